@@ -1,0 +1,39 @@
+#include "base/error.h"
+
+#include <cstring>
+
+namespace mf {
+
+Error Error::context(std::string context) const& {
+    Error outer(std::move(context));
+    outer.cause_ = std::make_shared<const Error>(*this);
+    return outer;
+}
+
+Error Error::context(std::string context) && {
+    Error outer(std::move(context));
+    outer.cause_ = std::make_shared<const Error>(std::move(*this));
+    return outer;
+}
+
+std::string Error::chain() const {
+    std::string text = message_;
+    for (const Error* e = cause_.get(); e; e = e->cause_.get()) {
+        text += ": ";
+        text += e->message_;
+    }
+    return text;
+}
+
+Error Error::from_errno(int err) {
+    char buf[256];
+    // GNU strerror_r returns the text, which may or may not live in buf.
+    const char* text = strerror_r(err, buf, sizeof buf);
+    return Error(text);
+}
+
+Error Error::from_errno(int err, std::string_view what) {
+    return from_errno(err).context(std::string(what));
+}
+
+}  // namespace mf

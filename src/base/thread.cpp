@@ -1,0 +1,26 @@
+#include "base/thread.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "base/log.h"
+
+namespace mf {
+
+void lower_current_thread_priority() {
+    // On Linux a nice value set through the thread id applies to that thread alone.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
+namespace detail {
+
+void enter_named_thread(const std::string& name, const SpawnOptions& options) {
+    std::string os_name = name.substr(0, 15);
+    pthread_setname_np(pthread_self(), os_name.c_str());
+    base::set_thread_label(name);
+    if (options.below_normal_priority) lower_current_thread_priority();
+}
+
+}  // namespace detail
+}  // namespace mf
