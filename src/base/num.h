@@ -1,0 +1,45 @@
+#pragma once
+// Number helpers whose results must not depend on the machine: saturating float to integer
+// conversion (NaN gives 0) and floor division and modulo.
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+namespace mf::base {
+
+// Converts with saturation at the target's range; NaN gives 0. Truncates toward zero.
+template <std::integral I, std::floating_point F>
+constexpr I saturating_cast(F v) {
+    if (v != v) return 0;
+    constexpr F lo = static_cast<F>(std::numeric_limits<I>::min());
+    // The largest float below 2^bits; comparing against it keeps the cast defined.
+    constexpr F hi = static_cast<F>(std::numeric_limits<I>::max());
+    if (v <= lo) return std::numeric_limits<I>::min();
+    if (v >= hi) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+}
+
+// floor(v) converted with saturation.
+template <std::integral I, std::floating_point F>
+inline I floor_to(F v) {
+    return saturating_cast<I>(std::floor(v));
+}
+
+// Division rounding toward negative infinity; b must be positive or negative, never 0.
+template <std::signed_integral I>
+constexpr I floor_div(I a, I b) {
+    I q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// The remainder whose sign follows b (0 <= r < b for positive b).
+template <std::signed_integral I>
+constexpr I floor_mod(I a, I b) {
+    I r = a % b;
+    if (r != 0 && ((r < 0) != (b < 0))) r += b;
+    return r;
+}
+
+}  // namespace mf::base
