@@ -13,7 +13,8 @@ template <std::integral I, std::floating_point F>
 constexpr I saturating_cast(F v) {
     if (v != v) return 0;
     constexpr F lo = static_cast<F>(std::numeric_limits<I>::min());
-    // The largest float below 2^bits; comparing against it keeps the cast defined.
+    // The maximum rounds up to 2^bits when F cannot hold it exactly, so `v >= hi` catches every
+    // value the cast could not represent.
     constexpr F hi = static_cast<F>(std::numeric_limits<I>::max());
     if (v <= lo) return std::numeric_limits<I>::min();
     if (v >= hi) return std::numeric_limits<I>::max();

@@ -1,0 +1,77 @@
+#include "platform/folders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+
+namespace mf::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An absolute, non-empty value of `name`; relative values are ignored as the XDG rules ask.
+std::optional<fs::path> absolute_env_path(const char* name) {
+    auto value = base::env_now(name);
+    if (!value || value->empty()) return std::nullopt;
+    fs::path path(*value);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+// Creates `dir` and any missing parents with mode 0700; an existing folder is left as it is.
+Result<void> create_private_dir(const fs::path& dir) {
+    std::vector<fs::path> missing;
+    for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return fail("'" + p.string() + "' exists and is not a folder");
+            break;
+        }
+        if (errno != ENOENT) return fail(Error::from_errno(errno, "cannot inspect '" + p.string() + "'"));
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            return fail(Error::from_errno(errno, "cannot create '" + it->string() + "'"));
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        return fail(Error::from_errno(errno, "cannot inspect '" + dir.string() + "'"));
+    if (!S_ISDIR(st.st_mode)) return fail("'" + dir.string() + "' exists and is not a folder");
+    return {};
+}
+
+Result<fs::path> base_data_dir() {
+    if (auto local = absolute_env_path("LOCALAPPDATA")) return *local;
+    if (auto xdg = absolute_env_path("XDG_DATA_HOME")) return *xdg;
+    auto home = absolute_env_path("HOME");
+    if (!home) return fail("HOME is not set");
+    return *home / ".local" / "share";
+}
+
+Result<fs::path> user_folder(const std::optional<fs::path>& override_dir, const char* app_name) {
+    Result<fs::path> dir = override_dir ? Result<fs::path>(*override_dir) : base_data_dir();
+    if (dir && !override_dir) *dir /= app_name;
+    if (dir) {
+        if (auto made = create_private_dir(*dir); !made) dir = std::unexpected(std::move(made.error()));
+    }
+    if (!dir) return fail(std::move(dir.error()).context("Tovalin needs a local settings folder"));
+    return dir;
+}
+
+}  // namespace
+
+Result<fs::path> settings_dir(const std::optional<fs::path>& save_dir_option) {
+    return user_folder(save_dir_option, "Morrowfen");
+}
+
+Result<fs::path> service_data_dir() {
+    return user_folder(std::nullopt, "Tovalin");
+}
+
+}  // namespace mf::platform

@@ -1,0 +1,20 @@
+#pragma once
+// Per-user folders: the game's settings folder and the service's data folder.
+#include <filesystem>
+#include <optional>
+
+#include "base/error.h"
+
+namespace mf::platform {
+
+// The game's settings folder: `save_dir_option` when given, else $LOCALAPPDATA/Morrowfen when
+// LOCALAPPDATA is set, else the XDG data folder ($XDG_DATA_HOME or ~/.local/share)/Morrowfen.
+// Missing folders are created with mode 0700. Failure: "Tovalin needs a local settings folder"
+// with the cause attached. The environment is read at each call.
+Result<std::filesystem::path> settings_dir(const std::optional<std::filesystem::path>& save_dir_option);
+
+// The service's data folder: the same rule with "Tovalin" and no override. Private to the user
+// (0700 when created), never a shared temporary folder.
+Result<std::filesystem::path> service_data_dir();
+
+}  // namespace mf::platform

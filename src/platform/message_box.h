@@ -1,0 +1,20 @@
+#pragma once
+// Modal message boxes through SDL. Safe before SDL_Init and on the main thread while the game's
+// window exists. With no display (no DISPLAY / WAYLAND_DISPLAY, or SDL cannot show the box) the
+// title and text go to standard error instead.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace mf::platform {
+
+enum class MessageBoxKind { Error, Warning, Info };
+
+void show_message_box(MessageBoxKind kind, std::string_view title, std::string_view text);
+
+// Shows `buttons` (left to right) and returns the index chosen. Return and Escape pick
+// `default_button`; so does the fallback when no box can be shown. An empty `buttons` shows "OK".
+int ask_message_box(MessageBoxKind kind, std::string_view title, std::string_view text,
+                    std::span<const std::string> buttons, int default_button = 0);
+
+}  // namespace mf::platform
