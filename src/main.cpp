@@ -1,1 +1,59 @@
-int main() { return 0; }
+// The program's entry: watchdog hand-off, command line, diagnostics, the run, and the report of
+// how it ended.
+#include <cstdio>
+#include <exception>
+#include <span>
+#include <variant>
+
+#include "app/args.h"
+#include "app/last_error.h"
+#include "app/run.h"
+#include "app/seams.h"
+#include "base/error.h"
+#include "base/log.h"
+#include "base/panic.h"
+
+namespace {
+
+// What an uncaught panic ends the process with; the run classifier knows this code.
+constexpr int kPanicExitCode = 101;
+
+int run_entry(int argc, char** argv) {
+    using namespace mf::app;
+
+    // Watchdog hand-off: the watchdog parent ends here with its child's verdict.
+    if (const auto code = hand_over_to_watchdog()) return *code;
+
+    const auto parsed = parse_args(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+    if (const auto* exit = std::get_if<ArgsExit>(&parsed)) {
+        std::fputs(exit->text.c_str(), exit->code == 0 ? stdout : stderr);
+        return exit->code;
+    }
+    const Args& args = std::get<Args>(parsed);
+
+    // Diagnostics start: log file, panic hook, crash handlers, run marker, log header.
+    start_diagnostics(args);
+
+    const mf::Result<void> outcome = run(args);
+
+    // Run classification: a clean end or a recorded error.
+    finish_run_report(outcome);
+
+    if (!outcome) {
+        report_entry_error(args, outcome.error());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mf::base::mark_main_thread();
+    try {
+        return run_entry(argc, argv);
+    } catch (...) {
+        mf::report_panic(std::current_exception());
+        return kPanicExitCode;
+    }
+}

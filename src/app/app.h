@@ -1,0 +1,50 @@
+#pragma once
+// The application record of the window event loop: what the event handler and the frame routine
+// share on the main thread.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "app/args.h"
+#include "app/frame_clock.h"
+#include "base/error.h"
+
+struct SDL_Window;
+
+namespace mf::app {
+
+// What the interface is doing, as far as the shell's own decisions need it.
+struct UiFlags {
+    bool playing = false;         // a world is open and in play
+    bool menu_open = true;        // a menu (title, pause, settings …) covers the game
+    bool inventory_open = false;  // the inventory screen is open
+};
+
+struct App {
+    Args args;
+    std::filesystem::path settings_dir;
+
+    SDL_Window* window = nullptr;
+    std::uint32_t window_width = 0;
+    std::uint32_t window_height = 0;
+    bool minimised = false;
+    bool focused = true;
+    bool cursor_grabbed = false;
+
+    UiFlags ui;
+    FrameClock clock;
+    TickAccumulator ticks;
+    std::uint64_t frames = 0;  // frames run since start
+
+    bool quit = false;
+    // A new error replaces an older one; the run ends with it.
+    std::optional<Error> error;
+};
+
+// The cursor is grabbed and hidden only while playing with no menu or inventory open.
+bool wants_cursor_grab(const UiFlags& ui);
+
+// Records a window resize: the window counts as minimised exactly when a side is 0.
+void note_resize(App& app, std::int32_t width, std::int32_t height);
+
+}  // namespace mf::app

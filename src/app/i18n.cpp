@@ -1,0 +1,232 @@
+#include "app/i18n.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "base/json.h"
+#include "platform/locale.h"
+
+#ifdef MF_LANG_EN
+#include <embedded/lang_en.h>
+#endif
+#ifdef MF_LANG_FR
+#include <embedded/lang_fr.h>
+#endif
+#ifdef MF_LANG_ES
+#include <embedded/lang_es.h>
+#endif
+#ifdef MF_LANG_DE
+#include <embedded/lang_de.h>
+#endif
+#ifdef MF_LANG_IT
+#include <embedded/lang_it.h>
+#endif
+#ifdef MF_LANG_PT
+#include <embedded/lang_pt.h>
+#endif
+#ifdef MF_LANG_PL
+#include <embedded/lang_pl.h>
+#endif
+#ifdef MF_LANG_NL
+#include <embedded/lang_nl.h>
+#endif
+
+namespace mf::app {
+namespace {
+
+std::string_view as_text(std::span<const std::byte> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::optional<std::size_t> language_index(std::string_view code) {
+    for (std::size_t i = 0; i < kLanguages.size(); ++i) {
+        if (kLanguages[i].code == code) return i;
+    }
+    return std::nullopt;
+}
+
+// The language slot holds an index into kLanguages, so every stored code is one of the static
+// codes.
+std::atomic<std::size_t>& language_slot() {
+    static std::atomic<std::size_t> slot{language_index(detect_language()).value_or(0)};
+    return slot;
+}
+
+std::optional<std::string> getenv_lookup(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+// The shipped tables, in the fixed order of each language's documents.
+struct EmbeddedDocument {
+    std::string_view code;
+    std::span<const std::byte> (*bytes)();
+};
+
+const std::vector<EmbeddedDocument>& embedded_documents() {
+    static const std::vector<EmbeddedDocument> docs{
+#ifdef MF_LANG_EN
+        {"en", &mf::embedded::lang_en},
+#endif
+#ifdef MF_LANG_FR
+        {"fr", &mf::embedded::lang_fr},
+#endif
+#ifdef MF_LANG_ES
+        {"es", &mf::embedded::lang_es},
+#endif
+#ifdef MF_LANG_DE
+        {"de", &mf::embedded::lang_de},
+#endif
+#ifdef MF_LANG_IT
+        {"it", &mf::embedded::lang_it},
+#endif
+#ifdef MF_LANG_PT
+        {"pt", &mf::embedded::lang_pt},
+#endif
+#ifdef MF_LANG_PL
+        {"pl", &mf::embedded::lang_pl},
+#endif
+#ifdef MF_LANG_NL
+        {"nl", &mf::embedded::lang_nl},
+#endif
+    };
+    return docs;
+}
+
+// A document that is not wholly an object of texts gives nothing at all.
+std::optional<std::vector<std::pair<std::string, std::string>>> read_text_object(std::string_view document) {
+    auto tree = base::json::parse(document);
+    if (!tree) return std::nullopt;
+    base::json::Value::Object* object = tree->as_object();
+    if (!object) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.reserve(object->size());
+    for (auto& [key, value] : *object) {
+        const std::string* text = value.as_string();
+        if (!text) return std::nullopt;
+        pairs.emplace_back(key, *text);
+    }
+    return pairs;
+}
+
+}  // namespace
+
+std::optional<std::string_view> canonical_language_code(std::string_view text) {
+    if (const auto i = language_index(text)) return kLanguages[*i].code;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> language_of_locale(std::string_view value) {
+    // "fr_FR.UTF-8@euro": the language is everything before the region, encoding or modifier.
+    const std::size_t end = value.find_first_of("_-.@");
+    const std::string_view head = value.substr(0, end);
+    if (head.size() != 2) return std::nullopt;
+    std::string lower(head);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return canonical_language_code(lower);
+}
+
+std::string_view choose_language(const EnvLookup& env, std::string_view system_locale) {
+    for (const char* name : {"TOVALIN_LANG", "TOVALIN_LOCALE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const auto value = env(name)) {
+            if (const auto code = language_of_locale(*value)) return *code;
+        }
+    }
+    if (const auto code = language_of_locale(system_locale)) return *code;
+    return "en";
+}
+
+std::string_view detect_language() {
+    return choose_language(getenv_lookup, platform::system_locale_name());
+}
+
+std::string_view current_language() {
+    return kLanguages[language_slot().load(std::memory_order_acquire)].code;
+}
+
+void set_language(std::string_view code) {
+    if (const auto i = language_index(code)) language_slot().store(*i, std::memory_order_release);
+}
+
+std::vector<std::string_view> language_documents(std::string_view code) {
+    std::vector<std::string_view> docs;
+    for (const EmbeddedDocument& doc : embedded_documents()) {
+        if (doc.code == code) docs.push_back(as_text(doc.bytes()));
+    }
+    return docs;
+}
+
+LanguageTable build_language_table(const DocumentSource& documents) {
+    LanguageTable table;
+    for (const LanguageRow& row : kLanguages) {
+        KeyMap keys;
+        for (std::string_view doc : documents(row.code)) {
+            auto pairs = read_text_object(doc);
+            if (!pairs) continue;
+            for (auto& [key, text] : *pairs)
+                keys.insert_or_assign(std::move(key), std::move(text));
+        }
+        table.insert_or_assign(std::string(row.code), std::move(keys));
+    }
+    return table;
+}
+
+const LanguageTable& language_table() {
+    static const LanguageTable table = build_language_table(language_documents);
+    return table;
+}
+
+std::optional<std::string> lookup_translation(std::string_view lang, std::string_view key) {
+    const LanguageTable& table = language_table();
+    const auto language = table.find(lang);
+    if (language == table.end()) return std::nullopt;
+    const auto entry = language->second.find(key);
+    if (entry == language->second.end()) return std::nullopt;
+    return entry->second;
+}
+
+std::optional<std::string> lookup_translation(std::string_view key) {
+    if (auto text = lookup_translation(current_language(), key)) return text;
+    return lookup_translation("en", key);
+}
+
+std::string translate(std::string_view key) {
+    if (auto text = lookup_translation(key)) return std::move(*text);
+    return std::string(key);
+}
+
+std::string fill_placeholders(std::string_view text, std::span<const TrArg> args) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t open = text.find('{', pos);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = text.find('}', open + 1);
+        if (close == std::string_view::npos) break;
+        // "{{name}" keeps the first brace and reads the name after the second.
+        const std::size_t inner_open = text.rfind('{', close);
+        const std::string_view name = text.substr(inner_open + 1, close - inner_open - 1);
+        const auto match =
+            std::find_if(args.begin(), args.end(), [&](const TrArg& a) { return a.first == name; });
+        out.append(text.substr(pos, inner_open - pos));
+        if (match != args.end()) {
+            out.append(match->second);
+        } else {
+            out.append(text.substr(inner_open, close - inner_open + 1));
+        }
+        pos = close + 1;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string tr_args(std::string_view key, std::span<const TrArg> args) {
+    return fill_placeholders(translate(key), args);
+}
+
+}  // namespace mf::app

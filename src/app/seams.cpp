@@ -1,0 +1,52 @@
+#include "app/seams.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace mf::app {
+
+std::optional<int> hand_over_to_watchdog() {
+    return std::nullopt;
+}
+
+void start_diagnostics(const Args&) {}
+
+void finish_run_report(const Result<void>&) {}
+
+void load_settings_at_start(App&) {}
+
+void start_launcher(App&) {}
+
+Result<void> save_on_exit(App&) {
+    return {};
+}
+
+Result<void> save_settings_if_changed(App&) {
+    return {};
+}
+
+void clear_held_input(App&) {}
+
+void handle_input_event(App&, const SDL_Event&) {}
+
+void poll_world_loader(App&) {}
+
+void run_game_tick(App&) {}
+
+void update_open_world(App&) {}
+
+// Until the renderer arrives the window is filled black through SDL's window surface, and the
+// frame is held to about 1/60 s so the loop does not spin (presentation paces it later).
+Result<void> render_frame(App& app) {
+    const double start = monotonic_seconds();
+    if (SDL_Surface* surface = SDL_GetWindowSurface(app.window)) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(app.window);
+    }
+    const double left = kTickSeconds - (monotonic_seconds() - start);
+    if (left > 0.0) SDL_Delay(static_cast<Uint32>(std::clamp(left * 1000.0, 0.0, 17.0)));
+    return {};
+}
+
+}  // namespace mf::app

@@ -1,0 +1,51 @@
+#pragma once
+// Where the later subsystems plug into the shell. Each function is called from its place in the
+// start-up road, the event handler or the frame routine; until its subsystem arrives it does the
+// least its callers need (mostly nothing).
+#include <optional>
+
+#include "app/app.h"
+#include "base/error.h"
+
+union SDL_Event;
+
+namespace mf::app {
+
+// ---- Entry --------------------------------------------------------------------------------
+// The watchdog hand-off (diagnostics): answers the exit code when this process acted as the
+// watchdog parent and must end now; nothing in the game process.
+std::optional<int> hand_over_to_watchdog();
+// Diagnostics start right after the command line is parsed: heap counting, log file, panic hook,
+// crash handlers, run marker, log header.
+void start_diagnostics(const Args& args);
+// Classifies the finished run and closes or reports it (diagnostics).
+void finish_run_report(const Result<void>& outcome);
+
+// ---- Start of the event loop ----------------------------------------------------------------
+// Settings record: load settings.json, apply view distance, detail, volumes and language.
+void load_settings_at_start(App& app);
+// Launcher: update, session and sign-in; skipped with TOVALIN_SKIP_LAUNCHER.
+void start_launcher(App& app);
+
+// ---- Event handler --------------------------------------------------------------------------
+// Saves the settings when they changed since the last write, then the open world's game and save.
+Result<void> save_on_exit(App& app);
+// On focus loss: writes the settings when they differ from the last written copy.
+Result<void> save_settings_if_changed(App& app);
+// On focus loss: forgets held keys and mouse buttons, closes an open furnace panel and pauses the
+// game (input mapping, interface state).
+void clear_held_input(App& app);
+// Keys, mouse and text input (menus, inventory, debug overlay, chat).
+void handle_input_event(App& app, const SDL_Event& event);
+
+// ---- Frame routine --------------------------------------------------------------------------
+// Polls the world loader thread while a world is loading.
+void poll_world_loader(App& app);
+// One fixed 1/60 s step of the open world: clock minutes, game tick, sky.
+void run_game_tick(App& app);
+// After the ticks: dimension changes and travel, standby, streaming, ambience, far terrain.
+void update_open_world(App& app);
+// Draws the frame: scene, HUD, menus and launcher through the renderer.
+Result<void> render_frame(App& app);
+
+}  // namespace mf::app

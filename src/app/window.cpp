@@ -1,0 +1,186 @@
+#include "app/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "app/i18n.h"
+#include "app/seams.h"
+#include "base/env.h"
+#include "base/log.h"
+#include "platform/folders.h"
+
+namespace mf::app {
+namespace {
+
+Error sdl_error(std::string_view what) {
+    return Error(std::string(what) + ": " + SDL_GetError());
+}
+
+// The close request saves what changed, then leaves the loop; a failed save is logged, since the
+// player asked to leave.
+void on_close_request(App& app) {
+    if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
+    app.quit = true;
+}
+
+void on_focus_lost(App& app) {
+    app.focused = false;
+    clear_held_input(app);
+    if (auto saved = save_settings_if_changed(app); !saved) base::log("[settings] {}", saved.error().chain());
+    update_cursor_grab(app);
+}
+
+void on_window_event(App& app, const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            on_close_request(app);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            app.focused = true;
+            update_cursor_grab(app);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            on_focus_lost(app);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            note_resize(app, event.data1, event.data2);
+            break;
+        // X11 keeps the size of a minimised window; SDL says so with its own events.
+        case SDL_WINDOWEVENT_MINIMIZED:
+            app.minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            app.minimised = app.window_width == 0 || app.window_height == 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void fail_run(App& app, Error error) {
+    app.error = std::move(error);
+}
+
+}  // namespace
+
+bool wants_cursor_grab(const UiFlags& ui) {
+    return ui.playing && !ui.menu_open && !ui.inventory_open;
+}
+
+void note_resize(App& app, std::int32_t width, std::int32_t height) {
+    app.window_width = static_cast<std::uint32_t>(std::max(width, 0));
+    app.window_height = static_cast<std::uint32_t>(std::max(height, 0));
+    app.minimised = width <= 0 || height <= 0;
+}
+
+void update_cursor_grab(App& app) {
+    const bool want = wants_cursor_grab(app.ui);
+    if (want == app.cursor_grabbed) return;
+    // Relative mode both hides the cursor and keeps it inside the window.
+    if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) != 0) {
+        base::log("[app] cursor grab: {}", SDL_GetError());
+        return;
+    }
+    app.cursor_grabbed = want;
+}
+
+std::optional<std::uint64_t> smoke_frame_limit() {
+    static const std::optional<std::uint64_t> limit = []() -> std::optional<std::uint64_t> {
+        const auto text = base::env_once("MORROWFEN_SMOKE_FRAMES");
+        if (!text) return std::nullopt;
+        std::uint64_t n = 0;
+        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+        if (ec != std::errc() || end != text->data() + text->size()) {
+            base::log("[app] MORROWFEN_SMOKE_FRAMES is not a frame count: {}", *text);
+            return std::nullopt;
+        }
+        return n;
+    }();
+    return limit;
+}
+
+void handle_event(App& app, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            on_close_request(app);
+            break;
+        case SDL_WINDOWEVENT:
+            on_window_event(app, event.window);
+            break;
+        default:
+            handle_input_event(app, event);
+            break;
+    }
+}
+
+void app_frame(App& app) {
+    const double frame_seconds = app.clock.frame_seconds(monotonic_seconds());
+    poll_world_loader(app);
+    if (app.ui.playing) {
+        run_due_ticks(app.ticks, frame_seconds, [&] { run_game_tick(app); });
+    } else {
+        app.ticks.held = 0.0;
+    }
+    update_open_world(app);
+    if (app.minimised) {
+        SDL_Delay(16);  // nothing to draw; do not spin
+    } else if (auto drawn = render_frame(app); !drawn) {
+        fail_run(app, std::move(drawn.error()));
+    }
+    ++app.frames;
+    if (const auto limit = smoke_frame_limit(); limit && app.frames == *limit) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+Result<void> app_run_loop(const Args& args) {
+    App app;
+    app.args = args;
+    auto folder = platform::settings_dir(args.save_dir);
+    if (!folder) return fail(std::move(folder.error()));
+    app.settings_dir = std::move(*folder);
+
+    // Chosen before the first frame; later reads see the same slot.
+    const std::string_view language = current_language();
+    load_settings_at_start(app);
+    start_launcher(app);
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(sdl_error("starting SDL video"));
+    const std::string title = translate("menu.window_title");
+    app.window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         static_cast<int>(args.width), static_cast<int>(args.height), SDL_WINDOW_RESIZABLE);
+    if (!app.window) {
+        Error error = sdl_error("opening the window");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(std::move(error));
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(app.window, &w, &h);
+    note_resize(app, w, h);
+    base::log("[app] window {}x{} · language {}", w, h, language);
+    update_cursor_grab(app);
+
+    while (!app.quit && !app.error) {
+        SDL_Event event;
+        while (!app.quit && SDL_PollEvent(&event))
+            handle_event(app, event);
+        if (app.quit) break;
+        app_frame(app);
+    }
+
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_DestroyWindow(app.window);
+    app.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (app.error) return fail(std::move(*app.error));
+    return {};
+}
+
+}  // namespace mf::app

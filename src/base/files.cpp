@@ -1,0 +1,198 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+
+#include "base/log.h"
+
+namespace mf::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kBufferSize = 8192;
+constexpr int kMaxRepairs = 256;
+
+Error errno_error() {
+    return Error::from_errno(errno);
+}
+
+Result<void> write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno_error());
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return {};
+}
+
+// Collects the content and writes it out in 8192-byte pieces.
+class FileSink final : public json::Sink {
+public:
+    explicit FileSink(int fd) : fd_(fd) {}
+
+    Result<void> write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const size_t n = std::min(bytes.size(), kBufferSize - used_);
+            std::memcpy(buf_.data() + used_, bytes.data(), n);
+            used_ += n;
+            bytes.remove_prefix(n);
+            if (used_ == kBufferSize) {
+                if (auto r = flush(); !r) return r;
+            }
+        }
+        return {};
+    }
+
+    Result<void> flush() {
+        const size_t n = used_;
+        used_ = 0;
+        return write_all(fd_, buf_.data(), n);
+    }
+
+private:
+    int fd_;
+    std::array<char, kBufferSize> buf_;
+    size_t used_ = 0;
+};
+
+// Steps 4 to 6 of the write: create, fill, flush to disk, close, rename.
+Result<void> write_through(const fs::path& tmp, const fs::path& target, const Producer& produce) {
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(errno_error());
+    auto filled = [&]() -> Result<void> {
+        FileSink sink(fd);
+        if (auto r = produce(sink); !r) return r;
+        if (auto r = sink.flush(); !r) return r;
+        if (::fsync(fd) != 0) return std::unexpected(errno_error());
+        return {};
+    }();
+    const int closed = ::close(fd);
+    if (!filled) return filled;
+    if (closed != 0) return std::unexpected(errno_error());
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return std::unexpected(errno_error());
+    return {};
+}
+
+// Where the parser stopped, from the " at line L column C" that ends its message.
+bool error_position(std::string_view message, size_t& line, size_t& column) {
+    const size_t at = message.rfind(" at line ");
+    if (at == std::string_view::npos) return false;
+    std::string_view rest = message.substr(at + 9);
+    auto r = std::from_chars(rest.data(), rest.data() + rest.size(), line);
+    if (r.ec != std::errc()) return false;
+    rest.remove_prefix(static_cast<size_t>(r.ptr - rest.data()));
+    if (!rest.starts_with(" column ")) return false;
+    rest.remove_prefix(8);
+    r = std::from_chars(rest.data(), rest.data() + rest.size(), column);
+    return r.ec == std::errc() && r.ptr == rest.data() + rest.size();
+}
+
+// Replaces by "0.00" the null the error points at; false when the error is not such a null or
+// the null cannot be found.
+bool repair_null(std::string& text, const Error& error) {
+    const std::string& message = error.message();
+    if (message.find("invalid type: null, expected f") == std::string::npos) return false;
+    size_t line, column;
+    if (!error_position(message, line, column)) return false;
+    size_t start = 0;
+    for (size_t l = 1; l < line; ++l) {
+        const size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) return false;
+        start = nl + 1;
+    }
+    const size_t p = std::min(start + column, text.size());
+    const size_t lo = p >= 8 ? p - 8 : 0;
+    if (p - lo < 4) return false;
+    for (size_t back = 0; back <= 4; ++back) {
+        if (back > p) break;
+        const size_t end = p - back;
+        if (end < lo + 4) break;
+        if (text.compare(end - 4, 4, "null") == 0) {
+            log("[save] a non-finite number was saved as null (line {}, column {}): read as 0", line, column);
+            text.replace(end - 4, 4, "0.00");
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<void> write_file_atomic(const fs::path& path, const Producer& produce) {
+    // A bare root or an empty path has no folder to hold the temporary file.
+    if (path.empty() || (path.has_root_path() && !path.has_relative_path())) {
+        return fail("Save path needs a parent directory");
+    }
+    const fs::path parent = path.parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) return fail(Error::from_errno(ec.value()));
+    }
+    const fs::path name = path.filename();
+    if (name.empty() || name == "." || name == ".." || !json::valid_utf8(name.native())) {
+        return fail("Invalid save path");
+    }
+    const fs::path tmp = parent / ("." + name.native() + "." + std::to_string(::getpid()) + ".tmp");
+    auto r = write_through(tmp, path, produce);
+    if (!r) {
+        ::unlink(tmp.c_str());
+        return fail(std::move(r.error()).context("Save " + path.string()));
+    }
+    return {};
+}
+
+Producer u64_line(uint64_t value) {
+    return [value](json::Sink& sink) -> Result<void> {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, value);
+        *r.ptr++ = '\n';
+        return sink.write(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+    };
+}
+
+namespace detail {
+
+Result<bool> read_tolerant(const fs::path& path, const std::function<Result<void>(std::string_view)>& parse) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        return fail(errno_error().context("Open " + path.string()));
+    }
+    std::string text;
+    std::array<char, kBufferSize> buf;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Error e = errno_error();
+            ::close(fd);
+            return fail(std::move(e).context("Read " + path.string()));
+        }
+        if (n == 0) break;
+        text.append(buf.data(), static_cast<size_t>(n));
+    }
+    ::close(fd);
+
+    for (int repairs = 0; repairs < kMaxRepairs; ++repairs) {
+        auto r = parse(text);
+        if (r) return true;
+        if (!repair_null(text, r.error())) return fail(std::move(r.error()).context("Read " + path.string()));
+    }
+    if (auto r = parse(text); !r) return fail(std::move(r.error()).context("Read " + path.string()));
+    return true;
+}
+
+}  // namespace detail
+
+}  // namespace mf::base

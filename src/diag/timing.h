@@ -1,0 +1,36 @@
+#pragma once
+// Named per-run figures (milliseconds in a stage, counts of objects in a state) gathered from hot
+// code at almost no cost while nobody measures, and the clipboard copy of diagnostic texts.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mf::diag {
+
+// Category name to amount, in name order.
+using FrameTimings = std::map<std::string, float, std::less<>>;
+
+// Adds `amount` to the category while timing is on. Never blocks: when another thread holds the
+// store the amount is dropped.
+void add_frame_timing(std::string_view category, uint64_t amount);
+
+// Switches timing on with an empty store (a store already on is left as it is).
+void start_frame_timing();
+// Switches timing off and drops the store.
+void stop_frame_timing();
+// The current figures, or none while timing is off.
+std::optional<FrameTimings> frame_timings();
+// Empties the store of a measurement in progress, keeping timing on.
+void clear_frame_timings();
+
+// The text as it goes to the clipboard: every line end becomes one "\n" (a "\r\n" counts once).
+std::string clipboard_text(std::string_view text);
+
+// Puts the text on the system clipboard; the error is a short text for the player.
+std::expected<void, std::string> copy_text_to_clipboard(std::string_view text);
+
+}  // namespace mf::diag

@@ -1,0 +1,56 @@
+#pragma once
+// Hash helpers of the terrain generators: the position multipliers, the SplitMix64 finaliser
+// with and without a salt, and the 24-bit unit fractions taken from a hash.
+#include <cmath>
+#include <cstdint>
+
+#include "base/hash.h"
+#include "base/num.h"
+
+namespace mf::world {
+
+// Position multipliers for x, z and y.
+constexpr uint64_t K1 = 0x517cc1b727220a95ull;
+constexpr uint64_t K2 = 0x9e3779b97f4a7c15ull;
+constexpr uint64_t K3 = 0xc4ceb9fe1a85ec53ull;
+
+// A signed coordinate or cell index widened with its sign, ready to be multiplied.
+constexpr uint64_t widen(int32_t v) {
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
+}
+
+constexpr uint64_t mix(uint64_t v) {
+    return base::splitmix64(v);
+}
+
+// The finaliser with a salt XORed in after the first xor-shift.
+constexpr uint64_t salted_mix(uint64_t v, uint64_t salt) {
+    v ^= v >> 30;
+    v ^= salt;
+    v *= 0xBF58476D1CE4E5B9ull;
+    v ^= v >> 27;
+    v *= 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+}
+
+// The 24 bits of v starting at bit k, as a float in [0, 1).
+constexpr float unit(uint64_t v, int k) {
+    return static_cast<float>((v >> k) & 0xFFFFFFull) * 5.9604645e-8f;
+}
+
+// t²(3 − 2t) with t clamped to [0, 1].
+inline float smooth01(float t) {
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+inline float clamp01(float t) {
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
+
+// Nearest integer, halves away from zero, saturating, NaN giving 0.
+inline int32_t round_to_i32(float v) {
+    return base::saturating_cast<int32_t>(std::round(v));
+}
+
+}  // namespace mf::world

@@ -1,0 +1,160 @@
+// Runs the game executable itself: the window smoke test and the entry's handling of refusals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game binary: MORROWFEN_BIN when set, else where the build puts it beside the tests.
+fs::path game_binary() {
+    if (const char* bin = std::getenv("MORROWFEN_BIN")) return bin;
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "morrowfen";
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int code = -1;  // exit code, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+class GameProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/morrowfen-app-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_TRUE(fs::exists(game_binary())) << game_binary() << " is missing: build the morrowfen target";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Starts the game with `args` and the test's environment changes (an empty value unsets),
+    // waits at most `limit`, and stops it (by its own pid) when it overstays.
+    Outcome run_game(const std::vector<std::string>& args, std::map<std::string, std::string> changes,
+                     std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const auto eq = entry.find('=');
+            if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        changes.try_emplace("LOCALAPPDATA", dir_.string());
+        changes.try_emplace("TOVALIN_WATCHDOG", "0");
+        changes.try_emplace("TOVALIN_SKIP_LAUNCHER", "1");
+        changes.try_emplace("SDL_AUDIODRIVER", "dummy");
+        for (const auto& [k, v] : changes) {
+            if (v.empty()) {
+                env.erase(k);
+            } else {
+                env[k] = v;
+            }
+        }
+        std::vector<std::string> env_text;
+        for (const auto& [k, v] : env)
+            env_text.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& s : env_text)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        const std::string bin = game_binary().string();
+        std::vector<std::string> argv_text{bin};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : argv_text)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        const fs::path out_path = dir_ / "stdout.txt";
+        const fs::path err_path = dir_ / "stderr.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            execve(bin.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        Outcome outcome;
+        if (pid < 0) {
+            ADD_FAILURE() << "fork failed";
+            return outcome;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the game did not end within " << limit.count() << " s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
+        outcome.out = read_file(out_path);
+        outcome.err = read_file(err_path);
+        return outcome;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(GameProcess, WindowOpensRunsFramesAndClosesCleanly) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    const Outcome outcome =
+        run_game({"--width", "640", "--height", "400"}, {{"MORROWFEN_SMOKE_FRAMES", "30"}});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_TRUE(fs::is_directory(dir_ / "Morrowfen"));
+    EXPECT_FALSE(fs::exists(dir_ / "Morrowfen" / "last-error.txt"));
+}
+
+TEST_F(GameProcess, AnErrorIsKeptInLastErrorAndEndsWithCodeOne) {
+    // Without a display the error box falls back to standard error instead of waiting for a click.
+    const Outcome outcome = run_game({"--width", "100"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(outcome.code, 1);
+    const std::string message = "Window dimensions must be between 320×200 and 3840×2160";
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+    const std::string kept = read_file(dir_ / "Morrowfen" / "last-error.txt");
+    EXPECT_NE(kept.find(message), std::string::npos) << kept;
+}
+
+TEST_F(GameProcess, CommandLineRefusalsAndHelp) {
+    const Outcome refused = run_game({"--width", "wide"}, {{"DISPLAY", ""}});
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.code, 1);  // not an error of the run: nothing is written
+    EXPECT_NE(refused.err.find("wide"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir_ / "Morrowfen" / "last-error.txt"));
+
+    const Outcome help = run_game({"--help"}, {{"DISPLAY", ""}});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--seed"), std::string::npos) << help.out;
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "app/i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace mf::app {
+namespace {
+
+TEST(Language, LocaleValuesNameTheirLanguage) {
+    struct Case {
+        const char* value;
+        std::optional<std::string_view> code;
+    };
+    const Case cases[] = {
+        {"fr", "fr"},    {"FR", "fr"},    {"fr_FR.UTF-8", "fr"}, {"fr-FR", "fr"}, {"de_AT@euro", "de"},
+        {"pt_BR", "pt"}, {"nl-BE", "nl"}, {"pl.UTF-8", "pl"},    {"En_gb", "en"}, {"ru_RU.UTF-8", {}},
+        {"C", {}},       {"C.UTF-8", {}}, {"POSIX", {}},         {"", {}},        {"fra", {}},
+        {"french", {}},  {"f", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(language_of_locale(c.value), c.code) << '"' << c.value << '"';
+}
+
+TEST(Language, CanonicalCodeTakesOnlyExactCodes) {
+    EXPECT_EQ(canonical_language_code("it"), "it");
+    EXPECT_FALSE(canonical_language_code("IT"));
+    EXPECT_FALSE(canonical_language_code("it-IT"));
+    EXPECT_FALSE(canonical_language_code("xx"));
+}
+
+TEST(Language, ChoiceFollowsTheSourcesInOrder) {
+    using Env = std::map<std::string, std::string, std::less<>>;
+    struct Case {
+        Env env;
+        std::string_view system;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {{}, "", "en"},
+        {{}, "de-DE", "de"},
+        {{{"LANG", "es_ES.UTF-8"}}, "de-DE", "es"},
+        {{{"LANG", "es_ES.UTF-8"}, {"LC_MESSAGES", "it_IT"}}, "", "it"},
+        {{{"LC_MESSAGES", "it_IT"}, {"LC_ALL", "pl_PL"}}, "", "pl"},
+        {{{"LC_ALL", "pl_PL"}, {"TOVALIN_LOCALE", "nl-NL"}}, "", "nl"},
+        {{{"TOVALIN_LOCALE", "nl-NL"}, {"TOVALIN_LANG", "PT"}}, "", "pt"},
+        // Unknown or unusable values fall through to the next source.
+        {{{"TOVALIN_LANG", "ru"}, {"LC_ALL", "C"}, {"LANG", "fr_FR.UTF-8"}}, "de", "fr"},
+        {{{"TOVALIN_LANG", ""}, {"LANG", "ja_JP"}}, "nl_NL", "nl"},
+        {{{"LANG", "ja_JP"}}, "zh-CN", "en"},
+    };
+    for (const Case& c : cases) {
+        const EnvLookup env = [&](std::string_view name) -> std::optional<std::string> {
+            const auto it = c.env.find(name);
+            if (it == c.env.end()) return std::nullopt;
+            return it->second;
+        };
+        EXPECT_EQ(choose_language(env, c.system), c.expected) << "system " << c.system;
+    }
+}
+
+// The real environment: the variables are saved, changed and put back.
+class ProcessEnvironment : public ::testing::Test {
+protected:
+    static constexpr const char* kNames[] = {"TOVALIN_LANG", "TOVALIN_LOCALE", "LC_ALL", "LC_MESSAGES",
+                                             "LANG"};
+    void SetUp() override {
+        for (const char* name : kNames) {
+            if (const char* v = std::getenv(name)) saved_[name] = v;
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const char* name : kNames) {
+            const auto it = saved_.find(name);
+            if (it == saved_.end()) {
+                unsetenv(name);
+            } else {
+                setenv(name, it->second.c_str(), 1);
+            }
+        }
+    }
+    std::map<std::string, std::string> saved_;
+};
+
+TEST_F(ProcessEnvironment, DetectLanguageReadsTheVariables) {
+    setenv("LANG", "de_DE.UTF-8", 1);
+    EXPECT_EQ(detect_language(), "de");
+    setenv("LC_ALL", "es_ES.UTF-8", 1);
+    EXPECT_EQ(detect_language(), "es");
+    setenv("TOVALIN_LANG", "fr-FR", 1);
+    EXPECT_EQ(detect_language(), "fr");
+    setenv("TOVALIN_LANG", "xx", 1);
+    EXPECT_EQ(detect_language(), "es");
+    // With nothing usable anywhere, the default.
+    setenv("TOVALIN_LANG", "C", 1);
+    setenv("LC_ALL", "C", 1);
+    setenv("LANG", "C", 1);
+    EXPECT_EQ(detect_language(), "en");
+}
+
+// Tables made for the test, to see the reading rules without the embedded documents.
+LanguageTable table_of(std::map<std::string, std::vector<std::string>> docs) {
+    return build_language_table([&](std::string_view code) {
+        std::vector<std::string_view> out;
+        if (const auto it = docs.find(std::string(code)); it != docs.end()) {
+            for (const std::string& d : it->second)
+                out.push_back(d);
+        }
+        return out;
+    });
+}
+
+TEST(LanguageTable, UnreadableDocumentsAreSkippedWhole) {
+    const LanguageTable table = table_of({
+        {"en",
+         {
+             R"({"a": "A", "b": "B"})",
+             R"({"c": "C", "d": "D",})",          // syntax error after the last pair
+             R"({"e": "E", "f": 3})",             // a value that is not a text
+             R"({"g": "G"} {"h": "H"})",          // something after the object
+             R"(["i"])",                          // not an object
+             R"(  {"b": "B2", "j": "J\u00e9"} )"  // whitespace around is fine; later text wins
+         }},
+        {"fr", {R"({"a": "Á"})"}},
+        {"xx", {R"({"a": "nope"})"}},
+    });
+    const KeyMap& en = table.at("en");
+    EXPECT_EQ(en.size(), 3u);
+    EXPECT_EQ(en.at("a"), "A");
+    EXPECT_EQ(en.at("b"), "B2");
+    EXPECT_EQ(en.at("j"), "Jé");
+    for (const char* key : {"c", "d", "e", "f", "g", "h", "i"})
+        EXPECT_FALSE(en.contains(key)) << key;
+    EXPECT_EQ(table.at("fr").at("a"), "Á");
+    // Every interface language has a map, empty when it has no documents; nothing else does.
+    EXPECT_EQ(table.size(), kLanguages.size());
+    EXPECT_TRUE(table.at("nl").empty());
+    EXPECT_FALSE(table.contains("xx"));
+}
+
+TEST(Translation, FallsBackToEnglishThenToTheKey) {
+    const std::string_view before = current_language();
+    set_language("fr");  // no French table is shipped yet: every key falls back
+    EXPECT_EQ(current_language(), "fr");
+    EXPECT_EQ(translate("menu.load.stage.ready"), "Ready!");
+    EXPECT_EQ(lookup_translation("menu.load.stage.ready"), "Ready!");
+    EXPECT_EQ(lookup_translation("fr", "menu.load.stage.ready"), std::nullopt);
+    EXPECT_EQ(lookup_translation("en", "menu.load.stage.ready"), "Ready!");
+    EXPECT_EQ(translate("menu.no_such_key"), "menu.no_such_key");
+    EXPECT_EQ(lookup_translation("menu.no_such_key"), std::nullopt);
+    EXPECT_EQ(lookup_translation("xx", "menu.load.stage.ready"), std::nullopt);
+
+    // Only the eight exact codes switch the language.
+    for (const char* ignored : {"FR", "de-DE", "xx", ""}) {
+        set_language(ignored);
+        EXPECT_EQ(current_language(), "fr") << ignored;
+    }
+    set_language(before);
+}
+
+TEST(Translation, EmbeddedEnglishTableIsRead) {
+    EXPECT_EQ(lookup_translation("en", "menu.window_title"), "Morrowfen");
+    EXPECT_EQ(lookup_translation("en", "menu.load.stage.pregen"),
+              "Preparing the world for smooth play: {done}/{total} · Esc to skip");
+    EXPECT_EQ(tr_args("menu.load.stage.chunks", {{"done", "12"}, {"total", "80"}}),
+              "Building the land around you: 12/80");
+    EXPECT_EQ(language_documents("en").size(), 1u);
+    EXPECT_TRUE(language_documents("xx").empty());
+}
+
+TEST(Translation, PlaceholdersAreReplacedByName) {
+    struct Case {
+        const char* text;
+        std::vector<TrArg> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"+{n} {item}", {{"n", "3"}, {"item", "Stone"}}, "+3 Stone"},
+        {"{item} and {item}", {{"item", "Sand"}}, "Sand and Sand"},
+        {"{name} left {where}", {{"name", "Ada"}}, "Ada left {where}"},  // no pair: kept
+        {"{a}", {{"a", "{b}"}, {"b", "no"}}, "{b}"},                     // values are not rescanned
+        {"{a}", {{"a", "first"}, {"a", "second"}}, "first"},
+        {"open { brace", {{"brace", "x"}}, "open { brace"},
+        {"{{n}}", {{"n", "7"}}, "{7}"},
+        {"", {{"n", "7"}}, ""},
+        {"no placeholders", {}, "no placeholders"},
+        {"{} {n}", {{"n", "1"}}, "{} 1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fill_placeholders(c.text, c.args), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace mf::app

@@ -1,0 +1,76 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+
+namespace mf::app {
+namespace {
+
+TEST(Run, WindowSizeLimits) {
+    struct Case {
+        std::uint32_t w, h;
+        bool ok;
+    };
+    const Case cases[] = {
+        {320, 200, true},    {3840, 2160, true}, {1280, 720, true},
+        {319, 200, false},   {320, 199, false},  {3841, 2160, false},
+        {3840, 2161, false}, {0, 0, false},      {4294967295u, 720, false},
+    };
+    for (const Case& c : cases) {
+        const auto result = check_window_size(c.w, c.h);
+        EXPECT_EQ(result.has_value(), c.ok) << c.w << "x" << c.h;
+        if (!result) {
+            EXPECT_EQ(result.error().message(), "Window dimensions must be between 320×200 and 3840×2160");
+        }
+    }
+}
+
+TEST(Run, RefusesABadSizeBeforeAnythingElse) {
+    Args args;
+    args.width = 100;
+    args.probe = "out";  // the size check comes first, in probe mode too
+    const auto result = run(args);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Window dimensions must be between 320×200 and 3840×2160");
+}
+
+TEST(Run, ProbeModeIsNotAvailableYet) {
+    Args args;
+    args.probe = "out";
+    const auto result = run(args);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().message().find("probe mode"), std::string::npos);
+}
+
+TEST(AppState, CursorIsGrabbedOnlyWhilePlayingWithNothingOpen) {
+    struct Case {
+        UiFlags ui;
+        bool grab;
+    };
+    const Case cases[] = {
+        {{.playing = true, .menu_open = false, .inventory_open = false}, true},
+        {{.playing = true, .menu_open = true, .inventory_open = false}, false},
+        {{.playing = true, .menu_open = false, .inventory_open = true}, false},
+        {{.playing = false, .menu_open = false, .inventory_open = false}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wants_cursor_grab(c.ui), c.grab);
+}
+
+TEST(AppState, ResizeToAZeroSideCountsAsMinimised) {
+    App app;
+    note_resize(app, 800, 600);
+    EXPECT_FALSE(app.minimised);
+    EXPECT_EQ(app.window_width, 800u);
+    note_resize(app, 0, 600);
+    EXPECT_TRUE(app.minimised);
+    note_resize(app, 800, 0);
+    EXPECT_TRUE(app.minimised);
+    note_resize(app, 1024, 768);
+    EXPECT_FALSE(app.minimised);
+    EXPECT_EQ(app.window_height, 768u);
+}
+
+}  // namespace
+}  // namespace mf::app

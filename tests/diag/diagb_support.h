@@ -1,0 +1,141 @@
+#pragma once
+// Shared by the tests of the fault handlers, the watchdog and the start-up: a private service
+// data folder per test, standard streams put back after open_log took them, and the test binary
+// started again as a game process ("DiagChild.Run") in one of a few modes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "diag/log.h"
+#include "platform/process.h"
+
+namespace diagb {
+
+namespace fs = std::filesystem;
+
+inline std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::vector<fs::path> files_in(const fs::path& dir, std::string_view prefix = "") {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sets an environment variable for the life of the guard.
+class EnvGuard {
+public:
+    EnvGuard(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        set(value);
+    }
+    ~EnvGuard() { set(old_); }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// LOCALAPPDATA pointing at a fresh folder; the log state and standard streams restored after.
+class ServiceDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mf-diagb-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        local_.emplace("LOCALAPPDATA", root_.string());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        saved_out_ = dup(STDOUT_FILENO);
+        saved_err_ = dup(STDERR_FILENO);
+    }
+    void TearDown() override {
+        mf::diag::test_hooks::reset_log_state();
+        mf::base::set_log_sink(nullptr);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(saved_out_, STDOUT_FILENO);
+        dup2(saved_err_, STDERR_FILENO);
+        close(saved_out_);
+        close(saved_err_);
+        local_.reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // open_log, with standard output and error given back to the test runner at once.
+    void open_test_log(const fs::path& path) {
+        ASSERT_TRUE(mf::diag::open_log(path).has_value());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(saved_out_, STDOUT_FILENO);
+        dup2(saved_err_, STDERR_FILENO);
+    }
+
+    fs::path service_dir() const { return root_ / "Tovalin"; }
+    fs::path sessions() const { return service_dir() / "sessions"; }
+    fs::path logs() const { return service_dir() / "logs"; }
+    fs::path dumps() const { return service_dir() / "dumps"; }
+
+    fs::path root_;
+    std::optional<EnvGuard> local_;
+    int saved_out_ = -1;
+    int saved_err_ = -1;
+};
+
+struct ChildRun {
+    uint32_t pid = 0;
+    mf::platform::ProcessExit exit;
+};
+
+// The test binary as a game process: "DiagChild.Run" acts on MF_DIAGB_CHILD ("clean", "error",
+// "gpu_error") after init_diagnostics, which honours TOVALIN_TEST_CRASH.
+inline ChildRun run_game_child(std::string mode, std::vector<mf::platform::EnvChange> env) {
+    env.push_back({"MF_DIAGB_CHILD", std::move(mode)});
+    const std::vector<std::string> args = {"--gtest_filter=DiagChild.Run"};
+    auto exe = mf::platform::current_executable();
+    EXPECT_TRUE(exe.has_value());
+    auto child = mf::platform::spawn_process(*exe, args, env);
+    EXPECT_TRUE(child.has_value());
+    ChildRun run;
+    if (!child) return run;
+    run.pid = static_cast<uint32_t>(child->id());
+    auto exit = child->wait();
+    EXPECT_TRUE(exit.has_value());
+    if (exit) run.exit = *exit;
+    return run;
+}
+
+// The arguments the watchdog hands on to its child: the test binary running "DiagChild.Run".
+inline std::vector<std::string> watchdog_args() {
+    auto exe = mf::platform::current_executable();
+    return {exe ? exe->string() : std::string("test_diag"), "--gtest_filter=DiagChild.Run"};
+}
+
+}  // namespace diagb

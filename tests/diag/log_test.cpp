@@ -1,0 +1,223 @@
+#include "diag/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "base/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mf::diag;
+
+std::string slurp_log(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A private temporary service data folder, and standard output and error put back after each
+// test (open_log points them at the log).
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mf-diag-log-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        if (const char* old = std::getenv("LOCALAPPDATA")) old_local_ = old;
+        setenv("LOCALAPPDATA", dir_.c_str(), 1);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        saved_out_ = dup(STDOUT_FILENO);
+        saved_err_ = dup(STDERR_FILENO);
+    }
+    void TearDown() override {
+        test_hooks::reset_log_state();
+        mf::base::set_log_sink(nullptr);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(saved_out_, STDOUT_FILENO);
+        dup2(saved_err_, STDERR_FILENO);
+        close(saved_out_);
+        close(saved_err_);
+        if (old_local_) {
+            setenv("LOCALAPPDATA", old_local_->c_str(), 1);
+        } else {
+            unsetenv("LOCALAPPDATA");
+        }
+        fs::remove_all(dir_);
+    }
+
+    fs::path dir_;
+    std::optional<std::string> old_local_;
+    int saved_out_ = -1;
+    int saved_err_ = -1;
+};
+
+TEST_F(LogFileTest, CapLetsTheCrossingLineThroughThenOnlyOneNoticeAndCrashLines) {
+    EXPECT_EQ(log_cap_notice.size(), 79u);
+    const fs::path file = dir_ / "capped.log";
+    ASSERT_TRUE(open_log(file));
+    ASSERT_EQ(log_path(), file);
+
+    test_hooks::set_log_bytes_written(log_size_cap - 10);
+    const std::string crossing = std::string(99, 'x') + "\n";
+    write_log_capped(crossing);
+    write_log_capped("refused\n");
+    write_log_capped("refused too\n");
+    write_crash_line("still here");
+    mf::base::log("[test] dropped ordinary line");
+
+    const std::string text = slurp_log(file);
+    ASSERT_TRUE(text.starts_with(crossing + std::string(log_cap_notice)));
+    const std::string rest = text.substr(crossing.size() + log_cap_notice.size());
+    EXPECT_TRUE(std::regex_match(rest, std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[CRASH\] still here\n)")))
+        << rest;
+}
+
+TEST_F(LogFileTest, OpeningAnExistingFileCountsItsLengthTowardsTheCap) {
+    const fs::path file = dir_ / "shared.log";
+    { std::ofstream out(file); }
+    fs::resize_file(file, 50u << 20);
+    ASSERT_TRUE(open_log(file));
+    EXPECT_EQ(test_hooks::log_bytes_written(), 50u << 20);
+    write_log_capped("one\n");
+    EXPECT_EQ(test_hooks::log_bytes_written(), (50u << 20) + 4);
+    EXPECT_EQ(fs::file_size(file), (50u << 20) + 4);
+}
+
+TEST_F(LogFileTest, OrdinaryLinesGoThroughTheSinkWithTimeAndLabel) {
+    const fs::path file = dir_ / "lines.log";
+    ASSERT_TRUE(open_log(file));
+    mf::base::set_thread_label("main");
+    mf::base::log("[test] hello");
+    mf::base::log("[test] already ended\n");
+    std::fprintf(stderr, "from stderr\n");
+    std::fflush(stderr);
+    const std::string text = slurp_log(file);
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[main\] \[test\] hello\n)"
+                         R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[main\] \[test\] already ended\nfrom stderr\n)")))
+        << text;
+}
+
+TEST_F(LogFileTest, OpenFailureChangesNothing) {
+    EXPECT_FALSE(open_log(dir_ / "missing-folder" / "x.log"));
+    EXPECT_FALSE(log_path());
+    EXPECT_EQ(log_raw_fd(), -1);
+}
+
+TEST_F(LogFileTest, NewLogPathKeepsTheSevenNewestMatchingLogs) {
+    const fs::path logs = dir_ / "Tovalin" / "logs";
+    fs::create_directories(logs);
+    for (int i = 1; i <= 9; ++i)
+        std::ofstream(logs / fmt::format("tovalin-2025010{}-120000-42.log", i));
+    for (const char* other : {"other.log", "tovalin-notes.txt", "keep.txt"})
+        std::ofstream(logs / other);
+
+    const fs::path made = log_file_path();
+    EXPECT_EQ(made.parent_path(), logs);
+    EXPECT_TRUE(std::regex_match(made.filename().string(),
+                                 std::regex(fmt::format(R"(tovalin-\d{{8}}-\d{{6}}-{}\.log)", getpid()))));
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_FALSE(fs::exists(logs / "tovalin-20250101-120000-42.log"));
+    EXPECT_FALSE(fs::exists(logs / "tovalin-20250102-120000-42.log"));
+    for (int i = 3; i <= 9; ++i)
+        EXPECT_TRUE(fs::exists(logs / fmt::format("tovalin-2025010{}-120000-42.log", i)));
+    for (const char* other : {"other.log", "tovalin-notes.txt", "keep.txt"})
+        EXPECT_TRUE(fs::exists(logs / other));
+}
+
+TEST_F(LogFileTest, LongCrashLineIsCutOnACharacterBoundaryAndKeepsItsLineEnd) {
+    const fs::path file = dir_ / "crash.log";
+    ASSERT_TRUE(open_log(file));
+    std::string text;
+    while (text.size() < 1500)
+        text += "\xC3\xA9";  // é
+    write_crash_line(text);
+    write_crash_line("next");
+    const std::string out = slurp_log(file);
+    const std::size_t first_end = out.find('\n');
+    ASSERT_NE(first_end, std::string::npos);
+    EXPECT_LE(first_end + 1, 1200u);
+    EXPECT_GE(first_end + 1, 1198u);
+    const std::string first = out.substr(0, first_end);
+    EXPECT_EQ(utf8_lossy(first), first);
+    EXPECT_NE(out.find("] [CRASH] next\n", first_end), std::string::npos);
+}
+
+TEST_F(LogFileTest, CrashLineWithoutALogWritesNothing) {
+    write_crash_line("nowhere");  // must not crash or write to a stale descriptor
+    EXPECT_EQ(log_raw_fd(), -1);
+}
+
+TEST_F(LogFileTest, TailStartsOnAWholeLine) {
+    const fs::path big = dir_ / "big.log";
+    std::string content;
+    for (int i = 0; content.size() < 20000; ++i)
+        content += fmt::format("line {:05}\n", i);
+    content.resize(20000);
+    std::ofstream(big, std::ios::binary) << content;
+    const std::string tail = read_log_tail(big, 16384);
+    const std::size_t start = content.find('\n', 20000 - 16384) + 1;
+    EXPECT_EQ(tail, content.substr(start));
+
+    const fs::path small = dir_ / "small.log";
+    std::ofstream(small, std::ios::binary) << content.substr(0, 10000);
+    EXPECT_EQ(read_log_tail(small, 16384), content.substr(0, 10000));
+    EXPECT_EQ(read_log_tail(dir_ / "absent.log", 16384), "");
+
+    const fs::path one_line = dir_ / "oneline.log";
+    std::ofstream(one_line, std::ios::binary) << std::string(100, 'a') << "\xFF";
+    EXPECT_EQ(read_log_tail(one_line, 10), std::string(9, 'a') + "\xEF\xBF\xBD");
+}
+
+TEST(FixedTextBuffer, DropsWhatDoesNotFitOnCharacterBoundaries) {
+    FixedTextBuffer<5> one_left;
+    one_left.append("abcd");
+    one_left.push(U'é');
+    EXPECT_EQ(one_left.view(), "abcd");
+    one_left.push(U'z');
+    EXPECT_EQ(one_left.view(), "abcdz");
+
+    FixedTextBuffer<6> four_left;
+    four_left.append("xy");
+    four_left.append("abc\xC3\xA9");
+    EXPECT_EQ(four_left.view(), "xyabc");
+
+    FixedTextBuffer<8> formatted;
+    formatted.format("{}-{}", 12345, "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(formatted.view(), "12345-\xC3\xA9");
+
+    FixedTextBuffer<400> report;
+    report.format("OUT OF MEMORY: an allocation of {} bytes ({} MiB) failed", uint64_t{1} << 40, 1u << 20);
+    EXPECT_EQ(report.view(), "OUT OF MEMORY: an allocation of 1099511627776 bytes (1048576 MiB) failed");
+}
+
+TEST(Utf8Lossy, ReplacesInvalidSequences) {
+    struct Case {
+        std::string_view in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                              // cut sequence: one replacement
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_lossy(c.in), c.out);
+}
+
+}  // namespace

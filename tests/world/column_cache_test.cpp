@@ -1,0 +1,127 @@
+#include "world/column_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "world/column_generator.h"
+#include "world/settlements.h"
+#include "world/smooth_mode.h"
+#include "world/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+TEST(ColumnCache, SlotFormulaWrapsOnThirtyTwoBits) {
+    EXPECT_EQ(column_cache_slot(-1, 0), 0x10cu);
+    EXPECT_EQ(column_cache_slot(1, 0), 0xef3u);
+    EXPECT_EQ(column_cache_slot(0, 0), 0u);
+    for (int32_t v : {-2147483647 - 1, -5000, 77, 2147483647}) {
+        EXPECT_LT(column_cache_slot(v, -v), kColumnCacheSlots);
+    }
+}
+
+class ColumnCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fluids_enabled()) GTEST_SKIP() << "MORROWFEN_FLUIDE_OFF=1 bypasses the cache";
+    }
+};
+
+TEST_F(ColumnCacheTest, MissFillsTheSlotAndHitReturnsIt) {
+    const uint64_t seed = 0xCAC'0001;
+    register_world_kind(seed, WorldKind::Islands);
+    const int32_t x = 4321, z = -987;
+    const uint32_t slot = column_cache_slot(x, z);
+    const Column expected = settlement_ground_at(seed, x, z);
+    EXPECT_EQ(sample_column_cached(seed, x, z), expected);
+    const auto hit = column_cache_lookup(slot, seed, x, z);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, expected);
+    EXPECT_FALSE(column_cache_lookup(slot, seed + 1, x, z));
+    EXPECT_FALSE(column_cache_lookup((slot + 1) & 0xfff, seed, x, z));
+}
+
+TEST_F(ColumnCacheTest, TwoSeedsAtOnePlaceEachGetTheirOwnColumn) {
+    const uint64_t islands = 0xCAC'0002, biomes = 0xCAC'0003;
+    register_world_kind(islands, WorldKind::Islands);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(sample_column_cached(islands, 10, 20), settlement_ground_at(islands, 10, 20));
+        EXPECT_EQ(sample_column_cached(biomes, 10, 20), settlement_ground_at(biomes, 10, 20));
+    }
+    EXPECT_NE(sample_column_cached(islands, 10, 20), sample_column_cached(biomes, 10, 20));
+}
+
+TEST_F(ColumnCacheTest, CollidingCoordinatesEvictEachOther) {
+    const uint64_t seed = 0xCAC'0004;
+    register_world_kind(seed, WorldKind::Islands);
+    const int32_t x1 = 100, z1 = 200;
+    int32_t x2 = x1 + 1;
+    while (column_cache_slot(x2, z1) != column_cache_slot(x1, z1))
+        ++x2;
+    const uint32_t slot = column_cache_slot(x1, z1);
+    const Column first = sample_column_cached(seed, x1, z1);
+    const Column second = sample_column_cached(seed, x2, z1);
+    EXPECT_FALSE(column_cache_lookup(slot, seed, x1, z1));
+    EXPECT_TRUE(column_cache_lookup(slot, seed, x2, z1));
+    EXPECT_EQ(sample_column_cached(seed, x1, z1), first);
+    EXPECT_EQ(second, settlement_ground_at(seed, x2, z1));
+}
+
+TEST_F(ColumnCacheTest, BypassSwitchesLeaveTheCacheAlone) {
+    const uint64_t seed = 0xCAC'0005;
+    const int32_t x = -3000, z = 3001;
+    {
+        UncachedSamples bypass;
+        EXPECT_EQ(sample_column_cached(seed, x, z), settlement_ground_at(seed, x, z));
+    }
+    EXPECT_FALSE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
+    set_river_planning_switch(true);
+    sample_column_cached(seed, x, z);
+    set_river_planning_switch(false);
+    EXPECT_FALSE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
+    sample_column_cached(seed, x, z);
+    EXPECT_TRUE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
+}
+
+TEST_F(ColumnCacheTest, EachThreadHasItsOwnCacheAndTheSameColumns) {
+    const uint64_t seed = 0xCAC'0006;
+    register_world_kind(seed, WorldKind::Islands);
+    const int32_t x = 555, z = 666;
+    const Column here = sample_column_cached(seed, x, z);
+    bool seen_there = true;
+    Column there;
+    std::thread t([&] {
+        seen_there = column_cache_lookup(column_cache_slot(x, z), seed, x, z).has_value();
+        there = sample_column_cached(seed, x, z);
+    });
+    t.join();
+    EXPECT_FALSE(seen_there);
+    EXPECT_EQ(here, there);
+}
+
+TEST_F(ColumnCacheTest, ReRegisteredSeedIsNotServedStaleColumns) {
+    const uint64_t seed = 0xCAC'0007;
+    register_world_kind(seed, WorldKind::Islands);
+    const Column island = sample_column_cached(seed, 40, 40);
+    EXPECT_EQ(island.biome.kind, BiomeKind::Classic);
+    // The same seed opened again as a Flat islands world.
+    GeneratorOptions flat;
+    flat.world_type = WorldType::Flat;
+    register_world_settings(seed, flat);
+    EXPECT_EQ(sample_column_cached(seed, 40, 40), flat_column());
+}
+
+TEST_F(ColumnCacheTest, MemoFillsOnceAndReturnsTheCachedColumn) {
+    const uint64_t seed = 0xCAC'0008;
+    ColumnMemo memo;
+    const Column a = cached_column_sample(memo, seed, -1, -1);
+    EXPECT_EQ(memo.size(), 1u);
+    EXPECT_EQ(cached_column_sample(memo, seed, -1, -1), a);
+    cached_column_sample(memo, seed, -1, 1);
+    EXPECT_EQ(memo.size(), 2u);
+    EXPECT_EQ(a, sample_column_cached(seed, -1, -1));
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "base/panic.h"
+#include "world/column_generator.h"
+#include "world/forest_density.h"
+#include "world/island_cells.h"
+#include "world/island_links.h"
+#include "world/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+uint64_t islands_seed(uint64_t seed) {
+    register_world_kind(seed, WorldKind::Islands);
+    return seed;
+}
+
+TEST(IslandCells, CellBoundaries) {
+    const std::pair<int32_t, int32_t> cases[] = {{320, 1}, {319, 0}, {-320, 0},  {-321, -1},
+                                                 {959, 1}, {960, 2}, {-961, -2}, {0, 0}};
+    for (const auto& [x, cell] : cases)
+        EXPECT_EQ(island_cell_index(x), cell) << x;
+}
+
+TEST(IslandCells, IslandShapeStaysInItsRanges) {
+    for (int32_t c = -3; c <= 3; ++c) {
+        const IslandCell cell = island_cell(0x15'0001, c, -c);
+        EXPECT_GE(cell.a, 201.0f);
+        EXPECT_LT(cell.a, 244.0f);
+        EXPECT_GE(cell.b, 130.0f);
+        EXPECT_LT(cell.b, 191.0f);
+        EXPECT_LE(std::abs(cell.centre_x - 640.0f * c), 36.0f);
+        EXPECT_LE(std::abs(cell.centre_z + 640.0f * c), 36.0f);
+        EXPECT_NEAR(cell.cos * cell.cos + cell.sin * cell.sin, 1.0f, 1e-5f);
+    }
+}
+
+TEST(IslandCells, ColumnsOfAWholeCellKeepTheirInvariants) {
+    const uint64_t seed = islands_seed(0x15'0002);
+    int land = 0, river = 0, beach = 0, forest = 0, upland = 0;
+    int32_t highest = -100;
+    for (int32_t x = -320; x < 320; x += 3) {
+        for (int32_t z = -320; z < 320; z += 3) {
+            const Column c = island_cell_column(seed, x, z);
+            ASSERT_GE(c.height, -58);
+            ASSERT_LE(c.height, 84);
+            ASSERT_EQ(c.biome.kind, BiomeKind::Classic);
+            ASSERT_FALSE(c.gap.present);
+            ASSERT_EQ(c.water_level, 3);
+            ASSERT_TRUE(c.has_water);
+            ASSERT_LE(c.terrain_class, 6);
+            ASSERT_EQ(c.strata_offset, 0);
+            if (c.surface == Block::Snow) {
+                EXPECT_GE(c.height, 61);
+            }
+            EXPECT_EQ(c.soil_depth, c.surface == Block::Stone ? 0 : 4);
+            land += c.height > 3;
+            river += c.terrain_class == 2;
+            beach += c.terrain_class == 1;
+            forest += c.terrain_class == 4;
+            upland += c.terrain_class >= 5;
+            highest = std::max(highest, c.height);
+        }
+    }
+    // One island with a river, beaches, forest and hills.
+    EXPECT_GT(land, 2000);
+    EXPECT_GT(river, 20);
+    EXPECT_GT(beach, 20);
+    EXPECT_GT(forest, 0);
+    EXPECT_GT(highest, 20);
+}
+
+TEST(IslandCells, CellCornersAreOpenSea) {
+    const uint64_t seed = islands_seed(0x15'0003);
+    for (int32_t cx = -2; cx <= 2; ++cx) {
+        for (int32_t cz = -2; cz <= 2; ++cz) {
+            const int32_t x = 640 * cx + 319, z = 640 * cz + 319;
+            const Column c = island_cell_column(seed, x, z);
+            EXPECT_EQ(c.terrain_class, 0);
+            EXPECT_TRUE(c.surface == Block::Sand || c.surface == Block::Gravel);
+            // The sea floor noise lies 24 to 8 blocks below zero.
+            EXPECT_GE(c.height, -24);
+            EXPECT_LE(c.height, -8);
+        }
+    }
+}
+
+TEST(IslandCells, IslandsWorldsGenerateIslandCells) {
+    const uint64_t seed = islands_seed(0x15'0004);
+    EXPECT_EQ(generate_column(seed, 123, -77), island_cell_column(seed, 123, -77));
+    EXPECT_EQ(column_with_options(seed, 123, -77), island_cell_column(seed, 123, -77));
+}
+
+TEST(ForestDensity, StaysInRangeAndLinksOnlyCountInBiomesWorlds) {
+    const uint64_t islands = islands_seed(0x15'0005);
+    const uint64_t biomes = 0x15'0006;
+    float lo = 1.0f, hi = 0.0f;
+    for (int32_t x = -500; x < 500; x += 13) {
+        for (int32_t z = -500; z < 500; z += 17) {
+            const float a = forest_density(islands, x, z);
+            const float b = forest_density(biomes, x, z);
+            ASSERT_GE(a, 0.0f);
+            ASSERT_LE(a, 1.0f);
+            ASSERT_GE(b, 0.0f);
+            ASSERT_LE(b, 1.0f);
+            lo = std::min(lo, a);
+            hi = std::max(hi, a);
+            EXPECT_EQ(island_link_proximity(islands, x, z), 0.0f);
+        }
+    }
+    EXPECT_EQ(lo, 0.0f) << "open land exists";
+    EXPECT_GT(hi, 0.43f) << "forest exists";
+}
+
+// Links and channels applied to hand-made columns.
+struct LinkFixture : ::testing::Test {
+    static constexpr uint64_t kSeed = 0x15'1000;
+
+    static Column ground(int32_t height, BiomeKind kind = BiomeKind::Plains) {
+        Column c;
+        c.height = height;
+        c.soil_depth = 3;
+        c.biome = {kind, 0};
+        c.water_level = 3;
+        c.has_water = true;
+        c.terrain_class = 3;
+        c.surface = Block::Grass;
+        return c;
+    }
+
+    // A link along +x from (−100, z0 + 0.5), 200 long, listed in the cells around the origin.
+    static IslandLink straight_link(LinkKind kind, float base, float rise, float width) {
+        IslandLink link;
+        link.start_x = -100.0f;
+        link.start_z = 0.5f;
+        link.direction_x = 1.0f;
+        link.direction_z = 0.0f;
+        link.salt = 77;
+        link.length = 200.0f;
+        link.start_height = base;
+        link.end_height = base;
+        link.width = width;
+        link.rise = rise;
+        link.biome = {BiomeKind::Forest, 0};
+        link.kind = static_cast<uint8_t>(kind);
+        return link;
+    }
+
+    static void list_everywhere(LinkTable& table, uint16_t n) {
+        for (int32_t cx = -1; cx <= 0; ++cx)
+            for (int32_t cz = -1; cz <= 0; ++cz)
+                table.grid[link_cell_key(cx, cz)].push_back(n);
+    }
+
+    static Column apply(const LinkTable& table, Column c, int32_t x = 0, int32_t z = 0) {
+        apply_link_table(table, kSeed, x, z, c);
+        return c;
+    }
+};
+
+TEST_F(LinkFixture, ColumnOutsideTheGridIsUnchanged) {
+    LinkTable table;
+    table.links.push_back(straight_link(LinkKind::Causeway, 12.0f, 0.0f, 5.0f));
+    table.grid[link_cell_key(5, 5)].push_back(0);
+    EXPECT_EQ(apply(table, ground(-10)), ground(-10));
+    EXPECT_EQ(apply(LinkTable{}, ground(-10)), ground(-10));
+}
+
+TEST_F(LinkFixture, LinksNeverLowerTheGround) {
+    for (LinkKind kind : {LinkKind::Causeway, LinkKind::Arch, LinkKind::Ridge}) {
+        LinkTable table;
+        table.links.push_back(straight_link(kind, 6.0f, 4.0f, 5.0f));
+        list_everywhere(table, 0);
+        EXPECT_EQ(apply(table, ground(40)), ground(40)) << int(kind);
+        const Column raised = apply(table, ground(-20));
+        EXPECT_GT(raised.height, -20) << int(kind);
+    }
+}
+
+TEST_F(LinkFixture, HighCausewayTakesTheLinkBiome) {
+    LinkTable table;
+    table.links.push_back(straight_link(LinkKind::Causeway, 14.0f, 0.0f, 5.0f));
+    list_everywhere(table, 0);
+    const Column c = apply(table, ground(-10, BiomeKind::Ocean));
+    EXPECT_NEAR(c.height, 14, 1);
+    EXPECT_EQ(c.surface, Block::Gravel) << "on the centre line";
+    EXPECT_EQ(c.soil_depth, 0);
+    EXPECT_EQ(c.biome.kind, BiomeKind::Forest);
+    EXPECT_EQ(c.terrain_class, 3);
+    EXPECT_EQ(c.strata_offset, 110);
+}
+
+TEST_F(LinkFixture, LowCausewayIsBeach) {
+    LinkTable table;
+    table.links.push_back(straight_link(LinkKind::Causeway, 2.0f, 0.0f, 5.0f));
+    list_everywhere(table, 0);
+    const Column c = apply(table, ground(-10, BiomeKind::Ocean));
+    EXPECT_NEAR(c.height, 2, 1);
+    EXPECT_EQ(c.surface, Block::Sand);
+    EXPECT_EQ(c.biome.kind, BiomeKind::Beach);
+    EXPECT_EQ(c.terrain_class, 1);
+}
+
+TEST_F(LinkFixture, ArchLeavesAnOpeningOverLowGround) {
+    LinkTable table;
+    table.links.push_back(straight_link(LinkKind::Arch, 10.0f, 10.0f, 6.0f));
+    list_everywhere(table, 0);
+    // x = −1 lies at t = 99.5 of 200: q is almost 0, the deck at 20.
+    const Column c = apply(table, ground(-20), -1, 0);
+    EXPECT_EQ(c.height, 20);
+    ASSERT_TRUE(c.gap.present);
+    EXPECT_EQ(c.gap.gap_bottom, -20);
+    EXPECT_EQ(c.gap.gap_top, 15) << "round(19.99975 - 4.5)";
+    EXPECT_EQ(c.surface, Block::Grass);
+    EXPECT_EQ(c.biome.kind, BiomeKind::Forest);
+    // Over deep ground the opening stops at −59.
+    const Column deep = apply(table, ground(-70), -1, 0);
+    ASSERT_TRUE(deep.gap.present);
+    EXPECT_EQ(deep.gap.gap_bottom, -59);
+    // Ground just under the underside leaves no opening.
+    EXPECT_FALSE(apply(table, ground(15), -1, 0).gap.present);
+}
+
+TEST_F(LinkFixture, TallRidgeCarriesATunnel) {
+    LinkTable table;
+    table.links.push_back(straight_link(LinkKind::Ridge, 10.0f, 30.0f, 8.0f));
+    list_everywhere(table, 0);
+    const Column centre = apply(table, ground(0), -1, 0);
+    ASSERT_TRUE(centre.gap.present);
+    EXPECT_EQ(centre.gap.gap_bottom, 10);
+    EXPECT_EQ(centre.gap.gap_top, 16) << "6 high on the centre line";
+    EXPECT_GE(centre.height, 19);
+    // z = 3 lies 3 blocks off the line: the path floor is cut by 2, the tunnel is 4 high.
+    const Column edge = apply(table, ground(0), -1, 3);
+    ASSERT_TRUE(edge.gap.present);
+    EXPECT_EQ(edge.gap.gap_top - edge.gap.gap_bottom, 4);
+    // Ground already higher than the ridge top gets only the tunnel.
+    const Column hill = apply(table, ground(80), -1, 0);
+    EXPECT_EQ(hill.height, 80);
+    ASSERT_TRUE(hill.gap.present);
+    EXPECT_EQ(hill.gap.gap_bottom, 10);
+    EXPECT_EQ(hill.surface, Block::Grass);
+}
+
+TEST_F(LinkFixture, ChannelCutsBedsAndBanks) {
+    LinkTable table;
+    LinkChannel channel;
+    channel.start_x = -50.0f;
+    channel.start_z = 0.5f;
+    channel.length = 100.0f;
+    channel.half_width = 4.0f;
+    table.channels.push_back(channel);
+    list_everywhere(table, 0);
+
+    const Column bed = apply(table, ground(12), 0, 0);
+    EXPECT_LE(bed.height, 0);
+    EXPECT_GE(bed.height, -2);
+    EXPECT_EQ(bed.biome.kind, BiomeKind::Ocean);
+    EXPECT_EQ(bed.surface, Block::Sand);
+    EXPECT_EQ(bed.soil_depth, 3);
+
+    // z = 6 lies on the bank (4 to 7.2 from the line, give or take the wobble of 1.25).
+    const Column bank = apply(table, ground(12), 0, 6);
+    EXPECT_EQ(bank.height, 4);
+    EXPECT_EQ(bank.biome.kind, BiomeKind::Beach);
+    EXPECT_TRUE(bank.surface == Block::Gravel || bank.surface == Block::Limestone);
+    EXPECT_EQ(apply(table, ground(2, BiomeKind::Plains), 0, 6), ground(2, BiomeKind::Plains))
+        << "low land beside a channel is left alone";
+    EXPECT_EQ(apply(table, ground(2, BiomeKind::Ocean), 0, 6).height, 4) << "sea beside a channel is banked";
+
+    // An arch opening that spans the channel is left alone.
+    Column arch = ground(20);
+    arch.gap = {true, 2, 10};
+    EXPECT_EQ(apply(table, arch, 0, 0), arch);
+    // Exclusion circles keep the channel out.
+    table.channels[0].circles.push_back({0.0f, 0.0f, 10.0f});
+    EXPECT_EQ(apply(table, ground(12), 0, 0), ground(12));
+}
+
+TEST_F(LinkFixture, LaterRecordsSeeEarlierHeights) {
+    LinkTable table;
+    table.links.push_back(straight_link(LinkKind::Causeway, 14.0f, 0.0f, 5.0f));
+    LinkChannel channel;
+    channel.start_x = -50.0f;
+    channel.start_z = 0.5f;
+    channel.length = 100.0f;
+    channel.half_width = 4.0f;
+    table.channels.push_back(channel);
+    list_everywhere(table, 0);
+    list_everywhere(table, 1);
+    // The causeway raises the sea floor, then the channel cuts through the causeway.
+    const Column c = apply(table, ground(-10, BiomeKind::Ocean));
+    EXPECT_LE(c.height, 0);
+    EXPECT_EQ(c.biome.kind, BiomeKind::Ocean);
+}
+
+TEST_F(LinkFixture, GridNamingAMissingChannelEndsTheThread) {
+    LinkTable table;
+    list_everywhere(table, 3);
+    Column c = ground(0);
+    EXPECT_THROW(apply_link_table(table, kSeed, 0, 0, c), mf::Panic);
+}
+
+TEST(LinkTables, OneSharedTablePerSeed) {
+    const uint64_t seed = 0x15'2000;
+    std::shared_ptr<const LinkTable> a, b;
+    std::thread t1([&] { a = link_table_of_seed(seed); });
+    std::thread t2([&] { b = link_table_of_seed(seed); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(link_table_of_seed(seed).get(), a.get());
+    EXPECT_NE(link_table_of_seed(seed + 1).get(), a.get());
+}
+
+}  // namespace
+}  // namespace mf::world

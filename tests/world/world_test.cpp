@@ -1,0 +1,481 @@
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <variant>
+
+#include "world/changed_chunks.h"
+#include "world/column_cache.h"
+#include "world/floor.h"
+#include "world/workers.h"
+#include "world/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A Moon world: its spawn needs no search.
+World moon_world(uint64_t seed = 901, uint64_t workers = 2) {
+    return World::create(seed, ForestGenerator::Models, WorldKind::Moon, 8, workers);
+}
+
+// Loads an all-Air chunk so that reads of it do not depend on the terrain generator.
+Chunk& load_air_chunk(World& w, ChunkKey key) {
+    return w.loaded.try_emplace(key, key).first->second;
+}
+
+TEST(WorldCreate, ClampsWorkersAndRadiusAndJoinsOnDrop) {
+    struct Case {
+        uint64_t workers;
+        std::size_t started;
+        int32_t radius;
+        int32_t clamped;
+    };
+    const Case cases[] = {{0, 1, 0, 1}, {1, 1, -5, 1}, {12, 12, 1, 1}, {40, 12, 25, 24}};
+    for (const auto& c : cases) {
+        World w = World::create(910, ForestGenerator::Models, WorldKind::Moon, c.radius, c.workers);
+        EXPECT_EQ(w.world_workers.size(), c.started);
+        EXPECT_EQ(w.remesh.remesh_workers.size(), 3u);
+        EXPECT_EQ(w.view_radius, c.clamped);
+        EXPECT_TRUE(w.job_tx.has_value());
+        // Dropping the world at the end of the scope closes the channels and joins 1..12 + 3
+        // threads; a hang here fails the test by timeout.
+    }
+}
+
+TEST(WorldCreate, DropsWithJobsQueuedAndResultsUnread) {
+    World w = moon_world(913, 3);
+    for (int32_t i = 0; i < 6; ++i) {
+        WorldJob job;
+        job.key = {i, 0};
+        job.edits = {{{i * 24, 5, 5}, Block::Stone}};
+        ASSERT_TRUE(w.job_tx->send(std::move(job)).has_value());
+    }
+    Chunk chunk(ChunkKey{0, 0});
+    ASSERT_TRUE(w.remesh.remesh_tx->send(RemeshJob{WorldJob{}, std::move(chunk)}).has_value());
+    // The world goes out of scope with work queued: teardown must still join every thread.
+}
+
+TEST(WorldCreate, MovedWorldKeepsItsWorkers) {
+    World a = moon_world(911);
+    World b = std::move(a);
+    EXPECT_EQ(b.world_workers.size(), 2u);
+    EXPECT_TRUE(a.world_workers.empty());
+}
+
+TEST(WorldCreate, RevisionStampsOfTwoWorldsNeverMeet) {
+    World a = moon_world(912);
+    World b = moon_world(912);
+    EXPECT_NE(a.edit_revision >> 40, b.edit_revision >> 40);
+    EXPECT_EQ(a.edit_revision & ((1ull << 40) - 1), 0u);
+    EXPECT_EQ(a.edit_epoch, 0u);
+}
+
+TEST(WorldCreate, KindSettingsSetTheCircumferences) {
+    {
+        World w = World::create(920, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
+        EXPECT_EQ(overworld_circumference(), 16384.0f);
+        EXPECT_EQ(planet_circumference(), 0);
+    }
+    {
+        GeneratorOptions limited;
+        limited.map_limit = 512;
+        register_world_settings(921, limited);
+        World w = World::create(921, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
+        EXPECT_EQ(overworld_circumference(), 0.0f);
+    }
+    {
+        World w = World::create(922, ForestGenerator::Models, WorldKind::Islands, 4, 1);
+        EXPECT_EQ(overworld_circumference(), 0.0f);
+    }
+    const std::pair<WorldKind, int32_t> planets[] = {
+        {planet_world_kind(0), 8784}, {planet_world_kind(3), 6912}, {planet_world_kind(5), 0},
+        {planet_world_kind(7), 0},    {WorldKind::Moon, 6288},      {WorldKind::Hell, 0}};
+    for (const auto& [kind, circ] : planets) {
+        World w = World::create(930 + static_cast<uint8_t>(kind), ForestGenerator::Models, kind, 4, 1);
+        EXPECT_EQ(planet_circumference(), circ) << static_cast<int>(kind);
+        EXPECT_EQ(overworld_circumference(), 0.0f);
+    }
+    // A world becoming current again puts its own values back.
+    World moon = moon_world(940);
+    World biomes = World::create(941, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
+    moon.apply_kind_settings();
+    EXPECT_EQ(planet_circumference(), 6288);
+    EXPECT_EQ(overworld_circumference(), 0.0f);
+}
+
+TEST(WorldCreate, SpawnStandsOnGrassOrMossWithRoomAbove) {
+    World w = World::create(950, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
+    const auto [sx, sy, sz] = w.spawn_point;
+    const auto x = static_cast<int32_t>(std::floor(sx));
+    const auto y = static_cast<int32_t>(sy);
+    const auto z = static_cast<int32_t>(std::floor(sz));
+    EXPECT_EQ(sx - static_cast<float>(x), 0.5f);
+    EXPECT_EQ(sz - static_cast<float>(z), 0.5f);
+    const Block ground = block_at(w, {x, y - 1, z});
+    if (ground == Block::Grass || ground == Block::Moss) {
+        for (int dy = 0; dy <= 3; ++dy)
+            EXPECT_EQ(block_at(w, {x, y + dy, z}), Block::Air);
+    } else {
+        // The fallback stands the player on the first solid block under the column.
+        EXPECT_TRUE(is_solid(ground));
+    }
+    EXPECT_EQ(w.spawn_point,
+              World::create(950, ForestGenerator::Models, WorldKind::Biomes, 4, 1).spawn_point);
+}
+
+TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
+    World w = moon_world(960);
+    WorldJob job;
+    job.key = {2, -1};
+    job.edits = {{{50, 10, -10}, Block::Stone}, {{51, 10, -10}, Block::Ladder}};
+    job.forms = {{{50, 10, -10}, 3}};
+    job.plant_cells = {{49, 11, -10}};
+    ASSERT_TRUE(w.job_tx->send(std::move(job)).has_value());
+    auto result = w.built_rx.recv_timeout(10s);
+    ASSERT_TRUE(result.has_value());
+    auto* built = std::get_if<ChunkBuild>(&*result);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->built.key, (ChunkKey{2, -1}));
+    EXPECT_EQ(built->chunk.block_at({50, 10, -10}), Block::Stone);
+    EXPECT_EQ(built->chunk.aux_at({50, 10, -10}), 3);
+    EXPECT_EQ(built->chunk.aux_at({51, 10, -10}), 67);  // ladder against the stone at x - 1
+    EXPECT_EQ(built->chunk.no_decoration, (std::vector<BlockPos>{{49, 11, -10}}));
+
+    {
+        std::lock_guard lock(w.stream_focus->mutex);
+        w.stream_focus->focus = StreamFocus{1, 100, 100, 2, 0, 0};
+    }
+    WorldJob far;
+    far.key = {0, 0};
+    ASSERT_TRUE(w.job_tx->send(std::move(far)).has_value());
+    result = w.built_rx.recv_timeout(10s);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(std::holds_alternative<ChunkKey>(*result));
+    EXPECT_EQ(std::get<ChunkKey>(*result), (ChunkKey{0, 0}));
+}
+
+TEST(WorldWorkers, FocusTest) {
+    // (R + 1)(R + 2) = 12 for R = 2.
+    const StreamFocus focus{1, 0, 0, 2, 0, 0};
+    EXPECT_FALSE(outside_focus(focus, {3, 1}));  // 10
+    EXPECT_FALSE(outside_focus(focus, {2, 2}));  // 8
+    EXPECT_TRUE(outside_focus(focus, {3, 2}));   // 13
+    EXPECT_FALSE(outside_focus(StreamFocus{}, {1000, 1000}));
+    // A lead ahead of the focus keeps the chunks around the look-ahead point.
+    const StreamFocus leading{1, 0, 0, 2, 6, 0};
+    EXPECT_FALSE(outside_focus(leading, {7, 1}));
+    EXPECT_TRUE(outside_focus(leading, {-4, 0}));
+}
+
+TEST(WorldWorkers, RemeshWritesTheJobIntoTheCopy) {
+    World w = moon_world(961);
+    Chunk chunk(ChunkKey{0, 0});
+    chunk.set_block({3, 3, 3}, Block::Sand);
+    WorldJob job;
+    job.key = {0, 0};
+    job.edits = {{{4, 3, 3}, Block::Rug}};
+    ASSERT_TRUE(w.remesh.remesh_tx->send(RemeshJob{std::move(job), std::move(chunk)}).has_value());
+    auto result = w.remesh.remesh_rx.recv_timeout(10s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->chunk.block_at({3, 3, 3}), Block::Sand);
+    EXPECT_EQ(result->chunk.block_at({4, 3, 3}), Block::Rug);
+    EXPECT_EQ(result->chunk.aux_at({4, 3, 3}), 65);
+}
+
+TEST(BlockQuery, LimitsOfTheWorld) {
+    World w = moon_world(970);
+    // Edits make the reads independent of the terrain.
+    put_block(w, {1048576, 500, 0}, Block::Brick, 0);
+    put_block(w, {1048577, 500, 0}, Block::Brick, 0);
+    put_block(w, {0, 500, -1048577}, Block::Brick, 0);
+    put_block(w, {5, 1023, 5}, Block::Brick, 0);
+    EXPECT_EQ(block_at(w, {1048576, 500, 0}), Block::Brick);
+    EXPECT_EQ(block_at(w, {1048577, 500, 0}), Block::Air);
+    EXPECT_EQ(block_at(w, {0, 500, -1048577}), Block::Air);
+    EXPECT_EQ(block_at(w, {5, 1023, 5}), Block::Brick);
+    EXPECT_EQ(block_at(w, {5, 1024, 5}), Block::Air);
+    EXPECT_EQ(block_at(w, {INT32_MIN, 0, INT32_MAX}), Block::Air);
+    EXPECT_EQ(world_cell_block(w, {1048577, 500, 0}), block_id(Block::Air));
+
+    // y = -59 reads the chunk; y = -60 follows the floor rule whatever the chunk stores.
+    Chunk& c = load_air_chunk(w, {0, 0});
+    c.set_block({1, -59, 1}, Block::Sand);
+    EXPECT_EQ(block_at(w, {1, -59, 1}), Block::Sand);
+    EXPECT_EQ(block_at(w, {1, -60, 1}), Block::Stone);
+    EXPECT_EQ(world_cell_block(w, {1, -60, 1}), block_id(Block::Stone));
+}
+
+TEST(BlockQuery, EditsWinOverLoadedAndGeneratedBlocks) {
+    World w = moon_world(971);
+    const BlockPos unloaded{1200, 300, 1200};
+    put_block(w, unloaded, Block::Planks, 0);
+    EXPECT_EQ(block_at(w, unloaded), Block::Planks);
+    EXPECT_EQ(world_cell_block(w, unloaded), block_id(Block::Planks));
+    const BlockPos other{1201, 300, 1200};
+    EXPECT_EQ(world_cell_block(w, other), kNotLoaded);
+    EXPECT_EQ(block_at(w, other), generated_block_at(w.seed, w.kind, w.forest, other));
+    EXPECT_EQ(block_at(w, {1201, -20, 1200}),
+              generated_block_at(w.seed, w.kind, w.forest, {1201, -20, 1200}));
+
+    // Sampled blocks answer for unloaded chunks before the generator, edits before both.
+    w.sampled_blocks[other] = {Block::Clay, 0};
+    EXPECT_EQ(block_at(w, other), Block::Clay);
+    EXPECT_EQ(world_cell_block(w, other), kNotLoaded);
+
+    Chunk& c = load_air_chunk(w, {0, 0});
+    c.set_block({2, 2, 2}, Block::Granite);
+    EXPECT_EQ(block_at(w, {2, 2, 2}), Block::Granite);
+    put_block(w, {2, 2, 2}, Block::Glass, 0);
+    EXPECT_EQ(block_at(w, {2, 2, 2}), Block::Glass);
+    EXPECT_EQ(chunk_block_at(w, 0, 0, {2, 2, 2}), Block::Granite);
+    EXPECT_EQ(world_cell_block(w, {2, 2, 2}), block_id(Block::Glass));
+    // Reads go to the chunk of the position's own key, not to a neighbour's border copy.
+    c.set_block({24, 2, 2}, Block::Obsidian);
+    EXPECT_EQ(chunk_block_at(w, 0, 0, {24, 2, 2}), Block::Obsidian);
+    load_air_chunk(w, {1, 0});
+    EXPECT_EQ(block_at(w, {24, 2, 2}), Block::Air);
+}
+
+TEST(BlockQuery, ReaderMatchesWorldCellBlock) {
+    World w = moon_world(972);
+    Chunk& c = load_air_chunk(w, {0, 0});
+    c.set_block({1, 1, 1}, Block::Stone);
+    c.set_block({23, 5, 0}, Block::Sand);
+    put_block(w, {2, 1, 1}, Block::Torch, 0);
+    put_block(w, {30, 1, 1}, Block::Torch, 0);  // edit in an unloaded chunk
+    BlockReader reader(w);
+    for (int32_t x = -3; x <= 30; ++x) {
+        for (int32_t y : {-61, -60, -59, 1, 5, 1023, 1024}) {
+            for (int32_t z : {-1, 0, 1}) {
+                const BlockPos p{x, y, z};
+                EXPECT_EQ(block_reader_at(reader, p), world_cell_block(w, p)) << x << "," << y << "," << z;
+            }
+        }
+    }
+}
+
+TEST(BlockEdit, PutBlockWritesRestoresAndCounts) {
+    World w = moon_world(980);
+    load_air_chunk(w, {0, 0});
+    const BlockPos p{5, 20, 5};
+    const uint64_t rev = w.edit_revision;
+
+    // Writing the natural block with the natural aux changes nothing but still notes the chunk
+    // for the far voxels.
+    EXPECT_FALSE(put_block(w, p, Block::Air, 0));
+    EXPECT_EQ(w.far_voxels.edited_chunks.size(), 1u);
+    EXPECT_EQ(w.edit_revision, rev);
+
+    EXPECT_TRUE(put_block(w, p, Block::Stone, 0));
+    EXPECT_EQ(w.edits.size(), 1u);
+    EXPECT_EQ(w.edit_revision, rev + 1);
+    // The same block and aux again: nothing, not even the far-voxel note.
+    EXPECT_FALSE(put_block(w, p, Block::Stone, 0));
+    EXPECT_EQ(w.far_voxels.edited_chunks.size(), 2u);
+
+    // Back to the natural block: the edit goes, and with it the chunk's entry.
+    EXPECT_TRUE(put_block(w, p, Block::Air, 0));
+    EXPECT_TRUE(w.edits.empty());
+    EXPECT_EQ(w.edit_revision, rev + 2);
+    EXPECT_EQ(w.edit_counts[(ChunkKey{0, 0})], 2u);
+
+    // The natural block with another aux byte is stored as an edit.
+    EXPECT_TRUE(put_block(w, p, Block::Air, 9));
+    EXPECT_EQ(w.aux_at(p), 9);
+    EXPECT_EQ(w.collect_aux_edits(), (std::vector<std::pair<BlockPos, uint8_t>>{{p, 9}}));
+    EXPECT_TRUE(put_block(w, p, Block::Air, 0));
+    EXPECT_TRUE(w.edits.empty());
+    EXPECT_TRUE(w.aux_edits.empty());
+}
+
+TEST(BlockEdit, EditsMarkEveryLoadedChunkWhoseBorderHoldsThem) {
+    World w = moon_world(981);
+    for (int32_t cx = -1; cx <= 1; ++cx)
+        load_air_chunk(w, {cx, 0});
+    w.in_flight.insert({0, -1});
+    put_block(w, {0, 30, 12}, Block::Stone, 0);  // x = 24 * 0: chunks -1 and 0
+    EXPECT_EQ(w.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{-1, 0}, {0, 0}}));
+    w.remesh_dirty.clear();
+    put_block(w, {12, 30, 12}, Block::Stone, 0);
+    EXPECT_EQ(w.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}}));
+    w.remesh_dirty.clear();
+    put_block(w, {23, 30, 0}, Block::Stone, 0);  // z = 0 also reaches the in-flight chunk z -1
+    EXPECT_EQ(w.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}, {1, 0}, {0, -1}}));
+}
+
+TEST(BlockEdit, ChangedChunksAreNotedOnceAndCapped) {
+    World w = moon_world(982);
+    (void)take_changed_chunks();
+    put_block(w, {1, 1, 1}, Block::Stone, 0);
+    put_block(w, {2, 1, 1}, Block::Stone, 0);
+    put_block(w, {-1, 1, 1}, Block::Stone, 0);
+    EXPECT_FALSE(put_block(w, {2, 1, 1}, Block::Stone, 0));
+    EXPECT_EQ(take_changed_chunks(), (std::vector<ChunkKey>{{0, 0}, {-1, 0}}));
+    EXPECT_TRUE(take_changed_chunks().empty());
+    for (int32_t i = 0; i < 5000; ++i)
+        note_changed_chunk({i * 24, 0, 0});
+    const auto keys = take_changed_chunks();
+    ASSERT_EQ(keys.size(), kChangedChunksCap);
+    EXPECT_EQ(keys.back(), (ChunkKey{4095, 0}));
+}
+
+TEST(BlockEdit, AuxInEffect) {
+    World w = moon_world(983);
+    Chunk& c = load_air_chunk(w, {0, 0});
+    const BlockPos snow{4, 10, 4};
+    c.set_block(snow, Block::Snow);
+    c.aux.set(*c.cell_index(snow), 219);
+    const BlockPos ladder{6, 10, 4};
+    c.set_block(ladder, Block::Ladder);
+    c.aux.set(*c.cell_index(ladder), 66);
+    EXPECT_EQ(w.aux_at(snow), 219);
+    EXPECT_EQ(w.aux_at(ladder), 0);  // only generation's forms count as natural
+    EXPECT_EQ(w.aux_byte_at(ladder), 66);
+    put_block(w, snow, Block::Stone, 0);
+    EXPECT_EQ(w.aux_at(snow), 0);
+    EXPECT_EQ(w.aux_byte_at(snow), 219);
+    EXPECT_EQ(w.aux_byte_at({400, 10, 4}), 0);
+}
+
+TEST(BlockEdit, NaturalAuxOfUnloadedChunksComesFromSampledBlocks) {
+    World w = moon_world(985);
+    const BlockPos p{500, 40, 500};
+    w.sampled_blocks[p] = {Block::Snow, 220};
+    EXPECT_EQ(natural_aux_at(w, 20, 20, p), 220);
+    EXPECT_EQ(w.aux_at(p), 220);
+    EXPECT_EQ(natural_aux_at(w, 20, 20, {500, -60, 500}), 0);  // below the stored levels
+}
+
+TEST(BlockEdit, CollectedListsAreSorted) {
+    World w = moon_world(984);
+    put_block(w, {5, 1, 1}, Block::Torch, 0);
+    put_block(w, {-30, 7, 2}, Block::Lantern, 0);
+    put_block(w, {5, 0, 9}, Block::Stone, 0);
+    put_block(w, {5, 0, 3}, Block::Stone, 0);
+    const auto edits = w.collect_edits();
+    ASSERT_EQ(edits.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(edits.begin(), edits.end(),
+                               [](const auto& a, const auto& b) { return a.pos < b.pos; }));
+    EXPECT_EQ(edits.front().pos, (BlockPos{-30, 7, 2}));
+    const auto lights = placed_lights(w);
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_EQ(lights[0].kind, 2);
+    EXPECT_EQ(lights[1].kind, 1);
+    EXPECT_EQ(lights[1].x, 5);
+
+    w.replace_plant_cells({{9, 2, 9}, {-9, 2, 9}, {9, 1, 9}, {30, 0, 0}});
+    EXPECT_EQ(list_plant_cells(w), (std::vector<BlockPos>{{-9, 2, 9}, {9, 1, 9}, {9, 2, 9}, {30, 0, 0}}));
+    EXPECT_EQ(w.plant_cells.size(), 3u);
+}
+
+TEST(BlockEdit, ScheduleKeepsTheEarlierTick) {
+    BlockUpdates u;
+    const BlockPos p{1, 2, 3};
+    schedule_block_update(u, p, 10);
+    schedule_block_update(u, p, 15);
+    EXPECT_EQ(u.scheduled[p], 10u);
+    EXPECT_EQ(u.due.size(), 1u);
+    schedule_block_update(u, p, 4);
+    EXPECT_EQ(u.scheduled[p], 4u);
+    EXPECT_EQ(u.due[4], std::vector<BlockPos>{p});
+}
+
+TEST(ReplaceEdits, ReplaysWithinTheLimits) {
+    World w = World::create(990, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
+    Chunk& c = load_air_chunk(w, {0, 0});
+    for (int32_t x = 0; x < 24; ++x)
+        c.set_block({x, -60, 5}, Block::Stone);
+    w.in_flight.insert({3, 3});
+    put_block(w, {7, 7, 7}, Block::Brick, 0);
+    w.block_updates.tick = 40;
+    schedule_block_update(w.block_updates, {1, 1, 1}, 45);
+    const uint64_t rev = w.edit_revision;
+
+    const std::vector<BlockEdit> list = {
+        {{3, 100, 3}, Block::Grass},  {{3, 101, 3}, Block::Stone},  // buried grass becomes soil
+        {{4, 100, 4}, Block::Grass},  {{4, 101, 4}, Block::Glass},  // under glass it stays
+        {{6, -60, 5}, Block::Air},                                  // reopens the floor cell
+        {{8, -60, 5}, Block::Sand},                                 // closed floor: dropped
+        {{6, -60, 5}, Block::Air},                                  // (no change)
+        {{9, -61, 5}, Block::Air},    {{1048577, 10, 0}, Block::Stone}, {{0, 10, -1048577}, Block::Stone},
+        {{0, 1024, 0}, Block::Stone}, {{1048576, 10, 0}, Block::Stone},
+    };
+    w.replace_edits(list);
+    EXPECT_EQ(block_at(w, {3, 100, 3}), Block::Dirt);
+    EXPECT_EQ(block_at(w, {4, 100, 4}), Block::Grass);
+    EXPECT_EQ(block_at(w, {7, 7, 7}), Block::Air);  // the old edits are gone
+    EXPECT_TRUE(floor_cell_is_open(w, 6, 5));
+    EXPECT_EQ(block_at(w, {6, -100, 5}), Block::Air);
+    const auto edits = w.collect_edits();
+    const std::vector<BlockEdit> expected = {
+        {{3, 100, 3}, Block::Dirt},  {{3, 101, 3}, Block::Stone}, {{4, 100, 4}, Block::Grass},
+        {{4, 101, 4}, Block::Glass}, {{6, -60, 5}, Block::Air},   {{1048576, 10, 0}, Block::Stone},
+    };
+    // The far column at x = 1,048,576 is generated: keep only what the replay stored there.
+    std::vector<BlockEdit> near;
+    for (const auto& e : edits) {
+        if (e.pos.x != 1048576) near.push_back(e);
+    }
+    EXPECT_EQ(near, std::vector<BlockEdit>(expected.begin(), expected.end() - 1));
+    EXPECT_EQ(block_at(w, {1048576, 10, 0}), Block::Stone);
+    EXPECT_GT(w.edit_revision, rev + 1);
+    EXPECT_NE(w.edit_epoch, 0u);
+    EXPECT_EQ(w.edit_epoch & ((1ull << 40) - 1), 0u);
+    EXPECT_TRUE(w.remesh_dirty.contains(ChunkKey{0, 0}));
+    EXPECT_TRUE(w.remesh_dirty.contains(ChunkKey{3, 3}));
+    EXPECT_TRUE(w.block_updates.due.empty());
+    EXPECT_TRUE(w.block_updates.scheduled.empty());
+    EXPECT_EQ(w.block_updates.tick, 40u);
+
+    // Outside Islands and Biomes a floor edit is never replayed.
+    World moon = moon_world(991);
+    moon.replace_edits({{{6, -60, 5}, Block::Air}, {{6, -61, 5}, Block::Air}});
+    EXPECT_TRUE(moon.edits.empty());
+}
+
+TEST(ReplaceEdits, FarVoxelTilesGoStale) {
+    World w = moon_world(992);
+    w.far_voxels.live.insert({1, 2, 3});
+    w.replace_edits({});
+    EXPECT_TRUE(w.far_voxels.stale.contains(FarVoxelKey{1, 2, 3}));
+}
+
+TEST(WorldHeight, OnlyBiomesWorldsReadChunkHeights) {
+    World islands = World::create(995, ForestGenerator::Models, WorldKind::Islands, 4, 1);
+    load_air_chunk(islands, {0, 0}).heights.fill(500);
+    EXPECT_EQ(world_height_at(islands, 3, 3), sample_column_cached(995, 3, 3).height);
+
+    World biomes = World::create(996, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
+    Chunk& c = load_air_chunk(biomes, {0, 0});
+    c.heights.fill(500);
+    c.heights[(3 - c.z0) * kChunkSide + (4 - c.x0)] = kHeightMissingHigh;
+    EXPECT_EQ(world_height_at(biomes, 3, 3), 500);
+    EXPECT_EQ(world_height_at(biomes, 4, 3), sample_column_cached(996, 4, 3).height);
+    EXPECT_EQ(world_height_at(biomes, 300, 3), sample_column_cached(996, 300, 3).height);
+}
+
+TEST(WorldReset, DropsChunksKeepsEditsAndRestartsFarTerrain) {
+    World w = moon_world(997);
+    load_air_chunk(w, {0, 0});
+    w.wanted.insert({0, 0});
+    w.wanted_order.push_back({0, 0});
+    w.wanted_key = ChunkKey{0, 0};
+    put_block(w, {1, 1, 1}, Block::Stone, 0);
+    const auto old_cancel = w.horizon.cancel;
+    const uint64_t old_generation = w.far_voxels.generation;
+    reset_world_caches(w);
+    EXPECT_TRUE(w.loaded.empty());
+    EXPECT_TRUE(w.wanted.empty() && w.wanted_order.empty() && w.remesh_dirty.empty());
+    EXPECT_FALSE(w.wanted_key.has_value());
+    EXPECT_EQ(block_at(w, {1, 1, 1}), Block::Stone);
+    EXPECT_EQ(old_cancel->load(), 1);
+    EXPECT_EQ(w.horizon.cancel->load(), 0);
+    EXPECT_NE(w.far_voxels.generation, old_generation);
+    EXPECT_FALSE(w.far_voxels.far_voxel_option);
+}
+
+}  // namespace
+}  // namespace mf::world
