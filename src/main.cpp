@@ -12,17 +12,15 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/panic.h"
+#include "diag/codes.h"
 
 namespace {
-
-// What an uncaught panic ends the process with; the run classifier knows this code.
-constexpr int kPanicExitCode = 101;
 
 int run_entry(int argc, char** argv) {
     using namespace mf::app;
 
     // Watchdog hand-off: the watchdog parent ends here with its child's verdict.
-    if (const auto code = hand_over_to_watchdog()) return *code;
+    if (const auto code = hand_over_to_watchdog(argc, argv)) return *code;
 
     const auto parsed = parse_args(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
     if (const auto* exit = std::get_if<ArgsExit>(&parsed)) {
@@ -54,6 +52,6 @@ int main(int argc, char** argv) {
         return run_entry(argc, argv);
     } catch (...) {
         mf::report_panic(std::current_exception());
-        return kPanicExitCode;
+        return static_cast<int>(mf::diag::panic_exit_code);
     }
 }

@@ -4,15 +4,30 @@
 
 #include <algorithm>
 
+#include "app/i18n.h"
+#include "diag/alloc.h"
+#include "diag/start.h"
+#include "diag/watchdog.h"
+
 namespace mf::app {
 
-std::optional<int> hand_over_to_watchdog() {
+std::optional<int> hand_over_to_watchdog(int argc, char** argv) {
+    // The watchdog's crash box speaks the interface language; the saved language joins with the
+    // settings record, until then the environment's choice stands.
+    diag::set_watchdog_ui({.prepare_language = [] { set_language(detect_language()); },
+                           .translate = [](std::string_view key) { return translate(key); },
+                           .ask_restart = nullptr});
+    const diag::WatchdogOutcome outcome = diag::run_watchdog(argc, argv);
+    if (outcome.exit) return static_cast<int>(outcome.code);
     return std::nullopt;
 }
 
-void start_diagnostics(const Args&) {}
+void start_diagnostics(const Args&) {
+    diag::set_heap_counting(true);
+    diag::init_diagnostics();
+}
 
-void finish_run_report(const Result<void>&) {}
+void finish_run_report(const Result<void>& outcome) { diag::finish_run_report(outcome); }
 
 void load_settings_at_start(App&) {}
 

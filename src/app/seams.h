@@ -14,7 +14,7 @@ namespace mf::app {
 // ---- Entry --------------------------------------------------------------------------------
 // The watchdog hand-off (diagnostics): answers the exit code when this process acted as the
 // watchdog parent and must end now; nothing in the game process.
-std::optional<int> hand_over_to_watchdog();
+std::optional<int> hand_over_to_watchdog(int argc, char** argv);
 // Diagnostics start right after the command line is parsed: heap counting, log file, panic hook,
 // crash handlers, run marker, log header.
 void start_diagnostics(const Args& args);
