@@ -18,6 +18,7 @@
 
 #include "base/log.h"
 #include "platform/folders.h"
+#include "platform/message_box.h"
 
 namespace mf::diag {
 namespace {
@@ -152,8 +153,11 @@ Result<void> open_log(const std::filesystem::path& path) {
     // Anything printed on standard output or error lands in the log too.
     std::fflush(stdout);
     std::fflush(stderr);
-    if (g_log.original_stderr.load() < 0)
+    if (g_log.original_stderr.load() < 0) {
         g_log.original_stderr.store(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+        // A box that cannot be shown must still reach the person at the terminal, not the log.
+        platform::set_message_box_fallback_fd(g_log.original_stderr.load());
+    }
     ::dup2(fd, STDOUT_FILENO);
     ::dup2(fd, STDERR_FILENO);
 

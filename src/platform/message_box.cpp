@@ -1,7 +1,10 @@
 #include "platform/message_box.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -44,6 +47,8 @@ bool has_display() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+std::atomic<int> g_fallback_fd{STDERR_FILENO};
+
 void write_to_stderr(MessageBoxKind kind, std::string_view title, std::string_view text,
                      std::span<const std::string> buttons, int chosen, std::string_view why) {
     std::string out = "[";
@@ -63,8 +68,13 @@ void write_to_stderr(MessageBoxKind kind, std::string_view title, std::string_vi
         out += buttons[static_cast<size_t>(chosen)];
         out += "\")\n";
     }
-    std::fwrite(out.data(), 1, out.size(), stderr);
-    std::fflush(stderr);
+    const int fd = g_fallback_fd.load();
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
 }
 
 // One box at a time, whichever thread asks.
@@ -119,5 +129,7 @@ int ask_message_box(MessageBoxKind kind, std::string_view title, std::string_vie
     if (chosen < 0 || chosen >= count) return default_button;
     return chosen;
 }
+
+void set_message_box_fallback_fd(int fd) { g_fallback_fd.store(fd >= 0 ? fd : STDERR_FILENO); }
 
 }  // namespace mf::platform

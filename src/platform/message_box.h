@@ -17,4 +17,7 @@ void show_message_box(MessageBoxKind kind, std::string_view title, std::string_v
 int ask_message_box(MessageBoxKind kind, std::string_view title, std::string_view text,
                     std::span<const std::string> buttons, int default_button = 0);
 
+// Where the no-display fallback writes; standard error until the log takes standard error over.
+void set_message_box_fallback_fd(int fd);
+
 }  // namespace mf::platform
