@@ -1,5 +1,7 @@
 #include "base/panic.h"
 
+#include <execinfo.h>
+
 #include <atomic>
 
 #include "base/log.h"
@@ -19,7 +21,14 @@ std::atomic<PanicHook> g_hook{default_hook};
 
 }  // namespace
 
-void panic(std::string message, std::source_location where) { throw Panic(std::move(message), where); }
+void panic(std::string message, std::source_location where) {
+    constexpr int kMaxFrames = 64;
+    void* raw[kMaxFrames];
+    const int n = ::backtrace(raw, kMaxFrames);
+    // The first frame is this function.
+    std::vector<void*> frames(raw + (n > 0 ? 1 : 0), raw + n);
+    throw Panic(std::move(message), where, std::move(frames));
+}
 
 void set_panic_hook(PanicHook hook) { g_hook.store(hook ? hook : default_hook); }
 
@@ -29,12 +38,16 @@ std::string report_panic(std::exception_ptr current) {
     PanicInfo info;
     info.thread = base::thread_label();
     std::string message;
+    std::vector<void*> frames;
     try {
         std::rethrow_exception(current);
     } catch (const Panic& p) {
         message = p.message();
         info.file = p.where().file_name();
         info.line = p.where().line();
+        info.column = p.where().column();
+        frames.assign(p.frames().begin(), p.frames().end());
+        info.frames = frames;
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {

@@ -36,6 +36,11 @@ void enter_named_thread(const std::string& name, const SpawnOptions& options);
 // Lowers the calling thread's scheduling priority (a nice value of 10 on Linux).
 void lower_current_thread_priority();
 
+// Runs first in every thread started by spawn_named (the crash handlers give each thread its own
+// signal stack through it).
+using ThreadStartHook = void (*)();
+void set_thread_start_hook(ThreadStartHook hook);
+
 template <class T>
 class JoinHandle {
 public:

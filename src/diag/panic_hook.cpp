@@ -5,12 +5,15 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/log.h"
+#include "base/thread.h"
 #include "diag/codes.h"
 #include "diag/markers.h"
 #include "platform/folders.h"
@@ -63,16 +66,14 @@ std::string frame_symbol(const char* text) {
 }
 
 // One frame per line: "  #NN module+0xOFF symbol".
-std::string backtrace_text(int skip) {
-    void* raw[max_stack_frames + 8];
-    const int n = ::backtrace(raw, max_stack_frames + 8);
-    char** symbols = ::backtrace_symbols(raw, n);
+std::string backtrace_text(std::span<void* const> raw) {
+    const int n = static_cast<int>(std::min<size_t>(raw.size(), max_stack_frames));
+    char** symbols = ::backtrace_symbols(raw.data(), n);
     std::string out;
-    int index = 0;
-    for (int i = 1 + skip; i < n && index < max_stack_frames; ++i, ++index) {
+    for (int i = 0; i < n; ++i) {
         ExceptionTextBuffer location;
         write_code_location(location, reinterpret_cast<uintptr_t>(raw[i]));
-        out += fmt::format("  #{:02} {}", index, location.view());
+        out += fmt::format("  #{:02} {}", i, location.view());
         if (symbols) {
             const std::string symbol = frame_symbol(symbols[i]);
             if (!symbol.empty()) out += " " + symbol;
@@ -81,6 +82,14 @@ std::string backtrace_text(int skip) {
     }
     std::free(symbols);
     return out;
+}
+
+// The frames of the calling code, without this function and `skip` more.
+std::vector<void*> current_frames(int skip) {
+    void* raw[max_stack_frames + 8];
+    const int n = ::backtrace(raw, max_stack_frames + 8);
+    const int first = std::min(n, 1 + skip);
+    return std::vector<void*>(raw + first, raw + n);
 }
 
 }  // namespace
@@ -93,6 +102,8 @@ std::filesystem::path dump_file_path(uint32_t pid) {
 
 void install_crash_handlers() {
     platform::install_fault_handlers(log_exception);
+    // A stack overflow on a worker needs a signal stack of that worker's own to be reported.
+    set_thread_start_hook(platform::ensure_alt_signal_stack);
     const std::filesystem::path dump = dump_file_path(static_cast<uint32_t>(::getpid()));
     if (dump.empty()) return;
     std::error_code ec;
@@ -111,20 +122,20 @@ void write_code_location(ExceptionTextBuffer& buffer, uintptr_t address) {
     }
 }
 
-void write_stack_lines(std::string_view title, int skip) {
-    uintptr_t frames[max_stack_frames];
-    // One more for this function's own frame.
-    const int count = platform::capture_stack(frames, max_stack_frames, skip + 1);
-    write_frame_lines(title, frames, count);
-}
-
 void crash_panic_hook(const PanicInfo& info) {
     const std::string_view label = info.thread.empty() ? std::string_view("worker") : info.thread;
     const std::string_view message = info.message.empty() ? std::string_view("(no message)") : info.message;
-    const std::string location =
-        info.file.empty() ? std::string("<unknown>") : fmt::format("{}:{}", info.file, info.line);
-    base::log("PANIC in thread '{}' at {}: {}\nbacktrace:\n{}", label, location, message, backtrace_text(1));
-    write_stack_lines("panic stack (module+offset)", 2);
+    const std::string location = info.file.empty() ? std::string("<unknown>")
+                                                   : fmt::format("{}:{}:{}", info.file, info.line, info.column);
+    // A panic carries the frames of where it happened; any other exception only those of where
+    // it was caught.
+    const std::vector<void*> frames =
+        info.frames.empty() ? current_frames(1) : std::vector<void*>(info.frames.begin(), info.frames.end());
+    base::log("PANIC in thread '{}' at {}: {}\nbacktrace:\n{}", label, location, message, backtrace_text(frames));
+    std::vector<uintptr_t> addresses(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) addresses[i] = reinterpret_cast<uintptr_t>(frames[i]);
+    write_frame_lines("panic stack (module+offset)", addresses.data(),
+                      static_cast<int>(std::min<size_t>(addresses.size(), max_stack_frames)));
     record_run_panic(fmt::format("panic in thread '{}' at {}: {}", label, location, message));
 }
 

@@ -31,9 +31,6 @@ void crash_panic_hook(const PanicInfo& info);
 // dump. Signal-safe.
 void log_exception(const platform::FaultInfo& info);
 
-// The calling thread's stack as crash lines: "title:", then "  #NN module+0xOFF" per frame.
-void write_stack_lines(std::string_view title, int skip);
-
 // Appends the address as "module+0xOFFSET", or "0xADDRESS" outside every module.
 void write_code_location(ExceptionTextBuffer& buffer, uintptr_t address);
 
