@@ -161,12 +161,10 @@ Producer u64_line(uint64_t value) {
     };
 }
 
-namespace detail {
-
-Result<bool> read_tolerant(const fs::path& path, const std::function<Result<void>(std::string_view)>& parse) {
+Result<std::optional<std::string>> read_file_text(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT) return std::nullopt;
         return fail(errno_error().context("Open " + path.string()));
     }
     std::string text;
@@ -183,6 +181,16 @@ Result<bool> read_tolerant(const fs::path& path, const std::function<Result<void
         text.append(buf.data(), static_cast<size_t>(n));
     }
     ::close(fd);
+    return text;
+}
+
+namespace detail {
+
+Result<bool> read_tolerant(const fs::path& path, const std::function<Result<void>(std::string_view)>& parse) {
+    auto read = read_file_text(path);
+    if (!read) return fail(std::move(read.error()));
+    if (!*read) return false;
+    std::string& text = **read;
 
     for (int repairs = 0; repairs < kMaxRepairs; ++repairs) {
         auto r = parse(text);

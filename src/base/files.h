@@ -35,6 +35,10 @@ Producer pretty_json_line(const T& value) {
 // A bare unsigned number in decimal followed by one line feed.
 Producer u64_line(uint64_t value);
 
+// The whole file as text; absent when it does not exist. Errors read "Open <path>: …" or
+// "Read <path>: …".
+Result<std::optional<std::string>> read_file_text(const std::filesystem::path& path);
+
 namespace detail {
 // Reads `path` and runs `parse` on its text, repairing nulls that stand where a float is
 // expected. False when the file does not exist.

@@ -1,5 +1,7 @@
 #include "diag/codes.h"
 
+#include "platform/fault.h"
+
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -69,27 +71,6 @@ uint32_t exit_code_from_wait_status(int status) {
     return 0;
 }
 
-std::string_view signal_name(int signo) {
-    switch (signo) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGILL:
-            return "SIGILL";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGABRT:
-            return "SIGABRT";
-        case SIGKILL:
-            return "SIGKILL";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGINT:
-            return "SIGINT";
-        default:
-            return "signal";
-    }
-}
+std::string_view signal_name(int signo) { return platform::signal_name(signo); }
 
 }  // namespace mf::diag

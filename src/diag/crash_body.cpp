@@ -3,10 +3,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "base/files.h"
 #include "base/json.h"
 #include "diag/log.h"
 #include "diag/scrub.h"
@@ -29,11 +28,8 @@ GpuSlot& gpu_slot() {
 }
 
 std::string read_small_file(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    auto text = base::read_file_text(path);
+    return text && *text ? std::move(**text) : std::string();
 }
 
 bool body_space(char c) {
@@ -64,15 +60,6 @@ std::string cpu_brand_from_cpuinfo() {
     return {};
 }
 
-std::string first_code_points(std::string_view text, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t count = 0; i < text.size() && count < n; ++count) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return std::string(text.substr(0, i));
-}
 
 }  // namespace
 
@@ -157,7 +144,7 @@ std::string crash_report_body(const Record& record, bool attach_account) {
     body.emplace("kind", record.kind);
     body.emplace("code", or_null(record.code));
     body.emplace("codeName", or_null(record.code_name));
-    body.emplace("summary", first_code_points(scrub_personal_data(record.summary), body_summary_chars));
+    body.emplace("summary", std::string(first_chars(scrub_personal_data(record.summary), body_summary_chars)));
     body.emplace("uptimeS", or_null(record.uptime_s));
     body.emplace("time", record.time);
     body.emplace("memory", std::move(memory));

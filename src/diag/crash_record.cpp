@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "base/files.h"
 #include "base/json.h"
@@ -121,12 +119,9 @@ void write_crash_report(const Record& record) {
 std::optional<Record> read_pending_report() {
     const std::filesystem::path path = pending_report_path();
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return parse_crash_record(ss.str());
+    const auto text = base::read_file_text(path);
+    if (!text || !*text) return std::nullopt;
+    return parse_crash_record(**text);
 }
 
 void discard_pending_report() {

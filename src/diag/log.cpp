@@ -250,6 +250,17 @@ std::string read_log_tail(const std::filesystem::path& path, uint64_t max_bytes)
     return text;
 }
 
+std::string_view first_chars(std::string_view text, std::size_t count) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == count) break;
+            ++seen;
+        }
+    }
+    return text.substr(0, i);
+}
+
 std::string utf8_lossy(std::string_view bytes) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;

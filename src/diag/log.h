@@ -189,6 +189,9 @@ std::string read_log_tail(const std::filesystem::path& path, uint64_t max_bytes)
 // `bytes` with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The first `count` code points of a UTF-8 text.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
 namespace test_hooks {
 // Bytes accounted to ordinary lines so far.
 uint64_t log_bytes_written();

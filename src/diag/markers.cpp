@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "base/files.h"
@@ -62,16 +61,6 @@ std::filesystem::path sessions_folder() {
     return *dir / "sessions";
 }
 
-// The first `n` Unicode scalar values of a UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t count = 0; i < text.size() && count < n; ++count) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return std::string(text.substr(0, i));
-}
 
 std::string_view trim_ascii(std::string_view s) {
     const auto space = [](char c) {
@@ -87,11 +76,9 @@ std::string_view trim_ascii(std::string_view s) {
 // The fatal file's first non-blank line, trimmed; none when the file is missing, not UTF-8 or
 // blank.
 std::optional<std::string> first_fatal_line(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const auto read = base::read_file_text(path);
+    if (!read || !*read) return std::nullopt;
+    const std::string& text = **read;
     if (utf8_lossy(text) != text) return std::nullopt;
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -216,12 +203,9 @@ Result<void> write_run_marker(const std::filesystem::path& path, const Marker& m
 
 std::optional<Marker> read_run_marker(const std::filesystem::path& path) {
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return parse_marker(ss.str());
+    const auto text = base::read_file_text(path);
+    if (!text || !*text) return std::nullopt;
+    return parse_marker(**text);
 }
 
 void start_run_marker() {
@@ -260,12 +244,12 @@ void append_fatal_line(std::string_view text) {
 }
 
 void record_run_error(std::string_view text) {
-    update_own_marker([&](Marker& m) { m.error = first_chars(text, marker_error_chars); });
+    update_own_marker([&](Marker& m) { m.error = std::string(first_chars(text, marker_error_chars)); });
 }
 
 void record_run_panic(std::string_view text) {
     update_own_marker([&](Marker& m) {
-        if (!m.panic) m.panic = first_chars(text, marker_panic_chars);
+        if (!m.panic) m.panic = std::string(first_chars(text, marker_panic_chars));
     });
 }
 

@@ -1,7 +1,5 @@
 #include "diag/settings.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "base/files.h"
 #include "base/json.h"
@@ -31,12 +29,9 @@ std::string diagnostics_json_text(const Diagnostics& settings) {
 Diagnostics read_diagnostics_settings() {
     auto dir = platform::service_data_dir();
     if (!dir) return {};
-    std::ifstream in(*dir / "diagnostics.json", std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return {};
-    return read_diagnostics_json(ss.str()).value_or(Diagnostics{});
+    const auto text = base::read_file_text(*dir / "diagnostics.json");
+    if (!text || !*text) return {};
+    return read_diagnostics_json(**text).value_or(Diagnostics{});
 }
 
 Result<void> write_diagnostics_settings(const Diagnostics& settings) {

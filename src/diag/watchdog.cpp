@@ -40,17 +40,6 @@ bool default_ask_restart(std::string_view title, std::string_view text) {
     return platform::ask_message_box(platform::MessageBoxKind::Error, title, text, buttons, 1) == 0;
 }
 
-// The first `count` code points of a UTF-8 text.
-std::string_view first_chars(std::string_view text, std::size_t count) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == count) break;
-            ++seen;
-        }
-    }
-    return text.substr(0, i);
-}
 
 bool shows_crash_box(std::string_view kind) {
     return kind != "device_lost" && kind != "killed" && kind != "error";

@@ -107,22 +107,6 @@ struct Line {
     bool write(int fd) const { return write_all(fd, data, size); }
 };
 
-const char* signal_text(int sig) {
-    switch (sig) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGILL:
-            return "SIGILL";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGABRT:
-            return "SIGABRT";
-        default:
-            return "signal";
-    }
-}
 
 const char* access_text(FaultAccess access) {
     switch (access) {
@@ -408,7 +392,7 @@ DumpOutcome request_fault_dump(const FaultInfo& info, const uintptr_t* frames, i
 bool write_fault_dump(int fd, const FaultInfo& info, const uintptr_t* frames, int frame_count) {
     Line<512> head;
     head.add("Tovalin fault dump\nprocess {}, thread {}\n", ::getpid(), info.thread);
-    head.add("signal {} ({}), code {}", info.signal, signal_text(info.signal), info.code);
+    head.add("signal {} ({}), code {}", info.signal, signal_name(info.signal), info.code);
     // Only faults carry an address; for a signal sent by a process the field holds its id.
     if (info.signal != SIGABRT) head.add(", address 0x{:X}", info.address);
     if (info.signal == SIGSEGV || info.signal == SIGBUS) head.add(" while {}", access_text(info.access));
@@ -461,6 +445,29 @@ bool write_fault_dump(int fd, const FaultInfo& info, const uintptr_t* frames, in
         ::close(maps);
     }
     return true;
+}
+
+const char* signal_name(int signo) {
+    switch (signo) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGKILL:
+            return "SIGKILL";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "signal";
+    }
 }
 
 }  // namespace mf::platform

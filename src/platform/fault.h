@@ -84,4 +84,8 @@ bool write_fault_dump(int fd, const FaultInfo& info, const uintptr_t* frames, in
 // Writes all bytes, retrying on interruption. Signal-safe.
 bool write_all(int fd, const char* data, std::size_t size);
 
+// "SIGSEGV" and the like for the signals a crash report names; "signal" for any other.
+// Safe in a signal handler.
+const char* signal_name(int signo);
+
 }  // namespace mf::platform

@@ -192,26 +192,7 @@ bool is_natural_form(uint8_t u) {
     return (u >= 1 && u <= 10) || (u >= 218 && u <= 221);
 }
 
-bool is_form_base(Block b) {
-    switch (b) {
-        case Block::Stone:
-        case Block::Limestone:
-        case Block::Snow:
-        case Block::Basalt:
-        case Block::Granite:
-        case Block::Sandstone:
-        case Block::Andesite:
-        case Block::Tuff:
-        case Block::Deepslate:
-        case Block::Calcite:
-        case Block::RedSandstone:
-        case Block::MossyStone:
-        case Block::Dripstone:
-            return true;
-        default:
-            return false;
-    }
-}
+bool is_form_base(Block b) { return b == Block::Snow || takes_rock_form(b); }
 
 // Per-thread cache of generated blocks; forest 255 marks an empty slot.
 struct GeneratedSlot {
