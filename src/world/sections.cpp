@@ -142,4 +142,11 @@ void Chunk::fix_branch_forms() {
     aux = std::move(taken);
 }
 
+FormStats count_block_forms(uint64_t, std::span<const ChunkKey> keys) {
+    // Chunk generation is not built yet: the chunks are counted, their cells are not.
+    FormStats stats;
+    stats.chunks = keys.size();
+    return stats;
+}
+
 }  // namespace mf::world

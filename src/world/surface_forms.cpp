@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "world/biome.h"
+#include "world/column_cache.h"
+#include "world/sections.h"
 #include "world/terrain_hash.h"
 
 namespace mf::world {
@@ -53,6 +56,31 @@ SurfaceForm surface_form(Block below, const std::array<int32_t, 9>& h) {
         return {true, static_cast<uint8_t>(217 + std::min(n, 4))};
     }
     return {};
+}
+
+FormsSurveySamples forms_survey_samples(uint64_t seed) {
+    FormsSurveySamples samples;
+    for (int32_t j = -4; j <= 3; ++j) {
+        for (int32_t i = -4; i <= 3; ++i) samples.spread.push_back({9 * i, 9 * j});
+    }
+    constexpr size_t kMountainChunks = 24;
+    for (int32_t l = -40; l <= 39 && samples.mountains.size() < kMountainChunks; ++l) {
+        for (int32_t m = -40; m <= 39 && samples.mountains.size() < kMountainChunks; ++m) {
+            const BiomeKind kind = sample_column_cached(seed, 72 * m + 12, 72 * l + 12).biome.kind;
+            if (kind == BiomeKind::Crags || kind == BiomeKind::Peaks || kind == BiomeKind::Tundra) {
+                samples.mountains.push_back({3 * m, 3 * l});
+            }
+        }
+    }
+    return samples;
+}
+
+base::json::Value forms_survey(uint64_t seed) {
+    const FormsSurveySamples samples = forms_survey_samples(seed);
+    base::json::Value::Object out;
+    out["spread"] = base::json::to_value(count_block_forms(seed, samples.spread));
+    out["mountains"] = base::json::to_value(count_block_forms(seed, samples.mountains));
+    return base::json::Value{std::move(out)};
 }
 
 }  // namespace mf::world

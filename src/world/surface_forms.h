@@ -3,8 +3,11 @@
 // soften one-block steps — rock ramps and generic rock forms on stone, layered snow on snow.
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "base/json.h"
 #include "world/block.h"
+#include "world/pos.h"
 
 namespace mf::world {
 
@@ -19,5 +22,16 @@ SurfaceForm surface_form(Block below, const std::array<int32_t, 9>& heights);
 
 // The stone-like blocks that take rock forms.
 bool takes_rock_form(Block b);
+
+// The chunks the forms survey counts: "spread", a grid nine chunks apart around the origin, and
+// "mountains", up to 24 chunks whose sample column lies in a mountain biome.
+struct FormsSurveySamples {
+    std::vector<ChunkKey> spread;
+    std::vector<ChunkKey> mountains;
+};
+FormsSurveySamples forms_survey_samples(uint64_t seed);
+
+// {"spread": stats, "mountains": stats} for the biome report.
+base::json::Value forms_survey(uint64_t seed);
 
 }  // namespace mf::world

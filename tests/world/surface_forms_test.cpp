@@ -1,5 +1,9 @@
 #include "world/surface_forms.h"
 
+#include "world/biome.h"
+#include "world/column.h"
+#include "world/column_cache.h"
+
 #include <gtest/gtest.h>
 
 namespace mf::world {
@@ -74,3 +78,24 @@ TEST(SurfaceForms, OtherSurfacesNeverTakeAForm) {
 
 }  // namespace
 }  // namespace mf::world
+
+namespace {
+
+TEST(FormsSurvey, SamplesTheSpreadGridAndUpToTwentyFourMountainChunks) {
+    using namespace mf::world;
+    const uint64_t seed = 777;
+    const FormsSurveySamples s = forms_survey_samples(seed);
+    ASSERT_EQ(s.spread.size(), 64u);
+    EXPECT_EQ(s.spread.front(), (ChunkKey{-36, -36}));
+    EXPECT_EQ(s.spread[1], (ChunkKey{-27, -36}));  // i runs inside j
+    EXPECT_EQ(s.spread.back(), (ChunkKey{27, 27}));
+    EXPECT_LE(s.mountains.size(), 24u);
+    for (const ChunkKey& k : s.mountains) {
+        const BiomeKind kind = sample_column_cached(seed, 24 * k.cx + 12, 24 * k.cz + 12).biome.kind;
+        EXPECT_TRUE(kind == BiomeKind::Crags || kind == BiomeKind::Peaks || kind == BiomeKind::Tundra);
+    }
+    const mf::base::json::Value survey = forms_survey(seed);
+    EXPECT_EQ(mf::base::json::to_compact(survey).find("{\"mountains\":{\"chunks\":"), 0u);
+}
+
+}  // namespace
