@@ -11,7 +11,6 @@
 #include <span>
 #include <vector>
 
-#include "base/json.h"
 #include "world/block.h"
 #include "world/pos.h"
 
@@ -134,13 +133,6 @@ struct FormStats {
     uint64_t snow_layers = 0;  // codes 218 to 221
     uint64_t other = 0;        // any other non-zero code
 };
-
-constexpr auto json_record(base::json::Tag<FormStats>) {
-    namespace j = base::json;
-    return j::record<FormStats>("FormStats", j::field<&FormStats::chunks>("chunks"),
-                                j::field<&FormStats::rock_forms>("rock_forms"), j::field<&FormStats::ramps>("ramps"),
-                                j::field<&FormStats::snow_layers>("snow_layers"), j::field<&FormStats::other>("other"));
-}
 
 // Generates and builds each chunk and counts the shape codes of its cells.
 FormStats count_block_forms(uint64_t seed, std::span<const ChunkKey> keys);

@@ -58,6 +58,13 @@ SurfaceForm surface_form(Block below, const std::array<int32_t, 9>& h) {
     return {};
 }
 
+constexpr auto json_record(base::json::Tag<FormStats>) {
+    namespace j = base::json;
+    return j::record<FormStats>("FormStats", j::field<&FormStats::chunks>("chunks"),
+                                j::field<&FormStats::rock_forms>("rock_forms"), j::field<&FormStats::ramps>("ramps"),
+                                j::field<&FormStats::snow_layers>("snow_layers"), j::field<&FormStats::other>("other"));
+}
+
 FormsSurveySamples forms_survey_samples(uint64_t seed) {
     FormsSurveySamples samples;
     for (int32_t j = -4; j <= 3; ++j) {
