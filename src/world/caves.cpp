@@ -46,6 +46,10 @@ uint8_t branch_form_code(Block, const BlockPos&, const Chunk&, const SectionByte
     return 0;
 }
 
+Block cave_block_override(const CaveColumn&, int32_t, int32_t, int32_t, Block base) {
+    return base;
+}
+
 void apply_cave_mouths(uint64_t, int32_t, int32_t, Column&) {}
 
 }  // namespace mf::world

@@ -89,6 +89,10 @@ Block world_block_at(uint64_t seed, const Column& column, int32_t x, int32_t y, 
 // neighbours; 0 for any other block.
 uint8_t branch_form_code(Block block, const BlockPos& pos, const Chunk& chunk, const SectionBytes& aux);
 
+// The block that carving leaves at (x, y, z) of the record's column: air, water or a cave floor
+// kind, else `base`.
+Block cave_block_override(const CaveColumn& record, int32_t x, int32_t y, int32_t z, Block base);
+
 // May cut a cave mouth into a Biomes column.
 void apply_cave_mouths(uint64_t seed, int32_t x, int32_t z, Column& column);
 

@@ -10,6 +10,8 @@
 
 namespace mf::world {
 
+struct Chunk;
+
 struct MoonColumn {
     int32_t x = 0;       // wrapped
     int32_t z = 0;       // wrapped
@@ -18,6 +20,8 @@ struct MoonColumn {
 
 MoonColumn moon_column(uint64_t seed, int32_t x, int32_t z);
 Block moon_block_at(uint64_t seed, const MoonColumn& column, int32_t x, int32_t y, int32_t z);
+// Fills a Moon chunk's blocks and its 26 x 26 heights.
+void fill_moon_chunk(uint64_t seed, Chunk& chunk);
 BlockPos moon_arrival_point(uint64_t seed, int32_t x, int32_t z);
 
 }  // namespace mf::world

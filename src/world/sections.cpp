@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "world/caves.h"
+#include "world/chunk_build.h"
+#include "world/chunk_gen.h"
+#include "world/world.h"
 
 namespace mf::world {
 namespace {
@@ -142,10 +145,33 @@ void Chunk::fix_branch_forms() {
     aux = std::move(taken);
 }
 
-FormStats count_block_forms(uint64_t, std::span<const ChunkKey> keys) {
-    // Chunk generation is not built yet: the chunks are counted, their cells are not.
+FormStats count_block_forms(uint64_t seed, std::span<const ChunkKey> keys) {
     FormStats stats;
-    stats.chunks = keys.size();
+    for (const auto& key : keys) {
+        const Chunk chunk = generate_chunk(seed, ForestGenerator::Models, key.cx, key.cz);
+        (void)build_chunk(seed, key.cx, key.cz, chunk);
+        ++stats.chunks;
+        // Inner columns only, so that neighbouring samples do not count their shared border twice.
+        for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+            const uint8_t* aux = chunk.aux.section(slot);
+            if (!aux) continue;
+            for (std::size_t i = 0; i < kSectionBytes; ++i) {
+                const uint8_t code = aux[i];
+                if (code == 0) continue;
+                const std::size_t dx = i % kChunkSide;
+                const std::size_t dz = (i / kChunkSide) % kChunkSide;
+                if (dx < 1 || dx > 24 || dz < 1 || dz > 24) continue;
+                if (code <= 2)
+                    ++stats.rock_forms;
+                else if (code <= 10)
+                    ++stats.ramps;
+                else if (code >= 218 && code <= 221)
+                    ++stats.snow_layers;
+                else
+                    ++stats.other;
+            }
+        }
+    }
     return stats;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "world/block.h"
+#include "world/lighting.h"
+#include "world/mesh.h"
 #include "world/pos.h"
 
 namespace mf::world {
@@ -119,10 +121,32 @@ struct Chunk {
     void fix_branch_forms();
 };
 
-// What a world or remesh worker hands back for one chunk. Stand-in until the chunk build
-// lands: it carries only the chunk key; the light record and meshes join it with the build.
+// One surface decoration item of a chunk (a plant or prop the game can pick), 16 bytes.
+struct DecorationItem {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    uint32_t kind = 0;
+};
+static_assert(sizeof(DecorationItem) == 16);
+
+// What a world or remesh worker hands back for one chunk.
 struct BuiltChunk {
-    ChunkKey key;
+    ChunkLight light;
+    // Directed faces of full blocks, grouped by direction and slice, then the solid mesh (shaped
+    // blocks other than Glass, lava, landmark floors) from face_starts[6] on.
+    MeshBuffers terrain;
+    FaceSlices face_slices;
+    MeshBuffers water;
+    MeshBuffers glass;
+    MeshBuffers decoration;
+    std::vector<DecorationItem> decoration_items;
+    int32_t cx = 0;
+    int32_t cz = 0;
+    // Left to the receiver; the build writes zero.
+    uint64_t extra = 0;
+    FaceStarts face_starts{};
+
 };
 
 // How many cells of some generated chunks carry each kind of shape code in their auxiliary byte.

@@ -12,4 +12,9 @@ FarVoxelState far_voxels_new(uint64_t seed) {
     return state;
 }
 
+void far_voxel_workers(FarVoxelState& state, float x, float y, float z, float far_radius, float view_distance,
+                       const absl::flat_hash_map<ChunkKey, absl::flat_hash_map<BlockPos, Block>>& /*edits*/) {
+    state.last_request = FarVoxelRequest{x, y, z, far_radius, view_distance};
+}
+
 }  // namespace mf::world

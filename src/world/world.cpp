@@ -299,7 +299,8 @@ World World::create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32
     auto remesh_results = base::unbounded<ChunkBuild>();
     auto shared_remesh = std::make_shared<SharedReceiver<RemeshJob>>();
     shared_remesh->rx = std::move(remesh_jobs.rx);
-    world.remesh.remesh_workers = start_remesh_workers(shared_remesh, remesh_results.tx, seed, 3);
+    // A failed remesh is answered as skipped on the world workers' result channel.
+    world.remesh.remesh_workers = start_remesh_workers(shared_remesh, remesh_results.tx, seed, 3, results.tx);
     world.remesh.remesh_tx = std::move(remesh_jobs.tx);
     world.remesh.remesh_rx = std::move(remesh_results.rx);
     // Our own clones of the result senders and shared receivers go with this scope, so the

@@ -133,6 +133,9 @@ public:
     void replace_edits(const std::vector<BlockEdit>& edits);
     void replace_plant_cells(const std::vector<BlockPos>& cells);
 
+    // Stops the far work of a world being left (unless MORROWFEN_KEEP_FAR_BAKE is "1").
+    void cancel_far_bake();
+
     // Identity and settings.
     uint64_t seed = 0;
     WorldKind kind = WorldKind::Biomes;
@@ -163,6 +166,8 @@ public:
     float nearest_missing = 3.4028235e38f;
     bool fast_motion = false;
     bool remesh_enabled = true;
+    // The pump's clock; empty means the steady clock.
+    StreamClock stream_clock;
     HorizonWorker horizon;
     FarVoxelState far_voxels;
 

@@ -138,7 +138,7 @@ TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
     ASSERT_TRUE(result.has_value());
     auto* built = std::get_if<ChunkBuild>(&*result);
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(built->built.key, (ChunkKey{2, -1}));
+    EXPECT_EQ((ChunkKey{built->built.cx, built->built.cz}), (ChunkKey{2, -1}));
     EXPECT_EQ(built->chunk.block_at({50, 10, -10}), Block::Stone);
     EXPECT_EQ(built->chunk.aux_at({50, 10, -10}), 3);
     EXPECT_EQ(built->chunk.aux_at({51, 10, -10}), 67);  // ladder against the stone at x - 1

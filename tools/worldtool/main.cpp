@@ -1,5 +1,7 @@
 // worldtool: looks at generated worlds without the renderer.
 //   worldtool columns --seed S --x0 X --z0 Z --size N --out map.png [--kind islands] [--step 1]
+//   worldtool chunk --seed S --cx X --cz Z --obj out.obj [--kind islands]
+//   worldtool slice --seed S --cx0 X --cz Z --count N --out side.png [--z Z] [--scale 2] [--kind islands]
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -9,7 +11,9 @@
 #include <map>
 #include <string>
 
+#include "chunk_view.h"
 #include "column_map.h"
+#include "world/pos.h"
 #include "world/world_kind.h"
 
 namespace {
@@ -57,6 +61,42 @@ int run_columns(const mf::tools::ColumnMapRequest& request, WorldKind kind, std:
     return 0;
 }
 
+int run_chunk(uint64_t seed, int32_t cx, int32_t cz, WorldKind kind, const std::string& out) {
+    mf::world::register_world_kind(seed, kind);
+    auto counts = mf::tools::write_chunk_obj(seed, cx, cz, out);
+    if (!counts) {
+        std::fprintf(stderr, "worldtool: %s\n", counts.error().chain().c_str());
+        return 1;
+    }
+    std::printf("%s: triangles terrain %zu, water %zu, glass %zu, decoration %zu\n", out.c_str(),
+                counts->terrain, counts->water, counts->glass, counts->decoration);
+    return 0;
+}
+
+int run_slice(const mf::tools::SliceRequest& request, WorldKind kind, const std::string& out) {
+    mf::world::register_world_kind(request.seed, kind);
+    mf::tools::SliceStats stats;
+    const mf::tools::RgbImage image = mf::tools::draw_chunk_slice(request, stats);
+    if (auto written = mf::tools::write_png(image, out); !written) {
+        std::fprintf(stderr, "worldtool: %s\n", written.error().chain().c_str());
+        return 1;
+    }
+    std::printf("%s: %dx%d px, y %d..%d, cells solid %lld, water %lld, leaves %lld, cave air %lld\n",
+                out.c_str(), image.width, image.height, stats.y_min, stats.y_max,
+                static_cast<long long>(stats.solid), static_cast<long long>(stats.water),
+                static_cast<long long>(stats.leaves), static_cast<long long>(stats.cave_air));
+    return 0;
+}
+
+// Chunk keys whose blocks stay within block coordinates.
+constexpr int32_t kMaxChunkKey = 43'690;
+
+WorldKind kind_named(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return kKinds.at(name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +118,42 @@ int main(int argc, char** argv) {
     columns->add_option("--map-limit", map_limit, "Register a map limit for the seed (blocks)");
     columns->add_option("--out", out, "PNG file to write")->required();
 
+    uint64_t seed = 0;
+    int32_t cx = 0, cz = 0;
+    CLI::App* chunk = app.add_subcommand("chunk", "OBJ of the built meshes of one chunk");
+    chunk->add_option("--seed", seed, "World seed")->required();
+    chunk->add_option("--cx", cx, "Chunk x")->check(CLI::Range(-kMaxChunkKey, kMaxChunkKey));
+    chunk->add_option("--cz", cz, "Chunk z")->check(CLI::Range(-kMaxChunkKey, kMaxChunkKey));
+    chunk->add_option("--kind", kind_name, "World kind of the seed")
+        ->check(CLI::IsMember(kKinds, CLI::ignore_case));
+    chunk->add_option("--obj", out, "OBJ file to write")->required();
+
+    mf::tools::SliceRequest slice_request;
+    CLI::App* slice = app.add_subcommand("slice", "Side view PNG of a row of chunks, coloured by block kind");
+    slice->add_option("--seed", slice_request.seed, "World seed")->required();
+    slice->add_option("--cx0", slice_request.cx0, "First chunk x of the row")
+        ->check(CLI::Range(-kMaxChunkKey, kMaxChunkKey - 64));
+    slice->add_option("--cz", slice_request.cz, "Chunk z of the row")
+        ->check(CLI::Range(-kMaxChunkKey, kMaxChunkKey));
+    slice->add_option("--count", slice_request.count, "Chunks in the row")->check(CLI::Range(1, 64));
+    slice->add_option("--z", slice_request.z, "Block z of the cut (default: the row's middle)");
+    slice->add_option("--scale", slice_request.scale, "Pixels per block")->check(CLI::Range(1, 8));
+    slice->add_option("--kind", kind_name, "World kind of the seed")
+        ->check(CLI::IsMember(kKinds, CLI::ignore_case));
+    slice->add_option("--out", out, "PNG file to write")->required();
+
     CLI11_PARSE(app, argc, argv);
+    if (chunk->parsed()) return run_chunk(seed, cx, cz, kind_named(kind_name), out);
+    if (slice->parsed()) {
+        const int32_t first_z = slice_request.cz * mf::world::kChunkSize;
+        if (slice_request.z &&
+            (*slice_request.z < first_z || *slice_request.z >= first_z + mf::world::kChunkSize)) {
+            std::fprintf(stderr, "worldtool: --z must lie in the row of chunks (%d..%d)\n", first_z,
+                         first_z + mf::world::kChunkSize - 1);
+            return 2;
+        }
+        return run_slice(slice_request, kind_named(kind_name), out);
+    }
     if (columns->parsed()) {
         // The area and its one-column border must stay within block coordinates.
         const int64_t reach = static_cast<int64_t>(request.size + 1) * request.step;

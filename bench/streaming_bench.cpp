@@ -1,0 +1,65 @@
+// Time from an empty world to every chunk ready at radius 8 around a point, by world worker
+// count. The chunk cache is switched off so that every chunk is generated and built.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "world/readiness.h"
+#include "world/streaming.h"
+#include "world/world.h"
+
+namespace {
+
+using mf::world::World;
+
+constexpr uint64_t kIslandsSeed = 20261216;
+constexpr int32_t kRadius = 8;
+
+void BM_StreamToReady(benchmark::State& state) {
+    ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
+    const auto workers = static_cast<uint64_t>(state.range(0));
+    double seconds = 0.0;
+    uint64_t chunks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>(World::create(kIslandsSeed, mf::world::ForestGenerator::Models,
+                                                           mf::world::WorldKind::Islands, kRadius, workers));
+        const float x = world->spawn_point[0];
+        const float y = world->spawn_point[1];
+        const float z = world->spawn_point[2];
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            mf::world::stream_world(*world, x, y, z);
+            const auto [ready, total] = mf::world::chunks_ready_around(*world, x, y, z, kRadius);
+            if (ready == total) {
+                chunks += total;
+                break;
+            }
+            // About a frame's worth of pump calls without hiding the workers' pace.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["chunks_per_s"] = seconds > 0.0 ? static_cast<double>(chunks) / seconds : 0.0;
+    state.counters["chunks"] = static_cast<double>(chunks) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_StreamToReady)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

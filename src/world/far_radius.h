@@ -1,0 +1,27 @@
+#pragma once
+// How far the far terrain must reach around the focus, and the hand-off by which each pump call
+// tells the horizon bake and the far voxels where the focus is.
+#include <cstdint>
+
+namespace mf::world {
+
+class World;
+struct StreamResult;
+
+// The far radius in blocks for the world's view radius, capped on small round worlds.
+float far_radius(const World& world);
+// The far radius for a view radius and world kind byte, as far_radius computes it.
+float far_radius_for(int32_t view_radius, uint8_t kind);
+
+// When set, small round worlds are not capped. Process-wide, false at start.
+void set_far_cap_override(bool on);
+bool far_cap_override();
+
+// Whether MORROWFEN_FAR_VOXELS switches far voxels off ("0"); read once.
+bool far_voxels_switched_off();
+
+// Updates far_voxels_active, asks the horizon bake and the far voxels to cover the focus
+// (clamped, in chunk (cx, cz)) and puts a finished horizon into `out`.
+void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out);
+
+}  // namespace mf::world

@@ -1,0 +1,17 @@
+#pragma once
+// How much of the disc of chunks around a point is ready to be shown, for the screens and
+// scenes that wait for streaming to catch up.
+#include <cstdint>
+#include <utility>
+
+namespace mf::world {
+
+class World;
+
+// (ready, total) over the disc dx² + dz² <= r(r + 1) around the chunk of (x, z), r being
+// `radius` clamped to 0..the world's view radius. A chunk is ready when it is loaded and not
+// waiting for a remesh. y is not used.
+std::pair<uint64_t, uint64_t> chunks_ready_around(const World& world, float x, float y, float z,
+                                                  int32_t radius);
+
+}  // namespace mf::world

@@ -1,0 +1,163 @@
+#include "world/chunk_build.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "world/chunk_gen.h"
+#include "world/world.h"
+#include "world/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kIslandsSeed = 31'337;
+constexpr uint64_t kHellSeed = 31'338;
+
+// Stone from -60 up to `top` over the whole bordered chunk (0, 0).
+Chunk rock_chunk(int32_t top) {
+    Chunk c(ChunkKey{0, 0});
+    for (int32_t y = -60; y <= top; ++y)
+        for (int32_t z = -1; z <= 24; ++z)
+            for (int32_t x = -1; x <= 24; ++x)
+                c.set_block({x, y, z}, Block::Stone);
+    return c;
+}
+
+void expect_well_formed(const BuiltChunk& b) {
+    for (std::size_t i = 0; i + 1 < b.face_starts.size(); ++i)
+        EXPECT_LE(b.face_starts[i], b.face_starts[i + 1]) << i;
+    EXPECT_LE(b.face_starts[6], b.terrain.indices.size());
+    for (const MeshBuffers* m : {&b.terrain, &b.water, &b.glass, &b.decoration}) {
+        EXPECT_EQ(m->indices.size() % 3, 0u);
+        for (const uint32_t i : m->indices)
+            ASSERT_LT(i, m->vertices.size());
+    }
+    for (int d = 0; d < 6; ++d) {
+        uint32_t last = b.face_starts[d];
+        for (const auto& s : b.face_slices[d]) {
+            EXPECT_GE(s.first, last);
+            EXPECT_LT(s.first, b.face_starts[d + 1]);
+            last = s.first;
+        }
+    }
+}
+
+TEST(ChunkBuild, LowestMeshedLevel) {
+    struct Case {
+        const char* what;
+        Chunk chunk;
+        int32_t start;
+    };
+    Chunk hole = rock_chunk(100);
+    hole.set_block({7, 80, 7}, Block::Air);
+    Chunk open_bottom = rock_chunk(10);
+    open_bottom.set_block({3, -60, 3}, Block::Air);
+    Chunk torch_bottom = rock_chunk(10);
+    torch_bottom.set_block({-1, -60, 24}, Block::Torch);  // a border cell counts too
+    Chunk formed = rock_chunk(10);
+    formed.aux.set(*formed.cell_index({5, -40, 5}), 3);
+    Chunk leaves = rock_chunk(10);
+    leaves.set_block({5, -30, 5}, Block::Leaves);
+    Chunk gap = rock_chunk(10);
+    gap.top_y = 40;  // levels 11..40 hold no section above level 15
+    Chunk solid_to_top = rock_chunk(-20);
+    Case cases[] = {
+        {"air cell high up", std::move(hole), 79},
+        {"air on the lowest level", std::move(open_bottom), -60},
+        {"torch on the lowest level", std::move(torch_bottom), -60},
+        {"shaped cell", std::move(formed), -41},
+        {"leaves", std::move(leaves), -31},
+        {"open levels above the rock", std::move(gap), 10},
+        {"sealed up to top_y", std::move(solid_to_top), -21},
+        {"no blocks at all", Chunk(ChunkKey{0, 0}), -60},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lowest_meshed_level(c.chunk), c.start) << c.what;
+}
+
+TEST(ChunkBuild, EmptyChunkGivesEmptyMeshesAndItsKey) {
+    register_world_kind(kIslandsSeed, WorldKind::Islands);
+    const BuiltChunk b = build_chunk(kIslandsSeed, 5, -9, Chunk(ChunkKey{5, -9}));
+    EXPECT_EQ(b.cx, 5);
+    EXPECT_EQ(b.cz, -9);
+    EXPECT_EQ(b.extra, 0u);
+    EXPECT_TRUE(b.terrain.vertices.empty());
+    EXPECT_EQ(b.face_starts, FaceStarts{});
+    expect_well_formed(b);
+    // The key comes from the arguments, whatever the chunk holds.
+    EXPECT_EQ(build_chunk(kIslandsSeed, 1, 2, Chunk(ChunkKey{7, 7})).cx, 1);
+}
+
+TEST(ChunkBuild, SingleBlockInAirAndPackedLight) {
+    register_world_kind(kIslandsSeed, WorldKind::Islands);
+    Chunk c(ChunkKey{0, 0});
+    c.set_block({10, 20, 10}, Block::Stone);
+    const BuiltChunk b = build_chunk(kIslandsSeed, 0, 0, c);
+    expect_well_formed(b);
+    // Six 1 x 1 quads, the downward one included since the lowest meshed level is below it.
+    EXPECT_EQ(b.terrain.vertices.size(), 24u);
+    EXPECT_EQ(b.terrain.indices.size(), 36u);
+    EXPECT_EQ(b.face_starts[6], 36u);
+    for (int d = 0; d < 6; ++d)
+        EXPECT_EQ(b.face_slices[d].size(), 1u) << d;
+    EXPECT_EQ(b.face_slices[1][0].plane, 11);  // +x face on plane x = 11
+    EXPECT_EQ(b.face_slices[2][0].plane, 20);  // -y face on plane y = 20
+    for (const auto& v : b.terrain.vertices)
+        EXPECT_LT(v.value, 0.0f);
+    // The top face sees the open sky unoccluded: V = 1 + 255 + 256 * 255.
+    for (const auto& v : b.terrain.vertices)
+        if (v.ny > 0.5f) {
+            EXPECT_EQ(v.value, -65536.0f);
+        }
+}
+
+TEST(ChunkBuild, HellEmptiesTheLavaGlow) {
+    register_world_kind(kHellSeed, WorldKind::Hell);
+    register_world_kind(kIslandsSeed, WorldKind::Islands);
+    Chunk c(ChunkKey{0, 0});
+    c.set_block({4, 0, 4}, Block::Lava);
+    c.set_block({4, -1, 4}, Block::Stone);
+    EXPECT_EQ(build_chunk(kIslandsSeed, 0, 0, c).light.lava_glow.size(), 1u);
+    const BuiltChunk hell = build_chunk(kHellSeed, 0, 0, c);
+    EXPECT_TRUE(hell.light.lava_glow.empty());
+    expect_well_formed(hell);
+}
+
+bool same_mesh(const MeshBuffers& a, const MeshBuffers& b) {
+    return a.vertices.size() == b.vertices.size() && a.indices == b.indices &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(MeshVertex)) == 0;
+}
+
+TEST(ChunkBuild, GeneratedChunksBuildTheSameBytesOnAnyThread) {
+    register_world_kind(kIslandsSeed, WorldKind::Islands);
+    for (const ChunkKey key : {ChunkKey{0, 0}, ChunkKey{-3, 5}}) {
+        const Chunk chunk = generate_chunk(kIslandsSeed, ForestGenerator::Models, key.cx, key.cz);
+        const BuiltChunk a = build_chunk(kIslandsSeed, key.cx, key.cz, chunk);
+        std::optional<BuiltChunk> b;
+        std::thread([&] { b = build_chunk(kIslandsSeed, key.cx, key.cz, chunk); }).join();
+        expect_well_formed(a);
+        EXPECT_FALSE(a.terrain.vertices.empty());
+        EXPECT_TRUE(same_mesh(a.terrain, b->terrain));
+        EXPECT_TRUE(same_mesh(a.water, b->water));
+        EXPECT_TRUE(same_mesh(a.glass, b->glass));
+        EXPECT_TRUE(same_mesh(a.decoration, b->decoration));
+        EXPECT_EQ(a.face_starts, b->face_starts);
+        EXPECT_EQ(a.light.blocking, b->light.blocking);
+        EXPECT_EQ(a.light.ceilings, b->light.ceilings);
+    }
+}
+
+TEST(ChunkBuild, FormStatsCountGeneratedChunks) {
+    register_world_kind(kIslandsSeed, WorldKind::Islands);
+    const std::vector<ChunkKey> keys = {{0, 0}, {1, 0}};
+    const FormStats a = count_block_forms(kIslandsSeed, keys);
+    EXPECT_EQ(a.chunks, 2u);
+    const FormStats b = count_block_forms(kIslandsSeed, keys);
+    EXPECT_EQ(a.rock_forms + a.ramps + a.snow_layers + a.other,
+              b.rock_forms + b.ramps + b.snow_layers + b.other);
+}
+
+}  // namespace
+}  // namespace mf::world

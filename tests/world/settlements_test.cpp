@@ -1,0 +1,168 @@
+#include "world/settlements.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "world/column_generator.h"
+#include "world/terrain_hash.h"
+#include "world/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kSeed = 0x5E77'0001;  // Biomes, no towns
+
+uint64_t cell_hash(uint64_t seed, int32_t cx, int32_t cz) {
+    return mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0xda44);
+}
+
+TEST(TownSites, SitesLieOnDryLevelLowlandInOneCellOfFour) {
+    int sites = 0, rejected = 0;
+    for (int32_t cz = -12; cz <= 12; ++cz) {
+        for (int32_t cx = -12; cx <= 12; ++cx) {
+            const auto site = settlement_site_in_cell(kSeed, cx, cz);
+            const uint64_t h = cell_hash(kSeed, cx, cz);
+            if (h % 4 != 0) {
+                EXPECT_FALSE(site) << "a cell whose hash has a low bit set has no site";
+                continue;
+            }
+            const int32_t x = cx * 128 + static_cast<int32_t>(h % 60) + 34;
+            const int32_t z = cz * 128 + static_cast<int32_t>((h >> 16) % 60) + 34;
+            const Column c = column_with_options(kSeed, x, z);
+            bool ok = (c.terrain_class == 3 || c.terrain_class == 4) && c.height >= 7 &&
+                      c.height >= c.water_level + 2;
+            for (const auto& [ox, oz] : {std::pair{-15, -15}, {15, -15}, {15, 15}, {-15, 15}}) {
+                const Column p = column_with_options(kSeed, x + ox, z + oz);
+                ok = ok && p.height >= 6 && std::abs(p.height - c.height) <= 6 && p.height > p.water_level;
+            }
+            ASSERT_EQ(site.has_value(), ok) << cx << ", " << cz;
+            if (site) {
+                EXPECT_EQ(*site, (std::pair{x, z}));
+                ++sites;
+            } else {
+                ++rejected;
+            }
+        }
+    }
+    EXPECT_GT(sites, 0);
+    EXPECT_GT(rejected, 0);
+}
+
+TEST(TownSites, PadIsFlatWithinEighteenAndNaturalFromTwentySix) {
+    int checked = 0;
+    for (int32_t cz = -12; cz <= 12 && checked == 0; ++cz) {
+        for (int32_t cx = -12; cx <= 12 && checked == 0; ++cx) {
+            const auto site = settlement_site_in_cell(kSeed, cx, cz);
+            if (!site) continue;
+            const int32_t level = column_with_options(kSeed, site->first, site->second).height;
+            for (int32_t dz = -30; dz <= 30; dz += 3) {
+                for (int32_t dx = -30; dx <= 30; dx += 3) {
+                    const int32_t x = site->first + dx, z = site->second + dz;
+                    const int32_t d = std::max(std::abs(dx), std::abs(dz));
+                    const Column natural = column_with_options(kSeed, x, z);
+                    const Column ground = settlement_ground_at(kSeed, x, z);
+                    if (d >= 26 || natural.height < natural.water_level) {
+                        EXPECT_EQ(ground, natural) << dx << ", " << dz;
+                        continue;
+                    }
+                    EXPECT_FALSE(ground.gap.present);
+                    EXPECT_EQ(ground.surface, natural.surface);
+                    EXPECT_EQ(ground.biome, natural.biome);
+                    if (d <= 18) {
+                        EXPECT_EQ(ground.height, level) << dx << ", " << dz;
+                    }
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST(SettlementGround, BiomesWorldRepeatsAndPlanetsStayNatural) {
+    for (int32_t z : {-500, 77, 4000})
+        EXPECT_EQ(settlement_ground_at(kSeed, 8192, z), settlement_ground_at(kSeed, -8192, z));
+    const uint64_t planet = 0x5E77'0002;
+    register_world_kind(planet, planet_world_kind(3));
+    for (int32_t x = -400; x <= 400; x += 37)
+        EXPECT_EQ(settlement_ground_at(planet, x, x / 2), column_with_options(planet, x, x / 2));
+}
+
+TEST(SettlementGround, NoTownsWithoutTemplates) {
+    const uint64_t towns = 0x5E77'0003;
+    GeneratorOptions options;
+    options.cities = true;
+    register_world_settings(towns, options);
+    EXPECT_FALSE(settlements_enabled(towns)) << "the template table is empty";
+    EXPECT_FALSE(settlement_plan_of_seed(towns));
+    EXPECT_FALSE(near_settlement(towns, 0, 0));
+    EXPECT_EQ(settlement_ground_packed(towns, 0, 0), 0u);
+}
+
+TEST(TownGround, FootprintRingAndReturnToNature) {
+    SettlementTemplate town;
+    town.width = 10;
+    town.depth = 8;
+    town.cells.assign(80, TemplateCell{12, Block::Gravel, false, 0});
+    town.cells[3 * 10 + 2] = TemplateCell{15, Block::Planks, true, 200};
+    town.cells[3 * 10 + 9] = TemplateCell{9, Block::Grass, false, 0};  // east edge of row 3
+    const SettlementPlan plan{0, 100, 200, Biome{BiomeKind::Plains, 0}};
+    Column natural;
+    natural.height = 60;
+    natural.soil_depth = 4;
+    natural.gap = {true, 40, 44};
+    natural.biome = {BiomeKind::Peaks, 0};
+    natural.water_level = -60;
+    natural.terrain_class = 6;
+    natural.surface = Block::Stone;
+    natural.strata_offset = 5;
+    const int32_t row = 203;
+    const int32_t east = 109;  // last footprint column
+
+    const Column in = town_ground_column(1, natural, 102, row, plan, town);
+    EXPECT_EQ(in.height, 15);
+    EXPECT_EQ(in.soil_depth, 3);
+    EXPECT_FALSE(in.gap.present);
+    EXPECT_EQ(in.biome, plan.biome);
+    EXPECT_EQ(in.water_level, 120) << "cell water clamped";
+    EXPECT_TRUE(in.has_water);
+    EXPECT_EQ(in.terrain_class, 3);
+    EXPECT_EQ(in.surface, Block::Planks);
+    EXPECT_EQ(in.strata_offset, 0);
+    EXPECT_EQ(town_ground_column(1, natural, 101, 201, plan, town).water_level, 3);
+
+    struct Case {
+        int32_t out;  // blocks east of the footprint
+        int32_t height;
+        Block surface;
+        uint8_t terrain_class;
+    } cases[] = {
+        {2, 9, Block::Grass, 3},    // the edge cell's height
+        {30, -3, Block::Sand, 0},   // fallen to the sea floor
+        {59, 43, Block::Stone, 6},  // almost back, capped at 43
+    };
+    for (const Case& c : cases) {
+        const Column g = town_ground_column(1, natural, east + c.out, row, plan, town);
+        EXPECT_EQ(g.height, c.height) << c.out;
+        EXPECT_EQ(g.surface, c.surface) << c.out;
+        EXPECT_EQ(g.terrain_class, c.terrain_class) << c.out;
+        EXPECT_EQ(g.water_level, 3);
+        EXPECT_TRUE(g.has_water);
+        EXPECT_FALSE(g.gap.present);
+        EXPECT_EQ(g.soil_depth, 4);
+    }
+    Column low = natural;
+    low.height = 20;
+    EXPECT_EQ(town_ground_column(1, low, east + 59, row, plan, town).height, 20);
+    EXPECT_EQ(town_ground_column(1, natural, east + 60, row, plan, town), natural);
+    const Column shore = town_ground_column(1, natural, east + 25, row, plan, town);
+    EXPECT_LT(shore.height, 5);
+    EXPECT_EQ(shore.surface, Block::Sand);
+
+    SettlementTemplate empty;
+    EXPECT_EQ(town_ground_column(1, natural, 100, 200, plan, empty), natural);
+}
+
+}  // namespace
+}  // namespace mf::world

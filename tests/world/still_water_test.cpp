@@ -1,0 +1,130 @@
+#include "world/still_water.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "mesh_fixtures.h"
+#include "world/mesh.h"
+
+namespace mf::world {
+namespace {
+
+using testing::ChunkFixture;
+using testing::quads_of;
+
+std::vector<std::array<MeshVertex, 4>> water_faces(const MeshBuffers& m, float nx, float ny, float nz) {
+    std::vector<std::array<MeshVertex, 4>> out;
+    for (const auto& q : quads_of(m)) {
+        if (q[0].nx == nx && q[0].ny == ny && q[0].nz == nz) out.push_back(q);
+    }
+    return out;
+}
+
+TEST(StillWaterTest, OneBlockPoolInAMeadow) {
+    ChunkFixture f;
+    f.fill(3, 8, 3, 7, 9, 7, Block::Dirt);
+    f.put(5, 9, 5, Block::Water);
+    const auto r = testing::run_sweep(f.chunk, 7);
+    const auto quads = quads_of(r.water);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(r.water.indices.size(), 6u);
+    for (const auto& v : quads[0]) {
+        EXPECT_EQ(v.tile, kWaterTile);
+        EXPECT_EQ(v.ny, 1.0f);
+        EXPECT_EQ(v.y, 10.0f);
+        EXPECT_EQ(v.value, 0.25f);
+        // No sea depth or shelf off Islands worlds: both codes are 32.
+        EXPECT_GE(v.u, 64.0f);
+        EXPECT_LT(v.u, 66.0f);
+        EXPECT_GE(v.v, 64.0f);
+        EXPECT_LT(v.v, 66.0f);
+    }
+    EXPECT_TRUE(testing::triangles_face_their_normals(r.water));
+}
+
+TEST(StillWaterTest, SideFacesTowardsOpenNeighboursOnly) {
+    struct Case {
+        Block neighbour;
+        bool face;
+    };
+    const Case cases[] = {
+        {Block::Air, true},      {Block::Glass, true},    {Block::Ladder, true},
+        {Block::Torch, true},    {Block::Lantern, false}, {Block::Stone, false},
+        {Block::Furnace, false}, {Block::Lava, false},    {Block::Water, false},
+    };
+    for (const auto& c : cases) {
+        ChunkFixture f;
+        f.fill(3, 10, 3, 7, 10, 7, Block::Stone);
+        f.put(5, 10, 5, Block::Water);
+        f.put(6, 10, 5, c.neighbour);
+        f.put(5, 11, 5, Block::Stone);
+        const auto r = testing::run_sweep(f.chunk, 9);
+        const auto side = water_faces(r.water, 1, 0, 0);
+        ASSERT_EQ(side.size(), c.face ? 1u : 0u) << block_name(c.neighbour);
+        if (c.face) {
+            for (const auto& v : side[0]) {
+                EXPECT_EQ(v.u, 65.0f);  // one water cell behind the face
+                EXPECT_EQ(v.v, 8.0f);
+            }
+        }
+    }
+}
+
+TEST(StillWaterTest, SideCornersCarryTheWaterAboveThem) {
+    ChunkFixture f;
+    f.fill(5, 10, 5, 5, 12, 5, Block::Water);
+    f.put(5, 9, 5, Block::Stone);
+    const auto r = testing::run_sweep(f.chunk, 8);
+    const auto side = water_faces(r.water, -1, 0, 0);
+    ASSERT_EQ(side.size(), 3u);
+    for (const auto& q : side) {
+        for (const auto& v : q)
+            EXPECT_EQ(v.value, 13.0f - v.y) << v.y;
+    }
+    // The surface on top, no bottom face over the stone.
+    EXPECT_EQ(water_faces(r.water, 0, 1, 0).size(), 1u);
+    EXPECT_TRUE(water_faces(r.water, 0, -1, 0).empty());
+    EXPECT_TRUE(testing::triangles_face_their_normals(r.water));
+}
+
+TEST(StillWaterTest, BottomFaceOverAirCountsTheColumn) {
+    ChunkFixture f;
+    f.fill(5, 10, 5, 5, 11, 5, Block::Water);
+    const auto r = testing::run_sweep(f.chunk, 8);
+    const auto bottom = water_faces(r.water, 0, -1, 0);
+    ASSERT_EQ(bottom.size(), 1u);
+    for (const auto& v : bottom[0]) {
+        EXPECT_EQ(v.u, 64.0f + 2.0f);  // two water cells above the face
+        EXPECT_EQ(v.value, 0.0f);
+        EXPECT_EQ(v.y, 10.0f);
+    }
+}
+
+TEST(StillWaterTest, WaterUnderGlassGetsNoSurface) {
+    ChunkFixture f;
+    f.put(5, 10, 5, Block::Water);
+    f.put(5, 11, 5, Block::Glass);
+    const auto r = testing::run_sweep(f.chunk, 9);
+    EXPECT_TRUE(water_faces(r.water, 0, 1, 0).empty());
+}
+
+TEST(StillWaterTest, NeighbourOutsideTheVolumeIsOpen) {
+    ChunkFixture f;
+    f.put(-1, 10, 5, Block::Water);  // the border column; its -x neighbour lies outside
+    StillWater state{7, 0, 0, std::nullopt};
+    MeshBuffers water;
+    still_water_faces(state, f.chunk, {-1, 10, 5}, 0, -1, water);
+    ASSERT_EQ(water.vertices.size(), 4u);
+    EXPECT_EQ(water.vertices[0].nx, -1.0f);
+    EXPECT_EQ(water.vertices[0].u, 65.0f);
+    // A walk that leaves the volume adds 8.
+    MeshBuffers more;
+    still_water_faces(state, f.chunk, {-1, 10, 5}, 0, 1, more);
+    ASSERT_EQ(more.vertices.size(), 4u);
+    EXPECT_EQ(more.vertices[0].u, 64.0f + 9.0f);
+    EXPECT_FALSE(state.waves.has_value());  // no surface yet, no wave context
+}
+
+}  // namespace
+}  // namespace mf::world

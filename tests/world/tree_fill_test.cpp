@@ -1,0 +1,197 @@
+#include "world/tree_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "world/block_sinks.h"
+#include "world/column_cache.h"
+#include "world/sections.h"
+#include "world/world.h"
+#include "world/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+struct Expected {
+    uint8_t size_x, size_z, top, origin_x, origin_z;
+    uint32_t offset;
+    std::array<int, 5> voxels;  // types 1..5
+};
+
+constexpr std::array<Expected, 16> kLegacy = {{
+    {20, 16, 20, 10, 8, 0, {144, 752, 0, 0, 0}},
+    {18, 15, 21, 9, 7, 2434, {138, 678, 0, 0, 0}},
+    {18, 17, 16, 9, 8, 4608, {136, 524, 0, 0, 0}},
+    {17, 16, 17, 9, 7, 6542, {122, 469, 0, 0, 0}},
+    {15, 13, 16, 6, 6, 8270, {123, 470, 0, 0, 0}},
+    {14, 12, 16, 6, 5, 9848, {101, 418, 0, 0, 0}},
+    {13, 13, 24, 6, 6, 11224, {48, 950, 0, 0, 0}},
+    {12, 12, 25, 6, 6, 13560, {47, 869, 0, 0, 0}},
+    {12, 10, 18, 6, 4, 15682, {27, 462, 0, 0, 0}},
+    {11, 10, 19, 5, 4, 16902, {23, 422, 0, 0, 0}},
+    {12, 12, 24, 6, 6, 18014, {146, 151, 0, 0, 0}},
+    {11, 11, 26, 5, 5, 18898, {112, 168, 0, 0, 0}},
+    {15, 15, 26, 7, 7, 19702, {60, 1241, 0, 0, 0}},
+    {14, 14, 28, 6, 6, 22756, {55, 1088, 0, 0, 0}},
+    {9, 9, 19, 4, 4, 25436, {28, 290, 0, 0, 0}},
+    {9, 9, 20, 4, 4, 26236, {26, 292, 0, 0, 0}},
+}};
+constexpr std::array<Expected, 16> kGrovemark = {{
+    {16, 13, 18, 8, 7, 0, {155, 344, 57, 14, 28}},
+    {11, 9, 12, 5, 4, 1614, {42, 83, 36, 3, 18}},
+    {18, 17, 16, 9, 8, 2178, {324, 337, 58, 11, 15}},
+    {12, 10, 13, 6, 5, 4282, {47, 163, 71, 8, 9}},
+    {15, 16, 15, 7, 8, 5120, {216, 457, 42, 14, 54}},
+    {10, 10, 11, 5, 5, 7168, {53, 96, 45, 7, 35}},
+    {9, 8, 21, 5, 4, 7842, {36, 85, 79, 2, 10}},
+    {6, 6, 14, 3, 3, 8412, {29, 28, 30, 4, 12}},
+    {11, 9, 19, 5, 4, 8692, {68, 141, 66, 3, 13}},
+    {7, 6, 15, 3, 3, 9474, {26, 31, 33, 4, 12}},
+    {10, 8, 21, 5, 4, 9772, {78, 48, 51, 9, 15}},
+    {8, 7, 15, 4, 4, 10336, {40, 52, 20, 4, 24}},
+    {10, 10, 21, 5, 5, 10730, {153, 145, 74, 8, 22}},
+    {6, 6, 14, 3, 3, 11736, {66, 48, 38, 5, 12}},
+    {10, 10, 19, 5, 5, 12148, {126, 172, 142, 12, 32}},
+    {8, 8, 12, 4, 4, 13318, {57, 40, 56, 8, 11}},
+}};
+
+uint16_t u16(std::span<const std::byte> t, std::size_t at) {
+    return static_cast<uint16_t>(std::to_integer<int>(t[at]) | (std::to_integer<int>(t[at + 1]) << 8));
+}
+
+void check_table(std::span<const std::byte> table, const std::array<Expected, 16>& expected,
+                 std::size_t bytes) {
+    ASSERT_EQ(table.size(), bytes);
+    for (std::size_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE(::testing::Message() << "shape " << i);
+        const TreeShape s = tree_shape_header(table, i);
+        const Expected& e = expected[i];
+        EXPECT_EQ(s.size_x, e.size_x);
+        EXPECT_EQ(s.size_z, e.size_z);
+        EXPECT_EQ(s.top, e.top);
+        EXPECT_EQ(s.origin_x, e.origin_x);
+        EXPECT_EQ(s.origin_z, e.origin_z);
+        EXPECT_EQ(s.offset, e.offset);
+        const std::size_t data = kTreeTableHeader + s.offset;
+        const std::size_t columns = std::size_t{s.size_x} * s.size_z;
+        const std::size_t voxels = data + (columns + 1) * 2;
+        EXPECT_EQ(u16(table, data), 0);
+        std::array<int, 6> count{};
+        int max_dy = -1;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const uint16_t from = u16(table, data + c * 2);
+            const uint16_t to = u16(table, data + c * 2 + 2);
+            ASSERT_LE(from, to);
+            const int lx = static_cast<int>(c % s.size_x);
+            const int lz = static_cast<int>(c / s.size_x);
+            const int ring = std::max(std::abs(lx - s.origin_x), std::abs(lz - s.origin_z));
+            int previous = -1;
+            for (std::size_t at = voxels + from; at < voxels + to; at += 2) {
+                const int dy = std::to_integer<int>(table[at]);
+                const int t = std::to_integer<int>(table[at + 1]);
+                ASSERT_GT(dy, previous) << "ascending, each dy once";
+                previous = dy;
+                ASSERT_GE(t, 1);
+                ASSERT_LE(t, 5);
+                ASSERT_LT(dy, s.top);
+                max_dy = std::max(max_dy, dy);
+                ++count[static_cast<std::size_t>(t)];
+                if (t == 4) {
+                    EXPECT_EQ(dy, 0) << "roots lie at the foot";
+                    EXPECT_GE(ring, 1);
+                    EXPECT_LE(ring, 4);
+                }
+            }
+            if (lx == s.origin_x && lz == s.origin_z) {
+                ASSERT_GE(to - from, 4);
+                EXPECT_EQ(std::to_integer<int>(table[voxels + from]), 0) << "trunk from dy 0";
+                EXPECT_EQ(std::to_integer<int>(table[voxels + from + 1]), 1);
+            }
+        }
+        for (std::size_t t = 1; t <= 5; ++t)
+            EXPECT_EQ(count[t], e.voxels[t - 1]) << "type " << t;
+        EXPECT_EQ(max_dy, s.top - 1);
+    }
+}
+
+TEST(TreeShapes, TablesMatchTheirHeaders) {
+    check_table(legacy_tree_table(), kLegacy, 27180);
+    check_table(grovemark_tree_table(), kGrovemark, 13936);
+}
+
+int non_air(const Chunk& c) {
+    int n = 0;
+    for (std::size_t i = 0; i < kChunkCells; ++i)
+        n += c.blocks.get(i) != 0;
+    return n;
+}
+
+TEST(TreeFill, ModelsPutsNothingOnIslandsWorlds) {
+    const uint64_t seed = 0x7F11'0001;
+    register_world_kind(seed, WorldKind::Islands);
+    for (int32_t cx = -3; cx <= 3; ++cx) {
+        Chunk chunk(ChunkKey{cx, 1});
+        BlockSink sink = BlockSink::for_chunk(chunk);
+        fill_trees(seed, ForestGenerator::Models, sink);
+        EXPECT_EQ(non_air(chunk), 0);
+    }
+}
+
+TEST(TreeFill, VoxelTreesUseTheirKindsBlocks) {
+    const uint64_t seed = 0x7F11'0002;
+    register_world_kind(seed, WorldKind::Islands);
+    int legacy_thin = 0, legacy_wood = 0, grovemark_thin = 0;
+    for (int32_t cx = -4; cx <= 4; ++cx) {
+        for (const ForestGenerator style : {ForestGenerator::Legacy, ForestGenerator::Grovemark}) {
+            Chunk chunk(ChunkKey{cx, 0});
+            BlockSink sink = BlockSink::for_chunk(chunk);
+            fill_trees(seed, style, sink);
+            for (std::size_t i = 0; i < kChunkCells; ++i) {
+                const auto b = static_cast<Block>(chunk.blocks.get(i));
+                if (b == Block::Air) continue;
+                const bool thin = is_branch_like(b);
+                const bool wood =
+                    b == Block::Log || b == Block::Birch || b == Block::Leaves || b == Block::GoldLeaves;
+                ASSERT_TRUE(thin || wood) << block_name(b);
+                if (style == ForestGenerator::Legacy) {
+                    legacy_thin += thin;
+                    legacy_wood += wood;
+                } else {
+                    grovemark_thin += thin;
+                }
+            }
+        }
+    }
+    EXPECT_GT(legacy_wood, 0);
+    EXPECT_EQ(legacy_thin, 0) << "Legacy trees are trunk and leaves only";
+    EXPECT_GT(grovemark_thin, 0);
+}
+
+TEST(TreeFill, BushesStandOnTheirColumns) {
+    const uint64_t seed = 0x7F11'0003;  // Biomes
+    int bushes = 0;
+    for (int32_t z = -300; z < 300 && bushes < 20; ++z) {
+        for (int32_t x = -300; x < 300; ++x) {
+            const auto bush = bush_at_column(seed, x, z);
+            if (!bush) continue;
+            ++bushes;
+            const Column col = sample_column_cached(seed, x, z);
+            EXPECT_EQ(bush->base, col.height);
+            EXPECT_GE(col.height, 5);
+            EXPECT_TRUE(col.surface == Block::Grass || col.surface == Block::Moss ||
+                        col.surface == Block::Podzol);
+            EXPECT_TRUE(bush->block == Block::Leaves || bush->block == Block::GoldLeaves);
+            const std::size_t n = bush->offsets.size();
+            EXPECT_TRUE(n == 1 || n == 2 || n == 4 || n == 6);
+            EXPECT_EQ(bush->offsets[0].dx, 0);
+            EXPECT_EQ(bush->offsets[0].dy, 0);
+            EXPECT_EQ(bush->offsets[0].dz, 0);
+        }
+    }
+    EXPECT_GT(bushes, 0);
+}
+
+}  // namespace
+}  // namespace mf::world
