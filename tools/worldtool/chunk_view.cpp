@@ -41,8 +41,9 @@ constexpr std::array<uint8_t, 3> kCaveAir = {0x1C, 0x18, 0x16};
 
 }  // namespace
 
-Result<MeshCounts> write_chunk_obj(uint64_t seed, int32_t cx, int32_t cz, const std::string& path) {
-    const Chunk chunk = world::generate_chunk(seed, world::ForestGenerator::Models, cx, cz);
+Result<MeshCounts> write_chunk_obj(uint64_t seed, world::ForestGenerator forest, int32_t cx, int32_t cz,
+                                   const std::string& path) {
+    const Chunk chunk = world::generate_chunk(seed, forest, cx, cz);
     const world::BuiltChunk built = world::build_chunk(seed, cx, cz, chunk);
 
     std::string text = fmt::format("# chunk ({}, {}) of seed {}\n", cx, cz, seed);
@@ -63,7 +64,7 @@ RgbImage draw_chunk_slice(const SliceRequest& request, SliceStats& stats) {
     chunks.reserve(static_cast<std::size_t>(request.count));
     for (int32_t i = 0; i < request.count; ++i)
         chunks.push_back(
-            world::generate_chunk(request.seed, world::ForestGenerator::Models, request.cx0 + i, request.cz));
+            world::generate_chunk(request.seed, request.forest, request.cx0 + i, request.cz));
 
     const int32_t z = request.z.value_or(request.cz * world::kChunkSize + world::kChunkSize / 2);
     int32_t top = world::kMinY;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "world/world.h"
 #include "png_write.h"
 
 namespace mf::tools {
@@ -19,7 +20,8 @@ struct MeshCounts {
 
 // Generates and builds chunk (cx, cz) and writes its terrain, water, glass and decoration meshes
 // as four OBJ objects (positions in world block coordinates). Counts are triangles.
-Result<MeshCounts> write_chunk_obj(uint64_t seed, int32_t cx, int32_t cz, const std::string& path);
+Result<MeshCounts> write_chunk_obj(uint64_t seed, world::ForestGenerator forest, int32_t cx, int32_t cz,
+                                   const std::string& path);
 
 struct SliceRequest {
     uint64_t seed = 0;
@@ -28,6 +30,7 @@ struct SliceRequest {
     int32_t count = 8;
     std::optional<int32_t> z;  // block z of the cut; none: the middle of the row (cz * 24 + 12)
     int32_t scale = 2;         // pixels per block
+    world::ForestGenerator forest = world::ForestGenerator::Models;
 };
 
 struct SliceStats {

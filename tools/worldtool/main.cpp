@@ -1,7 +1,8 @@
 // worldtool: looks at generated worlds without the renderer.
 //   worldtool columns --seed S --x0 X --z0 Z --size N --out map.png [--kind islands] [--step 1]
-//   worldtool chunk --seed S --cx X --cz Z --obj out.obj [--kind islands]
+//   worldtool chunk --seed S --cx X --cz Z --obj out.obj [--kind islands] [--forest models]
 //   worldtool slice --seed S --cx0 X --cz Z --count N --out side.png [--z Z] [--scale 2] [--kind islands]
+//                   [--forest models]
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -61,9 +62,10 @@ int run_columns(const mf::tools::ColumnMapRequest& request, WorldKind kind, std:
     return 0;
 }
 
-int run_chunk(uint64_t seed, int32_t cx, int32_t cz, WorldKind kind, const std::string& out) {
+int run_chunk(uint64_t seed, mf::world::ForestGenerator forest, int32_t cx, int32_t cz, WorldKind kind,
+              const std::string& out) {
     mf::world::register_world_kind(seed, kind);
-    auto counts = mf::tools::write_chunk_obj(seed, cx, cz, out);
+    auto counts = mf::tools::write_chunk_obj(seed, forest, cx, cz, out);
     if (!counts) {
         std::fprintf(stderr, "worldtool: %s\n", counts.error().chain().c_str());
         return 1;
@@ -87,6 +89,12 @@ int run_slice(const mf::tools::SliceRequest& request, WorldKind kind, const std:
                 static_cast<long long>(stats.leaves), static_cast<long long>(stats.cave_air));
     return 0;
 }
+
+const std::map<std::string, mf::world::ForestGenerator> kForests = {
+    {"legacy", mf::world::ForestGenerator::Legacy},
+    {"grovemark", mf::world::ForestGenerator::Grovemark},
+    {"models", mf::world::ForestGenerator::Models},
+};
 
 // Chunk keys whose blocks stay within block coordinates.
 constexpr int32_t kMaxChunkKey = 43'690;
@@ -127,6 +135,9 @@ int main(int argc, char** argv) {
     chunk->add_option("--kind", kind_name, "World kind of the seed")
         ->check(CLI::IsMember(kKinds, CLI::ignore_case));
     chunk->add_option("--obj", out, "OBJ file to write")->required();
+    mf::world::ForestGenerator forest = mf::world::ForestGenerator::Models;
+    chunk->add_option("--forest", forest, "Tree generator: legacy, grovemark or models")
+        ->transform(CLI::CheckedTransformer(kForests, CLI::ignore_case));
 
     mf::tools::SliceRequest slice_request;
     CLI::App* slice = app.add_subcommand("slice", "Side view PNG of a row of chunks, coloured by block kind");
@@ -141,9 +152,11 @@ int main(int argc, char** argv) {
     slice->add_option("--kind", kind_name, "World kind of the seed")
         ->check(CLI::IsMember(kKinds, CLI::ignore_case));
     slice->add_option("--out", out, "PNG file to write")->required();
+    slice->add_option("--forest", slice_request.forest, "Tree generator: legacy, grovemark or models")
+        ->transform(CLI::CheckedTransformer(kForests, CLI::ignore_case));
 
     CLI11_PARSE(app, argc, argv);
-    if (chunk->parsed()) return run_chunk(seed, cx, cz, kind_named(kind_name), out);
+    if (chunk->parsed()) return run_chunk(seed, forest, cx, cz, kind_named(kind_name), out);
     if (slice->parsed()) {
         const int32_t first_z = slice_request.cz * mf::world::kChunkSize;
         if (slice_request.z &&
