@@ -13,16 +13,13 @@
 namespace mf::world {
 namespace {
 
-// Blocks that light or sight pass through: a level holding one of them is not sealed rock.
+// Blocks that light or sight pass through, and the furnace and workbench models: a level holding
+// one of them is not sealed rock.
 constexpr std::array<bool, 256> kOpenBlocks = [] {
     std::array<bool, 256> t{};
-    for (const Block b :
-         {Block::Air,     Block::Leaves,      Block::Glass,       Block::GoldLeaves,  Block::Water,
-          Block::Lantern, Block::Ladder,      Block::Shutter,     Block::HangingIron, Block::Rug,
-          Block::Branch,  Block::BirchBranch, Block::Root,        Block::Twig,        Block::GoldTwig,
-          Block::Furnace, Block::Workbench,   Block::WheatSprout, Block::WheatGreen,  Block::WheatRipe,
-          Block::Torch,   Block::Lava})
-        t[block_id(b)] = true;
+    for (int id = 0; id < 256; ++id) t[id] = !is_opaque(static_cast<Block>(id));
+    t[block_id(Block::Furnace)] = true;
+    t[block_id(Block::Workbench)] = true;
     return t;
 }();
 

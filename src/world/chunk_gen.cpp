@@ -111,31 +111,8 @@ void uncover_grass(Chunk& chunk) {
 }  // namespace
 
 bool grass_stays_under(Block above) {
-    switch (above) {
-        case Block::Air:
-        case Block::Leaves:
-        case Block::Glass:
-        case Block::GoldLeaves:
-        case Block::Water:
-        case Block::Lantern:
-        case Block::Ladder:
-        case Block::Shutter:
-        case Block::HangingIron:
-        case Block::Rug:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Root:
-        case Block::Twig:
-        case Block::GoldTwig:
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-        case Block::Torch:
-        case Block::Lava:
-            return true;
-        default:
-            return false;
-    }
+    // Light-passing and thin kinds keep the grass alive.
+    return !is_opaque(above);
 }
 
 Chunk generate_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {

@@ -54,34 +54,7 @@ struct ChunkLight {
 };
 
 // Whether a cell holding `block` with auxiliary byte `aux` stops light.
-constexpr bool blocks_light(Block block, uint8_t aux) {
-    if (aux > 10) return false;
-    switch (block) {
-        case Block::Air:
-        case Block::Leaves:
-        case Block::Glass:
-        case Block::GoldLeaves:
-        case Block::Water:
-        case Block::Lantern:
-        case Block::Ladder:
-        case Block::Shutter:
-        case Block::HangingIron:
-        case Block::Rug:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Root:
-        case Block::Twig:
-        case Block::GoldTwig:
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-        case Block::Torch:
-        case Block::Lava:
-            return false;
-        default:
-            return true;
-    }
-}
+constexpr bool blocks_light(Block block, uint8_t aux) { return aux <= 10 && is_opaque(block); }
 
 // The light record of a chunk. Lamps and lava are taken from the inner 24 x 24 columns only, so
 // that no lamp is listed by two chunks.
