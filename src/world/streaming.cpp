@@ -125,19 +125,8 @@ void rebuild_wanted(World& world, int32_t cx, int32_t cz, std::pair<int32_t, int
 }
 
 bool opens_water(const World& world, const BlockPos& p) {
-    switch (block_at(world, p)) {
-        case Block::Air:
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-            return true;
-        case Block::Water: {
-            const uint8_t level = world.aux_at(p);
-            return level >= 0xF1 && level <= 0xF8;
-        }
-        default:
-            return false;
-    }
+    const Block block = block_at(world, p);
+    return opens_water(block, block == Block::Water ? world.aux_at(p) : 0);
 }
 
 bool has_block_edit(const World& world, const BlockPos& p) {

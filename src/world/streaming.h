@@ -18,6 +18,21 @@
 
 namespace mf::world {
 
+// A cell water can spread into: air, a wheat crop, or falling water (levels 0xF1 to 0xF8).
+inline bool opens_water(Block block, uint8_t aux) {
+    switch (block) {
+        case Block::Air:
+        case Block::WheatSprout:
+        case Block::WheatGreen:
+        case Block::WheatRipe:
+            return true;
+        case Block::Water:
+            return aux >= 0xF1 && aux <= 0xF8;
+        default:
+            return false;
+    }
+}
+
 class World;
 
 struct StreamFocus {

@@ -29,21 +29,9 @@ std::optional<T> take_job(SharedReceiver<T>& jobs) {
 }
 
 bool opens_water(const Chunk& chunk, const BlockPos& p) {
-    switch (chunk.block_at(p)) {
-        case Block::Air:
-            // Outside the bordered volume reads as Air but says nothing about the world.
-            return chunk.contains(p);
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-            return true;
-        case Block::Water: {
-            const uint8_t level = chunk.aux_at(p);
-            return level >= 0xF1 && level <= 0xF8;
-        }
-        default:
-            return false;
-    }
+    // Outside the bordered volume reads as Air but says nothing about the world.
+    if (!chunk.contains(p)) return false;
+    return opens_water(chunk.block_at(p), chunk.aux_at(p));
 }
 
 bool touches_open_cell(const Chunk& chunk, const BlockPos& p) {
