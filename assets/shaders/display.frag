@@ -1,0 +1,85 @@
+#version 450
+// Turns the HDR scene into the display image with the measured exposure, and draws the
+// screen-space weather and underwater effects.
+#include "frame.glsl"
+#include "fragment_bindings.glsl"
+#include "display.glsl"
+
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 out_color;
+
+float hash2(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+
+bool underwater() { return frame.scene.w > 0.5; }
+
+vec2 lens_drops(vec2 p) {
+    if (wx.rain.x <= 0.0 || underwater()) return p;
+    vec2 cell = floor(p * vec2(24.0, 14.0));
+    float h = hash2(cell + floor(frame.eye_time.w * 0.5));
+    vec2 d = fract(p * vec2(24.0, 14.0)) - 0.5;
+    return p + d * 0.01 * step(0.97, h) * wx.rain.x;
+}
+
+float rainfall(vec2 p) {
+    vec2 q = vec2(p.x * 120.0 + p.y * 12.0 * wx.wind.x, p.y * 8.0 + frame.eye_time.w * 14.0);
+    return step(0.985, hash2(floor(q))) * wx.rain.x * 0.15;
+}
+
+float lightning_bolt(vec2 p) {
+    if (wx.flash.x <= 0.0) return 0.0;
+    float x = wx.bolt.x + 0.03 * sin(p.y * 40.0 + wx.bolt.y);
+    return wx.flash.x * smoothstep(0.004, 0.0, abs(p.x - x)) * step(p.y, wx.bolt.z);
+}
+
+vec3 underwater_shafts(vec2 p) {
+    float s = 0.5 + 0.5 * sin(p.x * 30.0 + frame.eye_time.w * 0.7);
+    return vec3(0.02, 0.06, 0.07) * s * (1.0 - p.y);
+}
+
+float underwater_motes(vec2 p) { return step(0.998, hash2(floor(p * 300.0 + frame.eye_time.w * 3.0))) * 0.2; }
+
+// A soft glow around each near flame, projected to the screen.
+vec3 flame_halos(vec2 p) {
+    vec3 sum = vec3(0.0);
+    int count = min(int(frame.lanterns[0].x), 15);
+    for (int i = 0; i < count; ++i) {
+        vec4 source = frame.lanterns[1 + 3 * i];
+        vec4 clip = frame.view_projection * vec4(source.xyz, 1.0);
+        if (clip.w <= 0.0) continue;
+        vec2 s = clip.xy / clip.w * 0.5 + 0.5;
+        float d = length((p - s) * vec2(frame.scene.y / max(frame.scene.z, 1.0), 1.0));
+        sum += frame.lanterns[2 + 3 * i].rgb * exp(-d * 60.0) * 0.05;
+    }
+    return sum;
+}
+
+vec3 far_light_halos(vec2 p) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 32; ++i) {
+        vec4 pool = frame.far_lights[2 * i];
+        if (pool.w <= 0.0) continue;
+        vec4 clip = frame.view_projection * vec4(pool.xyz, 1.0);
+        if (clip.w <= 0.0) continue;
+        vec2 s = clip.xy / clip.w * 0.5 + 0.5;
+        sum += frame.far_lights[2 * i + 1].rgb * exp(-length(p - s) * 200.0) * 0.02;
+    }
+    return sum;
+}
+
+void main() {
+    vec2 p = lens_drops(uv);
+    vec3 hdr = textureLod(scene_color, p, 0.0).rgb;
+    float depth = textureLod(scene_depth, p, 0.0).r;
+    hdr += flame_halos(p) + far_light_halos(p) * step(depth, 1e-4);
+    if (underwater()) {
+        hdr += underwater_shafts(p) + vec3(underwater_motes(p));
+        hdr = mix(hdr, vec3(0.01, 0.05, 0.06) * sky_diffuse(), clamp(0.043 / max(depth, 1e-6) / 40.0, 0.0, 0.9));
+    } else {
+        hdr += sky_fill() * rainfall(p);
+    }
+    vec4 cell = light_cell(frame.eye_time.xyz);
+    hdr *= mix(1.0, cell.a, 0.05);
+    vec3 color = display_exposed(hdr, exposure());
+    color += vec3(lightning_bolt(p));
+    out_color = vec4(color, 1.0);
+}

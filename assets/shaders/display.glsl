@@ -1,0 +1,57 @@
+// The display conversion: exposure, AgX tone mapping with contrast and tint steps in OkLab, sRGB.
+vec3 cp_oklab(vec3 c) {
+    vec3 lms = mat3(0.4122214708, 0.2119034982, 0.0883024619,
+                    0.5363325363, 0.6806995451, 0.2817188376,
+                    0.0514459929, 0.1073969566, 0.6299787005) * c;
+    lms = sign(lms) * pow(abs(lms), vec3(1.0 / 3.0));
+    return mat3(0.2104542553, 1.9779984951, 0.0259040371,
+                0.7936177850, -2.4285922050, 0.7827717662,
+                -0.0040720468, 0.4505937099, -0.8086757660) * lms;
+}
+
+vec3 cp_oklab_inverse(vec3 lab) {
+    vec3 lms = mat3(1.0, 1.0, 1.0,
+                    0.3963377774, -0.1055613458, -0.0894841775,
+                    0.2158037573, -0.0638541728, -1.2914855480) * lab;
+    lms = lms * lms * lms;
+    return mat3(4.0767416621, -1.2684380046, -0.0041960863,
+                -3.3077115913, 2.6097574011, -0.7034186147,
+                0.2309699292, -0.3413193965, 1.7076147010) * lms;
+}
+
+vec3 cp_agx_contraste(vec3 x) {
+    // Polynomial fit of the AgX base curve on log-encoded input.
+    vec3 x2 = x * x;
+    vec3 x4 = x2 * x2;
+    return 15.5 * x4 * x2 - 40.14 * x4 * x + 31.96 * x4 - 6.868 * x2 * x + 0.4298 * x2 +
+           0.1191 * x - 0.00232;
+}
+
+vec3 cp_agx_teinte_k(vec3 c, float saturation) {
+    vec3 lab = cp_oklab(max(c, vec3(0.0)));
+    lab.yz *= saturation;
+    return cp_oklab_inverse(lab);
+}
+
+vec3 cp_vers_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+
+// Linear scene colour times the measured exposure to display sRGB.
+vec3 display_exposed(vec3 hdr, float exposure) {
+    vec3 c = max(hdr * exposure, vec3(1e-10));
+    const mat3 agx_in = mat3(0.842479, 0.0423282, 0.0423756,
+                             0.0784336, 0.878468, 0.0784336,
+                             0.0792237, 0.0791661, 0.879142);
+    const mat3 agx_out = mat3(1.19688, -0.0528969, -0.0529716,
+                              -0.0980209, 1.15190, -0.0980435,
+                              -0.0990297, -0.0989612, 1.15107);
+    c = agx_in * c;
+    c = clamp((log2(c) + 12.47393) / 16.5, 0.0, 1.0);
+    c = cp_agx_contraste(c);
+    c = agx_out * c;
+    c = pow(max(c, vec3(0.0)), vec3(2.2));
+    c = cp_agx_teinte_k(c, 1.05);
+    return cp_vers_srgb(c);
+}

@@ -1,0 +1,11 @@
+#version 450
+// Glass drawn over the display image: applies the display conversion itself.
+#include "frame.glsl"
+#include "fragment_bindings.glsl"
+#include "display.glsl"
+#include "glass_surface.glsl"
+
+void main() {
+    vec4 c = shade_glass();
+    out_color = vec4(display_exposed(c.rgb, exposure()), c.a);
+}

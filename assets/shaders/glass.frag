@@ -1,0 +1,12 @@
+#version 450
+// Translucent glass, smoke and the mining crack in the scene.
+#include "frame.glsl"
+#include "fragment_bindings.glsl"
+#include "glass_surface.glsl"
+
+void main() {
+    vec4 c = shade_glass();
+    // A floor so that dark glass never turns pitch black after the exposure.
+    c.rgb = max(c.rgb, vec3(0.0005) / exposure());
+    out_color = c;
+}

@@ -1,0 +1,32 @@
+// Translucent glass, smoke and the mining crack, shared by the glass and front glass modules.
+#include "surface.glsl"
+layout(location = 0) in vec3 wpos;
+layout(location = 1) in vec3 wnormal;
+layout(location = 2) in vec2 texuv;
+layout(location = 3) flat in uint surface;
+layout(location = 4) in float shade;
+layout(location = 5) in vec4 tint;
+layout(location = 6) in vec3 tree_detail;
+
+layout(location = 0) out vec4 out_color;
+
+
+float smoke_puff(vec2 uv) {
+    vec2 d = uv - 0.5;
+    return clamp(1.0 - dot(d, d) * 4.0, 0.0, 1.0) * 0.6;
+}
+
+vec4 shade_glass() {
+    vec3 n = normalize(gl_FrontFacing ? wnormal : -wnormal);
+    float crack = mining_crack(wpos, texuv);
+    int body = int(round(frame.space.w));
+    int index = material_page(surface, abs(n.y) > 0.5, body, in_hell());
+    // Surfaces without a material page are smoke.
+    if (index < 0) return vec4(sky_fill() * 0.6, smoke_puff(fract(texuv)) * tint.a);
+    vec4 page = texture(tiles, vec3(texuv, float(index)));
+    float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n);
+    vec3 light = frame.solar_transmittance.rgb * sun_light + sky_diffuse() * shade;
+    vec3 color = page.rgb * tint.rgb * light;
+    float alpha = clamp(page.a * tint.a, 0.15, 0.9);
+    return vec4(mix(color, vec3(0.02), crack), max(alpha, crack));
+}

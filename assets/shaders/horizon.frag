@@ -1,0 +1,56 @@
+#version 450
+// Far terrain and the distant sea out to the horizon.
+#include "frame.glsl"
+#include "fragment_bindings.glsl"
+
+layout(location = 0) in vec3 wpos;
+layout(location = 1) in vec3 wnormal;
+layout(location = 2) in vec2 texuv;
+layout(location = 3) flat in uint surface;
+layout(location = 4) in float shade;
+layout(location = 5) in vec4 tint;
+
+layout(location = 0) out vec4 out_color;
+
+const float SEA_LEVEL = 3.0;
+const uint WATER_CODE = 20u;
+
+float resolved_wave(vec2 xz, float d) {
+    // Waves shrink to a flat sheen once they are smaller than a pixel.
+    float fade = clamp(1.0 - d / 2000.0, 0.0, 1.0);
+    return fade * 0.5 * sin(dot(xz, vec2(0.11, 0.07)) + frame.eye_time.w * 1.2);
+}
+
+float sun_glitter(vec3 n, vec3 v) {
+    vec3 r = reflect(-v, n);
+    return pow(max(dot(r, frame.sun.xyz), 0.0), 400.0) * 8.0;
+}
+
+vec3 sea_air(vec3 color, float d) {
+    float haze = 1.0 - exp(-d / max(frame.camera_light.x, 1.0));
+    return mix(color, sky_fill(), haze);
+}
+
+vec3 distant_sea(vec3 v, float d) {
+    vec3 n = normalize(vec3(resolved_wave(wpos.xz, d) * 0.05, 1.0, 0.0));
+    float fresnel = 0.02 + 0.98 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+    vec3 deep = vec3(0.01, 0.04, 0.07) * sky_diffuse();
+    return mix(deep, sky_dome(), fresnel) + frame.solar_transmittance.rgb * sun_glitter(n, v);
+}
+
+vec3 far_surface(vec3 n) {
+    vec2 fuv = (wpos.xz - frame.far_map.xy) * frame.far_map.z;
+    vec3 albedo = frame.far_map.z > 0.0 ? texture(far_map, vec3(fuv, 0.0)).rgb : vec3(0.3, 0.35, 0.25);
+    float lit = max(dot(n, frame.sun.xyz), 0.0) * shadow_lookup(far_shadow_map, frame.far_sun_projection, wpos, 0.003);
+    return albedo * tint.rgb * (frame.solar_transmittance.rgb * lit + sky_diffuse() * shade);
+}
+
+void main() {
+    vec3 v = normalize(frame.eye_time.xyz - wpos);
+    float d = distance(wpos, frame.eye_time.xyz);
+    vec3 n = normalize(wnormal);
+    vec3 color = wpos.y <= SEA_LEVEL + 0.01 && surface == WATER_CODE ? distant_sea(v, d) : far_surface(n);
+    vec4 cell = light_cell(wpos);
+    color *= mix(1.0, cell.a, 0.2);
+    out_color = vec4(sea_air(color, d), 1.0);
+}

@@ -1,0 +1,85 @@
+#version 450
+// Instanced models (creatures, props, figures); also the model shadow pass.
+#include "frame.glsl"
+#include "vertex_common.glsl"
+
+struct ActorPose {
+    mat4 model;
+    vec4 tint;
+    uvec4 tags;
+    mat4 neighbours[3];
+};
+layout(std430, set = 0, binding = 12) readonly buffer StreamedPoses {
+    ActorPose actor_poses[];
+};
+
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 normal;
+layout(location = 2) in vec2 uv;
+layout(location = 3) in vec4 vertex_color;
+layout(location = 4) in vec2 detail_in;
+layout(location = 5) in mat4 model;
+layout(location = 9) in vec4 color;
+layout(location = 10) in uint packed_material;
+
+layout(location = 0) out vec3 wpos;
+layout(location = 1) out vec3 wnormal;
+layout(location = 2) out vec2 texuv;
+layout(location = 3) flat out uint surface;
+layout(location = 4) out float shade;
+layout(location = 5) out vec4 tint;
+layout(location = 6) out vec3 tree_detail;
+layout(location = 7) out float far_fade;
+
+// Low bushes bend away from the avatar's foot.
+vec3 brush_bend(vec3 p, float weight) {
+    vec4 foot = frame.footprint[0];
+    if (foot.w <= 0.0) return p;
+    vec2 d = p.xz - foot.xz;
+    float len = length(d);
+    float push = weight * clamp(1.0 - len / 1.2, 0.0, 1.0) * 0.3;
+    if (len <= 1e-4) return p;
+    vec2 moved = p.xz + d / len * push;
+    return vec3(moved.x, p.y, moved.y);
+}
+
+// Parts that hang between neighbours follow the neighbouring poses by the vertex weight.
+vec3 drape(vec3 local, vec3 world, float weight) {
+    if (weight <= 0.0) return world;
+    mat4 neighbour = actor_poses[gl_InstanceIndex].neighbours[0];
+    // Identity neighbours mean the part has none.
+    if (neighbour == mat4(1.0)) return world;
+    vec3 hung = (neighbour * vec4(local, 1.0)).xyz;
+    return mix(world, hung, clamp(weight, 0.0, 1.0));
+}
+
+vec3 leaf_push(vec3 p, float weight) {
+    float t = frame.eye_time.w;
+    return p + vec3(sin(t * 1.9 + p.x), 0.0, cos(t * 1.5 + p.z)) * 0.04 * weight;
+}
+
+vec2 leaf_tile(vec2 t) { return t; }
+
+bool is_leafy(uint code) { return code >= 168u && code <= 199u; }
+
+void main() {
+    vec4 world = model * vec4(position, 1.0);
+    uint code = packed_material & 65535u;
+    vec3 p = world.xyz;
+    if (is_leafy(code)) {
+        p = leaf_push(p, detail_in.y);
+    }
+    p = brush_bend(p, detail_in.x);
+    p = drape(position, p, 1.0 - vertex_color.a);
+    p = planet_bend(p);
+
+    wpos = p;
+    wnormal = normalize(mat3(model) * normal.xyz + vec3(0.0, 1e-6, 0.0));
+    texuv = leaf_tile(uv);
+    surface = code;
+    shade = 1.0;
+    tint = color * vertex_color;
+    tree_detail = vec3(detail_in, float(packed_material >> 16));
+    far_fade = 0.0;
+    gl_Position = draw_matrix() * vec4(p, 1.0);
+}

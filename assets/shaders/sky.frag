@@ -1,0 +1,94 @@
+#version 450
+// Sky, clouds, stars, sky bodies and planets.
+#include "frame.glsl"
+#include "fragment_bindings.glsl"
+
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 out_color;
+
+float hash3(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
+
+vec3 view_ray() {
+    vec4 far = frame.inverse_view_projection * vec4(uv * 2.0 - 1.0, 1e-6, 1.0);
+    return normalize(far.xyz / far.w - frame.eye_time.xyz);
+}
+
+// Sky radiance from the 24 x 24 table: azimuth by column, elevation by row.
+vec3 sky_radiance(vec3 dir) {
+    float az = atan(dir.z, dir.x) / 6.2831853 + 0.5;
+    float el = clamp(dir.y * 0.5 + 0.5, 0.0, 1.0);
+    int col = clamp(int(az * 24.0), 0, 23);
+    int row = clamp(int(el * 24.0), 0, 23);
+    return frame.sky_view[row * 24 + col].rgb;
+}
+
+float cloud_layers(vec3 dir) {
+    if (dir.y <= 0.0) return 0.0;
+    vec2 q = dir.xz / dir.y * 0.6 + frame.eye_time.w * 0.001;
+    float n = hash3(vec3(floor(q * 8.0), 0.0)) * 0.5 + hash3(vec3(floor(q * 16.0), 1.0)) * 0.5;
+    return smoothstep(1.0 - frame.weather.x, 1.0, n) * smoothstep(0.0, 0.15, dir.y);
+}
+
+float star_layer(vec3 dir, float scale) {
+    vec3 cell = floor(dir * scale);
+    float h = hash3(cell);
+    return step(0.997, h) * (h - 0.997) * 300.0;
+}
+
+float milky_way(vec3 dir) { return exp(-pow(dot(dir, normalize(vec3(0.3, 0.5, 0.81))) * 6.0, 2.0)) * 0.05; }
+vec3 nebula(vec3 dir) { return vec3(0.4, 0.2, 0.5) * milky_way(dir) * hash3(floor(dir * 20.0)); }
+
+vec3 aurora(vec3 dir) {
+    float band = exp(-pow((dir.y - 0.35) * 8.0, 2.0)) * (0.5 + 0.5 * sin(dir.x * 20.0 + frame.eye_time.w * 0.3));
+    return vec3(0.1, 0.8, 0.4) * band * wx.magic.x;
+}
+
+float moon_craters(vec2 p) { return 0.85 + 0.15 * hash3(vec3(floor(p * 6.0), 2.0)); }
+
+// A sky body seen as a disc in direction `centre` with angular radius `radius`.
+vec4 planet_surface(vec3 dir, vec3 centre, float radius, float layer) {
+    float c = dot(dir, centre);
+    if (c < cos(radius)) return vec4(0.0);
+    vec3 side = normalize(cross(centre, vec3(0.0, 1.0, 0.0001)));
+    vec3 up = cross(side, centre);
+    vec2 p = vec2(dot(dir, side), dot(dir, up)) / sin(radius) * 0.5 + 0.5;
+    vec3 albedo = texture(planet_image, vec3(p, layer)).rgb;
+    float relief = texture(body_relief, vec3(p, layer)).r;
+    return vec4(albedo * (0.6 + 0.4 * relief) * moon_craters(p), 1.0);
+}
+
+float ring_hit(vec3 dir, vec3 centre, float radius) {
+    float c = dot(dir, centre);
+    float a = acos(clamp(c, -1.0, 1.0));
+    return smoothstep(radius * 1.6, radius * 1.5, a) * smoothstep(radius * 1.2, radius * 1.3, a) *
+           step(abs(dot(dir - centre, vec3(0.0, 1.0, 0.0))), radius * 0.2);
+}
+
+vec3 rainbow(vec3 dir) {
+    float a = acos(clamp(dot(dir, -frame.sun.xyz), -1.0, 1.0));
+    float t = (a - 0.72) / 0.05;
+    if (t < 0.0 || t > 1.0 || wx.rain.x <= 0.0) return vec3(0.0);
+    return clamp(vec3(1.0 - t * 2.0, 1.0 - abs(t - 0.5) * 2.0, t * 2.0 - 1.0), 0.0, 1.0) * wx.rain.x * 0.1;
+}
+
+void main() {
+    vec3 dir = view_ray();
+    vec3 color = sky_radiance(dir);
+    float night = clamp(-frame.sun.y * 4.0, 0.0, 1.0);
+    color += night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir)) + aurora(dir);
+    float sun_disc = smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
+    color += frame.solar_transmittance.rgb * sun_disc * 20.0;
+    vec4 moon_disc = planet_surface(dir, frame.moon.xyz, 0.03, 0.0);
+    color = mix(color, moon_disc.rgb * 0.3, moon_disc.a);
+    if (frame.body[0].w > 0.5) {
+        vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
+        vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
+        color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
+    }
+    color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
+    color += rainbow(dir);
+    vec4 cell = light_cell(frame.eye_time.xyz);
+    color *= mix(1.0, cell.a, 0.1);
+    if (in_hell()) color *= 0.2;
+    out_color = vec4(color, 1.0);
+}

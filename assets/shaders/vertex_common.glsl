@@ -1,0 +1,34 @@
+// What the vertex modules share: the draw push constant, the view selection and the bending of
+// the world on round worlds.
+layout(push_constant) uniform Draw {
+    uint shadow;
+} draw;
+
+// Bits 0-1 of `shadow`: 0 the camera, 1 the near shadow map, 2 the far shadow map.
+mat4 draw_matrix() {
+    uint view = draw.shadow & 3u;
+    if (view == 1u) return frame.sun_projection;
+    if (view == 2u) return frame.far_sun_projection;
+    return frame.view_projection;
+}
+
+bool draw_is_shadow() { return (draw.shadow & 3u) != 0u; }
+
+// Curvature coefficient of the current round world (0 on flat worlds).
+float planet_curvature() { return frame.globe.x; }
+
+// Lowers a point by k * horizontal distance² from the eye, which shows a round world's horizon.
+vec3 planet_bend(vec3 p) {
+    float k = planet_curvature();
+    if (k <= 0.0 || draw_is_shadow()) return p;
+    vec2 d = p.xz - frame.eye_time.xz;
+    return vec3(p.x, p.y - k * dot(d, d), p.z);
+}
+
+// Plants lean with the wind; the sway grows with height above the stalk's root.
+vec3 deform_stalk(vec3 p, float height) {
+    float t = frame.eye_time.w;
+    float phase = p.x * 0.37 + p.z * 0.29;
+    vec2 sway = vec2(sin(t * 1.7 + phase), cos(t * 1.3 + phase * 1.1)) * 0.06 * height * height;
+    return vec3(p.x + sway.x, p.y, p.z + sway.y);
+}

@@ -1,0 +1,87 @@
+#version 450
+// Chunk, far-terrain, plant, glass and water geometry; also the terrain shadow pass.
+#include "frame.glsl"
+#include "vertex_common.glsl"
+
+layout(set = 0, binding = 13) uniform sampler2DArray far_map;
+
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 normal;
+layout(location = 2) in vec2 uv;
+layout(location = 3) in float ao;
+
+layout(location = 0) out vec3 wpos;
+layout(location = 1) out vec3 wnormal;
+layout(location = 2) out vec2 texuv;
+layout(location = 3) flat out uint surface;
+layout(location = 4) out float shade;
+layout(location = 5) out vec4 tint;
+layout(location = 6) out vec3 tree_detail;
+layout(location = 7) out float far_fade;
+
+// Water faces, stream columns and waterfall sheets carry water data instead of packed light.
+const uint WATER_CODE = 20u;
+const uint STREAM_CODE = 27u;
+const uint WATERFALL_CODE = 28u;
+
+// Far-voxel tiles carry their level in bits 8-15 of the push constant.
+float far_vertex_lod() { return float((draw.shadow >> 8) & 255u); }
+
+float far_vertex_height(vec3 p) {
+    vec2 texel = (p.xz - frame.far_map.xy) * frame.far_map.z;
+    float layer = far_vertex_lod();
+    return textureLod(far_map, vec3(texel, layer), 0.0).r * frame.far_height.x + frame.far_height.y;
+}
+
+// Far geometry blends toward the baked height as it recedes, hiding the seam between levels.
+vec3 far_morph(vec3 p) {
+    if ((draw.shadow & 4u) == 0u || frame.far_map.z <= 0.0) return p;
+    float d = distance(p.xz, frame.eye_time.xz);
+    float t = clamp(d / max(frame.camera_light.x, 1.0), 0.0, 1.0);
+    return vec3(p.x, mix(p.y, far_vertex_height(p), t * t), p.z);
+}
+
+vec2 wave_wind() { return normalize(vec2(0.8, 0.6)) * (1.0 + frame.weather.x); }
+
+float wave_height(vec2 xz) {
+    if (frame.camera_light.y > 1.5) return 0.0;  // waves switched off
+    float t = frame.eye_time.w;
+    vec2 w = wave_wind();
+    return 0.05 * sin(dot(xz, w) * 0.9 + t * 1.6) + 0.03 * sin(dot(xz, vec2(-w.y, w.x)) * 1.7 + t * 2.3);
+}
+
+vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * frame.eye_time.w * 0.02; }
+
+void main() {
+    // The fourth normal byte is the raw surface code.
+    uint code = uint(int(round(normal.w * 127.0))) & 255u;
+    vec3 p = far_morph(position);
+    vec2 coords = uv;
+    bool water = code == WATER_CODE || code == STREAM_CODE || code == WATERFALL_CODE;
+    if (water) {
+        p.y += wave_height(p.xz);
+        coords = water_vertex_uv(p) * 512.0;
+    } else if (code >= 21u && code <= 25u) {
+        // The upper half of a plant's page is the top of the stalk, which sways; the root stays.
+        p = deform_stalk(p, fract(uv.y / 512.0) < 0.5 ? 1.0 : 0.0);
+    }
+    p = planet_bend(p);
+
+    wpos = p;
+    wnormal = normalize(normal.xyz + vec3(0.0, 1e-6, 0.0));
+    texuv = coords / 512.0;
+    surface = code;
+    tint = vec4(1.0);
+    if (water || ao >= 0.0) {
+        // Water: the depth under the vertex, read by the water module as its depth hint.
+        shade = ao;
+        tree_detail = vec3(1.0, 0.0, 0.0);
+    } else {
+        // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
+        uint w = uint(-ao) - 1u;
+        shade = float(w & 255u) / 255.0;
+        tree_detail = vec3(float((w >> 8) & 255u) / 255.0, float(w >> 16) / 255.0, 0.0);
+    }
+    far_fade = (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
+    gl_Position = draw_matrix() * vec4(p, 1.0);
+}

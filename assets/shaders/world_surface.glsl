@@ -1,0 +1,173 @@
+// The lit surface of terrain, models, plants and grass, shared by the world and world fading
+// fragment modules.
+#include "surface.glsl"
+
+layout(location = 0) in vec3 wpos;
+layout(location = 1) in vec3 wnormal;
+layout(location = 2) in vec2 texuv;
+layout(location = 3) flat in uint surface;
+layout(location = 4) in float shade;
+layout(location = 5) in vec4 tint;
+layout(location = 6) in vec3 tree_detail;
+
+layout(location = 0) out vec4 out_color;
+
+// Colour (rgb, alpha) and detail of a surface; false when the code has no page.
+bool block_surface(vec3 n, out vec4 color, out vec4 detail) {
+    detail = vec4(0.5, 0.5, 0.85, 0.0);
+    int layer = figure_layer(surface);
+    bool model = surface >= 80u;
+    if (!model) {
+        int body = int(round(frame.space.w));
+        int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
+        if (is_plant_code(surface) || page < 0) {
+            color = vec4(0.32, 0.55, 0.2, 1.0);
+            return true;
+        }
+        color = texture(tiles, vec3(texuv, float(page)));
+        vec4 normal_page = texture(tiles, vec3(texuv, float(127 + page)));
+        detail = vec4(normal_page.rg, 0.85, 1.0 - color.a);
+        color.a = 1.0;
+        return true;
+    }
+    if (is_animated_code(surface) && tree_detail.z > 126.5) {
+        color = vec4(1.0, 1.0, 1.0, texuv.x);
+        detail = vec4(0.5, 0.5, tree_detail.x, 0.0);
+        return true;
+    }
+    if (is_animated_code(surface) && tree_detail.z > 0.5 && tree_detail.z <= 119.5) {
+        vec2 t = tree_detail.xy * 0.5;
+        color = textureGrad(tree_tiles, vec3(snapped_uv(t, 256.0), tree_detail.z - 1.0), dFdx(t), dFdy(t));
+        return true;
+    }
+    if (layer < 0) return false;
+    if (layer >= 1000) {
+        float s = float(textureSize(legion_color, 0).x);
+        color = textureGrad(legion_color, vec3(snapped_uv(texuv, s), float(layer - 1000)), dFdx(texuv),
+                            dFdy(texuv));
+        detail = vec4(0.502, 0.502, 0.85, 0.0);
+        return true;
+    }
+    if (surface < 136u) {
+        color = texture(figure_color, vec3(texuv, float(layer)));
+        detail = texture(figure_detail, vec3(texuv, float(layer)));
+    } else {
+        float s = float(textureSize(figure_color, 0).x);
+        vec2 suv = snapped_uv(texuv, s);
+        color = textureGrad(figure_color, vec3(suv, float(layer)), dFdx(texuv), dFdy(texuv));
+        detail = textureGrad(figure_detail, vec3(suv, float(layer)), dFdx(texuv), dFdy(texuv));
+    }
+    return true;
+}
+
+// GGX specular term with a Schlick Fresnel.
+float tripo_ggx(vec3 n, vec3 v, vec3 l, float roughness) {
+    vec3 h = normalize(v + l);
+    float a = roughness * roughness;
+    float nh = max(dot(n, h), 0.0);
+    float d = a * a / (3.14159265 * pow(nh * nh * (a * a - 1.0) + 1.0, 2.0) + 1e-6);
+    float f = 0.04 + 0.96 * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+    return d * f * max(dot(n, l), 0.0) * 0.25;
+}
+
+vec3 block_specular(vec3 n, vec3 v, float gloss) {
+    return frame.solar_transmittance.rgb * tripo_ggx(n, v, frame.sun.xyz, mix(0.9, 0.25, gloss));
+}
+
+float lamp_flicker(float kind, vec3 p) {
+    float t = frame.eye_time.w;
+    return kind > 0.5 ? 0.9 + 0.1 * sin(t * 11.0 + p.x * 3.1 + p.z * 1.7) : 1.0;
+}
+
+// Lanterns cast no shadow map; light is cut where the surface faces away.
+float lamp_shadow(vec3 n, vec3 to_light) { return smoothstep(-0.1, 0.2, dot(n, to_light)); }
+
+// The near-light list: header (x: count), then three vectors per light.
+vec3 lamp_direct(vec3 p, vec3 n) {
+    vec3 sum = vec3(0.0);
+    int count = min(int(frame.lanterns[0].x), 15);
+    for (int i = 0; i < count; ++i) {
+        vec4 source = frame.lanterns[1 + 3 * i];
+        vec4 colour = frame.lanterns[2 + 3 * i];
+        vec3 d = source.xyz - p;
+        float dist2 = max(dot(d, d), 0.25);
+        vec3 l = d * inversesqrt(dist2);
+        float reach = max(colour.w, 1.0);
+        float fall = clamp(1.0 - dist2 / (reach * reach), 0.0, 1.0);
+        sum += colour.rgb * fall * fall * lamp_shadow(n, l) * lamp_flicker(source.w, p) *
+               max(dot(n, l), 0.0);
+    }
+    return sum;
+}
+
+const uint LAVA_CODE = 68u;
+
+// Lava surfaces glow by themselves, steady against the exposure.
+vec3 lava_layer(vec3 color) {
+    if (surface != LAVA_CODE) return vec3(0.0);
+    return color * 4.0 / max(exposure(), 0.05);
+}
+
+float rain_ripples(vec2 xz) {
+    float t = frame.eye_time.w;
+    vec2 cell = floor(xz * 2.0);
+    float phase = fract(t * 0.8 + fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453));
+    float r = length(fract(xz * 2.0) - 0.5);
+    return smoothstep(0.05, 0.0, abs(r - phase * 0.5)) * (1.0 - phase);
+}
+
+// Wetness from the weather map column at this point.
+float wx_puddle(vec3 p, vec3 n) {
+    ivec2 c = ivec2(floor((p.xz - wx.map.xy) / max(wx.map.z, 1.0)));
+    if (any(lessThan(c, ivec2(0))) || any(greaterThanEqual(c, ivec2(128)))) return 0.0;
+    float wet = float(wx.cols[c.y * 128 + c.x] & 255u) / 255.0;
+    return wet * smoothstep(0.7, 0.95, n.y);
+}
+
+vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
+    float wet = clamp(max(wx.rain.x, wx_puddle(p, n)), 0.0, 1.0);
+    return color * mix(1.0, 0.6, wet) + vec3(rain_ripples(p.xz) * wet * 0.05);
+}
+
+// Cloud shadow on the ground: a moving value-noise cover.
+float cloud_layers(vec2 xz) {
+    vec2 q = xz * 0.004 + frame.eye_time.w * 0.002;
+    vec2 i = floor(q);
+    vec2 f = fract(q);
+    float a = fract(sin(dot(i, vec2(12.9898, 78.233))) * 43758.5453);
+    float b = fract(sin(dot(i + vec2(1, 0), vec2(12.9898, 78.233))) * 43758.5453);
+    float c = fract(sin(dot(i + vec2(0, 1), vec2(12.9898, 78.233))) * 43758.5453);
+    float d = fract(sin(dot(i + vec2(1, 1), vec2(12.9898, 78.233))) * 43758.5453);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float noise = mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+    return 1.0 - 0.5 * smoothstep(1.0 - frame.weather.x, 1.0, noise);
+}
+
+vec4 shade_world_surface() {
+    vec3 n = normalize(gl_FrontFacing ? wnormal : -wnormal);
+    vec4 color;
+    vec4 detail;
+    if (!block_surface(n, color, detail)) discard;
+    color *= tint;
+    if (color.a < 0.5) discard;
+
+    vec3 v = normalize(frame.eye_time.xyz - wpos);
+    vec4 cell = light_cell(wpos);
+    float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
+    // Terrain carries its sky exposure in tree_detail.x; models stand in the open.
+    float sky = surface < 80u ? tree_detail.x : 1.0;
+    vec3 light = frame.solar_transmittance.rgb * sun_light + sky_diffuse() * cell.a * sky * shade +
+                 lamp_direct(wpos, n) + vec3(0.02) * shade;
+    vec3 base = wet_surface(color.rgb, wpos, n);
+    vec3 lit = base * light + block_specular(n, v, detail.b) * sun_light + lava_layer(base);
+    lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
+
+    // Distant far-terrain pixels take the far map's colour.
+    float d = distance(wpos.xz, frame.eye_time.xz);
+    float far_t = clamp((d - frame.camera_light.x * 0.8) / max(frame.camera_light.x * 0.2, 1.0), 0.0, 1.0);
+    if (far_t > 0.0 && frame.far_map.z > 0.0) {
+        vec2 fuv = (wpos.xz - frame.far_map.xy) * frame.far_map.z;
+        lit = mix(lit, texture(far_map, vec3(fuv, 0.0)).rgb * light, far_t);
+    }
+    return vec4(lit, 1.0);
+}

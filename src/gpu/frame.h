@@ -1,0 +1,267 @@
+#pragma once
+// The blocks every shader reads: the frame uniform block, the storage blocks beside it and the
+// draw push constant, with the CPU computations that fill the frame block. Layouts are std140 and
+// must match the GLSL declarations member for member.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <optional>
+#include <span>
+
+namespace mf::gpu {
+
+// Descriptor bindings of the blocks in the single descriptor set.
+inline constexpr uint32_t frame_binding = 0;
+inline constexpr uint32_t sky_cells_binding = 8;
+inline constexpr uint32_t camera_meter_binding = 9;
+inline constexpr uint32_t streamed_poses_binding = 12;
+inline constexpr uint32_t weather_block_binding = 16;
+
+// Uniform block at binding 0, rebuilt whole every frame.
+struct Frame {
+    glm::mat4 view_projection;
+    glm::mat4 inverse_view_projection;
+    glm::mat4 sun_projection;
+    glm::mat4 far_sun_projection;
+    glm::vec4 eye_time;
+    glm::vec4 sun;
+    glm::vec4 scene;
+    glm::vec4 tone;
+    glm::vec4 camera_light;
+    glm::vec4 sky_origin;
+    glm::vec4 weather;
+    glm::vec4 moon;
+    glm::vec4 footprint[8];
+    glm::vec4 solar_transmittance;
+    glm::vec4 sky_view[576];
+    glm::vec4 lanterns[48];
+    glm::vec4 mining;
+    glm::vec4 occluders[8];
+    glm::vec4 far_map;
+    glm::vec4 far_height;
+    glm::vec4 space;
+    glm::uvec4 planet[256];
+    glm::vec4 far_lights[64];
+    glm::vec4 hulls[32];
+    glm::vec4 globe;
+    glm::vec4 body[2];
+};
+
+static_assert(sizeof(Frame) == 16384);
+static_assert(offsetof(Frame, view_projection) == 0);
+static_assert(offsetof(Frame, inverse_view_projection) == 64);
+static_assert(offsetof(Frame, sun_projection) == 128);
+static_assert(offsetof(Frame, far_sun_projection) == 192);
+static_assert(offsetof(Frame, eye_time) == 256);
+static_assert(offsetof(Frame, sun) == 272);
+static_assert(offsetof(Frame, scene) == 288);
+static_assert(offsetof(Frame, tone) == 304);
+static_assert(offsetof(Frame, camera_light) == 320);
+static_assert(offsetof(Frame, sky_origin) == 336);
+static_assert(offsetof(Frame, weather) == 352);
+static_assert(offsetof(Frame, moon) == 368);
+static_assert(offsetof(Frame, footprint) == 384);
+static_assert(offsetof(Frame, solar_transmittance) == 512);
+static_assert(offsetof(Frame, sky_view) == 528);
+static_assert(offsetof(Frame, lanterns) == 9744);
+static_assert(offsetof(Frame, mining) == 10512);
+static_assert(offsetof(Frame, occluders) == 10528);
+static_assert(offsetof(Frame, far_map) == 10656);
+static_assert(offsetof(Frame, far_height) == 10672);
+static_assert(offsetof(Frame, space) == 10688);
+static_assert(offsetof(Frame, planet) == 10704);
+static_assert(offsetof(Frame, far_lights) == 14800);
+static_assert(offsetof(Frame, hulls) == 15824);
+static_assert(offsetof(Frame, globe) == 16336);
+static_assert(offsetof(Frame, body) == 16352);
+
+// Storage block at binding 16: seven vectors then a 128 x 128 weather column map.
+struct WeatherBlock {
+    glm::vec4 rain;
+    glm::vec4 wind;
+    glm::vec4 flash;
+    glm::vec4 bolt;
+    glm::vec4 camera;
+    glm::vec4 map;
+    glm::vec4 magic;
+    uint32_t cols[16384];
+};
+
+static_assert(sizeof(WeatherBlock) == 65648);
+static_assert(offsetof(WeatherBlock, rain) == 0);
+static_assert(offsetof(WeatherBlock, wind) == 16);
+static_assert(offsetof(WeatherBlock, flash) == 32);
+static_assert(offsetof(WeatherBlock, bolt) == 48);
+static_assert(offsetof(WeatherBlock, camera) == 64);
+static_assert(offsetof(WeatherBlock, map) == 80);
+static_assert(offsetof(WeatherBlock, magic) == 96);
+static_assert(offsetof(WeatherBlock, cols) == 112);
+
+// Storage block at binding 9, written only by the exposure compute shader.
+struct CameraMeter {
+    glm::vec4 measured;
+};
+static_assert(sizeof(CameraMeter) == 16);
+
+// `SkyCells` (binding 8) is a bare array of 32-bit words and `StreamedPoses` (binding 12) a bare
+// array of `ActorPose` records (288 bytes, declared with the model vertex stream in geometry.h).
+using SkyCellWord = uint32_t;
+
+// Push constant of the vertex stage: bits 0–1 the view, bit 2 far-voxel geometry, bits 8–15 a
+// level byte, bit 16 a sign flag.
+struct Draw {
+    uint32_t shadow;
+};
+static_assert(sizeof(Draw) == 4);
+
+inline constexpr uint32_t draw_view_camera = 0;
+inline constexpr uint32_t draw_view_near_shadow = 1;
+inline constexpr uint32_t draw_view_far_shadow = 2;
+inline constexpr uint32_t draw_far_voxels = 4;
+
+// ---- Camera --------------------------------------------------------------------------------
+
+inline constexpr float near_plane = 0.043f;
+
+// Infinite reversed-depth perspective with Y flipped: depth 1 at the near plane, 0 at infinity.
+glm::mat4 camera_projection(float fov_y, uint32_t width, uint32_t height);
+// Right-handed look-to matrix from eye toward target, world up +Y.
+glm::mat4 camera_view(const glm::vec3& eye, const glm::vec3& target);
+
+struct CurvatureRotation;
+// translate(pivot) · rotate(q) · translate(−pivot), or the identity without a rotation.
+glm::mat4 world_bending(const std::optional<CurvatureRotation>& rotation);
+
+struct CameraMatrices {
+    glm::mat4 view_projection;
+    glm::mat4 inverse_view_projection;
+};
+CameraMatrices camera_matrices(const glm::mat4& projection, const glm::mat4& view, const glm::mat4& bending);
+
+// ---- Sun and moon --------------------------------------------------------------------------
+
+// Raw direction toward the sun at day clock t, before the planet bending.
+glm::vec3 raw_sun_direction(float t);
+// Direction toward the moon, derived from the (bent) sun direction.
+glm::vec3 moon_direction(const glm::vec3& sun);
+// The direction the shadow maps are lit from: the moon's while the sun is below −0.05.
+glm::vec3 shadow_light_direction(const glm::vec3& sun);
+
+// ---- Shadow matrices -----------------------------------------------------------------------
+
+inline constexpr float near_shadow_extent_cpu = 24.0f;
+inline constexpr float near_shadow_extent_gpu = 33.0f;
+inline constexpr float far_shadow_extent = 118.0f;
+
+// Orthographic light matrix around centre c, lit along l, half extent e, n texels per side.
+glm::mat4 shadow_matrix(const glm::vec3& centre, const glm::vec3& light, float extent, uint32_t texels);
+
+struct ShadowKey {
+    int32_t cx = 0, cy = 0, cz = 0;
+    int64_t clock_step = 0;
+    uint64_t near_uploads = 0;
+    uint32_t moving_actors = 0;
+    int64_t actor_step = 0;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+// The cached matrix of one shadow map with the key it was built for.
+struct ShadowCache {
+    bool valid = false;
+    ShadowKey key;
+    glm::mat4 matrix{1.0f};
+};
+
+struct ShadowInputs {
+    glm::vec3 camera;
+    glm::vec3 light;  // shadow_light_direction
+    float clock;      // day clock t
+    uint64_t near_uploads;
+    uint32_t moving_actors;
+    bool software_device;
+    uint32_t texels;  // shadow map side
+};
+
+// Rebuild the cached matrix when the key changed; answers whether it was rebuilt this frame.
+bool update_near_shadow(ShadowCache& cache, const ShadowInputs& in);
+bool update_far_shadow(ShadowCache& cache, const ShadowInputs& in);
+
+// ---- Exposure adaptation step --------------------------------------------------------------
+
+struct CameraSample {
+    bool valid = false;
+    glm::vec3 position{0.0f};
+    glm::vec3 direction{0.0f};
+    double clock = 0.0;
+};
+
+// The step in seconds since the previous sample, or 0 when the view jumped; replaces the sample.
+float exposure_step(CameraSample& previous, const glm::vec3& position, const glm::vec3& direction,
+                    double now);
+
+// ---- Footprints ----------------------------------------------------------------------------
+
+struct FootMark {
+    glm::vec3 position;
+    double time;
+};
+
+struct FootprintHistory {
+    std::array<FootMark, 7> marks{};  // newest first
+    uint32_t count = 0;
+};
+
+std::array<glm::vec4, 8> update_footprints(FootprintHistory& history, const std::optional<glm::vec3>& foot,
+                                           double now);
+
+// ---- Occluders -----------------------------------------------------------------------------
+
+std::array<glm::vec4, 8> build_occluders(std::span<const glm::vec3> part_translations,
+                                         const glm::vec3& camera);
+
+// ---- Frame values --------------------------------------------------------------------------
+
+// Far distance in blocks of a view-radius setting.
+float far_distance_for_radius(int32_t radius);
+
+// CPU-side curvature coefficient used for culling and grass lowering.
+float cpu_curvature_coefficient(bool moon, int32_t circumference, bool hell, float planet_extent,
+                                float camera_y);
+
+// `sky_origin` w: −1 in Hell, −2 on the Moon (Hell wins), else the planet extent.
+float sky_origin_world_code(bool hell, bool moon, float planet_extent);
+
+// `globe` x and y: k = 1/(2R) and C, both 0 unless on the Moon with a positive circumference.
+glm::vec2 globe_curvature(bool moon, int32_t circumference);
+
+// The weather block to upload: the prepared bytes when exactly 65,648 long, else zeros.
+std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepared);
+
+struct ToneInputs {
+    uint32_t renderer_value;  // the renderer's 32-bit value; 43 and 50 turn x off
+    uint8_t state_byte;       // the scene input's state byte (0 or 1)
+    bool renderer_flag;       // gives y = 2
+    bool software_device;
+    uint32_t light_diag;   // light_diag_mode()
+    uint32_t light_count;  // answered by the light gathering
+    uint8_t dimension;     // the renderer's dimension byte
+};
+glm::vec4 frame_tone(const ToneInputs& in);
+
+// `space`: x the space state's float, y its 32-bit value as raw bits, z whether it is active
+// with x > 0, w the Moon's body byte (0 counted as 1) while the Moon flag is set.
+glm::vec4 frame_space(float value, uint32_t bits, bool active, bool moon, uint8_t body);
+
+// The hull list the ships code publishes for the water shader: 32 vectors under one lock.
+using HullList = std::array<glm::vec4, 32>;
+void publish_hulls(const HullList& hulls);
+HullList read_hulls();
+
+// Lighting diagnostics mode from `MORROWFEN_LIGHT_DIAG`, read once.
+uint32_t light_diag_mode();
+
+}  // namespace mf::gpu

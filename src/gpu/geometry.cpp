@@ -1,0 +1,371 @@
+#include "gpu/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "base/num.h"
+#include "rendu/contexte.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr uint32_t kMergeGap = 1'152;  // 384 triangles: cheaper to draw than a second draw call
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+int8_t snorm_byte(float n) {
+    const float c = std::clamp(n, -1.0f, 1.0f);
+    return static_cast<int8_t>(base::saturating_cast<int32_t>(std::round(c * 127.0f)));
+}
+
+uint16_t uv_unit(float t) {
+    const int64_t q = base::saturating_cast<int64_t>(std::round(t * 512.0f));
+    return static_cast<uint16_t>(std::clamp<int64_t>(q, 0, 65'535));
+}
+
+void widen(Box3& box, float x, float y, float z) {
+    box.min = {std::min(box.min[0], x), std::min(box.min[1], y), std::min(box.min[2], z)};
+    box.max = {std::max(box.max[0], x), std::max(box.max[1], y), std::max(box.max[2], z)};
+}
+
+void widen(Box3& box, const Box3& other) {
+    widen(box, other.min[0], other.min[1], other.min[2]);
+    widen(box, other.max[0], other.max[1], other.max[2]);
+}
+
+uint8_t material_of(const world::MeshVertex& v) {
+    return static_cast<uint8_t>(v.tile & 0xFF);
+}
+
+bool split_triangle(std::span<const world::MeshVertex> vertices, uint32_t first_index) {
+    // An index past the vertex list names no material; such a triangle stays ordinary.
+    return first_index < vertices.size() && material_of(vertices[first_index]) == kSplitMaterial;
+}
+
+bool has_split_triangles(const world::MeshBuffers& water) {
+    const std::size_t whole = water.indices.size() / 3 * 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        if (split_triangle(water.vertices, water.indices[i])) return true;
+    }
+    return false;
+}
+
+// The water index list with the material-28 triangles moved to the end (a trailing incomplete
+// triple dropped), and how many indices were moved.
+std::pair<std::vector<uint32_t>, uint32_t> split_water_indices(const world::MeshBuffers& water) {
+    const std::size_t whole = water.indices.size() / 3 * 3;
+    std::vector<uint32_t> ordinary;
+    std::vector<uint32_t> special;
+    ordinary.reserve(whole);
+    for (std::size_t i = 0; i < whole; i += 3) {
+        auto& to = split_triangle(water.vertices, water.indices[i]) ? special : ordinary;
+        to.insert(to.end(), water.indices.begin() + static_cast<std::ptrdiff_t>(i),
+                  water.indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    }
+    const auto moved = static_cast<uint32_t>(special.size());
+    ordinary.insert(ordinary.end(), special.begin(), special.end());
+    return {std::move(ordinary), moved};
+}
+
+// Indices the water sub-mesh packs: the split drops a trailing incomplete triple.
+std::size_t packed_water_indices(const world::MeshBuffers& water) {
+    return has_split_triangles(water) ? water.indices.size() / 3 * 3 : water.indices.size();
+}
+
+template <class T>
+void append_pod(std::vector<uint8_t>& bytes, const T& value) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + sizeof(T));
+    std::memcpy(bytes.data() + at, &value, sizeof(T));
+}
+
+void fill_grass_cells(std::span<const GrassPatch> grass, PackedChunkMesh& packed) {
+    for (auto& cell : packed.grass_cells) {
+        cell.min = empty_box().min;
+        cell.max = empty_box().max;
+    }
+    for (std::size_t i = 0; i < grass.size(); ++i) {
+        const GrassPatch& p = grass[i];
+        const int32_t column = base::floor_mod(base::floor_to<int32_t>(p.x), world::kChunkSize) / 8;
+        const int32_t row = base::floor_mod(base::floor_to<int32_t>(p.z), world::kChunkSize) / 8;
+        GrassCell& cell = packed.grass_cells[static_cast<std::size_t>(row * 3 + column)];
+        if (cell.count == 0) cell.first = static_cast<uint32_t>(i);
+        ++cell.count;
+        const float r = 2.02f * p.size + 0.54f;
+        const Box3 patch{{p.x - r, p.y, p.z - r}, {p.x + r, p.y + 1.36f * p.size, p.z + r}};
+        Box3 cell_box{cell.min, cell.max};
+        widen(cell_box, patch);
+        cell.min = cell_box.min;
+        cell.max = cell_box.max;
+        widen(packed.box, patch);
+    }
+}
+
+DrawRange relative_to(DrawRange range, uint64_t base) {
+    range.vertex_offset -= base;
+    range.index_offset -= base;
+    return range;
+}
+
+}  // namespace
+
+Box3 empty_box() {
+    return {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+}
+
+TerrainVertex pack_terrain_vertex(const world::MeshVertex& v) {
+    TerrainVertex t;
+    t.position = {v.x, v.y, v.z};
+    t.normal = {snorm_byte(v.nx), snorm_byte(v.ny), snorm_byte(v.nz), static_cast<int8_t>(material_of(v))};
+    t.uv = {uv_unit(v.u), uv_unit(v.v)};
+    t.ao = v.value;
+    return t;
+}
+
+uint64_t sub_mesh_image_size(std::size_t vertices, std::size_t indices) {
+    const uint64_t index_bytes =
+        vertices <= kMaxShortIndexVertices ? (2 * uint64_t{indices} + 3) / 4 * 4 : 4 * uint64_t{indices};
+    return 24 * uint64_t{vertices} + index_bytes;
+}
+
+uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
+    if (mesh.packed) return mesh.packed->bytes.size();
+    const world::BuiltChunk& m = mesh.mesh;
+    return sub_mesh_image_size(m.terrain.vertices.size(), m.terrain.indices.size()) +
+           sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
+           sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
+           sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
+           16 * uint64_t{mesh.grass.size()};
+}
+
+DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
+                            uint32_t split_count, std::vector<uint8_t>& bytes, Box3& box) {
+    DrawRange range;
+    range.vertex_offset = bytes.size();
+    for (const auto& v : vertices) {
+        widen(box, v.x, v.y, v.z);
+        append_pod(bytes, pack_terrain_vertex(v));
+    }
+    range.index_offset = bytes.size();
+    range.index_count = static_cast<uint32_t>(indices.size());
+    range.split_count = split_count;
+    if (vertices.size() <= kMaxShortIndexVertices) {
+        range.index_type = VK_INDEX_TYPE_UINT16;
+        for (uint32_t i : indices)
+            append_pod(bytes, static_cast<uint16_t>(i & 0xFFFF));
+        bytes.resize((bytes.size() + 3) / 4 * 4, 0);  // whole images stay 4-byte aligned
+    } else {
+        range.index_type = VK_INDEX_TYPE_UINT32;
+        const std::size_t at = bytes.size();
+        bytes.resize(at + 4 * indices.size());
+        if (!indices.empty()) std::memcpy(bytes.data() + at, indices.data(), 4 * indices.size());
+    }
+    return range;
+}
+
+PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes) {
+    if (mesh.packed) {
+        bytes.insert(bytes.end(), mesh.packed->bytes.begin(), mesh.packed->bytes.end());
+        return mesh.packed->packed;
+    }
+    const uint64_t base = bytes.size();
+    bytes.reserve(bytes.size() + chunk_image_size(mesh));
+    const world::BuiltChunk& m = mesh.mesh;
+    PackedChunkMesh packed;
+    packed.box = empty_box();
+    packed.ranges[0] =
+        relative_to(pack_vertex_range(m.terrain.vertices, m.terrain.indices, 0, bytes, packed.box), base);
+    if (has_split_triangles(m.water)) {
+        const auto [indices, moved] = split_water_indices(m.water);
+        packed.ranges[1] =
+            relative_to(pack_vertex_range(m.water.vertices, indices, moved, bytes, packed.box), base);
+    } else {
+        packed.ranges[1] =
+            relative_to(pack_vertex_range(m.water.vertices, m.water.indices, 0, bytes, packed.box), base);
+    }
+    packed.ranges[2] =
+        relative_to(pack_vertex_range(m.glass.vertices, m.glass.indices, 0, bytes, packed.box), base);
+    packed.ranges[3] = relative_to(
+        pack_vertex_range(m.decoration.vertices, m.decoration.indices, 0, bytes, packed.box), base);
+    packed.patch_offset = bytes.size() - base;
+    for (const GrassPatch& p : mesh.grass)
+        append_pod(bytes, p);
+    fill_grass_cells(mesh.grass, packed);
+    return packed;
+}
+
+rendu::Result<rendu::Tampon> staging_buffer_with_bytes(const rendu::Contexte& ctx,
+                                                       std::span<const uint8_t> bytes,
+                                                       VkBufferUsageFlags usage,
+                                                       std::source_location origin) {
+    auto made = rendu::create_buffer(
+        ctx, bytes.size(), usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+        origin);
+    if (!made) return made;
+    if (auto written = rendu::write_buffer_bytes(*made, ctx, bytes); !written) {
+        rendu::destroy_buffer(*made, ctx);
+        return rendu::fail(written.error());
+    }
+    return made;
+}
+
+ChunkMeshes make_chunk_meshes() {
+    ChunkMeshes meshes;
+    meshes.staging.reserve(kStagingBytes);
+    return meshes;
+}
+
+StagingChoice choose_staging(uint64_t h, uint64_t fill, bool unlimited) {
+    const bool fits = fill <= kStagingBytes && h <= kStagingBytes - fill;
+    if (h > kStagingBytes) return StagingChoice::Own;
+    if (fits) return StagingChoice::Shared;
+    return unlimited ? StagingChoice::Own : StagingChoice::Wait;
+}
+
+rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkMeshes& meshes,
+                                              VkCommandBuffer cmd, VkBuffer shared_staging,
+                                              std::vector<rendu::Tampon>& release) {
+    const bool unlimited = std::exchange(meshes.drain_once, false);
+    meshes.staging.clear();
+    UploadStep step;
+    while (!meshes.queue.empty() && (unlimited || step.uploaded < kUploadsPerFrame)) {
+        const uint64_t h = chunk_image_size(meshes.queue.front());
+        const StagingChoice choice = choose_staging(h, meshes.staging.size(), unlimited);
+        if (choice == StagingChoice::Wait) break;
+        QueuedChunkMesh mesh = std::move(meshes.queue.front());
+        meshes.queue.pop_front();
+        ++step.uploaded;
+
+        ChunkGpu entry;
+        entry.face_starts = mesh.mesh.face_starts;
+        entry.face_slices = std::move(mesh.mesh.face_slices);
+        std::vector<uint8_t> own_bytes;
+        const uint64_t staging_offset = meshes.staging.size();
+        entry.packed = pack_chunk_mesh(mesh, choice == StagingChoice::Own ? own_bytes : meshes.staging);
+
+        if (h > 0) {
+            auto buffer =
+                rendu::create_buffer(ctx, h,
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                         VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                     VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+            if (!buffer) return rendu::fail(buffer.error());
+            VkBufferCopy copy{};
+            copy.size = h;
+            VkBuffer source = shared_staging;
+            if (choice == StagingChoice::Own) {
+                auto own = staging_buffer_with_bytes(ctx, own_bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+                if (!own) {
+                    release.push_back(*buffer);
+                    return rendu::fail(own.error());
+                }
+                release.push_back(*own);
+                source = own->buffer;
+                ++step.own_staging;
+            } else {
+                copy.srcOffset = staging_offset;
+            }
+            vkCmdCopyBuffer(cmd, source, buffer->buffer, 1, &copy);
+            entry.buffer = *buffer;
+        }
+
+        auto [it, inserted] = meshes.chunks.try_emplace(mesh.key);
+        if (!inserted && it->second.buffer) release.push_back(*it->second.buffer);
+        it->second = std::move(entry);
+    }
+    return step;
+}
+
+void remove_chunk_mesh(ChunkMeshes& meshes, world::ChunkKey key, std::vector<rendu::Tampon>& release) {
+    auto it = meshes.chunks.find(key);
+    if (it == meshes.chunks.end()) return;
+    if (it->second.buffer) release.push_back(*it->second.buffer);
+    meshes.chunks.erase(it);
+}
+
+std::atomic<uint64_t>& frame_draw_counter() {
+    static std::atomic<uint64_t> counter{0};
+    return counter;
+}
+
+std::size_t face_cut_index(std::span<const world::FaceSlice> cuts, const std::array<float, 3>& camera,
+                           int axis) {
+    const float c = camera[static_cast<std::size_t>(axis)];
+    const auto it = std::partition_point(
+        cuts.begin(), cuts.end(), [c](const world::FaceSlice& s) { return static_cast<float>(s.plane) < c; });
+    return static_cast<std::size_t>(it - cuts.begin());
+}
+
+FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& starts,
+                               const world::FaceSlices& cuts, const Box3& box,
+                               const std::array<float, 3>& camera, float k) {
+    FaceRanges out;
+    if (index_count == 0) return out;
+    const float dx = std::max(std::abs(camera[0] - box.min[0]), std::abs(camera[0] - box.max[0]));
+    const float dz = std::max(std::abs(camera[2] - box.min[2]), std::abs(camera[2] - box.max[2]));
+    const float e = camera[1] - std::max(k, 0.0f) * (dx * dx + dz * dz);
+
+    auto keep = [&](uint32_t first, uint32_t end) {
+        if (end <= first) return;
+        if (out.count > 0) {
+            IndexRange& last = out.ranges[out.count - 1];
+            const uint32_t last_end = last.first + last.count;
+            if (first <= last_end + kMergeGap) {
+                last.count = std::max(last_end, end) - last.first;
+                return;
+            }
+        }
+        out.ranges[out.count++] = {first, end - first};
+    };
+
+    for (std::size_t j = 0; j < 6; ++j) {
+        uint32_t first = std::min(starts[j], index_count);
+        uint32_t end = std::min(starts[j + 1], index_count);
+        const auto axis = static_cast<int>(j / 2);
+        const bool positive = (j % 2) == 1;
+        const std::vector<world::FaceSlice>& list = cuts[j];
+        const float c = camera[static_cast<std::size_t>(axis)];
+        if (list.empty()) {
+            const bool seen = positive ? c >= box.min[static_cast<std::size_t>(axis)]
+                                       : box.max[static_cast<std::size_t>(axis)] >= c;
+            if (seen) keep(first, end);
+            continue;
+        }
+        if (positive) {
+            // Faces looking up the axis are seen from planes above them only.
+            const std::size_t n = face_cut_index(list, camera, axis);
+            if (n < list.size()) end = std::min(end, list[n].first);
+        } else {
+            const float ce = axis == 1 ? e : c;
+            const auto it = std::partition_point(list.begin(), list.end(), [ce](const world::FaceSlice& s) {
+                return static_cast<float>(s.plane) <= ce;
+            });
+            if (it == list.end()) continue;
+            first = std::max(first, it->first);
+        }
+        keep(first, end);
+    }
+    keep(std::min(starts[6], index_count), index_count);
+    return out;
+}
+
+uint32_t draw_chunk_faces(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
+                          const world::FaceStarts& starts, const world::FaceSlices& cuts, const Box3& box,
+                          const std::array<float, 3>& camera, float k) {
+    if (terrain.index_count == 0) return 0;
+    const FaceRanges ranges = visible_face_ranges(terrain.index_count, starts, cuts, box, camera, k);
+    const VkDeviceSize vertex_offset = terrain.vertex_offset;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &vertex_offset);
+    vkCmdBindIndexBuffer(cmd, buffer, terrain.index_offset, static_cast<VkIndexType>(terrain.index_type));
+    uint32_t triangles = 0;
+    for (uint32_t i = 0; i < ranges.count; ++i) {
+        vkCmdDrawIndexed(cmd, ranges.ranges[i].count, 1, ranges.ranges[i].first, 0, 0);
+        frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
+        triangles += ranges.ranges[i].count / 3;
+    }
+    return triangles;
+}
+
+}  // namespace mf::gpu

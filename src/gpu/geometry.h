@@ -1,0 +1,244 @@
+#pragma once
+// GPU geometry: the vertex and instance records the pipelines read, the packing of a built chunk's
+// meshes into one compact byte image, the bounded per-frame upload of those images into one buffer
+// per chunk, and the per-face-direction cull that draws a chunk's terrain.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+#include <map>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <vector>
+
+#include "rendu/erreur.h"
+#include "rendu/ressources.h"
+#include "world/mesh.h"
+#include "world/pos.h"
+#include "world/sections.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+// Chunk-mesh vertex as the terrain pipelines read it (binding 0, stride 24).
+struct TerrainVertex {
+    std::array<float, 3> position{};  // location 0
+    // Location 1, signed normalised: x, y, z of the normal times 127, then the raw material byte.
+    std::array<int8_t, 4> normal{};
+    std::array<uint16_t, 2> uv{};  // location 2, texture coordinates times 512
+    float ao = 0.0f;               // location 3, the vertex's value as the mesher wrote it
+};
+static_assert(sizeof(TerrainVertex) == 24);
+static_assert(offsetof(TerrainVertex, position) == 0);
+static_assert(offsetof(TerrainVertex, normal) == 12);
+static_assert(offsetof(TerrainVertex, uv) == 16);
+static_assert(offsetof(TerrainVertex, ao) == 20);
+
+// Shape-atlas vertex (binding 0, stride 32).
+struct ModelVertex {
+    std::array<float, 3> position{};        // location 0
+    std::array<int8_t, 4> normal{};         // location 1, signed normalised
+    std::array<float, 2> uv{};              // location 2
+    std::array<uint8_t, 4> vertex_color{};  // location 3, unsigned normalised
+    std::array<uint16_t, 2> detail_in{};    // location 4, unsigned normalised
+};
+static_assert(sizeof(ModelVertex) == 32);
+static_assert(offsetof(ModelVertex, position) == 0);
+static_assert(offsetof(ModelVertex, normal) == 12);
+static_assert(offsetof(ModelVertex, uv) == 16);
+static_assert(offsetof(ModelVertex, vertex_color) == 24);
+static_assert(offsetof(ModelVertex, detail_in) == 28);
+
+// Per-instance record of every model draw (binding 1, stride 288); also the record of the pose
+// storage buffer. Matrices are column-major.
+struct ActorPose {
+    glm::mat4 model;  // locations 5..8
+    glm::vec4 tint;   // location 9, RGBA
+    glm::uvec4 tags;  // x packed material (location 10), y shape index, z = w = 0
+    glm::mat4 neighbours[3];
+};
+static_assert(sizeof(ActorPose) == 288);
+static_assert(offsetof(ActorPose, model) == 0);
+static_assert(offsetof(ActorPose, tint) == 64);
+static_assert(offsetof(ActorPose, tags) == 80);
+static_assert(offsetof(ActorPose, neighbours) == 96);
+
+// A posed model part as the model code produces it.
+struct alignas(16) PosedPart {
+    glm::mat4 model;
+    glm::mat4 neighbours[3];
+    glm::vec4 tint;
+    uint32_t packed_material = 0;
+    uint16_t shape = 0;
+};
+static_assert(sizeof(PosedPart) == 288);
+static_assert(offsetof(PosedPart, neighbours) == 64);
+static_assert(offsetof(PosedPart, tint) == 256);
+static_assert(offsetof(PosedPart, packed_material) == 272);
+static_assert(offsetof(PosedPart, shape) == 276);
+
+// Where one sub-mesh lies in a chunk's buffer; offsets in bytes from the start of the image.
+struct DrawRange {
+    uint64_t vertex_offset = 0;
+    uint64_t index_offset = 0;
+    uint32_t index_count = 0;
+    uint32_t index_type = 0;  // VkIndexType: 0 16-bit, 1 32-bit
+    // Indices at the end of the range that belong to the split-off triangles.
+    uint32_t split_count = 0;
+};
+static_assert(sizeof(DrawRange) == 32);
+
+// The grass patches of one 8 x 8-block cell of a chunk.
+struct GrassCell {
+    std::array<float, 3> min{};
+    std::array<float, 3> max{};
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+static_assert(sizeof(GrassCell) == 32);
+
+// An axis-aligned box; empty when min is +inf and max is -inf.
+struct Box3 {
+    std::array<float, 3> min{};
+    std::array<float, 3> max{};
+};
+Box3 empty_box();
+
+struct PackedChunkMesh {
+    std::array<DrawRange, 4> ranges{};  // 0 terrain, 1 water, 2 glass, 3 plants
+    std::array<GrassCell, 9> grass_cells{};
+    uint64_t patch_offset = 0;
+    Box3 box = empty_box();
+};
+
+// One grass patch: root position and size.
+struct GrassPatch {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float size = 0.0f;
+};
+static_assert(sizeof(GrassPatch) == 16);
+
+// An image already packed elsewhere; packing copies it unchanged.
+struct PackedImage {
+    std::vector<uint8_t> bytes;
+    PackedChunkMesh packed;
+};
+
+// A built chunk waiting for upload, with what the chunk build does not carry itself.
+struct QueuedChunkMesh {
+    world::ChunkKey key;
+    world::BuiltChunk mesh;
+    std::vector<GrassPatch> grass;
+    std::optional<PackedImage> packed;
+};
+
+// Water triangles whose first vertex has this material go after the others.
+inline constexpr uint8_t kSplitMaterial = 28;
+// Sub-meshes of up to this many vertices get 16-bit indices.
+inline constexpr std::size_t kMaxShortIndexVertices = 65'536;
+
+// The terrain vertex of a chunk-mesh vertex.
+TerrainVertex pack_terrain_vertex(const world::MeshVertex& v);
+
+// Bytes of one sub-mesh's image: 24 per vertex plus its indices (16-bit padded to 4, or 32-bit).
+uint64_t sub_mesh_image_size(std::size_t vertices, std::size_t indices);
+// Bytes the chunk's image takes (the stored image's length when there is one).
+uint64_t chunk_image_size(const QueuedChunkMesh& mesh);
+
+// Appends one sub-mesh (vertices, then indices) and widens `box` by every vertex. Offsets in the
+// answer count from the start of `bytes`.
+DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
+                            uint32_t split_count, std::vector<uint8_t>& bytes, Box3& box);
+
+// Appends the chunk's image; offsets in the answer count from where the image begins.
+PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes);
+
+// A buffer of exactly bytes.size() bytes in host-visible, coherent memory holding `bytes`.
+rendu::Result<rendu::Tampon> staging_buffer_with_bytes(
+    const rendu::Contexte& ctx, std::span<const uint8_t> bytes, VkBufferUsageFlags usage,
+    std::source_location origin = std::source_location::current());
+
+// --- Per-frame upload ---
+
+inline constexpr uint64_t kStagingBytes = 8'388'608;
+inline constexpr uint32_t kUploadsPerFrame = 12;
+
+// A chunk resident on the GPU. No buffer when its image is empty.
+struct ChunkGpu {
+    std::optional<rendu::Tampon> buffer;
+    PackedChunkMesh packed;
+    world::FaceStarts face_starts{};
+    world::FaceSlices face_slices;
+};
+
+// The chunk part of the renderer's geometry state.
+struct ChunkMeshes {
+    std::deque<QueuedChunkMesh> queue;
+    std::vector<uint8_t> staging;  // this frame's shared staging image
+    std::map<world::ChunkKey, ChunkGpu> chunks;
+    // Upload everything queued in the next step, then clear.
+    bool drain_once = false;
+};
+ChunkMeshes make_chunk_meshes();
+
+enum class StagingChoice : uint8_t { Shared, Own, Wait };
+// Where a mesh of image size h goes when the shared staging area already holds `fill` bytes.
+StagingChoice choose_staging(uint64_t h, uint64_t fill, bool unlimited);
+
+struct UploadStep {
+    uint32_t uploaded = 0;
+    uint32_t own_staging = 0;
+};
+
+// The frame's chunk upload: packs queued meshes into `meshes.staging` (cleared first) within the
+// frame's budget and records one copy per chunk into `cmd`, from `shared_staging` (the slot's
+// 8 MiB staging buffer, which the caller fills with `meshes.staging` before the commands run) or
+// from a staging buffer of the mesh's own. Own staging buffers and replaced chunk buffers join
+// `release`.
+rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkMeshes& meshes,
+                                              VkCommandBuffer cmd, VkBuffer shared_staging,
+                                              std::vector<rendu::Tampon>& release);
+
+// Drops a chunk's GPU entry; its buffer joins `release`.
+void remove_chunk_mesh(ChunkMeshes& meshes, world::ChunkKey key, std::vector<rendu::Tampon>& release);
+
+// --- Face-direction cull ---
+
+// Indexed draws issued; the frame recording resets it at the start of each frame.
+std::atomic<uint64_t>& frame_draw_counter();
+
+struct IndexRange {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+struct FaceRanges {
+    std::array<IndexRange, 7> ranges{};
+    uint32_t count = 0;
+};
+
+// Entries of the cut list whose plane lies below the camera on `axis` (0 x, 1 y, 2 z).
+std::size_t face_cut_index(std::span<const world::FaceSlice> cuts, const std::array<float, 3>& camera,
+                           int axis);
+
+// The index ranges of sub-mesh 0 that face the camera, merged; k is the curvature coefficient.
+FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& starts,
+                               const world::FaceSlices& cuts, const Box3& box,
+                               const std::array<float, 3>& camera, float k);
+
+// Binds the chunk's buffer and draws the visible part of its terrain; answers the triangles drawn.
+uint32_t draw_chunk_faces(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
+                          const world::FaceStarts& starts, const world::FaceSlices& cuts, const Box3& box,
+                          const std::array<float, 3>& camera, float k);
+
+}  // namespace mf::gpu

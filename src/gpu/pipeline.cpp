@@ -1,0 +1,491 @@
+#include "gpu/pipeline.h"
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "rendu/cache_pipelines.h"
+#include "rendu/contexte.h"
+
+namespace mf::gpu {
+namespace {
+
+// The SPIR-V words, compiled from assets/shaders at build time.
+constexpr uint32_t world_vert_spv[] =
+#include "shaders/world.vert.inc"
+    ;
+constexpr uint32_t model_vert_spv[] =
+#include "shaders/model.vert.inc"
+    ;
+constexpr uint32_t grass_vert_spv[] =
+#include "shaders/grass.vert.inc"
+    ;
+constexpr uint32_t fullscreen_vert_spv[] =
+#include "shaders/fullscreen.vert.inc"
+    ;
+constexpr uint32_t world_frag_spv[] =
+#include "shaders/world.frag.inc"
+    ;
+constexpr uint32_t world_fading_frag_spv[] =
+#include "shaders/world_fading.frag.inc"
+    ;
+constexpr uint32_t horizon_frag_spv[] =
+#include "shaders/horizon.frag.inc"
+    ;
+constexpr uint32_t sky_frag_spv[] =
+#include "shaders/sky.frag.inc"
+    ;
+constexpr uint32_t glass_frag_spv[] =
+#include "shaders/glass.frag.inc"
+    ;
+constexpr uint32_t front_glass_frag_spv[] =
+#include "shaders/front_glass.frag.inc"
+    ;
+constexpr uint32_t water_frag_spv[] =
+#include "shaders/water.frag.inc"
+    ;
+constexpr uint32_t display_frag_spv[] =
+#include "shaders/display.frag.inc"
+    ;
+constexpr uint32_t exposure_comp_spv[] =
+#include "shaders/exposure.comp.inc"
+    ;
+
+struct EmbeddedModule {
+    std::string_view name;
+    std::span<const uint32_t> words;
+};
+
+constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
+    {"world.vert", world_vert_spv},
+    {"model.vert", model_vert_spv},
+    {"grass.vert", grass_vert_spv},
+    {"fullscreen.vert", fullscreen_vert_spv},
+    {"world.frag", world_frag_spv},
+    {"world_fading.frag", world_fading_frag_spv},
+    {"horizon.frag", horizon_frag_spv},
+    {"sky.frag", sky_frag_spv},
+    {"glass.frag", glass_frag_spv},
+    {"front_glass.frag", front_glass_frag_spv},
+    {"water.frag", water_frag_spv},
+    {"display.frag", display_frag_spv},
+    {"exposure.comp", exposure_comp_spv},
+}};
+
+constexpr uint32_t spirv_magic = 0x07230203;
+
+constexpr VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkShaderStageFlags fc = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+constexpr VkShaderStageFlags frag = VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkDescriptorType sampled = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+constexpr VkDescriptorType storage = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+
+constexpr std::array<BindingDesc, 17> bindings{{
+    {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf | VK_SHADER_STAGE_COMPUTE_BIT},
+    {1, sampled, frag},
+    {2, sampled, frag},
+    {3, sampled, fc},
+    {4, sampled, fc},
+    {5, sampled, frag},
+    {6, sampled, frag},
+    {7, sampled, frag},
+    {8, storage, frag},
+    {9, storage, fc},
+    {10, sampled, frag},
+    {13, sampled, vf},
+    {14, sampled, frag},
+    {17, sampled, frag},
+    {15, sampled, frag},
+    {16, storage, frag},
+    {12, storage, VK_SHADER_STAGE_VERTEX_BIT},
+}};
+
+constexpr VkVertexInputBindingDescription patch_bindings[] = {{0, 16, VK_VERTEX_INPUT_RATE_INSTANCE}};
+constexpr VkVertexInputAttributeDescription patch_attributes[] = {
+    {0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
+};
+
+constexpr VkVertexInputBindingDescription terrain_bindings[] = {{0, 24, VK_VERTEX_INPUT_RATE_VERTEX}};
+constexpr VkVertexInputAttributeDescription terrain_attributes[] = {
+    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+    {1, 0, VK_FORMAT_R8G8B8A8_SNORM, 12},
+    {2, 0, VK_FORMAT_R16G16_USCALED, 16},
+    {3, 0, VK_FORMAT_R32_SFLOAT, 20},
+};
+
+constexpr VkVertexInputBindingDescription model_bindings[] = {
+    {0, 32, VK_VERTEX_INPUT_RATE_VERTEX},
+    {1, 288, VK_VERTEX_INPUT_RATE_INSTANCE},
+};
+constexpr VkVertexInputAttributeDescription model_attributes[] = {
+    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},     {1, 0, VK_FORMAT_R8G8B8A8_SNORM, 12},
+    {2, 0, VK_FORMAT_R32G32_SFLOAT, 16},       {3, 0, VK_FORMAT_R8G8B8A8_UNORM, 24},
+    {4, 0, VK_FORMAT_R16G16_UNORM, 28},        {5, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
+    {6, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 16}, {7, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 32},
+    {8, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 48}, {9, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 64},
+    {10, 1, VK_FORMAT_R32_UINT, 80},
+};
+
+using SM = ShaderModule;
+using enum DepthMode;
+using enum VertexKind;
+
+// name, slot, vertex, fragment, display target, colour count, two-sided, blend, depth, vertex kind
+const std::array<GraphicsPipelineRow, 17> graphics_rows{{
+    {"horizon", &PipelineSet::horizon, SM::WorldVertex, SM::HorizonFragment, false, 1, true, false, TestWrite,
+     Terrain},
+    {"terrain", &PipelineSet::terrain, SM::WorldVertex, SM::WorldFragment, false, 1, false, false, TestWrite,
+     Terrain},
+    {"terrain_fading", &PipelineSet::terrain_fading, SM::WorldVertex, SM::WorldFadingFragment, false, 1,
+     false, false, TestWrite, Terrain},
+    {"models", &PipelineSet::models, SM::ModelVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
+     Model},
+    {"models_fading", &PipelineSet::models_fading, SM::ModelVertex, SM::WorldFadingFragment, false, 1, true,
+     false, TestWrite, Model},
+    {"glass", &PipelineSet::glass, SM::WorldVertex, SM::GlassFragment, false, 1, false, true, Test, Terrain},
+    {"front_glass", &PipelineSet::front_glass, SM::WorldVertex, SM::FrontGlassFragment, true, 1, false, true,
+     Test, Terrain},
+    {"glass_models", &PipelineSet::glass_models, SM::ModelVertex, SM::GlassFragment, false, 1, false, true,
+     Test, Model},
+    {"front_glass_models", &PipelineSet::front_glass_models, SM::ModelVertex, SM::FrontGlassFragment, true, 1,
+     false, true, Test, Model},
+    {"plants", &PipelineSet::plants, SM::WorldVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
+     Terrain},
+    {"grass", &PipelineSet::grass, SM::GrassVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
+     Patch},
+    {"shadow_terrain", &PipelineSet::shadow_terrain, SM::WorldVertex, std::nullopt, false, 0, false, false,
+     TestWrite, Terrain},
+    {"shadow_models", &PipelineSet::shadow_models, SM::ModelVertex, std::nullopt, false, 0, true, false,
+     TestWrite, Model},
+    {"sky", &PipelineSet::sky, SM::FullScreenVertex, SM::SkyFragment, false, 1, true, false, Test, None},
+    {"water", &PipelineSet::water, SM::WorldVertex, SM::WaterFragment, true, 1, true, false, TestWrite,
+     Terrain},
+    {"water_blended", &PipelineSet::water_blended, SM::WorldVertex, SM::WaterFragment, true, 1, true, true,
+     Test, Terrain},
+    {"display", &PipelineSet::display, SM::FullScreenVertex, SM::DisplayFragment, true, 1, true, false, Off,
+     None},
+}};
+
+// Owns a shader module for the length of one pipeline creation.
+struct ModuleGuard {
+    const rendu::Contexte& contexte;
+    VkShaderModule module = VK_NULL_HANDLE;
+    ~ModuleGuard() {
+        if (module != VK_NULL_HANDLE) vkDestroyShaderModule(contexte.device, module, nullptr);
+    }
+};
+
+VkPipelineShaderStageCreateInfo stage_info(VkShaderStageFlagBits stage, VkShaderModule module) {
+    VkPipelineShaderStageCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    info.stage = stage;
+    info.module = module;
+    info.pName = "main";
+    return info;
+}
+
+void destroy_partial(const rendu::Contexte& contexte, const rendu::PipelineBatchFailure& failure) {
+    for (VkPipeline p : failure.partial) {
+        if (p != VK_NULL_HANDLE) vkDestroyPipeline(contexte.device, p, nullptr);
+    }
+}
+
+rendu::Result<VkDescriptorSetLayout> create_set_layout(const rendu::Contexte& contexte) {
+    std::array<VkDescriptorSetLayoutBinding, bindings.size()> vk_bindings{};
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        vk_bindings[i].binding = bindings[i].binding;
+        vk_bindings[i].descriptorType = bindings[i].type;
+        vk_bindings[i].descriptorCount = 1;
+        vk_bindings[i].stageFlags = bindings[i].stages;
+    }
+    VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    info.bindingCount = static_cast<uint32_t>(vk_bindings.size());
+    info.pBindings = vk_bindings.data();
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    VkResult r = vkCreateDescriptorSetLayout(contexte.device, &info, nullptr, &layout);
+    if (r != VK_SUCCESS) return rendu::fail(r);
+    return layout;
+}
+
+rendu::Result<VkPipelineLayout> create_pipeline_layout(const rendu::Contexte& contexte,
+                                                       VkDescriptorSetLayout set_layout) {
+    VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, draw_push_constant_size};
+    VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    info.setLayoutCount = 1;
+    info.pSetLayouts = &set_layout;
+    info.pushConstantRangeCount = 1;
+    info.pPushConstantRanges = &push;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkResult r = vkCreatePipelineLayout(contexte.device, &info, nullptr, &layout);
+    if (r != VK_SUCCESS) return rendu::fail(r);
+    return layout;
+}
+
+rendu::Result<VkPipeline> build_exposure(const rendu::Contexte& contexte, VkPipelineLayout layout) {
+    auto module = create_shader_module(contexte, shader_code(ShaderModule::ExposureCompute));
+    if (!module) return rendu::fail(module.error());
+    ModuleGuard guard{contexte, *module};
+    VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+    info.stage = stage_info(VK_SHADER_STAGE_COMPUTE_BIT, *module);
+    info.layout = layout;
+    info.basePipelineIndex = -1;
+    auto made = rendu::create_compute_pipelines_cached(contexte.pipeline_store, std::span(&info, 1));
+    if (!made) {
+        destroy_partial(contexte, made.error());
+        return rendu::fail(made.error().result);
+    }
+    return made->front();
+}
+
+}  // namespace
+
+std::span<const BindingDesc> descriptor_bindings() {
+    return bindings;
+}
+
+VertexInput vertex_input(VertexKind kind) {
+    switch (kind) {
+        case VertexKind::Patch:
+            return {patch_bindings, patch_attributes};
+        case VertexKind::Terrain:
+            return {terrain_bindings, terrain_attributes};
+        case VertexKind::Model:
+            return {model_bindings, model_attributes};
+        case VertexKind::None:
+            break;
+    }
+    return {};
+}
+
+std::span<const std::byte> shader_code(ShaderModule module) {
+    return std::as_bytes(embedded_modules[static_cast<size_t>(module)].words);
+}
+
+std::string_view shader_module_name(ShaderModule module) {
+    return embedded_modules[static_cast<size_t>(module)].name;
+}
+
+std::span<const GraphicsPipelineRow> graphics_pipeline_table() {
+    return graphics_rows;
+}
+
+PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format) {
+    PipelineDesc desc;
+    desc.color_count = row.color_count;
+    desc.color_format = row.color_count == 0 ? VK_FORMAT_UNDEFINED
+                        : row.display_target ? display_format
+                                             : hdr_format;
+    desc.vertex_code = shader_code(row.vertex);
+    if (row.fragment) desc.fragment_code = shader_code(*row.fragment);
+    desc.two_sided = row.two_sided;
+    desc.blend = row.blend;
+    desc.depth = row.depth;
+    desc.vertex_kind = row.vertex_kind;
+    return desc;
+}
+
+rendu::Result<VkShaderModule> create_shader_module(const rendu::Contexte& contexte,
+                                                   std::span<const std::byte> code) {
+    if (code.size() % 4 != 0) return rendu::fail("input length not divisible by 4");
+    std::vector<uint32_t> words(code.size() / 4);
+    std::memcpy(words.data(), code.data(), code.size());
+    if (!words.empty() && words[0] == std::byteswap(spirv_magic)) {
+        for (uint32_t& w : words)
+            w = std::byteswap(w);
+    }
+    if (words.empty() || words[0] != spirv_magic) return rendu::fail("input missing SPIR-V magic number");
+    VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    info.codeSize = words.size() * 4;
+    info.pCode = words.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    VkResult r = vkCreateShaderModule(contexte.device, &info, nullptr, &module);
+    if (r != VK_SUCCESS) return rendu::fail(r);
+    return module;
+}
+
+rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipelineLayout layout,
+                                         const PipelineDesc& desc) {
+    auto vertex = create_shader_module(contexte, desc.vertex_code);
+    if (!vertex) return rendu::fail(vertex.error());
+    ModuleGuard vertex_guard{contexte, *vertex};
+    ModuleGuard fragment_guard{contexte};
+    std::array<VkPipelineShaderStageCreateInfo, 2> stages{stage_info(VK_SHADER_STAGE_VERTEX_BIT, *vertex)};
+    uint32_t stage_count = 1;
+    if (desc.fragment_code) {
+        auto fragment = create_shader_module(contexte, *desc.fragment_code);
+        if (!fragment) return rendu::fail(fragment.error());
+        fragment_guard.module = *fragment;
+        stages[stage_count++] = stage_info(VK_SHADER_STAGE_FRAGMENT_BIT, *fragment);
+    }
+
+    const VertexInput input = vertex_input(desc.vertex_kind);
+    VkPipelineVertexInputStateCreateInfo vertex_state{
+        VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    vertex_state.vertexBindingDescriptionCount = static_cast<uint32_t>(input.bindings.size());
+    vertex_state.pVertexBindingDescriptions = input.bindings.data();
+    vertex_state.vertexAttributeDescriptionCount = static_cast<uint32_t>(input.attributes.size());
+    vertex_state.pVertexAttributeDescriptions = input.attributes.data();
+
+    VkPipelineInputAssemblyStateCreateInfo assembly{
+        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+
+    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+    const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamic_states;
+
+    VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = desc.two_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
+
+    VkPipelineMultisampleStateCreateInfo multisample{
+        VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+
+    // The scene passes use reversed depth, the shadow maps (no colour) forward depth.
+    VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    depth.depthTestEnable = desc.depth != DepthMode::Off;
+    depth.depthWriteEnable = desc.depth == DepthMode::TestWrite;
+    depth.depthCompareOp =
+        desc.color_count == 1 ? VK_COMPARE_OP_GREATER_OR_EQUAL : VK_COMPARE_OP_LESS_OR_EQUAL;
+
+    // Alpha blending of the colour; the destination alpha is kept.
+    VkPipelineColorBlendAttachmentState attachment{};
+    attachment.blendEnable = desc.blend;
+    attachment.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+    attachment.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    attachment.colorBlendOp = VK_BLEND_OP_ADD;
+    attachment.srcAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
+    attachment.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    attachment.alphaBlendOp = VK_BLEND_OP_ADD;
+    attachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
+                                VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    blend.attachmentCount = desc.color_count;
+    blend.pAttachments = &attachment;
+
+    VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    rendering.colorAttachmentCount = desc.color_count;
+    rendering.pColorAttachmentFormats = &desc.color_format;
+    rendering.depthAttachmentFormat = depth_format;
+    rendering.stencilAttachmentFormat = VK_FORMAT_UNDEFINED;
+
+    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    info.pNext = &rendering;
+    info.stageCount = stage_count;
+    info.pStages = stages.data();
+    info.pVertexInputState = &vertex_state;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamic;
+    info.layout = layout;
+    info.basePipelineIndex = -1;
+
+    auto made = rendu::create_graphics_pipelines_cached(contexte.pipeline_store, std::span(&info, 1));
+    if (!made) {
+        destroy_partial(contexte, made.error());
+        return rendu::fail(made.error().result);
+    }
+    return made->front();
+}
+
+rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format) {
+    PipelineSet set;
+    // Whatever was made before a failure goes again, so a failed rebuild leaks nothing.
+    auto failed = [&](rendu::Error error) {
+        destroy_pipelines(contexte, set);
+        return rendu::fail(std::move(error));
+    };
+    auto set_layout = create_set_layout(contexte);
+    if (!set_layout) return failed(set_layout.error());
+    set.set_layout = *set_layout;
+    auto layout = create_pipeline_layout(contexte, set.set_layout);
+    if (!layout) return failed(layout.error());
+    set.layout = *layout;
+
+    for (const GraphicsPipelineRow& row : graphics_rows) {
+        auto pipeline = build_pipeline(contexte, set.layout, pipeline_desc(row, display_format));
+        if (!pipeline) return failed(pipeline.error());
+        set.*row.slot = *pipeline;
+    }
+    auto exposure = build_exposure(contexte, set.layout);
+    if (!exposure) return failed(exposure.error());
+    set.exposure = *exposure;
+    return set;
+}
+
+void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
+    auto destroy = [&](VkPipeline& p) {
+        if (p != VK_NULL_HANDLE) vkDestroyPipeline(contexte.device, p, nullptr);
+        p = VK_NULL_HANDLE;
+    };
+    for (const GraphicsPipelineRow& row : graphics_rows)
+        destroy(set.*row.slot);
+    destroy(set.exposure);
+    if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
+    if (set.set_layout != VK_NULL_HANDLE)
+        vkDestroyDescriptorSetLayout(contexte.device, set.set_layout, nullptr);
+    set.layout = VK_NULL_HANDLE;
+    set.set_layout = VK_NULL_HANDLE;
+}
+
+SurfaceLayer model_surface_layer(uint32_t code) {
+    auto figure = [](uint32_t layer) { return SurfaceLayer{SurfaceArray::Figure, layer}; };
+    const uint32_t c = code;
+    if (c >= 80 && c <= 85) return figure(c - 80);
+    if (c >= 120 && c <= 164) return figure(6 + (c - 120) / 4);
+    if (c >= 168 && c <= 199) return figure(18 + (c - 168));
+    if (c >= 200 && c <= 229) return figure(48 + (c - 200) / 2);
+    if (c >= 230 && c <= 239) return figure(63 + (c - 230));
+    if (c >= 240 && c <= 247) return figure(40 + (c - 240));
+    // The lamp prop shares the first ambiance page.
+    if (c == 255) return figure(71);
+    if (c >= 251 && c <= 254) return figure(71 + (c - 251));
+    if (c >= 256 && c <= 319) return figure(139 + (c - 256));
+    if (c >= 320 && c <= 371) return figure(75 + (c - 320));
+    if (c >= 400 && c <= 407) return figure(127 + (c - 400) / 2);
+    if (c >= 410 && c <= 425) return figure(131 + (c - 410) / 2);
+    if (c >= 430 && c <= 493) return figure(139 + 64 + (c - 430));
+    if (c >= 512 && c <= 607) return {SurfaceArray::Legion, c - 512};
+    return {};
+}
+
+std::optional<uint32_t> material_page(uint32_t code, bool up_face, int moon_body, bool hell) {
+    // Later rules replace earlier ones.
+    const int c = static_cast<int>(code);
+    std::optional<int> page;
+    if (c >= 1 && c <= 31) page = c;
+    if (c >= 96 && c <= 119) page = c - 64;
+    if (c >= 89 && c <= 95) page = c - 33;
+    if (c >= 248 && c <= 250) page = c - 185;
+    if (c >= 38 && c <= 40) page = c + 28;
+    if (c >= 48 && c <= 59) page = c + 21;
+    if ((c >= 32 && c <= 35) || c == 47) {
+        const int i = c == 47 ? 4 : c - 32;
+        page = 81 + i;
+        if (moon_body >= 2) page = 86 + 5 * (moon_body - 2) + i;
+        if (hell) page = 116 + i;
+    }
+    if (c == 56 || c == 57) page = c + 65;
+    if (c == 66) page = 57;
+    if (c == 3 && !up_face) page = 2;
+    if (c == 68) page = 78;
+    if (c == 69) page = 77;
+    if (c == 165) page = up_face ? 124 : 123;
+    if (c == 166) page = 125;
+    if (c == 167) page = 126;
+    if (!page) return std::nullopt;
+    return static_cast<uint32_t>(*page);
+}
+
+}  // namespace mf::gpu

@@ -1,0 +1,164 @@
+#pragma once
+// Everything the renderer binds to draw: the one descriptor-set layout every shader shares, the
+// pipeline layout, the seventeen graphics pipelines and the exposure compute pipeline, built from
+// the thirteen shader modules compiled into the program. Pipelines use dynamic rendering and are
+// created through the context's pipeline cache.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "rendu/erreur.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+// The scene colour format ("HDR") and the depth format of every graphics pipeline.
+inline constexpr VkFormat hdr_format = VK_FORMAT_R16G16B16A16_SFLOAT;
+inline constexpr VkFormat depth_format = VK_FORMAT_D32_SFLOAT;
+// The display format of offscreen targets (probes, thumbnails).
+inline constexpr VkFormat offscreen_display_format = VK_FORMAT_R8G8B8A8_UNORM;
+
+// The push-constant range: the vertex stage's `Draw` block.
+inline constexpr uint32_t draw_push_constant_size = 4;
+
+// Descriptor bindings of set 0 that hold images (the block bindings are in frame.h).
+inline constexpr uint32_t tiles_binding = 1;
+inline constexpr uint32_t shadow_map_binding = 2;
+inline constexpr uint32_t scene_color_binding = 3;
+inline constexpr uint32_t scene_depth_binding = 4;
+inline constexpr uint32_t figure_color_binding = 5;
+inline constexpr uint32_t far_shadow_map_binding = 6;
+inline constexpr uint32_t figure_detail_binding = 7;
+inline constexpr uint32_t tree_tiles_binding = 10;
+inline constexpr uint32_t far_map_binding = 13;
+inline constexpr uint32_t planet_image_binding = 14;
+inline constexpr uint32_t legion_color_binding = 15;
+inline constexpr uint32_t body_relief_binding = 17;
+
+// One binding of the shared set layout.
+struct BindingDesc {
+    uint32_t binding;
+    VkDescriptorType type;
+    VkShaderStageFlags stages;
+};
+// The seventeen bindings in the order they are handed to Vulkan (binding 11 does not exist).
+std::span<const BindingDesc> descriptor_bindings();
+
+enum class VertexKind : uint8_t { None = 0, Patch = 1, Terrain = 2, Model = 3 };
+enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
+
+// What one graphics pipeline is built from.
+struct PipelineDesc {
+    uint32_t color_count = 1;  // 0: depth only
+    VkFormat color_format = VK_FORMAT_UNDEFINED;
+    std::span<const std::byte> vertex_code;
+    std::optional<std::span<const std::byte>> fragment_code;
+    bool two_sided = false;
+    bool blend = false;
+    DepthMode depth = DepthMode::TestWrite;
+    VertexKind vertex_kind = VertexKind::None;
+};
+
+// The vertex input state of a kind: bindings and attributes, pointing into static tables.
+struct VertexInput {
+    std::span<const VkVertexInputBindingDescription> bindings;
+    std::span<const VkVertexInputAttributeDescription> attributes;
+};
+VertexInput vertex_input(VertexKind kind);
+
+// The thirteen embedded modules.
+enum class ShaderModule : uint8_t {
+    WorldVertex,
+    ModelVertex,
+    GrassVertex,
+    FullScreenVertex,
+    WorldFragment,
+    WorldFadingFragment,
+    HorizonFragment,
+    SkyFragment,
+    GlassFragment,
+    FrontGlassFragment,
+    WaterFragment,
+    DisplayFragment,
+    ExposureCompute,
+};
+inline constexpr size_t shader_module_count = 13;
+// The SPIR-V of a module, as compiled into the program.
+std::span<const std::byte> shader_code(ShaderModule module);
+std::string_view shader_module_name(ShaderModule module);
+
+struct PipelineSet {
+    VkPipeline horizon = VK_NULL_HANDLE;
+    VkPipeline terrain = VK_NULL_HANDLE;
+    VkPipeline terrain_fading = VK_NULL_HANDLE;
+    VkPipeline models = VK_NULL_HANDLE;
+    VkPipeline models_fading = VK_NULL_HANDLE;
+    VkPipeline glass = VK_NULL_HANDLE;
+    VkPipeline front_glass = VK_NULL_HANDLE;
+    VkPipeline glass_models = VK_NULL_HANDLE;
+    VkPipeline front_glass_models = VK_NULL_HANDLE;
+    VkPipeline plants = VK_NULL_HANDLE;
+    VkPipeline grass = VK_NULL_HANDLE;
+    VkPipeline shadow_terrain = VK_NULL_HANDLE;
+    VkPipeline shadow_models = VK_NULL_HANDLE;
+    VkPipeline sky = VK_NULL_HANDLE;
+    VkPipeline water = VK_NULL_HANDLE;
+    VkPipeline water_blended = VK_NULL_HANDLE;
+    VkPipeline display = VK_NULL_HANDLE;
+    VkPipeline exposure = VK_NULL_HANDLE;
+    VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+};
+
+// One row of the graphics pipeline table: its name, where it lives in the set, and its states
+// (the colour format left undefined where the display format goes, HDR elsewhere).
+struct GraphicsPipelineRow {
+    std::string_view name;
+    VkPipeline PipelineSet::*slot;
+    ShaderModule vertex;
+    std::optional<ShaderModule> fragment;
+    bool display_target;  // colour is the display format rather than HDR
+    uint32_t color_count;
+    bool two_sided;
+    bool blend;
+    DepthMode depth;
+    VertexKind vertex_kind;
+};
+// The seventeen rows, in build order.
+std::span<const GraphicsPipelineRow> graphics_pipeline_table();
+// The description built for a row and a display format.
+PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format);
+
+// Invalid code gives "input length not divisible by 4" or "input missing SPIR-V magic number";
+// byte-swapped SPIR-V is accepted.
+rendu::Result<VkShaderModule> create_shader_module(const rendu::Contexte& contexte,
+                                                   std::span<const std::byte> code);
+rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipelineLayout layout,
+                                         const PipelineDesc& desc);
+// On failure everything made before the failing step is destroyed again.
+rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
+// Destroys the twenty objects (null ones are skipped) and clears the set.
+void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
+
+// Surface codes to texture layers, as the world fragment modules read them.
+enum class SurfaceArray : uint8_t { None, Figure, Legion };
+struct SurfaceLayer {
+    SurfaceArray array = SurfaceArray::None;
+    uint32_t layer = 0;
+    friend bool operator==(const SurfaceLayer&, const SurfaceLayer&) = default;
+};
+// A model part's surface code (the low 16 bits of its packed material).
+SurfaceLayer model_surface_layer(uint32_t code);
+// A terrain surface code's material page (its normal map is layer 127 + page); none for codes
+// without one. `moon_body` is the rounded `space.w` of the frame, `hell` the Hell dimension.
+std::optional<uint32_t> material_page(uint32_t code, bool up_face, int moon_body, bool hell);
+
+}  // namespace mf::gpu

@@ -1,0 +1,134 @@
+#pragma once
+// Texture arrays: the material pages, the two figure page arrays (colour and detail, BC7) and the
+// tree pages, each a 2-D array image with full mip chains, and the far-map image helpers other
+// parts use for arrays of their own. Which surface code reads which layer is in pipeline.h.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "rendu/erreur.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+inline constexpr uint32_t kMaterialPageEdge = 128;
+inline constexpr uint32_t kMaterialPagesPerStrip = 127;
+inline constexpr uint32_t kFigureColorEdge = 1024;
+inline constexpr uint32_t kFigureDetailEdge = 512;
+inline constexpr uint32_t kFigureLayers = 255;
+inline constexpr uint32_t kTreePageEdge = 256;
+
+// One sampled array: image, 2-D array view over all levels and layers, memory, sampler.
+struct SampledArray {
+    VkImage image = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkSampler sampler = VK_NULL_HANDLE;
+};
+
+// An image array made for a caller (far map, planets, frame), without contents.
+struct FarMapImage {
+    VkImage image = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    uint64_t value = 0;  // the caller's, kept as handed in
+    uint64_t memory_size = 0;
+    uint32_t edge = 0;
+    uint32_t layers = 0;
+    bool eight_bit = false;  // R8G8B8A8_UNORM, else R16G16B16A16_UNORM
+};
+
+// Pixel or block bytes of whole pages with their mip chains, and where each level goes.
+struct PageArray {
+    std::vector<uint8_t> bytes;
+    std::vector<VkBufferImageCopy> regions;
+};
+
+// floor(log2 edge) + 1: every chain runs down to 1 × 1.
+uint32_t mip_level_count(uint32_t edge);
+// Bytes of one BC7 page with all its levels (levels of edge 2 and 1 still take one block).
+uint64_t bc7_page_size(uint32_t edge);
+
+// ---- PNG page strips ----------------------------------------------------------------------
+
+// The strip's pixels as RGBA values (R in the low byte), or "Unexpected Morrowfen texture array
+// format" unless it is exactly edge × (edge · count), 8-bit RGB or RGBA.
+rendu::Result<std::vector<uint32_t>> decode_page_strip(std::span<const uint8_t> png, uint32_t edge,
+                                                       uint32_t count);
+// One or two strips of `count` pages each, mip chains built in linear light.
+rendu::Result<PageArray> load_png_page_array(std::span<const std::span<const uint8_t>> strips, uint32_t edge,
+                                             uint32_t count);
+// The image height from a PNG header, for strips whose page count follows from it.
+rendu::Result<uint32_t> png_strip_height(std::span<const uint8_t> png);
+
+// ---- Figure pages -------------------------------------------------------------------------
+
+// The pieces the caller hands in, BC7 pages back to back.
+struct FigurePieces {
+    std::array<std::span<const uint8_t>, 3> base;  // 6, 4 and 8 pages
+    std::span<const uint8_t> animated;
+    std::span<const uint8_t> surface_props;
+    std::span<const uint8_t> cave;
+    std::span<const uint8_t> underwater_decor;
+};
+// The pieces that belong to the operation itself.
+struct BuiltInFigurePieces {
+    std::span<const uint8_t> ambiance;
+    std::span<const uint8_t> flora;
+    std::span<const uint8_t> sea_life;
+    std::span<const uint8_t> energy;
+};
+
+// Assembles the figure layers into their fixed windows, failing when a piece overruns one.
+rendu::Result<std::vector<uint8_t>> build_figure_pages(uint32_t edge, const FigurePieces& pieces,
+                                                       const BuiltInFigurePieces& built_in);
+// Appends copies of the first page until `bytes` holds `target` pages.
+void pad_layers(std::vector<uint8_t>& bytes, uint32_t edge, uint32_t target);
+
+// The program's own figure pieces at edge 1024 or 512. They are hundreds of megabytes, so they
+// are painted on demand by the texture generator rather than stored in the executable.
+struct ProgramFigurePieces {
+    std::vector<std::vector<uint8_t>> pieces;  // in the generator's piece order
+    FigurePieces given() const;
+    BuiltInFigurePieces built_in() const;
+};
+ProgramFigurePieces program_figure_pieces(uint32_t edge);
+// `build_figure_pages` over the program's pieces: the 255 layers of one figure array.
+rendu::Result<std::vector<uint8_t>> build_program_figure_pages(uint32_t edge);
+
+// The embedded page strips (material colour, material normals, trees).
+std::span<const uint8_t> embedded_material_strip(int strip);
+std::span<const uint8_t> embedded_tree_strip();
+
+// ---- GPU ----------------------------------------------------------------------------------
+
+// Whether BC7 pages go up compressed: the device samples `compressed` and SELVANE_TEXTURES_GPU
+// (read at each call) is not exactly "0".
+bool model_material_compressed(const rendu::Contexte& contexte, VkFormat compressed);
+// Uploads the BC7 pages as they are when the device samples the compressed format (and
+// SELVANE_TEXTURES_GPU is not exactly "0"), else decodes them to `plain` pixels first.
+rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
+                                                std::span<const uint8_t> bytes, uint32_t edge,
+                                                VkFormat compressed, VkFormat plain);
+// Creates, fills and samples one array; uploads and waits for the queue (construction only).
+rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte, uint32_t edge,
+                                                 uint32_t layers, VkFormat format,
+                                                 std::span<const uint8_t> bytes,
+                                                 std::span<const VkBufferImageCopy> regions);
+void destroy_sampled_array(const rendu::Contexte& contexte, SampledArray& array);
+
+rendu::Result<FarMapImage> create_far_map_image(const rendu::Contexte& contexte, uint32_t edge,
+                                                uint32_t mip_levels, uint32_t layers, uint64_t value,
+                                                bool eight_bit);
+// Records the transitions and the copy of every level of every layer from `staging`; the caller
+// submits and keeps the staging buffer alive until then.
+void upload_texture_mips(const rendu::Contexte& contexte, VkCommandBuffer cmd, VkBuffer staging,
+                         const FarMapImage& image, uint32_t edge, uint32_t layers);
+
+}  // namespace mf::gpu

@@ -1,0 +1,283 @@
+#include "gpu/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "gpu/curvature.h"
+
+namespace mf::gpu {
+namespace {
+
+float depth_of(const glm::mat4& m, const glm::vec3& p) {
+    const glm::vec4 c = m * glm::vec4(p, 1.0f);
+    return c.z / c.w;
+}
+
+TEST(FrameProjection, ReversedInfiniteDepthWithFlippedY) {
+    const float fov = std::numbers::pi_v<float> / 3.0f;
+    const glm::mat4 p = camera_projection(fov, 1600, 900);
+    EXPECT_FLOAT_EQ(depth_of(p, {0.0f, 0.0f, -near_plane}), 1.0f);
+    EXPECT_NEAR(depth_of(p, {0.0f, 0.0f, -1.0e7f}), 0.0f, 1e-8f);
+    EXPECT_GT(depth_of(p, {0.0f, 0.0f, -1.0f}), depth_of(p, {0.0f, 0.0f, -2.0f}));
+
+    // A point on the top edge of the view lands at clip y = −1 (Y flipped), the side edge at x = 1.
+    const float t = std::tan(fov / 2.0f);
+    glm::vec4 top = p * glm::vec4(0.0f, t * 5.0f, -5.0f, 1.0f);
+    EXPECT_NEAR(top.y / top.w, -1.0f, 1e-5f);
+    glm::vec4 side = p * glm::vec4(t * 5.0f * 1600.0f / 900.0f, 0.0f, -5.0f, 1.0f);
+    EXPECT_NEAR(side.x / side.w, 1.0f, 1e-5f);
+}
+
+TEST(FrameProjection, FlatWorldKeepsProjectionTimesViewExactly) {
+    const glm::mat4 p = camera_projection(1.2f, 1280, 720);
+    const glm::mat4 v = camera_view({10.0f, 70.0f, -4.0f}, {12.0f, 69.0f, 3.0f});
+    const CameraMatrices m = camera_matrices(p, v, world_bending(std::nullopt));
+    EXPECT_EQ(m.view_projection, p * v);
+    const glm::mat4 round_trip = m.view_projection * m.inverse_view_projection;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(round_trip[c][r], c == r ? 1.0f : 0.0f, 1e-4f);
+}
+
+TEST(FrameProjection, BendingTurnsAboutThePivot) {
+    const glm::vec3 pivot(100.0f, 50.0f, -20.0f);
+    const glm::quat q = glm::angleAxis(0.3f, glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::mat4 m = world_bending(CurvatureRotation{q, pivot});
+    const glm::vec4 moved = m * glm::vec4(pivot, 1.0f);
+    EXPECT_NEAR(glm::distance(glm::vec3(moved), pivot), 0.0f, 1e-4f);
+    const glm::vec4 above = m * glm::vec4(pivot + glm::vec3(0.0f, 10.0f, 0.0f), 1.0f);
+    EXPECT_NEAR(glm::distance(glm::vec3(above), pivot + q * glm::vec3(0.0f, 10.0f, 0.0f)), 0.0f, 1e-4f);
+}
+
+TEST(FrameSun, DirectionWrapsAndMoonFollows) {
+    // A clock of −1 is the same place in the day as 1099.
+    const glm::vec3 wrapped = raw_sun_direction(-1.0f);
+    const glm::vec3 late = raw_sun_direction(1099.0f);
+    EXPECT_NEAR(glm::distance(wrapped, late), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(raw_sun_direction(123.4f)), 1.0f, 1e-6f);
+
+    const float a = 0.67f;  // t = 0
+    const glm::vec3 at0 = glm::normalize(glm::vec3(-0.86f * std::cos(a), std::sin(a), 0.51f * std::cos(a)));
+    EXPECT_NEAR(glm::distance(raw_sun_direction(0.0f), at0), 0.0f, 1e-6f);
+
+    const glm::vec3 day(0.3f, 0.5f, 0.2f), night(0.3f, -0.2f, 0.2f);
+    EXPECT_EQ(shadow_light_direction(day), day);
+    const glm::vec3 moon = moon_direction(night);
+    EXPECT_EQ(shadow_light_direction(night), moon);
+    EXPECT_NEAR(glm::distance(moon, glm::normalize(glm::vec3(0.36f, 0.82f * 0.2f + 0.12f, -0.2f + 0.18f))),
+                0.0f, 1e-6f);
+}
+
+TEST(FrameShadow, MatrixCentresTheSnappedCentre) {
+    const glm::vec3 centre(37.5f, 80.0f, -12.5f);
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.8f, 0.3f));
+    const glm::mat4 m = shadow_matrix(centre, light, 33.0f, 2048);
+    const glm::vec4 c = m * glm::vec4(centre, 1.0f);
+    const float texel_ndc = 2.0f / 2048.0f;
+    EXPECT_LE(std::abs(c.x), texel_ndc);
+    EXPECT_LE(std::abs(c.y), texel_ndc);
+    EXPECT_NEAR(c.z, 0.5f, 1e-5f);  // 160 units from the light eye, 320 deep
+    EXPECT_NEAR((m * glm::vec4(centre + 160.0f * light, 1.0f)).z, 0.0f, 1e-5f);
+    // A light straight overhead must not break the matrix.
+    const glm::mat4 overhead = shadow_matrix(centre, {0.0f, 1.0f, 0.0f}, 33.0f, 2048);
+    EXPECT_TRUE(std::isfinite(overhead[0][0]) && std::isfinite(overhead[3][2]));
+}
+
+TEST(FrameShadow, CachesRebuildOnlyWhenAKeyChanges) {
+    ShadowInputs in{{10.0f, 64.0f, 10.0f}, {0.0f, 0.8f, 0.6f}, 100.0f, 0, 0, false, 2048};
+    ShadowCache near, far;
+    EXPECT_TRUE(update_near_shadow(near, in));
+    EXPECT_TRUE(update_far_shadow(far, in));
+    EXPECT_FALSE(update_near_shadow(near, in));
+    EXPECT_FALSE(update_far_shadow(far, in));
+
+    in.camera.x += 0.2f;  // same 1/1.6 cell and 6-block cell
+    in.clock += 0.1f;     // same half second
+    EXPECT_FALSE(update_near_shadow(near, in));
+    EXPECT_FALSE(update_far_shadow(far, in));
+
+    in.camera.x += 0.5f;  // next near cell
+    EXPECT_TRUE(update_near_shadow(near, in));
+    EXPECT_FALSE(update_far_shadow(far, in));
+
+    in.near_uploads = 1;
+    EXPECT_TRUE(update_near_shadow(near, in));
+    EXPECT_TRUE(update_far_shadow(far, in));
+
+    // Moving actors: every frame on a GPU device, every sixth of a second on a CPU device.
+    in.moving_actors = 2;
+    EXPECT_TRUE(update_near_shadow(near, in));
+    EXPECT_TRUE(update_near_shadow(near, in));
+    in.software_device = true;
+    EXPECT_FALSE(update_near_shadow(near, in));
+    in.clock += 0.2f;  // next sixth of a second
+    EXPECT_TRUE(update_near_shadow(near, in));
+}
+
+TEST(FrameExposure, StepFollowsTheCameraSample) {
+    struct Case {
+        const char* what;
+        glm::vec3 moved;
+        glm::vec3 direction;
+        double dt;
+        float step;
+    };
+    const glm::vec3 ahead(0.0f, 0.0f, -1.0f);
+    const std::vector<Case> cases{
+        {"small move", {5.9f, 0.0f, 0.0f}, ahead, 0.02, 0.02f},
+        {"jump", {6.1f, 0.0f, 0.0f}, ahead, 0.02, 0.0f},
+        {"turned", {0.0f, 0.0f, 0.0f}, glm::normalize(glm::vec3(1.0f, 0.0f, -1.0f)), 0.02, 0.0f},
+        {"clock back", {0.0f, 0.0f, 0.0f}, ahead, -0.01, 0.0f},
+        {"long pause", {0.0f, 0.0f, 0.0f}, ahead, 1.5, 0.0f},
+        {"one second", {0.0f, 0.0f, 0.0f}, ahead, 1.0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        CameraSample sample;
+        EXPECT_EQ(exposure_step(sample, {0.0f, 70.0f, 0.0f}, ahead, 10.0), 0.0f) << c.what;
+        EXPECT_NEAR(exposure_step(sample, glm::vec3(0.0f, 70.0f, 0.0f) + c.moved, c.direction, 10.0 + c.dt),
+                    c.step, 1e-6f)
+            << c.what;
+        EXPECT_EQ(sample.clock, 10.0 + c.dt) << c.what;
+    }
+}
+
+TEST(FrameFootprints, MarksFadeAndClear) {
+    FootprintHistory h;
+    auto fp = update_footprints(h, glm::vec3(0.0f, 64.0f, 0.0f), 1.0);
+    EXPECT_EQ(fp[0], glm::vec4(0.0f, 64.0f, 0.0f, 1.0f));
+    EXPECT_EQ(fp[1], glm::vec4(0.0f, 64.0f, 0.0f, 1.0f));
+    EXPECT_EQ(h.count, 1u);
+
+    // Too close and too soon: no new mark; the old one fades.
+    fp = update_footprints(h, glm::vec3(0.1f, 64.0f, 0.0f), 1.1);
+    EXPECT_EQ(h.count, 1u);
+    EXPECT_NEAR(fp[1].w, 1.0f - 0.1f / 1.05f, 1e-6f);
+    fp = update_footprints(h, glm::vec3(0.3f, 64.0f, 0.0f), 1.2);
+    EXPECT_EQ(h.count, 2u);
+    EXPECT_EQ(glm::vec3(fp[1]), glm::vec3(0.3f, 64.0f, 0.0f));
+
+    // Time alone pushes marks; seven at most.
+    for (int i = 0; i < 10; ++i)
+        update_footprints(h, glm::vec3(0.3f, 64.0f, 0.0f), 1.5 + 0.3 * i);
+    EXPECT_EQ(h.count, 7u);
+    fp = update_footprints(h, glm::vec3(0.3f, 64.0f, 0.0f), 4.5);
+    EXPECT_EQ(fp[7].w, 0.0f);  // older than 1.05 s
+
+    // A jump clears the history.
+    update_footprints(h, glm::vec3(10.0f, 64.0f, 0.0f), 4.6);
+    EXPECT_EQ(h.count, 1u);
+
+    // No foot: all zero, and the history starts over when it comes back.
+    fp = update_footprints(h, std::nullopt, 4.7);
+    for (const glm::vec4& v : fp)
+        EXPECT_EQ(v, glm::vec4(0.0f));
+    EXPECT_EQ(h.count, 0u);
+    fp = update_footprints(h, glm::vec3(10.0f, 64.0f, 0.0f), 4.8);
+    EXPECT_EQ(h.count, 1u);
+    EXPECT_EQ(fp[2], glm::vec4(0.0f));
+}
+
+void expect_near(const glm::vec4& a, const glm::vec4& b) {
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-5f) << a.x << " " << a.y << " " << a.z << " " << a.w;
+}
+
+TEST(FrameOccluders, PartsMergeIntoNearestBoxes) {
+    const glm::vec3 cam(0.0f, 64.0f, 0.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<glm::vec3> parts{
+        {5.0f, 64.0f, 0.0f}, {5.5f, 65.5f, 0.2f},   // one body: joined
+        {2.0f, 64.0f, 0.0f},                        // a second, nearer body
+        {nan, 64.0f, 0.0f},  {40.0f, 64.0f, 0.0f},  // ignored: not finite, too far
+        {2.0f, 70.0f, 0.0f},                        // above the y reach of the second: new box
+    };
+    const auto occ = build_occluders(parts, cam);
+    expect_near(occ[0], {2.0f, 63.92f, 0.0f, 0.3f});  // radius raised to 0.3
+    expect_near(occ[1], {5.25f, 63.92f, 0.1f, 0.53f});
+    expect_near(occ[2], {2.0f, 69.92f, 0.0f, 0.3f});
+    EXPECT_EQ(occ[3], glm::vec4(0.0f));
+
+    // A long chain of parts: radius capped at 1.4.
+    std::vector<glm::vec3> chain;
+    for (int i = 0; i < 6; ++i)
+        chain.push_back({1.0f + 0.6f * static_cast<float>(i), 64.0f, 0.0f});
+    EXPECT_NEAR(build_occluders(chain, cam)[0].w, 1.4f, 1e-6f);
+
+    // Many boxes: the eight nearest. Parts at 36 and 33 lie beyond 32 blocks.
+    std::vector<glm::vec3> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back({3.0f * static_cast<float>(12 - i), 64.0f, 0.0f});
+    many.push_back({3.6f, 64.0f, 0.0f});  // joins the box at 3, which grows
+    many.push_back({4.2f, 64.0f, 0.0f});  // joins again
+    const auto nearest = build_occluders(many, cam);
+    expect_near(nearest[0], {3.6f, 63.92f, 0.0f, 0.88f});
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(nearest[i].x, 3.0f * static_cast<float>(i + 1));
+}
+
+TEST(FrameValues, TablesAndCurvatureCoefficient) {
+    const std::vector<std::pair<int32_t, float>> radii{{0, 672.0f},   {4, 672.0f},   {5, 896.0f},
+                                                       {8, 1344.0f},  {10, 2048.0f}, {12, 3072.0f},
+                                                       {16, 5120.0f}, {20, 6400.0f}, {21, 8192.0f}};
+    for (auto [r, far] : radii)
+        EXPECT_EQ(far_distance_for_radius(r), far) << r;
+
+    const float pi = std::numbers::pi_v<float>;
+    EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);
+    EXPECT_NEAR(cpu_curvature_coefficient(false, 0, false, 16384.0f, 64.0f), 1.0f / 96000.0f, 1e-10f);
+    EXPECT_NEAR(cpu_curvature_coefficient(false, 0, false, 16384.0f, 2600.0f), 1.0f / (2.0f * 2608.0f),
+                2e-7f);
+    EXPECT_EQ(cpu_curvature_coefficient(false, 0, true, 16384.0f, 64.0f), 0.0f);
+    EXPECT_EQ(cpu_curvature_coefficient(false, 0, false, 0.0f, 64.0f), 0.0f);
+
+    EXPECT_EQ(globe_curvature(false, 6288), glm::vec2(0.0f));
+    EXPECT_EQ(globe_curvature(true, 6288).y, 6288.0f);
+    EXPECT_EQ(sky_origin_world_code(true, true, 16384.0f), -1.0f);
+    EXPECT_EQ(sky_origin_world_code(false, true, 16384.0f), -2.0f);
+    EXPECT_EQ(sky_origin_world_code(false, false, 16384.0f), 16384.0f);
+}
+
+TEST(FrameValues, ToneAndSpace) {
+    struct Case {
+        ToneInputs in;
+        glm::vec4 tone;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, false, false, 0, 7, 0}, {1.0f, 1.0f, 0.0f, 7.0f}},
+        {{43, 0, true, true, 3, 7, 1}, {0.0f, 2.0f, 7.0f, 7.0f}},
+        {{50, 1, false, false, 0, 7, 2}, {0.0f, 1.0f, 0.0f, 0.0f}},  // (2 & 6) == 2: no lights
+        {{51, 0, false, true, 0, 9, 3}, {1.0f, 0.0f, 1.0f, 0.0f}},
+        {{0, 0, false, false, 0, 9, 4}, {1.0f, 0.0f, 0.0f, 9.0f}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frame_tone(c.in), c.tone) << c.in.renderer_value;
+
+    EXPECT_EQ(frame_space(2.5f, 0x3f800000u, true, true, 0), glm::vec4(2.5f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(frame_space(-1.0f, 0u, true, true, 3), glm::vec4(-1.0f, 0.0f, 0.0f, 3.0f));
+    EXPECT_EQ(frame_space(2.0f, 0u, false, false, 3), glm::vec4(2.0f, 0.0f, 0.0f, 0.0f));
+
+    HullList hulls{};
+    hulls[31] = glm::vec4(1.0f, 2.0f, 3.0f, 4.0f);
+    publish_hulls(hulls);
+    EXPECT_EQ(read_hulls()[31], hulls[31]);
+}
+
+TEST(FrameValues, WeatherBlockOfTheWrongLengthUploadsZeros) {
+    std::vector<std::byte> prepared(sizeof(WeatherBlock), std::byte{7});
+    auto ok = weather_block_bytes(prepared);
+    EXPECT_EQ(ok.data(), prepared.data());
+    prepared.pop_back();
+    auto zeros = weather_block_bytes(prepared);
+    ASSERT_EQ(zeros.size(), 65648u);
+    for (std::byte b : zeros)
+        ASSERT_EQ(b, std::byte{0});
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,523 @@
+#include "gpu/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "../rendu/lavapipe.h"
+#include "rendu/contexte.h"
+#include "world/chunk_build.h"
+#include "world/chunk_gen.h"
+#include "world/world.h"
+
+namespace mf::gpu {
+namespace {
+
+using world::MeshVertex;
+
+MeshVertex vertex(float x, uint32_t tile = 1) {
+    MeshVertex v;
+    v.x = x;
+    v.y = 2 * x;
+    v.z = -x;
+    v.tile = tile;
+    return v;
+}
+
+template <class T>
+T read_at(const std::vector<uint8_t>& bytes, uint64_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+// --- Vertex packing ---
+
+TEST(TerrainVertexPacking, EveryFieldQuantisedAsTheShadersReadIt) {
+    struct Case {
+        const char* what;
+        MeshVertex in;
+        std::array<int8_t, 4> normal;
+        std::array<uint16_t, 2> uv;
+    };
+    // Still-water surface codes: u = (D * 1024 + O) / 512, v = (S * 1024 + R) / 512.
+    const float still_u = (63.0f * 1024 + 1023) / 512;
+    const float still_v = (40.0f * 1024 + 700) / 512;
+    const Case cases[] = {
+        {"unit normal, block uv", {1, 2, 3, 0, 1, 0, 0, 1, 5, 0.5f}, {0, 127, 0, 5}, {0, 512}},
+        {"normal clamped", {0, 0, 0, 1.5f, -1.5f, -1, 0, 0, 5, 0}, {127, -127, -127, 5}, {0, 0}},
+        {"halves away from zero", {0, 0, 0, 0.5f, -0.5f, 0.25f, 0, 0, 5, 0}, {64, -64, 32, 5}, {0, 0}},
+        {"uv clamped", {0, 0, 0, 0, 0, 0, -0.1f, 200.0f, 5, 0}, {0, 0, 0, 5}, {0, 65535}},
+        {"uv rounded", {0, 0, 0, 0, 0, 0, 0.3f, 127.999f, 5, 0}, {0, 0, 0, 5}, {154, 65535}},
+        {"still water codes", {0, 0, 0, 0, 1, 0, still_u, still_v, 20, 3}, {0, 127, 0, 20}, {65535, 41660}},
+        {"flowing water top",
+         {0, 0, 0, 0, 1, 0, 2 * 63.0f, 2 * 5.0f + 1, 20, 0.25f},
+         {0, 127, 0, 20},
+         {64512, 5632}},
+        {"flowing water side",
+         {0, 0, 0, 1, 0, 0, 64 + 0.1f, 24 - 4.0f, 20, 1},
+         {127, 0, 0, 20},
+         {32819, 10240}},
+        {"material is the tile's low byte", {0, 0, 0, 0, 0, 0, 0, 0, 300, 0}, {0, 0, 0, 44}, {0, 0}},
+        {"material above 127 kept raw", {0, 0, 0, 0, 0, 0, 0, 0, 200, 0}, {0, 0, 0, -56}, {0, 0}},
+        {"NaN normal is 0", {0, 0, 0, std::nanf(""), 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerrainVertex t = pack_terrain_vertex(c.in);
+        EXPECT_EQ(t.position, (std::array<float, 3>{c.in.x, c.in.y, c.in.z}));
+        EXPECT_EQ(t.normal, c.normal);
+        EXPECT_EQ(t.uv, c.uv);
+        EXPECT_EQ(std::memcmp(&t.ao, &c.in.value, 4), 0);
+    }
+    // The shader turns uv back into the water codes exactly: D = floor(u / 2) etc.
+    const TerrainVertex w = pack_terrain_vertex({0, 0, 0, 0, 1, 0, still_u, still_v, 20, 0});
+    EXPECT_EQ(w.uv[0] >> 10, 63);
+    EXPECT_EQ(w.uv[0] & 1023, 1023);
+    EXPECT_EQ(w.uv[1] >> 10, 40);
+    EXPECT_EQ(w.uv[1] & 1023, 700);
+}
+
+TEST(TerrainVertexPacking, PackedLightPassesBitExact) {
+    // value = -V with V = 1 + shade + 256 sky + 65536 depth: all three fields survive.
+    for (const auto& [shade, sky, depth] :
+         {std::tuple{0.62f, 1.0f, 0}, {1.0f, 0.0f, 255}, {0.0f, 0.5f, 17}}) {
+        const uint32_t v = world::packed_light(shade, sky, depth);
+        MeshVertex m;
+        m.value = -static_cast<float>(v);
+        std::vector<uint8_t> bytes;
+        Box3 box = empty_box();
+        pack_vertex_range(std::span(&m, 1), {}, 0, bytes, box);
+        const float ao = read_at<float>(bytes, 20);
+        const uint32_t w = static_cast<uint32_t>(-ao) - 1;
+        EXPECT_EQ(w & 255, static_cast<uint32_t>(std::lround(255 * shade)));
+        EXPECT_EQ((w >> 8) & 255, static_cast<uint32_t>(std::lround(255 * sky)));
+        EXPECT_EQ(w >> 16, static_cast<uint32_t>(depth));
+    }
+}
+
+// --- Index width and image layout ---
+
+TEST(SubMeshPacking, IndexWidthFollowsTheVertexCount) {
+    struct Case {
+        std::size_t vertices;
+        std::vector<uint32_t> indices;
+        uint32_t type;
+        uint64_t index_bytes;
+    };
+    const Case cases[] = {
+        {3, {0, 1, 2}, 0, 8},             // 6 bytes and 2 of padding
+        {4, {0, 1, 2, 2, 3, 0}, 0, 12},   // already a multiple of 4
+        {65'536, {0, 65'535, 1}, 0, 8},   // the boundary is inclusive
+        {65'537, {0, 65'536, 1}, 1, 12},  // one more: 32-bit
+        {0, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vertices);
+        std::vector<MeshVertex> verts(c.vertices);
+        std::vector<uint8_t> bytes = {9, 9, 9, 9};  // packing appends after what is there
+        Box3 box = empty_box();
+        const DrawRange r = pack_vertex_range(verts, c.indices, 7, bytes, box);
+        EXPECT_EQ(r.vertex_offset, 4u);
+        EXPECT_EQ(r.index_offset, 4 + 24 * c.vertices);
+        EXPECT_EQ(r.index_type, c.type);
+        EXPECT_EQ(r.index_count, c.indices.size());
+        EXPECT_EQ(r.split_count, 7u);
+        EXPECT_EQ(bytes.size(), r.index_offset + c.index_bytes);
+        EXPECT_EQ(sub_mesh_image_size(c.vertices, c.indices.size()), 24 * c.vertices + c.index_bytes);
+        for (std::size_t i = 0; i < c.indices.size(); ++i) {
+            const uint32_t got = c.type == 0 ? read_at<uint16_t>(bytes, r.index_offset + 2 * i)
+                                             : read_at<uint32_t>(bytes, r.index_offset + 4 * i);
+            EXPECT_EQ(got, c.indices[i]);
+        }
+        for (uint64_t b = r.index_offset + (c.type == 0 ? 2 : 4) * c.indices.size(); b < bytes.size(); ++b)
+            EXPECT_EQ(bytes[b], 0) << "padding byte " << b;
+    }
+}
+
+QueuedChunkMesh sample_mesh() {
+    QueuedChunkMesh q;
+    q.key = {1, -2};
+    auto& m = q.mesh;
+    m.terrain.vertices = {vertex(1), vertex(2), vertex(3), vertex(-4)};
+    m.terrain.indices = {0, 1, 2, 2, 3, 0};
+    // Alternating waterfall sheets (28) and still water (20), plus a trailing incomplete triple.
+    for (int t = 0; t < 4; ++t) {
+        const uint32_t tile = t % 2 == 0 ? 28 : 20;
+        for (int c = 0; c < 3; ++c)
+            m.water.vertices.push_back(vertex(10.0f + t, tile));
+    }
+    for (uint32_t i = 0; i < 12; ++i)
+        m.water.indices.push_back(i);
+    m.water.indices.push_back(0);
+    m.glass.vertices = {vertex(5), vertex(6), vertex(7)};
+    m.glass.indices = {0, 1, 2};
+    q.grass = {{1.5f, 64, 2.5f, 1}, {-0.5f, 70, 17.0f, 0.5f}, {-0.25f, 71, 17.5f, 1}, {47.9f, 60, -24.1f, 2}};
+    return q;
+}
+
+TEST(ChunkPacking, ImageLayoutOffsetsAndBox) {
+    const QueuedChunkMesh q = sample_mesh();
+    std::vector<uint8_t> bytes(12, 0xEE);  // an earlier chunk's image
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    ASSERT_EQ(bytes.size(), 12 + chunk_image_size(q));
+
+    // Offsets are relative to the image; sub-meshes follow each other.
+    EXPECT_EQ(p.ranges[0].vertex_offset, 0u);
+    EXPECT_EQ(p.ranges[0].index_offset, 96u);
+    EXPECT_EQ(p.ranges[1].vertex_offset, 96u + 12);
+    EXPECT_EQ(p.ranges[1].index_offset, 108u + 12 * 24);
+    // The water's trailing incomplete triple is dropped by the split; 12 indices remain.
+    EXPECT_EQ(p.ranges[1].index_count, 12u);
+    EXPECT_EQ(p.ranges[1].split_count, 6u);
+    EXPECT_EQ(p.ranges[2].vertex_offset, 396u + 24);
+    EXPECT_EQ(p.ranges[3].index_count, 0u);
+    EXPECT_EQ(p.patch_offset, p.ranges[3].index_offset);
+    EXPECT_EQ(bytes.size() - 12, p.patch_offset + 4 * 16);
+
+    // Ordinary triangles first, then the material-28 ones, each in their order.
+    const std::vector<uint32_t> want = {3, 4, 5, 9, 10, 11, 0, 1, 2, 6, 7, 8};
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(read_at<uint16_t>(bytes, 12 + p.ranges[1].index_offset + 2 * i), want[i]) << i;
+
+    // Grass patches are copied as they are.
+    EXPECT_EQ(std::memcmp(bytes.data() + 12 + p.patch_offset, q.grass.data(), 64), 0);
+
+    // Cells: patch 0 -> (col 0, row 0); 1, 2 -> x -1 mod 24 = 23 (col 2), z 17 (row 2);
+    // 3 -> x 47 mod 24 = 23 (col 2), z -25 mod 24 = 23 (row 2).
+    EXPECT_EQ(p.grass_cells[0].first, 0u);
+    EXPECT_EQ(p.grass_cells[0].count, 1u);
+    EXPECT_EQ(p.grass_cells[8].first, 1u);
+    EXPECT_EQ(p.grass_cells[8].count, 3u);
+    EXPECT_EQ(p.grass_cells[4].count, 0u);
+    const float r0 = 2.02f * 1 + 0.54f;
+    EXPECT_EQ(p.grass_cells[0].min, (std::array<float, 3>{1.5f - r0, 64, 2.5f - r0}));
+    EXPECT_EQ(p.grass_cells[0].max, (std::array<float, 3>{1.5f + r0, 64 + 1.36f, 2.5f + r0}));
+    const float r3 = 2.02f * 2 + 0.54f;
+    EXPECT_EQ(p.grass_cells[8].max[0], 47.9f + r3);
+    EXPECT_EQ(p.grass_cells[8].min[1], 60.0f);
+
+    // The chunk box holds every vertex and every patch box.
+    EXPECT_EQ(p.box.min[0], -4.0f);
+    EXPECT_EQ(p.box.max[0], 47.9f + r3);
+    EXPECT_EQ(p.box.min[1], -8.0f);
+    EXPECT_EQ(p.box.max[1], 71 + 1.36f);
+    EXPECT_EQ(p.box.min[2], -24.1f - r3);
+}
+
+TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrderAndAPrepackedImageIsCopied) {
+    QueuedChunkMesh q;
+    q.mesh.water.vertices = {vertex(0, 20), vertex(1, 20), vertex(2, 28)};
+    q.mesh.water.indices = {0, 1, 2, 2, 1};  // triangle names vertex 0 first: ordinary
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    EXPECT_EQ(p.ranges[1].index_count, 5u);
+    EXPECT_EQ(p.ranges[1].split_count, 0u);
+    EXPECT_EQ(bytes.size(), chunk_image_size(q));
+    EXPECT_EQ(p.patch_offset, bytes.size());
+
+    QueuedChunkMesh stored;
+    stored.packed = PackedImage{{1, 2, 3, 4, 5, 6, 7, 8}, p};
+    stored.mesh = q.mesh;  // ignored when an image is stored
+    std::vector<uint8_t> out = {42};
+    const PackedChunkMesh again = pack_chunk_mesh(stored, out);
+    EXPECT_EQ(out, (std::vector<uint8_t>{42, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(chunk_image_size(stored), 8u);
+    EXPECT_EQ(std::memcmp(&again.ranges, &p.ranges, sizeof(p.ranges)), 0);
+}
+
+// --- Upload budget ---
+
+TEST(UploadBudget, StagingChoice) {
+    constexpr uint64_t MiB = 1 << 20;
+    struct Case {
+        uint64_t h, fill;
+        bool unlimited;
+        StagingChoice want;
+    };
+    const Case cases[] = {
+        {5 * MiB, 0, false, StagingChoice::Shared},
+        {5 * MiB, 5 * MiB, false, StagingChoice::Wait},
+        {5 * MiB, 5 * MiB, true, StagingChoice::Own},
+        {3 * MiB, 5 * MiB, false, StagingChoice::Shared},  // exactly fills 8 MiB
+        {3 * MiB + 1, 5 * MiB, false, StagingChoice::Wait},
+        {9 * MiB, 0, false, StagingChoice::Own},
+        {8 * MiB + 1, 0, false, StagingChoice::Own},
+        {8 * MiB, 0, false, StagingChoice::Shared},
+        {0, 8 * MiB, false, StagingChoice::Shared},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(choose_staging(c.h, c.fill, c.unlimited), c.want)
+            << c.h << " " << c.fill << " " << c.unlimited;
+}
+
+// --- Face-direction cull ---
+
+// Six groups of 3,000 indices each (plus 600 of shaped faces), three slices per group at planes
+// 10, 11, 12 (x, z) or 64, 65, 66 (y), 1,000 indices each.
+struct CullFixture {
+    world::FaceStarts starts{0, 3000, 6000, 9000, 12000, 15000, 18000};
+    world::FaceSlices cuts;
+    Box3 box{{10, 64, 10}, {13, 67, 13}};
+    uint32_t count = 18600;
+
+    CullFixture() {
+        for (uint32_t j = 0; j < 6; ++j) {
+            const int32_t base = j / 2 == 1 ? 64 : 10;
+            for (uint32_t s = 0; s < 3; ++s)
+                cuts[j].push_back({base + static_cast<int32_t>(s), starts[j] + 1000 * s});
+        }
+    }
+};
+
+std::vector<std::pair<uint32_t, uint32_t>> ranges_of(const FaceRanges& f) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = 0; i < f.count; ++i)
+        out.emplace_back(f.ranges[i].first, f.ranges[i].first + f.ranges[i].count);
+    return out;
+}
+
+TEST(FaceCull, CutIndexCountsPlanesBelowTheCamera) {
+    const std::vector<world::FaceSlice> cuts = {{-3, 0}, {5, 6}, {5, 9}, {8, 12}};
+    EXPECT_EQ(face_cut_index(cuts, {-10, 0, 0}, 0), 0u);
+    EXPECT_EQ(face_cut_index(cuts, {5, 0, 0}, 0), 1u);  // equal is not below
+    EXPECT_EQ(face_cut_index(cuts, {0, 5.01f, 0}, 1), 3u);
+    EXPECT_EQ(face_cut_index(cuts, {0, 0, 100}, 2), 4u);
+    EXPECT_EQ(face_cut_index({}, {0, 0, 0}, 2), 0u);
+}
+
+TEST(FaceCull, WhichSlicesACameraDraws) {
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+    CullFixture f;
+    struct Case {
+        const char* what;
+        std::array<float, 3> camera;
+        Ranges want;
+    };
+    const Case cases[] = {
+        // -x: planes above 11.5 (12, from 2000); +x: planes below (10, 11, up to 5000); -y none
+        // (camera above); +y whole; -z from 14000; +z up to 17000; shaped faces always, within
+        // 1,152 indices of +z so merged.
+        {"inside x and z slices, above", {11.5f, 100, 11.5f}, {{2000, 5000}, {9000, 12000}, {14000, 18600}}},
+        // Exactly on plane 11: faces in the camera's plane are drawn in neither direction.
+        // -z is whole (camera before every plane) and merges with +y; +z is dropped.
+        {"on a plane", {11, 100, -50}, {{2000, 4000}, {9000, 15000}, {18000, 18600}}},
+        {"below and behind", {-100, 0, -100}, {{0, 3000}, {6000, 9000}, {12000, 15000}, {18000, 18600}}},
+        // On the top plane: +y up to plane 66 (11000), which lies within 1,152 of -z's start.
+        {"on plane 66", {0, 66, 0}, {{0, 3000}, {9000, 15000}, {18000, 18600}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ranges_of(visible_face_ranges(f.count, f.starts, f.cuts, f.box, c.camera, 0)), c.want);
+    }
+}
+
+TEST(FaceCull, CurvatureLowersTheCameraForDownwardFaces) {
+    // Only the -y group has faces: planes 64, 65, 66 from indices 0, 100, 200.
+    world::FaceStarts starts{0, 0, 0, 300, 300, 300, 300};
+    world::FaceSlices cuts;
+    cuts[2] = {{64, 0}, {65, 100}, {66, 200}};
+    const Box3 box{{10, 64, 10}, {13, 67, 13}};
+    const std::array<float, 3> cam{0, 65.5f, 0};
+    auto first_drawn = [&](float k) {
+        const FaceRanges r = visible_face_ranges(300, starts, cuts, box, cam, k);
+        return r.count == 1 ? r.ranges[0].first : 9999u;
+    };
+    EXPECT_EQ(first_drawn(0), 200u);      // plane 66 is above the camera
+    EXPECT_EQ(first_drawn(-5.0f), 200u);  // a negative coefficient counts as 0
+    // The effective height drops by k (dx^2 + dz^2) = 0.01 (13^2 + 13^2) = 3.38: all planes above.
+    EXPECT_EQ(first_drawn(0.01f), 0u);
+    // Just under the drop that uncovers plane 65: 65.5 - k * 338 <= 65 needs k >= 0.00148.
+    EXPECT_EQ(first_drawn(0.001f), 200u);
+    EXPECT_EQ(first_drawn(0.002f), 100u);
+}
+
+TEST(FaceCull, EmptyCutListsAndMergeGap) {
+    // Camera inside the box: every group with an empty cut list is kept.
+    world::FaceStarts starts{0, 10, 20, 30, 40, 50, 60};
+    world::FaceSlices none;
+    const Box3 box{{0, 0, 0}, {24, 100, 24}};
+    EXPECT_EQ(ranges_of(visible_face_ranges(66, starts, none, box, {5, 50, 5}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 66}}));
+    // Outside on +x: the -x group (box max 24 < camera 30) is dropped, +x kept.
+    EXPECT_EQ(ranges_of(visible_face_ranges(66, starts, none, box, {30, 50, 5}, 0)).front().first, 10u);
+
+    // Gaps: only groups 0 and 2 are non-empty, separated by exactly 1,152 then 1,153 indices.
+    for (const auto& [gap, draws] : {std::pair{1152u, 1u}, {1153u, 2u}}) {
+        const uint32_t g2 = 30 + gap;
+        world::FaceStarts s{0, 30, 30 + gap, g2 + 30, g2 + 30, g2 + 30, g2 + 30};
+        // Group 1 holds the gap's indices but the camera is behind its faces.
+        world::FaceSlices cuts;
+        cuts[1] = {{50, 30}};
+        const auto r = visible_face_ranges(g2 + 30, s, cuts, box, {5, 50, 5}, 0);
+        EXPECT_EQ(r.count, draws) << gap;
+        EXPECT_EQ(r.ranges[0].first, 0u);
+        EXPECT_EQ(r.ranges[r.count - 1].first + r.ranges[r.count - 1].count, g2 + 30);
+    }
+    // Boundaries past the index count are clamped; no indices, no ranges.
+    EXPECT_EQ(visible_face_ranges(0, starts, none, box, {5, 50, 5}, 0).count, 0u);
+    world::FaceStarts wild{0, 5000, 6000, 7000, 8000, 9000, 9999};
+    EXPECT_EQ(ranges_of(visible_face_ranges(66, wild, none, box, {5, 50, 5}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 66}}));
+}
+
+// --- On the GPU ---
+
+using ChunkUpload = rendu_test::LavapipeTest;
+
+constexpr VkMemoryPropertyFlags kHost =
+    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+
+// A chunk buffer's first n bytes. Chunk buffers are only ever copied into, so they cannot be copied
+// out; lavapipe's device-local memory is host-visible, so the test maps it where it lies.
+std::vector<uint8_t> read_back(const rendu::Contexte& ctx, const rendu::Tampon& from, uint64_t n) {
+    void* mapped = nullptr;
+    const VkResult r = vkMapMemory(ctx.device, from.memory, from.offset, n, 0, &mapped);
+    EXPECT_EQ(r, VK_SUCCESS) << "device-local memory is not host-visible on this device";
+    if (r != VK_SUCCESS) return {};
+    std::vector<uint8_t> bytes(n);
+    std::memcpy(bytes.data(), mapped, n);
+    vkUnmapMemory(ctx.device, from.memory);
+    return bytes;
+}
+
+struct Slot {
+    rendu::Tampon staging;
+    std::vector<rendu::Tampon> release;
+};
+
+// Runs one upload step as a frame would: record, fill the shared staging buffer, submit, wait.
+UploadStep run_step(const rendu::Contexte& ctx, ChunkMeshes& meshes, Slot& slot) {
+    rendu::Result<UploadStep> step = UploadStep{};
+    auto ran = rendu::run_one_time_commands(ctx, [&](VkCommandBuffer cmd) {
+        step = upload_chunk_meshes(ctx, meshes, cmd, slot.staging.buffer, slot.release);
+        if (step && !meshes.staging.empty()) {
+            EXPECT_TRUE(rendu::write_buffer_bytes(slot.staging, ctx, meshes.staging).has_value());
+        }
+    });
+    EXPECT_TRUE(ran.has_value()) << ran.error().chain();
+    EXPECT_TRUE(step.has_value()) << step.error().chain();
+    return step.value_or(UploadStep{});
+}
+
+void release_all(const rendu::Contexte& ctx, ChunkMeshes& meshes, Slot& slot) {
+    for (auto& t : slot.release)
+        rendu::destroy_buffer(t, ctx);
+    for (auto& [key, entry] : meshes.chunks)
+        if (entry.buffer) rendu::destroy_buffer(*entry.buffer, ctx);
+    rendu::destroy_buffer(slot.staging, ctx);
+}
+
+TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
+    constexpr uint64_t kSeed = 31'337;
+    const world::Chunk chunk = world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1);
+    QueuedChunkMesh q;
+    q.key = {2, -1};
+    q.mesh = world::build_chunk(kSeed, 2, -1, chunk);
+    ASSERT_GT(q.mesh.terrain.indices.size(), 0u);
+    std::vector<uint8_t> expected;
+    const PackedChunkMesh want = pack_chunk_mesh(q, expected);
+    const world::FaceStarts starts = q.mesh.face_starts;
+
+    auto staging = rendu::create_buffer(ctx(), kStagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kHost);
+    ASSERT_TRUE(staging.has_value());
+    Slot slot{*staging, {}};
+    ChunkMeshes meshes = make_chunk_meshes();
+    // An earlier mesh first, so the chunk's image sits at a non-zero staging offset.
+    QueuedChunkMesh small;
+    small.key = {0, 0};
+    small.mesh.glass.vertices = {vertex(1), vertex(2), vertex(3)};
+    small.mesh.glass.indices = {0, 1, 2};
+    meshes.queue.push_back(std::move(small));
+    meshes.queue.push_back(q);
+
+    const UploadStep step = run_step(ctx(), meshes, slot);
+    EXPECT_EQ(step.uploaded, 2u);
+    EXPECT_EQ(step.own_staging, 0u);
+    ASSERT_EQ(meshes.chunks.count({2, -1}), 1u);
+    const ChunkGpu& entry = meshes.chunks.at({2, -1});
+    ASSERT_TRUE(entry.buffer.has_value());
+    EXPECT_EQ(entry.face_starts, starts);
+    EXPECT_EQ(std::memcmp(&entry.packed.ranges, &want.ranges, sizeof(want.ranges)), 0);
+    EXPECT_EQ(read_back(ctx(), *entry.buffer, expected.size()), expected);
+
+    // Remeshing the chunk replaces its entry; the old buffer waits in the release list.
+    const VkBuffer first_buffer = entry.buffer->buffer;
+    meshes.queue.push_back(q);
+    run_step(ctx(), meshes, slot);
+    ASSERT_EQ(slot.release.size(), 1u);
+    EXPECT_EQ(slot.release[0].buffer, first_buffer);
+    EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({2, -1}).buffer, expected.size()), expected);
+
+    remove_chunk_mesh(meshes, {0, 0}, slot.release);
+    EXPECT_EQ(meshes.chunks.count({0, 0}), 0u);
+    EXPECT_EQ(slot.release.size(), 2u);
+    release_all(ctx(), meshes, slot);
+}
+
+// A mesh whose image takes about `bytes` bytes (terrain vertices only).
+QueuedChunkMesh mesh_of_size(world::ChunkKey key, uint64_t bytes) {
+    QueuedChunkMesh q;
+    q.key = key;
+    q.mesh.terrain.vertices.resize(bytes / 24);
+    for (std::size_t i = 0; i < q.mesh.terrain.vertices.size(); i += 997)
+        q.mesh.terrain.vertices[i].x = static_cast<float>(i);
+    return q;
+}
+
+TEST_F(ChunkUpload, BudgetSpreadsMeshesOverFrames) {
+    constexpr uint64_t MiB = 1 << 20;
+    auto staging = rendu::create_buffer(ctx(), kStagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kHost);
+    ASSERT_TRUE(staging.has_value());
+    Slot slot{*staging, {}};
+    ChunkMeshes meshes = make_chunk_meshes();
+
+    // 20 small meshes: 12 this frame, the rest next frame, in queue order.
+    for (int i = 0; i < 20; ++i)
+        meshes.queue.push_back(mesh_of_size({i, 0}, 240));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 12u);
+    EXPECT_EQ(meshes.queue.front().key, (world::ChunkKey{12, 0}));
+    EXPECT_EQ(meshes.chunks.size(), 12u);
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 8u);
+    EXPECT_TRUE(meshes.queue.empty());
+
+    // The drain flag lifts the count limit once.
+    for (int i = 0; i < 20; ++i)
+        meshes.queue.push_back(mesh_of_size({i, 1}, 240));
+    meshes.drain_once = true;
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 20u);
+    EXPECT_FALSE(meshes.drain_once);
+
+    // Two 5 MiB meshes: the second waits at the head of the queue for the next frame.
+    meshes.queue.push_back(mesh_of_size({0, 2}, 5 * MiB));
+    meshes.queue.push_back(mesh_of_size({1, 2}, 5 * MiB));
+    meshes.queue.push_back(mesh_of_size({2, 2}, 240));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 1u);
+    EXPECT_EQ(meshes.queue.front().key, (world::ChunkKey{1, 2}));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 2u);
+
+    // A 9 MiB mesh gets a staging buffer of its own, released with the frame slot.
+    const QueuedChunkMesh big = mesh_of_size({0, 3}, 9 * MiB);
+    std::vector<uint8_t> expected;
+    pack_chunk_mesh(big, expected);
+    meshes.queue.push_back(big);
+    const std::size_t released_before = slot.release.size();
+    const UploadStep step = run_step(ctx(), meshes, slot);
+    EXPECT_EQ(step.uploaded, 1u);
+    EXPECT_EQ(step.own_staging, 1u);
+    EXPECT_TRUE(meshes.staging.empty());
+    EXPECT_EQ(slot.release.size(), released_before + 1);
+    EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({0, 3}).buffer, expected.size()), expected);
+
+    // An empty mesh gets an entry but no buffer.
+    meshes.queue.push_back(QueuedChunkMesh{{5, 5}, {}, {}, {}});
+    run_step(ctx(), meshes, slot);
+    EXPECT_FALSE(meshes.chunks.at({5, 5}).buffer.has_value());
+
+    release_all(ctx(), meshes, slot);
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,710 @@
+#include "gpu/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../rendu/lavapipe.h"
+#include "gpu/frame.h"
+#include "gpu/geometry.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+
+namespace {
+
+using mf::gpu::ShaderModule;
+
+std::vector<uint32_t> words_of(std::span<const std::byte> code) {
+    std::vector<uint32_t> w(code.size() / 4);
+    std::memcpy(w.data(), code.data(), w.size() * 4);
+    return w;
+}
+
+// The few facts of a SPIR-V module the tests look at.
+struct SpirvFacts {
+    uint32_t version = 0;
+    std::vector<std::pair<uint32_t, std::string>> entry_points;  // execution model, name
+    std::set<uint32_t> execution_modes;
+    std::vector<uint32_t> local_size;
+    // struct id -> member offsets
+    std::map<uint32_t, std::map<uint32_t, uint32_t>> member_offsets;
+};
+
+SpirvFacts read_spirv(std::span<const std::byte> code) {
+    const auto w = words_of(code);
+    SpirvFacts facts;
+    facts.version = w.at(1);
+    std::map<uint32_t, uint32_t> constants;
+    std::vector<uint32_t> local_size_ids;
+    for (size_t i = 5; i < w.size();) {
+        const uint32_t count = w[i] >> 16;
+        const uint32_t op = w[i] & 0xffff;
+        if (count == 0) break;
+        if (op == 15) {  // OpEntryPoint
+            const char* name = reinterpret_cast<const char*>(&w[i + 3]);
+            facts.entry_points.emplace_back(w[i + 1], std::string(name));
+        } else if (op == 16 || op == 331) {  // OpExecutionMode, OpExecutionModeId
+            facts.execution_modes.insert(w[i + 2]);
+            if (op == 16 && w[i + 2] == 17) facts.local_size = {w[i + 3], w[i + 4], w[i + 5]};
+            if (op == 331 && w[i + 2] == 38) local_size_ids = {w[i + 3], w[i + 4], w[i + 5]};
+        } else if (op == 43 && count == 4) {  // OpConstant of a 32-bit type
+            constants[w[i + 2]] = w[i + 3];
+        } else if (op == 72 && w[i + 3] == 35) {  // OpMemberDecorate Offset
+            facts.member_offsets[w[i + 1]][w[i + 2]] = w[i + 4];
+        }
+        i += count;
+    }
+    for (uint32_t id : local_size_ids)
+        facts.local_size.push_back(constants.at(id));
+    return facts;
+}
+
+struct ModuleExpectation {
+    ShaderModule module;
+    uint32_t execution_model;  // 0 vertex, 4 fragment, 5 compute
+    bool early_tests;
+    bool reads_frame;
+};
+
+constexpr ModuleExpectation module_expectations[] = {
+    {ShaderModule::WorldVertex, 0, false, true},     {ShaderModule::ModelVertex, 0, false, true},
+    {ShaderModule::GrassVertex, 0, false, true},     {ShaderModule::FullScreenVertex, 0, false, false},
+    {ShaderModule::WorldFragment, 4, true, true},    {ShaderModule::WorldFadingFragment, 4, false, true},
+    {ShaderModule::HorizonFragment, 4, false, true}, {ShaderModule::SkyFragment, 4, false, true},
+    {ShaderModule::GlassFragment, 4, false, true},   {ShaderModule::FrontGlassFragment, 4, false, true},
+    {ShaderModule::WaterFragment, 4, true, true},    {ShaderModule::DisplayFragment, 4, false, true},
+    {ShaderModule::ExposureCompute, 5, false, true},
+};
+static_assert(std::size(module_expectations) == mf::gpu::shader_module_count);
+
+TEST(ShaderModules, EmbeddedSpirvHasTheRightStageAndEntry) {
+    constexpr uint32_t early_fragment_tests = 9;
+    for (const auto& e : module_expectations) {
+        SCOPED_TRACE(std::string(mf::gpu::shader_module_name(e.module)));
+        const auto code = mf::gpu::shader_code(e.module);
+        ASSERT_GE(code.size(), 20u);
+        ASSERT_EQ(code.size() % 4, 0u);
+        const auto facts = read_spirv(code);
+        EXPECT_EQ(words_of(code)[0], 0x07230203u);
+        EXPECT_EQ(facts.version, 0x00010600u);  // SPIR-V 1.6
+        ASSERT_EQ(facts.entry_points.size(), 1u);
+        EXPECT_EQ(facts.entry_points[0].first, e.execution_model);
+        EXPECT_EQ(facts.entry_points[0].second, "main");
+        EXPECT_EQ(facts.execution_modes.contains(early_fragment_tests), e.early_tests);
+        if (e.execution_model == 5) {
+            EXPECT_EQ(facts.local_size, (std::vector<uint32_t>{16, 8, 1}));
+        }
+    }
+}
+
+// The GLSL Frame block and the C++ one the renderer writes must agree member for member.
+TEST(ShaderModules, FrameBlockOffsetsMatchTheCppBlock) {
+    using mf::gpu::Frame;
+    const std::vector<uint32_t> expected = {
+        offsetof(Frame, view_projection), offsetof(Frame, inverse_view_projection),
+        offsetof(Frame, sun_projection),  offsetof(Frame, far_sun_projection),
+        offsetof(Frame, eye_time),        offsetof(Frame, sun),
+        offsetof(Frame, scene),           offsetof(Frame, tone),
+        offsetof(Frame, camera_light),    offsetof(Frame, sky_origin),
+        offsetof(Frame, weather),         offsetof(Frame, moon),
+        offsetof(Frame, footprint),       offsetof(Frame, solar_transmittance),
+        offsetof(Frame, sky_view),        offsetof(Frame, lanterns),
+        offsetof(Frame, mining),          offsetof(Frame, occluders),
+        offsetof(Frame, far_map),         offsetof(Frame, far_height),
+        offsetof(Frame, space),           offsetof(Frame, planet),
+        offsetof(Frame, far_lights),      offsetof(Frame, hulls),
+        offsetof(Frame, globe),           offsetof(Frame, body),
+    };
+    ASSERT_EQ(sizeof(Frame), 16384u);
+    for (const auto& e : module_expectations) {
+        if (!e.reads_frame) continue;
+        SCOPED_TRACE(std::string(mf::gpu::shader_module_name(e.module)));
+        const auto facts = read_spirv(mf::gpu::shader_code(e.module));
+        int frames = 0;
+        for (const auto& [id, offsets] : facts.member_offsets) {
+            if (offsets.size() != expected.size()) continue;
+            ++frames;
+            for (uint32_t m = 0; m < expected.size(); ++m)
+                EXPECT_EQ(offsets.at(m), expected[m]) << "member " << m;
+        }
+        EXPECT_EQ(frames, 1);
+    }
+    EXPECT_EQ(sizeof(mf::gpu::Draw), mf::gpu::draw_push_constant_size);
+}
+
+TEST(DescriptorLayout, SeventeenBindingsWithoutEleven) {
+    const auto bindings = mf::gpu::descriptor_bindings();
+    std::vector<uint32_t> order;
+    for (const auto& b : bindings)
+        order.push_back(b.binding);
+    EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 17, 15, 16, 12}));
+    for (const auto& b : bindings) {
+        const bool storage = b.binding == 8 || b.binding == 9 || b.binding == 12 || b.binding == 16;
+        if (b.binding == 0) {
+            EXPECT_EQ(b.type, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
+        } else {
+            EXPECT_EQ(b.type,
+                      storage ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER)
+                << b.binding;
+        }
+        // Only the streamed poses skip the fragment stage; only 0, 3, 4 and 9 reach compute.
+        EXPECT_EQ((b.stages & VK_SHADER_STAGE_FRAGMENT_BIT) != 0, b.binding != 12) << b.binding;
+        const bool compute = b.binding == 0 || b.binding == 3 || b.binding == 4 || b.binding == 9;
+        EXPECT_EQ((b.stages & VK_SHADER_STAGE_COMPUTE_BIT) != 0, compute) << b.binding;
+    }
+}
+
+TEST(PipelineTable, DepthOnlyRowsAreTheShadowPipelines) {
+    for (const auto& row : mf::gpu::graphics_pipeline_table()) {
+        SCOPED_TRACE(std::string(row.name));
+        const bool shadow = row.name.starts_with("shadow_");
+        EXPECT_EQ(row.color_count, shadow ? 0u : 1u);
+        EXPECT_EQ(row.fragment.has_value(), !shadow);
+        const auto desc = mf::gpu::pipeline_desc(row, VK_FORMAT_B8G8R8A8_SRGB);
+        if (!shadow) {
+            EXPECT_EQ(desc.color_format, row.display_target ? VK_FORMAT_B8G8R8A8_SRGB : mf::gpu::hdr_format);
+        }
+    }
+    EXPECT_EQ(mf::gpu::graphics_pipeline_table().size(), 17u);
+}
+
+class PipelineLavapipe : public rendu_test::LavapipeTest {};
+
+TEST_F(PipelineLavapipe, ShaderModuleCodeIsChecked) {
+    const std::vector<std::byte> ten(10, std::byte{0x03});
+    auto a = mf::gpu::create_shader_module(ctx(), ten);
+    ASSERT_FALSE(a.has_value());
+    EXPECT_EQ(a.error().context(), "input length not divisible by 4");
+
+    const std::vector<std::byte> eight(8, std::byte{0x11});
+    auto b = mf::gpu::create_shader_module(ctx(), eight);
+    ASSERT_FALSE(b.has_value());
+    EXPECT_EQ(b.error().context(), "input missing SPIR-V magic number");
+
+    auto empty = mf::gpu::create_shader_module(ctx(), {});
+    ASSERT_FALSE(empty.has_value());
+    EXPECT_EQ(empty.error().context(), "input missing SPIR-V magic number");
+
+    // A module stored with its bytes swapped is turned back and accepted.
+    auto words = words_of(mf::gpu::shader_code(ShaderModule::FullScreenVertex));
+    for (uint32_t& w : words)
+        w = std::byteswap(w);
+    auto swapped = mf::gpu::create_shader_module(ctx(), std::as_bytes(std::span(words)));
+    ASSERT_TRUE(swapped.has_value()) << swapped.error().chain();
+    vkDestroyShaderModule(ctx().device, *swapped, nullptr);
+
+    // Every embedded module passes the driver and the validation layer's SPIR-V checks.
+    for (const auto& e : module_expectations) {
+        auto m = mf::gpu::create_shader_module(ctx(), mf::gpu::shader_code(e.module));
+        ASSERT_TRUE(m.has_value()) << mf::gpu::shader_module_name(e.module) << ": " << m.error().chain();
+        vkDestroyShaderModule(ctx().device, *m, nullptr);
+    }
+}
+
+TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
+    for (VkFormat display : {mf::gpu::offscreen_display_format, VK_FORMAT_B8G8R8A8_SRGB}) {
+        auto made = mf::gpu::create_pipelines(ctx(), display);
+        ASSERT_TRUE(made.has_value()) << made.error().chain();
+        auto set = *made;
+        std::set<VkPipeline> distinct;
+        for (const auto& row : mf::gpu::graphics_pipeline_table()) {
+            EXPECT_NE(set.*row.slot, VK_NULL_HANDLE) << row.name;
+            distinct.insert(set.*row.slot);
+        }
+        EXPECT_NE(set.exposure, VK_NULL_HANDLE);
+        distinct.insert(set.exposure);
+        EXPECT_EQ(distinct.size(), 18u);
+        EXPECT_NE(set.set_layout, VK_NULL_HANDLE);
+        EXPECT_NE(set.layout, VK_NULL_HANDLE);
+        mf::gpu::destroy_pipelines(ctx(), set);
+        EXPECT_EQ(set.terrain, VK_NULL_HANDLE);
+        EXPECT_EQ(set.layout, VK_NULL_HANDLE);
+        // A second destruction of a cleared set does nothing.
+        mf::gpu::destroy_pipelines(ctx(), set);
+    }
+    EXPECT_TRUE(watch_->validation_errors().empty());
+}
+
+// A bad fragment stage fails the build and leaves no shader module behind (the validation layer
+// reports leaked objects when the device goes).
+TEST_F(PipelineLavapipe, FailedBuildReturnsTheModuleError) {
+    auto set = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format);
+    ASSERT_TRUE(set.has_value()) << set.error().chain();
+    auto desc =
+        mf::gpu::pipeline_desc(mf::gpu::graphics_pipeline_table()[1], mf::gpu::offscreen_display_format);
+    const std::vector<std::byte> junk(16, std::byte{0x42});
+    desc.fragment_code = junk;
+    auto built = mf::gpu::build_pipeline(ctx(), set->layout, desc);
+    ASSERT_FALSE(built.has_value());
+    EXPECT_EQ(built.error().context(), "input missing SPIR-V magic number");
+    mf::gpu::destroy_pipelines(ctx(), *set);
+}
+
+TEST(SurfaceCodes, ModelCodesPickTheirLayer) {
+    using mf::gpu::SurfaceArray;
+    using mf::gpu::SurfaceLayer;
+    struct Case {
+        uint32_t code;
+        SurfaceLayer want;
+    };
+    const SurfaceLayer none{};
+    auto fig = [](uint32_t l) { return SurfaceLayer{SurfaceArray::Figure, l}; };
+    const Case cases[] = {
+        {80, fig(0)},
+        {85, fig(5)},
+        {86, none},
+        {120, fig(6)},
+        {121, fig(6)},
+        {122, fig(6)},
+        {123, fig(6)},
+        {124, fig(7)},
+        {164, fig(17)},
+        {168, fig(18)},
+        {199, fig(49)},
+        {200, fig(48)},
+        {229, fig(62)},
+        {230, fig(63)},
+        {239, fig(72)},
+        {240, fig(40)},
+        {247, fig(47)},
+        {248, none},
+        {251, fig(71)},
+        {254, fig(74)},
+        {255, fig(71)},
+        {256, fig(139)},
+        {319, fig(202)},
+        {320, fig(75)},
+        {371, fig(126)},
+        {372, none},
+        {400, fig(127)},
+        {401, fig(127)},
+        {407, fig(130)},
+        {410, fig(131)},
+        {425, fig(138)},
+        {430, fig(203)},
+        {493, fig(266)},
+        {512, {SurfaceArray::Legion, 0}},
+        {527, {SurfaceArray::Legion, 15}},
+        {607, {SurfaceArray::Legion, 95}},
+        {608, none},
+        {0, none},
+    };
+    for (const auto& c : cases) {
+        const auto got = mf::gpu::model_surface_layer(c.code);
+        EXPECT_EQ(got, c.want) << "code " << c.code << " gave array " << int(got.array) << " layer "
+                               << got.layer;
+    }
+}
+
+TEST(SurfaceCodes, TerrainCodesPickTheirPage) {
+    struct Case {
+        uint32_t code;
+        bool up_face;
+        int body;
+        bool hell;
+        std::optional<uint32_t> want;
+    };
+    const Case cases[] = {
+        {1, true, 0, false, 1},
+        {31, true, 0, false, 31},
+        {3, true, 0, false, 3},
+        {3, false, 0, false, 2},
+        {100, true, 0, false, 36},
+        {89, true, 0, false, 56},
+        {249, true, 0, false, 64},
+        {38, true, 0, false, 66},
+        {48, true, 0, false, 69},
+        {56, true, 0, false, 121},
+        {57, true, 0, false, 122},
+        {66, true, 0, false, 57},
+        {47, true, 0, false, 85},
+        {47, true, 1, false, 85},
+        {47, true, 3, false, 95},
+        {47, true, 3, true, 120},
+        {32, true, 2, false, 86},
+        {35, true, 0, true, 119},
+        {68, true, 0, false, 78},
+        {69, true, 0, false, 77},
+        {165, true, 0, false, 124},
+        {165, false, 0, false, 123},
+        {166, false, 0, false, 125},
+        {167, true, 0, false, 126},
+        {0, true, 0, false, std::nullopt},
+        {36, true, 0, false, std::nullopt},
+        {200, true, 0, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mf::gpu::material_page(c.code, c.up_face, c.body, c.hell), c.want)
+            << "code " << c.code << " up " << c.up_face << " body " << c.body << " hell " << c.hell;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t target_size = 16;
+
+void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                   VkImageLayout to) {
+    VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+    b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+    b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+    b.oldLayout = from;
+    b.newLayout = to;
+    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = image;
+    b.subresourceRange = {aspect, 0, 1, 0, 1};
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.imageMemoryBarrierCount = 1;
+    dep.pImageMemoryBarriers = &b;
+    vkCmdPipelineBarrier2(cmd, &dep);
+}
+
+void memory_barrier(VkCommandBuffer cmd) {
+    VkMemoryBarrier2 b{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+    b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.memoryBarrierCount = 1;
+    dep.pMemoryBarriers = &b;
+    vkCmdPipelineBarrier2(cmd, &dep);
+}
+
+template <class T>
+std::span<const uint8_t> bytes_of(const std::vector<T>& v) {
+    return {reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(T)};
+}
+
+// A pipeline set with one descriptor set whose seventeen bindings all point at real resources
+// (the driver reads every descriptor of a bound set): a grey HDR scene, its depth, the display
+// and HDR draw targets, and the blocks.
+class PipelineDraw : public rendu_test::LavapipeTest {
+protected:
+    void SetUp() override {
+        LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        auto& c = ctx();
+        auto made = mf::gpu::create_pipelines(c, mf::gpu::offscreen_display_format);
+        ASSERT_TRUE(made.has_value()) << made.error().chain();
+        set_ = *made;
+
+        auto buffer = [&](uint64_t size, VkBufferUsageFlags usage) {
+            auto b = rendu::create_buffer(c, size, usage, 6);
+            EXPECT_TRUE(b.has_value());
+            buffers_.push_back(b.value_or(rendu::Tampon{}));
+            return buffers_.back();
+        };
+        auto target = [&](VkFormat format, bool depth) {
+            auto t = rendu::create_render_target(c, target_size, target_size, format, depth);
+            EXPECT_TRUE(t.has_value());
+            targets_.push_back(t.value_or(rendu::CibleRendu{}));
+            return targets_.back();
+        };
+        constexpr VkBufferUsageFlags storage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+        frame_ = buffer(sizeof(mf::gpu::Frame), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
+        cells_ = buffer(64, storage);
+        weather_ = buffer(sizeof(mf::gpu::WeatherBlock), storage);
+        meter_ = buffer(16, storage);
+        poses_ = buffer(sizeof(mf::gpu::ActorPose), storage | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+        vertices_ = buffer(3 * 32, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+        readback_ = buffer(target_size * target_size * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        scene_color_ = target(mf::gpu::hdr_format, false);
+        scene_depth_ = target(VK_FORMAT_D32_SFLOAT, true);
+        depth_copy_ = target(VK_FORMAT_D32_SFLOAT, true);
+        display_ = target(mf::gpu::offscreen_display_format, false);
+        hdr_ = target(mf::gpu::hdr_format, false);
+        ASSERT_FALSE(HasFailure());
+
+        // An identity camera and pose; a triangle that covers the screen at depth 0.5.
+        mf::gpu::Frame frame{};
+        frame.view_projection = glm::mat4(1.0f);
+        write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
+        write(weather_, std::vector<uint8_t>(sizeof(mf::gpu::WeatherBlock), 0));
+        write(cells_, std::vector<uint8_t>(64, 0xff));
+        write(meter_, std::vector<uint8_t>(16, 0));
+        mf::gpu::ActorPose pose{};
+        pose.model = glm::mat4(1.0f);
+        pose.tint = glm::vec4(1.0f);
+        for (auto& m : pose.neighbours)
+            m = glm::mat4(1.0f);
+        write(poses_, std::span(reinterpret_cast<const uint8_t*>(&pose), sizeof pose));
+        // 32-byte records serve both vertex strides: positions first, the rest zero.
+        std::vector<float> corners(3 * 8, 0.0f);
+        const float xy[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+        for (int i = 0; i < 3; ++i) {
+            corners[i * 8 + 0] = xy[i][0];
+            corners[i * 8 + 1] = xy[i][1];
+            corners[i * 8 + 2] = 0.5f;
+        }
+        write(vertices_, bytes_of(corners));
+        ASSERT_FALSE(HasFailure());
+        make_descriptors();
+    }
+
+    void TearDown() override {
+        if (ctx_) {
+            auto& c = ctx();
+            if (pool_) vkDestroyDescriptorPool(c.device, pool_, nullptr);
+            if (array_view_) vkDestroyImageView(c.device, array_view_, nullptr);
+            if (sampler_) vkDestroySampler(c.device, sampler_, nullptr);
+            for (auto& b : buffers_)
+                if (b.buffer) rendu::destroy_buffer(b, c);
+            for (auto& t : targets_) {
+                if (!t.image) continue;
+                vkDestroyImageView(c.device, t.view, nullptr);
+                vkDestroyImage(c.device, t.image, nullptr);
+                rendu::free_device_memory(c, t.memory);
+            }
+            mf::gpu::destroy_pipelines(c, set_);
+        }
+        LavapipeTest::TearDown();
+    }
+
+    void write(const rendu::Tampon& t, std::span<const uint8_t> bytes) {
+        auto r = rendu::write_buffer_bytes(t, ctx(), bytes);
+        EXPECT_TRUE(r.has_value()) << r.error().chain();
+    }
+    void write(const rendu::Tampon& t, const std::vector<uint8_t>& bytes) { write(t, std::span(bytes)); }
+
+    void make_descriptors() {
+        auto& c = ctx();
+        VkSamplerCreateInfo sampler_info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+        sampler_info.magFilter = sampler_info.minFilter = VK_FILTER_NEAREST;
+        sampler_info.addressModeU = sampler_info.addressModeV = sampler_info.addressModeW =
+            VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        ASSERT_EQ(vkCreateSampler(c.device, &sampler_info, nullptr, &sampler_), VK_SUCCESS);
+        VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+        view_info.image = scene_color_.image;
+        view_info.viewType = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
+        view_info.format = mf::gpu::hdr_format;
+        view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        ASSERT_EQ(vkCreateImageView(c.device, &view_info, nullptr, &array_view_), VK_SUCCESS);
+
+        const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1},
+                                              {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 4},
+                                              {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 12}};
+        VkDescriptorPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+        pool_info.maxSets = 1;
+        pool_info.poolSizeCount = 3;
+        pool_info.pPoolSizes = sizes;
+        ASSERT_EQ(vkCreateDescriptorPool(c.device, &pool_info, nullptr, &pool_), VK_SUCCESS);
+        VkDescriptorSetAllocateInfo alloc{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+        alloc.descriptorPool = pool_;
+        alloc.descriptorSetCount = 1;
+        alloc.pSetLayouts = &set_.set_layout;
+        ASSERT_EQ(vkAllocateDescriptorSets(c.device, &alloc, &ds_), VK_SUCCESS);
+
+        std::vector<VkDescriptorBufferInfo> buffer_infos;
+        std::vector<VkDescriptorImageInfo> image_infos;
+        buffer_infos.reserve(17);
+        image_infos.reserve(17);
+        std::vector<VkWriteDescriptorSet> writes;
+        const auto read_only = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+        for (const auto& b : mf::gpu::descriptor_bindings()) {
+            VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            w.dstSet = ds_;
+            w.dstBinding = b.binding;
+            w.descriptorCount = 1;
+            w.descriptorType = b.type;
+            if (b.type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER) {
+                VkImageView view = array_view_;  // the page arrays
+                if (b.binding == 3) view = scene_color_.view;
+                if (b.binding == 2 || b.binding == 4 || b.binding == 6) view = scene_depth_.view;
+                image_infos.push_back({sampler_, view, read_only});
+                w.pImageInfo = &image_infos.back();
+            } else {
+                VkBuffer buf = b.binding == 0    ? frame_.buffer
+                               : b.binding == 8  ? cells_.buffer
+                               : b.binding == 9  ? meter_.buffer
+                               : b.binding == 12 ? poses_.buffer
+                                                 : weather_.buffer;
+                buffer_infos.push_back({buf, 0, VK_WHOLE_SIZE});
+                w.pBufferInfo = &buffer_infos.back();
+            }
+            writes.push_back(w);
+        }
+        vkUpdateDescriptorSets(c.device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    }
+
+    // The grey scene colour and a scene depth of 0.5, both ready to be sampled.
+    void record_scene(VkCommandBuffer cmd) {
+        constexpr auto color_aspect = VK_IMAGE_ASPECT_COLOR_BIT;
+        constexpr auto depth_aspect = VK_IMAGE_ASPECT_DEPTH_BIT;
+        image_barrier(cmd, scene_color_.image, color_aspect, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        const VkClearColorValue grey{{0.18f, 0.18f, 0.18f, 1.0f}};
+        const VkImageSubresourceRange color_range{color_aspect, 0, 1, 0, 1};
+        vkCmdClearColorImage(cmd, scene_color_.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &grey, 1,
+                             &color_range);
+        image_barrier(cmd, scene_color_.image, color_aspect, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        image_barrier(cmd, scene_depth_.image, depth_aspect, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        const VkClearDepthStencilValue half{0.5f, 0};
+        const VkImageSubresourceRange depth_range{depth_aspect, 0, 1, 0, 1};
+        vkCmdClearDepthStencilImage(cmd, scene_depth_.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &half, 1,
+                                    &depth_range);
+        image_barrier(cmd, scene_depth_.image, depth_aspect, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        image_barrier(cmd, depth_copy_.image, depth_aspect, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+        image_barrier(cmd, display_.image, color_aspect, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+        image_barrier(cmd, hdr_.image, color_aspect, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    }
+
+    // Dynamic rendering into `color` (none for depth only) with the depth copy, cleared to `depth`.
+    void begin(VkCommandBuffer cmd, const rendu::CibleRendu* color, float depth) {
+        VkRenderingAttachmentInfo color_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        if (color) {
+            color_att.imageView = color->view;
+            color_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+            color_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+            color_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        }
+        VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        depth_att.imageView = depth_copy_.view;
+        depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+        depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        depth_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        depth_att.clearValue.depthStencil = {depth, 0};
+        VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
+        rendering.renderArea = {{0, 0}, {target_size, target_size}};
+        rendering.layerCount = 1;
+        rendering.colorAttachmentCount = color ? 1 : 0;
+        rendering.pColorAttachments = color ? &color_att : nullptr;
+        rendering.pDepthAttachment = &depth_att;
+        vkCmdBeginRendering(cmd, &rendering);
+        const VkViewport viewport{0, 0, float(target_size), float(target_size), 0, 1};
+        const VkRect2D scissor{{0, 0}, {target_size, target_size}};
+        vkCmdSetViewport(cmd, 0, 1, &viewport);
+        vkCmdSetScissor(cmd, 0, 1, &scissor);
+    }
+
+    void copy_display_out(VkCommandBuffer cmd) {
+        image_barrier(cmd, display_.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {target_size, target_size, 1};
+        vkCmdCopyImageToBuffer(cmd, display_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback_.buffer, 1,
+                               &region);
+        memory_barrier(cmd);
+    }
+
+    void dispatch_exposure(VkCommandBuffer cmd) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.exposure);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.layout, 0, 1, &ds_, 0, nullptr);
+        vkCmdDispatch(cmd, 1, 1, 1);
+        memory_barrier(cmd);
+    }
+
+    mf::gpu::PipelineSet set_;
+    std::vector<rendu::Tampon> buffers_;
+    std::vector<rendu::CibleRendu> targets_;
+    rendu::Tampon frame_, cells_, weather_, meter_, poses_, vertices_, readback_;
+    rendu::CibleRendu scene_color_, scene_depth_, depth_copy_, display_, hdr_;
+    VkSampler sampler_ = VK_NULL_HANDLE;
+    VkImageView array_view_ = VK_NULL_HANDLE;
+    VkDescriptorPool pool_ = VK_NULL_HANDLE;
+    VkDescriptorSet ds_ = VK_NULL_HANDLE;
+};
+
+// A uniform grey scene is measured by the exposure pass and turned into an even display image.
+TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
+    auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+        record_scene(cmd);
+        dispatch_exposure(cmd);
+        begin(cmd, &display_, 0.0f);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.display);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+        vkCmdDraw(cmd, 3, 1, 0, 0);
+        vkCmdEndRendering(cmd);
+        copy_display_out(cmd);
+    });
+    ASSERT_TRUE(ran.has_value()) << ran.error().chain();
+
+    auto measured_bytes = rendu::read_buffer_bytes(meter_, ctx(), 16);
+    ASSERT_TRUE(measured_bytes.has_value());
+    float measured[4];
+    std::memcpy(measured, measured_bytes->data(), 16);
+    // Middle grey needs no exposure change; the first measurement is taken as it is.
+    EXPECT_NEAR(measured[0], 1.0f, 0.01f);
+    EXPECT_NEAR(measured[1], std::log2(0.18f), 0.01f);
+    EXPECT_EQ(measured[2], 1.0f);
+
+    auto pixels = rendu::read_buffer_bytes(readback_, ctx(), target_size * target_size * 4);
+    ASSERT_TRUE(pixels.has_value());
+    const uint8_t* p = pixels->data();
+    EXPECT_GT(p[0], 40);
+    EXPECT_LT(p[0], 220);
+    EXPECT_EQ(p[3], 255);
+    for (size_t i = 0; i < pixels->size(); i += 4) {
+        ASSERT_EQ(std::memcmp(p + i, p, 4), 0) << "pixel " << i / 4;
+    }
+}
+
+// Every graphics pipeline draws one covering triangle into targets of its formats: attachment
+// formats, vertex inputs and descriptor kinds are checked by the validation layer at each draw.
+TEST_F(PipelineDraw, EveryGraphicsPipelineDraws) {
+    auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+        record_scene(cmd);
+        dispatch_exposure(cmd);
+        for (const auto& row : mf::gpu::graphics_pipeline_table()) {
+            const rendu::CibleRendu* color = row.color_count == 0 ? nullptr
+                                             : row.display_target ? &display_
+                                                                  : &hdr_;
+            // Camera passes clear to 0 (reversed depth), shadow maps to 1.
+            begin(cmd, color, row.color_count == 0 ? 1.0f : 0.0f);
+            vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.*row.slot);
+            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0,
+                                    nullptr);
+            const mf::gpu::Draw draw{row.color_count == 0 ? 1u : 0u};
+            vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
+            const VkDeviceSize zero = 0;
+            switch (row.vertex_kind) {
+                case mf::gpu::VertexKind::None:
+                    vkCmdDraw(cmd, 3, 1, 0, 0);
+                    break;
+                case mf::gpu::VertexKind::Patch:
+                    vkCmdBindVertexBuffers(cmd, 0, 1, &vertices_.buffer, &zero);
+                    vkCmdDraw(cmd, 48, 1, 0, 0);
+                    break;
+                case mf::gpu::VertexKind::Terrain:
+                case mf::gpu::VertexKind::Model: {
+                    // The 32-byte records read as 24-byte terrain vertices put corners 2 and 3
+                    // off the screen; the point is the draw, not the picture.
+                    const VkBuffer bufs[] = {vertices_.buffer, poses_.buffer};
+                    const VkDeviceSize offsets[] = {0, 0};
+                    const uint32_t n = row.vertex_kind == mf::gpu::VertexKind::Model ? 2 : 1;
+                    vkCmdBindVertexBuffers(cmd, 0, n, bufs, offsets);
+                    vkCmdDraw(cmd, 3, 1, 0, 0);
+                    break;
+                }
+            }
+            vkCmdEndRendering(cmd);
+            memory_barrier(cmd);
+        }
+        copy_display_out(cmd);
+    });
+    ASSERT_TRUE(ran.has_value()) << ran.error().chain();
+    // The display pipeline drew last: an opaque picture of the grey scene.
+    auto pixels = rendu::read_buffer_bytes(readback_, ctx(), 4);
+    ASSERT_TRUE(pixels.has_value());
+    EXPECT_EQ((*pixels)[3], 255);
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include "gpu/texture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+
+#include "../rendu/lavapipe.h"
+#include "gen_textures/texgen.h"
+#include "gpu/pipeline.h"
+#include "rendu/bc7.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+#include "world/block.h"
+
+namespace mf::gpu {
+namespace {
+
+std::vector<uint8_t> png_of(uint32_t w, uint32_t h, uint32_t format, const void* pixels) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = format;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr));
+    std::vector<uint8_t> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> rgba_png(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba) {
+    return png_of(w, h, PNG_FORMAT_RGBA, rgba.data());
+}
+
+TEST(TextureStrips, MipLevelsAverageInLinearLight) {
+    // Black and white side by side: the mean light is 0.5, which sRGB encodes as 188, not 128.
+    const std::vector<uint8_t> px = {0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 1};
+    const auto png = rgba_png(2, 2, px);
+    const std::span<const uint8_t> strips[] = {png};
+    auto array = load_png_page_array(strips, 2, 1);
+    ASSERT_TRUE(array) << array.error().chain();
+    ASSERT_EQ(array->bytes.size(), 20u);  // 2 × 2 then 1 × 1
+    ASSERT_EQ(array->regions.size(), 2u);
+    EXPECT_EQ(array->regions[1].bufferOffset, 16u);
+    EXPECT_EQ(array->regions[1].imageSubresource.mipLevel, 1u);
+    EXPECT_EQ(array->regions[1].imageExtent.width, 1u);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(array->bytes[16 + c], 188) << c;
+    EXPECT_EQ(array->bytes[19], (255 + 255 + 0 + 1) >> 2);  // alpha: truncating integer mean
+}
+
+TEST(TextureStrips, PagesAreSlicedInOrderWithFullChains) {
+    // Two 4 × 4 pages per strip, two strips: every page a flat colour naming its position.
+    auto strip = [](uint8_t tag) {
+        std::vector<uint8_t> px;
+        for (int page = 0; page < 2; ++page)
+            for (int i = 0; i < 16; ++i)
+                px.insert(px.end(), {uint8_t(tag + page), 7, 9, 200});
+        return rgba_png(4, 8, px);
+    };
+    const auto a = strip(10), b = strip(20);
+    const std::span<const uint8_t> strips[] = {a, b};
+    auto array = load_png_page_array(strips, 4, 2);
+    ASSERT_TRUE(array) << array.error().chain();
+    ASSERT_EQ(array->regions.size(), 4u * 3u);
+    EXPECT_EQ(array->bytes.size(), 4u * (16 + 4 + 1) * 4);
+    const uint8_t tags[] = {10, 11, 20, 21};
+    for (uint32_t i = 0; i < array->regions.size(); ++i) {
+        const auto& r = array->regions[i];
+        EXPECT_EQ(r.imageSubresource.baseArrayLayer, i / 3);
+        EXPECT_EQ(r.imageSubresource.mipLevel, i % 3);
+        EXPECT_EQ(r.imageExtent.width, 4u >> (i % 3));
+        // A flat page stays flat down its chain.
+        EXPECT_EQ(array->bytes[r.bufferOffset], tags[i / 3]);
+        EXPECT_EQ(array->bytes[r.bufferOffset + 3], 200);
+    }
+}
+
+TEST(TextureStrips, RejectsAnythingButExactRgbOrRgbaStrips) {
+    const std::string error = "Unexpected Morrowfen texture array format";
+    std::vector<uint8_t> rgba(4 * 4 * 4, 50);
+    std::vector<uint8_t> grey(4 * 4, 50);
+    std::vector<uint16_t> deep(4 * 4 * 4, 5000);
+    const std::vector<uint8_t> garbage = {1, 2, 3, 4, 5};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+        uint32_t edge, count;
+    };
+    const Case cases[] = {
+        {"wrong width", png_of(4, 4, PNG_FORMAT_RGBA, rgba.data()), 2, 2},
+        {"wrong height", png_of(4, 4, PNG_FORMAT_RGBA, rgba.data()), 4, 2},
+        {"grey", png_of(4, 4, PNG_FORMAT_GRAY, grey.data()), 4, 1},
+        {"16-bit", png_of(4, 4, PNG_FORMAT_LINEAR_RGB_ALPHA, deep.data()), 4, 1},
+        {"not a PNG", garbage, 4, 1},
+    };
+    for (const auto& c : cases) {
+        auto r = decode_page_strip(c.png, c.edge, c.count);
+        ASSERT_FALSE(r) << c.what;
+        EXPECT_EQ(r.error().context(), error) << c.what;
+    }
+    // RGB is accepted and gets opaque alpha.
+    std::vector<uint8_t> rgb(4 * 4 * 3, 77);
+    auto r = decode_page_strip(png_of(4, 4, PNG_FORMAT_RGB, rgb.data()), 4, 1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)[5], 0xFF4D4D4Du);
+}
+
+TEST(TextureStrips, EmbeddedStripsHaveTheArrayShapes) {
+    const std::span<const uint8_t> strips[] = {embedded_material_strip(0), embedded_material_strip(1)};
+    auto array = load_png_page_array(strips, kMaterialPageEdge, kMaterialPagesPerStrip);
+    ASSERT_TRUE(array) << array.error().chain();
+    EXPECT_EQ(array->regions.size(), 254u * 8u);
+    EXPECT_EQ(array->regions.back().imageSubresource.baseArrayLayer, 253u);
+    EXPECT_EQ(array->regions.back().imageSubresource.mipLevel, 7u);
+    EXPECT_EQ(array->bytes.size(), 254u * 4u * 21845u);  // 128² + 64² + … + 1 pixels
+
+    auto height = png_strip_height(embedded_tree_strip());
+    ASSERT_TRUE(height);
+    EXPECT_EQ(*height / kTreePageEdge, 36u);
+    EXPECT_EQ(*height, 9216u);
+}
+
+TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
+    const auto a = texgen::paint_material_strip(0), b = texgen::paint_material_strip(0);
+    EXPECT_EQ(a.rgba, b.rgba);
+    // What the build embedded is what the painter paints now.
+    const auto png = texgen::encode_png_rgba(a.edge, a.edge * a.pages, a.rgba);
+    const auto embedded = embedded_material_strip(0);
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), embedded.begin(), embedded.end()));
+    const auto normals = texgen::paint_material_strip(1);
+    const auto png1 = texgen::encode_png_rgba(normals.edge, normals.edge * normals.pages, normals.rgba);
+    const auto embedded1 = embedded_material_strip(1);
+    EXPECT_TRUE(std::equal(png1.begin(), png1.end(), embedded1.begin(), embedded1.end()));
+
+    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge);
+    EXPECT_EQ(p, texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge));
+    EXPECT_EQ(p.size(), 4u * 349'552u);
+    EXPECT_EQ(bc7_page_size(1024), 1'398'128u);
+    EXPECT_EQ(bc7_page_size(512), 349'552u);
+    // Every block is one our decoder reads.
+    std::span<const rendu::Bc7Block> blocks(reinterpret_cast<const rendu::Bc7Block*>(p.data()),
+                                            p.size() / 16);
+    EXPECT_TRUE(rendu::decode_bc7_image(blocks.first(512 * 512 / 16), 512));
+}
+
+TEST(TextureGenerator, BlockFacesReadTheirOwnPages) {
+    using world::Block;
+    struct Case {
+        Block block;
+        int axis, sign;
+        const char* label;
+    };
+    const Case cases[] = {
+        {Block::Grass, 1, 1, "Grass top"}, {Block::Dirt, 0, 1, "Dirt"},       {Block::Stone, 0, 1, "Stone"},
+        {Block::Sand, 1, 1, "Sand"},       {Block::Water, 1, 1, "Water"},     {Block::Log, 0, 1, "Log side"},
+        {Block::Log, 1, 1, "Log top"},     {Block::Planks, 0, 1, "Planks"},   {Block::Leaves, 0, 1, "Leaves"},
+        {Block::Snow, 1, 1, "Snow"},       {Block::IronOre, 0, 1, "IronOre"}, {Block::Lava, 1, 1, "Lava"},
+        {Block::Grass, 0, 1, "Dirt"},  // grass sides read the dirt page
+    };
+    for (const auto& c : cases) {
+        const uint32_t tile = world::block_face_tile(c.block, c.axis, c.sign);
+        const auto page = material_page(tile, c.axis == 1, 0, false);
+        ASSERT_TRUE(page) << c.label;
+        EXPECT_NE(texgen::material_page_label(*page).find(c.label), std::string::npos)
+            << c.label << " reads page " << *page << ": " << texgen::material_page_label(*page);
+    }
+}
+
+TEST(TextureBc7, EncodedBlocksDecodeCloseToTheSource) {
+    struct Case {
+        const char* what;
+        int tolerance;
+        std::array<uint8_t, 64> px;
+    };
+    std::vector<Case> cases;
+    Case flat{"flat", 1, {}};
+    for (int k = 0; k < 16; ++k)
+        std::memcpy(&flat.px[4 * k], std::array<uint8_t, 4>{93, 140, 37, 255}.data(), 4);
+    cases.push_back(flat);
+    Case ramp{"ramp", 6, {}};
+    for (int k = 0; k < 16; ++k) {
+        const uint8_t v = uint8_t(255 - 15 * k);  // bright anchor: the endpoints must swap
+        std::memcpy(&ramp.px[4 * k], std::array<uint8_t, 4>{v, uint8_t(v / 2), 20, uint8_t(255 - v)}.data(),
+                    4);
+    }
+    cases.push_back(ramp);
+    Case two{"two colours", 2, {}};
+    for (int k = 0; k < 16; ++k) {
+        const std::array<uint8_t, 4> c =
+            (k % 3 == 0) ? std::array<uint8_t, 4>{10, 20, 30, 0} : std::array<uint8_t, 4>{210, 220, 230, 255};
+        std::memcpy(&two.px[4 * k], c.data(), 4);
+    }
+    cases.push_back(two);
+    // The painter's one-colour shortcut gives the same block as the general encoder.
+    for (std::array<uint8_t, 4> colour : {std::array<uint8_t, 4>{0, 0, 0, 0},
+                                          {255, 255, 255, 255},
+                                          {1, 2, 3, 4},
+                                          {93, 140, 37, 255},
+                                          {255, 1, 255, 1},
+                                          {128, 129, 131, 0}}) {
+        std::array<uint8_t, 64> tile{};
+        for (int k = 0; k < 16; ++k)
+            std::memcpy(&tile[4 * k], colour.data(), 4);
+        EXPECT_EQ(texgen::encode_bc7_flat(colour), texgen::encode_bc7_block(tile)) << int(colour[0]);
+    }
+    for (const auto& c : cases) {
+        const auto block = texgen::encode_bc7_block(c.px);
+        auto decoded = rendu::decode_bc7_mode6_block(block);
+        ASSERT_TRUE(decoded) << c.what << ": " << decoded.error();
+        for (int k = 0; k < 16; ++k)
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_NEAR(int((*decoded)[k][ch]), int(c.px[4 * k + ch]), c.tolerance) << c.what << " " << k;
+    }
+}
+
+// ---- Figure layers --------------------------------------------------------------------------
+
+// Edge-4 pages (48 bytes) tagged with their piece and index, so every layer can be traced.
+constexpr uint32_t kEdge = 4;
+std::vector<uint8_t> piece(uint8_t tag, uint32_t pages) {
+    std::vector<uint8_t> out;
+    for (uint32_t p = 0; p < pages; ++p) {
+        std::vector<uint8_t> page(bc7_page_size(kEdge), tag);
+        page[1] = uint8_t(p);
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    return out;
+}
+
+struct Pieces {
+    std::vector<uint8_t> b0 = piece(1, 6), b1 = piece(2, 4), b2 = piece(3, 8), animated = piece(4, 138),
+                         surface = piece(5, 6), cave = piece(6, 15), under = piece(7, 8),
+                         ambiance = piece(8, 1), flora = piece(9, 47), sea = piece(10, 4),
+                         energy = piece(11, 7);
+    rendu::Result<std::vector<uint8_t>> build() const {
+        return build_figure_pages(kEdge, FigurePieces{{b0, b1, b2}, animated, surface, cave, under},
+                                  BuiltInFigurePieces{ambiance, flora, sea, energy});
+    }
+};
+
+std::pair<int, int> layer_tag(const std::vector<uint8_t>& bytes, uint32_t layer) {
+    const size_t at = size_t(layer) * bc7_page_size(kEdge);
+    return {bytes[at], bytes[at + 1]};
+}
+
+TEST(FigurePages, LayersLandInTheirWindows) {
+    auto built = Pieces{}.build();
+    ASSERT_TRUE(built) << built.error().chain();
+    ASSERT_EQ(built->size() / bc7_page_size(kEdge), 255u);
+    const std::pair<uint32_t, std::pair<int, int>> expected[] = {
+        {0, {1, 0}},   {6, {2, 0}},    {17, {3, 7}},    {18, {4, 0}},  {39, {4, 21}},  {40, {5, 0}},
+        {46, {1, 0}},  {47, {1, 0}},   {48, {6, 0}},    {62, {6, 14}}, {63, {7, 0}},   {71, {8, 0}},
+        {72, {1, 0}},  {75, {9, 0}},   {121, {9, 46}},  {122, {1, 0}}, {127, {10, 0}}, {131, {11, 0}},
+        {138, {1, 0}}, {139, {4, 22}}, {254, {4, 137}},
+    };
+    for (const auto& [layer, tag] : expected)
+        EXPECT_EQ(layer_tag(*built, layer), tag) << "layer " << layer;
+    // The surface codes find the pieces they name.
+    EXPECT_EQ(layer_tag(*built, model_surface_layer(240).layer), (std::pair{5, 0}));
+    EXPECT_EQ(layer_tag(*built, model_surface_layer(200).layer), (std::pair{6, 0}));
+    EXPECT_EQ(layer_tag(*built, model_surface_layer(430).layer), (std::pair{4, 22 + 64}));
+}
+
+TEST(FigurePages, OverrunsNameTheirWindow) {
+    struct Case {
+        const char* what;
+        void (*change)(Pieces&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"short base", [](Pieces& p) { p.b2 = piece(3, 7); },
+         "the animated pages must start at layer 18 to spill into layer 139"},
+        {"base past 40", [](Pieces& p) { p.b2 = piece(3, 31), p.animated.clear(); },
+         "41 model layers overrun the surface prop pages at layer 40"},
+        {"surface props", [](Pieces& p) { p.surface = piece(5, 9); },
+         "49 figure layers overlap the cave props at layer 48: move CAVE_FIRST_LAYER and opaque.frag"},
+        {"cave", [](Pieces& p) { p.cave = piece(6, 16); },
+         "64 figure layers: the cave pages overrun materials 200-229 (layer 63)"},
+        {"underwater", [](Pieces& p) { p.under = piece(7, 9); },
+         "72 figure layers: the underwater decor overruns layer 70"},
+        {"ambiance", [](Pieces& p) { p.ambiance = piece(8, 5); },
+         "the ambiance pages overrun materials 251-254 (layer 76)"},
+        {"flora", [](Pieces& p) { p.flora = piece(9, 53); },
+         "the flora pages overrun materials 320-371 (layer 128)"},
+        {"sea life", [](Pieces& p) { p.sea = piece(10, 5); },
+         "the sea life pages overrun materials 400-407 (layer 132)"},
+        {"energy", [](Pieces& p) { p.energy = piece(11, 9); },
+         "the energy pages overrun materials 410-425 (layer 140)"},
+        {"later animated", [](Pieces& p) { p.animated = piece(4, 22 + 129); },
+         "the later animated ranges hold 128 pages (materials 256-319, then 430-493)"},
+    };
+    for (const auto& c : cases) {
+        Pieces p;
+        c.change(p);
+        auto built = p.build();
+        ASSERT_FALSE(built) << c.what;
+        EXPECT_EQ(built.error().context(), c.message) << c.what;
+    }
+    // Exactly filled windows are fine: 128 later animated pages.
+    Pieces full;
+    full.animated = piece(4, 22 + 128);
+    auto built = full.build();
+    ASSERT_TRUE(built) << built.error().chain();
+    EXPECT_EQ(built->size() / bc7_page_size(kEdge), 139u + 128u);
+}
+
+TEST(FigurePages, PadLayersCopiesTheFirstPage) {
+    auto bytes = piece(3, 2);
+    pad_layers(bytes, kEdge, 5);
+    ASSERT_EQ(bytes.size(), 5 * bc7_page_size(kEdge));
+    EXPECT_EQ(layer_tag(bytes, 4), (std::pair{3, 0}));
+    pad_layers(bytes, kEdge, 3);  // already past the target
+    EXPECT_EQ(bytes.size(), 5 * bc7_page_size(kEdge));
+}
+
+TEST(FigurePages, ProgramPagesFillAllLayers) {
+    for (uint32_t edge : {kFigureDetailEdge, kFigureColorEdge}) {
+        auto built = build_program_figure_pages(edge);
+        ASSERT_TRUE(built) << built.error().chain();
+        EXPECT_EQ(built->size(), size_t(kFigureLayers) * bc7_page_size(edge));
+    }
+}
+
+// ---- On the GPU -----------------------------------------------------------------------------
+
+class TextureGpu : public rendu_test::LavapipeTest {};
+
+TEST_F(TextureGpu, MaterialAndTreeArraysUpload) {
+    const std::span<const uint8_t> strips[] = {embedded_material_strip(0), embedded_material_strip(1)};
+    auto pages = load_png_page_array(strips, kMaterialPageEdge, kMaterialPagesPerStrip);
+    ASSERT_TRUE(pages);
+    auto material = create_sampled_array(ctx(), kMaterialPageEdge, 254, VK_FORMAT_R8G8B8A8_SRGB, pages->bytes,
+                                         pages->regions);
+    ASSERT_TRUE(material) << material.error().chain();
+    EXPECT_NE(material->sampler, VK_NULL_HANDLE);
+
+    const std::span<const uint8_t> tree[] = {embedded_tree_strip()};
+    auto tree_pages = load_png_page_array(tree, kTreePageEdge, 36);
+    ASSERT_TRUE(tree_pages);
+    auto trees = create_sampled_array(ctx(), kTreePageEdge, 36, VK_FORMAT_R8G8B8A8_SRGB, tree_pages->bytes,
+                                      tree_pages->regions);
+    ASSERT_TRUE(trees) << trees.error().chain();
+    destroy_sampled_array(ctx(), *material);
+    destroy_sampled_array(ctx(), *trees);
+}
+
+TEST_F(TextureGpu, ModelMaterialCompressedOrDecoded) {
+    // Sixteen real pages at edge 16, through both paths.
+    std::vector<uint8_t> bytes;
+    std::array<uint8_t, 64> tile{};
+    for (int page = 0; page < 16; ++page) {
+        for (uint32_t t = 16;; t /= 2) {
+            for (uint32_t b = 0; b < std::max<uint32_t>(t / 4, 1) * std::max<uint32_t>(t / 4, 1); ++b) {
+                tile.fill(uint8_t(page * 10 + b));
+                const auto block = texgen::encode_bc7_block(tile);
+                bytes.insert(bytes.end(), block.begin(), block.end());
+            }
+            if (t == 1) break;
+        }
+    }
+    for (const char* setting : {"1", "0"}) {
+        rendu_test::ScopedEnv env("SELVANE_TEXTURES_GPU", setting);
+        auto array = load_model_material(ctx(), bytes, 16, VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB);
+        ASSERT_TRUE(array) << setting << ": " << array.error().chain();
+        destroy_sampled_array(ctx(), *array);
+    }
+    bytes.push_back(0);
+    auto longer = load_model_material(ctx(), bytes, 16, VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB);
+    ASSERT_FALSE(longer);
+    EXPECT_EQ(longer.error().context(), "Unexpected model material length");
+}
+
+TEST_F(TextureGpu, OnlyExactlyZeroTurnsTheCompressedUploadOff) {
+    ASSERT_TRUE(model_material_compressed(ctx(), VK_FORMAT_BC7_SRGB_BLOCK)) << "lavapipe samples BC7";
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, true}, {"", true}, {"00", true}, {"false", true}, {"1", true}, {"0", false}};
+    for (const auto& [value, compressed] : cases) {
+        rendu_test::ScopedEnv env("SELVANE_TEXTURES_GPU", value);
+        EXPECT_EQ(model_material_compressed(ctx(), VK_FORMAT_BC7_UNORM_BLOCK), compressed)
+            << value.value_or("unset");
+    }
+}
+
+TEST_F(TextureGpu, FarMapImageTakesItsMips) {
+    for (bool eight : {true, false}) {
+        auto image = create_far_map_image(ctx(), 8, 4, 2, 77, eight);
+        ASSERT_TRUE(image) << image.error().chain();
+        EXPECT_EQ(image->value, 77u);
+        EXPECT_EQ(image->layers, 2u);
+        const uint64_t bytes = 2 * (64 + 16 + 4 + 1) * (eight ? 4 : 8);
+        auto staging = rendu::create_buffer(ctx(), bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, 6);
+        ASSERT_TRUE(staging);
+        ASSERT_TRUE(rendu::write_buffer_bytes(*staging, ctx(), std::vector<uint8_t>(bytes, 9)));
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            upload_texture_mips(ctx(), cmd, staging->buffer, *image, 8, 2);
+        });
+        EXPECT_TRUE(ran);
+        rendu::destroy_buffer(*staging, ctx());
+        vkDestroyImageView(ctx().device, image->view, nullptr);
+        vkDestroyImage(ctx().device, image->image, nullptr);
+        rendu::free_device_memory(ctx(), image->memory);
+    }
+}
+
+}  // namespace
+}  // namespace mf::gpu
