@@ -3,6 +3,7 @@
 // share on the main thread.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/args.h"
@@ -12,6 +13,9 @@
 struct SDL_Window;
 
 namespace mf::app {
+
+struct Graphics;
+struct OpenWorld;
 
 // What the interface is doing, as far as the shell's own decisions need it.
 struct UiFlags {
@@ -34,7 +38,12 @@ struct App {
     UiFlags ui;
     FrameClock clock;
     TickAccumulator ticks;
-    std::uint64_t frames = 0;  // frames run since start
+    std::uint64_t frames = 0;    // frames run since start
+    double frame_seconds = 0.0;  // the current frame's time
+
+    // The GPU side of the window and the world it shows; both absent on the plain window.
+    std::shared_ptr<Graphics> graphics;
+    std::shared_ptr<OpenWorld> world;
 
     bool quit = false;
     // A new error replaces an older one; the run ends with it.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "app/graphics.h"
 #include "app/i18n.h"
+#include "app/window.h"
 #include "diag/alloc.h"
 #include "diag/start.h"
 #include "diag/watchdog.h"
@@ -27,7 +29,9 @@ void start_diagnostics(const Args&) {
     diag::init_diagnostics();
 }
 
-void finish_run_report(const Result<void>& outcome) { diag::finish_run_report(outcome); }
+void finish_run_report(const Result<void>& outcome) {
+    diag::finish_run_report(outcome);
+}
 
 void load_settings_at_start(App&) {}
 
@@ -43,17 +47,36 @@ Result<void> save_settings_if_changed(App&) {
 
 void clear_held_input(App&) {}
 
-void handle_input_event(App&, const SDL_Event&) {}
+void handle_input_event(App& app, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            turn_free_camera(app, static_cast<float>(event.motion.xrel),
+                             static_cast<float>(event.motion.yrel));
+            break;
+        // Escape frees the cursor from the free camera and takes it back.
+        case SDL_KEYDOWN:
+            if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat && app.world) {
+                app.ui.menu_open = !app.ui.menu_open;
+                update_cursor_grab(app);
+            }
+            break;
+        default:
+            break;
+    }
+}
 
 void poll_world_loader(App&) {}
 
 void run_game_tick(App&) {}
 
-void update_open_world(App&) {}
+void update_open_world(App& app) {
+    update_free_camera_world(app, app.frame_seconds);
+}
 
-// Until the renderer arrives the window is filled black through SDL's window surface, and the
-// frame is held to about 1/60 s so the loop does not spin (presentation paces it later).
+// The plain window (no renderer, until the menus arrive) is filled black through SDL's window
+// surface, and the frame is held to about 1/60 s so the loop does not spin.
 Result<void> render_frame(App& app) {
+    if (app.graphics) return draw_world_frame(app);
     const double start = monotonic_seconds();
     if (SDL_Surface* surface = SDL_GetWindowSurface(app.window)) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/graphics.h"
 #include "app/i18n.h"
 #include "app/seams.h"
 #include "base/env.h"
@@ -13,6 +14,10 @@
 
 namespace mf::app {
 namespace {
+
+// The smallest inner size the window may be dragged to (logical pixels).
+constexpr int kMinWindowWidth = 620;
+constexpr int kMinWindowHeight = 384;
 
 Error sdl_error(std::string_view what) {
     return Error(std::string(what) + ": " + SDL_GetError());
@@ -46,6 +51,7 @@ void on_window_event(App& app, const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             note_resize(app, event.data1, event.data2);
+            request_swapchain_rebuild(app);
             break;
         // X11 keeps the size of a minimised window; SDL says so with its own events.
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -118,6 +124,7 @@ void handle_event(App& app, const SDL_Event& event) {
 
 void app_frame(App& app) {
     const double frame_seconds = app.clock.frame_seconds(monotonic_seconds());
+    app.frame_seconds = frame_seconds;
     poll_world_loader(app);
     if (app.ui.playing) {
         run_due_ticks(app.ticks, frame_seconds, [&] { run_game_tick(app); });
@@ -152,13 +159,27 @@ Result<void> app_run_loop(const Args& args) {
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(sdl_error("starting SDL video"));
     const std::string title = translate("menu.window_title");
-    app.window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         static_cast<int>(args.width), static_cast<int>(args.height), SDL_WINDOW_RESIZABLE);
+    // Without menus yet, only --skip-menu shows the world; the plain window stays black and
+    // needs no GPU.
+    const bool shows_world = args.skip_menu;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (shows_world ? SDL_WINDOW_VULKAN : 0);
+    app.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  static_cast<int>(args.width), static_cast<int>(args.height), flags);
     if (!app.window) {
         Error error = sdl_error("opening the window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(std::move(error));
+    }
+    SDL_SetWindowMinimumSize(app.window, kMinWindowWidth, kMinWindowHeight);
+    if (shows_world) {
+        if (auto opened = open_window_renderer(app); !opened) {
+            close_graphics(app);
+            SDL_DestroyWindow(app.window);
+            app.window = nullptr;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return fail(std::move(opened.error()));
+        }
+        open_free_camera_world(app);
     }
     int w = 0;
     int h = 0;
@@ -176,6 +197,8 @@ Result<void> app_run_loop(const Args& args) {
     }
 
     SDL_SetRelativeMouseMode(SDL_FALSE);
+    // The surface goes before its window.
+    close_graphics(app);
     SDL_DestroyWindow(app.window);
     app.window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,11 +1,14 @@
-// worldtool: looks at generated worlds without the renderer.
+// worldtool: looks at generated worlds, headless.
 //   worldtool columns --seed S --x0 X --z0 Z --size N --out map.png [--kind islands] [--step 1]
 //   worldtool chunk --seed S --cx X --cz Z --obj out.obj [--kind islands] [--forest models]
 //   worldtool slice --seed S --cx0 X --cz Z --count N --out side.png [--z Z] [--scale 2] [--kind islands]
 //                   [--forest models]
+//   worldtool render --seed S --x X --y Y --z Z --yaw A --pitch B --out view.png [--width W --height H]
+//                    [--frames N] [--software]     (angles in degrees; yaw 0 looks toward -z)
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -14,6 +17,7 @@
 
 #include "chunk_view.h"
 #include "column_map.h"
+#include "render_view.h"
 #include "world/pos.h"
 #include "world/world_kind.h"
 
@@ -155,7 +159,34 @@ int main(int argc, char** argv) {
     slice->add_option("--forest", slice_request.forest, "Tree generator: legacy, grovemark or models")
         ->transform(CLI::CheckedTransformer(kForests, CLI::ignore_case));
 
+    mf::tools::RenderRequest render_request;
+    CLI::App* render =
+        app.add_subcommand("render", "PNG of a streamed Islands world drawn by the renderer, offscreen");
+    render->add_option("--seed", render_request.seed, "World seed")->required();
+    render->add_option("--x", render_request.x, "Camera x (blocks)");
+    render->add_option("--y", render_request.y, "Camera y (blocks)");
+    render->add_option("--z", render_request.z, "Camera z (blocks)");
+    render->add_option("--yaw", render_request.yaw_degrees, "Degrees; 0 looks toward -z, 90 toward +x");
+    render->add_option("--pitch", render_request.pitch_degrees, "Degrees; positive looks up")
+        ->check(CLI::Range(-89.0f, 89.0f));
+    render->add_option("--width", render_request.width, "Image width")->check(CLI::Range(16u, 4096u));
+    render->add_option("--height", render_request.height, "Image height")->check(CLI::Range(16u, 4096u));
+    render->add_option("--frames", render_request.frames, "Frames to draw; the mean frame time is reported")
+        ->check(CLI::Range(1u, 10000u));
+    render->add_flag("--software", render_request.software, "Prefer the software adapter");
+    render->add_option("--out", out, "PNG file to write")->required();
+
     CLI11_PARSE(app, argc, argv);
+    if (render->parsed()) {
+        for (const float v :
+             {render_request.x, render_request.y, render_request.z, render_request.yaw_degrees}) {
+            if (!std::isfinite(v) || std::fabs(v) > 1.0e9f) {
+                std::fprintf(stderr, "worldtool: camera values must be finite numbers\n");
+                return 2;
+            }
+        }
+        return mf::tools::run_render(render_request, out);
+    }
     if (chunk->parsed()) return run_chunk(seed, forest, cx, cz, kind_named(kind_name), out);
     if (slice->parsed()) {
         const int32_t first_z = slice_request.cz * mf::world::kChunkSize;

@@ -1,0 +1,30 @@
+#pragma once
+// The window's GPU side and the world it shows: the render context, the screen (surface,
+// swapchain, frame slots) and the renderer, made together when the window opens and torn down
+// together before it closes.
+#include <cstdint>
+
+#include "base/error.h"
+
+namespace mf::app {
+
+struct App;
+
+// Makes the context, the surface and frame slots, the first swapchain and the renderer for
+// app.window (created with Vulkan support), and stores them in app.graphics. Does nothing when
+// they exist already.
+Result<void> open_window_renderer(App& app);
+// Opens the world of app.args.seed (Islands) with a free camera above its spawn point.
+void open_free_camera_world(App& app);
+// One frame on the GPU: rebuild when asked, wait for the slot, record, submit and present.
+Result<void> draw_world_frame(App& app);
+// Streams the open world around the camera and moves the camera.
+void update_free_camera_world(App& app, double frame_seconds);
+// Relative mouse motion turns the camera.
+void turn_free_camera(App& app, float dx, float dy);
+// Marks the swapchain stale (resizes).
+void request_swapchain_rebuild(App& app);
+// Waits for the GPU, releases every GPU object and the context, then the world.
+void close_graphics(App& app);
+
+}  // namespace mf::app

@@ -1,0 +1,374 @@
+#include "gpu/passes.h"
+
+#include <algorithm>
+
+#include "rendu/contexte.h"
+
+namespace mf::gpu {
+
+namespace {
+
+constexpr VkClearColorValue kClearSky{{0.2f, 0.34f, 0.47f, 1.0f}};
+
+void bind(PassFrame& f, VkPipeline pipeline) {
+    vkCmdBindPipeline(f.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    pipeline_bind_counter().fetch_add(1, std::memory_order_relaxed);
+}
+
+void push_draw(PassFrame& f, uint32_t shadow) {
+    const Draw d{shadow};
+    vkCmdPushConstants(f.cmd, f.renderer.pipelines.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(d), &d);
+}
+
+void count_draw() {
+    frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
+}
+
+void set_viewport(VkCommandBuffer cmd, uint32_t w, uint32_t h) {
+    const VkViewport vp{0.0f, 0.0f, float(w), float(h), 0.0f, 1.0f};
+    const VkRect2D sc{{0, 0}, {w, h}};
+    vkCmdSetViewport(cmd, 0, 1, &vp);
+    vkCmdSetScissor(cmd, 0, 1, &sc);
+}
+
+// Draws `count` indices of a chunk's sub-mesh starting at `first`; answers the triangles.
+uint64_t draw_sub_mesh(PassFrame& f, const ChunkGpu& chunk, const DrawRange& range, uint32_t first,
+                       uint32_t count) {
+    if (count == 0 || !chunk.buffer) return 0;
+    const VkBuffer buffer = chunk.buffer->buffer;
+    const VkDeviceSize vo = range.vertex_offset;
+    vkCmdBindVertexBuffers(f.cmd, 0, 1, &buffer, &vo);
+    vkCmdBindIndexBuffer(f.cmd, buffer, range.index_offset, static_cast<VkIndexType>(range.index_type));
+    vkCmdDrawIndexed(f.cmd, count, 1, first, 0, 0);
+    count_draw();
+    return count / 3;
+}
+
+// The body of a sub-mesh without its split-off tail.
+uint64_t draw_body(PassFrame& f, const ChunkGpu& chunk, size_t sub) {
+    const DrawRange& r = chunk.packed.ranges[sub];
+    return draw_sub_mesh(f, chunk, r, 0, r.index_count - std::min(r.split_count, r.index_count));
+}
+
+// Chunk glass back to front; the glass model range has no instances until the model code exists.
+void draw_glass(PassFrame& f, VkPipeline chunks) {
+    const bool any = std::any_of(f.visible.begin(), f.visible.end(), [](const VisibleChunk& v) {
+        return v.chunk->packed.ranges[2].index_count > 0;
+    });
+    if (!any) return;
+    bind(f, chunks);
+    for (auto it = f.visible.rbegin(); it != f.visible.rend(); ++it)
+        f.stats.triangles += draw_body(f, *it->chunk, 2);
+}
+
+void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, const glm::mat4& light_matrix, uint32_t view,
+                       const glm::vec3& light, uint32_t& drawn) {
+    const VkCommandBuffer cmd = f.cmd;
+    image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
+                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+    VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    depth.imageView = map.view;
+    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    depth.clearValue.depthStencil = {1.0f, 0};
+    VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    info.renderArea = {{0, 0}, {map.width, map.height}};
+    info.layerCount = 1;
+    info.pDepthAttachment = &depth;
+    vkCmdBeginRendering(cmd, &info);
+    set_viewport(cmd, map.width, map.height);
+    push_draw(f, view);
+    bind(f, f.renderer.pipelines.shadow_terrain);
+    const Frustum planes = frustum_planes(light_matrix);
+    const glm::vec3 eye = light * 10'000'000.0f;
+    if (!f.in_space) {
+        for (const auto& [key, chunk] : f.renderer.meshes.chunks) {
+            const DrawRange& terrain = chunk.packed.ranges[0];
+            if (terrain.index_count == 0 || !chunk.buffer) continue;
+            if (!box_in_frustum(planes, chunk.packed.box)) continue;
+            draw_chunk_faces(cmd, chunk.buffer->buffer, terrain, chunk.face_starts, chunk.face_slices,
+                             chunk.packed.box, {eye.x, eye.y, eye.z}, 0.0f);
+            ++drawn;
+        }
+    }
+    // The shadow-caster models need the shape atlas, which the model code does not provide yet.
+    vkCmdEndRendering(cmd);
+    image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                  VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
+                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                  VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT |
+                      VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+}
+
+}  // namespace
+
+std::atomic<uint64_t>& pipeline_bind_counter() {
+    static std::atomic<uint64_t> counter{0};
+    return counter;
+}
+
+Frustum frustum_planes(const glm::mat4& m) {
+    auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    return {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(2), row(3) - row(2)};
+}
+
+bool box_in_frustum(const Frustum& f, const Box3& box) {
+    if (box.min[0] > box.max[0]) return false;
+    for (const glm::vec4& p : f) {
+        const float x = p.x >= 0.0f ? box.max[0] : box.min[0];
+        const float y = p.y >= 0.0f ? box.max[1] : box.min[1];
+        const float z = p.z >= 0.0f ? box.max[2] : box.min[2];
+        if (p.x * x + p.y * y + p.z * z + p.w < 0.0f) return false;
+    }
+    return true;
+}
+
+void write_timestamp(const PassFrame& f, uint32_t k) {
+    if (f.renderer.query_pool == VK_NULL_HANDLE) return;
+    vkCmdWriteTimestamp2(f.cmd,
+                         k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                         f.renderer.query_pool, kTimestampsPerSlot * f.slot_index + k);
+}
+
+void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                   VkImageLayout to, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
+                   VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access) {
+    VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+    b.srcStageMask = src_stage;
+    b.srcAccessMask = src_access;
+    b.dstStageMask = dst_stage;
+    b.dstAccessMask = dst_access;
+    b.oldLayout = from;
+    b.newLayout = to;
+    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = image;
+    b.subresourceRange = {aspect, 0, 1, 0, 1};
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.imageMemoryBarrierCount = 1;
+    dep.pImageMemoryBarriers = &b;
+    vkCmdPipelineBarrier2(cmd, &dep);
+}
+
+void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
+                    VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access) {
+    VkMemoryBarrier2 b{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    b.srcStageMask = src_stage;
+    b.srcAccessMask = src_access;
+    b.dstStageMask = dst_stage;
+    b.dstAccessMask = dst_access;
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.memoryBarrierCount = 1;
+    dep.pMemoryBarriers = &b;
+    vkCmdPipelineBarrier2(cmd, &dep);
+}
+
+void record_shadow_passes(PassFrame& f, bool far_rebuilt, bool near_rebuilt, const glm::vec3& light) {
+    uint32_t far_drawn = 0, near_drawn = 0;
+    if (far_rebuilt)
+        record_shadow_map(f, f.slot.far_shadow, f.slot.far_cache.matrix, draw_view_far_shadow, light,
+                          far_drawn);
+    write_timestamp(f, 2);
+    if (near_rebuilt)
+        record_shadow_map(f, f.slot.near_shadow, f.slot.near_cache.matrix, draw_view_near_shadow, light,
+                          near_drawn);
+    write_timestamp(f, 3);
+    f.stats.far_shadow_chunks = far_drawn;
+    f.stats.shadow_chunks = near_drawn;
+    f.stats.shadow_updated = far_rebuilt || near_rebuilt;
+}
+
+void record_scene_pass(PassFrame& f) {
+    const VkCommandBuffer cmd = f.cmd;
+    Renderer& r = f.renderer;
+    image_barrier(cmd, f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
+                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+    image_barrier(cmd, f.slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                  VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                  VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    color.imageView = f.slot.scene_color.view;
+    color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    color.clearValue.color = kClearSky;
+    VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    depth.imageView = f.slot.scene_depth.view;
+    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    depth.clearValue.depthStencil = {0.0f, 0};
+    VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    info.renderArea = {{0, 0}, {r.width, r.height}};
+    info.layerCount = 1;
+    info.colorAttachmentCount = 1;
+    info.pColorAttachments = &color;
+    info.pDepthAttachment = &depth;
+    vkCmdBeginRendering(cmd, &info);
+    set_viewport(cmd, r.width, r.height);
+
+    // Terrain, front to back.
+    push_draw(f, draw_view_camera);
+    bind(f, r.pipelines.terrain);
+    uint64_t terrain_total = 0, terrain_drawn = 0;
+    for (const VisibleChunk& v : f.visible) {
+        const ChunkGpu& c = *v.chunk;
+        const DrawRange& t = c.packed.ranges[0];
+        terrain_total += t.index_count / 3;
+        if (t.index_count == 0 || !c.buffer) continue;
+        terrain_drawn += draw_chunk_faces(cmd, c.buffer->buffer, t, c.face_starts, c.face_slices,
+                                          c.packed.box, {f.camera.x, f.camera.y, f.camera.z}, f.k);
+    }
+    f.stats.triangles += terrain_drawn;
+    f.stats.chunk_triangles_skipped = terrain_total - terrain_drawn;
+    write_timestamp(f, 4);
+    // Horizon: the far-terrain mesh (the far voxels belong to the far terrain, not built yet).
+    if (!f.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
+        bind(f, r.pipelines.horizon);
+        const DrawRange& h = r.horizon_range;
+        const VkBuffer buffer = r.horizon_buffer->buffer;
+        const VkDeviceSize vo = h.vertex_offset;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &vo);
+        vkCmdBindIndexBuffer(cmd, buffer, h.index_offset, static_cast<VkIndexType>(h.index_type));
+        const uint32_t count = h.index_count - std::min(h.split_count, h.index_count);
+        vkCmdDrawIndexed(cmd, count, 1, 0, 0, 0);
+        count_draw();
+        f.stats.horizon_triangles += count / 3;
+        f.stats.triangles += count / 3;
+    }
+    write_timestamp(f, 5);
+    // Models: no posed parts reach the GPU until the shape atlas exists.
+    write_timestamp(f, 6);
+
+    // Plants, up to the plant distance.
+    const float s = 1.0f;  // detail scale of the default detail setting
+    const float limit = f.software ? 34.0f : 54.0f * s;
+    bind(f, r.pipelines.plants);
+    for (const VisibleChunk& v : f.visible) {
+        if (v.distance2 >= limit * limit) break;
+        f.stats.triangles += draw_body(f, *v.chunk, 3);
+    }
+    write_timestamp(f, 7);
+    // Grass: the streamed meshes carry no grass patches yet.
+    write_timestamp(f, 8);
+
+    bind(f, r.pipelines.sky);
+    vkCmdDraw(cmd, 3, 1, 0, 0);
+    count_draw();
+    ++f.stats.fullscreen_passes;
+    write_timestamp(f, 9);
+
+    draw_glass(f, r.pipelines.glass);
+    write_timestamp(f, 10);
+    vkCmdEndRendering(cmd);
+}
+
+void record_depth_copy_and_exposure(PassFrame& f) {
+    const VkCommandBuffer cmd = f.cmd;
+    Renderer& r = f.renderer;
+    constexpr auto tests =
+        VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+    constexpr auto depth_rw =
+        VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    image_barrier(cmd, f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, tests,
+                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
+                  VK_ACCESS_2_TRANSFER_READ_BIT);
+    image_barrier(cmd, f.slot.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
+                  VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    VkImageCopy region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+    region.dstSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+    region.extent = {r.width, r.height, 1};
+    vkCmdCopyImage(cmd, f.slot.scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                   f.slot.depth_copy.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    image_barrier(cmd, f.slot.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                  VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, tests, depth_rw);
+    image_barrier(cmd, f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                  VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
+                  VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT,
+                  VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+    image_barrier(cmd, f.slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                  VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
+                  VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+
+    memory_barrier(cmd, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                   VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+                   VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                   VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, r.pipelines.layout, 0, 1,
+                            &f.slot.descriptor_set, 0, nullptr);
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, r.pipelines.exposure);
+    pipeline_bind_counter().fetch_add(1, std::memory_order_relaxed);
+    vkCmdDispatch(cmd, 1, 1, 1);
+    count_draw();
+    memory_barrier(cmd, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+                   VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_READ_BIT);
+    ++f.stats.fullscreen_passes;
+    write_timestamp(f, 11);
+}
+
+void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) {
+    const VkCommandBuffer cmd = f.cmd;
+    Renderer& r = f.renderer;
+    image_barrier(cmd, target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                  VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                  VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    color.imageView = target_view;
+    color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    color.clearValue.color = kClearSky;
+    VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    depth.imageView = f.slot.depth_copy.view;
+    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    depth.storeOp = VK_ATTACHMENT_STORE_OP_NONE;
+    VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    info.renderArea = {{0, 0}, {r.width, r.height}};
+    info.layerCount = 1;
+    info.colorAttachmentCount = 1;
+    info.pColorAttachments = &color;
+    info.pDepthAttachment = &depth;
+    vkCmdBeginRendering(cmd, &info);
+
+    bind(f, r.pipelines.display);
+    vkCmdDraw(cmd, 3, 1, 0, 0);
+    count_draw();
+    ++f.stats.fullscreen_passes;
+    write_timestamp(f, 12);
+
+    bind(f, r.pipelines.water);
+    for (const VisibleChunk& v : f.visible)
+        f.stats.triangles += draw_body(f, *v.chunk, 1);
+    // Far-voxel water and far voxels belong to the far terrain, which is not built yet.
+    bind(f, r.pipelines.water_blended);
+    for (const VisibleChunk& v : f.visible) {
+        const DrawRange& w = v.chunk->packed.ranges[1];
+        const uint32_t tail = std::min(w.split_count, w.index_count);
+        if (tail == 0) continue;
+        f.stats.triangles += draw_sub_mesh(f, *v.chunk, w, w.index_count - tail, tail);
+    }
+    write_timestamp(f, 13);
+
+    draw_glass(f, r.pipelines.front_glass);
+    write_timestamp(f, 14);
+    vkCmdEndRendering(cmd);
+}
+
+}  // namespace mf::gpu

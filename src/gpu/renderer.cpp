@@ -1,0 +1,713 @@
+#include "gpu/renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include "base/panic.h"
+#include "gpu/curvature.h"
+#include "gpu/passes.h"
+#include "gpu/timings.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "world/streaming.h"
+#include "world/world.h"
+
+namespace mf::gpu {
+
+namespace {
+
+constexpr VkMemoryPropertyFlags kHostVisible =
+    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+constexpr uint64_t kStandInSkyGeneration = 1;
+
+template <class T>
+std::span<const uint8_t> bytes_of(const T& value) {
+    return {reinterpret_cast<const uint8_t*>(&value), sizeof(T)};
+}
+
+void destroy_target(const rendu::Contexte& ctx, rendu::CibleRendu& t) {
+    if (t.view) vkDestroyImageView(ctx.device, t.view, nullptr);
+    if (t.image) vkDestroyImage(ctx.device, t.image, nullptr);
+    if (t.memory) rendu::free_device_memory(ctx, t.memory);
+    t = {};
+}
+
+void destroy_if(const rendu::Contexte& ctx, rendu::Tampon& b) {
+    if (b.buffer) rendu::destroy_buffer(b, ctx);
+    b = {};
+}
+
+// A plain one-level array of `layers` white-ish pages, standing in for the painted figure pages.
+rendu::Result<SampledArray> stand_in_figure_array(const rendu::Contexte& ctx, uint32_t layers) {
+    constexpr uint32_t edge = 1;
+    std::vector<uint8_t> bytes(size_t(layers) * 4, 200);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, layers};
+    region.imageExtent = {edge, edge, 1};
+    return create_sampled_array(ctx, edge, layers, VK_FORMAT_R8G8B8A8_UNORM, bytes, {&region, 1});
+}
+
+rendu::Result<StandInImage> create_stand_in_image(const rendu::Contexte& ctx) {
+    auto image = create_far_map_image(ctx, 1, 1, 1, 0, true);
+    if (!image) return rendu::fail(image.error());
+    const std::array<uint8_t, 4> texel{0, 0, 0, 0};
+    auto staging = staging_buffer_with_bytes(ctx, texel, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    if (!staging) return rendu::fail(staging.error());
+    auto ran = rendu::run_one_time_commands(
+        ctx, [&](VkCommandBuffer cmd) { upload_texture_mips(ctx, cmd, staging->buffer, *image, 1, 1); });
+    rendu::destroy_buffer(*staging, ctx);
+    if (!ran) return rendu::fail(ran.error());
+    auto sampler = create_clamp_sampler(ctx, VK_FILTER_NEAREST, false);
+    if (!sampler) return rendu::fail(sampler.error());
+    return StandInImage{*image, *sampler};
+}
+
+void destroy_stand_in_image(const rendu::Contexte& ctx, StandInImage& s) {
+    if (s.sampler) vkDestroySampler(ctx.device, s.sampler, nullptr);
+    if (s.image.view) vkDestroyImageView(ctx.device, s.image.view, nullptr);
+    if (s.image.image) vkDestroyImage(ctx.device, s.image.image, nullptr);
+    if (s.image.memory) rendu::free_device_memory(ctx, s.image.memory);
+    s = {};
+}
+
+rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx, VkDescriptorSet set,
+                                                     uint32_t width, uint32_t height) {
+    FrameResources f;
+    f.descriptor_set = set;
+    struct BufferRow {
+        rendu::Tampon FrameResources::*slot;
+        uint64_t size;
+        VkBufferUsageFlags usage;
+    };
+    const BufferRow buffers[] = {
+        {&FrameResources::staging, kStagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT},
+        {&FrameResources::frame_uniform, sizeof(Frame), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT},
+        {&FrameResources::poses, kPoseBytes,
+         VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
+        {&FrameResources::sky_cells, kSkyCellBytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
+        {&FrameResources::weather, sizeof(WeatherBlock), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
+    };
+    for (const BufferRow& row : buffers) {
+        auto b = rendu::create_buffer(ctx, row.size, row.usage, kHostVisible);
+        if (!b) return rendu::fail(b.error());
+        f.*row.slot = *b;
+    }
+    struct TargetRow {
+        rendu::CibleRendu FrameResources::*slot;
+        uint32_t w, h;
+        VkFormat format;
+        bool depth;
+    };
+    const uint32_t near = near_shadow_size(ctx.logiciel), far = far_shadow_size(ctx.logiciel);
+    const TargetRow targets[] = {
+        {&FrameResources::scene_color, width, height, hdr_format, false},
+        {&FrameResources::scene_depth, width, height, depth_format, true},
+        {&FrameResources::depth_copy, width, height, depth_format, true},
+        {&FrameResources::near_shadow, near, near, depth_format, true},
+        {&FrameResources::far_shadow, far, far, depth_format, true},
+    };
+    for (const TargetRow& row : targets) {
+        auto t = rendu::create_render_target(ctx, row.w, row.h, row.format, row.depth);
+        if (!t) return rendu::fail(t.error());
+        f.*row.slot = *t;
+    }
+    return f;
+}
+
+VkDescriptorImageInfo image_info(VkSampler sampler, VkImageView view, VkImageLayout layout) {
+    return {sampler, view, layout};
+}
+
+// The images whose owners are not built yet (far map, planets, creature tiles, body relief) point
+// at the stand-in so that every binding of the set is written.
+void bind_stand_in_images(Renderer& r, const rendu::Contexte& ctx) {
+    const VkDescriptorImageInfo info =
+        image_info(r.stand_in.sampler, r.stand_in.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    for (FrameResources& f : r.frames) {
+        std::array<VkWriteDescriptorSet, 4> writes{};
+        const uint32_t bindings[] = {far_map_binding, planet_image_binding, legion_color_binding,
+                                     body_relief_binding};
+        for (size_t i = 0; i < writes.size(); ++i) {
+            writes[i] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            writes[i].dstSet = f.descriptor_set;
+            writes[i].dstBinding = bindings[i];
+            writes[i].descriptorCount = 1;
+            writes[i].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+            writes[i].pImageInfo = &info;
+        }
+        vkUpdateDescriptorSets(ctx.device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    }
+}
+
+void release_list(const rendu::Contexte& ctx, std::vector<rendu::Tampon>& list) {
+    for (const rendu::Tampon& b : list)
+        rendu::destroy_buffer(b, ctx);
+    list.clear();
+}
+
+// Stand-in for the daylight computation of the sky code: a clear day sky brightening toward the
+// horizon, and white sunlight dimmed as the sun sets.
+void stand_in_daylight(Frame& frame, const glm::vec3& sun) {
+    const float day = std::clamp(sun.y * 4.0f + 0.5f, 0.0f, 1.0f);
+    frame.solar_transmittance = glm::vec4(glm::vec3(3.2f, 3.0f, 2.7f) * day, 0.0f);
+    for (int row = 0; row < 24; ++row) {
+        const float el = std::clamp((row + 0.5f) / 24.0f * 2.0f - 1.0f, 0.0f, 1.0f);
+        const glm::vec3 horizon(0.75f, 0.85f, 1.0f), zenith(0.25f, 0.45f, 1.0f);
+        const glm::vec3 c = glm::mix(horizon, zenith, std::sqrt(el)) * (0.05f + 1.4f * day);
+        for (int col = 0; col < 24; ++col)
+            frame.sky_view[row * 24 + col] = glm::vec4(c, 1.0f);
+    }
+}
+
+// Stand-in for the light field: every cell in full sky light, written once per slot.
+const std::vector<uint8_t>& stand_in_sky_cells() {
+    static const std::vector<uint8_t> cells(kSkyCellBytes, 0xFF);
+    return cells;
+}
+
+// Replaces the drawn horizon mesh; the old buffer waits in the slot's release list.
+rendu::Result<void> swap_horizon_mesh(Renderer& r, const rendu::Contexte& ctx, FrameResources& slot,
+                                      const world::HorizonMesh& mesh) {
+    if (r.horizon_buffer) slot.release_list.push_back(*r.horizon_buffer);
+    r.horizon_buffer.reset();
+    r.horizon_range = {};
+    if (mesh.indices.empty()) return {};
+    std::vector<uint8_t> bytes;
+    Box3 box = empty_box();
+    const DrawRange range = pack_vertex_range(mesh.vertices, mesh.indices, 0, bytes, box);
+    auto buffer = staging_buffer_with_bytes(
+        ctx, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+    if (!buffer) return rendu::fail(buffer.error());
+    r.horizon_buffer = *buffer;
+    r.horizon_range = range;
+    return {};
+}
+
+// Horizontal squared distance from p to a box.
+float horizontal_distance2(const glm::vec3& p, const Box3& b) {
+    const float dx = std::max({b.min[0] - p.x, 0.0f, p.x - b.max[0]});
+    const float dz = std::max({b.min[2] - p.z, 0.0f, p.z - b.max[2]});
+    return dx * dx + dz * dz;
+}
+
+std::vector<VisibleChunk> cull_chunks(const Renderer& r, const Frustum& frustum, const glm::vec3& camera,
+                                      float k, bool in_space) {
+    std::vector<VisibleChunk> out;
+    if (in_space) return out;
+    for (const auto& [key, chunk] : r.meshes.chunks) {
+        Box3 box = chunk.packed.box;
+        if (box.min[0] > box.max[0]) continue;
+        if (k > 0.0f) {
+            const float dx = std::max(std::abs(camera.x - box.min[0]), std::abs(camera.x - box.max[0]));
+            const float dz = std::max(std::abs(camera.z - box.min[2]), std::abs(camera.z - box.max[2]));
+            box.min[1] -= k * (dx * dx + dz * dz);
+        }
+        if (!box_in_frustum(frustum, box)) continue;
+        out.push_back({horizontal_distance2(camera, chunk.packed.box), &chunk});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const VisibleChunk& a, const VisibleChunk& b) { return a.distance2 < b.distance2; });
+    return out;
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+uint32_t near_shadow_size(bool software) {
+    return software ? 640 : 1536;
+}
+uint32_t far_shadow_size(bool software) {
+    return software ? 640 : 1024;
+}
+
+bool env_is_zero(const char* value) {
+    if (value == nullptr) return false;
+    std::string_view v(value);
+    const auto first = v.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string_view::npos) return false;
+    v = v.substr(first, v.find_last_not_of(" \t\n\r\f\v") - first + 1);
+    return v == "0";
+}
+
+StreamingUpdate streaming_update_from(world::StreamResult&& result) {
+    StreamingUpdate u;
+    u.evicted = std::move(result.removed);
+    u.horizon = std::move(result.horizon);
+    u.meshes.reserve(result.built.size());
+    for (world::BuiltChunk& b : result.built) {
+        const world::ChunkKey key{b.cx, b.cz};
+        u.meshes.push_back(QueuedChunkMesh{key, std::move(b), {}, std::nullopt});
+    }
+    return u;
+}
+
+void apply_view_update(Renderer& r, FrameResources& slot, StreamingUpdate& update) {
+    auto& queue = r.meshes.queue;
+    for (const world::ChunkKey& key : update.evicted) {
+        std::erase_if(queue, [&](const QueuedChunkMesh& q) { return q.key == key; });
+        r.eviction_set.push_back(key);
+    }
+    for (QueuedChunkMesh& mesh : update.meshes) {
+        if (r.meshes.chunks.contains(mesh.key)) {
+            std::erase_if(queue, [&](const QueuedChunkMesh& q) { return q.key == mesh.key; });
+            queue.push_front(std::move(mesh));
+            continue;
+        }
+        auto it = std::find_if(queue.begin(), queue.end(),
+                               [&](const QueuedChunkMesh& q) { return q.key == mesh.key; });
+        if (it != queue.end()) {
+            *it = std::move(mesh);
+        } else {
+            queue.push_back(std::move(mesh));
+        }
+    }
+    update.meshes.clear();
+    update.evicted.clear();
+    for (const world::ChunkKey& key : r.eviction_set)
+        remove_chunk_mesh(r.meshes, key, slot.release_list);
+    r.eviction_set.clear();
+}
+
+rendu::Result<VkSampler> create_clamp_sampler(const rendu::Contexte& ctx, VkFilter filter, bool compare) {
+    VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    s.magFilter = filter;
+    s.minFilter = filter;
+    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    s.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    s.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    s.compareEnable = compare ? VK_TRUE : VK_FALSE;
+    s.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+    s.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    VkSampler sampler = VK_NULL_HANDLE;
+    if (VkResult r = vkCreateSampler(ctx.device, &s, nullptr, &sampler); r != VK_SUCCESS)
+        return rendu::fail(r);
+    return sampler;
+}
+
+rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,
+                                        VkFormat format, const RendererOptions& options) {
+    Renderer r;
+    auto pipelines = create_pipelines(ctx, format);
+    if (!pipelines) return rendu::fail(pipelines.error());
+    r.pipelines = *pipelines;
+
+    // Texture arrays, each finished before the next.
+    {
+        const std::array<std::span<const uint8_t>, 2> strips{embedded_material_strip(0),
+                                                             embedded_material_strip(1)};
+        auto pages = load_png_page_array(strips, kMaterialPageEdge, kMaterialPagesPerStrip);
+        if (!pages) return rendu::fail(pages.error());
+        auto made = create_sampled_array(ctx, kMaterialPageEdge, 2 * kMaterialPagesPerStrip,
+                                         VK_FORMAT_R8G8B8A8_SRGB, pages->bytes, pages->regions);
+        if (!made) return rendu::fail(made.error());
+        r.material_pages = *made;
+    }
+    struct FigureRow {
+        SampledArray Renderer::*slot;
+        uint32_t edge;
+        VkFormat compressed, plain;
+    };
+    const FigureRow figures[] = {
+        {&Renderer::figure_color, kFigureColorEdge, VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB},
+        {&Renderer::figure_detail, kFigureDetailEdge, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM},
+    };
+    for (const FigureRow& row : figures) {
+        if (options.stand_in_figures) {
+            auto made = stand_in_figure_array(ctx, kFigureLayers);
+            if (!made) return rendu::fail(made.error());
+            r.*row.slot = *made;
+            continue;
+        }
+        auto pages = build_program_figure_pages(row.edge);
+        if (!pages) return rendu::fail(pages.error());
+        auto made = load_model_material(ctx, *pages, row.edge, row.compressed, row.plain);
+        if (!made) return rendu::fail(made.error());
+        r.*row.slot = *made;
+    }
+    {
+        const auto strip = embedded_tree_strip();
+        auto h = png_strip_height(strip);
+        if (!h) return rendu::fail(h.error());
+        const uint32_t count = *h / kTreePageEdge;
+        const std::array<std::span<const uint8_t>, 1> strips{strip};
+        auto pages = load_png_page_array(strips, kTreePageEdge, count);
+        if (!pages) return rendu::fail(pages.error());
+        auto made = create_sampled_array(ctx, kTreePageEdge, count, VK_FORMAT_R8G8B8A8_SRGB, pages->bytes,
+                                         pages->regions);
+        if (!made) return rendu::fail(made.error());
+        r.tree_pages = *made;
+    }
+    // The model geometry buffer waits for the shape atlas of the model code.
+    r.meshes.staging.reserve(kStagingBytes);
+
+    auto linear = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);
+    if (!linear) return rendu::fail(linear.error());
+    r.linear_sampler = *linear;
+    auto nearest = create_clamp_sampler(ctx, VK_FILTER_NEAREST, false);
+    if (!nearest) return rendu::fail(nearest.error());
+    r.nearest_sampler = *nearest;
+    auto shadow = create_clamp_sampler(ctx, VK_FILTER_LINEAR, true);
+    if (!shadow) return rendu::fail(shadow.error());
+    r.shadow_sampler = *shadow;
+
+    auto meter =
+        rendu::create_buffer(ctx, sizeof(CameraMeter), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, kHostVisible);
+    if (!meter) return rendu::fail(meter.error());
+    r.camera_meter = *meter;
+    const std::array<float, 4> unmeasured{1.0f, 0.0f, 0.0f, 0.0f};
+    if (auto w = rendu::write_buffer_bytes(r.camera_meter, ctx, bytes_of(unmeasured)); !w)
+        return rendu::fail(w.error());
+
+    const VkDescriptorPoolSize sizes[] = {
+        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 8},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
+        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 24},
+    };
+    VkDescriptorPoolCreateInfo pool{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+    pool.maxSets = 2;
+    pool.poolSizeCount = 3;
+    pool.pPoolSizes = sizes;
+    if (VkResult e = vkCreateDescriptorPool(ctx.device, &pool, nullptr, &r.descriptor_pool); e != VK_SUCCESS)
+        return rendu::fail(e);
+    const std::array<VkDescriptorSetLayout, 2> layouts{r.pipelines.set_layout, r.pipelines.set_layout};
+    std::array<VkDescriptorSet, 2> sets{};
+    VkDescriptorSetAllocateInfo alloc{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    alloc.descriptorPool = r.descriptor_pool;
+    alloc.descriptorSetCount = 2;
+    alloc.pSetLayouts = layouts.data();
+    if (VkResult e = vkAllocateDescriptorSets(ctx.device, &alloc, sets.data()); e != VK_SUCCESS)
+        return rendu::fail(e);
+    for (uint32_t i = 0; i < kFrameSlots; ++i) {
+        auto f = create_frame_resources(ctx, sets[i], width, height);
+        if (!f) return rendu::fail(f.error());
+        r.frames[i] = std::move(*f);
+    }
+
+    if (ctx.timestamp_period > 0.0f) {
+        VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+        q.queryType = VK_QUERY_TYPE_TIMESTAMP;
+        q.queryCount = kTimestampsPerSlot * kFrameSlots;
+        if (VkResult e = vkCreateQueryPool(ctx.device, &q, nullptr, &r.query_pool); e != VK_SUCCESS)
+            return rendu::fail(e);
+    }
+    r.wave_mode = env_is_zero(std::getenv("MORROWFEN_WAVES")) ? 2.0f : 0.0f;
+    r.instances.reserve(1024);
+
+    auto stand_in = create_stand_in_image(ctx);
+    if (!stand_in) return rendu::fail(stand_in.error());
+    r.stand_in = *stand_in;
+
+    r.width = width;
+    r.height = height;
+    r.format = format;
+    r.sun_w = 0.32f;
+    bind_stand_in_images(r, ctx);
+    write_frame_descriptors(r, ctx);
+    ctx.pipeline_store.stats->late_flag.store(true);
+    return r;
+}
+
+void write_frame_descriptors(Renderer& r, const rendu::Contexte& ctx) {
+    for (FrameResources& f : r.frames) {
+        const VkDescriptorBufferInfo poses{f.poses.buffer, 0, kPoseBytes};
+        VkWriteDescriptorSet pw{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        pw.dstSet = f.descriptor_set;
+        pw.dstBinding = streamed_poses_binding;
+        pw.descriptorCount = 1;
+        pw.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        pw.pBufferInfo = &poses;
+        vkUpdateDescriptorSets(ctx.device, 1, &pw, 0, nullptr);
+
+        const VkDescriptorBufferInfo buffers[] = {
+            {f.frame_uniform.buffer, 0, sizeof(Frame)},
+            {r.camera_meter.buffer, 0, sizeof(CameraMeter)},
+            {f.sky_cells.buffer, 0, kSkyCellBytes},
+            {f.weather.buffer, 0, sizeof(WeatherBlock)},
+        };
+        const VkImageLayout ro = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+        const VkImageLayout depth_ro = VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL;
+        const VkDescriptorImageInfo images[] = {
+            {r.material_pages.sampler, r.material_pages.view, ro},
+            {r.shadow_sampler, f.near_shadow.view, depth_ro},
+            {r.linear_sampler, f.scene_color.view, ro},
+            {r.nearest_sampler, f.scene_depth.view, depth_ro},
+            {r.figure_color.sampler, r.figure_color.view, ro},
+            {r.shadow_sampler, f.far_shadow.view, depth_ro},
+            {r.figure_detail.sampler, r.figure_detail.view, ro},
+            {r.tree_pages.sampler, r.tree_pages.view, ro},
+        };
+        const uint32_t buffer_bindings[] = {frame_binding, camera_meter_binding, sky_cells_binding,
+                                            weather_block_binding};
+        const VkDescriptorType buffer_types[] = {
+            VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+            VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
+        const uint32_t image_bindings[] = {
+            tiles_binding,        shadow_map_binding,     scene_color_binding,   scene_depth_binding,
+            figure_color_binding, far_shadow_map_binding, figure_detail_binding, tree_tiles_binding};
+        std::array<VkWriteDescriptorSet, 12> writes{};
+        for (size_t i = 0; i < 12; ++i) {
+            VkWriteDescriptorSet& w = writes[i];
+            w = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            w.dstSet = f.descriptor_set;
+            w.descriptorCount = 1;
+            if (i < 4) {
+                w.dstBinding = buffer_bindings[i];
+                w.descriptorType = buffer_types[i];
+                w.pBufferInfo = &buffers[i];
+            } else {
+                w.dstBinding = image_bindings[i - 4];
+                w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+                w.pImageInfo = &images[i - 4];
+            }
+        }
+        vkUpdateDescriptorSets(ctx.device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    }
+}
+
+rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, uint32_t width,
+                                      uint32_t height, VkFormat format) {
+    if (format != r.format) {
+        auto& stats = *ctx.pipeline_store.stats;
+        stats.late_flag.store(false);
+        stats.late.store(0);
+        auto made = create_pipelines(ctx, format);
+        if (!made) return rendu::fail(made.error());
+        destroy_pipelines(ctx, r.pipelines);
+        r.pipelines = *made;
+        r.format = format;
+        stats.late_flag.store(true);
+    }
+    if (width != r.width || height != r.height) {
+        for (FrameResources& f : r.frames) {
+            auto color = rendu::create_render_target(ctx, width, height, hdr_format, false);
+            if (!color) return rendu::fail(color.error());
+            auto depth = rendu::create_render_target(ctx, width, height, depth_format, true);
+            if (!depth) {
+                destroy_target(ctx, *color);
+                return rendu::fail(depth.error());
+            }
+            std::swap(f.scene_color, *color);
+            std::swap(f.scene_depth, *depth);
+            destroy_target(ctx, *color);
+            destroy_target(ctx, *depth);
+            auto copy = rendu::create_render_target(ctx, width, height, depth_format, true);
+            if (!copy) return rendu::fail(copy.error());
+            std::swap(f.depth_copy, *copy);
+            destroy_target(ctx, *copy);
+        }
+        r.width = width;
+        r.height = height;
+        write_frame_descriptors(r, ctx);
+    }
+    return {};
+}
+
+void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
+    destroy_if(ctx, r.camera_meter);
+    if (r.query_pool) vkDestroyQueryPool(ctx.device, r.query_pool, nullptr);
+    r.query_pool = VK_NULL_HANDLE;
+    if (r.descriptor_pool) vkDestroyDescriptorPool(ctx.device, r.descriptor_pool, nullptr);
+    r.descriptor_pool = VK_NULL_HANDLE;
+    for (VkSampler* s : {&r.linear_sampler, &r.nearest_sampler, &r.shadow_sampler}) {
+        if (*s) vkDestroySampler(ctx.device, *s, nullptr);
+        *s = VK_NULL_HANDLE;
+    }
+    for (FrameResources& f : r.frames) {
+        release_list(ctx, f.release_list);
+        destroy_if(ctx, f.staging);
+        if (f.far_map_staging) destroy_if(ctx, *f.far_map_staging);
+        if (f.extra_staging) destroy_if(ctx, *f.extra_staging);
+        f.far_map_staging.reset();
+        f.extra_staging.reset();
+        destroy_if(ctx, f.frame_uniform);
+        destroy_if(ctx, f.poses);
+        destroy_if(ctx, f.sky_cells);
+        destroy_if(ctx, f.weather);
+        destroy_target(ctx, f.scene_color);
+        destroy_target(ctx, f.scene_depth);
+        destroy_target(ctx, f.depth_copy);
+        destroy_target(ctx, f.near_shadow);
+        destroy_target(ctx, f.far_shadow);
+    }
+    for (auto& [key, chunk] : r.meshes.chunks)
+        if (chunk.buffer) rendu::destroy_buffer(*chunk.buffer, ctx);
+    r.meshes.chunks.clear();
+    if (r.horizon_buffer) rendu::destroy_buffer(*r.horizon_buffer, ctx);
+    r.horizon_buffer.reset();
+    for (SampledArray* a : {&r.material_pages, &r.figure_color, &r.figure_detail, &r.tree_pages})
+        destroy_sampled_array(ctx, *a);
+    destroy_stand_in_image(ctx, r.stand_in);
+    destroy_pipelines(ctx, r.pipelines);
+}
+
+rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
+                                        VkCommandBuffer cmd, VkImage target, VkImageView target_view,
+                                        const SceneInput& scene, StreamingUpdate& update) {
+    if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
+    const auto start = std::chrono::steady_clock::now();
+    frame_draw_counter().store(0);
+    pipeline_bind_counter().store(0);
+    FrameResources& slot = r.frames[slot_index];
+    RenderStats stats;
+    read_gpu_timings(r, ctx, slot_index, stats);
+
+    const glm::vec3 eye = scene.eye;
+    const bool moon = current_world_is_moon();
+    const bool in_space = eye.y > 2600.0f;
+    const float k = cpu_curvature_coefficient(moon, world::planet_circumference(), false, 0.0f, eye.y);
+    PassFrame pf{r, slot, slot_index, cmd, eye, k, in_space, ctx.logiciel, {}, stats};
+    if (r.query_pool)
+        vkCmdResetQueryPool(cmd, r.query_pool, kTimestampsPerSlot * slot_index, kTimestampsPerSlot);
+    write_timestamp(pf, 0);
+    release_list(ctx, slot.release_list);
+
+    // Preparation and uploads.
+    if (update.far_distance) r.far_distance = std::clamp(*update.far_distance, 1.0f, 1'000'000.0f);
+    std::vector<world::ChunkKey> changed = update.evicted;
+    apply_view_update(r, slot, update);
+    std::vector<world::ChunkKey> queued_before;
+    for (const QueuedChunkMesh& q : r.meshes.queue)
+        queued_before.push_back(q.key);
+    auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging.buffer, slot.release_list);
+    if (!step) return rendu::fail(step.error());
+    if (!r.meshes.staging.empty()) {
+        if (auto w = rendu::write_buffer_bytes(slot.staging, ctx, r.meshes.staging); !w)
+            return rendu::fail(w.error());
+    }
+    if (step->uploaded > 0) {
+        memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,
+                       VK_ACCESS_2_INDEX_READ_BIT | VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT);
+        for (const world::ChunkKey& key : queued_before)
+            if (std::none_of(r.meshes.queue.begin(), r.meshes.queue.end(),
+                             [&](const QueuedChunkMesh& q) { return q.key == key; }))
+                changed.push_back(key);
+    }
+    if (!changed.empty()) {
+        float nearest = std::numeric_limits<float>::max();
+        for (const world::ChunkKey& key : changed) {
+            Box3 box;
+            box.min = {float(key.cx * world::kChunkSize), 0.0f, float(key.cz * world::kChunkSize)};
+            box.max = {box.min[0] + world::kChunkSize, 0.0f, box.min[2] + world::kChunkSize};
+            nearest = std::min(nearest, horizontal_distance2(eye, box));
+        }
+        if (nearest < 209'764.0f) ++r.near_uploads;
+        if (nearest < 4'096.0f) ++r.close_uploads;
+    }
+    stats.upload.meshes = step->uploaded;
+    stats.upload.bytes = r.meshes.staging.size();
+    stats.upload.queued = r.meshes.queue.size();
+    stats.upload.resident = r.meshes.chunks.size();
+    for (const auto& [key, chunk] : r.meshes.chunks)
+        if (chunk.buffer) stats.upload.chunk_bytes += chunk.buffer->size;
+    if (update.horizon) {
+        auto swapped = swap_horizon_mesh(r, ctx, slot, *update.horizon);
+        update.horizon.reset();
+        if (!swapped) return rendu::fail(swapped.error());
+    }
+    if (r.horizon_buffer) stats.upload.horizon_bytes = r.horizon_buffer->size;
+    // Planet textures and creature tiles have nothing to upload until their owners exist.
+    write_timestamp(pf, 1);
+    const double prepared_ms = ms_since(start);
+
+    // Shader data blocks.
+    if (slot.sky_generation != kStandInSkyGeneration) {
+        if (auto w = rendu::write_buffer_bytes(slot.sky_cells, ctx, stand_in_sky_cells()); !w)
+            return rendu::fail(w.error());
+        slot.sky_generation = kStandInSkyGeneration;
+    }
+    static const std::vector<uint8_t> calm_weather(sizeof(WeatherBlock), 0);
+    if (auto w = rendu::write_buffer_bytes(slot.weather, ctx, calm_weather); !w)
+        return rendu::fail(w.error());
+
+    auto frame = std::make_unique<Frame>();
+    std::memset(static_cast<void*>(frame.get()), 0, sizeof(Frame));
+    const CameraMatrices cam =
+        camera_matrices(camera_projection(scene.fov_y, r.width, r.height), camera_view(eye, scene.target),
+                        world_bending(world_curvature_rotation()));
+    const glm::vec3 sun = planet_curvature(raw_sun_direction(scene.day_clock), eye);
+    const glm::vec3 light = shadow_light_direction(sun);
+    ShadowInputs shadow_in{eye, light,        scene.day_clock,      r.near_uploads,
+                           0,   ctx.logiciel, slot.far_shadow.width};
+    const bool far_rebuilt = update_far_shadow(slot.far_cache, shadow_in);
+    shadow_in.texels = slot.near_shadow.width;
+    const bool near_rebuilt = update_near_shadow(slot.near_cache, shadow_in);
+    glm::vec3 direction = scene.target - eye;
+    if (glm::dot(direction, direction) > 0.0f) direction = glm::normalize(direction);
+
+    frame->view_projection = cam.view_projection;
+    frame->inverse_view_projection = cam.inverse_view_projection;
+    frame->sun_projection = slot.near_cache.matrix;
+    frame->far_sun_projection = slot.far_cache.matrix;
+    frame->eye_time = glm::vec4(eye, scene.day_clock);
+    frame->sun = glm::vec4(sun, r.sun_w);
+    frame->scene = glm::vec4(scene.view_distance, float(r.width), float(r.height), scene.camera_w);
+    frame->tone = frame_tone({0, scene.state_byte, false, ctx.logiciel, light_diag_mode(), 0, 0});
+    frame->camera_light = glm::vec4(far_distance_for_radius(r.view_radius_setting), r.wave_mode,
+                                    exposure_step(r.camera_sample, eye, direction, scene.now), 0.0f);
+    frame->sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, moon, 0.0f));
+    frame->weather = glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
+    frame->moon = glm::vec4(moon_direction(sun), 0.0f);
+    const auto feet = update_footprints(r.footprints, scene.foot, scene.now);
+    std::copy(feet.begin(), feet.end(), frame->footprint);
+    stand_in_daylight(*frame, sun);
+    std::vector<glm::vec3> translations;
+    translations.reserve(scene.parts.size());
+    for (const PosedPart& p : scene.parts)
+        translations.emplace_back(p.model[3]);
+    const auto occluders = build_occluders(translations, eye);
+    std::copy(occluders.begin(), occluders.end(), frame->occluders);
+    frame->space = frame_space(0.0f, 0, false, moon, 0);
+    const HullList hulls = read_hulls();
+    std::copy(hulls.begin(), hulls.end(), frame->hulls);
+    const glm::vec2 globe = globe_curvature(moon, world::planet_circumference());
+    frame->globe = glm::vec4(globe, 0.0f, 0.0f);
+    BodyInputs body_in;
+    body_in.moon = moon;
+    body_in.foot = scene.foot;
+    body_in.camera = eye;
+    const auto body = frame_body(body_in);
+    frame->body[0] = body[0];
+    frame->body[1] = body[1];
+    if (auto w = rendu::write_buffer_bytes(slot.frame_uniform, ctx,
+                                           {reinterpret_cast<const uint8_t*>(frame.get()), sizeof(Frame)});
+        !w)
+        return rendu::fail(w.error());
+
+    // Posed parts reach the GPU once the shape atlas exists; the instance list stays empty.
+    r.instances.clear();
+    stats.actor_instances = 0;
+
+    const std::vector<VisibleChunk> visible =
+        cull_chunks(r, frustum_planes(cam.view_projection), eye, k, in_space);
+    pf.visible = visible;
+    stats.visible_chunks = uint32_t(visible.size());
+    stats.culled_chunks = uint32_t(r.meshes.chunks.size() - visible.size());
+
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipelines.layout, 0, 1,
+                            &slot.descriptor_set, 0, nullptr);
+    record_shadow_passes(pf, far_rebuilt, near_rebuilt, light);
+    record_scene_pass(pf);
+    record_depth_copy_and_exposure(pf);
+    record_display_pass(pf, target, target_view);
+
+    slot.recorded = true;
+    if (r.query_pool) slot.timestamps_recorded = true;
+    stats.draw_calls = frame_draw_counter().load();
+    stats.pipeline_binds = pipeline_bind_counter().load();
+    const double total = ms_since(start);
+    stats.cpu_ms = {float(prepared_ms), float(total - prepared_ms), float(total)};
+    return stats;
+}
+
+}  // namespace mf::gpu

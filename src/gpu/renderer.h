@@ -1,0 +1,204 @@
+#pragma once
+// The renderer: everything that stays on the GPU between frames (pipelines, texture arrays, chunk
+// meshes, the two frame slots with their targets and buffers) and the recording of one frame into a
+// command buffer the caller submits. Offscreen frames and GPU timings are in timings.h.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <vector>
+
+#include "gpu/frame.h"
+#include "gpu/geometry.h"
+#include "gpu/pipeline.h"
+#include "gpu/texture.h"
+#include "rendu/erreur.h"
+#include "rendu/ressources.h"
+#include "world/horizon.h"
+
+namespace rendu {
+struct Contexte;
+}
+namespace mf::world {
+struct StreamResult;
+}
+
+namespace mf::gpu {
+
+inline constexpr uint32_t kFrameSlots = 2;
+inline constexpr uint32_t kTimestampsPerSlot = 15;
+inline constexpr uint64_t kPoseBytes = 294'912;
+inline constexpr uint64_t kSkyCellBytes = 252'000;
+
+// Sizes of the shadow maps: a CPU device gets smaller ones.
+uint32_t near_shadow_size(bool software);
+uint32_t far_shadow_size(bool software);
+
+// What the game hands to a frame besides the streaming update.
+struct SceneInput {
+    glm::vec3 eye{0.0f};
+    glm::vec3 target{0.0f, 0.0f, -1.0f};
+    float fov_y = 1.2f;      // radians
+    float day_clock = 0.0f;  // t: the sun is placed from it
+    float view_distance = 115.92f;
+    double now = 0.0;  // seconds, for the exposure step and footprints
+    std::vector<PosedPart> parts;
+    std::optional<glm::vec3> foot;
+    uint8_t state_byte = 0;  // `tone` y
+    float camera_w = 0.0f;   // `scene` w, read by the underwater and water shaders
+};
+
+// What the streaming pump hands to a frame.
+struct StreamingUpdate {
+    std::vector<world::ChunkKey> evicted;
+    std::vector<QueuedChunkMesh> meshes;
+    std::optional<float> far_distance;
+    // A new far-terrain horizon mesh, replacing the one drawn so far.
+    std::optional<world::HorizonMesh> horizon;
+};
+
+// The pump's result as a streaming update (meshes in the pump's order, no grass patches).
+StreamingUpdate streaming_update_from(world::StreamResult&& result);
+
+struct UploadStats {
+    uint32_t meshes = 0;
+    uint64_t bytes = 0;
+    uint64_t queued = 0;
+    uint64_t resident = 0;
+    uint64_t chunk_bytes = 0;
+    uint64_t horizon_bytes = 0;
+};
+
+struct RenderStats {
+    UploadStats upload;
+    uint32_t culled_chunks = 0;
+    uint32_t visible_chunks = 0;
+    uint32_t shadow_chunks = 0;
+    uint32_t far_shadow_chunks = 0;
+    uint32_t active_lanterns = 0;
+    uint32_t far_lights = 0;
+    bool handheld_lantern = false;
+    uint32_t detailed_lanterns = 0;
+    uint32_t block_light_cells = 0;
+    float block_light_ms = 0.0f;
+    uint32_t visible_fixture_instances = 0;
+    uint64_t fixture_triangles = 0;
+    uint64_t triangles = 0;
+    uint64_t chunk_triangles_skipped = 0;
+    uint64_t horizon_triangles = 0;
+    uint64_t meadow_patches = 0;
+    uint64_t meadow_blades = 0;
+    uint32_t actor_instances = 0;
+    uint32_t visible_actor_instances = 0;
+    uint32_t shadow_actor_instances = 0;
+    uint64_t actor_triangles = 0;
+    uint32_t actor_batches = 0;
+    std::optional<float> gpu_ms;
+    std::optional<std::array<float, 3>> gpu_pass_ms;
+    std::optional<std::array<float, 14>> gpu_passes;
+    uint64_t draw_calls = 0;
+    uint64_t pipeline_binds = 0;
+    uint32_t fullscreen_passes = 0;
+    std::array<float, 3> cpu_ms{};  // preparation, recording, total
+    bool shadow_updated = false;
+    bool far_map = false;
+    bool far_voxels = false;
+};
+
+// Per-slot resources: each frame slot's targets and buffers, released only when the slot comes
+// round again.
+struct FrameResources {
+    ShadowCache near_cache;
+    ShadowCache far_cache;
+    rendu::CibleRendu scene_color;
+    rendu::CibleRendu scene_depth;
+    rendu::CibleRendu depth_copy;
+    rendu::CibleRendu near_shadow;
+    rendu::CibleRendu far_shadow;
+    std::optional<rendu::Tampon> far_map_staging;
+    std::optional<rendu::Tampon> extra_staging;
+    VkDescriptorSet descriptor_set = VK_NULL_HANDLE;
+    rendu::Tampon staging;
+    rendu::Tampon frame_uniform;
+    rendu::Tampon poses;
+    rendu::Tampon sky_cells;
+    rendu::Tampon weather;
+    std::vector<rendu::Tampon> release_list;
+    uint64_t sky_generation = UINT64_MAX;
+    bool timestamps_recorded = false;
+    bool recorded = false;
+};
+
+// A 1 × 1 one-layer array that stands in for images whose owners are not built yet (far map,
+// planets, creature tiles): the shaders sample it and see nothing.
+struct StandInImage {
+    FarMapImage image;
+    VkSampler sampler = VK_NULL_HANDLE;
+};
+
+struct RendererOptions {
+    // Small plain figure arrays instead of the painted pages (tests: the painted pages take
+    // seconds and hundreds of megabytes).
+    bool stand_in_figures = false;
+};
+
+struct Renderer {
+    ChunkMeshes meshes = make_chunk_meshes();
+    std::vector<world::ChunkKey> eviction_set;
+    std::array<FrameResources, kFrameSlots> frames;
+    std::vector<ActorPose> instances;
+    rendu::Tampon camera_meter;
+    StandInImage stand_in;
+    // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
+    std::optional<rendu::Tampon> horizon_buffer;
+    DrawRange horizon_range;
+    PipelineSet pipelines;
+    SampledArray material_pages;
+    SampledArray figure_color;
+    SampledArray figure_detail;
+    SampledArray tree_pages;
+    VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;
+    VkSampler linear_sampler = VK_NULL_HANDLE;
+    VkSampler nearest_sampler = VK_NULL_HANDLE;
+    VkSampler shadow_sampler = VK_NULL_HANDLE;
+    VkQueryPool query_pool = VK_NULL_HANDLE;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    float wave_mode = 0.0f;
+    float sun_w = 0.32f;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    // Frame-recording state.
+    CameraSample camera_sample;
+    FootprintHistory footprints;
+    uint64_t near_uploads = 0;
+    uint64_t close_uploads = 0;
+    float far_distance = 1'000'000.0f;
+    int32_t view_radius_setting = 5;
+};
+
+rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,
+                                        VkFormat format, const RendererOptions& options = {});
+rendu::Result<void> rebuild_world_gpu(Renderer& renderer, const rendu::Contexte& ctx, uint32_t width,
+                                      uint32_t height, VkFormat format);
+// Does not wait for the GPU: the caller has already waited.
+void destroy_renderer(Renderer& renderer, const rendu::Contexte& ctx);
+void write_frame_descriptors(Renderer& renderer, const rendu::Contexte& ctx);
+rendu::Result<VkSampler> create_clamp_sampler(const rendu::Contexte& ctx, VkFilter filter, bool compare);
+// True exactly when the variable is set and its trimmed value is "0".
+bool env_is_zero(const char* value);
+
+// Takes in the update's chunk changes: evictions leave the queue and the GPU (their buffers join the
+// slot's release list); a remesh of a resident chunk goes to the front of the queue, a mesh for a
+// queued chunk replaces it in place, others join the back. The update's lists are emptied.
+void apply_view_update(Renderer& renderer, FrameResources& slot, StreamingUpdate& update);
+
+// Records one frame into `cmd` (already begun) for frame slot `slot`, ending with the target image
+// in colour-attachment layout.
+rendu::Result<RenderStats> render_frame(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
+                                        VkCommandBuffer cmd, VkImage target, VkImageView target_view,
+                                        const SceneInput& scene, StreamingUpdate& update);
+
+}  // namespace mf::gpu

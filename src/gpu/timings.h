@@ -1,0 +1,41 @@
+#pragma once
+// GPU timings of a frame's passes, the camera-meter readback and offscreen frames.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "gpu/renderer.h"
+
+namespace mf::gpu {
+
+// The pass ending at timestamp k (1..14) is pass_names()[k - 1].
+const std::array<std::string_view, 14>& pass_names();
+
+// Fills the GPU fields of `stats` from raw ticks 0..14 and the period (ns per tick).
+void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& ticks, float period,
+                      RenderStats& stats);
+
+// Reads the slot's previous timestamps without waiting; leaves the fields absent when unavailable.
+void read_gpu_timings(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot, RenderStats& stats);
+
+// The four floats of the camera meter as the GPU last wrote them.
+rendu::Result<std::array<float, 4>> read_measured(const Renderer& renderer, const rendu::Contexte& ctx);
+
+// Begins a command buffer for one-time submission.
+VkResult begin_frame_commands(const rendu::Contexte& ctx, VkCommandBuffer cmd);
+
+// Renders one frame into `target` in slot 0, submits it and waits for the queue. With a readback
+// buffer, the colour (width × height × bytes per pixel) then the scene depth (32-bit floats) are
+// copied into it.
+rendu::Result<RenderStats> render_offscreen(Renderer& renderer, const rendu::Contexte& ctx,
+                                            const rendu::CibleRendu& target, const rendu::Tampon* readback,
+                                            StreamingUpdate& update, const SceneInput& scene);
+// The same with the showcase's longer view and no GPU fields.
+rendu::Result<RenderStats> render_offscreen_showcase(Renderer& renderer, const rendu::Contexte& ctx,
+                                                     const rendu::CibleRendu& target,
+                                                     const rendu::Tampon* readback, StreamingUpdate& update,
+                                                     const SceneInput& scene);
+
+}  // namespace mf::gpu

@@ -1,0 +1,321 @@
+#include "gpu/renderer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "../rendu/lavapipe.h"
+#include "gpu/timings.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "world/readiness.h"
+#include "world/streaming.h"
+#include "world/world.h"
+#include "world/world_kind.h"
+
+namespace mf::gpu {
+namespace {
+
+TEST(EnvIsZero, OnlyATrimmedZero) {
+    struct Case {
+        const char* value;
+        bool zero;
+    };
+    const Case cases[] = {{nullptr, false}, {"", false},   {"1", false},    {"00", false},
+                          {"0", true},      {" 0 ", true}, {"\t0\n", true}, {"0 1", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(env_is_zero(c.value), c.zero) << (c.value ? c.value : "unset");
+}
+
+TEST(GpuTimings, TicksBecomeMillisecondsPerPass) {
+    std::array<uint64_t, kTimestampsPerSlot> ticks{};
+    for (size_t i = 0; i < ticks.size(); ++i)
+        ticks[i] = i * 1'000'000;
+    RenderStats stats;
+    fill_gpu_timings(ticks, 1.0f, stats);
+    ASSERT_TRUE(stats.gpu_ms && stats.gpu_pass_ms && stats.gpu_passes);
+    EXPECT_FLOAT_EQ(*stats.gpu_ms, 14.0f);
+    EXPECT_EQ(*stats.gpu_pass_ms, (std::array<float, 3>{3.0f, 7.0f, 4.0f}));
+    for (float v : *stats.gpu_passes)
+        EXPECT_FLOAT_EQ(v, 1.0f);
+    EXPECT_EQ(pass_names()[0], "uploads");
+    EXPECT_EQ(pass_names()[13], "front_glass");
+
+    // A stretch that ends before it starts reads 0, and the whole frame stays non-negative.
+    ticks[5] = ticks[4] - 10;
+    fill_gpu_timings(ticks, 1.0f, stats);
+    EXPECT_EQ((*stats.gpu_passes)[4], 0.0f);
+    EXPECT_GT((*stats.gpu_passes)[5], 1.0f);
+    EXPECT_FLOAT_EQ(*stats.gpu_ms, 14.0f);
+}
+
+QueuedChunkMesh marked_mesh(int32_t cx, uint64_t mark) {
+    QueuedChunkMesh m;
+    m.key = {cx, 0};
+    m.mesh.cx = cx;
+    m.mesh.extra = mark;
+    return m;
+}
+
+TEST(ApplyViewUpdate, QueueOrderReplacementAndEviction) {
+    Renderer r;
+    FrameResources slot;
+    StreamingUpdate first;
+    for (int32_t cx : {1, 2, 3})
+        first.meshes.push_back(marked_mesh(cx, 10 + cx));
+    apply_view_update(r, slot, first);
+    EXPECT_TRUE(first.meshes.empty());
+
+    // A newer mesh of a queued chunk takes the older one's place; an evicted key leaves the queue.
+    StreamingUpdate second;
+    second.meshes.push_back(marked_mesh(2, 99));
+    second.evicted.push_back({3, 0});
+    apply_view_update(r, slot, second);
+    ASSERT_EQ(r.meshes.queue.size(), 2u);
+    EXPECT_EQ(r.meshes.queue[0].key, (world::ChunkKey{1, 0}));
+    EXPECT_EQ(r.meshes.queue[1].key, (world::ChunkKey{2, 0}));
+    EXPECT_EQ(r.meshes.queue[1].mesh.extra, 99u);
+    EXPECT_TRUE(r.eviction_set.empty());
+
+    // A remesh of a resident chunk jumps the queue, dropping its queued older mesh.
+    r.meshes.chunks[{5, 0}] = ChunkGpu{};
+    StreamingUpdate third;
+    third.meshes.push_back(marked_mesh(5, 7));
+    third.meshes.push_back(marked_mesh(5, 8));
+    apply_view_update(r, slot, third);
+    ASSERT_EQ(r.meshes.queue.size(), 3u);
+    EXPECT_EQ(r.meshes.queue[0].key, (world::ChunkKey{5, 0}));
+    EXPECT_EQ(r.meshes.queue[0].mesh.extra, 8u);
+
+    // Evicting a resident chunk without a buffer drops its entry.
+    StreamingUpdate fourth;
+    fourth.evicted.push_back({5, 0});
+    apply_view_update(r, slot, fourth);
+    EXPECT_FALSE(r.meshes.chunks.contains({5, 0}));
+    EXPECT_EQ(r.meshes.queue.size(), 2u);
+    EXPECT_TRUE(slot.release_list.empty());
+}
+
+bool write_png(const std::filesystem::path& path, uint32_t w, uint32_t h, const uint8_t* rgba) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < h; ++y)
+        png_write_row(png, const_cast<uint8_t*>(rgba + size_t(y) * w * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return true;
+}
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+Rgb mean_rows(const std::vector<uint8_t>& px, uint32_t w, uint32_t y0, uint32_t y1) {
+    Rgb m;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+        }
+    const double n = double(w) * (y1 - y0);
+    return {m.r / n, m.g / n, m.b / n};
+}
+
+class RendererTest : public rendu_test::LavapipeTest {};
+
+// A streamed Islands world seen from above its spawn: sky over land, on lavapipe with validation.
+TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
+    constexpr uint32_t kW = 320, kH = 180;
+    world::World w =
+        world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands, 3, 2);
+    const auto spawn = w.spawn_point;
+    StreamingUpdate update;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    for (;;) {
+        StreamingUpdate got = streaming_update_from(world::stream_world(w, spawn[0], spawn[1], spawn[2]));
+        for (auto& k : got.evicted)
+            update.evicted.push_back(k);
+        for (auto& m : got.meshes)
+            update.meshes.push_back(std::move(m));
+        if (got.horizon) update.horizon = std::move(got.horizon);
+        const auto [ready, total] = world::chunks_ready_around(w, spawn[0], spawn[1], spawn[2], 3);
+        if (total > 0 && ready == total) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ready << " of " << total << " chunks";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(update.meshes.empty());
+
+    auto made =
+        create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value()) << target.error().chain();
+    const uint64_t color_bytes = uint64_t(kW) * kH * target->bytes_per_pixel;
+    auto readback =
+        rendu::create_buffer(ctx(), color_bytes + uint64_t(kW) * kH * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    ASSERT_TRUE(readback.has_value()) << readback.error().chain();
+
+    // Looking across the island from above the spawn, a little downward, at midday.
+    SceneInput scene;
+    scene.eye = glm::vec3(spawn[0], spawn[1] + 14.0f, spawn[2]);
+    scene.target = scene.eye + glm::vec3(1.0f, -0.35f, 0.6f);
+    scene.fov_y = 1.2f;
+    scene.day_clock = 158.0f;  // the sun near its highest
+
+    // Uploads are bounded per frame: render until every mesh is resident.
+    std::optional<RenderStats> last;
+    for (int frame = 0; frame < 12; ++frame) {
+        scene.now = frame * 0.016;
+        auto stats = render_offscreen(r, ctx(), *target, &*readback, update, scene);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        last = *stats;
+        if (frame == 0) {
+            // The first measurement replaces the meter's start value (1, 0, 0, 0) with the goal.
+            auto first = read_measured(r, ctx());
+            ASSERT_TRUE(first.has_value());
+            EXPECT_GT((*first)[3], 0.0f) << "the exposure pass measured nothing";
+            EXPECT_NEAR((*first)[0], std::exp2((*first)[2]), 1e-3f * (*first)[0]);
+        }
+        if (stats->upload.queued == 0 && frame > 0) break;
+    }
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->upload.queued, 0u);
+    EXPECT_GT(last->upload.resident, 0u);
+    EXPECT_GT(last->visible_chunks, 0u);
+    EXPECT_GT(last->triangles, 0u);
+    EXPECT_EQ(last->fullscreen_passes, 3u);
+
+    if (ctx().timestamp_period > 0.0f) {
+        ASSERT_TRUE(last->gpu_ms && last->gpu_passes && last->gpu_pass_ms);
+        EXPECT_GE(*last->gpu_ms, 0.0f);
+        for (float v : *last->gpu_passes)
+            EXPECT_GE(v, 0.0f);
+        for (float v : *last->gpu_pass_ms)
+            EXPECT_GE(v, 0.0f);
+    } else {
+        EXPECT_FALSE(last->gpu_ms);
+    }
+    auto measured = read_measured(r, ctx());
+    ASSERT_TRUE(measured.has_value());
+    EXPECT_GT((*measured)[0], 0.0f);
+    EXPECT_GT((*measured)[3], 0.0f);
+
+    auto bytes = rendu::read_buffer_bytes(*readback, ctx(), color_bytes + uint64_t(kW) * kH * 4);
+    ASSERT_TRUE(bytes.has_value());
+    std::vector<uint8_t> px(bytes->begin(), bytes->begin() + color_bytes);
+    std::vector<float> depth(size_t(kW) * kH);
+    std::memcpy(depth.data(), bytes->data() + color_bytes, depth.size() * 4);
+
+    const auto dir = std::filesystem::temp_directory_path() / "mf_renderer_test";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(write_png(dir / "islands.png", kW, kH, px.data()));
+    if (const char* out = std::getenv("MF_RENDER_PNG")) {
+        EXPECT_TRUE(write_png(out, kW, kH, px.data()));
+    }
+
+    // Sky above: bright and bluish, at infinite depth.
+    const Rgb top = mean_rows(px, kW, 0, kH / 8);
+    EXPECT_GT(top.b, 120.0) << top.r << " " << top.g << " " << top.b;
+    EXPECT_GE(top.b, top.r);
+    EXPECT_EQ(depth[kW / 2], 0.0f);
+    // Land below: something drew there, nearer than the sky, and it is not sky-coloured.
+    const Rgb bottom = mean_rows(px, kW, kH - kH / 8, kH);
+    EXPECT_GT(depth[size_t(kH - 2) * kW + kW / 2], 0.0f);
+    const double diff = std::abs(top.r - bottom.r) + std::abs(top.g - bottom.g) + std::abs(top.b - bottom.b);
+    EXPECT_GT(diff, 30.0) << "bottom " << bottom.r << " " << bottom.g << " " << bottom.b;
+
+    rendu::destroy_buffer(*readback, ctx());
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
+    destroy_renderer(r, ctx());
+}
+
+// A new size replaces only the scene targets of both slots; frames at the new size still record
+// cleanly (the descriptor sets point at the new targets), and unchanged values change nothing.
+TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
+    auto made =
+        create_renderer(ctx(), 64, 36, offscreen_display_format, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    // Lavapipe is a CPU device: both shadow maps are 640 x 640.
+    EXPECT_TRUE(ctx().logiciel);
+    EXPECT_EQ(r.frames[0].near_shadow.width, 640u);
+    EXPECT_EQ(r.frames[1].far_shadow.height, 640u);
+    EXPECT_EQ(r.wave_mode, 0.0f);
+    EXPECT_EQ(r.query_pool != VK_NULL_HANDLE, ctx().timestamp_period > 0.0f);
+
+    const VkImage old_color = r.frames[1].scene_color.image;
+    const VkImage old_shadow = r.frames[1].near_shadow.image;
+    const VkPipeline old_terrain = r.pipelines.terrain;
+    ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 64, 36, offscreen_display_format).has_value());
+    EXPECT_EQ(r.frames[1].scene_color.image, old_color);
+
+    ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 96, 54, offscreen_display_format).has_value());
+    EXPECT_EQ(r.width, 96u);
+    EXPECT_EQ(r.height, 54u);
+    for (const FrameResources& f : r.frames) {
+        EXPECT_EQ(f.scene_color.width, 96u);
+        EXPECT_EQ(f.scene_depth.height, 54u);
+        EXPECT_EQ(f.depth_copy.width, 96u);
+    }
+    EXPECT_EQ(r.frames[1].near_shadow.image, old_shadow);
+    EXPECT_EQ(r.pipelines.terrain, old_terrain);
+
+    auto target = rendu::create_render_target(ctx(), 96, 54, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value());
+    // A far-terrain horizon mesh of one quad ahead of the camera is drawn by the horizon pass.
+    StreamingUpdate with_horizon;
+    world::HorizonMesh horizon;
+    for (auto [y, z] : {std::pair{60.0f, -50.0f}, {60.0f, 50.0f}, {100.0f, 50.0f}, {100.0f, -50.0f}})
+        horizon.vertices.push_back(world::MeshVertex{400.0f, y, z, -1, 0, 0, 0, 0, 1, 1.0f});
+    horizon.indices = {0, 1, 2, 0, 2, 3};
+    with_horizon.horizon = horizon;
+    SceneInput scene;
+    scene.eye = glm::vec3(0.0f, 80.0f, 0.0f);
+    scene.target = glm::vec3(1.0f, 80.0f, 0.0f);
+    auto stats = render_offscreen(r, ctx(), *target, nullptr, with_horizon, scene);
+    ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+    EXPECT_EQ(stats->visible_chunks, 0u);
+    EXPECT_EQ(stats->upload.meshes, 0u);
+    EXPECT_EQ(stats->horizon_triangles, 2u);
+    EXPECT_GT(stats->upload.horizon_bytes, 0u);
+    StreamingUpdate empty;
+    EXPECT_TRUE(stats->shadow_updated);
+    // The same view again: both shadow matrices are cached, so no shadow pass is recorded.
+    auto again = render_offscreen(r, ctx(), *target, nullptr, empty, scene);
+    ASSERT_TRUE(again.has_value()) << again.error().chain();
+    EXPECT_FALSE(again->shadow_updated);
+    EXPECT_LT(again->pipeline_binds, stats->pipeline_binds);
+
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
+    destroy_renderer(r, ctx());
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,181 @@
+#include "render_view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "gpu/renderer.h"
+#include "gpu/timings.h"
+#include "png_write.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+#include "world/readiness.h"
+#include "world/streaming.h"
+#include "world/world.h"
+
+namespace mf::tools {
+namespace {
+
+constexpr int32_t kViewRadius = 5;
+constexpr float kDayClock = 120.0f;
+// Frames drawn only to let the renderer's upload queue drain before the picture.
+constexpr int kMaxSettleFrames = 64;
+
+int failed(const std::string& what) {
+    std::fprintf(stderr, "worldtool: %s\n", what.c_str());
+    return 1;
+}
+
+// Folds one pump result into the update the renderer will take in: an eviction drops the
+// chunk's queued mesh, a later mesh replaces an earlier one.
+void merge_update(gpu::StreamingUpdate& into, gpu::StreamingUpdate&& next) {
+    for (const world::ChunkKey& key : next.evicted) {
+        std::erase_if(into.meshes, [&](const gpu::QueuedChunkMesh& m) { return m.key == key; });
+        into.evicted.push_back(key);
+    }
+    for (gpu::QueuedChunkMesh& mesh : next.meshes) {
+        std::erase_if(into.meshes, [&](const gpu::QueuedChunkMesh& m) { return m.key == mesh.key; });
+        into.meshes.push_back(std::move(mesh));
+    }
+    if (next.far_distance) into.far_distance = next.far_distance;
+}
+
+// As many world workers as the game starts by default.
+uint64_t worker_count() {
+    const unsigned cpus = std::thread::hardware_concurrency();
+    return std::max<uint64_t>(2, std::min<uint64_t>(cpus > 4 ? cpus - 4 : 0, 10));
+}
+
+gpu::SceneInput scene_for(const RenderRequest& r) {
+    constexpr float kRadians = 3.14159265f / 180.0f;
+    const float yaw = r.yaw_degrees * kRadians;
+    const float pitch = std::clamp(r.pitch_degrees, -89.0f, 89.0f) * kRadians;
+    const glm::vec3 dir{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+    gpu::SceneInput scene;
+    scene.eye = {r.x, r.y, r.z};
+    scene.target = scene.eye + dir;
+    scene.day_clock = kDayClock;
+    return scene;
+}
+
+struct Targets {
+    const rendu::Contexte& ctx;
+    std::optional<rendu::CibleRendu> colour;
+    std::optional<rendu::Tampon> readback;
+    ~Targets() {
+        if (readback) rendu::destroy_buffer(*readback, ctx);
+        if (colour) {
+            vkDestroyImageView(ctx.device, colour->view, nullptr);
+            vkDestroyImage(ctx.device, colour->image, nullptr);
+            rendu::free_device_memory(ctx, colour->memory);
+        }
+    }
+};
+
+}  // namespace
+
+int run_render(const RenderRequest& request, const std::string& out) {
+    using Clock = std::chrono::steady_clock;
+    auto context = rendu::create_vulkan_context(request.software, {}, {});
+    if (!context) return failed(context.error().chain());
+    const rendu::Contexte& ctx = **context;
+    std::printf("adapter: %s%s\n", ctx.appareil.c_str(), ctx.logiciel ? " (software)" : "");
+
+    const auto built = Clock::now();
+    auto renderer = gpu::create_renderer(ctx, request.width, request.height, VK_FORMAT_R8G8B8A8_UNORM);
+    if (!renderer) return failed(renderer.error().chain());
+    const double build_s = std::chrono::duration<double>(Clock::now() - built).count();
+    struct RendererGuard {
+        gpu::Renderer& r;
+        const rendu::Contexte& ctx;
+        ~RendererGuard() {
+            vkDeviceWaitIdle(ctx.device);
+            gpu::destroy_renderer(r, ctx);
+        }
+    } renderer_guard{*renderer, ctx};
+
+    Targets targets{ctx, {}, {}};
+    auto colour =
+        rendu::create_render_target(ctx, request.width, request.height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!colour) return failed(colour.error().chain());
+    targets.colour = *colour;
+    const uint64_t pixels = uint64_t{request.width} * request.height;
+    auto readback =
+        rendu::create_buffer(ctx, pixels * 4 + pixels * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!readback) return failed(readback.error().chain());
+    targets.readback = *readback;
+
+    // Stream around the point until the whole disc is ready.
+    const auto streamed = Clock::now();
+    world::World world = world::World::create(request.seed, world::ForestGenerator::Models,
+                                              world::WorldKind::Islands, kViewRadius, worker_count());
+    gpu::StreamingUpdate update;
+    std::pair<uint64_t, uint64_t> ready{0, 1};
+    for (;;) {
+        merge_update(update,
+                     gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
+        ready = world::chunks_ready_around(world, request.x, request.y, request.z, kViewRadius);
+        if (ready.first >= ready.second) break;
+        if (std::chrono::duration<double>(Clock::now() - streamed).count() > request.ready_timeout_seconds) {
+            std::fprintf(stderr,
+                         "worldtool: streaming not done after %.0f s (%llu of %llu chunks); drawing anyway\n",
+                         request.ready_timeout_seconds, static_cast<unsigned long long>(ready.first),
+                         static_cast<unsigned long long>(ready.second));
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // One last pump picks up meshes finished since the readiness check.
+    merge_update(update,
+                 gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
+    const double stream_s = std::chrono::duration<double>(Clock::now() - streamed).count();
+
+    const gpu::SceneInput scene = scene_for(request);
+    gpu::StreamingUpdate none;
+    // Let the upload queue drain first, so the picture shows every streamed chunk.
+    int settle = 0;
+    for (gpu::StreamingUpdate* next = &update; settle < kMaxSettleFrames; ++settle, next = &none) {
+        auto stats = gpu::render_offscreen(*renderer, ctx, *targets.colour, nullptr, *next, scene);
+        if (!stats) return failed(stats.error().chain());
+        if (stats->upload.queued == 0) break;
+    }
+
+    double total_ms = 0.0;
+    gpu::RenderStats last;
+    for (uint32_t i = 0; i < request.frames; ++i) {
+        const auto start = Clock::now();
+        auto stats = gpu::render_offscreen(*renderer, ctx, *targets.colour, &*targets.readback, none, scene);
+        if (!stats) return failed(stats.error().chain());
+        total_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        last = *stats;
+    }
+
+    auto bytes = rendu::read_buffer_bytes(*targets.readback, ctx, pixels * 4);
+    if (!bytes) return failed(bytes.error().chain());
+    RgbImage image{static_cast<int32_t>(request.width), static_cast<int32_t>(request.height), {}};
+    image.pixels.reserve(pixels * 3);
+    for (uint64_t p = 0; p < pixels; ++p)
+        image.pixels.insert(image.pixels.end(), bytes->begin() + static_cast<std::ptrdiff_t>(p * 4),
+                            bytes->begin() + static_cast<std::ptrdiff_t>(p * 4 + 3));
+    if (auto written = write_png(image, out); !written) return failed(written.error().chain());
+
+    std::printf(
+        "%s: %ux%u px, renderer built in %.1f s, %llu of %llu chunks ready after %.1f s, %d settle "
+        "frame(s)\n",
+        out.c_str(), request.width, request.height, build_s, static_cast<unsigned long long>(ready.first),
+        static_cast<unsigned long long>(ready.second), stream_s, settle);
+    std::printf("frames %u, mean %.1f ms (CPU wall clock per offscreen frame)", request.frames,
+                total_ms / std::max<uint32_t>(request.frames, 1));
+    if (last.gpu_ms) std::printf(", GPU %.1f ms", *last.gpu_ms);
+    std::printf(", resident chunks %llu, visible %u, triangles %llu, draw calls %llu\n",
+                static_cast<unsigned long long>(last.upload.resident), last.visible_chunks,
+                static_cast<unsigned long long>(last.triangles),
+                static_cast<unsigned long long>(last.draw_calls));
+    return 0;
+}
+
+}  // namespace mf::tools

@@ -1,0 +1,25 @@
+#pragma once
+// worldtool render: one view of a streamed world, drawn offscreen by the game's renderer.
+#include <cstdint>
+#include <string>
+
+namespace mf::tools {
+
+struct RenderRequest {
+    uint64_t seed = 0;
+    float x = 0.0f;
+    float y = 100.0f;
+    float z = 0.0f;
+    float yaw_degrees = 0.0f;    // 0 looks toward −z, 90 toward +x
+    float pitch_degrees = 0.0f;  // positive looks up
+    uint32_t width = 1280;
+    uint32_t height = 720;
+    uint32_t frames = 1;
+    bool software = false;
+    double ready_timeout_seconds = 300.0;
+};
+
+// Writes the PNG and prints what was drawn; the process exit code.
+int run_render(const RenderRequest& request, const std::string& out);
+
+}  // namespace mf::tools
