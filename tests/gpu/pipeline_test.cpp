@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -538,13 +540,13 @@ protected:
         vkUpdateDescriptorSets(c.device, uint32_t(writes.size()), writes.data(), 0, nullptr);
     }
 
-    // The grey scene colour and a scene depth of 0.5, both ready to be sampled.
-    void record_scene(VkCommandBuffer cmd) {
+    // A uniform scene colour and scene depth (0.18 grey at depth 0.5 by default), ready to be sampled.
+    void record_scene(VkCommandBuffer cmd, float grey_level = 0.18f, float scene_depth = 0.5f) {
         constexpr auto color_aspect = VK_IMAGE_ASPECT_COLOR_BIT;
         constexpr auto depth_aspect = VK_IMAGE_ASPECT_DEPTH_BIT;
         image_barrier(cmd, scene_color_.image, color_aspect, VK_IMAGE_LAYOUT_UNDEFINED,
                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-        const VkClearColorValue grey{{0.18f, 0.18f, 0.18f, 1.0f}};
+        const VkClearColorValue grey{{grey_level, grey_level, grey_level, 1.0f}};
         const VkImageSubresourceRange color_range{color_aspect, 0, 1, 0, 1};
         vkCmdClearColorImage(cmd, scene_color_.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &grey, 1,
                              &color_range);
@@ -552,7 +554,7 @@ protected:
                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
         image_barrier(cmd, scene_depth_.image, depth_aspect, VK_IMAGE_LAYOUT_UNDEFINED,
                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-        const VkClearDepthStencilValue half{0.5f, 0};
+        const VkClearDepthStencilValue half{scene_depth, 0};
         const VkImageSubresourceRange depth_range{depth_aspect, 0, 1, 0, 1};
         vkCmdClearDepthStencilImage(cmd, scene_depth_.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &half, 1,
                                     &depth_range);
@@ -612,6 +614,23 @@ protected:
         memory_barrier(cmd);
     }
 
+    // Runs the exposure pass once over a uniform scene from the given meter start; answers `measured`.
+    std::array<float, 4> measure(const mf::gpu::Frame& frame, std::array<float, 4> start, float grey_level,
+                                 float scene_depth) {
+        write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
+        write(meter_, std::span(reinterpret_cast<const uint8_t*>(start.data()), sizeof start));
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            record_scene(cmd, grey_level, scene_depth);
+            dispatch_exposure(cmd);
+        });
+        EXPECT_TRUE(ran.has_value()) << ran.error().chain();
+        std::array<float, 4> out{};
+        auto bytes = rendu::read_buffer_bytes(meter_, ctx(), 16);
+        EXPECT_TRUE(bytes.has_value());
+        if (bytes) std::memcpy(out.data(), bytes->data(), 16);
+        return out;
+    }
+
     mf::gpu::PipelineSet set_;
     std::vector<rendu::Tampon> buffers_;
     std::vector<rendu::CibleRendu> targets_;
@@ -622,6 +641,54 @@ protected:
     VkDescriptorPool pool_ = VK_NULL_HANDLE;
     VkDescriptorSet ds_ = VK_NULL_HANDLE;
 };
+
+float smooth_step(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float mix(float a, float b, float t) {
+    return a * (1.0f - t) + b * t;
+}
+
+// What the exposure pass measures over a scene of one grey level and one depth: every sample falls
+// in one histogram bin, so the percentile window's mean is that bin's centre.
+struct UniformMeasurement {
+    float scene_ev;
+    float goal;
+    float count;
+};
+
+UniformMeasurement uniform_measurement(float grey_level, float scene_depth, const mf::gpu::Frame& frame) {
+    constexpr float bins_per_stop = 7.1111f;
+    const float y = grey_level * 0.2126f + grey_level * 0.7152f + grey_level * 0.0722f;
+    const float bin =
+        std::trunc(std::clamp((std::log2(std::max(y, 6.1e-5f)) + 14.0f) * bins_per_stop, 0.0f, 127.0f));
+    float n = 0.0f;
+    for (int k = 0; k < 32 * 24; ++k) {
+        const float u = (float(k % 32) + 0.5f) / 32.0f;
+        const float v = (float(k / 32) + 0.5f) / 24.0f;
+        const float a = std::hypot((u - 0.5f) * 1.55f, (v - 0.54f) * 1.3f);
+        n += scene_depth == 0.0f ? 1.0f : std::trunc(9.0f - 6.0f * smooth_step(0.03f, 0.9f, a));
+    }
+    const float ev = (bin + 0.5f) / bins_per_stop - 14.0f;
+    const float day = smooth_step(-0.17f, 0.19f, frame.sun.y);
+    const float overcast = smooth_step(0.38f, 1.0f, frame.weather.x);
+    const float gray = mix(0.062f, 0.218f, day) * mix(1.0f, 0.71f, overcast * day);
+    const float lower = mix(-0.4f, 0.25f, day);
+    const float upper = mix(1.72f, 1.69f, day) - day * (0.31f * overcast + 0.15f * frame.weather.w);
+    return {ev, std::clamp(std::log2(gray) - ev, lower, upper), n};
+}
+
+mf::gpu::Frame exposure_frame(float sun_y, glm::vec4 weather, glm::vec4 camera_light, float tone_z) {
+    mf::gpu::Frame frame{};
+    frame.view_projection = glm::mat4(1.0f);
+    frame.sun = glm::vec4(0.0f, sun_y, 0.0f, 0.32f);
+    frame.weather = weather;
+    frame.camera_light = camera_light;
+    frame.tone = glm::vec4(1.0f, 0.0f, tone_z, 0.0f);
+    return frame;
+}
 
 // A uniform grey scene is measured by the exposure pass and turned into an even display image.
 TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
@@ -641,10 +708,20 @@ TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
     ASSERT_TRUE(measured_bytes.has_value());
     float measured[4];
     std::memcpy(measured, measured_bytes->data(), 16);
-    // Middle grey needs no exposure change; the first measurement is taken as it is.
-    EXPECT_NEAR(measured[0], 1.0f, 0.01f);
-    EXPECT_NEAR(measured[1], std::log2(0.18f), 0.01f);
-    EXPECT_EQ(measured[2], 1.0f);
+    // The all-zero frame is at sunset (sun y = 0, day = 0.458) under a clear sky: 0.18 grey lies in the
+    // bin centred at -2.539 stops, above that hour's grey, so the goal is held at its lower bound
+    // mix(-0.4, 0.25, day) = -0.102. The first measurement takes the goal as it is.
+    mf::gpu::Frame zero_frame{};
+    const auto expected = uniform_measurement(0.18f, 0.5f, zero_frame);
+    EXPECT_NEAR(expected.goal, -0.102f, 0.001f);
+    EXPECT_NEAR(measured[0], std::exp2(expected.goal), 1e-3f);
+    EXPECT_NEAR(measured[0], 0.9317f, 1e-3f);
+    EXPECT_NEAR(measured[1], std::exp2(expected.scene_ev), 1e-4f);
+    EXPECT_NEAR(measured[2], expected.goal, 1e-4f);
+    // Centre-weighted ground samples count 3 to 9 times each.
+    EXPECT_NEAR(measured[3], expected.count, 12.0f);
+    EXPECT_GT(measured[3], 3.0f * 768.0f);
+    EXPECT_LT(measured[3], 9.0f * 768.0f);
 
     auto pixels = rendu::read_buffer_bytes(readback_, ctx(), target_size * target_size * 4);
     ASSERT_TRUE(pixels.has_value());
@@ -655,6 +732,62 @@ TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
     for (size_t i = 0; i < pixels->size(); i += 4) {
         ASSERT_EQ(std::memcmp(p + i, p, 4), 0) << "pixel " << i / 4;
     }
+}
+
+// The exposure pass from a given meter state: the first measurement and camera cuts jump to the goal,
+// darkening and brightening close half the gap in ln 2 / 2.5 and ln 2 / 1.05 seconds, and other
+// dimensions and the lighting diagnostics keep an existing measurement.
+TEST_F(PipelineDraw, ExposureAdaptsTowardTheGoal) {
+    const float ln2 = std::log(2.0f);
+    const glm::vec4 clear{0.25f, 0.0f, 0.0f, 0.0f};
+    const glm::vec4 storm{1.0f, 0.0f, 0.0f, 1.0f};
+    struct Case {
+        const char* name;
+        float sun_y;
+        glm::vec4 weather;
+        glm::vec4 camera_light;  // z: time step, w: dimension
+        float tone_z;
+        float grey_level;
+        float scene_depth;
+        float start_offset;  // start exposure in stops relative to the goal
+        float start_count;   // the start meter's w
+        float expected_offset;
+        bool held;
+    };
+    const Case cases[] = {
+        {"first measurement", 1.0f, clear, {0, 0, 0.5f, 0}, 1.0f, 0.18f, 0.5f, 3.0f, 0.0f, 0.0f, false},
+        {"camera cut", 1.0f, clear, {0, 0, 0.0f, 0}, 1.0f, 0.18f, 0.5f, 2.0f, 100.0f, 0.0f, false},
+        {"darkening", 1.0f, clear, {0, 0, ln2 / 2.5f, 0}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 0.5f, false},
+        {"brightening", 1.0f, clear, {0, 0, ln2 / 1.05f, 0}, 1.0f, 0.18f, 0.5f, -1.0f, 100.0f, -0.5f, false},
+        {"dark scene in a storm", 1.0f, storm, {0, 0, 0.0f, 0}, 1.0f, 0.002f, 0.5f, 0.0f, 0.0f, 0.0f, false},
+        {"night sky", -1.0f, clear, {0, 0, 0.0f, 0}, 1.0f, 0.01f, 0.0f, 0.0f, 0.0f, 0.0f, false},
+        {"other dimension holds", 1.0f, clear, {0, 0, 0.0f, 2}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
+        {"other dimension, first", 1.0f, clear, {0, 0, 0.0f, 2}, 1.0f, 0.18f, 0.5f, 1.0f, 0.0f, 0.0f, false},
+        {"light diag 2 holds", 1.0f, clear, {0, 0, 0.0f, 0}, 5.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
+        {"light diag 1 measures", 1.0f, clear, {0, 0, 0.0f, 0}, 3.0f, 0.18f, 0.5f, 1.0f, 100.0f, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto frame = exposure_frame(c.sun_y, c.weather, c.camera_light, c.tone_z);
+        const auto expected = uniform_measurement(c.grey_level, c.scene_depth, frame);
+        const std::array<float, 4> start{std::exp2(expected.goal + c.start_offset), 0.5f, 7.0f,
+                                         c.start_count};
+        const auto m = measure(frame, start, c.grey_level, c.scene_depth);
+        if (c.held) {
+            EXPECT_EQ(m, start);
+            continue;
+        }
+        EXPECT_NEAR(std::log2(m[0]), expected.goal + c.expected_offset, 1e-3f);
+        EXPECT_NEAR(m[1], std::exp2(expected.scene_ev), 1e-4f * std::exp2(expected.scene_ev));
+        EXPECT_NEAR(m[2], expected.goal, 1e-4f);
+        EXPECT_NEAR(m[3], expected.count, 12.0f);
+    }
+    // The dark scenes reach the goal's ceiling: lowered by a storm at noon, 1.72 at night.
+    const auto storm_goal = uniform_measurement(0.002f, 0.5f, exposure_frame(1.0f, storm, {}, 1.0f)).goal;
+    EXPECT_NEAR(storm_goal, 1.69f - 0.31f - 0.15f, 1e-4f);
+    const auto night = uniform_measurement(0.01f, 0.0f, exposure_frame(-1.0f, clear, {}, 1.0f));
+    EXPECT_NEAR(night.goal, 1.72f, 1e-4f);
+    EXPECT_EQ(night.count, 768.0f) << "every sky sample weighs 1";
 }
 
 // Every graphics pipeline draws one covering triangle into targets of its formats: attachment
