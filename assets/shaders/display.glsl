@@ -33,8 +33,13 @@ vec3 cp_agx_teinte_k(vec3 c, float saturation) {
     return cp_oklab_inverse(lab);
 }
 
+// Set for targets whose format encodes sRGB on write (the preferred swapchain formats); the
+// conversion then stops at linear values so the colour is not encoded twice.
+layout(constant_id = 0) const bool target_encodes_srgb = false;
+
 vec3 cp_vers_srgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
+    if (target_encodes_srgb) return c;
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 

@@ -269,6 +269,17 @@ std::span<const GraphicsPipelineRow> graphics_pipeline_table() {
     return graphics_rows;
 }
 
+bool format_encodes_srgb(VkFormat format) {
+    switch (format) {
+        case VK_FORMAT_B8G8R8A8_SRGB:
+        case VK_FORMAT_R8G8B8A8_SRGB:
+        case VK_FORMAT_A8B8G8R8_SRGB_PACK32:
+            return true;
+        default:
+            return false;
+    }
+}
+
 PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format) {
     PipelineDesc desc;
     desc.color_count = row.color_count;
@@ -317,6 +328,12 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
         fragment_guard.module = *fragment;
         stages[stage_count++] = stage_info(VK_SHADER_STAGE_FRAGMENT_BIT, *fragment);
     }
+    // Constant 0 of the display conversion: an sRGB target encodes on write, so the shader must
+    // hand it linear values (modules without the constant ignore it).
+    const VkBool32 target_encodes_srgb = format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE;
+    const VkSpecializationMapEntry srgb_entry{0, 0, sizeof(VkBool32)};
+    const VkSpecializationInfo specialization{1, &srgb_entry, sizeof(VkBool32), &target_encodes_srgb};
+    if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
 
     const VertexInput input = vertex_input(desc.vertex_kind);
     VkPipelineVertexInputStateCreateInfo vertex_state{

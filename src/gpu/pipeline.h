@@ -56,6 +56,10 @@ enum class VertexKind : uint8_t { None = 0, Patch = 1, Terrain = 2, Model = 3 };
 enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
 
 // What one graphics pipeline is built from.
+// Whether writing to `format` applies the sRGB encoding (the display conversion then outputs linear
+// values).
+bool format_encodes_srgb(VkFormat format);
+
 struct PipelineDesc {
     uint32_t color_count = 1;  // 0: depth only
     VkFormat color_format = VK_FORMAT_UNDEFINED;

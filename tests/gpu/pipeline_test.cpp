@@ -841,3 +841,16 @@ TEST_F(PipelineDraw, EveryGraphicsPipelineDraws) {
 }
 
 }  // namespace
+
+// The display conversion stops at linear values exactly for targets that encode sRGB on write
+// (the preferred swapchain formats); unorm targets (offscreen frames) get encoded bytes.
+TEST(PipelineTable, DisplayConversionKnowsWhichTargetsEncodeSrgb) {
+    const std::pair<VkFormat, bool> cases[] = {
+        {VK_FORMAT_B8G8R8A8_SRGB, true},   {VK_FORMAT_R8G8B8A8_SRGB, true},
+        {VK_FORMAT_B8G8R8A8_UNORM, false}, {VK_FORMAT_R8G8B8A8_UNORM, false},
+        {mf::gpu::hdr_format, false},      {VK_FORMAT_A2B10G10R10_UNORM_PACK32, false},
+    };
+    for (const auto& [format, encodes] : cases) {
+        EXPECT_EQ(mf::gpu::format_encodes_srgb(format), encodes) << format;
+    }
+}
