@@ -47,7 +47,11 @@ std::atomic<uint64_t>& pipeline_bind_counter();
 // Writes timestamp k of the slot at the end of a stretch (k = 0 at the top of the pipe).
 void write_timestamp(const PassFrame& f, uint32_t k);
 
-// One synchronization2 image barrier over mip 0, layer 0.
+// One synchronization2 image barrier over `range`.
+void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range, VkImageLayout from,
+                   VkImageLayout to, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
+                   VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
+// The same over mip 0, layer 0.
 void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
                    VkImageLayout to, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
                    VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
