@@ -1,4 +1,5 @@
 #include "diag/crash_record.h"
+#include "diagb_support.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -15,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace mf::diag;
-
-std::string record_slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> archive_names(const fs::path& dir) {
     std::vector<std::string> names;
@@ -140,7 +134,7 @@ TEST_F(CrashRecordTest, ReportIsPendingAndArchived) {
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->summary, "second");
     EXPECT_EQ(pending_report_path(), crashes_ / "pending.json");
-    EXPECT_FALSE(record_slurp(crashes_ / "pending.json").ends_with("\n"));
+    EXPECT_FALSE(diagb::read_text(crashes_ / "pending.json").ends_with("\n"));
 
     const auto names = archive_names(crashes_);
     ASSERT_EQ(names.size(), 2u);
@@ -169,7 +163,7 @@ TEST_F(CrashRecordTest, SameProcessTwiceInOneSecondKeepsBothCopies) {
     if (names.size() == 2 && names[0].substr(0, 21) == names[1].substr(0, 21)) {
         std::vector<std::string> summaries;
         for (const auto& n : names)
-            summaries.push_back(parse_crash_record(record_slurp(crashes_ / n))->summary);
+            summaries.push_back(parse_crash_record(diagb::read_text(crashes_ / n))->summary);
         std::sort(summaries.begin(), summaries.end());
         EXPECT_EQ(summaries, (std::vector<std::string>{"one", "two"}));
     } else {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "diag/log.h"
 #include "platform/process.h"
@@ -22,11 +23,10 @@ namespace diagb {
 
 namespace fs = std::filesystem;
 
+// The file's text; empty when it is missing or unreadable.
 inline std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    auto text = mf::base::read_file_text(path);
+    return text && *text ? std::move(**text) : std::string();
 }
 
 inline std::vector<fs::path> files_in(const fs::path& dir, std::string_view prefix = "") {

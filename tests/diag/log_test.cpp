@@ -10,18 +10,12 @@
 #include <sstream>
 
 #include "base/log.h"
+#include "diagb_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace mf::diag;
-
-std::string slurp_log(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A private temporary service data folder, and standard output and error put back after each
 // test (open_log points them at the log).
@@ -75,7 +69,7 @@ TEST_F(LogFileTest, CapLetsTheCrossingLineThroughThenOnlyOneNoticeAndCrashLines)
     write_crash_line("still here");
     mf::base::log("[test] dropped ordinary line");
 
-    const std::string text = slurp_log(file);
+    const std::string text = diagb::read_text(file);
     ASSERT_TRUE(text.starts_with(crossing + std::string(log_cap_notice)));
     const std::string rest = text.substr(crossing.size() + log_cap_notice.size());
     EXPECT_TRUE(std::regex_match(rest, std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[CRASH\] still here\n)")))
@@ -101,7 +95,7 @@ TEST_F(LogFileTest, OrdinaryLinesGoThroughTheSinkWithTimeAndLabel) {
     mf::base::log("[test] already ended\n");
     std::fprintf(stderr, "from stderr\n");
     std::fflush(stderr);
-    const std::string text = slurp_log(file);
+    const std::string text = diagb::read_text(file);
     EXPECT_TRUE(std::regex_match(
         text, std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[main\] \[test\] hello\n)"
                          R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[main\] \[test\] already ended\nfrom stderr\n)")))
@@ -143,7 +137,7 @@ TEST_F(LogFileTest, LongCrashLineIsCutOnACharacterBoundaryAndKeepsItsLineEnd) {
         text += "\xC3\xA9";  // é
     write_crash_line(text);
     write_crash_line("next");
-    const std::string out = slurp_log(file);
+    const std::string out = diagb::read_text(file);
     const std::size_t first_end = out.find('\n');
     ASSERT_NE(first_end, std::string::npos);
     EXPECT_LE(first_end + 1, 1200u);

@@ -1,4 +1,5 @@
 #include "diag/markers.h"
+#include "diagb_support.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace mf::diag;
-
-std::string marker_slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A private temporary service data folder for each test.
 class RunMarkerTest : public ::testing::Test {
@@ -76,7 +70,7 @@ TEST_F(RunMarkerTest, MarkerRoundTripsAndReadsTheArrayForm) {
     ASSERT_TRUE(write_run_marker(path, m));
     EXPECT_EQ(read_run_marker(path), m);
     EXPECT_FALSE(fs::exists(sessions_ / "session-4242.tmp"));
-    const std::string text = marker_slurp(path);
+    const std::string text = diagb::read_text(path);
     EXPECT_LT(text.find("\"pid\""), text.find("\"started\""));
     EXPECT_LT(text.find("\"memory\""), text.find("\"updated\""));
     EXPECT_NE(text.find("\n  \"error\": null"), std::string::npos);
@@ -321,7 +315,7 @@ TEST_F(RunMarkerTest, OwnMarkerLifecycle) {
     EXPECT_EQ(m->panic, "first");
     EXPECT_EQ(m->error, std::string(4000, 'e'));
     EXPECT_EQ(m->memory, R"({"working_set_mib":5})");
-    EXPECT_EQ(marker_slurp(own_fatal_file_path()), "FATAL one\nFATAL two\n");
+    EXPECT_EQ(diagb::read_text(own_fatal_file_path()), "FATAL one\nFATAL two\n");
 
     remove_own_run_files();
     EXPECT_FALSE(fs::exists(session_marker_path(self)));
