@@ -1,5 +1,4 @@
 #include "diag/crash_record.h"
-#include "diagb_support.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+
+#include "diagb_support.h"
 
 namespace {
 

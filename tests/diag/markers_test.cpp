@@ -1,5 +1,4 @@
 #include "diag/markers.h"
-#include "diagb_support.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "diagb_support.h"
 
 namespace {
 
