@@ -336,6 +336,28 @@ struct PendingBuffer {
     }
 };
 
+// Creates the buffer of `pending` (no memory bound yet) and finds a memory type with `wanted`
+// among those it accepts.
+Result<std::pair<VkMemoryRequirements, uint32_t>> create_unbound_buffer(PendingBuffer& pending, uint64_t size,
+                                                                        VkBufferUsageFlags usage,
+                                                                        VkBufferCreateFlags flags,
+                                                                        VkMemoryPropertyFlags wanted) {
+    VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.flags = flags;
+    info.size = size;
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    if (VkResult r = vkCreateBuffer(pending.ctx.device, &info, nullptr, &pending.buffer); r != VK_SUCCESS) {
+        pending.buffer = VK_NULL_HANDLE;
+        return fail(r);
+    }
+    VkMemoryRequirements req{};
+    vkGetBufferMemoryRequirements(pending.ctx.device, pending.buffer, &req);
+    const auto type = find_memory_type(pending.ctx, req.memoryTypeBits, wanted);
+    if (!type) return fail(no_memory_type());
+    return std::pair{req, *type};
+}
+
 Result<Tampon> create_sparse_buffer(const Contexte& ctx, uint64_t size, VkBufferUsageFlags usage,
                                     const std::string& origin) {
     const uint64_t max = max_allocation_size();
@@ -345,19 +367,10 @@ Result<Tampon> create_sparse_buffer(const Contexte& ctx, uint64_t size, VkBuffer
                     " Mio) et pas de liaison éparse sur cet appareil \u2014 demandé par " + origin);
 
     PendingBuffer pending{ctx};
-    VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    info.flags = VK_BUFFER_CREATE_SPARSE_BINDING_BIT;
-    info.size = size;
-    info.usage = usage;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    if (VkResult r = vkCreateBuffer(ctx.device, &info, nullptr, &pending.buffer); r != VK_SUCCESS) {
-        pending.buffer = VK_NULL_HANDLE;
-        return fail(r);
-    }
-    VkMemoryRequirements req{};
-    vkGetBufferMemoryRequirements(ctx.device, pending.buffer, &req);
-    const auto type = find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (!type) return fail(no_memory_type());
+    auto made = create_unbound_buffer(pending, size, usage, VK_BUFFER_CREATE_SPARSE_BINDING_BIT,
+                                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (!made) return fail(made.error());
+    const auto [req, type] = *made;
 
     // Chunks as large as one allocation may be (at most 1 GiB), kept aligned.
     const uint64_t align = std::max<uint64_t>(req.alignment, 1);
@@ -372,7 +385,7 @@ Result<Tampon> create_sparse_buffer(const Contexte& ctx, uint64_t size, VkBuffer
         VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
         alloc.pNext = &flags;
         alloc.allocationSize = piece;
-        alloc.memoryTypeIndex = *type;
+        alloc.memoryTypeIndex = type;
         auto memory = allocate_device_memory(ctx, alloc, chunk_origin);
         if (!memory)
             return fail(std::move(memory.error()).with_context("allocation d'un morceau de tampon épars"));
@@ -428,18 +441,9 @@ Result<Tampon> create_buffer(const Contexte& ctx, uint64_t size, VkBufferUsageFl
     if (size > max_allocation_size() && !host_visible) return create_sparse_buffer(ctx, size, usage, origin);
 
     PendingBuffer pending{ctx};
-    VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    info.size = size;
-    info.usage = usage;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    if (VkResult r = vkCreateBuffer(ctx.device, &info, nullptr, &pending.buffer); r != VK_SUCCESS) {
-        pending.buffer = VK_NULL_HANDLE;
-        return fail(r);
-    }
-    VkMemoryRequirements req{};
-    vkGetBufferMemoryRequirements(ctx.device, pending.buffer, &req);
-    const auto type = find_memory_type(ctx, req.memoryTypeBits, wanted);
-    if (!type) return fail(no_memory_type());
+    auto made = create_unbound_buffer(pending, size, usage, 0, wanted);
+    if (!made) return fail(made.error());
+    const auto [req, type] = *made;
 
     VkDeviceMemory memory = VK_NULL_HANDLE;
     if (host_visible || req.size > SEUIL_SOUS || !suballocation_enabled()) {
@@ -447,13 +451,13 @@ Result<Tampon> create_buffer(const Contexte& ctx, uint64_t size, VkBufferUsageFl
         VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
         alloc.pNext = &flags;
         alloc.allocationSize = req.size;
-        alloc.memoryTypeIndex = *type;
+        alloc.memoryTypeIndex = type;
         auto dedicated = allocate_device_memory(ctx, alloc, origin);
         if (!dedicated) return fail(std::move(dedicated.error()).with_context("allocation d'un tampon"));
         memory = *dedicated;
         pending.memories.push_back(memory);
     } else {
-        auto slice = allocate_shared_slice(ctx, req.size, req.alignment, *type, origin);
+        auto slice = allocate_shared_slice(ctx, req.size, req.alignment, type, origin);
         if (!slice)
             return fail(std::move(slice.error()).with_context("allocation d'un tampon (bloc partagé)"));
         memory = slice->memory;

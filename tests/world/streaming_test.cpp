@@ -15,29 +15,15 @@
 #include "world/readiness.h"
 #include "world/world.h"
 
+#include "no_chunk_cache.h"
+
 namespace mf::world {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Keeps the chunk cache out of the user's settings folder while a test runs.
-class StreamTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* v = std::getenv("MORROWFEN_CHUNK_CACHE")) saved_ = v;
-        ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
-    }
-    void TearDown() override {
-        if (saved_)
-            ::setenv("MORROWFEN_CHUNK_CACHE", saved_->c_str(), 1);
-        else
-            ::unsetenv("MORROWFEN_CHUNK_CACHE");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using StreamTest = NoChunkCacheTest;
 
 // The test plays the workers: it reads the jobs the pump sends and answers them by hand.
 struct StreamFakeWorkers {

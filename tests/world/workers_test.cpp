@@ -13,28 +13,14 @@
 #include "world/readiness.h"
 #include "world/world.h"
 
+#include "no_chunk_cache.h"
+
 namespace mf::world {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps the chunk cache out of the user's settings folder while a test runs.
-class WorkersTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* v = std::getenv("MORROWFEN_CHUNK_CACHE")) saved_ = v;
-        ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
-    }
-    void TearDown() override {
-        if (saved_)
-            ::setenv("MORROWFEN_CHUNK_CACHE", saved_->c_str(), 1);
-        else
-            ::unsetenv("MORROWFEN_CHUNK_CACHE");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using WorkersTest = NoChunkCacheTest;
 
 Chunk workers_empty_chunk(uint64_t, ForestGenerator, int32_t cx, int32_t cz) {
     return Chunk(ChunkKey{cx, cz});
