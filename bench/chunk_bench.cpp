@@ -7,10 +7,10 @@
 #include <chrono>
 #include <vector>
 
-#include "world/chunk_build.h"
-#include "world/chunk_gen.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/gen/chunk_gen.h"
+#include "world/gen/world_kind.h"
+#include "world/mesh/chunk_build.h"
+#include "world/stream/world.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "world/readiness.h"
-#include "world/streaming.h"
-#include "world/world.h"
+#include "world/stream/readiness.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
 
 namespace {
 

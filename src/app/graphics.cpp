@@ -17,8 +17,8 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "world/streaming.h"
-#include "world/world.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
 
 namespace mf::app {
 

@@ -19,9 +19,9 @@
 
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
-#include "world/mesh.h"
-#include "world/pos.h"
-#include "world/sections.h"
+#include "world/core/pos.h"
+#include "world/mesh/chunk_build.h"
+#include "world/mesh/mesh.h"
 
 namespace rendu {
 struct Contexte;

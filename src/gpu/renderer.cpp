@@ -15,8 +15,8 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
-#include "world/streaming.h"
-#include "world/world.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
 
 namespace mf::gpu {
 

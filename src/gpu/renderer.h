@@ -17,7 +17,7 @@
 #include "gpu/texture.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
-#include "world/horizon.h"
+#include "world/far/horizon.h"
 
 namespace rendu {
 struct Contexte;

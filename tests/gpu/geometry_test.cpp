@@ -8,9 +8,9 @@
 
 #include "../rendu/lavapipe.h"
 #include "rendu/contexte.h"
-#include "world/chunk_build.h"
-#include "world/chunk_gen.h"
-#include "world/world.h"
+#include "world/gen/chunk_gen.h"
+#include "world/mesh/chunk_build.h"
+#include "world/stream/world.h"
 
 namespace mf::gpu {
 namespace {

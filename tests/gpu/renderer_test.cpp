@@ -15,10 +15,10 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
-#include "world/readiness.h"
-#include "world/streaming.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/readiness.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
 
 namespace mf::gpu {
 namespace {

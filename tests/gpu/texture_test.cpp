@@ -13,7 +13,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "world/block.h"
+#include "world/core/block.h"
 
 namespace mf::gpu {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/block.h"
+#include "world/core/block.h"
 
 #include <gtest/gtest.h>
 

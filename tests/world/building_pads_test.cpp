@@ -1,15 +1,15 @@
-#include "world/building_pads.h"
+#include "world/gen/building_pads.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "world/block_sinks.h"
-#include "world/chunk_gen.h"
-#include "world/column_cache.h"
-#include "world/sections.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/core/sections.h"
+#include "world/gen/block_sinks.h"
+#include "world/gen/chunk_gen.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

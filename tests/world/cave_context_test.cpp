@@ -1,4 +1,4 @@
-#include "world/cave_context.h"
+#include "world/caves/cave_context.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "world/column_cache.h"
-#include "world/world_kind.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/cell_feeds.h"
+#include "world/stream/cell_feeds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
-#include "world/chunk_build.h"
+#include "world/mesh/chunk_build.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <thread>
 
-#include "world/chunk_gen.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/gen/chunk_gen.h"
+#include "world/gen/world_kind.h"
+#include "world/mesh/forms_survey.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/chunk_cache.h"
+#include "world/stream/chunk_cache.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "world/chunk_gen.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/gen/chunk_gen.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/chunk_gen.h"
+#include "world/gen/chunk_gen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "world/column_cache.h"
-#include "world/sections.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/core/sections.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "world/sections.h"
+#include "world/core/sections.h"
 
 namespace mf::world {
 namespace {

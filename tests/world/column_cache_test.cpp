@@ -1,13 +1,13 @@
-#include "world/column_cache.h"
+#include "world/gen/column_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "world/column_generator.h"
-#include "world/settlements.h"
-#include "world/smooth_mode.h"
-#include "world/world_kind.h"
+#include "world/core/smooth_mode.h"
+#include "world/gen/column_generator.h"
+#include "world/gen/settlements.h"
+#include "world/gen/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "world/column_generator.h"
-#include "world/finite_map.h"
-#include "world/terrain_block.h"
-#include "world/world_kind.h"
+#include "world/gen/column_generator.h"
+#include "world/gen/terrain_block.h"
+#include "world/gen/world_kind.h"
+#include "world/relief/finite_map.h"
 
 namespace mf::world {
 namespace {

@@ -1,12 +1,12 @@
-#include "world/floor.h"
+#include "world/stream/floor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "world/extreme_relief.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/gen/world_kind.h"
+#include "world/relief/extreme_relief.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

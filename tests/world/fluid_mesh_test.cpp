@@ -1,4 +1,4 @@
-#include "world/fluid_mesh.h"
+#include "world/mesh/fluid_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "mesh_fixtures.h"
-#include "world/mesh.h"
+#include "world/mesh/mesh.h"
 
 namespace mf::world {
 namespace {

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "base/panic.h"
-#include "world/column_generator.h"
-#include "world/forest_density.h"
-#include "world/island_cells.h"
-#include "world/island_links.h"
-#include "world/world_kind.h"
+#include "world/gen/column_generator.h"
+#include "world/gen/forest_density.h"
+#include "world/gen/island_cells.h"
+#include "world/gen/island_links.h"
+#include "world/gen/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -1,11 +1,11 @@
-#include "world/lighting.h"
+#include "world/mesh/lighting.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "world/hell_map.h"
-#include "world/sections.h"
+#include "world/caves/hell_map.h"
+#include "world/core/sections.h"
 
 namespace mf::world {
 namespace {

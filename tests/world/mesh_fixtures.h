@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/lighting.h"
-#include "world/mesh.h"
-#include "world/sections.h"
+#include "world/core/sections.h"
+#include "world/mesh/lighting.h"
+#include "world/mesh/mesh.h"
 
 namespace mf::world::testing {
 

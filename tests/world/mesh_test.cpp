@@ -1,4 +1,4 @@
-#include "world/mesh.h"
+#include "world/mesh/mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "mesh_fixtures.h"
-#include "world/hell_map.h"
+#include "world/caves/hell_map.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/noise.h"
+#include "world/core/noise.h"
 
 #include <gtest/gtest.h>
 

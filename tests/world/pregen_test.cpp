@@ -1,4 +1,4 @@
-#include "world/pregen.h"
+#include "world/stream/pregen.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 
 #include "base/hash.h"
 #include "base/panic.h"
-#include "world/world.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

@@ -1,10 +1,10 @@
-#include "world/readiness.h"
+#include "world/stream/readiness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "world/world.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

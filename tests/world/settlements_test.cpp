@@ -1,12 +1,12 @@
-#include "world/settlements.h"
+#include "world/gen/settlements.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "world/column_generator.h"
-#include "world/terrain_hash.h"
-#include "world/world_kind.h"
+#include "world/core/terrain_hash.h"
+#include "world/gen/column_generator.h"
+#include "world/gen/world_kind.h"
 
 namespace mf::world {
 namespace {

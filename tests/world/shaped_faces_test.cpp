@@ -1,4 +1,4 @@
-#include "world/shaped_faces.h"
+#include "world/mesh/shaped_faces.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 
 #include "mesh_fixtures.h"
-#include "world/block_shape.h"
+#include "world/towns/block_shape.h"
 
 namespace mf::world {
 namespace {

@@ -1,15 +1,15 @@
-#include "world/spawn_point.h"
+#include "world/gen/spawn_point.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
-#include "world/hell.h"
-#include "world/island_cells.h"
-#include "world/moon.h"
-#include "world/planets.h"
-#include "world/world_kind.h"
+#include "world/caves/hell.h"
+#include "world/gen/island_cells.h"
+#include "world/gen/world_kind.h"
+#include "world/planets/moon.h"
+#include "world/planets/planets.h"
 
 namespace mf::world {
 namespace {

@@ -1,11 +1,11 @@
-#include "world/still_water.h"
+#include "world/mesh/still_water.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "mesh_fixtures.h"
-#include "world/mesh.h"
+#include "world/mesh/mesh.h"
 
 namespace mf::world {
 namespace {

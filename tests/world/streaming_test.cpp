@@ -1,4 +1,4 @@
-#include "world/streaming.h"
+#include "world/stream/streaming.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "world/far_radius.h"
-#include "world/readiness.h"
-#include "world/world.h"
-
 #include "no_chunk_cache.h"
+#include "world/stream/far_radius.h"
+#include "world/stream/readiness.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

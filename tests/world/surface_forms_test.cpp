@@ -1,10 +1,11 @@
-#include "world/surface_forms.h"
-
-#include "world/biome.h"
-#include "world/column.h"
-#include "world/column_cache.h"
+#include "world/gen/surface_forms.h"
 
 #include <gtest/gtest.h>
+
+#include "world/biomes/biome.h"
+#include "world/gen/column.h"
+#include "world/gen/column_cache.h"
+#include "world/mesh/forms_survey.h"
 
 namespace mf::world {
 namespace {

@@ -1,15 +1,15 @@
-#include "world/tree_fill.h"
+#include "world/gen/tree_fill.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 
-#include "world/block_sinks.h"
-#include "world/column_cache.h"
-#include "world/sections.h"
-#include "world/world.h"
-#include "world/world_kind.h"
+#include "world/core/sections.h"
+#include "world/gen/block_sinks.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/waterfalls.h"
+#include "world/mesh/waterfalls.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 #include "base/num.h"
 #include "mesh_fixtures.h"
-#include "world/block.h"
-#include "world/finite_map.h"
-#include "world/mesh.h"
-#include "world/world_kind.h"
+#include "world/core/block.h"
+#include "world/gen/world_kind.h"
+#include "world/mesh/mesh.h"
+#include "world/relief/finite_map.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/workers.h"
+#include "world/stream/workers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,9 @@
 #include <thread>
 
 #include "base/panic.h"
-#include "world/readiness.h"
-#include "world/world.h"
-
 #include "no_chunk_cache.h"
+#include "world/stream/readiness.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

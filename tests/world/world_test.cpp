@@ -1,15 +1,15 @@
-#include "world/world.h"
+#include "world/stream/world.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <variant>
 
-#include "world/changed_chunks.h"
-#include "world/column_cache.h"
-#include "world/floor.h"
-#include "world/workers.h"
-#include "world/world_kind.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/changed_chunks.h"
+#include "world/stream/floor.h"
+#include "world/stream/workers.h"
 
 namespace mf::world {
 namespace {

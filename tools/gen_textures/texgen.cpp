@@ -11,7 +11,7 @@
 #include "base/hash.h"
 #include "base/panic.h"
 #include "base/thread.h"
-#include "world/block.h"
+#include "world/core/block.h"
 
 namespace mf::texgen {
 namespace {

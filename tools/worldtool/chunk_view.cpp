@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/files.h"
-#include "world/chunk_build.h"
-#include "world/chunk_gen.h"
-#include "world/world.h"
+#include "world/gen/chunk_gen.h"
+#include "world/mesh/chunk_build.h"
+#include "world/stream/world.h"
 
 namespace mf::tools {
 namespace {
@@ -63,8 +63,7 @@ RgbImage draw_chunk_slice(const SliceRequest& request, SliceStats& stats) {
     std::vector<Chunk> chunks;
     chunks.reserve(static_cast<std::size_t>(request.count));
     for (int32_t i = 0; i < request.count; ++i)
-        chunks.push_back(
-            world::generate_chunk(request.seed, request.forest, request.cx0 + i, request.cz));
+        chunks.push_back(world::generate_chunk(request.seed, request.forest, request.cx0 + i, request.cz));
 
     const int32_t z = request.z.value_or(request.cz * world::kChunkSize + world::kChunkSize / 2);
     int32_t top = world::kMinY;

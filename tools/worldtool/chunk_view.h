@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "world/world.h"
 #include "png_write.h"
+#include "world/stream/world.h"
 
 namespace mf::tools {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "world/column_cache.h"
+#include "world/gen/column_cache.h"
 
 namespace mf::tools {
 namespace {

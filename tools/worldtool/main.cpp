@@ -18,8 +18,8 @@
 #include "chunk_view.h"
 #include "column_map.h"
 #include "render_view.h"
-#include "world/pos.h"
-#include "world/world_kind.h"
+#include "world/core/pos.h"
+#include "world/gen/world_kind.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "world/readiness.h"
-#include "world/streaming.h"
-#include "world/world.h"
+#include "world/stream/readiness.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
 
 namespace mf::tools {
 namespace {

@@ -1,0 +1,92 @@
+#pragma once
+// Services of the cave code: the cave record of one block column, the cells of the 4-block
+// cave lattice and their per-thread cache, the carved-level mask, the per-thread switch that
+// turns caves off, and cave mouths cut into Biomes columns.
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "world/core/pos.h"
+#include "world/gen/column.h"
+
+namespace mf::world {
+
+// The lining of a column's cave walls.
+enum class CaveStyle : uint8_t {
+    Bare = 0,
+    Dripping = 1,
+    Lush = 2,
+    Marbled = 3,
+    Muddy = 4,
+    Frozen = 5,
+    Deep = 6
+};
+
+// One lattice column of the cave grid: 53 levels (y = −60 … 148, 4 apart) of four fields.
+struct CaveCellEntry {
+    float tunnel_a = 0.0f;
+    float tunnel_b = 0.0f;
+    float chamber = 0.0f;
+    float cavern = 0.0f;
+};
+inline constexpr int kCaveCellLevels = 53;
+struct CaveCell {
+    std::array<CaveCellEntry, kCaveCellLevels> entries{};
+};
+using SharedCaveCell = std::shared_ptr<const CaveCell>;
+
+inline constexpr int32_t kCaveBottom = -57;
+
+// The cave record of one block column. The defaults carve nothing.
+struct CaveColumn {
+    std::optional<int32_t> lake_level;
+    std::optional<int32_t> water_line;
+    std::shared_ptr<const std::vector<float>> densities;
+    std::shared_ptr<const std::vector<uint8_t>> carved;
+    uint64_t seed = 0;
+    std::array<SharedCaveCell, 4> corners{};  // (cx, cz), (cx + 1, cz), (cx, cz + 1), (cx + 1, cz + 1)
+    float frac_x = 0.0f;
+    float frac_z = 0.0f;
+    bool has_cavern = false;
+    float cavern_centre = 0.0f;
+    float cavern_size = 0.0f;
+    bool ice_band = false;
+    int32_t ice_from = 0;
+    int32_t ice_to = 0;
+    bool moss_band = false;
+    int32_t moss_from = 0;
+    int32_t moss_to = 0;
+    int32_t top = std::numeric_limits<int32_t>::min();
+    int32_t bottom = kCaveBottom;
+    float chamber_weight = 0.0f;
+    int32_t floor_limit = std::numeric_limits<int32_t>::min();
+    int32_t shallow_from = std::numeric_limits<int32_t>::max();
+    float tunnel_width = 1.0f;
+    int32_t wet_cap = std::numeric_limits<int32_t>::max();
+    CaveStyle style = CaveStyle::Bare;
+};
+
+// The per-thread cached cave cell of lattice column (cx, cz).
+SharedCaveCell cave_cell_closure(uint64_t seed, int32_t cx, int32_t cz);
+
+// Computes the record's per-level densities and carved flags for the column at (x, z).
+void build_cave_mask(CaveColumn& record, int32_t x, int32_t z, int32_t surface);
+
+// The per-thread switch that makes cave records carve nothing (chunk-build timing).
+bool caves_off();
+void set_caves_off(bool off);
+
+// The generated overworld block at (x, y, z): the terrain block of `column` with caves carved.
+Block world_block_at(uint64_t seed, const Column& column, int32_t x, int32_t y, int32_t z);
+
+// The block that carving leaves at (x, y, z) of the record's column: air, water or a cave floor
+// kind, else `base`.
+Block cave_block_override(const CaveColumn& record, int32_t x, int32_t y, int32_t z, Block base);
+
+// May cut a cave mouth into a Biomes column.
+void apply_cave_mouths(uint64_t seed, int32_t x, int32_t z, Column& column);
+
+}  // namespace mf::world

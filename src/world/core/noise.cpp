@@ -1,0 +1,75 @@
+#include "world/core/noise.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/hash.h"
+#include "base/num.h"
+
+namespace mf::world {
+namespace {
+
+constexpr float kUnit24 = 5.9604645e-8f;  // 2^-24
+
+float smooth(float t) {
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Smoothstep between two single-precision edges; the width is formed in single precision.
+float smoothstep_edges(float e0, float e1, float v) {
+    const float width = e1 - e0;
+    const float t = std::clamp((v - e0) / width, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+int32_t wrapping_inc(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
+}
+
+}  // namespace
+
+uint32_t lattice_hash(uint64_t seed, int32_t x, int32_t z) {
+    uint64_t v = base::lattice_key(seed, x, z);
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    // The finaliser's last step does not touch the top 24 bits.
+    return static_cast<uint32_t>(v >> 40);
+}
+
+float lattice_unit(uint64_t seed, int32_t x, int32_t z) {
+    return static_cast<float>(lattice_hash(seed, x, z)) * kUnit24;
+}
+
+float value_noise(uint64_t seed, float x, float z) {
+    const int32_t ix = base::floor_to<int32_t>(x);
+    const int32_t iz = base::floor_to<int32_t>(z);
+    const float tx = std::clamp(x - static_cast<float>(ix), 0.0f, 1.0f);
+    const float tz = std::clamp(z - static_cast<float>(iz), 0.0f, 1.0f);
+    const float sx = smooth(tx);
+    const float sz = smooth(tz);
+    const int32_t ix1 = wrapping_inc(ix);
+    const int32_t iz1 = wrapping_inc(iz);
+    const float v00 = lattice_unit(seed, ix, iz);
+    const float v10 = lattice_unit(seed, ix1, iz);
+    const float v01 = lattice_unit(seed, ix, iz1);
+    const float v11 = lattice_unit(seed, ix1, iz1);
+    const float a0 = v00 + sx * (v10 - v00);
+    const float a1 = v01 + sx * (v11 - v01);
+    return a0 + sz * (a1 - a0);
+}
+
+float blend_noise_mask(uint64_t seed, float x, float z, float edge, float height) {
+    const float fl = value_noise(seed ^ 0xB0D30010ull, x / 17.0f, z / 17.0f);
+    const float ma = value_noise(seed ^ 0xB0D30011ull, x / 21.0f, z / 21.0f);
+    const float mb = value_noise(seed ^ 0xB0D30012ull, x / 6.0f, z / 6.0f);
+    const float m = 0.3f * mb + 0.7f * ma;
+    const float base = height + smoothstep_edges(0.0f, 0.3f, edge) * ((-4.0f * fl - 1.0f) - height);
+    const float w = (1.0f - smoothstep_edges(0.8f, 0.97f, edge)) *
+                    (smoothstep_edges(0.06f, 0.25f, edge) * smoothstep_edges(0.64f, 0.78f, m));
+    const float pa = value_noise(seed ^ 0xB0D30013ull, x / 31.0f, z / 31.0f);
+    const float pb = value_noise(seed ^ 0xB0D30014ull, x * 0.25f, z * 0.25f);
+    const float peak = 3.0f * pb + (13.0f * pa + 8.0f);
+    return base + w * std::max(0.0f, peak - base);
+}
+
+}  // namespace mf::world

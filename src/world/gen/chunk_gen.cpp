@@ -1,0 +1,152 @@
+#include "world/gen/chunk_gen.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "world/caves/cave_context.h"
+#include "world/caves/caves.h"
+#include "world/caves/hell.h"
+#include "world/core/sections.h"
+#include "world/gen/block_sinks.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/settlements.h"
+#include "world/gen/surface_forms.h"
+#include "world/gen/terrain_block.h"
+#include "world/gen/tree_fill.h"
+#include "world/gen/world_kind.h"
+#include "world/planets/moon.h"
+#include "world/planets/planets.h"
+#include "world/relief/finite_map.h"
+
+namespace mf::world {
+namespace {
+
+int32_t wrap14(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << 18) >> 18;
+}
+
+bool in_generator_frame(int32_t v) {
+    return v >= -8192 && v <= 8191;
+}
+
+std::size_t column_slot(const Chunk& chunk, int32_t x, int32_t z) {
+    return static_cast<std::size_t>((z - chunk.z0) * kChunkSide + (x - chunk.x0));
+}
+
+// Every bordered column from the terrain generator, with caves carved where allowed.
+void fill_columns(uint64_t seed, WorldKind kind, Chunk& chunk) {
+    // A Biomes world without a map limit repeats every 16,384 blocks, and keeps its caves away
+    // from the sea at the edge of each repeat.
+    const bool repeats = kind == WorldKind::Biomes && !map_limit_enabled(seed).has_value();
+    for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z) {
+        for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x) {
+            const Column col = sample_column_cached(seed, x, z);
+            chunk.heights[column_slot(chunk, x, z)] =
+                static_cast<int16_t>(std::clamp(col.height, -32768, 32767));
+            int32_t gx = x;
+            int32_t gz = z;
+            if (repeats && !(in_generator_frame(x) && in_generator_frame(z))) {
+                gx = wrap14(x);
+                gz = wrap14(z);
+            }
+            bool carve = (settlement_ground_packed(seed, gx, gz) & 1u) == 0;
+            if (repeats && std::max(std::abs(wrap14(x)), std::abs(wrap14(z))) >= 7833) carve = false;
+            const CaveColumn ctx = cave_section_context(seed, gx, gz, col);
+            const int32_t top = std::min(std::max(col.height, int32_t{col.water_level}), kMaxY + 1);
+            for (int32_t y = kMinY; y < top; ++y) {
+                Block b = terrain_block_at(col, seed, gx, y, gz);
+                if (carve) b = cave_block_override(ctx, gx, y, gz, b);
+                chunk.set_block({x, y, z}, b);
+            }
+        }
+    }
+}
+
+// Shaped blocks in the open cell above each surface: rock ramps and forms, snow layers.
+void place_surface_forms(uint64_t seed, Chunk& chunk) {
+    for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z) {
+        for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x) {
+            const int32_t h = chunk.heights[column_slot(chunk, x, z)];
+            if (h < -58 || h > kMaxY) continue;
+            if (chunk.block_at({x, h, z}) != Block::Air) continue;
+            std::array<int32_t, 9> around{};
+            for (int32_t i = 0; i < 9; ++i) {
+                const int32_t nx = x - 1 + i % 3;
+                const int32_t nz = z - 1 + i / 3;
+                const auto stored = chunk.height_at(nx, nz);
+                around[static_cast<std::size_t>(i)] =
+                    stored ? *stored : sample_column_cached(seed, nx, nz).height;
+            }
+            const Block below = chunk.block_at({x, h - 1, z});
+            const SurfaceForm form = surface_form(below, around);
+            if (!form.place) continue;
+            const BlockPos pos{x, h, z};
+            chunk.set_block(pos, form.code >= 218 ? Block::Snow : below);
+            chunk.aux.set(*chunk.cell_index(pos), form.code);
+        }
+    }
+}
+
+// Grass under a block that covers it becomes Dirt; written straight into the sections, so the
+// auxiliary bytes stay as they were.
+void uncover_grass(Chunk& chunk) {
+    const int32_t levels = chunk.top_y + 60;
+    for (int32_t i = 0; i < levels; ++i) {
+        const std::size_t slot = static_cast<std::size_t>(i) / kSectionLevels;
+        const std::size_t above_slot = static_cast<std::size_t>(i + 1) / kSectionLevels;
+        if (!chunk.blocks.has_section(slot) || !chunk.blocks.has_section(above_slot)) continue;
+        uint8_t* level = chunk.blocks.section_for_write(slot) +
+                         (static_cast<std::size_t>(i) % kSectionLevels) * kColumnCells;
+        const uint8_t* upper = chunk.blocks.section(above_slot) +
+                               (static_cast<std::size_t>(i + 1) % kSectionLevels) * kColumnCells;
+        for (std::size_t c = 0; c < kColumnCells; ++c) {
+            if (level[c] == block_id(Block::Grass) && !grass_stays_under(static_cast<Block>(upper[c])))
+                level[c] = block_id(Block::Dirt);
+        }
+    }
+}
+
+}  // namespace
+
+bool grass_stays_under(Block above) {
+    // Light-passing and thin kinds keep the grass alive.
+    return !is_opaque(above);
+}
+
+Chunk generate_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
+    Chunk chunk(ChunkKey{cx, cz});
+    chunk.heights.fill(0);
+    const WorldKind kind = world_kind_of_seed(seed);
+    switch (kind) {
+        case WorldKind::Hell:
+            hell_section_fill(seed, chunk);
+            return chunk;
+        case WorldKind::Moon:
+            fill_moon_chunk(seed, chunk);
+            return chunk;
+        case WorldKind::Islands:
+        case WorldKind::Biomes:
+            break;
+        default:
+            fill_planet_section(static_cast<uint8_t>(kind), seed, chunk);
+            return chunk;
+    }
+    fill_columns(seed, kind, chunk);
+    if (kind == WorldKind::Biomes) place_surface_forms(seed, chunk);
+
+    BlockSink sink = BlockSink::for_chunk(chunk);
+    fill_settlement_blocks(seed, sink);
+    if (settlements_enabled(seed)) {
+        BlockSink kept_off = sink.near_settlements(seed);
+        fill_trees(seed, forest, kept_off);
+    } else {
+        fill_trees(seed, forest, sink);
+    }
+
+    chunk.fix_branch_forms();
+    uncover_grass(chunk);
+    return chunk;
+}
+
+}  // namespace mf::world

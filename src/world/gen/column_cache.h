@@ -1,0 +1,47 @@
+#pragma once
+// The per-thread column cache: a small direct-mapped table in front of the settlement-aware
+// column of a seed, through which nearly every part of the program reads the ground.
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "world/gen/column.h"
+
+namespace mf::world {
+
+inline constexpr uint32_t kColumnCacheSlots = 4096;
+
+// The slot of (x, z): the products wrap modulo 2^32, the shift is logical. The seed does not
+// enter the slot.
+constexpr uint32_t column_cache_slot(int32_t x, int32_t z) {
+    return ((static_cast<uint32_t>(x) * 489905u ^ static_cast<uint32_t>(z) * 248439u) >> 7) & 0xfffu;
+}
+
+// The standard way to read the ground: the settlement-aware column of (x, z), cached per thread.
+Column sample_column_cached(uint64_t seed, int32_t x, int32_t z);
+
+// The cached column when `slot` holds exactly this seed, x and z.
+std::optional<Column> column_cache_lookup(uint32_t slot, uint64_t seed, int32_t x, int32_t z);
+
+// A per-call memo keyed by (x, z) for one seed.
+using ColumnMemo = std::unordered_map<uint64_t, Column>;
+Column cached_column_sample(ColumnMemo& memo, uint64_t seed, int32_t x, int32_t z);
+
+// Per-thread switches that bypass the cache on the calling thread: river planning sweeps
+// large areas once; single isolated samples must not displace the working set.
+void set_river_planning_switch(bool on);
+void set_uncached_sample_switch(bool on);
+
+// Raises the uncached-sample switch for its lifetime, restoring the previous state after.
+class UncachedSamples {
+public:
+    UncachedSamples();
+    ~UncachedSamples();
+    UncachedSamples(const UncachedSamples&) = delete;
+    UncachedSamples& operator=(const UncachedSamples&) = delete;
+
+private:
+    bool previous_;
+};
+
+}  // namespace mf::world

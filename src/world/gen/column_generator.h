@@ -1,0 +1,24 @@
+#pragma once
+// The natural column of a seed at block (x, z): the one place where the world kind of a seed
+// picks a generator, and the options of Islands-kind seeds laid over it.
+#include <cstdint>
+
+#include "world/gen/column.h"
+
+namespace mf::world {
+
+// Biomes worlds without a map limit repeat every 16384 blocks: coordinates outside
+// −8192..8191 are folded to 14 bits unless the seed has a map limit. The caller checks that
+// the seed is a Biomes world.
+void wrap_biomes_coordinates(uint64_t seed, int32_t& x, int32_t& z);
+
+// The natural column of the seed's world kind.
+Column generate_column(uint64_t seed, int32_t x, int32_t z);
+
+// The natural column with the Flat world type and the map limit of Islands-kind seeds applied.
+Column column_with_options(uint64_t seed, int32_t x, int32_t z);
+
+// The flat land of Flat worlds.
+Column flat_column();
+
+}  // namespace mf::world

@@ -1,0 +1,55 @@
+#include "world/gen/forest_density.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
+#include "world/gen/world_kind.h"
+#include "world/water/islands.h"
+
+namespace mf::world {
+
+float forest_density(uint64_t seed, int32_t x, int32_t z) {
+    const float X = static_cast<float>(x);
+    const float Z = static_cast<float>(z);
+    if (world_kind_of_seed(seed) != WorldKind::Biomes) {
+        const float a = value_noise(seed ^ 0x9571, 0.025f * X, 0.025f * Z);
+        const float b = value_noise(seed ^ 0xf12d, 0.009f * X, 0.009f * Z);
+        return smooth01((0.28f * a + 0.72f * b - 0.32f) / 0.38f);
+    }
+    float cover = 0.0f;
+    {
+        const IslandSample sample = island_at(seed, X, Z);
+        const IslandShape shape = island_shape(seed, sample);
+        const float t =
+            clamp01(shape.climate[2] +
+                    0.3f * (value_noise(seed ^ 0x5c11, 0.0021276595f * X, 0.0021276595f * Z) - 0.5f));
+        cover = blend_biome_params(shape, t, 1.0f).tree_cover;
+    }
+    const float a = value_noise(seed ^ 0xf12d, 0.011f * X, 0.011f * Z);
+    const float b = value_noise(seed ^ 0x9571, 0.025f * X, 0.025f * Z);
+    const float m = 0.55f + 0.75f * smooth01((0.7f * a + 0.3f * b - 0.25f) / 0.3999999762f);
+    const float d = clamp01(cover * m);
+    return std::max(d, 0.9f * island_link_proximity(seed, x, z));
+}
+
+float island_link_proximity(uint64_t seed, int32_t x, int32_t z) {
+    if (world_kind_of_seed(seed) != WorldKind::Biomes) return 0.0f;
+    const LinkCircles circles = island_link_points(seed);
+    if (!circles || circles->empty()) return 0.0f;
+    const float X = static_cast<float>(x);
+    const float Z = static_cast<float>(z);
+    float best = 0.0f;
+    for (const LinkCircle& c : *circles) {
+        const float ddx = X - c.x;
+        const float ddz = Z - c.z;
+        const float dist = std::sqrt(ddx * ddx + ddz * ddz);
+        const float value = 1.0f - smooth01((dist - 1.5f * c.r) / (0.5f * c.r));
+        // A value that is not a number counts as nothing.
+        if (value > best) best = value;
+    }
+    return best;
+}
+
+}  // namespace mf::world

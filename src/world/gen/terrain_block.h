@@ -1,0 +1,13 @@
+#pragma once
+// The natural terrain block at one height of a column, before caves, trees, decoration and
+// edits: surface, soil, strata, ores, water and ice, hanging roots and the map-limit rim.
+#include <cstdint>
+
+#include "world/core/block.h"
+#include "world/gen/column.h"
+
+namespace mf::world {
+
+Block terrain_block_at(const Column& column, uint64_t seed, int32_t x, int32_t y, int32_t z);
+
+}  // namespace mf::world

@@ -1,0 +1,81 @@
+#pragma once
+// The two facts about a seed that are not in the seed itself: the kind of world it makes and
+// the options its world was created with. Both live in process-wide registries keyed by seed,
+// written when a world is created or opened and read by every generator thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace mf::world {
+
+// One byte: 0–7 a planet (the byte is its planet kind), 8 Islands, 9 Biomes, 10 Hell, 11 Moon.
+enum class WorldKind : uint8_t { Islands = 8, Biomes = 9, Hell = 10, Moon = 11 };
+
+constexpr WorldKind planet_world_kind(uint8_t planet_kind) {
+    return static_cast<WorldKind>(planet_kind);
+}
+constexpr bool is_planet(WorldKind kind) {
+    return static_cast<uint8_t>(kind) <= 7;
+}
+
+enum class WorldType : uint8_t { Default = 0, Flat = 1, Islands = 2 };
+enum class Difficulty : uint8_t { Easy = 0, Normal = 1, Hard = 2 };
+enum class StartTime : uint8_t { Default = 0, Dawn = 1, Noon = 2, Sunset = 3, Night = 4 };
+enum class OreAbundance : uint8_t { Rare = 0, Normal = 1, Rich = 2 };
+
+// Which tree generator fills a world's forests.
+enum class ForestGenerator : uint8_t { Legacy = 0, Grovemark = 1, Models = 2 };
+
+// The options the player chose for a world. The defaults are those of a seed without
+// registered options.
+struct GeneratorOptions {
+    WorldType world_type = WorldType::Default;
+    std::optional<std::string> single_biome;
+    bool hell = true;
+    bool space = true;
+    bool structures = true;
+    bool caves = true;
+    std::optional<uint32_t> map_limit;
+    bool hostile_creatures = true;
+    bool day_cycle = true;
+    bool weather = true;
+    Difficulty difficulty = Difficulty::Normal;
+    StartTime start_time = StartTime::Default;
+    OreAbundance ores = OreAbundance::Normal;
+    bool starter_kit = false;
+    bool cities = false;
+
+    bool operator==(const GeneratorOptions&) const = default;
+};
+
+using SharedOptions = std::shared_ptr<const GeneratorOptions>;
+
+// Seeds of a world's Hell, Moon and planets, derived from its overworld seed.
+uint64_t hell_seed(uint64_t seed);
+uint64_t moon_seed(uint64_t seed);
+uint64_t planet_seed(uint64_t seed, uint8_t planet_kind);
+
+// Registers the options under the eleven seeds of the world (overworld, Hell, Moon, eight
+// planets) and sets the player's damage scale from the difficulty. Options equal to the
+// defaults store nothing.
+void register_world_settings(uint64_t seed, const GeneratorOptions& options);
+
+// The options of a seed: its registered ones, else the shared defaults. Never fails.
+SharedOptions world_settings_of_seed(uint64_t seed);
+
+// The options registered for the seed, or null when it has none (defaults read as none).
+SharedOptions registered_world_settings(uint64_t seed);
+
+void register_world_kind(uint64_t seed, WorldKind kind);
+WorldKind world_kind_of_seed(uint64_t seed);
+
+// Multiplies the damage the player takes; set from the difficulty at registration.
+float player_damage_scale();
+
+// Grows by one with every registration of settings or kind. Per-thread caches of values
+// derived from the registries keep it beside each entry so that a re-registered seed never
+// serves results computed under its old kind or options.
+uint64_t registry_generation();
+
+}  // namespace mf::world

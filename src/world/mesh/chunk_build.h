@@ -1,0 +1,55 @@
+#pragma once
+// The chunk build: one loaded chunk column turned into everything the main thread, the
+// renderer and the game keep for it (light record, terrain, water, glass and decoration
+// meshes). Pure with respect to the World; runs on worker threads, many at once.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "world/core/sections.h"
+#include "world/mesh/lighting.h"
+#include "world/mesh/mesh.h"
+
+namespace mf::world {
+
+// One surface decoration item of a chunk (a plant or prop the game can pick), 16 bytes.
+struct DecorationItem {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    uint32_t kind = 0;
+};
+static_assert(sizeof(DecorationItem) == 16);
+
+// What a world or remesh worker hands back for one chunk.
+struct BuiltChunk {
+    ChunkLight light;
+    // Directed faces of full blocks, grouped by direction and slice, then the solid mesh (shaped
+    // blocks other than Glass, lava, landmark floors) from face_starts[6] on.
+    MeshBuffers terrain;
+    FaceSlices face_slices;
+    MeshBuffers water;
+    MeshBuffers glass;
+    MeshBuffers decoration;
+    std::vector<DecorationItem> decoration_items;
+    int32_t cx = 0;
+    int32_t cz = 0;
+    // Left to the receiver; the build writes zero.
+    uint64_t extra = 0;
+    FaceStarts face_starts{};
+};
+
+// The chunk of key (cx, cz) built. `chunk` must be that key's chunk.
+BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk);
+
+// The lowest level the build meshes: one below the first level (from -60 up to top_y) that holds
+// a cell light or sight passes through, or a shaped cell, or that has no section; -60 at least.
+int32_t lowest_meshed_level(const Chunk& chunk);
+
+// The surface decoration of a chunk: a mesh and the list of items placed, nothing at the
+// chunk's no_decoration positions. `origin` is (cx * 24, lowest meshed level, cz * 24).
+std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t seed,
+                                                                             const BlockPos& origin,
+                                                                             const Chunk& chunk);
+
+}  // namespace mf::world

@@ -1,0 +1,156 @@
+#include "world/mesh/lighting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/hash.h"
+#include "world/caves/hell_map.h"
+#include "world/core/sections.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kLampPhaseSalt = 0x6C616D7050686173ull;
+
+// Glow of the two lamp kinds: lanterns (0) and torches (1), whose flame sits up the stick.
+LampLight make_lamp(Block block, const BlockPos& p) {
+    LampLight lamp;
+    lamp.block = block_id(block);
+    lamp.cell = {p.x, p.y, p.z};
+    lamp.direction = {0.0f, 1.0f, 0.0f};
+    const auto fx = static_cast<float>(p.x) + 0.5f;
+    const auto fz = static_cast<float>(p.z) + 0.5f;
+    if (block == Block::Torch) {
+        lamp.kind = 1;
+        lamp.color = {1.0f, 0.34f, 0.065f};
+        lamp.intensity = 22.0f;
+        lamp.radius = 13.0f;
+        lamp.base = {fx, static_cast<float>(p.y), fz};
+    } else {
+        // A lantern hangs from the top of its cell; its light sits just below the middle.
+        lamp.kind = 0;
+        lamp.color = {1.0f, 0.4f, 0.1f};
+        lamp.intensity = 18.0f;
+        lamp.radius = 11.0f;
+        lamp.base = {fx, static_cast<float>(p.y) + 1.0f, fz};
+    }
+    lamp.phase = base::unit_float(base::hash64(kLampPhaseSalt ^ static_cast<uint64_t>(p.y), p.x, p.z));
+    return lamp;
+}
+
+bool inner_column(std::size_t column) {
+    const std::size_t dx = column % kChunkSide;
+    const std::size_t dz = column / kChunkSide;
+    return dx >= 1 && dx <= kChunkSize && dz >= 1 && dz <= kChunkSize;
+}
+
+}  // namespace
+
+bool ChunkLight::blocks_at(int32_t x, int32_t y, int32_t z) const {
+    const int64_t dx = static_cast<int64_t>(x) - x0;
+    const int64_t dz = static_cast<int64_t>(z) - z0;
+    const int64_t dy = static_cast<int64_t>(y) - y0;
+    if (dx < 0 || dx >= kChunkSide || dz < 0 || dz >= kChunkSide || dy < 0) return false;
+    const auto word = static_cast<uint64_t>(dy) / 64;
+    if (word >= words_per_column) return false;
+    const auto column = static_cast<std::size_t>(dz * kChunkSide + dx);
+    return (blocking[column * words_per_column + word] >> (static_cast<uint64_t>(dy) % 64)) & 1u;
+}
+
+ChunkLight light_chunk(const Chunk& chunk) {
+    ChunkLight light;
+    light.x0 = chunk.x0;
+    light.y0 = chunk.y0;
+    light.z0 = chunk.z0;
+    // Levels from y0 up to the top, at least one.
+    const std::size_t levels =
+        std::clamp<int64_t>(static_cast<int64_t>(chunk.top_y) - chunk.y0 + 1, 1, kChunkLevels);
+    light.words_per_column = static_cast<uint32_t>((levels + 63) / 64);
+    light.blocking.assign(kColumnCells * light.words_per_column, 0);
+
+    std::array<int32_t, kColumnCells> highest;
+    highest.fill(-1);
+    std::vector<std::array<int32_t, 3>> lava;
+
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+        const std::size_t first_level = slot * kSectionLevels;
+        if (first_level >= levels) break;
+        const uint8_t* blocks = chunk.blocks.section(slot);
+        if (!blocks) continue;
+        const uint8_t* aux = chunk.aux.section(slot);
+        const std::size_t cells = std::min(kSectionLevels, levels - first_level) * kColumnCells;
+        for (std::size_t i = 0; i < cells; ++i) {
+            const auto block = static_cast<Block>(blocks[i]);
+            if (block == Block::Air) continue;
+            const std::size_t column = i % kColumnCells;
+            const auto level = static_cast<int32_t>(first_level + i / kColumnCells);
+            if (blocks_light(block, aux ? aux[i] : 0)) {
+                light.blocking[column * light.words_per_column + static_cast<std::size_t>(level) / 64] |=
+                    uint64_t{1} << (level % 64);
+                highest[column] = std::max(highest[column], level);
+                continue;
+            }
+            if (!inner_column(column)) continue;
+            if (block == Block::Lantern || block == Block::Torch || block == Block::Lava) {
+                const BlockPos p{chunk.x0 + static_cast<int32_t>(column % kChunkSide), chunk.y0 + level,
+                                 chunk.z0 + static_cast<int32_t>(column / kChunkSide)};
+                if (block == Block::Lava)
+                    lava.push_back({p.x, p.y, p.z});
+                else
+                    light.lamps.push_back(make_lamp(block, p));
+            }
+        }
+    }
+
+    for (std::size_t column = 0; column < kColumnCells; ++column) {
+        if (highest[column] < 0) {
+            light.ceilings[column] = static_cast<int16_t>(chunk.y0);
+            continue;
+        }
+        light.ceilings[column] = static_cast<int16_t>(chunk.y0 + highest[column] + 1);
+        const BlockPos under{chunk.x0 + static_cast<int32_t>(column % kChunkSide), chunk.y0 + highest[column],
+                             chunk.z0 + static_cast<int32_t>(column / kChunkSide)};
+        const uint32_t rgb = block_color(chunk.block_at(under));
+        light.column_colors[column] = {static_cast<uint8_t>(rgb & 0xFF),
+                                       static_cast<uint8_t>((rgb >> 8) & 0xFF),
+                                       static_cast<uint8_t>((rgb >> 16) & 0xFF)};
+    }
+
+    // The glow that matters is the lava nearest the surface: keep the highest cells.
+    std::reverse(lava.begin(), lava.end());
+    if (lava.size() > kMaxLavaGlow) lava.resize(kMaxLavaGlow);
+    light.lava_glow = std::move(lava);
+    return light;
+}
+
+float sky_exposure_at(const ChunkLight& light, const std::array<float, 3>& point,
+                      const std::array<float, 3>& normal) {
+    if (light.hell_tile) {
+        return hell_map_cell(*light.hell_tile, point[0] + 0.6f * normal[0], point[1] + 0.6f * normal[1],
+                             point[2] + 0.6f * normal[2]);
+    }
+    const float qx = point[0] + 0.501f * normal[0] - 0.5f;
+    const float qy = point[1] + 0.035f * normal[1];
+    const float qz = point[2] + 0.501f * normal[2] - 0.5f;
+    const float bx = std::floor(qx);
+    const float bz = std::floor(qz);
+    const float fx = qx - bx;
+    const float fz = qz - bz;
+    if (!std::isfinite(bx) || !std::isfinite(bz)) return 0.0f;
+    const int64_t cx = static_cast<int64_t>(bx) - light.x0;
+    const int64_t cz = static_cast<int64_t>(bz) - light.z0;
+    float sum = 0.0f;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 2; ++i) {
+            const int64_t x = cx + i;
+            const int64_t z = cz + k;
+            if (x < 0 || x >= kChunkSide || z < 0 || z >= kChunkSide) continue;
+            const auto h = static_cast<float>(light.ceilings[static_cast<std::size_t>(z * kChunkSide + x)]);
+            if (!(qy >= h - 0.002f)) continue;
+            sum += (i == 0 ? 1.0f - fx : fx) * (k == 0 ? 1.0f - fz : fz);
+        }
+    }
+    return sum;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,70 @@
+#pragma once
+// A chunk's light record: its lamps, its lava cells, which cells block light and, per column,
+// the lowest level open to the sky. The chunk build makes one per chunk; the renderer keeps it
+// for every chunk it holds and lights the scene and the terrain vertices from it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "world/core/block.h"
+
+namespace mf::world {
+
+struct Chunk;
+struct HellMapTile;
+
+// One light source of a chunk, 68 bytes.
+struct LampLight {
+    std::array<float, 3> color{};  // linear tint of the flame
+    float intensity = 0.0f;
+    float radius = 0.0f;
+    float phase = 0.0f;  // flicker phase in 0..1, fixed per cell
+    uint32_t block = 0;  // the Block that holds the lamp
+    uint32_t kind = 0;   // 1: the light sits 0.7 along `direction` from `base`
+    std::array<float, 3> direction{};
+    std::array<int32_t, 3> cell{};
+    std::array<float, 3> base{};
+};
+static_assert(sizeof(LampLight) == 68);
+
+inline constexpr std::size_t kMaxLavaGlow = 384;
+
+struct ChunkLight {
+    std::vector<LampLight> lamps;
+    // Positions of the chunk's Lava cells, highest first, at most kMaxLavaGlow.
+    std::vector<std::array<int32_t, 3>> lava_glow;
+    // One bit per cell of the 26 x 26 bordered columns from level -60 up to the chunk's top: column
+    // (z - z0) * 26 + (x - x0) holds words_per_column words, bit (y + 60) % 64 of word (y + 60) / 64.
+    std::vector<uint64_t> blocking;
+    uint32_t words_per_column = 1;
+    // Per column: one above the highest light-blocking cell (y0 when none blocks).
+    std::array<int16_t, 676> ceilings{};
+    int32_t x0 = 0;
+    int32_t y0 = -60;
+    int32_t z0 = 0;
+    // Per column: the map colour (red, green, blue) of the block under its ceiling.
+    std::array<std::array<uint8_t, 3>, 676> column_colors{};
+    // Set where the light comes from the Hell map instead of the sky; left empty by light_chunk.
+    std::shared_ptr<const HellMapTile> hell_tile;
+
+    // Whether the cell blocks light; cells outside the record block nothing.
+    bool blocks_at(int32_t x, int32_t y, int32_t z) const;
+};
+
+// Whether a cell holding `block` with auxiliary byte `aux` stops light.
+constexpr bool blocks_light(Block block, uint8_t aux) {
+    return aux <= 10 && is_opaque(block);
+}
+
+// The light record of a chunk. Lamps and lava are taken from the inner 24 x 24 columns only, so
+// that no lamp is listed by two chunks.
+ChunkLight light_chunk(const Chunk& chunk);
+
+// How much of the sky a point with normal n sees, 0..1: the bilinear share of the four columns
+// around it whose ceiling lies at or below it (the Hell map's level when the record carries one).
+float sky_exposure_at(const ChunkLight& light, const std::array<float, 3>& point,
+                      const std::array<float, 3>& normal);
+
+}  // namespace mf::world

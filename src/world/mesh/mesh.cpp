@@ -1,0 +1,366 @@
+#include "world/mesh/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/num.h"
+#include "base/panic.h"
+#include "world/caves/hell_map.h"
+#include "world/core/block.h"
+#include "world/core/sections.h"
+#include "world/mesh/fluid_mesh.h"
+#include "world/mesh/lighting.h"
+#include "world/mesh/shaped_faces.h"
+#include "world/mesh/still_water.h"
+
+namespace mf::world {
+
+namespace {
+
+// In-plane axes (u, v) and winding sign of each face axis.
+constexpr std::array<std::array<int, 2>, 3> kFaceAxes = {{{2, 1}, {0, 2}, {0, 1}}};
+constexpr std::array<int, 3> kFaceWinding = {-1, -1, 1};
+constexpr std::array<std::array<int32_t, 2>, 4> kCornerSigns = {{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+constexpr int32_t kMaxQuadHeight = 120;
+
+using BlockTable = std::array<bool, 256>;
+
+constexpr BlockTable block_table(std::initializer_list<Block> blocks) {
+    BlockTable t{};
+    for (const Block b : blocks)
+        t[block_id(b)] = true;
+    return t;
+}
+
+// Cells that never give faces from their own cell in the sweep.
+constexpr BlockTable kSkipped =
+    block_table({Block::Air, Block::Lantern, Block::Furnace, Block::Workbench, Block::WheatSprout,
+                 Block::WheatGreen, Block::WheatRipe, Block::Torch});
+
+// Neighbours towards which a solid block's face is drawn.
+constexpr BlockTable kSeeThrough = block_table(
+    {Block::Air, Block::Water, Block::Lantern, Block::Ladder, Block::Shutter, Block::HangingIron, Block::Rug,
+     Block::Branch, Block::BirchBranch, Block::Root, Block::Twig, Block::GoldTwig, Block::Furnace,
+     Block::Workbench, Block::WheatSprout, Block::WheatGreen, Block::WheatRipe, Block::Torch, Block::Lava});
+
+// Blocks that cast no ambient occlusion.
+constexpr BlockTable kNoOcclusion =
+    block_table({Block::Air,         Block::Glass,       Block::Water,     Block::Lantern, Block::Ladder,
+                 Block::Shutter,     Block::HangingIron, Block::Rug,       Block::Branch,  Block::BirchBranch,
+                 Block::Root,        Block::Twig,        Block::GoldTwig,  Block::Furnace, Block::Workbench,
+                 Block::WheatSprout, Block::WheatGreen,  Block::WheatRipe, Block::Torch,   Block::Lava});
+
+// Makes room for `extra` more vertices, keeping the growth geometric.
+void reserve_more(std::vector<MeshVertex>& out, std::size_t extra) {
+    const std::size_t needed = out.size() + extra;
+    if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+}
+
+bool in_table(const BlockTable& t, Block b) {
+    return t[block_id(b)];
+}
+
+bool is_leaves(Block b) {
+    return b == Block::Leaves || b == Block::GoldLeaves;
+}
+
+BlockPos moved_along(const BlockPos& p, int axis, int32_t amount) {
+    BlockPos q = p;
+    (axis == 0 ? q.x : (axis == 1 ? q.y : q.z)) += amount;
+    return q;
+}
+
+int32_t round_half_away(float v) {
+    if (v != v) return 0;
+    return base::saturating_cast<int32_t>(std::round(v));
+}
+
+struct SweepCell {
+    Block block = Block::Air;
+    uint8_t aux = 0;
+    bool inside = false;
+};
+
+SweepCell read_sweep_cell(const Chunk& chunk, const BlockPos& p) {
+    const auto index = chunk.cell_index(p);
+    if (!index) return {};
+    return {static_cast<Block>(chunk.blocks.get(*index)), chunk.aux.get(*index), true};
+}
+
+bool face_visible(const Chunk& chunk, Block block, const BlockPos& n, int d, int s) {
+    const SweepCell nb = read_sweep_cell(chunk, n);
+    if (in_table(kSeeThrough, nb.block)) return true;
+    if (is_leaves(nb.block)) return !is_leaves(block) && block != Block::Glass;
+    if (nb.block == Block::Glass) return block != Block::Glass;
+    if (!nb.inside || nb.aux == 0) return false;
+    const auto& axes = kFaceAxes[static_cast<std::size_t>(d)];
+    return !shape_covers_face(nb.aux, s > 0 ? 0 : 16, d, axes[0], axes[1]);
+}
+
+struct SweepPass {
+    int d = 0;
+    int s = 0;
+    int u = 0;
+    int v = 0;
+};
+
+struct SweepState {
+    const FaceSweepInput& in;
+    FaceMask& mask;
+    const FaceSweepOutput& out;
+    StillWater still;
+    uint32_t glass_tile = block_face_tile(Block::Glass, 1, 1);
+};
+
+float face_light(const SweepState& sw, const BlockPos& cell, const SweepPass& pass) {
+    std::array<float, 3> centre = {static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + 0.5f,
+                                   static_cast<float>(cell.z) + 0.5f};
+    const auto s = static_cast<float>(pass.s);
+    if (sw.in.hell_tile) {
+        centre[static_cast<std::size_t>(pass.d)] += 0.8f * s;
+        return hell_map_cell(*sw.in.hell_tile, centre[0], centre[1], centre[2]);
+    }
+    centre[static_cast<std::size_t>(pass.d)] += 0.5f * s;
+    std::array<float, 3> normal{0.0f, 0.0f, 0.0f};
+    normal[static_cast<std::size_t>(pass.d)] = s;
+    return sky_exposure_at(*sw.in.light, centre, normal);
+}
+
+void fill_mask_cell(SweepState& sw, const BlockPos& cell, const SweepPass& pass, FaceMaskCell& m) {
+    const Chunk& chunk = *sw.in.chunk;
+    const SweepCell c = read_sweep_cell(chunk, cell);
+    if (in_table(kSkipped, c.block)) return;
+    const bool first_pass = pass.d == 0 && pass.s > 0;
+    const bool levelled_water = c.block == Block::Water && c.aux >= 0xF1 && c.aux <= 0xF8;
+    if (c.block == Block::Lava || levelled_water) {
+        if (first_pass) mesh_fluid_cell(chunk, cell, c.block, *sw.out.water, *sw.out.solid);
+        return;
+    }
+    if (c.aux != 0) {
+        if (first_pass) {
+            draw_shaped_cell(chunk, cell, c.block, c.aux,
+                             c.block == Block::Glass ? *sw.out.glass : *sw.out.solid);
+        }
+        return;
+    }
+    if (c.block == Block::Water) {
+        still_water_faces(sw.still, chunk, cell, pass.d, pass.s, *sw.out.water);
+        return;
+    }
+    if (!is_solid(c.block)) return;
+    const BlockPos n = moved_along(cell, pass.d, pass.s);
+    if (!face_visible(chunk, c.block, n, pass.d, pass.s)) return;
+    m.tile = block_face_tile(c.block, pass.d, pass.s);
+    m.light = static_cast<uint8_t>(std::clamp(round_half_away(7.0f * face_light(sw, cell, pass)), 0, 255));
+    uint32_t ao = 0;
+    for (int i = 0; i < 4; ++i)
+        ao |= static_cast<uint32_t>(vertex_ao(chunk, n, pass.u, pass.v, i)) << (8 * i);
+    m.ao = ao;
+    m.present = true;
+}
+
+bool same_face(const FaceMaskCell& a, const FaceMaskCell& b) {
+    return b.present && a.tile == b.tile && a.ao == b.ao && a.light == b.light;
+}
+
+void emit_quad(SweepState& sw, const BlockPos& cell, const SweepPass& pass, const FaceMaskCell& m, int32_t w,
+               int32_t h) {
+    std::array<int32_t, 3> base = {cell.x, cell.y, cell.z};
+    if (pass.s > 0) base[static_cast<std::size_t>(pass.d)] += 1;
+    auto moved = [&](int32_t du, int32_t dv) {
+        std::array<int32_t, 3> c = base;
+        c[static_cast<std::size_t>(pass.u)] += du;
+        c[static_cast<std::size_t>(pass.v)] += dv;
+        return c;
+    };
+    QuadSource quad;
+    quad.corners = {moved(0, 0), moved(w, 0), moved(w, h), moved(0, h)};
+    quad.normal = {0, 0, 0};
+    quad.normal[static_cast<std::size_t>(pass.d)] = pass.s;
+    const auto fw = static_cast<float>(w);
+    const auto fh = static_cast<float>(h);
+    quad.uv = {{{0.0f, 0.0f}, {fw, 0.0f}, {fw, fh}, {0.0f, fh}}};
+    quad.tile = m.tile;
+    for (int i = 0; i < 4; ++i)
+        quad.values[static_cast<std::size_t>(i)] = ao_shade((m.ao >> (8 * i)) & 0xFF);
+    MeshBuffers& mesh = m.tile == sw.glass_tile ? *sw.out.glass : *sw.out.terrain;
+    const auto b = static_cast<uint32_t>(mesh.vertices.size());
+    push_quad_vertices(mesh.vertices, quad);
+    const uint32_t f = quad.values[0] + quad.values[2] > quad.values[1] + quad.values[3] ? 1 : 0;
+    if (pass.s == kFaceWinding[static_cast<std::size_t>(pass.d)]) {
+        mesh.indices.insert(mesh.indices.end(), {b, b + 1, b + (f | 2), b + f, b + 2, b + 3});
+    } else {
+        mesh.indices.insert(mesh.indices.end(), {b, b + (f | 2), b + 1, b + f, b + 3, b + 2});
+    }
+}
+
+// Greedy merge of the slice's mask: equal faces whose four occlusion levels agree grow into
+// rectangles at most 120 rows tall; any other face stays 1 x 1.
+void emit_slice(SweepState& sw, const BlockPos& slice_origin, const SweepPass& pass, int32_t eu, int32_t ev) {
+    FaceMask& mask = sw.mask;
+    auto at = [&](int32_t u, int32_t v) -> FaceMaskCell& {
+        return mask[static_cast<std::size_t>(v * eu + u)];
+    };
+    for (int32_t v = 0; v < ev; ++v) {
+        for (int32_t u = 0; u < eu;) {
+            const FaceMaskCell cell = at(u, v);
+            if (!cell.present) {
+                ++u;
+                continue;
+            }
+            const uint32_t a = cell.ao;
+            const bool uniform = (a & 0xFF) == (a >> 8 & 0xFF) && (a & 0xFF) == (a >> 16 & 0xFF) &&
+                                 (a & 0xFF) == (a >> 24 & 0xFF);
+            int32_t w = 1;
+            int32_t h = 1;
+            if (uniform) {
+                while (u + w < eu && same_face(cell, at(u + w, v)))
+                    ++w;
+                const int32_t max_h = std::min(ev - v, kMaxQuadHeight);
+                while (h < max_h) {
+                    bool row = true;
+                    for (int32_t k = 0; k < w && row; ++k)
+                        row = same_face(cell, at(u + k, v + h));
+                    if (!row) break;
+                    ++h;
+                }
+            }
+            for (int32_t dv = 0; dv < h; ++dv) {
+                for (int32_t du = 0; du < w; ++du)
+                    at(u + du, v + dv).present = false;
+            }
+            const BlockPos first = moved_along(moved_along(slice_origin, pass.u, u), pass.v, v);
+            emit_quad(sw, first, pass, cell, w, h);
+            u += w;
+        }
+    }
+}
+
+void run_pass(SweepState& sw, const SweepPass& pass) {
+    const FaceSweepInput& in = sw.in;
+    const std::array<int32_t, 3> extents = {kChunkSize, in.h, kChunkSize};
+    const int32_t eu = extents[static_cast<std::size_t>(pass.u)];
+    const int32_t ev = extents[static_cast<std::size_t>(pass.v)];
+    const int face = 2 * pass.d + (pass.s > 0 ? 1 : 0);
+    MeshBuffers& terrain = *sw.out.terrain;
+    (*sw.out.face_starts)[static_cast<std::size_t>(face)] = static_cast<uint32_t>(terrain.indices.size());
+    const BlockPos origin{in.cx * kChunkSize, in.start, in.cz * kChunkSize};
+    if (sw.mask.size() < static_cast<std::size_t>(eu) * static_cast<std::size_t>(ev)) {
+        mf::panic("the face mask is smaller than a slice");
+    }
+    for (int32_t k = 0; k < extents[static_cast<std::size_t>(pass.d)]; ++k) {
+        if (pass.d == 1 && pass.s < 0 && k == 0) continue;
+        const auto first = static_cast<uint32_t>(terrain.indices.size());
+        const BlockPos slice_origin = moved_along(origin, pass.d, k);
+        for (int32_t v = 0; v < ev; ++v) {
+            for (int32_t u = 0; u < eu; ++u) {
+                FaceMaskCell& m = sw.mask[static_cast<std::size_t>(v * eu + u)];
+                m.present = false;
+                fill_mask_cell(sw, moved_along(moved_along(slice_origin, pass.u, u), pass.v, v), pass, m);
+            }
+        }
+        emit_slice(sw, slice_origin, pass, eu, ev);
+        if (terrain.indices.size() > first) {
+            const int32_t coord =
+                pass.d == 0 ? slice_origin.x : (pass.d == 1 ? slice_origin.y : slice_origin.z);
+            (*sw.out.face_slices)[static_cast<std::size_t>(face)].push_back(
+                {coord + (pass.s > 0 ? 1 : 0), first});
+        }
+    }
+}
+
+}  // namespace
+
+FaceMask make_face_mask(int32_t h) {
+    return FaceMask(static_cast<std::size_t>(std::max(h, kChunkSize)) * static_cast<std::size_t>(kChunkSize));
+}
+
+float ao_shade(uint32_t level) {
+    static constexpr std::array<float, 4> kShade = {0.62f, 0.75f, 0.88f, 1.0f};
+    if (level > 3) mf::panic("ambient occlusion level above 3");
+    return kShade[level];
+}
+
+uint8_t vertex_ao(const Chunk& chunk, const BlockPos& n, int axis_u, int axis_v, int corner) {
+    const auto [su, sv] = kCornerSigns[static_cast<std::size_t>(corner & 3)];
+    auto occludes = [&](const BlockPos& p) {
+        const auto index = chunk.cell_index(p);
+        return index && !in_table(kNoOcclusion, static_cast<Block>(chunk.blocks.get(*index))) ? 1 : 0;
+    };
+    const int a = occludes(moved_along(n, axis_u, su));
+    const int b = occludes(moved_along(n, axis_v, sv));
+    const int c = occludes(moved_along(moved_along(n, axis_u, su), axis_v, sv));
+    if (a == 1 && b == 1) return 0;
+    return static_cast<uint8_t>(3 - a - b - c);
+}
+
+void push_quad_vertices(std::vector<MeshVertex>& out, const QuadSource& quad, int first, int last) {
+    first = std::clamp(first, 0, 4);
+    last = std::clamp(last, first, 4);
+    reserve_more(out, static_cast<std::size_t>(last - first));
+    const auto n = quad.normal;
+    for (int i = first; i < last; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const auto& c = quad.corners[k];
+        out.push_back({static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+                       static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
+                       quad.uv[k][0], quad.uv[k][1], quad.tile, quad.values[k]});
+    }
+}
+
+void push_triangle_vertices(std::vector<MeshVertex>& out, const TriangleSource& tri, int first, int last) {
+    first = std::clamp(first, 0, 3);
+    last = std::clamp(last, first, 3);
+    reserve_more(out, static_cast<std::size_t>(last - first));
+    for (int i = first; i < last; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const auto& c = tri.corners[k];
+        out.push_back({c[0], c[1], c[2], tri.normal[0], tri.normal[1], tri.normal[2], tri.uv[k][0],
+                       tri.uv[k][1], tri.tile, tri.values[k]});
+    }
+}
+
+void sweep_block_faces(const FaceSweepInput& in, FaceMask& mask, const FaceSweepOutput& out) {
+    SweepState sw{in, mask, out, StillWater{in.seed, in.cx, in.cz, std::nullopt}};
+    for (int d = 0; d < 3; ++d) {
+        for (const int s : {-1, 1}) {
+            const auto& axes = kFaceAxes[static_cast<std::size_t>(d)];
+            run_pass(sw, {d, s, axes[0], axes[1]});
+        }
+    }
+}
+
+uint32_t packed_light(float shade, float sky, int32_t depth) {
+    const auto a = static_cast<uint32_t>(std::clamp(round_half_away(255.0f * shade), 0, 255));
+    const auto e = static_cast<uint32_t>(std::clamp(round_half_away(255.0f * sky), 0, 255));
+    const auto dd = static_cast<uint32_t>(std::clamp(depth, 0, 255));
+    return 1 + a + 256 * e + 65536 * dd;
+}
+
+void pack_terrain_light(MeshBuffers& terrain, const Chunk& chunk, const ChunkLight& light,
+                        const HellMapTile* hell_tile) {
+    for (MeshVertex& vert : terrain.vertices) {
+        uint32_t packed = 0;
+        if (hell_tile) {
+            const float e = hell_map_cell(*hell_tile, vert.x + 0.6f * vert.nx, vert.y + 0.6f * vert.ny,
+                                          vert.z + 0.6f * vert.nz);
+            packed = packed_light(vert.value, e, 0);
+        } else {
+            const float s = sky_exposure_at(light, {vert.x, vert.y, vert.z}, {vert.nx, vert.ny, vert.nz});
+            int32_t depth = 0;
+            if (!(s > 0.0f)) {
+                const int32_t cx = base::floor_to<int32_t>(vert.x - 0.25f * vert.nx) - chunk.x0;
+                const int32_t cz = base::floor_to<int32_t>(vert.z - 0.25f * vert.nz) - chunk.z0;
+                if (cx >= 0 && cx < kChunkSide && cz >= 0 && cz < kChunkSide) {
+                    const auto height =
+                        static_cast<float>(chunk.heights[static_cast<std::size_t>(cz * kChunkSide + cx)]);
+                    depth = round_half_away(std::clamp(height - vert.y, 0.0f, 255.0f));
+                }
+            }
+            packed = packed_light(vert.value, s, depth);
+        }
+        vert.value = -static_cast<float>(packed);
+    }
+}
+
+}  // namespace mf::world

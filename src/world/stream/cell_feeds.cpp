@@ -1,0 +1,39 @@
+#include "world/stream/cell_feeds.h"
+
+#include <thread>
+
+#include "base/log.h"
+#include "base/num.h"
+#include "world/core/smooth_mode.h"
+#include "world/stream/streaming.h"
+
+namespace mf::world {
+
+CellKey cell_of_block(int32_t bx, int32_t bz, int32_t size) {
+    return CellKey{base::floor_div(bx, size), base::floor_div(bz, size)};
+}
+
+CellKey cell_of_position(float x, float z, int32_t size) {
+    return cell_of_block(base::floor_to<int32_t>(x), base::floor_to<int32_t>(z), size);
+}
+
+unsigned cell_pool_width(unsigned processors) {
+    return std::min(4u, std::max(1u, processors / 4));
+}
+
+CellPassEnv process_cell_pass_env() {
+    return CellPassEnv{fluids_enabled(), fast_motion(), {}};
+}
+
+namespace detail {
+
+void note_cell_worker_lost() {
+    base::log("[streaming] a decoration cell worker failed; starting a new one");
+}
+
+unsigned processor_count() {
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace detail
+}  // namespace mf::world

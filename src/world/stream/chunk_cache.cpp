@@ -1,0 +1,533 @@
+#include "world/stream/chunk_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "base/hash.h"
+#include "base/json.h"
+#include "base/thread.h"
+#include "platform/folders.h"
+#include "world/gen/chunk_gen.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+namespace {
+
+constexpr std::string_view kMagic = "TVG1";
+constexpr uint32_t kFormatVersion = 1;
+constexpr std::size_t kHeaderBytes = 26;
+constexpr std::string_view kProgramVersion = "0.1.14";
+// A file larger than the largest palette plus the largest compressed body is not ours.
+const std::size_t kMaxFileBytes = kHeaderBytes + 256 * 256 + ZSTD_compressBound(kMaxChunkBody);
+
+// ---- little-endian bytes ----------------------------------------------------------------------
+
+void put_u32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void put_i32(std::string& out, int32_t v) {
+    put_u32(out, static_cast<uint32_t>(v));
+}
+
+uint32_t get_u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+int32_t get_i32(const uint8_t* p) {
+    return static_cast<int32_t>(get_u32(p));
+}
+
+bool valid_utf8(std::span<const uint8_t> s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const uint8_t c = s[i];
+        std::size_t n;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// ---- cache key --------------------------------------------------------------------------------
+
+std::string kind_debug_text(WorldKind kind) {
+    static constexpr std::array<std::string_view, 8> kPlanets = {"Verdance", "Mycora", "Glacia",  "Dunmar",
+                                                                 "Cindra",   "Belt",   "Tharros", "Nereon"};
+    switch (kind) {
+        case WorldKind::Islands:
+            return "Islands";
+        case WorldKind::Biomes:
+            return "Biomes";
+        case WorldKind::Hell:
+            return "Hell";
+        case WorldKind::Moon:
+            return "Moon";
+        default:
+            break;
+    }
+    const auto k = static_cast<uint8_t>(kind);
+    return k < kPlanets.size() ? fmt::format("Planet({})", kPlanets[k]) : fmt::format("Unknown({})", k);
+}
+
+std::string_view forest_text(ForestGenerator forest) {
+    switch (forest) {
+        case ForestGenerator::Legacy:
+            return "Legacy";
+        case ForestGenerator::Grovemark:
+            return "Grovemark";
+        case ForestGenerator::Models:
+            break;
+    }
+    return "Models";
+}
+
+template <std::size_t N>
+std::string_view name_of(const std::array<std::string_view, N>& names, uint8_t v) {
+    return v < N ? names[v] : std::string_view("Unknown");
+}
+
+// Stand-in for the save code's writer of generator options: the options as compact JSON, keys
+// in their saved order.
+std::string generator_options_json(const GeneratorOptions& o) {
+    static constexpr std::array<std::string_view, 3> kWorldTypes = {"Default", "Flat", "Islands"};
+    static constexpr std::array<std::string_view, 3> kDifficulties = {"Easy", "Normal", "Hard"};
+    static constexpr std::array<std::string_view, 5> kStartTimes = {"Default", "Dawn", "Noon", "Sunset",
+                                                                    "Night"};
+    static constexpr std::array<std::string_view, 3> kOres = {"Rare", "Normal", "Rich"};
+    std::string out;
+    base::json::Writer w(out, false);
+    w.begin_object();
+    w.key("world_type");
+    w.string(name_of(kWorldTypes, static_cast<uint8_t>(o.world_type)));
+    w.key("single_biome");
+    if (o.single_biome)
+        w.string(*o.single_biome);
+    else
+        w.null();
+    const auto flag = [&w](std::string_view key, bool v) {
+        w.key(key);
+        w.boolean(v);
+    };
+    flag("hell", o.hell);
+    flag("space", o.space);
+    flag("structures", o.structures);
+    flag("caves", o.caves);
+    w.key("map_limit");
+    if (o.map_limit)
+        w.u64(*o.map_limit);
+    else
+        w.null();
+    flag("hostile_creatures", o.hostile_creatures);
+    flag("day_cycle", o.day_cycle);
+    flag("weather", o.weather);
+    w.key("difficulty");
+    w.string(name_of(kDifficulties, static_cast<uint8_t>(o.difficulty)));
+    w.key("start_time");
+    w.string(name_of(kStartTimes, static_cast<uint8_t>(o.start_time)));
+    w.key("ores");
+    w.string(name_of(kOres, static_cast<uint8_t>(o.ores)));
+    flag("starter_kit", o.starter_kit);
+    flag("cities", o.cities);
+    w.end_object();
+    if (!w.finish()) return {};
+    return out;
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+// The whole file, none when it cannot be read, is not a plain file or is too large to be ours.
+std::optional<std::vector<uint8_t>> read_cache_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<uint8_t>> result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got == bytes.size()) result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
+}
+
+std::atomic<uint64_t> g_temp_counter{0};
+
+// Writes through a temporary file beside the target, named for this process and this write,
+// then renames it over the target. Errors are ignored: the cache is only a cache.
+void write_cache_file(const std::filesystem::path& folder, int32_t cx, int32_t cz, const std::string& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const uint64_t n = g_temp_counter.fetch_add(1, std::memory_order_relaxed);
+    const auto temp = folder / fmt::format("{}_{}.tmp{}-{}", cx, cz, static_cast<long>(::getpid()), n);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    bool ok = true;
+    std::size_t put = 0;
+    while (put < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + put, bytes.size() - put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        put += static_cast<std::size_t>(w);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok || ::rename(temp.c_str(), (folder / chunk_file_name(cx, cz)).c_str()) != 0)
+        ::unlink(temp.c_str());
+}
+
+// ---- trim -------------------------------------------------------------------------------------
+
+bool is_world_folder_name(std::string_view name) {
+    return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// Consumes an optionally negative decimal integer at the front of `s`.
+bool eat_int(std::string_view& s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == digits || i - digits > 11) return false;
+    s.remove_prefix(i);
+    return true;
+}
+bool eat_digits(std::string_view& s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == 0 || i > 20) return false;
+    s.remove_prefix(i);
+    return true;
+}
+bool eat(std::string_view& s, std::string_view lit) {
+    if (!s.starts_with(lit)) return false;
+    s.remove_prefix(lit.size());
+    return true;
+}
+
+// "cx_cz.tvg", or a temporary "cx_cz.tmp<pid>-<n>" (also the bare "cx_cz.tmp<n>" form).
+bool is_cache_file_name(std::string_view name) {
+    if (!eat_int(name) || !eat(name, "_") || !eat_int(name)) return false;
+    if (name == ".tvg") return true;
+    if (!eat(name, ".tmp") || !eat_digits(name)) return false;
+    if (name.empty()) return true;
+    return eat(name, "-") && eat_digits(name) && name.empty();
+}
+
+struct TrimEntry {
+    int64_t mtime_ns = 0;
+    uint64_t size = 0;
+    std::string folder;
+    std::string name;
+};
+
+// Names in a directory given by descriptor; the descriptor stays open.
+std::vector<std::string> list_names(int dir_fd) {
+    std::vector<std::string> names;
+    const int dup_fd = ::dup(dir_fd);
+    if (dup_fd < 0) return names;
+    DIR* dir = ::fdopendir(dup_fd);
+    if (!dir) {
+        ::close(dup_fd);
+        return names;
+    }
+    // The duplicate shares the position of the original: start from the top on every listing.
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void start_trim_thread(const std::filesystem::path& root) {
+    static std::once_flag started;
+    std::call_once(started, [&root] {
+        auto handle = spawn_named("tovalin-chunk-cache-trim", [root] { trim_chunk_cache(root); });
+        if (handle) handle->detach();
+    });
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> read_chunk_cache_dir() {
+    if (const char* v = std::getenv("MORROWFEN_CHUNK_CACHE")) {
+        if (*v == '\0') return std::nullopt;
+        return std::filesystem::path(v);
+    }
+    auto dir = platform::settings_dir(std::nullopt);
+    if (!dir) return std::nullopt;
+    return *dir / "chunk-cache";
+}
+
+std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {
+    const SharedOptions options = world_settings_of_seed(seed);
+    return fmt::format("{}|{}|{}|{}|1|tovalin-{}", seed, kind_debug_text(world_kind_of_seed(seed)),
+                       forest_text(forest), generator_options_json(*options), kProgramVersion);
+}
+
+std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest) {
+    auto root = read_chunk_cache_dir();
+    if (!root) return std::nullopt;
+    start_trim_thread(*root);
+    return *root / fmt::format("{:016x}", base::fnv1a64(chunk_cache_key_text(seed, forest)));
+}
+
+std::string chunk_file_name(int32_t cx, int32_t cz) {
+    return fmt::format("{}_{}.tvg", cx, cz);
+}
+
+std::string encode_chunk_file(const Chunk& chunk) {
+    // Palette in order of first appearance over the present sections.
+    std::array<int16_t, 256> index_of;
+    index_of.fill(-1);
+    std::vector<uint8_t> palette;
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+        const uint8_t* s = chunk.blocks.section(slot);
+        if (!s) continue;
+        for (std::size_t i = 0; i < kSectionBytes; ++i) {
+            if (index_of[s[i]] < 0) {
+                index_of[s[i]] = static_cast<int16_t>(palette.size());
+                palette.push_back(s[i]);
+            }
+        }
+    }
+
+    std::string out;
+    out.append(kMagic);
+    put_u32(out, kFormatVersion);
+    put_i32(out, chunk.x0);
+    put_i32(out, chunk.y0);
+    put_i32(out, chunk.z0);
+    put_i32(out, chunk.top_y);
+    out.push_back(chunk.has_branches ? 1 : 0);
+    out.push_back(static_cast<char>(palette.size()));
+    for (const uint8_t b : palette) {
+        const std::string text = block_json(static_cast<Block>(b));
+        out.push_back(static_cast<char>(std::min<std::size_t>(text.size(), 255)));
+        out.append(text, 0, std::min<std::size_t>(text.size(), 255));
+    }
+
+    std::string body;
+    body.reserve(4 + kSectionCount +
+                 (chunk.blocks.present_sections() + chunk.aux.present_sections()) * kSectionBytes +
+                 2 * kColumnCells);
+    put_u32(body, static_cast<uint32_t>(kSectionCount));
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot)
+        body.push_back(static_cast<char>((chunk.blocks.has_section(slot) ? 1 : 0) |
+                                         (chunk.aux.has_section(slot) ? 2 : 0)));
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+        const uint8_t* s = chunk.blocks.section(slot);
+        if (!s) continue;
+        const std::size_t at = body.size();
+        body.resize(at + kSectionBytes);
+        for (std::size_t i = 0; i < kSectionBytes; ++i)
+            body[at + i] = static_cast<char>(index_of[s[i]]);
+    }
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+        if (const uint8_t* s = chunk.aux.section(slot))
+            body.append(reinterpret_cast<const char*>(s), kSectionBytes);
+    }
+    for (const int16_t h : chunk.heights) {
+        const auto u = static_cast<uint16_t>(h);
+        body.push_back(static_cast<char>(u & 0xFF));
+        body.push_back(static_cast<char>(u >> 8));
+    }
+
+    const std::size_t at = out.size();
+    out.resize(at + ZSTD_compressBound(body.size()));
+    const std::size_t n = ZSTD_compress(out.data() + at, out.size() - at, body.data(), body.size(), 1);
+    if (ZSTD_isError(n)) return {};
+    out.resize(at + n);
+    return out;
+}
+
+std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> bytes, ChunkKey key) {
+    if (bytes.size() < kHeaderBytes || bytes.size() > kMaxFileBytes) return std::nullopt;
+    if (std::memcmp(bytes.data(), kMagic.data(), 4) != 0 || get_u32(bytes.data() + 4) != kFormatVersion)
+        return std::nullopt;
+    const int32_t x0 = get_i32(bytes.data() + 8);
+    const int32_t y0 = get_i32(bytes.data() + 12);
+    const int32_t z0 = get_i32(bytes.data() + 16);
+    const int32_t top_y = get_i32(bytes.data() + 20);
+    const uint8_t has_branches = bytes[24];
+    const std::size_t palette_size = bytes[25];
+    // 64-bit arithmetic: a key near the edge of i32 must not wrap into a match.
+    if (int64_t{x0} + 1 != int64_t{key.cx} * kChunkSize || y0 != kMinY ||
+        int64_t{z0} + 1 != int64_t{key.cz} * kChunkSize)
+        return std::nullopt;
+    if (has_branches > 1 || top_y < kMinY || top_y > kMaxY) return std::nullopt;
+
+    std::size_t at = kHeaderBytes;
+    std::array<uint8_t, 256> palette{};
+    for (std::size_t p = 0; p < palette_size; ++p) {
+        if (at >= bytes.size()) return std::nullopt;
+        const std::size_t len = bytes[at++];
+        if (len > bytes.size() - at) return std::nullopt;
+        const auto text = bytes.subspan(at, len);
+        at += len;
+        if (!valid_utf8(text)) return std::nullopt;
+        auto block =
+            read_block_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        if (!block) return std::nullopt;
+        palette[p] = block_id(*block);
+    }
+
+    // Exactly one zstd frame fills the rest of the file, and its content fits the largest body.
+    const auto frame = bytes.subspan(at);
+    if (frame.empty() || ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size())
+        return std::nullopt;
+    std::vector<uint8_t> body(kMaxChunkBody);
+    const std::size_t body_size = ZSTD_decompress(body.data(), body.size(), frame.data(), frame.size());
+    if (ZSTD_isError(body_size)) return std::nullopt;
+    body.resize(body_size);
+
+    if (body.size() < kSectionCount + 4 || get_u32(body.data()) != kSectionCount) return std::nullopt;
+    const uint8_t* flags = body.data() + 4;
+    std::size_t pos = 4 + kSectionCount;
+    Chunk chunk(key);
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+        if (flags[slot] > 3) return std::nullopt;
+        if (!(flags[slot] & 1)) continue;
+        if (body.size() - pos < kSectionBytes) return std::nullopt;
+        uint8_t* s = chunk.blocks.section_for_write(slot);
+        for (std::size_t i = 0; i < kSectionBytes; ++i) {
+            const uint8_t index = body[pos + i];
+            if (index >= palette_size) return std::nullopt;
+            s[i] = palette[index];
+        }
+        pos += kSectionBytes;
+    }
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+        if (!(flags[slot] & 2)) continue;
+        if (body.size() - pos < kSectionBytes) return std::nullopt;
+        std::memcpy(chunk.aux.section_for_write(slot), body.data() + pos, kSectionBytes);
+        pos += kSectionBytes;
+    }
+    if (body.size() - pos != 2 * kColumnCells) return std::nullopt;
+    for (std::size_t i = 0; i < kColumnCells; ++i)
+        chunk.heights[i] = static_cast<int16_t>(body[pos + 2 * i] | body[pos + 2 * i + 1] << 8);
+    chunk.top_y = top_y;
+    chunk.has_branches = has_branches != 0;
+    return chunk;
+}
+
+Chunk load_or_store_cached_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
+    const auto folder = chunk_cache_entry(seed, forest);
+    if (folder) {
+        if (auto bytes = read_cache_file(*folder / chunk_file_name(cx, cz))) {
+            if (auto chunk = decode_chunk_file(*bytes, {cx, cz})) return std::move(*chunk);
+        }
+    }
+    Chunk chunk = generate_chunk(seed, forest, cx, cz);
+    if (folder) {
+        const std::string bytes = encode_chunk_file(chunk);
+        if (!bytes.empty()) write_cache_file(*folder, cx, cz, bytes);
+    }
+    return chunk;
+}
+
+void trim_chunk_cache(const std::filesystem::path& root, uint64_t high, uint64_t low) {
+    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return;
+
+    std::vector<TrimEntry> entries;
+    uint64_t total = 0;
+    for (const auto& folder : list_names(root_fd)) {
+        if (!is_world_folder_name(folder)) continue;
+        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir_fd < 0) continue;
+        for (auto& name : list_names(dir_fd)) {
+            if (!is_cache_file_name(name)) continue;
+            struct stat st {};
+            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const auto size = static_cast<uint64_t>(st.st_size);
+            total += size;
+            entries.push_back({int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec, size, folder,
+                               std::move(name)});
+        }
+        ::close(dir_fd);
+    }
+
+    if (total > high) {
+        std::sort(entries.begin(), entries.end(), [](const TrimEntry& a, const TrimEntry& b) {
+            if (a.mtime_ns != b.mtime_ns) return a.mtime_ns < b.mtime_ns;
+            if (a.size != b.size) return a.size < b.size;
+            if (a.folder != b.folder) return a.folder < b.folder;
+            return a.name < b.name;
+        });
+        for (const auto& e : entries) {
+            if (total <= low) break;
+            // Remove through the folder opened without following links, so a folder swapped for
+            // a link meanwhile leads nowhere outside the cache.
+            const int dir_fd =
+                ::openat(root_fd, e.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir_fd < 0) continue;
+            struct stat st {};
+            if (::fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(dir_fd, e.name.c_str(), 0) == 0)
+                total -= std::min(total, e.size);
+            ::close(dir_fd);
+        }
+        // Drop the world folders left empty; a folder that still holds anything stays.
+        for (const auto& folder : list_names(root_fd)) {
+            if (is_world_folder_name(folder)) (void)::unlinkat(root_fd, folder.c_str(), AT_REMOVEDIR);
+        }
+    }
+    ::close(root_fd);
+}
+
+}  // namespace mf::world

@@ -1,0 +1,130 @@
+#include "world/stream/far_radius.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+
+#include "world/gen/world_kind.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+namespace {
+
+std::atomic<bool> g_far_cap_override{false};
+
+float table_radius(int32_t r) {
+    if (r < 5) return 672.0f;
+    switch (r) {
+        case 5:
+            return 784.0f;
+        case 6:
+            return 896.0f;
+        case 7:
+            return 1120.0f;
+        case 8:
+            return 1344.0f;
+        case 9:
+            return 1696.0f;
+        case 10:
+            return 2048.0f;
+        case 11:
+            return 2560.0f;
+        case 12:
+            return 3072.0f;
+        case 13:
+        case 14:
+            return 4096.0f;
+        case 15:
+        case 16:
+            return 5120.0f;
+        default:
+            return r <= 20 ? 6400.0f : 8192.0f;
+    }
+}
+
+// The circumference of the round worlds whose far radius is capped; 0 for the others.
+float capped_circumference(uint8_t kind) {
+    switch (kind) {
+        case 0:
+            return 8784.0f;
+        case 1:
+            return 7248.0f;
+        case 2:
+            return 7872.0f;
+        case 3:
+            return 6912.0f;
+        case 4:
+        case static_cast<uint8_t>(WorldKind::Moon):
+            return 6288.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+float view_distance(int32_t r) {
+    return (static_cast<float>(r) - 0.17f) * 24.0f;
+}
+
+}  // namespace
+
+float far_radius_for(int32_t view_radius, uint8_t kind) {
+    const float table = table_radius(view_radius);
+    const float circumference = capped_circumference(kind);
+    if (circumference == 0.0f || far_cap_override()) return table;
+    const float across = circumference / (2.0f * std::numbers::pi_v<float>)*2.0f;
+    const float reach = view_distance(view_radius) + 192.0f;
+    // A comparison that meets a NaN keeps the table value.
+    if (std::isnan(across) || std::isnan(reach)) return table;
+    return std::min(table, std::max(across, reach));
+}
+
+float far_radius(const World& world) {
+    return far_radius_for(world.view_radius, static_cast<uint8_t>(world.kind));
+}
+
+void set_far_cap_override(bool on) {
+    g_far_cap_override.store(on, std::memory_order_relaxed);
+}
+
+bool far_cap_override() {
+    return g_far_cap_override.load(std::memory_order_relaxed);
+}
+
+bool far_voxels_switched_off() {
+    static const bool off = [] {
+        const char* v = std::getenv("MORROWFEN_FAR_VOXELS");
+        return v != nullptr && std::strcmp(v, "0") == 0;
+    }();
+    return off;
+}
+
+void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out) {
+    const WorldKind seed_kind = world_kind_of_seed(world.seed);
+    world.horizon.far_voxels_active = world.far_voxels.far_voxel_option && !far_voxels_switched_off() &&
+                                      (seed_kind == WorldKind::Islands || seed_kind == WorldKind::Biomes);
+    const float reach = view_distance(world.view_radius);
+    if (auto update = start_horizon_worker(world.horizon, world.seed, cx, cz, far_radius(world), reach)) {
+        if (!update->mesh.vertices.empty()) out.horizon = std::move(update->mesh);
+        out.horizon_bake = std::move(update->bake);
+    }
+    far_voxel_workers(world.far_voxels, x, y, z, far_radius(world), reach, world.edits);
+}
+
+void World::cancel_far_bake() {
+    // Only the exact text "1" keeps the far work running.
+    const char* keep = std::getenv("MORROWFEN_KEEP_FAR_BAKE");
+    if (keep != nullptr && std::strcmp(keep, "1") == 0) return;
+    horizon.cancel->store(1);
+    {
+        std::lock_guard lock(far_voxels.pending->mutex);
+        far_voxels.pending->jobs.clear();
+    }
+    far_voxels.requested.clear();
+}
+
+}  // namespace mf::world

@@ -1,0 +1,29 @@
+#include "world/stream/readiness.h"
+
+#include <algorithm>
+
+#include "base/num.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+
+std::pair<uint64_t, uint64_t> chunks_ready_around(const World& world, float x, float /*y*/, float z,
+                                                  int32_t radius) {
+    const int32_t cx = base::floor_div(base::floor_to<int32_t>(x), kChunkSize);
+    const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kChunkSize);
+    const int64_t r = std::clamp(radius, 0, std::max(world.view_radius, 0));
+    const int64_t limit = r * (r + 1);
+    uint64_t ready = 0;
+    uint64_t total = 0;
+    for (int64_t dz = -r; dz <= r; ++dz) {
+        for (int64_t dx = -r; dx <= r; ++dx) {
+            if (dx * dx + dz * dz > limit) continue;
+            ++total;
+            const ChunkKey key{static_cast<int32_t>(cx + dx), static_cast<int32_t>(cz + dz)};
+            if (world.loaded.contains(key) && !world.remesh_dirty.contains(key)) ++ready;
+        }
+    }
+    return {ready, total};
+}
+
+}  // namespace mf::world

@@ -1,0 +1,168 @@
+// g++ 12 reports the ChunkKey alternative of a result handed back by a failed send as possibly
+// uninitialised; it is always constructed (a known false positive of its variant analysis).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "world/stream/workers.h"
+
+#include <absl/container/flat_hash_set.h>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "base/log.h"
+#include "base/panic.h"
+#include "world/mesh/chunk_build.h"
+#include "world/stream/chunk_cache.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+namespace {
+
+template <class T>
+std::optional<T> take_job(SharedReceiver<T>& jobs) {
+    // The workers of one kind share the receiver; the one holding the lock waits for the next job.
+    std::lock_guard lock(jobs.mutex);
+    return jobs.rx.recv();
+}
+
+bool opens_water(const Chunk& chunk, const BlockPos& p) {
+    // Outside the bordered volume reads as Air but says nothing about the world.
+    if (!chunk.contains(p)) return false;
+    return opens_water(chunk.block_at(p), chunk.aux_at(p));
+}
+
+bool touches_open_cell(const Chunk& chunk, const BlockPos& p) {
+    const BlockPos around[] = {{p.x, p.y - 1, p.z},
+                               {p.x + 1, p.y, p.z},
+                               {p.x - 1, p.y, p.z},
+                               {p.x, p.y, p.z + 1},
+                               {p.x, p.y, p.z - 1}};
+    for (const auto& n : around) {
+        if (opens_water(chunk, n)) return true;
+    }
+    return false;
+}
+
+ChunkBuild build_with_job(const WorldJob& job, Chunk chunk, uint64_t seed, const ChunkMaker& maker,
+                          bool with_checks) {
+    BuiltChunk built = maker.build(seed, job.key.cx, job.key.cz, chunk);
+    std::vector<BlockPos> checks = with_checks ? water_checks(chunk) : std::vector<BlockPos>();
+    return ChunkBuild{std::move(built), std::move(chunk), std::move(checks)};
+}
+
+// Reports a failed build from inside its handler. The pump asks for a failed chunk again on the
+// next call, so a chunk that keeps failing is reported once per thread.
+void report_failed_build(absl::flat_hash_set<ChunkKey>& reported, std::string_view what, ChunkKey key) {
+    if (!reported.insert(key).second) return;
+    const std::string why = report_panic(std::current_exception());
+    base::log("[world] {} chunk ({}, {}) failed: {}", what, key.cx, key.cz, why);
+}
+
+}  // namespace
+
+ChunkMaker default_chunk_maker() {
+    return ChunkMaker{&load_or_store_cached_chunk, &build_chunk};
+}
+
+bool outside_focus(const StreamFocus& focus, const ChunkKey& key) {
+    if (focus.present == 0) return false;
+    const int64_t r = focus.radius;
+    const int64_t limit = (r + 1) * (r + 2);
+    const int64_t dx = static_cast<int64_t>(key.cx) - focus.cx;
+    const int64_t dz = static_cast<int64_t>(key.cz) - focus.cz;
+    if (dx * dx + dz * dz <= limit) return false;
+    if (focus.lx == 0 && focus.lz == 0) return true;
+    const int64_t ax = focus.lx - dx;
+    const int64_t az = focus.lz - dz;
+    return ax * ax + az * az > limit;
+}
+
+void apply_job_to_chunk(const WorldJob& job, Chunk& chunk) {
+    chunk.apply_edits(job.edits);
+    for (const auto& f : job.forms) {
+        if (const auto index = chunk.cell_index(f.pos)) chunk.aux.set(*index, f.aux);
+    }
+    chunk.no_decoration = job.plant_cells;
+}
+
+std::vector<BlockPos> water_checks(const Chunk& chunk) {
+    std::vector<BlockPos> out;
+    const auto water = block_id(Block::Water);
+    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+        const uint8_t* cells = chunk.blocks.section(slot);
+        if (cells == nullptr) continue;
+        for (std::size_t i = 0; i < kSectionBytes; ++i) {
+            if (cells[i] != water) continue;
+            const BlockPos p = chunk.position_of(slot * kSectionBytes + i);
+            // Border cells belong to the neighbours, which list them themselves.
+            if (p.x == chunk.x0 || p.x == chunk.x0 + kChunkSide - 1 || p.z == chunk.z0 ||
+                p.z == chunk.z0 + kChunkSide - 1)
+                continue;
+            if (touches_open_cell(chunk, p)) out.push_back(p);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void world_job_queue_worker(std::shared_ptr<SharedReceiver<WorldJob>> jobs,
+                            base::Sender<WorldJobResult> results, std::shared_ptr<SharedFocus> focus,
+                            uint64_t seed, ForestGenerator forest, ChunkMaker maker) {
+    lower_current_thread_priority();
+    absl::flat_hash_set<ChunkKey> reported;
+    while (auto job = take_job(*jobs)) {
+        bool skip;
+        {
+            std::lock_guard lock(focus->mutex);
+            skip = outside_focus(focus->focus, job->key);
+        }
+        if (!skip) {
+            try {
+                Chunk chunk = maker.obtain(seed, forest, job->key.cx, job->key.cz);
+                if (!job->edits.empty() || !job->plant_cells.empty()) apply_job_to_chunk(*job, chunk);
+                (void)results.send(WorldJobResult(std::in_place_type<ChunkBuild>,
+                                                  build_with_job(*job, std::move(chunk), seed, maker, true)));
+                continue;
+            } catch (...) {
+                // This thread lives on; the chunk is answered as skipped so that it leaves in_flight.
+                report_failed_build(reported, "building", job->key);
+            }
+        }
+        (void)results.send(WorldJobResult(std::in_place_type<ChunkKey>, job->key));
+    }
+}
+
+void remesh_worker(std::shared_ptr<SharedReceiver<RemeshJob>> jobs, base::Sender<ChunkBuild> results,
+                   base::Sender<WorldJobResult> failures, uint64_t seed, ChunkMaker maker) {
+    absl::flat_hash_set<ChunkKey> reported;
+    while (auto job = take_job(*jobs)) {
+        const ChunkKey key = job->job.key;
+        try {
+            apply_job_to_chunk(job->job, job->chunk);
+            // The pump drops the water checks of a remesh, so none are listed.
+            (void)results.send(build_with_job(job->job, std::move(job->chunk), seed, maker, false));
+        } catch (...) {
+            // The loaded chunk keeps its mesh; the key must still leave in_flight.
+            report_failed_build(reported, "remeshing", key);
+            (void)failures.send(WorldJobResult(std::in_place_type<ChunkKey>, key));
+        }
+    }
+}
+
+std::vector<JoinHandle<void>> start_remesh_workers(std::shared_ptr<SharedReceiver<RemeshJob>> jobs,
+                                                   const base::Sender<ChunkBuild>& results, uint64_t seed,
+                                                   int count, const base::Sender<WorldJobResult>& failures) {
+    std::vector<JoinHandle<void>> handles;
+    for (int i = 0; i < count; ++i) {
+        auto handle = spawn_named("morrowfen-remesh-" + std::to_string(i),
+                                  [jobs, tx = results, failed = failures, seed]() mutable {
+                                      remesh_worker(jobs, std::move(tx), std::move(failed), seed);
+                                  });
+        if (handle) handles.push_back(std::move(*handle));
+    }
+    return handles;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,55 @@
+#pragma once
+// The bodies of the world and remesh worker threads. A world worker takes build jobs from the
+// channel all world workers share, obtains the chunk (chunk cache or generation), writes the
+// job's edits into a copy and builds it; a remesh worker rebuilds a copy of a loaded chunk with
+// its edits. Both hand the build back over their result channel.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/thread.h"
+#include "world/stream/streaming.h"
+
+namespace mf::world {
+
+enum class ForestGenerator : uint8_t;
+template <class T>
+struct SharedReceiver;
+
+// How a worker obtains and builds a chunk; tests put their own in place of the real ones.
+struct ChunkMaker {
+    Chunk (*obtain)(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz);
+    BuiltChunk (*build)(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk);
+};
+// The chunk cache (or generation) and the chunk build.
+ChunkMaker default_chunk_maker();
+
+// Whether a worker should skip the job of chunk `key` for this focus.
+bool outside_focus(const StreamFocus& focus, const ChunkKey& key);
+
+// Writes a job's block edits, auxiliary-byte edits and plant cells into a chunk copy.
+void apply_job_to_chunk(const WorldJob& job, Chunk& chunk);
+
+// The Water cells of the chunk's own columns below which, or beside which, lies an open cell
+// (Air, a wheat stage, or water with a flow level), sorted by position.
+std::vector<BlockPos> water_checks(const Chunk& chunk);
+
+// Takes jobs until the job channel is disconnected. A job whose build fails is answered as
+// skipped, so that the pump asks for the chunk again instead of waiting for it for ever.
+void world_job_queue_worker(std::shared_ptr<SharedReceiver<WorldJob>> jobs,
+                            base::Sender<WorldJobResult> results, std::shared_ptr<SharedFocus> focus,
+                            uint64_t seed, ForestGenerator forest, ChunkMaker maker = default_chunk_maker());
+// Takes remesh jobs until the job channel is disconnected. A job whose build fails is answered
+// as skipped on `failures` (the world workers' result channel), so that its key leaves in_flight.
+void remesh_worker(std::shared_ptr<SharedReceiver<RemeshJob>> jobs, base::Sender<ChunkBuild> results,
+                   base::Sender<WorldJobResult> failures, uint64_t seed,
+                   ChunkMaker maker = default_chunk_maker());
+
+// Spawns up to `count` remesh threads "morrowfen-remesh-<i>"; one that cannot start is skipped.
+std::vector<JoinHandle<void>> start_remesh_workers(std::shared_ptr<SharedReceiver<RemeshJob>> jobs,
+                                                   const base::Sender<ChunkBuild>& results, uint64_t seed,
+                                                   int count,
+                                                   const base::Sender<WorldJobResult>& failures = {});
+
+}  // namespace mf::world

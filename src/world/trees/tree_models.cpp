@@ -1,0 +1,63 @@
+#include "world/trees/tree_models.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "world/biomes/biome.h"
+#include "world/core/noise.h"
+#include "world/gen/block_sinks.h"
+#include "world/gen/tree_fill.h"
+#include "world/gen/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+bool deep_forest_biome(uint8_t kind) {
+    switch (static_cast<BiomeKind>(kind)) {
+        case BiomeKind::Forest:
+        case BiomeKind::Taiga:
+        case BiomeKind::Autumn:
+        case BiomeKind::Jungle:
+        case BiomeKind::BirchGrove:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Block probe_fill(uint64_t seed, uint8_t forest, Block start, const BlockPos& pos, bool near_settlements) {
+    Block answer = start;
+    BlockSink sink = BlockSink::for_probe(answer, pos);
+    if (near_settlements) sink = sink.near_settlements(seed);
+    fill_trees(seed, static_cast<ForestGenerator>(forest), sink);
+    return answer;
+}
+
+}  // namespace
+
+bool deep_forest_enabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("MORROWFEN_DEEP_FOREST");
+        return !(value && std::strcmp(value, "0") == 0);
+    }();
+    return enabled;
+}
+
+float tree_spot_weight(uint64_t seed, float x, float z, uint8_t biome_kind, uint8_t) {
+    if (!deep_forest_biome(biome_kind)) return 0.0f;
+    return value_noise(seed ^ 0xdf0e57ull, x / 37.0f, z / 37.0f);
+}
+
+bool clear_of_trees(uint64_t, float, float, float) {
+    return true;
+}
+
+void model_tree_block_at(uint64_t seed, uint8_t forest, Block& slot, const BlockPos& pos) {
+    slot = probe_fill(seed, forest, slot, pos, false);
+}
+
+void model_tree_block_near_settlements(uint64_t seed, uint8_t forest, Block& slot, const BlockPos& pos) {
+    slot = probe_fill(seed, forest, slot, pos, true);
+}
+
+}  // namespace mf::world
