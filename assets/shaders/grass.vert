@@ -2,6 +2,7 @@
 // Grass blades built from one patch record per instance and the vertex index.
 #include "frame.glsl"
 #include "vertex_common.glsl"
+#include "surface_codes.glsl"
 
 layout(location = 0) in vec4 patch_root;
 
@@ -13,7 +14,6 @@ layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 
-const uint GRASS_CODE = 21u;
 const int BLADES = 16;  // blades per patch, 3 vertices each
 
 float hash(float n) { return fract(sin(n) * 43758.5453); }

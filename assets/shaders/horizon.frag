@@ -2,6 +2,7 @@
 // Far terrain and the distant sea out to the horizon.
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
+#include "surface_codes.glsl"
 
 layout(location = 0) in vec3 wpos;
 layout(location = 1) in vec3 wnormal;
@@ -11,9 +12,6 @@ layout(location = 4) in float shade;
 layout(location = 5) in vec4 tint;
 
 layout(location = 0) out vec4 out_color;
-
-const float SEA_LEVEL = 3.0;
-const uint WATER_CODE = 20u;
 
 float resolved_wave(vec2 xz, float d) {
     // Waves shrink to a flat sheen once they are smaller than a pixel.

@@ -4,6 +4,7 @@ layout(early_fragment_tests) in;
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "display.glsl"
+#include "surface_codes.glsl"
 
 layout(location = 0) in vec3 wpos;
 layout(location = 1) in vec3 wnormal;
@@ -13,8 +14,6 @@ layout(location = 4) in float depth_hint;
 layout(location = 5) in vec4 tint;
 
 layout(location = 0) out vec4 out_color;
-
-const uint WATERFALL_CODE = 28u;
 
 float wave_noise(vec2 p) { return sin(p.x * 2.1 + frame.eye_time.w * 1.3) * sin(p.y * 1.7 - frame.eye_time.w); }
 

@@ -2,6 +2,7 @@
 // Chunk, far-terrain, plant, glass and water geometry; also the terrain shadow pass.
 #include "frame.glsl"
 #include "vertex_common.glsl"
+#include "surface_codes.glsl"
 
 layout(set = 0, binding = 13) uniform sampler2DArray far_map;
 
@@ -18,11 +19,6 @@ layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 layout(location = 7) out float far_fade;
-
-// Water faces, stream columns and waterfall sheets carry water data instead of packed light.
-const uint WATER_CODE = 20u;
-const uint STREAM_CODE = 27u;
-const uint WATERFALL_CODE = 28u;
 
 // Far-voxel tiles carry their level in bits 8-15 of the push constant.
 float far_vertex_lod() { return float((draw.shadow >> 8) & 255u); }
@@ -57,11 +53,12 @@ void main() {
     uint code = uint(int(round(normal.w * 127.0))) & 255u;
     vec3 p = far_morph(position);
     vec2 coords = uv;
+    // Water faces, stream columns and waterfall sheets carry water data instead of packed light.
     bool water = code == WATER_CODE || code == STREAM_CODE || code == WATERFALL_CODE;
     if (water) {
         p.y += wave_height(p.xz);
         coords = water_vertex_uv(p) * 512.0;
-    } else if (code >= 21u && code <= 25u) {
+    } else if (is_stalk_code(code)) {
         // The upper half of a plant's page is the top of the stalk, which sways; the root stays.
         p = deform_stalk(p, fract(uv.y / 512.0) < 0.5 ? 1.0 : 0.0);
     }

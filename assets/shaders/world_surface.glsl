@@ -100,8 +100,6 @@ vec3 lamp_direct(vec3 p, vec3 n) {
     return sum;
 }
 
-const uint LAVA_CODE = 68u;
-
 // Lava surfaces glow by themselves, steady against the exposure.
 vec3 lava_layer(vec3 color) {
     if (surface != LAVA_CODE) return vec3(0.0);

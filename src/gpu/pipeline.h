@@ -152,17 +152,4 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
 // Destroys the twenty objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
-// Surface codes to texture layers, as the world fragment modules read them.
-enum class SurfaceArray : uint8_t { None, Figure, Legion };
-struct SurfaceLayer {
-    SurfaceArray array = SurfaceArray::None;
-    uint32_t layer = 0;
-    friend bool operator==(const SurfaceLayer&, const SurfaceLayer&) = default;
-};
-// A model part's surface code (the low 16 bits of its packed material).
-SurfaceLayer model_surface_layer(uint32_t code);
-// A terrain surface code's material page (its normal map is layer 127 + page); none for codes
-// without one. `moon_body` is the rounded `space.w` of the frame, `hell` the Hell dimension.
-std::optional<uint32_t> material_page(uint32_t code, bool up_face, int moon_body, bool hell);
-
 }  // namespace mf::gpu

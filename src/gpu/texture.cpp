@@ -12,8 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "gen_textures/texgen.h"
 #include "gpu/passes.h"
+#include "gpu/surface_codes.h"
+#include "gpu/texgen/texgen.h"
 #include "rendu/bc7.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -155,16 +156,16 @@ constexpr VkImageSubresourceRange kWholeColorImage{VK_IMAGE_ASPECT_COLOR_BIT, 0,
 // Undefined → copy → shader read, for everything the copy fills.
 void record_upload(VkCommandBuffer cmd, VkBuffer staging, VkImage image,
                    std::span<const VkBufferImageCopy> regions, VkPipelineStageFlags2 readers) {
-    image_barrier(cmd, image, kWholeColorImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                  VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    image_barrier(cmd, image, kWholeColorImage, VK_IMAGE_LAYOUT_UNDEFINED,
+                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, 0,
+                  VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
     if (!regions.empty()) {
         vkCmdCopyBufferToImage(cmd, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                uint32_t(regions.size()), regions.data());
     }
     image_barrier(cmd, image, kWholeColorImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                  VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, readers,
-                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
+                  VK_ACCESS_2_TRANSFER_WRITE_BIT, readers, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
 }
 
 bool compressed_upload_possible(const rendu::Contexte& ctx, VkFormat format) {
@@ -273,6 +274,11 @@ void pad_layers(std::vector<uint8_t>& bytes, uint32_t edge, uint32_t target) {
 
 rendu::Result<std::vector<uint8_t>> build_figure_pages(uint32_t edge, const FigurePieces& pieces,
                                                        const BuiltInFigurePieces& built_in) {
+    // Each piece starts at the layer its first surface code reads.
+    auto layer_of = [](uint32_t code) { return uint64_t(model_surface_layer(code).layer); };
+    const uint64_t animated_at = layer_of(168), props_at = layer_of(240), cave_at = layer_of(200),
+                   underwater_at = layer_of(230), ambiance_at = layer_of(251), flora_at = layer_of(320),
+                   sea_life_at = layer_of(400), energy_at = layer_of(410), later_animated_at = layer_of(256);
     const uint64_t p = bc7_page_size(edge);
     std::vector<uint8_t> out;
     // The arrays run to hundreds of megabytes: reserve once (the pads add at most 22 pages).
@@ -285,58 +291,59 @@ rendu::Result<std::vector<uint8_t>> build_figure_pages(uint32_t edge, const Figu
     for (auto base : pieces.base)
         append(out, base);
 
+    // The animated pages fill the layers up to the surface props; the rest spill past the energy.
     const uint64_t animated_pages = pieces.animated.size() / p;
     const uint64_t count = page_count(out, edge);
-    const uint64_t first = count >= 40 ? 0 : std::min<uint64_t>(40 - count, animated_pages);
-    if (animated_pages > first && count != 18)
-        return rendu::fail(
-            fmt::format("the animated pages must start at layer 18 to spill into layer {}", 139));
+    const uint64_t first = count >= props_at ? 0 : std::min<uint64_t>(props_at - count, animated_pages);
+    if (animated_pages > first && count != animated_at)
+        return rendu::fail(fmt::format("the animated pages must start at layer {} to spill into layer {}",
+                                       animated_at, later_animated_at));
     append(out, pieces.animated.first(first * p));
     const auto rest = pieces.animated.subspan(first * p);
 
     auto over = [&](uint64_t limit) { return page_count(out, edge) > limit; };
-    if (over(40))
+    if (over(props_at))
         return rendu::fail(fmt::format("{} model layers overrun the surface prop pages at layer {}",
-                                       page_count(out, edge), 40));
-    pad_layers(out, edge, 40);
+                                       page_count(out, edge), props_at));
+    pad_layers(out, edge, props_at);
     append(out, pieces.surface_props);
-    if (over(48))
+    if (over(cave_at))
         return rendu::fail(fmt::format(
             "{} figure layers overlap the cave props at layer {}: move CAVE_FIRST_LAYER and opaque.frag",
-            page_count(out, edge), 48));
-    pad_layers(out, edge, 48);
+            page_count(out, edge), cave_at));
+    pad_layers(out, edge, cave_at);
     append(out, pieces.cave);
-    if (over(63))
+    if (over(underwater_at))
         return rendu::fail(
             fmt::format("{} figure layers: the cave pages overrun materials 200-229 (layer {})",
-                        page_count(out, edge), 63));
-    pad_layers(out, edge, 63);
+                        page_count(out, edge), underwater_at));
+    pad_layers(out, edge, underwater_at);
     append(out, pieces.underwater_decor);
-    if (over(71))
+    if (over(ambiance_at))
         return rendu::fail(fmt::format("{} figure layers: the underwater decor overruns layer {}",
-                                       page_count(out, edge), 70));
-    pad_layers(out, edge, 71);
+                                       page_count(out, edge), ambiance_at - 1));
+    pad_layers(out, edge, ambiance_at);
     append(out, built_in.ambiance);
-    if (over(75))
+    if (over(flora_at))
         return rendu::fail(
             fmt::format("the ambiance pages overrun materials 251-254 (layer {})", page_count(out, edge)));
-    pad_layers(out, edge, 75);
+    pad_layers(out, edge, flora_at);
     append(out, built_in.flora);
-    if (over(127))
+    if (over(sea_life_at))
         return rendu::fail(
             fmt::format("the flora pages overrun materials 320-{} (layer {})", 371, page_count(out, edge)));
-    pad_layers(out, edge, 127);
+    pad_layers(out, edge, sea_life_at);
     append(out, built_in.sea_life);
-    if (over(131))
+    if (over(energy_at))
         return rendu::fail(
             fmt::format("the sea life pages overrun materials 400-407 (layer {})", page_count(out, edge)));
-    pad_layers(out, edge, 131);
+    pad_layers(out, edge, energy_at);
     append(out, built_in.energy);
-    if (over(139))
+    if (over(later_animated_at))
         return rendu::fail(
             fmt::format("the energy pages overrun materials 410-425 (layer {})", page_count(out, edge)));
     if (!rest.empty()) {
-        pad_layers(out, edge, 139);
+        pad_layers(out, edge, later_animated_at);
         append(out, rest);
         if (rest.size() / p >= 129)
             return rendu::fail("the later animated ranges hold 128 pages (materials 256-319, then 430-493)");

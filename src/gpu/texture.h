@@ -1,7 +1,7 @@
 #pragma once
 // Texture arrays: the material pages, the two figure page arrays (colour and detail, BC7) and the
 // tree pages, each a 2-D array image with full mip chains, and the far-map image helpers other
-// parts use for arrays of their own. Which surface code reads which layer is in pipeline.h.
+// parts use for arrays of their own. Which surface code reads which layer is in surface_codes.h.
 #include <vulkan/vulkan.h>
 
 #include <array>

@@ -15,8 +15,12 @@
 #include "../rendu/lavapipe.h"
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
+#include "gpu/surface_codes.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "world/core/block.h"
+#include "world/core/vertex.h"
+#include "world/gen/column.h"
 
 namespace {
 
@@ -345,6 +349,55 @@ TEST(SurfaceCodes, TerrainCodesPickTheirPage) {
         EXPECT_EQ(mf::gpu::material_page(c.code, c.up_face, c.body, c.hell), c.want)
             << "code " << c.code << " up " << c.up_face << " body " << c.body << " hell " << c.hell;
     }
+}
+
+}  // namespace
+
+// The shaders' copy of the surface-code table is plain integer code: compiled here as C++, it is
+// the very text the shader modules include.
+namespace shader_copy {
+using uint = uint32_t;
+#include "surface_codes.glsl"
+}  // namespace shader_copy
+
+namespace {
+
+TEST(SurfaceCodes, ShaderCopyAgreesWithTheTable) {
+    using mf::gpu::SurfaceArray;
+    for (uint32_t code = 0; code < 1024; ++code) {
+        const auto layer = mf::gpu::model_surface_layer(code);
+        const int want = layer.array == SurfaceArray::None     ? -1
+                         : layer.array == SurfaceArray::Legion ? 1000 + int(layer.layer)
+                                                               : int(layer.layer);
+        ASSERT_EQ(shader_copy::figure_layer(code), want) << "code " << code;
+        ASSERT_EQ(shader_copy::is_animated_code(code), mf::gpu::is_animated_code(code)) << "code " << code;
+        for (int body = -1; body <= 9; ++body) {
+            for (bool up : {false, true}) {
+                for (bool hell : {false, true}) {
+                    const auto page = mf::gpu::material_page(code, up, body, hell);
+                    ASSERT_EQ(shader_copy::material_page(code, up, body, hell), page ? int(*page) : -1)
+                        << "code " << code << " up " << up << " body " << body << " hell " << hell;
+                }
+            }
+        }
+    }
+    // The plant and world codes the shaders test against.
+    std::set<uint32_t> plants, stalks;
+    for (const auto& r : mf::gpu::kPlantRuns) {
+        for (uint32_t c = r.first; c <= r.last; ++c) {
+            plants.insert(c);
+            if (r.stalk) stalks.insert(c);
+        }
+    }
+    for (uint32_t code = 0; code < 1024; ++code) {
+        EXPECT_EQ(shader_copy::is_plant_code(code), plants.contains(code)) << code;
+        EXPECT_EQ(shader_copy::is_stalk_code(code), stalks.contains(code)) << code;
+    }
+    EXPECT_EQ(shader_copy::WATER_CODE, mf::world::kWaterTile);
+    EXPECT_EQ(shader_copy::STREAM_CODE, mf::world::kStreamTile);
+    EXPECT_EQ(shader_copy::WATERFALL_CODE, mf::world::kWaterfallSheetTile);
+    EXPECT_EQ(shader_copy::LAVA_CODE, mf::world::block_face_tile(mf::world::Block::Lava, 1, 1));
+    EXPECT_EQ(shader_copy::SEA_LEVEL, float(mf::world::kSeaLevel));
 }
 
 }  // namespace

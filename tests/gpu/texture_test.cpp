@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../rendu/lavapipe.h"
-#include "gen_textures/texgen.h"
-#include "gpu/pipeline.h"
+#include "gpu/surface_codes.h"
+#include "gpu/texgen/texgen.h"
 #include "rendu/bc7.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"

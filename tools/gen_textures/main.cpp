@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "gen_textures/texgen.h"
+#include "gpu/texgen/texgen.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gen_textures/texgen.h"
+#include "gpu/texgen/texgen.h"
 
 namespace mf::texgen {
 namespace {

@@ -1,16 +1,18 @@
 // The page painter. Material pages are drawn on a 32 × 32 grid of 4-pixel cells, the look of a
 // block face seen up close; every random choice is a hash of the page and the cell.
-#include "gen_textures/texgen.h"
+#include "gpu/texgen/texgen.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <string_view>
 #include <thread>
 
 #include "base/hash.h"
 #include "base/panic.h"
 #include "base/thread.h"
+#include "gpu/surface_codes.h"
 #include "world/core/block.h"
 
 namespace mf::texgen {
@@ -133,26 +135,6 @@ Style style_of(Block b, int face) {  // face: 0 side, 1 top, 2 bottom
     return Style::Stone;
 }
 
-// The base-world page a face tile reads: the renderer's terrain rule without the moon, Hell and
-// face-orientation overrides, which the planet groups and the side flag handle below.
-int base_page(uint32_t tile) {
-    int page = -1;
-    if (tile >= 1 && tile <= 31) page = int(tile);
-    if (tile >= 96 && tile <= 119) page = int(tile) - 64;
-    if (tile >= 89 && tile <= 95) page = int(tile) - 33;
-    if (tile >= 248 && tile <= 250) page = int(tile) - 185;
-    if (tile >= 38 && tile <= 40) page = int(tile) + 28;
-    if (tile >= 48 && tile <= 59) page = int(tile) + 21;
-    if (tile == 56 || tile == 57) page = int(tile) + 65;
-    if (tile == 66) page = 57;
-    if (tile == 68) page = 78;
-    if (tile == 69) page = 77;
-    if (tile == 165) page = 124;
-    if (tile == 166) page = 125;
-    if (tile == 167) page = 126;
-    return page;
-}
-
 struct PageLabel {
     Block block = Block::Air;
     int face = 0;
@@ -163,10 +145,10 @@ struct PageLabel {
 const std::array<PageLabel, kMaterialPages>& page_labels() {
     static const auto table = [] {
         std::array<PageLabel, kMaterialPages> t{};
-        // Planet surfaces: blocks using tiles 32–35 and 47 come in groups of five per body; the
-        // first group is the Moon's, the last Hell's.
-        // Bottom faces come last, so a page such as dirt is painted as the block it belongs to.
-        std::array<int, 5> seen{};
+        // Planet surfaces: each ground tile comes in groups of blocks, one per body: the first
+        // group is the home world's, then the moons', the last Hell's. Bottom faces come last, so
+        // a page such as dirt is painted as the block it belongs to.
+        std::map<uint32_t, int> seen;
         for (size_t n = 1; n < 2 * world::kBlockCount; ++n) {
             const bool bottoms = n >= world::kBlockCount;
             const auto b = static_cast<Block>(bottoms ? n - world::kBlockCount + 1 : n);
@@ -174,18 +156,17 @@ const std::array<PageLabel, kMaterialPages>& page_labels() {
             constexpr std::array<std::array<int, 2>, 3> faces = {{{1, 1}, {0, 1}, {1, -1}}};
             for (int f = bottoms ? 2 : 0; f < (bottoms ? 3 : 2); ++f) {
                 const uint32_t tile = world::block_face_tile(b, faces[f][0], faces[f][1]);
-                int page = base_page(tile);
-                const int slot = tile == 47 ? 4 : (tile >= 32 && tile <= 35 ? int(tile) - 32 : -1);
-                if (slot >= 0 && f == 0) {
-                    const int g = seen[size_t(slot)]++;
-                    page = g == 0 ? 81 + slot : (g <= 6 ? 86 + 5 * (g - 1) + slot : 116 + slot);
-                } else if (slot >= 0) {
-                    continue;
+                int body = 0;
+                bool hell = false;
+                if (gpu::is_ground_code(tile)) {
+                    if (f != 0) continue;
+                    const int g = seen[tile]++;
+                    body = g + 1;
+                    hell = g > 6;
                 }
-                if (tile == 165 && f == 1) page = 123;
+                const auto page = gpu::material_page(tile, f != 1, body, hell, true);
                 const int face = f == 0 ? 1 : (f == 1 ? 0 : 2);
-                if (page >= 0 && page < int(kMaterialPages) && !t[size_t(page)].used)
-                    t[size_t(page)] = {b, face, true};
+                if (page && *page < kMaterialPages && !t[*page].used) t[*page] = {b, face, true};
             }
         }
         return t;

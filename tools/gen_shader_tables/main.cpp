@@ -1,0 +1,129 @@
+// Writes the shaders' copy of the tables they share with the C++ side: the surface-code rules
+// of gpu/surface_codes.h and the world's tile codes and sea level.
+//
+//   gen_shader_tables <output file>   writes surface_codes.glsl
+//
+// The output is plain integer code that is valid C++ as well as GLSL, so a test can compile the
+// very text the shaders include and check it against the table for every code.
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/files.h"
+#include "gpu/surface_codes.h"
+#include "world/core/block.h"
+#include "world/core/vertex.h"
+#include "world/gen/column.h"
+
+namespace {
+
+using mf::gpu::FaceRule;
+
+// "c >= 80 && c <= 85", or "c == 255" for a single code; `u` suffixes unsigned literals.
+std::string code_range(std::string_view var, uint32_t first, uint32_t last, std::string_view u = "") {
+    if (first == last) return fmt::format("{} == {}{}", var, first, u);
+    return fmt::format("{} >= {}{} && {} <= {}{}", var, first, u, var, last, u);
+}
+
+// "base + (c - first)", with "/ n" when several codes share a page; "base" for a single code.
+std::string code_offset(uint32_t base, uint32_t first, uint32_t last, uint32_t per = 1) {
+    if (first == last) return fmt::format("{}", base);
+    std::string s = fmt::format("{} + (c - {})", base, first);
+    if (per > 1) s += fmt::format(" / {}", per);
+    return s;
+}
+
+template <class Run, class Pick>
+std::string any_run(const Run& runs, Pick pick) {
+    std::string out;
+    for (const auto& r : runs) {
+        if (!pick(r)) continue;
+        if (!out.empty()) out += " ||\n           ";
+        out += "(" + code_range("code", r.first, r.last, "u") + ")";
+    }
+    return out.empty() ? "false" : out;
+}
+
+std::string figure_layer() {
+    std::string s =
+        "// Model parts: a layer of the figure arrays, or of the creature tile image (returned as\n"
+        "// 1000 + tile layer). -1: no page.\n"
+        "int figure_layer(uint code) {\n"
+        "    int c = int(code);\n";
+    for (const auto& r : mf::gpu::kModelRuns) {
+        const uint32_t base = r.layer + (r.array == mf::gpu::SurfaceArray::Legion ? 1000 : 0);
+        s += fmt::format("    if ({}) return {};\n", code_range("c", r.first, r.last),
+                         code_offset(base, r.first, r.last, r.codes_per_layer));
+    }
+    return s + "    return -1;\n}\n";
+}
+
+std::string material_page() {
+    using mf::gpu::kGroundHellShift;
+    using mf::gpu::kGroundPagesPerBody;
+    std::string s =
+        "// Terrain codes to material pages; the normal map of page k is layer 127 + k. Later rules\n"
+        "// replace earlier ones. `body` is the moon body number, `up_face` a face with |n.y| > 0.5.\n"
+        "int material_page(uint code, bool up_face, int body, bool hell) {\n"
+        "    int c = int(code);\n"
+        "    int page = -1;\n";
+    for (const auto& r : mf::gpu::kTerrainRules) {
+        std::string test = code_range("c", r.first, r.last);
+        if (r.face == FaceRule::Up) test += " && up_face";
+        if (r.face == FaceRule::Side) test += " && !up_face";
+        const std::string page = code_offset(r.page, r.first, r.last);
+        if (!r.ground) {
+            s += fmt::format("    if ({}) page = {};\n", test, page);
+            continue;
+        }
+        s += fmt::format("    if ({}) {{\n", test);
+        s += fmt::format("        page = {};\n", page);
+        s += fmt::format("        if (body >= 2) page += {} * (body - 1);\n", kGroundPagesPerBody);
+        s += fmt::format("        if (hell) page = {} + {};\n", page, kGroundHellShift);
+        s += "    }\n";
+    }
+    return s + "    return page;\n}\n";
+}
+
+std::string shader_tables() {
+    using namespace mf::world;
+    std::string s =
+        "// Written at build time by gen_shader_tables from gpu/surface_codes.h and the world's tile\n"
+        "// codes: edit those, not this file.\n"
+        "#ifndef SURFACE_CODES_GLSL\n"
+        "#define SURFACE_CODES_GLSL\n\n";
+    s += fmt::format("const uint WATER_CODE = {}u;\n", kWaterTile);
+    s += fmt::format("const uint STREAM_CODE = {}u;\n", kStreamTile);
+    s += fmt::format("const uint WATERFALL_CODE = {}u;\n", kWaterfallSheetTile);
+    s += fmt::format("const uint LAVA_CODE = {}u;\n", block_face_tile(Block::Lava, 1, 1));
+    s += fmt::format("const uint GRASS_CODE = {}u;\n", mf::gpu::kGrassBladeCode);
+    s += fmt::format("const float SEA_LEVEL = {}.0;\n\n", kSeaLevel);
+    s += figure_layer() + "\n";
+    s += "bool is_animated_code(uint code) {\n    return " +
+         any_run(mf::gpu::kModelRuns, [](const auto& r) { return r.animated; }) + ";\n}\n\n";
+    s += material_page() + "\n";
+    s += "bool is_plant_code(uint code) {\n    return " +
+         any_run(mf::gpu::kPlantRuns, [](const auto&) { return true; }) + ";\n}\n\n";
+    s += "bool is_stalk_code(uint code) {\n    return " +
+         any_run(mf::gpu::kPlantRuns, [](const auto& r) { return r.stalk; }) + ";\n}\n\n";
+    return s + "#endif\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_shader_tables <output file>\n");
+        return 2;
+    }
+    const std::string text = shader_tables();
+    auto written =
+        mf::base::write_file_atomic(argv[1], [&](mf::base::json::Sink& sink) { return sink.write(text); });
+    if (!written) {
+        std::fprintf(stderr, "gen_shader_tables: %s\n", written.error().chain().c_str());
+        return 1;
+    }
+    return 0;
+}
