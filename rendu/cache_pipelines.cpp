@@ -98,16 +98,29 @@ std::string errno_text(int err) {
     return std::strerror(err);
 }
 
+std::string too_large(uint64_t len) {
+    return std::to_string(len) + " octets : plus que le plus grand cache valide";
+}
+
 struct CacheRead {
     std::vector<uint8_t> bytes;
-    int err = 0;  // 0: read; ENOENT: no file; anything else: the read error
+    int err = 0;          // 0: read; ENOENT: no file; anything else: the read error
+    std::string refused;  // not empty: the file was refused unread, for this reason
 };
 
+// Reads the whole file, but never more than the largest valid cache: a larger file is refused
+// from its size alone, and one that grows while being read is refused at the first byte past it.
 CacheRead read_cache_file(const std::string& path) {
     CacheRead r;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         r.err = errno;
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > PIPELINE_CACHE_MAX_FILE) {
+        r.refused = too_large(uint64_t(st.st_size));
+        ::close(fd);
         return r;
     }
     uint8_t buf[65536];
@@ -119,10 +132,14 @@ CacheRead read_cache_file(const std::string& path) {
             break;
         }
         if (n == 0) break;
+        if (r.bytes.size() + size_t(n) > PIPELINE_CACHE_MAX_FILE) {
+            r.refused = too_large(r.bytes.size() + size_t(n));
+            break;
+        }
         r.bytes.insert(r.bytes.end(), buf, buf + n);
     }
     ::close(fd);
-    if (r.err != 0) r.bytes.clear();
+    if (r.err != 0 || !r.refused.empty()) r.bytes.clear();
     return r;
 }
 
@@ -277,6 +294,7 @@ std::expected<std::vector<uint8_t>, std::string> validate_pipeline_cache(const P
     const size_t len = file.size();
     if (len < PIPELINE_CACHE_HEADER_SIZE)
         return std::unexpected(std::to_string(len) + " octets : en-tête tronqué");
+    if (len > PIPELINE_CACHE_MAX_FILE) return std::unexpected(too_large(len));
     if (std::memcmp(file.data(), cache_magic, 8) != 0) return std::unexpected("pas un cache Selvane");
     if (const uint32_t v = get_u32(file, 8); v != cache_format_version)
         return std::unexpected("version " + std::to_string(v) + " du format");
@@ -315,6 +333,9 @@ VkPipelineCache open_pipeline_cache(VkDevice device, const PipelineCacheKey& key
         } else if (read.err != 0) {
             state = "ignore";
             reason = errno_text(read.err);
+        } else if (!read.refused.empty()) {
+            state = "ignore";
+            reason = std::move(read.refused);
         } else if (auto data = validate_pipeline_cache(key, read.bytes)) {
             state = "charge";
             initial = std::move(*data);
@@ -372,6 +393,13 @@ void save_pipeline_cache(const PipelineStore& store, const std::optional<std::st
         break;
     }
     if (data.empty()) return;
+    // A file the next start would refuse is not worth writing.
+    if (data.size() > PIPELINE_CACHE_MAX_DATA) {
+        write_cache_line({{"etat", Json("ecriture_echouee")},
+                          {"fichier", Json(*cache_file)},
+                          {"raison", Json(too_large(PIPELINE_CACHE_HEADER_SIZE + uint64_t(data.size())))}});
+        return;
+    }
 
     const std::vector<uint8_t> bytes = encode_pipeline_cache(key, data);
     std::optional<std::string> failure = make_dirs(parent_dir(*cache_file));

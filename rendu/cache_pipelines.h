@@ -22,6 +22,10 @@
 namespace rendu {
 
 inline constexpr size_t PIPELINE_CACHE_HEADER_SIZE = 56;
+// The largest driver data kept: far above what the game's few pipelines make, and the bound that
+// lets the reader refuse a file before reading it into memory.
+inline constexpr size_t PIPELINE_CACHE_MAX_DATA = size_t{64} << 20;
+inline constexpr size_t PIPELINE_CACHE_MAX_FILE = PIPELINE_CACHE_HEADER_SIZE + PIPELINE_CACHE_MAX_DATA;
 
 // The directory rules, with the environment given as a lookup (none = unset). The variable's
 // value is taken when valid UTF-8; the fallbacks are paths as they are.
@@ -30,7 +34,8 @@ std::optional<std::string> pipeline_cache_dir_from(const EnvLookup& env);
 
 // The whole file: 56-byte header, then `data` as the driver gave it.
 std::vector<uint8_t> encode_pipeline_cache(const PipelineCacheKey& key, std::span<const uint8_t> data);
-// The driver data of a file written for `key`, or the reason the file is refused.
+// The driver data of a file written for `key`, or the reason the file is refused (also a file
+// larger than PIPELINE_CACHE_MAX_FILE).
 std::expected<std::vector<uint8_t>, std::string> validate_pipeline_cache(const PipelineCacheKey& key,
                                                                          std::span<const uint8_t> file);
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Configures (once) and builds into build/.
+# Configures build/ (once) and builds the given targets into it, or every target without any.
+#   scripts/build.sh                  everything: the game, the tools and the tests
+#   scripts/build.sh morrowfen        the game only, with the shaders and assets it embeds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build "${targets[@]}"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config ccache mold
+  g++ cmake ninja-build pkg-config ccache mold python3
   # libraries
   libfmt-dev libcli11-dev libsdl2-dev libvulkan-dev libimgui-dev
   libpng-dev libwebp-dev libzstd-dev libsodium-dev libcurl4-openssl-dev

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the tests.
+# Installs what is missing, builds everything (game, tools, tests) and runs every test.
+# Arguments go to ctest (for example -R Args).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -1,4 +1,4 @@
-// The program's entry: watchdog hand-off, command line, diagnostics, the run, and the report of
+// The program's entry: command line, watchdog hand-off, diagnostics, the run, and the report of
 // how it ended.
 #include <cstdio>
 #include <exception>
@@ -19,15 +19,17 @@ namespace {
 int run_entry(int argc, char** argv) {
     using namespace mf::app;
 
-    // Watchdog hand-off: the watchdog parent ends here with its child's verdict.
-    if (const auto code = hand_over_to_watchdog(argc, argv)) return *code;
-
+    // The command line first: a usage error, help or the version is no run of the game, so it
+    // answers on the terminal and ends before the watchdog, the log and the run marker exist.
     const auto parsed = parse_args(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
     if (const auto* exit = std::get_if<ArgsExit>(&parsed)) {
         std::fputs(exit->text.c_str(), exit->code == 0 ? stdout : stderr);
         return exit->code;
     }
     const Args& args = std::get<Args>(parsed);
+
+    // Watchdog hand-off: the watchdog parent ends here with its child's verdict.
+    if (const auto code = hand_over_to_watchdog(argc, argv)) return *code;
 
     // Diagnostics start: log file, panic hook, crash handlers, run marker, log header.
     start_diagnostics(args);

@@ -53,6 +53,15 @@ std::optional<T> decimal(const std::optional<std::string>& text, const char* opt
     return value;
 }
 
+// The help's "Usage: …" line, so that a refusal shows how the command is written.
+std::string usage_line(CLI::App& cli) {
+    std::istringstream help(cli.help());
+    for (std::string line; std::getline(help, line);) {
+        if (line.starts_with("Usage:")) return line;
+    }
+    return "Usage: " + cli.get_name() + " [OPTIONS]";
+}
+
 std::optional<std::filesystem::path> as_path(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     return std::filesystem::path(*text);
@@ -82,7 +91,7 @@ ParsedArgs parse_args(std::span<const char* const> argv) {
         std::ostringstream err;
         const int code = cli.exit(e, out, err);
         if (code == 0) return ArgsExit{0, out.str()};
-        return ArgsExit{kUsageExitCode, err.str()};
+        return ArgsExit{kUsageExitCode, err.str() + usage_line(cli) + "\n"};
     }
     args.save_dir = as_path(raw.save_dir);
     args.trace = as_path(raw.trace);

@@ -23,7 +23,7 @@ struct Args {
 };
 
 // The parser asked the process to end at once: help or version text (code 0, on standard output)
-// or a usage error (non-zero, on standard error).
+// or a usage error (kUsageExitCode, on standard error: the parser's message, then the usage line).
 struct ArgsExit {
     int code = 0;
     std::string text;

@@ -58,6 +58,8 @@ struct OpenWorld {
     // a skipped frame loses no mesh and keeps evictions in order.
     std::optional<gpu::StreamingUpdate> pending;
     double clock = 0.0;
+    // The world as the renderer reads it, with the curvature eased every frame.
+    gpu::SceneWorld scene_world;
 };
 
 namespace {
@@ -118,8 +120,9 @@ void to_present_layout(VkCommandBuffer cmd, VkImage image) {
                        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE);
 }
 
-gpu::SceneInput camera_scene(const FreeCamera& camera, double now) {
+gpu::SceneInput camera_scene(const FreeCamera& camera, double now, const gpu::SceneWorld& world) {
     gpu::SceneInput scene;
+    scene.world = world;
     scene.eye = camera.position;
     scene.target = camera.position + look_direction(camera);
     scene.day_clock = kDayClock;
@@ -159,13 +162,16 @@ Result<void> open_window_renderer(App& app) {
 void open_free_camera_world(App& app) {
     const std::uint64_t seed = app.args.seed.value_or(kDefaultViewSeed);
     auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
+        // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
         .world = world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Islands,
-                                      kViewRadius, default_worker_count(app.args)),
+                                      kViewRadius, default_worker_count(app.args), &gpu::pack_built_chunk),
         .camera = {},
         .pending = std::nullopt,
-        .clock = 0.0});
+        .clock = 0.0,
+        .scene_world = {}});
     const auto& spawn = open->world.spawn_point;
     open->camera.position = {spawn[0], spawn[1] + 24.0f, spawn[2]};
+    open->scene_world = gpu::scene_world_of(open->world, open->camera.position);
     open->camera.pitch = -0.3f;
     base::log("[app] world seed {} · free camera at ({:.1f}, {:.1f}, {:.1f})", seed, open->camera.position.x,
               open->camera.position.y, open->camera.position.z);
@@ -179,6 +185,7 @@ void update_free_camera_world(App& app, double frame_seconds) {
     OpenWorld& open = *app.world;
     open.clock += frame_seconds;
     if (app.focused) fly_camera(open.camera, held_flight_input(), static_cast<float>(frame_seconds));
+    gpu::ease_curvature(open.scene_world.curvature, static_cast<float>(frame_seconds), open.camera.position);
     if (open.pending) return;
     const glm::vec3 p = open.camera.position;
     open.pending = gpu::streaming_update_from(world::stream_world(open.world, p.x, p.y, p.z));
@@ -214,7 +221,7 @@ Result<void> draw_world_frame(App& app) {
     gpu::StreamingUpdate& update = app.world && app.world->pending ? *app.world->pending : empty;
     gpu::SceneInput scene;
     if (app.world) {
-        scene = camera_scene(app.world->camera, app.world->clock);
+        scene = camera_scene(app.world->camera, app.world->clock, app.world->scene_world);
     } else {
         scene.day_clock = kDayClock;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Where the later subsystems plug into the shell. Each function is called from its place in the
-// start-up road, the event handler or the frame routine; until its subsystem arrives it does the
-// least its callers need (mostly nothing).
+// Where the rest of the game plugs into the window shell: diagnostics, settings, the launcher,
+// input, world loading, the game tick, the open world and drawing. Each function is called from
+// its place in the start-up road, the event handler or the frame routine; until the code behind it
+// is written it does the least its callers need (mostly nothing).
 #include <optional>
 
 #include "app/app.h"

@@ -230,6 +230,13 @@ int original_stderr_fd() {
     return g_log.original_stderr.load();
 }
 
+void write_terminal_line(std::string_view text) {
+    const int saved = g_log.original_stderr.load();
+    std::string line(text);
+    line += '\n';
+    write_all(saved >= 0 ? saved : STDERR_FILENO, line);
+}
+
 std::string read_log_tail(const std::filesystem::path& path, uint64_t max_bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};

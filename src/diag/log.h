@@ -182,6 +182,11 @@ int log_raw_fd();
 // -1 when the log never redirected it.
 int original_stderr_fd();
 
+// Writes `text` and a line end to the terminal the process was started from: standard error as it
+// was before open_log took it over. In a watched child that is the log too; its watchdog tells the
+// terminal instead.
+void write_terminal_line(std::string_view text);
+
 // The last `max_bytes` of the file as text (invalid UTF-8 replaced), starting at a whole line
 // when the read began inside the file. Empty on any failure.
 std::string read_log_tail(const std::filesystem::path& path, uint64_t max_bytes);

@@ -61,7 +61,6 @@ std::filesystem::path sessions_folder() {
     return *dir / "sessions";
 }
 
-
 std::string_view trim_ascii(std::string_view s) {
     const auto space = [](char c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -89,6 +88,20 @@ std::optional<std::string> first_fatal_line(const std::filesystem::path& path) {
         rest.remove_prefix(nl + 1);
     }
     return std::nullopt;
+}
+
+// The signal a fault handler named in its fatal line, "FATAL … (signal N) at …".
+std::optional<uint32_t> fatal_line_signal(std::string_view line) {
+    if (!line.starts_with("FATAL ")) return std::nullopt;
+    constexpr std::string_view tag = "(signal ";
+    const std::size_t at = line.find(tag);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = line.substr(at + tag.size());
+    const std::size_t close = rest.find(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    const auto signo = parse_u32_decimal(rest.substr(0, close));
+    if (!signo || *signo == 0 || *signo >= 128) return std::nullopt;
+    return signal_exit_code(static_cast<int>(*signo));
 }
 
 struct LogEvidence {
@@ -320,6 +333,9 @@ std::optional<Record> classify_last_run(uint32_t pid, std::optional<uint32_t> co
     const std::filesystem::path fatal_path = fatal_file_path(pid);
     const std::optional<std::string> fatal = fatal_path.empty() ? std::nullopt : first_fatal_line(fatal_path);
     if (!fatal && !marker && (!code || *code == 0)) return std::nullopt;
+    // Without a watchdog nobody saw the exit status; the fault handler's line names the signal
+    // that ended the run, which is the code the watchdog would have seen.
+    if (!code && fatal) code = fatal_line_signal(*fatal);
 
     const ExitCodeName named = exit_code_name(code);
     std::string kind(named.category);

@@ -122,18 +122,30 @@ void write_code_location(ExceptionTextBuffer& buffer, uintptr_t address) {
     }
 }
 
+std::string_view source_relative_path(std::string_view file) {
+    std::string_view root = MF_SOURCE_ROOT;
+    while (root.ends_with('/'))
+        root.remove_suffix(1);
+    if (!root.empty() && file.size() > root.size() + 1 && file.starts_with(root) && file[root.size()] == '/')
+        file.remove_prefix(root.size() + 1);
+    return file;
+}
+
 void crash_panic_hook(const PanicInfo& info) {
     const std::string_view label = info.thread.empty() ? std::string_view("worker") : info.thread;
     const std::string_view message = info.message.empty() ? std::string_view("(no message)") : info.message;
-    const std::string location = info.file.empty() ? std::string("<unknown>")
-                                                   : fmt::format("{}:{}:{}", info.file, info.line, info.column);
+    const std::string location =
+        info.file.empty() ? std::string("<unknown>")
+                          : fmt::format("{}:{}:{}", source_relative_path(info.file), info.line, info.column);
     // A panic carries the frames of where it happened; any other exception only those of where
     // it was caught.
     const std::vector<void*> frames =
         info.frames.empty() ? current_frames(1) : std::vector<void*>(info.frames.begin(), info.frames.end());
-    base::log("PANIC in thread '{}' at {}: {}\nbacktrace:\n{}", label, location, message, backtrace_text(frames));
+    base::log("PANIC in thread '{}' at {}: {}\nbacktrace:\n{}", label, location, message,
+              backtrace_text(frames));
     std::vector<uintptr_t> addresses(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) addresses[i] = reinterpret_cast<uintptr_t>(frames[i]);
+    for (size_t i = 0; i < frames.size(); ++i)
+        addresses[i] = reinterpret_cast<uintptr_t>(frames[i]);
     write_frame_lines("panic stack (module+offset)", addresses.data(),
                       static_cast<int>(std::min<size_t>(addresses.size(), max_stack_frames)));
     record_run_panic(fmt::format("panic in thread '{}' at {}: {}", label, location, message));

@@ -27,6 +27,10 @@ void install_crash_handlers();
 // backtrace, writes the stack as crash lines and keeps the first panic in the run marker.
 void crash_panic_hook(const PanicInfo& info);
 
+// A source file as the compiler named it, relative to the source root when it lies under it: the
+// build machine's folders have no place in a crash report.
+std::string_view source_relative_path(std::string_view file);
+
 // The fatal-signal handler: the "FATAL …" crash line and fatal-file line, the stack lines and the
 // dump. Signal-safe.
 void log_exception(const platform::FaultInfo& info);

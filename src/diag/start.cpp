@@ -23,6 +23,7 @@
 #include "diag/watchdog.h"
 #include "platform/fault.h"
 #include "platform/memory.h"
+#include "platform/message_box.h"
 
 namespace mf::diag {
 namespace {
@@ -217,6 +218,8 @@ void finish_run_report(const Result<void>& outcome) {
     }
     record_marker_memory(memory_snapshot_json(memory_snapshot()));
     record_run_error(text);
+    // The error box reaches the terminal by itself only when there is no display to show it.
+    if (!is_watched_child() && platform::has_display()) write_terminal_line("Tovalin: " + text);
     if (!is_watched_child()) {
         const auto pid = static_cast<uint32_t>(::getpid());
         if (auto record = classify_last_run(pid, 1u)) write_crash_report(*record);

@@ -3,8 +3,9 @@
 // parsed (log, panic hook, fatal-signal handlers, stale runs, run marker, log header, test
 // crashes) and finish_run_report with the run's outcome.
 //
-// The entry runs, in order: run_watchdog (exit at once with its code when it says so), the
-// command line, set_heap_counting(true), init_diagnostics, the game, finish_run_report.
+// The entry runs, in order: the command line (a usage error ends there, before any of this),
+// run_watchdog (exit at once with its code when it says so), set_heap_counting(true),
+// init_diagnostics, the game, finish_run_report.
 #include <cstdint>
 #include <span>
 #include <string>

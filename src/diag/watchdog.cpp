@@ -40,7 +40,6 @@ bool default_ask_restart(std::string_view title, std::string_view text) {
     return platform::ask_message_box(platform::MessageBoxKind::Error, title, text, buttons, 1) == 0;
 }
 
-
 bool shows_crash_box(std::string_view kind) {
     return kind != "device_lost" && kind != "killed" && kind != "error";
 }
@@ -139,7 +138,11 @@ WatchdogOutcome run_watchdog(std::span<const std::string> args) {
                   verdict->summary, verdict->code_name.value_or("?"));
         write_crash_report(*verdict);
         pump_console(console);
-        if (shows_crash_box(verdict->kind)) {
+        // The child's terminal is the log: an error that ended the run (a refused window size,
+        // no Vulkan) is told on this process's terminal, since no crash box will show it.
+        if (!shows_crash_box(verdict->kind)) {
+            write_terminal_line("Tovalin: " + verdict->summary);
+        } else {
             const std::string text = translate("launcher.crash.box_text") + "\n\n" +
                                      std::string(first_chars(verdict->summary, crash_box_summary_chars)) +
                                      "\n\n" + translate("launcher.crash.box_restart");

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <mutex>
 #include <numbers>
 
 namespace mf::gpu {
@@ -14,11 +12,6 @@ namespace mf::gpu {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-struct RoundWorld {
-    float circumference;
-    glm::vec3 centre;
-};
 
 constexpr RoundWorld moon_world{6288.0f, {2600.0f, 6000.0f, -3400.0f}};
 // Planet kinds 0–4: circumference of the block world and the body's centre in space. The
@@ -46,29 +39,6 @@ constexpr std::array<SkyBody, 8> sky_bodies{{
     {{17000.0f, 25000.0f, -3000.0f}, 3000.0f},
     {{-23000.0f, 22000.0f, 9000.0f}, 2200.0f},
 }};
-
-std::atomic<bool> g_moon{false};
-std::atomic<uint8_t> g_planet_byte{0};
-
-struct State {
-    std::mutex lock;
-    glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 pivot{0.0f};
-    glm::vec3 space{0.0f};
-    bool has_space = false;
-};
-
-State& state() {
-    static State s;
-    return s;
-}
-
-std::optional<RoundWorld> current_round_world() {
-    if (g_moon.load(std::memory_order_relaxed)) return moon_world;
-    const uint8_t b = g_planet_byte.load(std::memory_order_relaxed);
-    if (b >= 2 && b - 2 < static_cast<int>(planet_worlds.size())) return planet_worlds[b - 2];
-    return std::nullopt;
-}
 
 float radius_of(const RoundWorld& w) {
     return w.circumference / (2.0f * pi);
@@ -114,28 +84,22 @@ SpacePlacement place(const RoundWorld& w, const glm::vec3& p) {
 
 }  // namespace
 
-void set_current_world(bool moon, uint8_t planet_byte) {
-    g_moon.store(moon, std::memory_order_relaxed);
-    g_planet_byte.store(planet_byte, std::memory_order_relaxed);
+std::optional<RoundWorld> round_world_of(bool moon, uint8_t planet_byte) {
+    if (moon) return moon_world;
+    if (planet_byte >= 2 && planet_byte - 2 < static_cast<int>(planet_worlds.size()))
+        return planet_worlds[planet_byte - 2];
+    return std::nullopt;
 }
 
-bool current_world_is_moon() {
-    return g_moon.load(std::memory_order_relaxed);
-}
-uint8_t current_planet_byte() {
-    return g_planet_byte.load(std::memory_order_relaxed);
-}
-
-std::optional<float> round_world_radius() {
-    const auto w = current_round_world();
-    if (!w) return std::nullopt;
-    return radius_of(*w);
+std::optional<RoundWorld> round_world_of_kind(uint8_t world_kind) {
+    constexpr uint8_t moon_kind = 11;
+    if (world_kind == moon_kind) return moon_world;
+    if (world_kind < planet_worlds.size()) return planet_worlds[world_kind];
+    return std::nullopt;
 }
 
-std::optional<glm::vec3> round_world_centre() {
-    const auto w = current_round_world();
-    if (!w) return std::nullopt;
-    return w->centre;
+float round_world_radius(const RoundWorld& world) {
+    return radius_of(world);
 }
 
 glm::quat curvature_local_rotation(const glm::vec3& p, float radius, bool blend) {
@@ -156,54 +120,41 @@ glm::quat curvature_local_rotation(const glm::vec3& p, float radius, bool blend)
     return slerp_short(identity, q, t * t * (3.0f - 2.0f * t));
 }
 
-void record_curvature_arrival(const glm::vec3& p) {
-    const auto w = current_round_world();
-    if (!w) return;
-    const float r = radius_of(*w);
-    const glm::quat q =
+void record_curvature_arrival(CurvatureState& s, const glm::vec3& p) {
+    if (!s.world) return;
+    const float r = radius_of(*s.world);
+    s.orientation =
         glm::conjugate(curvature_local_rotation(p, r, true)) * curvature_local_rotation(p, r, false);
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    s.orientation = q;
     s.pivot = p;
 }
 
-std::optional<CurvatureRotation> world_curvature_rotation() {
-    const auto w = current_round_world();
-    if (!w) return std::nullopt;
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    const glm::quat q = curvature_local_rotation(s.pivot, radius_of(*w), true) * s.orientation;
+std::optional<CurvatureRotation> world_curvature_rotation(const CurvatureState& s) {
+    if (!s.world) return std::nullopt;
+    const glm::quat q = curvature_local_rotation(s.pivot, radius_of(*s.world), true) * s.orientation;
     const float angle = 2.0f * std::acos(std::clamp(q.w, -1.0f, 1.0f));
     if (!(angle > 0.00001f)) return std::nullopt;
     return CurvatureRotation{q, s.pivot};
 }
 
-std::optional<glm::vec3> curvature_space_position() {
-    State& s = state();
-    std::lock_guard guard(s.lock);
+std::optional<glm::vec3> curvature_space_position(const CurvatureState& s) {
     if (!s.has_space) return std::nullopt;
     return s.space;
 }
 
-std::optional<SpacePlacement> round_world_point(const glm::vec3& p) {
-    const auto w = current_round_world();
-    if (!w) return std::nullopt;
-    return place(*w, p);
+std::optional<SpacePlacement> round_world_point(const std::optional<RoundWorld>& world, const glm::vec3& p) {
+    if (!world) return std::nullopt;
+    return place(*world, p);
 }
 
-glm::vec3 planet_curvature(const glm::vec3& direction, const glm::vec3& camera) {
-    const auto w = current_round_world();
-    if (!w) return direction;
-    return glm::conjugate(curvature_local_rotation(camera, radius_of(*w), false)) * direction;
+glm::vec3 planet_curvature(const std::optional<RoundWorld>& world, const glm::vec3& direction,
+                           const glm::vec3& camera) {
+    if (!world) return direction;
+    return glm::conjugate(curvature_local_rotation(camera, radius_of(*world), false)) * direction;
 }
 
-void ease_curvature(float dt, const glm::vec3& camera) {
-    const auto w = current_round_world();
-    State& s = state();
-    std::lock_guard guard(s.lock);
+void ease_curvature(CurvatureState& s, float dt, const glm::vec3& camera) {
     s.has_space = true;
-    if (!w) {
+    if (!s.world) {
         s.orientation = identity;
         s.space = camera;
         return;
@@ -211,13 +162,14 @@ void ease_curvature(float dt, const glm::vec3& camera) {
     const float f = 1.0f - std::exp(-std::max(dt, 0.0f) / 1.1f);
     s.orientation = slerp_short(s.orientation, identity, f);
     s.pivot = camera;
-    s.space = glm::vec3(place(*w, camera).position);
+    s.space = glm::vec3(place(*s.world, camera).position);
 }
 
-BodyNear body_near_point(const glm::vec3& world_position, const glm::vec3& space_position) {
+BodyNear body_near_point(const std::optional<RoundWorld>& world, const glm::vec3& world_position,
+                         const glm::vec3& space_position) {
     (void)world_position;
     BodyNear out;
-    if (current_round_world()) return out;
+    if (world) return out;
     constexpr float margin = 4000.0f;
     for (size_t i = 0; i < sky_bodies.size(); ++i) {
         const SkyBody& b = sky_bodies[i];
@@ -232,10 +184,10 @@ BodyNear body_near_point(const glm::vec3& world_position, const glm::vec3& space
     return out;
 }
 
-std::array<glm::vec4, 2> frame_body(const BodyInputs& in) {
+std::array<glm::vec4, 2> frame_body(const BodyInputs& in, const CurvatureState& curvature) {
     std::array<glm::vec4, 2> out{};
     if (in.moon) {
-        if (const auto placed = round_world_point(in.foot.value_or(in.camera))) {
+        if (const auto placed = round_world_point(curvature.world, in.foot.value_or(in.camera))) {
             out[0] = placed->position;
             const glm::quat& q = placed->orientation;
             out[1] = glm::vec4(q.x, q.y, q.z, q.w);
@@ -243,9 +195,9 @@ std::array<glm::vec4, 2> frame_body(const BodyInputs& in) {
         return out;
     }
     if (!in.space || in.hell) return out;
-    const auto space = curvature_space_position();
+    const auto space = curvature_space_position(curvature);
     if (!space) return out;
-    const BodyNear body = body_near_point(in.camera, *space);
+    const BodyNear body = body_near_point(curvature.world, in.camera, *space);
     // The eight planet kinds form one class; every other kind is a class of its own.
     auto class_of = [](uint8_t kind) { return kind < 8 ? 0 : 1 + static_cast<int>(kind); };
     const bool same_class = class_of(body.kind) == class_of(in.latched_kind);
@@ -255,15 +207,6 @@ std::array<glm::vec4, 2> frame_body(const BodyInputs& in) {
         out[1] = body.placement[1];
     }
     return out;
-}
-
-void reset_curvature() {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    s.orientation = identity;
-    s.pivot = glm::vec3(0.0f);
-    s.space = glm::vec3(0.0f);
-    s.has_space = false;
 }
 
 }  // namespace mf::gpu

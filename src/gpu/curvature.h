@@ -1,6 +1,6 @@
 #pragma once
-// Curvature of the small round worlds (the Moon and planet kinds 0–4): the process-wide
-// orientation that bends the world on screen, and the placement of world points in space.
+// Curvature of the small round worlds (the Moon and planet kinds 0–4): the orientation that
+// bends the world on screen, and the placement of world points in space.
 #include <array>
 #include <cstdint>
 #include <glm/ext/quaternion_float.hpp>
@@ -16,47 +16,63 @@ struct CurvatureRotation {
     glm::vec3 pivot;
 };
 
-// The current world as the curvature code sees it. Written by the world session when it opens.
-void set_current_world(bool moon, uint8_t planet_byte);
-bool current_world_is_moon();
-uint8_t current_planet_byte();
+// A small round world: the circumference of its block world and its centre in space.
+struct RoundWorld {
+    float circumference = 0.0f;
+    glm::vec3 centre{0.0f};
+};
 
-// Radius R = C / 2π of the current round world, or none on a flat world.
-std::optional<float> round_world_radius();
-// Centre in space of the current round world, or none on a flat world.
-std::optional<glm::vec3> round_world_centre();
+// The round world of the Moon flag and planet byte (2–6: planet kinds 0–4), or none on a flat
+// world; the Moon flag wins.
+std::optional<RoundWorld> round_world_of(bool moon, uint8_t planet_byte);
+// The same for a world kind byte (0–7 a planet kind, 11 the Moon).
+std::optional<RoundWorld> round_world_of_kind(uint8_t world_kind);
+// Radius R = C / 2π.
+float round_world_radius(const RoundWorld& world);
+
+// The curvature state of one open world, kept by the world session and eased every frame; the
+// frame reads it through the scene.
+struct CurvatureState {
+    std::optional<RoundWorld> world;  // none on a flat world
+    glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 pivot{0.0f};
+    glm::vec3 space{0.0f};
+    bool has_space = false;
+};
 
 // Shortest-arc rotation from +Y to the local up at p, eased in from y = 100 to 260 when blended.
 glm::quat curvature_local_rotation(const glm::vec3& p, float radius, bool blend);
 
 // Called on arrival at a world: starts the view at the full local-up rotation of p.
-void record_curvature_arrival(const glm::vec3& p);
+void record_curvature_arrival(CurvatureState& state, const glm::vec3& p);
 // The rotation to apply to the world this frame, or none.
-std::optional<CurvatureRotation> world_curvature_rotation();
+std::optional<CurvatureRotation> world_curvature_rotation(const CurvatureState& state);
 // The camera's position in space kept by the per-frame easing, or none before the first easing.
-std::optional<glm::vec3> curvature_space_position();
+std::optional<glm::vec3> curvature_space_position(const CurvatureState& state);
 
 struct SpacePlacement {
     glm::vec4 position;  // w = 1
     glm::quat orientation;
 };
-// Where a point of the current round world lies in space; none on a flat world.
-std::optional<SpacePlacement> round_world_point(const glm::vec3& p);
+// Where a point of a round world lies in space; none on a flat world.
+std::optional<SpacePlacement> round_world_point(const std::optional<RoundWorld>& world, const glm::vec3& p);
 
 // The per-frame easing of the state, run by the frame routine before rendering.
-void ease_curvature(float dt, const glm::vec3& camera);
+void ease_curvature(CurvatureState& state, float dt, const glm::vec3& camera);
 
-// A direction (or position) as seen from the camera's place on the current round world: the
-// world is flat under the camera, so space directions turn by the inverse of its local up
-// rotation. Unchanged on a flat world.
-glm::vec3 planet_curvature(const glm::vec3& direction, const glm::vec3& camera);
+// A direction (or position) as seen from the camera's place on a round world: the world is flat
+// under the camera, so space directions turn by the inverse of its local up rotation. Unchanged
+// on a flat world.
+glm::vec3 planet_curvature(const std::optional<RoundWorld>& world, const glm::vec3& direction,
+                           const glm::vec3& camera);
 
-// The sky body whose surroundings contain a space position.
+// The sky body whose surroundings contain a space position; none while on a round world.
 struct BodyNear {
     uint8_t kind = 255;  // 255: none
     glm::vec4 placement[2]{};
 };
-BodyNear body_near_point(const glm::vec3& world_position, const glm::vec3& space_position);
+BodyNear body_near_point(const std::optional<RoundWorld>& world, const glm::vec3& world_position,
+                         const glm::vec3& space_position);
 
 // The two vectors of the frame's `body`: the body the camera stands on or looks at, or zeros.
 struct BodyInputs {
@@ -67,10 +83,6 @@ struct BodyInputs {
     glm::vec3 camera{0.0f};
     uint8_t latched_kind = 255;  // the body kind the renderer latched, 255 for none
 };
-std::array<glm::vec4, 2> frame_body(const BodyInputs& in);
-
-// Puts the state back to its start (identity orientation, zero pivot and position). For tests
-// and world teardown.
-void reset_curvature();
+std::array<glm::vec4, 2> frame_body(const BodyInputs& in, const CurvatureState& curvature);
 
 }  // namespace mf::gpu

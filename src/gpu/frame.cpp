@@ -4,17 +4,16 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
-#include <mutex>
 #include <numbers>
 #include <vector>
 
 #include "base/env.h"
-#include "gpu/curvature.h"
 
 namespace mf::gpu {
 
@@ -267,29 +266,6 @@ glm::vec4 frame_space(float value, uint32_t bits, bool active, bool moon, uint8_
     return {value, std::bit_cast<float>(bits), active && value > 0.0f ? 1.0f : 0.0f, w};
 }
 
-namespace {
-struct HullRegistry {
-    std::mutex lock;
-    HullList hulls{};
-};
-HullRegistry& hull_registry() {
-    static HullRegistry r;
-    return r;
-}
-}  // namespace
-
-void publish_hulls(const HullList& hulls) {
-    HullRegistry& r = hull_registry();
-    std::lock_guard guard(r.lock);
-    r.hulls = hulls;
-}
-
-HullList read_hulls() {
-    HullRegistry& r = hull_registry();
-    std::lock_guard guard(r.lock);
-    return r.hulls;
-}
-
 uint32_t light_diag_mode() {
     static const uint32_t mode = [] {
         const auto v = base::env_once("MORROWFEN_LIGHT_DIAG");
@@ -300,6 +276,168 @@ uint32_t light_diag_mode() {
         return n;
     }();
     return mode;
+}
+
+void stand_in_daylight(Frame& frame, const glm::vec3& sun) {
+    const float day = std::clamp(sun.y * 4.0f + 0.5f, 0.0f, 1.0f);
+    frame.solar_transmittance = glm::vec4(glm::vec3(3.2f, 3.0f, 2.7f) * day, 0.0f);
+    for (int row = 0; row < 24; ++row) {
+        const float el = std::clamp((row + 0.5f) / 24.0f * 2.0f - 1.0f, 0.0f, 1.0f);
+        const glm::vec3 horizon(0.75f, 0.85f, 1.0f), zenith(0.25f, 0.45f, 1.0f);
+        const glm::vec3 c = glm::mix(horizon, zenith, std::sqrt(el)) * (0.05f + 1.4f * day);
+        for (int col = 0; col < 24; ++col)
+            frame.sky_view[row * 24 + col] = glm::vec4(c, 1.0f);
+    }
+}
+
+Frustum frustum_planes(const glm::mat4& m) {
+    auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    return {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(2), row(3) - row(2)};
+}
+
+bool box_in_frustum(const Frustum& f, const Box3& box) {
+    if (box.min[0] > box.max[0]) return false;
+    for (const glm::vec4& p : f) {
+        const float x = p.x >= 0.0f ? box.max[0] : box.min[0];
+        const float y = p.y >= 0.0f ? box.max[1] : box.min[1];
+        const float z = p.z >= 0.0f ? box.max[2] : box.min[2];
+        if (p.x * x + p.y * y + p.z * z + p.w < 0.0f) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Horizontal squared distance from p to a box.
+float horizontal_distance2(const glm::vec3& p, const Box3& b) {
+    const float dx = std::max({b.min[0] - p.x, 0.0f, p.x - b.max[0]});
+    const float dz = std::max({b.min[2] - p.z, 0.0f, p.z - b.max[2]});
+    return dx * dx + dz * dz;
+}
+
+std::vector<VisibleChunk> cull_chunks(const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                      const Frustum& frustum, const glm::vec3& camera, float k,
+                                      bool in_space) {
+    std::vector<VisibleChunk> out;
+    if (in_space) return out;
+    for (const auto& [key, chunk] : chunks) {
+        Box3 box = chunk.packed.box;
+        if (box.min[0] > box.max[0]) continue;
+        // On a curved world the far ground drops below its box: lower the box to match.
+        if (k > 0.0f) {
+            const float dx = std::max(std::abs(camera.x - box.min[0]), std::abs(camera.x - box.max[0]));
+            const float dz = std::max(std::abs(camera.z - box.min[2]), std::abs(camera.z - box.max[2]));
+            box.min[1] -= k * (dx * dx + dz * dz);
+        }
+        if (!box_in_frustum(frustum, box)) continue;
+        out.push_back({horizontal_distance2(camera, chunk.packed.box), &chunk});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const VisibleChunk& a, const VisibleChunk& b) { return a.distance2 < b.distance2; });
+    return out;
+}
+
+// The chunks with terrain inside a shadow map's light volume, with their faces seen from the light.
+std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                     const glm::mat4& light_matrix, const glm::vec3& light) {
+    std::vector<FaceDraw> out;
+    const Frustum planes = frustum_planes(light_matrix);
+    const glm::vec3 eye = light * 10'000'000.0f;
+    for (const auto& [key, chunk] : chunks) {
+        const DrawRange& terrain = chunk.packed.ranges[0];
+        if (terrain.index_count == 0 || !chunk.buffer) continue;
+        if (!box_in_frustum(planes, chunk.packed.box)) continue;
+        out.push_back({&chunk, visible_face_ranges(terrain.index_count, chunk.face_starts, chunk.face_slices,
+                                                   chunk.packed.box, {eye.x, eye.y, eye.z}, 0.0f)});
+    }
+    return out;
+}
+
+}  // namespace
+
+FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
+                      const std::map<world::ChunkKey, ChunkGpu>& chunks, const FrameHistory& history) {
+    FrameData d;
+    d.history = history;
+    const glm::vec3 eye = scene.eye;
+    const SceneWorld& world = scene.world;
+    d.eye = eye;
+    d.in_space = eye.y > 2600.0f;
+    d.k = cpu_curvature_coefficient(world.moon, world.circumference, false, 0.0f, eye.y);
+
+    d.block = std::make_unique<Frame>();
+    std::memset(static_cast<void*>(d.block.get()), 0, sizeof(Frame));
+    Frame& frame = *d.block;
+    d.camera = camera_matrices(camera_projection(scene.fov_y, settings.width, settings.height),
+                               camera_view(eye, scene.target),
+                               world_bending(world_curvature_rotation(world.curvature)));
+    d.sun = planet_curvature(world.curvature.world, raw_sun_direction(scene.day_clock), eye);
+    d.light = shadow_light_direction(d.sun);
+    ShadowInputs shadow_in{eye, d.light,           scene.day_clock,           settings.near_uploads,
+                           0,   settings.software, settings.far_shadow_texels};
+    d.far_shadow_rebuilt = update_far_shadow(d.history.far_shadow, shadow_in);
+    shadow_in.texels = settings.near_shadow_texels;
+    d.near_shadow_rebuilt = update_near_shadow(d.history.near_shadow, shadow_in);
+    glm::vec3 direction = scene.target - eye;
+    if (glm::dot(direction, direction) > 0.0f) direction = glm::normalize(direction);
+
+    frame.view_projection = d.camera.view_projection;
+    frame.inverse_view_projection = d.camera.inverse_view_projection;
+    frame.sun_projection = d.history.near_shadow.matrix;
+    frame.far_sun_projection = d.history.far_shadow.matrix;
+    frame.eye_time = glm::vec4(eye, scene.day_clock);
+    frame.sun = glm::vec4(d.sun, settings.sun_w);
+    frame.scene =
+        glm::vec4(scene.view_distance, float(settings.width), float(settings.height), scene.camera_w);
+    frame.tone = frame_tone({0, scene.state_byte, false, settings.software, settings.light_diag, 0, 0});
+    frame.camera_light = glm::vec4(far_distance_for_radius(settings.view_radius_setting), settings.wave_mode,
+                                   exposure_step(d.history.camera_sample, eye, direction, scene.now), 0.0f);
+    frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, world.moon, 0.0f));
+    frame.weather = glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
+    frame.moon = glm::vec4(moon_direction(d.sun), 0.0f);
+    const auto feet = update_footprints(d.history.footprints, scene.foot, scene.now);
+    std::copy(feet.begin(), feet.end(), frame.footprint);
+    stand_in_daylight(frame, d.sun);
+    std::vector<glm::vec3> translations;
+    translations.reserve(scene.parts.size());
+    for (const PosedPart& p : scene.parts)
+        translations.emplace_back(p.model[3]);
+    const auto occluders = build_occluders(translations, eye);
+    std::copy(occluders.begin(), occluders.end(), frame.occluders);
+    frame.space = frame_space(0.0f, 0, false, world.moon, 0);
+    std::copy(scene.hulls.begin(), scene.hulls.end(), frame.hulls);
+    frame.globe = glm::vec4(globe_curvature(world.moon, world.circumference), 0.0f, 0.0f);
+    BodyInputs body_in;
+    body_in.moon = world.moon;
+    body_in.foot = scene.foot;
+    body_in.camera = eye;
+    const auto body = frame_body(body_in, world.curvature);
+    frame.body[0] = body[0];
+    frame.body[1] = body[1];
+
+    DrawLists& draws = d.draws;
+    draws.visible = cull_chunks(chunks, frustum_planes(d.camera.view_projection), eye, d.k, d.in_space);
+    for (const VisibleChunk& v : draws.visible) {
+        const ChunkGpu& c = *v.chunk;
+        const DrawRange& t = c.packed.ranges[0];
+        draws.terrain_triangles += t.index_count / 3;
+        if (t.index_count == 0 || !c.buffer) continue;
+        draws.terrain.push_back({&c, visible_face_ranges(t.index_count, c.face_starts, c.face_slices,
+                                                         c.packed.box, {eye.x, eye.y, eye.z}, d.k)});
+    }
+    if (!d.in_space) {
+        if (d.far_shadow_rebuilt)
+            draws.far_shadow = shadow_casters(chunks, d.history.far_shadow.matrix, d.light);
+        if (d.near_shadow_rebuilt)
+            draws.near_shadow = shadow_casters(chunks, d.history.near_shadow.matrix, d.light);
+    }
+    // Plants are drawn up to the plant distance of the default detail setting.
+    const float detail = 1.0f;
+    const float limit = settings.software ? 34.0f : 54.0f * detail;
+    while (draws.plant_chunks < draws.visible.size() &&
+           draws.visible[draws.plant_chunks].distance2 < limit * limit)
+        ++draws.plant_chunks;
+    return d;
 }
 
 }  // namespace mf::gpu

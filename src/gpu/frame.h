@@ -1,7 +1,9 @@
 #pragma once
 // The blocks every shader reads: the frame uniform block, the storage blocks beside it and the
 // draw push constant, with the CPU computations that fill the frame block. Layouts are std140 and
-// must match the GLSL declarations member for member.
+// must match the GLSL declarations member for member. Also the frame's front end: the scene turned
+// into plain frame data (camera, culling, shadow matrices, uniform blocks, draw lists) that the
+// back end in passes.h records.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,14 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
+
+#include "gpu/curvature.h"
+#include "gpu/geometry.h"
 
 namespace mf::gpu {
 
@@ -132,7 +140,6 @@ glm::mat4 camera_projection(float fov_y, uint32_t width, uint32_t height);
 // Right-handed look-to matrix from eye toward target, world up +Y.
 glm::mat4 camera_view(const glm::vec3& eye, const glm::vec3& target);
 
-struct CurvatureRotation;
 // translate(pivot) · rotate(q) · translate(−pivot), or the identity without a rotation.
 glm::mat4 world_bending(const std::optional<CurvatureRotation>& rotation);
 
@@ -256,12 +263,110 @@ glm::vec4 frame_tone(const ToneInputs& in);
 // with x > 0, w the Moon's body byte (0 counted as 1) while the Moon flag is set.
 glm::vec4 frame_space(float value, uint32_t bits, bool active, bool moon, uint8_t body);
 
-// The hull list the ships code publishes for the water shader: 32 vectors under one lock.
+// The hull list of the ships code, read by the water shader.
 using HullList = std::array<glm::vec4, 32>;
-void publish_hulls(const HullList& hulls);
-HullList read_hulls();
 
 // Lighting diagnostics mode from `MORROWFEN_LIGHT_DIAG`, read once.
 uint32_t light_diag_mode();
+
+// Stand-in for the daylight computation of the sky code: a clear day sky brightening toward the
+// horizon, and white sunlight dimmed as the sun sets. Fills `solar_transmittance` and `sky_view`.
+void stand_in_daylight(Frame& frame, const glm::vec3& sun);
+
+// ---- Front end: the scene as plain frame data ---------------------------------------------
+
+// The world the scene stands in, as the frame reads it.
+struct SceneWorld {
+    bool moon = false;
+    // The circumference of the round block world the World set for its kind; 0 on flat worlds.
+    int32_t circumference = 0;
+    // The world session's curvature, eased before the frame.
+    CurvatureState curvature;
+};
+
+// What the game hands to a frame besides the streaming update.
+struct SceneInput {
+    glm::vec3 eye{0.0f};
+    glm::vec3 target{0.0f, 0.0f, -1.0f};
+    float fov_y = 1.2f;      // radians
+    float day_clock = 0.0f;  // t: the sun is placed from it
+    float view_distance = 115.92f;
+    double now = 0.0;  // seconds, for the exposure step and footprints
+    std::vector<PosedPart> parts;
+    std::optional<glm::vec3> foot;
+    uint8_t state_byte = 0;  // `tone` y
+    float camera_w = 0.0f;   // `scene` w, read by the underwater and water shaders
+    SceneWorld world;
+    HullList hulls{};
+};
+
+// What the front end reads of the renderer: its fixed settings and the upload counter.
+struct FrameSettings {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    bool software = false;  // CPU device
+    float sun_w = 0.32f;
+    float wave_mode = 0.0f;
+    int32_t view_radius_setting = 5;
+    uint32_t light_diag = 0;
+    uint32_t near_shadow_texels = 1;
+    uint32_t far_shadow_texels = 1;
+    uint64_t near_uploads = 0;  // near chunk uploads so far: a new one redraws the shadows
+};
+
+// What a frame hands on to the next: the camera sample and footprints of the renderer, and the
+// shadow caches of the frame slot.
+struct FrameHistory {
+    CameraSample camera_sample;
+    FootprintHistory footprints;
+    ShadowCache near_shadow;
+    ShadowCache far_shadow;
+};
+
+// Six planes (a, b, c, d) of a clip matrix, inside where a·x + b·y + c·z + d ≥ 0.
+using Frustum = std::array<glm::vec4, 6>;
+Frustum frustum_planes(const glm::mat4& m);
+bool box_in_frustum(const Frustum& f, const Box3& box);
+
+// One chunk of the distance-sorted visible list.
+struct VisibleChunk {
+    float distance2 = 0.0f;
+    const ChunkGpu* chunk = nullptr;
+};
+
+// A chunk's terrain draw: the index ranges of its faces turned toward the viewer.
+struct FaceDraw {
+    const ChunkGpu* chunk = nullptr;
+    FaceRanges ranges;
+};
+
+struct DrawLists {
+    std::vector<VisibleChunk> visible;  // camera view, near to far
+    std::vector<FaceDraw> terrain;      // visible chunks with terrain to draw, near to far
+    uint64_t terrain_triangles = 0;     // of every visible chunk, drawn or not
+    // Chunks in each shadow map, in key order; empty when the map keeps last frame's contents.
+    std::vector<FaceDraw> near_shadow;
+    std::vector<FaceDraw> far_shadow;
+    uint32_t plant_chunks = 0;  // the first visible chunks, within the plant distance
+};
+
+struct FrameData {
+    std::unique_ptr<Frame> block;  // the uniform block of binding 0
+    CameraMatrices camera;
+    glm::vec3 eye{0.0f};
+    float k = 0.0f;  // curvature coefficient of the culling
+    bool in_space = false;
+    glm::vec3 sun{0.0f};
+    glm::vec3 light{0.0f};  // the shadow maps' light direction
+    bool near_shadow_rebuilt = false;
+    bool far_shadow_rebuilt = false;
+    DrawLists draws;
+    FrameHistory history;  // to keep for the next frame
+};
+
+// The front end: a pure function of the scene, the renderer's settings, its resident chunks and
+// the previous frame's history.
+FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
+                      const std::map<world::ChunkKey, ChunkGpu>& chunks, const FrameHistory& history);
 
 }  // namespace mf::gpu

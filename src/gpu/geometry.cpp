@@ -131,7 +131,7 @@ uint64_t sub_mesh_image_size(std::size_t vertices, std::size_t indices) {
 }
 
 uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
-    if (mesh.packed) return mesh.packed->bytes.size();
+    if (const auto pre = prepacked_chunk(mesh.mesh)) return pre->image.size();
     const world::BuiltChunk& m = mesh.mesh;
     return sub_mesh_image_size(m.terrain.vertices.size(), m.terrain.indices.size()) +
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
@@ -144,18 +144,28 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
                             uint32_t split_count, std::vector<uint8_t>& bytes, Box3& box) {
     DrawRange range;
     range.vertex_offset = bytes.size();
+    // Sized once, then written in place: this runs for every vertex of every chunk.
+    bytes.resize(bytes.size() + sizeof(TerrainVertex) * vertices.size());
+    uint8_t* out = bytes.data() + range.vertex_offset;
     for (const auto& v : vertices) {
         widen(box, v.x, v.y, v.z);
-        append_pod(bytes, pack_terrain_vertex(v));
+        const TerrainVertex t = pack_terrain_vertex(v);
+        std::memcpy(out, &t, sizeof(t));
+        out += sizeof(t);
     }
     range.index_offset = bytes.size();
     range.index_count = static_cast<uint32_t>(indices.size());
     range.split_count = split_count;
     if (vertices.size() <= kMaxShortIndexVertices) {
         range.index_type = VK_INDEX_TYPE_UINT16;
-        for (uint32_t i : indices)
-            append_pod(bytes, static_cast<uint16_t>(i & 0xFFFF));
-        bytes.resize((bytes.size() + 3) / 4 * 4, 0);  // whole images stay 4-byte aligned
+        // Whole images stay 4-byte aligned.
+        bytes.resize(range.index_offset + (2 * indices.size() + 3) / 4 * 4, 0);
+        uint8_t* at = bytes.data() + range.index_offset;
+        for (uint32_t i : indices) {
+            const auto short_index = static_cast<uint16_t>(i & 0xFFFF);
+            std::memcpy(at, &short_index, sizeof(short_index));
+            at += sizeof(short_index);
+        }
     } else {
         range.index_type = VK_INDEX_TYPE_UINT32;
         const std::size_t at = bytes.size();
@@ -166,9 +176,9 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
 }
 
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes) {
-    if (mesh.packed) {
-        bytes.insert(bytes.end(), mesh.packed->bytes.begin(), mesh.packed->bytes.end());
-        return mesh.packed->packed;
+    if (const auto pre = prepacked_chunk(mesh.mesh)) {
+        bytes.insert(bytes.end(), pre->image.begin(), pre->image.end());
+        return pre->packed;
     }
     const uint64_t base = bytes.size();
     bytes.reserve(bytes.size() + chunk_image_size(mesh));
@@ -194,6 +204,26 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
         append_pod(bytes, p);
     fill_grass_cells(mesh.grass, packed);
     return packed;
+}
+
+void pack_built_chunk(world::BuiltChunk& chunk) {
+    QueuedChunkMesh queued;
+    queued.mesh = std::move(chunk);
+    std::vector<uint8_t> bytes(sizeof(PackedChunkMesh));
+    const PackedChunkMesh packed = pack_chunk_mesh(queued, bytes);
+    std::memcpy(bytes.data(), &packed, sizeof(packed));
+    chunk = std::move(queued.mesh);
+    for (world::MeshBuffers* m : {&chunk.terrain, &chunk.water, &chunk.glass, &chunk.decoration})
+        *m = {};
+    chunk.packed = std::move(bytes);
+}
+
+std::optional<PrepackedChunk> prepacked_chunk(const world::BuiltChunk& chunk) {
+    if (chunk.packed.size() < sizeof(PackedChunkMesh)) return std::nullopt;
+    PrepackedChunk out;
+    std::memcpy(&out.packed, chunk.packed.data(), sizeof(PackedChunkMesh));
+    out.image = std::span<const uint8_t>(chunk.packed).subspan(sizeof(PackedChunkMesh));
+    return out;
 }
 
 rendu::Result<rendu::Tampon> staging_buffer_with_bytes(const rendu::Contexte& ctx,
@@ -242,8 +272,17 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         entry.face_starts = mesh.mesh.face_starts;
         entry.face_slices = std::move(mesh.mesh.face_slices);
         std::vector<uint8_t> own_bytes;
+        std::span<const uint8_t> own_image;
         const uint64_t staging_offset = meshes.staging.size();
-        entry.packed = pack_chunk_mesh(mesh, choice == StagingChoice::Own ? own_bytes : meshes.staging);
+        const auto pre = prepacked_chunk(mesh.mesh);
+        if (choice == StagingChoice::Own && pre) {
+            // A worker-packed image goes to its own staging buffer without another copy.
+            entry.packed = pre->packed;
+            own_image = pre->image;
+        } else {
+            entry.packed = pack_chunk_mesh(mesh, choice == StagingChoice::Own ? own_bytes : meshes.staging);
+            own_image = own_bytes;
+        }
 
         if (h > 0) {
             auto buffer =
@@ -256,7 +295,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
             copy.size = h;
             VkBuffer source = shared_staging;
             if (choice == StagingChoice::Own) {
-                auto own = staging_buffer_with_bytes(ctx, own_bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+                auto own = staging_buffer_with_bytes(ctx, own_image, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
                 if (!own) {
                     release.push_back(*buffer);
                     return rendu::fail(own.error());
@@ -351,11 +390,9 @@ FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& st
     return out;
 }
 
-uint32_t draw_chunk_faces(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
-                          const world::FaceStarts& starts, const world::FaceSlices& cuts, const Box3& box,
-                          const std::array<float, 3>& camera, float k) {
+uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
+                            const FaceRanges& ranges) {
     if (terrain.index_count == 0) return 0;
-    const FaceRanges ranges = visible_face_ranges(terrain.index_count, starts, cuts, box, camera, k);
     const VkDeviceSize vertex_offset = terrain.vertex_offset;
     vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &vertex_offset);
     vkCmdBindIndexBuffer(cmd, buffer, terrain.index_offset, static_cast<VkIndexType>(terrain.index_type));

@@ -15,8 +15,10 @@
 #include <optional>
 #include <source_location>
 #include <span>
+#include <type_traits>
 #include <vector>
 
+#include "models/posed_part.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
 #include "world/core/pos.h"
@@ -73,13 +75,7 @@ static_assert(offsetof(ActorPose, tags) == 80);
 static_assert(offsetof(ActorPose, neighbours) == 96);
 
 // A posed model part as the model code produces it.
-struct alignas(16) PosedPart {
-    glm::mat4 model;
-    glm::mat4 neighbours[3];
-    glm::vec4 tint;
-    uint32_t packed_material = 0;
-    uint16_t shape = 0;
-};
+using PosedPart = models::PosedPart;
 static_assert(sizeof(PosedPart) == 288);
 static_assert(offsetof(PosedPart, neighbours) == 64);
 static_assert(offsetof(PosedPart, tint) == 256);
@@ -129,18 +125,15 @@ struct GrassPatch {
 };
 static_assert(sizeof(GrassPatch) == 16);
 
-// An image already packed elsewhere; packing copies it unchanged.
-struct PackedImage {
-    std::vector<uint8_t> bytes;
-    PackedChunkMesh packed;
-};
+static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
 
-// A built chunk waiting for upload, with what the chunk build does not carry itself.
+// A built chunk waiting for upload, with what the chunk build does not carry itself. When the
+// worker packed the chunk (`mesh.packed` not empty), its image is uploaded as it is and `grass`
+// is not read: the worker's image holds the patches it was given.
 struct QueuedChunkMesh {
     world::ChunkKey key;
     world::BuiltChunk mesh;
     std::vector<GrassPatch> grass;
-    std::optional<PackedImage> packed;
 };
 
 // Water triangles whose first vertex has this material go after the others.
@@ -163,6 +156,18 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
 
 // Appends the chunk's image; offsets in the answer count from where the image begins.
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes);
+
+// The packer the World's workers run after each build: `chunk.packed` becomes the chunk's image
+// (without grass) behind its PackedChunkMesh record, and the mesh lists the image replaces are
+// dropped.
+void pack_built_chunk(world::BuiltChunk& chunk);
+
+// A worker-packed chunk's record and image; none when the chunk was not packed.
+struct PrepackedChunk {
+    PackedChunkMesh packed;
+    std::span<const uint8_t> image;
+};
+std::optional<PrepackedChunk> prepacked_chunk(const world::BuiltChunk& chunk);
 
 // A buffer of exactly bytes.size() bytes in host-visible, coherent memory holding `bytes`.
 rendu::Result<rendu::Tampon> staging_buffer_with_bytes(
@@ -236,9 +241,8 @@ FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& st
                                const world::FaceSlices& cuts, const Box3& box,
                                const std::array<float, 3>& camera, float k);
 
-// Binds the chunk's buffer and draws the visible part of its terrain; answers the triangles drawn.
-uint32_t draw_chunk_faces(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
-                          const world::FaceStarts& starts, const world::FaceSlices& cuts, const Box3& box,
-                          const std::array<float, 3>& camera, float k);
+// Binds the chunk's buffer and draws the given ranges of its terrain; answers the triangles drawn.
+uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
+                            const FaceRanges& ranges);
 
 }  // namespace mf::gpu

@@ -76,17 +76,18 @@ uint64_t draw_body(PassFrame& f, const ChunkGpu& chunk, size_t sub) {
 
 // Chunk glass back to front; the glass model range has no instances until the model code exists.
 void draw_glass(PassFrame& f, VkPipeline chunks) {
-    const bool any = std::any_of(f.visible.begin(), f.visible.end(), [](const VisibleChunk& v) {
+    const std::vector<VisibleChunk>& visible = f.data.draws.visible;
+    const bool any = std::any_of(visible.begin(), visible.end(), [](const VisibleChunk& v) {
         return v.chunk->packed.ranges[2].index_count > 0;
     });
     if (!any) return;
     bind(f, chunks);
-    for (auto it = f.visible.rbegin(); it != f.visible.rend(); ++it)
+    for (auto it = visible.rbegin(); it != visible.rend(); ++it)
         f.stats.triangles += draw_body(f, *it->chunk, 2);
 }
 
-void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, const glm::mat4& light_matrix, uint32_t view,
-                       const glm::vec3& light, uint32_t& drawn) {
+void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
+                       std::span<const FaceDraw> casters) {
     const VkCommandBuffer cmd = f.cmd;
     image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                   VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
@@ -103,18 +104,8 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, const glm::mat4& li
     set_viewport(cmd, map.width, map.height);
     push_draw(f, view);
     bind(f, f.renderer.pipelines.shadow_terrain);
-    const Frustum planes = frustum_planes(light_matrix);
-    const glm::vec3 eye = light * 10'000'000.0f;
-    if (!f.in_space) {
-        for (const auto& [key, chunk] : f.renderer.meshes.chunks) {
-            const DrawRange& terrain = chunk.packed.ranges[0];
-            if (terrain.index_count == 0 || !chunk.buffer) continue;
-            if (!box_in_frustum(planes, chunk.packed.box)) continue;
-            draw_chunk_faces(cmd, chunk.buffer->buffer, terrain, chunk.face_starts, chunk.face_slices,
-                             chunk.packed.box, {eye.x, eye.y, eye.z}, 0.0f);
-            ++drawn;
-        }
-    }
+    for (const FaceDraw& d : casters)
+        record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
     // The shadow-caster models need the shape atlas, which the model code does not provide yet.
     vkCmdEndRendering(cmd);
     image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
@@ -133,27 +124,15 @@ std::atomic<uint64_t>& pipeline_bind_counter() {
     return counter;
 }
 
-Frustum frustum_planes(const glm::mat4& m) {
-    auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    return {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(2), row(3) - row(2)};
-}
-
-bool box_in_frustum(const Frustum& f, const Box3& box) {
-    if (box.min[0] > box.max[0]) return false;
-    for (const glm::vec4& p : f) {
-        const float x = p.x >= 0.0f ? box.max[0] : box.min[0];
-        const float y = p.y >= 0.0f ? box.max[1] : box.min[1];
-        const float z = p.z >= 0.0f ? box.max[2] : box.min[2];
-        if (p.x * x + p.y * y + p.z * z + p.w < 0.0f) return false;
-    }
-    return true;
+void write_timestamp(const Renderer& r, VkCommandBuffer cmd, uint32_t slot, uint32_t k) {
+    if (r.query_pool == VK_NULL_HANDLE) return;
+    vkCmdWriteTimestamp2(cmd,
+                         k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                         r.query_pool, kTimestampsPerSlot * slot + k);
 }
 
 void write_timestamp(const PassFrame& f, uint32_t k) {
-    if (f.renderer.query_pool == VK_NULL_HANDLE) return;
-    vkCmdWriteTimestamp2(f.cmd,
-                         k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                         f.renderer.query_pool, kTimestampsPerSlot * f.slot_index + k);
+    write_timestamp(f.renderer, f.cmd, f.slot_index, k);
 }
 
 void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range,
@@ -196,19 +175,17 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
     vkCmdPipelineBarrier2(cmd, &dep);
 }
 
-void record_shadow_passes(PassFrame& f, bool far_rebuilt, bool near_rebuilt, const glm::vec3& light) {
-    uint32_t far_drawn = 0, near_drawn = 0;
-    if (far_rebuilt)
-        record_shadow_map(f, f.slot.far_shadow, f.slot.far_cache.matrix, draw_view_far_shadow, light,
-                          far_drawn);
+void record_shadow_passes(PassFrame& f) {
+    const FrameData& d = f.data;
+    if (d.far_shadow_rebuilt)
+        record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
     write_timestamp(f, 2);
-    if (near_rebuilt)
-        record_shadow_map(f, f.slot.near_shadow, f.slot.near_cache.matrix, draw_view_near_shadow, light,
-                          near_drawn);
+    if (d.near_shadow_rebuilt)
+        record_shadow_map(f, f.slot.near_shadow, draw_view_near_shadow, d.draws.near_shadow);
     write_timestamp(f, 3);
-    f.stats.far_shadow_chunks = far_drawn;
-    f.stats.shadow_chunks = near_drawn;
-    f.stats.shadow_updated = far_rebuilt || near_rebuilt;
+    f.stats.far_shadow_chunks = uint32_t(d.draws.far_shadow.size());
+    f.stats.shadow_chunks = uint32_t(d.draws.near_shadow.size());
+    f.stats.shadow_updated = d.far_shadow_rebuilt || d.near_shadow_rebuilt;
 }
 
 void record_scene_pass(PassFrame& f) {
@@ -240,20 +217,16 @@ void record_scene_pass(PassFrame& f) {
     // Terrain, front to back.
     push_draw(f, draw_view_camera);
     bind(f, r.pipelines.terrain);
-    uint64_t terrain_total = 0, terrain_drawn = 0;
-    for (const VisibleChunk& v : f.visible) {
-        const ChunkGpu& c = *v.chunk;
-        const DrawRange& t = c.packed.ranges[0];
-        terrain_total += t.index_count / 3;
-        if (t.index_count == 0 || !c.buffer) continue;
-        terrain_drawn += draw_chunk_faces(cmd, c.buffer->buffer, t, c.face_starts, c.face_slices,
-                                          c.packed.box, {f.camera.x, f.camera.y, f.camera.z}, f.k);
-    }
+    const DrawLists& draws = f.data.draws;
+    uint64_t terrain_drawn = 0;
+    for (const FaceDraw& d : draws.terrain)
+        terrain_drawn +=
+            record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
     f.stats.triangles += terrain_drawn;
-    f.stats.chunk_triangles_skipped = terrain_total - terrain_drawn;
+    f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
     write_timestamp(f, 4);
     // Horizon: the far-terrain mesh (the far voxels belong to the far terrain, not built yet).
-    if (!f.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
+    if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
         bind(f, r.pipelines.horizon);
         const DrawRange& h = r.horizon_range;
         const VkBuffer buffer = r.horizon_buffer->buffer;
@@ -271,13 +244,9 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 6);
 
     // Plants, up to the plant distance.
-    const float s = 1.0f;  // detail scale of the default detail setting
-    const float limit = f.software ? 34.0f : 54.0f * s;
     bind(f, r.pipelines.plants);
-    for (const VisibleChunk& v : f.visible) {
-        if (v.distance2 >= limit * limit) break;
-        f.stats.triangles += draw_body(f, *v.chunk, 3);
-    }
+    for (uint32_t i = 0; i < draws.plant_chunks; ++i)
+        f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
     write_timestamp(f, 7);
     // Grass: the streamed meshes carry no grass patches yet.
     write_timestamp(f, 8);
@@ -370,12 +339,13 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 12);
 
+    const std::vector<VisibleChunk>& visible = f.data.draws.visible;
     bind(f, r.pipelines.water);
-    for (const VisibleChunk& v : f.visible)
+    for (const VisibleChunk& v : visible)
         f.stats.triangles += draw_body(f, *v.chunk, 1);
     // Far-voxel water and far voxels belong to the far terrain, which is not built yet.
     bind(f, r.pipelines.water_blended);
-    for (const VisibleChunk& v : f.visible) {
+    for (const VisibleChunk& v : visible) {
         const DrawRange& w = v.chunk->packed.ranges[1];
         const uint32_t tail = std::min(w.split_count, w.index_count);
         if (tail == 0) continue;

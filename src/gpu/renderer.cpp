@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "base/panic.h"
-#include "gpu/curvature.h"
 #include "gpu/passes.h"
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
@@ -151,20 +150,6 @@ void release_list(const rendu::Contexte& ctx, std::vector<rendu::Tampon>& list) 
     list.clear();
 }
 
-// Stand-in for the daylight computation of the sky code: a clear day sky brightening toward the
-// horizon, and white sunlight dimmed as the sun sets.
-void stand_in_daylight(Frame& frame, const glm::vec3& sun) {
-    const float day = std::clamp(sun.y * 4.0f + 0.5f, 0.0f, 1.0f);
-    frame.solar_transmittance = glm::vec4(glm::vec3(3.2f, 3.0f, 2.7f) * day, 0.0f);
-    for (int row = 0; row < 24; ++row) {
-        const float el = std::clamp((row + 0.5f) / 24.0f * 2.0f - 1.0f, 0.0f, 1.0f);
-        const glm::vec3 horizon(0.75f, 0.85f, 1.0f), zenith(0.25f, 0.45f, 1.0f);
-        const glm::vec3 c = glm::mix(horizon, zenith, std::sqrt(el)) * (0.05f + 1.4f * day);
-        for (int col = 0; col < 24; ++col)
-            frame.sky_view[row * 24 + col] = glm::vec4(c, 1.0f);
-    }
-}
-
 // Stand-in for the light field: every cell in full sky light, written once per slot.
 const std::vector<uint8_t>& stand_in_sky_cells() {
     static const std::vector<uint8_t> cells(kSkyCellBytes, 0xFF);
@@ -189,31 +174,12 @@ rendu::Result<void> swap_horizon_mesh(Renderer& r, const rendu::Contexte& ctx, F
     return {};
 }
 
-// Horizontal squared distance from p to a box.
-float horizontal_distance2(const glm::vec3& p, const Box3& b) {
-    const float dx = std::max({b.min[0] - p.x, 0.0f, p.x - b.max[0]});
-    const float dz = std::max({b.min[2] - p.z, 0.0f, p.z - b.max[2]});
+// Horizontal squared distance from p to the ground square of a chunk.
+float chunk_distance2(const glm::vec3& p, const world::ChunkKey& key) {
+    const float x0 = float(key.cx * world::kChunkSize), z0 = float(key.cz * world::kChunkSize);
+    const float dx = std::max({x0 - p.x, 0.0f, p.x - (x0 + world::kChunkSize)});
+    const float dz = std::max({z0 - p.z, 0.0f, p.z - (z0 + world::kChunkSize)});
     return dx * dx + dz * dz;
-}
-
-std::vector<VisibleChunk> cull_chunks(const Renderer& r, const Frustum& frustum, const glm::vec3& camera,
-                                      float k, bool in_space) {
-    std::vector<VisibleChunk> out;
-    if (in_space) return out;
-    for (const auto& [key, chunk] : r.meshes.chunks) {
-        Box3 box = chunk.packed.box;
-        if (box.min[0] > box.max[0]) continue;
-        if (k > 0.0f) {
-            const float dx = std::max(std::abs(camera.x - box.min[0]), std::abs(camera.x - box.max[0]));
-            const float dz = std::max(std::abs(camera.z - box.min[2]), std::abs(camera.z - box.max[2]));
-            box.min[1] -= k * (dx * dx + dz * dz);
-        }
-        if (!box_in_frustum(frustum, box)) continue;
-        out.push_back({horizontal_distance2(camera, chunk.packed.box), &chunk});
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const VisibleChunk& a, const VisibleChunk& b) { return a.distance2 < b.distance2; });
-    return out;
 }
 
 double ms_since(std::chrono::steady_clock::time_point t) {
@@ -245,9 +211,18 @@ StreamingUpdate streaming_update_from(world::StreamResult&& result) {
     u.meshes.reserve(result.built.size());
     for (world::BuiltChunk& b : result.built) {
         const world::ChunkKey key{b.cx, b.cz};
-        u.meshes.push_back(QueuedChunkMesh{key, std::move(b), {}, std::nullopt});
+        u.meshes.push_back(QueuedChunkMesh{key, std::move(b), {}});
     }
     return u;
+}
+
+SceneWorld scene_world_of(const world::World& world, const glm::vec3& arrival) {
+    SceneWorld out;
+    out.moon = world.kind == world::WorldKind::Moon;
+    out.circumference = world::planet_circumference();
+    out.curvature.world = round_world_of_kind(static_cast<uint8_t>(world.kind));
+    record_curvature_arrival(out.curvature, arrival);
+    return out;
 }
 
 void apply_view_update(Renderer& r, FrameResources& slot, StreamingUpdate& update) {
@@ -401,6 +376,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
             return rendu::fail(e);
     }
     r.wave_mode = env_is_zero(std::getenv("MORROWFEN_WAVES")) ? 2.0f : 0.0f;
+    r.light_diag = light_diag_mode();
     r.instances.reserve(1024);
 
     auto stand_in = create_stand_in_image(ctx);
@@ -412,6 +388,12 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     r.format = format;
     r.sun_w = 0.32f;
     bind_stand_in_images(r, ctx);
+    auto tiles = create_legion_tile_image(ctx);
+    if (!tiles) return rendu::fail(tiles.error());
+    r.legion_tiles = *tiles;
+    const std::array<VkDescriptorSet, kFrameSlots> tile_sets{r.frames[0].descriptor_set,
+                                                             r.frames[1].descriptor_set};
+    bind_legion_tiles(r.legion_tiles, ctx, tile_sets);
     write_frame_descriptors(r, ctx);
     ctx.pipeline_store.stats->late_flag.store(true);
     return r;
@@ -547,31 +529,35 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     for (SampledArray* a : {&r.material_pages, &r.figure_color, &r.figure_detail, &r.tree_pages})
         destroy_sampled_array(ctx, *a);
     destroy_stand_in_image(ctx, r.stand_in);
+    destroy_legion_tile_image(r.legion_tiles, ctx);
     destroy_pipelines(ctx, r.pipelines);
 }
 
-rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
-                                        VkCommandBuffer cmd, VkImage target, VkImageView target_view,
-                                        const SceneInput& scene, StreamingUpdate& update) {
-    if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
-    const auto start = std::chrono::steady_clock::now();
-    frame_draw_counter().store(0);
-    pipeline_bind_counter().store(0);
-    FrameResources& slot = r.frames[slot_index];
-    RenderStats stats;
-    read_gpu_timings(r, ctx, slot_index, stats);
+FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool software) {
+    const FrameResources& slot = r.frames[slot_index];
+    FrameSettings s;
+    s.width = r.width;
+    s.height = r.height;
+    s.software = software;
+    s.sun_w = r.sun_w;
+    s.wave_mode = r.wave_mode;
+    s.view_radius_setting = r.view_radius_setting;
+    s.light_diag = r.light_diag;
+    s.near_shadow_texels = slot.near_shadow.width;
+    s.far_shadow_texels = slot.far_shadow.width;
+    s.near_uploads = r.near_uploads;
+    return s;
+}
 
-    const glm::vec3 eye = scene.eye;
-    const bool moon = current_world_is_moon();
-    const bool in_space = eye.y > 2600.0f;
-    const float k = cpu_curvature_coefficient(moon, world::planet_circumference(), false, 0.0f, eye.y);
-    PassFrame pf{r, slot, slot_index, cmd, eye, k, in_space, ctx.logiciel, {}, stats};
+rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
+                                   VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
+                                   RenderStats& stats) {
+    FrameResources& slot = r.frames[slot_index];
     if (r.query_pool)
         vkCmdResetQueryPool(cmd, r.query_pool, kTimestampsPerSlot * slot_index, kTimestampsPerSlot);
-    write_timestamp(pf, 0);
+    write_timestamp(r, cmd, slot_index, 0);
     release_list(ctx, slot.release_list);
 
-    // Preparation and uploads.
     if (update.far_distance) r.far_distance = std::clamp(*update.far_distance, 1.0f, 1'000'000.0f);
     std::vector<world::ChunkKey> changed = update.evicted;
     apply_view_update(r, slot, update);
@@ -595,12 +581,8 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     }
     if (!changed.empty()) {
         float nearest = std::numeric_limits<float>::max();
-        for (const world::ChunkKey& key : changed) {
-            Box3 box;
-            box.min = {float(key.cx * world::kChunkSize), 0.0f, float(key.cz * world::kChunkSize)};
-            box.max = {box.min[0] + world::kChunkSize, 0.0f, box.min[2] + world::kChunkSize};
-            nearest = std::min(nearest, horizontal_distance2(eye, box));
-        }
+        for (const world::ChunkKey& key : changed)
+            nearest = std::min(nearest, chunk_distance2(eye, key));
         if (nearest < 209'764.0f) ++r.near_uploads;
         if (nearest < 4'096.0f) ++r.close_uploads;
     }
@@ -616,10 +598,18 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
         if (!swapped) return rendu::fail(swapped.error());
     }
     if (r.horizon_buffer) stats.upload.horizon_bytes = r.horizon_buffer->size;
-    // Planet textures and creature tiles have nothing to upload until their owners exist.
-    write_timestamp(pf, 1);
-    const double prepared_ms = ms_since(start);
+    // Planet textures have nothing to upload until their owner exists.
+    if (auto t = upload_legion_tiles(r.legion_tiles, ctx, cmd, slot_index, slot.descriptor_set, slot.release_list);
+        !t)
+        return rendu::fail(t.error());
+    write_timestamp(r, cmd, slot_index, 1);
+    return {};
+}
 
+rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
+                                 VkCommandBuffer cmd, VkImage target, VkImageView target_view,
+                                 const FrameData& data, RenderStats& stats) {
+    FrameResources& slot = r.frames[slot_index];
     // Shader data blocks.
     if (slot.sky_generation != kStandInSkyGeneration) {
         if (auto w = rendu::write_buffer_bytes(slot.sky_cells, ctx, stand_in_sky_cells()); !w)
@@ -629,80 +619,54 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     static const std::vector<uint8_t> calm_weather(sizeof(WeatherBlock), 0);
     if (auto w = rendu::write_buffer_bytes(slot.weather, ctx, calm_weather); !w)
         return rendu::fail(w.error());
-
-    auto frame = std::make_unique<Frame>();
-    std::memset(static_cast<void*>(frame.get()), 0, sizeof(Frame));
-    const CameraMatrices cam =
-        camera_matrices(camera_projection(scene.fov_y, r.width, r.height), camera_view(eye, scene.target),
-                        world_bending(world_curvature_rotation()));
-    const glm::vec3 sun = planet_curvature(raw_sun_direction(scene.day_clock), eye);
-    const glm::vec3 light = shadow_light_direction(sun);
-    ShadowInputs shadow_in{eye, light,        scene.day_clock,      r.near_uploads,
-                           0,   ctx.logiciel, slot.far_shadow.width};
-    const bool far_rebuilt = update_far_shadow(slot.far_cache, shadow_in);
-    shadow_in.texels = slot.near_shadow.width;
-    const bool near_rebuilt = update_near_shadow(slot.near_cache, shadow_in);
-    glm::vec3 direction = scene.target - eye;
-    if (glm::dot(direction, direction) > 0.0f) direction = glm::normalize(direction);
-
-    frame->view_projection = cam.view_projection;
-    frame->inverse_view_projection = cam.inverse_view_projection;
-    frame->sun_projection = slot.near_cache.matrix;
-    frame->far_sun_projection = slot.far_cache.matrix;
-    frame->eye_time = glm::vec4(eye, scene.day_clock);
-    frame->sun = glm::vec4(sun, r.sun_w);
-    frame->scene = glm::vec4(scene.view_distance, float(r.width), float(r.height), scene.camera_w);
-    frame->tone = frame_tone({0, scene.state_byte, false, ctx.logiciel, light_diag_mode(), 0, 0});
-    frame->camera_light = glm::vec4(far_distance_for_radius(r.view_radius_setting), r.wave_mode,
-                                    exposure_step(r.camera_sample, eye, direction, scene.now), 0.0f);
-    frame->sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, moon, 0.0f));
-    frame->weather = glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
-    frame->moon = glm::vec4(moon_direction(sun), 0.0f);
-    const auto feet = update_footprints(r.footprints, scene.foot, scene.now);
-    std::copy(feet.begin(), feet.end(), frame->footprint);
-    stand_in_daylight(*frame, sun);
-    std::vector<glm::vec3> translations;
-    translations.reserve(scene.parts.size());
-    for (const PosedPart& p : scene.parts)
-        translations.emplace_back(p.model[3]);
-    const auto occluders = build_occluders(translations, eye);
-    std::copy(occluders.begin(), occluders.end(), frame->occluders);
-    frame->space = frame_space(0.0f, 0, false, moon, 0);
-    const HullList hulls = read_hulls();
-    std::copy(hulls.begin(), hulls.end(), frame->hulls);
-    const glm::vec2 globe = globe_curvature(moon, world::planet_circumference());
-    frame->globe = glm::vec4(globe, 0.0f, 0.0f);
-    BodyInputs body_in;
-    body_in.moon = moon;
-    body_in.foot = scene.foot;
-    body_in.camera = eye;
-    const auto body = frame_body(body_in);
-    frame->body[0] = body[0];
-    frame->body[1] = body[1];
-    if (auto w = rendu::write_buffer_bytes(slot.frame_uniform, ctx,
-                                           {reinterpret_cast<const uint8_t*>(frame.get()), sizeof(Frame)});
+    if (auto w = rendu::write_buffer_bytes(
+            slot.frame_uniform, ctx, {reinterpret_cast<const uint8_t*>(data.block.get()), sizeof(Frame)});
         !w)
         return rendu::fail(w.error());
 
     // Posed parts reach the GPU once the shape atlas exists; the instance list stays empty.
     r.instances.clear();
     stats.actor_instances = 0;
+    stats.visible_chunks = uint32_t(data.draws.visible.size());
+    stats.culled_chunks = uint32_t(r.meshes.chunks.size() - data.draws.visible.size());
 
-    const std::vector<VisibleChunk> visible =
-        cull_chunks(r, frustum_planes(cam.view_projection), eye, k, in_space);
-    pf.visible = visible;
-    stats.visible_chunks = uint32_t(visible.size());
-    stats.culled_chunks = uint32_t(r.meshes.chunks.size() - visible.size());
-
+    PassFrame pf{r, slot, slot_index, cmd, data, stats};
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipelines.layout, 0, 1,
                             &slot.descriptor_set, 0, nullptr);
-    record_shadow_passes(pf, far_rebuilt, near_rebuilt, light);
+    record_shadow_passes(pf);
     record_scene_pass(pf);
     record_depth_copy_and_exposure(pf);
     record_display_pass(pf, target, target_view);
-
     slot.recorded = true;
     if (r.query_pool) slot.timestamps_recorded = true;
+    return {};
+}
+
+rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
+                                        VkCommandBuffer cmd, VkImage target, VkImageView target_view,
+                                        const SceneInput& scene, StreamingUpdate& update) {
+    if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
+    const auto start = std::chrono::steady_clock::now();
+    frame_draw_counter().store(0);
+    pipeline_bind_counter().store(0);
+    FrameResources& slot = r.frames[slot_index];
+    RenderStats stats;
+    read_gpu_timings(r, ctx, slot_index, stats);
+
+    if (auto up = record_uploads(r, ctx, slot_index, cmd, scene.eye, update, stats); !up)
+        return rendu::fail(up.error());
+    const double prepared_ms = ms_since(start);
+
+    FrameHistory history{r.camera_sample, r.footprints, slot.near_cache, slot.far_cache};
+    FrameData data =
+        build_frame(scene, frame_settings(r, slot_index, ctx.logiciel), r.meshes.chunks, history);
+    r.camera_sample = data.history.camera_sample;
+    r.footprints = data.history.footprints;
+    slot.near_cache = data.history.near_shadow;
+    slot.far_cache = data.history.far_shadow;
+
+    if (auto rec = record_frame(r, ctx, slot_index, cmd, target, target_view, data, stats); !rec)
+        return rendu::fail(rec.error());
     stats.draw_calls = frame_draw_counter().load();
     stats.pipeline_binds = pipeline_bind_counter().load();
     const double total = ms_since(start);

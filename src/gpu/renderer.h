@@ -13,6 +13,7 @@
 
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
+#include "gpu/legion_tiles.h"
 #include "gpu/pipeline.h"
 #include "gpu/texture.h"
 #include "rendu/erreur.h"
@@ -24,7 +25,8 @@ struct Contexte;
 }
 namespace mf::world {
 struct StreamResult;
-}
+class World;
+}  // namespace mf::world
 
 namespace mf::gpu {
 
@@ -37,20 +39,6 @@ inline constexpr uint64_t kSkyCellBytes = 252'000;
 uint32_t near_shadow_size(bool software);
 uint32_t far_shadow_size(bool software);
 
-// What the game hands to a frame besides the streaming update.
-struct SceneInput {
-    glm::vec3 eye{0.0f};
-    glm::vec3 target{0.0f, 0.0f, -1.0f};
-    float fov_y = 1.2f;      // radians
-    float day_clock = 0.0f;  // t: the sun is placed from it
-    float view_distance = 115.92f;
-    double now = 0.0;  // seconds, for the exposure step and footprints
-    std::vector<PosedPart> parts;
-    std::optional<glm::vec3> foot;
-    uint8_t state_byte = 0;  // `tone` y
-    float camera_w = 0.0f;   // `scene` w, read by the underwater and water shaders
-};
-
 // What the streaming pump hands to a frame.
 struct StreamingUpdate {
     std::vector<world::ChunkKey> evicted;
@@ -62,6 +50,10 @@ struct StreamingUpdate {
 
 // The pump's result as a streaming update (meshes in the pump's order, no grass patches).
 StreamingUpdate streaming_update_from(world::StreamResult&& result);
+
+// The scene's world for an open World: its kind's round world and circumference, the curvature
+// starting at `arrival`. The world session keeps it and eases its curvature every frame.
+SceneWorld scene_world_of(const world::World& world, const glm::vec3& arrival);
 
 struct UploadStats {
     uint32_t meshes = 0;
@@ -152,6 +144,7 @@ struct Renderer {
     std::vector<ActorPose> instances;
     rendu::Tampon camera_meter;
     StandInImage stand_in;
+    LegionTileImage legion_tiles;
     // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
     std::optional<rendu::Tampon> horizon_buffer;
     DrawRange horizon_range;
@@ -168,6 +161,7 @@ struct Renderer {
     uint32_t width = 0;
     uint32_t height = 0;
     float wave_mode = 0.0f;
+    uint32_t light_diag = 0;
     float sun_w = 0.32f;
     VkFormat format = VK_FORMAT_UNDEFINED;
     // Frame-recording state.
@@ -195,8 +189,22 @@ bool env_is_zero(const char* value);
 // queued chunk replaces it in place, others join the back. The update's lists are emptied.
 void apply_view_update(Renderer& renderer, FrameResources& slot, StreamingUpdate& update);
 
-// Records one frame into `cmd` (already begun) for frame slot `slot`, ending with the target image
-// in colour-attachment layout.
+// The renderer's settings as the frame front end reads them, for frame slot `slot`.
+FrameSettings frame_settings(const Renderer& renderer, uint32_t slot, bool software);
+
+// Back end, first step: takes in the update and records the frame's chunk and horizon uploads
+// (timestamps 0 and 1), filling the upload figures of `stats`.
+rendu::Result<void> record_uploads(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
+                                   VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
+                                   RenderStats& stats);
+// Back end, second step: writes the frame data's blocks to the slot and records its passes, ending
+// with the target image in colour-attachment layout.
+rendu::Result<void> record_frame(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
+                                 VkCommandBuffer cmd, VkImage target, VkImageView target_view,
+                                 const FrameData& data, RenderStats& stats);
+
+// Records one frame into `cmd` (already begun) for frame slot `slot`: the uploads, the front end
+// (build_frame) on the resident chunks, then the passes; the caller submits.
 rendu::Result<RenderStats> render_frame(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
                                         VkCommandBuffer cmd, VkImage target, VkImageView target_view,
                                         const SceneInput& scene, StreamingUpdate& update);

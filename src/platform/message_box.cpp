@@ -38,15 +38,6 @@ const char* kind_label(MessageBoxKind kind) {
     return "info";
 }
 
-bool has_display() {
-    // Read at each call: a test or a headless run may clear them at any time.
-    auto set = [](const char* name) {
-        auto value = base::env_now(name);
-        return value && !value->empty();
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 std::atomic<int> g_fallback_fd{STDERR_FILENO};
 
 void write_to_stderr(MessageBoxKind kind, std::string_view title, std::string_view text,
@@ -81,6 +72,18 @@ void write_to_stderr(MessageBoxKind kind, std::string_view title, std::string_vi
 std::mutex g_box_mutex;
 
 }  // namespace
+
+bool has_display() {
+    // Read at each call: a test or a headless run may clear them at any time.
+    auto set = [](const char* name) {
+        auto value = base::env_now(name);
+        return value && !value->empty();
+    };
+    // A virtual screen nobody looks at (scripts/run.sh without a display) counts as none.
+    const auto no_box = base::env_now("MORROWFEN_NO_MESSAGE_BOX");
+    if (no_box && *no_box == "1") return false;
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
 
 void show_message_box(MessageBoxKind kind, std::string_view title, std::string_view text) {
     ask_message_box(kind, title, text, {}, 0);
@@ -130,6 +133,8 @@ int ask_message_box(MessageBoxKind kind, std::string_view title, std::string_vie
     return chosen;
 }
 
-void set_message_box_fallback_fd(int fd) { g_fallback_fd.store(fd >= 0 ? fd : STDERR_FILENO); }
+void set_message_box_fallback_fd(int fd) {
+    g_fallback_fd.store(fd >= 0 ? fd : STDERR_FILENO);
+}
 
 }  // namespace mf::platform

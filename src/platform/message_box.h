@@ -10,6 +10,10 @@ namespace mf::platform {
 
 enum class MessageBoxKind { Error, Warning, Info };
 
+// DISPLAY or WAYLAND_DISPLAY is set and not empty, and MORROWFEN_NO_MESSAGE_BOX is not "1": a box
+// goes to the screen, not to the terminal.
+bool has_display();
+
 void show_message_box(MessageBoxKind kind, std::string_view title, std::string_view text);
 
 // Shows `buttons` (left to right) and returns the index chosen. Return and Escape pick

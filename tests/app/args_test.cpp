@@ -88,8 +88,9 @@ TEST(Args, RefusalsGiveANonZeroCodeAndTheParsersMessage) {
         const ParsedArgs parsed = parse_args(argv);
         const auto* exit = std::get_if<ArgsExit>(&parsed);
         ASSERT_NE(exit, nullptr) << c.mentions;
-        EXPECT_NE(exit->code, 0) << c.mentions;
+        EXPECT_EQ(exit->code, kUsageExitCode) << c.mentions;
         EXPECT_NE(exit->text.find(c.mentions), std::string::npos) << exit->text;
+        EXPECT_NE(exit->text.find("\nUsage: morrowfen [OPTIONS]"), std::string::npos) << exit->text;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "support/scoped_env.h"
+
 namespace mf::app {
 namespace {
 
@@ -61,28 +63,14 @@ TEST(Language, ChoiceFollowsTheSourcesInOrder) {
     }
 }
 
-// The real environment: the variables are saved, changed and put back.
+// The real environment: the variables start unset and are put back after the test.
 class ProcessEnvironment : public ::testing::Test {
 protected:
-    static constexpr const char* kNames[] = {"TOVALIN_LANG", "TOVALIN_LOCALE", "LC_ALL", "LC_MESSAGES",
-                                             "LANG"};
-    void SetUp() override {
-        for (const char* name : kNames) {
-            if (const char* v = std::getenv(name)) saved_[name] = v;
-            unsetenv(name);
-        }
-    }
-    void TearDown() override {
-        for (const char* name : kNames) {
-            const auto it = saved_.find(name);
-            if (it == saved_.end()) {
-                unsetenv(name);
-            } else {
-                setenv(name, it->second.c_str(), 1);
-            }
-        }
-    }
-    std::map<std::string, std::string> saved_;
+    test::ScopedEnv tovalin_lang_{"TOVALIN_LANG", std::nullopt};
+    test::ScopedEnv tovalin_locale_{"TOVALIN_LOCALE", std::nullopt};
+    test::ScopedEnv lc_all_{"LC_ALL", std::nullopt};
+    test::ScopedEnv lc_messages_{"LC_MESSAGES", std::nullopt};
+    test::ScopedEnv lang_{"LANG", std::nullopt};
 };
 
 TEST_F(ProcessEnvironment, DetectLanguageReadsTheVariables) {

@@ -12,6 +12,7 @@
 #include "gpu/screen.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "support/scoped_env.h"
 
 namespace mf::gpu {
 namespace {
@@ -97,7 +98,7 @@ TEST(ScreenWindow, FramesResizeAndLostSurfaceOnARealWindow) {
     std::vector<const char*> extensions(count);
     SDL_Vulkan_GetInstanceExtensions(sdl, &count, extensions.data());
     const char* device_extensions[] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
-    setenv("SELVANE_CACHE_PIPELINES", "off", 1);  // leave no cache file behind
+    test::ScopedEnv no_cache("SELVANE_CACHE_PIPELINES", "off");  // leave no cache file behind
     auto ctx = rendu::create_vulkan_context(true, extensions, device_extensions);
     ASSERT_TRUE(ctx) << ctx.error().chain();
     const uint64_t live_before = rendu::memory_counters().live;

@@ -2,41 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include "support/scoped_env.h"
 
 namespace mf::base {
 namespace {
 
+using test::ScopedEnv;
+
 TEST(Env, FirstReadIsKeptForTheProcess) {
-    ::setenv("MF_ENV_TEST_ONCE", "first", 1);
+    ScopedEnv once("MF_ENV_TEST_ONCE", "first");
     ASSERT_EQ(env_once("MF_ENV_TEST_ONCE"), "first");
-    ::setenv("MF_ENV_TEST_ONCE", "second", 1);
+    once.set("second");
     EXPECT_EQ(env_once("MF_ENV_TEST_ONCE"), "first");
     EXPECT_TRUE(env_is("MF_ENV_TEST_ONCE", "first"));
     EXPECT_FALSE(env_is("MF_ENV_TEST_ONCE", "second"));
     EXPECT_EQ(env_now("MF_ENV_TEST_ONCE"), "second");
-    ::unsetenv("MF_ENV_TEST_ONCE");
+    once.set(std::nullopt);
     EXPECT_EQ(env_once("MF_ENV_TEST_ONCE"), "first");
     EXPECT_EQ(env_now("MF_ENV_TEST_ONCE"), std::nullopt);
 }
 
 TEST(Env, UnsetIsKeptTooAndDiffersFromEmpty) {
-    ::unsetenv("MF_ENV_TEST_UNSET");
+    ScopedEnv unset("MF_ENV_TEST_UNSET", std::nullopt);
     EXPECT_EQ(env_once("MF_ENV_TEST_UNSET"), std::nullopt);
-    ::setenv("MF_ENV_TEST_UNSET", "1", 1);
+    unset.set("1");
     EXPECT_EQ(env_once("MF_ENV_TEST_UNSET"), std::nullopt);
     EXPECT_FALSE(env_is("MF_ENV_TEST_UNSET", "1"));
 
-    ::setenv("MF_ENV_TEST_EMPTY", "", 1);
+    ScopedEnv empty("MF_ENV_TEST_EMPTY", "");
     EXPECT_EQ(env_once("MF_ENV_TEST_EMPTY"), "");
     EXPECT_TRUE(env_is("MF_ENV_TEST_EMPTY", ""));
     EXPECT_FALSE(env_is("MF_ENV_TEST_UNSET", ""));
 }
 
 TEST(Env, ConcurrentFirstReadsAgreeAndViewsStayValid) {
-    ::setenv("MF_ENV_TEST_RACE", "value", 1);
+    ScopedEnv race("MF_ENV_TEST_RACE", "value");
     std::vector<std::string_view> seen(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -53,6 +56,31 @@ TEST(Env, ConcurrentFirstReadsAgreeAndViewsStayValid) {
         EXPECT_EQ(v, "value");
         EXPECT_EQ(v.data(), seen[0].data());
     }
+}
+
+// The tests' scoped variable: the value before it, or its absence, comes back however the scope
+// changed it.
+TEST(Env, ScopedVariablePutsBackWhatWasThere) {
+    const char* name = "MF_ENV_TEST_SCOPED";
+    ASSERT_EQ(env_now(name), std::nullopt);
+    {
+        ScopedEnv outer(name, "before");
+        {
+            ScopedEnv inner(name, std::nullopt);
+            EXPECT_EQ(env_now(name), std::nullopt);
+            inner.set("changed");
+            EXPECT_EQ(env_now(name), "changed");
+        }
+        EXPECT_EQ(env_now(name), "before");
+        {
+            ScopedEnv inner(name, "");
+            EXPECT_EQ(env_now(name), "");
+            inner.set(nullptr);
+            EXPECT_EQ(env_now(name), std::nullopt);
+        }
+        EXPECT_EQ(env_now(name), "before");
+    }
+    EXPECT_EQ(env_now(name), std::nullopt);
 }
 
 }  // namespace

@@ -43,26 +43,13 @@ Record sample_record(uint32_t pid, std::string summary) {
     return r;
 }
 
-class CrashRecordTest : public ::testing::Test {
+class CrashRecordTest : public diagb::LocalDataTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mf-diag-crash-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("LOCALAPPDATA")) old_local_ = old;
-        setenv("LOCALAPPDATA", dir_.c_str(), 1);
-        crashes_ = dir_ / "Tovalin" / "crashes";
+        ASSERT_NO_FATAL_FAILURE(LocalDataTest::SetUp());
+        crashes_ = root_ / "Tovalin" / "crashes";
     }
-    void TearDown() override {
-        if (old_local_) {
-            setenv("LOCALAPPDATA", old_local_->c_str(), 1);
-        } else {
-            unsetenv("LOCALAPPDATA");
-        }
-        fs::remove_all(dir_);
-    }
-    fs::path dir_, crashes_;
-    std::optional<std::string> old_local_;
+    fs::path crashes_;
 };
 
 TEST_F(CrashRecordTest, FileFormKeepsDeclaredOrderAndWritesNulls) {

@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the tests of the fault handlers, the watchdog and the start-up: a private service
-// data folder per test, standard streams put back after open_log took them, and the test binary
-// started again as a game process ("DiagChild.Run") in one of a few modes.
+// Shared by the diagnostics tests: a private service data folder per test, standard streams put
+// back after open_log took them, and the test binary started again as a game process
+// ("DiagChild.Run") in one of a few modes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "base/log.h"
 #include "diag/log.h"
 #include "platform/process.h"
+#include "support/scoped_env.h"
 
 namespace diagb {
 
@@ -39,37 +40,32 @@ inline std::vector<fs::path> files_in(const fs::path& dir, std::string_view pref
     return out;
 }
 
-// Sets an environment variable for the life of the guard.
-class EnvGuard {
-public:
-    EnvGuard(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        set(value);
-    }
-    ~EnvGuard() { set(old_); }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// LOCALAPPDATA pointing at a fresh folder; the log state and standard streams restored after.
-class ServiceDirTest : public ::testing::Test {
+// LOCALAPPDATA pointing at a fresh folder for each test, removed after it.
+class LocalDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/mf-diagb-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
         local_.emplace("LOCALAPPDATA", root_.string());
+    }
+    void TearDown() override {
+        local_.reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path root_;
+
+private:
+    std::optional<mf::test::ScopedEnv> local_;
+};
+
+// The same folder, and the log state and standard streams restored after (open_log takes them).
+class ServiceDirTest : public LocalDataTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LocalDataTest::SetUp());
         std::fflush(stdout);
         std::fflush(stderr);
         saved_out_ = dup(STDOUT_FILENO);
@@ -84,9 +80,7 @@ protected:
         dup2(saved_err_, STDERR_FILENO);
         close(saved_out_);
         close(saved_err_);
-        local_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        LocalDataTest::TearDown();
     }
 
     // open_log, with standard output and error given back to the test runner at once.
@@ -103,8 +97,6 @@ protected:
     fs::path logs() const { return service_dir() / "logs"; }
     fs::path dumps() const { return service_dir() / "dumps"; }
 
-    fs::path root_;
-    std::optional<EnvGuard> local_;
     int saved_out_ = -1;
     int saved_err_ = -1;
 };

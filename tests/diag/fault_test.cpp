@@ -78,6 +78,15 @@ TEST_F(FaultTest, TestCrashesEndTheProcessAndAreClassified) {
         const auto verdict = classify_last_run(run.pid, code_of(run.exit));
         ASSERT_TRUE(verdict.has_value());
         EXPECT_EQ(verdict->kind, c.kind);
+        // Without a watchdog the next start has no exit status, only the run's files: a fault
+        // handler's line must give the verdict the watchdog gave.
+        const auto unwatched = classify_last_run(run.pid, std::nullopt);
+        ASSERT_TRUE(unwatched.has_value());
+        EXPECT_EQ(unwatched->kind, verdict->kind);
+        if (std::string_view(c.fatal_start).starts_with("FATAL ")) {
+            EXPECT_EQ(unwatched->code, verdict->code);
+            EXPECT_EQ(unwatched->code_name, verdict->code_name);
+        }
         remove_run_files(run.pid);
     }
 }
@@ -90,6 +99,8 @@ TEST_F(FaultTest, WorkerPanicIsTheFirstPanicOfTheRun) {
     ASSERT_TRUE(marker->panic.has_value());
     EXPECT_TRUE(marker->panic->starts_with("panic in thread 'test-worker' at ")) << *marker->panic;
     EXPECT_TRUE(marker->panic->ends_with(": worker test panic")) << *marker->panic;
+    // The place is named from the source root, not from the build machine's folders.
+    EXPECT_NE(marker->panic->find(" at src/diag/start.cpp:"), std::string::npos) << *marker->panic;
     const std::string log = log_of(run.pid);
     EXPECT_NE(log.find("PANIC in thread 'main' at "), std::string::npos);
     EXPECT_NE(log.find(": main thread gives up after the worker\nbacktrace:\n"), std::string::npos) << log;

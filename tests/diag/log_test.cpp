@@ -19,45 +19,11 @@ using namespace mf::diag;
 
 // A private temporary service data folder, and standard output and error put back after each
 // test (open_log points them at the log).
-class LogFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/mf-diag-log-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("LOCALAPPDATA")) old_local_ = old;
-        setenv("LOCALAPPDATA", dir_.c_str(), 1);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        saved_out_ = dup(STDOUT_FILENO);
-        saved_err_ = dup(STDERR_FILENO);
-    }
-    void TearDown() override {
-        test_hooks::reset_log_state();
-        mf::base::set_log_sink(nullptr);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(saved_out_, STDOUT_FILENO);
-        dup2(saved_err_, STDERR_FILENO);
-        close(saved_out_);
-        close(saved_err_);
-        if (old_local_) {
-            setenv("LOCALAPPDATA", old_local_->c_str(), 1);
-        } else {
-            unsetenv("LOCALAPPDATA");
-        }
-        fs::remove_all(dir_);
-    }
-
-    fs::path dir_;
-    std::optional<std::string> old_local_;
-    int saved_out_ = -1;
-    int saved_err_ = -1;
-};
+using LogFileTest = diagb::ServiceDirTest;
 
 TEST_F(LogFileTest, CapLetsTheCrossingLineThroughThenOnlyOneNoticeAndCrashLines) {
     EXPECT_EQ(log_cap_notice.size(), 79u);
-    const fs::path file = dir_ / "capped.log";
+    const fs::path file = root_ / "capped.log";
     ASSERT_TRUE(open_log(file));
     ASSERT_EQ(log_path(), file);
 
@@ -77,7 +43,7 @@ TEST_F(LogFileTest, CapLetsTheCrossingLineThroughThenOnlyOneNoticeAndCrashLines)
 }
 
 TEST_F(LogFileTest, OpeningAnExistingFileCountsItsLengthTowardsTheCap) {
-    const fs::path file = dir_ / "shared.log";
+    const fs::path file = root_ / "shared.log";
     { std::ofstream out(file); }
     fs::resize_file(file, 50u << 20);
     ASSERT_TRUE(open_log(file));
@@ -88,7 +54,7 @@ TEST_F(LogFileTest, OpeningAnExistingFileCountsItsLengthTowardsTheCap) {
 }
 
 TEST_F(LogFileTest, OrdinaryLinesGoThroughTheSinkWithTimeAndLabel) {
-    const fs::path file = dir_ / "lines.log";
+    const fs::path file = root_ / "lines.log";
     ASSERT_TRUE(open_log(file));
     mf::base::set_thread_label("main");
     mf::base::log("[test] hello");
@@ -103,13 +69,13 @@ TEST_F(LogFileTest, OrdinaryLinesGoThroughTheSinkWithTimeAndLabel) {
 }
 
 TEST_F(LogFileTest, OpenFailureChangesNothing) {
-    EXPECT_FALSE(open_log(dir_ / "missing-folder" / "x.log"));
+    EXPECT_FALSE(open_log(root_ / "missing-folder" / "x.log"));
     EXPECT_FALSE(log_path());
     EXPECT_EQ(log_raw_fd(), -1);
 }
 
 TEST_F(LogFileTest, NewLogPathKeepsTheSevenNewestMatchingLogs) {
-    const fs::path logs = dir_ / "Tovalin" / "logs";
+    const fs::path logs = root_ / "Tovalin" / "logs";
     fs::create_directories(logs);
     for (int i = 1; i <= 9; ++i)
         std::ofstream(logs / fmt::format("tovalin-2025010{}-120000-42.log", i));
@@ -130,7 +96,7 @@ TEST_F(LogFileTest, NewLogPathKeepsTheSevenNewestMatchingLogs) {
 }
 
 TEST_F(LogFileTest, LongCrashLineIsCutOnACharacterBoundaryAndKeepsItsLineEnd) {
-    const fs::path file = dir_ / "crash.log";
+    const fs::path file = root_ / "crash.log";
     ASSERT_TRUE(open_log(file));
     std::string text;
     while (text.size() < 1500)
@@ -153,7 +119,7 @@ TEST_F(LogFileTest, CrashLineWithoutALogWritesNothing) {
 }
 
 TEST_F(LogFileTest, TailStartsOnAWholeLine) {
-    const fs::path big = dir_ / "big.log";
+    const fs::path big = root_ / "big.log";
     std::string content;
     for (int i = 0; content.size() < 20000; ++i)
         content += fmt::format("line {:05}\n", i);
@@ -163,12 +129,12 @@ TEST_F(LogFileTest, TailStartsOnAWholeLine) {
     const std::size_t start = content.find('\n', 20000 - 16384) + 1;
     EXPECT_EQ(tail, content.substr(start));
 
-    const fs::path small = dir_ / "small.log";
+    const fs::path small = root_ / "small.log";
     std::ofstream(small, std::ios::binary) << content.substr(0, 10000);
     EXPECT_EQ(read_log_tail(small, 16384), content.substr(0, 10000));
-    EXPECT_EQ(read_log_tail(dir_ / "absent.log", 16384), "");
+    EXPECT_EQ(read_log_tail(root_ / "absent.log", 16384), "");
 
-    const fs::path one_line = dir_ / "oneline.log";
+    const fs::path one_line = root_ / "oneline.log";
     std::ofstream(one_line, std::ios::binary) << std::string(100, 'a') << "\xFF";
     EXPECT_EQ(read_log_tail(one_line, 10), std::string(9, 'a') + "\xEF\xBF\xBD");
 }

@@ -18,25 +18,13 @@ namespace fs = std::filesystem;
 using namespace mf::diag;
 
 // A private temporary service data folder for each test.
-class RunMarkerTest : public ::testing::Test {
+class RunMarkerTest : public diagb::LocalDataTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mf-diag-markers-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("LOCALAPPDATA")) old_local_ = old;
-        setenv("LOCALAPPDATA", dir_.c_str(), 1);
-        data_ = dir_ / "Tovalin";
+        ASSERT_NO_FATAL_FAILURE(LocalDataTest::SetUp());
+        data_ = root_ / "Tovalin";
         sessions_ = data_ / "sessions";
         fs::create_directories(sessions_);
-    }
-    void TearDown() override {
-        if (old_local_) {
-            setenv("LOCALAPPDATA", old_local_->c_str(), 1);
-        } else {
-            unsetenv("LOCALAPPDATA");
-        }
-        fs::remove_all(dir_);
     }
 
     void put(const fs::path& p, std::string_view text) {
@@ -44,8 +32,7 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
     }
 
-    fs::path dir_, data_, sessions_;
-    std::optional<std::string> old_local_;
+    fs::path data_, sessions_;
 };
 
 // A process id that certainly belongs to no running process.
@@ -98,7 +85,7 @@ TEST_F(RunMarkerTest, VerdictTable) {
     };
     const Marker plain{1, 100, "0.1.13", {}, {}, {}, {}, 160};
     auto with_log = [&](Marker m) {
-        m.log = (dir_ / "run.log").string();
+        m.log = (root_ / "run.log").string();
         return m;
     };
     auto with_panic = [](Marker m) {
@@ -202,14 +189,14 @@ TEST_F(RunMarkerTest, VerdictTable) {
         SCOPED_TRACE(c.what);
         const uint32_t pid = 777001;
         remove_run_files(pid);
-        fs::remove(dir_ / "run.log");
+        fs::remove(root_ / "run.log");
         if (c.marker) {
             Marker m = *c.marker;
             m.pid = pid;
             ASSERT_TRUE(write_run_marker(session_marker_path(pid), m));
         }
         if (c.fatal) put(fatal_file_path(pid), *c.fatal);
-        if (c.log) put(dir_ / "run.log", *c.log);
+        if (c.log) put(root_ / "run.log", *c.log);
 
         const std::optional<Record> r = classify_last_run(pid, c.code);
         ASSERT_EQ(r.has_value(), c.kind.has_value());

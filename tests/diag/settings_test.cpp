@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "diagb_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,32 +42,13 @@ TEST(DiagnosticsSettings, ReadingIsAllOrDefaults) {
     }
 }
 
-class DiagnosticsFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/mf-diag-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("LOCALAPPDATA")) old_local_ = old;
-        setenv("LOCALAPPDATA", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (old_local_) {
-            setenv("LOCALAPPDATA", old_local_->c_str(), 1);
-        } else {
-            unsetenv("LOCALAPPDATA");
-        }
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
-    std::optional<std::string> old_local_;
-};
+using DiagnosticsFileTest = diagb::LocalDataTest;
 
 TEST_F(DiagnosticsFileTest, WriteThenReadBack) {
     EXPECT_EQ(mf::diag::read_diagnostics_settings(), Diagnostics{});
     const Diagnostics chosen{true, false, true};
     ASSERT_TRUE(mf::diag::write_diagnostics_settings(chosen));
-    const fs::path data = dir_ / "Tovalin";
+    const fs::path data = root_ / "Tovalin";
     EXPECT_TRUE(fs::exists(data / "diagnostics.json"));
     for (const auto& e : fs::directory_iterator(data))
         EXPECT_NE(e.path().extension(), ".tmp");

@@ -15,8 +15,8 @@
 namespace {
 
 using namespace mf::diag;
-using diagb::EnvGuard;
 using diagb::read_text;
+using mf::test::ScopedEnv;
 namespace fs = std::filesystem;
 
 TEST(Watchdog, OnByDefaultOffOnlyForZeroChildrenHelpAndProbes) {
@@ -44,8 +44,8 @@ TEST(Watchdog, OnByDefaultOffOnlyForZeroChildrenHelpAndProbes) {
         {{}, {}, {"/opt/morrowfen", "x--probe"}, true},
     };
     for (const auto& c : cases) {
-        EnvGuard watchdog("TOVALIN_WATCHDOG", c.watchdog);
-        EnvGuard child("TOVALIN_CHILD", c.child);
+        ScopedEnv watchdog("TOVALIN_WATCHDOG", c.watchdog);
+        ScopedEnv child("TOVALIN_CHILD", c.child);
         EXPECT_EQ(wants_watchdog(c.args), c.wanted)
             << c.watchdog.value_or("<unset>") << " " << c.child.value_or("<unset>") << " " << c.args.back();
     }
@@ -98,10 +98,10 @@ TEST_F(WatchdogTest, WatchesTheGameAndGivesTheVerdict) {
         fs::remove_all(logs(), ec);
         mf::diag::test_hooks::reset_log_state();
 
-        EnvGuard watchdog("TOVALIN_WATCHDOG", std::nullopt);
-        EnvGuard console("TOVALIN_CONSOLE", std::nullopt);
-        EnvGuard mode("MF_DIAGB_CHILD", c.mode);
-        EnvGuard crash("TOVALIN_TEST_CRASH", c.crash);
+        ScopedEnv watchdog("TOVALIN_WATCHDOG", std::nullopt);
+        ScopedEnv console("TOVALIN_CONSOLE", std::nullopt);
+        ScopedEnv mode("MF_DIAGB_CHILD", c.mode);
+        ScopedEnv crash("TOVALIN_TEST_CRASH", c.crash);
         const WatchdogOutcome outcome = run_watchdog(diagb::watchdog_args());
         EXPECT_TRUE(outcome.exit);
         EXPECT_EQ(outcome.code, c.code);
@@ -136,7 +136,7 @@ TEST_F(WatchdogTest, WatchesTheGameAndGivesTheVerdict) {
 }
 
 TEST_F(WatchdogTest, SwitchedOffItLetsTheProcessRunTheGame) {
-    EnvGuard watchdog("TOVALIN_WATCHDOG", "0");
+    ScopedEnv watchdog("TOVALIN_WATCHDOG", "0");
     const WatchdogOutcome outcome = run_watchdog(diagb::watchdog_args());
     EXPECT_FALSE(outcome.exit);
     EXPECT_FALSE(fs::exists(logs()));

@@ -261,11 +261,6 @@ TEST(FrameValues, ToneAndSpace) {
     EXPECT_EQ(frame_space(2.5f, 0x3f800000u, true, true, 0), glm::vec4(2.5f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(frame_space(-1.0f, 0u, true, true, 3), glm::vec4(-1.0f, 0.0f, 0.0f, 3.0f));
     EXPECT_EQ(frame_space(2.0f, 0u, false, false, 3), glm::vec4(2.0f, 0.0f, 0.0f, 0.0f));
-
-    HullList hulls{};
-    hulls[31] = glm::vec4(1.0f, 2.0f, 3.0f, 4.0f);
-    publish_hulls(hulls);
-    EXPECT_EQ(read_hulls()[31], hulls[31]);
 }
 
 TEST(FrameValues, WeatherBlockOfTheWrongLengthUploadsZeros) {

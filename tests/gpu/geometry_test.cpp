@@ -207,7 +207,7 @@ TEST(ChunkPacking, ImageLayoutOffsetsAndBox) {
     EXPECT_EQ(p.box.min[2], -24.1f - r3);
 }
 
-TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrderAndAPrepackedImageIsCopied) {
+TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrder) {
     QueuedChunkMesh q;
     q.mesh.water.vertices = {vertex(0, 20), vertex(1, 20), vertex(2, 28)};
     q.mesh.water.indices = {0, 1, 2, 2, 1};  // triangle names vertex 0 first: ordinary
@@ -217,15 +217,38 @@ TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrderAndAPrepackedImageIsCopied) {
     EXPECT_EQ(p.ranges[1].split_count, 0u);
     EXPECT_EQ(bytes.size(), chunk_image_size(q));
     EXPECT_EQ(p.patch_offset, bytes.size());
+}
+
+// The worker's packer leaves the same image the render thread would have packed, behind its
+// record, and drops the mesh lists; the upload path copies that image unchanged.
+TEST(ChunkPacking, WorkerPackedChunkUploadsTheSameImage) {
+    const QueuedChunkMesh q = sample_mesh();
+    QueuedChunkMesh plain;
+    plain.key = q.key;
+    plain.mesh = q.mesh;  // without grass: the worker has none to give
+    std::vector<uint8_t> expected;
+    const PackedChunkMesh want = pack_chunk_mesh(plain, expected);
+
+    world::BuiltChunk built = q.mesh;
+    EXPECT_FALSE(prepacked_chunk(built));
+    pack_built_chunk(built);
+    EXPECT_TRUE(built.terrain.vertices.empty());
+    EXPECT_TRUE(built.water.indices.empty());
+    EXPECT_TRUE(built.decoration.vertices.empty());
+    EXPECT_EQ(built.face_starts, q.mesh.face_starts);
+    const auto pre = prepacked_chunk(built);
+    ASSERT_TRUE(pre);
+    EXPECT_TRUE(std::equal(pre->image.begin(), pre->image.end(), expected.begin(), expected.end()));
+    EXPECT_EQ(std::memcmp(&pre->packed, &want, sizeof(want)), 0);
 
     QueuedChunkMesh stored;
-    stored.packed = PackedImage{{1, 2, 3, 4, 5, 6, 7, 8}, p};
-    stored.mesh = q.mesh;  // ignored when an image is stored
+    stored.mesh = std::move(built);
     std::vector<uint8_t> out = {42};
     const PackedChunkMesh again = pack_chunk_mesh(stored, out);
-    EXPECT_EQ(out, (std::vector<uint8_t>{42, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(chunk_image_size(stored), 8u);
-    EXPECT_EQ(std::memcmp(&again.ranges, &p.ranges, sizeof(p.ranges)), 0);
+    EXPECT_EQ(chunk_image_size(stored), expected.size());
+    ASSERT_EQ(out.size(), 1 + expected.size());
+    EXPECT_TRUE(std::equal(out.begin() + 1, out.end(), expected.begin()));
+    EXPECT_EQ(std::memcmp(&again, &want, sizeof(want)), 0);
 }
 
 // --- Upload budget ---
@@ -451,9 +474,19 @@ TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
     EXPECT_EQ(slot.release[0].buffer, first_buffer);
     EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({2, -1}).buffer, expected.size()), expected);
 
+    // The same chunk packed by a worker uploads the same bytes and ranges.
+    QueuedChunkMesh packed = q;
+    pack_built_chunk(packed.mesh);
+    meshes.queue.push_back(std::move(packed));
+    run_step(ctx(), meshes, slot);
+    const ChunkGpu& again = meshes.chunks.at({2, -1});
+    EXPECT_EQ(again.face_starts, starts);
+    EXPECT_EQ(std::memcmp(&again.packed, &want, sizeof(want)), 0);
+    EXPECT_EQ(read_back(ctx(), *again.buffer, expected.size()), expected);
+
     remove_chunk_mesh(meshes, {0, 0}, slot.release);
     EXPECT_EQ(meshes.chunks.count({0, 0}), 0u);
-    EXPECT_EQ(slot.release.size(), 2u);
+    EXPECT_EQ(slot.release.size(), 3u);
     release_all(ctx(), meshes, slot);
 }
 
@@ -510,9 +543,15 @@ TEST_F(ChunkUpload, BudgetSpreadsMeshesOverFrames) {
     EXPECT_TRUE(meshes.staging.empty());
     EXPECT_EQ(slot.release.size(), released_before + 1);
     EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({0, 3}).buffer, expected.size()), expected);
+    // Packed by a worker, it goes to a staging buffer of its own just the same.
+    QueuedChunkMesh big_packed = big;
+    pack_built_chunk(big_packed.mesh);
+    meshes.queue.push_back(std::move(big_packed));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).own_staging, 1u);
+    EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({0, 3}).buffer, expected.size()), expected);
 
     // An empty mesh gets an entry but no buffer.
-    meshes.queue.push_back(QueuedChunkMesh{{5, 5}, {}, {}, {}});
+    meshes.queue.push_back(QueuedChunkMesh{{5, 5}, {}, {}});
     run_step(ctx(), meshes, slot);
     EXPECT_FALSE(meshes.chunks.at({5, 5}).buffer.has_value());
 

@@ -147,8 +147,8 @@ class RendererTest : public rendu_test::LavapipeTest {};
 // A streamed Islands world seen from above its spawn: sky over land, on lavapipe with validation.
 TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     constexpr uint32_t kW = 320, kH = 180;
-    world::World w =
-        world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands, 3, 2);
+    world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands,
+                                          3, 2, &pack_built_chunk);
     const auto spawn = w.spawn_point;
     StreamingUpdate update;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);

@@ -5,34 +5,24 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
+
+#include "support/scoped_env.h"
 
 namespace mf::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the folder variables for one test and puts the previous values back afterwards.
+// The folder variables start unset in each test and get their previous values back afterwards.
 class FolderEnvTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"}) {
-            const char* v = std::getenv(name);
-            saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-            ::unsetenv(name);
-        }
         std::string templ = (fs::temp_directory_path() / "mf-folders-XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         root_ = templ;
     }
     void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
         std::error_code ec;
         fs::permissions(root_, fs::perms::owner_all, ec);
         fs::remove_all(root_, ec);
@@ -43,8 +33,10 @@ protected:
         return st.st_mode & 07777;
     }
 
+    test::ScopedEnv local_{"LOCALAPPDATA", std::nullopt};
+    test::ScopedEnv xdg_{"XDG_DATA_HOME", std::nullopt};
+    test::ScopedEnv home_{"HOME", std::nullopt};
     fs::path root_;
-    std::map<std::string, std::optional<std::string>> saved_;
 };
 
 TEST_F(FolderEnvTest, FolderRuleInOrder) {

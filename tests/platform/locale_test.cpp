@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "support/scoped_env.h"
 
 namespace mf::platform {
 namespace {
@@ -37,11 +36,6 @@ TEST(Locale, PosixNamesBecomeBcp47) {
 }
 
 TEST(Locale, SystemLocaleFollowsTheMessageVariables) {
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(name);
-        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
     struct Case {
         const char* lc_all;
         const char* lc_messages;
@@ -56,22 +50,10 @@ TEST(Locale, SystemLocaleFollowsTheMessageVariables) {
         {nullptr, nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
-        const auto set = [](const char* name, const char* v) {
-            if (v)
-                ::setenv(name, v, 1);
-            else
-                ::unsetenv(name);
-        };
-        set("LC_ALL", c.lc_all);
-        set("LC_MESSAGES", c.lc_messages);
-        set("LANG", c.lang);
+        test::ScopedEnv lc_all("LC_ALL", c.lc_all);
+        test::ScopedEnv lc_messages("LC_MESSAGES", c.lc_messages);
+        test::ScopedEnv lang("LANG", c.lang);
         EXPECT_EQ(system_locale_name(), c.expected);
-    }
-    for (const auto& [name, value] : saved) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
     }
 }
 

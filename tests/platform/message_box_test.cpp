@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/scoped_env.h"
 
 namespace mf::platform {
 namespace {
@@ -14,19 +15,8 @@ namespace {
 // tests never open a window.
 class HeadlessBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            ::unsetenv(name);
-        }
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        }
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    test::ScopedEnv display_{"DISPLAY", std::nullopt};
+    test::ScopedEnv wayland_{"WAYLAND_DISPLAY", std::nullopt};
 };
 
 TEST_F(HeadlessBoxTest, ShowWritesTitleAndTextToStandardError) {
@@ -57,13 +47,12 @@ TEST_F(HeadlessBoxTest, AskAnswersTheDefaultButton) {
 
 TEST_F(HeadlessBoxTest, UnreachableDisplayFallsBackToStandardError) {
     // SDL itself is asked here and fails to connect.
-    ::setenv("DISPLAY", ":987", 1);
+    display_.set(":987");
     const std::vector<std::string> buttons = {"Retry", "Quit"};
     testing::internal::CaptureStderr();
     EXPECT_EQ(ask_message_box(MessageBoxKind::Error, "Tovalin", "no server", buttons, 1), 1);
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("no server"), std::string::npos) << out;
-    ::unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
+
 namespace mf::platform {
 namespace {
 
@@ -41,9 +43,9 @@ TEST(Process, ExitCodeAndSignalAreReported) {
 }
 
 TEST(Process, EnvironmentIsInheritedWithChanges) {
-    ::setenv("MF_PROC_KEEP", "kept", 1);
-    ::setenv("MF_PROC_OVERRIDE", "old", 1);
-    ::setenv("MF_PROC_REMOVE", "gone", 1);
+    test::ScopedEnv kept("MF_PROC_KEEP", "kept");
+    test::ScopedEnv overridden("MF_PROC_OVERRIDE", "old");
+    test::ScopedEnv removed("MF_PROC_REMOVE", "gone");
     auto end = run_sh(
         R"(test "$MF_PROC_KEEP" = kept && test "$MF_PROC_OVERRIDE" = new && test -z "${MF_PROC_REMOVE+x}" &&
            test "$TOVALIN_CHILD" = 1 && test "$MF_PROC_SPACES" = "a b=c" && test "$MF_PROC_TWICE" = second)",
@@ -58,9 +60,6 @@ TEST(Process, EnvironmentIsInheritedWithChanges) {
     // The parent's own environment is untouched.
     EXPECT_STREQ(std::getenv("MF_PROC_OVERRIDE"), "old");
     EXPECT_STREQ(std::getenv("MF_PROC_REMOVE"), "gone");
-    ::unsetenv("MF_PROC_KEEP");
-    ::unsetenv("MF_PROC_OVERRIDE");
-    ::unsetenv("MF_PROC_REMOVE");
 }
 
 TEST(Process, ArgumentsArePassedUnchanged) {

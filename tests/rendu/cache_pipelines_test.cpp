@@ -1,6 +1,7 @@
 #include "rendu/cache_pipelines.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -394,6 +395,30 @@ TEST_F(PipelineCacheOnDevice, DamagedOrForeignFilesAreIgnoredAndReplaced) {
         ctx.reset();
         EXPECT_TRUE(rendu::validate_pipeline_cache(key, read_file(file)).has_value())
             << c.what << ": not rewritten";
+    }
+
+    // A file larger than any valid cache (1 GiB, sparse) is refused from its size, unread: the
+    // process's peak memory does not grow by the file.
+    {
+        const uint64_t huge = uint64_t{1} << 30;
+        ASSERT_EQ(::truncate(file.c_str(), off_t(huge)), 0);
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        clear_lines();
+        ctx = open(dir_.string());
+        ASSERT_TRUE(ctx);
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes more at the peak";
+        auto lines = cache_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0],
+                  R"({"etat":"ignore","fichier":")" + file.string() + R"(","octets":0,"raison":")" +
+                      std::to_string(huge) +
+                      R"( octets : plus que le plus grand cache valide","sujet":"cache_pipelines"})");
+        make_pipeline(*ctx);
+        ctx.reset();
+        EXPECT_TRUE(rendu::validate_pipeline_cache(key, read_file(file)).has_value()) << "not rewritten";
     }
 }
 

@@ -13,36 +13,13 @@
 
 #include "rendu/contexte.h"
 #include "rendu/json.h"
+#include "support/scoped_env.h"
 
 namespace rendu_test {
 
 inline constexpr const char* lavapipe_icd = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 
-// Sets (or unsets, with nullopt) one environment variable for a scope and restores it after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using mf::test::ScopedEnv;
 
 // Catches the library's diagnostic lines for its lifetime (the callback may run on any thread).
 class DiagnosticWatch {

@@ -14,7 +14,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0xBAD5'0001;  // Biomes
+constexpr uint64_t kSeed = 0xBAD5'0002;  // Biomes
 
 // A column well inside chunk (0, 0) with land high enough to dig into.
 std::pair<int32_t, int32_t> land_column() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_env.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/world.h"
@@ -23,6 +25,7 @@ namespace mf::world {
 namespace {
 
 namespace fs = std::filesystem;
+using mf::test::ScopedEnv;
 
 // A private folder removed with everything in it at the end of the test.
 struct TempDir {
@@ -35,25 +38,6 @@ struct TempDir {
     ~TempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
-    }
-};
-
-// Sets or unsets an environment variable for one scope.
-struct EnvVar {
-    std::string name;
-    std::optional<std::string> old;
-    EnvVar(std::string n, const char* value) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-        if (value)
-            ::setenv(name.c_str(), value, 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~EnvVar() {
-        if (old)
-            ::setenv(name.c_str(), old->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
     }
 };
 
@@ -261,7 +245,7 @@ TEST(ChunkCacheKey, FolderDependsOnEveryField) {
         chunk_cache_key_text(seed + 1, ForestGenerator::Legacy).starts_with("777002|Planet(Belt)|Legacy|"));
 
     TempDir dir;
-    EnvVar env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
+    ScopedEnv env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
     const auto models = chunk_cache_entry(seed, ForestGenerator::Models);
     const auto legacy = chunk_cache_entry(seed, ForestGenerator::Legacy);
     ASSERT_TRUE(models && legacy);
@@ -272,7 +256,7 @@ TEST(ChunkCacheKey, FolderDependsOnEveryField) {
 }
 
 TEST(ChunkCacheKey, EmptyVariableDisablesTheCache) {
-    EnvVar env("MORROWFEN_CHUNK_CACHE", "");
+    ScopedEnv env("MORROWFEN_CHUNK_CACHE", "");
     EXPECT_FALSE(read_chunk_cache_dir().has_value());
     EXPECT_FALSE(chunk_cache_entry(1, ForestGenerator::Models).has_value());
 }
@@ -284,7 +268,7 @@ constexpr uint64_t kCacheSeed = 424'242;
 TEST(ChunkCacheStore, WritesReadsAndReplacesBadFiles) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
-    EnvVar env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
+    ScopedEnv env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
     const auto folder = chunk_cache_entry(kCacheSeed, ForestGenerator::Models);
     ASSERT_TRUE(folder);
     const fs::path file = *folder / chunk_file_name(3, -1);
@@ -320,7 +304,7 @@ TEST(ChunkCacheStore, WritesReadsAndReplacesBadFiles) {
 TEST(ChunkCacheStore, ConcurrentStoresOfOneChunkLeaveOneCompleteFile) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
-    EnvVar env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
+    ScopedEnv env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
     const Chunk generated = generate_chunk(kCacheSeed, ForestGenerator::Models, -2, 6);
     std::vector<std::optional<Chunk>> got(4);
     std::vector<std::thread> threads;
@@ -347,7 +331,7 @@ TEST(ChunkCacheStore, DisabledCacheWritesNothing) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
     {
-        EnvVar env("MORROWFEN_CHUNK_CACHE", "");
+        ScopedEnv env("MORROWFEN_CHUNK_CACHE", "");
         const Chunk c = load_or_store_cached_chunk(kCacheSeed, ForestGenerator::Models, 0, 0);
         expect_same_chunk(generate_chunk(kCacheSeed, ForestGenerator::Models, 0, 0), c);
     }
@@ -357,7 +341,7 @@ TEST(ChunkCacheStore, DisabledCacheWritesNothing) {
 TEST(ChunkCacheStore, LinkInPlaceOfTheFileIsNotFollowed) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
-    EnvVar env("MORROWFEN_CHUNK_CACHE", (dir.path / "cache").c_str());
+    ScopedEnv env("MORROWFEN_CHUNK_CACHE", (dir.path / "cache").c_str());
     const auto folder = chunk_cache_entry(kCacheSeed, ForestGenerator::Models);
     ASSERT_TRUE(folder);
     fs::create_directories(*folder);
@@ -414,6 +398,45 @@ TEST(ChunkCacheTrim, DeletesOldestOwnFilesOnly) {
     EXPECT_TRUE(fs::exists(elsewhere / "9_9.tvg"));
     EXPECT_TRUE(fs::is_symlink(world / "7_7.tvg"));
     EXPECT_TRUE(fs::is_symlink(root / "aaaaaaaaaaaaaaaa"));
+}
+
+// The id of a process that has just ended and been reaped.
+pid_t gone_process_id() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+TEST(ChunkCacheTemporaries, StaleOnesOfGoneWritersGoWhenTheCacheOpens) {
+    TempDir dir;
+    const fs::path root = dir.path / "root";
+    const fs::path world = root / "0123456789abcdef";
+    const std::string gone = std::to_string(gone_process_id());
+    const std::string self = std::to_string(::getpid());
+    write_file(world / ("-1_2.tmp" + gone + "-3"), 10, 60);   // a killed writer's: removed
+    write_file(world / ("4_4.tmp" + self + "-0"), 10, 60);    // this process may be writing it
+    write_file(world / "4_5.tmp1-0", 10, 60);                 // a running process (init)
+    write_file(world / ("4_6.tmp" + gone), 10, 60);           // no process id in the name
+    write_file(world / ("notes.tmp" + gone + "-0"), 10, 60);  // not our name
+    write_file(world / "4_7.tvg", 10, 60);
+    write_file(root / "photos" / ("1_1.tmp" + gone + "-0"), 10, 60);  // not a world folder
+    const fs::path elsewhere = dir.path / "elsewhere";
+    write_file(elsewhere / ("1_1.tmp" + gone + "-0"), 10, 60);
+    fs::create_directory_symlink(elsewhere, root / "aaaaaaaaaaaaaaaa");
+    fs::create_symlink(elsewhere / ("1_1.tmp" + gone + "-0"), world / ("2_2.tmp" + gone + "-0"));
+
+    remove_stale_temporary_files(root);
+    EXPECT_FALSE(fs::exists(world / ("-1_2.tmp" + gone + "-3")));
+    EXPECT_TRUE(fs::exists(world / ("4_4.tmp" + self + "-0")));
+    EXPECT_TRUE(fs::exists(world / "4_5.tmp1-0"));
+    EXPECT_TRUE(fs::exists(world / ("4_6.tmp" + gone)));
+    EXPECT_TRUE(fs::exists(world / ("notes.tmp" + gone + "-0")));
+    EXPECT_TRUE(fs::exists(world / "4_7.tvg"));
+    EXPECT_TRUE(fs::exists(root / "photos" / ("1_1.tmp" + gone + "-0")));
+    EXPECT_TRUE(fs::exists(elsewhere / ("1_1.tmp" + gone + "-0")));
+    EXPECT_TRUE(fs::is_symlink(world / ("2_2.tmp" + gone + "-0")));
 }
 
 TEST(ChunkCacheTrim, ThresholdsAreInclusiveAndEmptyFoldersGo) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -10,6 +12,8 @@
 
 #include "world/core/sections.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/surface_forms.h"
+#include "world/gen/terrain_block.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/world.h"
 
@@ -184,9 +188,57 @@ TEST(ChunkGen, GrassUnderTrunksTurnsToDirtAndStaysUnderLeaves) {
         grass_under_leaves += below == Block::Grass && above == Block::Leaves;
     }
     EXPECT_GT(dirt_under_log, 0);
-    EXPECT_TRUE(grass_stays_under(Block::Leaves));
-    EXPECT_FALSE(grass_stays_under(Block::Stone));
-    (void)grass_under_leaves;
+    EXPECT_GT(grass_under_leaves, 0);
+}
+
+TEST(ChunkGen, GrassStaysOnlyUnderTheLightPassingKinds) {
+    const std::vector<Block> keep = {
+        Block::Air,         Block::Leaves,      Block::Glass,     Block::GoldLeaves,  Block::Water,
+        Block::Lantern,     Block::Ladder,      Block::Shutter,   Block::HangingIron, Block::Rug,
+        Block::Branch,      Block::BirchBranch, Block::Root,      Block::Twig,        Block::GoldTwig,
+        Block::WheatSprout, Block::WheatGreen,  Block::WheatRipe, Block::Torch,       Block::Lava};
+    for (std::size_t id = 0; id < kBlockCount; ++id) {
+        const auto b = static_cast<Block>(id);
+        const bool kept = std::find(keep.begin(), keep.end(), b) != keep.end();
+        EXPECT_EQ(grass_stays_under(b), kept) << block_name(b);
+    }
+}
+
+TEST(ChunkGen, AVoidChunkGetsNoBlocksAndNoForms) {
+    // Far beyond a limited Biomes map every column is void: its height is the floor level.
+    const uint64_t seed = 0xC6E0'0020;
+    GeneratorOptions options;
+    options.map_limit = 1000;
+    register_world_settings(seed, options);
+    const Chunk c = generate_chunk(seed, ForestGenerator::Models, 400, -3);
+    for (const int16_t h : c.heights)
+        ASSERT_LT(h, -59);
+    EXPECT_EQ(c.blocks.present_sections(), 0u);
+    EXPECT_EQ(c.aux.present_sections(), 0u);
+}
+
+TEST(ChunkGen, WaterFillsUpToItsSurfaceAndTakesNoForm) {
+    // Under-water columns: water (or its ice) from the ground up to the water level, air above,
+    // and no form in the cell above the ground, which the water holds.
+    int checked = 0;
+    for (int32_t z = -600; z < 600 && checked < 40; z += 37) {
+        for (int32_t x = -600; x < 600 && checked < 40; x += 37) {
+            const Column col = sample_column_cached(kBiomesSeed, x, z);
+            const int32_t h = col.height;
+            if (!col.has_water || col.water_level <= h || h < -58) continue;
+            const ChunkKey key = chunk_key_of(x, z);
+            const Chunk c = generate_chunk(kBiomesSeed, ForestGenerator::Models, key.cx, key.cz);
+            ++checked;
+            for (int32_t y = h; y < col.water_level; ++y) {
+                const Block b = c.block_at({x, y, z});
+                EXPECT_TRUE(b == Block::Water || b == Block::PackedIce)
+                    << block_name(b) << " at " << x << ", " << y << ", " << z;
+            }
+            EXPECT_EQ(c.block_at({x, col.water_level, z}), Block::Air) << x << ", " << z;
+            EXPECT_EQ(c.aux.get(*c.cell_index({x, h, z})), 0) << x << ", " << z;
+        }
+    }
+    EXPECT_GE(checked, 10) << "under-water columns";
 }
 
 TEST(ChunkGen, BiomesWorldRepeatsBeyondTheFrame) {

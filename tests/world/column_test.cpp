@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "world/caves/hell.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/terrain_block.h"
 #include "world/gen/world_kind.h"
@@ -73,6 +74,49 @@ TEST(ColumnGenerator, OffWorldColumnsAreDryVolcanicUpland) {
             EXPECT_NE(c.surface, Block::Air);
         }
     }
+}
+
+TEST(ColumnGenerator, CaveMouthsFollowTheSeedsOptions) {
+    struct Case {
+        const char* what;
+        std::optional<GeneratorOptions> options;
+        bool mouths;
+    };
+    GeneratorOptions no_caves;
+    no_caves.caves = false;
+    GeneratorOptions flat;
+    flat.world_type = WorldType::Flat;
+    GeneratorOptions islands_type;
+    islands_type.world_type = WorldType::Islands;
+    GeneratorOptions other;  // registered, caves on
+    other.weather = false;
+    const Case cases[] = {
+        {"no registered options", std::nullopt, true},
+        {"caves off", no_caves, false},
+        {"Flat world", flat, false},
+        {"Islands world type", islands_type, true},
+        {"other options, caves on", other, true},
+    };
+    uint64_t seed = 0xC01'0900;
+    for (const Case& c : cases) {
+        ++seed;
+        if (c.options) register_world_settings(seed, *c.options);
+        EXPECT_EQ(cave_mouths_enabled(seed), c.mouths) << c.what;
+    }
+}
+
+TEST(ColumnGenerator, HellColumnSolidToTheTopStandsAt1023) {
+    const uint64_t seed = 0xC01'0910;
+    register_world_kind(seed, WorldKind::Hell);
+    const Column open = hell_generator_column(seed, HellColumn{40, false}, 5, 6);
+    EXPECT_EQ(open.height, 41);
+    const Column solid = hell_generator_column(seed, HellColumn{40, true}, 5, 6);
+    EXPECT_EQ(solid.height, 1023);
+    EXPECT_EQ(solid.biome.kind, BiomeKind::Volcanic);
+    EXPECT_FALSE(solid.has_water);
+    // The seed's columns are these.
+    const Column c = generate_column(seed, 5, 6);
+    EXPECT_EQ(c.height, hell_generator_column(seed, hell_column(seed, 5, 6), 5, 6).height);
 }
 
 TEST(ColumnGenerator, DryPlanetColumnsByKind) {

@@ -15,11 +15,13 @@
 
 #include "base/hash.h"
 #include "base/panic.h"
+#include "support/scoped_env.h"
 #include "world/stream/world.h"
 
 namespace mf::world {
 namespace {
 
+using mf::test::ScopedEnv;
 using std::chrono::milliseconds;
 
 struct RanChunk {
@@ -43,25 +45,6 @@ struct RecordingPool {
             ++n;
         return n;
     }
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 TEST(Pregen, ThreadCountAndShare) {

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "no_chunk_cache.h"
+#include "support/scoped_env.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
@@ -359,6 +362,44 @@ TEST_F(StreamTest, AnEditedChunkIsRemeshedAndReadyAgain) {
     EXPECT_EQ(wide.pump(12.0f, 12.0f).built.size(), 1u);
 }
 
+// The packer given at creation runs on the real workers: on every world build and every remesh.
+TEST_F(StreamTest, WorkersPackEveryBuildTheyHandBack) {
+    auto packed = std::make_shared<std::atomic<int>>(0);
+    World w = World::create(3101, ForestGenerator::Models, WorldKind::Moon, 1, 1, [packed](BuiltChunk& b) {
+        b.packed = {uint8_t(b.cx & 0xFF), uint8_t(b.cz & 0xFF), 7};
+        packed->fetch_add(1);
+    });
+    auto expect_marked = [](const BuiltChunk& b) {
+        EXPECT_EQ(b.packed, (std::vector<uint8_t>{uint8_t(b.cx & 0xFF), uint8_t(b.cz & 0xFF), 7}));
+    };
+    const auto deadline = Clock::now() + 120s;
+    size_t built = 0;
+    for (;;) {
+        for (const BuiltChunk& b : stream_world(w, 12.0f, 40.0f, 12.0f).built) {
+            expect_marked(b);
+            ++built;
+        }
+        const auto [ready, total] = chunks_ready_around(w, 12.0f, 40.0f, 12.0f, 1);
+        if (total > 0 && ready == total) break;
+        ASSERT_LT(Clock::now(), deadline);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GT(built, 0u);
+
+    // An edit sends chunk (0, 0) to the remesh workers; its new build comes back packed too.
+    put_block(w, {10, 30, 10}, Block::Brick, 0);
+    bool remeshed = false;
+    while (!remeshed) {
+        for (const BuiltChunk& b : stream_world(w, 12.0f, 40.0f, 12.0f).built) {
+            expect_marked(b);
+            remeshed = remeshed || (b.cx == 0 && b.cz == 0);
+        }
+        ASSERT_LT(Clock::now(), deadline);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GE(packed->load(), static_cast<int>(built) + 1);
+}
+
 TEST_F(StreamTest, RemeshDispatchOrderAndLimit) {
     StreamRig rig(3, 2);
     rig.settle(12.0f, 12.0f);
@@ -546,17 +587,13 @@ TEST(CancelFarBake, StopsTheFarWorkUnlessKept) {
         World w = World::create(3106, ForestGenerator::Models, WorldKind::Moon, 2, 1);
         w.far_voxels.pending->jobs.insert({1, 2, 3});
         w.far_voxels.requested.insert({1, 2, 3});
-        if (c.keep != nullptr)
-            ::setenv("MORROWFEN_KEEP_FAR_BAKE", c.keep, 1);
-        else
-            ::unsetenv("MORROWFEN_KEEP_FAR_BAKE");
+        mf::test::ScopedEnv keep("MORROWFEN_KEEP_FAR_BAKE", c.keep);  // nullptr: unset
         auto cancel = w.horizon.cancel;
         w.cancel_far_bake();
         EXPECT_EQ(cancel->load() == 1, c.cancelled) << (c.keep ? c.keep : "unset");
         EXPECT_EQ(w.far_voxels.pending->jobs.empty(), c.cancelled);
         EXPECT_EQ(w.far_voxels.requested.empty(), c.cancelled);
     }
-    ::unsetenv("MORROWFEN_KEEP_FAR_BAKE");
 }
 
 }  // namespace

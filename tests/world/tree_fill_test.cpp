@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "world/core/sections.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/forest_density.h"
+#include "world/gen/settlements.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/world.h"
 
@@ -191,6 +201,210 @@ TEST(TreeFill, BushesStandOnTheirColumns) {
         }
     }
     EXPECT_GT(bushes, 0);
+}
+
+// ---- Where the voxel trees stand -----------------------------------------------------------
+// A foot's place and the facts that decide whether a tree grows there, as the fill defines them.
+struct FootFacts {
+    int32_t x = 0, z = 0;
+    int32_t base = 0;
+    float draw = 0.0f;                  // the cell's 24-bit draw
+    float gate = 0.0f;                  // the density gate the draw must not exceed
+    int32_t town_distance = INT32_MAX;  // Chebyshev distance to the site of the foot's 128-block cell
+    bool ground = false;                // Grass or Moss at a height of at least 4
+};
+
+FootFacts foot_facts(uint64_t seed, int32_t cx, int32_t cz) {
+    const uint64_t h = mix(seed ^ 0x39b0b7e93e47b847ull ^ widen(cx) * K1 ^ widen(cz) * K2);
+    FootFacts f;
+    f.x = 11 * cx + 3 + static_cast<int32_t>(h % 9);
+    f.z = 11 * cz + 3 + static_cast<int32_t>((h >> 10) % 9);
+    f.draw = unit(h, 40);
+    f.gate = 0.86f * forest_density(seed, f.x, f.z) + 0.035f;
+    if (const auto site = settlement_site_in_cell(seed, f.x >> 7, f.z >> 7))
+        f.town_distance = std::max(std::abs(site->first - f.x), std::abs(site->second - f.z));
+    const Column col = sample_column_cached(seed, f.x, f.z);
+    f.base = col.height;
+    f.ground = col.height >= 4 && (col.surface == Block::Grass || col.surface == Block::Moss);
+    return f;
+}
+
+// A trunk at the foot: a log in the foot's column just above the ground.
+bool trunk_at_foot(uint64_t seed, ForestGenerator style, const FootFacts& f) {
+    for (int32_t dy = 0; dy < 4; ++dy) {
+        Block answer = Block::Air;
+        BlockSink probe = BlockSink::for_probe(answer, BlockPos{f.x, f.base + dy, f.z});
+        fill_trees(seed, style, probe);
+        if (answer == Block::Log || answer == Block::Birch) return true;
+    }
+    return false;
+}
+
+TEST(TreeFill, EachFootGrowsExactlyWhenItsDrawPassesTheDensityGate) {
+    const uint64_t seed = 0x7F11'0004;
+    register_world_kind(seed, WorldKind::Islands);
+    int checked = 0, just_in = 0, just_out = 0;
+    for (int32_t cz = -40; cz < 40; ++cz) {
+        for (int32_t cx = -40; cx < 40; ++cx) {
+            const FootFacts f = foot_facts(seed, cx, cz);
+            if (!f.ground || f.town_distance < 20) continue;
+            const bool passes = !(f.draw > f.gate);
+            // Only the feet near the gate tell a moved gate apart; the rest are sampled.
+            const bool near = std::fabs(f.draw - f.gate) < 0.03f;
+            if (!near && (cx + cz) % 7 != 0) continue;
+            ++checked;
+            if (near) (passes ? just_in : just_out) += 1;
+            EXPECT_EQ(trunk_at_foot(seed, ForestGenerator::Legacy, f), passes)
+                << "foot (" << f.x << ", " << f.z << ") draw " << f.draw << " gate " << f.gate;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(just_in, 10);
+    EXPECT_GE(just_out, 10);
+}
+
+TEST(TreeFill, NoTreeCloserThanTwentyToTheTownSiteOfItsCell) {
+    const uint64_t seed = 0x7F11'0005;
+    register_world_kind(seed, WorldKind::Islands);
+    std::array<int, 2> at_19_and_20{};
+    int checked = 0;
+    int sites = 0;
+    for (int32_t tz = -40; tz < 40 && (at_19_and_20[0] < 2 || at_19_and_20[1] < 2); ++tz) {
+        for (int32_t tx = -40; tx < 40; ++tx) {
+            const auto site = settlement_site_in_cell(seed, tx, tz);
+            if (!site) continue;
+            ++sites;
+            // The tree cells whose feet can fall within 24 of the site.
+            for (int32_t cz = (site->second - 24) / 11 - 1; cz <= (site->second + 24) / 11 + 1; ++cz) {
+                for (int32_t cx = (site->first - 24) / 11 - 1; cx <= (site->first + 24) / 11 + 1; ++cx) {
+                    const FootFacts f = foot_facts(seed, cx, cz);
+                    if (f.town_distance > 24 || !f.ground || f.draw > f.gate) continue;
+                    ++checked;
+                    if (f.town_distance == 19 || f.town_distance == 20) ++at_19_and_20[f.town_distance - 19];
+                    EXPECT_EQ(trunk_at_foot(seed, ForestGenerator::Legacy, f), f.town_distance >= 20)
+                        << "foot (" << f.x << ", " << f.z << ") at " << f.town_distance << " from the site";
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 20) << "feet near " << sites << " town sites";
+    EXPECT_GE(at_19_and_20[0], 1) << "a foot just inside the limit";
+    EXPECT_GE(at_19_and_20[1], 1) << "a foot just at the limit";
+}
+
+// ---- How the voxel trees are turned --------------------------------------------------------
+// One shape's voxels above its two lowest levels (where slopes and roots change what is put).
+struct ShapeVoxel {
+    int32_t lx, lz, dy;
+};
+std::vector<ShapeVoxel> upper_voxels(std::span<const std::byte> table, std::size_t shape) {
+    const TreeShape s = tree_shape_header(table, shape);
+    const std::size_t data = kTreeTableHeader + s.offset;
+    const std::size_t voxels = data + (std::size_t{s.size_x} * s.size_z + 1) * 2;
+    std::vector<ShapeVoxel> out;
+    for (int32_t lz = 0; lz < s.size_z; ++lz) {
+        for (int32_t lx = 0; lx < s.size_x; ++lx) {
+            const std::size_t c = static_cast<std::size_t>(lz * s.size_x + lx);
+            for (std::size_t at = voxels + u16(table, data + c * 2);
+                 at < voxels + u16(table, data + c * 2 + 2); at += 2) {
+                const int32_t dy = std::to_integer<int32_t>(table[at]);
+                if (dy >= 2) out.push_back({lx - s.origin_x, lz - s.origin_z, dy});
+            }
+        }
+    }
+    return out;
+}
+
+// The world offset of a shape column (lx, lz from the origin) under a turn and a mirror: the
+// inverse of reading the shape at e = (mirrored ? −dx : dx), then turning (e, dz) a quarter
+// `rotation` times.
+std::pair<int32_t, int32_t> world_offset(int32_t lx, int32_t lz, int rotation, bool mirrored) {
+    int32_t e = lx, dz = lz;
+    switch (rotation) {
+        case 1:  // lx = dz, lz = −e
+            e = -lz, dz = lx;
+            break;
+        case 2:  // lx = −e, lz = −dz
+            e = -lx, dz = -lz;
+            break;
+        case 3:  // lx = −dz, lz = e
+            e = lz, dz = -lx;
+            break;
+        default:
+            break;
+    }
+    return {mirrored ? -e : e, dz};
+}
+
+// Tree blocks put by the fill alone (no terrain), read across chunk borders.
+class TreeBlocks {
+public:
+    TreeBlocks(uint64_t seed, ForestGenerator style) : seed_(seed), style_(style) {}
+    bool occupied(int32_t x, int32_t y, int32_t z) {
+        const ChunkKey key = chunk_key_of(x, z);
+        auto it = chunks_.find({key.cx, key.cz});
+        if (it == chunks_.end()) {
+            auto chunk = std::make_unique<Chunk>(key);
+            BlockSink sink = BlockSink::for_chunk(*chunk);
+            fill_trees(seed_, style_, sink);
+            it = chunks_.emplace(std::pair{key.cx, key.cz}, std::move(chunk)).first;
+        }
+        return it->second->block_at({x, y, z}) != Block::Air;
+    }
+
+private:
+    uint64_t seed_;
+    ForestGenerator style_;
+    std::map<std::pair<int32_t, int32_t>, std::unique_ptr<Chunk>> chunks_;
+};
+
+// For each grown tree: the shape, turn and mirror that best explain the blocks around its foot
+// must have the mirror its column's hash gives (Grovemark) or none (Legacy).
+void expect_mirrors(uint64_t seed, ForestGenerator style, std::span<const std::byte> table, int& mirrored,
+                    int& plain) {
+    std::vector<std::vector<ShapeVoxel>> shapes;
+    for (std::size_t i = 0; i < kTreeShapeCount; ++i)
+        shapes.push_back(upper_voxels(table, i));
+    TreeBlocks blocks(seed, style);
+    for (int32_t cz = -6; cz < 6; ++cz) {
+        for (int32_t cx = -6; cx < 6; ++cx) {
+            const FootFacts f = foot_facts(seed, cx, cz);
+            if (!f.ground || f.draw > f.gate || f.town_distance < 20) continue;
+            // score = voxels found − 2 × voxels missing, best per mirror flag
+            std::array<int, 2> best = {INT_MIN, INT_MIN};
+            for (const auto& shape : shapes) {
+                for (int rotation = 0; rotation < 4; ++rotation) {
+                    for (int m = 0; m < 2; ++m) {
+                        int score = 0;
+                        for (const ShapeVoxel& v : shape) {
+                            const auto [dx, dz] = world_offset(v.lx, v.lz, rotation, m == 1);
+                            score += blocks.occupied(f.x + dx, f.base + v.dy, f.z + dz) ? 1 : -2;
+                        }
+                        best[m] = std::max(best[m], score);
+                    }
+                }
+            }
+            if (std::abs(best[1] - best[0]) < 6) continue;  // this tree looks alike either way
+            const bool seen = best[1] > best[0];
+            const uint64_t r = salted_mix(seed ^ widen(f.x) * K1 ^ widen(f.z) * K2, 0xdef6);
+            const bool expected = style == ForestGenerator::Grovemark && ((r >> 7) & 1) != 0;
+            EXPECT_EQ(seen, expected) << "tree at (" << f.x << ", " << f.z << ")";
+            (seen ? mirrored : plain) += 1;
+        }
+    }
+}
+
+TEST(TreeFill, GrovemarkTreesAreMirroredByTheirHashLegacyTreesNever) {
+    const uint64_t seed = 0x7F11'0006;
+    register_world_kind(seed, WorldKind::Islands);
+    int mirrored = 0, plain = 0;
+    expect_mirrors(seed, ForestGenerator::Grovemark, grovemark_tree_table(), mirrored, plain);
+    EXPECT_GE(mirrored, 3);
+    EXPECT_GE(plain, 3);
+    mirrored = plain = 0;
+    expect_mirrors(seed, ForestGenerator::Legacy, legacy_tree_table(), mirrored, plain);
+    EXPECT_EQ(mirrored, 0);
+    EXPECT_GE(plain, 3);
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "world/biomes/biome.h"
+#include "world/biomes/ext_biomes.h"
 #include "world/gen/column_cache.h"
 
 namespace mf::tools {
@@ -46,6 +52,57 @@ Rgb land_colour(const Column& c) {
     return base;
 }
 
+// One colour per plain biome, by kind.
+constexpr Rgb kBiomeColours[world::kPlainBiomeCount] = {
+    {128, 176, 84},  {40, 80, 160},   {232, 218, 160}, {90, 150, 200},  {150, 196, 92},  {52, 120, 48},
+    {60, 100, 80},   {200, 120, 40},  {80, 110, 60},   {236, 206, 130}, {200, 100, 60},  {140, 130, 120},
+    {240, 244, 250}, {200, 214, 220}, {110, 170, 110}, {196, 180, 90},  {20, 140, 50},   {90, 210, 120},
+    {70, 120, 90},   {90, 60, 60},    {170, 110, 160}, {240, 170, 200}, {200, 220, 150}, {160, 210, 140},
+    {190, 190, 120}, {245, 245, 235}, {120, 200, 160}, {230, 190, 110},
+};
+
+// Extended biomes: their vegetation biome's colour, turned by the record number so that
+// neighbouring extended biomes differ.
+Rgb biome_colour(world::Biome b) {
+    if (b.kind != BiomeKind::Ext)
+        return kBiomeColours[static_cast<std::size_t>(b.kind) % world::kPlainBiomeCount];
+    const world::ExtendedBiome& r = world::extended_biome(b.ext);
+    const Rgb base =
+        kBiomeColours[static_cast<std::size_t>(r.vegetation_biome.kind) % world::kPlainBiomeCount];
+    const float a = static_cast<float>(b.ext % world::kExtBiomeCount) * 2.39996f;
+    const float k = 70.0f;
+    return {base.r + k * std::cos(a), base.g + k * std::cos(a + 2.094f), base.b + k * std::cos(a + 4.189f)};
+}
+
+// A 3 × 5 pixel font for the legend: lower-case letters, digits, '-', '(' and ')'. Each glyph is
+// five rows of three bits, top row first.
+constexpr std::string_view kGlyphChars = "abcdefghijklmnopqrstuvwxyz0123456789-()";
+constexpr uint16_t kGlyphs[] = {
+    0x2BED, 0x6BAE, 0x3923, 0x6B6E, 0x79A7, 0x79A4, 0x396B, 0x5BED, 0x7497, 0x126A, 0x5BAD, 0x4927, 0x5FED,
+    0x6B6D, 0x2B6A, 0x6BA4, 0x2B73, 0x6BAD, 0x388E, 0x7492, 0x5B6F, 0x5B6A, 0x5BFD, 0x5AAD, 0x5A92, 0x72A7,
+    0x7B6F, 0x2C97, 0x62A7, 0x628E, 0x5BC9, 0x798E, 0x39EF, 0x7292, 0x7BEF, 0x7BCE, 0x01C0, 0x1491, 0x4494,
+};
+
+void put_pixel(RgbImage& image, int32_t x, int32_t y, Rgb c) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+    uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 3;
+    p[0] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 255.0f));
+    p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 255.0f));
+    p[2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 255.0f));
+}
+
+void draw_text(RgbImage& image, int32_t x, int32_t y, std::string_view text, Rgb c) {
+    for (char ch : text) {
+        const auto g = kGlyphChars.find(ch);
+        if (g != std::string_view::npos) {
+            for (int32_t row = 0; row < 5; ++row)
+                for (int32_t col = 0; col < 3; ++col)
+                    if ((kGlyphs[g] >> (14 - (row * 3 + col))) & 1) put_pixel(image, x + col, y + row, c);
+        }
+        x += 4;
+    }
+}
+
 uint8_t to_byte(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
@@ -67,10 +124,13 @@ RgbImage draw_column_map(const ColumnMapRequest& rq, ColumnMapStats& stats) {
         return columns[static_cast<std::size_t>(j) * n + i];
     };
 
+    // The legend strip on the right names the biomes of the map, most columns first.
+    constexpr int32_t kLegendWidth = 120;
     RgbImage image;
-    image.width = rq.size;
-    image.height = rq.size;
-    image.pixels.resize(static_cast<std::size_t>(rq.size) * rq.size * 3);
+    image.width = rq.size + kLegendWidth;
+    image.height = std::max<int32_t>(rq.size, 40);
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 3, 24);
+    std::map<uint16_t, int64_t> biome_columns;
     stats = {};
     stats.min_height = std::numeric_limits<int32_t>::max();
     stats.max_height = std::numeric_limits<int32_t>::min();
@@ -94,7 +154,11 @@ RgbImage draw_column_map(const ColumnMapRequest& rq, ColumnMapStats& stats) {
                 if (c.surface == Block::CoralStone) out = {out.r + 60.0f, out.g + 30.0f, out.b};
             } else {
                 if (c.surface == Block::Rimstone) ++stats.rim;
-                out = land_colour(c);
+                out = rq.by_biome && c.surface != Block::Snow && c.surface != Block::Rimstone
+                          ? biome_colour(c.biome)
+                          : land_colour(c);
+                ++biome_columns[static_cast<uint16_t>(static_cast<uint16_t>(c.biome.kind) << 8 |
+                                                      c.biome.ext)];
                 // Light from the north-west (−x, −z).
                 const float slope = static_cast<float>(at(i - 1, j).height - at(i + 1, j).height +
                                                        at(i, j - 1).height - at(i, j + 1).height) /
@@ -102,11 +166,29 @@ RgbImage draw_column_map(const ColumnMapRequest& rq, ColumnMapStats& stats) {
                 const float light = std::clamp(1.0f + 0.06f * slope, 0.55f, 1.35f);
                 out = {out.r * light, out.g * light, out.b * light};
             }
-            uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(j - 1) * rq.size + (i - 1)) * 3;
+            uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(j - 1) * image.width + (i - 1)) * 3;
             p[0] = to_byte(out.r);
             p[1] = to_byte(out.g);
             p[2] = to_byte(out.b);
         }
+    }
+    std::vector<std::pair<int64_t, world::Biome>> present;
+    for (const auto& [key, n] : biome_columns)
+        present.push_back(
+            {n, world::Biome{static_cast<BiomeKind>(key >> 8), static_cast<uint8_t>(key & 0xff)}});
+    std::stable_sort(present.begin(), present.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    int32_t y = 4;
+    for (const auto& [n, biome] : present) {
+        const std::string slug(world::biome_slug(biome));
+        stats.legend.push_back({slug, n});
+        if (y + 7 > image.height) continue;
+        const Rgb c = rq.by_biome ? biome_colour(biome) : Rgb{200, 200, 200};
+        for (int32_t dy = 0; dy < 6; ++dy)
+            for (int32_t dx = 0; dx < 6; ++dx)
+                put_pixel(image, rq.size + 4 + dx, y + dy, c);
+        draw_text(image, rq.size + 13, y, slug, {230, 230, 230});
+        y += 8;
     }
     return image;
 }

@@ -3,7 +3,9 @@
 //   worldtool chunk --seed S --cx X --cz Z --obj out.obj [--kind islands] [--forest models]
 //   worldtool slice --seed S --cx0 X --cz Z --count N --out side.png [--z Z] [--scale 2] [--kind islands]
 //                   [--forest models]
-//   worldtool render --seed S --x X --y Y --z Z --yaw A --pitch B --out view.png [--width W --height H]
+//   worldtool relief --seed S --x0 X --z0 Z --size N --out relief.png [--step 2]
+//   worldtool model (--id N | --creature NAME [--clip C] [--time T]) --out model.obj [--png view.png]
+//   worldtool render --seed S [--x X --y Y --z Z] --yaw A --pitch B --out view.png [--width W --height H]
 //                    [--frames N] [--software]     (angles in degrees; yaw 0 looks toward -z)
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -11,12 +13,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <string>
 
 #include "chunk_view.h"
 #include "column_map.h"
+#include "relief_view.h"
+#include "model_view.h"
 #include "render_view.h"
 #include "world/core/pos.h"
 #include "world/gen/world_kind.h"
@@ -61,6 +66,11 @@ int run_columns(const mf::tools::ColumnMapRequest& request, WorldKind kind, std:
     std::printf("classes:");
     for (std::size_t k = 0; k < stats.classes.size(); ++k) {
         std::printf(" %zu=%.1f%%", k, 100.0 * stats.classes[k] / total);
+    }
+    std::printf("\n");
+    std::printf("biomes:");
+    for (const auto& [slug, n] : stats.legend) {
+        std::printf(" %s=%.1f%%", slug.c_str(), 100.0 * n / total);
     }
     std::printf("\n");
     return 0;
@@ -109,10 +119,24 @@ WorldKind kind_named(std::string name) {
     return kKinds.at(name);
 }
 
+bool is_subcommand(CLI::App& app, const std::string& name) {
+    try {
+        return app.get_subcommand(name) != nullptr;
+    } catch (const CLI::OptionNotFound&) {
+        return false;
+    }
+}
+
+bool output_folder_exists(const std::string& out) {
+    const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    std::error_code ec;
+    return folder.empty() || std::filesystem::is_directory(folder, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Headless views of generated Morrowfen terrain"};
+    CLI::App app{"Headless views of generated Morrowfen terrain", "worldtool"};
     app.require_subcommand(1);
 
     mf::tools::ColumnMapRequest request;
@@ -163,7 +187,8 @@ int main(int argc, char** argv) {
     CLI::App* render =
         app.add_subcommand("render", "PNG of a streamed Islands world drawn by the renderer, offscreen");
     render->add_option("--seed", render_request.seed, "World seed")->required();
-    render->add_option("--x", render_request.x, "Camera x (blocks)");
+    render->add_option("--x", render_request.x,
+                       "Camera x (blocks); with no --x/--y/--z, above the spawn point");
     render->add_option("--y", render_request.y, "Camera y (blocks)");
     render->add_option("--z", render_request.z, "Camera z (blocks)");
     render->add_option("--yaw", render_request.yaw_degrees, "Degrees; 0 looks toward -z, 90 toward +x");
@@ -174,9 +199,43 @@ int main(int argc, char** argv) {
     render->add_option("--frames", render_request.frames, "Frames to draw; the mean frame time is reported")
         ->check(CLI::Range(1u, 10000u));
     render->add_flag("--software", render_request.software, "Prefer the software adapter");
+    std::string render_kind = "islands";
+    render->add_option("--kind", render_kind, "World kind of the seed")
+        ->check(CLI::IsMember({"islands", "biomes"}, CLI::ignore_case));
     render->add_option("--out", out, "PNG file to write")->required();
 
+    mf::tools::ReliefViewRequest relief_request;
+    CLI::App* relief = app.add_subcommand("relief", "Shaded PNG of the overworld relief heights of a seed");
+    relief->add_option("--seed", relief_request.seed, "World seed")->required();
+    relief->add_option("--x0", relief_request.x0, "West edge (block x)")->check(CLI::Range(-1'000'000, 1'000'000));
+    relief->add_option("--z0", relief_request.z0, "North edge (block z)")->check(CLI::Range(-1'000'000, 1'000'000));
+    relief->add_option("--size", relief_request.size, "Image side in pixels")->check(CLI::Range(1, 8192));
+    relief->add_option("--step", relief_request.step, "Blocks per pixel")->check(CLI::Range(1, 64));
+    relief->add_option("--out", out, "PNG file to write")->required();
+
+    mf::tools::ModelViewRequest model_request;
+    CLI::App* model = app.add_subcommand("model", "OBJ of an atlas shape or a posed model, with a PNG preview");
+    CLI::Option* model_id = model->add_option("--id", model_request.id, "Shape id")->check(CLI::Range(1, 65534));
+    model->add_option("--creature", model_request.creature, "Model name (animated or creature archive)")
+        ->excludes(model_id);
+    model->add_option("--clip", model_request.clip, "Clip to pose the model in");
+    model->add_option("--time", model_request.time, "Seconds into the clip")->check(CLI::Range(0.0f, 1000.0f));
+    model->add_option("--png", model_request.png, "Preview PNG to draw");
+    model->add_option("--out", out, "OBJ file to write")->required();
+
+    // CLI11 answers an unknown first word with "A subcommand is required": name the word.
+    if (argc > 1 && argv[1][0] != '-' && !is_subcommand(app, argv[1])) {
+        std::fprintf(stderr, "worldtool: unknown subcommand '%s'\n%s", argv[1], app.help().c_str());
+        return 2;
+    }
     CLI11_PARSE(app, argc, argv);
+    // Every tool writes into a folder that exists and refuses otherwise, rather than making one.
+    if (!out.empty() && !output_folder_exists(out)) {
+        std::fprintf(stderr, "worldtool: the folder of %s does not exist\n", out.c_str());
+        return 2;
+    }
+    if (relief->parsed()) return mf::tools::run_relief_view(relief_request, out);
+    if (model->parsed()) return mf::tools::run_model_view(model_request, out);
     if (render->parsed()) {
         for (const float v :
              {render_request.x, render_request.y, render_request.z, render_request.yaw_degrees}) {
@@ -185,6 +244,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
+        render_request.kind = kind_named(render_kind);
+        render_request.at_spawn = render->count("--x") + render->count("--y") + render->count("--z") == 0;
         return mf::tools::run_render(render_request, out);
     }
     if (chunk->parsed()) return run_chunk(seed, forest, cx, cz, kind_named(kind_name), out);

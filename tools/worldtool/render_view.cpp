@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "gpu/renderer.h"
@@ -23,6 +24,8 @@ constexpr int32_t kViewRadius = 5;
 constexpr float kDayClock = 120.0f;
 // Frames drawn only to let the renderer's upload queue drain before the picture.
 constexpr int kMaxSettleFrames = 64;
+// Blocks above the spawn point for the default camera.
+constexpr float kSpawnEyeHeight = 12.0f;
 
 int failed(const std::string& what) {
     std::fprintf(stderr, "worldtool: %s\n", what.c_str());
@@ -49,7 +52,14 @@ uint64_t worker_count() {
     return std::max<uint64_t>(2, std::min<uint64_t>(cpus > 4 ? cpus - 4 : 0, 10));
 }
 
-gpu::SceneInput scene_for(const RenderRequest& r) {
+// CPU time the calling thread has used, in milliseconds.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
     constexpr float kRadians = 3.14159265f / 180.0f;
     const float yaw = r.yaw_degrees * kRadians;
     const float pitch = std::clamp(r.pitch_degrees, -89.0f, 89.0f) * kRadians;
@@ -58,6 +68,7 @@ gpu::SceneInput scene_for(const RenderRequest& r) {
     scene.eye = {r.x, r.y, r.z};
     scene.target = scene.eye + dir;
     scene.day_clock = kDayClock;
+    scene.world = gpu::scene_world_of(world, scene.eye);
     return scene;
 }
 
@@ -77,7 +88,8 @@ struct Targets {
 
 }  // namespace
 
-int run_render(const RenderRequest& request, const std::string& out) {
+int run_render(const RenderRequest& given, const std::string& out) {
+    RenderRequest request = given;
     using Clock = std::chrono::steady_clock;
     auto context = rendu::create_vulkan_context(request.software, {}, {});
     if (!context) return failed(context.error().chain());
@@ -111,8 +123,16 @@ int run_render(const RenderRequest& request, const std::string& out) {
 
     // Stream around the point until the whole disc is ready.
     const auto streamed = Clock::now();
-    world::World world = world::World::create(request.seed, world::ForestGenerator::Models,
-                                              world::WorldKind::Islands, kViewRadius, worker_count());
+    // The workers pack each chunk into the renderer's vertex form, as in the game.
+    world::World world = world::World::create(request.seed, world::ForestGenerator::Models, request.kind,
+                                              kViewRadius, worker_count(), &gpu::pack_built_chunk);
+    if (request.at_spawn) {
+        // The spawn point stands on the ground; look from a little above it.
+        request.x = world.spawn_point[0];
+        request.y = world.spawn_point[1] + kSpawnEyeHeight;
+        request.z = world.spawn_point[2];
+        std::printf("camera: above the spawn point (%.1f, %.1f, %.1f)\n", request.x, request.y, request.z);
+    }
     gpu::StreamingUpdate update;
     std::pair<uint64_t, uint64_t> ready{0, 1};
     for (;;) {
@@ -134,18 +154,21 @@ int run_render(const RenderRequest& request, const std::string& out) {
                  gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
     const double stream_s = std::chrono::duration<double>(Clock::now() - streamed).count();
 
-    const gpu::SceneInput scene = scene_for(request);
+    const gpu::SceneInput scene = scene_for(request, world);
     gpu::StreamingUpdate none;
     // Let the upload queue drain first, so the picture shows every streamed chunk.
     int settle = 0;
+    const double settle_cpu_start = thread_cpu_ms();
     for (gpu::StreamingUpdate* next = &update; settle < kMaxSettleFrames; ++settle, next = &none) {
         auto stats = gpu::render_offscreen(*renderer, ctx, *targets.colour, nullptr, *next, scene);
         if (!stats) return failed(stats.error().chain());
         if (stats->upload.queued == 0) break;
     }
 
+    const double settle_cpu_ms = thread_cpu_ms() - settle_cpu_start;
     double total_ms = 0.0;
     gpu::RenderStats last;
+    const double cpu_start = thread_cpu_ms();
     for (uint32_t i = 0; i < request.frames; ++i) {
         const auto start = Clock::now();
         auto stats = gpu::render_offscreen(*renderer, ctx, *targets.colour, &*targets.readback, none, scene);
@@ -153,6 +176,7 @@ int run_render(const RenderRequest& request, const std::string& out) {
         total_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         last = *stats;
     }
+    const double render_cpu_ms = thread_cpu_ms() - cpu_start;
 
     auto bytes = rendu::read_buffer_bytes(*targets.readback, ctx, pixels * 4);
     if (!bytes) return failed(bytes.error().chain());
@@ -165,12 +189,16 @@ int run_render(const RenderRequest& request, const std::string& out) {
 
     std::printf(
         "%s: %ux%u px, renderer built in %.1f s, %llu of %llu chunks ready after %.1f s, %d settle "
-        "frame(s)\n",
+        "frame(s) taking %.1f ms of render thread CPU\n",
         out.c_str(), request.width, request.height, build_s, static_cast<unsigned long long>(ready.first),
-        static_cast<unsigned long long>(ready.second), stream_s, settle);
+        static_cast<unsigned long long>(ready.second), stream_s, settle, settle_cpu_ms);
     std::printf("frames %u, mean %.1f ms (CPU wall clock per offscreen frame)", request.frames,
                 total_ms / std::max<uint32_t>(request.frames, 1));
     if (last.gpu_ms) std::printf(", GPU %.1f ms", *last.gpu_ms);
+    // The render thread's own CPU time: what the frame costs the thread that records it.
+    std::printf(", render thread CPU %.1f ms (%.0f%% of wall)",
+                render_cpu_ms / std::max<uint32_t>(request.frames, 1),
+                total_ms > 0.0 ? 100.0 * render_cpu_ms / total_ms : 0.0);
     std::printf(", resident chunks %llu, visible %u, triangles %llu, draw calls %llu\n",
                 static_cast<unsigned long long>(last.upload.resident), last.visible_chunks,
                 static_cast<unsigned long long>(last.triangles),

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world/gen/world_kind.h"
+
 namespace mf::tools {
 
 struct RenderRequest {
@@ -10,6 +12,7 @@ struct RenderRequest {
     float x = 0.0f;
     float y = 100.0f;
     float z = 0.0f;
+    bool at_spawn = false;  // no position given: the camera stands above the spawn point
     float yaw_degrees = 0.0f;    // 0 looks toward −z, 90 toward +x
     float pitch_degrees = 0.0f;  // positive looks up
     uint32_t width = 1280;
@@ -17,6 +20,7 @@ struct RenderRequest {
     uint32_t frames = 1;
     bool software = false;
     double ready_timeout_seconds = 300.0;
+    world::WorldKind kind = world::WorldKind::Islands;
 };
 
 // Writes the PNG and prints what was drawn; the process exit code.

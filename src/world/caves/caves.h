@@ -1,8 +1,9 @@
 #pragma once
 // Services of the cave code: the cave record of one block column, the cells of the 4-block
 // cave lattice and their per-thread cache, the carved-level mask, the per-thread switch that
-// turns caves off, and cave mouths cut into Biomes columns.
+// turns caves off, and the block a column ends with once carved.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -39,6 +40,8 @@ struct CaveCell {
 using SharedCaveCell = std::shared_ptr<const CaveCell>;
 
 inline constexpr int32_t kCaveBottom = -57;
+// In a repeating Biomes world no column with |x| or |z| at least this far out is carved.
+inline constexpr int32_t kCaveSeamBand = 7833;
 
 // The cave record of one block column. The defaults carve nothing.
 struct CaveColumn {
@@ -69,8 +72,18 @@ struct CaveColumn {
     CaveStyle style = CaveStyle::Bare;
 };
 
-// The per-thread cached cave cell of lattice column (cx, cz).
+// The 53 entries of lattice column (cx, cz), standing at block (4·cx, 4·cz).
+CaveCell build_cave_cell(uint64_t seed, int32_t cx, int32_t cz);
+
+// The per-thread cached cave cell of lattice column (cx, cz). The cache is emptied whole when it
+// holds more than 8192 cells.
 SharedCaveCell cave_cell_closure(uint64_t seed, int32_t cx, int32_t cz);
+// Cells in the calling thread's cache.
+std::size_t cave_cell_cache_size();
+
+// The cave density of level y of the record's column, positive inside a cave; −9 without
+// corners or above the lattice.
+float cave_density(const CaveColumn& record, int32_t y);
 
 // Computes the record's per-level densities and carved flags for the column at (x, z).
 void build_cave_mask(CaveColumn& record, int32_t x, int32_t z, int32_t surface);
@@ -79,14 +92,24 @@ void build_cave_mask(CaveColumn& record, int32_t x, int32_t z, int32_t surface);
 bool caves_off();
 void set_caves_off(bool off);
 
+// Whether the seed's world repeats every 16,384 blocks: a Biomes world without a map limit.
+bool cave_world_repeats(uint64_t seed);
+
+// The generator coordinates of block column (x, z), wrapped to 14 bits outside the frame
+// −8192 … 8191 when the world repeats, and whether the column lies in the band next to the
+// repeat seam where nothing is carved.
+struct CaveFrame {
+    int32_t x = 0;
+    int32_t z = 0;
+    bool seam = false;
+};
+CaveFrame cave_frame(bool repeats, int32_t x, int32_t z);
+
 // The generated overworld block at (x, y, z): the terrain block of `column` with caves carved.
 Block world_block_at(uint64_t seed, const Column& column, int32_t x, int32_t y, int32_t z);
 
 // The block that carving leaves at (x, y, z) of the record's column: air, water or a cave floor
 // kind, else `base`.
 Block cave_block_override(const CaveColumn& record, int32_t x, int32_t y, int32_t z, Block base);
-
-// May cut a cave mouth into a Biomes column.
-void apply_cave_mouths(uint64_t seed, int32_t x, int32_t z, Column& column);
 
 }  // namespace mf::world

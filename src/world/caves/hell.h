@@ -12,7 +12,8 @@ namespace mf::world {
 struct Chunk;
 
 struct HellColumn {
-    int32_t floor = 0;  // highest solid level
+    int32_t floor = 0;          // highest solid level
+    bool solid_to_top = false;  // solid up to the top of the world (never, on the flat floor)
 };
 
 HellColumn hell_column(uint64_t seed, int32_t x, int32_t z);

@@ -10,6 +10,7 @@
 #include "world/core/sections.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/landmarks.h"
 #include "world/gen/settlements.h"
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
@@ -17,46 +18,32 @@
 #include "world/gen/world_kind.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
-#include "world/relief/finite_map.h"
 
 namespace mf::world {
 namespace {
-
-int32_t wrap14(int32_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) << 18) >> 18;
-}
-
-bool in_generator_frame(int32_t v) {
-    return v >= -8192 && v <= 8191;
-}
 
 std::size_t column_slot(const Chunk& chunk, int32_t x, int32_t z) {
     return static_cast<std::size_t>((z - chunk.z0) * kChunkSide + (x - chunk.x0));
 }
 
 // Every bordered column from the terrain generator, with caves carved where allowed.
-void fill_columns(uint64_t seed, WorldKind kind, Chunk& chunk) {
+void fill_columns(uint64_t seed, Chunk& chunk) {
     // A Biomes world without a map limit repeats every 16,384 blocks, and keeps its caves away
     // from the sea at the edge of each repeat.
-    const bool repeats = kind == WorldKind::Biomes && !map_limit_enabled(seed).has_value();
+    const bool repeats = cave_world_repeats(seed);
     for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z) {
         for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x) {
             const Column col = sample_column_cached(seed, x, z);
             chunk.heights[column_slot(chunk, x, z)] =
                 static_cast<int16_t>(std::clamp(col.height, -32768, 32767));
-            int32_t gx = x;
-            int32_t gz = z;
-            if (repeats && !(in_generator_frame(x) && in_generator_frame(z))) {
-                gx = wrap14(x);
-                gz = wrap14(z);
-            }
-            bool carve = (settlement_ground_packed(seed, gx, gz) & 1u) == 0;
-            if (repeats && std::max(std::abs(wrap14(x)), std::abs(wrap14(z))) >= 7833) carve = false;
-            const CaveColumn ctx = cave_section_context(seed, gx, gz, col);
+            const CaveFrame g = cave_frame(repeats, x, z);
+            const bool carve = !g.seam && (settlement_ground_packed(seed, g.x, g.z) & 1u) == 0;
+            // The record is only needed where carving is on; it never changes a result elsewhere.
+            const CaveColumn ctx = carve ? cave_section_context(seed, g.x, g.z, col) : CaveColumn{};
             const int32_t top = std::min(std::max(col.height, int32_t{col.water_level}), kMaxY + 1);
             for (int32_t y = kMinY; y < top; ++y) {
-                Block b = terrain_block_at(col, seed, gx, y, gz);
-                if (carve) b = cave_block_override(ctx, gx, y, gz, b);
+                Block b = terrain_block_at(col, seed, g.x, y, g.z);
+                if (carve) b = cave_block_override(ctx, g.x, y, g.z, b);
                 chunk.set_block({x, y, z}, b);
             }
         }
@@ -132,11 +119,17 @@ Chunk generate_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t 
             fill_planet_section(static_cast<uint8_t>(kind), seed, chunk);
             return chunk;
     }
-    fill_columns(seed, kind, chunk);
+    fill_columns(seed, chunk);
     if (kind == WorldKind::Biomes) place_surface_forms(seed, chunk);
 
     BlockSink sink = BlockSink::for_chunk(chunk);
     fill_settlement_blocks(seed, sink);
+    // The biome landmarks belong to the settlement stage: only with structures on, and kept off
+    // the settlement's ground.
+    if (const SharedOptions options = registered_world_settings(seed); !options || options->structures) {
+        BlockSink landmark_sink = settlements_enabled(seed) ? sink.near_settlements(seed) : sink;
+        stamp_biome_landmarks(seed, landmark_sink);
+    }
     if (settlements_enabled(seed)) {
         BlockSink kept_off = sink.near_settlements(seed);
         fill_trees(seed, forest, kept_off);

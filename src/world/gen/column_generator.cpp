@@ -1,6 +1,6 @@
 #include "world/gen/column_generator.h"
 
-#include "world/caves/caves.h"
+#include "world/caves/cave_mouths.h"
 #include "world/caves/hell.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/island_cells.h"
@@ -94,9 +94,7 @@ Column biomes_column(uint64_t seed, int32_t x, int32_t z) {
     wrap_biomes_coordinates(seed, x, z);
     Column c = biomes_base_column(seed, x, z);
     apply_island_links(seed, x, z, c);
-    const SharedOptions options = registered_world_settings(seed);
-    const bool mouths = !options || (options->caves && options->world_type != WorldType::Flat);
-    if (mouths) apply_cave_mouths(seed, x, z, c);
+    if (cave_mouths_enabled(seed)) apply_cave_mouths(seed, x, z, c);
     apply_map_limit(seed, x, z, c);
     distance_falloff(x, z, c);
     return c;
@@ -130,11 +128,8 @@ Column generate_column(uint64_t seed, int32_t x, int32_t z) {
             const MoonColumn g = moon_column(seed, x, z);
             return volcanic_column(g.height, moon_block_at(seed, g, x, g.height - 1, z));
         }
-        case WorldKind::Hell: {
-            // The Hell layout's floor is its highest solid level; the column starts above it.
-            const HellColumn layout = hell_column(seed, x, z);
-            return volcanic_column(layout.floor + 1, hell_block_at(seed, layout, x, layout.floor, z));
-        }
+        case WorldKind::Hell:
+            return hell_generator_column(seed, hell_column(seed, x, z), x, z);
         case WorldKind::Islands:
             return island_cell_column(seed, x, z);
         case WorldKind::Biomes:
@@ -142,6 +137,18 @@ Column generate_column(uint64_t seed, int32_t x, int32_t z) {
         default:
             return planet_column(static_cast<uint8_t>(kind), seed, x, z);
     }
+}
+
+bool cave_mouths_enabled(uint64_t seed) {
+    const SharedOptions options = registered_world_settings(seed);
+    return !options || (options->caves && options->world_type != WorldType::Flat);
+}
+
+Column hell_generator_column(uint64_t seed, const HellColumn& layout, int32_t x, int32_t z) {
+    // The layout's floor is its highest solid level; the column starts above it, or at the top
+    // of the world where the layout is solid all the way up.
+    const int32_t height = layout.solid_to_top ? kMaxY : layout.floor + 1;
+    return volcanic_column(height, hell_block_at(seed, layout, x, layout.floor, z));
 }
 
 Column column_with_options(uint64_t seed, int32_t x, int32_t z) {

@@ -3,6 +3,7 @@
 // picks a generator, and the options of Islands-kind seeds laid over it.
 #include <cstdint>
 
+#include "world/caves/hell.h"
 #include "world/gen/column.h"
 
 namespace mf::world {
@@ -11,6 +12,14 @@ namespace mf::world {
 // −8192..8191 are folded to 14 bits unless the seed has a map limit. The caller checks that
 // the seed is a Biomes world.
 void wrap_biomes_coordinates(uint64_t seed, int32_t& x, int32_t& z);
+
+// Cave mouths are cut into Biomes columns unless the seed's registered options turn caves off or
+// make the world Flat; a seed without registered options always has them.
+bool cave_mouths_enabled(uint64_t seed);
+
+// The Hell column of a layout: its height is 1023 where the layout is solid to the top of the
+// world, else one above the layout's floor.
+Column hell_generator_column(uint64_t seed, const HellColumn& layout, int32_t x, int32_t z);
 
 // The natural column of the seed's world kind.
 Column generate_column(uint64_t seed, int32_t x, int32_t z);

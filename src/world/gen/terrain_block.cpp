@@ -24,7 +24,7 @@ uint64_t cell_hash(uint64_t seed, int32_t a, int32_t b, int32_t c, uint64_t salt
 enum class Ore { None, Coal, Iron, Gold, Diamond };
 
 Ore ore_at(uint64_t seed, int32_t x, int32_t y, int32_t z, bool diamonds) {
-    const uint64_t m = cell_hash(seed, x >> 1, y >> 1, z >> 1, 0x5912) % ore_period(seed);
+    const uint64_t m = cell_hash(seed, x >> 1, y >> 1, z >> 1, 0x5912) % ore_rarity_of_seed(seed);
     if (m < 3 && y > -59) return Ore::Coal;
     if (m >= 3 && m < 5 && y >= -58 && y <= 16) return Ore::Iron;
     if (m == 5 && y >= -58 && y <= 9) return Ore::Gold;
@@ -132,7 +132,7 @@ Block biome_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t 
     if (depth == 0) return c.surface;
     if (depth <= c.soil_depth) return soil_block(c, depth);
 
-    const Block s = strata_block(seed, c.biome.kind, c.biome.ext, c.strata_offset, y);
+    const Block s = strata_block(seed, c.biome, c.strata_offset, y);
     const bool deep = s == Block::Deepslate;
     switch (ore_at(seed, x, y, z, true)) {
         case Ore::Coal:

@@ -3,6 +3,7 @@
 // renderer and the game keep for it (light record, terrain, water, glass and decoration
 // meshes). Pure with respect to the World; runs on worker threads, many at once.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,14 @@ struct BuiltChunk {
     // Left to the receiver; the build writes zero.
     uint64_t extra = 0;
     FaceStarts face_starts{};
+    // The meshes as the renderer uploads them, written by the worker's packer when the World has
+    // one (opaque here); empty otherwise.
+    std::vector<uint8_t> packed;
 };
+
+// Run by the world and remesh workers right after the build, so that the render thread only
+// uploads: fills `packed` (and may drop what the image replaces).
+using ChunkPacker = std::function<void(BuiltChunk&)>;
 
 // The chunk of key (cx, cz) built. `chunk` must be that key's chunk.
 BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk);

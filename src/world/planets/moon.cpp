@@ -1,25 +1,52 @@
 #include "world/planets/moon.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "base/num.h"
 #include "world/core/sections.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::world {
 namespace {
+
+int32_t relief_level(MoonRelief relief, uint64_t seed, int32_t x, int32_t z) {
+    const float h = relief(seed, static_cast<float>(x) + 0.5f, static_cast<float>(z) + 0.5f);
+    return std::clamp(round_to_i32(h), -24, 91);
+}
+
+}  // namespace
 
 int32_t wrap_moon(int32_t v) {
     return static_cast<int32_t>(base::floor_mod<int64_t>(static_cast<int64_t>(v) + 3144, 6288) - 3144);
 }
 
-}  // namespace
-
+// Stand-in relief: level ground whose surface block lies at y = 0.
 MoonColumn moon_column(uint64_t /*seed*/, int32_t x, int32_t z) {
     return MoonColumn{wrap_moon(x), wrap_moon(z), 1};
 }
 
-Block moon_block_at(uint64_t /*seed*/, const MoonColumn& column, int32_t /*x*/, int32_t y, int32_t /*z*/) {
-    return y < column.height ? Block::Regolith : Block::Air;
+float moon_relief_height(uint64_t /*seed*/, float /*x*/, float /*z*/) {
+    return 1.0f;
+}
+
+Block moon_block_at(uint64_t seed, const MoonColumn& column, int32_t x, int32_t y, int32_t z) {
+    const int32_t depth = column.height - 1 - y;
+    if (depth < 0) return Block::Air;
+    if (y < -26) return Block::MoonRock;
+    if (depth == 0) return column.surface;
+    if (depth <= 2 && column.ice) return Block::MoonIce;
+    if (depth <= 3) {
+        if (column.surface == Block::MoonRock) return Block::MoonRock;
+        return column.mare > 0.5f ? Block::MareBasalt : Block::Regolith;
+    }
+    const int32_t qx = base::floor_div(wrap_moon(x), 5);
+    const int32_t qz = base::floor_div(wrap_moon(z), 5);
+    const int32_t qy = base::floor_div(y, 3);
+    const uint64_t h = mix((widen(qx) * K1) ^ (widen(qz) * K2) ^ (widen(qy) * K3) ^ seed ^ 0xb7ecull);
+    if (depth >= 11 || h % 7 == 0) return Block::MoonRock;
+    return column.mare > 0.5f ? Block::MareBasalt : Block::Anorthosite;
 }
 
 void fill_moon_chunk(uint64_t seed, Chunk& chunk) {
@@ -35,8 +62,37 @@ void fill_moon_chunk(uint64_t seed, Chunk& chunk) {
     }
 }
 
+BlockPos moon_arrival_spot(uint64_t seed, int32_t x, int32_t z, MoonRelief relief) {
+    BlockPos best{x, moon_column(seed, x, z).height, z};
+    int32_t best_score = INT32_MAX;
+    for (int32_t r = 0; r < 8; ++r) {
+        for (int32_t d = 0; d < 12; ++d) {
+            const float angle = static_cast<float>(d) / 12.0f * 6.2831855f;
+            const int32_t dx = round_to_i32(std::cos(angle) * static_cast<float>(r) * 9.0f);
+            const int32_t dz = round_to_i32(std::sin(angle) * static_cast<float>(r) * 9.0f);
+            const int32_t px = wrap_moon(x + dx);
+            const int32_t pz = wrap_moon(z + dz);
+            const int32_t h = relief_level(relief, seed, px, pz);
+            const int32_t around[4] = {relief_level(relief, seed, wrap_moon(x + dx + 3), pz),
+                                       relief_level(relief, seed, wrap_moon(x + dx - 3), pz),
+                                       relief_level(relief, seed, px, wrap_moon(z + dz + 3)),
+                                       relief_level(relief, seed, px, wrap_moon(z + dz - 3))};
+            int32_t slope = 0;
+            for (const int32_t a : around)
+                slope = std::max(slope, std::abs(h - a));
+            const int32_t score = r + 10 * slope;
+            if (score < best_score) {
+                best_score = score;
+                best = {x + dx, h, z + dz};
+            }
+        }
+        if (best_score < 10) break;
+    }
+    return best;
+}
+
 BlockPos moon_arrival_point(uint64_t seed, int32_t x, int32_t z) {
-    return {x, moon_column(seed, x, z).height, z};
+    return moon_arrival_spot(seed, x, z);
 }
 
 }  // namespace mf::world

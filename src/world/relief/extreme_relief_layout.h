@@ -5,8 +5,10 @@
 // the layout holds no features.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "world/relief/extreme_relief.h"
 #include "world/water/waterfall_mesh.h"
 
@@ -19,6 +21,9 @@ struct ExtremeLayoutFeature {
 
 struct ExtremeReliefLayout {
     std::vector<ExtremeLayoutFeature> features;
+    // Feature numbers by 256-block cell (floor(x / 256), floor(z / 256)) whose radius × 1.05
+    // square touches the cell.
+    absl::flat_hash_map<std::pair<int32_t, int32_t>, std::vector<uint16_t>> cells;
 };
 
 // False for every world kind but Biomes.

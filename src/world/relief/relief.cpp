@@ -6,7 +6,7 @@ namespace mf::world {
 
 namespace {
 
-uint32_t period_of(uint64_t seed) {
+uint64_t rarity_of(uint64_t seed) {
     switch (world_settings_of_seed(seed)->ores) {
         case OreAbundance::Rare:
             return 300;
@@ -18,24 +18,24 @@ uint32_t period_of(uint64_t seed) {
     }
 }
 
-struct LastPeriod {
+struct LastRarity {
     bool valid = false;
     uint64_t seed = 0;
     uint64_t generation = 0;
-    uint32_t period = 193;
+    uint64_t modulus = 193;
 };
-thread_local LastPeriod t_last_period;
+thread_local LastRarity t_last_rarity;
 
 }  // namespace
 
 // Asked once per generated block: remembered per thread until the seed or the registries change.
-uint32_t ore_period(uint64_t seed) {
-    LastPeriod& last = t_last_period;
+uint64_t ore_rarity_of_seed(uint64_t seed) {
+    LastRarity& last = t_last_rarity;
     const uint64_t generation = registry_generation();
     if (!last.valid || last.seed != seed || last.generation != generation) {
-        last = {true, seed, generation, period_of(seed)};
+        last = {true, seed, generation, rarity_of(seed)};
     }
-    return last.period;
+    return last.modulus;
 }
 
 // Stand-in until the crevasse system exists: no column lies near a crevasse.

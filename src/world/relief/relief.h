@@ -1,5 +1,5 @@
 #pragma once
-// Services of the relief code that the terrain columns use: the ore period of a seed and the
+// Services of the relief code that the terrain columns use: the ore rarity of a seed and the
 // crevasse sample of a column.
 #include <cstdint>
 #include <optional>
@@ -8,9 +8,9 @@
 
 namespace mf::world {
 
-// The period of the ore rule: 300 for Rare ores, 193 for Normal (and unregistered seeds),
-// 110 for Rich.
-uint32_t ore_period(uint64_t seed);
+// The modulus of the ore rule (a 2×2×2 cell holds ore when its hash modulo it is below 3):
+// 300 for rare ores, 193 for normal ones and for unregistered seeds, 110 for rich ones.
+uint64_t ore_rarity_of_seed(uint64_t seed);
 
 // The crevasse answer for one column.
 struct CrevasseSample {

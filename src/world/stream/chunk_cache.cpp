@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -265,6 +267,29 @@ bool is_cache_file_name(std::string_view name) {
     return eat(name, "-") && eat_digits(name) && name.empty();
 }
 
+// The writer's process id in a temporary name "cx_cz.tmp<pid>-<n>"; none for any other name.
+std::optional<uint64_t> temporary_file_pid(std::string_view name) {
+    if (!eat_int(name) || !eat(name, "_") || !eat_int(name) || !eat(name, ".tmp")) return std::nullopt;
+    const std::string_view rest = name;
+    if (!eat_digits(name)) return std::nullopt;
+    const std::string_view digits = rest.substr(0, rest.size() - name.size());
+    if (!eat(name, "-") || !eat_digits(name) || !name.empty()) return std::nullopt;
+    uint64_t pid = 0;
+    for (const char c : digits) {
+        if (pid > (UINT64_MAX - 9) / 10) return std::nullopt;
+        pid = pid * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return pid;
+}
+
+// Whether the process is known to be gone. Anything doubtful (our own id, an id out of range, a
+// process of another user) counts as still running.
+bool process_gone(uint64_t pid) {
+    if (pid == 0 || pid > static_cast<uint64_t>(INT32_MAX)) return false;
+    if (pid == static_cast<uint64_t>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 struct TrimEntry {
     int64_t mtime_ns = 0;
     uint64_t size = 0;
@@ -295,7 +320,10 @@ std::vector<std::string> list_names(int dir_fd) {
 void start_trim_thread(const std::filesystem::path& root) {
     static std::once_flag started;
     std::call_once(started, [&root] {
-        auto handle = spawn_named("tovalin-chunk-cache-trim", [root] { trim_chunk_cache(root); });
+        auto handle = spawn_named("tovalin-chunk-cache-trim", [root] {
+            remove_stale_temporary_files(root);
+            trim_chunk_cache(root);
+        });
         if (handle) handle->detach();
     });
 }
@@ -477,6 +505,25 @@ Chunk load_or_store_cached_chunk(uint64_t seed, ForestGenerator forest, int32_t 
         if (!bytes.empty()) write_cache_file(*folder, cx, cz, bytes);
     }
     return chunk;
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& root) {
+    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return;
+    for (const auto& folder : list_names(root_fd)) {
+        if (!is_world_folder_name(folder)) continue;
+        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir_fd < 0) continue;
+        for (const auto& name : list_names(dir_fd)) {
+            const auto pid = temporary_file_pid(name);
+            if (!pid || !process_gone(*pid)) continue;
+            struct stat st {};
+            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                (void)::unlinkat(dir_fd, name.c_str(), 0);
+        }
+        ::close(dir_fd);
+    }
+    ::close(root_fd);
 }
 
 void trim_chunk_cache(const std::filesystem::path& root, uint64_t high, uint64_t low) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/log.h"
 #include "base/panic.h"
@@ -48,6 +49,7 @@ bool touches_open_cell(const Chunk& chunk, const BlockPos& p) {
 ChunkBuild build_with_job(const WorldJob& job, Chunk chunk, uint64_t seed, const ChunkMaker& maker,
                           bool with_checks) {
     BuiltChunk built = maker.build(seed, job.key.cx, job.key.cz, chunk);
+    if (maker.pack) maker.pack(built);
     std::vector<BlockPos> checks = with_checks ? water_checks(chunk) : std::vector<BlockPos>();
     return ChunkBuild{std::move(built), std::move(chunk), std::move(checks)};
 }
@@ -62,8 +64,8 @@ void report_failed_build(absl::flat_hash_set<ChunkKey>& reported, std::string_vi
 
 }  // namespace
 
-ChunkMaker default_chunk_maker() {
-    return ChunkMaker{&load_or_store_cached_chunk, &build_chunk};
+ChunkMaker default_chunk_maker(ChunkPacker pack) {
+    return ChunkMaker{&load_or_store_cached_chunk, &build_chunk, std::move(pack)};
 }
 
 bool outside_focus(const StreamFocus& focus, const ChunkKey& key) {
@@ -153,12 +155,14 @@ void remesh_worker(std::shared_ptr<SharedReceiver<RemeshJob>> jobs, base::Sender
 
 std::vector<JoinHandle<void>> start_remesh_workers(std::shared_ptr<SharedReceiver<RemeshJob>> jobs,
                                                    const base::Sender<ChunkBuild>& results, uint64_t seed,
-                                                   int count, const base::Sender<WorldJobResult>& failures) {
+                                                   int count, const base::Sender<WorldJobResult>& failures,
+                                                   const ChunkPacker& pack) {
     std::vector<JoinHandle<void>> handles;
     for (int i = 0; i < count; ++i) {
         auto handle = spawn_named("morrowfen-remesh-" + std::to_string(i),
-                                  [jobs, tx = results, failed = failures, seed]() mutable {
-                                      remesh_worker(jobs, std::move(tx), std::move(failed), seed);
+                                  [jobs, tx = results, failed = failures, seed, pack]() mutable {
+                                      remesh_worker(jobs, std::move(tx), std::move(failed), seed,
+                                                    default_chunk_maker(std::move(pack)));
                                   });
         if (handle) handles.push_back(std::move(*handle));
     }

@@ -9,6 +9,7 @@
 
 #include "base/channel.h"
 #include "base/thread.h"
+#include "world/mesh/chunk_build.h"
 #include "world/stream/streaming.h"
 
 namespace mf::world {
@@ -21,9 +22,11 @@ struct SharedReceiver;
 struct ChunkMaker {
     Chunk (*obtain)(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz);
     BuiltChunk (*build)(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk);
+    // Run on every build when set.
+    ChunkPacker pack;
 };
-// The chunk cache (or generation) and the chunk build.
-ChunkMaker default_chunk_maker();
+// The chunk cache (or generation) and the chunk build, then `pack` when given.
+ChunkMaker default_chunk_maker(ChunkPacker pack = {});
 
 // Whether a worker should skip the job of chunk `key` for this focus.
 bool outside_focus(const StreamFocus& focus, const ChunkKey& key);
@@ -50,6 +53,7 @@ void remesh_worker(std::shared_ptr<SharedReceiver<RemeshJob>> jobs, base::Sender
 std::vector<JoinHandle<void>> start_remesh_workers(std::shared_ptr<SharedReceiver<RemeshJob>> jobs,
                                                    const base::Sender<ChunkBuild>& results, uint64_t seed,
                                                    int count,
-                                                   const base::Sender<WorldJobResult>& failures = {});
+                                                   const base::Sender<WorldJobResult>& failures = {},
+                                                   const ChunkPacker& pack = {});
 
 }  // namespace mf::world

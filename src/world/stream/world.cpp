@@ -266,7 +266,7 @@ int32_t planet_circumference() {
 // ---- Construction and teardown ----
 
 World World::create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32_t view_radius,
-                    uint64_t workers) {
+                    uint64_t workers, ChunkPacker pack) {
     register_world_kind(seed, kind);
     set_kind_globals(seed, kind);
     const uint64_t n = workers == 0 ? 1 : std::min<uint64_t>(workers, 12);
@@ -284,8 +284,8 @@ World World::create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32
     for (uint64_t i = 0; i < n; ++i) {
         auto handle = spawn_named(
             "morrowfen-world-" + std::to_string(i),
-            [rx = shared_jobs, tx = results.tx, focus = world.stream_focus, seed, forest]() mutable {
-                world_job_queue_worker(rx, std::move(tx), focus, seed, forest);
+            [rx = shared_jobs, tx = results.tx, focus = world.stream_focus, seed, forest, pack]() mutable {
+                world_job_queue_worker(rx, std::move(tx), focus, seed, forest, default_chunk_maker(pack));
             });
         if (!handle) mf::panic("start world generation worker");
         world.world_workers.push_back(std::move(*handle));
@@ -302,7 +302,8 @@ World World::create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32
     auto shared_remesh = std::make_shared<SharedReceiver<RemeshJob>>();
     shared_remesh->rx = std::move(remesh_jobs.rx);
     // A failed remesh is answered as skipped on the world workers' result channel.
-    world.remesh.remesh_workers = start_remesh_workers(shared_remesh, remesh_results.tx, seed, 3, results.tx);
+    world.remesh.remesh_workers =
+        start_remesh_workers(shared_remesh, remesh_results.tx, seed, 3, results.tx, pack);
     world.remesh.remesh_tx = std::move(remesh_jobs.tx);
     world.remesh.remesh_rx = std::move(remesh_results.rx);
     // Our own clones of the result senders and shared receivers go with this scope, so the
@@ -586,8 +587,10 @@ Block terrain_block_by_kind(uint64_t seed, WorldKind kind, ForestGenerator fores
             return planet_block_at(static_cast<uint8_t>(kind), seed, pos);
     }
     const Column column = sample_column_cached(seed, pos.x, pos.z);
-    Block b = (settlement_ground_packed(seed, pos.x, pos.z) & 1u) != 0
-                  ? terrain_block_at(column, seed, pos.x, pos.y, pos.z)
+    // Settlement ground is tested where the chunk fill tests it: at the generator coordinates.
+    const CaveFrame g = cave_frame(cave_world_repeats(seed), pos.x, pos.z);
+    Block b = (settlement_ground_packed(seed, g.x, g.z) & 1u) != 0
+                  ? terrain_block_at(column, seed, g.x, pos.y, g.z)
                   : world_block_at(seed, column, pos.x, pos.y, pos.z);
     if (b == Block::Air) {
         if (const auto form = surface_form_block(seed, column, pos)) b = form->first;

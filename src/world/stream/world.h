@@ -24,6 +24,7 @@
 #include "world/far/horizon.h"
 #include "world/gen/world_kind.h"
 #include "world/lod/voxel_lod.h"
+#include "world/mesh/chunk_build.h"
 #include "world/stream/streaming.h"
 
 namespace mf::world {
@@ -105,9 +106,10 @@ struct FocusSample {
 class World {
 public:
     // Starts the workers, sets the process-wide values of the kind and finds the spawn point.
-    // The worker count is clamped to 1..12 (0 gives 1) and the view radius to 1..24.
+    // The worker count is clamped to 1..12 (0 gives 1) and the view radius to 1..24. The workers
+    // run `pack` on every chunk they build, when given.
     static World create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32_t view_radius,
-                        uint64_t workers);
+                        uint64_t workers, ChunkPacker pack = {});
 
     World(World&& other) noexcept = default;
     World& operator=(World&&) = delete;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "world/biomes/biome.h"
+#include "world/biomes/ext_biomes.h"
 #include "world/core/noise.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/tree_fill.h"
@@ -43,9 +44,15 @@ bool deep_forest_enabled() {
     return enabled;
 }
 
-float tree_spot_weight(uint64_t seed, float x, float z, uint8_t biome_kind, uint8_t) {
-    if (!deep_forest_biome(biome_kind)) return 0.0f;
-    return value_noise(seed ^ 0xdf0e57ull, x / 37.0f, z / 37.0f);
+float tree_spot_weight(uint64_t seed, float x, float z, uint8_t biome_kind, uint8_t biome_payload) {
+    // Extended biomes are scaled by their record's tree cover.
+    float scale = 1.0f;
+    if (static_cast<BiomeKind>(biome_kind) == BiomeKind::Ext) {
+        scale = extended_biome(biome_payload).tree_cover;
+    } else if (!deep_forest_biome(biome_kind)) {
+        return 0.0f;
+    }
+    return scale * value_noise(seed ^ 0xdf0e57ull, x / 37.0f, z / 37.0f);
 }
 
 bool clear_of_trees(uint64_t, float, float, float) {

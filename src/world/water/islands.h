@@ -4,6 +4,7 @@
 // the river line of Islands-world islands and frozen water.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "world/biomes/biome.h"
@@ -29,10 +30,24 @@ LinkCircles island_link_points(uint64_t seed);
 struct IslandRecord {
     float centre_x = 0.0f, centre_z = 0.0f;
 };
-using IslandSample = std::shared_ptr<const std::vector<IslandRecord>>;
 
-// The islands of the 6400-block island cell holding (x, z).
+// The island sample of the 6400-block island cell holding a point.
+struct IslandSample {
+    std::shared_ptr<const std::vector<IslandRecord>> records;
+    std::optional<uint32_t> island;  // the island covering the point, in `records`
+    float shape_x = 0.0f, shape_z = 0.0f;  // the point in shape space
+    float land = -1.0f;  // inland depth: −1 off islands, about +1 per 192 blocks inward
+};
+
 IslandSample island_at(uint64_t seed, float x, float z);
+
+// The climate of a point: warmth, wetness and highland, each about 0..1.
+struct CoastSample {
+    float warmth = 0.5f;
+    float wetness = 0.5f;
+    float highland = 0.0f;
+};
+CoastSample coast_at(uint64_t seed, float x, float z);
 
 struct IslandShape {
     Biome biome;

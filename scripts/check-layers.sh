@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Fails when a lower layer includes a higher one. Reads the `#include "..."` lines of the sources
+# and checks each against the rules below; prints file:line and the include for every breach.
+# Plain bash, grep and sed: CI machines may have nothing more.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The terrain folders: they sit on world/core and under meshing and streaming.
+terrain="src/world/gen src/world/relief src/world/caves src/world/biomes src/world/trees src/world/water src/world/towns src/world/planets"
+
+# One rule a line: the folders it is about, then "only" (files there may include nothing outside
+# the folders named after it) or "never" (they may include nothing inside them). Paths are from
+# the repository root; a folder covers everything below it.
+rules="
+src/base                     only   src/base
+src/platform                 only   src/base src/platform
+src/world/core               only   src/base src/world/core
+$terrain                     never  src/world/mesh src/world/stream
+src/world/mesh               never  src/world/stream
+src/world/far src/world/lod  never  src/world/stream
+src/world                    never  src/gpu src/app src/diag
+src/gpu                      never  src/app
+rendu                        only   rendu
+src                          never  tools tests bench
+tools                        never  tests bench
+"
+
+# Where a quoted include is looked for, after the including file's own folder (as the build's
+# include paths give it). An include found nowhere is generated at build time and not checked.
+roots=(src . tools)
+
+scanned=(src rendu tools tests bench)
+
+# Folds "." and ".." out of a relative path, into $normalised.
+normalise() {
+  local IFS=/ part out=()
+  for part in $1; do
+    case "$part" in
+      "" | .) ;;
+      ..) [ ${#out[@]} -gt 0 ] && unset 'out[${#out[@]}-1]' ;;
+      *) out+=("$part") ;;
+    esac
+  done
+  normalised="${out[*]}"
+}
+
+# True when path $1 is folder $2 or lies below it.
+under() { [ "$1" = "$2" ] || [ "${1#"$2"/}" != "$1" ]; }
+
+# True when path $1 lies in any of the folders $2 (a space-separated list).
+in_any() {
+  local dir
+  for dir in $2; do under "$1" "$dir" && return 0; done
+  return 1
+}
+
+# The rules as three arrays: from, kind, to.
+from=() kind=() to=()
+while read -r line; do
+  [ -z "$line" ] && continue
+  case "$line" in
+    *" only "*) sep=only ;;
+    *" never "*) sep=never ;;
+    *) echo "check-layers: a rule without only or never: $line" >&2; exit 2 ;;
+  esac
+  read -ra left <<<"${line%% "$sep" *}"
+  read -ra right <<<"${line#* "$sep" }"
+  from+=("${left[*]}") kind+=("$sep") to+=("${right[*]}")
+done <<<"$rules"
+
+breaches=0
+while IFS= read -r hit; do
+  file=${hit%%:*} rest=${hit#*:}
+  lineno=${rest%%:*} text=${rest#*:}
+  inc=${text#*\"} inc=${inc%%\"*}
+  target=""
+  for base in "${file%/*}" "${roots[@]}"; do
+    normalise "$base/$inc"
+    if [ -f "$normalised" ]; then target=$normalised; break; fi
+  done
+  [ -z "$target" ] && continue
+  for i in "${!from[@]}"; do
+    layer=""
+    for dir in ${from[$i]}; do under "$file" "$dir" && layer=$dir; done
+    [ -z "$layer" ] && continue
+    if [ "${kind[$i]}" = only ]; then
+      in_any "$target" "${to[$i]}" && continue
+      why="may include only ${to[$i]}"
+    else
+      in_any "$target" "${to[$i]}" || continue
+      why="may never include ${to[$i]}"
+    fi
+    echo "$file:$lineno: #include \"$inc\" ($target): $layer $why"
+    breaches=$((breaches + 1))
+  done
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
+  --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.c' \
+  --include='*.inc' "${scanned[@]}" | sort -t: -k1,1 -k2,2n)
+
+if [ "$breaches" -gt 0 ]; then
+  echo "check-layers: $breaches include(s) reach up a layer" >&2
+  exit 1
+fi
+echo "check-layers: no include reaches up a layer"

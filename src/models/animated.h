@@ -1,0 +1,147 @@
+#pragma once
+// Skeletal models: the records of the animated model archive (also the model list of the creature
+// archive), the lookup by name, and the clip sampler that poses them.
+#include <array>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+
+namespace mf::models {
+
+struct Bone {
+    std::string name;
+    int32_t parent = -1;
+    std::array<float, 3> pivot{};
+    std::array<float, 3> rest{};
+    std::optional<uint16_t> shape;
+};
+
+enum class ChannelKind : uint8_t { Rotation, Position, Scale };
+
+// time, interpolation, arriving x y z, leaving x y z.
+struct Key {
+    std::array<float, 8> v{};
+    float time() const { return v[0]; }
+    float interpolation() const { return v[1]; }
+    glm::vec3 arriving() const { return {v[2], v[3], v[4]}; }
+    glm::vec3 leaving() const { return {v[5], v[6], v[7]}; }
+};
+
+struct Channel {
+    uint32_t bone = 0;
+    ChannelKind kind = ChannelKind::Rotation;
+    std::vector<Key> keys;
+};
+
+// time, effect, bone name.
+using ClipEvent = std::tuple<float, std::string, std::string>;
+
+struct Clip {
+    std::string name;
+    float length = 0.0f;
+    uint8_t mode = 0;  // 0 loops, any other value plays once
+    std::vector<Channel> channels;
+    std::vector<ClipEvent> events;
+};
+
+struct Model {
+    std::string id;
+    uint32_t material = 0;
+    uint16_t first_shape = 0;
+    bool legion = false;
+    float height = 0.0f;
+    std::vector<Bone> bones;
+    std::vector<Clip> clips;
+    std::array<float, 2> pupil_travel{};
+};
+using AnimatedModel = Model;
+
+struct AnimatedArchive {
+    std::vector<Model> models;
+};
+
+constexpr std::array<std::string_view, 3> json_names(base::json::Tag<ChannelKind>) {
+    return {"rotation", "position", "scale"};
+}
+constexpr auto json_record(base::json::Tag<Bone>) {
+    namespace j = base::json;
+    return j::record<Bone>("Bone", j::field<&Bone::name>("name"), j::field<&Bone::parent>("parent"),
+                           j::field<&Bone::pivot>("pivot"), j::field<&Bone::rest>("rest"),
+                           j::field<&Bone::shape>("shape").or_default());
+}
+constexpr auto json_record(base::json::Tag<Channel>) {
+    namespace j = base::json;
+    return j::record<Channel>("Channel", j::field<&Channel::bone>("bone"), j::field<&Channel::kind>("kind"),
+                              j::field<&Channel::keys>("keys"));
+}
+constexpr auto json_record(base::json::Tag<Clip>) {
+    namespace j = base::json;
+    return j::record<Clip>("Clip", j::field<&Clip::name>("name"), j::field<&Clip::length>("length"),
+                           j::field<&Clip::mode>("mode"), j::field<&Clip::channels>("channels"),
+                           j::field<&Clip::events>("events"));
+}
+constexpr auto json_record(base::json::Tag<Model>) {
+    namespace j = base::json;
+    return j::record<Model>(
+        "Model", j::field<&Model::id>("id"), j::field<&Model::material>("material"),
+        j::field<&Model::first_shape>("first_shape"), j::field<&Model::legion>("legion").or_default(),
+        j::field<&Model::height>("height"), j::field<&Model::bones>("bones"),
+        j::field<&Model::clips>("clips"), j::field<&Model::pupil_travel>("pupil_travel").or_default());
+}
+constexpr auto json_record(base::json::Tag<AnimatedArchive>) {
+    namespace j = base::json;
+    return j::record<AnimatedArchive>("AnimatedArchive", j::field<&AnimatedArchive::models>("models"));
+}
+
+// Decodes an animated archive document.
+Result<std::vector<Model>> decode_animated_archive(std::string_view text);
+
+// The embedded animated archive, decoded on first use; a decoding error stops the program.
+const std::vector<Model>& animated_models();
+
+// The model named `name`: the animated archive first, then the creature archive. An unknown name
+// panics with "animated model <name> is not baked".
+const AnimatedModel& animated_model(std::string_view name);
+
+// The first clip named `name`, or none.
+const Clip* find_clip(const Model& model, std::string_view name);
+
+// Absolute atlas id of a bone's shape (16-bit wrapping), or none when the bone has no shape.
+std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone);
+
+// Per bone: rotation (radians about x, y, z), position offset and scale.
+struct BonePose {
+    glm::vec3 rotation{0.0f};
+    glm::vec3 position{0.0f};
+    glm::vec3 scale{1.0f};
+};
+struct Pose {
+    std::vector<BonePose> bones;
+};
+
+Pose rest_pose(const Model& model);
+Pose sample_clip(const Model& model, const Clip& clip, float t);
+// One world transform per bone; a bone's transform maps points given relative to its pivot.
+std::vector<glm::mat4> pose_world_matrices(const Model& model, const Pose& pose, const glm::mat4& root);
+
+}  // namespace mf::models
+
+namespace mf::base::json {
+// A key is five or eight numbers; five stand for the same value arriving and leaving.
+template <>
+struct Codec<mf::models::Key> {
+    static void write(Writer& w, const mf::models::Key& k) { Codec<std::array<float, 8>>::write(w, k.v); }
+    static Value to_value(const mf::models::Key& k) { return Codec<std::array<float, 8>>::to_value(k.v); }
+    static bool settle(std::vector<float>& n, mf::models::Key& out, std::string& error);
+    static bool read(TextReader& r, mf::models::Key& out);
+    static bool from_value(TreeReader& t, Value& v, mf::models::Key& out);
+};
+}  // namespace mf::base::json

@@ -1,0 +1,15 @@
+#pragma once
+// The model data the build generates and embeds (see tools/gen_models).
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace mf::models {
+
+std::span<const std::byte> embedded_shape_archive(int number);  // 1 to 11
+std::span<const std::byte> embedded_quad_table();
+std::string_view embedded_animated_archive();
+std::string_view embedded_legion_archive();
+std::span<const std::byte> embedded_legion_tiles();
+
+}  // namespace mf::models

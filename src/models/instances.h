@@ -1,0 +1,54 @@
+#pragma once
+// Geometry of placed shapes: world boxes of posed parts, the glass draw order, and the flames of
+// the Hell dimension.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <vector>
+
+#include "models/posed_part.h"
+#include "models/shapes.h"
+
+namespace mf::models {
+
+struct WorldBox {
+    std::array<float, 3> min{};
+    std::array<float, 3> max{};
+};
+
+// The fields of an instance record that the box and order rules read.
+struct PoseView {
+    glm::mat4 model{1.0f};
+    glm::mat4 neighbours[3]{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+    uint32_t packed_material = 0;
+    uint16_t shape = 0;
+    float last = 0.0f;  // the record's last float: 4242.0 marks a tree footing part
+};
+PoseView pose_view(const PosedPart& part);
+
+WorldBox box_under(const ShapeBox& box, const glm::mat4& m);
+WorldBox shape_instance_bounds(const ShapeBox& box, const glm::mat4& model, const glm::mat4 (&neighbours)[3]);
+// Uses `bounds` (normally shape_bounds()); an id past its end panics.
+WorldBox actor_pose_bounds(const PoseView& pose, const std::vector<ShapeBox>& bounds);
+WorldBox actor_pose_bounds(const PoseView& pose);
+bool is_glass_material(uint32_t packed_material);
+// Whether a is drawn before b: glass after everything else, farther glass first.
+bool translucent_pose_order(const glm::vec3& camera, const PoseView& a, const PoseView& b,
+                            const std::vector<ShapeBox>& bounds);
+
+// A fire site of the Hell dimension and the world queries the flames need.
+struct HellFireSite {
+    glm::vec3 position{0.0f};
+    uint64_t hash = 0;
+};
+struct HellFireWorld {
+    std::function<std::optional<HellFireSite>(int32_t cx, int32_t cz)> fire_site;  // 5 x 5-block cells
+    std::function<bool(int32_t x, int32_t y, int32_t z)> is_air;
+};
+void draw_hell_fires(const HellFireWorld& world, const glm::vec3& camera, float t,
+                     std::vector<PosedPart>& parts);
+
+}  // namespace mf::models

@@ -1,0 +1,24 @@
+#pragma once
+// A posed model part: one atlas shape placed by a matrix, as the model code hands parts to the
+// renderer (288 bytes, the layout of the renderer's part records).
+#include <cstddef>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+namespace mf::models {
+
+struct alignas(16) PosedPart {
+    glm::mat4 model{1.0f};
+    glm::mat4 neighbours[3]{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+    glm::vec4 tint{1.0f};
+    uint32_t packed_material = 0;
+    uint16_t shape = 0;
+};
+static_assert(sizeof(PosedPart) == 288);
+static_assert(offsetof(PosedPart, neighbours) == 64);
+static_assert(offsetof(PosedPart, tint) == 256);
+static_assert(offsetof(PosedPart, packed_material) == 272);
+static_assert(offsetof(PosedPart, shape) == 276);
+
+}  // namespace mf::models

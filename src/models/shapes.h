@@ -1,0 +1,86 @@
+#pragma once
+// The shape atlas: every mesh drawn as a model part, addressed by a 16-bit shape id. It is built
+// once, on first use, from the embedded "MFO2" shape archives, the flora quad table and the tree
+// shapes baked during the build; the build order fixes every id.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace mf::models {
+
+struct ShapeVertex {
+    std::array<float, 3> position{};
+    std::array<float, 3> normal{};
+    std::array<float, 2> uv{};
+    std::array<float, 3> shade{};  // a colour in 0..1, or a code when shade[0] is negative
+};
+
+struct OrganicShape {
+    std::vector<ShapeVertex> vertices;
+    std::vector<uint32_t> indices;  // three per triangle
+};
+
+// Reads one "MFO2" archive; panics on a wrong magic, a short read or trailing bytes.
+std::vector<OrganicShape> read_shape_archive(std::span<const std::byte> bytes);
+
+// One quad-table entry as a shape: four vertices and six indices per quad, shade = the vertex's
+// place in the entry's box. `bytes` starts at the entry; `used` receives its length.
+OrganicShape quad_entry_shape(std::span<const std::byte> bytes, size_t& used);
+
+inline constexpr size_t quad_table_entries = 2211;
+inline constexpr size_t max_atlas_shapes = 65534;
+
+// The first ids published by the build, in build order.
+struct FirstShapeIds {
+    uint32_t first_cave_prop_shape = 0;
+    uint32_t first_fixture_shape = 0;
+    uint32_t first_sea_decor_shape = 0;
+    uint32_t first_flora_prop_shape = 0;
+    uint32_t first_sea_life_shape = 0;
+    uint32_t first_creature_shape = 0;
+    uint32_t first_energy_shape = 0;
+};
+
+struct ShapeAtlas {
+    std::vector<OrganicShape> shapes;  // shape id = index + 1
+    FirstShapeIds first;
+};
+
+// What the atlas is built from: archives 1 to 11 (index 0 = archive 1) and the quad table.
+struct AtlasSources {
+    std::array<std::span<const std::byte>, 11> archives{};
+    std::span<const std::byte> quad_table;
+};
+
+// The tree code's two bakes: the first reads archives 1 and 2, the second reads archives 1 to 5
+// and returns the tree shapes to append.
+struct TreeBakes {
+    std::function<void(std::span<const OrganicShape>)> bake_tree_meshes;
+    std::function<std::vector<OrganicShape>(std::span<const OrganicShape>)> bake_tree_shapes;
+};
+
+// Builds an atlas in the fixed order; panics on broken data or more than 65,534 shapes.
+ShapeAtlas assemble_shape_atlas(const AtlasSources& sources, const TreeBakes& trees);
+
+// The embedded sources.
+AtlasSources embedded_atlas_sources();
+
+// The process-wide atlas, built on first use from the embedded sources.
+const ShapeAtlas& shape_atlas();
+const FirstShapeIds& first_shape_ids();
+
+// A shape's box: centre and half extents.
+struct ShapeBox {
+    std::array<float, 3> centre{};
+    std::array<float, 3> half{};
+};
+
+// Appends one box per shape, in id order.
+void bbox_of_shape_vertices(std::span<const OrganicShape> shapes, std::vector<ShapeBox>& bounds);
+
+// The process-wide box table: entry 0 the unit cube, entry k the box of shape id k.
+const std::vector<ShapeBox>& shape_bounds();
+
+}  // namespace mf::models

@@ -1,0 +1,63 @@
+#pragma once
+// Cave mouths of Biomes worlds: hillside tunnels and pits laid out on 80-block cells and
+// through tunnels on 288-block cells, which open the terrain columns themselves.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "world/gen/column.h"
+
+namespace mf::world {
+
+struct MouthTunnel {
+    std::array<float, 3> start{};  // (x, y, z) of the centre line's first point
+    std::array<float, 3> end{};
+    float radius = 0.0f;  // horizontal half-width
+    float height = 0.0f;  // reaches from yc − height·min(s, 0.6) to yc + height·s
+};
+
+struct MouthChamber {
+    std::array<float, 2> centre{};  // (x, z)
+    uint64_t salt = 0;              // of the outline noise
+    float floor = 0.0f;
+    float radius = 0.0f;
+    float height = 0.0f;
+};
+
+struct MouthPit {
+    std::array<float, 2> centre{};
+    float floor = 0.0f;        // level of the flat bottom
+    float flat_radius = 0.0f;  // radius of the flat bottom
+    float slope = 0.0f;        // rise per block of the funnel wall
+    float radius = 0.0f;       // where the funnel meets the ground
+};
+
+struct CaveMouth {
+    std::array<float, 4> bounds{};  // min x, min z, max x, max z
+    std::vector<MouthTunnel> tunnels;
+    std::vector<MouthChamber> chambers;
+    std::optional<MouthPit> pit;
+};
+using SharedCaveMouth = std::shared_ptr<const CaveMouth>;
+using CaveMouthList = std::shared_ptr<const std::vector<SharedCaveMouth>>;
+
+// Opens the Biomes column at (x, z) where mouths cross it: pits lower the surface, tunnels and
+// chambers near the surface open it from above, the highest deeper one becomes its open span.
+void apply_cave_mouths(uint64_t seed, int32_t x, int32_t z, Column& column);
+
+// The mouth of 80-block cell (cx, cz), if any (hillside or pit), cached per thread.
+SharedCaveMouth cave_mouth_of_cell(uint64_t seed, int32_t cx, int32_t cz);
+// The through tunnel of 288-block cell (cx, cz), if any, cached per thread.
+SharedCaveMouth through_tunnel_of_cell(uint64_t seed, int32_t cx, int32_t cz);
+// Every mouth and through tunnel whose bounds touch 80-block cell (cx, cz), cached per thread.
+CaveMouthList cave_mouths_touching(uint64_t seed, int32_t cx, int32_t cz);
+
+// The column a mouth is laid out on: the Biomes column with island links, before mouths.
+Column mouth_ground_column(uint64_t seed, int32_t x, int32_t z);
+
+// Empties the calling thread's mouth caches.
+void clear_cave_mouth_caches();
+
+}  // namespace mf::world

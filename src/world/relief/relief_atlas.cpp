@@ -1,0 +1,232 @@
+#include "world/relief/relief_atlas.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+#include "base/json.h"
+#include "base/panic.h"
+#include "embedded/hell_relief_atlas.h"
+#include "embedded/hell_relief_manifest.h"
+#include "embedded/moon_relief_atlas.h"
+#include "embedded/moon_relief_manifest.h"
+#include "embedded/relief_atlas.h"
+#include "embedded/relief_manifest.h"
+#include "world/relief/relief_services.h"
+
+namespace mf::world {
+
+constexpr std::array<std::string_view, kArchetypeCount> kArchetypeNames = {
+    "alpine",    "badlands",    "hills",     "volcanic",      "fjord",       "valley",    "plateau",
+    "dunes",     "karst",       "glacial",   "archipelago",   "cliffcoast",  "headland",  "islets",
+    "falls",     "canyonlands", "ricehills", "tropicvolcano", "atoll",       "tepui",     "cirque",
+    "dunesea",   "saltflat",    "steppe",    "ridgevalley",   "delta",       "swamp",     "mesaisles",
+    "seastacks", "downs",       "drumlins",  "gullies",       "lavaplateau", "lakebasin",
+};
+
+std::span<const std::string_view> json_names(base::json::Tag<ReliefArchetype>) {
+    return kArchetypeNames;
+}
+
+template <class A>
+constexpr auto json_record(base::json::Tag<ReliefEntry<A>>) {
+    namespace j = base::json;
+    return j::record<ReliefEntry<A>>("Entry", j::field<&ReliefEntry<A>::id>("id"),
+                                     j::field<&ReliefEntry<A>::archetype>("archetype"));
+}
+
+template <class A>
+constexpr auto json_record(base::json::Tag<ReliefManifest<A>>) {
+    namespace j = base::json;
+    return j::record<ReliefManifest<A>>("Manifest", j::field<&ReliefManifest<A>::tile>("tile"),
+                                        j::field<&ReliefManifest<A>::columns>("columns"),
+                                        j::field<&ReliefManifest<A>::texel_m>("texel_m"),
+                                        j::field<&ReliefManifest<A>::tiles>("tiles"));
+}
+
+namespace {
+
+std::string_view text_of(std::span<const std::byte> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Tile indices are 16-bit, and texel reads need a 2 × 2 neighbourhood inside a tile.
+template <class A>
+Result<ReliefManifest<A>> read_manifest(std::string_view json) {
+    auto manifest = base::json::from_text<ReliefManifest<A>>(json);
+    if (!manifest) return manifest;
+    if (manifest->tiles.size() > 65535) return fail("a manifest holds at most 65535 tiles");
+    if (manifest->tile < 2) return fail("tile must be at least 2 texels");
+    return manifest;
+}
+
+struct PngRead {
+    std::span<const std::byte> bytes;
+    size_t at = 0;
+    std::string error;
+};
+
+void read_bytes(png_structp png, png_bytep out, png_size_t n) {
+    auto* in = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (n > in->bytes.size() - in->at) png_error(png, "unexpected end of data");
+    std::memcpy(out, in->bytes.data() + in->at, n);
+    in->at += n;
+}
+
+void on_png_error(png_structp png, png_const_charp message) {
+    auto* in = static_cast<PngRead*>(png_get_error_ptr(png));
+    in->error = message;
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+// libpng's calls longjmp out on failure, so nothing with a destructor may live in this frame.
+// Stage 0 is the header, 1 the pixels.
+bool decode_png(PngReader& r, PngRead& in, uint64_t limit, GreyImage& out, int& stage, int& bit_depth,
+                int& colour_type) {
+    stage = 0;
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_set_read_fn(r.png, &in, read_bytes);
+    png_set_user_limits(r.png, 1u << 20, 1u << 20);
+    png_set_chunk_malloc_max(r.png, static_cast<png_alloc_size_t>(limit));
+    png_read_info(r.png, r.info);
+    const png_uint_32 width = png_get_image_width(r.png, r.info);
+    const png_uint_32 height = png_get_image_height(r.png, r.info);
+    const size_t row_bytes = png_get_rowbytes(r.png, r.info);
+    bit_depth = png_get_bit_depth(r.png, r.info);
+    colour_type = png_get_color_type(r.png, r.info);
+    if (static_cast<uint64_t>(row_bytes) * height > limit) {
+        in.error = "the image needs " + std::to_string(static_cast<uint64_t>(row_bytes) * height) +
+                   " bytes, over the limit of " + std::to_string(limit);
+        return false;
+    }
+    stage = 1;
+    out.pixels.assign(row_bytes * height, 0);
+    out.width = width;
+    out.height = height;
+    if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) png_set_interlace_handling(r.png);
+    png_start_read_image(r.png);
+    const int passes = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE ? 7 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 row = 0; row < height; ++row) {
+            png_read_row(r.png, out.pixels.data() + static_cast<size_t>(row) * row_bytes, nullptr);
+        }
+    }
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::string archetype_name(uint64_t index) {
+    return std::string(kArchetypeNames[index]);
+}
+
+Result<ReliefManifest<ReliefArchetype>> read_relief_manifest(std::string_view json) {
+    return read_manifest<ReliefArchetype>(json);
+}
+
+Result<ReliefManifest<std::string>> read_relief_manifest_text(std::string_view json) {
+    return read_manifest<std::string>(json);
+}
+
+Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
+                                      uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts) {
+    PngRead in{png};
+    PngReader r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, on_png_error, on_png_warning);
+    if (r.png) r.info = png_create_info_struct(r.png);
+    if (!r.png || !r.info)
+        return fail(Error("libpng could not start a reader").context(std::string(texts.atlas)));
+    GreyImage image;
+    int stage = 0, bit_depth = 0, colour_type = 0;
+    if (!decode_png(r, in, memory_limit, image, stage, bit_depth, colour_type)) {
+        return fail(Error(in.error.empty() ? "unreadable image" : in.error)
+                        .context(std::string(stage == 0 ? texts.atlas : texts.pixels)));
+    }
+    // One byte per texel: a colour image would pass the depth test yet misplace every tile.
+    if (bit_depth != 8 || colour_type != PNG_COLOR_TYPE_GRAY) return fail(std::string(texts.grey));
+    const uint64_t rows = columns == 0 ? 0 : (tile_count + columns - 1) / columns;
+    if (columns == 0 || image.width < columns * tile || image.pixels.size() < image.width * tile * rows) {
+        return fail(std::string(texts.atlas) + " too small");
+    }
+    image.pixels.resize(image.width * image.height);
+    return image;
+}
+
+Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<const std::byte> atlas_png) {
+    auto manifest = read_relief_manifest(manifest_json);
+    if (!manifest) return fail(manifest.error().context(std::string(kOverworldTexts.manifest)));
+    if (manifest->tiles.empty())
+        return fail(Error("no tiles").context(std::string(kOverworldTexts.manifest)));
+    auto image = decode_relief_atlas(atlas_png, kOverworldAtlasLimit, manifest->tile, manifest->columns,
+                                     manifest->tiles.size(), kOverworldTexts);
+    if (!image) return fail(image.error());
+    ReliefAtlas atlas;
+    atlas.pixels = std::move(image->pixels);
+    atlas.archetypes.reserve(manifest->tiles.size());
+    for (const auto& entry : manifest->tiles)
+        atlas.archetypes.push_back(static_cast<uint8_t>(entry.archetype));
+    for (size_t a = 0; a < kArchetypeCount; ++a) {
+        auto& group = atlas.tile_groups[a];
+        group.reserve(4);
+        for (size_t k = 0; k < atlas.archetypes.size(); ++k) {
+            if (atlas.archetypes[k] == a) group.push_back(static_cast<uint16_t>(k));
+        }
+    }
+    atlas.tile = manifest->tile;
+    atlas.width = image->width;
+    atlas.columns = manifest->columns;
+    atlas.tile_count = manifest->tiles.size();
+    atlas.texel_m = manifest->texel_m;
+    return atlas;
+}
+
+const ReliefAtlas& relief_atlas() {
+    static const ReliefAtlas atlas = [] {
+        const EmbeddedRelief data = embedded_overworld_relief();
+        auto loaded = load_relief_atlas(data.manifest, data.atlas);
+        if (!loaded) panic(loaded.error().chain());
+        return std::move(*loaded);
+    }();
+    return atlas;
+}
+
+std::string relief_tile_label(uint16_t index) {
+    const auto manifest = read_relief_manifest(embedded_overworld_relief().manifest);
+    if (!manifest || index >= manifest->tiles.size()) return "#" + std::to_string(index);
+    const auto& entry = manifest->tiles[index];
+    return archetype_name(static_cast<uint64_t>(entry.archetype)) + " " + entry.id + " (#" +
+           std::to_string(index) + ")";
+}
+
+EmbeddedRelief embedded_overworld_relief() {
+    return {text_of(embedded::relief_manifest()), embedded::relief_atlas()};
+}
+
+EmbeddedRelief embedded_moon_relief() {
+    return {text_of(embedded::moon_relief_manifest()), embedded::moon_relief_atlas()};
+}
+
+EmbeddedRelief embedded_hell_relief() {
+    return {text_of(embedded::hell_relief_manifest()), embedded::hell_relief_atlas()};
+}
+
+}  // namespace mf::world
+
+namespace mf::world {
+
+const std::vector<uint16_t>& relief_tile_group(uint64_t archetype) {
+    return relief_atlas().tile_groups[archetype];
+}
+
+}  // namespace mf::world

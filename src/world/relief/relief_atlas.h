@@ -1,0 +1,140 @@
+#pragma once
+// Relief atlases: square 8-bit grey height tiles cut from one PNG image and described by a JSON
+// manifest, one pair each for the overworld, the Moon and Hell, embedded in the program. The
+// overworld's decoded state (`ReliefAtlas`) is built once and shared read-only by every reader.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace mf::world {
+
+// The landform family of an overworld tile; the value is its index.
+enum class ReliefArchetype : uint8_t {
+    Alpine,
+    Badlands,
+    Hills,
+    Volcanic,
+    Fjord,
+    Valley,
+    Plateau,
+    Dunes,
+    Karst,
+    Glacial,
+    Archipelago,
+    Cliffcoast,
+    Headland,
+    Islets,
+    Falls,
+    Canyonlands,
+    Ricehills,
+    Tropicvolcano,
+    Atoll,
+    Tepui,
+    Cirque,
+    Dunesea,
+    Saltflat,
+    Steppe,
+    Ridgevalley,
+    Delta,
+    Swamp,
+    Mesaisles,
+    Seastacks,
+    Downs,
+    Drumlins,
+    Gullies,
+    Lavaplateau,
+    Lakebasin,
+};
+inline constexpr size_t kArchetypeCount = 34;
+
+// The lower-case name of archetype 0..33.
+std::string archetype_name(uint64_t index);
+
+template <class Archetype>
+struct ReliefEntry {
+    std::string id;
+    Archetype archetype{};
+};
+
+// A relief manifest. The overworld's entries carry a `ReliefArchetype`, the Moon's and Hell's a
+// free text.
+template <class Archetype>
+struct ReliefManifest {
+    uint64_t tile = 0;
+    uint64_t columns = 0;
+    float texel_m = 0.0f;
+    std::vector<ReliefEntry<Archetype>> tiles;
+};
+
+// Strict readers: a missing or repeated key is an error, other keys are ignored. The overworld
+// reader refuses an archetype outside the 34.
+Result<ReliefManifest<ReliefArchetype>> read_relief_manifest(std::string_view json);
+Result<ReliefManifest<std::string>> read_relief_manifest_text(std::string_view json);
+
+// The fixed texts a loader's failures start with.
+struct ReliefLoadTexts {
+    std::string_view manifest;  // "relief manifest"
+    std::string_view atlas;     // "relief atlas"
+    std::string_view pixels;    // "relief atlas pixels"
+    std::string_view grey;      // "relief atlas must be 8-bit grey"
+};
+inline constexpr ReliefLoadTexts kOverworldTexts{"relief manifest", "relief atlas", "relief atlas pixels",
+                                                 "relief atlas must be 8-bit grey"};
+inline constexpr ReliefLoadTexts kMoonTexts{"moon relief manifest", "moon relief atlas", "moon relief pixels",
+                                            "moon relief atlas must be 8-bit grey"};
+inline constexpr ReliefLoadTexts kHellTexts{"hell relief manifest", "hell relief atlas", "hell relief pixels",
+                                            "hell relief atlas must be 8-bit grey"};
+
+inline constexpr uint64_t kOverworldAtlasLimit = 536'870'912;
+inline constexpr uint64_t kBodyAtlasLimit = 67'108'864;
+
+struct GreyImage {
+    std::vector<uint8_t> pixels;  // width × height bytes, row by row
+    uint64_t width = 0;
+    uint64_t height = 0;
+};
+
+// Decodes an 8-bit grey PNG as stored, refusing images whose decoded size passes
+// `memory_limit`, and checks that it holds `tile_count` tiles of `tile`² texels in rows of
+// `columns`. Failures carry the texts above ("… too small" for a short or narrow image).
+Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
+                                      uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts);
+
+// The overworld relief state.
+struct ReliefAtlas {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> archetypes;  // per tile, its ReliefArchetype
+    std::array<std::vector<uint16_t>, kArchetypeCount> tile_groups;
+    uint64_t tile = 0;
+    uint64_t width = 0;
+    uint64_t columns = 0;
+    uint64_t tile_count = 0;
+    float texel_m = 0.0f;
+};
+
+// Builds the overworld state from a manifest and an atlas; nothing is kept on failure.
+Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<const std::byte> atlas_png);
+
+// The process-wide overworld state, built from the embedded data on first use; a broken
+// embedded atlas stops the calling thread with the loader's message.
+const ReliefAtlas& relief_atlas();
+
+// "alpine alpine_00 (#0)" for a tile of the embedded overworld manifest, "#N" past its end.
+std::string relief_tile_label(uint16_t index);
+
+// The embedded manifest and atlas of each world.
+struct EmbeddedRelief {
+    std::string_view manifest;
+    std::span<const std::byte> atlas;
+};
+EmbeddedRelief embedded_overworld_relief();
+EmbeddedRelief embedded_moon_relief();
+EmbeddedRelief embedded_hell_relief();
+
+}  // namespace mf::world

@@ -1,0 +1,153 @@
+#include "world/relief/relief_services.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "world/biomes/biome.h"
+#include "world/biomes/ext_biomes.h"
+#include "world/relief/relief_atlas.h"
+#include "world/water/islands.h"
+
+namespace mf::world {
+
+namespace {
+
+// The manifest's archetypes with their tiles, in archetype order, as the biome code reads them.
+const std::vector<ReliefTileGroup>& relief_tile_archetypes() {
+    static const std::vector<ReliefTileGroup> list = [] {
+        std::vector<ReliefTileGroup> out;
+        for (uint64_t a = 0; a < 34; ++a)
+            out.push_back({archetype_name(a), relief_tile_group(a)});
+        return out;
+    }();
+    return list;
+}
+
+struct Weight {
+    std::string_view name;
+    uint32_t weight;
+};
+
+// The archetype lists of the plain biomes, by biome kind; kinds 0..3, 12 and 14 have none.
+std::span<const Weight> plain_weights(uint8_t kind) {
+    static constexpr Weight plains[] = {{"hills", 3},      {"valley", 2}, {"plateau", 1},  {"ridgevalley", 2},
+                                        {"cliffcoast", 2}, {"downs", 2},  {"seastacks", 1}};
+    static constexpr Weight forest[] = {{"hills", 3},       {"valley", 2}, {"karst", 1},
+                                        {"ridgevalley", 2}, {"falls", 1},  {"drumlins", 1}};
+    static constexpr Weight taiga[] = {{"glacial", 2}, {"hills", 2},     {"fjord", 1},   {"alpine", 1},
+                                       {"cirque", 1},  {"lakebasin", 2}, {"drumlins", 1}};
+    static constexpr Weight autumn[] = {
+        {"hills", 3}, {"valley", 2}, {"karst", 1}, {"falls", 1}, {"downs", 1}};
+    static constexpr Weight swamp[] = {{"valley", 2}, {"archipelago", 2}, {"swamp", 4}, {"delta", 3}};
+    static constexpr Weight desert[] = {{"dunes", 3}, {"plateau", 1}, {"dunesea", 2}, {"gullies", 1}};
+    static constexpr Weight badlands[] = {
+        {"badlands", 4}, {"plateau", 1}, {"mesaisles", 2}, {"canyonlands", 3}, {"gullies", 3}};
+    static constexpr Weight crags[] = {{"alpine", 4}, {"karst", 2}, {"plateau", 1},  {"canyonlands", 2},
+                                       {"cirque", 1}, {"falls", 1}, {"lakebasin", 1}};
+    static constexpr Weight tundra[] = {{"glacial", 3}, {"fjord", 2},     {"hills", 1},
+                                        {"cirque", 1},  {"lakebasin", 2}, {"drumlins", 2}};
+    static constexpr Weight savanna[] = {
+        {"hills", 2}, {"plateau", 2}, {"tepui", 1}, {"steppe", 2}, {"gullies", 1}};
+    static constexpr Weight jungle[] = {{"karst", 2},         {"valley", 2}, {"ricehills", 3},
+                                        {"tropicvolcano", 2}, {"tepui", 2},  {"falls", 2}};
+    static constexpr Weight tropical[] = {
+        {"archipelago", 3}, {"atoll", 5}, {"islets", 3}, {"tropicvolcano", 3}, {"seastacks", 1}};
+    static constexpr Weight mangrove[] = {{"archipelago", 3}, {"swamp", 3}, {"delta", 3}, {"islets", 2}};
+    static constexpr Weight volcanic[] = {{"volcanic", 5}, {"tropicvolcano", 4}, {"lavaplateau", 3}};
+    static constexpr Weight mushroom[] = {{"hills", 2}, {"karst", 2}, {"valley", 1}};
+    static constexpr Weight cherry[] = {{"hills", 2}, {"karst", 2}, {"valley", 1}, {"ricehills", 3}};
+    static constexpr Weight birch[] = {
+        {"hills", 3}, {"valley", 2}, {"ridgevalley", 1}, {"drumlins", 2}, {"downs", 1}};
+    static constexpr Weight alpine_meadow[] = {
+        {"alpine", 2}, {"cirque", 2}, {"hills", 1}, {"falls", 1}, {"lakebasin", 1}};
+    static constexpr Weight steppe[] = {{"hills", 2}, {"plateau", 2}, {"steppe", 4}, {"downs", 2}};
+    static constexpr Weight salt_flats[] = {{"dunes", 1}, {"saltflat", 6}};
+    static constexpr Weight oasis[] = {{"dunes", 2}, {"dunesea", 1}, {"plateau", 1}};
+    static constexpr Weight dune_sea[] = {{"dunes", 2}, {"dunesea", 5}};
+    switch (kind) {
+        case 4:
+            return plains;
+        case 5:
+            return forest;
+        case 6:
+            return taiga;
+        case 7:
+            return autumn;
+        case 8:
+            return swamp;
+        case 9:
+            return desert;
+        case 10:
+            return badlands;
+        case 11:
+            return crags;
+        case 13:
+            return tundra;
+        case 15:
+            return savanna;
+        case 16:
+            return jungle;
+        case 17:
+            return tropical;
+        case 18:
+            return mangrove;
+        case 19:
+            return volcanic;
+        case 20:
+            return mushroom;
+        case 21:
+            return cherry;
+        case 22:
+            return birch;
+        case 23:
+            return alpine_meadow;
+        case 24:
+            return steppe;
+        case 25:
+            return salt_flats;
+        case 26:
+            return oasis;
+        case 27:
+            return dune_sea;
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+std::optional<uint32_t> biome_archetype_weight(uint8_t biome, uint8_t variant, uint64_t archetype) {
+    const std::string name = archetype_name(archetype);
+    if (biome == static_cast<uint8_t>(BiomeKind::Ext)) {
+        for (const ReliefStyle& s : extended_biome(variant % kExtBiomeCount).relief_styles) {
+            if (s.archetype == name) return s.weight;
+        }
+        return std::nullopt;
+    }
+    for (const Weight& w : plain_weights(biome)) {
+        if (w.name == name) return w.weight;
+    }
+    return std::nullopt;
+}
+
+ReliefClimate relief_climate_at(uint64_t seed, float x, float z) {
+    const CoastSample coast = coast_at(seed, x, z);
+    const IslandSample hit = island_at(seed, x, z);
+    const IslandShape shape = island_shape(seed, hit);
+    ReliefClimate c;
+    c.warmth = coast.warmth;
+    c.wetness = coast.wetness;
+    c.highland = coast.highland;
+    c.biome = static_cast<uint8_t>(shape.biome.kind);
+    c.variant = shape.biome.ext;
+    c.inland = hit.land;
+    return c;
+}
+
+std::optional<uint16_t> biome_relief_tile(uint8_t biome, uint8_t variant, float roll, uint64_t hash) {
+    return relief_tile_for_biome(Biome{static_cast<BiomeKind>(biome), variant}, roll, hash,
+                                 relief_tile_archetypes());
+}
+
+}  // namespace mf::world

@@ -1,0 +1,191 @@
+// What a newcomer meets on a bad command line, run as they would run it: the message and the
+// documented exit code on the terminal, and no trace that would make the next start report a crash.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path build_dir() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+fs::path game() {
+    if (const char* bin = std::getenv("MORROWFEN_BIN")) return bin;
+    return build_dir() / "src" / "morrowfen";
+}
+
+fs::path worldtool() {
+    if (const char* bin = std::getenv("MORROWFEN_WORLDTOOL")) return bin;
+    return build_dir() / "tools" / "worldtool";
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Ended {
+    int code = -1;  // -1: did not exit by itself
+    std::string out, err;
+};
+
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/morrowfen-bad-input-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    // Runs `program` headless with its user folders in the test's own folder; `env` adds to or
+    // (with an empty value) removes from the test's environment.
+    Ended run(const fs::path& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env = {}) {
+        std::map<std::string, std::string> changes = {{"LOCALAPPDATA", home_.string()},
+                                                      {"DISPLAY", ""},
+                                                      {"WAYLAND_DISPLAY", ""},
+                                                      {"SDL_AUDIODRIVER", "dummy"}};
+        for (const auto& [k, v] : env)
+            changes[k] = v;
+        const fs::path out = home_ / "out.txt", err = home_ / "err.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const auto& [k, v] : changes)
+                v.empty() ? unsetenv(k.c_str()) : setenv(k.c_str(), v.c_str(), 1);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<std::string> text{program.string()};
+            text.insert(text.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& s : text)
+                argv.push_back(s.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Ended ended;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << program << " did not end within 60 s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (WIFEXITED(status)) ended.code = WEXITSTATUS(status);
+        ended.out = slurp(out);
+        ended.err = slurp(err);
+        return ended;
+    }
+
+    // Files a run leaves for the next start to judge: run markers and crash reports.
+    std::vector<std::string> traces() const {
+        std::vector<std::string> found;
+        for (const char* folder : {"Tovalin/sessions", "Tovalin/crashes"}) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(home_ / folder, ec))
+                found.push_back(e.path().filename().string());
+        }
+        return found;
+    }
+
+    fs::path home_;
+};
+
+struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;  // on the terminal (standard error)
+    bool usage;           // the usage line follows the message
+    std::map<std::string, std::string> env = {};
+};
+
+// A usage error is no run: message, usage line, exit 2, and nothing left behind. A window size
+// the run refuses, or Vulkan missing, is an error of the run: exit 1, its message on the terminal
+// as well as in the log. Both with the watchdog and without it.
+TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
+    const std::string size = "Window dimensions must be between 320×200 and 3840×2160";
+    const std::vector<Case> cases = {
+        {{"--frobnicate"}, 2, "--frobnicate", true},
+        {{"--seed", "abc"}, 2, "abc", true},
+        {{"--seed", "12345678901234567890123"}, 2, "12345678901234567890123", true},
+        {{"--width", "wide"}, 2, "wide", true},
+        {{"--workers"}, 2, "--workers", true},
+        {{"stray"}, 2, "stray", true},
+        {{"--width", "0"}, 1, size, false},
+        {{"--height", "2161"}, 1, size, false},
+        // A video driver without Vulkan: the window cannot get its renderer.
+        {{"--skip-menu"}, 1, "Vulkan", false, {{"SDL_VIDEODRIVER", "offscreen"}}},
+    };
+    for (const char* watchdog : {"1", "0"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.args[0] << " (watchdog " << watchdog << ")");
+            fs::remove_all(home_ / "Tovalin");
+            auto env = c.env;
+            env["TOVALIN_WATCHDOG"] = watchdog;
+            const Ended ended = run(game(), c.args, env);
+            EXPECT_EQ(ended.code, c.code) << ended.err;
+            EXPECT_NE(ended.err.find(c.message), std::string::npos) << ended.err;
+            EXPECT_EQ(ended.err.find("closed unexpectedly"), std::string::npos) << ended.err;
+            if (c.usage) {
+                EXPECT_NE(ended.err.find("Usage: "), std::string::npos) << ended.err;
+                EXPECT_TRUE(traces().empty()) << "a usage error leaves nothing for the next start";
+                EXPECT_FALSE(fs::exists(home_ / "Tovalin" / "logs")) << "nor a log";
+            } else {
+                // The reason is in the log too.
+                bool logged = false;
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(home_ / "Tovalin" / "logs", ec))
+                    logged = logged || slurp(e.path()).find(c.message) != std::string::npos;
+                EXPECT_TRUE(logged);
+            }
+        }
+    }
+}
+
+TEST_F(BadInput, WorldtoolNamesTheBadWordAndRefusesMissingFolders) {
+    ASSERT_TRUE(fs::exists(worldtool())) << worldtool() << " is missing: build the worldtool target";
+    const std::string missing = (home_ / "no-such-folder" / "x").string();
+    const std::vector<Case> cases = {
+        {{"bogus"}, 2, "unknown subcommand 'bogus'", true},
+        {{"chunk", "--seed", "1", "--obj", missing + ".obj"}, 2, "does not exist", false},
+        {{"columns", "--seed", "1", "--size", "4", "--out", missing + ".png"}, 2, "does not exist", false},
+        {{"slice", "--seed", "1", "--count", "1", "--out", missing + ".png"}, 2, "does not exist", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Ended ended = run(worldtool(), c.args);
+        EXPECT_EQ(ended.code, c.code) << ended.err;
+        EXPECT_NE(ended.err.find(c.message), std::string::npos) << ended.err;
+        if (c.usage) {
+            EXPECT_NE(ended.err.find("Usage: "), std::string::npos) << ended.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(home_ / "no-such-folder")) << "no folder is made on the way";
+}
+
+}  // namespace

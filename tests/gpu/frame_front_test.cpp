@@ -1,0 +1,240 @@
+// The frame front end without a GPU: a scene and a few resident chunks in, frame data out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "gpu/curvature.h"
+#include "gpu/frame.h"
+
+namespace mf::gpu {
+namespace {
+
+using Chunks = std::map<world::ChunkKey, ChunkGpu>;
+
+// A resident chunk whose terrain fills the column from y0 to y1, with `triangles` triangles all
+// in the shaped part (so every face range is drawn from everywhere).
+ChunkGpu resident(int32_t cx, int32_t cz, float y0, float y1, uint32_t triangles = 10, bool buffer = true) {
+    ChunkGpu c;
+    if (buffer) c.buffer = rendu::Tampon{};
+    const float x0 = float(cx * world::kChunkSize), z0 = float(cz * world::kChunkSize);
+    c.packed.box = {{x0, y0, z0}, {x0 + world::kChunkSize, y1, z0 + world::kChunkSize}};
+    c.packed.ranges[0].index_count = 3 * triangles;
+    return c;
+}
+
+std::vector<world::ChunkKey> keys_of(const std::vector<VisibleChunk>& list, const Chunks& chunks) {
+    std::vector<world::ChunkKey> out;
+    for (const VisibleChunk& v : list)
+        for (const auto& [key, c] : chunks)
+            if (&c == v.chunk) out.push_back(key);
+    return out;
+}
+
+std::vector<world::ChunkKey> keys_of(const std::vector<FaceDraw>& list, const Chunks& chunks) {
+    std::vector<world::ChunkKey> out;
+    for (const FaceDraw& d : list)
+        for (const auto& [key, c] : chunks)
+            if (&c == d.chunk) out.push_back(key);
+    return out;
+}
+
+FrameSettings settings() {
+    FrameSettings s;
+    s.width = 640;
+    s.height = 360;
+    s.near_shadow_texels = 1536;
+    s.far_shadow_texels = 1024;
+    s.light_diag = 3;
+    s.wave_mode = 2.0f;
+    return s;
+}
+
+// Standing in chunk (0, 0), looking along +x at midmorning.
+SceneInput scene() {
+    SceneInput s;
+    s.eye = {12.0f, 72.0f, 12.0f};
+    s.target = {13.0f, 72.0f, 12.0f};
+    s.day_clock = 120.0f;
+    s.now = 10.0;
+    return s;
+}
+
+Chunks row_of_chunks() {
+    Chunks c;
+    c[{0, 0}] = resident(0, 0, 60, 70);
+    c[{1, 0}] = resident(1, 0, 60, 70, 7);
+    c[{3, 0}] = resident(3, 0, 60, 70);
+    c[{10, 0}] = resident(10, 0, 60, 70);
+    c[{-3, 0}] = resident(-3, 0, 60, 70);          // behind the camera
+    c[{2, 0}] = resident(2, 0, 60, 70, 0);         // in view, no terrain
+    c[{4, 0}] = resident(4, 0, 60, 70, 5, false);  // in view, not on the GPU
+    c[{5, 0}] = ChunkGpu{};                        // empty box
+    c[{5, 0}].buffer = rendu::Tampon{};
+    return c;
+}
+
+TEST(FrameFront, CullingSortsVisibleChunksAndBuildsDrawLists) {
+    const Chunks chunks = row_of_chunks();
+    const FrameData d = build_frame(scene(), settings(), chunks, {});
+
+    // Visible: in the view frustum, near to far; behind the camera and empty boxes are culled.
+    const std::vector<world::ChunkKey> visible = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {10, 0}};
+    EXPECT_EQ(keys_of(d.draws.visible, chunks), visible);
+    EXPECT_EQ(d.draws.visible[0].distance2, 0.0f);
+    EXPECT_EQ(d.draws.visible[1].distance2, 12.0f * 12.0f);
+    // Terrain draws skip chunks without terrain or without a buffer; every visible chunk counts
+    // toward the terrain triangles.
+    const std::vector<world::ChunkKey> terrain = {{0, 0}, {1, 0}, {3, 0}, {10, 0}};
+    EXPECT_EQ(keys_of(d.draws.terrain, chunks), terrain);
+    EXPECT_EQ(d.draws.terrain_triangles, 10u + 7 + 0 + 10 + 5 + 10);
+    ASSERT_EQ(d.draws.terrain[1].ranges.count, 1u);
+    EXPECT_EQ(d.draws.terrain[1].ranges.ranges[0].count, 21u);
+    // Plants: chunks within 54 blocks (34 on a CPU device).
+    EXPECT_EQ(d.draws.plant_chunks, 3u);
+    FrameSettings software = settings();
+    software.software = true;
+    EXPECT_EQ(build_frame(scene(), software, chunks, {}).draws.plant_chunks, 2u);
+
+    // High above the world (in space) nothing is drawn from the chunks.
+    SceneInput space = scene();
+    space.eye.y = space.target.y = 2700.0f;
+    const FrameData far = build_frame(space, settings(), chunks, {});
+    EXPECT_TRUE(far.in_space);
+    EXPECT_TRUE(far.draws.visible.empty());
+    EXPECT_TRUE(far.draws.near_shadow.empty());
+    EXPECT_TRUE(far.draws.far_shadow.empty());
+}
+
+TEST(FrameFront, ShadowMatricesAreCachedAcrossFrames) {
+    const Chunks chunks = row_of_chunks();
+    const FrameSettings set = settings();
+    const FrameData first = build_frame(scene(), set, chunks, {});
+    ASSERT_TRUE(first.near_shadow_rebuilt && first.far_shadow_rebuilt);
+
+    // The matrices are the ones the cache rules build for this camera and light.
+    const glm::vec3 light = shadow_light_direction(raw_sun_direction(120.0f));
+    EXPECT_EQ(first.light, light);
+    ShadowCache near, far;
+    update_near_shadow(near, {scene().eye, light, 120.0f, 0, 0, false, 1536});
+    update_far_shadow(far, {scene().eye, light, 120.0f, 0, 0, false, 1024});
+    EXPECT_EQ(first.history.near_shadow.matrix, near.matrix);
+    EXPECT_EQ(first.history.far_shadow.matrix, far.matrix);
+    EXPECT_EQ(first.block->sun_projection, near.matrix);
+    EXPECT_EQ(first.block->far_sun_projection, far.matrix);
+
+    // Casters: every chunk with terrain on the GPU inside each light volume, in key order. The
+    // near map (33 blocks around the camera) holds fewer than the far one (118).
+    const auto near_keys = keys_of(first.draws.near_shadow, chunks);
+    const auto far_keys = keys_of(first.draws.far_shadow, chunks);
+    EXPECT_EQ(near_keys, (std::vector<world::ChunkKey>{{0, 0}, {1, 0}}));
+    EXPECT_EQ(far_keys, (std::vector<world::ChunkKey>{{-3, 0}, {0, 0}, {1, 0}, {3, 0}}));
+
+    // The next frame at the same place keeps both maps: no casters to draw.
+    const FrameData second = build_frame(scene(), set, chunks, first.history);
+    EXPECT_FALSE(second.near_shadow_rebuilt || second.far_shadow_rebuilt);
+    EXPECT_TRUE(second.draws.near_shadow.empty() && second.draws.far_shadow.empty());
+    EXPECT_EQ(second.block->sun_projection, near.matrix);
+
+    // A new upload near the camera redraws both.
+    FrameSettings uploaded = set;
+    uploaded.near_uploads = 1;
+    const FrameData third = build_frame(scene(), uploaded, chunks, second.history);
+    EXPECT_TRUE(third.near_shadow_rebuilt && third.far_shadow_rebuilt);
+    EXPECT_EQ(keys_of(third.draws.near_shadow, chunks), near_keys);
+}
+
+TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
+    SceneInput s = scene();
+    s.view_distance = 200.0f;
+    s.camera_w = 0.75f;
+    s.state_byte = 1;
+    s.foot = glm::vec3(12.0f, 70.0f, 12.0f);
+    s.hulls[5] = glm::vec4(1.0f, 2.0f, 3.0f, 4.0f);
+    const FrameData d = build_frame(s, settings(), {}, {});
+    const Frame& f = *d.block;
+
+    const CameraMatrices cam =
+        camera_matrices(camera_projection(s.fov_y, 640, 360), camera_view(s.eye, s.target), glm::mat4(1.0f));
+    EXPECT_EQ(f.view_projection, cam.view_projection);
+    EXPECT_EQ(f.inverse_view_projection, cam.inverse_view_projection);
+    EXPECT_EQ(f.eye_time, glm::vec4(s.eye, 120.0f));
+    EXPECT_EQ(f.sun, glm::vec4(raw_sun_direction(120.0f), 0.32f));
+    EXPECT_EQ(f.moon, glm::vec4(moon_direction(raw_sun_direction(120.0f)), 0.0f));
+    EXPECT_EQ(f.scene, glm::vec4(200.0f, 640.0f, 360.0f, 0.75f));
+    EXPECT_EQ(f.tone, glm::vec4(1.0f, 1.0f, 6.0f, 0.0f));
+    // Far distance of view radius 5, the wave mode, no exposure step on the first frame.
+    EXPECT_EQ(f.camera_light, glm::vec4(896.0f, 2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(f.footprint[0], glm::vec4(*s.foot, 1.0f));
+    EXPECT_EQ(f.footprint[1], glm::vec4(*s.foot, 1.0f));
+    EXPECT_EQ(f.hulls[5], s.hulls[5]);
+    EXPECT_EQ(f.sky_origin.w, 0.0f);
+    EXPECT_EQ(f.globe, glm::vec4(0.0f));
+    EXPECT_EQ(f.space, glm::vec4(0.0f));
+    EXPECT_EQ(f.body[0], glm::vec4(0.0f));
+    EXPECT_GT(f.solar_transmittance.x, 0.0f);
+    EXPECT_EQ(f.sky_view[575].w, 1.0f);
+
+    // The history carries the exposure sample: a frame 0.5 s later steps by 0.5 s.
+    s.now += 0.5;
+    const FrameData next = build_frame(s, settings(), {}, d.history);
+    EXPECT_FLOAT_EQ(next.block->camera_light.z, 0.5f);
+    EXPECT_EQ(next.block->footprint[0], glm::vec4(*s.foot, 1.0f));
+}
+
+// On the Moon the curvature reaches the frame through the scene: the world bends about the
+// arrival point, the sun is seen from the camera's place and the globe values are set.
+TEST(FrameFront, TheMoonArrivesThroughTheScene) {
+    SceneInput s = scene();
+    s.eye = {500.0f, 80.0f, 0.0f};
+    s.target = {501.0f, 80.0f, 0.0f};
+    s.foot = glm::vec3(500.0f, 78.0f, 0.0f);
+    s.world.moon = true;
+    s.world.circumference = 6288;
+    s.world.curvature.world = round_world_of(true, 0);
+    record_curvature_arrival(s.world.curvature, s.eye);
+
+    const FrameData d = build_frame(s, settings(), {}, {});
+    const Frame& f = *d.block;
+    const auto rotation = world_curvature_rotation(s.world.curvature);
+    ASSERT_TRUE(rotation);
+    const CameraMatrices bent = camera_matrices(camera_projection(s.fov_y, 640, 360),
+                                                camera_view(s.eye, s.target), world_bending(rotation));
+    EXPECT_EQ(f.view_projection, bent.view_projection);
+    EXPECT_EQ(d.sun, planet_curvature(s.world.curvature.world, raw_sun_direction(120.0f), s.eye));
+    EXPECT_NE(d.sun, raw_sun_direction(120.0f));
+    const float radius = 6288.0f / (2.0f * 3.14159265f);
+    EXPECT_NEAR(f.globe.x, 1.0f / (2.0f * radius), 1e-9f);
+    EXPECT_EQ(f.globe.y, 6288.0f);
+    EXPECT_EQ(d.k, f.globe.x);
+    EXPECT_EQ(f.sky_origin.w, -2.0f);
+    EXPECT_EQ(f.space.w, 1.0f);
+    EXPECT_EQ(f.body[0], round_world_point(s.world.curvature.world, *s.foot)->position);
+
+    // The same scene on a flat world: no bending, the raw sun, no globe.
+    SceneInput flat = s;
+    flat.world = {};
+    const FrameData d2 = build_frame(flat, settings(), {}, {});
+    EXPECT_EQ(d2.sun, raw_sun_direction(120.0f));
+    EXPECT_EQ(d2.k, 0.0f);
+    EXPECT_NE(d2.block->view_projection, f.view_projection);
+}
+
+// The curvature coefficient lowers far chunk boxes: a chunk far ahead, above the top of a view
+// looking down on a flat world, drops into it on the Moon.
+TEST(FrameFront, CurvedCullingLowersFarBoxes) {
+    Chunks chunks;
+    chunks[{20, 0}] = resident(20, 0, 60, 61);
+    SceneInput s = scene();
+    s.target = {13.0f, 71.0f, 12.0f};  // 45 degrees down: the view's top edge is 11 degrees down
+    EXPECT_TRUE(build_frame(s, settings(), chunks, {}).draws.visible.empty());
+    s.world.moon = true;
+    s.world.circumference = 6288;
+    const FrameData d = build_frame(s, settings(), chunks, {});
+    EXPECT_GT(d.k, 0.0f);
+    EXPECT_EQ(d.draws.visible.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "helpers.h"
+#include "models/animated.h"
+#include "models/legion.h"
+#include "models/shapes.h"
+
+namespace mf::models {
+namespace {
+
+const char* kBone = R"({"name":"root","parent":-1,"pivot":[0,1,0],"rest":[0,0,0]})";
+
+std::string model_text(const std::string& extra, const std::string& bones = std::string("[") + kBone + "]",
+                       const std::string& clips = "[]") {
+    return R"({"models":[{"id":"m","material":3,"first_shape":0,"height":1.5,"bones":)" + bones +
+           R"(,"clips":)" + clips + extra + "}]}";
+}
+
+std::string clip_text(const std::string& channel) {
+    return R"([{"name":"walk","length":1,"mode":0,"channels":[)" + channel + R"(],"events":[]}])";
+}
+
+TEST(AnimatedArchive, DecodesRecordsAndDefaults) {
+    auto m = decode_animated_archive(model_text(""));
+    ASSERT_TRUE(m) << m.error().chain();
+    EXPECT_FALSE((*m)[0].legion);
+    EXPECT_EQ((*m)[0].pupil_travel, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_FALSE((*m)[0].bones[0].shape.has_value());
+    EXPECT_EQ((*m)[0].bones[0].parent, -1);
+
+    // A five-number key stands for the same value arriving and leaving.
+    auto k =
+        decode_animated_archive(model_text("", std::string("[") + kBone + "]",
+                                           clip_text(R"({"bone":0,"kind":"scale","keys":[[0,1,0.5,0,0]]})")));
+    ASSERT_TRUE(k) << k.error().chain();
+    const Key& key = (*k)[0].clips[0].channels[0].keys[0];
+    EXPECT_EQ(key.v, (std::array<float, 8>{0, 1, 0.5f, 0, 0, 0.5f, 0, 0}));
+    EXPECT_EQ((*k)[0].clips[0].channels[0].kind, ChannelKind::Scale);
+
+    // The array form in field order; seven values take the default pupil travel.
+    auto a = decode_animated_archive(std::string(R"({"models":[["m",1,2,true,1.0,[)") + kBone + R"(],[]]]})");
+    ASSERT_TRUE(a) << a.error().chain();
+    EXPECT_TRUE((*a)[0].legion);
+    EXPECT_EQ((*a)[0].first_shape, 2);
+
+    // Unknown keys are skipped; the object form of a kind is accepted.
+    auto u = decode_animated_archive(
+        model_text(R"(,"future":{"x":[1,2]})", std::string("[") + kBone + "]",
+                   clip_text(R"({"bone":0,"kind":{"rotation":null},"keys":[],"later":1})")));
+    ASSERT_TRUE(u) << u.error().chain();
+    EXPECT_EQ((*u)[0].clips[0].channels[0].kind, ChannelKind::Rotation);
+}
+
+TEST(AnimatedArchive, RefusesBrokenRecords) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;  // part of the error, when it matters
+    };
+    const std::string b = std::string("[") + kBone + "]";
+    const Case cases[] = {
+        {"null pupil travel", model_text(R"(,"pupil_travel":null)"), ""},
+        {"shape beyond u16",
+         model_text("", R"([{"name":"r","parent":-1,"pivot":[0,0,0],"rest":[0,0,0],"shape":70000}])"), ""},
+        {"negative channel bone", model_text("", b, clip_text(R"({"bone":-1,"kind":"scale","keys":[]})")),
+         ""},
+        {"six-number key",
+         model_text("", b, clip_text(R"({"bone":0,"kind":"scale","keys":[[0,1,2,3,4,5]]})")),
+         "a key has 6 numbers"},
+        {"capitalised kind", model_text("", b, clip_text(R"({"bone":0,"kind":"Rotation","keys":[]})")),
+         "unknown variant"},
+        {"duplicate key", R"({"models":[{"id":"a","id":"b"}]})", "duplicate field"},
+        {"missing key", R"({"models":[{"id":"a"}]})", "missing field"},
+        {"pivot of two", model_text("", R"([{"name":"r","parent":-1,"pivot":[0,0],"rest":[0,0,0]}])"), ""},
+        {"text after the document", model_text("") + "x", ""},
+    };
+    for (const Case& c : cases) {
+        auto r = decode_animated_archive(c.text);
+        ASSERT_FALSE(r) << c.what;
+        EXPECT_NE(r.error().chain().find(c.message), std::string::npos)
+            << c.what << ": " << r.error().chain();
+    }
+}
+
+TEST(AnimatedArchive, BoneShapeIdsWrapInSixteenBits) {
+    Model m;
+    m.first_shape = 365;
+    m.bones.resize(2);
+    m.bones[0].shape = 4;
+    EXPECT_EQ(bone_shape_id(m, 0), uint16_t{474});
+    EXPECT_FALSE(bone_shape_id(m, 1).has_value());
+    m.first_shape = 65535;
+    m.bones[0].shape = 0;
+    EXPECT_EQ(bone_shape_id(m, 0), uint16_t{104});
+}
+
+TEST(AnimatedArchive, ClipSamplingWrapsClampsAndInterpolates) {
+    Model m;
+    m.bones.push_back({"root", -1, {0, 0, 0}, {0, 0, 0}, std::nullopt});
+    Clip c{"c", 2.0f, 0, {}, {}};
+    Channel ch{0, ChannelKind::Position, {}};
+    ch.keys.push_back({{0.0f, 0.0f, 0, 0, 0, 0, 0, 0}});
+    ch.keys.push_back({{1.0f, 2.0f, 4, 0, 0, 4, 0, 0}});
+    ch.keys.push_back({{1.5f, 1.0f, 8, 0, 0, 10, 0, 0}});
+    ch.keys.push_back({{2.0f, 0.0f, 12, 0, 0, 12, 0, 0}});
+    c.channels.push_back(ch);
+    auto x = [&](const Clip& clip, float t) { return sample_clip(m, clip, t).bones[0].position.x; };
+    EXPECT_FLOAT_EQ(x(c, 0.5f), 2.0f);    // linear
+    EXPECT_FLOAT_EQ(x(c, 1.25f), 4.0f);   // held by interpolation 2
+    EXPECT_FLOAT_EQ(x(c, 1.75f), 11.0f);  // smooth from 10 to 12, halfway
+    EXPECT_FLOAT_EQ(x(c, 2.5f), 2.0f);    // looping clip wraps
+    EXPECT_FLOAT_EQ(x(c, -1.5f), 2.0f);
+    Clip once = c;
+    once.mode = 1;
+    EXPECT_FLOAT_EQ(x(once, 5.0f), 12.0f);  // a one-shot clamps
+    EXPECT_FLOAT_EQ(x(once, -1.0f), 0.0f);
+    once.length = -1.0f;
+    EXPECT_NE(test::panic_message([&] { sample_clip(m, once, 0.0f); }), "");
+}
+
+TEST(AnimatedArchive, WorldMatricesComposeOntoParents) {
+    Model m;
+    m.bones.push_back({"root", -1, {0, 1, 0}, {0, 0, 0}, std::nullopt});
+    m.bones.push_back({"arm", 0, {1, 1, 0}, {0, 0, 0}, std::nullopt});
+    Pose p = rest_pose(m);
+    p.bones[0].rotation = {0, 1.5707964f, 0};  // a quarter turn about y
+    const auto w = pose_world_matrices(m, p, glm::mat4(1.0f));
+    // The arm's pivot (1 to the side of the root) turns to -z; points are relative to pivots.
+    const glm::vec4 arm = w[1] * glm::vec4(0, 0, 0, 1);
+    EXPECT_NEAR(arm.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(arm.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(arm.z, -1.0f, 1e-5f);
+}
+
+TEST(LegionArchive, SpeciesRecordsReadBothFormsAndRefuseGaps) {
+    const std::string row =
+        R"({"id":"a-b","name":"B","family":"fish","archetype":"swimmer","temper":"passive","alien":false,"height":1,)"
+        R"("half":0.3,"health":20,"walk":1,"run":3,"reach":1,"damage":0.1,"sight":9,"attacks":["attack"],"undead":false,)"
+        R"("swim":"aquatic","voice":"lg_fish","pitch":1,"drops":"fish","group":[1,2],"when":"day","weight":1,"zones":[],)"
+        R"("caves":[],"seas":["ocean"],"worlds":[],"hell":false)";
+    auto ok = decode_legion_archive(R"({"models":[],"species":[)" + row + R"(,"extra":[1]}]})");
+    ASSERT_TRUE(ok) << ok.error().chain();
+    EXPECT_EQ(ok->species[0].group, (std::array<uint8_t, 2>{1, 2}));
+    auto arr = decode_legion_archive(
+        R"({"models":[],"species":[["a","A","fish","swimmer","hostile",true,1,0.2,14,1,3,1,0.1,8,["attack"],false,)"
+        R"("aquatic","lg_x",1,"fish",[1,1],"night",2,[],[],["river"],[],false]]})");
+    ASSERT_TRUE(arr) << arr.error().chain();
+    EXPECT_TRUE(arr->species[0].alien);
+
+    std::string missing = row;
+    missing.replace(missing.find(R"("hell":false)"), 12, R"("other":1)");
+    auto m = decode_legion_archive(R"({"models":[],"species":[)" + missing + "}]}");
+    ASSERT_FALSE(m);
+    EXPECT_NE(m.error().chain().find("hell"), std::string::npos);
+    std::string big = row;
+    big.replace(big.find(R"("health":20)"), 11, R"("health":70000)");
+    EXPECT_FALSE(decode_legion_archive(R"({"models":[],"species":[)" + big + "}]}"));
+    std::string three = row;
+    three.replace(three.find(R"("group":[1,2])"), 13, R"("group":[1,2,3])");
+    EXPECT_FALSE(decode_legion_archive(R"({"models":[],"species":[)" + three + "}]}"));
+    EXPECT_FALSE(decode_legion_archive(R"({"models":[],"species":[["a","A"]]})"));
+}
+
+TEST(EmbeddedArchives, CreaturesMatchTheirSpeciesAndShapeGroup) {
+    const Archive& a = load_legion_archive();
+    ASSERT_EQ(a.models.size(), legion_creature_count);
+    ASSERT_EQ(a.species.size(), legion_creature_count);
+    uint32_t shapes = 0;
+    std::set<std::string> ids;
+    for (size_t i = 0; i < a.models.size(); ++i) {
+        const Model& m = a.models[i];
+        const Row& s = a.species[i];
+        ASSERT_EQ(m.id, s.id);
+        ASSERT_EQ(m.height, s.height);
+        ASSERT_TRUE(m.legion);
+        ASSERT_EQ(m.material, i);
+        ASSERT_EQ(m.first_shape, shapes) << m.id;
+        ASSERT_TRUE(ids.insert(m.id).second) << m.id;
+        for (const auto& b : m.bones)
+            shapes += b.shape ? 1 : 0;
+        for (const char* clip : {"idle", "walk", "attack", "hurt", "death"})
+            ASSERT_NE(find_clip(m, clip), nullptr) << m.id << " " << clip;
+        ASSERT_FALSE(s.attacks.empty());
+        ASSERT_EQ(s.attacks[0], "attack");
+        for (const auto& attack : s.attacks)
+            ASSERT_NE(find_clip(m, attack), nullptr) << m.id << " " << attack;
+        ASSERT_EQ(s.hell, std::find(s.zones.begin(), s.zones.end(), "hell") != s.zones.end());
+        ASSERT_TRUE(s.walk < s.run);
+        if (s.family == "fish") ASSERT_EQ(s.swim, "aquatic");
+    }
+    EXPECT_EQ(shapes, 21711u);
+    EXPECT_EQ(&legion_species(), &load_legion_archive().species);
+
+    uint32_t animated = 0;
+    for (const Model& m : animated_models()) {
+        ASSERT_EQ(m.first_shape, animated) << m.id;
+        for (const auto& b : m.bones)
+            animated += b.shape ? 1 : 0;
+    }
+    EXPECT_EQ(animated, 3211u);
+    // Names other code asks for.
+    for (const char* name : {"seagull", "ranger", "sea-crab"})
+        EXPECT_EQ(animated_model(name).id, name);
+    EXPECT_EQ(animated_model(a.models[7].id).id, a.models[7].id);  // found in the second archive
+    EXPECT_EQ(test::panic_message([] { animated_model("no-such"); }), "animated model no-such is not baked");
+}
+
+}  // namespace
+}  // namespace mf::models

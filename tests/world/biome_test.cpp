@@ -1,0 +1,249 @@
+#include "world/biomes/biome.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "world/biomes/ext_biomes.h"
+#include "world/core/terrain_hash.h"
+#include "world/gen/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+Biome plain(BiomeKind k) {
+    return {k, 0};
+}
+
+TEST(BiomeKinds, SlugsDebugTextsAndLookupBySlug) {
+    EXPECT_EQ(biome_slug(plain(BiomeKind::Peaks)), "snowy-peaks");
+    EXPECT_EQ(biome_slug(plain(BiomeKind::Valley)), "river-valley");
+    EXPECT_EQ(biome_slug(plain(BiomeKind::Autumn)), "autumn-forest");
+    EXPECT_EQ(biome_slug(plain(BiomeKind::Tropical)), "tropical-island");
+    EXPECT_EQ(biome_debug(plain(BiomeKind::Peaks)), "Peaks");
+    EXPECT_EQ(biome_debug(plain(BiomeKind::DuneSea)), "DuneSea");
+    EXPECT_EQ(biome_name_key(BiomeKind::Cherry), "menu.biome.cherry-grove");
+
+    // Ext(5) and Ext(77) read one record; their debug texts differ.
+    EXPECT_EQ(biome_slug(Biome::extended(5)), biome_slug(Biome::extended(77)));
+    EXPECT_EQ(biome_debug(Biome::extended(5)), "Ext(5)");
+    EXPECT_EQ(biome_debug(Biome::extended(77)), "Ext(77)");
+    EXPECT_EQ(biome_debug(Biome::extended(7), true), "Ext(\n    7,\n)");
+    EXPECT_NE(Biome::extended(5), Biome::extended(77));
+    EXPECT_EQ(biome_slug(Biome::extended(72)), "crystal-forest");
+
+    EXPECT_EQ(biome_by_slug("crystal-forest"), Biome::extended(0));
+    EXPECT_EQ(biome_by_slug("pine-barrens"), Biome::extended(71));
+    EXPECT_EQ(biome_by_slug("tundra"), plain(BiomeKind::Tundra));
+    for (const char* none : {"classic", "Tundra", "", "oasis", "crystal-fores"}) {
+        EXPECT_EQ(biome_by_slug(none), std::nullopt) << none;
+    }
+
+    std::set<std::string> slugs;
+    for (uint8_t k = 0; k < kPlainBiomeCount; ++k)
+        slugs.emplace(biome_slug(plain(static_cast<BiomeKind>(k))));
+    for (uint8_t n = 0; n < kExtBiomeCount; ++n)
+        slugs.emplace(biome_slug(Biome::extended(n)));
+    EXPECT_EQ(slugs.size(), 100u) << "every slug differs";
+}
+
+TEST(BiomeKinds, WorldEnumDebugTexts) {
+    EXPECT_EQ(world_kind_debug(3), "Planet(Dunmar)");
+    EXPECT_EQ(world_kind_debug(9), "Biomes");
+    EXPECT_EQ(dimension_debug(9), "Hell");
+    EXPECT_EQ(dimension_debug(8), "Overworld");
+    EXPECT_EQ(water_kind_debug(15), "Rose");
+    GeneratorOptions o;
+    o.single_biome = "lava-fields";
+    o.map_limit = 4096;
+    EXPECT_EQ(
+        generator_options_debug(o),
+        "GeneratorOptions { world_type: Default, single_biome: Some(\"lava-fields\"), hell: true, space: "
+        "true, "
+        "structures: true, caves: true, map_limit: Some(4096), hostile_creatures: true, day_cycle: true, "
+        "weather: true, difficulty: Normal, start_time: Default, ores: Normal, starter_kit: false, "
+        "cities: false }");
+}
+
+TEST(BiomeCatalogue, ExtendedRecordsAndProfiles) {
+    const ExtendedBiome& r0 = extended_biome(0);
+    EXPECT_EQ(r0.vegetation_biome, plain(BiomeKind::BirchGrove));
+    EXPECT_EQ(r0.shore_block, Block::Calcite);
+    EXPECT_EQ(r0.features.size(), 1u);
+    EXPECT_EQ(r0.ground_props.size(), 7u);
+    EXPECT_EQ(extended_biome(45).island_flag_a, 1);
+    EXPECT_EQ(extended_biome(70).features.size(), 0u);
+    EXPECT_EQ(extended_biome(4).features.size(), 2u);
+    EXPECT_EQ(ext_biome_soil_block(14), Block::Snow);
+    int flag_b = 0;
+    for (const ExtendedBiome& r : extended_biomes())
+        flag_b += r.island_flag_b;
+    EXPECT_EQ(flag_b, 11);
+
+    ASSERT_EQ(regional_profiles().size(), 20u);
+    ASSERT_EQ(extended_profiles().size(), 72u);
+    const RegionalProfile& p1 = extended_profiles()[1];
+    EXPECT_FLOAT_EQ(p1.w[0], 0.62f);
+    EXPECT_FLOAT_EQ(p1.w[1], 0.22f);
+    EXPECT_FLOAT_EQ(p1.w[11], 0.0f);
+    EXPECT_EQ(p1.biome, Biome::extended(1));
+    EXPECT_EQ(extended_profiles()[45].class_byte, 2);
+    EXPECT_FLOAT_EQ(extended_profiles()[0].w[2], 0.35f);
+    EXPECT_FLOAT_EQ(extended_profiles()[0].w[9], 0.55f);
+    EXPECT_EQ(regional_profiles()[3].biome, plain(BiomeKind::Steppe));
+    EXPECT_EQ(regional_profiles()[3].class_byte, 1);
+}
+
+TEST(BiomeCatalogue, ExtendedDocumentErrorsNameTheRecord) {
+    // A document with too few records, and one whose record names an unknown block.
+    EXPECT_FALSE(read_extended_biomes("[]").has_value());
+    const auto bad = read_extended_biomes(R"([{"mote_kind": 0, "ground_block": "Granit"}])");
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_NE(bad.error().message().find("record 0"), std::string::npos) << bad.error().message();
+    EXPECT_NE(bad.error().message().find("Granit"), std::string::npos) << bad.error().message();
+}
+
+// The strata rule, worked by hand for the plain tables.
+Block expected_layer(uint64_t seed, uint64_t salt, int32_t band, int32_t v,
+                     std::initializer_list<std::pair<Block, uint32_t>> layers) {
+    const int32_t b = v >= 0 ? v / band : -((-v + band - 1) / band);
+    uint32_t total = 0;
+    for (const auto& l : layers)
+        total += l.second;
+    uint64_t p = mix(seed ^ salt ^ (widen(b) * K1)) % total;
+    for (const auto& [block, weight] : layers) {
+        if (weight > p) return block;
+        p -= weight;
+    }
+    return Block::Air;
+}
+
+TEST(Strata, BandRules) {
+    const std::initializer_list<std::pair<Block, uint32_t>> kDefault = {{Block::Stone, 14},
+                                                                        {Block::Andesite, 3},
+                                                                        {Block::Tuff, 2},
+                                                                        {Block::Dripstone, 1},
+                                                                        {Block::Granite, 1}};
+    const std::initializer_list<std::pair<Block, uint32_t>> kDry = {
+        {Block::Sandstone, 6}, {Block::Stone, 3}, {Block::Calcite, 1}, {Block::RedSandstone, 1}};
+    const std::initializer_list<std::pair<Block, uint32_t>> kBadlands = {
+        {Block::Terracotta, 3},       {Block::OrangeTerracotta, 3}, {Block::PaleTerracotta, 2},
+        {Block::YellowTerracotta, 1}, {Block::RedSandstone, 2},     {Block::Calcite, 1}};
+    for (const uint64_t seed : {1ull, 77ull, 0xdeadbeefull, 123456789ull}) {
+        for (uint8_t k = 0; k <= kPlainBiomeCount; ++k) {
+            const Biome b{static_cast<BiomeKind>(k), static_cast<uint8_t>(k == kPlainBiomeCount ? 9 : 0)};
+            EXPECT_EQ(strata_block(seed, b, 0, -9), Block::Deepslate);
+            EXPECT_EQ(strata_block(seed, b, -10, 1), Block::Deepslate) << "the shift counts";
+        }
+        const Biome desert = plain(BiomeKind::Desert);
+        const Biome badlands = plain(BiomeKind::Badlands);
+        for (int32_t v = -8; v <= 40; ++v) {
+            const auto dry_or_default = v < -2 ? expected_layer(seed, 0x51a7, 3, v, kDefault)
+                                               : expected_layer(seed, 0xd35e, 2, v, kDry);
+            EXPECT_EQ(strata_block(seed, desert, 0, v), dry_or_default) << v;
+            EXPECT_EQ(strata_block(seed, desert, 5, v - 5), dry_or_default) << "y + shift decides";
+            const auto bad = v < 2 ? expected_layer(seed, 0xd35e, 2, v, kDry)
+                                   : expected_layer(seed, 0xba4d, 2, v, kBadlands);
+            EXPECT_EQ(strata_block(seed, badlands, 0, v), bad) << v;
+            EXPECT_EQ(strata_block(seed, plain(BiomeKind::Forest), 0, v),
+                      expected_layer(seed, 0x51a7, 3, v, kDefault));
+        }
+        // Ext(3) and Ext(75) share a strata list but not a salt.
+        int differ = 0;
+        for (int32_t v = -6; v < 200; v += 3) {
+            const Block a = strata_block(seed, Biome::extended(3), 0, v);
+            EXPECT_EQ(a, strata_block(seed, Biome::extended(3), 0, v + 1)) << "one band, one block";
+            EXPECT_EQ(a, strata_block(seed, Biome::extended(3), 0, v + 2)) << "one band, one block";
+            differ += a != strata_block(seed, Biome::extended(75), 0, v);
+        }
+        EXPECT_GT(differ, 0);
+    }
+}
+
+TEST(IslandSurface, Rules) {
+    struct Case {
+        Biome biome;
+        int32_t height;
+        float roll;
+        Block block;
+    };
+    const Case cases[] = {
+        {plain(BiomeKind::Oasis), 4, 0.99f, Block::Sand},
+        {plain(BiomeKind::Oasis), 5, 0.5f, Block::Grass},
+        {plain(BiomeKind::Tropical), 6, 0.1f, Block::Sand},
+        {plain(BiomeKind::Desert), 20, 0.5f, Block::Grass},
+        {plain(BiomeKind::Savanna), 20, 0.95f, Block::RedSand},
+        {plain(BiomeKind::Savanna), 20, 0.9f, Block::CoarseDirt},
+        {plain(BiomeKind::Jungle), 20, 0.15f, Block::Podzol},
+        {plain(BiomeKind::Mangrove), 4, 0.5f, Block::Mud},
+        {plain(BiomeKind::Mangrove), 5, 0.6f, Block::Moss},
+        {plain(BiomeKind::Volcanic), 20, 0.3f, Block::Tuff},
+        {plain(BiomeKind::SaltFlats), 20, 0.5f, Block::Salt},
+        {plain(BiomeKind::DuneSea), 20, std::nanf(""), Block::Sand},
+        // crystal-forest: shore at h ≤ 4 below 0.85; upper (0.86 Calcite, 0.8 Moss); lower (0.05
+        // GlowCrystal).
+        {Biome::extended(0), 4, 0.5f, Block::Calcite},
+        {Biome::extended(0), 4, 0.9f, Block::Calcite},
+        {Biome::extended(0), 20, 0.83f, Block::Moss},
+        {Biome::extended(0), 20, 0.01f, Block::GlowCrystal},
+        {Biome::extended(0), 20, 0.5f, Block::Grass},
+        {Biome::extended(72), 20, 0.01f, Block::GlowCrystal},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(island_surface_block(c.biome, c.height, c.roll), c.block)
+            << biome_debug(c.biome) << " " << c.height << " " << c.roll;
+    }
+}
+
+TEST(ReliefStyle, WeightedPickOverTheManifest) {
+    const std::vector<ReliefTileGroup> manifest = {
+        {"dunes", {10, 11}}, {"saltflat", {20, 21, 22}}, {"karst", {}}};
+    EXPECT_EQ(relief_tile_for_biome(plain(BiomeKind::Peaks), 0.5f, 0, manifest), std::nullopt);
+    EXPECT_EQ(relief_tile_for_biome(plain(BiomeKind::Valley), 0.5f, 0, manifest), std::nullopt);
+    EXPECT_EQ(relief_tile_for_biome(plain(BiomeKind::SaltFlats), 0.1f, 3, manifest), uint16_t{11});
+    EXPECT_EQ(relief_tile_for_biome(plain(BiomeKind::SaltFlats), 0.2f, 4, manifest), uint16_t{21});
+    EXPECT_EQ(relief_tile_for_biome(plain(BiomeKind::SaltFlats), 1.5f, 0, manifest), uint16_t{20})
+        << "last style";
+    EXPECT_EQ(relief_tile_for_biome(plain(BiomeKind::SaltFlats), -1.0f, 0, manifest), uint16_t{10})
+        << "first style";
+    // Mushroom's styles (hills, karst, valley) have no tiles here.
+    EXPECT_EQ(relief_tile_for_biome(plain(BiomeKind::Mushroom), 0.5f, 0, manifest), std::nullopt);
+}
+
+TEST(TreeSpecies, ListsResolveThroughTheModelIds) {
+    const SpeciesResolver resolve = [](std::string_view id) { return tree_model_index(id); };
+    const auto tropical = biome_tree_species(plain(BiomeKind::Tropical), false, resolve);
+    ASSERT_TRUE(tropical);
+    EXPECT_EQ(*tropical, (std::vector<std::pair<uint8_t, uint32_t>>{{12, 19}}));
+    const auto jungle = biome_tree_species(plain(BiomeKind::Jungle), false, resolve);
+    ASSERT_TRUE(jungle);
+    EXPECT_EQ(*jungle, (std::vector<std::pair<uint8_t, uint32_t>>{{14, 15}, {12, 5}, {17, 1}}));
+    EXPECT_EQ(biome_tree_species(plain(BiomeKind::Desert), false, resolve), nullptr);
+    const auto desert = biome_tree_species(plain(BiomeKind::Desert), true, resolve);
+    ASSERT_TRUE(desert);
+    EXPECT_EQ(*desert, (std::vector<std::pair<uint8_t, uint32_t>>{{12, 9}}));
+    EXPECT_EQ(biome_tree_species(plain(BiomeKind::Plains), true, resolve), nullptr);
+    EXPECT_EQ(
+        biome_tree_species(plain(BiomeKind::Savanna), false, [](std::string_view) { return std::nullopt; }),
+        nullptr)
+        << "nothing resolves: none";
+    // A cached list is the same list.
+    EXPECT_EQ(biome_tree_species(plain(BiomeKind::Tropical), false, resolve), tropical);
+    const auto crystal = biome_tree_species(Biome::extended(0), false, resolve);
+    ASSERT_TRUE(crystal);
+    EXPECT_EQ(*crystal, (std::vector<std::pair<uint8_t, uint32_t>>{{2, 8}, {3, 3}}));
+}
+
+TEST(TreeSpecies, ModelIds) {
+    EXPECT_EQ(tree_model_index("tree-birch"), uint8_t{2});
+    EXPECT_EQ(tree_model_index("tree-birch-pair"), uint8_t{3});
+    EXPECT_EQ(tree_model_index("tree-spruce-snow-young"), uint8_t{20});
+    EXPECT_EQ(tree_model_index("tree-krummholz"), uint8_t{21});
+    for (const char* none : {"tree-birch-", "Tree-fir", "", "tree-palm-date", "tree-larch"}) {
+        EXPECT_EQ(tree_model_index(none), std::nullopt) << none;
+    }
+}
+
+}  // namespace
+}  // namespace mf::world

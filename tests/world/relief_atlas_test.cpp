@@ -1,0 +1,193 @@
+#include "world/relief/relief_atlas.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mf::world {
+namespace {
+
+std::vector<std::byte> png_bytes(uint32_t width, uint32_t height, int depth, int colour) {
+    std::vector<std::byte> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<std::vector<std::byte>*>(png_get_io_ptr(p));
+            for (png_size_t i = 0; i < n; ++i)
+                o->push_back(static_cast<std::byte>(data[i]));
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, depth, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t channels = colour == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    std::vector<uint8_t> row(width * channels * (depth / 8));
+    for (uint32_t y = 0; y < height; ++y) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<uint8_t>(y * 16 + i);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string manifest(const std::vector<std::string>& archetypes, const std::string& extra = "") {
+    std::string s = R"({"tile": 4, "columns": 2, "texel_m": 2.0, "bits": 8)" + extra + R"(, "tiles": [)";
+    for (size_t i = 0; i < archetypes.size(); ++i) {
+        if (i) s += ", ";
+        s += R"({"id": ")" + archetypes[i] + "_0" + std::to_string(i) + R"(", "archetype": ")" +
+             archetypes[i] + "\"}";
+    }
+    return s + "]}";
+}
+
+TEST(ReliefManifest, ReadsStrictly) {
+    struct Case {
+        std::string text;
+        bool overworld_ok;
+        bool free_text_ok;
+    };
+    const Case cases[] = {
+        {manifest({"alpine", "volcanic"}), true, true},
+        {manifest({"alpine"}, R"(, "source": "ours")"), true, true},
+        // A repeated key and a missing one.
+        {manifest({"alpine"}, R"(, "tile": 4)"), false, false},
+        {R"({"tile": 4, "columns": 2, "tiles": []})", false, false},
+        {R"({"tile": 4, "columns": 2, "texel_m": 2.0, "tiles": [{"id": "a_00"}]})", false, false},
+        {R"({"tile": 4, "columns": 2, "texel_m": 2.0, "tiles": [{"id": "a", "id": "b", "archetype": "hills"}]})",
+         false, false},
+        {R"({"tile": -4, "columns": 2, "texel_m": 2.0, "tiles": []})", false, false},
+        // A Moon landform is no overworld archetype.
+        {manifest({"mare"}), false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_relief_manifest(c.text).has_value(), c.overworld_ok) << c.text;
+        EXPECT_EQ(read_relief_manifest_text(c.text).has_value(), c.free_text_ok) << c.text;
+    }
+    const auto mare = read_relief_manifest(manifest({"mare"}));
+    ASSERT_FALSE(mare);
+    const std::string message = mare.error().chain();
+    EXPECT_NE(message.find("mare"), std::string::npos) << message;
+    EXPECT_NE(message.find("lakebasin"), std::string::npos) << message;
+}
+
+TEST(ReliefAtlas, LoadsTilesAndGroups) {
+    const std::vector<std::byte> png = png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY);
+    const auto atlas = load_relief_atlas(manifest({"alpine", "alpine", "volcanic"}), png);
+    ASSERT_TRUE(atlas) << atlas.error().chain();
+    EXPECT_EQ(atlas->pixels.size(), 64u);
+    EXPECT_EQ(atlas->width, 8u);
+    EXPECT_EQ(atlas->tile_count, 3u);
+    EXPECT_EQ(atlas->tile_groups[0], (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(atlas->tile_groups[3], (std::vector<uint16_t>{2}));
+    EXPECT_TRUE(atlas->tile_groups[2].empty());
+    EXPECT_EQ(atlas->pixels[5 * 8 + 3], static_cast<uint8_t>(5 * 16 + 3));
+}
+
+TEST(ReliefAtlas, RefusesBrokenImages) {
+    const std::string three = manifest({"alpine", "alpine", "volcanic"});
+    std::vector<std::byte> truncated = png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY);
+    truncated.resize(truncated.size() - 30);
+    struct Case {
+        std::string name;
+        std::string manifest;
+        std::vector<std::byte> png;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"16-bit", three, png_bytes(8, 8, 16, PNG_COLOR_TYPE_GRAY), "relief atlas must be 8-bit grey"},
+        {"colour", three, png_bytes(8, 8, 8, PNG_COLOR_TYPE_RGB), "relief atlas must be 8-bit grey"},
+        {"short", three, png_bytes(8, 7, 8, PNG_COLOR_TYPE_GRAY), "relief atlas too small"},
+        {"narrow", three, png_bytes(7, 16, 8, PNG_COLOR_TYPE_GRAY), "relief atlas too small"},
+        {"no columns",
+         R"({"tile": 4, "columns": 0, "texel_m": 2.0, "tiles": [{"id": "a", "archetype": "hills"}]})",
+         png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY), "relief atlas too small"},
+        {"truncated", three, truncated, "relief atlas pixels"},
+        {"not a PNG", three, std::vector<std::byte>(40, std::byte{7}), "relief atlas"},
+        {"empty", three, {}, "relief atlas"},
+        {"bad manifest", manifest({"mare"}), png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY), "relief manifest"},
+    };
+    for (const Case& c : cases) {
+        const auto atlas = load_relief_atlas(c.manifest, c.png);
+        ASSERT_FALSE(atlas) << c.name;
+        EXPECT_EQ(atlas.error().chain().rfind(c.message, 0), 0u) << c.name << ": " << atlas.error().chain();
+    }
+}
+
+TEST(ReliefAtlas, DecodingKeepsToItsMemoryLimit) {
+    const std::vector<std::byte> png = png_bytes(64, 64, 8, PNG_COLOR_TYPE_GRAY);
+    EXPECT_TRUE(decode_relief_atlas(png, 4096, 4, 2, 3, kMoonTexts));
+    const auto over = decode_relief_atlas(png, 4095, 4, 2, 3, kMoonTexts);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().chain().rfind("moon relief atlas: ", 0), 0u) << over.error().chain();
+}
+
+TEST(ReliefAtlas, EmbeddedOverworldGroupsTheArchetypesInBlocks) {
+    const ReliefAtlas& atlas = relief_atlas();
+    EXPECT_EQ(atlas.tile_count, 668u);
+    EXPECT_EQ(atlas.width, 3072u);
+    EXPECT_EQ(atlas.pixels.size(), 99'090'432u);
+    std::vector<uint16_t> alpine(24);
+    for (uint16_t k = 0; k < 24; ++k)
+        alpine[k] = k;
+    EXPECT_EQ(atlas.tile_groups[0], alpine);
+    ASSERT_EQ(atlas.tile_groups[3].size(), 17u);
+    EXPECT_EQ(atlas.tile_groups[3].front(), 651);
+    EXPECT_EQ(atlas.tile_groups[3].back(), 667);
+    std::set<uint16_t> all;
+    for (const auto& group : atlas.tile_groups) {
+        EXPECT_FALSE(group.empty());
+        all.insert(group.begin(), group.end());
+    }
+    EXPECT_EQ(all.size(), 668u);
+    EXPECT_EQ(*all.rbegin(), 667);
+
+    EXPECT_EQ(relief_tile_label(0), "alpine alpine_00 (#0)");
+    EXPECT_EQ(relief_tile_label(667), "volcanic volcanic_16 (#667)");
+    EXPECT_EQ(relief_tile_label(668), "#668");
+    EXPECT_EQ(archetype_name(0), "alpine");
+    EXPECT_EQ(archetype_name(33), "lakebasin");
+}
+
+TEST(ReliefAtlas, EmbeddedMoonAndHellAtlasesLoad) {
+    struct Case {
+        EmbeddedRelief data;
+        ReliefLoadTexts texts;
+        size_t tiles;
+        uint64_t height;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {embedded_moon_relief(), kMoonTexts, 48, 2304, {"complexcrater", "highlands", "mare", "rille"}},
+        {embedded_hell_relief(),
+         kHellTexts,
+         80,
+         3840,
+         {"basalt", "chasm", "hellcliffs", "lavachannels", "spires"}},
+    };
+    for (const Case& c : cases) {
+        const auto manifest = read_relief_manifest_text(c.data.manifest);
+        ASSERT_TRUE(manifest) << manifest.error().chain();
+        ASSERT_EQ(manifest->tiles.size(), c.tiles);
+        std::set<std::string> names;
+        for (const auto& e : manifest->tiles)
+            names.insert(e.archetype);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(manifest->tiles.front().id, *c.names.begin() + "_00");
+        const auto image = decode_relief_atlas(c.data.atlas, kBodyAtlasLimit, manifest->tile,
+                                               manifest->columns, manifest->tiles.size(), c.texts);
+        ASSERT_TRUE(image) << image.error().chain();
+        EXPECT_EQ(image->width, 3072u);
+        EXPECT_EQ(image->height, c.height);
+    }
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,58 @@
+// gen_models: writes the model data the game embeds: eleven "MFO2" shape archives, the flora quad
+// table, the animated and creature model archives (JSON) and the "MFLT" creature tiles.
+//   gen_models <output folder>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "modelgen.h"
+
+namespace {
+
+bool write_file(const std::filesystem::path& path, const void* data, size_t size) {
+    const std::filesystem::path tmp = path.string() + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(static_cast<const char*>(data), std::streamsize(size));
+        if (!f) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_models <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+    const auto start = std::chrono::steady_clock::now();
+    const unsigned threads = std::min(2u, std::max(1u, std::thread::hardware_concurrency()));
+    const mf::modelgen::Outputs out = mf::modelgen::generate_all(threads);
+    bool ok = true;
+    size_t total = 0;
+    for (size_t a = 0; a < out.archives.size(); ++a) {
+        ok &= write_file(dir / ("archive_" + std::to_string(a + 1) + ".mfo2"), out.archives[a].data(),
+                         out.archives[a].size());
+        total += out.archives[a].size();
+    }
+    ok &= write_file(dir / "quad_table.bin", out.quad_table.data(), out.quad_table.size());
+    ok &= write_file(dir / "animated.json", out.animated_json.data(), out.animated_json.size());
+    ok &= write_file(dir / "legion.json", out.legion_json.data(), out.legion_json.size());
+    ok &= write_file(dir / "tiles.mflt", out.tiles.data(), out.tiles.size());
+    total += out.quad_table.size() + out.animated_json.size() + out.legion_json.size() + out.tiles.size();
+    if (!ok) {
+        std::fprintf(stderr, "gen_models: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("gen_models: %.1f MB of model data in %.1f s\n", double(total) / 1e6, seconds);
+    return 0;
+}

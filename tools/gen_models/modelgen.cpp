@@ -1,0 +1,1842 @@
+#include "modelgen.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "base/hash.h"
+#include "base/json.h"
+
+namespace mf::modelgen {
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+
+// ------------------------------------------------------------------------------------------
+// Randomness: a splitmix64 stream per purpose, so one change does not shift everything else.
+struct Rng {
+    uint64_t s;
+    explicit Rng(uint64_t seed) : s(seed) {}
+    uint64_t next() {
+        s += 0x9e3779b97f4a7c15ull;
+        return base::splitmix64(s);
+    }
+    float uniform() { return float(next() >> 40) / 16777216.0f; }
+    float range(float a, float b) { return a + (b - a) * uniform(); }
+    int below(int n) { return int(next() % uint64_t(n)); }
+};
+
+// ------------------------------------------------------------------------------------------
+// Meshes
+
+struct Vert {
+    glm::vec3 p{0.0f};
+    glm::vec3 n{0.0f, 1.0f, 0.0f};
+    glm::vec2 uv{0.0f};
+    glm::vec3 s{1.0f};
+};
+struct Mesh {
+    std::vector<Vert> v;
+    std::vector<uint32_t> i;
+};
+
+struct UvRect {
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+};
+
+glm::vec3 apply(const glm::mat4& m, const glm::vec3& p) {
+    return glm::vec3(m * glm::vec4(p, 1.0f));
+}
+
+// Rotation taking +y to `d`.
+glm::mat4 align_y(const glm::vec3& d) {
+    const glm::vec3 y{0.0f, 1.0f, 0.0f};
+    const glm::vec3 n = glm::normalize(d);
+    const float c = glm::dot(y, n);
+    if (c > 0.9999f) return glm::mat4(1.0f);
+    if (c < -0.9999f) return glm::rotate(glm::mat4(1.0f), pi, {1.0f, 0.0f, 0.0f});
+    return glm::rotate(glm::mat4(1.0f), std::acos(c), glm::normalize(glm::cross(y, n)));
+}
+
+// Smooth normals over the triangles added since `first_vertex`.
+void smooth_normals(Mesh& m, size_t first_vertex, size_t first_index) {
+    for (size_t k = first_vertex; k < m.v.size(); ++k)
+        m.v[k].n = glm::vec3(0.0f);
+    for (size_t k = first_index; k + 2 < m.i.size(); k += 3) {
+        Vert& a = m.v[m.i[k]];
+        Vert& b = m.v[m.i[k + 1]];
+        Vert& c = m.v[m.i[k + 2]];
+        const glm::vec3 f = glm::cross(b.p - a.p, c.p - a.p);
+        a.n += f;
+        b.n += f;
+        c.n += f;
+    }
+    for (size_t k = first_vertex; k < m.v.size(); ++k) {
+        const float l = glm::length(m.v[k].n);
+        m.v[k].n = l > 1e-12f ? m.v[k].n / l : glm::vec3(0.0f, 1.0f, 0.0f);
+    }
+}
+
+// A surface of revolution about +y: profile points (radius, height) from bottom to top, then
+// transformed. Triangles wind counter-clockwise seen from outside.
+void lathe(Mesh& m, const std::vector<glm::vec2>& profile, int seg, const glm::mat4& xf,
+           const glm::vec3& shade, UvRect uv = {}, float wobble = 0.0f, Rng* rng = nullptr) {
+    const size_t fv = m.v.size(), fi = m.i.size();
+    const int rings = int(profile.size());
+    std::vector<float> jitter(size_t(seg) * size_t(rings), 0.0f);
+    if (rng && wobble > 0.0f)
+        for (auto& j : jitter)
+            j = rng->range(-wobble, wobble);
+    for (int r = 0; r < rings; ++r) {
+        for (int s = 0; s <= seg; ++s) {
+            const float a = 2.0f * pi * float(s) / float(seg);
+            const float rad =
+                profile[size_t(r)].x * (1.0f + jitter[size_t(r) * size_t(seg) + size_t(s % seg)]);
+            Vert v;
+            v.p = apply(xf, {rad * std::cos(a), profile[size_t(r)].y, rad * std::sin(a)});
+            v.uv = {uv.u0 + (uv.u1 - uv.u0) * float(s) / float(seg),
+                    uv.v1 - (uv.v1 - uv.v0) * float(r) / float(std::max(rings - 1, 1))};
+            v.s = shade;
+            m.v.push_back(v);
+        }
+    }
+    for (int r = 0; r + 1 < rings; ++r) {
+        for (int s = 0; s < seg; ++s) {
+            const uint32_t a = uint32_t(fv + size_t(r) * size_t(seg + 1) + size_t(s));
+            const uint32_t b = a + 1;
+            const uint32_t c = a + uint32_t(seg + 1);
+            const uint32_t d = c + 1;
+            m.i.insert(m.i.end(), {a, c, b, b, c, d});
+        }
+    }
+    smooth_normals(m, fv, fi);
+}
+
+void ellipsoid(Mesh& m, const glm::vec3& c, const glm::vec3& r, int seg, int rings, const glm::vec3& shade,
+               UvRect uv = {}, float wobble = 0.0f, Rng* rng = nullptr) {
+    std::vector<glm::vec2> prof;
+    for (int k = 0; k <= rings; ++k) {
+        const float t = pi * float(k) / float(rings);
+        prof.push_back({std::sin(t), -std::cos(t)});
+    }
+    lathe(m, prof, seg, glm::scale(glm::translate(glm::mat4(1.0f), c), r), shade, uv, wobble, rng);
+}
+
+// A tapered limb from a to b with rounded ends.
+void limb(Mesh& m, const glm::vec3& a, const glm::vec3& b, float ra, float rb, int seg,
+          const glm::vec3& shade, UvRect uv = {}) {
+    const float len = glm::length(b - a);
+    std::vector<glm::vec2> prof = {
+        {0.0f, -ra * 0.4f}, {ra * 0.8f, -ra * 0.15f},      {ra, len * 0.1f},
+        {rb, len * 0.9f},   {rb * 0.8f, len + rb * 0.15f}, {0.0f, len + rb * 0.4f}};
+    lathe(m, prof, seg, glm::translate(glm::mat4(1.0f), a) * align_y(b - a), shade, uv);
+}
+
+void cone(Mesh& m, const glm::vec3& a, const glm::vec3& b, float r, int seg, const glm::vec3& shade,
+          UvRect uv = {}) {
+    const float len = glm::length(b - a);
+    lathe(m, {{0.0f, 0.0f}, {r, 0.0f}, {r * 0.5f, len * 0.5f}, {0.0f, len}}, seg,
+          glm::translate(glm::mat4(1.0f), a) * align_y(b - a), shade, uv);
+}
+
+void box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, const glm::vec3& shade) {
+    static const int faces[6][4][3] = {
+        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}},
+        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},
+        {{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
+    static const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        const uint32_t b = uint32_t(m.v.size());
+        for (int k = 0; k < 4; ++k) {
+            Vert v;
+            for (int a = 0; a < 3; ++a)
+                v.p[a] = faces[f][k][a] ? hi[a] : lo[a];
+            v.n = {normals[f][0], normals[f][1], normals[f][2]};
+            v.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
+            v.s = shade;
+            m.v.push_back(v);
+        }
+        m.i.insert(m.i.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+}
+
+// A flat two-sided quad.
+void card(Mesh& m, const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3,
+          const glm::vec3& shade) {
+    const glm::vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+    for (int side = 0; side < 2; ++side) {
+        const uint32_t b = uint32_t(m.v.size());
+        const glm::vec3 ps[4] = {p0, p1, p2, p3};
+        for (int k = 0; k < 4; ++k) {
+            Vert v;
+            v.p = ps[k];
+            v.n = side ? -n : n;
+            v.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
+            v.s = shade;
+            m.v.push_back(v);
+        }
+        if (side == 0)
+            m.i.insert(m.i.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        else
+            m.i.insert(m.i.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+    }
+}
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        out.push_back(uint8_t(v >> (8 * k)));
+}
+void put_f32(std::vector<uint8_t>& out, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put_u32(out, v);
+}
+
+std::vector<uint8_t> write_archive(const std::vector<Mesh>& shapes) {
+    std::vector<uint8_t> out = {'M', 'F', 'O', '2'};
+    put_u32(out, uint32_t(shapes.size()));
+    for (const Mesh& m : shapes) {
+        put_u32(out, uint32_t(m.v.size()));
+        put_u32(out, uint32_t(m.i.size()));
+        for (const Vert& v : m.v) {
+            for (float f : {v.p.x, v.p.y, v.p.z, v.n.x, v.n.y, v.n.z, v.uv.x, v.uv.y, v.s.x, v.s.y, v.s.z})
+                put_f32(out, f);
+        }
+        for (uint32_t i : m.i)
+            put_u32(out, i);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------------------------------
+// Palettes
+
+glm::vec3 hsv(float h, float s, float v) {
+    h = h - std::floor(h);
+    const float c = v * s;
+    const float x = c * (1.0f - std::abs(std::fmod(h * 6.0f, 2.0f) - 1.0f));
+    glm::vec3 rgb;
+    switch (int(h * 6.0f) % 6) {
+        case 0:
+            rgb = {c, x, 0};
+            break;
+        case 1:
+            rgb = {x, c, 0};
+            break;
+        case 2:
+            rgb = {0, c, x};
+            break;
+        case 3:
+            rgb = {0, x, c};
+            break;
+        case 4:
+            rgb = {x, 0, c};
+            break;
+        default:
+            rgb = {c, 0, x};
+            break;
+    }
+    return rgb + glm::vec3(v - c);
+}
+
+// ------------------------------------------------------------------------------------------
+// Props
+
+glm::vec3 grey(float g) {
+    return {g, g, g};
+}
+
+Mesh rock(Rng& r, float size) {
+    Mesh m;
+    const glm::vec3 radii{size * r.range(0.8f, 1.3f), size * r.range(0.5f, 0.8f), size * r.range(0.8f, 1.2f)};
+    const float g = r.range(0.38f, 0.6f);
+    ellipsoid(m, {0.0f, radii.y * 0.7f, 0.0f}, radii, 7, 5, {g, g * 0.97f, g * 0.92f}, {}, 0.18f, &r);
+    return m;
+}
+
+Mesh mushroom(Rng& r, float size, const glm::vec3& cap) {
+    Mesh m;
+    const float stem_h = size * r.range(0.6f, 1.0f);
+    const float stem_r = size * r.range(0.08f, 0.14f);
+    lathe(m,
+          {{0.0f, 0.0f},
+           {stem_r * 1.2f, 0.0f},
+           {stem_r, stem_h * 0.5f},
+           {stem_r * 0.9f, stem_h},
+           {0.0f, stem_h}},
+          8, glm::mat4(1.0f), {0.92f, 0.88f, 0.78f});
+    const float cr = size * r.range(0.35f, 0.55f);
+    lathe(m,
+          {{0.0f, stem_h * 0.92f},
+           {cr * 0.6f, stem_h * 0.9f},
+           {cr, stem_h * 0.95f},
+           {cr * 0.95f, stem_h + cr * 0.25f},
+           {cr * 0.6f, stem_h + cr * 0.55f},
+           {0.0f, stem_h + cr * 0.65f}},
+          10, glm::mat4(1.0f), cap);
+    return m;
+}
+
+Mesh crystal(Rng& r, float size) {
+    Mesh m;
+    const glm::vec3 c = hsv(r.range(0.45f, 0.85f), 0.5f, 0.95f);
+    const int n = 1 + r.below(4);
+    for (int k = 0; k < n; ++k) {
+        const float a = r.range(0.0f, 2.0f * pi);
+        const glm::vec3 base{std::cos(a) * size * 0.2f * float(k), 0.0f,
+                             std::sin(a) * size * 0.2f * float(k)};
+        const glm::vec3 tip =
+            base + glm::vec3(r.range(-0.3f, 0.3f), 1.0f, r.range(-0.3f, 0.3f)) * size * r.range(0.6f, 1.2f);
+        const float rad = size * r.range(0.1f, 0.2f);
+        lathe(m,
+              {{0.0f, 0.0f},
+               {rad, 0.0f},
+               {rad, glm::length(tip - base) * 0.75f},
+               {0.0f, glm::length(tip - base)}},
+              6, glm::translate(glm::mat4(1.0f), base) * align_y(tip - base), c);
+    }
+    return m;
+}
+
+Mesh stalagmite(Rng& r, float size) {
+    Mesh m;
+    const float h = size * r.range(1.0f, 2.5f);
+    lathe(m,
+          {{0.0f, 0.0f}, {size * 0.4f, 0.0f}, {size * 0.25f, h * 0.4f}, {size * 0.1f, h * 0.8f}, {0.0f, h}},
+          7, glm::mat4(1.0f), grey(r.range(0.45f, 0.6f)), {}, 0.12f, &r);
+    return m;
+}
+
+Mesh barrel(Rng& r) {
+    Mesh m;
+    const float h = r.range(0.8f, 1.0f), w = r.range(0.3f, 0.4f);
+    lathe(m, {{0.0f, 0.0f}, {w * 0.85f, 0.0f}, {w, h * 0.5f}, {w * 0.85f, h}, {0.0f, h}}, 12, glm::mat4(1.0f),
+          {0.55f, 0.36f, 0.2f});
+    return m;
+}
+
+Mesh pot(Rng& r) {
+    Mesh m;
+    const float h = r.range(0.4f, 0.8f), w = r.range(0.2f, 0.35f);
+    lathe(
+        m,
+        {{0.0f, 0.0f}, {w * 0.6f, 0.0f}, {w, h * 0.4f}, {w * 0.5f, h * 0.85f}, {w * 0.6f, h}, {w * 0.45f, h}},
+        12, glm::mat4(1.0f), {0.7f, 0.42f, 0.3f});
+    return m;
+}
+
+Mesh crate(Rng& r) {
+    Mesh m;
+    const float s = r.range(0.35f, 0.5f);
+    box(m, {-s, 0.0f, -s}, {s, 2.0f * s, s}, {0.62f, 0.46f, 0.28f});
+    return m;
+}
+
+Mesh coral(Rng& r, float size) {
+    Mesh m;
+    const glm::vec3 c = hsv(r.range(-0.1f, 0.12f), 0.6f, 0.9f);
+    std::function<void(glm::vec3, glm::vec3, float, int)> branch = [&](glm::vec3 a, glm::vec3 dir, float len,
+                                                                       int depth) {
+        const glm::vec3 b = a + glm::normalize(dir) * len;
+        limb(m, a, b, len * 0.12f, len * 0.08f, 5, c);
+        if (depth == 0) return;
+        for (int k = 0; k < 2; ++k) {
+            const glm::vec3 d = dir + glm::vec3(r.range(-0.8f, 0.8f), 0.3f, r.range(-0.8f, 0.8f));
+            branch(b, d, len * 0.7f, depth - 1);
+        }
+    };
+    branch({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, size * 0.5f, 2);
+    return m;
+}
+
+Mesh kelp(Rng& r, float size) {
+    Mesh m;
+    const glm::vec3 c{0.25f, 0.45f, 0.18f};
+    const int blades = 2 + r.below(3);
+    for (int k = 0; k < blades; ++k) {
+        const float a = r.range(0.0f, pi);
+        const glm::vec3 side{std::cos(a) * 0.12f, 0.0f, std::sin(a) * 0.12f};
+        const float h = size * r.range(1.5f, 3.0f);
+        const glm::vec3 lean{r.range(-0.3f, 0.3f), 0.0f, r.range(-0.3f, 0.3f)};
+        card(m, -side, side, side + glm::vec3(0, h, 0) + lean, -side + glm::vec3(0, h, 0) + lean, c);
+    }
+    return m;
+}
+
+Mesh shell(Rng& r) {
+    Mesh m;
+    const float s = r.range(0.15f, 0.3f);
+    ellipsoid(m, {0.0f, s * 0.3f, 0.0f}, {s, s * 0.45f, s * 0.8f}, 10, 4,
+              hsv(r.range(0.0f, 0.12f), 0.3f, 0.95f));
+    return m;
+}
+
+Mesh blaster(Rng& r) {
+    Mesh m;
+    const glm::vec3 body = hsv(r.range(0.5f, 0.7f), 0.3f, 0.5f);
+    const glm::vec3 glow = hsv(r.range(0.0f, 1.0f), 0.8f, 1.0f);
+    const float len = r.range(0.5f, 1.1f);
+    box(m, {-0.06f, -0.05f, -len * 0.4f}, {0.06f, 0.07f, len * 0.3f}, body);
+    box(m, {-0.04f, -0.25f, len * 0.1f}, {0.04f, -0.05f, len * 0.22f}, body * 0.7f);
+    limb(m, {0.0f, 0.02f, -len * 0.4f}, {0.0f, 0.02f, -len * 0.75f}, 0.035f, 0.03f, 8, glow);
+    return m;
+}
+
+Mesh wheat(int stage) {
+    Mesh m;
+    const float h = stage == 0 ? 0.3f : stage == 1 ? 0.75f : 0.95f;
+    const glm::vec3 stalk = stage == 2 ? glm::vec3(0.85f, 0.72f, 0.3f) : glm::vec3(0.35f, 0.65f, 0.2f);
+    for (int k = 0; k < 5; ++k) {
+        const float a = float(k) * 2.0f * pi / 5.0f;
+        const glm::vec3 p{std::cos(a) * 0.22f, 0.0f, std::sin(a) * 0.22f};
+        const glm::vec3 top = p + glm::vec3(std::cos(a) * 0.05f, h, std::sin(a) * 0.05f);
+        limb(m, p, top, 0.015f, 0.01f, 4, stalk);
+        if (stage > 0) ellipsoid(m, top + glm::vec3(0, 0.06f, 0), {0.03f, 0.09f, 0.03f}, 5, 3, stalk * 1.1f);
+    }
+    return m;
+}
+
+Mesh distant_gull() {
+    Mesh m;
+    const glm::vec3 white{0.95f, 0.95f, 0.93f};
+    ellipsoid(m, {0.0f, 0.0f, 0.0f}, {0.08f, 0.08f, 0.25f}, 6, 4, white);
+    card(m, {0.0f, 0.0f, -0.08f}, {0.0f, 0.0f, 0.08f}, {-0.55f, 0.12f, 0.1f}, {-0.55f, 0.12f, -0.02f}, white);
+    card(m, {0.0f, 0.0f, 0.08f}, {0.0f, 0.0f, -0.08f}, {0.55f, 0.12f, -0.02f}, {0.55f, 0.12f, 0.1f}, white);
+    return m;
+}
+
+Mesh lantern() {
+    Mesh m;
+    box(m, {-0.15f, 0.0f, -0.15f}, {0.15f, 0.05f, 0.15f}, {0.2f, 0.2f, 0.22f});
+    box(m, {-0.12f, 0.05f, -0.12f}, {0.12f, 0.4f, 0.12f}, {1.0f, 0.85f, 0.5f});
+    lathe(m, {{0.17f, 0.4f}, {0.0f, 0.55f}}, 4, glm::mat4(1.0f), {0.2f, 0.2f, 0.22f});
+    return m;
+}
+
+Mesh fish_small(Rng& r) {
+    Mesh m;
+    const glm::vec3 c = hsv(r.range(0.0f, 1.0f), 0.6f, 0.85f);
+    const float l = r.range(0.15f, 0.35f);
+    ellipsoid(m, {0, 0, 0}, {l * 0.2f, l * 0.35f, l * 0.5f}, 8, 5, c);
+    card(m, {0, 0, l * 0.4f}, {0, l * 0.3f, l * 0.8f}, {0, -l * 0.3f, l * 0.8f}, {0, 0, l * 0.4f}, c * 0.8f);
+    return m;
+}
+
+Mesh starfish(Rng& r) {
+    Mesh m;
+    const glm::vec3 c = hsv(r.range(0.0f, 0.1f), 0.7f, 0.9f);
+    for (int k = 0; k < 5; ++k) {
+        const float a = float(k) * 2.0f * pi / 5.0f;
+        limb(m, {0, 0.03f, 0}, {std::cos(a) * 0.25f, 0.03f, std::sin(a) * 0.25f}, 0.05f, 0.015f, 5, c);
+    }
+    return m;
+}
+
+Mesh misc_prop(int k, Rng& r) {
+    switch (k % 8) {
+        case 0:
+            return rock(r, r.range(0.3f, 1.2f));
+        case 1:
+            return barrel(r);
+        case 2:
+            return crate(r);
+        case 3:
+            return pot(r);
+        case 4:
+            return mushroom(r, r.range(0.3f, 0.8f), hsv(r.range(0.0f, 0.1f), 0.8f, 0.85f));
+        case 5:
+            return crystal(r, r.range(0.3f, 0.8f));
+        case 6:
+            return lantern();
+        default:
+            return stalagmite(r, r.range(0.3f, 0.6f));
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Flora quad table
+
+struct Quad {
+    glm::vec3 n;
+    glm::vec3 c[4];
+    glm::vec2 uv[4];
+};
+
+void quad_pair(std::vector<Quad>& q, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
+               const glm::vec3& d) {
+    const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+    q.push_back({n, {a, b, c, d}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}});
+}
+
+std::vector<Quad> flora_entry(int e) {
+    Rng r(0xF10A0000ull + uint64_t(e));
+    std::vector<Quad> q;
+    const int kind = e % 6;
+    const float size = r.range(0.4f, 1.4f);
+    auto blade = [&](float a, float h, float w, float lean) {
+        const glm::vec3 s{std::cos(a) * w, 0, std::sin(a) * w};
+        const glm::vec3 l{std::cos(a + pi / 2) * lean, 0, std::sin(a + pi / 2) * lean};
+        quad_pair(q, -s, s, s * 0.3f + glm::vec3(0, h, 0) + l, -s * 0.3f + glm::vec3(0, h, 0) + l);
+    };
+    switch (kind) {
+        case 0: {  // grass tuft
+            const int n = 6 + r.below(20);
+            for (int k = 0; k < n; ++k)
+                blade(r.range(0.0f, pi), size * r.range(0.4f, 1.0f), 0.06f, r.range(-0.3f, 0.3f));
+            break;
+        }
+        case 1: {  // flower: crossed stem cards and a ring of petals
+            for (int k = 0; k < 4; ++k)
+                blade(float(k) * pi / 4, size, 0.03f, 0.0f);
+            const int petals = 5 + r.below(6);
+            for (int k = 0; k < petals; ++k) {
+                const float a = float(k) * 2 * pi / float(petals);
+                const glm::vec3 c{0, size, 0};
+                const glm::vec3 d{std::cos(a), 0.15f, std::sin(a)};
+                const glm::vec3 s{-std::sin(a), 0, std::cos(a)};
+                quad_pair(q, c - s * 0.04f, c + s * 0.04f, c + d * 0.2f * size + s * 0.07f,
+                          c + d * 0.2f * size - s * 0.07f);
+            }
+            break;
+        }
+        case 2: {  // fern: arching fronds of small leaflets
+            const int fronds = 3 + r.below(4);
+            for (int f = 0; f < fronds; ++f) {
+                const float a = float(f) * 2 * pi / float(fronds) + r.range(0.0f, 0.5f);
+                const glm::vec3 dir{std::cos(a), 0, std::sin(a)};
+                const glm::vec3 side{-dir.z, 0, dir.x};
+                const int seg = 4 + r.below(6);
+                for (int k = 0; k < seg; ++k) {
+                    const float t0 = float(k) / float(seg), t1 = float(k + 1) / float(seg);
+                    auto at = [&](float t) {
+                        return dir * t * size + glm::vec3(0, std::sin(t * 2.2f) * size * 0.6f, 0);
+                    };
+                    const float w = 0.12f * size * (1 - t0);
+                    quad_pair(q, at(t0) - side * w, at(t0) + side * w, at(t1) + side * w * 0.7f,
+                              at(t1) - side * w * 0.7f);
+                }
+            }
+            break;
+        }
+        case 3: {  // mushroom: a stem box and a cap of tilted quads
+            const float h = size * 0.5f, rs = 0.05f * size, rc = 0.25f * size;
+            for (int k = 0; k < 4; ++k) {
+                const float a0 = float(k) * pi / 2, a1 = a0 + pi / 2;
+                const glm::vec3 p0{std::cos(a0) * rs, 0, std::sin(a0) * rs},
+                    p1{std::cos(a1) * rs, 0, std::sin(a1) * rs};
+                quad_pair(q, p1, p0, p0 + glm::vec3(0, h, 0), p1 + glm::vec3(0, h, 0));
+            }
+            const int n = 8;
+            for (int k = 0; k < n; ++k) {
+                const float a0 = float(k) * 2 * pi / n, a1 = float(k + 1) * 2 * pi / n;
+                auto rim = [&](float a, float rr, float y) {
+                    return glm::vec3(std::cos(a) * rr, y, std::sin(a) * rr);
+                };
+                quad_pair(q, rim(a1, rc, h), rim(a0, rc, h), rim(a0, rc * 0.5f, h + rc * 0.5f),
+                          rim(a1, rc * 0.5f, h + rc * 0.5f));
+                quad_pair(q, rim(a1, rc * 0.5f, h + rc * 0.5f), rim(a0, rc * 0.5f, h + rc * 0.5f),
+                          rim(a0, 0.0f, h + rc * 0.6f), rim(a1, 0.0f, h + rc * 0.6f));
+            }
+            break;
+        }
+        case 4: {  // bush: many leaf cards in a ball
+            const int n = 40 + r.below(e % 50 == 4 ? 470 : 160);
+            for (int k = 0; k < n; ++k) {
+                glm::vec3 c{r.range(-1, 1), r.range(0, 1), r.range(-1, 1)};
+                c *= size * 0.6f;
+                c.y += size * 0.3f;
+                const glm::vec3 u{r.range(-1, 1), r.range(-0.3f, 0.3f), r.range(-1, 1)};
+                const glm::vec3 v = glm::normalize(glm::cross(u, glm::vec3(0, 1, 0)) + glm::vec3(0, 0.5f, 0));
+                const glm::vec3 uu = glm::normalize(u) * 0.12f, vv = v * 0.12f;
+                quad_pair(q, c - uu - vv, c + uu - vv, c + uu + vv, c - uu + vv);
+            }
+            break;
+        }
+        default: {  // reeds
+            const int n = 6 + r.below(14);
+            for (int k = 0; k < n; ++k) {
+                const glm::vec3 base{r.range(-0.3f, 0.3f), 0, r.range(-0.3f, 0.3f)};
+                const float a = r.range(0.0f, pi), h = size * r.range(1.0f, 2.0f);
+                const glm::vec3 s{std::cos(a) * 0.02f, 0, std::sin(a) * 0.02f};
+                quad_pair(q, base - s, base + s, base + s + glm::vec3(0, h, 0),
+                          base - s + glm::vec3(0, h, 0));
+            }
+        }
+    }
+    while (q.size() < 6)
+        blade(r.range(0.0f, pi), size * 0.5f, 0.05f, 0.0f);
+    if (q.size() > 520) q.resize(520);
+    return q;
+}
+
+std::vector<uint8_t> write_quad_table() {
+    std::vector<uint8_t> out;
+    auto i16 = [](float v) { return int16_t(std::clamp(std::lround(v * 2048.0f), -32768L, 32767L)); };
+    auto u16 = [](float v) { return uint16_t(std::clamp(std::lround(v * 65535.0f), 0L, 65535L)); };
+    for (int e = 0; e < quad_table_entries; ++e) {
+        const auto q = flora_entry(e);
+        put_u32(out, uint32_t(q.size()));
+        for (const Quad& x : q) {
+            for (int a = 0; a < 3; ++a)
+                out.push_back(uint8_t(int8_t(std::clamp(std::lround(x.n[a] * 127.0f), -127L, 127L))));
+            out.push_back(0);
+            for (int k = 0; k < 4; ++k)
+                for (int a = 0; a < 3; ++a) {
+                    const int16_t v = i16(x.c[k][a]);
+                    out.push_back(uint8_t(uint16_t(v)));
+                    out.push_back(uint8_t(uint16_t(v) >> 8));
+                }
+            for (int k = 0; k < 4; ++k)
+                for (int a = 0; a < 2; ++a) {
+                    const uint16_t v = u16(x.uv[k][a]);
+                    out.push_back(uint8_t(v));
+                    out.push_back(uint8_t(v >> 8));
+                }
+        }
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------------------------------
+// Rigs and clips
+
+struct GBone {
+    std::string name;
+    int parent = -1;
+    glm::vec3 pivot{0.0f};
+    std::optional<Mesh> mesh;  // relative to the pivot
+};
+struct GKey {
+    float t;
+    glm::vec3 v;
+};
+struct GChannel {
+    uint32_t bone;
+    int kind;  // 0 rotation, 1 position, 2 scale
+    std::vector<GKey> keys;
+};
+struct GEvent {
+    float t;
+    std::string effect, bone;
+};
+struct GClip {
+    std::string name;
+    float length = 1.0f;
+    int mode = 0;
+    std::vector<GChannel> channels;
+    std::vector<GEvent> events;
+};
+struct GModel {
+    std::string id;
+    uint32_t material = 0;
+    uint32_t first_shape = 0;
+    bool legion = false;
+    float height = 1.0f;
+    std::vector<GBone> bones;
+    std::vector<GClip> clips;
+    int shaped() const {
+        int n = 0;
+        for (const auto& b : bones)
+            n += b.mesh ? 1 : 0;
+        return n;
+    }
+};
+
+int add_bone(GModel& m, std::string name, int parent, glm::vec3 pivot,
+             std::optional<Mesh> mesh = std::nullopt) {
+    m.bones.push_back({std::move(name), parent, pivot, std::move(mesh)});
+    return int(m.bones.size()) - 1;
+}
+
+// A cosine wave base + amp·cos(2π(t/L − phase)) as keys at the start, crest, trough and end,
+// eased between (an eased half cycle is close to a cosine).
+void wave(GClip& c, int bone, int kind, glm::vec3 amp, float phase, glm::vec3 base = glm::vec3(0.0f)) {
+    if (bone < 0) return;
+    const float L = c.length;
+    auto value = [&](float t) { return base + amp * std::cos(2.0f * pi * (t / L - phase)); };
+    std::set<float> times = {0.0f, L};
+    const float crest = (phase - std::floor(phase)) * L;
+    const float trough = std::fmod(crest + L * 0.5f, L);
+    times.insert(crest);
+    times.insert(trough);
+    GChannel ch{uint32_t(bone), kind, {}};
+    float last = -1.0f;
+    for (float t : times) {
+        if (t - last < L * 0.02f && last >= 0.0f) continue;
+        ch.keys.push_back({t, value(t)});
+        last = t;
+    }
+    c.channels.push_back(std::move(ch));
+}
+
+void keys(GClip& c, int bone, int kind, std::vector<GKey> k) {
+    if (bone < 0) return;
+    c.channels.push_back({uint32_t(bone), kind, std::move(k)});
+}
+
+struct Roles {
+    int root = 0, body = -1, head = -1, neck = -1;
+    std::vector<std::pair<int, float>> legs_upper, legs_lower;  // bone, phase
+    std::vector<int> arms, forearms;                            // arms: left, right
+    std::vector<int> wings, wing_tips;                          // left, right
+    std::vector<int> tail;                                      // chain from the body backwards
+    std::vector<int> fins;
+    bool swims = false, flies = false, floats = false, squashes = false;
+};
+
+void make_clips(GModel& m, const Roles& r, const std::vector<std::string>& extra_attacks, float h) {
+    const float s = std::max(h, 0.3f);
+    {  // idle: breathing, a glance about
+        GClip c{"idle", 2.0f, 0};
+        wave(c, r.body, 2, {0.03f, 0.03f, 0.03f}, 0.0f, glm::vec3(1.0f));
+        wave(c, r.head, 0, {0.05f, 0.2f, 0.0f}, 0.25f);
+        if (r.floats || r.flies) wave(c, r.root, 1, {0, 0.05f * s, 0}, 0.0f);
+        for (size_t k = 0; k < r.tail.size(); ++k)
+            wave(c, r.tail[k], 0, {0, 0.12f, 0}, 0.1f * float(k));
+        for (size_t k = 0; k < r.wings.size(); ++k)
+            wave(c, r.wings[k], 0, {0, 0, 0.08f * (k ? -1.0f : 1.0f)}, 0.0f,
+                 {0, 0, 0.9f * (k ? -1.0f : 1.0f)});
+        m.clips.push_back(std::move(c));
+    }
+    {  // walk: legs in their phases, or a body wave for swimmers and crawlers
+        GClip c{"walk", r.swims ? 1.2f : 1.0f, 0};
+        for (auto [b, ph] : r.legs_upper)
+            wave(c, b, 0, {0.5f, 0, 0}, ph);
+        for (auto [b, ph] : r.legs_lower)
+            wave(c, b, 0, {0.35f, 0, 0}, ph + 0.25f, {0.3f, 0, 0});
+        for (size_t k = 0; k < r.arms.size(); ++k)
+            wave(c, r.arms[k], 0, {0.4f, 0, 0}, k ? 0.0f : 0.5f);
+        wave(c, r.body, 1, {0, 0.03f * s, 0}, 0.0f);
+        if (r.legs_upper.empty() && r.wings.empty()) wave(c, r.body, 0, {0, 0.18f, 0}, 0.0f);
+        for (size_t k = 0; k < r.tail.size(); ++k)
+            wave(c, r.tail[k], 0, {0, 0.35f + 0.1f * float(k), 0}, 0.15f * float(k + 1));
+        for (size_t k = 0; k < r.fins.size(); ++k)
+            wave(c, r.fins[k], 0, {0, 0, 0.4f}, 0.5f * float(k));
+        for (size_t k = 0; k < r.wings.size(); ++k)
+            wave(c, r.wings[k], 0, {0, 0, 0.3f * (k ? -1.0f : 1.0f)}, 0.0f,
+                 {0, 0, 0.9f * (k ? -1.0f : 1.0f)});
+        if (r.squashes) wave(c, r.body, 2, {0.15f, -0.2f, 0.15f}, 0.0f, glm::vec3(1.0f));
+        if (r.floats) wave(c, r.root, 1, {0, 0.1f * s, 0}, 0.0f);
+        m.clips.push_back(std::move(c));
+    }
+    auto lunge = [&](std::string name, float amount, std::string effect) {
+        GClip c{std::move(name), 0.8f, 1};
+        const int mover = r.neck >= 0 ? r.neck : r.head;
+        keys(c, mover, 0,
+             {{0.0f, {0, 0, 0}},
+              {0.25f, {-0.5f * amount, 0, 0}},
+              {0.4f, {0.6f * amount, 0, 0}},
+              {0.8f, {0, 0, 0}}});
+        keys(c, r.body, 1,
+             {{0.0f, {0, 0, 0}},
+              {0.25f, {0, 0, 0.1f * s}},
+              {0.4f, {0, 0, -0.25f * s * amount}},
+              {0.8f, {0, 0, 0}}});
+        for (size_t k = 0; k < r.arms.size(); ++k)
+            keys(c, r.arms[k], 0,
+                 {{0.0f, {0, 0, 0}}, {0.3f, {-2.2f, 0, 0}}, {0.45f, {-0.4f, 0, 0}}, {0.8f, {0, 0, 0}}});
+        for (size_t k = 0; k < r.wings.size(); ++k)
+            keys(c, r.wings[k], 0,
+                 {{0.0f, {0, 0, 0}}, {0.3f, {0, 0, 1.2f * (k ? -1.0f : 1.0f)}}, {0.8f, {0, 0, 0}}});
+        if (!r.tail.empty())
+            keys(c, r.tail.back(), 0, {{0.0f, {0, 0, 0}}, {0.4f, {0.8f, 0, 0}}, {0.8f, {0, 0, 0}}});
+        const int at = r.head >= 0 ? r.head : r.body;
+        c.events.push_back({0.4f, effect, m.bones[size_t(at)].name});
+        m.clips.push_back(std::move(c));
+    };
+    lunge("attack", 1.0f, "hit");
+    {
+        GClip c{"hurt", 0.4f, 1};
+        keys(c, r.body, 0, {{0.0f, {0, 0, 0}}, {0.12f, {0.3f, 0, 0.15f}}, {0.4f, {0, 0, 0}}});
+        keys(c, r.head, 0, {{0.0f, {0, 0, 0}}, {0.12f, {-0.4f, 0, 0}}, {0.4f, {0, 0, 0}}});
+        c.events.push_back({0.05f, "blood", m.bones[size_t(r.body)].name});
+        m.clips.push_back(std::move(c));
+    }
+    {  // death: topple on the side and settle, held at the end
+        GClip c{"death", 1.2f, 2};
+        const float fall = r.floats || r.flies || r.swims ? 3.14f : 1.5708f;
+        keys(c, r.root, 0, {{0.0f, {0, 0, 0}}, {0.7f, {0, 0, fall}}, {1.2f, {0, 0, fall}}});
+        keys(c, r.root, 1, {{0.0f, {0, 0, 0}}, {0.7f, {0, -0.1f * s, 0}}, {1.2f, {0, -0.15f * s, 0}}});
+        for (auto [b, ph] : r.legs_upper)
+            keys(c, b, 0, {{0.0f, {0, 0, 0}}, {0.9f, {0.6f * (ph < 0.5f ? 1.0f : -1.0f), 0, 0}}});
+        m.clips.push_back(std::move(c));
+    }
+    for (const auto& name : extra_attacks)
+        lunge(name, 1.4f, name == "sting" ? "venom" : name == "spit" ? "poison" : "slash");
+}
+
+// Accessory spikes along the back until the model has `target` shaped bones.
+void pad_spikes(GModel& m, int parent, glm::vec3 from, glm::vec3 to, float height, float r,
+                const glm::vec3& shade, int target, const std::function<UvRect(int)>& cell) {
+    int k = 0;
+    const int need = target - m.shaped();
+    for (; m.shaped() < target; ++k) {
+        const float t = need > 1 ? float(k) / float(need - 1) : 0.5f;
+        const glm::vec3 p = from + (to - from) * t;
+        Mesh s;
+        cone(s, {0, 0, 0}, {0, height, height * 0.3f}, r, 5, shade, cell(m.shaped()));
+        add_bone(m, "spike_" + std::to_string(k), parent, p, std::move(s));
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Creatures
+
+const char* const kFamilies[8] = {"biped", "quadruped", "bird",    "fish",
+                                  "blob",  "arthropod", "serpent", "specter"};
+
+struct CreatureSpec {
+    int family = 0;
+    float height = 1.0f;
+    glm::vec3 base{0.5f}, belly{0.8f}, accent{0.2f};
+    int pattern = 0;     // 0 plain, 1 stripes, 2 spots
+    float build = 1.0f;  // 0.7 slender … 1.4 bulky
+};
+
+CreatureSpec creature_spec(int i) {
+    Rng r(0xC4EA7000ull + uint64_t(i));
+    CreatureSpec s;
+    static const int weights[8] = {22, 26, 12, 10, 6, 12, 6, 6};
+    int pick = r.below(100);
+    for (int f = 0; f < 8; ++f) {
+        if (pick < weights[f]) {
+            s.family = f;
+            break;
+        }
+        pick -= weights[f];
+    }
+    const float scale = r.uniform();
+    switch (s.family) {
+        case 2:
+            s.height = 0.25f + scale * 1.2f;
+            break;
+        case 3:
+            s.height = 0.3f + scale * 2.0f;
+            break;
+        case 4:
+            s.height = 0.4f + scale * 1.6f;
+            break;
+        default:
+            s.height = 0.5f + scale * scale * 6.0f;
+            break;
+    }
+    const float hue = r.uniform();
+    s.base = hsv(hue, r.range(0.3f, 0.75f), r.range(0.35f, 0.8f));
+    s.belly = glm::mix(s.base, glm::vec3(0.95f, 0.9f, 0.8f), 0.6f);
+    s.accent = hsv(hue + r.range(0.3f, 0.6f), r.range(0.5f, 0.9f), r.range(0.2f, 0.9f));
+    s.pattern = r.below(3);
+    s.build = r.range(0.75f, 1.35f);
+    return s;
+}
+
+// Tile cells: 5 x 5, one per shape number.
+UvRect tile_cell(int k) {
+    const int cx = k % 5, cy = (k / 5) % 5;
+    const float m = 0.01f;
+    return {float(cx) / 5 + m, float(cy) / 5 + m, float(cx + 1) / 5 - m, float(cy + 1) / 5 - m};
+}
+
+// Builds a creature with exactly `target` shaped bones. Shape 0 is the body, shape 1 the head.
+GModel build_creature(int family, float h, float build, const glm::vec3& base, const glm::vec3& belly,
+                      const glm::vec3& accent, bool tiled, int target, uint64_t seed, Roles& roles,
+                      std::vector<std::string>& attacks) {
+    GModel m;
+    Rng r(seed);
+    const glm::vec3 shade_body = tiled ? glm::vec3(1.0f) : base;
+    const glm::vec3 shade_dark = tiled ? glm::vec3(1.0f) : accent;
+    const glm::vec3 shade_light = tiled ? glm::vec3(1.0f) : belly;
+    auto cell = [&](int k) { return tiled ? tile_cell(k) : UvRect{}; };
+    auto mesh = [](auto&& fill) {
+        Mesh x;
+        fill(x);
+        return std::optional<Mesh>(std::move(x));
+    };
+    roles = Roles{};
+    roles.root = add_bone(m, "root", -1, {0, 0, 0});
+    switch (family) {
+        case 0: {  // biped
+            const float leg = h * 0.46f, torso = h * 0.34f, head = h * 0.17f, sw = h * 0.13f * build;
+            const float thigh = leg * 0.5f, arm = torso * 0.55f;
+            roles.body =
+                add_bone(m, "body", roles.root, {0, leg, 0}, mesh([&](Mesh& x) {
+                             ellipsoid(x, {0, torso * 0.5f, 0}, {sw * 1.1f, torso * 0.55f, sw * 0.7f}, 8, 5,
+                                       shade_body, cell(0));
+                         }));
+            roles.head =
+                add_bone(m, "head", roles.body, {0, leg + torso, 0}, mesh([&](Mesh& x) {
+                             ellipsoid(x, {0, head * 0.5f, 0}, {head * 0.4f, head * 0.55f, head * 0.45f}, 8,
+                                       5, shade_light, cell(1));
+                         }));
+            for (int side = 0; side < 2; ++side) {
+                const float sx = side == 0 ? -1.0f : 1.0f;
+                const std::string p = side == 0 ? "left_" : "right_";
+                const glm::vec3 sh{sx * sw * 1.25f, leg + torso * 0.9f, 0};
+                const int a = add_bone(m, p + "arm", roles.body, sh, mesh([&](Mesh& x) {
+                                           limb(x, {0, 0, 0}, {0, -arm, 0}, sw * 0.28f, sw * 0.22f, 6,
+                                                shade_body, cell(m.shaped()));
+                                       }));
+                const int f = add_bone(m, p + "forearm", a, sh + glm::vec3(0, -arm, 0), mesh([&](Mesh& x) {
+                                           limb(x, {0, 0, 0}, {0, -arm, 0}, sw * 0.22f, sw * 0.2f, 6,
+                                                shade_light, cell(m.shaped()));
+                                       }));
+                add_bone(m, p + "item", f, sh + glm::vec3(0, -2 * arm, 0));
+                roles.arms.push_back(a);
+                roles.forearms.push_back(f);
+                const glm::vec3 hip{sx * sw * 0.5f, leg, 0};
+                const int t = add_bone(m, p + "leg", roles.body, hip, mesh([&](Mesh& x) {
+                                           limb(x, {0, 0, 0}, {0, -thigh, 0}, sw * 0.35f, sw * 0.28f, 6,
+                                                shade_dark, cell(m.shaped()));
+                                       }));
+                const int s = add_bone(m, p + "shin", t, hip + glm::vec3(0, -thigh, 0), mesh([&](Mesh& x) {
+                                           limb(x, {0, 0, 0}, {0, -thigh + sw * 0.1f, 0}, sw * 0.27f,
+                                                sw * 0.22f, 6, shade_dark, cell(m.shaped()));
+                                           box(x, {-sw * 0.2f, -thigh, -sw * 0.5f},
+                                               {sw * 0.2f, -thigh + sw * 0.15f, sw * 0.15f}, shade_dark);
+                                       }));
+                roles.legs_upper.push_back({t, side ? 0.5f : 0.0f});
+                roles.legs_lower.push_back({s, side ? 0.5f : 0.0f});
+            }
+            attacks.push_back("punch");
+            break;
+        }
+        case 1: {  // quadruped: head toward -z
+            const float leg = h * 0.45f, r0 = h * 0.2f * build, len = h * 1.0f, w = r0 * 0.85f;
+            const float hip = leg + r0 * 0.3f;
+            roles.body = add_bone(m, "body", roles.root, {0, hip, 0}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, 0, 0}, {w, r0, len * 0.5f}, 9, 6, shade_body, cell(0));
+                                  }));
+            const glm::vec3 neck_p{0, hip + r0 * 0.4f, -len * 0.42f};
+            const glm::vec3 head_p = neck_p + glm::vec3(0, h * 0.22f, -h * 0.15f);
+            roles.neck = add_bone(
+                m, "neck", roles.body, neck_p, mesh([&](Mesh& x) {
+                    limb(x, {0, 0, 0}, head_p - neck_p, r0 * 0.5f, r0 * 0.38f, 7, shade_body, cell(2));
+                }));
+            const float hs = h * 0.16f;
+            roles.head =
+                add_bone(m, "head", roles.neck, head_p, mesh([&](Mesh& x) {
+                             ellipsoid(x, {0, 0, -hs * 0.2f}, {hs * 0.6f, hs * 0.6f, hs * 0.8f}, 8, 5,
+                                       shade_body, cell(1));
+                             ellipsoid(x, {0, -hs * 0.15f, -hs * 0.95f}, {hs * 0.35f, hs * 0.3f, hs * 0.45f},
+                                       6, 4, shade_light, cell(1));
+                         }));
+            for (int side = 0; side < 2; ++side) {
+                const float sx = side ? 1.0f : -1.0f;
+                add_bone(m, side ? "right_ear" : "left_ear", roles.head,
+                         head_p + glm::vec3(sx * hs * 0.35f, hs * 0.45f, 0), mesh([&](Mesh& x) {
+                             cone(x, {0, 0, 0}, {sx * hs * 0.15f, hs * 0.55f, hs * 0.1f}, hs * 0.15f, 5,
+                                  shade_dark, cell(m.shaped()));
+                         }));
+            }
+            const char* names[4] = {"front_left", "front_right", "back_left", "back_right"};
+            const float phases[4] = {0.0f, 0.5f, 0.5f, 0.0f};
+            for (int k = 0; k < 4; ++k) {
+                const float sx = (k % 2) ? 1.0f : -1.0f, sz = k < 2 ? -1.0f : 1.0f;
+                const glm::vec3 top{sx * w * 0.6f, hip - r0 * 0.2f, sz * len * 0.32f};
+                const float upper = (top.y) * 0.5f;
+                const int u = add_bone(m, std::string(names[k]) + "_leg", roles.body, top, mesh([&](Mesh& x) {
+                                           limb(x, {0, 0, 0}, {0, -upper, 0}, r0 * 0.32f, r0 * 0.24f, 6,
+                                                shade_body, cell(m.shaped()));
+                                       }));
+                const int l = add_bone(m, std::string(names[k]) + "_shin", u, top - glm::vec3(0, upper, 0),
+                                       mesh([&](Mesh& x) {
+                                           limb(x, {0, 0, 0}, {0, -top.y + upper, 0}, r0 * 0.22f, r0 * 0.18f,
+                                                6, shade_dark, cell(m.shaped()));
+                                       }));
+                roles.legs_upper.push_back({u, phases[k]});
+                roles.legs_lower.push_back({l, phases[k]});
+            }
+            const int t =
+                add_bone(m, "tail", roles.body, {0, hip + r0 * 0.3f, len * 0.48f}, mesh([&](Mesh& x) {
+                             limb(x, {0, 0, 0}, {0, -h * 0.15f, h * 0.3f}, r0 * 0.18f, r0 * 0.06f, 5,
+                                  shade_dark, cell(m.shaped()));
+                         }));
+            roles.tail.push_back(t);
+            attacks.push_back("bite");
+            if (r.below(2)) attacks.push_back("charge");
+            pad_spikes(m, roles.body, {0, hip + r0 * 0.9f, -len * 0.3f}, {0, hip + r0 * 0.9f, len * 0.3f},
+                       r0 * 0.5f, r0 * 0.15f, shade_dark, target, cell);
+            break;
+        }
+        case 2: {  // bird
+            const float r0 = h * 0.22f * build, legl = h * 0.3f, y = legl + r0;
+            roles.body = add_bone(
+                m, "body", roles.root, {0, y, 0}, mesh([&](Mesh& x) {
+                    ellipsoid(x, {0, 0, 0}, {r0 * 0.8f, r0 * 0.8f, r0 * 1.5f}, 8, 6, shade_body, cell(0));
+                }));
+            const glm::vec3 hp{0, y + r0 * 0.8f, -r0 * 1.3f};
+            roles.head = add_bone(
+                m, "head", roles.body, hp, mesh([&](Mesh& x) {
+                    ellipsoid(x, {0, 0, 0}, {r0 * 0.5f, r0 * 0.5f, r0 * 0.55f}, 8, 5, shade_light, cell(1));
+                    cone(x, {0, -r0 * 0.05f, -r0 * 0.45f}, {0, -r0 * 0.1f, -r0 * 1.2f}, r0 * 0.15f, 5,
+                         tiled ? glm::vec3(1.0f) : glm::vec3(0.95f, 0.7f, 0.2f), cell(1));
+                }));
+            for (int side = 0; side < 2; ++side) {
+                const float sx = side ? 1.0f : -1.0f;
+                const glm::vec3 sh{sx * r0 * 0.7f, y + r0 * 0.3f, -r0 * 0.3f};
+                const float span = h * 0.9f;
+                const int w = add_bone(
+                    m, side ? "right_wing" : "left_wing", roles.body, sh, mesh([&](Mesh& x) {
+                        ellipsoid(x, {sx * span * 0.25f, 0, r0 * 0.3f}, {span * 0.27f, r0 * 0.08f, r0 * 0.8f},
+                                  8, 4, shade_body, cell(m.shaped()));
+                    }));
+                const int tip = add_bone(m, side ? "right_wing_tip" : "left_wing_tip", w,
+                                         sh + glm::vec3(sx * span * 0.5f, 0, 0), mesh([&](Mesh& x) {
+                                             ellipsoid(x, {sx * span * 0.22f, 0, r0 * 0.45f},
+                                                       {span * 0.24f, r0 * 0.06f, r0 * 0.6f}, 8, 4,
+                                                       shade_dark, cell(m.shaped()));
+                                         }));
+                roles.wings.push_back(w);
+                roles.wing_tips.push_back(tip);
+            }
+            const int t = add_bone(m, "tail", roles.body, {0, y, r0 * 1.3f}, mesh([&](Mesh& x) {
+                                       ellipsoid(x, {0, 0, r0 * 0.6f}, {r0 * 0.5f, r0 * 0.08f, r0 * 0.7f}, 6,
+                                                 4, shade_dark, cell(m.shaped()));
+                                   }));
+            roles.tail.push_back(t);
+            for (int side = 0; side < 2; ++side) {
+                const float sx = side ? 1.0f : -1.0f;
+                const int l = add_bone(
+                    m, side ? "right_leg" : "left_leg", roles.body, {sx * r0 * 0.4f, legl + r0 * 0.2f, 0},
+                    mesh([&](Mesh& x) {
+                        limb(x, {0, 0, 0}, {0, -legl - r0 * 0.2f, 0}, r0 * 0.08f, r0 * 0.06f, 4,
+                             tiled ? glm::vec3(1.0f) : glm::vec3(0.9f, 0.6f, 0.2f), cell(m.shaped()));
+                    }));
+                roles.legs_upper.push_back({l, side ? 0.5f : 0.0f});
+            }
+            roles.flies = true;
+            attacks.push_back("peck");
+            break;
+        }
+        case 3: {  // fish: body along z, head at -z
+            const float len = h * 1.6f, r0 = h * 0.32f * build, y = h * 0.5f;
+            roles.body = add_bone(m, "body", roles.root, {0, y, 0}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, 0, 0.05f * len}, {r0 * 0.55f, r0, len * 0.4f}, 9, 6,
+                                                shade_body, cell(0));
+                                  }));
+            roles.head =
+                add_bone(m, "head", roles.body, {0, y, -len * 0.3f}, mesh([&](Mesh& x) {
+                             ellipsoid(x, {0, -r0 * 0.05f, -len * 0.02f},
+                                       {r0 * 0.45f, r0 * 0.72f, len * 0.13f}, 8, 5, shade_body, cell(1));
+                         }));
+            const int t = add_bone(
+                m, "tail", roles.body, {0, y, len * 0.4f}, mesh([&](Mesh& x) {
+                    limb(x, {0, 0, 0}, {0, 0, len * 0.12f}, r0 * 0.3f, r0 * 0.15f, 6, shade_body, cell(2));
+                    card(x, {0, 0, len * 0.1f}, {0, r0 * 0.9f, len * 0.3f}, {0, 0, len * 0.2f},
+                         {0, -r0 * 0.9f, len * 0.3f}, shade_dark);
+                }));
+            roles.tail.push_back(t);
+            add_bone(m, "dorsal", roles.body, {0, y + r0 * 0.9f, 0}, mesh([&](Mesh& x) {
+                         card(x, {0, 0, -len * 0.1f}, {0, r0 * 0.6f, len * 0.08f}, {0, 0, len * 0.15f},
+                              {0, -0.01f, 0}, shade_dark);
+                     }));
+            for (int side = 0; side < 2; ++side) {
+                const float sx = side ? 1.0f : -1.0f;
+                const int f = add_bone(m, side ? "right_fin" : "left_fin", roles.body,
+                                       {sx * r0 * 0.45f, y - r0 * 0.3f, -len * 0.15f}, mesh([&](Mesh& x) {
+                                           card(x, {0, 0, 0}, {sx * r0 * 0.7f, -r0 * 0.2f, len * 0.08f},
+                                                {sx * r0 * 0.5f, -r0 * 0.3f, len * 0.15f},
+                                                {0, 0, len * 0.06f}, shade_dark);
+                                       }));
+                roles.fins.push_back(f);
+            }
+            roles.swims = true;
+            attacks.push_back("bite");
+            int k = 0;
+            while (m.shaped() < target) {  // extra tail segments
+                const int prev = roles.tail.back();
+                const glm::vec3 p = m.bones[size_t(prev)].pivot + glm::vec3(0, 0, len * 0.1f);
+                roles.tail.push_back(add_bone(m, "tail_" + std::to_string(k++), prev, p, mesh([&](Mesh& x) {
+                                                  card(x, {0, 0, 0}, {0, r0 * 0.5f, len * 0.1f},
+                                                       {0, 0, len * 0.15f}, {0, -r0 * 0.5f, len * 0.1f},
+                                                       shade_dark);
+                                              })));
+            }
+            break;
+        }
+        case 4: {  // blob
+            const float r0 = h * 0.45f * build;
+            roles.body = add_bone(m, "body", roles.root, {0, 0, 0}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, r0 * 0.9f, 0}, {r0 * 1.1f, r0 * 0.9f, r0 * 1.1f}, 10,
+                                                6, shade_body, cell(0), 0.06f, &r);
+                                  }));
+            roles.head = add_bone(m, "head", roles.body, {0, r0 * 1.6f, -r0 * 0.2f}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, r0 * 0.2f, 0}, {r0 * 0.45f, r0 * 0.4f, r0 * 0.45f}, 8,
+                                                5, shade_light, cell(1));
+                                  }));
+            for (int side = 0; side < 2; ++side) {
+                const float sx = side ? 1.0f : -1.0f;
+                add_bone(m, side ? "right_eye" : "left_eye", roles.head,
+                         {sx * r0 * 0.2f, r0 * 1.95f, -r0 * 0.5f}, mesh([&](Mesh& x) {
+                             ellipsoid(x, {0, 0, 0}, glm::vec3(r0 * 0.12f), 6, 4,
+                                       tiled ? glm::vec3(1.0f) : glm::vec3(0.05f), cell(m.shaped()));
+                         }));
+            }
+            roles.squashes = true;
+            attacks.push_back("slam");
+            int k = 0;
+            while (m.shaped() < target) {  // pseudopods round the base
+                const float a = float(k) * 2.39996f;
+                const glm::vec3 p{std::cos(a) * r0 * 0.9f, r0 * 0.3f, std::sin(a) * r0 * 0.9f};
+                const int b =
+                    add_bone(m, "pod_" + std::to_string(k++), roles.body, p, mesh([&](Mesh& x) {
+                                 limb(x, {0, 0, 0}, glm::vec3(std::cos(a), -0.3f, std::sin(a)) * r0 * 0.5f,
+                                      r0 * 0.2f, r0 * 0.08f, 5, shade_dark, cell(m.shaped()));
+                             }));
+                roles.legs_upper.push_back({b, float(k % 2) * 0.5f});
+            }
+            break;
+        }
+        case 5: {  // arthropod: six legs, mandibles
+            const float r0 = h * 0.3f * build, y = h * 0.55f, len = h * 1.4f;
+            roles.body = add_bone(m, "body", roles.root, {0, y, 0}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, 0, len * 0.15f}, {r0, r0 * 0.75f, len * 0.32f}, 9, 6,
+                                                shade_body, cell(0));
+                                  }));
+            roles.head = add_bone(m, "head", roles.body, {0, y, -len * 0.22f}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, 0, -r0 * 0.35f}, {r0 * 0.6f, r0 * 0.5f, r0 * 0.55f}, 8,
+                                                5, shade_dark, cell(1));
+                                  }));
+            for (int k = 0; k < 3; ++k) {
+                for (int side = 0; side < 2; ++side) {
+                    const float sx = side ? 1.0f : -1.0f;
+                    const glm::vec3 top{sx * r0 * 0.7f, y, (float(k) - 1.0f) * len * 0.18f};
+                    const glm::vec3 knee = top + glm::vec3(sx * h * 0.45f, h * 0.2f, 0);
+                    const float ph = ((k + side) % 2) * 0.5f;
+                    const std::string n = std::string(side ? "right_" : "left_") + "leg_" + std::to_string(k);
+                    const int u = add_bone(m, n, roles.body, top, mesh([&](Mesh& x) {
+                                               limb(x, {0, 0, 0}, knee - top, r0 * 0.12f, r0 * 0.1f, 5,
+                                                    shade_dark, cell(m.shaped()));
+                                           }));
+                    const int l = add_bone(m, n + "_tip", u, knee, mesh([&](Mesh& x) {
+                                               limb(x, {0, 0, 0}, glm::vec3(sx * h * 0.15f, -knee.y, 0),
+                                                    r0 * 0.1f, r0 * 0.04f, 5, shade_dark, cell(m.shaped()));
+                                           }));
+                    roles.legs_upper.push_back({u, ph});
+                    roles.legs_lower.push_back({l, ph});
+                }
+            }
+            attacks.push_back("sting");
+            if (m.shaped() < target) {
+                for (int side = 0; side < 2 && m.shaped() < target; ++side) {
+                    const float sx = side ? 1.0f : -1.0f;
+                    add_bone(m, side ? "right_mandible" : "left_mandible", roles.head,
+                             {sx * r0 * 0.25f, y - r0 * 0.2f, -len * 0.22f - r0 * 0.7f}, mesh([&](Mesh& x) {
+                                 cone(x, {0, 0, 0}, {-sx * r0 * 0.2f, 0, -r0 * 0.5f}, r0 * 0.1f, 5,
+                                      shade_dark, cell(m.shaped()));
+                             }));
+                }
+            }
+            break;
+        }
+        case 6: {  // serpent: a chain of segments
+            const float r0 = h * 0.35f * build, seg = h * 0.7f;
+            roles.body = add_bone(m, "body", roles.root, {0, r0, 0}, mesh([&](Mesh& x) {
+                                      limb(x, {0, 0, 0}, {0, 0, seg}, r0, r0 * 0.95f, 8, shade_body, cell(0));
+                                  }));
+            roles.head = add_bone(m, "head", roles.body, {0, r0 * 1.1f, -r0 * 0.3f}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, 0, -r0 * 0.5f}, {r0 * 0.9f, r0 * 0.6f, r0 * 1.2f}, 8,
+                                                5, shade_body, cell(1));
+                                  }));
+            int prev = roles.body;
+            int k = 0;
+            glm::vec3 p{0, r0, seg};
+            while (m.shaped() < target) {
+                const int left = target - m.shaped();
+                const float rr = r0 * std::max(0.25f, float(left) / float(target));
+                prev = add_bone(m, "segment_" + std::to_string(k++), prev, p, mesh([&](Mesh& x) {
+                                    limb(x, {0, 0, 0}, {0, 0, seg}, rr * 1.05f, rr * 0.9f, 7, shade_body,
+                                         cell(m.shaped()));
+                                }));
+                roles.tail.push_back(prev);
+                p.z += seg;
+            }
+            roles.swims = true;
+            attacks.push_back("bite");
+            if (r.below(2)) attacks.push_back("spit");
+            break;
+        }
+        default: {  // specter: a floating robe
+            const float robe = h * 0.7f, hs = h * 0.18f, lift = h * 0.12f;
+            roles.body = add_bone(m, "body", roles.root, {0, lift, 0}, mesh([&](Mesh& x) {
+                                      lathe(x,
+                                            {{0.0f, 0.0f},
+                                             {h * 0.28f, 0.0f},
+                                             {h * 0.2f, robe * 0.5f},
+                                             {h * 0.12f, robe},
+                                             {0.0f, robe}},
+                                            10, glm::mat4(1.0f), shade_body, cell(0), 0.1f, &r);
+                                  }));
+            roles.head = add_bone(m, "head", roles.body, {0, lift + robe, 0}, mesh([&](Mesh& x) {
+                                      ellipsoid(x, {0, hs * 0.6f, 0}, {hs * 0.6f, hs * 0.75f, hs * 0.65f}, 8,
+                                                5, shade_light, cell(1));
+                                  }));
+            for (int side = 0; side < 2; ++side) {
+                const float sx = side ? 1.0f : -1.0f;
+                const glm::vec3 sh{sx * h * 0.13f, lift + robe * 0.9f, 0};
+                const int a = add_bone(m, side ? "right_arm" : "left_arm", roles.body, sh, mesh([&](Mesh& x) {
+                                           limb(x, {0, 0, 0}, {sx * h * 0.1f, -h * 0.22f, -h * 0.05f},
+                                                h * 0.05f, h * 0.04f, 6, shade_body, cell(m.shaped()));
+                                       }));
+                const int f =
+                    add_bone(m, side ? "right_forearm" : "left_forearm", a,
+                             sh + glm::vec3(sx * h * 0.1f, -h * 0.22f, -h * 0.05f), mesh([&](Mesh& x) {
+                                 limb(x, {0, 0, 0}, {0, -h * 0.05f, -h * 0.2f}, h * 0.04f, h * 0.02f, 6,
+                                      shade_dark, cell(m.shaped()));
+                             }));
+                roles.arms.push_back(a);
+                roles.forearms.push_back(f);
+            }
+            roles.floats = true;
+            attacks.push_back("wail");
+            int k = 0;
+            while (m.shaped() < target) {  // wisps trailing below the robe
+                const float a = float(k) * 2.39996f;
+                const glm::vec3 p{std::cos(a) * h * 0.18f, lift, std::sin(a) * h * 0.18f};
+                roles.tail.push_back(add_bone(
+                    m, "wisp_" + std::to_string(k++), roles.body, p, mesh([&](Mesh& x) {
+                        cone(x, {0, 0, 0}, {std::cos(a) * h * 0.05f, -h * 0.15f, std::sin(a) * h * 0.05f},
+                             h * 0.05f, 5, shade_body, cell(m.shaped()));
+                    })));
+            }
+            break;
+        }
+    }
+    pad_spikes(m, roles.body, m.bones[size_t(roles.body)].pivot + glm::vec3(0, h * 0.15f, -h * 0.1f),
+               m.bones[size_t(roles.body)].pivot + glm::vec3(0, h * 0.15f, h * 0.1f), h * 0.12f, h * 0.03f,
+               shade_dark, target, cell);
+    return m;
+}
+
+// ------------------------------------------------------------------------------------------
+// JSON output
+
+float round3(float v) {
+    return std::round(v * 1000.0f) / 1000.0f;
+}
+
+void write_vec(base::json::Writer& w, const glm::vec3& v) {
+    w.begin_array();
+    for (int a = 0; a < 3; ++a) {
+        w.element();
+        w.f32(round3(v[a]));
+    }
+    w.end_array();
+}
+
+void write_model(base::json::Writer& w, const GModel& m) {
+    w.begin_object();
+    w.key("id");
+    w.string(m.id);
+    w.key("material");
+    w.u64(m.material);
+    w.key("first_shape");
+    w.u64(m.first_shape);
+    if (m.legion) {
+        w.key("legion");
+        w.boolean(true);
+    }
+    w.key("height");
+    w.f32(round3(m.height));
+    w.key("bones");
+    w.begin_array();
+    int shape = 0;
+    for (const GBone& b : m.bones) {
+        w.element();
+        w.begin_object();
+        w.key("name");
+        w.string(b.name);
+        w.key("parent");
+        w.i64(b.parent);
+        w.key("pivot");
+        write_vec(w, b.pivot);
+        w.key("rest");
+        write_vec(w, glm::vec3(0.0f));
+        if (b.mesh) {
+            w.key("shape");
+            w.u64(uint64_t(shape++));
+        }
+        w.end_object();
+    }
+    w.end_array();
+    w.key("clips");
+    w.begin_array();
+    for (const GClip& c : m.clips) {
+        w.element();
+        w.begin_object();
+        w.key("name");
+        w.string(c.name);
+        w.key("length");
+        w.f32(c.length);
+        w.key("mode");
+        w.u64(uint64_t(c.mode));
+        w.key("channels");
+        w.begin_array();
+        static const char* kinds[3] = {"rotation", "position", "scale"};
+        for (const GChannel& ch : c.channels) {
+            w.element();
+            w.begin_object();
+            w.key("bone");
+            w.u64(ch.bone);
+            w.key("kind");
+            w.string(kinds[ch.kind]);
+            w.key("keys");
+            w.begin_array();
+            for (const GKey& k : ch.keys) {
+                w.element();
+                w.begin_array();
+                const float nums[8] = {round3(k.t),   1.0f,          round3(k.v.x), round3(k.v.y),
+                                       round3(k.v.z), round3(k.v.x), round3(k.v.y), round3(k.v.z)};
+                for (float f : nums) {
+                    w.element();
+                    w.f32(f);
+                }
+                w.end_array();
+            }
+            w.end_array();
+            w.end_object();
+        }
+        w.end_array();
+        w.key("events");
+        w.begin_array();
+        for (const GEvent& e : c.events) {
+            w.element();
+            w.begin_array();
+            w.element();
+            w.f32(e.t);
+            w.element();
+            w.string(e.effect);
+            w.element();
+            w.string(e.bone);
+            w.end_array();
+        }
+        w.end_array();
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+}
+
+void collect_shapes(const GModel& m, std::vector<Mesh>& out) {
+    for (const GBone& b : m.bones)
+        if (b.mesh) out.push_back(*b.mesh);
+}
+
+// ------------------------------------------------------------------------------------------
+// The animated archive's named models
+
+GModel named_creature(const std::string& id, int family, float h, glm::vec3 base, glm::vec3 belly,
+                      glm::vec3 accent, int target, uint64_t seed,
+                      const std::vector<std::string>& clip_order_extra) {
+    Roles roles;
+    std::vector<std::string> attacks;
+    GModel m = build_creature(family, h, 1.0f, base, belly, accent, false, target, seed, roles, attacks);
+    m.id = id;
+    m.height = h;
+    make_clips(m, roles, {}, h);
+    for (const auto& name : clip_order_extra) {
+        // Extra cycles copy the walk's motion under another name.
+        GClip c =
+            *std::find_if(m.clips.begin(), m.clips.end(), [](const GClip& x) { return x.name == "walk"; });
+        c.name = name;
+        if (name == "glide") {
+            for (auto& ch : c.channels)
+                for (auto& k : ch.keys)
+                    k.v *= glm::vec3(0.15f, 0.15f, 1.0f);
+        }
+        if (name == "fly" || name == "run") c.length *= 0.6f;
+        m.clips.push_back(c);
+    }
+    return m;
+}
+
+GModel ranger() {
+    GModel m = named_creature("ranger", 0, 1.8f, {0.3f, 0.42f, 0.25f}, {0.85f, 0.7f, 0.55f},
+                              {0.35f, 0.25f, 0.18f}, 10, 0x4A11, {"run"});
+    return m;
+}
+
+GModel seagull() {
+    GModel m = named_creature("seagull", 2, 0.5f, {0.95f, 0.95f, 0.93f}, {0.98f, 0.98f, 0.98f},
+                              {0.4f, 0.42f, 0.45f}, 9, 0x6011, {"fly", "glide"});
+    // Flying flaps the wings hard.
+    for (auto& c : m.clips)
+        if (c.name == "fly")
+            for (auto& ch : c.channels)
+                for (auto& k : ch.keys)
+                    if (ch.kind == 0) k.v.z *= 2.5f;
+    return m;
+}
+
+GModel sea_creature(int kind) {
+    const std::string names[8] = {"sea-mackerel", "sea-wrasse", "sea-sunfish", "sea-manta",
+                                  "sea-turtle",   "sea-shark",  "sea-jelly",   "sea-crab"};
+    Roles roles;
+    std::vector<std::string> attacks;
+    GModel m;
+    switch (kind) {
+        case 0:
+            m = build_creature(3, 0.35f, 0.7f, {0.3f, 0.45f, 0.6f}, {0.85f, 0.88f, 0.9f}, {0.1f, 0.2f, 0.3f},
+                               false, 7, 0x5EA0, roles, attacks);
+            break;
+        case 1:
+            m = build_creature(3, 0.4f, 1.2f, {0.2f, 0.7f, 0.55f}, {0.9f, 0.8f, 0.4f}, {0.8f, 0.3f, 0.5f},
+                               false, 7, 0x5EA1, roles, attacks);
+            break;
+        case 2:
+            m = build_creature(3, 1.4f, 1.6f, {0.6f, 0.62f, 0.65f}, {0.85f, 0.85f, 0.85f},
+                               {0.4f, 0.4f, 0.45f}, false, 6, 0x5EA2, roles, attacks);
+            break;
+        case 3: {  // manta: a wide flat ray with wing fins
+            m = build_creature(2, 1.0f, 1.0f, {0.2f, 0.22f, 0.28f}, {0.9f, 0.9f, 0.9f}, {0.1f, 0.1f, 0.15f},
+                               false, 7, 0x5EA3, roles, attacks);
+            roles.swims = true;
+            roles.flies = false;
+            break;
+        }
+        case 4: {  // turtle: a shell, head and four flippers
+            m = build_creature(1, 0.6f, 1.4f, {0.35f, 0.45f, 0.25f}, {0.75f, 0.7f, 0.45f},
+                               {0.3f, 0.25f, 0.15f}, false, 14, 0x5EA4, roles, attacks);
+            roles.swims = true;
+            break;
+        }
+        case 5:
+            m = build_creature(3, 1.2f, 0.9f, {0.45f, 0.5f, 0.58f}, {0.9f, 0.9f, 0.92f}, {0.3f, 0.33f, 0.4f},
+                               false, 8, 0x5EA5, roles, attacks);
+            break;
+        case 6: {  // jelly: a bell with trailing tentacles
+            m = build_creature(7, 0.8f, 1.0f, {0.85f, 0.6f, 0.9f}, {0.95f, 0.85f, 0.95f}, {0.7f, 0.4f, 0.8f},
+                               false, 10, 0x5EA6, roles, attacks);
+            break;
+        }
+        default:
+            m = build_creature(5, 0.3f, 1.3f, {0.8f, 0.3f, 0.2f}, {0.9f, 0.6f, 0.5f}, {0.6f, 0.2f, 0.1f},
+                               false, 16, 0x5EA7, roles, attacks);
+            break;
+    }
+    m.id = names[kind];
+    m.height = kind == 3 ? 0.4f : kind == 6 ? 0.8f : kind == 4 ? 0.6f : 0.5f;
+    make_clips(m, roles, {}, m.height);
+    if (kind == 4 || kind == 6) {
+        GClip c =
+            *std::find_if(m.clips.begin(), m.clips.end(), [](const GClip& x) { return x.name == "walk"; });
+        c.name = "swim";
+        c.length *= 1.5f;
+        m.clips.push_back(c);
+    }
+    return m;
+}
+
+struct LegionText {
+    std::string id, name;
+};
+
+const char* const kSyll[] = {"ank", "heg", "bor",  "ra",  "vel", "mor", "tus", "gri", "fen", "dra", "ka",
+                             "zul", "ith", "on",   "sca", "rab", "lox", "qua", "mir", "el",  "thu", "gor",
+                             "pa",  "nix", "shal", "vex", "ur",  "lun", "ob",  "cre", "wy",  "ven"};
+
+LegionText legion_text(int i, int family) {
+    Rng r(0x7E47ull + uint64_t(i));
+    std::string n;
+    const int parts = 2 + r.below(2);
+    for (int k = 0; k < parts; ++k)
+        n += kSyll[r.below(32)];
+    std::string display = n;
+    display[0] = char(std::toupper(display[0]));
+    return {std::string(kFamilies[family]) + "-" + n, display};
+}
+
+// Per-creature shape counts: 16 each, one more for the first 223, 21,711 in all.
+int legion_shapes(int i) {
+    return 16 + (i < 21711 - 16 * legion_count ? 1 : 0);
+}
+
+void write_row(base::json::Writer& w, int i, const CreatureSpec& s, const LegionText& t,
+               const std::vector<std::string>& attacks, bool alien) {
+    Rng r(0x5BEC1E5ull + uint64_t(i));
+    static const char* archetypes[15] = {"grazer", "ambusher", "flyer",   "giant",       "construct",
+                                         "swarm",  "swimmer",  "stalker", "pack hunter", "undead",
+                                         "spirit", "humanoid", "brute",   "parasite",    "burrower"};
+    static const char* tempers[3] = {"hostile", "passive", "neutral"};
+    static const char* swims[5] = {"paddler", "nonswimmer", "amphibious", "aquatic", "swimmer"};
+    static const char* drops[21] = {"alien", "big_flesh", "bird",   "bones", "chitin",   "crystal", "fire",
+                                    "fish",  "flesh",     "fungus", "fur",   "humanoid", "ice",     "metal",
+                                    "plant", "scale",     "slime",  "small", "spirit",   "stone",   "undead"};
+    static const char* whens[3] = {"night", "day", "always"};
+    static const char* zones[12] = {"forest", "badlands", "hell",      "plains", "swamp",   "tundra",
+                                    "desert", "jungle",   "mountains", "taiga",  "savanna", "marsh"};
+    static const char* caves[7] = {"plain",    "dripstone", "deep-dark", "crystal",
+                                   "mushroom", "lush",      "frozen"};
+    static const char* seas[8] = {"ocean",        "warm-ocean", "deep-ocean", "cold-ocean",
+                                  "frozen-ocean", "coral-reef", "lagoon",     "river"};
+    static const char* worlds[12] = {"abyssal", "dune",  "ember", "ferrum", "hollow",  "miasma",
+                                     "moon",    "mycel", "prism", "rime",   "tempest", "verdance"};
+    const bool fish = s.family == 3;
+    const bool undead = s.family == 7 || r.below(12) == 0;
+    std::vector<std::string> zl, cl, sl, wl;
+    if (fish) {
+        sl.push_back(seas[r.below(8)]);
+        if (r.below(2)) sl.push_back(seas[r.below(8)]);
+    } else {
+        const int nz = r.below(5);
+        for (int k = 0; k < nz; ++k) {
+            std::string z = zones[r.below(12)];
+            if (std::find(zl.begin(), zl.end(), z) == zl.end()) zl.push_back(z);
+        }
+        if (r.below(3) == 0) cl.push_back(caves[r.below(7)]);
+        if (alien) wl.push_back(worlds[r.below(12)]);
+    }
+    const bool hell = std::find(zl.begin(), zl.end(), "hell") != zl.end();
+    const float walk = r.range(0.6f, 1.91f);
+    const int g0 = 1 + r.below(3), g1 = g0 + r.below(4);
+    w.begin_object();
+    auto str = [&](const char* k, const std::string& v) {
+        w.key(k);
+        w.string(v);
+    };
+    auto num = [&](const char* k, float v) {
+        w.key(k);
+        w.f32(round3(v));
+    };
+    auto list = [&](const char* k, const std::vector<std::string>& v) {
+        w.key(k);
+        w.begin_array();
+        for (const auto& x : v) {
+            w.element();
+            w.string(x);
+        }
+        w.end_array();
+    };
+    str("id", t.id);
+    str("name", t.name);
+    str("family", kFamilies[s.family]);
+    str("archetype", fish            ? "swimmer"
+                     : s.family == 2 ? "flyer"
+                     : undead        ? "undead"
+                                     : archetypes[r.below(15)]);
+    str("temper", tempers[r.below(3)]);
+    w.key("alien");
+    w.boolean(alien);
+    num("height", s.height);
+    num("half", std::clamp(s.height * 0.3f * s.build, 0.15f, 1.6f));
+    w.key("health");
+    w.u64(uint64_t(std::clamp(int(14 + s.height * 40 * s.build), 14, 299)));
+    num("walk", walk);
+    num("run", std::max(walk + 0.7f, r.range(2.25f, 8.62f)));
+    num("reach", std::clamp(0.72f + s.height * 0.6f, 0.72f, 5.1f));
+    num("damage", r.range(0.072f, 0.352f));
+    num("sight", r.range(7.7f, 20.7f));
+    list("attacks", attacks);
+    w.key("undead");
+    w.boolean(undead);
+    str("swim", fish ? "aquatic" : swims[r.below(5) == 3 ? 4 : r.below(3)]);
+    str("voice", std::string("lg_") + kFamilies[s.family] + std::to_string(r.below(11)));
+    num("pitch", std::clamp(1.6f - s.height * 0.15f, 0.575f, 1.657f));
+    str("drops", fish ? "fish" : s.family == 5 ? "chitin" : s.family == 2 ? "bird" : drops[r.below(21)]);
+    w.key("group");
+    w.begin_array();
+    w.element();
+    w.u64(uint64_t(g0));
+    w.element();
+    w.u64(uint64_t(std::min(g1, 6)));
+    w.end_array();
+    str("when", whens[r.below(3)]);
+    w.key("weight");
+    w.u64(uint64_t(1 + r.below(3)));
+    list("zones", zl);
+    list("caves", cl);
+    list("seas", sl);
+    list("worlds", wl);
+    w.key("hell");
+    w.boolean(hell);
+    w.end_object();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------
+// Tiles
+
+std::vector<uint8_t> paint_tile(int creature) {
+    const CreatureSpec s = creature_spec(creature);
+    std::vector<uint8_t> px(512 * 512 * 4);
+    Rng r(0x711E0000ull + uint64_t(creature));
+    const float freq = r.range(3.0f, 9.0f);
+    const float spot_seed = r.range(0.0f, 100.0f);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const int cell = (y * 5 / 512) * 5 + x * 5 / 512;
+            const float cu = float(x) * 5.0f / 512.0f - float(x * 5 / 512);
+            const float cv = float(y) * 5.0f / 512.0f - float(y * 5 / 512);
+            // v runs top (0) to bottom (1) of a cell: back at the top, belly at the bottom.
+            glm::vec3 c = glm::mix(s.base, s.belly, std::clamp((cv - 0.55f) * 3.0f, 0.0f, 1.0f));
+            if (s.pattern == 1 && cv < 0.6f && std::sin(cu * freq * 6.283f) > 0.4f)
+                c = glm::mix(c, s.accent, 0.8f);
+            if (s.pattern == 2 && cv < 0.6f) {
+                const float sx =
+                    std::sin(cu * freq * 9.0f + spot_seed) * std::sin(cv * freq * 9.0f + float(cell));
+                if (sx > 0.55f) c = glm::mix(c, s.accent, 0.85f);
+            }
+            if (cell == 1) {  // the head: eyes looking toward -z (u = 0.75 on the lathe)
+                for (float eu : {0.69f, 0.81f}) {
+                    const float du = (cu - eu) * 2.0f, dv = cv - 0.42f;
+                    const float d = std::sqrt(du * du + dv * dv);
+                    if (d < 0.07f) c = glm::vec3(0.95f, 0.92f, 0.8f);
+                    if (d < 0.04f) c = glm::vec3(0.04f);
+                }
+            }
+            // Soft shading toward the cell's edges; flat areas keep the PNG small.
+            const float shade = cv < 0.08f || cv > 0.92f ? 0.85f : 1.0f;
+            uint8_t* p = &px[(size_t(y) * 512 + size_t(x)) * 4];
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(std::clamp(c[k] * shade, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p[3] = 255;
+        }
+    }
+    return px;
+}
+
+std::vector<uint8_t> encode_png_rgba(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("PNG encoding failed");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_compression_level(png, 3);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgba.data() + size_t(y) * width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Outputs generate_all(unsigned threads) {
+    Outputs out;
+    out.archives.resize(11);
+    std::vector<std::vector<Mesh>> shapes(11);
+
+    // Archive 1: assorted props with fixed ids; 3: more of them.
+    for (int k = 0; k < archive_shape_counts[0]; ++k) {
+        Rng r(0xA1000ull + uint64_t(k));
+        shapes[0].push_back(misc_prop(k, r));
+    }
+    for (int k = 0; k < archive_shape_counts[2]; ++k) {
+        Rng r(0xA3000ull + uint64_t(k));
+        shapes[2].push_back(misc_prop(k + 3, r));
+    }
+    // Archives 4 and 5: loose stones, growing with the kind.
+    for (int k = 0; k < archive_shape_counts[3]; ++k) {
+        Rng r(0xA4000ull + uint64_t(k));
+        shapes[3].push_back(rock(r, 0.15f + 0.03f * float(k)));
+    }
+    for (int k = 0; k < archive_shape_counts[4]; ++k) {
+        Rng r(0xA5000ull + uint64_t(k));
+        shapes[4].push_back(rock(r, 0.2f + 0.04f * float(k % 27)));
+    }
+    // Archive 6: cave decoration.
+    for (int k = 0; k < archive_shape_counts[5]; ++k) {
+        Rng r(0xA6000ull + uint64_t(k));
+        switch (k % 3) {
+            case 0:
+                shapes[5].push_back(mushroom(r, r.range(0.4f, 1.6f), hsv(r.range(0.0f, 1.0f), 0.7f, 0.9f)));
+                break;
+            case 1:
+                shapes[5].push_back(crystal(r, r.range(0.4f, 1.5f)));
+                break;
+            default:
+                shapes[5].push_back(stalagmite(r, r.range(0.3f, 1.0f)));
+                break;
+        }
+    }
+    // Archive 7: wheat stages, the distant gull, a fence post, the lantern fixture, a scarecrow.
+    shapes[6] = {wheat(0), wheat(1), wheat(2), distant_gull()};
+    {
+        Mesh post;
+        box(post, {-0.08f, 0.0f, -0.08f}, {0.08f, 1.2f, 0.08f}, {0.5f, 0.35f, 0.2f});
+        shapes[6].push_back(post);
+        shapes[6].push_back(lantern());
+        Mesh scare;
+        box(scare, {-0.05f, 0.0f, -0.05f}, {0.05f, 1.8f, 0.05f}, {0.5f, 0.35f, 0.2f});
+        box(scare, {-0.6f, 1.3f, -0.04f}, {0.6f, 1.38f, 0.04f}, {0.5f, 0.35f, 0.2f});
+        ellipsoid(scare, {0, 1.6f, 0}, glm::vec3(0.18f), 8, 5, {0.85f, 0.75f, 0.4f});
+        shapes[6].push_back(scare);
+    }
+    // Archive 8: sea decoration.
+    for (int k = 0; k < archive_shape_counts[7]; ++k) {
+        Rng r(0xA8000ull + uint64_t(k));
+        shapes[7].push_back(k % 3 == 0   ? coral(r, r.range(0.6f, 1.6f))
+                            : k % 3 == 1 ? kelp(r, r.range(0.6f, 1.5f))
+                                         : shell(r));
+    }
+    // Archive 9: sea life.
+    for (int k = 0; k < archive_shape_counts[8]; ++k) {
+        Rng r(0xA9000ull + uint64_t(k));
+        shapes[8].push_back(k % 4 == 3 ? starfish(r) : fish_small(r));
+    }
+    // Archive 11: energy weapons.
+    for (int k = 0; k < archive_shape_counts[10]; ++k) {
+        Rng r(0xAB000ull + uint64_t(k));
+        shapes[10].push_back(blaster(r));
+    }
+
+    // The animated archive: named models first, then small wild models to the archive's size.
+    {
+        std::vector<GModel> models = {ranger(), seagull()};
+        for (int k = 0; k < 8; ++k)
+            models.push_back(sea_creature(k));
+        int used = 0;
+        for (const auto& m : models)
+            used += m.shaped();
+        const int fillers = 552 - int(models.size());
+        const int left = archive_shape_counts[1] - used;
+        for (int k = 0; k < fillers; ++k) {
+            const int n = left / fillers + (k < left % fillers ? 1 : 0);
+            static const int families[2] = {4, 6};
+            const int family = families[k % 2];
+            Rng r(0xF1110ull + uint64_t(k));
+            const float h = r.range(0.3f, 1.5f);
+            Roles roles;
+            std::vector<std::string> attacks;
+            GModel m = build_creature(family, h, r.range(0.8f, 1.2f), hsv(r.uniform(), 0.5f, 0.7f),
+                                      glm::vec3(0.85f), hsv(r.uniform(), 0.7f, 0.4f), false, n,
+                                      0xF1111ull + uint64_t(k), roles, attacks);
+            m.id = std::string("wild-") + kFamilies[family] + "-" + std::to_string(k);
+            m.height = h;
+            make_clips(m, roles, {}, h);
+            models.push_back(std::move(m));
+        }
+        std::string json;
+        base::json::Writer w(json, false);
+        w.begin_object();
+        w.key("models");
+        w.begin_array();
+        uint32_t first = 0;
+        for (auto& m : models) {
+            m.first_shape = first;
+            first += uint32_t(m.shaped());
+            collect_shapes(m, shapes[1]);
+            w.element();
+            write_model(w, m);
+        }
+        w.end_array();
+        w.end_object();
+        out.animated_json = std::move(json);
+    }
+
+    // The creature archive: 1343 models and species.
+    {
+        std::string json;
+        base::json::Writer w(json, false);
+        w.begin_object();
+        w.key("models");
+        w.begin_array();
+        uint32_t first = 0;
+        std::vector<std::vector<std::string>> all_attacks(legion_count);
+        std::vector<LegionText> texts;
+        std::set<std::string> taken;
+        for (int i = 0; i < legion_count; ++i) {
+            const CreatureSpec s = creature_spec(i);
+            LegionText t = legion_text(i, s.family);
+            for (int k = 2; taken.contains(t.id); ++k) {
+                t = legion_text(i, s.family);
+                t.id += "-" + std::to_string(k);
+                t.name += " " + std::to_string(k);
+                if (!taken.contains(t.id)) break;
+            }
+            taken.insert(t.id);
+            texts.push_back(t);
+            Roles roles;
+            std::vector<std::string> attacks;
+            GModel m = build_creature(s.family, s.height, s.build, s.base, s.belly, s.accent, true,
+                                      legion_shapes(i), 0x1E610000ull + uint64_t(i), roles, attacks);
+            m.id = t.id;
+            m.material = uint32_t(i);
+            m.legion = true;
+            m.height = s.height;
+            m.first_shape = first;
+            make_clips(m, roles, attacks, s.height);
+            all_attacks[size_t(i)] = {"attack"};
+            for (const auto& a : attacks)
+                all_attacks[size_t(i)].push_back(a);
+            if (m.shaped() != legion_shapes(i))
+                throw std::runtime_error("creature " + m.id + " has the wrong shape count");
+            first += uint32_t(m.shaped());
+            collect_shapes(m, shapes[9]);
+            w.element();
+            write_model(w, m);
+        }
+        w.end_array();
+        w.key("species");
+        w.begin_array();
+        for (int i = 0; i < legion_count; ++i) {
+            w.element();
+            write_row(w, i, creature_spec(i), texts[size_t(i)], all_attacks[size_t(i)], i % 9 == 0);
+        }
+        w.end_array();
+        w.end_object();
+        out.legion_json = std::move(json);
+    }
+
+    for (int a = 0; a < 11; ++a) {
+        if (int(shapes[size_t(a)].size()) != archive_shape_counts[a])
+            throw std::runtime_error("archive " + std::to_string(a + 1) + " has " +
+                                     std::to_string(shapes[size_t(a)].size()) + " shapes");
+        out.archives[size_t(a)] = write_archive(shapes[size_t(a)]);
+    }
+    out.quad_table = write_quad_table();
+
+    // Tiles, painted and compressed on worker threads.
+    std::vector<std::vector<uint8_t>> pngs(legion_count);
+    {
+        std::vector<std::thread> workers;
+        const unsigned n = std::max(1u, threads);
+        for (unsigned t = 0; t < n; ++t) {
+            workers.emplace_back([&, t] {
+                for (int i = int(t); i < legion_count; i += int(n))
+                    pngs[size_t(i)] = encode_png_rgba(paint_tile(i), 512, 512);
+            });
+        }
+        for (auto& w : workers)
+            w.join();
+    }
+    std::vector<uint8_t>& tiles = out.tiles;
+    tiles = {'M', 'F', 'L', 'T'};
+    put_u32(tiles, uint32_t(legion_count));
+    uint32_t offset = 8 + 8 * uint32_t(legion_count);
+    for (const auto& p : pngs) {
+        put_u32(tiles, offset);
+        put_u32(tiles, uint32_t(p.size()));
+        offset += uint32_t(p.size());
+    }
+    for (const auto& p : pngs)
+        tiles.insert(tiles.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace mf::modelgen

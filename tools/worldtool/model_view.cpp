@@ -1,0 +1,223 @@
+#include "model_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <vector>
+
+#include "models/animated.h"
+#include "models/legion.h"
+#include "models/legion_tiles.h"
+#include "models/shapes.h"
+#include "png_write.h"
+
+namespace mf::tools {
+
+namespace {
+
+struct Vertex {
+    glm::vec3 p;
+    glm::vec3 n;
+    glm::vec3 colour;
+};
+struct Group {
+    std::string name;
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+// The colour a vertex shows: its plain shade, or the creature tile under its texture coordinates.
+glm::vec3 vertex_colour(const models::ShapeVertex& v, const std::vector<uint8_t>* tile) {
+    if (tile) {
+        const int x = std::clamp(int(v.uv[0] * 512.0f), 0, 511),
+                  y = std::clamp(int(v.uv[1] * 512.0f), 0, 511);
+        const uint8_t* p = tile->data() + (size_t(y) * 512 + size_t(x)) * 4;
+        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
+    }
+    if (v.shade[0] < 0.0f) return glm::vec3(0.8f);
+    return glm::clamp(glm::vec3(v.shade[0], v.shade[1], v.shade[2]), 0.0f, 1.0f);
+}
+
+Group placed_shape(const std::string& name, const models::OrganicShape& s, const glm::mat4& m,
+                   const std::vector<uint8_t>* tile) {
+    Group g{name, {}, s.indices};
+    const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+    for (const auto& v : s.vertices) {
+        const glm::vec3 p = glm::vec3(m * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f));
+        glm::vec3 n = nm * glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
+        if (glm::length(n) > 0.0f) n = glm::normalize(n);
+        g.vertices.push_back({p, n, vertex_colour(v, tile)});
+    }
+    return g;
+}
+
+bool write_obj(const std::vector<Group>& groups, const std::string& path) {
+    std::ofstream f(path);
+    f << "# worldtool model\n";
+    uint32_t base = 1;
+    for (const Group& g : groups) {
+        f << "o " << g.name << "\n";
+        for (const Vertex& v : g.vertices)
+            f << "v " << v.p.x << " " << v.p.y << " " << v.p.z << " " << v.colour.r << " " << v.colour.g
+              << " " << v.colour.b << "\n";
+        for (const Vertex& v : g.vertices)
+            f << "vn " << v.n.x << " " << v.n.y << " " << v.n.z << "\n";
+        for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
+            f << "f";
+            for (int k = 0; k < 3; ++k)
+                f << " " << base + g.indices[i + size_t(k)] << "//" << base + g.indices[i + size_t(k)];
+            f << "\n";
+        }
+        base += uint32_t(g.vertices.size());
+    }
+    return bool(f);
+}
+
+// A small z-buffered rasteriser: the model seen from the front left and above, lit from the sun.
+RgbImage preview(const std::vector<Group>& groups) {
+    const int W = 512, H = 512;
+    RgbImage img{W, H, std::vector<uint8_t>(size_t(W) * H * 3)};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = &img.pixels[(size_t(y) * W + size_t(x)) * 3];
+            p[0] = uint8_t(150 + y * 60 / H);
+            p[1] = uint8_t(175 + y * 50 / H);
+            p[2] = 205;
+        }
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const auto& g : groups)
+        for (const auto& v : g.vertices) {
+            lo = glm::min(lo, v.p);
+            hi = glm::max(hi, v.p);
+        }
+    if (lo.x > hi.x) return img;
+    const glm::vec3 centre = (lo + hi) * 0.5f;
+    const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.01f);
+    const glm::vec3 eye = centre + glm::normalize(glm::vec3(-0.9f, 0.55f, -1.3f)) * radius * 3.2f;
+    const glm::mat4 view = glm::lookAt(eye, centre, {0.0f, 1.0f, 0.0f});
+    const glm::mat4 proj = glm::perspective(glm::radians(38.0f), 1.0f, radius * 0.1f, radius * 10.0f);
+    const glm::mat4 vp = proj * view;
+    const glm::vec3 sun = glm::normalize(glm::vec3(-0.4f, 0.8f, -0.5f));
+    std::vector<float> depth(size_t(W) * H, 1e30f);
+    for (const auto& g : groups) {
+        std::vector<glm::vec3> s(g.vertices.size());
+        for (size_t i = 0; i < s.size(); ++i) {
+            const glm::vec4 c = vp * glm::vec4(g.vertices[i].p, 1.0f);
+            s[i] = {(c.x / c.w * 0.5f + 0.5f) * W, (0.5f - c.y / c.w * 0.5f) * H, c.w};
+        }
+        for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+            const uint32_t ia = g.indices[t], ib = g.indices[t + 1], ic = g.indices[t + 2];
+            const glm::vec3 a = s[ia], b = s[ib], c = s[ic];
+            if (a.z <= 0 || b.z <= 0 || c.z <= 0) continue;
+            const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+            if (std::abs(area) < 1e-9f) continue;
+            const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
+            const int x1 = std::min(W - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
+            const int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y}))));
+            const int y1 = std::min(H - 1, int(std::ceil(std::max({a.y, b.y, c.y}))));
+            for (int y = y0; y <= y1; ++y) {
+                for (int x = x0; x <= x1; ++x) {
+                    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                    const float w0 = ((b.x - px) * (c.y - py) - (c.x - px) * (b.y - py)) / area;
+                    const float w1 = ((c.x - px) * (a.y - py) - (a.x - px) * (c.y - py)) / area;
+                    const float w2 = 1.0f - w0 - w1;
+                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                    const float z = w0 * a.z + w1 * b.z + w2 * c.z;
+                    float& d = depth[size_t(y) * W + size_t(x)];
+                    if (z >= d) continue;
+                    d = z;
+                    const Vertex &va = g.vertices[ia], &vb = g.vertices[ib], &vc = g.vertices[ic];
+                    glm::vec3 n = va.n * w0 + vb.n * w1 + vc.n * w2;
+                    if (glm::length(n) > 0.0f) n = glm::normalize(n);
+                    // Two-sided cards: face the normal toward the eye.
+                    const glm::vec3 pos = va.p * w0 + vb.p * w1 + vc.p * w2;
+                    if (glm::dot(n, eye - pos) < 0.0f) n = -n;
+                    const float light = 0.35f + 0.65f * std::max(0.0f, glm::dot(n, sun));
+                    const glm::vec3 col = (va.colour * w0 + vb.colour * w1 + vc.colour * w2) * light;
+                    uint8_t* p = &img.pixels[(size_t(y) * W + size_t(x)) * 3];
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = uint8_t(std::clamp(col[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+                }
+            }
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+int run_model_view(const ModelViewRequest& request, const std::string& out) {
+    const models::ShapeAtlas& atlas = models::shape_atlas();
+    std::vector<Group> groups;
+    if (request.creature.empty()) {
+        if (request.id == 0 || request.id > atlas.shapes.size()) {
+            std::fprintf(stderr, "worldtool: shape id %u is not in the atlas (1..%zu)\n", request.id,
+                         atlas.shapes.size());
+            return 2;
+        }
+        groups.push_back(placed_shape("shape_" + std::to_string(request.id), atlas.shapes[request.id - 1],
+                                      glm::mat4(1.0f), nullptr));
+        // Flora shades hold each vertex's place in the plant's box; show them as leaves, darker low.
+        if (request.id >= atlas.first.first_flora_prop_shape &&
+            request.id < atlas.first.first_sea_life_shape) {
+            const auto& shape = atlas.shapes[request.id - 1];
+            for (size_t i = 0; i < shape.vertices.size(); ++i) {
+                const float up = shape.vertices[i].shade[1];
+                groups.back().vertices[i].colour = glm::vec3(0.18f + 0.2f * up, 0.35f + 0.35f * up, 0.12f);
+            }
+        }
+    } else {
+        const models::Model* model = nullptr;
+        for (const auto& m : models::animated_models())
+            if (m.id == request.creature) model = &m;
+        for (const auto& m : models::load_legion_archive().models)
+            if (!model && m.id == request.creature) model = &m;
+        if (!model) {
+            std::fprintf(stderr, "worldtool: no model named '%s'\n", request.creature.c_str());
+            return 2;
+        }
+        const models::Clip* clip = models::find_clip(*model, request.clip);
+        if (!clip) {
+            std::fprintf(stderr, "worldtool: %s has no clip '%s'\n", model->id.c_str(), request.clip.c_str());
+            return 2;
+        }
+        std::optional<std::vector<uint8_t>> tile;
+        if (model->legion) tile = models::read_legion_tile(model->material);
+        const auto pose = models::sample_clip(*model, *clip, request.time);
+        const auto bones = models::pose_world_matrices(*model, pose, glm::mat4(1.0f));
+        for (size_t b = 0; b < model->bones.size(); ++b) {
+            const auto id = models::bone_shape_id(*model, b);
+            if (!id || *id == 0 || *id > atlas.shapes.size()) continue;
+            groups.push_back(
+                placed_shape(model->bones[b].name, atlas.shapes[*id - 1], bones[b], tile ? &*tile : nullptr));
+        }
+        std::printf("%s: %zu bones, %zu shaped, clip %s at %.2f s of %.2f\n", model->id.c_str(),
+                    model->bones.size(), groups.size(), clip->name.c_str(), double(request.time),
+                    double(clip->length));
+    }
+    size_t triangles = 0;
+    for (const auto& g : groups)
+        triangles += g.indices.size() / 3;
+    if (!write_obj(groups, out)) {
+        std::fprintf(stderr, "worldtool: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %zu part(s), %zu triangles\n", out.c_str(), groups.size(), triangles);
+    if (!request.png.empty()) {
+        if (auto written = write_png(preview(groups), request.png); !written) {
+            std::fprintf(stderr, "worldtool: %s\n", written.error().chain().c_str());
+            return 1;
+        }
+        std::printf("%s: preview\n", request.png.c_str());
+    }
+    return 0;
+}
+
+}  // namespace mf::tools
