@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "diagb_support.h"
+#include "support/gone_process.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ protected:
 };
 
 // A process id that certainly belongs to no running process.
-uint32_t gone_pid() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return static_cast<uint32_t>(child);
-}
-
 TEST_F(RunMarkerTest, MarkerRoundTripsAndReadsTheArrayForm) {
     Marker m;
     m.pid = 4242;
@@ -237,7 +230,7 @@ TEST_F(RunMarkerTest, RecordCarriesMarkerFactsAndAnExistingDump) {
 }
 
 TEST_F(RunMarkerTest, StaleScanClassifiesGoneProcessesOnly) {
-    const uint32_t gone = gone_pid();
+    const uint32_t gone = static_cast<uint32_t>(mf::test::gone_process_id());
     const uint32_t self = static_cast<uint32_t>(getpid());
     const uint32_t alive = static_cast<uint32_t>(getppid());
     put(sessions_ / fmt::format("session-{}.json", gone),

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "same_chunk.h"
+#include "support/gone_process.h"
 #include "support/scoped_env.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/world_kind.h"
@@ -43,25 +45,6 @@ struct TempDir {
 
 std::span<const uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
-void expect_same_chunk(const Chunk& a, const Chunk& b) {
-    EXPECT_EQ(a.x0, b.x0);
-    EXPECT_EQ(a.y0, b.y0);
-    EXPECT_EQ(a.z0, b.z0);
-    EXPECT_EQ(a.top_y, b.top_y);
-    EXPECT_EQ(a.has_branches, b.has_branches);
-    EXPECT_EQ(a.heights, b.heights);
-    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
-        ASSERT_EQ(a.blocks.has_section(slot), b.blocks.has_section(slot)) << slot;
-        ASSERT_EQ(a.aux.has_section(slot), b.aux.has_section(slot)) << slot;
-        if (a.blocks.has_section(slot)) {
-            EXPECT_EQ(std::memcmp(a.blocks.section(slot), b.blocks.section(slot), kSectionBytes), 0) << slot;
-        }
-        if (a.aux.has_section(slot)) {
-            EXPECT_EQ(std::memcmp(a.aux.section(slot), b.aux.section(slot), kSectionBytes), 0) << slot;
-        }
-    }
 }
 
 // A chunk of key (2, -3) with a few kinds, forms, heights and a branch.
@@ -401,19 +384,11 @@ TEST(ChunkCacheTrim, DeletesOldestOwnFilesOnly) {
 }
 
 // The id of a process that has just ended and been reaped.
-pid_t gone_process_id() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return pid;
-}
-
 TEST(ChunkCacheTemporaries, StaleOnesOfGoneWritersGoWhenTheCacheOpens) {
     TempDir dir;
     const fs::path root = dir.path / "root";
     const fs::path world = root / "0123456789abcdef";
-    const std::string gone = std::to_string(gone_process_id());
+    const std::string gone = std::to_string(mf::test::gone_process_id());
     const std::string self = std::to_string(::getpid());
     write_file(world / ("-1_2.tmp" + gone + "-3"), 10, 60);   // a killed writer's: removed
     write_file(world / ("4_4.tmp" + self + "-0"), 10, 60);    // this process may be writing it

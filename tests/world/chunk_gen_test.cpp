@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "same_chunk.h"
 #include "world/core/sections.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/surface_forms.h"
@@ -26,23 +27,6 @@ constexpr uint64_t kIslandsSeed = 0xC6E0'0002;  // registered as Islands
 uint64_t islands_seed() {
     register_world_kind(kIslandsSeed, WorldKind::Islands);
     return kIslandsSeed;
-}
-
-void expect_same_chunk(const Chunk& a, const Chunk& b) {
-    ASSERT_EQ(a.x0, b.x0);
-    ASSERT_EQ(a.z0, b.z0);
-    EXPECT_EQ(a.top_y, b.top_y);
-    EXPECT_EQ(a.has_branches, b.has_branches);
-    EXPECT_EQ(a.heights, b.heights);
-    for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
-        for (const auto* bytes : {&a.blocks, &a.aux}) {
-            const SectionBytes& other = bytes == &a.blocks ? b.blocks : b.aux;
-            ASSERT_EQ(bytes->has_section(slot), other.has_section(slot)) << "section " << slot;
-            if (!bytes->has_section(slot)) continue;
-            EXPECT_EQ(std::memcmp(bytes->section(slot), other.section(slot), kSectionBytes), 0)
-                << "section " << slot;
-        }
-    }
 }
 
 int count_blocks(const Chunk& c, Block b) {

@@ -1,6 +1,7 @@
 #pragma once
 // Block and chunk coordinates shared by every world module. A chunk column covers 24 x 24
 // block columns; its key is (floor(x / 24), floor(z / 24)).
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,15 @@ struct ChunkKey {
         return H::combine(std::move(h), k.cx, k.cz);
     }
 };
+
+// The cells water leaves a cell by: below it, then its four sides.
+constexpr std::array<BlockPos, 5> water_exits(const BlockPos& p) {
+    return {{{p.x, p.y - 1, p.z},
+             {p.x + 1, p.y, p.z},
+             {p.x - 1, p.y, p.z},
+             {p.x, p.y, p.z + 1},
+             {p.x, p.y, p.z - 1}}};
+}
 
 constexpr ChunkKey chunk_key_of(int32_t x, int32_t z) {
     return {base::floor_div(x, kChunkSize), base::floor_div(z, kChunkSize)};

@@ -137,12 +137,7 @@ bool has_block_edit(const World& world, const BlockPos& p) {
 // Wakes a natural water cell next to an opening so that the fluids flow into it.
 void check_water(World& world, const BlockPos& p) {
     if (has_block_edit(world, p) || block_at(world, p) != Block::Water) return;
-    const BlockPos around[] = {{p.x, p.y - 1, p.z},
-                               {p.x + 1, p.y, p.z},
-                               {p.x - 1, p.y, p.z},
-                               {p.x, p.y, p.z + 1},
-                               {p.x, p.y, p.z - 1}};
-    for (const auto& n : around) {
+    for (const auto& n : water_exits(p)) {
         if (opens_water(world, n)) {
             schedule_block_update(world.block_updates, p, world.block_updates.tick + 5);
             return;

@@ -35,12 +35,7 @@ bool opens_water(const Chunk& chunk, const BlockPos& p) {
 }
 
 bool touches_open_cell(const Chunk& chunk, const BlockPos& p) {
-    const BlockPos around[] = {{p.x, p.y - 1, p.z},
-                               {p.x + 1, p.y, p.z},
-                               {p.x - 1, p.y, p.z},
-                               {p.x, p.y, p.z + 1},
-                               {p.x, p.y, p.z - 1}};
-    for (const auto& n : around) {
+    for (const auto& n : water_exits(p)) {
         if (opens_water(chunk, n)) return true;
     }
     return false;

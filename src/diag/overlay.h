@@ -1,0 +1,119 @@
+#pragma once
+// The debug overlay's content (F3): a header line and seven cards of translated, formatted rows,
+// built from plain inputs so the frame routine and the probes can build it without a window.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diag/memory.h"
+#include "diag/repro.h"
+
+namespace mf::diag {
+
+struct DebugRow {
+    std::string label;
+    std::string value;
+};
+
+struct DebugCard {
+    std::string title;
+    std::vector<DebugRow> rows;
+    uint8_t kind = 0;  // 0 Performance, 1 Position, 2 Place, 3 Sky, 4 Target, 5 Streaming, 6 Repro
+};
+
+struct DebugOverlay {
+    std::string header;
+    std::vector<DebugCard> cards;
+};
+
+// What the generator decided for the column under the player. Filled by the caller until the
+// world's place queries are reachable from here.
+struct PlaceReport {
+    std::string biome = "-", ecozone = "-", region = "-", island = "-", water = "-", relief = "-";
+    std::string generator;
+    std::optional<std::array<float, 3>> climate;
+    int32_t ground = 0;
+    int32_t level = 0;
+};
+
+// Stand-ins for the game and world values the overlay reads, until src/game and the world's
+// place queries exist; the frame routine fills them.
+struct DebugInputs {
+    struct Render {
+        uint64_t drawn = 0, culled = 0, triangles = 0, far_map_gpu_bytes = 0;
+    };
+    std::optional<Render> render;
+    SkyClock clock;
+    uint64_t seed = 0;
+    uint8_t world_kind = world_kind_biomes;
+    // World: the place report at the avatar, the solid blocks among the 48 above its block, and
+    // the map limit of the seed's kind and, when on, its falloff at the avatar's column (state 0
+    // inside, 1 on the rim with the falloff fraction, else the abyss).
+    PlaceReport place;
+    uint32_t solid_above = 0;
+    bool map_limit = false;
+    uint8_t border_state = 0;
+    float border_falloff = 0.0f;
+    // Game: entity counts (live creatures and beasts), the avatar and its target.
+    uint64_t creatures = 0, beasts = 0, arrows = 0, particles = 0;
+    std::array<float, 3> position{}, velocity{};
+    float yaw = 0.0f, pitch = 0.0f;
+    bool grounded = false, flying = false, swimming = false, underwater = false;
+    struct TargetBlock {
+        std::string name;  // the block's variant name
+        int32_t x = 0, y = 0, z = 0;
+        uint8_t aux = 0;
+    };
+    std::optional<TargetBlock> target_block;
+    struct TargetCreature {
+        std::string name;
+        std::optional<float> health;  // fraction
+    };
+    std::optional<TargetCreature> target_creature;
+    // The player's climate: oxygen fraction and whether it stands on the Moon.
+    float oxygen = 1.0f;
+    bool on_moon = false;
+    // The translated name of the current place (surface, depths, Moon or a planet).
+    std::string place_name;
+    // Settings and camera.
+    int32_t view_distance = 8;
+    uint8_t detail = 1;
+    std::array<float, 3> eye{}, target{};
+    // Chunk counts.
+    uint64_t loaded = 0, pending = 0, workers = 0;
+    // The Performance card's memory figures: rows already translated, and the working set
+    // (none when the query failed).
+    std::vector<MemoryRow> memory_rows;
+    std::optional<uint64_t> working_set;
+    // Turns a direction into the one seen at the player's position on the curved planet.
+    std::array<float, 3> (*planet_curvature)(std::array<float, 3>) = nullptr;
+};
+
+struct FrameSamples {
+    std::vector<float> frame_s;  // recent frame times, seconds
+    std::vector<float> gpu_ms;   // recent GPU frame times
+};
+
+struct TimingStats {
+    std::array<float, 13> cpu_ms{};
+    std::array<float, 14> gpu_ms{};
+    uint32_t draws = 0;
+    uint32_t pipelines = 0;
+    bool gpu_valid = false;
+};
+
+// The English text of a "debug." (or "world.weather.", "world.biome.") key, the key itself when
+// unknown. Fills `tr` when the caller has no language table.
+std::string english_debug_text(std::string_view key);
+
+DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, const TimingStats& timing,
+                           Translate tr = english_debug_text);
+
+// The text F4 puts on the clipboard: the header, then per card an empty line, "[title]" and one
+// "label: value" line per row.
+std::string debug_report_text(const DebugOverlay& overlay);
+
+}  // namespace mf::diag

@@ -1,0 +1,137 @@
+#include "diag/stats_records.h"
+
+#include <cmath>
+#include <span>
+
+namespace mf::diag {
+namespace {
+
+Value floats(std::span<const float> v) {
+    Value::Array a;
+    for (float f : v)
+        a.push_back(float_value(f));
+    return a;
+}
+
+template <size_t N>
+Value optional_floats(const std::optional<std::array<float, N>>& v) {
+    return v ? floats(*v) : Value(nullptr);
+}
+
+}  // namespace
+
+Value float_value(double v) {
+    return std::isfinite(v) ? Value(v) : Value(nullptr);
+}
+
+Value write_far_map_stats(const FarMapStats& s) {
+    return Value::Object{{"levels", s.levels},
+                         {"gpu_bytes", s.gpu_bytes},
+                         {"crowns", s.crowns},
+                         {"canopy_trees", float_value(s.canopy_trees)},
+                         {"cards", s.cards},
+                         {"bake_ms", float_value(s.bake_ms)},
+                         {"mesh_ms", float_value(s.mesh_ms)},
+                         {"uploads", s.uploads},
+                         {"sampled", s.sampled},
+                         {"upload_bytes", s.upload_bytes},
+                         {"vertices", s.vertices}};
+}
+
+Value write_far_region_stats(const FarRegionStats& s) {
+    return Value::Object{{"regions", s.regions},
+                         {"queued", s.queued},
+                         {"bytes", s.bytes},
+                         {"triangles", s.triangles},
+                         {"water_triangles", s.water_triangles},
+                         {"complete", s.complete},
+                         {"wanted", s.wanted},
+                         {"building", s.building},
+                         {"evicted_for_memory", s.evicted_for_memory},
+                         {"occluded", s.occluded},
+                         {"skirt_triangles", s.skirt_triangles},
+                         {"staged", s.staged},
+                         {"swaps", s.swaps},
+                         {"fading", s.fading}};
+}
+
+Value write_section_build_stats(const SectionBuildStats& s) {
+    Value::Array kinds(s.kinds.begin(), s.kinds.end());
+    return Value::Object{{"built", s.built},
+                         {"from_disk", s.from_disk},
+                         {"sample_ms_total", float_value(s.sample_ms_total)},
+                         {"mesh_ms_total", float_value(s.mesh_ms_total)},
+                         {"sample_ms_max", float_value(s.sample_ms_max)},
+                         {"quads", s.quads},
+                         {"kinds", std::move(kinds)},
+                         {"update_ms", float_value(s.update_ms)},
+                         {"update_ms_max", float_value(s.update_ms_max)},
+                         {"rebuilds", s.rebuilds},
+                         {"lite", s.lite}};
+}
+
+Value write_worker_stats(const WorkerStats& s) {
+    return Value::Object{{"loaded", s.loaded}, {"pending", s.pending}, {"workers", s.workers}};
+}
+
+Value mode_to_json(Mode m) {
+    return m == Mode::Dreamer ? "Dreamer" : "Normal";
+}
+
+Value camera_view_to_json(CameraView v) {
+    switch (v) {
+        case CameraView::Rear:
+            return "rear";
+        case CameraView::Front:
+            return "front";
+        case CameraView::First:
+            break;
+    }
+    return "first";
+}
+
+Value death_cause_to_json(const DeathCause& c) {
+    using K = DeathCause::Kind;
+    switch (c.kind) {
+        case K::Impact:
+            return "Impact";
+        case K::Drowned:
+            return "Drowned";
+        case K::Rirarod:
+            return "Rirarod";
+        case K::Thornhound:
+            return "Thornhound";
+        case K::Beast:
+            return Value::Object{{"Beast", c.species}};
+        case K::Frozen:
+            return "Frozen";
+        case K::Quicksand:
+            return "Quicksand";
+        case K::Lava:
+            return "Lava";
+        case K::Vacuum:
+            return "Vacuum";
+        case K::Moon:
+            return "Moon";
+        case K::Reentry:
+            return "Reentry";
+    }
+    return "Impact";
+}
+
+Value write_fall_shot(const FallShot& s) {
+    return Value::Object{{"start", floats(s.start)},
+                         {"via", floats(s.via)},
+                         {"end", floats(s.end)},
+                         {"focus", floats(s.focus)}};
+}
+
+void write_gpu_pass_ms_field(Value::Object& o, const std::optional<std::array<float, 3>>& v) {
+    o.insert_or_assign("gpu_pass_ms", optional_floats(v));
+}
+
+void write_gpu_passes_field(Value::Object& o, const std::optional<std::array<float, 14>>& v) {
+    o.insert_or_assign("gpu_passes", optional_floats(v));
+}
+
+}  // namespace mf::diag

@@ -1,0 +1,96 @@
+#pragma once
+// Statistics records of the streamer and far terrain, the game's mode, view and death texts, and
+// their JSON values for the frame trace and probe reports.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/json.h"
+
+namespace mf::diag {
+
+using base::json::Value;
+
+struct FarMapStats {
+    uint64_t levels = 0;
+    uint64_t gpu_bytes = 0;
+    uint64_t crowns = 0;
+    float canopy_trees = 0.0f;
+    uint64_t cards = 0;
+    double bake_ms = 0.0;
+    double mesh_ms = 0.0;
+    uint32_t uploads = 0;
+    uint64_t sampled = 0;
+    uint64_t upload_bytes = 0;
+    uint64_t vertices = 0;
+};
+
+struct FarRegionStats {
+    uint64_t regions = 0, queued = 0, bytes = 0, triangles = 0, water_triangles = 0;
+    bool complete = false;
+    uint64_t wanted = 0, building = 0, evicted_for_memory = 0, occluded = 0, skirt_triangles = 0, staged = 0,
+             swaps = 0, fading = 0;
+};
+
+struct SectionBuildStats {
+    uint64_t built = 0;
+    uint64_t from_disk = 0;
+    float sample_ms_total = 0.0f;
+    float mesh_ms_total = 0.0f;
+    float sample_ms_max = 0.0f;
+    uint64_t quads = 0;
+    std::array<uint64_t, 7> kinds{};
+    float update_ms = 0.0f;
+    float update_ms_max = 0.0f;
+    uint64_t rebuilds = 0;
+    uint64_t lite = 0;
+};
+
+// Filled by the caller from the open world: loaded chunks, pending jobs, world workers.
+struct WorkerStats {
+    uint64_t loaded = 0, pending = 0, workers = 0;
+};
+
+// Stand-ins for the game's shared types until src/game lands; only what the writers read.
+enum class Mode : uint8_t { Normal, Dreamer };
+enum class CameraView : uint8_t { First = 0, Rear = 1, Front = 2 };
+struct FallShot {
+    std::array<float, 3> start{}, via{}, end{}, focus{};
+};
+struct DeathCause {
+    enum class Kind : uint8_t {
+        Impact,
+        Drowned,
+        Rirarod,
+        Thornhound,
+        Beast,
+        Frozen,
+        Quicksand,
+        Lava,
+        Vacuum,
+        Moon,
+        Reentry
+    };
+    Kind kind = Kind::Impact;
+    std::string species;  // the creature catalogue key, for Beast only
+};
+
+// A float as the records write it: a number when finite, null otherwise.
+Value float_value(double v);
+
+Value write_far_map_stats(const FarMapStats& s);
+Value write_far_region_stats(const FarRegionStats& s);
+Value write_section_build_stats(const SectionBuildStats& s);
+Value write_worker_stats(const WorkerStats& s);
+Value mode_to_json(Mode m);
+Value camera_view_to_json(CameraView v);
+Value death_cause_to_json(const DeathCause& c);
+Value write_fall_shot(const FallShot& s);
+
+// The two optional GPU-time members of a frame record: null when absent.
+void write_gpu_pass_ms_field(Value::Object& o, const std::optional<std::array<float, 3>>& v);
+void write_gpu_passes_field(Value::Object& o, const std::optional<std::array<float, 14>>& v);
+
+}  // namespace mf::diag
