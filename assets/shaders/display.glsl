@@ -43,6 +43,28 @@ vec3 cp_vers_srgb(vec3 c) {
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 
+// Triangular noise of up to one 8-bit step around the encoded value, fixed per pixel: smooth
+// gradients (the sky) would otherwise show bands where the value crosses a step.
+vec3 display_dither(vec3 encoded) {
+    vec2 p = gl_FragCoord.xy;
+    float a = fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+    float b = fract(52.9829189 * fract(dot(p + vec2(17.0, 41.0), vec2(0.00583715, 0.06711056))));
+    return clamp(encoded + vec3(a + b - 1.0) / 255.0, 0.0, 1.0);
+}
+
+vec3 srgb_decode(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
+// Dithered before the target quantises it; an sRGB target encodes on write, so the noise is
+// added in encoded space and taken back to linear.
+vec3 cp_dithered(vec3 c) {
+    if (!target_encodes_srgb) return display_dither(c);
+    c = clamp(c, 0.0, 1.0);
+    vec3 encoded = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+    return srgb_decode(display_dither(encoded));
+}
+
 // Linear scene colour times the measured exposure to display sRGB.
 vec3 display_exposed(vec3 hdr, float exposure) {
     vec3 c = max(hdr * exposure, vec3(1e-10));
@@ -58,5 +80,5 @@ vec3 display_exposed(vec3 hdr, float exposure) {
     c = agx_out * c;
     c = pow(max(c, vec3(0.0)), vec3(2.2));
     c = cp_agx_teinte_k(c, 1.05);
-    return cp_vers_srgb(c);
+    return cp_dithered(cp_vers_srgb(c));
 }

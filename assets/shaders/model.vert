@@ -30,6 +30,7 @@ layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 layout(location = 7) out float far_fade;
+layout(location = 8) flat out uint model_part;
 
 // Low bushes bend away from the avatar's foot.
 vec3 brush_bend(vec3 p, float weight) {
@@ -77,6 +78,7 @@ void main() {
     wnormal = normalize(mat3(model) * normal.xyz + vec3(0.0, 1e-6, 0.0));
     texuv = leaf_tile(uv);
     surface = code;
+    model_part = 1u;
     shade = 1.0;
     tint = color * vertex_color;
     tree_detail = vec3(detail_in, float(packed_material >> 16));

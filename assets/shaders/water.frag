@@ -15,7 +15,48 @@ layout(location = 5) in vec4 tint;
 
 layout(location = 0) out vec4 out_color;
 
-float wave_noise(vec2 p) { return sin(p.x * 2.1 + frame.eye_time.w * 1.3) * sin(p.y * 1.7 - frame.eye_time.w); }
+// Waves along unrelated directions with incommensurate frequencies for the surface slope, so the
+// sharp sun glint does not line up in rows.
+const int WAVES = 6;
+const vec3 wave_set[WAVES] = vec3[](vec3(0.31, 2.10, 1.30), vec3(1.47, 2.93, -1.00), vec3(2.39, 4.37, 1.70),
+                                    vec3(3.71, 5.81, -2.10), vec3(4.93, 7.43, 2.60), vec3(5.87, 9.67, -2.90));
+
+// One wave of the set: x the angle of its direction, y its frequency, z its speed.
+vec2 wave_direction(int i) { return vec2(cos(wave_set[i].x), sin(wave_set[i].x)); }
+float wave_phase(int i, vec2 p) {
+    return dot(wave_direction(i), p) * wave_set[i].y + frame.eye_time.w * wave_set[i].z + float(i) * 1.618;
+}
+
+// Slope of the wave height field (amplitudes falling with frequency), about -1..1 per axis.
+vec2 wave_slope(vec2 p) {
+    vec2 s = vec2(0.0);
+    for (int i = 0; i < WAVES; ++i)
+        s += wave_direction(i) * cos(wave_phase(i, p)) / (1.0 + 0.35 * float(i));
+    return s * 0.45;
+}
+
+float cell_hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+float value_noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(cell_hash(i), cell_hash(i + vec2(1, 0)), u.x),
+               mix(cell_hash(i + vec2(0, 1)), cell_hash(i + 1.0), u.x), u.y);
+}
+
+// Drifting value noise in about -1..1 for foam, caustics and falls. A thresholded sum of a few
+// waves peaks on a lattice; random cell values do not.
+float wave_noise(vec2 p) {
+    float t = frame.eye_time.w;
+    float a = value_noise(p + vec2(0.31, 0.17) * t);
+    float b = value_noise(mat2(0.8, -0.6, 0.6, 0.8) * p * 1.93 + vec2(-0.23, 0.29) * t + 17.0);
+    return clamp((a * 0.65 + b * 0.35) * 3.0 - 1.5, -1.0, 1.0);
+}
 
 float foam_whitecaps(vec2 uv) { return smoothstep(0.85, 1.0, wave_noise(uv * 3.0)) * frame.weather.x; }
 float foam_shore(float thickness) { return smoothstep(0.6, 0.0, thickness); }
@@ -60,7 +101,8 @@ bool in_hull(vec3 p) {
 void main() {
     if (in_hull(wpos)) discard;
     vec3 n = normalize(gl_FrontFacing ? wnormal : -wnormal);
-    n = normalize(n + vec3(wave_noise(texuv * 6.0), 0.0, wave_noise(texuv.yx * 6.0)) * 0.04);
+    vec2 slope = wave_slope(texuv * 6.0);
+    n = normalize(n + vec3(slope.x, 0.0, slope.y) * 0.04);
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     vec2 screen = gl_FragCoord.xy / max(frame.scene.yz, vec2(1.0));
     vec2 refr_uv = clamp(screen + n.xz * 0.02, vec2(0.0), vec2(1.0));

@@ -9,6 +9,8 @@ layout(location = 3) flat in uint surface;
 layout(location = 4) in float shade;
 layout(location = 5) in vec4 tint;
 layout(location = 6) in vec3 tree_detail;
+// Set by the model vertex stage: terrain and model surface codes overlap by design.
+layout(location = 8) flat in uint model_part;
 
 layout(location = 0) out vec4 out_color;
 
@@ -16,7 +18,7 @@ layout(location = 0) out vec4 out_color;
 bool block_surface(vec3 n, out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
     int layer = figure_layer(surface);
-    bool model = surface >= 80u;
+    bool model = model_part != 0u;
     if (!model) {
         int body = int(round(frame.space.w));
         int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
@@ -153,7 +155,7 @@ vec4 shade_world_surface() {
     vec4 cell = light_cell(wpos);
     float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
     // Terrain carries its sky exposure in tree_detail.x; models stand in the open.
-    float sky = surface < 80u ? tree_detail.x : 1.0;
+    float sky = model_part == 0u ? tree_detail.x : 1.0;
     vec3 light = frame.solar_transmittance.rgb * sun_light + sky_diffuse() * cell.a * sky * shade +
                  lamp_direct(wpos, n) + vec3(0.02) * shade;
     vec3 base = wet_surface(color.rgb, wpos, n);

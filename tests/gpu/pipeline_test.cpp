@@ -622,10 +622,12 @@ protected:
     }
 
     // Dynamic rendering into `color` (none for depth only) with the depth copy, cleared to `depth`.
-    void begin(VkCommandBuffer cmd, const rendu::CibleRendu* color, float depth) {
+    void begin(VkCommandBuffer cmd, const rendu::CibleRendu* color, float depth,
+               VkClearColorValue clear = {}) {
         VkRenderingAttachmentInfo color_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
         if (color) {
             color_att.imageView = color->view;
+            color_att.clearValue.color = clear;
             color_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
             color_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
             color_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
@@ -781,10 +783,22 @@ TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
     const uint8_t* p = pixels->data();
     EXPECT_GT(p[0], 40);
     EXPECT_LT(p[0], 220);
-    EXPECT_EQ(p[3], 255);
+    // A grey stays grey, and the dither before quantisation spreads the level over neighbouring
+    // 8-bit steps (an undithered smooth gradient shows bands): at least two levels, each on a good
+    // share of the pixels, none more than one step from the others.
+    std::map<int, int> levels;
     for (size_t i = 0; i < pixels->size(); i += 4) {
-        ASSERT_EQ(std::memcmp(p + i, p, 4), 0) << "pixel " << i / 4;
+        ASSERT_EQ(p[i + 3], 255) << "pixel " << i / 4;
+        ASSERT_EQ(p[i], p[i + 1]) << "pixel " << i / 4;
+        ASSERT_EQ(p[i], p[i + 2]) << "pixel " << i / 4;
+        ++levels[p[i]];
     }
+    ASSERT_GE(levels.size(), 2u);
+    EXPECT_LE(levels.rbegin()->first - levels.begin()->first, 2);
+    int shared = 0;
+    for (const auto& [level, count] : levels)
+        if (count >= int(target_size * target_size) / 6) ++shared;
+    EXPECT_GE(shared, 2);
 }
 
 // The exposure pass from a given meter state: the first measurement and camera cuts jump to the goal,
@@ -841,6 +855,218 @@ TEST_F(PipelineDraw, ExposureAdaptsTowardTheGoal) {
     const auto night = uniform_measurement(0.01f, 0.0f, exposure_frame(-1.0f, clear, {}, 1.0f));
     EXPECT_NEAR(night.goal, 1.72f, 1e-4f);
     EXPECT_EQ(night.count, 768.0f) << "every sky sample weighs 1";
+}
+
+// Terrain and model surface codes overlap: every tile code a block face uses, drawn as terrain,
+// must come out lit (a code taken for a model part finds no model page and is discarded, leaving
+// the clear colour, as the summits' snow and granite once did).
+TEST_F(PipelineDraw, EveryTerrainTileCodeIsDrawnAsTerrain) {
+    std::set<uint32_t> codes;
+    for (std::size_t b = 0; b < mf::world::kBlockCount; ++b)
+        for (int axis = 0; axis < 3; ++axis)
+            for (int sign : {-1, 1})
+                codes.insert(mf::world::block_face_tile(mf::world::Block(b), axis, sign));
+    ASSERT_LE(codes.size(), std::size_t{target_size * target_size});
+    ASSERT_TRUE(codes.contains(96)) << "the snow code the summits use";
+
+    // One pixel-sized quad per code, both windings, at depth 0.5 under the identity camera.
+    std::vector<mf::gpu::TerrainVertex> quads;
+    std::vector<uint32_t> pixel_of;
+    const float step = 2.0f / float(target_size);
+    for (uint32_t code : codes) {
+        const uint32_t pixel = uint32_t(pixel_of.size());
+        pixel_of.push_back(pixel);
+        const float x0 = -1.0f + step * float(pixel % target_size);
+        const float y0 = -1.0f + step * float(pixel / target_size);
+        const float xs[4] = {x0, x0 + step, x0 + step, x0};
+        const float ys[4] = {y0, y0, y0 + step, y0 + step};
+        for (int order : {0, 1}) {
+            for (int corner : order == 0 ? std::array{0, 1, 2, 0, 2, 3} : std::array{0, 2, 1, 0, 3, 2}) {
+                mf::world::MeshVertex v;
+                v.x = xs[corner];
+                v.y = ys[corner];
+                v.z = 0.5f;
+                v.ny = 1.0f;
+                v.u = corner == 1 || corner == 2 ? 1.0f : 0.0f;
+                v.v = corner >= 2 ? 1.0f : 0.0f;
+                v.tile = code;
+                v.value = -float(1 + 255 + 256 * 255);  // full shade and sky, no depth
+                quads.push_back(mf::gpu::pack_terrain_vertex(v));
+            }
+        }
+    }
+    auto vertices =
+        rendu::create_buffer(ctx(), quads.size() * sizeof quads[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
+    ASSERT_TRUE(vertices.has_value());
+    buffers_.push_back(*vertices);
+    write(*vertices, bytes_of(quads));
+    auto readback =
+        rendu::create_buffer(ctx(), target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+    ASSERT_TRUE(readback.has_value());
+    buffers_.push_back(*readback);
+
+    const VkClearColorValue clear{{1.0f, 0.0f, 1.0f, 1.0f}};
+    auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+        record_scene(cmd);
+        begin(cmd, &hdr_, 0.0f, clear);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.terrain);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+        const mf::gpu::Draw draw{0u};
+        vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
+        vkCmdDraw(cmd, uint32_t(quads.size()), 1, 0, 0);
+        vkCmdEndRendering(cmd);
+        image_barrier(cmd, hdr_.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {target_size, target_size, 1};
+        vkCmdCopyImageToBuffer(cmd, hdr_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
+                               &region);
+        memory_barrier(cmd);
+    });
+    ASSERT_TRUE(ran.has_value()) << ran.error().chain();
+    auto pixels = rendu::read_buffer_bytes(*readback, ctx(), target_size * target_size * 8);
+    ASSERT_TRUE(pixels.has_value());
+    // Half floats 1, 0, 1, 1: the clear colour where nothing was drawn.
+    const std::array<uint16_t, 4> cleared{0x3c00, 0x0000, 0x3c00, 0x3c00};
+    auto pixel = [&](uint32_t i) {
+        std::array<uint16_t, 4> h;
+        std::memcpy(h.data(), pixels->data() + 8 * i, 8);
+        return h;
+    };
+    if (codes.size() < target_size * target_size) ASSERT_EQ(pixel(target_size * target_size - 1), cleared);
+    auto code = codes.begin();
+    for (uint32_t i = 0; i < codes.size(); ++i, ++code) {
+        EXPECT_NE(pixel(pixel_of[i]), cleared) << "tile code " << *code << " was not drawn";
+    }
+}
+
+// Whitecaps on a flat sheet of water seen from above: the foam (the alpha the water pass writes)
+// must not repeat on a lattice, as a thresholded product of two axis-aligned waves did.
+TEST_F(PipelineDraw, WhitecapsDoNotRepeatOnALattice) {
+    constexpr uint32_t size = 64;
+    auto& c = ctx();
+    auto colour = rendu::create_render_target(c, size, size, mf::gpu::offscreen_display_format, false);
+    auto depth = rendu::create_render_target(c, size, size, VK_FORMAT_D32_SFLOAT, true);
+    ASSERT_TRUE(colour.has_value() && depth.has_value());
+    targets_.push_back(*colour);
+    targets_.push_back(*depth);
+
+    // A 16-block square of still water at y 62, the camera looking straight down on it.
+    constexpr float half = 8.0f;
+    mf::gpu::Frame frame{};
+    frame.view_projection = glm::mat4(0.0f);
+    frame.view_projection[0][0] = 1.0f / half;
+    frame.view_projection[2][1] = 1.0f / half;
+    frame.view_projection[3][2] = 0.5f;
+    frame.view_projection[3][3] = 1.0f;
+    frame.eye_time = glm::vec4(0.0f, 100.0f, 0.0f, 0.0f);
+    frame.weather.x = 1.0f;
+    frame.camera_light.y = 2.0f;  // no vertex waves
+    write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
+    std::vector<mf::gpu::TerrainVertex> sheet;
+    for (int corner : {0, 1, 2, 0, 2, 3}) {
+        mf::world::MeshVertex v;
+        v.x = corner == 1 || corner == 2 ? half : -half;
+        v.y = 62.0f;
+        v.z = corner >= 2 ? half : -half;
+        v.ny = 1.0f;
+        v.tile = mf::world::kWaterTile;
+        v.value = 2.0f;  // deep enough for no shore foam
+        sheet.push_back(mf::gpu::pack_terrain_vertex(v));
+    }
+    auto vertices =
+        rendu::create_buffer(c, sheet.size() * sizeof sheet[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
+    auto readback = rendu::create_buffer(c, size * size * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+    ASSERT_TRUE(vertices.has_value() && readback.has_value());
+    buffers_.push_back(*vertices);
+    buffers_.push_back(*readback);
+    write(*vertices, bytes_of(sheet));
+
+    auto ran = rendu::run_one_time_commands(c, [&](VkCommandBuffer cmd) {
+        record_scene(cmd);
+        image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+        image_barrier(cmd, depth->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+        VkRenderingAttachmentInfo colour_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        colour_att.imageView = colour->view;
+        colour_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        colour_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        colour_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        depth_att.imageView = depth->view;
+        depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+        depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        depth_att.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
+        rendering.renderArea = {{0, 0}, {size, size}};
+        rendering.layerCount = 1;
+        rendering.colorAttachmentCount = 1;
+        rendering.pColorAttachments = &colour_att;
+        rendering.pDepthAttachment = &depth_att;
+        vkCmdBeginRendering(cmd, &rendering);
+        const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
+        const VkRect2D scissor{{0, 0}, {size, size}};
+        vkCmdSetViewport(cmd, 0, 1, &viewport);
+        vkCmdSetScissor(cmd, 0, 1, &scissor);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.water);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+        const mf::gpu::Draw draw{0u};
+        vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
+        vkCmdDraw(cmd, uint32_t(sheet.size()), 1, 0, 0);
+        vkCmdEndRendering(cmd);
+        image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {size, size, 1};
+        vkCmdCopyImageToBuffer(cmd, colour->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
+                               &region);
+        memory_barrier(cmd);
+    });
+    ASSERT_TRUE(ran.has_value()) << ran.error().chain();
+    auto pixels = rendu::read_buffer_bytes(*readback, c, size * size * 4);
+    ASSERT_TRUE(pixels.has_value());
+
+    // Alpha is 0.85 on open water and rises to 1 with foam.
+    std::vector<bool> foam(size * size);
+    int foam_count = 0;
+    for (uint32_t i = 0; i < size * size; ++i) {
+        const uint8_t alpha = (*pixels)[4 * i + 3];
+        ASSERT_GE(alpha, 216) << "pixel " << i << " is not water";
+        foam[i] = alpha >= 221;
+        foam_count += foam[i];
+    }
+    ASSERT_GE(foam_count, int(size * size) / 100) << "too little foam to judge";
+    ASSERT_LE(foam_count, int(size * size) / 2);
+    // On a lattice some shift longer than a foam patch carries nearly every foam pixel onto foam
+    // (give or take a pixel, as the period is no whole number of pixels).
+    std::vector<bool> near_foam(size * size);
+    for (int y = 0; y < int(size); ++y)
+        for (int x = 0; x < int(size); ++x)
+            for (int ny = std::max(0, y - 1); ny <= std::min(int(size) - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(int(size) - 1, x + 1); ++nx)
+                    if (foam[ny * size + nx]) near_foam[y * size + x] = true;
+    double worst = 0.0;
+    for (int dy = -24; dy <= 24; ++dy) {
+        for (int dx = -24; dx <= 24; ++dx) {
+            if (dx * dx + dy * dy < 36) continue;
+            int both = 0, seen = 0;
+            for (int y = std::max(0, -dy); y < int(size) - std::max(0, dy); ++y)
+                for (int x = std::max(0, -dx); x < int(size) - std::max(0, dx); ++x) {
+                    if (!foam[y * size + x]) continue;
+                    ++seen;
+                    both += near_foam[(y + dy) * size + (x + dx)];
+                }
+            if (seen >= 20) worst = std::max(worst, double(both) / seen);
+        }
+    }
+    EXPECT_LT(worst, 0.85) << "foam pixels " << foam_count;
 }
 
 // Every graphics pipeline draws one covering triangle into targets of its formats: attachment
