@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 
 #include "base/num.h"
 
@@ -25,131 +24,6 @@ constexpr std::array<std::string_view, 14> passes = {
 constexpr std::array<std::string_view, 8> directions = {"n", "ne", "e", "se", "s", "sw", "w", "nw"};
 constexpr std::array<std::string_view, 8> weathers = {"clear", "fair", "cloudy",     "rain",
                                                       "storm", "fog",  "light_rain", "snow"};
-
-const std::unordered_map<std::string_view, std::string_view>& english() {
-    static const std::unordered_map<std::string_view, std::string_view> table = {
-        {"debug.header", "Tovalin {release} \u00B7 seed {seed} \u00B7 {generator}"},
-        {"debug.card.performance", "Performance"},
-        {"debug.card.position", "Position"},
-        {"debug.card.place", "Biome & relief"},
-        {"debug.card.sky", "Sky & light"},
-        {"debug.card.target", "Target & entities"},
-        {"debug.card.streaming", "Chunks & streaming"},
-        {"debug.card.repro", "Repro code (F4 copies all)"},
-        {"debug.fps", "Frames/s"},
-        {"debug.frame", "Frame"},
-        {"debug.low", "1% low"},
-        {"debug.gpu", "GPU"},
-        {"debug.memory", "Memory"},
-        {"debug.na", "n/a"},
-        {"debug.none", "none"},
-        {"debug.cpu_systems", "CPU (ms)"},
-        {"debug.gpu_passes", "GPU passes (ms)"},
-        {"debug.draws", "Draws \u00B7 pipelines \u00B7 triangles"},
-        {"debug.xyz", "XYZ"},
-        {"debug.block", "Block"},
-        {"debug.chunk", "Chunk"},
-        {"debug.facing", "Facing"},
-        {"debug.speed", "Speed"},
-        {"debug.dimension", "World"},
-        {"debug.altitude", "Altitude"},
-        {"debug.grounded", "on ground"},
-        {"debug.flying", "flying"},
-        {"debug.swimming", "swimming"},
-        {"debug.underwater", "underwater"},
-        {"debug.band.ground", "ground"},
-        {"debug.band.thin", "thin air"},
-        {"debug.band.high", "high air (no streaming)"},
-        {"debug.band.space", "space"},
-        {"debug.on_moon", "on the moon"},
-        {"debug.biome", "Biome"},
-        {"debug.ecozone", "Ecozone"},
-        {"debug.region", "Region"},
-        {"debug.island", "Island"},
-        {"debug.climate", "Climate T/H/R"},
-        {"debug.climate_fixed", "classic islands (fixed)"},
-        {"debug.water", "Water"},
-        {"debug.relief", "Relief"},
-        {"debug.planet", "Planet"},
-        {"debug.border", "Border"},
-        {"debug.border.inside", "inside"},
-        {"debug.border.rim", "rim"},
-        {"debug.border.abyss", "abyss"},
-        {"debug.border.ahead", "ahead"},
-        {"debug.border.behind", "behind"},
-        {"debug.border.brink", "brink"},
-        {"debug.time", "Time"},
-        {"debug.paused", "paused"},
-        {"debug.weather", "Weather"},
-        {"debug.rain", "Rain"},
-        {"debug.wet", "wet"},
-        {"debug.puddles", "puddles"},
-        {"debug.next_weather", "next change in"},
-        {"debug.sun", "Sun height"},
-        {"debug.light", "Sky light"},
-        {"debug.open_sky", "open sky"},
-        {"debug.covered", "covered"},
-        {"debug.target_block", "Block"},
-        {"debug.target_entity", "Creature"},
-        {"debug.entities", "Around"},
-        {"debug.entities_value",
-         "{creatures} creatures \u00B7 {beasts} beasts \u00B7 {arrows} arrows \u00B7 "
-         "{particles} particles"},
-        {"debug.view", "View \u00B7 detail"},
-        {"debug.chunks", "Chunks"},
-        {"debug.chunks_value", "{loaded} loaded \u00B7 {pending} pending \u00B7 {workers} workers"},
-        {"debug.drawn", "Drawn / culled"},
-        {"debug.far_map", "Far map (GPU)"},
-        {"debug.code", "Code"},
-        {"debug.copy_hint", "Return here"},
-        {"debug.copied", "Copied debug info and repro code"},
-        {"debug.copy_failed", "Copy failed: {error}"},
-        {"world.weather.clear", "clear"},
-        {"world.weather.fair", "fair"},
-        {"world.weather.cloudy", "cloudy"},
-        {"world.weather.rain", "rain"},
-        {"world.weather.storm", "stormy"},
-        {"world.weather.fog", "foggy"},
-        {"world.weather.light_rain", "drizzly"},
-        {"world.weather.snow", "snowy"},
-        {"debug.dir.n", "north"},
-        {"debug.dir.ne", "north-east"},
-        {"debug.dir.e", "east"},
-        {"debug.dir.se", "south-east"},
-        {"debug.dir.s", "south"},
-        {"debug.dir.sw", "south-west"},
-        {"debug.dir.w", "west"},
-        {"debug.dir.nw", "north-west"},
-        {"debug.sys.sim", "sim"},
-        {"debug.sys.stream", "stream"},
-        {"debug.sys.sound", "sound"},
-        {"debug.sys.weather", "weather"},
-        {"debug.sys.figures", "figures"},
-        {"debug.sys.ambient", "ambience"},
-        {"debug.sys.props", "props"},
-        {"debug.sys.trees", "trees"},
-        {"debug.sys.ui", "UI"},
-        {"debug.sys.prepare", "prepare"},
-        {"debug.sys.record", "record"},
-        {"debug.sys.wait", "GPU wait"},
-        {"debug.sys.render", "render"},
-        {"debug.pass.uploads", "uploads"},
-        {"debug.pass.shadow_far", "far shadows"},
-        {"debug.pass.shadow_near", "near shadows"},
-        {"debug.pass.terrain", "terrain"},
-        {"debug.pass.horizon", "horizon"},
-        {"debug.pass.models", "models"},
-        {"debug.pass.plants", "plants"},
-        {"debug.pass.grass", "grass"},
-        {"debug.pass.sky", "sky"},
-        {"debug.pass.glass", "glass"},
-        {"debug.pass.exposure", "exposure"},
-        {"debug.pass.display", "display"},
-        {"debug.pass.water", "water"},
-        {"debug.pass.front_glass", "front glass"},
-    };
-    return table;
-}
 
 // Replaces each "{name}" of a translated template with its value.
 std::string fill(std::string text, std::initializer_list<std::pair<std::string_view, std::string>> args) {
@@ -434,11 +308,6 @@ DebugCard repro(const DebugInputs& in, Translate tr) {
 }
 
 }  // namespace
-
-std::string english_debug_text(std::string_view key) {
-    auto it = english().find(key);
-    return std::string(it == english().end() ? key : it->second);
-}
 
 DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, const TimingStats& timing,
                            Translate tr) {

@@ -105,12 +105,8 @@ struct TimingStats {
     bool gpu_valid = false;
 };
 
-// The English text of a "debug." (or "world.weather.", "world.biome.") key, the key itself when
-// unknown. Fills `tr` when the caller has no language table.
-std::string english_debug_text(std::string_view key);
-
 DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, const TimingStats& timing,
-                           Translate tr = english_debug_text);
+                           Translate tr);
 
 // The text F4 puts on the clipboard: the header, then per card an empty line, "[title]" and one
 // "label: value" line per row.

@@ -5,6 +5,7 @@
 #include "base/panic.h"
 #include "gpu/passes.h"
 #include "gpu/pipeline.h"
+#include "gpu/texture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 
@@ -41,42 +42,13 @@ rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& c
         destroy_legion_tile_image(t, contexte);
         return rendu::fail(std::move(e));
     };
-    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = kTileFormat;
-    info.extent = {kTileEdge, kTileEdge, 1};
-    info.mipLevels = kLegionTileMips;
-    info.arrayLayers = kLegionTileLayers;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                 (readable ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : VkImageUsageFlags{0});
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (VkResult r = vkCreateImage(contexte.device, &info, nullptr, &t.image); r != VK_SUCCESS)
-        return fail(rendu::Error::vulkan(r));
-
-    VkMemoryRequirements req{};
-    vkGetImageMemoryRequirements(contexte.device, t.image, &req);
-    const auto type =
-        rendu::find_memory_type(contexte, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (!type) return fail(rendu::Error("aucun type de mémoire ne convient"));
-    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = *type;
-    auto memory = rendu::allocate_device_memory(contexte, alloc, "Morrowfen legion tiles");
-    if (!memory) return fail(memory.error());
-    t.memory = *memory;
-    if (VkResult r = vkBindImageMemory(contexte.device, t.image, t.memory, 0); r != VK_SUCCESS)
-        return fail(rendu::Error::vulkan(r));
-
-    VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view.image = t.image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
-    view.format = kTileFormat;
-    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, kLegionTileMips, 0, kLegionTileLayers};
-    if (VkResult r = vkCreateImageView(contexte.device, &view, nullptr, &t.view); r != VK_SUCCESS)
-        return fail(rendu::Error::vulkan(r));
+    auto made = make_array_image(
+        contexte, kTileEdge, kLegionTileMips, kLegionTileLayers, kTileFormat, "Morrowfen legion tiles",
+        readable ? VkImageUsageFlags{VK_IMAGE_USAGE_TRANSFER_SRC_BIT} : VkImageUsageFlags{0});
+    if (!made) return fail(made.error());
+    t.image = made->image;
+    t.view = made->view;
+    t.memory = made->memory;
 
     const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, kLegionTileMips, 0, kLegionTileLayers};
     auto cleared = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
@@ -91,18 +63,9 @@ rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& c
     });
     if (!cleared) return fail(cleared.error());
 
-    VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    s.magFilter = VK_FILTER_LINEAR;
-    s.minFilter = VK_FILTER_LINEAR;
-    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    s.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    s.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    s.mipLodBias = 0.0f;
-    s.minLod = 0.0f;
-    s.maxLod = float(t.mip_count - 1);
-    if (VkResult r = vkCreateSampler(contexte.device, &s, nullptr, &t.sampler); r != VK_SUCCESS)
-        return fail(rendu::Error::vulkan(r));
+    auto sampler = make_array_sampler(contexte, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, t.mip_count, 1.0f);
+    if (!sampler) return fail(sampler.error());
+    t.sampler = *sampler;
     return t;
 }
 

@@ -97,18 +97,12 @@ void append(std::vector<uint8_t>& out, std::span<const uint8_t> piece) {
     out.insert(out.end(), piece.begin(), piece.end());
 }
 
-// An image as the arrays and far-map images share it: 2-D, optimal tiling, sampled and
-// filled by copies, device-local memory bound at 0, and a 2-D array view over everything.
-struct MadeImage {
-    VkImage image = VK_NULL_HANDLE;
-    VkImageView view = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    uint64_t memory_size = 0;
-};
+}  // namespace
 
-rendu::Result<MadeImage> make_image(const rendu::Contexte& ctx, uint32_t edge, uint32_t levels,
-                                    uint32_t layers, VkFormat format, const char* origin) {
-    MadeImage m;
+rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& ctx, uint32_t edge, uint32_t levels,
+                                           uint32_t layers, VkFormat format, const char* origin,
+                                           VkImageUsageFlags extra_usage) {
+    ArrayImage m;
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
@@ -117,7 +111,7 @@ rendu::Result<MadeImage> make_image(const rendu::Contexte& ctx, uint32_t edge, u
     info.arrayLayers = layers;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | extra_usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     if (VkResult r = vkCreateImage(ctx.device, &info, nullptr, &m.image); r != VK_SUCCESS)
@@ -148,6 +142,29 @@ rendu::Result<MadeImage> make_image(const rendu::Contexte& ctx, uint32_t edge, u
         return rendu::fail(r);
     return m;
 }
+
+rendu::Result<VkSampler> make_array_sampler(const rendu::Contexte& ctx, VkSamplerAddressMode uv,
+                                            uint32_t levels, float anisotropy) {
+    VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    s.magFilter = VK_FILTER_LINEAR;
+    s.minFilter = VK_FILTER_LINEAR;
+    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    s.addressModeU = uv;
+    s.addressModeV = uv;
+    s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    s.mipLodBias = 0.0f;
+    s.minLod = 0.0f;
+    s.maxLod = float(levels - 1);
+    s.compareEnable = VK_FALSE;
+    s.anisotropyEnable = anisotropy > 1.0f ? VK_TRUE : VK_FALSE;
+    s.maxAnisotropy = anisotropy;
+    VkSampler sampler = VK_NULL_HANDLE;
+    if (VkResult r = vkCreateSampler(ctx.device, &s, nullptr, &sampler); r != VK_SUCCESS)
+        return rendu::fail(r);
+    return sampler;
+}
+
+namespace {
 
 // Every mip level and layer of a colour image.
 constexpr VkImageSubresourceRange kWholeColorImage{VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0,
@@ -436,7 +453,7 @@ rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte
                                                  std::span<const uint8_t> bytes,
                                                  std::span<const VkBufferImageCopy> regions) {
     const uint32_t levels = mip_level_count(edge);
-    auto made = make_image(contexte, edge, levels, layers, format, "Morrowfen sampled material");
+    auto made = make_array_image(contexte, edge, levels, layers, format, "Morrowfen sampled material");
     if (!made) return rendu::fail(made.error());
     SampledArray out{made->image, made->view, made->memory, VK_NULL_HANDLE};
 
@@ -454,26 +471,14 @@ rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte
     rendu::destroy_buffer(*staging, contexte);
     if (!ran) return rendu::fail(ran.error());
 
-    VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    s.magFilter = VK_FILTER_LINEAR;
-    s.minFilter = VK_FILTER_LINEAR;
-    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    s.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    s.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    s.mipLodBias = 0.0f;
-    s.minLod = 0.0f;
-    s.maxLod = float(levels - 1);
-    s.compareEnable = VK_FALSE;
     float anisotropy = 1.0f;
     if (contexte.optional_features.sampler_anisotropy) {
         anisotropy =
             std::min(contexte.properties.limits.maxSamplerAnisotropy, contexte.logiciel ? 2.0f : 8.0f);
     }
-    s.anisotropyEnable = anisotropy > 1.0f ? VK_TRUE : VK_FALSE;
-    s.maxAnisotropy = anisotropy;
-    if (VkResult r = vkCreateSampler(contexte.device, &s, nullptr, &out.sampler); r != VK_SUCCESS)
-        return rendu::fail(r);
+    auto sampler = make_array_sampler(contexte, VK_SAMPLER_ADDRESS_MODE_REPEAT, levels, anisotropy);
+    if (!sampler) return rendu::fail(sampler.error());
+    out.sampler = *sampler;
     return out;
 }
 
@@ -489,7 +494,7 @@ rendu::Result<FarMapImage> create_far_map_image(const rendu::Contexte& contexte,
                                                 uint32_t mip_levels, uint32_t layers, uint64_t value,
                                                 bool eight_bit) {
     const VkFormat format = eight_bit ? VK_FORMAT_R8G8B8A8_UNORM : VK_FORMAT_R16G16B16A16_UNORM;
-    auto made = make_image(contexte, edge, mip_levels, layers, format, "Morrowfen far map");
+    auto made = make_array_image(contexte, edge, mip_levels, layers, format, "Morrowfen far map");
     if (!made) return rendu::fail(made.error());
     return FarMapImage{made->image,       made->view, made->memory, value,
                        made->memory_size, edge,       layers,       eight_bit};

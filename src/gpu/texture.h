@@ -116,6 +116,23 @@ bool model_material_compressed(const rendu::Contexte& contexte, VkFormat compres
 rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
                                                 VkFormat compressed, VkFormat plain);
+// A 2-D image array as the material arrays, far maps and creature tiles share it: optimal
+// tiling, sampled and filled by copies (plus `extra_usage`), device-local memory bound at 0, and
+// a 2-D array view over every level and layer.
+struct ArrayImage {
+    VkImage image = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    uint64_t memory_size = 0;
+};
+rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& contexte, uint32_t edge, uint32_t levels,
+                                           uint32_t layers, VkFormat format, const char* origin,
+                                           VkImageUsageFlags extra_usage = 0);
+// A linear, mipmapped sampler over `levels` levels: `uv` in u and v, repeating across layers,
+// anisotropic when `anisotropy` is above 1.
+rendu::Result<VkSampler> make_array_sampler(const rendu::Contexte& contexte, VkSamplerAddressMode uv,
+                                            uint32_t levels, float anisotropy);
+
 // Creates, fills and samples one array; uploads and waits for the queue (construction only).
 rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte, uint32_t edge,
                                                  uint32_t layers, VkFormat format,

@@ -2,9 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "base/files.h"
+#include "base/json.h"
+
 namespace {
 
 namespace diag = mf::diag;
+
+// The game's English language table, the one the shell hands the overlay.
+std::string english(std::string_view key) {
+    static const mf::base::json::Value table = [] {
+        auto text = mf::base::read_file_text(std::filesystem::path(MF_TEST_DATA).parent_path().parent_path() /
+                                             "assets/lang/en.json");
+        if (!text || !*text) return mf::base::json::Value{};
+        auto parsed = mf::base::json::parse(**text);
+        return parsed ? std::move(*parsed) : mf::base::json::Value{};
+    }();
+    if (const auto* object = table.as_object()) {
+        if (auto it = object->find(key); it != object->end()) {
+            if (const std::string* text = it->second.as_string()) return *text;
+        }
+    }
+    return std::string(key);
+}
 
 diag::DebugInputs fixed_inputs() {
     diag::DebugInputs in;
@@ -65,7 +87,7 @@ diag::TimingStats fixed_timing() {
 
 TEST(DebugOverlay, BuildsTheHeaderAndCardsOfAFixedState) {
     diag::DebugInputs in = fixed_inputs();
-    diag::DebugOverlay o = diag::debug_overlay(in, fixed_samples(), fixed_timing());
+    diag::DebugOverlay o = diag::debug_overlay(in, fixed_samples(), fixed_timing(), english);
     std::string code =
         diag::encode_repro_code(diag::repro_payload(42, 9, 10.5f, 64.0f, -3.5f, 0.4f, -0.1f, in.clock));
     EXPECT_EQ(diag::debug_report_text(o),
@@ -228,7 +250,7 @@ TEST(DebugOverlay, FollowsItsInputs) {
         diag::FrameSamples s = fixed_samples();
         diag::TimingStats t = fixed_timing();
         c.change(in, s, t);
-        EXPECT_EQ(row(diag::debug_overlay(in, s, t), c.label), c.value) << c.what;
+        EXPECT_EQ(row(diag::debug_overlay(in, s, t, english), c.label), c.value) << c.what;
     }
 }
 
