@@ -15,6 +15,7 @@ rules="
 src/base                     only   src/base
 src/platform                 only   src/base src/platform
 src/world/core               only   src/base src/world/core
+src/models                   only   src/base src/world/core src/models
 $terrain                     never  src/world/mesh src/world/stream
 src/world/mesh               never  src/world/stream
 src/world/far src/world/lod  never  src/world/stream

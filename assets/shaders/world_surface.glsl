@@ -14,7 +14,7 @@ layout(location = 8) flat in uint model_part;
 
 layout(location = 0) out vec4 out_color;
 
-// Colour (rgb, alpha) and detail of a surface; false when the code has no page.
+// Colour (rgb, alpha) and detail of a surface.
 bool block_surface(vec3 n, out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
     int layer = figure_layer(surface);
@@ -42,7 +42,11 @@ bool block_surface(vec3 n, out vec4 color, out vec4 detail) {
         color = textureGrad(tree_tiles, vec3(snapped_uv(t, 256.0), tree_detail.z - 1.0), dFdx(t), dFdy(t));
         return true;
     }
-    if (layer < 0) return false;
+    // A model code without a page (flames, the block outline) takes its colour from the tint.
+    if (layer < 0) {
+        color = vec4(1.0);
+        return true;
+    }
     if (layer >= 1000) {
         float s = float(textureSize(legion_color, 0).x);
         color = textureGrad(legion_color, vec3(snapped_uv(texuv, s), float(layer - 1000)), dFdx(texuv),

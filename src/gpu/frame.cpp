@@ -373,8 +373,10 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
                                world_bending(world_curvature_rotation(world.curvature)));
     d.sun = planet_curvature(world.curvature.world, raw_sun_direction(scene.day_clock), eye);
     d.light = shadow_light_direction(d.sun);
-    ShadowInputs shadow_in{eye, d.light,           scene.day_clock,           settings.near_uploads,
-                           0,   settings.software, settings.far_shadow_texels};
+    const auto moving = static_cast<uint32_t>(std::count_if(
+        scene.parts.begin(), scene.parts.end(), [](const PosedPart& p) { return p.packed_material != 63; }));
+    ShadowInputs shadow_in{eye,    d.light,           scene.day_clock,           settings.near_uploads,
+                           moving, settings.software, settings.far_shadow_texels};
     d.far_shadow_rebuilt = update_far_shadow(d.history.far_shadow, shadow_in);
     shadow_in.texels = settings.near_shadow_texels;
     d.near_shadow_rebuilt = update_near_shadow(d.history.near_shadow, shadow_in);
@@ -431,6 +433,15 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         if (d.near_shadow_rebuilt)
             draws.near_shadow = shadow_casters(chunks, d.history.near_shadow.matrix, d.light);
     }
+    // Only frames with parts need the shape boxes (and so the atlas).
+    static const std::vector<models::ShapeBox> no_bounds;
+    const bool any_parts = !scene.parts.empty();
+    d.models = prepare_model_instances(scene.parts, scene.selection, eye,
+                                       d.near_shadow_rebuilt && any_parts
+                                           ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
+                                           : std::nullopt,
+                                       any_parts ? models::shape_bounds() : no_bounds);
+
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;
     const float limit = settings.software ? 34.0f : 54.0f * detail;

@@ -19,6 +19,7 @@
 
 #include "gpu/curvature.h"
 #include "gpu/geometry.h"
+#include "gpu/model_instances.h"
 
 namespace mf::gpu {
 
@@ -293,6 +294,8 @@ struct SceneInput {
     float view_distance = 115.92f;
     double now = 0.0;  // seconds, for the exposure step and footprints
     std::vector<PosedPart> parts;
+    // The block whose outline is drawn, if any.
+    std::optional<glm::ivec3> selection;
     std::optional<glm::vec3> foot;
     uint8_t state_byte = 0;  // `tone` y
     float camera_w = 0.0f;   // `scene` w, read by the underwater and water shaders
@@ -361,7 +364,8 @@ struct FrameData {
     bool near_shadow_rebuilt = false;
     bool far_shadow_rebuilt = false;
     DrawLists draws;
-    FrameHistory history;  // to keep for the next frame
+    ModelInstances models;  // the instance list in the model passes' order
+    FrameHistory history;   // to keep for the next frame
 };
 
 // The front end: a pure function of the scene, the renderer's settings, its resident chunks and

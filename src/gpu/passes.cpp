@@ -1,7 +1,9 @@
 #include "gpu/passes.h"
 
 #include <algorithm>
+#include <string>
 
+#include "base/panic.h"
 #include "rendu/contexte.h"
 
 namespace mf::gpu {
@@ -74,7 +76,7 @@ uint64_t draw_body(PassFrame& f, const ChunkGpu& chunk, size_t sub) {
     return draw_sub_mesh(f, chunk, r, 0, r.index_count - std::min(r.split_count, r.index_count));
 }
 
-// Chunk glass back to front; the glass model range has no instances until the model code exists.
+// Chunk glass back to front.
 void draw_glass(PassFrame& f, VkPipeline chunks) {
     const std::vector<VisibleChunk>& visible = f.data.draws.visible;
     const bool any = std::any_of(visible.begin(), visible.end(), [](const VisibleChunk& v) {
@@ -84,6 +86,35 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
     bind(f, chunks);
     for (auto it = visible.rbegin(); it != visible.rend(); ++it)
         f.stats.triangles += draw_body(f, *it->chunk, 2);
+}
+
+// Instances [i, j) of the frame's list, one instanced draw per run of equal shape.
+void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j) {
+    if (i >= j) return;
+    const ModelGeometry& g = f.renderer.model_geometry;
+    const std::vector<ActorPose>& list = f.data.models.list;
+    bind(f, pipeline);
+    const std::array<VkBuffer, 2> buffers{g.buffer.buffer, f.slot.poses.buffer};
+    const std::array<VkDeviceSize, 2> offsets{0, 0};
+    vkCmdBindVertexBuffers(f.cmd, 0, 2, buffers.data(), offsets.data());
+    vkCmdBindIndexBuffer(f.cmd, g.buffer.buffer, g.index_offset, VK_INDEX_TYPE_UINT32);
+    for (uint32_t start = i; start < j;) {
+        const uint32_t shape = list[start].tags.y;
+        uint32_t end = start + 1;
+        while (end < j && list[end].tags.y == shape)
+            ++end;
+        if (shape >= g.ranges.size())
+            mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
+        const ShapeRange& range = g.ranges[shape];
+        vkCmdDrawIndexed(f.cmd, range.index_count, end - start, range.first_index, range.vertex_offset,
+                         start);
+        count_draw();
+        ++f.stats.actor_batches;
+        const uint64_t triangles = uint64_t(range.index_count / 3) * (end - start);
+        f.stats.actor_triangles += triangles;
+        f.stats.triangles += triangles;
+        start = end;
+    }
 }
 
 void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
@@ -106,7 +137,8 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     bind(f, f.renderer.pipelines.shadow_terrain);
     for (const FaceDraw& d : casters)
         record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
-    // The shadow-caster models need the shape atlas, which the model code does not provide yet.
+    if (view == draw_view_near_shadow)
+        draw_model_range(f, f.renderer.pipelines.shadow_models, f.data.models.d, f.data.models.e);
     vkCmdEndRendering(cmd);
     image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
@@ -240,7 +272,11 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += count / 3;
     }
     write_timestamp(f, 5);
-    // Models: no posed parts reach the GPU until the shape atlas exists.
+    const ModelInstances& models = f.data.models;
+    draw_model_range(f, r.pipelines.models, 0, models.a);
+    draw_model_range(f, r.pipelines.models_fading, models.a, models.b);
+    draw_model_range(f, r.pipelines.models, models.c, models.d);
+    f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
 
     // Plants, up to the plant distance.
@@ -258,6 +294,7 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 9);
 
     draw_glass(f, r.pipelines.glass);
+    draw_model_range(f, r.pipelines.glass_models, models.b, models.c);
     write_timestamp(f, 10);
     vkCmdEndRendering(cmd);
 }

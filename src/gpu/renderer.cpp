@@ -1,6 +1,7 @@
 #include "gpu/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -322,7 +323,12 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (!made) return rendu::fail(made.error());
         r.tree_pages = *made;
     }
-    // The model geometry buffer waits for the shape atlas of the model code.
+    {
+        auto geometry = options.model_shapes ? build_model_geometry(ctx, *options.model_shapes)
+                                             : build_model_geometry(ctx);
+        if (!geometry) return rendu::fail(geometry.error());
+        r.model_geometry = std::move(*geometry);
+    }
     r.meshes.staging.reserve(kStagingBytes);
 
     auto linear = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);
@@ -401,7 +407,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
 
 void write_frame_descriptors(Renderer& r, const rendu::Contexte& ctx) {
     for (FrameResources& f : r.frames) {
-        const VkDescriptorBufferInfo poses{f.poses.buffer, 0, kPoseBytes};
+        const VkDescriptorBufferInfo poses{f.poses.buffer, 0, f.pose_bytes};
         VkWriteDescriptorSet pw{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         pw.dstSet = f.descriptor_set;
         pw.dstBinding = streamed_poses_binding;
@@ -530,6 +536,7 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
         destroy_sampled_array(ctx, *a);
     destroy_stand_in_image(ctx, r.stand_in);
     destroy_legion_tile_image(r.legion_tiles, ctx);
+    destroy_model_geometry(r.model_geometry, ctx);
     destroy_pipelines(ctx, r.pipelines);
 }
 
@@ -599,11 +606,38 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     }
     if (r.horizon_buffer) stats.upload.horizon_bytes = r.horizon_buffer->size;
     // Planet textures have nothing to upload until their owner exists.
-    if (auto t = upload_legion_tiles(r.legion_tiles, ctx, cmd, slot_index, slot.descriptor_set, slot.release_list);
+    if (auto t =
+            upload_legion_tiles(r.legion_tiles, ctx, cmd, slot_index, slot.descriptor_set, slot.release_list);
         !t)
         return rendu::fail(t.error());
     write_timestamp(r, cmd, slot_index, 1);
     return {};
+}
+
+rendu::Result<void> write_pose_buffer(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
+                                      std::span<const ActorPose> records) {
+    FrameResources& slot = r.frames[slot_index];
+    const uint64_t need = uint64_t(records.size()) * sizeof(ActorPose);
+    if (need > slot.pose_bytes) {
+        const uint64_t size = std::bit_ceil(need);
+        auto grown = rendu::create_buffer(
+            ctx, size, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, kHostVisible);
+        if (!grown) return rendu::fail(grown.error());
+        slot.release_list.push_back(slot.poses);
+        slot.poses = *grown;
+        slot.pose_bytes = size;
+        const VkDescriptorBufferInfo info{slot.poses.buffer, 0, size};
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.dstSet = slot.descriptor_set;
+        w.dstBinding = streamed_poses_binding;
+        w.descriptorCount = 1;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        w.pBufferInfo = &info;
+        vkUpdateDescriptorSets(ctx.device, 1, &w, 0, nullptr);
+    }
+    if (records.empty()) return {};
+    return rendu::write_buffer_bytes(slot.poses, ctx,
+                                     {reinterpret_cast<const uint8_t*>(records.data()), size_t(need)});
 }
 
 rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
@@ -624,9 +658,10 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
         !w)
         return rendu::fail(w.error());
 
-    // Posed parts reach the GPU once the shape atlas exists; the instance list stays empty.
-    r.instances.clear();
-    stats.actor_instances = 0;
+    const ModelInstances& models = data.models;
+    if (auto w = write_pose_buffer(r, ctx, slot_index, models.list); !w) return rendu::fail(w.error());
+    stats.actor_instances = models.c;
+    stats.shadow_actor_instances = models.e - models.d;
     stats.visible_chunks = uint32_t(data.draws.visible.size());
     stats.culled_chunks = uint32_t(r.meshes.chunks.size() - data.draws.visible.size());
 

@@ -9,11 +9,13 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
 #include "gpu/legion_tiles.h"
+#include "gpu/model_geometry.h"
 #include "gpu/pipeline.h"
 #include "gpu/texture.h"
 #include "rendu/erreur.h"
@@ -116,6 +118,7 @@ struct FrameResources {
     rendu::Tampon staging;
     rendu::Tampon frame_uniform;
     rendu::Tampon poses;
+    uint64_t pose_bytes = kPoseBytes;  // the size binding 12 shows
     rendu::Tampon sky_cells;
     rendu::Tampon weather;
     std::vector<rendu::Tampon> release_list;
@@ -135,6 +138,8 @@ struct RendererOptions {
     // Small plain figure arrays instead of the painted pages (tests: the painted pages take
     // seconds and hundreds of megabytes).
     bool stand_in_figures = false;
+    // The model shapes after the unit cube; none means the process-wide shape atlas.
+    std::optional<std::span<const models::OrganicShape>> model_shapes;
 };
 
 struct Renderer {
@@ -142,6 +147,8 @@ struct Renderer {
     std::vector<world::ChunkKey> eviction_set;
     std::array<FrameResources, kFrameSlots> frames;
     std::vector<ActorPose> instances;
+    // Every model shape (the unit cube first) in one device buffer.
+    ModelGeometry model_geometry;
     rendu::Tampon camera_meter;
     StandInImage stand_in;
     LegionTileImage legion_tiles;
@@ -197,6 +204,11 @@ FrameSettings frame_settings(const Renderer& renderer, uint32_t slot, bool softw
 rendu::Result<void> record_uploads(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
                                    VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
                                    RenderStats& stats);
+// Writes the frame's instance records to the slot's pose buffer, first replacing it by one of the
+// next power of two (binding 12 rewritten, the old buffer released) when it is too small.
+rendu::Result<void> write_pose_buffer(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
+                                      std::span<const ActorPose> records);
+
 // Back end, second step: writes the frame data's blocks to the slot and records its passes, ending
 // with the target image in colour-attachment layout.
 rendu::Result<void> record_frame(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,

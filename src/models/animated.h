@@ -75,7 +75,7 @@ constexpr auto json_record(base::json::Tag<Bone>) {
     namespace j = base::json;
     return j::record<Bone>("Bone", j::field<&Bone::name>("name"), j::field<&Bone::parent>("parent"),
                            j::field<&Bone::pivot>("pivot"), j::field<&Bone::rest>("rest"),
-                           j::field<&Bone::shape>("shape").or_default());
+                           j::field<&Bone::shape>("shape").or_default().omit_when_none());
 }
 constexpr auto json_record(base::json::Tag<Channel>) {
     namespace j = base::json;

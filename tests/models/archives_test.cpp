@@ -5,6 +5,7 @@
 
 #include "helpers.h"
 #include "models/animated.h"
+#include "models/embedded_data.h"
 #include "models/legion.h"
 #include "models/shapes.h"
 
@@ -206,6 +207,27 @@ TEST(EmbeddedArchives, CreaturesMatchTheirSpeciesAndShapeGroup) {
         EXPECT_EQ(animated_model(name).id, name);
     EXPECT_EQ(animated_model(a.models[7].id).id, a.models[7].id);  // found in the second archive
     EXPECT_EQ(test::panic_message([] { animated_model("no-such"); }), "animated model no-such is not baked");
+}
+
+// The generator writes the records through the descriptors the reader uses: the embedded text
+// is exactly what those descriptors write back. Every animated model draws from an animated
+// figure page, and the stone models of the ground props are there with a shaped first bone.
+TEST(EmbeddedArchives, AnimatedArchiveIsTheRecordsWrittenBack) {
+    const std::string_view text = embedded_animated_archive();
+    auto decoded = decode_animated_archive(text);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_EQ(base::json::to_compact(AnimatedArchive{*decoded}), text);
+    for (const Model& m : *decoded) {
+        const uint32_t code = m.material & 0xFFFF;
+        EXPECT_TRUE((code >= 168 && code <= 199) || (code >= 256 && code <= 319) ||
+                    (code >= 430 && code <= 493))
+            << m.id << " " << m.material;
+    }
+    for (const char* name : {"stone-round-cobbles", "stone-pointed-crag", "stone-volcanic-dark"}) {
+        const Model& m = animated_model(name);
+        ASSERT_FALSE(m.bones.empty()) << name;
+        EXPECT_TRUE(bone_shape_id(m, 0).has_value()) << name;
+    }
 }
 
 }  // namespace

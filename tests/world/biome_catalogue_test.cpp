@@ -5,10 +5,11 @@
 #include <string>
 
 #include "base/json.h"
+#include "models/animated.h"
+#include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
-#include "world/biomes/shape_atlas.h"
 #include "world/trees/clip_keys.h"
 
 namespace mf::world {
@@ -131,11 +132,14 @@ TEST(DecorationCatalogues, StrictReaderCases) {
 TEST(FloraCatalogue, EntriesCodesAndIndex) {
     const auto& entries = flora_catalogue();
     ASSERT_EQ(entries.size(), 737u);
-    const uint16_t b = shape_atlas().first_flora_shape;
+    const uint32_t b = models::first_shape_ids().first_flora_prop_shape;
     EXPECT_EQ(entries[0].shape, b);
     EXPECT_EQ(entries[1].shape, b + 3);
+    EXPECT_EQ(entries.back().shape + 2u, b + 3 * 737 - 1);
     EXPECT_GT(entries[0].height, 0.0f);
-    EXPECT_EQ(entries[0].triangles[0], atlas_shape(b).indices.size() / 3);
+    const auto& shapes = models::shape_atlas().shapes;
+    for (int lod = 0; lod < 3; ++lod)
+        EXPECT_EQ(entries[0].triangles[lod], shapes[b - 1 + lod].indices.size() / 3);
 
     EXPECT_EQ(flora_layer_of("float"), FloraLayer::Float);
     EXPECT_EQ(flora_layer_of("tree"), FloraLayer::Float);
@@ -224,17 +228,23 @@ TEST(GroundProps, KindsAndSizeTable) {
     EXPECT_EQ(stone_shape(94), 3428);
     const auto& sizes = ground_prop_sizes();
     for (uint16_t kind = 0; kind < kGroundPropKinds; ++kind) {
-        const ShapeMesh& mesh = atlas_shape(stone_shape(kind));
+        const models::OrganicShape& mesh = models::shape_atlas().shapes.at(stone_shape(kind) - 1u);
         float hx = 0, top = -1e9f;
-        for (const ShapeVertex& v : mesh.vertices) {
+        for (const models::ShapeVertex& v : mesh.vertices) {
             hx = std::max(hx, std::fabs(v.position[0]));
             top = std::max(top, v.position[1]);
         }
         EXPECT_EQ(sizes[kind].half_x, hx) << kind;
         EXPECT_EQ(sizes[kind].top, top) << kind;
     }
-    // A stone kind's size comes from its model, not from the numbered range.
-    EXPECT_GT(stone_shape(29), 3428);
+    // A stone kind's size comes from its model's first bone, among the animated shapes, not from
+    // the numbered range.
+    for (uint16_t kind = 29; kind <= 40; ++kind) {
+        const auto& model = models::animated_model(stone_model_name(kind));
+        EXPECT_EQ(stone_shape(kind), models::bone_shape_id(model, 0)) << kind;
+        EXPECT_GE(stone_shape(kind), 105) << kind;
+        EXPECT_LT(stone_shape(kind), 105 + 3211) << kind;
+    }
 }
 
 TEST(BlockReader, ParsedValues) {

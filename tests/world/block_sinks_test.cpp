@@ -104,15 +104,15 @@ TEST(BlockSinks, PadsAgreeBetweenChunkAndProbe) {
     Chunk chunk(ChunkKey{0, 0});
     BlockSink sink = BlockSink::for_chunk(chunk);
     const int32_t level = sample_column_cached(seed, 5, 5).height + 1;
-    PadPlacement placement{&sink, 1, 6, level, 4};
-    lay_building_pad(placement, seed, -2, -3, 5, 4, Block::Planks);
+    Placement placement{&sink, 1, 6, level, 4};
+    for_each_column_in_rect(placement, seed, -2, -3, 5, 4, Block::Planks);
     for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z)
         for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x)
             for (int32_t y = level - 12; y <= level + 12; ++y) {
                 Block answer = Block::Air;
                 BlockSink probe = BlockSink::for_probe(answer, {x, y, z});
-                PadPlacement p{&probe, 1, 6, level, 4};
-                lay_building_pad(p, seed, -2, -3, 5, 4, Block::Planks);
+                Placement p{&probe, 1, 6, level, 4};
+                for_each_column_in_rect(p, seed, -2, -3, 5, 4, Block::Planks);
                 ASSERT_EQ(block_id(answer), block_id(chunk.block_at({x, y, z})));
             }
 }

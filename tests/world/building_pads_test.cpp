@@ -40,7 +40,7 @@ TEST(BuildingPads, FoundationFloorAndClearing) {
         Chunk chunk = generate_chunk(kSeed, ForestGenerator::Legacy, 0, 0);
         const Chunk before = chunk;
         BlockSink sink = BlockSink::for_chunk(chunk);
-        lay_building_pad({&sink, 0, x, c.level, z}, kSeed, 0, 0, 0, 0, Block::Planks);
+        for_each_column_in_rect({&sink, 0, x, c.level, z}, kSeed, 0, 0, 0, 0, Block::Planks);
         for (int32_t y = h - 8; y <= h + 8; ++y) {
             const BlockPos p{x, y, z};
             Block want = before.block_at(p);
@@ -59,7 +59,7 @@ TEST(BuildingPads, RotationTurnsTheRectangleAndUsesTwoBits) {
     for (const uint32_t rotation : {1u, 5u}) {
         Chunk chunk(ChunkKey{0, 0});
         BlockSink sink = BlockSink::for_chunk(chunk);
-        lay_building_pad({&sink, rotation, x, level, z}, kSeed, 0, 0, 0, 2, Block::Planks);
+        for_each_column_in_rect({&sink, rotation, x, level, z}, kSeed, 0, 0, 0, 2, Block::Planks);
         // Quarter turn: local (0, lz) lands on world (x − lz, z).
         for (int32_t lz = 0; lz <= 2; ++lz)
             EXPECT_EQ(chunk.block_at({x - lz, level - 1, z}), Block::Planks);
@@ -87,13 +87,13 @@ TEST(BuildingPads, OnlyColumnsAndLevelsInsideTheBox) {
     for (const Case& c : cases) {
         uint32_t count = 0;
         BlockSink sink = BlockSink::for_building_count(count, c.box);
-        lay_building_pad({&sink, 0, x, level, z}, kSeed, -2, -2, 2, 2, c.floor);
+        for_each_column_in_rect({&sink, 0, x, level, z}, kSeed, -2, -2, 2, 2, c.floor);
         EXPECT_EQ(count, c.expected) << block_name(c.floor);
     }
     // An empty rectangle does nothing.
     uint32_t count = 0;
     BlockSink sink = BlockSink::for_building_count(count, {x - 10, -60, z - 10, x + 10, 300, z + 10});
-    lay_building_pad({&sink, 0, x, level, z}, kSeed, 1, 0, 0, 0, Block::Timber);
+    for_each_column_in_rect({&sink, 0, x, level, z}, kSeed, 1, 0, 0, 0, Block::Timber);
     EXPECT_EQ(count, 0u);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "same_chunk.h"
+#include "world/caves/hell.h"
 #include "world/core/sections.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/surface_forms.h"
@@ -254,6 +255,11 @@ TEST(ChunkGen, OtherWorldsUseTheirOwnFillsOnly) {
         for (int32_t z = c.z0; z < c.z0 + kChunkSide; ++z)
             for (int32_t x = c.x0; x < c.x0 + kChunkSide; ++x) {
                 const int32_t h = *c.height_at(x, z);
+                // A Hell height is the column's floor: inside a massif, or under lava.
+                if (seed == hell) {
+                    const HellColumn hc = hell_column(seed, x, z);
+                    if (hc.solid || hc.lava_column || hc.lava_level > hc.floor) continue;
+                }
                 EXPECT_EQ(c.block_at({x, h, z}), Block::Air);
                 EXPECT_NE(c.block_at({x, h - 1, z}), Block::Air);
             }

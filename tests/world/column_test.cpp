@@ -108,9 +108,10 @@ TEST(ColumnGenerator, CaveMouthsFollowTheSeedsOptions) {
 TEST(ColumnGenerator, HellColumnSolidToTheTopStandsAt1023) {
     const uint64_t seed = 0xC01'0910;
     register_world_kind(seed, WorldKind::Hell);
-    const Column open = hell_generator_column(seed, HellColumn{40, false}, 5, 6);
+    const Column open = hell_generator_column(seed, HellColumn{.floor = 41, .ceiling = 120}, 5, 6);
     EXPECT_EQ(open.height, 41);
-    const Column solid = hell_generator_column(seed, HellColumn{40, true}, 5, 6);
+    const Column solid =
+        hell_generator_column(seed, HellColumn{.floor = 40, .ceiling = 120, .solid = true}, 5, 6);
     EXPECT_EQ(solid.height, 1023);
     EXPECT_EQ(solid.biome.kind, BiomeKind::Volcanic);
     EXPECT_FALSE(solid.has_water);
@@ -211,7 +212,7 @@ TEST(ColumnGenerator, WorldEdgeTurnsToSea) {
     for (int32_t x = 7433; x <= 7832; x += 57) {
         const Column c = generate_column(seed, x, 0);
         EXPECT_LE(c.height, -3) << x;
-        EXPECT_GE(c.height, -27) << x;
+        EXPECT_GE(c.height, -58) << x;  // a deeper sea floor keeps its depth along the curve
         EXPECT_EQ(c.biome.kind, BiomeKind::Ocean);
         EXPECT_TRUE(c.has_water);
     }

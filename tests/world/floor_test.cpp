@@ -102,11 +102,11 @@ TEST(Floor, BeyondTheMapLimitIsVoid) {
 TEST(Floor, AbyssCoreByDistanceFromItsCentre) {
     // r = 36: the rim lies between 36 * 0.89 - 2.5 and 36 * 1.11 + 2.5.
     ExtremeFeature abyss;
-    abyss.type = 1;
+    abyss.kind = ExtremeKind::TheAbyss;
     abyss.centre_x = 1000.0f;
     abyss.centre_z = -500.0f;
     abyss.radius = 100.0f;
-    abyss.salt = 0x5EED;
+    abyss.hash = 0x5EED;
     int inside = 0;
     int outside = 0;
     for (int32_t dx = -50; dx <= 50; ++dx) {

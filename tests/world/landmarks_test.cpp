@@ -201,10 +201,20 @@ TEST(LandmarkStamping, ChunksAgreeWithSinglePositions) {
 
 TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
     register_world_kind(kSeed, WorldKind::Biomes);
-    // The landmarks of chunk (0, 0) alone, then the same cells of the generated chunk.
-    Chunk alone(ChunkKey{0, 0});
+    // The landmarks of the nearest chunk that has some alone, then the same cells of the
+    // generated chunk.
+    std::optional<ChunkKey> key;
+    for (int32_t r = 0; r < 40 && !key; ++r)
+        for (int32_t cz = -r; cz <= r && !key; ++cz)
+            for (int32_t cx = -r; cx <= r && !key; ++cx) {
+                Chunk probe(ChunkKey{cx, cz});
+                if (std::max(std::abs(cx), std::abs(cz)) == r && landmark_blocks(probe) > 0)
+                    key = ChunkKey{cx, cz};
+            }
+    ASSERT_TRUE(key);
+    Chunk alone(*key);
     ASSERT_GT(landmark_blocks(alone), 0);
-    const Chunk full = generate_chunk(kSeed, ForestGenerator::Models, 0, 0);
+    const Chunk full = generate_chunk(kSeed, ForestGenerator::Models, key->cx, key->cz);
     int above_ground = 0, kept = 0;
     for (int32_t z = alone.z0; z < alone.z0 + kChunkSide; ++z) {
         for (int32_t x = alone.x0; x < alone.x0 + kChunkSide; ++x) {
@@ -223,7 +233,7 @@ TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
     GeneratorOptions options;
     options.structures = false;
     register_world_settings(kSeed, options);
-    const Chunk bare = generate_chunk(kSeed, ForestGenerator::Models, 0, 0);
+    const Chunk bare = generate_chunk(kSeed, ForestGenerator::Models, key->cx, key->cz);
     register_world_settings(kSeed, GeneratorOptions{});
     int stamped = 0;
     for (int32_t z = alone.z0; z < alone.z0 + kChunkSide; ++z)

@@ -149,7 +149,7 @@ TEST(SkyExposure, BilinearOverColumnsAtOrBelowThePoint) {
 TEST(SkyExposure, HellTileReplacesTheSky) {
     ChunkLight light;
     auto tile = std::make_shared<HellMapTile>();
-    tile->samples.fill(0.375f);
+    tile->values.fill(0.375f);
     light.hell_tile = tile;
     EXPECT_FLOAT_EQ(sky_exposure_at(light, {3.0f, 5.0f, 3.0f}, {0.0f, 1.0f, 0.0f}), 0.375f);
 }

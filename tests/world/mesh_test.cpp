@@ -287,7 +287,7 @@ TEST(BlockMeshTest, TerrainLightPacksShadeSkyAndDepth) {
     EXPECT_EQ(m.vertices[0].value, -static_cast<float>(1 + 191 + 65536 * 20));
 
     HellMapTile tile;
-    tile.samples.fill(0.5f);
+    tile.values.fill(0.5f);
     m.vertices[0].value = 1.0f;
     pack_terrain_light(m, f.chunk, light, &tile);
     EXPECT_EQ(m.vertices[0].value, -static_cast<float>(1 + 255 + 256 * 128));

@@ -7,6 +7,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/world_kind.h"
+#include "world/towns/templates.h"
 
 namespace mf::world {
 namespace {
@@ -89,25 +90,17 @@ TEST(SettlementGround, BiomesWorldRepeatsAndPlanetsStayNatural) {
         EXPECT_EQ(settlement_ground_at(planet, x, x / 2), column_with_options(planet, x, x / 2));
 }
 
-TEST(SettlementGround, NoTownsWithoutTemplates) {
-    const uint64_t towns = 0x5E77'0003;
-    GeneratorOptions options;
-    options.cities = true;
-    register_world_settings(towns, options);
-    EXPECT_FALSE(settlements_enabled(towns)) << "the template table is empty";
-    EXPECT_FALSE(settlement_plan_of_seed(towns));
-    EXPECT_FALSE(near_settlement(towns, 0, 0));
-    EXPECT_EQ(settlement_ground_packed(towns, 0, 0), 0u);
-}
-
 TEST(TownGround, FootprintRingAndReturnToNature) {
-    SettlementTemplate town;
+    Template town;
     town.width = 10;
     town.depth = 8;
-    town.cells.assign(80, TemplateCell{12, Block::Gravel, false, 0});
-    town.cells[3 * 10 + 2] = TemplateCell{15, Block::Planks, true, 200};
-    town.cells[3 * 10 + 9] = TemplateCell{9, Block::Grass, false, 0};  // east edge of row 3
-    const SettlementPlan plan{0, 100, 200, Biome{BiomeKind::Plains, 0}};
+    town.ground.assign(80, GroundCell{12, Block::Gravel, std::nullopt});
+    town.ground[3 * 10 + 2] = GroundCell{15, Block::Planks, 200};
+    town.ground[3 * 10 + 9] = GroundCell{9, Block::Grass, std::nullopt};  // east edge of row 3
+    SettlementPlan plan;
+    plan.origin_x = 100;
+    plan.origin_z = 200;
+    plan.biome = Biome{BiomeKind::Plains, 0};
     Column natural;
     natural.height = 60;
     natural.soil_depth = 4;
@@ -124,7 +117,7 @@ TEST(TownGround, FootprintRingAndReturnToNature) {
     EXPECT_EQ(in.height, 15);
     EXPECT_EQ(in.soil_depth, 3);
     EXPECT_FALSE(in.gap.present);
-    EXPECT_EQ(in.biome, plan.biome);
+    EXPECT_EQ(in.biome, *plan.biome);
     EXPECT_EQ(in.water_level, 120) << "cell water clamped";
     EXPECT_TRUE(in.has_water);
     EXPECT_EQ(in.terrain_class, 3);
@@ -160,7 +153,7 @@ TEST(TownGround, FootprintRingAndReturnToNature) {
     EXPECT_LT(shore.height, 5);
     EXPECT_EQ(shore.surface, Block::Sand);
 
-    SettlementTemplate empty;
+    Template empty;
     EXPECT_EQ(town_ground_column(1, natural, 100, 200, plan, empty), natural);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "mesh_fixtures.h"
+#include "world/gen/world_kind.h"
 #include "world/mesh/mesh.h"
 
 namespace mf::world {
@@ -25,7 +26,10 @@ TEST(StillWaterTest, OneBlockPoolInAMeadow) {
     ChunkFixture f;
     f.fill(3, 8, 3, 7, 9, 7, Block::Dirt);
     f.put(5, 9, 5, Block::Water);
-    const auto r = testing::run_sweep(f.chunk, 7);
+    // An Islands world: no island river current, which Biomes worlds carry in these codes.
+    constexpr uint64_t meadow = 0x5711'0001;
+    register_world_kind(meadow, WorldKind::Islands);
+    const auto r = testing::run_sweep(f.chunk, 7, meadow);
     const auto quads = quads_of(r.water);
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(r.water.indices.size(), 6u);
@@ -34,7 +38,7 @@ TEST(StillWaterTest, OneBlockPoolInAMeadow) {
         EXPECT_EQ(v.ny, 1.0f);
         EXPECT_EQ(v.y, 10.0f);
         EXPECT_EQ(v.value, 0.25f);
-        // No sea depth or shelf off Islands worlds: both codes are 32.
+        // No current: both codes are 32.
         EXPECT_GE(v.u, 64.0f);
         EXPECT_LT(v.u, 66.0f);
         EXPECT_GE(v.v, 64.0f);

@@ -129,8 +129,11 @@ TEST(WaterfallsTest, MapEdgeFallsOnlyWhereTheRimEndsInVoid) {
     for (int32_t cz = -3; cz <= 3; ++cz) {
         MeshBuffers water;
         add_map_edge_waterfalls(seed, 10, cz, water);
+        std::size_t chunk_sheets = 0;
         for (const auto& q : quads_with_tile(water, kWaterfallSheetTile)) {
+            if (q[0].y != -4.0f) continue;  // spray and foam of the fall's foot
             ++sheets;
+            ++chunk_sheets;
             EXPECT_EQ(q[0].y, -4.0f);
             EXPECT_EQ(q[2].y, 7.0f);
             EXPECT_EQ(q[0].nx, 1.0f);
@@ -144,8 +147,8 @@ TEST(WaterfallsTest, MapEdgeFallsOnlyWhereTheRimEndsInVoid) {
             EXPECT_EQ(map_limit_falloff(seed, base::floor_to<int32_t>(x + 0.5f + 1.2f), z).zone,
                       MapLimitZone::Beyond);
         }
-        EXPECT_EQ(quads_with_tile(water, kStreamTile).size(),
-                  quads_with_tile(water, kWaterfallSheetTile).size());
+        // Each fall's falling sheet: 4 columns by 42 rows for width 2.3 and drop 103.
+        EXPECT_EQ(quads_with_tile(water, kStreamTile).size(), chunk_sheets * 4 * 42);
     }
     EXPECT_GT(sheets, 0u);
 
@@ -162,13 +165,13 @@ TEST(WaterfallsTest, MapEdgeFallsOnlyWhereTheRimEndsInVoid) {
 TEST(WaterfallsTest, CataractCurtainSpreadsItsSixSheetsOverChunks) {
     for (const uint64_t salt : {uint64_t{0}, uint64_t{0xFFFFFF} << 38}) {
         ExtremeFeature cataract;
-        cataract.type = 2;
+        cataract.kind = ExtremeKind::TheCataract;
         cataract.centre_x = 100.0f;
         cataract.centre_z = 100.0f;
-        cataract.axis_x = 1.0f;
-        cataract.axis_z = 0.0f;
+        cataract.dir_x = 1.0f;
+        cataract.dir_z = 0.0f;
         cataract.radius = 40.0f;
-        cataract.salt = salt;
+        cataract.hash = salt;
         const float height = salt == 0 ? 150.0f : 170.0f;
         const float a = (height - 9.0f) * 0.6f;
         std::size_t sheets = 0;
@@ -195,7 +198,7 @@ TEST(WaterfallsTest, CataractCurtainSpreadsItsSixSheetsOverChunks) {
 
 TEST(WaterfallsTest, AbyssFloorWithinReachOnly) {
     ExtremeFeature abyss;
-    abyss.type = 1;
+    abyss.kind = ExtremeKind::TheAbyss;
     abyss.radius = 100.0f;  // reach 0.36 * 1.12 * 100 + 28 = 68.32 from the centre
     MeshBuffers near;
     add_abyss_floor_for(abyss, 0, 0, near);
@@ -216,7 +219,7 @@ TEST(WaterfallsTest, AbyssFloorWithinReachOnly) {
     add_abyss_floor_for(abyss, 2, 1, far);  // centre 70.0 away
     add_abyss_floor_for(abyss, 2, 0, far);  // centre 61.2 away: within reach
     EXPECT_EQ(far.vertices.size(), 4u);
-    abyss.type = 2;
+    abyss.kind = ExtremeKind::TheCataract;
     MeshBuffers cataract;
     add_abyss_floor_for(abyss, 0, 0, cataract);
     EXPECT_TRUE(cataract.vertices.empty());

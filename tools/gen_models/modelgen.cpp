@@ -19,6 +19,7 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "models/animated.h"
 
 namespace mf::modelgen {
 
@@ -614,57 +615,55 @@ std::vector<uint8_t> write_quad_table() {
 // ------------------------------------------------------------------------------------------
 // Rigs and clips
 
-struct GBone {
-    std::string name;
-    int parent = -1;
-    glm::vec3 pivot{0.0f};
-    std::optional<Mesh> mesh;  // relative to the pivot
-};
-struct GKey {
-    float t;
-    glm::vec3 v;
-};
-struct GChannel {
-    uint32_t bone;
-    int kind;  // 0 rotation, 1 position, 2 scale
-    std::vector<GKey> keys;
-};
-struct GEvent {
-    float t;
-    std::string effect, bone;
-};
-struct GClip {
-    std::string name;
-    float length = 1.0f;
-    int mode = 0;
-    std::vector<GChannel> channels;
-    std::vector<GEvent> events;
-};
-struct GModel {
-    std::string id;
-    uint32_t material = 0;
-    uint32_t first_shape = 0;
-    bool legion = false;
-    float height = 1.0f;
-    std::vector<GBone> bones;
-    std::vector<GClip> clips;
+// A model under construction: the archive record and, per bone, the mesh of its shape (relative
+// to the pivot; the meshes go to a shape archive, the record to a JSON archive).
+struct Rig {
+    models::Model model;
+    std::vector<std::optional<Mesh>> meshes;
     int shaped() const {
         int n = 0;
-        for (const auto& b : bones)
-            n += b.mesh ? 1 : 0;
+        for (const auto& b : meshes)
+            n += b ? 1 : 0;
         return n;
     }
 };
 
-int add_bone(GModel& m, std::string name, int parent, glm::vec3 pivot,
-             std::optional<Mesh> mesh = std::nullopt) {
-    m.bones.push_back({std::move(name), parent, pivot, std::move(mesh)});
-    return int(m.bones.size()) - 1;
+glm::vec3 pivot_of(const Rig& m, int bone) {
+    const auto& p = m.model.bones[size_t(bone)].pivot;
+    return {p[0], p[1], p[2]};
+}
+
+// A key arriving and leaving with the same value, eased.
+models::Key key_at(float t, glm::vec3 v) {
+    return {{t, 1.0f, v.x, v.y, v.z, v.x, v.y, v.z}};
+}
+
+void scale_key(models::Key& k, glm::vec3 s) {
+    for (int a = 0; a < 3; ++a) {
+        k.v[size_t(2 + a)] *= s[a];
+        k.v[size_t(5 + a)] *= s[a];
+    }
+}
+
+using models::ChannelKind;
+constexpr ChannelKind kRotation = ChannelKind::Rotation, kPosition = ChannelKind::Position,
+                      kScale = ChannelKind::Scale;
+
+int add_bone(Rig& m, std::string name, int parent, glm::vec3 pivot, std::optional<Mesh> mesh = std::nullopt) {
+    models::Bone b;
+    b.name = std::move(name);
+    b.parent = parent;
+    b.pivot = {pivot.x, pivot.y, pivot.z};
+    if (mesh) b.shape = uint16_t(m.shaped());
+    m.model.bones.push_back(std::move(b));
+    m.meshes.push_back(std::move(mesh));
+    return int(m.model.bones.size()) - 1;
 }
 
 // A cosine wave base + amp·cos(2π(t/L − phase)) as keys at the start, crest, trough and end,
 // eased between (an eased half cycle is close to a cosine).
-void wave(GClip& c, int bone, int kind, glm::vec3 amp, float phase, glm::vec3 base = glm::vec3(0.0f)) {
+void wave(models::Clip& c, int bone, ChannelKind kind, glm::vec3 amp, float phase,
+          glm::vec3 base = glm::vec3(0.0f)) {
     if (bone < 0) return;
     const float L = c.length;
     auto value = [&](float t) { return base + amp * std::cos(2.0f * pi * (t / L - phase)); };
@@ -673,19 +672,27 @@ void wave(GClip& c, int bone, int kind, glm::vec3 amp, float phase, glm::vec3 ba
     const float trough = std::fmod(crest + L * 0.5f, L);
     times.insert(crest);
     times.insert(trough);
-    GChannel ch{uint32_t(bone), kind, {}};
+    models::Channel ch{uint32_t(bone), kind, {}};
     float last = -1.0f;
     for (float t : times) {
         if (t - last < L * 0.02f && last >= 0.0f) continue;
-        ch.keys.push_back({t, value(t)});
+        ch.keys.push_back(key_at(t, value(t)));
         last = t;
     }
     c.channels.push_back(std::move(ch));
 }
 
-void keys(GClip& c, int bone, int kind, std::vector<GKey> k) {
+struct KeyAt {
+    float t;
+    glm::vec3 v;
+};
+
+void keys(models::Clip& c, int bone, ChannelKind kind, std::initializer_list<KeyAt> k) {
     if (bone < 0) return;
-    c.channels.push_back({uint32_t(bone), kind, std::move(k)});
+    models::Channel ch{uint32_t(bone), kind, {}};
+    for (const KeyAt& x : k)
+        ch.keys.push_back(key_at(x.t, x.v));
+    c.channels.push_back(std::move(ch));
 }
 
 struct Roles {
@@ -698,89 +705,90 @@ struct Roles {
     bool swims = false, flies = false, floats = false, squashes = false;
 };
 
-void make_clips(GModel& m, const Roles& r, const std::vector<std::string>& extra_attacks, float h) {
+void make_clips(Rig& m, const Roles& r, const std::vector<std::string>& extra_attacks, float h) {
     const float s = std::max(h, 0.3f);
     {  // idle: breathing, a glance about
-        GClip c{"idle", 2.0f, 0};
-        wave(c, r.body, 2, {0.03f, 0.03f, 0.03f}, 0.0f, glm::vec3(1.0f));
-        wave(c, r.head, 0, {0.05f, 0.2f, 0.0f}, 0.25f);
-        if (r.floats || r.flies) wave(c, r.root, 1, {0, 0.05f * s, 0}, 0.0f);
+        models::Clip c{"idle", 2.0f, 0, {}, {}};
+        wave(c, r.body, kScale, {0.03f, 0.03f, 0.03f}, 0.0f, glm::vec3(1.0f));
+        wave(c, r.head, kRotation, {0.05f, 0.2f, 0.0f}, 0.25f);
+        if (r.floats || r.flies) wave(c, r.root, kPosition, {0, 0.05f * s, 0}, 0.0f);
         for (size_t k = 0; k < r.tail.size(); ++k)
-            wave(c, r.tail[k], 0, {0, 0.12f, 0}, 0.1f * float(k));
+            wave(c, r.tail[k], kRotation, {0, 0.12f, 0}, 0.1f * float(k));
         for (size_t k = 0; k < r.wings.size(); ++k)
-            wave(c, r.wings[k], 0, {0, 0, 0.08f * (k ? -1.0f : 1.0f)}, 0.0f,
+            wave(c, r.wings[k], kRotation, {0, 0, 0.08f * (k ? -1.0f : 1.0f)}, 0.0f,
                  {0, 0, 0.9f * (k ? -1.0f : 1.0f)});
-        m.clips.push_back(std::move(c));
+        m.model.clips.push_back(std::move(c));
     }
     {  // walk: legs in their phases, or a body wave for swimmers and crawlers
-        GClip c{"walk", r.swims ? 1.2f : 1.0f, 0};
+        models::Clip c{"walk", r.swims ? 1.2f : 1.0f, 0, {}, {}};
         for (auto [b, ph] : r.legs_upper)
-            wave(c, b, 0, {0.5f, 0, 0}, ph);
+            wave(c, b, kRotation, {0.5f, 0, 0}, ph);
         for (auto [b, ph] : r.legs_lower)
-            wave(c, b, 0, {0.35f, 0, 0}, ph + 0.25f, {0.3f, 0, 0});
+            wave(c, b, kRotation, {0.35f, 0, 0}, ph + 0.25f, {0.3f, 0, 0});
         for (size_t k = 0; k < r.arms.size(); ++k)
-            wave(c, r.arms[k], 0, {0.4f, 0, 0}, k ? 0.0f : 0.5f);
-        wave(c, r.body, 1, {0, 0.03f * s, 0}, 0.0f);
-        if (r.legs_upper.empty() && r.wings.empty()) wave(c, r.body, 0, {0, 0.18f, 0}, 0.0f);
+            wave(c, r.arms[k], kRotation, {0.4f, 0, 0}, k ? 0.0f : 0.5f);
+        wave(c, r.body, kPosition, {0, 0.03f * s, 0}, 0.0f);
+        if (r.legs_upper.empty() && r.wings.empty()) wave(c, r.body, kRotation, {0, 0.18f, 0}, 0.0f);
         for (size_t k = 0; k < r.tail.size(); ++k)
-            wave(c, r.tail[k], 0, {0, 0.35f + 0.1f * float(k), 0}, 0.15f * float(k + 1));
+            wave(c, r.tail[k], kRotation, {0, 0.35f + 0.1f * float(k), 0}, 0.15f * float(k + 1));
         for (size_t k = 0; k < r.fins.size(); ++k)
-            wave(c, r.fins[k], 0, {0, 0, 0.4f}, 0.5f * float(k));
+            wave(c, r.fins[k], kRotation, {0, 0, 0.4f}, 0.5f * float(k));
         for (size_t k = 0; k < r.wings.size(); ++k)
-            wave(c, r.wings[k], 0, {0, 0, 0.3f * (k ? -1.0f : 1.0f)}, 0.0f,
+            wave(c, r.wings[k], kRotation, {0, 0, 0.3f * (k ? -1.0f : 1.0f)}, 0.0f,
                  {0, 0, 0.9f * (k ? -1.0f : 1.0f)});
-        if (r.squashes) wave(c, r.body, 2, {0.15f, -0.2f, 0.15f}, 0.0f, glm::vec3(1.0f));
-        if (r.floats) wave(c, r.root, 1, {0, 0.1f * s, 0}, 0.0f);
-        m.clips.push_back(std::move(c));
+        if (r.squashes) wave(c, r.body, kScale, {0.15f, -0.2f, 0.15f}, 0.0f, glm::vec3(1.0f));
+        if (r.floats) wave(c, r.root, kPosition, {0, 0.1f * s, 0}, 0.0f);
+        m.model.clips.push_back(std::move(c));
     }
     auto lunge = [&](std::string name, float amount, std::string effect) {
-        GClip c{std::move(name), 0.8f, 1};
+        models::Clip c{std::move(name), 0.8f, 1, {}, {}};
         const int mover = r.neck >= 0 ? r.neck : r.head;
-        keys(c, mover, 0,
+        keys(c, mover, kRotation,
              {{0.0f, {0, 0, 0}},
               {0.25f, {-0.5f * amount, 0, 0}},
               {0.4f, {0.6f * amount, 0, 0}},
               {0.8f, {0, 0, 0}}});
-        keys(c, r.body, 1,
+        keys(c, r.body, kPosition,
              {{0.0f, {0, 0, 0}},
               {0.25f, {0, 0, 0.1f * s}},
               {0.4f, {0, 0, -0.25f * s * amount}},
               {0.8f, {0, 0, 0}}});
         for (size_t k = 0; k < r.arms.size(); ++k)
-            keys(c, r.arms[k], 0,
+            keys(c, r.arms[k], kRotation,
                  {{0.0f, {0, 0, 0}}, {0.3f, {-2.2f, 0, 0}}, {0.45f, {-0.4f, 0, 0}}, {0.8f, {0, 0, 0}}});
         for (size_t k = 0; k < r.wings.size(); ++k)
-            keys(c, r.wings[k], 0,
+            keys(c, r.wings[k], kRotation,
                  {{0.0f, {0, 0, 0}}, {0.3f, {0, 0, 1.2f * (k ? -1.0f : 1.0f)}}, {0.8f, {0, 0, 0}}});
         if (!r.tail.empty())
-            keys(c, r.tail.back(), 0, {{0.0f, {0, 0, 0}}, {0.4f, {0.8f, 0, 0}}, {0.8f, {0, 0, 0}}});
+            keys(c, r.tail.back(), kRotation, {{0.0f, {0, 0, 0}}, {0.4f, {0.8f, 0, 0}}, {0.8f, {0, 0, 0}}});
         const int at = r.head >= 0 ? r.head : r.body;
-        c.events.push_back({0.4f, effect, m.bones[size_t(at)].name});
-        m.clips.push_back(std::move(c));
+        c.events.emplace_back(0.4f, effect, m.model.bones[size_t(at)].name);
+        m.model.clips.push_back(std::move(c));
     };
     lunge("attack", 1.0f, "hit");
     {
-        GClip c{"hurt", 0.4f, 1};
-        keys(c, r.body, 0, {{0.0f, {0, 0, 0}}, {0.12f, {0.3f, 0, 0.15f}}, {0.4f, {0, 0, 0}}});
-        keys(c, r.head, 0, {{0.0f, {0, 0, 0}}, {0.12f, {-0.4f, 0, 0}}, {0.4f, {0, 0, 0}}});
-        c.events.push_back({0.05f, "blood", m.bones[size_t(r.body)].name});
-        m.clips.push_back(std::move(c));
+        models::Clip c{"hurt", 0.4f, 1, {}, {}};
+        keys(c, r.body, kRotation, {{0.0f, {0, 0, 0}}, {0.12f, {0.3f, 0, 0.15f}}, {0.4f, {0, 0, 0}}});
+        keys(c, r.head, kRotation, {{0.0f, {0, 0, 0}}, {0.12f, {-0.4f, 0, 0}}, {0.4f, {0, 0, 0}}});
+        c.events.emplace_back(0.05f, "blood", m.model.bones[size_t(r.body)].name);
+        m.model.clips.push_back(std::move(c));
     }
     {  // death: topple on the side and settle, held at the end
-        GClip c{"death", 1.2f, 2};
+        models::Clip c{"death", 1.2f, 2, {}, {}};
         const float fall = r.floats || r.flies || r.swims ? 3.14f : 1.5708f;
-        keys(c, r.root, 0, {{0.0f, {0, 0, 0}}, {0.7f, {0, 0, fall}}, {1.2f, {0, 0, fall}}});
-        keys(c, r.root, 1, {{0.0f, {0, 0, 0}}, {0.7f, {0, -0.1f * s, 0}}, {1.2f, {0, -0.15f * s, 0}}});
+        keys(c, r.root, kRotation, {{0.0f, {0, 0, 0}}, {0.7f, {0, 0, fall}}, {1.2f, {0, 0, fall}}});
+        keys(c, r.root, kPosition,
+             {{0.0f, {0, 0, 0}}, {0.7f, {0, -0.1f * s, 0}}, {1.2f, {0, -0.15f * s, 0}}});
         for (auto [b, ph] : r.legs_upper)
-            keys(c, b, 0, {{0.0f, {0, 0, 0}}, {0.9f, {0.6f * (ph < 0.5f ? 1.0f : -1.0f), 0, 0}}});
-        m.clips.push_back(std::move(c));
+            keys(c, b, kRotation, {{0.0f, {0, 0, 0}}, {0.9f, {0.6f * (ph < 0.5f ? 1.0f : -1.0f), 0, 0}}});
+        m.model.clips.push_back(std::move(c));
     }
     for (const auto& name : extra_attacks)
         lunge(name, 1.4f, name == "sting" ? "venom" : name == "spit" ? "poison" : "slash");
 }
 
 // Accessory spikes along the back until the model has `target` shaped bones.
-void pad_spikes(GModel& m, int parent, glm::vec3 from, glm::vec3 to, float height, float r,
+void pad_spikes(Rig& m, int parent, glm::vec3 from, glm::vec3 to, float height, float r,
                 const glm::vec3& shade, int target, const std::function<UvRect(int)>& cell) {
     int k = 0;
     const int need = target - m.shaped();
@@ -851,10 +859,10 @@ UvRect tile_cell(int k) {
 }
 
 // Builds a creature with exactly `target` shaped bones. Shape 0 is the body, shape 1 the head.
-GModel build_creature(int family, float h, float build, const glm::vec3& base, const glm::vec3& belly,
-                      const glm::vec3& accent, bool tiled, int target, uint64_t seed, Roles& roles,
-                      std::vector<std::string>& attacks) {
-    GModel m;
+Rig build_creature(int family, float h, float build, const glm::vec3& base, const glm::vec3& belly,
+                   const glm::vec3& accent, bool tiled, int target, uint64_t seed, Roles& roles,
+                   std::vector<std::string>& attacks) {
+    Rig m;
     Rng r(seed);
     const glm::vec3 shade_body = tiled ? glm::vec3(1.0f) : base;
     const glm::vec3 shade_dark = tiled ? glm::vec3(1.0f) : accent;
@@ -1058,7 +1066,7 @@ GModel build_creature(int family, float h, float build, const glm::vec3& base, c
             int k = 0;
             while (m.shaped() < target) {  // extra tail segments
                 const int prev = roles.tail.back();
-                const glm::vec3 p = m.bones[size_t(prev)].pivot + glm::vec3(0, 0, len * 0.1f);
+                const glm::vec3 p = pivot_of(m, prev) + glm::vec3(0, 0, len * 0.1f);
                 roles.tail.push_back(add_bone(m, "tail_" + std::to_string(k++), prev, p, mesh([&](Mesh& x) {
                                                   card(x, {0, 0, 0}, {0, r0 * 0.5f, len * 0.1f},
                                                        {0, 0, len * 0.15f}, {0, -r0 * 0.5f, len * 0.1f},
@@ -1215,9 +1223,9 @@ GModel build_creature(int family, float h, float build, const glm::vec3& base, c
             break;
         }
     }
-    pad_spikes(m, roles.body, m.bones[size_t(roles.body)].pivot + glm::vec3(0, h * 0.15f, -h * 0.1f),
-               m.bones[size_t(roles.body)].pivot + glm::vec3(0, h * 0.15f, h * 0.1f), h * 0.12f, h * 0.03f,
-               shade_dark, target, cell);
+    pad_spikes(m, roles.body, pivot_of(m, roles.body) + glm::vec3(0, h * 0.15f, -h * 0.1f),
+               pivot_of(m, roles.body) + glm::vec3(0, h * 0.15f, h * 0.1f), h * 0.12f, h * 0.03f, shade_dark,
+               target, cell);
     return m;
 }
 
@@ -1228,165 +1236,81 @@ float round3(float v) {
     return std::round(v * 1000.0f) / 1000.0f;
 }
 
-void write_vec(base::json::Writer& w, const glm::vec3& v) {
-    w.begin_array();
-    for (int a = 0; a < 3; ++a) {
-        w.element();
-        w.f32(round3(v[a]));
-    }
-    w.end_array();
+std::array<float, 3> round3(const std::array<float, 3>& v) {
+    return {round3(v[0]), round3(v[1]), round3(v[2])};
 }
 
-void write_model(base::json::Writer& w, const GModel& m) {
-    w.begin_object();
-    w.key("id");
-    w.string(m.id);
-    w.key("material");
-    w.u64(m.material);
-    w.key("first_shape");
-    w.u64(m.first_shape);
-    if (m.legion) {
-        w.key("legion");
-        w.boolean(true);
-    }
-    w.key("height");
-    w.f32(round3(m.height));
-    w.key("bones");
-    w.begin_array();
-    int shape = 0;
-    for (const GBone& b : m.bones) {
-        w.element();
-        w.begin_object();
-        w.key("name");
-        w.string(b.name);
-        w.key("parent");
-        w.i64(b.parent);
-        w.key("pivot");
-        write_vec(w, b.pivot);
-        w.key("rest");
-        write_vec(w, glm::vec3(0.0f));
-        if (b.mesh) {
-            w.key("shape");
-            w.u64(uint64_t(shape++));
-        }
-        w.end_object();
-    }
-    w.end_array();
-    w.key("clips");
-    w.begin_array();
-    for (const GClip& c : m.clips) {
-        w.element();
-        w.begin_object();
-        w.key("name");
-        w.string(c.name);
-        w.key("length");
-        w.f32(c.length);
-        w.key("mode");
-        w.u64(uint64_t(c.mode));
-        w.key("channels");
-        w.begin_array();
-        static const char* kinds[3] = {"rotation", "position", "scale"};
-        for (const GChannel& ch : c.channels) {
-            w.element();
-            w.begin_object();
-            w.key("bone");
-            w.u64(ch.bone);
-            w.key("kind");
-            w.string(kinds[ch.kind]);
-            w.key("keys");
-            w.begin_array();
-            for (const GKey& k : ch.keys) {
-                w.element();
-                w.begin_array();
-                const float nums[8] = {round3(k.t),   1.0f,          round3(k.v.x), round3(k.v.y),
-                                       round3(k.v.z), round3(k.v.x), round3(k.v.y), round3(k.v.z)};
-                for (float f : nums) {
-                    w.element();
-                    w.f32(f);
-                }
-                w.end_array();
-            }
-            w.end_array();
-            w.end_object();
-        }
-        w.end_array();
-        w.key("events");
-        w.begin_array();
-        for (const GEvent& e : c.events) {
-            w.element();
-            w.begin_array();
-            w.element();
-            w.f32(e.t);
-            w.element();
-            w.string(e.effect);
-            w.element();
-            w.string(e.bone);
-            w.end_array();
-        }
-        w.end_array();
-        w.end_object();
-    }
-    w.end_array();
-    w.end_object();
+// The record as the archive holds it: heights, pivots, key times and values to three decimals.
+models::Model archived(const Rig& m) {
+    models::Model out = m.model;
+    out.height = round3(out.height);
+    for (models::Bone& b : out.bones)
+        b.pivot = round3(b.pivot);
+    for (models::Clip& c : out.clips)
+        for (models::Channel& ch : c.channels)
+            for (models::Key& k : ch.keys)
+                for (size_t i = 0; i < k.v.size(); ++i)
+                    if (i != 1) k.v[i] = round3(k.v[i]);
+    return out;
 }
 
-void collect_shapes(const GModel& m, std::vector<Mesh>& out) {
-    for (const GBone& b : m.bones)
-        if (b.mesh) out.push_back(*b.mesh);
+void collect_shapes(const Rig& m, std::vector<Mesh>& out) {
+    for (const auto& b : m.meshes)
+        if (b) out.push_back(*b);
 }
 
 // ------------------------------------------------------------------------------------------
 // The animated archive's named models
 
-GModel named_creature(const std::string& id, int family, float h, glm::vec3 base, glm::vec3 belly,
-                      glm::vec3 accent, int target, uint64_t seed,
-                      const std::vector<std::string>& clip_order_extra) {
+Rig named_creature(const std::string& id, int family, float h, glm::vec3 base, glm::vec3 belly,
+                   glm::vec3 accent, int target, uint64_t seed,
+                   const std::vector<std::string>& clip_order_extra) {
     Roles roles;
     std::vector<std::string> attacks;
-    GModel m = build_creature(family, h, 1.0f, base, belly, accent, false, target, seed, roles, attacks);
-    m.id = id;
-    m.height = h;
+    Rig m = build_creature(family, h, 1.0f, base, belly, accent, false, target, seed, roles, attacks);
+    m.model.id = id;
+    m.model.height = h;
     make_clips(m, roles, {}, h);
     for (const auto& name : clip_order_extra) {
         // Extra cycles copy the walk's motion under another name.
-        GClip c =
-            *std::find_if(m.clips.begin(), m.clips.end(), [](const GClip& x) { return x.name == "walk"; });
+        models::Clip c = *std::find_if(m.model.clips.begin(), m.model.clips.end(),
+                                       [](const models::Clip& x) { return x.name == "walk"; });
         c.name = name;
         if (name == "glide") {
             for (auto& ch : c.channels)
                 for (auto& k : ch.keys)
-                    k.v *= glm::vec3(0.15f, 0.15f, 1.0f);
+                    scale_key(k, glm::vec3(0.15f, 0.15f, 1.0f));
         }
         if (name == "fly" || name == "run") c.length *= 0.6f;
-        m.clips.push_back(c);
+        m.model.clips.push_back(c);
     }
     return m;
 }
 
-GModel ranger() {
-    GModel m = named_creature("ranger", 0, 1.8f, {0.3f, 0.42f, 0.25f}, {0.85f, 0.7f, 0.55f},
-                              {0.35f, 0.25f, 0.18f}, 10, 0x4A11, {"run"});
+Rig ranger() {
+    Rig m = named_creature("ranger", 0, 1.8f, {0.3f, 0.42f, 0.25f}, {0.85f, 0.7f, 0.55f},
+                           {0.35f, 0.25f, 0.18f}, 10, 0x4A11, {"run"});
     return m;
 }
 
-GModel seagull() {
-    GModel m = named_creature("seagull", 2, 0.5f, {0.95f, 0.95f, 0.93f}, {0.98f, 0.98f, 0.98f},
-                              {0.4f, 0.42f, 0.45f}, 9, 0x6011, {"fly", "glide"});
+Rig seagull() {
+    Rig m = named_creature("seagull", 2, 0.5f, {0.95f, 0.95f, 0.93f}, {0.98f, 0.98f, 0.98f},
+                           {0.4f, 0.42f, 0.45f}, 9, 0x6011, {"fly", "glide"});
     // Flying flaps the wings hard.
-    for (auto& c : m.clips)
+    for (auto& c : m.model.clips)
         if (c.name == "fly")
             for (auto& ch : c.channels)
                 for (auto& k : ch.keys)
-                    if (ch.kind == 0) k.v.z *= 2.5f;
+                    if (ch.kind == kRotation) scale_key(k, glm::vec3(1.0f, 1.0f, 2.5f));
     return m;
 }
 
-GModel sea_creature(int kind) {
+Rig sea_creature(int kind) {
     const std::string names[8] = {"sea-mackerel", "sea-wrasse", "sea-sunfish", "sea-manta",
                                   "sea-turtle",   "sea-shark",  "sea-jelly",   "sea-crab"};
     Roles roles;
     std::vector<std::string> attacks;
-    GModel m;
+    Rig m;
     switch (kind) {
         case 0:
             m = build_creature(3, 0.35f, 0.7f, {0.3f, 0.45f, 0.6f}, {0.85f, 0.88f, 0.9f}, {0.1f, 0.2f, 0.3f},
@@ -1427,16 +1351,35 @@ GModel sea_creature(int kind) {
                                false, 16, 0x5EA7, roles, attacks);
             break;
     }
-    m.id = names[kind];
-    m.height = kind == 3 ? 0.4f : kind == 6 ? 0.8f : kind == 4 ? 0.6f : 0.5f;
-    make_clips(m, roles, {}, m.height);
+    m.model.id = names[kind];
+    m.model.height = kind == 3 ? 0.4f : kind == 6 ? 0.8f : kind == 4 ? 0.6f : 0.5f;
+    make_clips(m, roles, {}, m.model.height);
     if (kind == 4 || kind == 6) {
-        GClip c =
-            *std::find_if(m.clips.begin(), m.clips.end(), [](const GClip& x) { return x.name == "walk"; });
+        models::Clip c = *std::find_if(m.model.clips.begin(), m.model.clips.end(),
+                                       [](const models::Clip& x) { return x.name == "walk"; });
         c.name = "swim";
         c.length *= 1.5f;
-        m.clips.push_back(c);
+        m.model.clips.push_back(c);
     }
+    return m;
+}
+
+// The loose stones of ground-prop kinds 29 to 40: one shaped bone each, no clips.
+Rig loose_stone(int k) {
+    static const char* const names[12] = {
+        "stone-round-cobbles", "stone-flat-slabs",    "stone-mossy-small",      "stone-flint-shards",
+        "stone-split-boulder", "stone-red-sandstone", "stone-speckled-granite", "stone-river-smooth",
+        "stone-orange-lichen", "stone-cairn-pile",    "stone-pointed-crag",     "stone-volcanic-dark"};
+    Rng r(0x570E0ull + uint64_t(k));
+    Rig m;
+    m.model.id = names[k];
+    const float size = 0.18f + 0.03f * float(k);
+    Mesh body = rock(r, size);
+    float top = 0.0f;
+    for (const Vert& v : body.v)
+        top = std::max(top, v.p.y);
+    m.model.height = top;
+    add_bone(m, "body", -1, {0, 0, 0}, std::move(body));
     return m;
 }
 
@@ -1707,9 +1650,11 @@ Outputs generate_all(unsigned threads) {
 
     // The animated archive: named models first, then small wild models to the archive's size.
     {
-        std::vector<GModel> models = {ranger(), seagull()};
+        std::vector<Rig> models = {ranger(), seagull()};
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
+        for (int k = 0; k < 12; ++k)
+            models.push_back(loose_stone(k));
         int used = 0;
         for (const auto& m : models)
             used += m.shaped();
@@ -1723,39 +1668,31 @@ Outputs generate_all(unsigned threads) {
             const float h = r.range(0.3f, 1.5f);
             Roles roles;
             std::vector<std::string> attacks;
-            GModel m = build_creature(family, h, r.range(0.8f, 1.2f), hsv(r.uniform(), 0.5f, 0.7f),
-                                      glm::vec3(0.85f), hsv(r.uniform(), 0.7f, 0.4f), false, n,
-                                      0xF1111ull + uint64_t(k), roles, attacks);
-            m.id = std::string("wild-") + kFamilies[family] + "-" + std::to_string(k);
-            m.height = h;
+            Rig m = build_creature(family, h, r.range(0.8f, 1.2f), hsv(r.uniform(), 0.5f, 0.7f),
+                                   glm::vec3(0.85f), hsv(r.uniform(), 0.7f, 0.4f), false, n,
+                                   0xF1111ull + uint64_t(k), roles, attacks);
+            m.model.id = std::string("wild-") + kFamilies[family] + "-" + std::to_string(k);
+            m.model.height = h;
             make_clips(m, roles, {}, h);
             models.push_back(std::move(m));
         }
-        std::string json;
-        base::json::Writer w(json, false);
-        w.begin_object();
-        w.key("models");
-        w.begin_array();
+        models::AnimatedArchive archive;
         uint32_t first = 0;
         for (auto& m : models) {
-            m.first_shape = first;
+            // Each model draws from one of the 32 first animated figure pages (a material without
+            // a page draws nothing).
+            m.model.material = 168 + uint32_t(archive.models.size() % 32);
+            m.model.first_shape = uint16_t(first);
             first += uint32_t(m.shaped());
             collect_shapes(m, shapes[1]);
-            w.element();
-            write_model(w, m);
+            archive.models.push_back(archived(m));
         }
-        w.end_array();
-        w.end_object();
-        out.animated_json = std::move(json);
+        base::json::write_compact(archive, out.animated_json);
     }
 
     // The creature archive: 1343 models and species.
     {
-        std::string json;
-        base::json::Writer w(json, false);
-        w.begin_object();
-        w.key("models");
-        w.begin_array();
+        std::vector<models::Model> records;
         uint32_t first = 0;
         std::vector<std::vector<std::string>> all_attacks(legion_count);
         std::vector<LegionText> texts;
@@ -1773,25 +1710,28 @@ Outputs generate_all(unsigned threads) {
             texts.push_back(t);
             Roles roles;
             std::vector<std::string> attacks;
-            GModel m = build_creature(s.family, s.height, s.build, s.base, s.belly, s.accent, true,
-                                      legion_shapes(i), 0x1E610000ull + uint64_t(i), roles, attacks);
-            m.id = t.id;
-            m.material = uint32_t(i);
-            m.legion = true;
-            m.height = s.height;
-            m.first_shape = first;
+            Rig m = build_creature(s.family, s.height, s.build, s.base, s.belly, s.accent, true,
+                                   legion_shapes(i), 0x1E610000ull + uint64_t(i), roles, attacks);
+            m.model.id = t.id;
+            m.model.material = uint32_t(i);
+            m.model.legion = true;
+            m.model.height = s.height;
+            m.model.first_shape = uint16_t(first);
             make_clips(m, roles, attacks, s.height);
             all_attacks[size_t(i)] = {"attack"};
             for (const auto& a : attacks)
                 all_attacks[size_t(i)].push_back(a);
             if (m.shaped() != legion_shapes(i))
-                throw std::runtime_error("creature " + m.id + " has the wrong shape count");
+                throw std::runtime_error("creature " + m.model.id + " has the wrong shape count");
             first += uint32_t(m.shaped());
             collect_shapes(m, shapes[9]);
-            w.element();
-            write_model(w, m);
+            records.push_back(archived(m));
         }
-        w.end_array();
+        std::string json;
+        base::json::Writer w(json, false);
+        w.begin_object();
+        w.key("models");
+        base::json::Codec<std::vector<models::Model>>::write(w, records);
         w.key("species");
         w.begin_array();
         for (int i = 0; i < legion_count; ++i) {

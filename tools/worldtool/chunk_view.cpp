@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "base/files.h"
+#include "world/caves/hell_flora.h"
 #include "world/gen/chunk_gen.h"
+#include "world/gen/world_kind.h"
 #include "world/mesh/chunk_build.h"
 #include "world/stream/world.h"
 
@@ -38,6 +40,44 @@ std::array<uint8_t, 3> rgb(uint32_t c) {
 
 constexpr std::array<uint8_t, 3> kSky = {0xBF, 0xDF, 0xFF};
 constexpr std::array<uint8_t, 3> kCaveAir = {0x1C, 0x18, 0x16};
+constexpr std::array<uint8_t, 3> kStandingFlora = {0x30, 0xE0, 0x40};
+constexpr std::array<uint8_t, 3> kHangingFlora = {0xF0, 0x40, 0xF0};
+
+void put_block_pixel(RgbImage& image, int32_t col, int32_t row, int32_t s,
+                     const std::array<uint8_t, 3>& color) {
+    if (col < 0 || row < 0 || (col + 1) * s > image.width || (row + 1) * s > image.height) return;
+    for (int32_t dy = 0; dy < s; ++dy) {
+        for (int32_t dx = 0; dx < s; ++dx) {
+            const std::size_t p = (static_cast<std::size_t>(row * s + dy) * image.width +
+                                   static_cast<std::size_t>(col * s + dx)) *
+                                  3;
+            image.pixels[p] = color[0];
+            image.pixels[p + 1] = color[1];
+            image.pixels[p + 2] = color[2];
+        }
+    }
+}
+
+// Hell flora props standing in or hanging through the cut, drawn over the blocks.
+int64_t draw_hell_flora(const SliceRequest& request, int32_t z, int32_t y_max, RgbImage& image) {
+    int64_t drawn = 0;
+    const int32_t x0 = request.cx0 * world::kChunkSize;
+    const int32_t x1 = x0 + request.count * world::kChunkSize;
+    const int32_t cz = base::floor_div(z, 12);
+    for (int32_t cx = base::floor_div(x0, 12); cx <= base::floor_div(x1 - 1, 12); ++cx) {
+        for (const world::FloraProp& p : world::hell_flora_at(request.seed, cx, cz)) {
+            const int32_t px = base::floor_to<int32_t>(p.x);
+            if (base::floor_to<int32_t>(p.z) != z || px < x0 || px >= x1) continue;
+            ++drawn;
+            const int32_t lo = p.hanging ? base::floor_to<int32_t>(p.y) : p.level;
+            const int32_t hi = p.hanging ? p.level - 2 : p.level + p.height_blocks - 1;
+            for (int32_t y = lo; y <= hi; ++y)
+                put_block_pixel(image, px - x0, y_max - y, request.scale,
+                                p.hanging ? kHangingFlora : kStandingFlora);
+        }
+    }
+    return drawn;
+}
 
 }  // namespace
 
@@ -112,6 +152,8 @@ RgbImage draw_chunk_slice(const SliceRequest& request, SliceStats& stats) {
             }
         }
     }
+    if (world::world_kind_of_seed(request.seed) == world::WorldKind::Hell)
+        stats.flora = draw_hell_flora(request, z, stats.y_max, image);
     return image;
 }
 

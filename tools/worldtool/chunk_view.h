@@ -40,10 +40,12 @@ struct SliceStats {
     int64_t water = 0;
     int64_t cave_air = 0;
     int64_t leaves = 0;
+    int64_t flora = 0;  // Hell flora props drawn in the cut
 };
 
 // Side view (x to the right, y up) of the cut z through a row of generated chunks: blocks in
-// their map colours, open sky pale blue, air under the surface (caves) dark.
+// their map colours, open sky pale blue, air under the surface (caves) dark; in Hell the flora
+// props crossing the cut in green (standing) and magenta (hanging).
 RgbImage draw_chunk_slice(const SliceRequest& request, SliceStats& stats);
 
 }  // namespace mf::tools

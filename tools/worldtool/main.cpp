@@ -6,7 +6,10 @@
 //   worldtool relief --seed S --x0 X --z0 Z --size N --out relief.png [--step 2]
 //   worldtool model (--id N | --creature NAME [--clip C] [--time T]) --out model.obj [--png view.png]
 //   worldtool render --seed S [--x X --y Y --z Z] --yaw A --pitch B --out view.png [--width W --height H]
-//                    [--frames N] [--software]     (angles in degrees; yaw 0 looks toward -z)
+//                    [--frames N] [--software] [--creatures]     (angles in degrees; yaw 0 looks toward -z)
+//   worldtool map --seed S --x0 X --z0 Z --tiles N --out map.png        (Biomes world map, 128 blocks a tile)
+//   worldtool features --seed S [--radius R] [--stats]                  (extreme relief and crevasses, JSON)
+//   worldtool sounds --seed S --x X --y Y --z Z                          (place-sounds loops of a listener)
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -20,11 +23,14 @@
 
 #include "chunk_view.h"
 #include "column_map.h"
+#include "relief_tools.h"
 #include "relief_view.h"
 #include "model_view.h"
 #include "render_view.h"
 #include "world/core/pos.h"
 #include "world/gen/world_kind.h"
+#include "world/stream/fluids.h"
+#include "world/water/river_survey.h"
 
 namespace {
 
@@ -101,6 +107,8 @@ int run_slice(const mf::tools::SliceRequest& request, WorldKind kind, const std:
                 out.c_str(), image.width, image.height, stats.y_min, stats.y_max,
                 static_cast<long long>(stats.solid), static_cast<long long>(stats.water),
                 static_cast<long long>(stats.leaves), static_cast<long long>(stats.cave_air));
+    if (stats.flora > 0)
+        std::printf("Hell flora props in the cut: %lld\n", static_cast<long long>(stats.flora));
     return 0;
 }
 
@@ -199,9 +207,11 @@ int main(int argc, char** argv) {
     render->add_option("--frames", render_request.frames, "Frames to draw; the mean frame time is reported")
         ->check(CLI::Range(1u, 10000u));
     render->add_flag("--software", render_request.software, "Prefer the software adapter");
+    render->add_flag("--cities", render_request.cities, "Register the seed with towns on (Biomes worlds)");
+    render->add_flag("--creatures", render_request.creatures, "Pose the eight sea creatures in front of the camera");
     std::string render_kind = "islands";
     render->add_option("--kind", render_kind, "World kind of the seed")
-        ->check(CLI::IsMember({"islands", "biomes"}, CLI::ignore_case));
+        ->check(CLI::IsMember({"islands", "biomes", "hell"}, CLI::ignore_case));
     render->add_option("--out", out, "PNG file to write")->required();
 
     mf::tools::ReliefViewRequest relief_request;
@@ -223,6 +233,43 @@ int main(int argc, char** argv) {
     model->add_option("--png", model_request.png, "Preview PNG to draw");
     model->add_option("--out", out, "OBJ file to write")->required();
 
+    uint64_t river_seed = 0;
+    int32_t river_radius = 2400;
+    CLI::App* rivers = app.add_subcommand("rivers", "Hydrology plan PNG of the river networks around the origin");
+    rivers->add_option("--seed", river_seed, "World seed (a Biomes world)")->required();
+    rivers->add_option("--radius", river_radius, "Half side in blocks (8 per pixel)")->check(CLI::Range(8, 16384));
+    rivers->add_option("--out", out, "PNG file to write")->required();
+
+    uint64_t map_seed = 0;
+    int32_t map_x0 = 0, map_z0 = 0, map_tiles = 8;
+    CLI::App* map = app.add_subcommand("map", "World-map PNG stitched from map-survey tiles of a Biomes seed");
+    map->add_option("--seed", map_seed, "World seed")->required();
+    map->add_option("--x0", map_x0, "West edge (block x)")->check(CLI::Range(-1'000'000, 1'000'000));
+    map->add_option("--z0", map_z0, "North edge (block z)")->check(CLI::Range(-1'000'000, 1'000'000));
+    map->add_option("--tiles", map_tiles, "Tiles per side (64 pixels each)")->check(CLI::Range(1, 128));
+    map->add_option("--out", out, "PNG file to write")->required();
+
+    uint64_t feature_seed = 0;
+    int32_t feature_radius = 2000;
+    bool feature_stats = false;
+    CLI::App* features = app.add_subcommand("features", "JSON of a Biomes seed's extreme relief and crevasses");
+    features->add_option("--seed", feature_seed, "World seed")->required();
+    features->add_option("--radius", feature_radius, "Crevasses within this many blocks of the origin")
+        ->check(CLI::Range(0, 20000));
+    features->add_flag("--stats", feature_stats, "Add the column statistics of every feature");
+
+    uint64_t sound_seed = 0;
+    float sound_x = 0.0f, sound_y = 0.0f, sound_z = 0.0f;
+    CLI::App* sounds = app.add_subcommand("sounds", "Ambience loops the place-sounds worker gives a listener");
+    sounds->add_option("--seed", sound_seed, "World seed")->required();
+    sounds->add_option("--x", sound_x, "Listener x")->check(CLI::Range(-1.0e7f, 1.0e7f));
+    sounds->add_option("--y", sound_y, "Listener y")->check(CLI::Range(-1.0e7f, 1.0e7f));
+    sounds->add_option("--z", sound_z, "Listener z")->check(CLI::Range(-1.0e7f, 1.0e7f));
+
+    uint64_t fluid_seed = 0;
+    CLI::App* fluids = app.add_subcommand("fluids", "The fluid probe: a source poured at (0, 80, 0), as JSON");
+    fluids->add_option("--seed", fluid_seed, "World seed")->required();
+
     // CLI11 answers an unknown first word with "A subcommand is required": name the word.
     if (argc > 1 && argv[1][0] != '-' && !is_subcommand(app, argv[1])) {
         std::fprintf(stderr, "worldtool: unknown subcommand '%s'\n%s", argv[1], app.help().c_str());
@@ -234,7 +281,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "worldtool: the folder of %s does not exist\n", out.c_str());
         return 2;
     }
+    if (fluids->parsed()) {
+        std::printf("%s\n", mf::world::fluid_stats_report(fluid_seed).c_str());
+        return 0;
+    }
+    if (rivers->parsed()) {
+        if (auto written = mf::world::write_river_map(river_seed, river_radius, out); !written) {
+            std::fprintf(stderr, "worldtool: %s\n", written.error().message().c_str());
+            return 1;
+        }
+        std::printf("wrote %s\n", out.c_str());
+        // The networks drawn, and the falls nearest the origin as camera targets for `render`.
+        std::vector<mf::world::Waterfall> falls;
+        for (const auto& region : mf::world::river_regions_near_origin(river_seed, river_radius)) {
+            const auto net = mf::world::river_network(river_seed, region);
+            std::printf("island %016llx: %zu reaches, %zu lakes, %zu waterfalls, planned in %.0f ms\n",
+                        static_cast<unsigned long long>(region.key), net->reaches.size(), net->lakes.size(),
+                        net->waterfalls.size(), net->build_ms);
+            falls.insert(falls.end(), net->waterfalls.begin(), net->waterfalls.end());
+        }
+        std::sort(falls.begin(), falls.end(), [](const auto& a, const auto& b) {
+            return std::hypot(a.top_x, a.top_z) < std::hypot(b.top_x, b.top_z);
+        });
+        for (std::size_t i = 0; i < std::min<std::size_t>(falls.size(), 5); ++i) {
+            const auto& f = falls[i];
+            std::printf("fall at (%.0f, %d, %.0f) to %d, heading (%.2f, %.2f)\n", f.top_x, f.top_level, f.top_z,
+                        f.bottom_level, f.dir_x, f.dir_z);
+        }
+        return 0;
+    }
     if (relief->parsed()) return mf::tools::run_relief_view(relief_request, out);
+    if (map->parsed()) return mf::tools::run_map(map_seed, map_x0, map_z0, map_tiles, out);
+    if (features->parsed()) return mf::tools::run_features(feature_seed, feature_radius, feature_stats);
+    if (sounds->parsed()) return mf::tools::run_sounds(sound_seed, sound_x, sound_y, sound_z);
     if (model->parsed()) return mf::tools::run_model_view(model_request, out);
     if (render->parsed()) {
         for (const float v :

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <glm/gtc/matrix_transform.hpp>
 #include <thread>
 
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
+#include "gpu/world_parts.h"
+#include "models/wildlife.h"
 #include "png_write.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -24,6 +27,8 @@ constexpr int32_t kViewRadius = 5;
 constexpr float kDayClock = 120.0f;
 // Frames drawn only to let the renderer's upload queue drain before the picture.
 constexpr int kMaxSettleFrames = 64;
+// Seconds of the clock that drives the animations.
+constexpr float kAnimationTime = 1.25f;
 // Blocks above the spawn point for the default camera.
 constexpr float kSpawnEyeHeight = 12.0f;
 
@@ -69,6 +74,19 @@ gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
     scene.target = scene.eye + dir;
     scene.day_clock = kDayClock;
     scene.world = gpu::scene_world_of(world, scene.eye);
+    gpu::gather_world_parts(world, scene.eye, kAnimationTime, scene.parts);
+    if (r.creatures) {
+        // Left to right across the view, eight blocks ahead, each swimming toward the camera.
+        const glm::vec3 ahead = glm::normalize(glm::vec3(dir.x, 0.0f, dir.z) + glm::vec3(0.0f, 0.0f, 1e-6f));
+        const glm::vec3 right = glm::cross(ahead, glm::vec3(0.0f, 1.0f, 0.0f));
+        for (uint16_t kind = 0; kind < models::sea_creature_names.size(); ++kind) {
+            const glm::vec3 at = scene.eye + ahead * 8.0f + right * (float(kind) - 3.5f) * 1.7f;
+            const float yaw = std::atan2(ahead.x, ahead.z);
+            const glm::mat4 m =
+                glm::rotate(glm::translate(glm::mat4(1.0f), at), yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+            models::pose_wild_asset(kind, m, kAnimationTime, scene.parts);
+        }
+    }
     return scene;
 }
 
@@ -124,6 +142,11 @@ int run_render(const RenderRequest& given, const std::string& out) {
     // Stream around the point until the whole disc is ready.
     const auto streamed = Clock::now();
     // The workers pack each chunk into the renderer's vertex form, as in the game.
+    if (request.cities) {
+        world::GeneratorOptions options;
+        options.cities = true;
+        world::register_world_settings(request.seed, options);
+    }
     world::World world = world::World::create(request.seed, world::ForestGenerator::Models, request.kind,
                                               kViewRadius, worker_count(), &gpu::pack_built_chunk);
     if (request.at_spawn) {
@@ -203,6 +226,9 @@ int run_render(const RenderRequest& given, const std::string& out) {
                 static_cast<unsigned long long>(last.upload.resident), last.visible_chunks,
                 static_cast<unsigned long long>(last.triangles),
                 static_cast<unsigned long long>(last.draw_calls));
+    std::printf("model parts %zu, instances %u, shadow casters %u, batches %u, model triangles %llu\n",
+                scene.parts.size(), last.actor_instances, last.shadow_actor_instances, last.actor_batches,
+                static_cast<unsigned long long>(last.actor_triangles));
     return 0;
 }
 

@@ -21,6 +21,10 @@ struct RenderRequest {
     bool software = false;
     double ready_timeout_seconds = 300.0;
     world::WorldKind kind = world::WorldKind::Islands;
+    // Registers the seed with `cities` on, so a Biomes world gets its town.
+    bool cities = false;
+    // A row of the eight sea creatures posed in front of the camera.
+    bool creatures = false;
 };
 
 // Writes the PNG and prints what was drawn; the process exit code.

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
-#include "world/biomes/shape_atlas.h"
 
 namespace mf::world {
 namespace {
@@ -54,7 +54,10 @@ std::optional<uint8_t> parse_planet_name(std::string_view text) {
 
 std::vector<FloraPropEntry> build() {
     const auto& specs = flora_prop_specs();
-    const ShapeAtlas& atlas = shape_atlas();
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    const uint32_t first = models::first_shape_ids().first_flora_prop_shape;
+    // Ids are 1-based; a missing shape is a broken invariant.
+    const auto shape = [&](uint16_t id) -> const models::OrganicShape& { return shapes.at(id - 1u); };
     std::vector<FloraPropEntry> out;
     out.reserve(specs.size());
     for (std::size_t p = 0; p < specs.size(); ++p) {
@@ -62,16 +65,16 @@ std::vector<FloraPropEntry> build() {
         FloraPropEntry e;
         e.id = s.id;
         e.name = s.name;
-        e.shape = static_cast<uint16_t>(3 * p + atlas.first_flora_shape);
-        const ShapeMesh& lod0 = atlas_shape(e.shape);
-        atlas_shape(static_cast<uint16_t>(e.shape + 2));  // all three levels must be there
+        e.shape = static_cast<uint16_t>(3 * p + first);
+        const models::OrganicShape& lod0 = shape(e.shape);
+        shape(static_cast<uint16_t>(e.shape + 2));  // all three levels must be there
         if (lod0.vertices.empty()) {
             e.half_x = e.half_z = std::numeric_limits<float>::max();
             e.height = e.depth = -std::numeric_limits<float>::max();
         } else {
             e.half_x = e.half_z = 0.0f;
             e.height = e.depth = -std::numeric_limits<float>::max();
-            for (const ShapeVertex& v : lod0.vertices) {
+            for (const models::ShapeVertex& v : lod0.vertices) {
                 e.half_x = std::max(e.half_x, std::fabs(v.position[0]));
                 e.half_z = std::max(e.half_z, std::fabs(v.position[2]));
                 e.height = std::max(e.height, v.position[1]);
@@ -80,7 +83,7 @@ std::vector<FloraPropEntry> build() {
         }
         for (int lod = 0; lod < 3; ++lod)
             e.triangles[lod] =
-                static_cast<uint32_t>(atlas_shape(static_cast<uint16_t>(e.shape + lod)).indices.size() / 3);
+                static_cast<uint32_t>(shape(static_cast<uint16_t>(e.shape + lod)).indices.size() / 3);
         e.collide = flora_collide_code(s.collide);
         e.light = flora_light_code(s.light);
         e.moist = flora_moist_code(s.moist);

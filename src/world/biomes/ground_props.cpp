@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
-#include "world/biomes/shape_atlas.h"
+#include "base/panic.h"
+#include "models/animated.h"
+#include "models/shapes.h"
 
 namespace mf::world {
 namespace {
@@ -203,11 +206,20 @@ std::string_view stone_model_name(uint16_t kind) {
     return kind < 41 ? kLoose[kind].model : std::string_view{};
 }
 
+uint16_t stone_shape(uint16_t kind) {
+    if (kind <= 28) return static_cast<uint16_t>(3346 + kind);
+    if (kind >= 41) return static_cast<uint16_t>(3334 + kind);
+    const models::AnimatedModel& model = models::animated_model(stone_model_name(kind));
+    const auto id = model.bones.empty() ? std::nullopt : models::bone_shape_id(model, 0);
+    if (!id) mf::panic("stone mesh");
+    return *id;
+}
+
 const std::array<GroundPropSize, kGroundPropKinds>& ground_prop_sizes() {
     static const std::array<GroundPropSize, kGroundPropKinds> table = [] {
         std::array<GroundPropSize, kGroundPropKinds> t{};
         for (uint16_t kind = 0; kind < kGroundPropKinds; ++kind) {
-            const ShapeMesh& mesh = atlas_shape(stone_shape(kind));
+            const models::OrganicShape& mesh = models::shape_atlas().shapes.at(stone_shape(kind) - 1u);
             if (mesh.vertices.empty()) {
                 const float big = std::numeric_limits<float>::max();
                 t[kind] = {big, big, -big};
@@ -215,7 +227,7 @@ const std::array<GroundPropSize, kGroundPropKinds>& ground_prop_sizes() {
             }
             float min_x = std::numeric_limits<float>::max(), max_x = -min_x;
             float min_z = min_x, max_z = -min_x, top = -min_x;
-            for (const ShapeVertex& v : mesh.vertices) {
+            for (const models::ShapeVertex& v : mesh.vertices) {
                 min_x = std::min(min_x, v.position[0]);
                 max_x = std::max(max_x, v.position[0]);
                 min_z = std::min(min_z, v.position[2]);

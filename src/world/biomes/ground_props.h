@@ -41,6 +41,9 @@ bool ground_prop_is_rock(uint16_t kind);
 uint8_t ground_prop_thinning_mask(uint16_t kind);
 // The animated model of a stone kind (29..40), "" for the other kinds.
 std::string_view stone_model_name(uint16_t kind);
+// The atlas shape a kind is drawn with: 3346 + kind for 0..28, 3334 + kind for 41..94, the first
+// bone's shape of the stone model for 29..40 (a missing model or shape stops the thread).
+uint16_t stone_shape(uint16_t kind);
 
 // The 95-row size table, indexed by kind, built once from the shapes of the kinds.
 const std::array<GroundPropSize, kGroundPropKinds>& ground_prop_sizes();

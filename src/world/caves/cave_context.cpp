@@ -123,14 +123,14 @@ CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Colum
             r.ice_band = true;
             r.ice_from = std::min(h - 46, s->floor - 2);
             r.ice_to = h;
-        } else if (s->small_stream && s->rel_offset < 0.3f && h == s->floor) {
+        } else if (s->crevasse.small_stream && s->rel_offset < 0.3f && h == s->floor) {
             bool enclosed = true;
             for (const auto& [dx, dz] : kCaveNeighbours) {
                 if (sample_column_cached(seed, x + dx, z + dz).height < s->floor) enclosed = false;
             }
             if (enclosed) r.water_line = s->floor - 1;
         }
-        if (s->great && !s->icy_ground && s->rel_offset < 2.2f) {
+        if (s->crevasse.great && !s->icy_ground && s->rel_offset < 2.2f) {
             r.moss_band = true;
             r.moss_from = s->floor - 1;
             r.moss_to = s->floor + 14;

@@ -14,7 +14,7 @@
 #include "world/gen/island_links.h"
 #include "world/gen/world_kind.h"
 #include "world/relief/extreme_relief.h"
-#include "world/water/islands.h"
+#include "world/water/island_column.h"
 
 namespace mf::world {
 namespace {
@@ -57,7 +57,7 @@ bool keyed_cell_lookup(Memo& memo, float x, float z) {
     const Column& c = memo.at(x, z);
     if (static_cast<uint8_t>(c.biome.kind) < 4) return false;
     if (c.height < 7 || c.height < c.water_level || c.gap.present) return false;
-    return !extreme_relief_cell(memo.seed(), x, z).has_value();
+    return extreme_relief_cell(memo.seed(), x, z) == nullptr;
 }
 
 // The fraction of the segment S → E that a tunnel can use: each step and the points 5.5 blocks
@@ -418,7 +418,7 @@ void open_from_above(uint64_t seed, int32_t x, int32_t z, int32_t h, Column& c) 
 
 Column mouth_ground_column(uint64_t seed, int32_t x, int32_t z) {
     wrap_biomes_coordinates(seed, x, z);
-    Column c = biomes_base_column(seed, x, z);
+    Column c = finish_island_column(seed, x, z);
     apply_island_links(seed, x, z, c);
     return c;
 }

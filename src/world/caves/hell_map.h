@@ -1,30 +1,41 @@
 #pragma once
-// The Hell map tile of a chunk: a coarse field of light levels over the chunk and a margin,
-// sampled every 4 blocks, that Hell chunks are lit from instead of the sky.
-//
-// Stand-in until the Hell land lands: the field is 1 above the Hell floor and 0 below it.
+// The Hell light map of a chunk: Hell has no sky, so its chunks are lit from a coarse grid of
+// light values around the chunk, gathered from lava surfaces, lavafalls and glowing clusters
+// under the roof.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace mf::world {
 
-inline constexpr int32_t kHellMapSide = 9;     // samples along x and z
-inline constexpr int32_t kHellMapLevels = 73;  // samples along y
-inline constexpr int32_t kHellMapStep = 4;     // blocks between samples
+inline constexpr int32_t kHellMapSide = 9;     // grid points along x and z
+inline constexpr int32_t kHellMapLevels = 73;  // grid points along y
+inline constexpr int32_t kHellMapStep = 4;     // blocks between grid points
 
 struct HellMapTile {
-    // Block coordinates of sample (0, 0, 0).
+    // Index x + 9 z + 81 y; each value in [0, 1).
+    std::array<float, kHellMapSide * kHellMapSide * kHellMapLevels> values{};
+    // Block position of grid point (0, 0, 0): (24 cx - 4, -28, 24 cz - 4).
     int32_t origin_x = 0;
-    int32_t origin_y = 0;
+    int32_t origin_y = -28;
     int32_t origin_z = 0;
-    // Index (iy * 9 + iz) * 9 + ix.
-    std::array<float, kHellMapSide * kHellMapLevels * kHellMapSide> samples{};
+};
+
+struct HellLight {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float strength = 0.0f;
+    bool lava_surface = false;
 };
 
 HellMapTile hell_map_tile(uint64_t seed, int32_t cx, int32_t cz);
 
-// The field at a point, trilinear between the eight surrounding samples; the point's sample
-// coordinates are clamped to 0..7.999 horizontally and 0..71.999 vertically.
+// The light sources around chunk (cx, cz) that its tile sums.
+std::vector<HellLight> hell_map_lights(uint64_t seed, int32_t cx, int32_t cz);
+
+// The light at a point: trilinear between the eight grid points around it (x first, then z,
+// then y), the point clamped to the grid.
 float hell_map_cell(const HellMapTile& tile, float x, float y, float z);
 
 }  // namespace mf::world

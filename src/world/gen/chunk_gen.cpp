@@ -10,7 +10,6 @@
 #include "world/core/sections.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/landmarks.h"
 #include "world/gen/settlements.h"
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
@@ -123,13 +122,8 @@ Chunk generate_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t 
     if (kind == WorldKind::Biomes) place_surface_forms(seed, chunk);
 
     BlockSink sink = BlockSink::for_chunk(chunk);
-    fill_settlement_blocks(seed, sink);
-    // The biome landmarks belong to the settlement stage: only with structures on, and kept off
-    // the settlement's ground.
-    if (const SharedOptions options = registered_world_settings(seed); !options || options->structures) {
-        BlockSink landmark_sink = settlements_enabled(seed) ? sink.near_settlements(seed) : sink;
-        stamp_biome_landmarks(seed, landmark_sink);
-    }
+    // Driftwood, the town or old buildings, and the biome landmarks.
+    settlement_fill(seed, sink);
     if (settlements_enabled(seed)) {
         BlockSink kept_off = sink.near_settlements(seed);
         fill_trees(seed, forest, kept_off);

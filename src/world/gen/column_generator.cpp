@@ -9,7 +9,8 @@
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/finite_map.h"
-#include "world/water/islands.h"
+#include "world/water/island_column.h"
+#include "world/water/sea_edge.h"
 
 namespace mf::world {
 namespace {
@@ -92,11 +93,11 @@ void apply_map_limit(uint64_t seed, int32_t x, int32_t z, Column& c) {
 
 Column biomes_column(uint64_t seed, int32_t x, int32_t z) {
     wrap_biomes_coordinates(seed, x, z);
-    Column c = biomes_base_column(seed, x, z);
+    Column c = finish_island_column(seed, x, z);
     apply_island_links(seed, x, z, c);
     if (cave_mouths_enabled(seed)) apply_cave_mouths(seed, x, z, c);
     apply_map_limit(seed, x, z, c);
-    distance_falloff(x, z, c);
+    world_edge_falloff(x, z, c);
     return c;
 }
 
@@ -130,8 +131,11 @@ Column generate_column(uint64_t seed, int32_t x, int32_t z) {
         }
         case WorldKind::Hell:
             return hell_generator_column(seed, hell_column(seed, x, z), x, z);
-        case WorldKind::Islands:
-            return island_cell_column(seed, x, z);
+        case WorldKind::Islands: {
+            Column c = island_cell_column(seed, x, z);
+            world_edge_falloff(x, z, c);
+            return c;
+        }
         case WorldKind::Biomes:
             return biomes_column(seed, x, z);
         default:
@@ -145,10 +149,10 @@ bool cave_mouths_enabled(uint64_t seed) {
 }
 
 Column hell_generator_column(uint64_t seed, const HellColumn& layout, int32_t x, int32_t z) {
-    // The layout's floor is its highest solid level; the column starts above it, or at the top
-    // of the world where the layout is solid all the way up.
-    const int32_t height = layout.solid_to_top ? kMaxY : layout.floor + 1;
-    return volcanic_column(height, hell_block_at(seed, layout, x, layout.floor, z));
+    // The layout's floor is its first open level; a column solid all the way up stands at the top
+    // of the world.
+    const int32_t height = layout.solid ? kMaxY : layout.floor;
+    return volcanic_column(height, hell_surface_block(seed, layout, x, z));
 }
 
 Column column_with_options(uint64_t seed, int32_t x, int32_t z) {

@@ -18,7 +18,7 @@ void wrap_biomes_coordinates(uint64_t seed, int32_t& x, int32_t& z);
 bool cave_mouths_enabled(uint64_t seed);
 
 // The Hell column of a layout: its height is 1023 where the layout is solid to the top of the
-// world, else one above the layout's floor.
+// world, else the layout's floor.
 Column hell_generator_column(uint64_t seed, const HellColumn& layout, int32_t x, int32_t z);
 
 // The natural column of the seed's world kind.

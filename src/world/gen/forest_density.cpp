@@ -6,6 +6,8 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/world_kind.h"
+#include "world/water/coast_links.h"
+#include "world/water/island_column.h"
 #include "world/water/islands.h"
 
 namespace mf::world {
@@ -20,12 +22,10 @@ float forest_density(uint64_t seed, int32_t x, int32_t z) {
     }
     float cover = 0.0f;
     {
-        const IslandSample sample = island_at(seed, X, Z);
-        const IslandShape shape = island_shape(seed, sample);
+        const IslandBlend blend = island_blend(seed, island_at(seed, X, Z));
         const float t =
-            clamp01(shape.climate[2] +
-                    0.3f * (value_noise(seed ^ 0x5c11, 0.0021276595f * X, 0.0021276595f * Z) - 0.5f));
-        cover = blend_biome_params(shape, t, 1.0f).tree_cover;
+            clamp01(blend.relief + 0.3f * (value_noise(seed ^ 0x5c11, 0.0021276595f * X, 0.0021276595f * Z) - 0.5f));
+        cover = island_biome_params(blend.entries, t, 1.0f).forest;
     }
     const float a = value_noise(seed ^ 0xf12d, 0.011f * X, 0.011f * Z);
     const float b = value_noise(seed ^ 0x9571, 0.025f * X, 0.025f * Z);
@@ -36,7 +36,7 @@ float forest_density(uint64_t seed, int32_t x, int32_t z) {
 
 float island_link_proximity(uint64_t seed, int32_t x, int32_t z) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes) return 0.0f;
-    const LinkCircles circles = island_link_points(seed);
+    const LinkCircles circles = sky_arch_link_circles(seed);
     if (!circles || circles->empty()) return 0.0f;
     const float X = static_cast<float>(x);
     const float Z = static_cast<float>(z);

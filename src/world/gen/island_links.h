@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "world/biomes/biome.h"
@@ -26,6 +27,11 @@ struct IslandLink {
     float sway = 0.0f;   // sideways bow of the centre line at mid-span
     Biome biome;
     uint8_t kind = 0;  // LinkKind; larger values count as Ridge
+    // Kept by the builder: the two coast points, the axis end and the two islands' hashes.
+    float coast_a_x = 0.0f, coast_a_z = 0.0f;
+    float coast_b_x = 0.0f, coast_b_z = 0.0f;
+    float end_x = 0.0f, end_z = 0.0f;
+    uint64_t island_a = 0, island_b = 0;
 };
 
 struct LinkCircle {
@@ -38,6 +44,8 @@ struct LinkChannel {
     float direction_x = 1.0f, direction_z = 0.0f;
     float length = 0.0f;
     float half_width = 0.0f;
+    float end_x = 0.0f, end_z = 0.0f;
+    float feature_x = 0.0f, feature_z = 0.0f;
 };
 
 // Key of a 256-block grid cell.
@@ -51,6 +59,17 @@ struct LinkTable {
     // Cell key → record numbers: n < links.size() names links[n], else channels[n − links.size()].
     std::unordered_map<uint64_t, std::vector<uint16_t>> grid;
 };
+
+// The links between neighbouring islands and the outlet channels of the sky-arch features of a
+// Biomes seed, with their 256-block cell index; empty for other world kinds.
+void build_island_links(uint64_t seed, LinkTable& table);
+
+// The world position whose warped layout point is (x, z).
+std::pair<float, float> layout_to_world(uint64_t seed, float x, float z);
+
+// Appends the entry to every 256-block cell the box touches (rows outer).
+void insert_box_into_link_cells(LinkTable& table, uint16_t entry, float min_x, float min_z, float max_x,
+                                float max_z);
 
 // The seed's table, built on first use by one thread while others needing it wait.
 std::shared_ptr<const LinkTable> link_table_of_seed(uint64_t seed);

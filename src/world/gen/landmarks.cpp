@@ -505,7 +505,7 @@ struct LandmarkMemo {
 thread_local LandmarkMemo t_memo;
 
 Biome island_biome_at(uint64_t seed, int32_t x, int32_t z) {
-    return island_shape(seed, island_at(seed, f(x), f(z))).biome;
+    return island_blend(seed, island_at(seed, f(x), f(z))).entries[0].biome;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/relief/finite_map.h"
 #include "world/relief/relief.h"
+#include "world/water/island_water.h"
 #include "world/water/islands.h"
 
 namespace mf::world {
@@ -119,7 +120,7 @@ Block biome_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t 
     if (y >= c.height) {
         if (c.has_water) {
             if (y >= c.water_level) return Block::Air;
-            return water_is_ice(seed, x, z, c.height, c.water_level, y) ? Block::PackedIce : Block::Water;
+            return is_sea_ice_block(seed, x, z, c.height, c.water_level, y) ? Block::PackedIce : Block::Water;
         }
         return (c.surface == Block::Magma && y < c.water_level) ? Block::Lava : Block::Air;
     }

@@ -407,21 +407,21 @@ float water_corner_depth(const Chunk& chunk, const BlockPos& p, int corner) {
     return static_cast<float>(sum) / 4.0f;
 }
 
-WaveContext wave_context(uint64_t seed, int32_t x0, int32_t z0) {
-    WaveContext context;
-    context.origin_x = x0 - kWaveGridMargin;
-    context.origin_z = z0 - kWaveGridMargin;
-    context.size = kWaveGridSide;
-    context.open.assign(static_cast<std::size_t>(kWaveGridSide * kWaveGridSide), 0);
-    for (int32_t gz = 0; gz < kWaveGridSide; ++gz) {
-        for (int32_t gx = 0; gx < kWaveGridSide; ++gx) {
-            const Column column = sample_column_cached(seed, context.origin_x + gx, context.origin_z + gz);
-            const bool open = column.has_water && column.height < column.water_level;
-            context.open[static_cast<std::size_t>(gz * kWaveGridSide + gx)] = open ? 1 : 0;
+ShoreMask wave_context(uint64_t seed, int32_t x0, int32_t z0) {
+    ShoreMask mask;
+    mask.seed = seed;
+    mask.origin_x = x0 - kShoreMaskMargin;
+    mask.origin_z = z0 - kShoreMaskMargin;
+    mask.width = kShoreMaskWidth;
+    mask.land.assign(static_cast<std::size_t>(kShoreMaskWidth * kShoreMaskWidth), 0);
+    for (int32_t gz = 0; gz < kShoreMaskWidth; ++gz) {
+        for (int32_t gx = 0; gx < kShoreMaskWidth; ++gx) {
+            const Column column = sample_column_cached(seed, mask.origin_x + gx, mask.origin_z + gz);
+            const bool land = column.height >= std::max<int32_t>(column.water_level, 3);
+            mask.land[static_cast<std::size_t>(gz * kShoreMaskWidth + gx)] = land ? 1 : 0;
         }
     }
-    prepare_waves(context);
-    return context;
+    return mask;
 }
 
 }  // namespace mf::world

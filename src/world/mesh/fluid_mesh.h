@@ -67,7 +67,7 @@ void mesh_fluid_cell(const Chunk& chunk, const BlockPos& cell, Block block, Mesh
 // (0,1)) of the consecutive Water cells counted downward from each, at most 12.
 float water_corner_depth(const Chunk& chunk, const BlockPos& p, int corner);
 
-// Open-water flags of the columns x0 - 4 .. x0 + 28 by z0 - 4 .. z0 + 28.
-WaveContext wave_context(uint64_t seed, int32_t x0, int32_t z0);
+// The shore mask (land flags) of the columns x0 - 4 .. x0 + 28 by z0 - 4 .. z0 + 28.
+ShoreMask wave_context(uint64_t seed, int32_t x0, int32_t z0);
 
 }  // namespace mf::world

@@ -50,7 +50,7 @@ void water_quad_indices(MeshBuffers& water, uint32_t b, uint32_t f, bool with_wi
 void surface_codes(StillWater& state, const BlockPos& p, std::span<MeshVertex> vertices) {
     const IslandsWaterDepth sea = islands_water_depth(state.seed, p.x, p.z);
     if (!state.waves) state.waves = wave_context(state.seed, state.cx * kChunkSize, state.cz * kChunkSize);
-    wave_height_field(*state.waves, vertices);
+    wave_vertex_attributes(*state.waves, vertices);
     const int32_t d = std::clamp(water_round(10.0f * sea.depth) + 32, 0, 63);
     const int32_t s = std::clamp(water_round(10.0f * sea.shelf) + 32, 0, 63);
     for (auto& v : vertices) {

@@ -19,7 +19,7 @@ struct StillWater {
     uint64_t seed = 0;
     int32_t cx = 0;
     int32_t cz = 0;
-    std::optional<WaveContext> waves;
+    std::optional<ShoreMask> waves;
 };
 
 // The faces of the Water cell p for the sweep pass (axis d, sign s).

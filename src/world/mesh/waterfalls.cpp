@@ -17,6 +17,7 @@
 #include "world/relief/crevasse_falls.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/finite_map.h"
+#include "world/water/rivers.h"
 
 namespace mf::world {
 
@@ -209,16 +210,15 @@ void add_map_edge_waterfalls(uint64_t seed, int32_t cx, int32_t cz, MeshBuffers&
 std::vector<Waterfall> relief_waterfalls_in_square(uint64_t seed, float x0, float z0, float x1, float z1) {
     std::vector<Waterfall> out;
     if (!extreme_relief_allowed(seed)) return out;
-    const auto layout = extreme_relief_layout(seed);
     const float mx = (x0 + x1) / 2.0f;
     const float mz = (z0 + z1) / 2.0f;
-    for (const ExtremeLayoutFeature& f : layout->features) {
-        if (f.waterfalls.empty()) continue;
-        const float dx = f.feature.centre_x - mx;
-        const float dz = f.feature.centre_z - mz;
-        if (!(std::sqrt(dx * dx + dz * dz) <= f.feature.radius + 48.0f)) continue;
-        for (const Waterfall& fall : f.waterfalls) {
-            if (in_square(fall.top_x, fall.top_z, x0, z0, x1, z1)) out.push_back(fall);
+    for (const ExtremeFeature& f : extreme_relief_layout(seed).features) {
+        if (f.falls.empty()) continue;
+        const float dx = f.centre_x - mx;
+        const float dz = f.centre_z - mz;
+        if (!(std::sqrt(dx * dx + dz * dz) <= f.radius + 48.0f)) continue;
+        for (const ExtremeFall& e : f.falls) {
+            if (in_square(e.start_x, e.start_z, x0, z0, x1, z1)) out.push_back(extreme_fall_waterfall(e));
         }
     }
     return out;
@@ -227,10 +227,10 @@ std::vector<Waterfall> relief_waterfalls_in_square(uint64_t seed, float x0, floa
 void add_cataract_curtain(const ExtremeFeature& feature, int32_t cx, int32_t cz, MeshBuffers& water) {
     const auto x0 = static_cast<float>(cx * kChunkSize);
     const auto z0 = static_cast<float>(cz * kChunkSize);
-    const float u = static_cast<float>((feature.salt >> 38) & 0xFFFFFFu) * 0x1p-24f;
+    const float u = static_cast<float>((feature.hash >> 38) & 0xFFFFFFu) * 0x1p-24f;
     const float height = std::round(150.0f + 20.0f * u);
     const float a_len = (height - 9.0f) * 0.6f;
-    const Vec2 a{feature.axis_x, feature.axis_z};
+    const Vec2 a{feature.dir_x, feature.dir_z};
     const float r = feature.radius;
     for (int i = 0; i < 6; ++i) {
         const float theta = static_cast<float>(i) * std::numbers::pi_v<float> / 6.0f;
@@ -266,11 +266,11 @@ void add_relief_waterfalls(uint64_t seed, int32_t cx, int32_t cz, MeshBuffers& w
         fall_and_body(seed, water, fall);
     }
     const auto feature = extreme_relief_cell(seed, x0 + 12.0f, z0 + 12.0f);
-    if (feature && feature->type == 2) add_cataract_curtain(*feature, cx, cz, water);
+    if (feature && feature->kind == ExtremeKind::TheCataract) add_cataract_curtain(*feature, cx, cz, water);
 }
 
 void add_abyss_floor_for(const ExtremeFeature& feature, int32_t cx, int32_t cz, MeshBuffers& terrain) {
-    if (feature.type != 1) return;
+    if (feature.kind != ExtremeKind::TheAbyss) return;
     const auto x0 = static_cast<float>(cx * kChunkSize);
     const auto z0 = static_cast<float>(cz * kChunkSize);
     const float dx = x0 + 12.0f - feature.centre_x;

@@ -1,10 +1,202 @@
 #include "world/relief/crevasse_falls.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "base/num.h"
+#include "world/core/terrain_hash.h"
+#include "world/gen/column.h"
+#include "world/gen/column_cache.h"
+#include "world/relief/crevasse.h"
+#include "world/water/island_column.h"
+
 namespace mf::world {
 
-std::vector<Waterfall> crevasse_waterfalls_in_rect(uint64_t /*seed*/, float /*x0*/, float /*z0*/,
-                                                   float /*x1*/, float /*z1*/) {
-    return {};
+namespace {
+
+constexpr int64_t kMaxHalf = 32768;
+constexpr int64_t kMaxWalk = 2048;
+
+float point_segment(float px, float pz, float ax, float az, float bx, float bz) {
+    const float dx = bx - ax, dz = bz - az;
+    const float l2 = std::max(dx * dx + dz * dz, 1e-6f);
+    const float t = std::clamp(((px - ax) * dx + (pz - az) * dz) / l2, 0.0f, 1.0f);
+    const float ex = ax + t * dx - px, ez = az + t * dz - pz;
+    return std::sqrt(ex * ex + ez * ez);
+}
+
+float cross(float ax, float az, float bx, float bz) {
+    return ax * bz - az * bx;
+}
+
+bool tile_near_rect(uint64_t seed, int32_t tx, int32_t tz, float mx, float mz, float diagonal) {
+    const auto tile = crevasse_tile(seed, tx, tz);
+    if (!tile || !(tile->main.stream_depth > 0.0f)) return false;
+    const Crevasse& c = tile->main;
+    const float d =
+        segment_distance_2d(c.centre_x, c.centre_z, c.dir_x, c.dir_z, c.length, mx, mz, 1.0f, 0.0f, 0.0f);
+    const float limit = ((1.2f * c.half_width + (c.meander_amp + 1.5f)) + 0.5f * diagonal) + 4.0f;
+    return d < limit;
+}
+
+}  // namespace
+
+float segment_distance_2d(float ax, float az, float adx, float adz, float alen, float bx, float bz, float bdx,
+                          float bdz, float blen) {
+    const float a0x = ax - adx * alen / 2.0f, a0z = az - adz * alen / 2.0f;
+    const float a1x = ax + adx * alen / 2.0f, a1z = az + adz * alen / 2.0f;
+    const float b0x = bx - bdx * blen / 2.0f, b0z = bz - bdz * blen / 2.0f;
+    const float b1x = bx + bdx * blen / 2.0f, b1z = bz + bdz * blen / 2.0f;
+    const float d1 = cross(a1x - a0x, a1z - a0z, b0x - a0x, b0z - a0z);
+    const float d2 = cross(a1x - a0x, a1z - a0z, b1x - a0x, b1z - a0z);
+    const float d3 = cross(b1x - b0x, b1z - b0z, a0x - b0x, a0z - b0z);
+    const float d4 = cross(b1x - b0x, b1z - b0z, a1x - b0x, a1z - b0z);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0.0f;
+    return std::min({point_segment(a0x, a0z, b0x, b0z, b1x, b1z), point_segment(a1x, a1z, b0x, b0z, b1x, b1z),
+                     point_segment(b0x, b0z, a0x, a0z, a1x, a1z),
+                     point_segment(b1x, b1z, a0x, a0z, a1x, a1z)});
+}
+
+std::vector<std::pair<int32_t, int32_t>> crevasse_river_crossings(uint64_t seed, int32_t x, int32_t z,
+                                                                  int32_t half) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    if (half < 0) return out;
+    const int64_t h = std::min<int64_t>(half, kMaxHalf);
+    const auto tile_of = [](int64_t v) { return static_cast<int32_t>(base::floor_div<int64_t>(v, 448)); };
+    const int32_t tx0 = tile_of(int64_t{x} - h), tx1 = tile_of(int64_t{x} + h);
+    const int32_t tz0 = tile_of(int64_t{z} - h), tz1 = tile_of(int64_t{z} + h);
+    for (int32_t tz = tz0; tz <= tz1; ++tz) {
+        for (int32_t tx = tx0; tx <= tx1; ++tx) {
+            const auto tile = crevasse_tile(seed, tx, tz);
+            if (!tile || !(tile->main.stream_depth > 0.0f)) continue;
+            const Crevasse& c = tile->main;
+            const int32_t n = base::saturating_cast<int32_t>(c.length / 6.0f);
+            bool wet = false;
+            for (int32_t i = 0; i <= n; ++i) {
+                const float s = (static_cast<float>(i) / static_cast<float>(n) - 0.5f) * 0.9f * c.length;
+                const auto [fx, fz] = crevasse_axis_point(c, s);
+                const int32_t px = round_to_i32(fx), pz = round_to_i32(fz);
+                const Column b = island_column(seed, px, pz);
+                if (b.height >= b.water_level) {
+                    wet = false;
+                    continue;
+                }
+                if (wet || b.water_level < 4) {
+                    wet = b.water_level >= 4;
+                    continue;
+                }
+                wet = true;
+                if (sample_column_cached(seed, px, pz).height < b.height) out.emplace_back(px, pz);
+            }
+        }
+    }
+    std::erase_if(out, [&](const auto& p) {
+        return std::max(std::abs(int64_t{p.first} - x), std::abs(int64_t{p.second} - z)) > h;
+    });
+    const auto d2 = [&](const auto& p) {
+        const int64_t dx = int64_t{p.first} - x, dz = int64_t{p.second} - z;
+        return dx * dx + dz * dz;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return d2(a) < d2(b); });
+    return out;
+}
+
+std::vector<Waterfall> crevasse_spill_waterfalls(const std::vector<CrevasseSpill>& spills) {
+    std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, std::vector<std::pair<float, float>>> groups;
+    for (const CrevasseSpill& s : spills)
+        groups[{s.dx, s.dz, s.top_level, s.bottom_level}].emplace_back(s.x, s.z);
+    std::vector<Waterfall> out;
+    for (auto& [key, points] : groups) {
+        const auto [dx, dz, top, bottom] = key;
+        const float Dx = static_cast<float>(dx), Dz = static_cast<float>(dz);
+        const float Tx = -Dz, Tz = Dx;
+        const auto along_d = [&](const std::pair<float, float>& p) { return p.first * Dx + p.second * Dz; };
+        const auto along_t = [&](const std::pair<float, float>& p) { return p.first * Tx + p.second * Tz; };
+        std::stable_sort(points.begin(), points.end(), [&](const auto& a, const auto& b) {
+            const float da = along_d(a), db = along_d(b);
+            if (da != db) return da < db;
+            return along_t(a) < along_t(b);
+        });
+        const auto emit = [&](const std::pair<float, float>& f, const std::pair<float, float>& l) {
+            Waterfall w;
+            w.top_x = (f.first + l.first) * 0.5f;
+            w.top_z = (f.second + l.second) * 0.5f;
+            w.dir_x = Dx;
+            w.dir_z = Dz;
+            w.foot_x = w.top_x + 2.0f * Dx;
+            w.foot_z = w.top_z + 2.0f * Dz;
+            const float ex = l.first - f.first, ez = l.second - f.second;
+            w.half_width = (std::sqrt(ex * ex + ez * ez) + 1.0f) * 0.5f;
+            w.top_level = top;
+            w.bottom_level = bottom;
+            w.pool_radius = 2.0f;
+            w.into = WaterfallInto::Lake;
+            out.push_back(w);
+        };
+        std::size_t first = 0, last = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const auto& p = points[i];
+            const std::pair<float, float> pl{p.first - points[last].first, p.second - points[last].second};
+            const std::pair<float, float> pf{p.first - points[first].first, p.second - points[first].second};
+            if (std::fabs(along_d(pl)) < 0.5f && along_t(pl) <= 1.5f && along_t(pf) < 8.0f) {
+                last = i;
+                continue;
+            }
+            emit(points[first], points[last]);
+            first = last = i;
+        }
+        if (!points.empty()) emit(points[first], points[last]);
+    }
+    return out;
+}
+
+std::vector<Waterfall> crevasse_waterfalls_in_rect(uint64_t seed, float x0, float z0, float x1, float z1) {
+    const float mxf = (x0 + x1) * 0.5f, mzf = (z0 + z1) * 0.5f;
+    const int32_t mtx = base::floor_div(base::saturating_cast<int32_t>(mxf), int32_t{448});
+    const int32_t mtz = base::floor_div(base::saturating_cast<int32_t>(mzf), int32_t{448});
+    const float ex = x1 - x0, ez = z1 - z0;
+    const float diagonal = std::sqrt(ex * ex + ez * ez);
+    bool near = false;
+    for (int32_t dz = -2; dz <= 2 && !near; ++dz)
+        for (int32_t dx = -2; dx <= 2 && !near; ++dx)
+            near = tile_near_rect(
+                seed, static_cast<int32_t>(static_cast<uint32_t>(mtx) + static_cast<uint32_t>(dx)),
+                static_cast<int32_t>(static_cast<uint32_t>(mtz) + static_cast<uint32_t>(dz)), mxf, mzf,
+                diagonal);
+    if (!near) return {};
+
+    const int64_t zs = base::floor_to<int32_t>(z0),
+                  ze = std::min<int64_t>(base::saturating_cast<int32_t>(std::ceil(z1)), zs + kMaxWalk);
+    const int64_t xs = base::floor_to<int32_t>(x0),
+                  xe = std::min<int64_t>(base::saturating_cast<int32_t>(std::ceil(x1)), xs + kMaxWalk);
+    constexpr std::pair<int32_t, int32_t> kSteps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    std::vector<CrevasseSpill> spills;
+    for (int64_t z = zs; z < ze; ++z) {
+        for (int64_t x = xs; x < xe; ++x) {
+            const auto xi = static_cast<int32_t>(x), zi = static_cast<int32_t>(z);
+            const auto s = crevasse_at(seed, xi, zi, Biome{BiomeKind::River, 0});
+            if (!s || !s->wet || !(s->edge_offset <= 2.0f)) continue;
+            const Column c = sample_column_cached(seed, xi, zi);
+            if (!(c.height < c.water_level)) continue;
+            const int32_t wl = c.water_level;
+            for (const auto& [dx, dz] : kSteps) {
+                const int32_t nx =
+                    static_cast<int32_t>(static_cast<uint32_t>(xi) + static_cast<uint32_t>(dx));
+                const int32_t nz =
+                    static_cast<int32_t>(static_cast<uint32_t>(zi) + static_cast<uint32_t>(dz));
+                const Column k = sample_column_cached(seed, nx, nz);
+                if (!(k.height < k.water_level && k.water_level <= wl - 2)) continue;
+                const auto t = crevasse_at(seed, nx, nz, k.biome);
+                if (!t || !t->wet || t->water_top != k.water_level) continue;
+                spills.push_back({dx, dz, wl, k.water_level,
+                                  static_cast<float>(xi) + 0.5f + 0.5f * static_cast<float>(dx),
+                                  static_cast<float>(zi) + 0.5f + 0.5f * static_cast<float>(dz)});
+            }
+        }
+    }
+    return crevasse_spill_waterfalls(spills);
 }
 
 }  // namespace mf::world

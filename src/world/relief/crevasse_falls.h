@@ -1,16 +1,39 @@
 #pragma once
-// The waterfalls of crevasses: where a crevasse's stream pours over a lip.
-//
-// Stand-in until the crevasse waterfalls land: no crevasse has waterfalls yet.
+// Where water meets crevasses: the points where crevasse centrelines enter raised water (rivers
+// and lakes above the sea), and the waterfalls where water columns spill into a crevasse pool.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "world/water/waterfall_mesh.h"
 
 namespace mf::world {
 
-// The crevasse waterfalls of the 448-block crevasse tiles around the centre of
-// [x0, x1) x [z0, z1) whose lips lie in it.
+// Points within `half` of (x, z) in both axes where a wet crevasse's centreline enters raised
+// water, nearest first (ties keep tile order, then walk order). The square is clipped to
+// 32768 blocks around the point.
+std::vector<std::pair<int32_t, int32_t>> crevasse_river_crossings(uint64_t seed, int32_t x, int32_t z,
+                                                                  int32_t half);
+
+// The crevasse waterfalls of the rectangle [x0, x1) x [z0, z1); empty, without sampling any
+// column, when no wet crevasse passes near it. At most 2048 columns per axis are walked.
 std::vector<Waterfall> crevasse_waterfalls_in_rect(uint64_t seed, float x0, float z0, float x1, float z1);
+
+// One spilling edge found by the column walk: the column's water level, the lower pool level,
+// the step toward the pool and the midpoint of the shared edge.
+struct CrevasseSpill {
+    int32_t dx = 0, dz = 0;
+    int32_t top_level = 0, bottom_level = 0;
+    float x = 0.0f, z = 0.0f;
+};
+
+// Groups spilling edges by (direction, levels) and cuts each group into runs of fewer than 8
+// adjacent edges, one waterfall per run.
+std::vector<Waterfall> crevasse_spill_waterfalls(const std::vector<CrevasseSpill>& spills);
+
+// Shortest distance between two segments given by centre, unit direction and length; 0 when
+// they cross; a segment of length 0 is a point.
+float segment_distance_2d(float ax, float az, float adx, float adz, float alen, float bx, float bz, float bdx,
+                          float bdz, float blen);
 
 }  // namespace mf::world

@@ -1,10 +1,7 @@
 #pragma once
-// The extreme-relief layout of a seed: its landmark features with their waterfalls.
-//
-// Stand-in until the extreme relief lands: extreme relief is allowed on Biomes worlds only and
-// the layout holds no features.
+// The extreme-relief layout of a seed: its landmark features, placed once on the islands near
+// the origin, and the 256 m cell index that the position lookups use.
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,21 +11,28 @@
 
 namespace mf::world {
 
-struct ExtremeLayoutFeature {
-    ExtremeFeature feature;
-    std::vector<Waterfall> waterfalls;
-};
-
 struct ExtremeReliefLayout {
-    std::vector<ExtremeLayoutFeature> features;
+    // Forced features first, in forced order, then the extras; a feature's number is its index.
+    std::vector<ExtremeFeature> features;
     // Feature numbers by 256-block cell (floor(x / 256), floor(z / 256)) whose radius × 1.05
     // square touches the cell.
     absl::flat_hash_map<std::pair<int32_t, int32_t>, std::vector<uint16_t>> cells;
 };
 
-// False for every world kind but Biomes.
-bool extreme_relief_allowed(uint64_t seed);
+// Built on first request and shared, unchanged, for the rest of the process. Callers check
+// extreme_relief_allowed first.
+const ExtremeReliefLayout& extreme_relief_layout(uint64_t seed);
 
-std::shared_ptr<const ExtremeReliefLayout> extreme_relief_layout(uint64_t seed);
+// The sites of a seed's layout, as the build draws them.
+std::vector<ExtremeCandidate> extreme_relief_candidates(uint64_t seed);
+
+float landmark_suitability(ExtremeKind kind, const ExtremeCandidate& candidate);
+
+// The largest of four shrinking radii whose 12 rim probes all lie on land; 0 when none does.
+float extreme_feature_radius(uint64_t seed, const ExtremeCandidate& candidate, float preferred);
+
+// A feature's fall as the waterfall code draws it: terrace falls pour into a river, cataract
+// falls into a lake, abyss falls into the void below.
+Waterfall extreme_fall_waterfall(const ExtremeFall& fall);
 
 }  // namespace mf::world

@@ -39,19 +39,19 @@ float extreme_relief_weight(uint64_t seed, float x, float z, float land, float h
 
 float extreme_feature_fade(uint64_t seed, float x, float z) {
     if (!extreme_relief_allowed(seed)) return 1.0f;
-    const auto layout = extreme_relief_layout(seed);
-    if (layout->cells.empty()) return 1.0f;
+    const ExtremeReliefLayout& layout = extreme_relief_layout(seed);
+    if (layout.cells.empty()) return 1.0f;
     const int32_t cx = base::saturating_cast<int32_t>(std::floor(x / 256.0f));
     const int32_t cz = base::saturating_cast<int32_t>(std::floor(z / 256.0f));
     float f = 1.0f;
     for (int32_t dz = -1; dz <= 1; ++dz) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            const auto it = layout->cells.find(
+            const auto it = layout.cells.find(
                 std::pair{static_cast<int32_t>(static_cast<uint32_t>(cx) + static_cast<uint32_t>(dx)),
                           static_cast<int32_t>(static_cast<uint32_t>(cz) + static_cast<uint32_t>(dz))});
-            if (it == layout->cells.end()) continue;
+            if (it == layout.cells.end()) continue;
             for (const uint16_t n : it->second) {
-                const ExtremeFeature& feature = layout->features[n].feature;
+                const ExtremeFeature& feature = layout.features[n];
                 const float ddx = x - feature.centre_x, ddz = z - feature.centre_z;
                 const float d = std::sqrt(ddx * ddx + ddz * ddz);
                 const float r = feature.radius;

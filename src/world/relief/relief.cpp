@@ -38,9 +38,4 @@ uint64_t ore_rarity_of_seed(uint64_t seed) {
     return last.modulus;
 }
 
-// Stand-in until the crevasse system exists: no column lies near a crevasse.
-std::optional<CrevasseSample> crevasse_at(uint64_t, int32_t, int32_t, Biome) {
-    return std::nullopt;
-}
-
 }  // namespace mf::world

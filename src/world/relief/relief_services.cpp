@@ -7,6 +7,7 @@
 #include "world/biomes/biome.h"
 #include "world/biomes/ext_biomes.h"
 #include "world/relief/relief_atlas.h"
+#include "world/water/island_climate.h"
 #include "world/water/islands.h"
 
 namespace mf::world {
@@ -132,15 +133,15 @@ std::optional<uint32_t> biome_archetype_weight(uint8_t biome, uint8_t variant, u
 }
 
 ReliefClimate relief_climate_at(uint64_t seed, float x, float z) {
-    const CoastSample coast = coast_at(seed, x, z);
-    const IslandSample hit = island_at(seed, x, z);
-    const IslandShape shape = island_shape(seed, hit);
+    const ClimateSample climate = climate_at(seed, x, z);
+    const IslandHit hit = island_at(seed, x, z);
+    const Biome biome = island_blend(seed, hit).entries[0].biome;
     ReliefClimate c;
-    c.warmth = coast.warmth;
-    c.wetness = coast.wetness;
-    c.highland = coast.highland;
-    c.biome = static_cast<uint8_t>(shape.biome.kind);
-    c.variant = shape.biome.ext;
+    c.warmth = climate.temperature;
+    c.wetness = climate.moisture;
+    c.highland = climate.relief;
+    c.biome = static_cast<uint8_t>(biome.kind);
+    c.variant = biome.ext;
     c.inland = hit.land;
     return c;
 }

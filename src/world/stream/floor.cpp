@@ -34,7 +34,7 @@ bool abyss_core_contains(uint64_t seed, const ExtremeFeature& feature, int32_t x
     const float d = std::sqrt(dx * dx + dz * dz);
     const float r = 0.36f * feature.radius;
     if (!(1.12f * r + 4.0f > d)) return false;
-    const uint64_t s = seed ^ feature.salt;
+    const uint64_t s = seed ^ feature.hash;
     const float p = value_noise(s ^ 0xAB01ull, fx / 38.0f, fz / 38.0f);
     const float q = value_noise(s ^ 0xAB02ull, fx / 9.0f, fz / 9.0f);
     const float rim = r * ((p - 0.5f) * 0.22f + 1.0f) + (q - 0.5f) * 5.0f;
@@ -44,7 +44,7 @@ bool abyss_core_contains(uint64_t seed, const ExtremeFeature& feature, int32_t x
 bool column_is_void(uint64_t seed, int32_t x, int32_t z) {
     if (map_limit_falloff(seed, x, z).zone != MapLimitZone::Inside) return true;
     if (const auto f = extreme_relief_cell(seed, static_cast<float>(x), static_cast<float>(z));
-        f && f->type == 1) {
+        f && f->kind == ExtremeKind::TheAbyss) {
         if (abyss_core_contains(seed, *f, x, z)) return true;
     }
     return world_kind_of_seed(seed) == planet_world_kind(kTheBelt);

@@ -454,7 +454,7 @@ std::array<std::pair<float, float>, 4> river_prefetch_points(float x, float z, f
 void prefetch_rivers_ahead(uint64_t seed, WorldKind kind, float x, float z, float vx, float vz) {
     if (!fluids_enabled() || !(length(vx, vz) > kRiverPrefetchSpeed) || kind != WorldKind::Biomes) return;
     for (const auto& [px, pz] : river_prefetch_points(x, z, vx, vz))
-        prefetch_river_region(seed, px, pz);
+        prefetch_river_network(seed, px, pz);
 }
 
 }  // namespace mf::world

@@ -15,6 +15,7 @@
 #include "world/core/smooth_mode.h"
 #include "world/gen/column.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/block_sinks.h"
 #include "world/gen/settlements.h"
 #include "world/gen/spawn_point.h"
 #include "world/gen/surface_forms.h"
@@ -27,6 +28,7 @@
 #include "world/stream/workers.h"
 #include "world/trees/tree_models.h"
 #include "world/water/spawn_heading.h"
+#include "world/water/waves.h"
 
 namespace mf::world {
 namespace {
@@ -450,6 +452,12 @@ std::vector<BlockPos> list_plant_cells(const World& world) {
 
 // ---- Block queries ----
 
+WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32_t z) {
+    const WaveState state{world.seed, world.wave_strength, world.wave_clock};
+    const auto block = [&world](int32_t bx, int32_t by, int32_t bz) { return block_at(world, {bx, by, bz}); };
+    return wave_height_at_vertex(state, block, x, y, z);
+}
+
 Block block_at(const World& world, const BlockPos& pos) {
     if (!in_horizontal_limits(pos.x, pos.z) || pos.y > kMaxY) return Block::Air;
     if (pos.y < kMinY + 1) return floor_block(world, pos);
@@ -594,6 +602,10 @@ Block terrain_block_by_kind(uint64_t seed, WorldKind kind, ForestGenerator fores
                   : world_block_at(seed, column, pos.x, pos.y, pos.z);
     if (b == Block::Air) {
         if (const auto form = surface_form_block(seed, column, pos)) b = form->first;
+    }
+    {
+        BlockSink probe = BlockSink::for_probe(b, pos);
+        settlement_fill(seed, probe);
     }
     const auto forest_byte = static_cast<uint8_t>(forest);
     if (settlements_enabled(seed))

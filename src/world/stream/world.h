@@ -55,16 +55,31 @@ struct RemeshPool {
 
 // Block updates: positions due at a tick, run by the fluid simulation.
 struct FluidStats {
+    uint64_t ticks = 0;
     uint64_t updates = 0;
     uint64_t changes = 0;
+    uint64_t peak_updates_per_tick = 0;
+    uint64_t deferred = 0;
+    float peak_tick_ms = 0.0f;
 };
 
 struct BlockUpdates {
+    std::vector<BlockPos> quenched;  // lava met water this step; drained by the game tick
     std::map<uint64_t, std::vector<BlockPos>> due;
     absl::flat_hash_map<BlockPos, uint64_t> scheduled;
     std::vector<BlockPos> ready;
     uint64_t tick = 0;
     FluidStats stats;
+    float step_seconds = 0.0f;  // the game tick's fixed-rate accumulator
+};
+
+// Something that happened to a block, for the game tick's sounds and particles: kind 0 a fire
+// started, 3 a fluid cell turned solid (flag 1: a lava source became obsidian), 4 lava burnt a
+// small block.
+struct BlockEvent {
+    uint8_t kind = 0;
+    uint8_t flag = 0;
+    int32_t x = 0, y = 0, z = 0;
 };
 
 // The fluid simulation's working state (its records are the fluid code's).
@@ -182,6 +197,9 @@ public:
     // Block updates and the fluid simulation's working state.
     BlockUpdates block_updates;
     FluidWork fluids;
+    std::vector<BlockEvent> block_events;
+    uint64_t burnt = 0;                      // things burnt by lava and fire
+    uint64_t fire_lcg = 0x2545F4914F6CDD1Dull;  // the world random generator of fluids and fire
 
 private:
     World() = default;
@@ -215,6 +233,10 @@ uint8_t world_cell_block(const World& world, const BlockPos& pos);
 Block chunk_block_at(const World& world, int32_t cx, int32_t cz, const BlockPos& pos);
 // The ground height of column (x, z).
 int32_t world_height_at(const World& world, int32_t x, int32_t z);
+// Water depth and wave height at the water-surface vertex on block corner (x, z) of the water
+// at level y, in the world's wind (wave_strength) and wave clock.
+struct WaveSample;
+WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32_t z);
 // The auxiliary byte pos has without edits.
 uint8_t natural_aux_at(const World& world, int32_t cx, int32_t cz, const BlockPos& pos);
 

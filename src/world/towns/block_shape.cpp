@@ -1,6 +1,8 @@
 #include "world/towns/block_shape.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "base/panic.h"
 
@@ -164,6 +166,79 @@ BlockShape block_shape(uint8_t code) {
         s.add({0, 0, 0, 16, 2 * (c - 217), 16});
     }
     return s.shape;
+}
+
+void block_shape_overlaps(uint8_t code, const std::array<float, 3>& origin,
+                          const std::array<float, 3>& query_min, const std::array<float, 3>& query_max,
+                          bool& hit) {
+    const BlockShape shape = block_shape(code);
+    for (std::size_t i = 0; i < shape.count; ++i) {
+        const ShapeBox& b = shape.boxes[i];
+        bool overlaps = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            const auto a = static_cast<std::size_t>(axis);
+            const float lo = origin[a] + static_cast<float>(b.min(axis)) / 16.0f;
+            const float hi = origin[a] + static_cast<float>(b.max(axis)) / 16.0f;
+            overlaps = overlaps && lo < query_max[a] && hi > query_min[a];
+        }
+        hit = hit || overlaps;
+    }
+}
+
+void block_shape_ray_hit(uint8_t code, const std::array<float, 3>& origin, const std::array<float, 3>& start,
+                         const std::array<float, 3>& direction, ShapeRayHit& record) {
+    const BlockShape shape = block_shape(code);
+    for (std::size_t i = 0; i < shape.count; ++i) {
+        const ShapeBox& b = shape.boxes[i];
+        float tmin = 0.0f;
+        float tmax = std::numeric_limits<float>::infinity();
+        int entry = -1;
+        bool missed = false;
+        for (int axis = 0; axis < 3 && !missed; ++axis) {
+            const auto a = static_cast<std::size_t>(axis);
+            const float lo = origin[a] + static_cast<float>(b.min(axis)) / 16.0f;
+            const float hi = origin[a] + static_cast<float>(b.max(axis)) / 16.0f;
+            if (std::fabs(direction[a]) < 1e-7f) {
+                missed = start[a] < lo || start[a] > hi;
+                continue;
+            }
+            const float t0 = (lo - start[a]) / direction[a];
+            const float t1 = (hi - start[a]) / direction[a];
+            if (std::min(t0, t1) > tmin) {
+                tmin = std::min(t0, t1);
+                entry = axis;
+            }
+            tmax = std::min(tmax, std::max(t0, t1));
+        }
+        if (missed || tmin > tmax) continue;
+        if (record.hit == 1 && record.t <= tmin) continue;
+        record.hit = 1;
+        record.t = tmin;
+        record.normal = {0, 0, 0};
+        if (entry >= 0) {
+            const auto a = static_cast<std::size_t>(entry);
+            record.normal[a] = direction[a] <= 0.0f ? 1 : -1;
+        } else {
+            record.t = 0.0f;
+        }
+    }
+}
+
+std::pair<float, float> shape_centre_span(uint8_t code) {
+    const BlockShape shape = block_shape(code);
+    int32_t bottom = 16;
+    int32_t top = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < shape.count; ++i) {
+        const ShapeBox& b = shape.boxes[i];
+        if (b.x0 <= 8 && 8 <= b.x1 && b.z0 <= 8 && 8 <= b.z1) {
+            bottom = std::min(bottom, b.y0);
+            top = std::max(top, b.y1);
+            any = true;
+        }
+    }
+    if (!any) return {0.0f, 1.0f};
+    return {static_cast<float>(bottom) / 16.0f, static_cast<float>(top) / 16.0f};
 }
 
 }  // namespace mf::world

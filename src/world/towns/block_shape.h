@@ -2,10 +2,9 @@
 // Shapes of shaped cells: the axis-aligned boxes, in sixteenths of a block, that a non-zero
 // auxiliary byte stands for (slabs, stairs, posts, panes, rails, ladders, thin-block forms,
 // snow layers).
-//
-// Stand-in until the settlement code lands: the table only, without the overlap and ray tests.
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace mf::world {
 
@@ -27,5 +26,25 @@ struct BlockShape {
 
 // The boxes of an auxiliary byte; none for 0, 222..255 and bytes without a shape.
 BlockShape block_shape(uint8_t code);
+
+// ORs into `hit` whether any box of the shape, placed at the cell origin, overlaps the query box
+// (touching faces do not overlap). The caller clears `hit`.
+void block_shape_overlaps(uint8_t code, const std::array<float, 3>& origin,
+                          const std::array<float, 3>& query_min, const std::array<float, 3>& query_max,
+                          bool& hit);
+
+struct ShapeRayHit {
+    uint32_t hit = 0;  // 1 once a box was hit
+    float t = 0.0f;    // ray parameter of the hit
+    std::array<int32_t, 3> normal{};
+};
+
+// Updates the record with the nearest box hit, keeping an earlier hit at an equal or nearer t.
+// A start inside a box hits it at t = 0 with a zero normal.
+void block_shape_ray_hit(uint8_t code, const std::array<float, 3>& origin, const std::array<float, 3>& start,
+                         const std::array<float, 3>& direction, ShapeRayHit& record);
+
+// (bottom, top) in blocks of the boxes that reach the cell's centre line; (0, 1) without any.
+std::pair<float, float> shape_centre_span(uint8_t code);
 
 }  // namespace mf::world

@@ -1,12 +1,12 @@
 #pragma once
-// The horizontal heading the spawn fallback steps along.
-//
-// Stand-in until the island climate lands: (0, 0), as on most worlds.
+// The direction a new player faces.
 #include <cstdint>
 #include <utility>
 
 namespace mf::world {
 
+// Unit horizontal facing: toward the centre of the island under the point on Biomes worlds,
+// against the 640-block cell angle on Islands worlds, (1, 0) elsewhere.
 std::pair<float, float> spawn_heading(uint64_t seed, float x, float z);
 
 }  // namespace mf::world

@@ -1,0 +1,192 @@
+#include "gpu/model_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "base/num.h"
+#include "gpu/passes.h"
+#include "rendu/contexte.h"
+
+namespace mf::gpu {
+namespace {
+
+uint8_t unorm_byte(float s) {
+    return static_cast<uint8_t>(
+        base::saturating_cast<int32_t>(std::round(std::clamp(s, 0.0f, 1.0f) * 255.0f)));
+}
+
+uint16_t unorm_short(float s) {
+    const int64_t q = base::saturating_cast<int64_t>(std::round(s * 65535.0f));
+    return static_cast<uint16_t>(std::clamp<int64_t>(q, 0, 65'535));
+}
+
+bool trimmed_zero(const char* value) {
+    if (value == nullptr) return false;
+    std::string_view v(value);
+    const auto first = v.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string_view::npos) return false;
+    v = v.substr(first, v.find_last_not_of(" \t\n\r\f\v") - first + 1);
+    return v == "0";
+}
+
+}  // namespace
+
+bool tree_detail_enabled() {
+    static const bool on = !trimmed_zero(std::getenv("MORROWFEN_TREE_DETAIL"));
+    return on;
+}
+
+ModelVertex pack_model_vertex(const std::array<float, 3>& p, const std::array<float, 3>& n,
+                              const std::array<float, 2>& uv, const std::array<float, 3>& s) {
+    ModelVertex v;
+    v.position = p;
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0.0f && std::isfinite(length)) {
+        for (int i = 0; i < 3; ++i) {
+            const float q = std::round(n[i] / length * 127.0f);
+            v.normal[i] = static_cast<int8_t>(std::clamp(base::saturating_cast<int32_t>(q), -128, 127));
+        }
+    }
+    if (uv[0] < -1.5f) {
+        // Detail form: the texture coordinate and the shade carry a detail value, not a colour.
+        v.uv = {std::clamp(-2.0f - uv[0], 0.0f, 1.0f), 0.0f};
+        v.normal[3] = 127;
+        for (int i = 0; i < 3; ++i)
+            v.vertex_color[i] = unorm_byte(std::sqrt(std::max(s[i], 0.0f)));
+        const float whole = std::floor(uv[1]);
+        v.vertex_color[3] = unorm_byte(uv[1] - whole);
+        v.detail_in = {whole / 255.0f > 1.0f ? uint16_t{65535} : unorm_short(whole / 255.0f), 0};
+    } else if (s[0] < -0.5f) {
+        // Coded form: a texture tile number with two tile coordinates.
+        const float k = std::round(-s[0]);
+        const float f = std::max(-s[0] - k, 0.0f) / 0.45f / 0.99f * 0.66f;
+        v.uv = uv;
+        v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(f, 0.66f))};
+        v.detail_in = {unorm_short(s[1] / 64.0f), unorm_short(s[2] / 64.0f)};
+        v.normal[3] = tree_detail_enabled()
+                          ? static_cast<int8_t>(std::min(base::saturating_cast<int32_t>(k), 126))
+                          : int8_t{0};
+    } else {
+        v.uv = uv;
+        if (s[0] > 1.0001f && s[1] == 1.0f && s[2] == 1.0f) {
+            v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(s[0] - 1.0f, 0.66f))};
+        } else {
+            v.vertex_color = {unorm_byte(s[0]), unorm_byte(s[1]), unorm_byte(s[2]), 255};
+        }
+    }
+    return v;
+}
+
+models::OrganicShape unit_cube_shape() {
+    struct Face {
+        std::array<float, 3> n, u, v;
+    };
+    static constexpr Face faces[6] = {
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+    };
+    static constexpr std::array<std::array<float, 2>, 4> corners = {
+        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}};
+    models::OrganicShape cube;
+    for (const Face& f : faces) {
+        const auto k = static_cast<uint32_t>(cube.vertices.size());
+        for (const auto& [a, b] : corners) {
+            models::ShapeVertex v;
+            for (int i = 0; i < 3; ++i)
+                v.position[i] = 0.5f * f.n[i] + a * f.u[i] + b * f.v[i];
+            v.normal = f.n;
+            v.uv = {a + 0.5f, 0.5f - b};
+            v.shade = {1.0f, 1.0f, 1.0f};
+            cube.vertices.push_back(v);
+        }
+        cube.indices.insert(cube.indices.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+    }
+    return cube;
+}
+
+rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes) {
+    const models::OrganicShape cube = unit_cube_shape();
+    size_t vertex_total = cube.vertices.size(), index_total = cube.indices.size();
+    for (const models::OrganicShape& s : shapes) {
+        vertex_total += s.vertices.size();
+        index_total += s.indices.size();
+    }
+    std::vector<ModelVertex> vertices;
+    std::vector<uint32_t> indices;
+    vertices.reserve(vertex_total);
+    indices.reserve(index_total);
+    ModelGeometryImage image;
+    image.ranges.reserve(shapes.size() + 1);
+    const auto append = [&](const models::OrganicShape& s) {
+        image.ranges.push_back({static_cast<int32_t>(vertices.size()), static_cast<uint32_t>(indices.size()),
+                                static_cast<uint32_t>(s.indices.size())});
+        for (const models::ShapeVertex& v : s.vertices)
+            vertices.push_back(pack_model_vertex(v.position, v.normal, v.uv, v.shade));
+        indices.insert(indices.end(), s.indices.begin(), s.indices.end());
+    };
+    append(cube);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const models::OrganicShape& s = shapes[i];
+        const size_t n = i + 1;
+        const bool whole = !s.indices.empty() && s.indices.size() % 3 == 0 &&
+                           std::all_of(s.indices.begin(), s.indices.end(),
+                                       [&](uint32_t k) { return k < s.vertices.size(); });
+        if (!whole) return rendu::fail("Invalid actor triangle list for shape " + std::to_string(n));
+        if (vertices.size() > size_t(std::numeric_limits<int32_t>::max()) ||
+            indices.size() > size_t(std::numeric_limits<uint32_t>::max()) ||
+            s.indices.size() > size_t(std::numeric_limits<uint32_t>::max()))
+            return rendu::fail("model geometry out of range at shape " + std::to_string(n));
+        append(s);
+    }
+    image.index_offset = uint64_t(vertices.size()) * sizeof(ModelVertex);
+    image.bytes.resize(image.index_offset + indices.size() * sizeof(uint32_t));
+    std::memcpy(image.bytes.data(), vertices.data(), image.index_offset);
+    std::memcpy(image.bytes.data() + image.index_offset, indices.data(), indices.size() * sizeof(uint32_t));
+    return image;
+}
+
+rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx) {
+    return build_model_geometry(ctx, models::shape_atlas().shapes);
+}
+
+rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx,
+                                                  std::span<const models::OrganicShape> shapes) {
+    auto image = pack_model_geometry(shapes);
+    if (!image) return rendu::fail(image.error());
+    auto staging = staging_buffer_with_bytes(ctx, image->bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    if (!staging) return rendu::fail(staging.error());
+    auto buffer = rendu::create_buffer(ctx, image->bytes.size(),
+                                       VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                       VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (!buffer) {
+        rendu::destroy_buffer(*staging, ctx);
+        return rendu::fail(buffer.error());
+    }
+    const uint64_t size = image->bytes.size();
+    auto ran = rendu::run_one_time_commands(ctx, [&](VkCommandBuffer cmd) {
+        const VkBufferCopy copy{0, 0, size};
+        vkCmdCopyBuffer(cmd, staging->buffer, buffer->buffer, 1, &copy);
+        memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,
+                       VK_ACCESS_2_INDEX_READ_BIT | VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT);
+    });
+    rendu::destroy_buffer(*staging, ctx);
+    if (!ran) {
+        rendu::destroy_buffer(*buffer, ctx);
+        return rendu::fail(ran.error());
+    }
+    return ModelGeometry{*buffer, std::move(image->ranges), image->index_offset};
+}
+
+void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx) {
+    if (geometry.buffer.buffer) rendu::destroy_buffer(geometry.buffer, ctx);
+    geometry = {};
+}
+
+}  // namespace mf::gpu

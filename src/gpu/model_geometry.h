@@ -1,0 +1,66 @@
+#pragma once
+// The model geometry buffer: every model shape (the unit cube as shape 0, then each shape of the
+// atlas as shape id + 0) in one device buffer, all vertices first and then all indices, with the
+// table of where each shape lies. The model draws address a shape by its range alone.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gpu/geometry.h"
+#include "models/shapes.h"
+#include "rendu/erreur.h"
+#include "rendu/ressources.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+// Where one shape lies in the buffer: its first vertex (added to each of its indices), its first
+// index among all indices and its index count.
+struct ShapeRange {
+    int32_t vertex_offset = 0;
+    uint32_t first_index = 0;
+    uint32_t index_count = 0;
+    bool operator==(const ShapeRange&) const = default;
+};
+
+// The packed vertex of a model mesh: position, normal, texture coordinates and shading triple
+// (a colour, a coded texture tile or a detail value) in the 32-byte record the model pipelines read.
+ModelVertex pack_model_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
+                              const std::array<float, 2>& uv, const std::array<float, 3>& shade);
+
+// Whether coded vertices carry their tile number (MORROWFEN_TREE_DETAIL, read once: on unless "0").
+bool tree_detail_enabled();
+
+// The unit cube of edge 1 centred on the origin: 24 vertices, 36 indices.
+models::OrganicShape unit_cube_shape();
+
+// The buffer's image on the CPU: the vertex bytes then the index bytes, and the range table.
+struct ModelGeometryImage {
+    std::vector<uint8_t> bytes;
+    std::vector<ShapeRange> ranges;  // entry n is shape n (0 the unit cube)
+    uint64_t index_offset = 0;       // where the indices begin: the vertex count × 32
+};
+
+// Packs the unit cube and then `shapes` in order; a shape whose triangle list is empty, not a
+// multiple of three or names a vertex it lacks fails with its number (1 for the first).
+rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
+
+// The renderer's model geometry: one device-local buffer and its range table.
+struct ModelGeometry {
+    rendu::Tampon buffer;
+    std::vector<ShapeRange> ranges;
+    uint64_t index_offset = 0;
+};
+
+// Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left
+// behind on failure.
+rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx);
+// The same with the given shapes after the cube.
+rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx,
+                                                  std::span<const models::OrganicShape> shapes);
+void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx);
+
+}  // namespace mf::gpu

@@ -1,0 +1,165 @@
+#include "gpu/model_instances.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <compare>
+
+#include "gpu/frame.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr uint32_t kOutlineMaterial = 41;
+constexpr uint32_t kStaticMaterial = 63;
+
+uint32_t surface_of(const ActorPose& p) {
+    return p.tags.x & 0xFFFFu;
+}
+
+float distance2(const ActorPose& p, const glm::vec3& camera) {
+    const glm::vec3 d = glm::vec3(p.model[3]) - camera;
+    return glm::dot(d, d);
+}
+
+bool total_less(float a, float b) {
+    return std::strong_order(a, b) < 0;
+}
+
+void append_outline(const glm::ivec3& block, std::vector<ActorPose>& out) {
+    const glm::vec3 centre = glm::vec3(block) + 0.5f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (float su : {-0.505f, 0.505f})
+            for (float sv : {-0.505f, 0.505f}) {
+                ActorPose p{};
+                p.model = glm::mat4(1.0f);
+                p.model[axis][axis] = 1.025f;
+                p.model[u][u] = 0.015f;
+                p.model[v][v] = 0.015f;
+                glm::vec3 at = centre;
+                at[u] += su;
+                at[v] += sv;
+                p.model[3] = glm::vec4(at, 1.0f);
+                p.tint = {0.29f, 0.76f, 0.89f, 1.0f};
+                p.tags = {kOutlineMaterial, 0, 0, 0};
+                for (glm::mat4& n : p.neighbours)
+                    n = glm::mat4(1.0f);
+                out.push_back(p);
+            }
+    }
+}
+
+bool box_meets(const Frustum& planes, const models::WorldBox& w) {
+    return box_in_frustum(planes, Box3{w.min, w.max});
+}
+
+}  // namespace
+
+ActorPose actor_pose_of(const PosedPart& part) {
+    ActorPose p;
+    p.model = part.model;
+    p.tint = part.tint;
+    p.tags = {part.packed_material, uint32_t{part.shape}, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        p.neighbours[i] = part.neighbours[i];
+    return p;
+}
+
+models::PoseView pose_view_of(const ActorPose& pose) {
+    models::PoseView v;
+    v.model = pose.model;
+    for (int i = 0; i < 3; ++i)
+        v.neighbours[i] = pose.neighbours[i];
+    v.packed_material = pose.tags.x & 0xFFFFu;
+    v.shape = static_cast<uint16_t>(pose.tags.y & 0xFFFFu);
+    v.last = pose.neighbours[2][3][3];
+    return v;
+}
+
+bool on_animated_pages(uint32_t packed_material) {
+    const uint32_t s = packed_material & 0xFFFFu;
+    return (s >= 168 && s <= 199) || (s >= 256 && s <= 319) || (s >= 430 && s <= 493);
+}
+
+uint32_t build_part_instances(std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection,
+                              std::vector<ActorPose>& out) {
+    out.clear();
+    out.reserve(parts.size() + (selection ? 12 : 0));
+    for (const PosedPart& part : parts)
+        out.push_back(actor_pose_of(part));
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ActorPose& a, const ActorPose& b) { return a.tags.y < b.tags.y; });
+    if (selection) append_outline(*selection, out);
+    return static_cast<uint32_t>(out.size());
+}
+
+void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera) {
+    absl::flat_hash_map<uint32_t, float> nearest;
+    for (const ActorPose& p : list) {
+        const float d = distance2(p, camera);
+        auto [it, fresh] = nearest.try_emplace(p.tags.y, d);
+        if (!fresh && total_less(d, it->second)) it->second = d;
+    }
+    std::stable_sort(list.begin(), list.end(), [&](const ActorPose& a, const ActorPose& b) {
+        const float na = nearest.at(a.tags.y), nb = nearest.at(b.tags.y);
+        if (total_less(na, nb)) return true;
+        if (total_less(nb, na)) return false;
+        if (a.tags.y != b.tags.y) return a.tags.y < b.tags.y;
+        return total_less(distance2(a, camera), distance2(b, camera));
+    });
+}
+
+ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
+                                       const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
+                                       const std::optional<glm::mat4>& shadow_matrix,
+                                       const std::vector<models::ShapeBox>& bounds) {
+    ModelInstances m;
+    std::vector<ActorPose>& list = m.list;
+    build_part_instances(parts, selection, list);
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (list[i].tags.x != kStaticMaterial) ++m.moving_actors;
+
+    // Shadow casters come from the part records only, before the frame order.
+    std::vector<ActorPose> casters;
+    if (shadow_matrix) {
+        const Frustum planes = frustum_planes(*shadow_matrix);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            ActorPose p = list[i];
+            const uint32_t s = surface_of(p);
+            if (s == 14 || s == 37 || s == 41 || s == 63 || s == 500) continue;
+            if (!box_meets(planes, models::actor_pose_bounds(pose_view_of(p), bounds))) continue;
+            if (on_animated_pages(s)) {
+                if (p.tint.w < -1.5f) continue;
+                if (p.tint.w > 1.5f) p.tint.w = 1.0f;
+            }
+            casters.push_back(p);
+        }
+    }
+
+    order_model_instances(list, camera);
+    const bool any_glass = std::any_of(list.begin(), list.end(), [](const ActorPose& p) {
+        return models::is_glass_material(surface_of(p));
+    });
+    if (any_glass) {
+        std::stable_sort(list.begin(), list.end(), [&](const ActorPose& a, const ActorPose& b) {
+            return models::translucent_pose_order(camera, pose_view_of(a), pose_view_of(b), bounds);
+        });
+    }
+    const auto glass = std::find_if(list.begin(), list.end(), [](const ActorPose& p) {
+        return models::is_glass_material(surface_of(p));
+    });
+    const auto fading = std::stable_partition(list.begin(), glass, [](const ActorPose& p) {
+        return !(std::abs(p.tint.w) > 1.5f && on_animated_pages(p.tags.x));
+    });
+    m.a = static_cast<uint32_t>(fading - list.begin());
+    m.b = static_cast<uint32_t>(glass - list.begin());
+    m.c = static_cast<uint32_t>(list.size());
+    // Lantern fixtures come with the chunk entries' lanterns; none are recorded yet.
+    m.d = m.c;
+    list.insert(list.end(), casters.begin(), casters.end());
+    m.e = static_cast<uint32_t>(list.size());
+    return m;
+}
+
+}  // namespace mf::gpu

@@ -1,0 +1,52 @@
+#pragma once
+// The frame's model instance list: posed parts turned into instance records, the outline of the
+// selected block, and the order the model passes draw them in (one instanced draw per run of
+// equal shape), cut into the ranges those passes walk.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "gpu/geometry.h"
+#include "models/instances.h"
+#include "models/shapes.h"
+
+namespace mf::gpu {
+
+// The instance record of a part: its matrices and tint, tags (packed material, shape, 0, 0).
+ActorPose actor_pose_of(const PosedPart& part);
+// The fields the box and glass-order rules read (packed material and shape: low 16 bits).
+models::PoseView pose_view_of(const ActorPose& pose);
+
+// Fills `out` with the parts' records sorted stably by shape, then the twelve edge boxes of the
+// selected block; answers the list's length.
+uint32_t build_part_instances(std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection,
+                              std::vector<ActorPose>& out);
+
+// Sorts stably by (the nearest instance of the record's shape, shape, the record's own distance).
+void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera);
+
+// Whether a packed material's surface lies on the animated model pages.
+bool on_animated_pages(uint32_t packed_material);
+
+// The frame's instance list, in the ranges the passes draw: [0, a) plain models, [a, b) models on
+// animated pages whose tint asks for the fading pass, [b, c) glass models, [c, d) lanterns,
+// [d, e) near-shadow casters.
+struct ModelInstances {
+    std::vector<ActorPose> list;
+    uint32_t a = 0, b = 0, c = 0, d = 0, e = 0;
+    // Part records (the outline aside) not on the static material 63: a key of the near shadow.
+    uint32_t moving_actors = 0;
+};
+
+// Builds the frame's list from the scene's parts and selection. When `shadow_matrix` is given
+// (the near shadow map is redrawn this frame) the shadow casters are the part records whose box
+// meets its frustum; `bounds` is the shape box table (normally models::shape_bounds()).
+ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
+                                       const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
+                                       const std::optional<glm::mat4>& shadow_matrix,
+                                       const std::vector<models::ShapeBox>& bounds);
+
+}  // namespace mf::gpu

@@ -1,0 +1,28 @@
+#include "world/gen/hell_sections.h"
+
+#include "world/caves/cave_hash.h"
+#include "world/caves/hell.h"
+#include "world/core/sections.h"
+
+namespace mf::world {
+
+Block hell_stone_at(uint64_t seed, int32_t x, int32_t y, int32_t z, int32_t depth) {
+    const float u = hash_unit(hash3(seed, x, y, z, 0x51ABull));
+    if (depth == 0) return u < 0.06f ? Block::Magma : Block::Hellstone;
+    if (u < 0.04f) return Block::Magma;
+    return (u < 0.55f || depth < 2) ? Block::Hellstone : Block::Blackstone;
+}
+
+void build_hell_sections(uint64_t seed, Chunk& chunk) {
+    const int32_t x1 = chunk.x0 + kChunkSide - 1;
+    const int32_t z1 = chunk.z0 + kChunkSide - 1;
+    for (int32_t cz = base::floor_div(chunk.z0, 352); cz <= base::floor_div(z1, 352); ++cz) {
+        for (int32_t cx = base::floor_div(chunk.x0, 352); cx <= base::floor_div(x1, 352); ++cx) {
+            const HellCell cell = hell_cell(seed, cx, cz);
+            const BlockPos core{cell.x, cell.floor - 1, cell.z};
+            if (cell.found == 1 && chunk.contains(core)) chunk.set_block(core, Block::AscensionCore);
+        }
+    }
+}
+
+}  // namespace mf::world

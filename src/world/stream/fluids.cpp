@@ -1,0 +1,426 @@
+#include "world/stream/fluids.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "base/json.h"
+#include "base/num.h"
+#include "world/stream/burning.h"
+#include "world/stream/floor.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
+#include "world/water/burn.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kWaterDelay = 5;
+constexpr uint64_t kLavaDelay = 30;
+constexpr uint64_t kAwayDelay = 40;
+constexpr float kStepSeconds = 0.05f;
+
+// +x, −x, +z, −z; the opposite of direction d is d ^ 1.
+constexpr std::array<std::array<int32_t, 2>, 4> kHorizontal{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+
+BlockPos offset(const BlockPos& p, int32_t dx, int32_t dy, int32_t dz) {
+    return {p.x + dx, p.y + dy, p.z + dz};
+}
+
+std::array<BlockPos, 7> cell_and_neighbours(const BlockPos& p) {
+    return {p,
+            offset(p, 1, 0, 0),
+            offset(p, -1, 0, 0),
+            offset(p, 0, 0, 1),
+            offset(p, 0, 0, -1),
+            offset(p, 0, 1, 0),
+            offset(p, 0, -1, 0)};
+}
+
+int32_t fluid_step(Block fluid) {
+    return fluid == Block::Lava ? 2 : 1;
+}
+
+bool has_edit(const World& world, const BlockPos& p) {
+    const auto chunk = world.edits.find(chunk_key_of(p));
+    return chunk != world.edits.end() && chunk->second.contains(p);
+}
+
+bool flowing_as(const World& world, const BlockPos& p, Block b, Block fluid) {
+    return b == fluid && fluid_level(world, p) != 0;
+}
+
+// Air, wheat, or this fluid while flowing: what a fluid may move into.
+bool open_for(const World& world, const BlockPos& p, Block fluid) {
+    const Block b = block_at(world, p);
+    return b == Block::Air || is_crop(b) || flowing_as(world, p, b, fluid);
+}
+
+double world_random(World& world) {
+    world.fire_lcg = world.fire_lcg * 0x5851f42d4c957f2dull + 0x14057b7ef767814full;
+    return static_cast<double>(world.fire_lcg >> 40) * 0x1p-24;
+}
+
+bool lava_burns_here(WorldKind kind) {
+    return kind == WorldKind::Islands || kind == WorldKind::Biomes || static_cast<uint8_t>(kind) <= 4;
+}
+
+void visit(World& world, const BlockPos& cell) {
+    const uint64_t now = world.block_updates.tick;
+    for (const BlockPos& p : cell_and_neighbours(cell)) {
+        const Block b = block_at(world, p);
+        if (b == Block::Water)
+            schedule_block_update(world.block_updates, p, now + kWaterDelay);
+        else if (b == Block::Lava)
+            schedule_block_update(world.block_updates, p, now + kLavaDelay);
+    }
+}
+
+void burn_around_lava(World& world, const BlockPos& c) {
+    for (int32_t dy = -1; dy <= 2; ++dy) {
+        for (int32_t dz = -1; dz <= 1; ++dz) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const BlockPos p = offset(c, dx, dy, dz);
+                const Block b = block_at(world, p);
+                if (lava_ignites(b)) {
+                    if ((dy != 2 && (dx == 0 || dz == 0)) || world_random(world) < 0.5) ignite_cell(world, p);
+                } else if (lava_burns_away(b)) {
+                    if (put_block(world, p, Block::Air, 0)) {
+                        world.block_events.push_back({4, 0, p.x, p.y, p.z});
+                        world.burnt += 1;
+                        visit(world, p);
+                    }
+                }
+            }
+        }
+    }
+    heat_burst(
+        world,
+        {static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 1.0f, static_cast<float>(c.z) + 0.5f},
+        1.8f);
+}
+
+// One cell of a step, after the residency checks.
+void update_cell(World& world, const BlockPos& c) {
+    const Block fluid = block_at(world, c);
+    if (!is_fluid(fluid)) return;
+    int32_t level = fluid_level(world, c);
+    const int32_t step = fluid_step(fluid);
+    const BlockPos below = offset(c, 0, -1, 0);
+
+    if (fluid == Block::Lava) {
+        for (const BlockPos& p : {offset(c, 1, 0, 0), offset(c, -1, 0, 0), offset(c, 0, 0, 1),
+                                  offset(c, 0, 0, -1), offset(c, 0, 1, 0)}) {
+            if (block_at(world, p) != Block::Water) continue;
+            set_fluid_cell(world, c, level == 0 ? Block::Obsidian : Block::Stone, 0);
+            world.block_updates.quenched.push_back(c);
+            world.block_events.push_back({3, static_cast<uint8_t>(level == 0 ? 1 : 0), c.x, c.y, c.z});
+            return;
+        }
+        if (lava_burns_here(world.kind)) burn_around_lava(world, c);
+    }
+
+    if (level != 0) {
+        int32_t next = 0;
+        if (block_at(world, offset(c, 0, 1, 0)) == fluid) {
+            next = 8;
+        } else {
+            int32_t smallest = std::numeric_limits<int32_t>::max();
+            int32_t sources = 0;
+            for (const auto& [dx, dz] : kHorizontal) {
+                const BlockPos n = offset(c, dx, 0, dz);
+                if (block_at(world, n) != fluid) continue;
+                int32_t m = fluid_level(world, n);
+                if (m == 0) sources += 1;
+                if (m == 8) m = 0;
+                smallest = std::min(smallest, m);
+            }
+            if (smallest == std::numeric_limits<int32_t>::max()) {
+                set_fluid_cell(world, c, Block::Air, 0);
+                return;
+            }
+            const Block under = block_at(world, below);
+            const bool firm = is_solid(under) || (under == Block::Water && fluid_level(world, below) == 0);
+            next = (fluid == Block::Water && sources >= 2 && firm) ? 0 : smallest + step;
+            if (next >= 8) {
+                set_fluid_cell(world, c, Block::Air, 0);
+                return;
+            }
+        }
+        if (next != level) set_fluid_cell(world, c, fluid, static_cast<uint8_t>(next));
+        level = next;
+    }
+
+    if (fluid == Block::Lava && block_at(world, below) == Block::Water) {
+        set_fluid_cell(world, below, Block::Stone, 0);
+        world.block_updates.quenched.push_back(below);
+        world.block_events.push_back({3, 0, below.x, below.y, below.z});
+        return;
+    }
+
+    if (open_for(world, below, fluid)) {
+        const Block b = block_at(world, below);
+        if (!(is_fluid(b) && fluid_level(world, below) == 8)) set_fluid_cell(world, below, fluid, 8);
+        return;
+    }
+
+    const int32_t spread = (level == 0 || level == 8) ? step : level + step;
+    if (spread > 7) return;
+    std::array<int32_t, 4> cost{};
+    std::array<bool, 4> candidate{};
+    int32_t best = std::numeric_limits<int32_t>::max();
+    for (int32_t d = 0; d < 4; ++d) {
+        const BlockPos n = offset(c, kHorizontal[d][0], 0, kHorizontal[d][1]);
+        if (!open_for(world, n, fluid)) continue;
+        candidate[d] = true;
+        cost[d] = open_for(world, offset(n, 0, -1, 0), fluid) ? 0 : drop_distance(world, n, 1, d ^ 1, fluid);
+        best = std::min(best, cost[d]);
+    }
+    for (int32_t d = 0; d < 4; ++d) {
+        if (!candidate[d] || cost[d] != best) continue;
+        const BlockPos t = offset(c, kHorizontal[d][0], 0, kHorizontal[d][1]);
+        const Block tb = block_at(world, t);
+        if (is_fluid(tb)) {
+            const int32_t m = fluid_level(world, t);
+            if (m <= spread || m == 8) continue;
+        }
+        set_fluid_cell(world, t, fluid, static_cast<uint8_t>(spread));
+    }
+}
+
+}  // namespace
+
+uint8_t fluid_level(const World& world, const BlockPos& pos) {
+    if (!has_edit(world, pos)) return 0;
+    const auto a = world.aux_edits.find(pos);
+    const uint8_t state = a == world.aux_edits.end() ? 0 : a->second;
+    return state >= 0xF1 && state <= 0xF8 ? static_cast<uint8_t>(state - 0xF0) : 0;
+}
+
+bool set_fluid_cell(World& world, const BlockPos& pos, Block block, uint8_t level) {
+    if (std::abs(static_cast<int64_t>(pos.x)) > kWorldLimit ||
+        std::abs(static_cast<int64_t>(pos.z)) > kWorldLimit || pos.y > kMaxY || pos.y < kMinY)
+        return false;
+    if (pos.y == kMinY && !floor_cell_is_open(world, pos.x, pos.z)) return false;
+    const uint8_t state = (level != 0 && is_fluid(block)) ? static_cast<uint8_t>(0xF0 + level) : 0;
+    if (!put_block(world, pos, block, state)) return false;
+    world.block_updates.stats.changes += 1;
+    visit(world, pos);
+    return true;
+}
+
+void wake_fluids_around(World& world, const BlockPos& pos) {
+    visit(world, pos);
+}
+
+bool pour_fluid_at(World& world, const BlockPos& pos, bool lava) {
+    const Block b = block_at(world, pos);
+    const bool open = b == Block::Air || is_crop(b) || (is_fluid(b) && fluid_level(world, pos) != 0);
+    if (!open) return false;
+    return set_fluid_cell(world, pos, lava ? Block::Lava : Block::Water, 0);
+}
+
+int32_t drop_distance(const World& world, const BlockPos& from, int32_t depth, int32_t back, Block fluid) {
+    const int32_t limit = fluid == Block::Lava ? 2 : 4;
+    int32_t result = 1000;
+    for (int32_t d = 0; d < 4; ++d) {
+        if (d == back) continue;
+        const BlockPos n = offset(from, kHorizontal[d][0], 0, kHorizontal[d][1]);
+        if (!open_for(world, n, fluid)) continue;
+        if (open_for(world, offset(n, 0, -1, 0), fluid)) return depth;
+        if (depth < limit) result = std::min(result, drop_distance(world, n, depth + 1, d ^ 1, fluid));
+    }
+    return result;
+}
+
+void tick_fluids(World& world, std::array<float, 3> viewer, const FluidClock& elapsed_ms) {
+    const auto start = std::chrono::steady_clock::now();
+    const FluidClock clock = elapsed_ms ? elapsed_ms : FluidClock([start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
+    BlockUpdates& u = world.block_updates;
+    u.tick += 1;
+    const uint64_t now = u.tick;
+    u.stats.ticks += 1;
+    if (u.scheduled.empty()) return;
+
+    // Collect within the cell budget.
+    std::vector<BlockPos> work;
+    while (work.size() < kFluidCellBudget) {
+        if (u.due.empty() || u.due.begin()->first > now) break;
+        auto first = u.due.begin();
+        std::vector<BlockPos>& list = first->second;
+        const std::size_t take = std::min(list.size(), kFluidCellBudget - work.size());
+        for (std::size_t i = 0; i < take; ++i) {
+            const auto it = u.scheduled.find(list[i]);
+            if (it == u.scheduled.end() || it->second != first->first) continue;
+            u.scheduled.erase(it);
+            work.push_back(list[i]);
+        }
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(take));
+        if (list.empty()) u.due.erase(first);
+    }
+    // Over budget: the rest of the overflowing step waits for the next one.
+    if (work.size() == kFluidCellBudget && !u.due.empty() && u.due.begin()->first <= now) {
+        std::vector<BlockPos> rest = std::move(u.due.begin()->second);
+        u.due.erase(u.due.begin());
+        u.stats.deferred += rest.size();
+        for (const BlockPos& p : rest) {
+            const auto it = u.scheduled.find(p);
+            if (it == u.scheduled.end() || it->second > now) continue;
+            u.scheduled.erase(it);
+            schedule_block_update(u, p, now + 1);
+        }
+    }
+
+    uint64_t updates = 0;
+    const bool streaming = world.wanted_key.has_value();
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        if (clock() > kFluidStepBudgetMs) {
+            u.stats.deferred += work.size() - i;
+            for (std::size_t j = i; j < work.size(); ++j)
+                schedule_block_update(u, work[j], now + 1);
+            break;
+        }
+        const BlockPos& c = work[i];
+        if (streaming && !world.loaded.contains(chunk_key_of(c))) {
+            if (has_edit(world, c)) schedule_block_update(u, c, now + kAwayDelay);
+            continue;
+        }
+        const float dx = static_cast<float>(c.x) + 0.5f - viewer[0];
+        const float dz = static_cast<float>(c.z) + 0.5f - viewer[2];
+        if (dx * dx + dz * dz > kFluidActiveRadius * kFluidActiveRadius) {
+            schedule_block_update(u, c, now + kAwayDelay);
+            continue;
+        }
+        updates += 1;
+        update_cell(world, c);
+    }
+    u.stats.updates += updates;
+    u.stats.peak_updates_per_tick = std::max(u.stats.peak_updates_per_tick, updates);
+    const auto ms = static_cast<float>(clock());
+    if (ms > u.stats.peak_tick_ms) u.stats.peak_tick_ms = ms;
+}
+
+void advance_fluids(World& world, std::array<float, 3> viewer) {
+    float& acc = world.block_updates.step_seconds;
+    acc += 1.0f / 60.0f;
+    for (int i = 0; i < 2 && acc >= kStepSeconds; ++i) {
+        acc -= kStepSeconds;
+        tick_fluids(world, viewer);
+    }
+    acc = std::min(acc, kStepSeconds);
+}
+
+bool point_in_lava(const World& world, std::array<float, 3> position) {
+    const BlockPos p{base::floor_to<int32_t>(position[0]), base::floor_to<int32_t>(position[1]),
+                     base::floor_to<int32_t>(position[2])};
+    if (block_at(world, p) != Block::Lava) return false;
+    const uint8_t n = fluid_level(world, p);
+    const float surface = (n == 0 || n == 8) ? 1.0f : std::max((8.0f - n) * 0.125f * 0.9f, 0.05f);
+    return position[1] < static_cast<float>(p.y) + surface;
+}
+
+std::optional<BlockPos> find_lava_surface(const World& world, int32_t x, int32_t y, int32_t z,
+                                          int32_t range) {
+    if (range < 0) return std::nullopt;
+    for (int64_t yy = int64_t{y} + range; yy >= int64_t{y} - range; --yy) {
+        const BlockPos p{x, static_cast<int32_t>(std::clamp<int64_t>(yy, INT32_MIN, INT32_MAX)), z};
+        if (world_cell_block(world, p) != block_id(Block::Lava)) continue;
+        if (world_cell_block(world, offset(p, 0, 1, 0)) == block_id(Block::Air)) return p;
+    }
+    return std::nullopt;
+}
+
+uint64_t count_water_row(const World& world, int32_t y, uint64_t total, int32_t x) {
+    for (int32_t z = -12; z <= 12; ++z)
+        total += block_at(world, {x, y, z}) == Block::Water ? 1 : 0;
+    return total;
+}
+
+FluidProbeReport measure_fluid_spread(World& world) {
+    for (int32_t z = -12; z <= 12; ++z) {
+        for (int32_t x = -12; x <= 12; ++x) {
+            put_block(world, {x, 79, z}, Block::Stone, 0);
+            for (int32_t y = 80; y <= 83; ++y)
+                put_block(world, {x, y, z}, Block::Air, 0);
+        }
+    }
+    pour_fluid_at(world, {0, 80, 0}, false);
+    FluidProbeReport r;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t i = 1; i <= 200; ++i) {
+        tick_fluids(world, {0.0f, 80.0f, 0.0f});
+        if (world.block_updates.scheduled.empty()) {
+            r.settled_after_ticks = i;
+            break;
+        }
+    }
+    r.spread_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (int32_t x = -12; x <= 12; ++x)
+        r.flat_wet_cells = count_water_row(world, 80, r.flat_wet_cells, x);
+    for (int32_t x = 0; x <= 11 && block_at(world, {x, 80, 0}) == Block::Water; ++x)
+        r.flat_reach_blocks += 1;
+    r.queued = world.block_updates.scheduled.size();
+    r.resident_chunks = world.loaded.size();
+    return r;
+}
+
+std::string fluid_report_json(const FluidProbeReport& r, const World& world) {
+    const FluidStats& s = world.block_updates.stats;
+    std::string out;
+    base::json::Writer w(out, true);
+    w.begin_object();
+    w.key("flat_wet_cells");
+    w.u64(r.flat_wet_cells);
+    w.key("flat_reach_blocks");
+    w.u64(r.flat_reach_blocks);
+    w.key("settled_after_ticks");
+    w.u64(r.settled_after_ticks);
+    w.key("spread_ms");
+    w.f64(r.spread_ms);
+    w.key("stats");
+    w.begin_object();
+    w.key("ticks");
+    w.u64(s.ticks);
+    w.key("updates");
+    w.u64(s.updates);
+    w.key("changes");
+    w.u64(s.changes);
+    w.key("queued");
+    w.u64(r.queued);
+    w.key("peak_updates_per_tick");
+    w.u64(s.peak_updates_per_tick);
+    w.key("peak_tick_ms");
+    w.f32(s.peak_tick_ms);
+    w.key("deferred");
+    w.u64(s.deferred);
+    w.end_object();
+    w.key("budget_per_tick");
+    w.u64(kFluidCellBudget);
+    w.key("budget_ms");
+    w.f64(kFluidStepBudgetMs);
+    w.key("resident_chunks");
+    w.u64(r.resident_chunks);
+    w.key("active_radius_m");
+    w.f64(kFluidActiveRadius);
+    w.end_object();
+    (void)w.finish();
+    return out;
+}
+
+std::string fluid_stats_report(uint64_t seed) {
+    World world = World::create(seed, ForestGenerator::Models, WorldKind::Biomes, 4, 2);
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+        stream_world(world, 0.0f, 80.0f, 0.0f);
+        if (world.loaded.size() > 8 && world.in_flight.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const FluidProbeReport r = measure_fluid_spread(world);
+    return fluid_report_json(r, world);
+}
+
+}  // namespace mf::world

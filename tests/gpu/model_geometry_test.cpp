@@ -1,0 +1,280 @@
+#include "gpu/model_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "../rendu/lavapipe.h"
+#include "gpu/renderer.h"
+#include "gpu/timings.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+
+namespace mf::gpu {
+namespace {
+
+std::vector<ModelVertex> vertices_of(const ModelGeometryImage& image) {
+    std::vector<ModelVertex> v(image.index_offset / sizeof(ModelVertex));
+    std::memcpy(v.data(), image.bytes.data(), image.index_offset);
+    return v;
+}
+
+std::vector<uint32_t> indices_of(const ModelGeometryImage& image) {
+    std::vector<uint32_t> i((image.bytes.size() - image.index_offset) / 4);
+    std::memcpy(i.data(), image.bytes.data() + image.index_offset, i.size() * 4);
+    return i;
+}
+
+models::OrganicShape triangle(float shade = 0.5f) {
+    models::OrganicShape s;
+    for (int k = 0; k < 3; ++k) {
+        models::ShapeVertex v;
+        v.position = {float(k), 0.0f, 0.0f};
+        v.normal = {0.0f, 2.0f, 0.0f};
+        v.uv = {0.25f, 0.75f};
+        v.shade = {shade, shade, shade};
+        s.vertices.push_back(v);
+    }
+    s.indices = {0, 1, 2};
+    return s;
+}
+
+TEST(PackModelVertex, PlainCodedAndDetailForms) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> normal;
+        std::array<float, 2> uv;
+        std::array<float, 3> shade;
+        std::array<int8_t, 4> n;
+        std::array<float, 2> uv_out;
+        std::array<uint8_t, 4> colour;
+        std::array<uint16_t, 2> detail;
+    };
+    const Case cases[] = {
+        {"plain colour, clamped",
+         {0, 3, 0},
+         {0.5f, 0.25f},
+         {0.5f, -1.0f, 2.0f},
+         {0, 127, 0, 0},
+         {0.5f, 0.25f},
+         {128, 0, 255, 255},
+         {0, 0}},
+        {"plain white over 1 fades",
+         {1, 0, 0},
+         {0, 0},
+         {1.5f, 1.0f, 1.0f},
+         {127, 0, 0, 0},
+         {0, 0},
+         {255, 255, 255, 128},
+         {0, 0}},
+        {"coded tile 3 with coordinates",
+         {0, 0, -1},
+         {0.1f, 0.2f},
+         {-3.0f, 32.0f, 64.0f},
+         {0, 0, -127, 3},
+         {0.1f, 0.2f},
+         {255, 255, 255, 255},
+         {32768, 65535}},
+        {"coded tile past 126",
+         {0, 1, 0},
+         {0, 0},
+         {-200.0f, 0.0f, 0.0f},
+         {0, 127, 0, 126},
+         {0, 0},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"detail form",
+         {0, 1, 0},
+         {-2.25f, 51.5f},
+         {0.25f, -1.0f, 4.0f},
+         {0, 127, 0, 127},
+         {0.25f, 0.0f},
+         {128, 0, 255, 128},
+         {13107, 0}},
+        {"detail value past 255",
+         {0, 1, 0},
+         {-3.0f, 300.0f},
+         {1, 1, 1},
+         {0, 127, 0, 127},
+         {1.0f, 0.0f},
+         {255, 255, 255, 0},
+         {65535, 0}},
+        {"no normal", {0, 0, 0}, {0, 0}, {1, 1, 1}, {0, 0, 0, 0}, {0, 0}, {255, 255, 255, 255}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ModelVertex v = pack_model_vertex({1.0f, 2.0f, 3.0f}, c.normal, c.uv, c.shade);
+        EXPECT_EQ(v.position, (std::array<float, 3>{1.0f, 2.0f, 3.0f})) << c.what;
+        EXPECT_EQ(v.normal, c.n) << c.what;
+        EXPECT_FLOAT_EQ(v.uv[0], c.uv_out[0]) << c.what;
+        EXPECT_FLOAT_EQ(v.uv[1], c.uv_out[1]) << c.what;
+        EXPECT_EQ(v.vertex_color, c.colour) << c.what;
+        EXPECT_EQ(v.detail_in, c.detail) << c.what;
+    }
+}
+
+TEST(ModelGeometry, EmptyAtlasHoldsTheUnitCube) {
+    auto image = pack_model_geometry({});
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    EXPECT_EQ(image->bytes.size(), 912u);
+    EXPECT_EQ(image->index_offset, 768u);
+    ASSERT_EQ(image->ranges.size(), 1u);
+    EXPECT_EQ(image->ranges[0], (ShapeRange{0, 0, 36}));
+
+    const auto v = vertices_of(*image);
+    const std::array<std::array<float, 3>, 4> face1 = {
+        {{0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}};
+    const std::array<std::array<float, 2>, 4> uv1 = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(v[k].position, face1[k]) << k;
+        EXPECT_EQ(v[k].uv, uv1[k]) << k;
+        EXPECT_EQ(v[k].normal, (std::array<int8_t, 4>{127, 0, 0, 0}));
+        EXPECT_EQ(v[k].vertex_color, (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    }
+    // Every face points out of the cube: its centre lies along its normal.
+    for (int f = 0; f < 6; ++f) {
+        std::array<float, 3> c{};
+        for (int k = 0; k < 4; ++k)
+            for (int a = 0; a < 3; ++a)
+                c[a] += v[4 * f + k].position[a] / 4.0f;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_FLOAT_EQ(c[a], 0.5f * float(v[4 * f].normal[a]) / 127.0f) << "face " << f;
+    }
+    const auto i = indices_of(*image);
+    EXPECT_EQ((std::vector<uint32_t>(i.begin(), i.begin() + 6)), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ((std::vector<uint32_t>(i.end() - 6, i.end())), (std::vector<uint32_t>{20, 21, 22, 20, 22, 23}));
+}
+
+TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
+    models::OrganicShape quad;
+    quad.vertices = triangle().vertices;
+    quad.vertices.push_back(quad.vertices[0]);
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    const std::vector<models::OrganicShape> shapes{triangle(), quad};
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->ranges, (std::vector<ShapeRange>{{0, 0, 36}, {24, 36, 3}, {27, 39, 6}}));
+    EXPECT_EQ(image->index_offset, 31u * 32u);
+    const auto i = indices_of(*image);
+    EXPECT_EQ((std::vector<uint32_t>(i.begin() + 36, i.end())),
+              (std::vector<uint32_t>{0, 1, 2, 0, 1, 2, 0, 2, 3}));
+    const auto v = vertices_of(*image);
+    EXPECT_EQ(v[24].vertex_color, (std::array<uint8_t, 4>{128, 128, 128, 255}));
+    EXPECT_EQ(v[24].normal, (std::array<int8_t, 4>{0, 127, 0, 0}));
+}
+
+TEST(ModelGeometry, BrokenTriangleListsNameTheShape) {
+    models::OrganicShape none = triangle();
+    none.indices.clear();
+    models::OrganicShape four = triangle();
+    four.indices = {0, 1, 2, 0};
+    models::OrganicShape past = triangle();
+    past.indices = {0, 1, 3};
+    for (const models::OrganicShape& bad : {none, four, past}) {
+        auto first = pack_model_geometry(std::vector<models::OrganicShape>{bad});
+        ASSERT_FALSE(first.has_value());
+        EXPECT_EQ(first.error().chain(), "Invalid actor triangle list for shape 1");
+        auto second = pack_model_geometry(std::vector<models::OrganicShape>{triangle(), bad});
+        ASSERT_FALSE(second.has_value());
+        EXPECT_EQ(second.error().chain(), "Invalid actor triangle list for shape 2");
+    }
+}
+
+class ModelGeometryGpuTest : public rendu_test::LavapipeTest {};
+
+// The device buffer holds exactly the packed image.
+TEST_F(ModelGeometryGpuTest, UploadedBufferHoldsThePackedImage) {
+    const std::vector<models::OrganicShape> shapes{triangle(0.25f), triangle(0.75f)};
+    auto expected = pack_model_geometry(shapes);
+    ASSERT_TRUE(expected.has_value());
+    auto built = build_model_geometry(ctx(), shapes);
+    ASSERT_TRUE(built.has_value()) << built.error().chain();
+    EXPECT_EQ(built->ranges, expected->ranges);
+    EXPECT_EQ(built->index_offset, expected->index_offset);
+    // Lavapipe's only memory type is host-visible too, so the device-local buffer reads back.
+    auto bytes = rendu::read_buffer_bytes(built->buffer, ctx(), expected->bytes.size());
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().chain();
+    EXPECT_EQ(*bytes, expected->bytes);
+    destroy_model_geometry(*built, ctx());
+
+    models::OrganicShape broken = triangle();
+    broken.indices.pop_back();
+    auto failed = build_model_geometry(ctx(), std::vector<models::OrganicShape>{broken});
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().chain(), "Invalid actor triangle list for shape 1");
+}
+
+// Unit cubes posed in front of an empty world reach the picture: nearer than the sky where they
+// stand, the sky elsewhere; a long part list grows the slot's pose buffer.
+TEST_F(ModelGeometryGpuTest, PosedCubesAreDrawnInstanced) {
+    constexpr uint32_t kW = 96, kH = 64;
+    auto made = create_renderer(
+        ctx(), kW, kH, offscreen_display_format,
+        RendererOptions{.stand_in_figures = true, .model_shapes = std::span<const models::OrganicShape>{}});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    EXPECT_EQ(r.model_geometry.ranges.size(), 1u);
+    auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value());
+    const uint64_t color_bytes = uint64_t(kW) * kH * 4;
+    auto readback =
+        rendu::create_buffer(ctx(), color_bytes * 2, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    ASSERT_TRUE(readback.has_value());
+
+    SceneInput scene;
+    scene.eye = {0.0f, 100.0f, 0.0f};
+    scene.target = {0.0f, 100.0f, -1.0f};
+    scene.day_clock = 158.0f;
+    // A 2000-cube wall far behind (more records than the first pose buffer holds), one big cube
+    // straight ahead.
+    for (int i = 0; i < 2000; ++i) {
+        PosedPart p;
+        p.model =
+            glm::translate(glm::mat4(1.0f), glm::vec3(float(i % 50) - 25.0f, 80.0f + float(i / 50), -400.0f));
+        p.packed_material = 41;
+        scene.parts.push_back(p);
+    }
+    PosedPart front;
+    front.model =
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 100.0f, -6.0f)), glm::vec3(2.0f));
+    front.packed_material = 80;  // the first base figure page
+    front.tint = {1.0f, 0.3f, 0.1f, 1.0f};
+    scene.parts.push_back(front);
+
+    StreamingUpdate none;
+    auto stats = render_offscreen(r, ctx(), *target, &*readback, none, scene);
+    ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+    EXPECT_EQ(stats->actor_instances, 2001u);
+    // One shape: one instanced draw in the scene, one for the cube that casts a shadow (the
+    // outline material of the wall casts none).
+    EXPECT_EQ(stats->shadow_actor_instances, 1u);
+    EXPECT_EQ(stats->actor_batches, 2u);
+    EXPECT_EQ(stats->actor_triangles, 2002u * 12u);
+    EXPECT_EQ(r.frames[0].pose_bytes, 1'048'576u);
+
+    auto bytes = rendu::read_buffer_bytes(*readback, ctx(), color_bytes * 2);
+    ASSERT_TRUE(bytes.has_value());
+    std::vector<float> depth(size_t(kW) * kH);
+    std::memcpy(depth.data(), bytes->data() + color_bytes, depth.size() * 4);
+    const auto at = [&](uint32_t x, uint32_t y) { return depth[size_t(y) * kW + x]; };
+    EXPECT_GT(at(kW / 2, kH / 2), 0.0f) << "the cube ahead was not drawn";
+    EXPECT_EQ(at(1, 1), 0.0f);
+    const uint8_t* centre = bytes->data() + (size_t(kH / 2) * kW + kW / 2) * 4;
+    const uint8_t* corner = bytes->data() + (size_t(1) * kW + 1) * 4;
+    EXPECT_GT(std::abs(int(centre[0]) - int(corner[0])) + std::abs(int(centre[2]) - int(corner[2])), 30)
+        << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+    // Orange tint over the plain grey stand-in page.
+    EXPECT_GT(int(centre[0]), int(centre[2]) + 40);
+
+    rendu::destroy_buffer(*readback, ctx());
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
+    vkDeviceWaitIdle(ctx().device);
+    destroy_renderer(r, ctx());
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,130 @@
+#include "gpu/model_instances.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace mf::gpu {
+namespace {
+
+PosedPart part_at(uint16_t shape, glm::vec3 at, uint32_t material = 120, float tint_w = 1.0f) {
+    PosedPart p;
+    p.model = glm::translate(glm::mat4(1.0f), at);
+    p.shape = shape;
+    p.packed_material = material;
+    p.tint = {0.5f, 0.25f, 0.125f, tint_w};
+    p.neighbours[1] = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 7.0f, 0.0f));
+    return p;
+}
+
+glm::vec3 position(const ActorPose& p) {
+    return glm::vec3(p.model[3]);
+}
+
+// Unit boxes for the shape ids the tests use.
+const std::vector<models::ShapeBox>& unit_bounds() {
+    static const std::vector<models::ShapeBox> bounds(16, models::ShapeBox{{0, 0, 0}, {0.5f, 0.5f, 0.5f}});
+    return bounds;
+}
+
+TEST(ModelInstances, PartRecordsKeepTheirFieldsAndSortByShapeStably) {
+    const std::vector<PosedPart> parts{part_at(7, {1, 0, 0}), part_at(2, {2, 0, 0}), part_at(7, {3, 0, 0}),
+                                       part_at(2, {4, 0, 0}, 251)};
+    std::vector<ActorPose> out(3);  // cleared first
+    EXPECT_EQ(build_part_instances(parts, std::nullopt, out), 4u);
+    ASSERT_EQ(out.size(), 4u);
+    const float xs[] = {2, 4, 1, 3};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(position(out[i]).x, xs[i]) << i;
+    EXPECT_EQ(out[1].tags, glm::uvec4(251, 2, 0, 0));
+    EXPECT_EQ(out[0].tint, glm::vec4(0.5f, 0.25f, 0.125f, 1.0f));
+    EXPECT_EQ(out[0].neighbours[1], parts[1].neighbours[1]);
+}
+
+TEST(ModelInstances, SelectionOutlineEndsTheList) {
+    const std::vector<PosedPart> parts{part_at(9, {0, 0, 0}), part_at(3, {0, 0, 0})};
+    std::vector<ActorPose> out;
+    EXPECT_EQ(build_part_instances(parts, glm::ivec3(10, 20, -5), out), 14u);
+    EXPECT_EQ(out[0].tags.y, 3u);
+    EXPECT_EQ(out[1].tags.y, 9u);
+    glm::vec3 sum(0.0f);
+    for (size_t i = 2; i < 14; ++i) {
+        const ActorPose& e = out[i];
+        EXPECT_EQ(e.tags, glm::uvec4(41, 0, 0, 0));
+        EXPECT_EQ(e.tint, glm::vec4(0.29f, 0.76f, 0.89f, 1.0f));
+        EXPECT_EQ(e.neighbours[2], glm::mat4(1.0f));
+        const glm::vec3 c = position(e) - glm::vec3(10.5f, 20.5f, -4.5f);
+        // Each edge box is long on one axis and sits 0.505 off the centre on the other two.
+        const int axis = (i - 2) / 4;
+        EXPECT_FLOAT_EQ(e.model[axis][axis], 1.025f);
+        EXPECT_FLOAT_EQ(e.model[(axis + 1) % 3][(axis + 1) % 3], 0.015f);
+        EXPECT_FLOAT_EQ(c[axis], 0.0f);
+        EXPECT_NEAR(std::abs(c[(axis + 1) % 3]), 0.505f, 1e-5f);
+        EXPECT_NEAR(std::abs(c[(axis + 2) % 3]), 0.505f, 1e-5f);
+        sum += c;
+    }
+    EXPECT_NEAR(glm::length(sum), 0.0f, 1e-4f);
+}
+
+TEST(ModelInstances, FrameOrderIsNearestShapeFirstThenNearToFar) {
+    std::vector<ActorPose> list{actor_pose_of(part_at(5, {10, 0, 0})), actor_pose_of(part_at(3, {5, 0, 0})),
+                                actor_pose_of(part_at(5, {2, 0, 0}))};
+    order_model_instances(list, glm::vec3(0.0f));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].tags.y, 5u);
+    EXPECT_EQ(position(list[0]).x, 2.0f);
+    EXPECT_EQ(list[1].tags.y, 5u);
+    EXPECT_EQ(position(list[1]).x, 10.0f);
+    EXPECT_EQ(list[2].tags.y, 3u);
+}
+
+TEST(ModelInstances, RangesPutFadingAnimatedPartsThenGlassLastFarFirst) {
+    const std::vector<PosedPart> parts{
+        part_at(4, {3, 0, 0}, 14),         // glass, near
+        part_at(1, {1, 0, 0}),             // plain
+        part_at(6, {2, 0, 0}, 170, 2.0f),  // animated page, fading
+        part_at(4, {9, 0, 0}, 500),        // glass, far
+        part_at(6, {4, 0, 0}, 170, 1.0f),  // animated page, drawn plainly
+        part_at(2, {5, 0, 0}, 63),         // static: not a moving actor
+    };
+    const ModelInstances m =
+        prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt, unit_bounds());
+    EXPECT_EQ(m.moving_actors, 5u);
+    ASSERT_EQ(m.list.size(), 6u);
+    EXPECT_EQ(m.a, 3u);
+    EXPECT_EQ(m.b, 4u);
+    EXPECT_EQ(m.c, 6u);
+    EXPECT_EQ(m.d, 6u);
+    EXPECT_EQ(m.e, 6u);
+    EXPECT_EQ(position(m.list[0]).x, 1.0f);
+    EXPECT_EQ(position(m.list[1]).x, 4.0f);
+    EXPECT_EQ(position(m.list[2]).x, 5.0f);
+    EXPECT_EQ(position(m.list[3]).x, 2.0f);  // the fading one, after the plain parts
+    EXPECT_EQ(position(m.list[4]).x, 9.0f);  // glass: the farther first
+    EXPECT_EQ(position(m.list[5]).x, 3.0f);
+}
+
+TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
+    const std::vector<PosedPart> parts{
+        part_at(1, {0, 0, 0}),              // caster
+        part_at(1, {50, 0, 0}),             // outside the volume
+        part_at(1, {1, 0, 0}, 41),          // flames and outlines cast nothing
+        part_at(1, {2, 0, 0}, 500),         // nor glass
+        part_at(6, {3, 0, 0}, 170, -2.0f),  // hidden animated part
+        part_at(6, {4, 0, 0}, 170, 2.0f),   // fading animated part casts as opaque
+    };
+    const glm::mat4 sun = glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, -10.0f, 10.0f);
+    const ModelInstances m =
+        prepare_model_instances(parts, glm::ivec3(0, 0, 0), glm::vec3(0.0f), sun, unit_bounds());
+    ASSERT_EQ(m.e - m.d, 2u);
+    EXPECT_EQ(m.c, 18u);  // six parts and the twelve outline boxes
+    EXPECT_EQ(position(m.list[m.d]).x, 0.0f);
+    EXPECT_EQ(position(m.list[m.d + 1]).x, 4.0f);
+    EXPECT_EQ(m.list[m.d + 1].tint.w, 1.0f);
+    const ModelInstances none =
+        prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt, unit_bounds());
+    EXPECT_EQ(none.d, none.e);
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,291 @@
+#include "world/relief/crevasse.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "world/gen/chunk_gen.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
+#include "world/relief/crevasse_falls.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kSeed = 0xC7E'0001;  // never registered: a Biomes world
+constexpr int32_t kSpan = 6;            // tiles -6..5 on each axis
+
+struct Found {
+    int32_t tx, tz;
+    CrevasseTile tile;
+};
+
+std::vector<Found> surviving_tiles(uint64_t seed) {
+    std::vector<Found> out;
+    for (int32_t tz = -kSpan; tz < kSpan; ++tz)
+        for (int32_t tx = -kSpan; tx < kSpan; ++tx)
+            if (const auto t = crevasse_tile(seed, tx, tz)) out.push_back({tx, tz, *t});
+    return out;
+}
+
+float reach(const Crevasse& c) {
+    return 1.2f * c.half_width + c.meander_amp + 1.5f;
+}
+
+std::vector<Crevasse> parts(const CrevasseTile& t) {
+    std::vector<Crevasse> p{t.main};
+    for (const auto& c : t.cracks)
+        if (c) p.push_back(*c);
+    return p;
+}
+
+TEST(Crevasses, TilesHoldThinnedSystemsInTheirMiddle) {
+    const std::vector<Found> tiles = surviving_tiles(kSeed);
+    ASSERT_GT(tiles.size(), 4u);
+    int thinned = 0;
+    for (int32_t tz = -kSpan; tz < kSpan; ++tz)
+        for (int32_t tx = -kSpan; tx < kSpan; ++tx)
+            thinned +=
+                crevasse_candidate(kSeed, tx, tz).has_value() && !crevasse_tile(kSeed, tx, tz).has_value();
+    EXPECT_GT(thinned, 0);
+    for (const Found& f : tiles) {
+        const Crevasse& m = f.tile.main;
+        EXPECT_EQ(m.tile_x, f.tx);
+        EXPECT_EQ(m.crack, 0);
+        EXPECT_GE(m.centre_x, 448.0f * static_cast<float>(f.tx) + 0.15f * 448.0f - 0.01f);
+        EXPECT_LE(m.centre_x, 448.0f * static_cast<float>(f.tx) + 0.85f * 448.0f + 0.01f);
+        if (m.great) {
+            EXPECT_GE(m.length, 300.0f);
+            EXPECT_LE(m.length, 1200.0f);
+        } else {
+            EXPECT_FALSE(f.tile.cracks[0] || f.tile.cracks[1]);
+            EXPECT_EQ(m.stream_depth, 0.0f);
+        }
+        // Surviving systems never reach each other.
+        for (const Found& g : tiles) {
+            if (&g == &f || std::abs(g.tx - f.tx) > 4 || std::abs(g.tz - f.tz) > 4) continue;
+            for (const Crevasse& a : parts(f.tile))
+                for (const Crevasse& b : parts(g.tile))
+                    EXPECT_GE(segment_distance_2d(a.centre_x, a.centre_z, a.dir_x, a.dir_z, a.length,
+                                                  b.centre_x, b.centre_z, b.dir_x, b.dir_z, b.length),
+                              reach(a) + reach(b) + 6.0f);
+        }
+        // Floors: great mains at −56 or above, small ones at 5 or above, cracks 8 above their main.
+        const auto [floor, rim] = crevasse_floor(m, kSeed, m);
+        EXPECT_GE(floor, m.great ? -56 : 5);
+        EXPECT_LE(floor, std::max(rim, m.great ? -56 : 5));
+        for (const auto& c : f.tile.cracks)
+            if (c) EXPECT_GE(crevasse_floor(*c, kSeed, m).first, floor + 8);
+    }
+}
+
+TEST(Crevasses, SamplesAlongTheAxisKeepTheirRules) {
+    const std::vector<Found> tiles = surviving_tiles(kSeed);
+    int opening = 0, bridges = 0, boulders = 0;
+    for (const Found& f : tiles) {
+        for (const Crevasse& c : parts(f.tile)) {
+            for (float t = -0.55f * c.length; t <= 0.55f * c.length; t += 3.0f) {
+                const auto [px, pz] = crevasse_axis_point(c, t);
+                const auto x = static_cast<int32_t>(std::floor(px)), z = static_cast<int32_t>(std::floor(pz));
+                for (const BiomeKind none :
+                     {BiomeKind::Classic, BiomeKind::Ocean, BiomeKind::Beach, BiomeKind::Swamp})
+                    EXPECT_FALSE(crevasse_at(kSeed, x, z, Biome{none, 0}));
+                const auto s = crevasse_at(kSeed, x, z, Biome{BiomeKind::River, 0});
+                if (!s) continue;
+                opening += s->rel_offset < 1.0f;
+                EXPECT_EQ(s->edge_offset < 0.0f, s->rel_offset < 1.0f);
+                const Crevasse& F = s->crevasse;
+                if (s->wet) {
+                    EXPECT_EQ(F.crack, 0);
+                    EXPECT_TRUE(F.great);
+                    EXPECT_LE(s->water_top, 3);
+                    EXPECT_LE(s->floor, 2);
+                }
+                const float u = 2.0f *
+                                ((static_cast<float>(x) + 0.5f - F.centre_x) * F.dir_x +
+                                 (static_cast<float>(z) + 0.5f - F.centre_z) * F.dir_z) /
+                                F.length;
+                if (s->ice_bridge) {
+                    ++bridges;
+                    EXPECT_LT(std::fabs(u), 0.8f);
+                    EXPECT_TRUE(crevasse_is_icy(F, kSeed));
+                    EXPECT_FALSE(s->boulder_bridge);
+                }
+                if (s->boulder_bridge) {
+                    ++boulders;
+                    EXPECT_LT(std::fabs(u), 0.75f);
+                    EXPECT_EQ(F.crack, 0);
+                    EXPECT_TRUE(F.great);
+                    EXPECT_FALSE(crevasse_is_icy(F, kSeed));
+                    EXPECT_GE(s->boulder_top, s->floor);
+                }
+                if (std::fabs(u) <= 0.65f) {
+                    EXPECT_GE(s->cut_depth, 0.85f * F.depth * 0.999f);
+                    EXPECT_LE(s->cut_depth, 1.15f * F.depth * 1.001f);
+                }
+                EXPECT_EQ(s->core_fraction, F.great ? 0.5f : 0.62f);
+            }
+        }
+    }
+    EXPECT_GT(opening, 100);
+    EXPECT_GT(boulders + bridges, 0);
+}
+
+TEST(Crevasses, OptionsThreadsAndBadPositions) {
+    const Found first = surviving_tiles(kSeed).front();
+    const Crevasse& m = first.tile.main;
+    const int32_t x = static_cast<int32_t>(std::floor(m.centre_x)),
+                  z = static_cast<int32_t>(std::floor(m.centre_z));
+    const auto here = crevasse_at(kSeed, x, z, Biome{BiomeKind::Plains, 0});
+    ASSERT_TRUE(here);
+    EXPECT_TRUE(crevasse_at(kSeed, x, z, Biome{BiomeKind::Peaks, 0})->icy_ground);
+
+    // Another thread, with cold caches, gives the same answer.
+    std::optional<CrevasseSample> there;
+    std::thread([&] { there = crevasse_at(kSeed, x, z, Biome{BiomeKind::Plains, 0}); }).join();
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->rel_offset, here->rel_offset);
+    EXPECT_EQ(there->floor, here->floor);
+    EXPECT_EQ(there->crevasse.hash, here->crevasse.hash);
+
+    GeneratorOptions no_caves, flat;
+    no_caves.caves = false;
+    flat.world_type = WorldType::Flat;
+    const uint64_t a = kSeed + 1, b = kSeed + 2;
+    register_world_settings(a, no_caves);
+    register_world_settings(b, flat);
+    for (const uint64_t seed : {a, b})
+        for (int32_t tz = -3; tz < 3; ++tz)
+            for (int32_t tx = -3; tx < 3; ++tx)
+                if (const auto t = crevasse_tile(seed, tx, tz))
+                    EXPECT_FALSE(crevasse_at(seed, static_cast<int32_t>(t->main.centre_x),
+                                             static_cast<int32_t>(t->main.centre_z),
+                                             Biome{BiomeKind::Plains, 0}));
+
+    for (const auto& [px, pz] :
+         {std::pair{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MAX}})
+        (void)crevasse_at(kSeed, px, pz, Biome{BiomeKind::Plains, 0});
+}
+
+TEST(CrevasseQueries, SpillingEdgesMakeWaterfallRuns) {
+    const auto wall = [](int n, int skip, int32_t dx, int32_t dz) {
+        std::vector<CrevasseSpill> s;
+        for (int i = 0; i < n; ++i)
+            if (i != skip)
+                s.push_back(
+                    {dx, dz, 9, 2,
+                     10.5f + 0.5f * static_cast<float>(dx) + (dz != 0 ? static_cast<float>(i) : 0.0f),
+                     20.5f + 0.5f * static_cast<float>(dz) + (dx != 0 ? static_cast<float>(i) : 0.0f)});
+        return s;
+    };
+    const auto ten = crevasse_spill_waterfalls(wall(10, -1, 1, 0));
+    ASSERT_EQ(ten.size(), 2u);
+    EXPECT_EQ(ten[0].half_width, 4.0f);
+    EXPECT_EQ(ten[1].half_width, 1.0f);
+    EXPECT_EQ(ten[0].top_level, 9);
+    EXPECT_EQ(ten[0].bottom_level, 2);
+    EXPECT_EQ(ten[0].pool_radius, 2.0f);
+    EXPECT_EQ(ten[0].foot_x, ten[0].top_x + 2.0f);
+    EXPECT_EQ(ten[0].into, WaterfallInto::Lake);
+
+    const auto gap = crevasse_spill_waterfalls(wall(6, 3, 0, -1));
+    ASSERT_EQ(gap.size(), 2u);
+    EXPECT_EQ(gap[0].half_width, 1.5f);
+    EXPECT_EQ(gap[1].half_width, 1.0f);
+
+    auto two_sides = wall(3, -1, 1, 0);
+    for (const auto& s : wall(3, -1, 0, 1))
+        two_sides.push_back(s);
+    const auto sides = crevasse_spill_waterfalls(two_sides);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_NE(sides[0].dir_x, sides[1].dir_x);
+    EXPECT_TRUE(crevasse_spill_waterfalls({}).empty());
+}
+
+TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
+    for (const int32_t half : {0, 600, 2600}) {
+        const auto crossings = crevasse_river_crossings(kSeed, 100, -300, half);
+        int64_t last = -1;
+        for (const auto& [x, z] : crossings) {
+            EXPECT_LE(std::abs(x - 100), half);
+            EXPECT_LE(std::abs(z + 300), half);
+            const int64_t d = int64_t{x - 100} * (x - 100) + int64_t{z + 300} * (z + 300);
+            EXPECT_GE(d, last);
+            last = d;
+        }
+    }
+    EXPECT_TRUE(crevasse_river_crossings(kSeed, 0, 0, -5).empty());
+    EXPECT_TRUE(crevasse_river_crossings(kSeed, 0, 0, INT32_MIN).empty());
+
+    // Chunk squares around every wet crevasse: each fall lies in its square and drops at least 2.
+    int squares = 0;
+    for (const Found& f : surviving_tiles(kSeed)) {
+        if (!(f.tile.main.stream_depth > 0.0f)) continue;
+        const int32_t cx = static_cast<int32_t>(std::floor(f.tile.main.centre_x / 24.0f));
+        const int32_t cz = static_cast<int32_t>(std::floor(f.tile.main.centre_z / 24.0f));
+        const float x0 = static_cast<float>(cx * 24), z0 = static_cast<float>(cz * 24);
+        for (const Waterfall& w : crevasse_waterfalls_in_rect(kSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
+            EXPECT_GE(w.top_level - w.bottom_level, 2);
+            EXPECT_GE(w.top_x, x0 - 0.5f);
+            EXPECT_LE(w.top_x, x0 + 24.5f);
+        }
+        if (++squares == 4) break;
+    }
+    EXPECT_GT(squares, 0);
+
+    // Where a crevasse meets raised water, the chunks around the crossing hold its waterfalls.
+    int falls = 0;
+    const auto crossings = crevasse_river_crossings(kSeed, 0, 0, 2600);
+    for (std::size_t i = 0; i < crossings.size() && i < 8 && falls == 0; ++i) {
+        const ChunkKey at = chunk_key_of(crossings[i].first, crossings[i].second);
+        for (int32_t dz = -1; dz <= 1; ++dz)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const float x0 = static_cast<float>((at.cx + dx) * 24),
+                            z0 = static_cast<float>((at.cz + dz) * 24);
+                for (const Waterfall& w :
+                     crevasse_waterfalls_in_rect(kSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
+                    ++falls;
+                    EXPECT_GE(w.top_level - w.bottom_level, 2);
+                    EXPECT_LE(w.bottom_level, 3);
+                    EXPECT_EQ(w.pool_radius, 2.0f);
+                }
+            }
+    }
+    EXPECT_FALSE(crossings.empty());
+    EXPECT_GT(falls, 0);
+    // Far from every wet crevasse, or with nonsense corners, nothing is found.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    (void)crevasse_waterfalls_in_rect(kSeed, nan, nan, nan, nan);
+    (void)crevasse_waterfalls_in_rect(kSeed, -3.0e38f, -3.0e38f, 3.0e38f, 3.0e38f);
+}
+
+TEST(Crevasses, ChunkFillAndBlockAtAgreeOverACrevasse) {
+    const Found first = surviving_tiles(kSeed).front();
+    const Crevasse& m = first.tile.main;
+    const int32_t x = static_cast<int32_t>(std::floor(m.centre_x)),
+                  z = static_cast<int32_t>(std::floor(m.centre_z));
+    const ChunkKey key = chunk_key_of(x, z);
+    const Chunk chunk = generate_chunk(kSeed, ForestGenerator::Models, key.cx, key.cz);
+    for (int32_t dz = 0; dz < kChunkSize; dz += 5) {
+        for (int32_t dx = 0; dx < kChunkSize; dx += 5) {
+            const int32_t bx = key.cx * kChunkSize + dx, bz = key.cz * kChunkSize + dz;
+            const int32_t h = sample_column_cached(kSeed, bx, bz).height;
+            for (int32_t y = std::max(h - 60, kMinY + 1); y <= std::min(h + 4, kMaxY); ++y) {
+                const BlockPos p{bx, y, bz};
+                Block g = generated_block_at(kSeed, WorldKind::Biomes, ForestGenerator::Models, p);
+                if (g == Block::Grass &&
+                    is_opaque(generated_block_at(kSeed, WorldKind::Biomes, ForestGenerator::Models,
+                                                 {bx, y + 1, bz})))
+                    g = Block::Dirt;
+                ASSERT_EQ(g, chunk.block_at(p)) << bx << " " << y << " " << bz;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,141 @@
+#include "world/stream/fluids.h"
+
+#include <gtest/gtest.h>
+
+#include "world/stream/world.h"
+#include "world/water/burn.h"
+
+namespace mf::world {
+namespace {
+
+// A Moon world: cheap terrain, and lava there burns nothing.
+World moon_world() {
+    return World::create(2024, ForestGenerator::Models, WorldKind::Moon, 2, 1);
+}
+
+// A stone floor at y = 79 with air above, x and z in −r..r.
+void floor_at(World& w, int32_t r) {
+    for (int32_t z = -r; z <= r; ++z) {
+        for (int32_t x = -r; x <= r; ++x) {
+            put_block(w, {x, 79, z}, Block::Stone, 0);
+            for (int32_t y = 80; y <= 83; ++y)
+                put_block(w, {x, y, z}, Block::Air, 0);
+        }
+    }
+}
+
+void run(World& w, int ticks) {
+    for (int i = 0; i < ticks; ++i)
+        tick_fluids(w, {0.0f, 80.0f, 0.0f}, [] { return 0.0; });
+}
+
+TEST(Fluids, SourcePouredAtTheProbePointSettlesIntoADiamond) {
+    World w = moon_world();
+    const FluidProbeReport r = measure_fluid_spread(w);
+    // Levels 1..7 seven blocks out: 1 + 4·(1 + … + 7) cells.
+    EXPECT_EQ(r.flat_wet_cells, 113u);
+    EXPECT_EQ(r.flat_reach_blocks, 8u);
+    EXPECT_GT(r.settled_after_ticks, 0u);
+    EXPECT_EQ(r.queued, 0u);
+    EXPECT_EQ(fluid_level(w, {7, 80, 0}), 7);
+    EXPECT_EQ(fluid_level(w, {3, 80, 2}), 5);
+    const std::string json = fluid_report_json(r, w);
+    EXPECT_NE(json.find("\"flat_wet_cells\": 113"), std::string::npos);
+    EXPECT_LT(json.find("flat_wet_cells"), json.find("flat_reach_blocks"));
+}
+
+TEST(Fluids, LavaMeetingWaterTurnsToObsidianOrStone) {
+    struct Case {
+        uint8_t lava_level;
+        Block expected;
+    };
+    for (const Case& c : {Case{0, Block::Obsidian}, Case{2, Block::Stone}}) {
+        World w = moon_world();
+        floor_at(w, 4);
+        set_fluid_cell(w, {0, 80, 0}, Block::Lava, c.lava_level);
+        set_fluid_cell(w, {1, 80, 0}, Block::Water, 0);
+        for (int i = 0; i < 100 && block_at(w, {0, 80, 0}) == Block::Lava; ++i)
+            run(w, 1);
+        EXPECT_EQ(block_at(w, {0, 80, 0}), c.expected);
+        ASSERT_EQ(w.block_updates.quenched.size(), 1u);
+        ASSERT_FALSE(w.block_events.empty());
+        EXPECT_EQ(w.block_events.back().kind, 3);
+        EXPECT_EQ(w.block_events.back().flag, c.lava_level == 0 ? 1 : 0);
+    }
+    // Lava above water turns the water to stone.
+    World w = moon_world();
+    floor_at(w, 4);
+    set_fluid_cell(w, {2, 80, 2}, Block::Water, 0);
+    set_fluid_cell(w, {2, 81, 2}, Block::Lava, 0);
+    put_block(w, {3, 80, 2}, Block::Stone, 0);
+    put_block(w, {1, 80, 2}, Block::Stone, 0);
+    put_block(w, {2, 80, 3}, Block::Stone, 0);
+    put_block(w, {2, 80, 1}, Block::Stone, 0);
+    for (int i = 0; i < 100 && block_at(w, {2, 80, 2}) == Block::Water; ++i)
+        run(w, 1);
+    EXPECT_EQ(block_at(w, {2, 80, 2}), Block::Stone);
+    EXPECT_EQ(block_at(w, {2, 81, 2}), Block::Lava);
+}
+
+TEST(Fluids, CellAndTimeBudgetsDeferWork) {
+    World w = moon_world();
+    for (int32_t i = 0; i < 5000; ++i)
+        schedule_block_update(w.block_updates, {i % 70, 200, i / 70}, 1);
+    run(w, 1);
+    EXPECT_EQ(w.block_updates.stats.updates, 2048u);
+    EXPECT_EQ(w.block_updates.stats.deferred, 5000u - 2048u);
+    EXPECT_EQ(w.block_updates.scheduled.size(), 5000u - 2048u);
+    run(w, 1);
+    EXPECT_EQ(w.block_updates.stats.updates, 4096u);
+    EXPECT_EQ(w.block_updates.stats.deferred, 5000u - 2048u + 5000u - 4096u);
+
+    // A step already past its 3 ms processes nothing and defers all it collected.
+    World slow = moon_world();
+    for (int32_t i = 0; i < 10; ++i)
+        schedule_block_update(slow.block_updates, {i, 200, 0}, 1);
+    tick_fluids(slow, {0.0f, 80.0f, 0.0f}, [] { return 5.0; });
+    EXPECT_EQ(slow.block_updates.stats.updates, 0u);
+    EXPECT_EQ(slow.block_updates.stats.deferred, 10u);
+    EXPECT_EQ(slow.block_updates.scheduled.size(), 10u);
+
+    // An empty schedule only advances the clock.
+    World idle = moon_world();
+    run(idle, 3);
+    EXPECT_EQ(idle.block_updates.tick, 3u);
+    EXPECT_EQ(idle.block_updates.stats.ticks, 3u);
+    EXPECT_EQ(idle.block_updates.stats.updates, 0u);
+}
+
+TEST(Fluids, FlowHeadsForTheNearestDropAndFarCellsWait) {
+    World w = moon_world();
+    floor_at(w, 6);
+    put_block(w, {2, 79, 0}, Block::Air, 0);  // a hole two blocks east
+    put_block(w, {2, 78, 0}, Block::Stone, 0);
+    set_fluid_cell(w, {0, 80, 0}, Block::Water, 0);
+    run(w, 6);
+    EXPECT_EQ(block_at(w, {1, 80, 0}), Block::Water);
+    EXPECT_EQ(block_at(w, {-1, 80, 0}), Block::Air);
+    EXPECT_EQ(block_at(w, {0, 80, 1}), Block::Air);
+
+    World far = moon_world();
+    set_fluid_cell(far, {200, 300, 0}, Block::Water, 0);
+    run(far, 6);
+    EXPECT_EQ(far.block_updates.stats.updates, 0u);
+    EXPECT_EQ(block_at(far, {200, 299, 0}), Block::Air);
+}
+
+TEST(BurnProfile, TableRows) {
+    EXPECT_EQ(burn_profile(Block::Stone).residue, kDoesNotBurn);
+    EXPECT_EQ(burn_profile(Block::Water).residue, kDoesNotBurn);
+    EXPECT_EQ(burn_profile(Block::Lava).residue, kDoesNotBurn);
+    const BurnProfile log = burn_profile(Block::Log);
+    EXPECT_FLOAT_EQ(log.burn_seconds, 14.0f);
+    EXPECT_EQ(log.residue, block_id(Block::CharredLog));
+    EXPECT_FLOAT_EQ(log.spread_chance, 0.22f);
+    EXPECT_EQ(burn_profile(Block::Rug).residue, block_id(Block::Ash));
+    EXPECT_FLOAT_EQ(burn_profile(Block::WheatRipe).spread_chance, 1.0f);
+    EXPECT_EQ(burn_profile(Block::Mushstem).residue, block_id(Block::CharredLog));
+}
+
+}  // namespace
+}  // namespace mf::world

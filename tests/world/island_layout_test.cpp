@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "world/biomes/regions.h"
+#include "world/core/terrain_hash.h"
+#include "world/gen/column_generator.h"
+#include "world/gen/spawn_point.h"
+#include "world/gen/world_kind.h"
+#include "world/planets/planet_rocks.h"
+#include "world/water/island_climate.h"
+#include "world/water/island_column.h"
+#include "world/water/island_landmarks.h"
+#include "world/water/islands.h"
+#include "world/water/sea_edge.h"
+#include "world/water/spawn_heading.h"
+
+namespace mf::world {
+namespace {
+
+float row_shift0(uint64_t seed) {
+    // Row 0's shift, as the layout computes it.
+    const uint64_t h = mix(seed ^ 0x4e6c2dfa1180ce87ull);
+    return unit(h, 40) * 6400.0f;
+}
+
+struct Sample {
+    bool found;
+    uint64_t hash;
+    float land;
+    Column column;
+    bool operator==(const Sample&) const = default;
+};
+
+std::vector<Sample> sample_square(uint64_t seed) {
+    std::vector<Sample> out;
+    for (int32_t z = -1500; z <= 1500; z += 97) {
+        for (int32_t x = -1500; x <= 1500; x += 89) {
+            const IslandHit hit = island_at(seed, static_cast<float>(x), static_cast<float>(z));
+            out.push_back(
+                {hit.found, hit.found ? hit.island().hash : 0, hit.land, finish_island_column(seed, x, z)});
+        }
+    }
+    return out;
+}
+
+TEST(IslandLayout, IslandsAndFinishedColumnsAreTheSameOnEveryThread) {
+    const uint64_t seed = 0x1A7E'0001;
+    const std::vector<Sample> expected = sample_square(seed);
+    std::vector<std::vector<Sample>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&, i] {
+            // A second seed first, so the per-thread caches hold other cells.
+            (void)island_at(seed + 1 + i, 0.0f, 0.0f);
+            got[i] = sample_square(seed);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (const auto& g : got)
+        EXPECT_TRUE(g == expected);
+    int land = 0;
+    for (const Sample& s : expected)
+        land += s.found && s.column.height > kSeaLevel;
+    EXPECT_GT(land, 20);
+}
+
+TEST(IslandLayout, TheBigIslandIsInCellZeroAndTheSpawnStandsOnIt) {
+    for (uint64_t seed = 0x1A7E'1000; seed < 0x1A7E'1000 + 40; ++seed) {
+        const IslandLayoutCell cell = island_records_of_cell(seed, 0, 0, row_shift0(seed), 0.0f);
+        int homes = 0;
+        for (const Island& isl : cell.islands) {
+            homes += isl.home;
+            if (isl.home) {
+                EXPECT_EQ(isl.kind, IslandKind::BigIsle);
+                ASSERT_EQ(isl.sites.size(), 10u);
+                EXPECT_EQ(isl.sites[0].biome.kind, BiomeKind::Forest);
+            }
+        }
+        EXPECT_EQ(homes, 1) << seed;
+
+        const auto [sx, sz] = world_spawn_point(seed);
+        EXPECT_LE(std::abs(sx), 20);
+        EXPECT_LE(std::abs(sz), 20);
+        const IslandHit hit = island_at(seed, static_cast<float>(sx), static_cast<float>(sz));
+        ASSERT_TRUE(hit.found) << seed;
+        EXPECT_TRUE(hit.island().home) << seed;
+        EXPECT_GT(hit.land, 0.0f) << seed;
+    }
+}
+
+TEST(IslandLayout, CellRecordsFollowTheirRules) {
+    const uint64_t seed = 0x1A7E'2000;
+    for (int32_t c = -2; c <= 2; ++c) {
+        const IslandLayoutCell cell = island_records_of_cell(seed, c, 1 - c, 6400.0f * c, 6400.0f * (1 - c));
+        ASSERT_FALSE(cell.islands.empty());
+        EXPECT_EQ(cell.islands[0].kind, IslandKind::BigIsle);
+        for (const IslandBox& b : cell.boxes) {
+            if (b.tag == 0) continue;
+            const Island& isl = cell.islands.at(b.index);
+            const size_t sites = isl.kind == IslandKind::Islet ? 1 : (isl.kind == IslandKind::Isle ? 5 : 10);
+            EXPECT_EQ(isl.sites.size(), sites);
+            if (isl.kind == IslandKind::Islet) {
+                // One site at the centre of its rectangle.
+                EXPECT_FLOAT_EQ(isl.sites[0].x, 0.5f * (b.min_x + b.max_x));
+                EXPECT_FLOAT_EQ(isl.sites[0].z, 0.5f * (b.min_z + b.max_z));
+            }
+            std::set<std::pair<uint8_t, uint8_t>> distinct;
+            for (const IslandSite& s : isl.sites)
+                distinct.insert({static_cast<uint8_t>(s.biome.kind), s.biome.ext});
+            EXPECT_GE(distinct.size(), std::min<size_t>(sites, 3));
+        }
+    }
+}
+
+TEST(IslandLayout, TheRegionalLayoutIsBuiltOncePerSeedUnderConcurrency) {
+    const uint64_t seed = 0x1A7E'3000;
+    std::atomic<int> builds{0};
+    const auto grid = [&] {
+        ++builds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return IslandGridView{0.0f, 0.0f,
+                              [](int32_t, int32_t, float, float) { return std::vector<LayoutIsland>{}; }};
+    };
+    std::vector<std::shared_ptr<const FiniteBiomeLayout>> got(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] { got[i] = finite_map_layout(seed, grid); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(builds.load(), 1);
+    for (const auto& g : got)
+        EXPECT_EQ(g.get(), got[0].get());
+}
+
+TEST(IslandLayout, TheRegionalPassKeepsOnlyIslandsNearTheOrigin) {
+    const uint64_t seed = 0x1A7E'3100;
+    // Far outside the finite-map square every island is dropped: open sea.
+    for (float x = 20000.0f; x < 40000.0f; x += 1500.0f) {
+        const IslandHit hit = island_at(seed, x, 25000.0f);
+        EXPECT_FALSE(hit.found);
+        EXPECT_EQ(hit.land, -1.0f);
+    }
+    // Near the origin the land stays.
+    EXPECT_TRUE(island_at(seed, 0.0f, 0.0f).found);
+}
+
+TEST(IslandLayout, SingleBiomeOptionGivesEverySiteThatBiome) {
+    const uint64_t seed = 0x1A7E'3200;
+    GeneratorOptions options;
+    options.single_biome = "desert";
+    register_world_settings(seed, options);
+    const IslandHit hit = island_at(seed, 0.0f, 0.0f);
+    ASSERT_TRUE(hit.found);
+    for (const IslandSite& s : hit.island().sites) {
+        EXPECT_EQ(s.biome.kind, BiomeKind::Desert);
+        EXPECT_FLOAT_EQ(s.temperature, 0.89f);
+        EXPECT_FLOAT_EQ(s.moisture, 0.12f);
+        EXPECT_FLOAT_EQ(s.relief, 0.15f);
+    }
+}
+
+TEST(IslandLayout, WorldEdgeFalloffCurve) {
+    const auto fall = [](int32_t x, int32_t z, int32_t height) {
+        Column c;
+        c.height = height;
+        c.surface = Block::Grass;
+        c.biome = {BiomeKind::Plains, 0};
+        c.terrain_class = 3;
+        world_edge_falloff(x, z, c);
+        return c;
+    };
+    // Inside the ring nothing changes.
+    EXPECT_EQ(fall(7432, 0, 40).height, 40);
+    EXPECT_EQ(fall(7432, 0, 40).biome.kind, BiomeKind::Plains);
+    struct Case {
+        int32_t x, z, height, expected;
+    };
+    const Case cases[] = {
+        {7433, 0, 40, -3},           // land is cut to −3 at the ring's start
+        {0, -7433, -10, -10},        // deeper ground keeps its level there
+        {7632, 0, 40, -15},          // half way: round((−3 + 27)·0.5 − 27)
+        {7832, 7000, 40, -27},       // the ring's outer edge
+        {8100, 0, 40, -27},          // beyond the ring: flat sea floor
+        {7632 + 16384, 0, 40, -15},  // the 14-bit frame repeats
+    };
+    for (const Case& k : cases) {
+        const Column c = fall(k.x, k.z, k.height);
+        EXPECT_EQ(c.height, k.expected) << k.x << "," << k.z;
+        EXPECT_EQ(c.biome.kind, BiomeKind::Ocean);
+        EXPECT_EQ(c.water_level, kSeaLevel);
+        EXPECT_TRUE(c.has_water);
+        EXPECT_EQ(c.terrain_class, 0);
+    }
+    EXPECT_EQ(fall(8100, 0, 40).surface, Block::Sand);
+    // 9000 folds to −7384, inside the ring again.
+    EXPECT_EQ(fall(9000, 0, 40).height, 40);
+}
+
+TEST(IslandLayout, SpawnHeading) {
+    const uint64_t moon = 0x1A7E'4000, biomes = 0x1A7E'4001, islands = 0x1A7E'4002;
+    register_world_kind(moon, WorldKind::Moon);
+    register_world_kind(islands, WorldKind::Islands);
+    EXPECT_EQ(spawn_heading(moon, 10.0f, 10.0f), (std::pair{1.0f, 0.0f}));
+    // Over open sea far out there is no island to face.
+    EXPECT_EQ(spawn_heading(biomes, 30000.0f, 30000.0f), (std::pair{1.0f, 0.0f}));
+    const auto [sx, sz] = world_spawn_point(biomes);
+    const auto [hx, hz] = spawn_heading(biomes, static_cast<float>(sx), static_cast<float>(sz));
+    EXPECT_NEAR(hx * hx + hz * hz, 1.0f, 1e-5f);
+    const auto [ix, iz] = spawn_heading(islands, 5.0f, -7.0f);
+    const float a = unit(mix(islands ^ 0xb7a3ull), 40) * 6.2831855f;
+    EXPECT_FLOAT_EQ(ix, -std::cos(a));
+    EXPECT_FLOAT_EQ(iz, -std::sin(a));
+}
+
+TEST(IslandLayout, BiomeParamsCragWeight) {
+    const IslandBlendEntry plains[3] = {
+        {{BiomeKind::Plains, 0}, 1.0f}, {{BiomeKind::Plains, 0}, 0.0f}, {{BiomeKind::Plains, 0}, 0.0f}};
+    const BiomeParams flat = island_biome_params(plains, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(flat.crag_weight, 0.0f);
+    EXPECT_FLOAT_EQ(flat.hills, 0.5f);
+    EXPECT_FLOAT_EQ(flat.mountains, 0.75f);
+    EXPECT_EQ(flat.dominant.kind, BiomeKind::Plains);
+    // Rugged land well inland turns into crags.
+    const BiomeParams rugged = island_biome_params(plains, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(rugged.crag_weight, 1.0f);
+    EXPECT_FLOAT_EQ(rugged.crags, 1.0f);
+    EXPECT_FLOAT_EQ(rugged.hills, 1.3f);
+    EXPECT_EQ(rugged.dominant.kind, BiomeKind::Crags);
+}
+
+TEST(IslandLayout, ClimateOffIslandsIsTheNoiseClimate) {
+    const uint64_t seed = 0x1A7E'5000;
+    const ClimateSample c = climate_at(seed, 30000.0f, 30000.0f);
+    EXPECT_GE(c.relief, 0.0f);
+    EXPECT_LE(c.relief, 1.0f);
+    // relief = clamp(0.1 + 0.3·(noise − 0.5)) stays within 0.1 ± 0.15.
+    EXPECT_NEAR(c.relief, 0.1f, 0.15f);
+}
+
+Landmark feature(LandmarkKind kind, uint64_t seed) {
+    Landmark f;
+    f.kind = kind;
+    f.radius = 300.0f;
+    f.seed = seed;
+    return f;
+}
+
+TEST(IslandLandmarks, EdgeCases) {
+    const uint64_t seed = 0x1A7E'6000;
+    {
+        const Landmark f = feature(LandmarkKind::TheAbyss, 0xabcdef);
+        const float ring = 32.0f + 10.0f * unit(f.seed, 38);
+        EXPECT_FLOAT_EQ(landmark_height(seed, f, 50.0f, 0.0f, 20.0f), ring + 4.0f);
+    }
+    {
+        const Landmark f = feature(LandmarkKind::Caldera, 0x1234567);
+        const FeatureWater c = caldera_lava_at(seed, f, 0.0f, 0.0f);
+        const float fl = std::round(120.0f + 20.0f * unit(f.seed, 37));
+        EXPECT_FALSE(c.inside);
+        EXPECT_FLOAT_EQ(c.height, fl + 42.0f);
+        const FeatureWater pool = caldera_lava_at(seed, f, 40.0f, 0.0f);
+        EXPECT_TRUE(pool.inside);
+        EXPECT_EQ(pool.level, static_cast<int32_t>(fl));
+        for (float d = 140.0f; d < 300.0f; d += 7.0f)
+            EXPECT_LE(caldera_lava_at(seed, f, d, 3.0f).height, 757.0f + 13.0f);
+    }
+    {
+        // Bridge columns on the axis stand at top − 3.2, rounded.
+        const Landmark f = feature(LandmarkKind::GreatRift, 0x77);
+        const float top = std::round(170.0f + 40.0f * unit(f.seed, 38));
+        int bridges = 0;
+        for (float along = -180.0f; along <= 180.0f; along += 0.5f) {
+            for (float perp = -60.0f; perp <= 60.0f; perp += 0.5f) {
+                const RiftSample r = rift_bridge_at(seed, f, along, -perp);
+                if (!r.on_bridge) continue;
+                ++bridges;
+                EXPECT_GT(r.half_width, 4.0f);
+                EXPECT_GE(r.deck, static_cast<int32_t>(std::round(top - 3.2f)));
+                EXPECT_LE(r.deck, static_cast<int32_t>(top) - 1);
+            }
+        }
+        EXPECT_GT(bridges, 0);
+    }
+    {
+        const Landmark f = feature(LandmarkKind::TheCataract, 0x99);
+        const float top = std::round(150.0f + 20.0f * unit(f.seed, 38));
+        for (float along = -150.0f; along <= 250.0f; along += 5.0f) {
+            const FeatureWater w = cataract_water_at(seed, f, along, 0.0f);
+            if (!w.inside) continue;
+            EXPECT_TRUE(w.level == 9 || w.level == static_cast<int32_t>(top)) << along;
+        }
+    }
+    {
+        const Landmark f = feature(LandmarkKind::NeedleForest, 0x42);
+        for (float x = -200.0f; x <= 200.0f; x += 3.0f)
+            EXPECT_LE(landmark_height(seed, f, x, 0.5f * x, 10.0f), 759.0f + 0.6f);
+    }
+}
+
+TEST(IslandColumns, ColumnsKeepTheirInvariants) {
+    const uint64_t seed = 0x1A7E'7000;
+    int ocean = 0, land = 0;
+    for (int32_t z = -2000; z <= 2000; z += 37) {
+        for (int32_t x = -2000; x <= 2000; x += 41) {
+            const Column c = finish_island_column(seed, x, z);
+            ASSERT_GE(c.height, -60);
+            ASSERT_LE(c.height, 760);
+            if (c.gap.present) EXPECT_LT(c.gap.gap_bottom, c.gap.gap_top);
+            if (c.biome.kind == BiomeKind::Ocean && c.height < kSeaLevel) {
+                ++ocean;
+                EXPECT_EQ(c.terrain_class, 0);
+            }
+            if (c.height > kSeaLevel + 2) ++land;
+        }
+    }
+    EXPECT_GT(ocean, 50);
+    EXPECT_GT(land, 50);
+}
+
+TEST(PlanetRocks, CellsTopsAndRolls) {
+    const uint64_t seed = 0x1A7E'8000;
+    int empty = 0, rocky = 0;
+    for (int32_t z = -400; z < 400; z += 13) {
+        for (int32_t x = -400; x < 400; x += 11) {
+            const std::vector<PlanetRock> rocks = planet_cell_features(seed, x, z);
+            const PlanetTileFeatures f = planet_tile_features(seed, x, z);
+            EXPECT_EQ(f.marker, 255);
+            EXPECT_EQ(f.colour, 0x767676u);
+            if (rocks.empty()) {
+                ++empty;
+                EXPECT_EQ(f.top, -28);
+            }
+            for (const PlanetRock& r : rocks) {
+                EXPECT_GE(r.radius, 5.0f);
+                EXPECT_LT(r.radius, 28.0f);
+                EXPECT_LE(r.kind, 3);
+                EXPECT_GE(r.y, 14.0f);
+            }
+            // Scans start at 94 at most, so no top lies above 95.
+            EXPECT_LE(f.top, 95);
+            rocky += f.top > -28;
+        }
+    }
+    EXPECT_GT(empty, 0);
+    EXPECT_GT(rocky, 0);
+    int hits = 0;
+    for (int32_t p = -300; p < 300; p += 3) {
+        const bool roll = planet_cell_roll(7, seed, p, 4, 9, 5);
+        // Coarse cells of 3 x 2 x 3 blocks share one roll.
+        EXPECT_EQ(planet_cell_roll(7, seed, p + 2, 5, 11, 5), roll);
+        hits += roll;
+    }
+    EXPECT_GT(hits, 20);
+    EXPECT_LT(hits, 80);
+}
+
+}  // namespace
+}  // namespace mf::world

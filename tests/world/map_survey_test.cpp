@@ -1,0 +1,120 @@
+#include "world/relief/map_survey.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/thread.h"
+#include "world/gen/world_kind.h"
+#include "world/relief/place_sounds.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kSeed = 0x3A9'0001;  // never registered: a Biomes world
+
+TEST(MapSurvey, TilesAreDeterministicAndTheOpenSeaIsWater) {
+    const auto a = survey_map_tile(kSeed, 0, 0);
+    ASSERT_EQ(a.size(), 4096u);
+    std::vector<MapPixel> b;
+    std::thread([&] { b = survey_map_tile(kSeed, 0, 0); }).join();
+    EXPECT_EQ(a, b);
+
+    // Beyond the island frame the sea falls to 27 blocks deep: the darkest water everywhere.
+    for (const MapPixel& p : survey_map_tile(kSeed, 62, 62))
+        EXPECT_EQ(p, (MapPixel{30, 70, 120}));
+    // Far tiles fold instead of overflowing.
+    EXPECT_EQ(survey_map_tile(kSeed, INT32_MAX, INT32_MIN).size(), 4096u);
+}
+
+TEST(MapSurvey, WorkerAnswersInOrderAndStopsWhenChannelsDrop) {
+    auto requests = base::unbounded<MapTileRequest>();
+    auto replies = base::unbounded<MapTileReply>();
+    auto worker = spawn_named("morrowfen-map", [rx = requests.rx, tx = replies.tx, seed = kSeed]() mutable {
+        map_survey_worker(std::move(rx), std::move(tx), seed);
+    });
+    ASSERT_TRUE(worker);
+    requests.rx = {};
+    replies.tx = {};
+    ASSERT_TRUE(requests.tx.send({62, 62}));
+    ASSERT_TRUE(requests.tx.send({-62, 62}));
+    const auto first = replies.rx.recv();
+    const auto second = replies.rx.recv();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->tx, 62);
+    EXPECT_EQ(second->tx, -62);
+    EXPECT_EQ(first->pixels.size(), 4096u);
+    requests.tx = {};  // the worker leaves once the request channel closes
+    EXPECT_TRUE(worker->join());
+
+    // A reply receiver that is gone ends the worker after its tile.
+    auto r2 = base::unbounded<MapTileRequest>();
+    auto p2 = base::unbounded<MapTileReply>();
+    ASSERT_TRUE(r2.tx.send({62, 62}));
+    p2.rx = {};
+    map_survey_worker(std::move(r2.rx), std::move(p2.tx), kSeed);  // returns instead of waiting
+}
+
+TEST(MapSurvey, StateRequestsEachTileOnce) {
+    MapSurveyState state(kSeed);
+    EXPECT_EQ(state.map_tile_at(62, 62), nullptr);
+    state.request_map_tile(62, 62);
+    EXPECT_EQ(state.pending_count(), 1u);
+    SharedMapTile tile;
+    for (int i = 0; i < 2000 && !tile; ++i) {
+        tile = state.map_tile_at(62, 62);
+        if (!tile) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(state.pending_count(), 0u);
+    state.request_map_tile(62, 62);  // finished: nothing is sent
+    EXPECT_EQ(state.pending_count(), 0u);
+}
+
+TEST(PlaceSounds, OnlyTheNewestQueuedRequestIsAnswered) {
+    auto requests = base::unbounded<PlaceSoundRequest>();
+    auto replies = base::unbounded<AmbienceLoops>();
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(requests.tx.send({1, true, static_cast<float>(i), 0.0f, 0.0f}));
+    requests.tx = {};
+    std::vector<float> answered;
+    extreme_relief_worker(std::move(requests.rx), replies.tx, [&](const PlaceSoundRequest& r) {
+        answered.push_back(r.x);
+        return AmbienceLoops{{"amb_abyss", r.x}};
+    });
+    EXPECT_EQ(answered, std::vector<float>{10.0f});
+    const auto reply = replies.rx.try_recv();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->front().second, 10.0f);
+    EXPECT_FALSE(replies.rx.try_recv());
+
+    // A gone reply receiver ends the worker after its answer.
+    auto r2 = base::unbounded<PlaceSoundRequest>();
+    auto p2 = base::unbounded<AmbienceLoops>();
+    ASSERT_TRUE(r2.tx.send({1, true, 0.0f, 0.0f, 0.0f}));
+    p2.rx = {};
+    int calls = 0;
+    extreme_relief_worker(std::move(r2.rx), std::move(p2.tx), [&](const PlaceSoundRequest&) {
+        ++calls;
+        return AmbienceLoops{};
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(PlaceSounds, NonBiomesRequestsStillGetAReply) {
+    const uint64_t islands = kSeed + 7;
+    register_world_kind(islands, WorldKind::Islands);
+    PlaceSounds sounds;
+    sounds.request({islands, false, 0.0f, 0.0f, 0.0f});
+    std::optional<AmbienceLoops> reply;
+    for (int i = 0; i < 2000 && !reply; ++i) {
+        reply = sounds.poll();
+        if (!reply) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->empty());
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,343 @@
+#include "world/water/rivers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "world/core/noise.h"
+#include "world/core/vertex.h"
+#include "world/water/river_survey.h"
+#include "world/water/waterfall_mesh.h"
+
+namespace mf::world {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A region that lies on no island: planning it samples nothing and yields an empty network.
+RiverRegion sea_region(uint64_t key) {
+    return RiverRegion{key, 900000.0f, 900000.0f, 900100.0f, 900100.0f};
+}
+
+TEST(RiverCache, TwoThreadsAskingForOneRegionPlanItOnce) {
+    const uint64_t seed = 0x5EA0001;
+    const RiverRegion region = sea_region(0xA11CE);
+    const uint64_t before = river_cache_counters().plans;
+    SharedRiverNetwork a, b;
+    std::thread t1([&] { a = river_network(seed, region); });
+    std::thread t2([&] { b = river_network(seed, region); });
+    t1.join();
+    t2.join();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(river_cache_counters().plans, before + 1);
+    EXPECT_EQ(river_network(seed, region).get(), a.get());
+    EXPECT_EQ(river_cache_counters().plans, before + 1);
+}
+
+TEST(RiverCache, TryStartsExactlyOneRiversThread) {
+    const uint64_t seed = 0x5EA0002;
+    const RiverRegion region = sea_region(0xB0B);
+    const uint64_t threads = river_cache_counters().rivers_threads;
+    EXPECT_EQ(try_river_network(seed, region), nullptr);
+    EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);
+    (void)try_river_network(seed, region);  // pending or built: either way no second thread
+    EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);
+    SharedRiverNetwork net;
+    for (int i = 0; i < 2000 && !net; ++i) {
+        net = try_river_network(seed, region);
+        if (!net) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(river_network(seed, region).get(), net.get());
+    EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);
+}
+
+// ---- Planning on synthetic grids ----
+
+RiverGrid grid_of(uint64_t n) {
+    return RiverGrid{n, (n + 1) / 2, 0.0f, 0.0f};
+}
+
+TEST(RiverPlan, ClosedBowlBecomesOneLakeAndSmallOrLowPitsDoNot) {
+    // A 5 × 8 bowl at 4.4 under ground at 7.4.
+    const uint64_t n = 20;
+    std::vector<float> height(n * n, 7.4f), rain(n * n, 0.3f);
+    for (uint64_t r = 6; r < 14; ++r)
+        for (uint64_t c = 7; c < 12; ++c)
+            height[r * n + c] = 4.4f;
+    const RiverNetwork bowl = plan_from_grids(1, grid_of(n), height, rain);
+    ASSERT_EQ(bowl.lakes.size(), 1u);
+    EXPECT_EQ(bowl.lakes[0].level, 7);
+    EXPECT_EQ(bowl.lakes[0].deep_cells, 40u);
+    EXPECT_NEAR(bowl.lakes[0].max_depth, 2.6f, 1e-5f);
+    EXPECT_EQ(bowl.lake_ids[6 * n + 7], 1);
+    EXPECT_EQ(bowl.lake_ids[0], 0);
+    EXPECT_EQ(bowl.land_cells, n * n);
+
+    // One deep cell fills to its rim and drains; a bowl at sea level is never a lake.
+    std::vector<float> pit(n * n, 10.0f);
+    pit[10 * n + 10] = 5.0f;
+    EXPECT_TRUE(plan_from_grids(1, grid_of(n), pit, rain).lakes.empty());
+    std::vector<float> low(n * n, 3.4f);
+    for (uint64_t r = 6; r < 14; ++r)
+        for (uint64_t c = 7; c < 12; ++c)
+            low[r * n + c] = 2.6f;
+    EXPECT_TRUE(plan_from_grids(1, grid_of(n), low, rain).lakes.empty());
+}
+
+// A valley sloping west to the sea in column 0, with a cliff at column 12.
+RiverNetwork valley(uint64_t n) {
+    std::vector<float> height(n * n), rain(n * n, 50.0f);
+    for (uint64_t r = 0; r < n; ++r) {
+        for (uint64_t c = 0; c < n; ++c) {
+            const float across = std::fabs(static_cast<float>(r) - static_cast<float>(n / 2));
+            height[r * n + c] =
+                c == 0 ? kNaN : 3.0f + 0.5f * static_cast<float>(c) + across + (c >= 12 ? 9.0f : 0.0f);
+        }
+    }
+    return plan_from_grids(7, grid_of(n), height, rain);
+}
+
+TEST(RiverPlan, ValleyRiverReachesTheSeaWithAMouthAndAFall) {
+    const uint64_t n = 30;
+    const RiverNetwork net = valley(n);
+    ASSERT_FALSE(net.reaches.empty());
+    const Reach& trunk = net.reaches.front();
+    EXPECT_EQ(trunk.end, ReachEnd::Sea);
+    // The mouth lies 16 m beyond the sea cell's centre, continuing west.
+    EXPECT_NEAR(trunk.mouth_x, 8.0f - 16.0f, 0.01f);
+    EXPECT_NEAR(trunk.mouth_z, (static_cast<float>(n / 2) + 0.5f) * 16.0f, 0.01f);
+    EXPECT_GE(trunk.drop, 9);
+    ASSERT_FALSE(net.waterfalls.empty());
+    const Waterfall& fall = net.waterfalls.front();
+    EXPECT_GT(fall.top_level - fall.bottom_level, 5);
+    EXPECT_LT(fall.dir_x, 0.0f);
+    EXPECT_NEAR(std::hypot(fall.dir_x, fall.dir_z), 1.0f, 1e-5f);
+    EXPECT_GT(fall.pool_radius, 0.0f);
+    // The index lists the fall in the cell of its foot, after the segments.
+    const auto [first, last] = net.items_at(fall.foot_x, fall.foot_z);
+    const auto fall_item = std::find(first, last, static_cast<int32_t>(kWaterfallItem));
+    ASSERT_NE(fall_item, last);
+    EXPECT_TRUE(std::all_of(fall_item, last,
+                            [](int32_t i) { return (static_cast<uint32_t>(i) & kWaterfallItem) != 0; }));
+    EXPECT_EQ(net.cell_starts.size(), net.index_size * net.index_size + 1);
+    EXPECT_EQ(net.cell_starts.back(), net.cell_items.size());
+}
+
+TEST(RiverPlan, CourseLengthsFollowConfluencesAndStopOnCycles) {
+    RiverNetwork net;
+    net.reaches.resize(3);
+    net.reaches[0] = Reach{0, -1, 0.0f, 500.0f};
+    net.reaches[0].end = ReachEnd::Sea;
+    net.reaches[1] = Reach{1, 0, 200.0f, 100.0f};
+    net.reaches[1].end = ReachEnd::Confluence;
+    net.reaches[2] = Reach{1, 2, 0.0f, 50.0f};  // joins itself
+    net.reaches[2].end = ReachEnd::Confluence;
+    const std::vector<float> courses = reach_course_lengths(net);
+    ASSERT_EQ(courses.size(), 3u);
+    EXPECT_FLOAT_EQ(courses[0], 500.0f);
+    EXPECT_FLOAT_EQ(courses[1], 100.0f + 300.0f);
+    EXPECT_FLOAT_EQ(courses[2], 50.0f);
+}
+
+// ---- Carving ----
+
+RiverNetwork lake_network(int32_t level) {
+    RiverNetwork net;
+    net.grid_size = 4;
+    net.index_size = 1;
+    net.lake_ids.assign(16, 1);
+    net.lakes.push_back(Lake{32.0f, 32.0f, level, 16, 3.0f});
+    net.cell_starts = {0, 0};
+    return net;
+}
+
+TEST(RiverCarve, LakesChannelsAndPlungePools) {
+    const RiverNetwork lake = lake_network(9);
+    const RiverColumn under = carve_with_network(1, lake, 24.0f, 24.0f, 6.0f, 1.0f);
+    EXPECT_FLOAT_EQ(under.height, 3.6f);
+    EXPECT_EQ(under.water_level, 9);
+    EXPECT_EQ(under.wet, 1);
+    const RiverColumn above = carve_with_network(1, lake, 24.0f, 24.0f, 20.0f, 1.0f);
+    EXPECT_FLOAT_EQ(above.height, 20.0f);
+    EXPECT_EQ(above.water_level, 3);
+    EXPECT_EQ(above.wet, 0);
+
+    RiverNetwork channel;
+    channel.grid_size = 8;
+    channel.index_size = 4;
+    channel.lake_ids.assign(64, 0);
+    channel.segments.push_back(RiverSegment{0.0f, 16.0f, 128.0f, 16.0f, 4.0f, 4.0f, 10, 1.0f, 0});
+    Waterfall fall;
+    fall.foot_x = 64.0f;
+    fall.foot_z = 80.0f;
+    fall.pool_radius = 5.0f;
+    fall.bottom_level = 4;
+    channel.waterfalls.push_back(fall);
+    for (int i = 0; i < 16; ++i) {
+        channel.cell_starts.push_back(static_cast<uint32_t>(channel.cell_items.size()));
+        channel.cell_items.push_back(0);
+        channel.cell_items.push_back(static_cast<int32_t>(kWaterfallItem));
+    }
+    channel.cell_starts.push_back(static_cast<uint32_t>(channel.cell_items.size()));
+    const uint64_t seed = 42;
+    const RiverColumn centre = carve_with_network(seed, channel, 40.0f, 16.0f, 20.0f, 1.0f);
+    const float noise = (value_noise(seed ^ 0x77c1, 40.0f / 9.0f, 16.0f / 9.0f) - 0.5f) * 1.2f;
+    EXPECT_NEAR(centre.height, 10.0f - 2.32f + 0.3f * noise, 1e-4f);
+    EXPECT_EQ(centre.water_level, 10);
+    EXPECT_EQ(centre.wet, 1);
+    EXPECT_FLOAT_EQ(centre.bank_wetness, 1.0f);
+    const RiverColumn foot = carve_with_network(seed, channel, 64.0f, 80.0f, 20.0f, 1.0f);
+    EXPECT_FLOAT_EQ(foot.height, 4.0f - 4.5f);
+    EXPECT_EQ(foot.water_level, 4);
+    // Current along the channel, strongest on its centre line.
+    const auto [vx, vz] = river_current_in(channel, 40.0f, 16.0f);
+    EXPECT_FLOAT_EQ(vx, 1.1f);
+    EXPECT_FLOAT_EQ(vz, 0.0f);
+    EXPECT_EQ(river_current_in(channel, 40.0f, 60.0f), (std::pair{0.0f, 0.0f}));
+}
+
+// ---- Waterfall sheets, landings and pools ----
+
+Waterfall fall_of(float half_width, int32_t top, int32_t bottom) {
+    Waterfall f;
+    f.dir_x = 1.0f;
+    f.half_width = half_width;
+    f.top_level = top;
+    f.bottom_level = bottom;
+    f.pool_radius = 4.0f;
+    return f;
+}
+
+TEST(WaterfallSheet, VertexCountsFollowWidthAndDrop) {
+    struct Case {
+        float half_width;
+        int32_t drop;
+        std::size_t quads;
+    };
+    for (const Case& c : {Case{-0.1f, 2, 8 * 2}, Case{3.0f, 30, 12 * 5}, Case{200.0f, 1000, 64 * 96}}) {
+        MeshBuffers mesh;
+        waterfall_sheet_mesh(mesh, fall_of(c.half_width, 50, 50 - c.drop));
+        EXPECT_EQ(mesh.vertices.size(), c.quads * 4) << c.half_width;
+        EXPECT_EQ(mesh.indices.size(), c.quads * 6);
+        EXPECT_EQ(mesh.vertices.front().tile, kStreamTile);
+    }
+    MeshBuffers mesh;
+    waterfall_sheet_mesh(mesh, fall_of(3.0f, 50, 20));
+    // Drop 30 and half width 3.6 pack as 30 + 4096 · round(7.2 · 1.09).
+    EXPECT_FLOAT_EQ(mesh.vertices.front().value, 30.0f + 4096.0f * 8.0f);
+    EXPECT_FLOAT_EQ(mesh.vertices.front().y, 50.02f);
+}
+
+Column dry_column(int32_t height) {
+    Column c;
+    c.height = height;
+    c.water_level = 3;
+    c.has_water = true;
+    return c;
+}
+
+TEST(WaterfallLanding, TriesTheOffsetsInOrderAndStopsAtWater) {
+    Waterfall f = fall_of(1.0f, 40, 20);
+    f.top_x = 100.5f;
+    std::vector<int32_t> visited;
+    const ColumnSampler high = [&](int32_t x, int32_t) {
+        visited.push_back(x);
+        return dry_column(60);
+    };
+    EXPECT_FALSE(waterfall_landing(high, f, f.top_x, 0.5f).found);
+    const float reach = fall_throw(20.0f);
+    std::vector<int32_t> expected;
+    for (const int o : {0, -1, 1, -2, 2, -3, 3, 4, -4, 5})
+        expected.push_back(static_cast<int32_t>(std::floor(100.5f + 0.8f * static_cast<float>(o) + reach)));
+    EXPECT_EQ(visited, expected);
+
+    // Dry ground everywhere: the lowest candidate; water at offset 1 ends the search there.
+    const ColumnSampler ground = [&](int32_t x, int32_t) {
+        Column c = dry_column(10 + (x % 5));
+        if (x == expected[2]) {
+            c.height = 15;
+            c.water_level = 18;
+        }
+        return c;
+    };
+    const WaterfallLanding wet = waterfall_landing(ground, f, f.top_x, 0.5f);
+    ASSERT_TRUE(wet.found);
+    EXPECT_FLOAT_EQ(wet.level, 18.0f);
+    EXPECT_FLOAT_EQ(wet.depth, 3.0f);
+    f.pool_radius = 0.0f;
+    EXPECT_FALSE(waterfall_landing(ground, f, f.top_x, 0.5f).found);
+}
+
+TEST(PlungePool, DiscHas319VerticesAndShrinksOnDryGround) {
+    const Waterfall f = fall_of(1.0f, 30, 20);
+    const ColumnSampler flat = [](int32_t, int32_t) { return dry_column(20); };
+    const ColumnSampler lake = [](int32_t, int32_t) {
+        Column c = dry_column(16);
+        c.water_level = 20;
+        return c;
+    };
+    const auto dry = plunge_pool_disc(flat, f, 1.6f, 0.0f, 0.0f);
+    const auto wet = plunge_pool_disc(lake, f, 1.6f, 0.0f, 0.0f);
+    ASSERT_TRUE(dry && wet);
+    EXPECT_EQ(dry->vertices.size(), 319u);
+    EXPECT_TRUE(dry->dry);
+    EXPECT_FALSE(wet->dry);
+    EXPECT_NEAR(dry->mean_radius, 0.45f * wet->mean_radius, 1e-4f);
+    EXPECT_FLOAT_EQ(dry->vertices.front().u, 0.5f);
+    EXPECT_FLOAT_EQ(dry->vertices.back().y, 20.03f);
+}
+
+TEST(PlungePool, PoolAlwaysAndSprayFromADropOfThree) {
+    const ColumnSampler flat = [](int32_t, int32_t) { return dry_column(20); };
+    for (const auto& [top, spray] : {std::pair{22, false}, std::pair{23, true}}) {
+        MeshBuffers mesh;
+        waterfall_plunge_mesh(flat, mesh, fall_of(1.0f, top, 20), 1.6f, 0.0f, 0.0f);
+        EXPECT_EQ(mesh.vertices.size(), 319u + (spray ? 28u : 0u)) << top;
+        EXPECT_EQ(mesh.indices.size(), 3u * (560u + (spray ? 14u : 0u)));
+        EXPECT_EQ(mesh.vertices.front().tile, 28u);
+    }
+}
+
+TEST(WaterfallLoudness, NearFarAndSize) {
+    WaterfallSite site;
+    site.found = true;
+    site.fall = fall_of(3.0f, 40, 20);  // s = 1
+    EXPECT_FLOAT_EQ(waterfall_loudness_of(site, 0.0f, 30.0f, 0.0f), 1.0f);
+    site.distance = 150.0f;
+    EXPECT_FLOAT_EQ(waterfall_loudness_of(site, 150.0f, 30.0f, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(waterfall_loudness_of(WaterfallSite{}, 0.0f, 0.0f, 0.0f), 0.0f);
+}
+
+}  // namespace
+}  // namespace mf::world
+
+namespace mf::world {
+namespace {
+
+TEST(SurveyRows, WaterStylesAndWoodlandDensities) {
+    base::json::Value::Object out;
+    WaterStyleAccumulator glacial{10.0, 20.0, 30.0, 1.0, 4, 1};
+    water_style_rows({{0, glacial}, {15, WaterStyleAccumulator{}}}, out);
+    const base::json::Value& g = out.at("Glacial");
+    EXPECT_EQ(*g.find("body_rgb"), base::json::Value(base::json::Value::Array{2.5, 5.0, 7.5}));
+    EXPECT_EQ(*g.find("ice_share"), base::json::Value(0.25));
+    EXPECT_EQ(*out.at("Rose").find("turbidity"), base::json::Value(nullptr));
+
+    base::json::Value::Object woods;
+    woodland_density_rows(
+        {{"bare", WoodlandAccumulator{3, 0.0f, 1}}, {"grove", WoodlandAccumulator{30, 2.0f, 10}}}, woods);
+    EXPECT_EQ(*woods.at("bare").find("hectares"), base::json::Value(0.0));
+    EXPECT_EQ(*woods.at("bare").find("trees_per_ha"), base::json::Value(nullptr));
+    EXPECT_EQ(*woods.at("grove").find("trees_per_ha"), base::json::Value(20.0));
+    EXPECT_EQ(*woods.at("grove").find("extra_per_ha"), base::json::Value(5.0));
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,482 @@
+// Town and structure templates, settlement plans and cells, the settlement fill through every
+// sink, the towers and houses, and block shapes.
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+
+#include "base/num.h"
+#include "base/panic.h"
+#include "world/core/sections.h"
+#include "world/gen/block_sinks.h"
+#include "world/gen/building_pads.h"
+#include "world/gen/chunk_gen.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/settlements.h"
+#include "world/gen/world_kind.h"
+#include "world/towns/block_shape.h"
+#include "world/towns/templates.h"
+
+namespace mf::world {
+namespace {
+
+// ---- Archive fixtures ----
+
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& u8(uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Bytes& u16(uint32_t v) { return u8(v & 0xFF).u8(v >> 8); }
+    Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    Bytes& text(const std::string& s) {
+        u8(static_cast<uint32_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+};
+
+std::vector<std::byte> compress(const std::vector<uint8_t>& raw) {
+    std::vector<std::byte> out(ZSTD_compressBound(raw.size()));
+    const size_t n = ZSTD_compress(out.data(), out.size(), raw.data(), raw.size(), 1);
+    out.resize(n);
+    return out;
+}
+
+// A structure archive of palette {"Brick", "Nonsense"} and one 3 × 2 template whose runs are
+// given by the caller as (x, z, y, length, palette index).
+Bytes small_archive(const std::vector<std::array<uint32_t, 5>>& runs) {
+    Bytes a;
+    a.u8('T').u8('V').u8('S').u8('1').u16(2).text("Brick").text("Nonsense").u16(1);
+    a.u8(1).text("shed").u8(4).u16(3).u16(2).u16(0).u16(5).u32(static_cast<uint32_t>(runs.size()));
+    for (const auto& r : runs)
+        a.u16(r[0]).u16(r[1]).u16(r[2]).u16(r[3]).u8(r[4]);
+    a.u8(0).u16(0).u16(0).u16(3).u16(2);  // no doors; footprint
+    return a;
+}
+
+TEST(TemplateArchives, OursDecodeWithTheStatedCounts) {
+    const auto& towns = town_templates();
+    ASSERT_EQ(towns.size(), 8u);
+    const float pi = std::numbers::pi_v<float>;
+    for (const Template& t : towns) {
+        EXPECT_EQ(t.kind, 0);
+        EXPECT_EQ(t.width, 256);
+        EXPECT_EQ(t.depth, 256);
+        EXPECT_EQ(t.ground.size(), 256u * 256u);
+        EXPECT_EQ(t.exits.size(), 3u) << t.name;
+        EXPECT_GE(t.doors.size(), 53u) << t.name;
+        EXPECT_LE(t.doors.size(), 89u) << t.name;
+        ASSERT_TRUE(t.spawn);
+        const bool heading_ok = t.heading == 0.0f || std::fabs(std::fabs(t.heading) - pi / 2) < 1e-6f ||
+                                std::fabs(std::fabs(t.heading) - pi) < 1e-6f;
+        EXPECT_TRUE(heading_ok) << t.heading;
+        EXPECT_EQ(t.column_starts.back(), t.runs.size());
+    }
+    const auto& structures = structure_templates();
+    ASSERT_EQ(structures.size(), 228u);
+    std::map<int, int> per_category;
+    for (const Template& t : structures) {
+        ++per_category[t.category];
+        EXPECT_GE(t.width, 11) << t.name;
+        EXPECT_LE(t.width, 41) << t.name;
+        EXPECT_GE(t.depth, 9) << t.name;
+        EXPECT_LE(t.depth, 42) << t.name;
+        EXPECT_TRUE(t.ground.empty());
+        EXPECT_FALSE(t.spawn);
+    }
+    EXPECT_EQ(per_category, (std::map<int, int>{{1, 12}, {2, 20}, {3, 32}, {4, 100}, {5, 40}, {6, 24}}));
+}
+
+TEST(TemplateArchives, DecodingRulesAndBadInput) {
+    // Runs: a Brick run, an unknown-name run (Stone), a run past the palette (Stone), and one
+    // outside the template (dropped); trailing bytes are ignored.
+    Bytes a = small_archive({{0, 0, 1, 2, 0}, {2, 1, 0, 1, 1}, {2, 1, 3, 1, 9}, {3, 0, 0, 1, 0}});
+    a.u8(0xAB).u8(0xCD);
+    const auto decoded = decode_schematics(compress(a.b));
+    ASSERT_EQ(decoded.size(), 1u);
+    const Template& t = decoded[0];
+    EXPECT_EQ(t.name, "shed");
+    EXPECT_EQ(t.category, 4);
+    ASSERT_EQ(t.runs.size(), 3u);
+    ASSERT_EQ(t.column(0, 0).size(), 1u);
+    EXPECT_EQ(t.column(0, 0)[0].block, Block::Brick);
+    EXPECT_TRUE(t.column(1, 0).empty()) << "an empty column has equal starts";
+    ASSERT_EQ(t.column(2, 1).size(), 2u);
+    EXPECT_EQ(t.column(2, 1)[0].block, Block::Stone);
+    EXPECT_EQ(t.column(2, 1)[1].block, Block::Stone);
+    EXPECT_EQ(t.footprint.width, 3);
+
+    // Not an archive: empty lists, no error.
+    EXPECT_TRUE(decode_schematics(compress({'T', 'V', 'S', '1', 0, 0, 0})).empty()) << "7 bytes";
+    EXPECT_TRUE(decode_schematics(compress({'T', 'V', 'S', '2', 0, 0, 0, 0})).empty()) << "magic";
+    const std::vector<std::byte> junk(64, std::byte{0x5A});
+    EXPECT_TRUE(decode_schematics(junk).empty()) << "not zstd";
+    auto frame = compress(a.b);
+    frame.resize(frame.size() - 3);
+    EXPECT_TRUE(decode_schematics(frame).empty()) << "a cut frame";
+    // Decompression stops at the cap rather than filling memory.
+    std::vector<uint8_t> huge(kMaxArchiveBytes + 1, 0);
+    std::memcpy(huge.data(), "TVS1", 4);
+    EXPECT_TRUE(decode_schematics(compress(huge)).empty());
+
+    // A record cut short, or claiming an impossible size, is a broken archive.
+    Bytes cut = small_archive({{0, 0, 1, 2, 0}});
+    cut.b.resize(cut.b.size() - 5);
+    EXPECT_THROW(decode_schematics(compress(cut.b)), mf::Panic);
+    Bytes wide;
+    wide.u8('T').u8('V').u8('S').u8('1').u16(0).u16(1);
+    wide.u8(1).text("wide").u8(1).u16(0xFFFF).u16(0xFFFF).u16(0).u16(0).u32(0);
+    EXPECT_THROW(decode_schematics(compress(wide.b)), mf::Panic);
+}
+
+// ---- A seed with a town ----
+
+uint64_t cities_seed() {
+    constexpr uint64_t seed = 0xC171'E500'0001ull;
+    static const bool registered = [] {
+        GeneratorOptions options;
+        options.cities = true;
+        register_world_settings(seed, options);
+        return true;
+    }();
+    (void)registered;
+    return seed;
+}
+
+TEST(SettlementPlan, TownNearTheOriginWithRoads) {
+    const uint64_t seed = cities_seed();
+    ASSERT_TRUE(settlements_enabled(seed));
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan, settlement_plan_of_seed(seed)) << "cached";
+    const auto centre = settlement_centre(seed);
+    ASSERT_TRUE(centre);
+    EXPECT_LE(std::abs(centre->first), 20);
+    EXPECT_LE(std::abs(centre->second), 20);
+    EXPECT_EQ(plan->origin_x, centre->first - 128);
+    EXPECT_EQ((*settlement_info(seed))[2], 256);
+    ASSERT_FALSE(plan->roads.empty());
+    for (const Road& r : plan->roads) {
+        EXPECT_GE(r.profile.size(), 53u) << "dry land is searched from step 50";
+        for (size_t k = 0; k < r.profile.size(); ++k) {
+            EXPECT_GE(r.profile[k], 7);
+            if (k + 2 < r.profile.size()) EXPECT_LE(std::abs(r.profile[k + 2] - r.profile[k]), 1);
+        }
+        // Beside the road's axis from one step before its start to three past its end.
+        const auto n = static_cast<int32_t>(r.profile.size());
+        const auto at = [&](int32_t along, int32_t across) {
+            return near_settlement(seed, r.start_x + along * r.dir_x - across * r.dir_z,
+                                   r.start_z + along * r.dir_z + across * r.dir_x);
+        };
+        EXPECT_TRUE(at(n + 3, 6));
+        EXPECT_TRUE(at(-1, -6));
+    }
+    // Seeds without cities, or of another kind, have no plan.
+    constexpr uint64_t plain = 0xC171'E500'0002ull;
+    EXPECT_FALSE(settlement_plan_of_seed(plain));
+    constexpr uint64_t islands = 0xC171'E500'0003ull;
+    GeneratorOptions options;
+    options.cities = true;
+    register_world_settings(islands, options);
+    register_world_kind(islands, WorldKind::Islands);
+    EXPECT_FALSE(settlement_plan_of_seed(islands));
+    EXPECT_EQ(count_old_building_blocks(plain, 4), 0u);
+}
+
+TEST(SettlementPlan, NoOldBuildingsInATownWorld) {
+    EXPECT_EQ(count_old_building_blocks(cities_seed(), 12), 0u);
+}
+
+TEST(SettlementCells, SitesKeepTheirRules) {
+    const uint64_t seed = cities_seed();
+    const auto info = *settlement_info(seed);
+    int sites = 0;
+    std::map<std::pair<int, int>, int> camps, towers;
+    for (int32_t cz = -9; cz < 9; ++cz) {
+        for (int32_t cx = -9; cx < 9; ++cx) {
+            const auto site = settlement_cell(seed, cx, cz);
+            if (!site) continue;
+            ++sites;
+            const Template& t = structure_templates().at(site->template_index);
+            const int32_t sx = site->x0 + site->width / 2;
+            const int32_t sz = site->z0 + site->depth / 2;
+            const int32_t ex = std::max({info[0] - sx, sx - (info[0] + 255), 0});
+            const int32_t ez = std::max({info[1] - sz, sz - (info[1] + 255), 0});
+            EXPECT_GE(ex * ex + ez * ez, 149 * 149) << "sites keep away from the town";
+            EXPECT_EQ(site->width, (site->rotation & 1) ? t.footprint.depth : t.footprint.width);
+            if (t.category == 5) ++camps[{base::floor_div(cx, 3), base::floor_div(cz, 3)}];
+            if (t.category == 1) ++towers[{base::floor_div(cx, 2), base::floor_div(cz, 2)}];
+            const auto b = structure_bounds(*site, t);
+            EXPECT_LE(b[0], site->x0);
+            EXPECT_GE(b[2], site->x0 + site->width - 1);
+            EXPECT_EQ(b[2] - b[0] + 1, (site->rotation & 1) ? t.depth : t.width);
+        }
+    }
+    EXPECT_GT(sites, 0);
+    for (const auto& [k, n] : camps)
+        EXPECT_LE(n, 1);
+    for (const auto& [k, n] : towers)
+        EXPECT_LE(n, 1);
+}
+
+// The town's runs stand in a generated chunk as stored, and the one-voxel probe of the fill
+// answers the same block.
+TEST(SettlementFill, ChunkNearTheTownHoldsTheTown) {
+    const uint64_t seed = cities_seed();
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    const Template& town = town_templates().at(plan->town);
+    // The chunk near the spawn whose columns hold the most town runs.
+    const auto spawn = *settlement_spawn_point(seed);
+    const int32_t scx = base::floor_div(static_cast<int32_t>(spawn[0]), kChunkSize);
+    const int32_t scz = base::floor_div(static_cast<int32_t>(spawn[2]), kChunkSize);
+    ChunkKey best{scx, scz};
+    size_t most = 0;
+    for (int32_t cz = scz - 3; cz <= scz + 3; ++cz) {
+        for (int32_t cx = scx - 3; cx <= scx + 3; ++cx) {
+            size_t runs = 0;
+            for (int32_t z = cz * kChunkSize; z < (cz + 1) * kChunkSize; ++z)
+                for (int32_t x = cx * kChunkSize; x < (cx + 1) * kChunkSize; ++x)
+                    runs += town.column(x - plan->origin_x, z - plan->origin_z).size();
+            if (runs > most) most = runs, best = {cx, cz};
+        }
+    }
+    int matched = 0;
+    const Chunk chunk = generate_chunk(seed, ForestGenerator::Legacy, best.cx, best.cz);
+    for (int32_t z = best.cz * kChunkSize; z < (best.cz + 1) * kChunkSize; ++z) {
+        for (int32_t x = best.cx * kChunkSize; x < (best.cx + 1) * kChunkSize; ++x) {
+            for (const BlockRun& run : town.column(x - plan->origin_x, z - plan->origin_z)) {
+                for (int32_t y = run.y; y < run.y + run.length; ++y) {
+                    EXPECT_EQ(chunk.block_at({x, y, z}), run.block) << x << " " << y << " " << z;
+                    ++matched;
+                }
+            }
+        }
+    }
+    EXPECT_GT(matched, 100) << "buildings stand around the square";
+
+    // A wall of the town: the probe of the fill answers the wall block.
+    const Exit& exit = town.exits.at(0);
+    int32_t wx = exit.x + plan->origin_x, wz = exit.z + plan->origin_z;
+    // Step inward to the wall, beside the gate.
+    wx -= exit.dx * 6 - exit.dz * 8;
+    wz -= exit.dz * 6 + exit.dx * 8;
+    const auto column = town.column(wx - plan->origin_x, wz - plan->origin_z);
+    ASSERT_FALSE(column.empty());
+    const BlockRun& wall = column.front();
+    Block answer = Block::Air;
+    BlockSink probe = BlockSink::for_probe(answer, {wx, wall.y, wz});
+    settlement_fill(seed, probe);
+    EXPECT_EQ(answer, wall.block);
+    EXPECT_NE(answer, Block::Air);
+}
+
+TEST(SettlementFill, FarTileKeepsTheHighestTownBlock) {
+    const uint64_t seed = cities_seed();
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    const Template& town = town_templates().at(plan->town);
+    LodTileTarget tile;
+    tile.origin_x = plan->origin_x + 96;
+    tile.origin_z = plan->origin_z + 96;
+    tile.cell = 2;
+    const SinkBox box{tile.origin_x, kMinY, tile.origin_z, tile.origin_x + 67, kMaxY, tile.origin_z + 67};
+    collect_far_voxel_structures(seed, tile, box);
+    ASSERT_FALSE(tile.columns.empty());
+    for (const auto& [key, top] : tile.columns) {
+        int32_t highest = INT32_MIN;
+        for (int32_t dz = 0; dz < 2; ++dz)
+            for (int32_t dx = 0; dx < 2; ++dx)
+                for (const BlockRun& r : town.column(96 + key.first * 2 + dx, 96 + key.second * 2 + dz))
+                    if (is_solid(r.block)) highest = std::max(highest, r.y + r.length);
+        // Driftwood of the natural shore under the town may stand higher.
+        if (top.block != Block::Driftwood) EXPECT_EQ(top.top, highest);
+    }
+}
+
+TEST(SettlementFill, RoadDeckCurbsLanternsAndPiers) {
+    const uint64_t seed = cities_seed();
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    ASSERT_FALSE(plan->roads.empty());
+    const Road& r = plan->roads.front();
+    const auto probe = [&](int32_t f, int32_t j, int32_t dy) {
+        const int32_t g = r.profile.at(static_cast<size_t>(f));
+        const int32_t x = r.start_x + f * r.dir_x - j * r.dir_z;
+        const int32_t z = r.start_z + f * r.dir_z + j * r.dir_x;
+        Block b = Block::Dirt;
+        BlockSink sink = BlockSink::for_probe(b, {x, g + dy, z});
+        settlement_fill(seed, sink);
+        return b;
+    };
+    EXPECT_EQ(probe(9, 0, -1), Block::Andesite);
+    EXPECT_EQ(probe(9, 2, -1), Block::Limestone);
+    EXPECT_EQ(probe(9, -2, 0), Block::Limestone) << "curb";
+    EXPECT_EQ(probe(12, 2, 0), Block::Dirt) << "a curb gap writes nothing";
+    EXPECT_EQ(probe(9, 1, 0), Block::Air) << "headroom";
+    EXPECT_EQ(probe(8, 2, 1), Block::Lantern);
+    EXPECT_EQ(probe(8, -2, 1), Block::Lantern);
+    EXPECT_EQ(probe(8, 2, 0), Block::Limestone) << "the lantern stands on the curb";
+    EXPECT_EQ(probe(4, 0, -2), Block::Stone) << "pier";
+    EXPECT_EQ(probe(4, 2, -2), Block::Limestone) << "pier edge";
+}
+
+// Old houses and keeps of a world without a town: the probe of one cell answers what the
+// chunk-sized fill writes there.
+TEST(SettlementFill, OldBuildingsAgreeBetweenChunkAndProbe) {
+    constexpr uint64_t seed = 0x01D0'B111'0007ull;
+    int checked_sites = 0;
+    for (int32_t cz = -6; cz < 6 && checked_sites < 2; ++cz) {
+        for (int32_t cx = -6; cx < 6 && checked_sites < 2; ++cx) {
+            const auto site = settlement_site_in_cell(seed, cx, cz);
+            if (!site) continue;
+            ++checked_sites;
+            const int32_t g = sample_column_cached(seed, site->first, site->second).height;
+            Chunk chunk(ChunkKey{base::floor_div(site->first, kChunkSize),
+                                 base::floor_div(site->second, kChunkSize)});
+            BlockSink sink = BlockSink::for_chunk(chunk);
+            settlement_fill(seed, sink);
+            int building = 0;
+            for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; z += 2) {
+                for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; x += 3) {
+                    for (int32_t y = g - 1; y <= g + 13; ++y) {
+                        Block b = Block::Air;
+                        BlockSink one = BlockSink::for_probe(b, {x, y, z});
+                        settlement_fill(seed, one);
+                        EXPECT_EQ(b, chunk.block_at({x, y, z})) << x << " " << y << " " << z;
+                        building += b == Block::Plaster || b == Block::Brick || b == Block::Tiles;
+                    }
+                }
+            }
+            EXPECT_GT(building, 0) << "a house or keep stands at the site";
+        }
+    }
+    EXPECT_EQ(checked_sites, 2);
+}
+
+// ---- Pieces ----
+
+constexpr uint64_t kPieceSeed = 0x70E5'0042;
+
+TEST(StructurePieces, HouseCountsTheSameInEveryRotation) {
+    const int32_t x = 40, z = -70;
+    const int32_t y = sample_column_cached(kPieceSeed, x, z).height;
+    for (const bool large : {false, true}) {
+        std::vector<uint32_t> counts;
+        for (uint64_t r = 0; r < 4; ++r) {
+            uint32_t count = 0;
+            BlockSink sink =
+                BlockSink::for_building_count(count, {x - 20, y - 10, z - 20, x + 20, y + 20, z + 20});
+            build_house(kPieceSeed, sink, x, y, z, r, large, 0);
+            counts.push_back(count);
+        }
+        EXPECT_GT(counts[0], 100u);
+        for (const uint32_t c : counts)
+            EXPECT_EQ(c, counts[0]) << "large " << large;
+    }
+    // A house whose reach misses the box writes nothing.
+    uint32_t none = 0;
+    BlockSink far = BlockSink::for_building_count(none, {x + 13, y, z, x + 30, y + 5, z + 5});
+    build_house(kPieceSeed, far, x, y, z, 0, true, 0);
+    EXPECT_EQ(none, 0u);
+}
+
+TEST(StructurePieces, TowerThroughChunkProbeAndBoxes) {
+    const int32_t x = 30, z = 30;
+    const int32_t y = sample_column_cached(kPieceSeed, x, z).height;
+    Chunk chunk(ChunkKey{1, 1});
+    BlockSink sink = BlockSink::for_chunk(chunk);
+    const Placement p{&sink, 0, x, y, z};
+    build_tower(kPieceSeed, p, 0, 0, 12, -1, false);
+    // Door at (cx, cz − 3) levels 0..2, slits at 5, 6, 10, courses at 2, merlons at 12.
+    EXPECT_EQ(chunk.block_at({x, y, z - 3}), Block::Air);
+    EXPECT_EQ(chunk.block_at({x, y + 5, z + 3}), Block::Air);
+    EXPECT_EQ(chunk.block_at({x + 3, y + 2, z + 1}), Block::Stone);
+    EXPECT_EQ(chunk.block_at({x, y + 12, z + 4}), Block::Brick);
+    EXPECT_EQ(chunk.block_at({x - 2, y + 12, z}), Block::Lantern);
+    EXPECT_EQ(chunk.block_at({x + 2, y + 11, z + 1}), Block::Air) << "the hatch";
+    // The probe at a wall cell answers what the chunk holds there.
+    const BlockPos wall{x + 3, y + 1, z - 2};
+    ASSERT_TRUE(is_solid(chunk.block_at(wall)));
+    Block answer = Block::Air;
+    BlockSink probe = BlockSink::for_probe(answer, wall);
+    build_tower(kPieceSeed, Placement{&probe, 0, x, y, z}, 0, 0, 12, -1, false);
+    EXPECT_EQ(answer, chunk.block_at(wall));
+
+    // Boxes: rotation 5 acts as 1; the counter counts only building blocks.
+    uint32_t count = 0;
+    BlockSink counter = BlockSink::for_building_count(count, {-100, -100, -100, 100, 100, 100});
+    rotate_footprint({&counter, 0, 0, 0, 0}, {0, 0, 0}, {1, 2, 3}, Block::Timber);
+    EXPECT_EQ(count, 24u);
+    rotate_footprint({&counter, 0, 0, 0, 0}, {0, 0, 0}, {1, 2, 3}, Block::Brick);
+    EXPECT_EQ(count, 24u);
+    Block line = Block::Air;
+    BlockSink at = BlockSink::for_probe(line, {6, 5, 23});
+    // Rotation 5 turns (lx, lz) to (x − lz, z + lx): the local line lx = 3, lz −5..5 lies along x.
+    rotate_footprint({&at, 5, 10, 0, 20}, {3, 5, -5}, {3, 5, 5}, Block::Planks);
+    EXPECT_EQ(line, Block::Planks);
+    Block untouched = Block::Dirt;
+    BlockSink miss = BlockSink::for_probe(untouched, {0, 0, 0});
+    rotate_footprint({&miss, 0, 50, 0, 50}, {0, 0, 0}, {2, 2, 2}, Block::Planks);
+    EXPECT_EQ(untouched, Block::Dirt);
+}
+
+// ---- Block shapes ----
+
+TEST(BlockShapes, OverlapAndRayForStairsFencesAndBeams) {
+    const std::array<float, 3> o{10.0f, 5.0f, -3.0f};
+    struct OverlapCase {
+        uint8_t code;
+        std::array<float, 3> lo, hi;
+        bool overlaps;
+    } overlap_cases[] = {
+        {4, {10.1f, 5.6f, -2.9f}, {10.4f, 5.9f, -2.6f}, false},         // above the low half of the stair
+        {4, {10.6f, 5.6f, -2.9f}, {10.9f, 5.9f, -2.6f}, true},          // in the raised +x half
+        {4, {10.1f, 5.5f, -2.9f}, {10.4f, 5.9f, -2.6f}, false},         // resting on the slab: touching
+        {30, {10.0f, 5.0f, -3.0f}, {10.4375f, 6.0f, -2.5625f}, false},  // touches post and arms only
+        {30, {10.0f, 5.0f, -2.6f}, {10.5f, 6.0f, -2.4f}, true},         // the −x arm
+        {15, {10.0f, 5.0f, -2.6f}, {10.4f, 6.0f, -2.4f}, false},        // a lone post
+        {88, {10.9f, 5.3f, -2.7f}, {11.2f, 5.6f, -2.4f}, true},         // the +x arm of the beam
+        {88, {9.0f, 5.3f, -2.7f}, {10.2f, 5.6f, -2.4f}, false},         // no −x arm
+    };
+    for (const auto& c : overlap_cases) {
+        bool hit = false;
+        block_shape_overlaps(c.code, o, c.lo, c.hi, hit);
+        EXPECT_EQ(hit, c.overlaps) << int(c.code) << " " << c.lo[0] << " " << c.lo[1];
+    }
+
+    // Straight down onto the stair's low half lands on its top at y + 0.5.
+    ShapeRayHit r;
+    block_shape_ray_hit(4, o, {10.25f, 7.0f, -2.5f}, {0.0f, -1.0f, 0.0f}, r);
+    EXPECT_EQ(r.hit, 1u);
+    EXPECT_FLOAT_EQ(r.t, 1.5f);
+    EXPECT_EQ(r.normal, (std::array<int32_t, 3>{0, 1, 0}));
+    // Parallel to z beside the fence post: missed.
+    ShapeRayHit miss;
+    block_shape_ray_hit(15, o, {10.2f, 5.5f, -5.0f}, {0.0f, 0.0f, 1.0f}, miss);
+    EXPECT_EQ(miss.hit, 0u);
+    // From inside the beam: t 0, no normal.
+    ShapeRayHit inside;
+    block_shape_ray_hit(83, o, {10.5f, 5.5f, -2.5f}, {1.0f, 0.0f, 0.0f}, inside);
+    EXPECT_EQ(inside.hit, 1u);
+    EXPECT_EQ(inside.t, 0.0f);
+    EXPECT_EQ(inside.normal, (std::array<int32_t, 3>{0, 0, 0}));
+    // A nearer earlier hit stays; at equal t the first box keeps the record.
+    ShapeRayHit kept{1, 0.25f, {1, 0, 0}};
+    block_shape_ray_hit(4, o, {10.25f, 7.0f, -2.5f}, {0.0f, -1.0f, 0.0f}, kept);
+    EXPECT_EQ(kept.t, 0.25f);
+    ShapeRayHit from_x;
+    block_shape_ray_hit(30, o, {8.0f, 5.5f, -2.5f}, {1.0f, 0.0f, 0.0f}, from_x);
+    EXPECT_FLOAT_EQ(from_x.t, 2.0f);
+    EXPECT_EQ(from_x.normal, (std::array<int32_t, 3>{-1, 0, 0}));
+
+    EXPECT_EQ(shape_centre_span(0), (std::pair{0.0f, 1.0f}));
+    EXPECT_EQ(shape_centre_span(11), (std::pair{0.0f, 1.0f}));
+    EXPECT_EQ(shape_centre_span(1), (std::pair{0.0f, 0.5f}));
+    EXPECT_EQ(shape_centre_span(71), (std::pair{0.8125f, 1.0f}));
+}
+
+}  // namespace
+}  // namespace mf::world
