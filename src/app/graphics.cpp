@@ -9,11 +9,18 @@
 
 #include "app/app.h"
 #include "app/free_camera.h"
+#include "app/play.h"
+#include "base/env.h"
 #include "base/log.h"
+#include "game/game.h"
+#include "game/new_game.h"
+#include "game/tick.h"
+#include "game/view.h"
 #include "gpu/passes.h"
 #include "gpu/renderer.h"
 #include "gpu/screen.h"
 #include "gpu/timings.h"
+#include "gpu/world_parts.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
@@ -60,6 +67,11 @@ struct OpenWorld {
     double clock = 0.0;
     // The world as the renderer reads it, with the curvature eased every frame.
     gpu::SceneWorld scene_world;
+    // The game played in this world; absent under the free camera.
+    std::optional<game::Game> game;
+    // The events of the frame so far, and the input record the frame's ticks share.
+    PlayInput play;
+    game::FrameInput input;
 };
 
 namespace {
@@ -120,17 +132,40 @@ void to_present_layout(VkCommandBuffer cmd, VkImage image) {
                        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE);
 }
 
-gpu::SceneInput camera_scene(const FreeCamera& camera, double now, const gpu::SceneWorld& world) {
+gpu::SceneInput base_scene(double now, const gpu::SceneWorld& world) {
     gpu::SceneInput scene;
     scene.world = world;
-    scene.eye = camera.position;
-    scene.target = camera.position + look_direction(camera);
     scene.day_clock = kDayClock;
     scene.view_distance = (static_cast<float>(kViewRadius) - 0.17f) * 24.0f;
     scene.now = now;
+    return scene;
+}
+
+gpu::SceneInput camera_scene(const FreeCamera& camera, double now, const gpu::SceneWorld& world) {
+    gpu::SceneInput scene = base_scene(now, world);
+    scene.eye = camera.position;
+    scene.target = camera.position + look_direction(camera);
     // The free camera flies in air: the display shaders read a camera value above 0.5 as under water.
     scene.camera_w = 0.0f;
     return scene;
+}
+
+gpu::SceneInput player_scene(const OpenWorld& open) {
+    gpu::SceneInput scene = base_scene(open.clock, open.scene_world);
+    const game::PlayerView view = game::player_view(*open.game, open.world);
+    scene.eye = view.eye;
+    scene.target = view.target;
+    scene.camera_w = open.game->head_under ? 1.0f : 0.0f;
+    return scene;
+}
+
+// The free camera replaces the game while MORROWFEN_FREE_CAMERA is "1" (a developer's view).
+bool free_camera_wanted() {
+    return base::env_is("MORROWFEN_FREE_CAMERA", "1");
+}
+
+glm::vec3 focus_point(const OpenWorld& open) {
+    return open.game ? open.game->position : open.camera.position;
 }
 
 }  // namespace
@@ -171,10 +206,17 @@ void open_free_camera_world(App& app) {
         .scene_world = {}});
     const auto& spawn = open->world.spawn_point;
     open->camera.position = {spawn[0], spawn[1] + 24.0f, spawn[2]};
-    open->scene_world = gpu::scene_world_of(open->world, open->camera.position);
     open->camera.pitch = -0.3f;
-    base::log("[app] world seed {} · free camera at ({:.1f}, {:.1f}, {:.1f})", seed, open->camera.position.x,
-              open->camera.position.y, open->camera.position.z);
+    if (free_camera_wanted()) {
+        base::log("[app] world seed {} · free camera at ({:.1f}, {:.1f}, {:.1f})", seed,
+                  open->camera.position.x, open->camera.position.y, open->camera.position.z);
+    } else {
+        // The surroundings are populated once the chunks around the player are loaded.
+        open->game = game::new_game(open->world, false);
+        const glm::vec3 p = open->game->position;
+        base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
+    }
+    open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
     app.world = std::move(open);
     app.ui.playing = true;
     app.ui.menu_open = false;
@@ -184,15 +226,47 @@ void update_free_camera_world(App& app, double frame_seconds) {
     if (!app.world) return;
     OpenWorld& open = *app.world;
     open.clock += frame_seconds;
-    if (app.focused) fly_camera(open.camera, held_flight_input(), static_cast<float>(frame_seconds));
-    gpu::ease_curvature(open.scene_world.curvature, static_cast<float>(frame_seconds), open.camera.position);
+    if (!open.game && app.focused)
+        fly_camera(open.camera, held_flight_input(), static_cast<float>(frame_seconds));
+    const glm::vec3 p = focus_point(open);
+    gpu::ease_curvature(open.scene_world.curvature, static_cast<float>(frame_seconds), p);
     if (open.pending) return;
-    const glm::vec3 p = open.camera.position;
     open.pending = gpu::streaming_update_from(world::stream_world(open.world, p.x, p.y, p.z));
 }
 
 void turn_free_camera(App& app, float dx, float dy) {
-    if (app.world && app.cursor_grabbed) turn_camera(app.world->camera, dx, dy);
+    if (app.world && !app.world->game && app.cursor_grabbed) turn_camera(app.world->camera, dx, dy);
+}
+
+void note_game_event(App& app, const SDL_Event& event) {
+    if (!app.world || !app.world->game || !app.cursor_grabbed) return;
+    note_play_event(app.world->play, event, app.world->game->selected);
+}
+
+void begin_game_frame(App& app) {
+    if (!app.world || !app.world->game) return;
+    OpenWorld& open = *app.world;
+    const bool control = app.focused && !app.ui.menu_open && !app.ui.inventory_open;
+    open.input = take_frame_input(open.play, control);
+    apply_mouse_look(*open.game, open.input);
+}
+
+void tick_game(App& app) {
+    if (!app.world || !app.world->game) return;
+    OpenWorld& open = *app.world;
+    // The time of day joins with the sky record; until then the game keeps its noon.
+    game::game_tick(*open.game, open.world, open.input);
+}
+
+void end_game_frame(App& app) {
+    if (!app.world || !app.world->game) return;
+    game::Game& g = *app.world->game;
+    // The chat history and the audio arrive with the HUD and the sound bank: lines go to the log,
+    // cues are dropped.
+    for (const std::string& line : g.chat)
+        base::log("[chat] {}", line);
+    g.chat.clear();
+    g.sounds.clear();
 }
 
 void request_swapchain_rebuild(App& app) {
@@ -221,7 +295,10 @@ Result<void> draw_world_frame(App& app) {
     gpu::StreamingUpdate& update = app.world && app.world->pending ? *app.world->pending : empty;
     gpu::SceneInput scene;
     if (app.world) {
-        scene = camera_scene(app.world->camera, app.world->clock, app.world->scene_world);
+        scene = app.world->game ? player_scene(*app.world)
+                                : camera_scene(app.world->camera, app.world->clock, app.world->scene_world);
+        gpu::gather_world_parts(app.world->world, scene.eye, static_cast<float>(app.world->clock),
+                                scene.parts);
     } else {
         scene.day_clock = kDayClock;
     }

@@ -6,6 +6,8 @@
 
 #include "base/error.h"
 
+union SDL_Event;
+
 namespace mf::app {
 
 struct App;
@@ -14,7 +16,8 @@ struct App;
 // app.window (created with Vulkan support), and stores them in app.graphics. Does nothing when
 // they exist already.
 Result<void> open_window_renderer(App& app);
-// Opens the world of app.args.seed (Islands) with a free camera above its spawn point.
+// Opens the world of app.args.seed (Islands) with a new game, the player at the spawn point; with
+// MORROWFEN_FREE_CAMERA=1 a free camera above the spawn instead.
 void open_free_camera_world(App& app);
 // One frame on the GPU: rebuild when asked, wait for the slot, record, submit and present.
 Result<void> draw_world_frame(App& app);
@@ -22,6 +25,14 @@ Result<void> draw_world_frame(App& app);
 void update_free_camera_world(App& app, double frame_seconds);
 // Relative mouse motion turns the camera.
 void turn_free_camera(App& app, float dx, float dy);
+// Keys and mouse for the game's next frame input.
+void note_game_event(App& app, const SDL_Event& event);
+// Before the frame's ticks: the input record and the mouse look.
+void begin_game_frame(App& app);
+// One fixed step of the game.
+void tick_game(App& app);
+// After the frame's ticks: the game's cue and chat queues are taken.
+void end_game_frame(App& app);
 // Marks the swapchain stale (resizes).
 void request_swapchain_rebuild(App& app);
 // Waits for the GPU, releases every GPU object and the context, then the world.

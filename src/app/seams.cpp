@@ -48,12 +48,13 @@ Result<void> save_settings_if_changed(App&) {
 void clear_held_input(App&) {}
 
 void handle_input_event(App& app, const SDL_Event& event) {
+    note_game_event(app, event);
     switch (event.type) {
         case SDL_MOUSEMOTION:
             turn_free_camera(app, static_cast<float>(event.motion.xrel),
                              static_cast<float>(event.motion.yrel));
             break;
-        // Escape frees the cursor from the free camera and takes it back.
+        // Escape frees the cursor from the game (or the free camera) and takes it back.
         case SDL_KEYDOWN:
             if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat && app.world) {
                 app.ui.menu_open = !app.ui.menu_open;
@@ -67,7 +68,9 @@ void handle_input_event(App& app, const SDL_Event& event) {
 
 void poll_world_loader(App&) {}
 
-void run_game_tick(App&) {}
+void run_game_tick(App& app) {
+    tick_game(app);
+}
 
 void update_open_world(App& app) {
     update_free_camera_world(app, app.frame_seconds);

@@ -10,7 +10,9 @@
 #include "app/seams.h"
 #include "base/env.h"
 #include "base/log.h"
+#include "game/text.h"
 #include "platform/folders.h"
+#include "sky/planets.h"
 
 namespace mf::app {
 namespace {
@@ -127,7 +129,9 @@ void app_frame(App& app) {
     app.frame_seconds = frame_seconds;
     poll_world_loader(app);
     if (app.ui.playing) {
+        begin_game_frame(app);
         run_due_ticks(app.ticks, frame_seconds, [&] { run_game_tick(app); });
+        end_game_frame(app);
     } else {
         app.ticks.held = 0.0;
     }
@@ -154,6 +158,10 @@ Result<void> app_run_loop(const Args& args) {
 
     // Chosen before the first frame; later reads see the same slot.
     const std::string_view language = current_language();
+    // The game's chat lines and place names speak the interface language.
+    game::set_translator([](std::string_view key) { return translate(key); });
+    sky::set_translation_source(
+        {[](std::string_view key) { return lookup_translation(key); }, [] { return current_language(); }});
     load_settings_at_start(app);
     start_launcher(app);
 

@@ -28,6 +28,17 @@ void add_frame_timing(std::string_view category, uint64_t amount) {
     it->second += static_cast<float>(amount);
 }
 
+void mark_section(std::chrono::steady_clock::time_point& instant, std::string_view label) {
+    const auto now = std::chrono::steady_clock::now();
+    TimingStore& s = store();
+    if (std::unique_lock lock(s.mutex, std::try_to_lock); lock.owns_lock() && s.map) {
+        auto it = s.map->find(label);
+        if (it == s.map->end()) it = s.map->emplace(std::string(label), 0.0f).first;
+        it->second += std::chrono::duration<float, std::milli>(now - instant).count();
+    }
+    instant = std::chrono::steady_clock::now();
+}
+
 void start_frame_timing() {
     TimingStore& s = store();
     std::lock_guard lock(s.mutex);

@@ -1,6 +1,7 @@
 #pragma once
 // Named per-run figures (milliseconds in a stage, counts of objects in a state) gathered from hot
 // code at almost no cost while nobody measures, and the clipboard copy of diagnostic texts.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -17,6 +18,10 @@ using FrameTimings = std::map<std::string, float, std::less<>>;
 // Adds `amount` to the category while timing is on. Never blocks: when another thread holds the
 // store the amount is dropped.
 void add_frame_timing(std::string_view category, uint64_t amount);
+
+// Closes a timed section: while timing is on, adds the milliseconds since `instant` to the
+// label's total (dropped when another thread holds the store); then moves the instant to now.
+void mark_section(std::chrono::steady_clock::time_point& instant, std::string_view label);
 
 // Switches timing on with an empty store (a store already on is left as it is).
 void start_frame_timing();

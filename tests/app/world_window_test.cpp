@@ -85,6 +85,8 @@ TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     // The swapchain follows the window (whose height the minimum size may raise).
     EXPECT_NE(log.find("[screen] 640x"), std::string::npos) << log;
     EXPECT_NE(log.find("[app] world seed "), std::string::npos) << log;
+    // The player stands at the spawn point of a new game, not under the free camera.
+    EXPECT_NE(log.find(" new game at ("), std::string::npos) << log;
     EXPECT_NE(log.find("[screen] torn down"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(home / "Morrowfen" / "last-error.txt"));
     std::error_code ec;

@@ -1,0 +1,122 @@
+#include "app/play.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/stages.h"
+
+namespace mf::app {
+void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t selected) {
+    game::FrameInput& p = play.pressed;
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            play.mouse_dx += static_cast<float>(event.motion.xrel);
+            play.mouse_dy += static_cast<float>(event.motion.yrel);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.y != 0)
+                p.select = {1, event.wheel.y < 0 ? (selected + 1) % 9 : (selected + 8) % 9};
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) p.attack_key = 1;
+            if (event.button.button == SDL_BUTTON_RIGHT) p.use_key = 1;
+            if (event.button.button == SDL_BUTTON_MIDDLE) p.pick_key = 1;
+            break;
+        case SDL_KEYDOWN: {
+            if (event.key.repeat) break;
+            const SDL_Scancode code = event.key.keysym.scancode;
+            if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+                p.select = {1, static_cast<std::uint64_t>(code - SDL_SCANCODE_1)};
+            switch (code) {
+                case SDL_SCANCODE_F5:
+                    p.camera_key = 1;
+                    break;
+                case SDL_SCANCODE_F:
+                    p.fly_key = 1;
+                    break;
+                case SDL_SCANCODE_RETURN:
+                    p.respawn_key = 1;
+                    p.enter_key = 1;
+                    break;
+                case SDL_SCANCODE_Q:
+                    p.place_key = 1;
+                    break;
+                case SDL_SCANCODE_C:
+                    p.craft_key = 1;
+                    break;
+                case SDL_SCANCODE_R:
+                    p.swing_key = 1;
+                    break;
+                case SDL_SCANCODE_G:
+                    p.drive_key = 1;
+                    break;
+                case SDL_SCANCODE_H:
+                    p.horn_key = 1;
+                    break;
+                case SDL_SCANCODE_L:
+                    p.lights_key = 1;
+                    break;
+                case SDL_SCANCODE_T:
+                    p.toggle_key = 1;
+                    break;
+                case SDL_SCANCODE_U:
+                    p.unflip_key = 1;
+                    break;
+                case SDL_SCANCODE_M:
+                    p.mode_key = 1;
+                    break;
+                case SDL_SCANCODE_X:
+                    p.special_key = 1;
+                    break;
+                // The five struggle keys of quicksand.
+                case SDL_SCANCODE_UP:
+                    p.struggle_key = 0;
+                    break;
+                case SDL_SCANCODE_DOWN:
+                    p.struggle_key = 1;
+                    break;
+                case SDL_SCANCODE_LEFT:
+                    p.struggle_key = 2;
+                    break;
+                case SDL_SCANCODE_RIGHT:
+                    p.struggle_key = 3;
+                    break;
+                case SDL_SCANCODE_SPACE:
+                    p.struggle_key = 4;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+game::FrameInput take_frame_input(PlayInput& play, bool control) {
+    game::FrameInput input = play.pressed;
+    input.look = {play.mouse_dx, play.mouse_dy};
+    play = PlayInput{};
+    if (!control) return game::FrameInput{};
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    auto held = [&](SDL_Scancode code) -> std::uint8_t { return keys[code] ? 1 : 0; };
+    input.move = {static_cast<float>(held(SDL_SCANCODE_D)) - static_cast<float>(held(SDL_SCANCODE_A)),
+                  static_cast<float>(held(SDL_SCANCODE_W)) - static_cast<float>(held(SDL_SCANCODE_S))};
+    input.thrust_key = held(SDL_SCANCODE_SPACE);
+    input.sprint_key = held(SDL_SCANCODE_LCTRL);
+    input.chute_key = held(SDL_SCANCODE_LSHIFT);
+    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    input.attack_held = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) ? 1 : 0;
+    input.use_held = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) ? 1 : 0;
+    input.mine_held = input.attack_held;
+    return input;
+}
+
+void apply_mouse_look(game::Game& game, game::FrameInput& input) {
+    if (!(game.health > 0.0f) || game.paired_finish) return;
+    game::mouse_look(game, input.look[0], input.look[1]);
+    input.look_applied = 1;
+}
+
+}  // namespace mf::app

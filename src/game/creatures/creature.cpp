@@ -1,0 +1,124 @@
+// Stand-in for the creature code: a beast that notices the target within 24 blocks, runs at it
+// and bites from close by after a short wind-up.
+#include "game/creatures/creature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/actions/world_probes.h"
+#include "game/body.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kNotice = 24.0f;
+constexpr float kBiteReach = 1.5f;
+constexpr float kWindUp = 0.4f;
+constexpr float kBiteCooldown = 1.2f;
+
+float run_speed(CreatureKind kind) {
+    return kind == CreatureKind::Rirarod ? 3.4f : 4.6f;
+}
+
+void fall_and_move(Creature& c, const world::World& world, glm::vec3 horizontal) {
+    const float hw = creature_half_width(c.kind);
+    const float h = creature_height(c.kind);
+    c.velocity.x = horizontal.x;
+    c.velocity.z = horizontal.z;
+    c.velocity.y = std::max(c.velocity.y - 18.4f / 60.0f, -27.0f);
+    if (move_body_axis(hw, h, world, c.position, 1, c.velocity.y / 60.0f)) c.velocity.y = 0.0f;
+    const glm::vec3 before = c.position;
+    move_body_axis(hw, h, world, c.position, 0, c.velocity.x / 60.0f);
+    move_body_axis(hw, h, world, c.position, 2, c.velocity.z / 60.0f);
+    const float moved = std::hypot(c.position.x - before.x, c.position.z - before.z);
+    c.gait_phase = std::fmod(c.gait_phase + moved / 1.8f, 1.0f);
+}
+
+}  // namespace
+
+float creature_half_width(CreatureKind kind) {
+    return kind == CreatureKind::Rirarod ? 0.32f : 0.31f;
+}
+
+float creature_height(CreatureKind kind) {
+    return kind == CreatureKind::Rirarod ? 1.84f : 1.08f;
+}
+
+float bite_damage(const Creature& creature) {
+    return creature.kind == CreatureKind::Rirarod ? 0.25f : 0.12f;
+}
+
+glm::vec3 creature_head_pose(const Creature& creature) {
+    return creature.position +
+           glm::vec3(0.0f, creature.kind == CreatureKind::Rirarod ? 1.2696f : 0.7452f, 0.0f);
+}
+
+uint32_t update_creature_motion(Creature& c, const world::World& world, CreatureTarget target, float) {
+    c.attack_cooldown = std::max(0.0f, c.attack_cooldown - 1.0f / 60.0f);
+    c.recoil_a *= 0.9f;
+    c.recoil_b *= 0.9f;
+    glm::vec3 to{0.0f};
+    float distance = 1e9f;
+    if (target.present) {
+        to = target.point - c.position;
+        to.y = 0.0f;
+        distance = glm::length(to);
+    }
+    if (!target.present || distance > kNotice) {
+        c.think_state = 0;
+        c.alert = 0;
+        fall_and_move(c, world, glm::vec3(0.0f));
+        return 0;
+    }
+    c.alert = 1;
+    const glm::vec3 dir = distance > 0.0f ? to / distance : glm::vec3(0.0f);
+    if (distance > 0.0f) c.yaw = std::atan2(dir.x, -dir.z);
+    // Winding up a bite: the think state leaves the chase until the bite lands.
+    if (c.think_state == 3) {
+        c.attack_timer -= 1.0f / 60.0f;
+        fall_and_move(c, world, glm::vec3(0.0f));
+        if (c.attack_timer > 0.0f) return 0;
+        c.think_state = 2;
+        c.attack_cooldown = kBiteCooldown;
+        return distance <= kBiteReach + 0.4f ? 1u : 0u;
+    }
+    if (distance <= kBiteReach && c.attack_cooldown == 0.0f) {
+        c.think_state = 3;
+        c.attack_timer = kWindUp;
+        fall_and_move(c, world, glm::vec3(0.0f));
+        return 0;
+    }
+    c.think_state = 2;
+    fall_and_move(c, world, distance > kBiteReach * 0.8f ? dir * run_speed(c.kind) : glm::vec3(0.0f));
+    return 0;
+}
+
+void creature_wait_by_body(Creature& c, const world::World& world, float player_x, float player_z,
+                           float player_height) {
+    const float dx = player_x - c.position.x;
+    const float dz = player_z - c.position.z;
+    const float d = std::hypot(dx, dz);
+    if (c.think_state == 2 && d < 5.0f &&
+        stands_on_ground(creature_half_width(c.kind), creature_height(c.kind), world, c.position)) {
+        c.velocity.x *= 0.78f;
+        c.velocity.z *= 0.78f;
+        c.attack_timer = std::max(0.0f, c.attack_timer - 1.0f / 60.0f);
+        c.attack_cooldown = std::max(0.0f, c.attack_cooldown - 1.0f / 60.0f);
+        if (d > 0.2f) {
+            const float want = std::atan2(dx, -dz);
+            const float turn = std::remainder(want - c.yaw, 6.2831855f);
+            c.yaw += std::clamp(turn, -0.0275f, 0.0275f);
+        }
+        return;
+    }
+    update_creature_motion(c, world, CreatureTarget{}, player_height);
+}
+
+float species_height(uint16_t) {
+    // The species table arrives with the creature archive; a grown person's height meanwhile.
+    return 1.7f;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,76 @@
+#pragma once
+// Stand-in for the creature code: the records of the two creature lists and the think step of
+// the hunting beasts, as much as the tick's own stages need.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <vector>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+enum class CreatureKind : uint8_t { Rirarod = 0, Thornhound = 1 };
+
+// A water event a creature raised during the tick: kind 0 Fall, 1 Panic, 2 Drown.
+struct SplashEvent {
+    int32_t kind = 0;
+    float strength = 0.0f;
+    glm::vec3 position{0.0f};
+};
+
+// One beast of the creature list.
+struct Creature {
+    uint64_t id = 0;
+    CreatureKind kind = CreatureKind::Rirarod;
+    uint8_t think_state = 0;  // 2 chasing
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float yaw = 0.0f;
+    float gait_phase = 0.0f;
+    uint8_t alert = 0;
+    uint16_t health = 100;  // 0 dead
+    float growl_time = 0.0f;
+    float recoil_a = 0.0f;
+    float recoil_b = 0.0f;
+    float attack_timer = 0.0f;
+    float attack_cooldown = 0.0f;
+    float stagger = 0.0f;
+    std::vector<SplashEvent> splashes;
+};
+
+// One creature of the species list.
+struct LegionCreature {
+    uint64_t id = 0;
+    uint16_t species = 0;
+    float scale = 1.0f;
+    glm::vec3 position{0.0f};
+    float yaw = 0.0f;
+    uint16_t health = 100;
+    std::vector<SplashEvent> splashes;
+};
+
+// Body box of a kind: half width and height.
+float creature_half_width(CreatureKind kind);
+float creature_height(CreatureKind kind);
+
+struct CreatureTarget {
+    bool present = false;
+    glm::vec3 point{0.0f};
+};
+
+// The think and motion step; the result's lowest bit is set when a bite lands this tick.
+uint32_t update_creature_motion(Creature& creature, const world::World& world, CreatureTarget target,
+                                float body_height);
+// The damage of a landed bite.
+float bite_damage(const Creature& creature);
+// The creature's head point for the bite.
+glm::vec3 creature_head_pose(const Creature& creature);
+// A creature chasing the fallen player halts by the body; any other one moves with no target.
+void creature_wait_by_body(Creature& creature, const world::World& world, float player_x, float player_z,
+                           float player_height);
+// The height of a species (stand-in table).
+float species_height(uint16_t species);
+
+}  // namespace mf::game

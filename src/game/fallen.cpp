@@ -1,0 +1,196 @@
+#include <algorithm>
+#include <cmath>
+
+#include "game/actions/world_probes.h"
+#include "game/avatar/avatar.h"
+#include "game/body.h"
+#include "game/game.h"
+#include "game/stages.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+constexpr std::array<float, 4> kSinkDust{0.4f, 0.33f, 0.24f, 1.0f};
+constexpr std::array<float, 4> kThudDust{0.55f, 0.47f, 0.36f, 1.0f};
+
+float collapse_share(const PlayerFall& fall) {
+    return std::clamp(fall.time / kCollapseSeconds, 0.0f, 1.0f);
+}
+
+float thud_threshold(const PlayerFall& fall) {
+    return fall.forward & 1 ? 0.6f : 0.66f;
+}
+
+bool solid_at(const world::World& world, int32_t x, int32_t y, int32_t z) {
+    return world::is_solid(world::block_at(world, {x, y, z}));
+}
+
+// Ground offsets under five points of the collapsing body.
+void probe_ground(Game& game, const world::World& world, PlayerFall& fall) {
+    const float a = fall.heading;
+    const float s = fall.forward & 1 ? 1.0f : -1.0f;
+    const float fx = s * std::sin(a);
+    const float fz = -s * std::cos(a);
+    const float rx = s * std::cos(a);
+    const float rz = s * std::sin(a);
+    constexpr std::array<std::array<float, 2>, 5> probes{
+        {{-0.25f, 0.0f}, {0.55f, 0.0f}, {1.45f, 0.0f}, {0.9f, 0.4f}, {0.9f, -0.4f}}};
+    const glm::vec3 p = game.position;
+    const int32_t top = static_cast<int32_t>(std::floor(p.y + 1.5f));
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const int32_t x = static_cast<int32_t>(std::floor(p.x + fx * probes[i][0] + rx * probes[i][1]));
+        const int32_t z = static_cast<int32_t>(std::floor(p.z + fz * probes[i][0] + rz * probes[i][1]));
+        float offset = -2.5f;
+        for (int32_t level = top; level >= top - 4; --level) {
+            if (solid_at(world, x, level, z) && !solid_at(world, x, level + 1, z)) {
+                offset = std::clamp(static_cast<float>(level + 1) - p.y, -2.5f, 1.5f);
+                break;
+            }
+        }
+        fall.ground[i] = offset;
+    }
+}
+
+bool in_moon_zone(glm::vec3 p) {
+    const float dx = p.x - 2600.0f;
+    const float dz = p.z + 3400.0f;
+    return p.y > 5791.84f && p.y < 7440.8f && std::sqrt(dx * dx + dz * dz) < 1301.0f;
+}
+
+void move_body(Game& game, const world::World& world) {
+    const bool space_fall =
+        game.fallen && (game.fallen->cause == FallCause::Vacuum || game.fallen->cause == FallCause::Moon) &&
+        world.kind != world::WorldKind::Moon && !world::is_planet(world.kind);
+    glm::vec3& p = game.position;
+    glm::vec3& v = game.velocity;
+    if (!space_fall) {
+        if (game.grounded || p.y <= -74.0f) return;
+        const world::Block here = world::block_at(
+            world, {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y + 0.45f)),
+                    static_cast<int32_t>(std::floor(p.z))});
+        if (here == world::Block::Water) {
+            v.y = std::max((v.y + 0.65f) * 0.89f - 0.65f, -1.6f);
+        } else {
+            v.y = std::max(v.y - place_gravity(world) / 60.0f, -27.0f);
+        }
+        const float height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+        if (move_body_axis(kPlayerHalfWidth, height, world, p, 1, v.y / 60.0f)) v.y = 0.0f;
+        move_body_axis(kPlayerHalfWidth, height, world, p, 0, v.x / 60.0f);
+        move_body_axis(kPlayerHalfWidth, height, world, p, 2, v.z / 60.0f);
+        game.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
+        return;
+    }
+    if (in_moon_zone(p)) {
+        v.y -= 0.049066667f;
+        p += v / 60.0f;
+        if (const auto surface = space_cell_at(p); surface && *surface >= p.y) {
+            p.y = *surface;
+            v = glm::vec3(0.0f);
+            game.grounded = 1;
+        } else {
+            game.grounded = 0;
+        }
+        return;
+    }
+    v.y -= 0.0005f;
+    p.x += v.x / 60.0f;
+    p.z += v.z / 60.0f;
+    p.y = std::min(p.y + v.y / 60.0f, 40000.0f);
+    game.grounded = 0;
+}
+
+uint64_t seed_of_clock(float clock) {
+    const float v = clock * 60.0f;
+    if (!(v > 0.0f)) return 0;  // NaN and negatives saturate to 0
+    if (v >= 18446744073709551615.0f) return UINT64_MAX;
+    return static_cast<uint64_t>(v);
+}
+
+}  // namespace
+
+void fallen_player(Game& game, world::World& world, FrameInput& input) {
+    // 1. Respawn, once the collapse is complete.
+    float p = game.fallen ? collapse_share(*game.fallen) : 0.0f;
+    if (game.fallen && input.respawn_key && p >= 1.0f) {
+        respawn_player(game, world);
+        return;
+    }
+    // 2. The thud belongs to the past once the resting body has collapsed past the threshold.
+    const bool was_grounded = game.grounded != 0;
+    bool thud_open = true;
+    if (was_grounded && game.fallen && !(game.fallen->swimming & 1) && p >= thud_threshold(*game.fallen))
+        thud_open = false;
+
+    // 3. A body caught by quicksand is pinned, then choked and swallowed.
+    SunkBody& sunk = game.sunk_body;
+    if (sunk.state != 2 && game.fallen) {
+        game.position = sunk.anchor;
+        game.velocity = glm::vec3(0.0f);
+        game.grounded = 1;
+        if (!(sunk.state & 1) && game.fallen->elapsed >= 0.15f) {
+            push_sound_at(game, "quicksand_choke", sunk.anchor + glm::vec3(0.0f, 0.3f, 0.0f), 0.7f, 0.95f);
+            push_sound_at(game, "quicksand_suck", sunk.anchor, 0.7f, 0.9f);
+            spawn_debris_burst(game, sunk.anchor + glm::vec3(0.0f, 0.1f, 0.0f), 23057, kSinkDust, 6);
+            sunk.state |= 1;
+        }
+        if (!sunk.swallowed && game.fallen->elapsed >= 2.9f) {
+            push_sound_at(game, "quicksand_swallow", sunk.anchor, 0.85f, 1.0f);
+            spawn_debris_burst(game, sunk.anchor + glm::vec3(0.0f, 0.05f, 0.0f), 23058, kSinkDust, 9);
+            sunk.swallowed = 1;
+        }
+    }
+
+    if (game.fallen) {
+        PlayerFall& fall = *game.fallen;
+        // 4. The fall's one-shot sweep.
+        prepare_fall_room(fall, world, game.position);
+        // 5. Ground under the collapsing body.
+        const glm::vec3 pos = game.position;
+        if (fall.time < kCollapseSeconds && !(fall.swimming & 1) && std::isfinite(pos.x) &&
+            std::isfinite(pos.y) && std::isfinite(pos.z))
+            probe_ground(game, world, fall);
+        // 6. The collapse clock slows around the moment the body meets the ground.
+        float step = kTick;
+        if (!(fall.swimming & 1) && fall.style != 4) {
+            const float share = collapse_share(fall);
+            const float t = thud_threshold(fall);
+            if (share < t - 0.06f) {
+                step = 0.013333335f;
+            } else if (share < t + 0.12f) {
+                step = 0.0058333334f;
+            }
+        }
+        fall.time = std::min(fall.time + step, 60.0f);
+        fall.elapsed = std::min(fall.elapsed + kTick, 60.0f);
+        if (fall.time >= 0.3f) game.fall_pose.clear();
+    }
+
+    // 7. The body moves.
+    move_body(game, world);
+
+    // 8. The landing thud.
+    if (game.grounded && thud_open && game.fallen && !(game.fallen->swimming & 1)) {
+        const PlayerFall& fall = *game.fallen;
+        p = collapse_share(fall);
+        if (p >= thud_threshold(fall)) {
+            const float s = fall.forward & 1 ? 1.0f : -1.0f;
+            const float a = fall.heading;
+            const glm::vec3 at{game.position.x + 0.53f * s * std::sin(a), game.position.y + 0.22f,
+                               game.position.z - 0.53f * s * std::cos(a)};
+            push_sound_at(game, "body_land", at, 0.74f, fall.forward & 1 ? 1.04f : 0.94f);
+            push_sound_at(game, "death_fall_thud", at, 0.62f, 0.86f);
+            spawn_debris_burst(game, at, seed_of_clock(game.clock), kThudDust, 7);
+        }
+    }
+
+    // 9. The camera shot, once.
+    plan_fall_shot(game, world);
+
+    // 10. The creatures wait by the body.
+    const float height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    for (Creature& creature : game.creatures)
+        creature_wait_by_body(creature, world, game.position.x, game.position.z, height);
+}
+
+}  // namespace mf::game

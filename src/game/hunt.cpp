@@ -1,0 +1,171 @@
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/actions/world_probes.h"
+#include "game/avatar/avatar.h"
+#include "game/body.h"
+#include "game/game.h"
+#include "game/stages.h"
+#include "game/text.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+struct KindRow {
+    const char* growl;
+    const char* attack;
+    const char* bite;
+    float head;
+    float step_volume;
+    float step_pitch;
+    float knock_back;
+    FallCause cause;
+};
+
+const KindRow& row_of(CreatureKind kind) {
+    static constexpr KindRow rirarod{
+        "rirarod_growl", "rirarod_attack", "rirarod_impact", 1.2696f, 0.4f, 0.74f, 2.7f, FallCause::Rirarod};
+    static constexpr KindRow thornhound{"hound_growl", "hound_attack", "hound_bite", 0.7452f,
+                                        0.23f,         1.22f,          1.75f,        FallCause::Thornhound};
+    return kind == CreatureKind::Rirarod ? rirarod : thornhound;
+}
+
+glm::vec3 horizontal_unit(glm::vec3 from, glm::vec3 to) {
+    glm::vec3 d = to - from;
+    d.y = 0.0f;
+    const float len = glm::length(d);
+    return len > 0.0f ? d / len : glm::vec3(0.0f);
+}
+
+// Whether the gait phase crossed a whole or a half step.
+bool crossed_step(float before, float after) {
+    const float a = before - std::floor(before);
+    const float b = after - std::floor(after);
+    if (b < a) return true;  // wrapped past 1.0
+    return a < 0.5f && b >= 0.5f;
+}
+
+// The step sound of the block under the feet (stand-in for the ships' step table).
+const char* step_sound_of(world::Block block) {
+    switch (block) {
+        case world::Block::Sand:
+        case world::Block::Gravel:
+            return "step_sand";
+        case world::Block::Planks:
+        case world::Block::Timber:
+            return "step_wood";
+        case world::Block::Grass:
+        case world::Block::Dirt:
+        case world::Block::Moss:
+            return "step_grass";
+        default:
+            return "step_stone";
+    }
+}
+
+void bite(Game& game, Creature& c, const KindRow& row, float damage) {
+    const glm::vec3 hit = c.think_state == 2 ? game.position : creature_head_pose(c);
+    const glm::vec3 toward = horizontal_unit(game.position, c.position);
+    const glm::vec3 away = -toward;
+    const bool faces = std::sin(game.yaw) * toward.x - std::cos(game.yaw) * toward.z > 0.32f;
+    bool guard = faces && game.guarding;
+    if (guard && game.mode == GameMode::Normal) {
+        if (game.stamina + 0.0001f < 0.16f) {
+            guard = false;
+        } else {
+            game.stamina = std::max(0.0f, game.stamina - 0.16f);
+            game.stamina_pause = 0.55f;
+        }
+    }
+    if (guard) {
+        if (game.guard_time < 0.21f) {
+            const glm::vec3 at =
+                game.position + (c.position - game.position) * 0.52f + glm::vec3(0.0f, 0.46f, 0.0f);
+            push_sound_at(game, "weapon_parry", at, 0.94f, 1.0f);
+            game.parry_flash = 0.72f;
+            c.recoil_a = 0.74f;
+            c.recoil_b = 0.15f;
+            c.think_state = 2;
+            spark_burst(game, at, c.id, {0.92f, 0.68f, 0.29f, 1.0f}, 11);
+            push_chat_line(game, translate_key("chat.parry"));
+            return;
+        }
+        push_sound_at(game, "weapon_block", hit, 0.84f, 0.95f);
+        game.velocity += 0.75f * away;
+        hurt_player(game, 0.2f * damage, away);
+    } else {
+        push_sound_at(game, row.bite, hit, 0.82f, 1.0f);
+        game.velocity += row.knock_back * away;
+        hurt_player(game, damage, away);
+        if (game.fallen && game.fallen->style != 4 && !(game.fallen->time > 0.0f)) {
+            const glm::vec3 at = game.position + glm::vec3(0.0f, 1.1f, 0.0f);
+            if (c.kind == CreatureKind::Thornhound) {
+                game.fallen->style = 0;
+                push_sound_at(game, "death_slash", at, 0.7f, 1.0f);
+            } else {
+                game.fallen->style = 1;
+                push_sound_at(game, "death_slash", at, 0.56f, 0.84f);
+                const float s = game.fallen->forward & 1 ? 1.0f : -1.0f;
+                const float h = game.fallen->heading;
+                game.velocity.x += 3.4f * s * std::sin(h);
+                game.velocity.z += -3.4f * s * std::cos(h);
+            }
+        }
+    }
+    if (game.fallen) game.fallen->cause = row.cause;
+}
+
+}  // namespace
+
+void hunt_player(Game& game, const world::World& world) {
+    CreatureTarget target;
+    if (game.mode == GameMode::Normal) {
+        target.present = true;
+        target.point = game.quicksand.state != 2 ? game.quicksand.anchor : game.position;
+    }
+    const float body_height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const bool muted = game.growl_muted != 0;
+    game.growl_muted = 0;
+
+    for (Creature& c : game.creatures) {
+        const glm::vec3 d = c.position - game.position;
+        const float d2 = glm::dot(d, d);
+        if (d2 > 900.0f || c.health == 0) continue;
+        const KindRow& row = row_of(c.kind);
+        const uint8_t state_before = c.think_state;
+        const uint8_t alert_before = c.alert;
+        const float phase_before = c.gait_phase;
+        const glm::vec3 pos_before = c.position;
+        const bool bit = (update_creature_motion(c, world, target, body_height) & 1) != 0;
+        const glm::vec3 head = c.position + glm::vec3(0.0f, row.head, 0.0f);
+
+        if (!alert_before && c.alert && game.clock >= c.growl_time) {
+            c.growl_time = game.clock + 4.5f;
+            if (!muted) push_sound_at(game, row.growl, head, 0.71f, 1.0f);
+        }
+        bool called = false;
+        if (state_before == 2 && c.think_state != 2) {
+            push_sound_at(game, row.attack, head, 0.77f, 1.0f);
+            called = true;
+        }
+        const glm::vec3 moved = c.position - pos_before;
+        const glm::vec3 to_player = c.position - game.position;
+        if (!called && c.think_state == 2 && glm::dot(moved, moved) > 4.5e-5f &&
+            glm::dot(to_player, to_player) <= 196.0f && crossed_step(phase_before, c.gait_phase)) {
+            const float hw = creature_half_width(c.kind);
+            const float h = creature_height(c.kind);
+            if (stands_on_ground(hw, h, world, c.position)) {
+                const world::Block under =
+                    world::block_at(world, {static_cast<int32_t>(std::floor(c.position.x)),
+                                            static_cast<int32_t>(std::floor(c.position.y - 0.1f)),
+                                            static_cast<int32_t>(std::floor(c.position.z))});
+                push_sound_at(game, step_sound_of(under), c.position,
+                              row.step_volume * (c.alert ? 1.0f : 0.7f), row.step_pitch);
+            }
+        }
+        if (bit && !(game.hurt_cooldown > 0.0f) && game.health != 0.0f) bite(game, c, row, bite_damage(c));
+    }
+}
+
+}  // namespace mf::game

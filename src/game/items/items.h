@@ -1,0 +1,42 @@
+#pragma once
+// Stand-in for the inventory: laying out the starting pockets, the aim step and the held-item
+// hooks the player stage calls; firearms and interactions arrive with their own subsystems.
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+struct Pockets;
+
+// Lays the per-item counts out into the two pocket sets along the two hotbar layouts.
+std::array<Pockets, 2> pockets_from_save(std::span<const uint16_t> counts,
+                                         const std::array<std::array<uint16_t, 9>, 2>& layouts);
+// The aim step: refreshes the aim record and the ground props around the player.
+void resolve_ground_props(Game& game, const world::World& world);
+// Whether an interaction in reach took place.
+bool interact_in_reach(Game& game, const world::World& world);
+// Whether the item has a gun specification.
+bool is_firearm(uint16_t item);
+// Whether the item is an energy weapon or gadget (374..484).
+bool is_energy_item(uint16_t item);
+// Sword, Hatchet, Warhammer, Spear (and melee arsenal grips, when they exist).
+bool is_melee_item(uint16_t item);
+
+struct GunTrigger {
+    bool present = false;
+    uint8_t attack_held = 0;
+    uint8_t use_held = 0;
+    uint8_t use_key = 0;
+    uint8_t unflip_key = 0;
+    uint8_t mode_key = 0;
+};
+// Per-tick step of the firearm in hand.
+void update_held_gun(Game& game, const GunTrigger& trigger);
+
+}  // namespace mf::game

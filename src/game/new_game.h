@@ -1,0 +1,14 @@
+#pragma once
+// A fresh game for a world just opened: the player at the spawn, the starting kit, empty lists.
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+// With populate_now false the surroundings are populated once the chunks around are loaded.
+Game new_game(const world::World& world, bool populate_now);
+
+}  // namespace mf::game

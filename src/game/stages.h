@@ -1,0 +1,38 @@
+#pragma once
+// The tick's own stages of the player's loop, each called from its place in the stage order.
+#include <cstdint>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+struct FrameInput;
+
+// The hunting beasts near the player and their bites; once per tick for a living player.
+void hunt_player(Game& game, const world::World& world);
+
+// Creatures' splash events become droplets and cues.
+void water_cues(Game& game, const world::World& world);
+
+// The fallen player's branch: body motion, thud, quicksand pinning, respawn offer.
+void fallen_player(Game& game, world::World& world, FrameInput& input);
+
+// Camera-mode key and the ship zoom wheel ("helm_input").
+void helm_input(Game& game, FrameInput& input);
+// The spacecraft zoom wheel ("craft_input").
+void craft_input(Game& game, FrameInput& input);
+// The vehicle zoom wheel ("vehicle_wheel").
+void vehicle_wheel(Game& game, FrameInput& input);
+// Turns the view by mouse movement in pixels (each clamped to ±500): yaw kept in [0, 2π),
+// pitch in -1.43..1.4. The shell applies it once per frame before the ticks.
+void mouse_look(Game& game, float dx, float dy);
+// Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
+void hotbar_look_and_flight(Game& game, FrameInput& input);
+
+// The on-foot part of the player stage; true when the player died and the tick must end.
+bool player_on_foot(Game& game, const world::World& world, FrameInput& input);
+
+}  // namespace mf::game

@@ -1,0 +1,36 @@
+#include "game/text.h"
+
+#include <mutex>
+
+namespace mf::game {
+namespace {
+
+struct Translator {
+    std::mutex mutex;
+    std::function<std::string(std::string_view)> fn;
+};
+
+Translator& translator() {
+    static Translator t;
+    return t;
+}
+
+}  // namespace
+
+void set_translator(std::function<std::string(std::string_view key)> translate) {
+    Translator& t = translator();
+    std::lock_guard lock(t.mutex);
+    t.fn = std::move(translate);
+}
+
+std::string translate_key(std::string_view key) {
+    Translator& t = translator();
+    std::function<std::string(std::string_view)> fn;
+    {
+        std::lock_guard lock(t.mutex);
+        fn = t.fn;
+    }
+    return fn ? fn(key) : std::string(key);
+}
+
+}  // namespace mf::game

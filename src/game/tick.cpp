@@ -1,0 +1,103 @@
+#include "game/tick.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "diag/timing.h"
+#include "game/actions/world_probes.h"
+#include "game/game.h"
+#include "game/items/items.h"
+#include "game/stages.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+thread_local MarkListener* mark_listener = nullptr;
+
+using Instant = std::chrono::steady_clock::time_point;
+
+// Closes a section for the diagnostics and for a listener.
+void mark_section(Instant& instant, std::string_view label) {
+    diag::mark_section(instant, label);
+    if (mark_listener) mark_listener->on_mark(label);
+}
+
+// Stand-in for the tick head and debris motion of the effects stage: the clock, the position at
+// the start of the tick, and debris pieces that fall and expire.
+void tick_head(Game& game) {
+    game.clock += kTick;
+    game.prev_position = game.position;
+    for (DebrisPiece& piece : game.debris) {
+        piece.velocity.y = std::max(piece.velocity.y - 18.4f * kTick, -27.0f);
+        piece.position += piece.velocity * kTick;
+        piece.life -= kTick;
+    }
+    std::erase_if(game.debris, [](const DebrisPiece& p) { return p.life <= 0.0f; });
+}
+
+// The stages between the orbit and the water cues belong to the world objects' subsystems
+// (rockets, loose blocks, furnaces, weather, ships, spacecraft, vehicles, fluids, fire,
+// creatures, weapons, gadgets); until they land each keeps its place as an empty section.
+constexpr size_t kFirstObjectStage = 3;
+constexpr size_t kWaterCuesStage = 30;
+
+}  // namespace
+
+void set_mark_listener(MarkListener* listener) {
+    mark_listener = listener;
+}
+
+void game_tick(Game& game, world::World& world, FrameInput& input) {
+    Instant instant = std::chrono::steady_clock::now();
+    tick_head(game);
+    mark_section(instant, "move_effects");
+    mark_section(instant, "advance_space");
+    mark_section(instant, "advance_orbit");
+    for (size_t stage = kFirstObjectStage; stage < kWaterCuesStage; ++stage)
+        mark_section(instant, kStageMarks[stage]);
+    water_cues(game, world);
+    mark_section(instant, "water_cues");
+
+    // Health exactly 0 is the fallen player; anything above (or a stray negative) lives on.
+    if (game.health == 0.0f) {
+        fallen_player(game, world, input);
+        return;
+    }
+    // The paired finish step belongs to the finisher code; while one runs no player stage does.
+    if (game.paired_finish) return;
+
+    helm_input(game, input);
+    mark_section(instant, "helm_input");
+    craft_input(game, input);
+    mark_section(instant, "craft_input");
+    vehicle_wheel(game, input);
+    mark_section(instant, "vehicle_wheel");
+    // Vehicle keys (refuel, repair, board, leave …) arrive with the vehicles.
+    mark_section(instant, "vehicle_input");
+
+    hotbar_look_and_flight(game, input);
+    // A player holding a ledge skips populate and actions.
+    if (game.ledge_grip.kind != 255) {
+        hunt_player(game, world);
+        mark_section(instant, "player");
+        resolve_ground_props(game, world);
+        mark_section(instant, "update_aim");
+        return;
+    }
+    if (player_on_foot(game, world, input)) {
+        mark_section(instant, "player");
+        return;
+    }
+    mark_section(instant, "player");
+
+    populate_player_cell(game, world);
+    mark_section(instant, "populate");
+    // The action keys (mining, placing, swings, throwing, eating) arrive with their subsystems.
+    if (!game.paired_finish && game.health > 0.0f) hunt_player(game, world);
+    mark_section(instant, "actions");
+    resolve_ground_props(game, world);
+    mark_section(instant, "update_aim");
+}
+
+}  // namespace mf::game

@@ -1,0 +1,49 @@
+#include "game/view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/avatar/avatar.h"
+#include "game/game.h"
+
+namespace mf::game {
+namespace {
+
+float smoothstep01(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
+
+// The point a share of the way along start → via → end, by arc length.
+glm::vec3 along_path(const FallShot& shot, float share) {
+    const float a = glm::length(shot.via - shot.start);
+    const float b = glm::length(shot.end - shot.via);
+    const float total = a + b;
+    if (!(total > 0.0f)) return shot.end;
+    const float s = share * total;
+    if (s <= a && a > 0.0f) return shot.start + (shot.via - shot.start) * (s / a);
+    if (!(b > 0.0f)) return shot.end;
+    return shot.via + (shot.end - shot.via) * ((s - a) / b);
+}
+
+}  // namespace
+
+PlayerView player_view(const Game& game, const world::World& world) {
+    const bool quicksand = game.sunk_body.state != 2;
+    if (game.fallen && game.fallen->shot && !quicksand && game.fallen->cause != FallCause::Quicksand) {
+        const FallShot& shot = *game.fallen->shot;
+        const float share =
+            smoothstep01(std::min(1.0f, std::min(1.0f, game.fallen->time / kCollapseSeconds) / 0.56f));
+        return {game.position + along_path(shot, share), game.position + shot.focus};
+    }
+    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 look{std::sin(game.yaw) * std::cos(game.pitch), std::sin(game.pitch),
+                         -std::cos(game.yaw) * std::cos(game.pitch)};
+    if (game.camera_mode == 0) return {eye, eye + look};
+    // Behind the player the camera looks along the view; in front of the player it looks back.
+    const glm::vec3 chase = camera_point(game, world);
+    return {chase, game.camera_mode == 1 ? chase + look : eye};
+}
+
+}  // namespace mf::game

@@ -1,0 +1,78 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "game/actions/world_probes.h"
+#include "game/game.h"
+#include "game/stages.h"
+
+namespace mf::game {
+namespace {
+
+struct Pending {
+    SplashEvent event;
+    float size = 0.0f;
+};
+
+uint64_t droplet_count(float j) {
+    const float v = j * 7.0f;
+    if (!(v > 0.0f)) return 8;
+    if (v >= 18446744073709551615.0f) return std::numeric_limits<uint64_t>::max();
+    const uint64_t n = static_cast<uint64_t>(v);
+    return n > std::numeric_limits<uint64_t>::max() - 8 ? std::numeric_limits<uint64_t>::max() : n + 8;
+}
+
+}  // namespace
+
+void water_cues(Game& game, const world::World& world) {
+    std::vector<Pending> events;
+    for (LegionCreature& c : game.legion) {
+        const float size = species_height(c.species) * c.scale;
+        events.reserve(events.size() + c.splashes.size());
+        for (const SplashEvent& e : c.splashes)
+            events.push_back({e, size});
+        c.splashes.clear();
+    }
+    for (Creature& c : game.creatures) {
+        const float size = c.kind == CreatureKind::Rirarod ? 1.84f : 1.08f;
+        events.reserve(events.size() + c.splashes.size());
+        for (const SplashEvent& e : c.splashes)
+            events.push_back({e, size});
+        c.splashes.clear();
+    }
+    for (const Pending& p : events) {
+        const glm::vec3 d = p.event.position - game.position;
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float pitch = std::min(1.35f, std::max(0.75f, 1.3f - 0.22f * p.size));
+        const char* cue = nullptr;
+        float volume = 0.0f;
+        switch (p.event.kind) {
+            case 0: {
+                const float intensity = (0.45f * std::min(p.size, 2.0f) + 0.55f) * p.event.strength;
+                const float j = std::min(intensity, 2.35f);
+                spawn_splash(game.splash, world, p.event.position, 0.0f, 0.0f, j, droplet_count(j));
+                cue = "creature_splash_fall";
+                volume = std::min(1.0f, 0.3f * intensity + 0.35f);
+                break;
+            }
+            case 1: {
+                const float intensity = 0.45f + 0.25f * std::min(p.size, 2.0f);
+                spawn_splash(game.splash, world, p.event.position, 0.0f, 0.0f, intensity,
+                             droplet_count(intensity));
+                cue = "creature_panic_splash";
+                volume = 0.62f;
+                break;
+            }
+            case 2:
+                cue = "creature_drown_gurgle";
+                volume = 0.7f;
+                break;
+            default:
+                break;
+        }
+        if (cue && d2 < 1600.0f) push_sound_at(game, cue, p.event.position, volume, pitch);
+    }
+}
+
+}  // namespace mf::game

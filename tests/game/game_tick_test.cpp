@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "diag/timing.h"
+#include "game/game.h"
+#include "game/new_game.h"
+#include "game/tick.h"
+#include "game_test_world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+
+struct Recorder final : MarkListener {
+    std::vector<std::string> labels;
+    Recorder() { set_mark_listener(this); }
+    ~Recorder() { set_mark_listener(nullptr); }
+    void on_mark(std::string_view label) override { labels.emplace_back(label); }
+};
+
+// The stage table, in its order.
+const std::vector<std::string> kTable{"move_effects",
+                                      "advance_space",
+                                      "advance_orbit",
+                                      "advance_rockets",
+                                      "advance_loose_blocks",
+                                      "note_recent",
+                                      "advance_furnaces",
+                                      "advance_lamp_sounds",
+                                      "advance_weather",
+                                      "advance_crops",
+                                      "advance_boats",
+                                      "advance_ships",
+                                      "apply_ship_edits",
+                                      "advance_crafts",
+                                      "apply_craft_edits",
+                                      "advance_vehicles",
+                                      "apply_vehicle_impacts",
+                                      "advance_workbenches",
+                                      "advance_fluids",
+                                      "blaze",
+                                      "water_fx",
+                                      "advance_bestiary",
+                                      "sink_beasts",
+                                      "advance_corpses",
+                                      "advance_archery",
+                                      "advance_throw",
+                                      "advance_guns",
+                                      "advance_destruction",
+                                      "advance_energy",
+                                      "advance_gadgets",
+                                      "water_cues",
+                                      "helm_input",
+                                      "craft_input",
+                                      "vehicle_wheel",
+                                      "vehicle_input",
+                                      "player",
+                                      "populate",
+                                      "actions",
+                                      "update_aim"};
+
+// A floor under the player in the test area.
+Game standing_game(world::World& w) {
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
+    Game g = new_game(w, true);
+    g.position = g.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    return g;
+}
+
+TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    Recorder rec;
+    FrameInput input;
+    diag::start_frame_timing();
+    game_tick(g, w, input);
+    EXPECT_EQ(rec.labels, kTable);
+    // While timing is on every section's milliseconds are totalled under its label.
+    const auto totals = diag::frame_timings();
+    diag::stop_frame_timing();
+    ASSERT_TRUE(totals.has_value());
+    for (const std::string& label : kTable)
+        EXPECT_TRUE(totals->contains(label)) << label;
+
+    // Health merely near 0 still runs the player stages; exactly 0 is the fallen branch, which
+    // still runs every stage up to the water cues.
+    rec.labels.clear();
+    g.health = 1e-7f;
+    game_tick(g, w, input);
+    EXPECT_EQ(rec.labels, kTable);
+
+    rec.labels.clear();
+    g.health = 0.0f;
+    g.fallen = PlayerFall{};
+    game_tick(g, w, input);
+    const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
+    EXPECT_EQ(rec.labels, up_to_water);
+}
+
+TEST(GameTick, QueuesKeepTheirCaps) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    for (int i = 0; i < 200; ++i)
+        push_sound_at(g, "cue", g.position, 1.0f, 1.0f);
+    EXPECT_EQ(g.sounds.size(), 128u);
+    // A tick with a creature splash close by: the event is consumed, its droplets fly, no cue fits.
+    Creature hound;
+    hound.kind = CreatureKind::Thornhound;
+    hound.position = g.position + glm::vec3(25.0f, 0.0f, 0.0f);
+    hound.health = 0;
+    hound.splashes.push_back({1, 0.0f, g.position + glm::vec3(1.0f, 0.0f, 0.0f)});
+    g.creatures.push_back(hound);
+    FrameInput input;
+    game_tick(g, w, input);
+    EXPECT_EQ(g.sounds.size(), 128u);
+    EXPECT_TRUE(g.creatures[0].splashes.empty());
+    EXPECT_FALSE(g.splash.droplets.empty());
+
+    for (int i = 1; i <= 17; ++i)
+        push_chat_line(g, "line " + std::to_string(i));
+    ASSERT_EQ(g.chat.size(), 16u);
+    EXPECT_EQ(g.chat.front(), "line 2");
+    EXPECT_EQ(g.chat.back(), "line 17");
+}
+
+// Two ledges of 14 blocks each above a floor: walking off both is one fall too many.
+TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
+    world::World w = make_test_world();
+    const int32_t x0 = kAreaX;
+    const int32_t top = kAreaY + 28;
+    fill(w, x0, x0 + 4, top - 1, top - 1, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
+    fill(w, x0 + 5, x0 + 16, top - 15, top - 15, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
+    fill(w, x0 + 17, x0 + 60, top - 29, top - 29, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
+
+    Game g = new_game(w, true);
+    const glm::vec3 spawn = g.position;
+    g.position = g.prev_position = {x0 + 0.5f, static_cast<float>(top), kAreaZ + 0.5f};
+    g.yaw = g.body_yaw = 3.14159265f / 2.0f;  // facing +x
+
+    Recorder rec;
+    const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
+    const std::vector<std::string> up_to_player(kTable.begin(), kTable.begin() + 36);
+    float health_after_first_landing = -1.0f;
+    int fallen_ticks = 0;
+    int respawn_presses_refused = 0;
+    int respawn_tick = -1;
+    for (int tick = 0; tick < 600; ++tick) {
+        FrameInput input;
+        input.look_applied = 1;
+        if (!g.fallen && respawn_tick < 0) input.move = {0.0f, 1.0f};
+        if (g.fallen) input.respawn_key = 1;
+        const bool was_fallen = g.fallen.has_value();
+        const float time_before = g.fallen ? g.fallen->time : 0.0f;
+        rec.labels.clear();
+        game_tick(g, w, input);
+        if (was_fallen) {
+            // Dead: every stage up to the water cues, then the fallen branch ends the tick.
+            EXPECT_EQ(rec.labels, up_to_water) << tick;
+            ++fallen_ticks;
+            if (g.fallen && time_before / kCollapseSeconds < 1.0f) ++respawn_presses_refused;
+            if (!g.fallen) respawn_tick = tick;
+        } else if (g.fallen) {
+            // The tick the player dies ends with the player stage.
+            EXPECT_EQ(rec.labels, up_to_player) << tick;
+        } else {
+            EXPECT_EQ(rec.labels, kTable) << tick;
+        }
+        if (g.health > 0.0f && g.health < 1.0f && health_after_first_landing < 0.0f)
+            health_after_first_landing = g.health;
+    }
+    // The first 14-block fall lands at about 22.7 blocks/s: (22.7 - 10.9) × 0.067 ≈ 0.79.
+    EXPECT_NEAR(health_after_first_landing, 0.21f, 0.03f);
+    EXPECT_GT(respawn_presses_refused, 100);  // the collapse takes 1.58 s of its own clock first
+    ASSERT_GT(respawn_tick, 0);
+    EXPECT_EQ(g.health, 1.0f);
+    EXPECT_NEAR(g.position.x, spawn.x, 1e-3f);
+    EXPECT_NEAR(g.position.z, spawn.z, 1e-3f);
+    EXPECT_NE(std::find(g.chat.begin(), g.chat.end(), "chat.respawn"), g.chat.end());
+    bool thud = false;
+    for (const SoundCue& cue : g.sounds)
+        thud = thud || cue.name == "body_land";
+    EXPECT_TRUE(thud);
+    EXPECT_GT(fallen_ticks, 0);
+}
+
+TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
+    world::World w = make_test_world();
+    const Game g = new_game(w, false);
+    const Slot expected[] = {0, 1, 2, 3, 4, 5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(g.pocket_sets[0].bars[i].item, expected[i]) << i;
+    EXPECT_EQ(g.pocket_sets[0].bars[1].amount, 8);
+    EXPECT_EQ(g.pocket_sets[1].bars[5].item, 5);
+    EXPECT_EQ(g.held_item, 0);
+    EXPECT_EQ(g.health, 1.0f);
+    EXPECT_EQ(g.breath, 10.0f);
+    EXPECT_EQ(g.clock_minutes, 720);
+    EXPECT_EQ(g.wait_for_chunks, 1);
+    EXPECT_FLOAT_EQ(g.pitch, -0.06f);
+    EXPECT_FLOAT_EQ(g.position.x, w.spawn_point[0]);
+    EXPECT_FLOAT_EQ(g.position.z, w.spawn_point[2]);
+    EXPECT_FALSE(g.fallen.has_value());
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
+#include "game/body.h"
+#include "game/game.h"
+#include "game/new_game.h"
+#include "game/record_helpers.h"
+#include "game/stages.h"
+#include "game/tick.h"
+#include "game_test_world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+
+constexpr float kPi = 3.14159265f;
+
+struct Fixture : ::testing::Test {
+    world::World w = make_test_world();
+    Game g;
+
+    void SetUp() override {
+        fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 1, kAreaY - 1, kAreaZ - 6, kAreaZ + 6, world::Block::Stone);
+        g = new_game(w, true);
+        g.position = g.prev_position = feet();
+    }
+    glm::vec3 feet() const { return {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f}; }
+    size_t count_cues(std::string_view name) const {
+        size_t n = 0;
+        for (const SoundCue& c : g.sounds)
+            n += c.name == name;
+        return n;
+    }
+};
+
+// ---- Body box ----
+
+TEST_F(Fixture, BodyBoxRestsOnABlockTopWithoutHittingIt) {
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, feet()));
+    EXPECT_TRUE(stands_on_ground(kPlayerHalfWidth, kPlayerHeight, w, feet()));
+    EXPECT_FALSE(stands_on_ground(kPlayerHalfWidth, kPlayerHeight, w, feet() + glm::vec3(0.0f, 0.03f, 0.0f)));
+    // A block just beside the box, 0.0005 beyond its face, does not count; one overlapping does.
+    fill(w, kAreaX + 1, kAreaX + 1, kAreaY, kAreaY, kAreaZ, kAreaZ, world::Block::Stone);
+    EXPECT_FALSE(
+        box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, {kAreaX + 0.72f, kAreaY + 0.0f, kAreaZ + 0.5f}));
+    EXPECT_TRUE(
+        box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, {kAreaX + 0.73f, kAreaY + 0.0f, kAreaZ + 0.5f}));
+}
+
+TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
+    g.health = 0.0f;
+    g.fallen = PlayerFall{};
+    g.fallen->forward = 1;
+    plan_fall_shot(g, w);
+    ASSERT_TRUE(g.fallen->shot.has_value());
+    const FallShot first = *g.fallen->shot;
+    // On open flat ground the camera ends 2.7 along the fall's base direction, 1.0 up (turn 0°,
+    // height 1.0), starting at the eyes.
+    EXPECT_NEAR(first.start.y, 1.61f, 1e-4f);
+    EXPECT_NEAR(first.end.y - first.focus.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(glm::vec2(first.end.x - first.focus.x, first.end.z - first.focus.z)), 2.7f,
+                1e-3f);
+    g.position += glm::vec3(3.0f, 0.0f, 0.0f);
+    plan_fall_shot(g, w);
+    EXPECT_EQ(g.fallen->shot->end, first.end);
+}
+
+// ---- Hunting beasts ----
+
+Creature hound_at(glm::vec3 p) {
+    Creature c;
+    c.id = 7;
+    c.kind = CreatureKind::Thornhound;
+    c.position = p;
+    c.think_state = 2;
+    return c;
+}
+
+TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        bool guarding;
+        float guard_time;
+        float stamina;
+        float yaw;  // the player faces +x at pi/2, where the hound stands
+        float distance;
+        bool hurt;
+        bool parried;
+    };
+    const Case cases[] = {
+        {"bite", GameMode::Normal, false, 0.0f, 1.0f, kPi / 2, 1.2f, true, false},
+        {"dreamer", GameMode::Dreamer, false, 0.0f, 1.0f, kPi / 2, 1.2f, false, false},
+        {"parry", GameMode::Normal, true, 0.0f, 1.0f, kPi / 2, 1.2f, false, true},
+        {"guard from behind", GameMode::Normal, true, 0.0f, 1.0f, 3 * kPi / 2, 1.2f, true, false},
+        {"guard without stamina", GameMode::Normal, true, 0.0f, 0.1f, kPi / 2, 1.2f, true, false},
+        {"beyond 30", GameMode::Normal, false, 0.0f, 1.0f, kPi / 2, 30.5f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.health = 1.0f;
+        g.mode = c.mode;
+        g.yaw = c.yaw;
+        g.hurt_cooldown = 0.0f;
+        g.parry_flash = 0.0f;
+        g.chat.clear();
+        g.creatures = {hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f))};
+        const glm::vec3 hound_start = g.creatures[0].position;
+        for (int i = 0; i < 60; ++i) {
+            g.guarding = c.guarding;
+            g.guard_time = c.guard_time;
+            g.stamina = c.stamina;
+            g.clock += kTick;
+            hunt_player(g, w);
+        }
+        EXPECT_EQ(g.health < 1.0f, c.hurt);
+        EXPECT_EQ(g.parry_flash > 0.0f, c.parried);
+        if (c.parried) {
+            EXPECT_EQ(g.chat.back(), "chat.parry");
+        }
+        if (c.distance > 30.0f) {
+            EXPECT_EQ(g.creatures[0].position, hound_start);
+        }
+    }
+}
+
+// ---- Water cues ----
+
+TEST_F(Fixture, WaterCuesTurnSplashesIntoDropletsAndNearCues) {
+    Creature big;
+    big.kind = CreatureKind::Rirarod;
+    big.splashes = {{0, 0.0f, feet() + glm::vec3(2.0f, 0.0f, 0.0f)},
+                    {1, 0.0f, feet() + glm::vec3(40.0f, 0.0f, 0.0f)},
+                    {2, 0.0f, feet() + glm::vec3(0.0f, 0.0f, 3.0f)}};
+    g.creatures = {big};
+    water_cues(g, w);
+    EXPECT_TRUE(g.creatures[0].splashes.empty());
+    ASSERT_EQ(g.sounds.size(), 2u);  // the panic splash 40 away stays silent
+    EXPECT_EQ(g.sounds[0].name, "creature_splash_fall");
+    EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.35f);  // strength 0: intensity 0
+    EXPECT_FLOAT_EQ(g.sounds[0].pitch, std::max(0.75f, 1.3f - 0.22f * 1.84f));
+    EXPECT_EQ(g.sounds[1].name, "creature_drown_gurgle");
+    // 8 droplets for the fall, trunc(7 × (0.45 + 0.25 × 1.84)) + 8 = 14 for the panic.
+    EXPECT_EQ(g.splash.droplets.size(), 22u);
+}
+
+// ---- The fallen player ----
+
+TEST_F(Fixture, FallenBodySinksSlowlyInWaterFallsAtTerminalSpeedAndStopsBelowTheWorld) {
+    fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY + 20, kAreaZ - 2, kAreaZ + 2, world::Block::Water);
+    g.health = 0.0f;
+    g.fallen = PlayerFall{};
+    g.position = feet() + glm::vec3(0.0f, 15.0f, 0.0f);
+    g.velocity = {0.0f, -10.0f, 0.0f};
+    g.grounded = 0;
+    FrameInput input;
+    game_tick(g, w, input);
+    EXPECT_FLOAT_EQ(g.velocity.y, -1.6f);
+
+    g.position = feet() + glm::vec3(0.0f, 40.0f, 0.0f);
+    g.velocity = {0.0f, -30.0f, 0.0f};
+    game_tick(g, w, input);
+    EXPECT_FLOAT_EQ(g.velocity.y, -27.0f);
+
+    g.position = {kAreaX + 0.5f, -74.0f, kAreaZ + 0.5f};
+    g.velocity = {0.0f, -5.0f, 0.0f};
+    game_tick(g, w, input);
+    EXPECT_EQ(g.position.y, -74.0f);
+}
+
+TEST_F(Fixture, FallenBodyProbesTheGroundAndRespawnsOnlyAfterTheCollapse) {
+    g.health = 0.0f;
+    g.fallen = PlayerFall{};
+    g.fallen->forward = 1;
+    g.fallen->time = 0.99f * kCollapseSeconds;
+    FrameInput input;
+    input.respawn_key = 1;
+    game_tick(g, w, input);
+    EXPECT_TRUE(g.fallen.has_value());
+    for (float offset : g.fallen->ground)
+        EXPECT_FLOAT_EQ(offset, 0.0f);
+    g.fallen->time = kCollapseSeconds;
+    game_tick(g, w, input);
+    EXPECT_FALSE(g.fallen.has_value());
+    EXPECT_EQ(g.health, 1.0f);
+
+    // High above any ground, every probe answers -2.5.
+    g.health = 0.0f;
+    g.fallen = PlayerFall{};
+    g.position = feet() + glm::vec3(0.0f, 20.0f, 0.0f);
+    g.grounded = 0;
+    input.respawn_key = 0;
+    game_tick(g, w, input);
+    for (float offset : g.fallen->ground)
+        EXPECT_FLOAT_EQ(offset, -2.5f);
+}
+
+TEST_F(Fixture, VacuumFallDriftsOutsideTheMoonZone) {
+    g.health = 0.0f;
+    g.fallen = PlayerFall{};
+    g.fallen->cause = FallCause::Vacuum;
+    g.fallen->swimming = 1;
+    g.position = {0.0f, 39999.9f, 0.0f};
+    g.velocity = {0.0f, 10.0f, 0.0f};
+    FrameInput input;
+    game_tick(g, w, input);
+    EXPECT_FLOAT_EQ(g.velocity.y, 10.0f - 0.0005f);
+    EXPECT_EQ(g.position.y, 40000.0f);
+    EXPECT_EQ(g.grounded, 0);
+}
+
+TEST_F(Fixture, QuicksandBodyChokesThenIsSwallowedOnce) {
+    g.health = 0.0f;
+    g.fallen = PlayerFall{};
+    g.fallen->style = 4;
+    g.fallen->swimming = 1;
+    g.sunk_body.state = 0;
+    g.sunk_body.anchor = feet();
+    FrameInput input;
+    for (int i = 0; i < 200; ++i)
+        game_tick(g, w, input);
+    EXPECT_EQ(count_cues("quicksand_choke"), 1u);
+    EXPECT_EQ(count_cues("quicksand_suck"), 1u);
+    EXPECT_EQ(count_cues("quicksand_swallow"), 1u);
+    EXPECT_EQ(g.position, feet());
+}
+
+// ---- Camera, hotbar, look, flying ----
+
+TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
+    FrameInput input;
+    input.camera_key = 1;
+    for (int i = 0; i < 3; ++i)
+        helm_input(g, input);
+    EXPECT_EQ(g.camera_mode, 0);
+    EXPECT_GE(g.body_layer_timers[0], 1.75f);
+
+    // At a ship's helm the wheel zooms; a far number key still selects its slot.
+    g.steering_ship = 1;
+    FrameInput wheel;
+    wheel.select = {1, (g.selected + 1) % 9};
+    helm_input(g, wheel);
+    hotbar_look_and_flight(g, wheel);
+    EXPECT_FLOAT_EQ(g.ship_zoom, 1.15f);
+    EXPECT_EQ(g.selected, 0u);
+    FrameInput number;
+    number.select = {1, 5};
+    helm_input(g, number);
+    hotbar_look_and_flight(g, number);
+    EXPECT_EQ(g.selected, 5u);
+    g.steering_ship = 0;
+
+    g.yaw = 0.0f;
+    g.pitch = 0.0f;
+    FrameInput jump;
+    jump.look = {5000.0f, -5000.0f};
+    hotbar_look_and_flight(g, jump);
+    EXPECT_FLOAT_EQ(g.yaw, 1.3f);
+    EXPECT_FLOAT_EQ(g.pitch, 1.3f);
+    hotbar_look_and_flight(g, jump);
+    EXPECT_FLOAT_EQ(g.pitch, 1.4f);
+    FrameInput back;
+    back.look = {-5000.0f, 0.0f};
+    for (int i = 0; i < 3; ++i)
+        hotbar_look_and_flight(g, back);
+    EXPECT_GE(g.yaw, 0.0f);
+    EXPECT_LT(g.yaw, 2.0f * kPi);
+    FrameInput applied;
+    applied.look = {300.0f, 300.0f};
+    applied.look_applied = 1;
+    const float yaw = g.yaw;
+    hotbar_look_and_flight(g, applied);
+    EXPECT_EQ(g.yaw, yaw);
+
+    FrameInput fly;
+    fly.fly_key = 1;
+    hotbar_look_and_flight(g, fly);
+    EXPECT_EQ(g.flying, 0);
+    EXPECT_TRUE(g.sounds.empty());
+    g.mode = GameMode::Dreamer;
+    hotbar_look_and_flight(g, fly);
+    EXPECT_EQ(g.flying, 1);
+    ASSERT_EQ(g.sounds.size(), 1u);
+    EXPECT_EQ(g.sounds[0].name, "flight_start");
+}
+
+// ---- Quicksand ----
+
+TEST_F(Fixture, QuicksandCatchesAndEightRightKeysFree) {
+    fill(w, kAreaX, kAreaX, kAreaY - 1, kAreaY - 1, kAreaZ, kAreaZ, world::Block::Quicksand);
+    FrameInput idle;
+    idle.look_applied = 1;
+    game_tick(g, w, idle);
+    ASSERT_EQ(g.quicksand.state, 0u);
+    EXPECT_EQ(g.chat.back(), "chat.quicksand.caught");
+
+    // Keys during the first 0.9 s do nothing.
+    FrameInput early = idle;
+    early.struggle_key = g.quicksand.prompt;
+    game_tick(g, w, early);
+    EXPECT_EQ(g.quicksand.presses, 0u);
+
+    for (int i = 0; i < 60; ++i)
+        game_tick(g, w, idle);
+    for (int press = 0; press < 8; ++press) {
+        FrameInput right = idle;
+        right.struggle_key = g.quicksand.prompt;
+        const uint8_t old_prompt = g.quicksand.prompt;
+        g.stamina = 1.0f;
+        game_tick(g, w, right);
+        if (press < 7) {
+            EXPECT_NE(g.quicksand.prompt, old_prompt);
+        }
+    }
+    EXPECT_EQ(g.quicksand.presses, 8u);
+    EXPECT_EQ(g.quicksand.state, 1u);
+    EXPECT_EQ(g.chat.back(), "chat.quicksand.freed");
+    for (int i = 0; i < 40; ++i)
+        game_tick(g, w, idle);
+    EXPECT_EQ(g.quicksand.state, 2u);
+    EXPECT_GT(g.quicksand_cooldown, 0.0f);
+}
+
+// ---- Record helpers ----
+
+TEST(RecordHelpers, RestoreFiltersTalliesAndSiteLevels) {
+    std::vector<FallJoint> joints(130);
+    joints[3].transform[5] = std::nanf("");
+    const auto pose = restore_fall_pose(joints);
+    EXPECT_EQ(pose.size(), 128u);
+
+    SavedBody body;
+    body.joints.resize(2);
+    body.age = 2880.0f;
+    SavedBody young = body;
+    young.age = 10.0f;
+    const auto kept = restore_bodies({body, young}, [](uint16_t) -> std::optional<size_t> { return 2; });
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].age, 10.0f);
+
+    std::vector<uint16_t> counts(500, 0);
+    counts[5] = 3;
+    counts[6] = 1;
+    counts[8] = 4;
+    counts[499] = 2;
+    const auto tallies = carried_item_tallies(counts);
+    ASSERT_EQ(tallies.size(), 2u);
+    EXPECT_EQ(tallies[0], (std::pair<uint16_t, uint16_t>{6, 1}));
+    EXPECT_EQ(tallies[1], (std::pair<uint16_t, uint16_t>{499, 2}));
+
+    const SoundSite sites[] = {{55.0f, 0.0f, 100.0f, 1}, {115.0f, 0.0f, 100.0f, 2}};
+    const auto levels = landmark_sound_levels(0.0f, 0.0f, sites);
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_FLOAT_EQ(levels[0].level, 1.0f);
+    EXPECT_EQ(levels[0].kind, 1);
+
+    EXPECT_EQ(residency_text({Residency::Kind::Parked, true, false}),
+              "Parked { far: true, collecting: false }");
+}
+
+}  // namespace
+}  // namespace mf::game
