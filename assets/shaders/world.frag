@@ -5,4 +5,12 @@ layout(early_fragment_tests) in;
 #include "fragment_bindings.glsl"
 #include "world_surface.glsl"
 
-void main() { out_color = shade_world_surface(); }
+// Only opaque geometry uses this module (terrain, plants, grass): with early tests a discarded
+// fragment would still write its depth, so cut surfaces go through the world fading module.
+void main() {
+    vec3 n;
+    vec4 color;
+    vec4 detail;
+    world_surface(n, color, detail);
+    out_color = light_world_surface(n, color, detail);
+}

@@ -6,6 +6,10 @@
 
 layout(set = 0, binding = 13) uniform sampler2DArray far_map;
 
+// Set on the pipelines that draw the water sub-mesh. The water codes are also block tiles (iron
+// ore, slate), so only the pipeline can tell a water face from a block face.
+layout(constant_id = 1) const bool water_mesh = false;
+
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 normal;
 layout(location = 2) in vec2 uv;
@@ -56,7 +60,7 @@ void main() {
     vec3 p = far_morph(position);
     vec2 coords = uv;
     // Water faces, stream columns and waterfall sheets carry water data instead of packed light.
-    bool water = code == WATER_CODE || code == STREAM_CODE || code == WATERFALL_CODE;
+    bool water = water_mesh && (code == WATER_CODE || code == STREAM_CODE || code == WATERFALL_CODE);
     if (water) {
         p.y += wave_height(p.xz);
         coords = water_vertex_uv(p) * 512.0;

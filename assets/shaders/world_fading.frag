@@ -1,5 +1,6 @@
 #version 450
-// The world surface for geometry that fades in: dithered by far_fade, so early tests stay off.
+// The world surface for geometry that fades in (dithered by far_fade) and for model parts (cut by
+// their alpha): both discard, so early tests stay off and a cut fragment writes no depth.
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "world_surface.glsl"
@@ -9,5 +10,9 @@ layout(location = 7) in float far_fade;
 void main() {
     float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     if (far_fade > 0.0 && threshold > far_fade) discard;
-    out_color = shade_world_surface();
+    vec3 n;
+    vec4 color;
+    vec4 detail;
+    if (!world_surface(n, color, detail)) discard;
+    out_color = light_world_surface(n, color, detail);
 }

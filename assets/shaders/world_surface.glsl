@@ -15,7 +15,7 @@ layout(location = 8) flat in uint model_part;
 layout(location = 0) out vec4 out_color;
 
 // Colour (rgb, alpha) and detail of a surface.
-bool block_surface(vec3 n, out vec4 color, out vec4 detail) {
+void block_surface(vec3 n, out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
     int layer = figure_layer(surface);
     bool model = model_part != 0u;
@@ -24,35 +24,35 @@ bool block_surface(vec3 n, out vec4 color, out vec4 detail) {
         int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
         if (is_plant_code(surface) || page < 0) {
             color = vec4(0.32, 0.55, 0.2, 1.0);
-            return true;
+            return;
         }
         color = texture(tiles, vec3(texuv, float(page)));
         vec4 normal_page = texture(tiles, vec3(texuv, float(127 + page)));
         detail = vec4(normal_page.rg, 0.85, 1.0 - color.a);
         color.a = 1.0;
-        return true;
+        return;
     }
     if (is_animated_code(surface) && tree_detail.z > 126.5) {
         color = vec4(1.0, 1.0, 1.0, texuv.x);
         detail = vec4(0.5, 0.5, tree_detail.x, 0.0);
-        return true;
+        return;
     }
     if (is_animated_code(surface) && tree_detail.z > 0.5 && tree_detail.z <= 119.5) {
         vec2 t = tree_detail.xy * 0.5;
         color = textureGrad(tree_tiles, vec3(snapped_uv(t, 256.0), tree_detail.z - 1.0), dFdx(t), dFdy(t));
-        return true;
+        return;
     }
     // A model code without a page (flames, the block outline) takes its colour from the tint.
     if (layer < 0) {
         color = vec4(1.0);
-        return true;
+        return;
     }
     if (layer >= 1000) {
         float s = float(textureSize(legion_color, 0).x);
         color = textureGrad(legion_color, vec3(snapped_uv(texuv, s), float(layer - 1000)), dFdx(texuv),
                             dFdy(texuv));
         detail = vec4(0.502, 0.502, 0.85, 0.0);
-        return true;
+        return;
     }
     if (surface < 136u) {
         color = texture(figure_color, vec3(texuv, float(layer)));
@@ -63,7 +63,7 @@ bool block_surface(vec3 n, out vec4 color, out vec4 detail) {
         color = textureGrad(figure_color, vec3(suv, float(layer)), dFdx(texuv), dFdy(texuv));
         detail = textureGrad(figure_detail, vec3(suv, float(layer)), dFdx(texuv), dFdy(texuv));
     }
-    return true;
+    return;
 }
 
 // GGX specular term with a Schlick Fresnel.
@@ -147,14 +147,16 @@ float cloud_layers(vec2 xz) {
     return 1.0 - 0.5 * smoothstep(1.0 - frame.weather.x, 1.0, noise);
 }
 
-vec4 shade_world_surface() {
-    vec3 n = normalize(gl_FrontFacing ? wnormal : -wnormal);
-    vec4 color;
-    vec4 detail;
-    if (!block_surface(n, color, detail)) discard;
+// The surface's colour and detail; false where it is cut away (alpha-cut model parts, leaves).
+// Terrain, plants and grass are opaque everywhere.
+bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
+    n = normalize(gl_FrontFacing ? wnormal : -wnormal);
+    block_surface(n, color, detail);
     color *= tint;
-    if (color.a < 0.5) discard;
+    return color.a >= 0.5;
+}
 
+vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     vec4 cell = light_cell(wpos);
     float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/args.h"
+#include "app/debug_view.h"
 #include "app/frame_clock.h"
 #include "base/error.h"
 
@@ -36,6 +37,7 @@ struct App {
     bool cursor_grabbed = false;
 
     UiFlags ui;
+    DebugView debug;  // F3 / F4
     FrameClock clock;
     TickAccumulator ticks;
     std::uint64_t frames = 0;    // frames run since start

@@ -13,6 +13,7 @@
 #include "base/env.h"
 #include "base/log.h"
 #include "game/game.h"
+#include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game/view.h"
@@ -77,7 +78,9 @@ struct OpenWorld {
 namespace {
 
 Error from_rendu(const rendu::Error& error) {
-    return Error(error.chain());
+    Error e(error.chain());
+    if (const auto result = error.result()) return std::move(e).with_gpu_result(*result);
+    return e;
 }
 
 gpu::ScreenWindow screen_window(SDL_Window* window) {
@@ -249,6 +252,7 @@ void begin_game_frame(App& app) {
     const bool control = app.focused && !app.ui.menu_open && !app.ui.inventory_open;
     open.input = take_frame_input(open.play, control);
     apply_mouse_look(*open.game, open.input);
+    game::wrap_game_world(*open.game, open.world);
 }
 
 void tick_game(App& app) {
@@ -267,6 +271,14 @@ void end_game_frame(App& app) {
         base::log("[chat] {}", line);
     g.chat.clear();
     g.sounds.clear();
+}
+
+const world::World* open_world(const App& app) {
+    return app.world ? &app.world->world : nullptr;
+}
+
+game::Game* open_game(App& app) {
+    return app.world && app.world->game ? &*app.world->game : nullptr;
 }
 
 void request_swapchain_rebuild(App& app) {
@@ -289,7 +301,7 @@ Result<void> draw_world_frame(App& app) {
     }
     const gpu::AcquiredFrame& frame = std::get<gpu::AcquiredFrame>(*start);
     if (const VkResult r = gpu::begin_frame_commands(ctx, frame.command_buffer); r != VK_SUCCESS)
-        return fail(Error("beginning the frame commands: " + rendu::result_text(r)));
+        return fail(Error(rendu::result_text(r)).with_gpu_result(r).context("beginning the frame commands"));
 
     gpu::StreamingUpdate empty;
     gpu::StreamingUpdate& update = app.world && app.world->pending ? *app.world->pending : empty;

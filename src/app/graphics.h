@@ -8,6 +8,13 @@
 
 union SDL_Event;
 
+namespace mf::game {
+struct Game;
+}
+namespace mf::world {
+class World;
+}
+
 namespace mf::app {
 
 struct App;
@@ -33,6 +40,9 @@ void begin_game_frame(App& app);
 void tick_game(App& app);
 // After the frame's ticks: the game's cue and chat queues are taken.
 void end_game_frame(App& app);
+// The open world and the game played in it; null when absent.
+const world::World* open_world(const App& app);
+game::Game* open_game(App& app);
 // Marks the swapchain stale (resizes).
 void request_swapchain_rebuild(App& app);
 // Waits for the GPU, releases every GPU object and the context, then the world.

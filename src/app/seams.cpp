@@ -60,6 +60,7 @@ void handle_input_event(App& app, const SDL_Event& event) {
                 app.ui.menu_open = !app.ui.menu_open;
                 update_cursor_grab(app);
             }
+            if (!event.key.repeat) handle_debug_key(app, event.key.keysym.scancode);
             break;
         default:
             break;

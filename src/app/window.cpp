@@ -136,6 +136,7 @@ void app_frame(App& app) {
         app.ticks.held = 0.0;
     }
     update_open_world(app);
+    update_debug_view(app, monotonic_seconds());
     if (app.minimised) {
         SDL_Delay(16);  // nothing to draw; do not spin
     } else if (auto drawn = render_frame(app); !drawn) {

@@ -25,6 +25,17 @@ std::string Error::chain() const {
     return text;
 }
 
+Error Error::with_gpu_result(int32_t result) && {
+    gpu_result_ = result;
+    return std::move(*this);
+}
+
+std::optional<int32_t> Error::gpu_result() const {
+    for (const Error* e = this; e; e = e->cause_.get())
+        if (e->gpu_result_) return e->gpu_result_;
+    return std::nullopt;
+}
+
 Error Error::from_errno(int err) {
     char buf[256];
     // GNU strerror_r returns the text, which may or may not live in buf.

@@ -1,8 +1,10 @@
 #pragma once
 // Failures as values: an Error is a context text with an optional cause, and each layer that
 // passes one up adds its own context.
+#include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,12 @@ public:
     // The whole chain, outermost first, joined by ": ".
     std::string chain() const;
 
+    // A Vulkan result code (VkResult) carried for classification, so that a lost device or
+    // exhausted memory is told apart from other failures whatever the texts say. Looked up along
+    // the chain.
+    Error with_gpu_result(int32_t result) &&;
+    std::optional<int32_t> gpu_result() const;
+
     // An error carrying the text of `errno`-style code `err` (as strerror gives it).
     static Error from_errno(int err);
     static Error from_errno(int err, std::string_view what);
@@ -31,6 +39,7 @@ public:
 private:
     std::string message_;
     std::shared_ptr<const Error> cause_;
+    std::optional<int32_t> gpu_result_;
 };
 
 template <class T>
@@ -40,7 +49,9 @@ using Result = std::expected<T, Error>;
 inline std::unexpected<Error> fail(std::string message) {
     return std::unexpected(Error(std::move(message)));
 }
-inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
+inline std::unexpected<Error> fail(Error error) {
+    return std::unexpected(std::move(error));
+}
 
 // Adds context to the error of a Result, leaving a value untouched.
 template <class T>

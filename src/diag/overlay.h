@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diag/memory.h"
+#include "diag/place/place_report.h"
 #include "diag/repro.h"
 
 namespace mf::diag {
@@ -29,18 +30,8 @@ struct DebugOverlay {
     std::vector<DebugCard> cards;
 };
 
-// What the generator decided for the column under the player. Filled by the caller until the
-// world's place queries are reachable from here.
-struct PlaceReport {
-    std::string biome = "-", ecozone = "-", region = "-", island = "-", water = "-", relief = "-";
-    std::string generator;
-    std::optional<std::array<float, 3>> climate;
-    int32_t ground = 0;
-    int32_t level = 0;
-};
-
-// Stand-ins for the game and world values the overlay reads, until src/game and the world's
-// place queries exist; the frame routine fills them.
+// The game and world values the overlay reads, gathered by the frame routine (the model itself
+// stays below the world and the game).
 struct DebugInputs {
     struct Render {
         uint64_t drawn = 0, culled = 0, triangles = 0, far_map_gpu_bytes = 0;
@@ -49,9 +40,9 @@ struct DebugInputs {
     SkyClock clock;
     uint64_t seed = 0;
     uint8_t world_kind = world_kind_biomes;
-    // World: the place report at the avatar, the solid blocks among the 48 above its block, and
-    // the map limit of the seed's kind and, when on, its falloff at the avatar's column (state 0
-    // inside, 1 on the rim with the falloff fraction, else the abyss).
+    // World: the place report at the avatar (`place_report`), the solid blocks among the 48 above its block,
+    // and the map limit of the seed's kind and, when on, its falloff at the avatar's column (state 0 inside,
+    // 1 on the rim with the falloff fraction, else the abyss).
     PlaceReport place;
     uint32_t solid_above = 0;
     bool map_limit = false;

@@ -101,7 +101,29 @@ bool is_gpu_failure(std::string_view text) {
            text.find("OUT_OF_HOST_MEMORY") != std::string_view::npos;
 }
 
+// The Vulkan results the verdict and the GPU facts care about, by value.
+std::string_view gpu_result_name(int32_t result) {
+    switch (result) {
+        case -1:
+            return "ERROR_OUT_OF_HOST_MEMORY";
+        case -2:
+            return "ERROR_OUT_OF_DEVICE_MEMORY";
+        case -4:
+            return "ERROR_DEVICE_LOST";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
+
+std::string run_error_text(const Error& error) {
+    std::string text = error.chain();
+    const auto result = error.gpu_result();
+    const std::string_view name = result ? gpu_result_name(*result) : std::string_view{};
+    if (!name.empty() && text.find(name) == std::string::npos) text += fmt::format(" ({})", name);
+    return text;
+}
 
 std::vector<std::string> process_arguments() {
     std::vector<std::string> args;
@@ -203,7 +225,7 @@ void finish_run_report(const Result<void>& outcome) {
         remove_own_run_files();
         return;
     }
-    const std::string text = outcome.error().chain();
+    const std::string text = run_error_text(outcome.error());
     base::log("ERROR: {}", text);
     if (is_gpu_failure(text)) {
         base::log("{}", memory_summary_text(memory_snapshot()));

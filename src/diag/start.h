@@ -21,6 +21,9 @@ void init_diagnostics();
 // A success closes the run cleanly (its marker and fatal file are deleted); an error is logged,
 // kept in the marker and, outside a watched child, turned into a crash report at once.
 void finish_run_report(const Result<void>& outcome);
+// The error's text as the run records it: the chain, with the name of a carried Vulkan result
+// that the verdict classifies (device loss, memory exhaustion) added when the text lacks it.
+std::string run_error_text(const Error& error);
 
 // The facts of the log header.
 struct LogHeader {

@@ -139,8 +139,9 @@ const std::array<GraphicsPipelineRow, 17> graphics_rows{{
      Terrain},
     {"terrain_fading", &PipelineSet::terrain_fading, SM::WorldVertex, SM::WorldFadingFragment, false, 1,
      false, false, TestWrite, Terrain},
-    {"models", &PipelineSet::models, SM::ModelVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
-     Model},
+    // Model parts cut their alpha: the module without forced early tests.
+    {"models", &PipelineSet::models, SM::ModelVertex, SM::WorldFadingFragment, false, 1, true, false,
+     TestWrite, Model},
     {"models_fading", &PipelineSet::models_fading, SM::ModelVertex, SM::WorldFadingFragment, false, 1, true,
      false, TestWrite, Model},
     {"glass", &PipelineSet::glass, SM::WorldVertex, SM::GlassFragment, false, 1, false, true, Test, Terrain},
@@ -292,6 +293,8 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     desc.blend = row.blend;
     desc.depth = row.depth;
     desc.vertex_kind = row.vertex_kind;
+    // The water fragment module draws exactly the water sub-meshes.
+    desc.water_mesh = row.fragment == ShaderModule::WaterFragment;
     return desc;
 }
 
@@ -334,6 +337,10 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     const VkSpecializationMapEntry srgb_entry{0, 0, sizeof(VkBool32)};
     const VkSpecializationInfo specialization{1, &srgb_entry, sizeof(VkBool32), &target_encodes_srgb};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
+    const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
+    const VkSpecializationMapEntry water_entry{1, 0, sizeof(VkBool32)};
+    const VkSpecializationInfo vertex_specialization{1, &water_entry, sizeof(VkBool32), &water_mesh};
+    stages[0].pSpecializationInfo = &vertex_specialization;
 
     const VertexInput input = vertex_input(desc.vertex_kind);
     VkPipelineVertexInputStateCreateInfo vertex_state{

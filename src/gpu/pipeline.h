@@ -69,6 +69,8 @@ struct PipelineDesc {
     bool blend = false;
     DepthMode depth = DepthMode::TestWrite;
     VertexKind vertex_kind = VertexKind::None;
+    // Vertex constant 1: the geometry is the water sub-mesh, whose tile codes carry water data.
+    bool water_mesh = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.

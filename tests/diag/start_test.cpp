@@ -37,6 +37,11 @@ TEST(DiagChild, Run) {
         } else if (m == "gpu_error") {
             finish_run_report(mf::Result<void>(mf::fail("vkQueueSubmit failed: ERROR_OUT_OF_HOST_MEMORY")));
             code = 1;
+        } else if (m == "device_lost") {
+            // The renderer's text for VK_ERROR_DEVICE_LOST names no code; the code travels beside it.
+            mf::Error lost = mf::Error("The logical or physical device has been lost").with_gpu_result(-4);
+            finish_run_report(mf::Result<void>(mf::fail(std::move(lost).context("recording the frame"))));
+            code = 1;
         }
     } catch (...) {
         // What the entry does with a panic of the main thread.
@@ -167,6 +172,36 @@ TEST_F(StartTest, GpuErrorsLogTheMemoryFacts) {
     EXPECT_NE(log.find("] [main] Vulkan allocations: {}\n", error), std::string::npos) << log;
     // No VRAM sample was ever taken.
     EXPECT_EQ(log.find("VRAM at the last check"), std::string::npos);
+}
+
+TEST_F(StartTest, LostDeviceIsToldByItsResultCode) {
+    const diagb::ChildRun run = diagb::run_game_child("device_lost", {{"TOVALIN_CHILD", std::nullopt}});
+    EXPECT_EQ(run.exit.code, 1);
+    const auto pending = read_pending_report();
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->kind, "device_lost");
+    EXPECT_EQ(pending->summary,
+              "recording the frame: The logical or physical device has been lost (ERROR_DEVICE_LOST)");
+    EXPECT_NE(log_of(run.pid).find("] [main] Vulkan allocations: "), std::string::npos);
+}
+
+TEST(RunErrorText, NamesTheCarriedResultCodeOnce) {
+    using mf::Error;
+    struct Case {
+        Error error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Error("disk full"), "disk full"},
+        {Error("lost").with_gpu_result(-4).context("frame"), "frame: lost (ERROR_DEVICE_LOST)"},
+        {Error("x").with_gpu_result(-2), "x (ERROR_OUT_OF_DEVICE_MEMORY)"},
+        {Error("y").with_gpu_result(-1), "y (ERROR_OUT_OF_HOST_MEMORY)"},
+        {Error("submit: ERROR_DEVICE_LOST").with_gpu_result(-4), "submit: ERROR_DEVICE_LOST"},
+        // Codes the verdict does not tell apart keep the text as it is.
+        {Error("timeout").with_gpu_result(2), "timeout"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run_error_text(c.error), c.text);
 }
 
 TEST_F(StartTest, UnknownTestCrashOnlyLogsItsLine) {

@@ -936,11 +936,86 @@ TEST_F(PipelineDraw, EveryTerrainTileCodeIsDrawnAsTerrain) {
         std::memcpy(h.data(), pixels->data() + 8 * i, 8);
         return h;
     };
-    if (codes.size() < target_size * target_size) ASSERT_EQ(pixel(target_size * target_size - 1), cleared);
+    if (codes.size() < target_size * target_size) {
+        ASSERT_EQ(pixel(target_size * target_size - 1), cleared);
+    }
+    // Lit: no channel zero or negative (the water codes 20, 27 and 28 are also the water, iron ore
+    // and slate tiles; read as water data their packed light went negative: black).
+    auto lit = [](const std::array<uint16_t, 4>& h) {
+        for (int k = 0; k < 3; ++k)
+            if (h[k] == 0 || (h[k] & 0x8000) != 0) return false;
+        return true;
+    };
     auto code = codes.begin();
     for (uint32_t i = 0; i < codes.size(); ++i, ++code) {
         EXPECT_NE(pixel(pixel_of[i]), cleared) << "tile code " << *code << " was not drawn";
+        EXPECT_TRUE(lit(pixel(pixel_of[i]))) << "tile code " << *code << " is not lit";
     }
+}
+
+// A model part cut away by its alpha writes no depth: terrain drawn behind it afterwards shows,
+// not the clear colour (a discard under forced early fragment tests still wrote the depth).
+TEST_F(PipelineDraw, CutModelPartsWriteNoDepth) {
+    // The fixture's model vertices carry vertex colour 0, so the whole covering triangle is cut.
+    std::vector<mf::gpu::TerrainVertex> behind;
+    const float xy[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+    for (int order : {0, 1}) {
+        for (int corner : order == 0 ? std::array{0, 1, 2} : std::array{0, 2, 1}) {
+            mf::world::MeshVertex v;
+            v.x = xy[corner][0];
+            v.y = xy[corner][1];
+            v.z = 0.25f;  // farther than the model part under reversed depth
+            v.ny = 1.0f;
+            v.tile = 1;
+            v.value = -float(1 + 255 + 256 * 255);
+            behind.push_back(mf::gpu::pack_terrain_vertex(v));
+        }
+    }
+    auto vertices =
+        rendu::create_buffer(ctx(), behind.size() * sizeof behind[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
+    auto readback =
+        rendu::create_buffer(ctx(), target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+    ASSERT_TRUE(vertices.has_value() && readback.has_value());
+    buffers_.push_back(*vertices);
+    buffers_.push_back(*readback);
+    write(*vertices, bytes_of(behind));
+
+    const VkClearColorValue clear{{1.0f, 0.0f, 1.0f, 1.0f}};
+    auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+        record_scene(cmd);
+        begin(cmd, &hdr_, 0.0f, clear);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+        const mf::gpu::Draw draw{0u};
+        vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.models);
+        const VkBuffer model_buffers[] = {vertices_.buffer, poses_.buffer};
+        const VkDeviceSize offsets[] = {0, 0};
+        vkCmdBindVertexBuffers(cmd, 0, 2, model_buffers, offsets);
+        vkCmdDraw(cmd, 3, 1, 0, 0);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.terrain);
+        vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, offsets);
+        vkCmdDraw(cmd, uint32_t(behind.size()), 1, 0, 0);
+        vkCmdEndRendering(cmd);
+        image_barrier(cmd, hdr_.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {target_size, target_size, 1};
+        vkCmdCopyImageToBuffer(cmd, hdr_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
+                               &region);
+        memory_barrier(cmd);
+    });
+    ASSERT_TRUE(ran.has_value()) << ran.error().chain();
+    auto pixels = rendu::read_buffer_bytes(*readback, ctx(), target_size * target_size * 8);
+    ASSERT_TRUE(pixels.has_value());
+    const std::array<uint16_t, 4> cleared{0x3c00, 0x0000, 0x3c00, 0x3c00};
+    int cleared_pixels = 0;
+    for (uint32_t i = 0; i < target_size * target_size; ++i) {
+        std::array<uint16_t, 4> h;
+        std::memcpy(h.data(), pixels->data() + 8 * i, 8);
+        cleared_pixels += h == cleared;
+    }
+    EXPECT_EQ(cleared_pixels, 0) << "the cut model part hid the terrain behind it";
 }
 
 // Whitecaps on a flat sheet of water seen from above: the foam (the alpha the water pass writes)

@@ -190,7 +190,9 @@ TEST(EmbeddedArchives, CreaturesMatchTheirSpeciesAndShapeGroup) {
             ASSERT_NE(find_clip(m, attack), nullptr) << m.id << " " << attack;
         ASSERT_EQ(s.hell, std::find(s.zones.begin(), s.zones.end(), "hell") != s.zones.end());
         ASSERT_TRUE(s.walk < s.run);
-        if (s.family == "fish") ASSERT_EQ(s.swim, "aquatic");
+        if (s.family == "fish") {
+            ASSERT_EQ(s.swim, "aquatic");
+        }
     }
     EXPECT_EQ(shapes, 21711u);
     EXPECT_EQ(&legion_species(), &load_legion_archive().species);

@@ -60,8 +60,12 @@ TEST(DecorationCatalogues, CountsAndEnds) {
                 order += name + " ";
             EXPECT_EQ(order, "autumn birch forest jungle swamp taiga valley ");
         }
-        if (f.id == "flora_bilberry") EXPECT_EQ(f.clump, 6.0f);
-        if (f.id == "flora_hazel") EXPECT_EQ(f.clump, 5.0f);
+        if (f.id == "flora_bilberry") {
+            EXPECT_EQ(f.clump, 6.0f);
+        }
+        if (f.id == "flora_hazel") {
+            EXPECT_EQ(f.clump, 5.0f);
+        }
     }
 }
 

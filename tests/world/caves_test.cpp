@@ -203,7 +203,9 @@ TEST(CaveMask, ThinSlabsBetweenOpenLevelsOpenAndFlagsRespectTheLimits) {
         ASSERT_EQ(static_cast<int32_t>(c.size()), std::max(r.top, s.surface - 1) - r.bottom + 1);
         for (std::size_t i = 0; i < c.size(); ++i) {
             const int32_t y = r.bottom + static_cast<int32_t>(i);
-            if (c[i] == 1) EXPECT_GT(y, r.floor_limit);
+            if (c[i] == 1) {
+                EXPECT_GT(y, r.floor_limit);
+            }
             if (i < 1 || c[i] == 1 || y <= r.floor_limit) continue;
             // No closed slab of one or two levels is left between open levels.
             const bool one = c[i - 1] == 1 && i + 1 < c.size() && c[i + 1] == 1;
@@ -472,7 +474,9 @@ TEST(CaveMouths, PitsLowerTheSurface) {
              *cave_mouths_touching(kSeed, base::floor_div(ox, 80), base::floor_div(z, 80)))
             in_other =
                 in_other || (other != m && ox + 0.5f >= other->bounds[0] && ox + 0.5f <= other->bounds[2]);
-        if (!in_other) EXPECT_EQ(generate_column(kSeed, ox, z), mouth_ground_column(kSeed, ox, z));
+        if (!in_other) {
+            EXPECT_EQ(generate_column(kSeed, ox, z), mouth_ground_column(kSeed, ox, z));
+        }
     }
 }
 

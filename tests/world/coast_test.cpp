@@ -88,8 +88,12 @@ TEST(SeaStacks, StandOutAtSeaAwayFromTheSpawnWithinTheirCell) {
             EXPECT_GE(s.height, 6.0f);
             EXPECT_GE(s.reach, 7.0f);
         }
-        if (s.kind != StackKind::Arch) EXPECT_EQ(s.thickness, 0.0f);
-        if (s.kind != StackKind::GrassyIslet) EXPECT_EQ(s.shoulder, 1.0f);
+        if (s.kind != StackKind::Arch) {
+            EXPECT_EQ(s.thickness, 0.0f);
+        }
+        if (s.kind != StackKind::GrassyIslet) {
+            EXPECT_EQ(s.shoulder, 1.0f);
+        }
     });
     EXPECT_GT(stacks, 20);
     EXPECT_GT(towers, 0);
@@ -238,7 +242,9 @@ TEST(HeadlandTowers, HalfTheCellsHaveNoneAndTowersAreTwoToFourteenHigh) {
         for (int32_t cx = -30; cx < 30; ++cx) {
             const uint64_t h = mix(widen(cx) * K1 ^ widen(cz) * K2 ^ kSeed ^ 0x2A71);
             const auto site = headland_tower_site(kSeed, cx, cz);
-            if ((h & 1) != 0) EXPECT_FALSE(site.has_value());
+            if ((h & 1) != 0) {
+                EXPECT_FALSE(site.has_value());
+            }
             if (!site) continue;
             ++sites;
             EXPECT_GE(site->height, 2);

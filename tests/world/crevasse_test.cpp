@@ -69,17 +69,20 @@ TEST(Crevasses, TilesHoldThinnedSystemsInTheirMiddle) {
         for (const Found& g : tiles) {
             if (&g == &f || std::abs(g.tx - f.tx) > 4 || std::abs(g.tz - f.tz) > 4) continue;
             for (const Crevasse& a : parts(f.tile))
-                for (const Crevasse& b : parts(g.tile))
+                for (const Crevasse& b : parts(g.tile)) {
                     EXPECT_GE(segment_distance_2d(a.centre_x, a.centre_z, a.dir_x, a.dir_z, a.length,
                                                   b.centre_x, b.centre_z, b.dir_x, b.dir_z, b.length),
                               reach(a) + reach(b) + 6.0f);
+                }
         }
         // Floors: great mains at −56 or above, small ones at 5 or above, cracks 8 above their main.
         const auto [floor, rim] = crevasse_floor(m, kSeed, m);
         EXPECT_GE(floor, m.great ? -56 : 5);
         EXPECT_LE(floor, std::max(rim, m.great ? -56 : 5));
         for (const auto& c : f.tile.cracks)
-            if (c) EXPECT_GE(crevasse_floor(*c, kSeed, m).first, floor + 8);
+            if (c) {
+                EXPECT_GE(crevasse_floor(*c, kSeed, m).first, floor + 8);
+            }
     }
 }
 
@@ -161,10 +164,11 @@ TEST(Crevasses, OptionsThreadsAndBadPositions) {
     for (const uint64_t seed : {a, b})
         for (int32_t tz = -3; tz < 3; ++tz)
             for (int32_t tx = -3; tx < 3; ++tx)
-                if (const auto t = crevasse_tile(seed, tx, tz))
+                if (const auto t = crevasse_tile(seed, tx, tz)) {
                     EXPECT_FALSE(crevasse_at(seed, static_cast<int32_t>(t->main.centre_x),
                                              static_cast<int32_t>(t->main.centre_z),
                                              Biome{BiomeKind::Plains, 0}));
+                }
 
     for (const auto& [px, pz] :
          {std::pair{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MAX}})

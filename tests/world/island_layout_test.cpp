@@ -13,6 +13,7 @@
 #include "world/gen/spawn_point.h"
 #include "world/gen/world_kind.h"
 #include "world/planets/planet_rocks.h"
+#include "world/relief/extreme_relief.h"
 #include "world/water/island_climate.h"
 #include "world/water/island_column.h"
 #include "world/water/island_landmarks.h"
@@ -244,25 +245,25 @@ TEST(IslandLayout, ClimateOffIslandsIsTheNoiseClimate) {
     EXPECT_NEAR(c.relief, 0.1f, 0.15f);
 }
 
-Landmark feature(LandmarkKind kind, uint64_t seed) {
-    Landmark f;
+ExtremeFeature feature(ExtremeKind kind, uint64_t hash) {
+    ExtremeFeature f;
     f.kind = kind;
     f.radius = 300.0f;
-    f.seed = seed;
+    f.hash = hash;
     return f;
 }
 
 TEST(IslandLandmarks, EdgeCases) {
     const uint64_t seed = 0x1A7E'6000;
     {
-        const Landmark f = feature(LandmarkKind::TheAbyss, 0xabcdef);
-        const float ring = 32.0f + 10.0f * unit(f.seed, 38);
+        const ExtremeFeature f = feature(ExtremeKind::TheAbyss, 0xabcdef);
+        const float ring = 32.0f + 10.0f * unit(f.hash, 38);
         EXPECT_FLOAT_EQ(landmark_height(seed, f, 50.0f, 0.0f, 20.0f), ring + 4.0f);
     }
     {
-        const Landmark f = feature(LandmarkKind::Caldera, 0x1234567);
+        const ExtremeFeature f = feature(ExtremeKind::Caldera, 0x1234567);
         const FeatureWater c = caldera_lava_at(seed, f, 0.0f, 0.0f);
-        const float fl = std::round(120.0f + 20.0f * unit(f.seed, 37));
+        const float fl = std::round(120.0f + 20.0f * unit(f.hash, 37));
         EXPECT_FALSE(c.inside);
         EXPECT_FLOAT_EQ(c.height, fl + 42.0f);
         const FeatureWater pool = caldera_lava_at(seed, f, 40.0f, 0.0f);
@@ -273,8 +274,8 @@ TEST(IslandLandmarks, EdgeCases) {
     }
     {
         // Bridge columns on the axis stand at top − 3.2, rounded.
-        const Landmark f = feature(LandmarkKind::GreatRift, 0x77);
-        const float top = std::round(170.0f + 40.0f * unit(f.seed, 38));
+        const ExtremeFeature f = feature(ExtremeKind::GreatRift, 0x77);
+        const float top = std::round(170.0f + 40.0f * unit(f.hash, 38));
         int bridges = 0;
         for (float along = -180.0f; along <= 180.0f; along += 0.5f) {
             for (float perp = -60.0f; perp <= 60.0f; perp += 0.5f) {
@@ -289,8 +290,8 @@ TEST(IslandLandmarks, EdgeCases) {
         EXPECT_GT(bridges, 0);
     }
     {
-        const Landmark f = feature(LandmarkKind::TheCataract, 0x99);
-        const float top = std::round(150.0f + 20.0f * unit(f.seed, 38));
+        const ExtremeFeature f = feature(ExtremeKind::TheCataract, 0x99);
+        const float top = std::round(150.0f + 20.0f * unit(f.hash, 38));
         for (float along = -150.0f; along <= 250.0f; along += 5.0f) {
             const FeatureWater w = cataract_water_at(seed, f, along, 0.0f);
             if (!w.inside) continue;
@@ -298,9 +299,52 @@ TEST(IslandLandmarks, EdgeCases) {
         }
     }
     {
-        const Landmark f = feature(LandmarkKind::NeedleForest, 0x42);
+        const ExtremeFeature f = feature(ExtremeKind::NeedleForest, 0x42);
         for (float x = -200.0f; x <= 200.0f; x += 3.0f)
             EXPECT_LE(landmark_height(seed, f, x, 0.5f * x, 10.0f), 759.0f + 0.6f);
+    }
+}
+
+// Finished columns inside the features of one seed, one or more per kind, each showing what
+// the feature puts there. Recorded from our own generator: they pin the feature interiors.
+TEST(IslandLandmarks, ColumnsInsideEachKindOfFeature) {
+    struct Case {
+        const char* what;
+        int32_t x, z;
+        int32_t height;
+        int16_t gap_bottom, gap_top;  // 0, 0 when there is no gap
+        int16_t water_level;
+        Block surface;
+    };
+    const Case cases[] = {
+        {"tableland mesa top", 1422, 3878, 317, 0, 0, 3, Block::Snow},
+        {"abyss pit", 4130, 1198, -60, 0, 0, -60, Block::Blackstone},
+        {"island over the abyss centre", 4098, 1198, 111, -60, 60, -60, Block::Grass},
+        {"island over the abyss", 4098, 1230, 138, -60, 135, -60, Block::Grass},
+        {"island over the abyss rim", 4065, 1254, 165, 41, 149, -60, Block::Moss},
+        {"cataract lower lake", 2704, -4456, -2, 0, 0, 9, Block::Gravel},
+        {"cataract plateau", 2833, -4456, 170, 0, 0, 3, Block::Snow},
+        {"needle top", -837, -2842, 323, 0, 0, 3, Block::Snow},
+        {"rift bridge", -4124, 4599, 196, 4, 195, 3, Block::Planks},
+        {"rift rim", -4274, 4512, 201, 0, 0, 3, Block::RedSand},
+        {"caldera lava pool", -2979, -5180, 130, 0, 0, 139, Block::Magma},
+        {"caldera rim", -3051, -5180, 318, 0, 0, 3, Block::Basalt},
+        {"sky arch deck", 1934, 1422, 87, -6, 84, 3, Block::Grass},
+        {"sky arch near a foot", 1927, 1459, 43, -5, 41, 3, Block::Grass},
+        {"sky arches bowl", 1973, 1379, -8, 0, 0, 3, Block::Sand},
+        {"terrace pool", 1364, -3444, 8, 0, 0, 20, Block::Sand},
+    };
+    const uint64_t seed = 12345;
+    for (const Case& k : cases) {
+        const Column c = finish_island_column(seed, k.x, k.z);
+        EXPECT_EQ(c.height, k.height) << k.what;
+        EXPECT_EQ(c.gap.present, k.gap_top != k.gap_bottom) << k.what;
+        if (c.gap.present) {
+            EXPECT_EQ(c.gap.gap_bottom, k.gap_bottom) << k.what;
+            EXPECT_EQ(c.gap.gap_top, k.gap_top) << k.what;
+        }
+        EXPECT_EQ(c.water_level, k.water_level) << k.what;
+        EXPECT_EQ(c.surface, k.surface) << k.what;
     }
 }
 
@@ -312,7 +356,9 @@ TEST(IslandColumns, ColumnsKeepTheirInvariants) {
             const Column c = finish_island_column(seed, x, z);
             ASSERT_GE(c.height, -60);
             ASSERT_LE(c.height, 760);
-            if (c.gap.present) EXPECT_LT(c.gap.gap_bottom, c.gap.gap_top);
+            if (c.gap.present) {
+                EXPECT_LT(c.gap.gap_bottom, c.gap.gap_top);
+            }
             if (c.biome.kind == BiomeKind::Ocean && c.height < kSeaLevel) {
                 ++ocean;
                 EXPECT_EQ(c.terrain_class, 0);

@@ -54,8 +54,9 @@ struct Drawn {
 TEST(LandmarkShapes, CrystalClusterFoot) {
     const BiomeLandmark rec{0, block_id(Block::Calcite), block_id(Block::PackedIce), 0, 22, 0.4f};
     const Drawn four(rec, hash_where([](uint64_t h) { return std::rotl(h, 20) % 10 == 4; }));
-    for (int32_t i = 0; i < 6; ++i)
+    for (int32_t i = 0; i < 6; ++i) {
         EXPECT_EQ(four.at(0, i, 0), Block::Calcite) << i;
+    }
     EXPECT_EQ(four.at(0, 6, 0), Block::PackedIce);
     EXPECT_EQ(four.at(0, 7, 0), Block::PackedIce);
     EXPECT_EQ(four.at(0, 8, 0), Block::Air);
@@ -64,8 +65,9 @@ TEST(LandmarkShapes, CrystalClusterFoot) {
     const Drawn five(rec, hash_where([](uint64_t h) { return std::rotl(h, 20) % 10 == 5; }));
     EXPECT_EQ(five.at(0, 8, 0), Block::PackedIce);
     EXPECT_EQ(five.at(0, 9, 0), Block::Air);
-    for (int32_t i = 0; i < 4; ++i)
+    for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(five.at(1, i, 0), Block::Calcite) << "foot level " << i;
+    }
     EXPECT_EQ(five.at(1, 4, 0), Block::Air);
 }
 
@@ -73,16 +75,18 @@ TEST(LandmarkShapes, GiantMushroomStem) {
     const BiomeLandmark rec{
         1, block_id(Block::Birch), block_id(Block::FungusCap), block_id(Block::Calcite), 15, 0.6f};
     const Drawn thin(rec, hash_where([](uint64_t h) { return std::rotl(h, 22) % 9 == 4; }));
-    for (int32_t i = -2; i <= 9; ++i)
+    for (int32_t i = -2; i <= 9; ++i) {
         EXPECT_EQ(thin.at(0, i, 0), Block::Birch) << i;
+    }
     EXPECT_EQ(thin.at(1, 0, 0), Block::Air);
     EXPECT_EQ(thin.at(0, 10, 0), Block::FungusCap) << "the cap's base level is solid";
     EXPECT_EQ(thin.at(5, 10, 0), Block::FungusCap) << "radius 5.8 about the stem's middle";
     EXPECT_EQ(thin.at(6, 10, 0), Block::Air);
 
     const Drawn thick(rec, hash_where([](uint64_t h) { return std::rotl(h, 22) % 9 == 5; }));
-    for (const auto& [dx, dz] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+    for (const auto& [dx, dz] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
         EXPECT_EQ(thick.at(dx, 5, dz), Block::Birch) << dx << "," << dz;
+    }
 }
 
 TEST(LandmarkShapes, SkeletonWithThreeRibs) {
@@ -179,9 +183,12 @@ TEST(LandmarkStamping, ChunksAgreeWithSinglePositions) {
                 BlockSink probe = BlockSink::for_probe(answer, {x, y, z});
                 stamp_biome_landmarks(kSeed, probe);
                 const Block expected = answer == Block::AscensionCore ? Block::Air : answer;
-                if (x < a.x0 + kChunkSide)
+                if (x < a.x0 + kChunkSide) {
                     EXPECT_EQ(a.block_at({x, y, z}), expected) << x << " " << y << " " << z;
-                if (x >= b.x0) EXPECT_EQ(b.block_at({x, y, z}), expected) << x << " " << y << " " << z;
+                }
+                if (x >= b.x0) {
+                    EXPECT_EQ(b.block_at({x, y, z}), expected) << x << " " << y << " " << z;
+                }
                 ++compared;
             }
         }

@@ -83,7 +83,9 @@ TEST(FiniteMap, RegionCellsLieInlandInsideTheSquare) {
         EXPECT_EQ(c.x, (static_cast<float>(c.k) + 0.5f) * 384.0f);
         EXPECT_GT(c.inland, 0.9f);
         EXPECT_LE(std::max(std::fabs(c.x), std::fabs(c.z)), 7000.0f - 200.0f);
-        if (i > 0) EXPECT_TRUE(cells[i - 1].j < c.j || (cells[i - 1].j == c.j && cells[i - 1].k < c.k));
+        if (i > 0) {
+            EXPECT_TRUE(cells[i - 1].j < c.j || (cells[i - 1].j == c.j && cells[i - 1].k < c.k));
+        }
     }
 }
 
@@ -135,7 +137,9 @@ TEST(FiniteMap, WrapKeepsThePlayerInOnePeriod) {
         glm::vec3 player{c.x, 70.0f, 5.0f};
         WrapScene scene{&player};
         EXPECT_EQ(wrap_finite_world(WorldKind::Biomes, biomes, scene), c.shift) << c.x;
-        if (c.shift) EXPECT_EQ(player, glm::vec3(c.x + c.shift->first, 70.0f, 5.0f));
+        if (c.shift) {
+            EXPECT_EQ(player, glm::vec3(c.x + c.shift->first, 70.0f, 5.0f));
+        }
     }
 
     // What moves with the player: near things, and the boat aboard whatever its distance.

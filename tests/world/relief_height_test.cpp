@@ -68,7 +68,9 @@ TEST(ReliefCells, PlacementFollowsTheCellHash) {
             EXPECT_LE(std::fabs(c.offset_v), range + 1e-4f);
             EXPECT_LT(c.tile, atlas.tile_count);
             // Relief near the spawn point is flattened to 45 %.
-            if (cx == 0 && cz == 0) EXPECT_LE(c.amplitude, 0.45f * 1.15f);
+            if (cx == 0 && cz == 0) {
+                EXPECT_LE(c.amplitude, 0.45f * 1.15f);
+            }
             EXPECT_GE(c.amplitude, 0.45f * 0.8f);
             EXPECT_LE(c.amplitude, 1.15f);
         }
@@ -119,7 +121,9 @@ TEST(ReliefHeight, ReadsTheCellAloneAtItsCentre) {
                     1e-3f * std::fabs(rugged.height) + 1e-4f);
         EXPECT_LE(flat.height, (1.0f - p.base) * p.amplitude * 1.15f + 1e-3f);
         EXPECT_GE(flat.height, -p.base * p.amplitude * 1.15f - 1e-3f);
-        if (p.rock == 0.0f) EXPECT_EQ(flat.rock, 0.0f);
+        if (p.rock == 0.0f) {
+            EXPECT_EQ(flat.rock, 0.0f);
+        }
     }
     // Halfway between two cell centres both weigh the same and the first visited wins.
     EXPECT_EQ(relief_height_at(kSeed, 384.0f, 192.0f, 0.0f).tile, relief_cell(kSeed, 0, 0).tile);

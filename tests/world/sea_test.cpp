@@ -40,7 +40,9 @@ TEST(SeaIce, PatchesOnColdWaterOfBiomesWorldsOnly) {
             EXPECT_FALSE(sea_ice_at(islands_seed, x, z));
             const bool ice = sea_ice_at(kSeed, x, z);
             const float warmth = climate_at(kSeed, static_cast<float>(x), static_cast<float>(z)).temperature;
-            if (ice) EXPECT_LE(warmth, 0.21f) << x << ", " << z;
+            if (ice) {
+                EXPECT_LE(warmth, 0.21f) << x << ", " << z;
+            }
             // Just cold enough: the climate alone would leave this water open.
             if (warmth > 0.155f && warmth < 0.17f) {
                 ++cold;
@@ -95,7 +97,9 @@ TEST(IslandSeaFloor, FallsFromTheShoreAndNeverBelowTheLimit) {
         const SeaFloor f = island_sea_floor(kSeed, x, z, s, i % 2 == 0);
         const float offshore = -s * 192.0f;
         EXPECT_GE(f.floor, -58.0f);
-        if (offshore <= 130.0f) EXPECT_NE(f.block, Block::Clay);
+        if (offshore <= 130.0f) {
+            EXPECT_NE(f.block, Block::Clay);
+        }
         deepest = std::min(deepest, f.floor);
     }
     EXPECT_LT(deepest, -45.0f);
@@ -137,7 +141,9 @@ TEST(WorldEdge, LandSinksIntoTheSeaAtTheWindowsEdge) {
             EXPECT_EQ(c, hill) << k.x;
             continue;
         }
-        if (k.height != 0) EXPECT_EQ(c.height, k.height) << k.x;
+        if (k.height != 0) {
+            EXPECT_EQ(c.height, k.height) << k.x;
+        }
         EXPECT_LT(c.height, kSeaLevel) << k.x;
         EXPECT_EQ(c.biome.kind, BiomeKind::Ocean) << k.x;
         EXPECT_EQ(c.water_level, kSeaLevel) << k.x;

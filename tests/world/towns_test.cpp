@@ -165,7 +165,9 @@ TEST(SettlementPlan, TownNearTheOriginWithRoads) {
         EXPECT_GE(r.profile.size(), 53u) << "dry land is searched from step 50";
         for (size_t k = 0; k < r.profile.size(); ++k) {
             EXPECT_GE(r.profile[k], 7);
-            if (k + 2 < r.profile.size()) EXPECT_LE(std::abs(r.profile[k + 2] - r.profile[k]), 1);
+            if (k + 2 < r.profile.size()) {
+                EXPECT_LE(std::abs(r.profile[k + 2] - r.profile[k]), 1);
+            }
         }
         // Beside the road's axis from one step before its start to three past its end.
         const auto n = static_cast<int32_t>(r.profile.size());
@@ -293,7 +295,9 @@ TEST(SettlementFill, FarTileKeepsTheHighestTownBlock) {
                 for (const BlockRun& r : town.column(96 + key.first * 2 + dx, 96 + key.second * 2 + dz))
                     if (is_solid(r.block)) highest = std::max(highest, r.y + r.length);
         // Driftwood of the natural shore under the town may stand higher.
-        if (top.block != Block::Driftwood) EXPECT_EQ(top.top, highest);
+        if (top.block != Block::Driftwood) {
+            EXPECT_EQ(top.top, highest);
+        }
     }
 }
 

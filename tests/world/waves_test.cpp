@@ -113,7 +113,9 @@ TEST(WaveSpectrum, RowsFollowTheWind) {
     constexpr float q = 0.0061359233f;
     for (int i = 0; i < kWaveComponents; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        if (i > 0) EXPECT_GT(w.wavenumbers[n], w.wavenumbers[n - 1]);  // longest first
+        if (i > 0) {
+            EXPECT_GT(w.wavenumbers[n], w.wavenumbers[n - 1]);  // longest first
+        }
         const float steps = w.components[n].omega / q;
         EXPECT_NEAR(steps, std::round(steps), 1e-3f);  // repeats after 1024 s
         EXPECT_GE(w.sheltered[n], 0.0f);
@@ -122,8 +124,9 @@ TEST(WaveSpectrum, RowsFollowTheWind) {
     EXPECT_EQ(w.sheltered[0], 0.0f);                     // 48-block swell dies in closed water
     EXPECT_EQ(w.sheltered[kWaveComponents - 1], 0.75f);  // ripples stay
 
-    for (const float a : w.amplitudes[0])
+    for (const float a : w.amplitudes[0]) {
         EXPECT_EQ(a, 0.0f);
+    }
     EXPECT_EQ(w.rows[0].significant_height, 0.0f);
     EXPECT_EQ(w.rows[0].residual_slope_variance, 0.0f);
     EXPECT_EQ(w.rows[0].whitecap_coverage, 0.0f);
@@ -138,8 +141,9 @@ TEST(WaveSpectrum, RowsFollowTheWind) {
             sum += a * a;
         EXPECT_LE(4.0f * std::sqrt(sum / 2.0f), row.significant_height * 1.0001f);
         EXPECT_LE(row.whitecap_coverage, 0.35f);
-        if (s > 1)
+        if (s > 1) {
             EXPECT_GT(row.significant_height, w.rows[static_cast<std::size_t>(s - 1)].significant_height);
+        }
     }
     EXPECT_GT(w.rows[8].whitecap_coverage, 0.0f);
     EXPECT_LT(w.rows[8].foam_threshold, 6.0f);

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/num.h"
+#include "world/core/noise.h"
 #include "world/core/sections.h"
 #include "world/core/terrain_hash.h"
 
@@ -25,6 +27,21 @@ int32_t wrap_moon(int32_t v) {
 // Stand-in relief: level ground whose surface block lies at y = 0.
 MoonColumn moon_column(uint64_t /*seed*/, int32_t x, int32_t z) {
     return MoonColumn{wrap_moon(x), wrap_moon(z), 1};
+}
+
+std::string_view moon_region_name(uint64_t seed, int32_t x, int32_t z) {
+    const MoonColumn column = moon_column(seed, x, z);
+    if (column.ice) return "lunar_polar_ice";
+    const float px = static_cast<float>(column.x) + 0.5f;
+    const float pz = static_cast<float>(column.z) + 0.5f;
+    const float n = 0.7f * value_noise(seed ^ 0x3a7eu, px / 1900.0f, pz / 1900.0f) +
+                    0.3f * value_noise(seed ^ 0x3a7fu, px / 700.0f, pz / 700.0f);
+    const float m = smooth01((n - 0.52f) / 0.1f);
+    const auto i = static_cast<int32_t>(px / 37.0f);
+    const auto j = static_cast<int32_t>(pz / 37.0f);
+    const float v = base::unit_float(mix(seed ^ widen(i) * K1 ^ widen(j) * K2 ^ 0xd809a1f6849df095ull));
+    if (m > 0.5f) return v < 0.3f ? "lunar_rille" : "lunar_mare";
+    return v < 0.25f ? "lunar_crater" : "lunar_highlands";
 }
 
 float moon_relief_height(uint64_t /*seed*/, float /*x*/, float /*z*/) {

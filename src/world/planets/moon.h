@@ -4,6 +4,7 @@
 // The Moon's relief is a stand-in until it lands: flat ground up to y = 0, all highland
 // Regolith without ice. x and z wrap into [-3144, 3144) with period 6288.
 #include <cstdint>
+#include <string_view>
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
@@ -25,6 +26,9 @@ struct MoonColumn {
 int32_t wrap_moon(int32_t v);
 
 MoonColumn moon_column(uint64_t seed, int32_t x, int32_t z);
+// The region of a Moon column: "lunar_polar_ice", "lunar_mare", "lunar_highlands",
+// "lunar_crater" or "lunar_rille".
+std::string_view moon_region_name(uint64_t seed, int32_t x, int32_t z);
 // The height of the Moon's surface at a point.
 float moon_relief_height(uint64_t seed, float x, float z);
 // The block at y of a Moon column: the surface on top, ice or loose ground under it, basalt or

@@ -35,7 +35,10 @@ FallSighting sighting(const Waterfall& f, uint8_t source) {
 }  // namespace
 
 ClimateSample climate_at(uint64_t seed, float x, float z) {
-    const IslandBlend blend = island_blend(seed, island_at(seed, x, z));
+    return climate_at(seed, island_blend(seed, island_at(seed, x, z)), x, z);
+}
+
+ClimateSample climate_at(uint64_t seed, const IslandBlend& blend, float x, float z) {
     ClimateSample c;
     c.temperature = blend.temperature + 0.03f * (value_noise(seed ^ 0x2b61, x / 9.0f, z / 9.0f) - 0.5f);
     c.moisture = blend.moisture + 0.03f * (value_noise(seed ^ 0x6e0f, x / 9.0f, z / 9.0f) - 0.5f);

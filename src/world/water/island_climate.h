@@ -9,6 +9,8 @@
 
 namespace mf::world {
 
+struct IslandBlend;
+
 // Temperature, moisture and relief, each near 0..1 (relief clamped to [0, 1]).
 struct ClimateSample {
     float temperature = 0.5f;
@@ -17,6 +19,8 @@ struct ClimateSample {
 };
 
 ClimateSample climate_at(uint64_t seed, float x, float z);
+// The same, from the point's island blend when the caller has it already.
+ClimateSample climate_at(uint64_t seed, const IslandBlend& blend, float x, float z);
 
 struct ColumnSummary {
     int32_t height = 0;

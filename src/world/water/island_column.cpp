@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/num.h"
 #include "world/biomes/ext_biomes.h"
@@ -12,6 +13,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/forest_density.h"
 #include "world/relief/crevasse.h"
+#include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_weight.h"
 #include "world/relief/relief_height.h"
 #include "world/water/coast.h"
@@ -222,9 +224,9 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
     }
     const IslandBlend blend = island_blend(seed, hit);
     const float w_land = 0.9f * smooth01(land / (0.35f + 0.6f * nw));
-    const float Tc = blend.temperature + 0.03f * (nd(seed, 0x2b61, 9.0f, xf, zf) - 0.5f);
-    const float Cc = blend.relief + 0.3f * (nd(seed, 0x5c11, 470.0f, xf, zf) - 0.5f);
-    float a = clamp01(Cc);
+    const ClimateSample climate = climate_at(seed, blend, xf, zf);
+    const float Tc = climate.temperature;
+    float a = climate.relief;
     {
         const float r = 0.7f * R8 * smooth01((w_land - 0.3f) / 0.39999998f);
         if (r > a) a = r;
@@ -419,8 +421,8 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
     }
 
     // Extreme-relief landmark.
-    if (const std::optional<Landmark> F = landmark_at(seed, xf, zf)) {
-        const float nf = value_noise(seed ^ F->seed ^ 0xed6e, xf / 37.0f, zf / 37.0f);
+    if (const ExtremeFeature* F = landmark_at(seed, xf, zf)) {
+        const float nf = value_noise(seed ^ F->hash ^ 0xed6e, xf / 37.0f, zf / 37.0f);
         const float ddx = xf - F->centre_x, ddz = zf - F->centre_z;
         const float Pw =
             1.0f - smooth01(((nf - 0.5f) * 0.16f + std::sqrt(ddx * ddx + ddz * ddz) / F->radius - 0.8f) /
@@ -898,10 +900,10 @@ void sea_floor_arches(uint64_t seed, int32_t x, int32_t z, Column& C) {
 
 void feature_interior(uint64_t seed, int32_t x, int32_t z, Column& C) {
     const float X = static_cast<float>(x), Z = static_cast<float>(z);
-    const std::optional<Landmark> found = landmark_at(seed, X, Z);
+    const ExtremeFeature* found = landmark_at(seed, X, Z);
     if (!found) return;
-    const Landmark& F = *found;
-    const uint64_t fs = F.seed ^ seed;
+    const ExtremeFeature& F = *found;
+    const uint64_t fs = F.hash ^ seed;
     const auto vf = [fs](uint64_t salt, float a, float b) { return value_noise(fs ^ salt, a, b); };
     const float ddx = X - F.centre_x, ddz = Z - F.centre_z;
     const float d = std::sqrt(ddx * ddx + ddz * ddz);
@@ -909,21 +911,22 @@ void feature_interior(uint64_t seed, int32_t x, int32_t z, Column& C) {
         1.0f - smooth01((d / F.radius + (vf(0xED6E, X / 37.0f, Z / 37.0f) - 0.5f) * 0.16f - 0.8f) / 0.2f);
     if (!(fall > 0.0f)) return;
     switch (F.kind) {
-        case LandmarkKind::TitanTablelands:
-        case LandmarkKind::NeedleForest:
+        case ExtremeKind::TitanTablelands:
+        case ExtremeKind::NeedleForest:
             return;
-        case LandmarkKind::TheAbyss: {
+        case ExtremeKind::TheAbyss: {
             const float R = 0.36f * F.radius;
             const float edge = R * (1.0f + 0.22f * (vf(0xAB01, X / 38.0f, Z / 38.0f) - 0.5f)) +
                                5.0f * (vf(0xAB02, X / 9.0f, Z / 9.0f) - 0.5f);
             const bool pit = d < 1.12f * R + 4.0f && d < edge;
-            const LandmarkPillar* pillar = nullptr;
+            const FloatingIsland* pillar = nullptr;
             float e = 0.0f, wp = 0.0f;
             uint64_t ps = 0;
-            for (const LandmarkPillar& p : F.pillars) {
+            // Floating islands hang `extent` deep below their tops.
+            for (const FloatingIsland& p : F.floating_islands) {
                 const float pdx = X - p.x, pdz = Z - p.z;
                 const float pe = std::sqrt(pdx * pdx + pdz * pdz);
-                const uint64_t q = p.seed ^ fs;
+                const uint64_t q = p.hash ^ fs;
                 const float w2 =
                     p.radius * (1.0f + 0.26f * (value_noise(q ^ 0x11, X / 11.0f, Z / 11.0f) - 0.5f));
                 if (pe <= 1.15f * p.radius && pe < w2) {
@@ -941,7 +944,7 @@ void feature_interior(uint64_t seed, int32_t x, int32_t z, Column& C) {
                 const int32_t lo =
                     std::min(round_to_i32(pillar->top - 1.0f -
                                           (0.75f + 0.5f * value_noise(ps ^ 0x13, X / 4.0f, Z / 4.0f)) *
-                                              pillar->depth * std::pow(1.0f - f, 0.7f)),
+                                              pillar->extent * std::pow(1.0f - f, 0.7f)),
                              hi - 2);
                 if (pit) {
                     C.height = hi;
@@ -982,10 +985,10 @@ void feature_interior(uint64_t seed, int32_t x, int32_t z, Column& C) {
             }
             return;
         }
-        case LandmarkKind::TheCataract:
-        case LandmarkKind::CascadeTerraces: {
+        case ExtremeKind::TheCataract:
+        case ExtremeKind::CascadeTerraces: {
             if (!(fall > 0.999f)) return;
-            const bool cataract = F.kind == LandmarkKind::TheCataract;
+            const bool cataract = F.kind == ExtremeKind::TheCataract;
             const FeatureWater W =
                 cataract ? cataract_water_at(seed, F, X, Z) : terrace_water_at(seed, F, X, Z);
             if (W.inside) {
@@ -1003,7 +1006,7 @@ void feature_interior(uint64_t seed, int32_t x, int32_t z, Column& C) {
             }
             return;
         }
-        case LandmarkKind::GreatRift: {
+        case ExtremeKind::GreatRift: {
             const RiftSample r = rift_bridge_at(seed, F, X, Z);
             if (fall > 0.999f && r.side < r.half_width + 5.0f && C.water_level >= 4 &&
                 C.height < C.water_level)
@@ -1018,7 +1021,7 @@ void feature_interior(uint64_t seed, int32_t x, int32_t z, Column& C) {
             }
             return;
         }
-        case LandmarkKind::Caldera: {
+        case ExtremeKind::Caldera: {
             const FeatureWater W = caldera_lava_at(seed, F, X, Z);
             if (fall > 0.999f && C.water_level >= 4 && C.height < C.water_level) C.water_level = kSeaLevel;
             if (W.inside) {
@@ -1047,21 +1050,23 @@ void feature_interior(uint64_t seed, int32_t x, int32_t z, Column& C) {
             }
             return;
         }
-        case LandmarkKind::SkyArches: {
+        case ExtremeKind::SkyArches: {
             int32_t h = C.height;
             bool gap_set = C.gap.present;
-            for (const LandmarkSpan& sp : F.spans) {
-                const float ax = sp.x1 - sp.x0, az = sp.z1 - sp.z0;
+            // An arch's top is its underside at the middle, minor its deck thickness, major its
+            // half width.
+            for (const ExtremeArch& sp : F.arches) {
+                const float ax = sp.bx - sp.ax, az = sp.bz - sp.az;
                 const float t = std::clamp(
-                    ((X - sp.x0) * ax + (Z - sp.z0) * az) / std::max(ax * ax + az * az, 1.0f), 0.0f, 1.0f);
+                    ((X - sp.ax) * ax + (Z - sp.az) * az) / std::max(ax * ax + az * az, 1.0f), 0.0f, 1.0f);
                 if (!(t > 0.0f && t < 1.0f)) continue;
                 const float u = (2.0f * t - 1.0f) * (2.0f * t - 1.0f);
-                const float limit = (1.0f + 0.4f * u) * sp.radius;
-                const float qx = X - (sp.x0 + t * ax), qz = Z - (sp.z0 + t * az);
+                const float limit = (1.0f + 0.4f * u) * sp.major;
+                const float qx = X - (sp.ax + t * ax), qz = Z - (sp.az + t * az);
                 const float e = std::sqrt(qx * qx + qz * qz);
                 if (e >= limit) continue;
-                const float under = 3.0f + (sp.level - 3.0f) * std::sqrt(std::max(1.0f - u, 0.0f));
-                const float top = under + sp.thickness + 6.0f * u * u - 1.5f * (e / limit) * (e / limit) +
+                const float under = 3.0f + (sp.top - 3.0f) * std::sqrt(std::max(1.0f - u, 0.0f));
+                const float top = under + sp.minor + 6.0f * u * u - 1.5f * (e / limit) * (e / limit) +
                                   0.8f * (vf(0x5A06, X / 3.0f, Z / 3.0f) - 0.5f);
                 const int32_t b = round_to_i32(under), v = round_to_i32(top);
                 if (v <= h) continue;

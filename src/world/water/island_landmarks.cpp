@@ -19,14 +19,14 @@ struct Frame {
     uint64_t s;  // seed ^ feature seed
 };
 
-Frame frame_of(uint64_t seed, const Landmark& F, float x, float z) {
+Frame frame_of(uint64_t seed, const ExtremeFeature& F, float x, float z) {
     Frame f;
     f.dx = x - F.centre_x;
     f.dz = z - F.centre_z;
     f.d = std::sqrt(f.dx * f.dx + f.dz * f.dz);
     f.along = f.dx * F.dir_x + f.dz * F.dir_z;
     f.perp = f.dz * F.dir_x - f.dx * F.dir_z;
-    f.s = seed ^ F.seed;
+    f.s = seed ^ F.hash;
     return f;
 }
 
@@ -48,13 +48,13 @@ float dist(float ax, float az, float bx, float bz) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-float titan_tablelands(const Frame& f, const Landmark& F, float x, float z, float t) {
+float titan_tablelands(const Frame& f, const ExtremeFeature& F, float x, float z, float t) {
     const float base = t + 0.75f * (6.0f * vn(f, 0x7a01, x / 60.0f, z / 60.0f) + 7.0f - t);
     float U = base;
-    if (F.circles.empty()) return U;
+    if (F.pillars.empty()) return U;
     const float a = vn(f, 0x7a02, x / 13.0f, z / 13.0f);
-    for (const LandmarkCircle& c : F.circles) {
-        const uint64_t q = f.s ^ c.seed;
+    for (const ExtremePillar& c : F.pillars) {
+        const uint64_t q = f.s ^ c.hash;
         const auto vq = [&](uint64_t salt, float u, float v) { return value_noise(q ^ salt, u, v); };
         const float e =
             dist(x, z, c.x, c.z) - (4.0f * (vq(0x42, x / 9.0f, z / 9.0f) - 0.5f) +
@@ -73,8 +73,8 @@ float titan_tablelands(const Frame& f, const Landmark& F, float x, float z, floa
     return U;
 }
 
-float needle_forest(const Frame& f, const Landmark& F, float x, float z) {
-    const float u38 = unit(F.seed, 38);
+float needle_forest(const Frame& f, const ExtremeFeature& F, float x, float z) {
+    const float u38 = unit(F.hash, 38);
     float U = 8.0f + 4.0f * u38 + 4.0f * vn(f, 0x9e01, x / 50.0f, z / 50.0f);
     const float top0 = 148.0f + 4.0f * u38;
     const float fine = 1.2f * (vn(f, 0x9e02, x / 5.0f, z / 5.0f) - 0.5f);
@@ -106,45 +106,28 @@ float needle_forest(const Frame& f, const Landmark& F, float x, float z) {
 
 }  // namespace
 
-std::optional<Landmark> landmark_at(uint64_t seed, float x, float z) {
-    const ExtremeFeature* f = extreme_relief_cell(seed, x, z);
-    if (!f) return std::nullopt;
-    Landmark L;
-    L.centre_x = f->centre_x;
-    L.centre_z = f->centre_z;
-    L.dir_x = f->dir_x;
-    L.dir_z = f->dir_z;
-    L.seed = f->hash;
-    L.radius = f->radius;
-    L.kind = static_cast<LandmarkKind>(static_cast<uint8_t>(f->kind) & 7);
-    for (const ExtremePillar& p : f->pillars)
-        L.circles.push_back({p.x, p.z, p.hash, p.radius, p.top});
-    // The abyss's floating islands hang `extent` deep below their tops.
-    for (const FloatingIsland& fi : f->floating_islands)
-        L.pillars.push_back({fi.x, fi.z, fi.hash, fi.radius, fi.top, fi.extent});
-    for (const ExtremeArch& a : f->arches)
-        L.spans.push_back({a.ax, a.az, a.bx, a.bz, a.top, a.minor, a.major});
-    return L;
+const ExtremeFeature* landmark_at(uint64_t seed, float x, float z) {
+    return extreme_relief_cell(seed, x, z);
 }
 
-float landmark_height(uint64_t seed, const Landmark& F, float x, float z, float t) {
+float landmark_height(uint64_t seed, const ExtremeFeature& F, float x, float z, float t) {
     const Frame f = frame_of(seed, F, x, z);
     const float rho = F.radius;
     switch (F.kind) {
-        case LandmarkKind::TitanTablelands:
+        case ExtremeKind::TitanTablelands:
             return titan_tablelands(f, F, x, z, t);
-        case LandmarkKind::TheAbyss: {
+        case ExtremeKind::TheAbyss: {
             const float R = 0.36f * rho;
-            const float ring = 32.0f + 10.0f * unit(F.seed, 38);
+            const float ring = 32.0f + 10.0f * unit(F.hash, 38);
             if (f.d < 1.12f * R + 6.0f) return ring + 4.0f;
             return ring + 4.0f * (vn(f, 0xab11, x / 23.0f, z / 23.0f) - 0.5f) -
                    10.0f * smooth01((f.d - R) / (rho - R));
         }
-        case LandmarkKind::TheCataract:
+        case ExtremeKind::TheCataract:
             return cataract_water_at(seed, F, x, z).height;
-        case LandmarkKind::NeedleForest:
+        case ExtremeKind::NeedleForest:
             return needle_forest(f, F, x, z);
-        case LandmarkKind::GreatRift: {
+        case ExtremeKind::GreatRift: {
             const RiftSample r = rift_bridge_at(seed, F, x, z);
             if (r.side < r.half_width) return r.floor;
             if (r.side < r.half_width + 5.0f && vn(f, 0x4f06, x / 15.0f, z / 15.0f) > 0.58f)
@@ -153,32 +136,32 @@ float landmark_height(uint64_t seed, const Landmark& F, float x, float z, float 
                 return r.floor + 0.7f * (r.rim - r.floor);
             return r.rim;
         }
-        case LandmarkKind::Caldera:
+        case ExtremeKind::Caldera:
             return caldera_lava_at(seed, F, x, z).height;
-        case LandmarkKind::SkyArches: {
+        case ExtremeKind::SkyArches: {
             const float rr = 0.62f * rho * (1.0f + 0.4f * (vn(f, 0x5a01, x / 40.0f, z / 40.0f) - 0.5f));
             float U =
                 6.0f * (vn(f, 0x5a02, x / 8.0f, z / 8.0f) - 0.5f) + rr > f.d
                     ? -3.0f - 5.0f * vn(f, 0x5a04, x / 17.0f, z / 17.0f)
-                    : 52.0f + 20.0f * unit(F.seed, 38) + 12.0f * (vn(f, 0x5a03, x / 21.0f, z / 21.0f) - 0.5f);
-            for (const LandmarkCircle& c : F.circles) {
-                if (3.0f * (value_noise(f.s ^ c.seed, x / 4.0f, z / 4.0f) - 0.5f) + c.radius >
+                    : 52.0f + 20.0f * unit(F.hash, 38) + 12.0f * (vn(f, 0x5a03, x / 21.0f, z / 21.0f) - 0.5f);
+            for (const ExtremePillar& c : F.pillars) {
+                if (3.0f * (value_noise(f.s ^ c.hash, x / 4.0f, z / 4.0f) - 0.5f) + c.radius >
                     dist(x, z, c.x, c.z))
                     U = max_keep(U, c.top + 1.5f * (vn(f, 0x5a05, x / 5.0f, z / 5.0f) - 0.5f));
             }
             return U;
         }
-        case LandmarkKind::CascadeTerraces:
+        case ExtremeKind::CascadeTerraces:
             return terrace_water_at(seed, F, x, z).height;
     }
     return t;
 }
 
-FeatureWater caldera_lava_at(uint64_t seed, const Landmark& F, float x, float z) {
+FeatureWater caldera_lava_at(uint64_t seed, const ExtremeFeature& F, float x, float z) {
     const Frame f = frame_of(seed, F, x, z);
     const float rho = F.radius;
-    const float rim = std::min(280.0f + 40.0f * unit(F.seed, 38), 757.0f);
-    const float fl = static_cast<float>(round_to_i32(120.0f + 20.0f * unit(F.seed, 37)));
+    const float rim = std::min(280.0f + 40.0f * unit(F.hash, 38), 757.0f);
+    const float fl = static_cast<float>(round_to_i32(120.0f + 20.0f * unit(F.hash, 37)));
     const float r_in = 0.46f * rho * (1.0f + 0.24f * (vn(f, 0xca1d, x / 50.0f, z / 50.0f) - 0.5f));
     FeatureWater w;
     if (f.d > r_in) {
@@ -207,10 +190,10 @@ FeatureWater caldera_lava_at(uint64_t seed, const Landmark& F, float x, float z)
     return w;
 }
 
-FeatureWater terrace_water_at(uint64_t seed, const Landmark& F, float x, float z) {
+FeatureWater terrace_water_at(uint64_t seed, const ExtremeFeature& F, float x, float z) {
     const Frame f = frame_of(seed, F, x, z);
     const float rho = F.radius;
-    const float rise = 20.0f + 4.0f * unit(F.seed, 38);
+    const float rise = 20.0f + 4.0f * unit(F.hash, 38);
     const float step = 1.7f * rho / 7.0f;
     const float l = f.along - 0.35f * f.perp * f.perp / rho;
     const int32_t k = std::clamp(base::floor_to<int32_t>((l + 0.85f * rho) / step), 0, 6);
@@ -247,10 +230,10 @@ FeatureWater terrace_water_at(uint64_t seed, const Landmark& F, float x, float z
     return w;
 }
 
-FeatureWater cataract_water_at(uint64_t seed, const Landmark& F, float x, float z) {
+FeatureWater cataract_water_at(uint64_t seed, const ExtremeFeature& F, float x, float z) {
     const Frame f = frame_of(seed, F, x, z);
     const float rho = F.radius;
-    const float top = static_cast<float>(round_to_i32(150.0f + 20.0f * unit(F.seed, 38)));
+    const float top = static_cast<float>(round_to_i32(150.0f + 20.0f * unit(F.hash, 38)));
     const float pg = top + 3.0f + 2.5f * vn(f, 0xca01, x / 29.0f, z / 29.0f);
     const float pr = f.perp / (0.22f * rho);
     const float lip = 0.08f * rho - 0.17f * rho * std::max(1.0f - pr * pr, 0.0f);
@@ -303,7 +286,7 @@ FeatureWater cataract_water_at(uint64_t seed, const Landmark& F, float x, float 
     return w;
 }
 
-RiftSample rift_bridge_at(uint64_t seed, const Landmark& F, float x, float z) {
+RiftSample rift_bridge_at(uint64_t seed, const ExtremeFeature& F, float x, float z) {
     const Frame f = frame_of(seed, F, x, z);
     const float rho = F.radius;
     RiftSample r;
@@ -312,8 +295,8 @@ RiftSample rift_bridge_at(uint64_t seed, const Landmark& F, float x, float z) {
     r.side = std::fabs(f.perp - off);
     r.half_width = (8.0f + 10.0f * vn1(f, 0x4f03, f.along / 70.0f)) *
                    (1.0f - smooth01((std::fabs(f.along) - 0.66f * rho) / (0.24f * rho)));
-    const float top = static_cast<float>(round_to_i32(170.0f + 40.0f * unit(F.seed, 38)));
-    const float sp = 48.0f + 14.0f * unit(F.seed, 36);
+    const float top = static_cast<float>(round_to_i32(170.0f + 40.0f * unit(F.hash, 38)));
+    const float sp = 48.0f + 14.0f * unit(F.hash, 36);
     const float bp = static_cast<float>(round_to_i32((f.along + 0.6f * rho) / sp)) * sp - 0.6f * rho;
     const float db = std::fabs(f.along - bp);
     if (db < 1.2f && std::fabs(bp) < 0.62f * rho && r.half_width > 4.0f && r.side < r.half_width + 0.5f) {
@@ -322,7 +305,7 @@ RiftSample rift_bridge_at(uint64_t seed, const Landmark& F, float x, float z) {
         r.deck = round_to_i32(top - 1.0f - 2.2f * (1.0f - k * k));
     }
     r.rim = top + 6.4f * smooth01((db - 3.0f) * 0.25f) * (vn(f, 0x4f04, x / 40.0f, z / 40.0f) - 0.5f);
-    r.floor = 6.0f + 2.0f * unit(F.seed, 34) + 1.5f * vn(f, 0x4f05, x / 19.0f, z / 19.0f);
+    r.floor = 6.0f + 2.0f * unit(F.hash, 34) + 1.5f * vn(f, 0x4f05, x / 19.0f, z / 19.0f);
     return r;
 }
 

@@ -1,0 +1,144 @@
+#include "app/debug_view.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "app/graphics.h"
+#include "app/i18n.h"
+#include "base/num.h"
+#include "diag/memory.h"
+#include "diag/place/place_report.h"
+#include "diag/timing.h"
+#include "game/game.h"
+#include "game/view.h"
+#include "sky/planets.h"
+#include "world/core/block.h"
+#include "world/stream/world.h"
+
+namespace mf::app {
+namespace {
+
+// About four seconds of frames at 60 per second.
+constexpr size_t kFrameSamples = 240;
+constexpr double kRebuildSeconds = 0.25;
+
+std::string translated(std::string_view key) {
+    return translate(key);
+}
+
+// The place the overlay names: the planet for kinds 0–7, the surface for Islands and Biomes, the
+// depths for Hell, the Moon for the Moon.
+sky::Place place_of_kind(uint8_t kind) {
+    if (kind < 8) return kind;
+    if (kind == 10) return sky::kHell;
+    if (kind == 11) return sky::kMoon;
+    return sky::kOverworld;
+}
+
+template <class List>
+uint64_t alive(const List& list) {
+    uint64_t n = 0;
+    for (const auto& c : list)
+        n += c.health != 0 ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+void step_debug_view(DebugView& view) {
+    view.mode = static_cast<uint8_t>((view.mode + 1) % 3);
+    view.built_at.reset();
+    if (view.mode == 0) view.model.reset();
+}
+
+bool debug_view_shown(const DebugView& view) {
+    return view.mode != 0;
+}
+
+bool debug_rebuild_due(const DebugView& view, double now) {
+    return debug_view_shown(view) && (!view.built_at || now - *view.built_at >= kRebuildSeconds);
+}
+
+void note_debug_frame(DebugView& view, double frame_seconds) {
+    auto& s = view.samples.frame_s;
+    if (s.size() >= kFrameSamples) s.erase(s.begin());
+    s.push_back(static_cast<float>(frame_seconds));
+}
+
+diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game) {
+    diag::DebugInputs in;
+    in.seed = world.seed;
+    in.world_kind = static_cast<uint8_t>(world.kind);
+    in.position = {game.position.x, game.position.y, game.position.z};
+    in.place = diag::place_report(world, in.position);
+    in.velocity = {game.velocity.x, game.velocity.y, game.velocity.z};
+    in.yaw = game.yaw;
+    in.pitch = game.pitch;
+    in.grounded = game.grounded != 0;
+    in.flying = game.flying != 0;
+    in.swimming = game.submerged != 0;
+    in.underwater = game.head_under != 0;
+    in.beasts = alive(game.creatures);
+    in.creatures = alive(game.legion);
+    in.particles = game.splash.droplets.size();
+    in.place_name = std::string(sky::place_display_name(place_of_kind(in.world_kind)));
+    const world::BlockPos block{base::floor_to<int32_t>(game.position.x),
+                                base::floor_to<int32_t>(game.position.y),
+                                base::floor_to<int32_t>(game.position.z)};
+    for (int32_t dy = 1; dy <= 48; ++dy)
+        in.solid_above += world::is_solid(world::block_at(world, {block.x, block.y + dy, block.z})) ? 1 : 0;
+    const game::PlayerView view = game::player_view(game, world);
+    in.eye = {view.eye.x, view.eye.y, view.eye.z};
+    in.target = {view.target.x, view.target.y, view.target.z};
+    in.view_distance = world.view_radius;
+    const diag::MemorySnapshot memory = diag::memory_snapshot();
+    in.memory_rows = diag::memory_rows(memory, &translated);
+    if (memory.working_set > 0) in.working_set = memory.working_set;
+    return in;
+}
+
+std::string copy_debug_report(DebugView& view, diag::DebugOverlay fresh, const ClipboardCopy& copy,
+                              diag::Translate tr) {
+    const std::string text = diag::debug_report_text(fresh);
+    view.model = std::move(fresh);
+    if (auto copied = copy(text); !copied) {
+        std::string line = tr("debug.copy_failed");
+        const std::string slot = "{error}";
+        if (const size_t at = line.find(slot); at != std::string::npos)
+            line.replace(at, slot.size(), copied.error());
+        return line;
+    }
+    return tr("debug.copied");
+}
+
+void handle_debug_key(App& app, int scancode) {
+    if (!app.ui.playing) return;
+    if (scancode == SDL_SCANCODE_F3) {
+        step_debug_view(app.debug);
+        return;
+    }
+    if (scancode != SDL_SCANCODE_F4 || !debug_view_shown(app.debug)) return;
+    const world::World* world = open_world(app);
+    game::Game* game = open_game(app);
+    if (!world || !game) return;
+    diag::DebugOverlay fresh =
+        diag::debug_overlay(debug_inputs(*world, *game), app.debug.samples, diag::TimingStats{}, &translated);
+    const std::string line =
+        copy_debug_report(app.debug, std::move(fresh), &diag::copy_text_to_clipboard, &translated);
+    game::push_chat_line(*game, line);
+}
+
+void update_debug_view(App& app, double now) {
+    note_debug_frame(app.debug, app.frame_seconds);
+    if (!debug_rebuild_due(app.debug, now)) return;
+    const world::World* world = open_world(app);
+    const game::Game* game = open_game(app);
+    if (!world || !game) return;
+    app.debug.model =
+        diag::debug_overlay(debug_inputs(*world, *game), app.debug.samples, diag::TimingStats{}, &translated);
+    app.debug.built_at = now;
+}
+
+}  // namespace mf::app

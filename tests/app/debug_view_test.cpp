@@ -1,0 +1,84 @@
+#include "app/debug_view.h"
+
+#include <gtest/gtest.h>
+
+#include "app/i18n.h"
+
+namespace mf::app {
+namespace {
+
+std::string english(std::string_view key) {
+    return translate(key);
+}
+
+TEST(DebugView, F3StepsThroughThreeStatesAndForcesARebuild) {
+    DebugView v;
+    EXPECT_FALSE(debug_rebuild_due(v, 10.0));
+    const uint8_t expected[] = {1, 2, 0, 1};
+    for (uint8_t mode : expected) {
+        v.built_at = 9.9;
+        v.model = diag::DebugOverlay{};
+        step_debug_view(v);
+        EXPECT_EQ(v.mode, mode);
+        EXPECT_EQ(debug_view_shown(v), mode != 0);
+        EXPECT_EQ(debug_rebuild_due(v, 10.0), mode != 0);
+        EXPECT_EQ(v.model.has_value(), mode != 0);
+    }
+    v.built_at = 10.0;
+    EXPECT_FALSE(debug_rebuild_due(v, 10.2));
+    EXPECT_TRUE(debug_rebuild_due(v, 10.25));
+}
+
+TEST(DebugView, FrameSamplesKeepTheRecentFrames) {
+    DebugView v;
+    for (int i = 0; i < 1000; ++i)
+        note_debug_frame(v, i);
+    ASSERT_EQ(v.samples.frame_s.size(), 240u);
+    EXPECT_EQ(v.samples.frame_s.front(), 760.0f);
+    EXPECT_EQ(v.samples.frame_s.back(), 999.0f);
+}
+
+// What F4 puts on the clipboard for a fixed state, and the chat line for either outcome.
+TEST(DebugView, F4CopiesTheReportText) {
+    diag::DebugInputs in;
+    in.seed = 42;
+    in.world_kind = 9;
+    in.place.generator = "Biomes";
+    in.place.biome = "meadow";
+    in.place.relief = "-";
+    in.place.ground = 70;
+    in.place.level = 3;
+    in.position = {1.5f, 70.0f, -2.5f};
+    const diag::DebugOverlay model = diag::debug_overlay(in, {}, {}, &english);
+
+    DebugView v;
+    std::string copied;
+    const std::string ok = copy_debug_report(
+        v, model,
+        [&](std::string_view text) -> std::expected<void, std::string> {
+            copied = text;
+            return {};
+        },
+        &english);
+    EXPECT_EQ(ok, "Copied debug info and repro code");
+    ASSERT_TRUE(v.model);
+    EXPECT_EQ(v.model->header, model.header);
+
+    EXPECT_TRUE(
+        copied.starts_with("Tovalin 0.1.14 \u00B7 seed 42 \u00B7 Biomes\n\n[Performance]\nFrames/s: 0\n"))
+        << copied;
+    EXPECT_NE(copied.find("\n\n[Biome & relief]\nBiome: Meadow\n"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\nRelief: - \u00B7 70 \u00B7 3\n"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\n\n[Repro code (F4 copies all)]\nCode: MF1-"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\nReturn here: /repro MF1-"), std::string::npos) << copied;
+    EXPECT_EQ(copied, diag::debug_report_text(model));
+
+    const std::string failed = copy_debug_report(
+        v, model,
+        [](std::string_view) -> std::expected<void, std::string> { return std::unexpected("no clipboard"); },
+        &english);
+    EXPECT_EQ(failed, "Copy failed: no clipboard");
+}
+
+}  // namespace
+}  // namespace mf::app
