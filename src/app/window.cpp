@@ -13,6 +13,7 @@
 #include "game/text.h"
 #include "platform/folders.h"
 #include "sky/planets.h"
+#include "world/relief/relief_atlas.h"
 
 namespace mf::app {
 namespace {
@@ -171,6 +172,12 @@ Result<void> app_run_loop(const Args& args) {
     // Without menus yet, only --skip-menu shows the world; the plain window stays black and
     // needs no GPU.
     const bool shows_world = args.skip_menu;
+    if (shows_world) {
+        if (auto relief = world::check_relief_atlas(); !relief) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return fail(std::move(relief.error()));
+        }
+    }
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (shows_world ? SDL_WINDOW_VULKAN : 0);
     app.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   static_cast<int>(args.width), static_cast<int>(args.height), flags);

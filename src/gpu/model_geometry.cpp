@@ -9,6 +9,7 @@
 
 #include "base/num.h"
 #include "gpu/passes.h"
+#include "gpu/renderer.h"
 #include "rendu/contexte.h"
 
 namespace mf::gpu {
@@ -24,19 +25,10 @@ uint16_t unorm_short(float s) {
     return static_cast<uint16_t>(std::clamp<int64_t>(q, 0, 65'535));
 }
 
-bool trimmed_zero(const char* value) {
-    if (value == nullptr) return false;
-    std::string_view v(value);
-    const auto first = v.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string_view::npos) return false;
-    v = v.substr(first, v.find_last_not_of(" \t\n\r\f\v") - first + 1);
-    return v == "0";
-}
-
 }  // namespace
 
 bool tree_detail_enabled() {
-    static const bool on = !trimmed_zero(std::getenv("MORROWFEN_TREE_DETAIL"));
+    static const bool on = !env_is_zero(std::getenv("MORROWFEN_TREE_DETAIL"));
     return on;
 }
 

@@ -191,14 +191,28 @@ Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<
     return atlas;
 }
 
-const ReliefAtlas& relief_atlas() {
-    static const ReliefAtlas atlas = [] {
+namespace {
+
+const Result<ReliefAtlas>& loaded_relief_atlas() {
+    static const Result<ReliefAtlas> loaded = [] {
         const EmbeddedRelief data = embedded_overworld_relief();
-        auto loaded = load_relief_atlas(data.manifest, data.atlas);
-        if (!loaded) panic(loaded.error().chain());
-        return std::move(*loaded);
+        return load_relief_atlas(data.manifest, data.atlas);
     }();
-    return atlas;
+    return loaded;
+}
+
+}  // namespace
+
+const ReliefAtlas& relief_atlas() {
+    const Result<ReliefAtlas>& loaded = loaded_relief_atlas();
+    if (!loaded) panic(loaded.error().chain());
+    return *loaded;
+}
+
+Result<void> check_relief_atlas() {
+    const Result<ReliefAtlas>& loaded = loaded_relief_atlas();
+    if (!loaded) return fail(loaded.error().context("the overworld relief atlas"));
+    return {};
 }
 
 std::string relief_tile_label(uint16_t index) {

@@ -125,6 +125,10 @@ Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<
 // embedded atlas stops the calling thread with the loader's message.
 const ReliefAtlas& relief_atlas();
 
+// Builds the process-wide state if nobody has yet and says why it cannot be used: opening a world
+// asks first, so a broken atlas stops the start with its message instead of a generator thread.
+Result<void> check_relief_atlas();
+
 // "alpine alpine_00 (#0)" for a tile of the embedded overworld manifest, "#N" past its end.
 std::string relief_tile_label(uint16_t index);
 
