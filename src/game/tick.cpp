@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/stages.h"
+#include "world/stream/fluids.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -37,8 +38,8 @@ void tick_head(Game& game) {
 }
 
 // The stages between the orbit and the water cues belong to the world objects' subsystems
-// (rockets, loose blocks, furnaces, weather, ships, spacecraft, vehicles, fluids, fire,
-// creatures, weapons, gadgets); until they land each keeps its place as an empty section.
+// (rockets, loose blocks, furnaces, weather, ships, spacecraft, vehicles, fire, creatures,
+// weapons, gadgets); until they land each keeps its place as an empty section. Fluids run.
 constexpr size_t kFirstObjectStage = 3;
 constexpr size_t kWaterCuesStage = 30;
 
@@ -54,8 +55,11 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     mark_section(instant, "move_effects");
     mark_section(instant, "advance_space");
     mark_section(instant, "advance_orbit");
-    for (size_t stage = kFirstObjectStage; stage < kWaterCuesStage; ++stage)
+    for (size_t stage = kFirstObjectStage; stage < kWaterCuesStage; ++stage) {
+        if (kStageMarks[stage] == "advance_fluids")
+            world::advance_fluids(world, {game.position.x, game.position.y, game.position.z});
         mark_section(instant, kStageMarks[stage]);
+    }
     water_cues(game, world);
     mark_section(instant, "water_cues");
 

@@ -10,6 +10,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/stream/fluids.h"
 
 namespace mf::game {
 namespace {
@@ -104,6 +105,20 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     game_tick(g, w, input);
     const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
     EXPECT_EQ(rec.labels, up_to_water);
+}
+
+TEST(GameTick, FluidsStepTwentyTimesASecondAndSpread) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    const world::BlockPos source{kAreaX + 3, kAreaY, kAreaZ + 3};
+    ASSERT_TRUE(world::pour_fluid_at(w, source, false));
+    FrameInput input;
+    for (int i = 0; i < 60; ++i)
+        game_tick(g, w, input);
+    // One second of ticks: 20 fluid steps (the accumulator may round the last one away).
+    EXPECT_GE(w.block_updates.stats.ticks, 19u);
+    EXPECT_LE(w.block_updates.stats.ticks, 20u);
+    EXPECT_EQ(world::block_at(w, {source.x + 1, source.y, source.z}), world::Block::Water);
 }
 
 TEST(GameTick, QueuesKeepTheirCaps) {
