@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "base/num.h"
+#include "world/core/sections.h"
 #include "world/core/terrain_hash.h"
+#include "world/gen/chunk_gen.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/world_kind.h"
+#include "world/stream/world.h"
 #include "world/towns/templates.h"
+#include "world/water/coast.h"
 
 namespace mf::world {
 namespace {
@@ -155,6 +162,38 @@ TEST(TownGround, FootprintRingAndReturnToNature) {
 
     Template empty;
     EXPECT_EQ(town_ground_column(1, natural, 100, 200, plan, empty), natural);
+}
+
+TEST(CoastTowers, AHeadlandSiteCarriesATowerThatBlockAtReadsAsTheChunkDoes) {
+    // An unregistered seed is a Biomes world without towns, so the coast features are built.
+    std::optional<TowerSite> site;
+    for (int32_t r = 0; r <= 20 && !site; ++r)
+        for (int32_t cz = -r; cz <= r && !site; ++cz)
+            for (int32_t cx = -r; cx <= r && !site; ++cx)
+                if (std::max(std::abs(cx), std::abs(cz)) == r) site = headland_tower_site(kSeed, cx, cz);
+    ASSERT_TRUE(site) << "no headland tower site found";
+    const int32_t top = site->base + site->height - 1;
+    const Chunk c = generate_chunk(kSeed, ForestGenerator::Models, base::floor_div(site->x, kChunkSize),
+                                   base::floor_div(site->z, kChunkSize));
+    World world = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 2, 1);
+    // The parapet ring one level below the battlements, four columns out on both axes.
+    for (const auto& [dx, dz] : {std::pair{4, 0}, {-4, 0}, {0, 4}, {0, -4}}) {
+        const BlockPos p{site->x + dx, top, site->z + dz};
+        EXPECT_EQ(block_name(block_at(world, p)), block_name(Block::Stone)) << dx << ", " << dz;
+    }
+    int lanterns = 0;
+    for (int32_t z = site->z - 5; z <= site->z + 5; ++z) {
+        for (int32_t x = site->x - 5; x <= site->x + 5; ++x) {
+            for (int32_t y = site->base - 3; y <= top + 3; ++y) {
+                const BlockPos p{x, y, z};
+                const Block b = block_at(world, p);
+                lanterns += b == Block::Lantern;
+                if (x < c.x0 || x >= c.x0 + kChunkSide || z < c.z0 || z >= c.z0 + kChunkSide) continue;
+                ASSERT_EQ(block_name(c.block_at(p)), block_name(b)) << "at " << x << ", " << y << ", " << z;
+            }
+        }
+    }
+    EXPECT_GE(lanterns, 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "world/gen/landmarks.h"
 #include "world/gen/world_kind.h"
 #include "world/towns/templates.h"
+#include "world/water/coast.h"
 
 namespace mf::world {
 namespace {
@@ -439,6 +440,53 @@ void build_keep(uint64_t seed, BlockSink& sink, int32_t sx, int32_t y, int32_t s
     p.put(3, 1, 3, Block::Lantern);
 }
 
+// Whether a tower centred on (x, z) can reach the box: its parapet spans four columns about it.
+bool tower_reaches(const SinkBox& box, int32_t x, int32_t z) {
+    return x + 4 >= box.x0 && x - 4 <= box.x1 && z + 4 >= box.z0 && z - 4 <= box.z1;
+}
+
+void raise_ruined_tower(uint64_t seed, BlockSink& sink, int32_t x, int32_t ground, int32_t z, uint64_t h,
+                        int32_t height) {
+    const Placement p{&sink, h >> 16, x, ground, z};
+    build_tower(seed, p, 0, 0, static_cast<uint32_t>(height), 1, false);
+}
+
+// Ruined towers on broad grassy islets and on flat cliff headlands of Biomes worlds. Sites are
+// looked for over the box grown by 16 columns, so every form sees the same towers.
+void section_fill_instances(uint64_t seed, BlockSink& sink) {
+    if (world_kind_of_seed(seed) != WorldKind::Biomes) return;
+    const SinkBox box = sink.box;
+    const int32_t gx0 = box.x0 - 16, gx1 = box.x1 + 16, gz0 = box.z0 - 16, gz1 = box.z1 + 16;
+    for (int32_t cz = floor_div(gz0, kSeaStackCell) - 1; cz <= floor_div(gz1, kSeaStackCell); ++cz) {
+        for (int32_t cx = floor_div(gx0, kSeaStackCell) - 1; cx <= floor_div(gx1, kSeaStackCell); ++cx) {
+            // A stack centre lies 8 to 32 columns into its cell.
+            const int32_t lo_x = kSeaStackCell * cx + 8, lo_z = kSeaStackCell * cz + 8;
+            if (lo_x + 24 + 4 < box.x0 || lo_x - 4 > box.x1 || lo_z + 24 + 4 < box.z0 || lo_z - 4 > box.z1)
+                continue;
+            const SeaStack stack = sea_stack_of_cell(seed, cx, cz);
+            if (stack.tower != 1) continue;
+            const auto x = static_cast<int32_t>(std::lround(stack.centre_x));
+            const auto z = static_cast<int32_t>(std::lround(stack.centre_z));
+            if (!tower_reaches(box, x, z)) continue;
+            const int32_t ground = sample_column_cached(seed, x, z).height;
+            if (ground < 8) continue;
+            const uint64_t h = cell_hash(seed, cx, cz, 0x7A3E5C1D0B9F2468ull);
+            raise_ruined_tower(seed, sink, x, ground, z, h, 8 + static_cast<int32_t>(h % 7));
+        }
+    }
+    for (int32_t cz = floor_div(gz0, kHeadlandCell); cz <= floor_div(gz1, kHeadlandCell); ++cz) {
+        for (int32_t cx = floor_div(gx0, kHeadlandCell); cx <= floor_div(gx1, kHeadlandCell); ++cx) {
+            // Candidates lie 16 to 95 columns into the cell.
+            const int32_t lo_x = kHeadlandCell * cx + 16, lo_z = kHeadlandCell * cz + 16;
+            if (lo_x + 79 + 4 < box.x0 || lo_x - 4 > box.x1 || lo_z + 79 + 4 < box.z0 || lo_z - 4 > box.z1)
+                continue;
+            const auto site = headland_tower_site(seed, cx, cz);
+            if (!site || !tower_reaches(box, site->x, site->z)) continue;
+            raise_ruined_tower(seed, sink, site->x, site->base, site->z, site->hash, site->height);
+        }
+    }
+}
+
 void old_buildings(uint64_t seed, BlockSink& sink) {
     const SinkBox box = sink.box;
     for (int32_t zc = floor_div(box.z0, 128); zc <= floor_div(box.z1, 128); ++zc) {
@@ -626,7 +674,7 @@ void settlement_fill(uint64_t seed, BlockSink& sink) {
         return;
     }
     old_buildings(seed, sink);
-    // Coast features join here once the coast fill exists.
+    section_fill_instances(seed, sink);
     stamp_biome_landmarks(seed, sink);
 }
 
