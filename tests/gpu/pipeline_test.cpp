@@ -621,6 +621,18 @@ protected:
                       VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     }
 
+    // Ends the rendering begun into the HDR target and copies the target into `buffer`.
+    void end_and_copy_hdr(VkCommandBuffer cmd, VkBuffer buffer) {
+        vkCmdEndRendering(cmd);
+        image_barrier(cmd, hdr_.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {target_size, target_size, 1};
+        vkCmdCopyImageToBuffer(cmd, hdr_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
+        memory_barrier(cmd);
+    }
+
     // Dynamic rendering into `color` (none for depth only) with the depth copy, cleared to `depth`.
     void begin(VkCommandBuffer cmd, const rendu::CibleRendu* color, float depth,
                VkClearColorValue clear = {}) {
@@ -916,15 +928,7 @@ TEST_F(PipelineDraw, EveryTerrainTileCodeIsDrawnAsTerrain) {
         const VkDeviceSize zero = 0;
         vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
         vkCmdDraw(cmd, uint32_t(quads.size()), 1, 0, 0);
-        vkCmdEndRendering(cmd);
-        image_barrier(cmd, hdr_.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-        VkBufferImageCopy region{};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {target_size, target_size, 1};
-        vkCmdCopyImageToBuffer(cmd, hdr_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
-                               &region);
-        memory_barrier(cmd);
+        end_and_copy_hdr(cmd, readback->buffer);
     });
     ASSERT_TRUE(ran.has_value()) << ran.error().chain();
     auto pixels = rendu::read_buffer_bytes(*readback, ctx(), target_size * target_size * 8);
@@ -995,15 +999,7 @@ TEST_F(PipelineDraw, CutModelPartsWriteNoDepth) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.terrain);
         vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, offsets);
         vkCmdDraw(cmd, uint32_t(behind.size()), 1, 0, 0);
-        vkCmdEndRendering(cmd);
-        image_barrier(cmd, hdr_.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-        VkBufferImageCopy region{};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {target_size, target_size, 1};
-        vkCmdCopyImageToBuffer(cmd, hdr_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
-                               &region);
-        memory_barrier(cmd);
+        end_and_copy_hdr(cmd, readback->buffer);
     });
     ASSERT_TRUE(ran.has_value()) << ran.error().chain();
     auto pixels = rendu::read_buffer_bytes(*readback, ctx(), target_size * target_size * 8);

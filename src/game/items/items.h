@@ -21,7 +21,7 @@ std::array<Pockets, 2> pockets_from_save(std::span<const uint16_t> counts,
 void resolve_ground_props(Game& game, const world::World& world);
 // Whether an interaction in reach took place.
 bool interact_in_reach(Game& game, const world::World& world);
-// Whether the item has a gun specification.
+// Whether the item is a firearm (it has a row in the gun table).
 bool is_firearm(uint16_t item);
 // Whether the item is an energy weapon or gadget (374..484).
 bool is_energy_item(uint16_t item);

@@ -216,7 +216,8 @@ Result<void> check_relief_atlas() {
 }
 
 std::string relief_tile_label(uint16_t index) {
-    const auto manifest = read_relief_manifest(embedded_overworld_relief().manifest);
+    // Parsed once: the debug overlay asks several times a second.
+    static const auto manifest = read_relief_manifest(embedded_overworld_relief().manifest);
     if (!manifest || index >= manifest->tiles.size()) return "#" + std::to_string(index);
     const auto& entry = manifest->tiles[index];
     return archetype_name(static_cast<uint64_t>(entry.archetype)) + " " + entry.id + " (#" +
