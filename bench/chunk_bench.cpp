@@ -1,10 +1,14 @@
 // Chunk generation and the chunk build, one chunk at a time on one thread, over a fixed square of
 // 8 x 8 chunks of an Islands world. Each benchmark reports the median microseconds per chunk
-// ("median_us") beside Google Benchmark's own mean.
+// ("median_us", wall clock; "median_cpu_us", the thread's CPU time, steadier on a shared machine)
+// beside Google Benchmark's own mean. The build benchmark also prints a digest of the bytes built
+// for the 64 chunks, to compare the meshes of two versions of the build.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "world/gen/chunk_gen.h"
@@ -36,19 +40,29 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double thread_cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 template <class F>
 void time_per_chunk(benchmark::State& state, F&& one) {
     const auto& keys = bench_keys();
     std::vector<double> us;
+    std::vector<double> cpu_us;
     std::size_t i = 0;
     for (auto _ : state) {
         const ChunkKey key = keys[i++ % keys.size()];
+        const double c0 = thread_cpu_us();
         const auto t0 = std::chrono::steady_clock::now();
         one(key, i - 1);
         const auto t1 = std::chrono::steady_clock::now();
+        cpu_us.push_back(thread_cpu_us() - c0);
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     state.counters["median_us"] = median(us);
+    state.counters["median_cpu_us"] = median(cpu_us);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
@@ -59,10 +73,39 @@ void BM_generate_chunk(benchmark::State& state) {
     });
 }
 
+struct Fnv {
+    uint64_t h = 0xCBF29CE484222325ull;
+    template <class T>
+    void add(const std::vector<T>& v) {
+        const auto* b = reinterpret_cast<const uint8_t*>(v.data());
+        for (std::size_t i = 0; i < v.size() * sizeof(T); ++i)
+            h = (h ^ b[i]) * 0x100000001B3ull;
+        h = (h ^ v.size()) * 0x100000001B3ull;
+    }
+};
+
 void BM_build_chunk(benchmark::State& state) {
     std::vector<Chunk> chunks;
     for (const auto& key : bench_keys())
         chunks.push_back(generate_chunk(kSeed, ForestGenerator::Models, key.cx, key.cz));
+    static bool printed = false;
+    if (!printed) {
+        printed = true;
+        Fnv d;
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            const BuiltChunk b = build_chunk(kSeed, bench_keys()[i].cx, bench_keys()[i].cz, chunks[i]);
+            for (const MeshBuffers* m : {&b.terrain, &b.water, &b.glass, &b.decoration}) {
+                d.add(m->vertices);
+                d.add(m->indices);
+            }
+            for (const auto& slices : b.face_slices)
+                d.add(slices);
+            d.add(std::vector<uint32_t>(b.face_starts.begin(), b.face_starts.end()));
+            d.add(b.light.blocking);
+        }
+        std::fprintf(stderr, "built bytes digest of the 64 chunks: %016llx\n",
+                     static_cast<unsigned long long>(d.h));
+    }
     time_per_chunk(state, [&chunks](ChunkKey key, std::size_t i) {
         BuiltChunk b = build_chunk(kSeed, key.cx, key.cz, chunks[i % chunks.size()]);
         benchmark::DoNotOptimize(b.terrain.vertices.data());

@@ -1,5 +1,6 @@
-// Time from an empty world to every chunk ready at radius 8 around a point, by world worker
-// count. The chunk cache is switched off so that every chunk is generated and built.
+// Time from an empty world to every chunk ready around a point, from cold (the chunk cache is
+// switched off so that every chunk is generated and built): BM_StreamToReady at radius 8 by world
+// worker count, for the scaling; BM_ReadyFromCold at the view radii 12 and 24 with 8 workers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,15 +18,14 @@ using mf::world::World;
 constexpr uint64_t kIslandsSeed = 20261216;
 constexpr int32_t kRadius = 8;
 
-void BM_StreamToReady(benchmark::State& state) {
+void stream_to_ready(benchmark::State& state, uint64_t workers, int32_t radius) {
     ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
-    const auto workers = static_cast<uint64_t>(state.range(0));
     double seconds = 0.0;
     uint64_t chunks = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>(World::create(kIslandsSeed, mf::world::ForestGenerator::Models,
-                                                           mf::world::WorldKind::Islands, kRadius, workers));
+                                                           mf::world::WorldKind::Islands, radius, workers));
         const float x = world->spawn_point[0];
         const float y = world->spawn_point[1];
         const float z = world->spawn_point[2];
@@ -34,7 +34,7 @@ void BM_StreamToReady(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             mf::world::stream_world(*world, x, y, z);
-            const auto [ready, total] = mf::world::chunks_ready_around(*world, x, y, z, kRadius);
+            const auto [ready, total] = mf::world::chunks_ready_around(*world, x, y, z, radius);
             if (ready == total) {
                 chunks += total;
                 break;
@@ -52,10 +52,27 @@ void BM_StreamToReady(benchmark::State& state) {
     state.counters["chunks"] = static_cast<double>(chunks) / static_cast<double>(state.iterations());
 }
 
+void BM_StreamToReady(benchmark::State& state) {
+    stream_to_ready(state, static_cast<uint64_t>(state.range(0)), kRadius);
+}
+
+void BM_ReadyFromCold(benchmark::State& state) {
+    stream_to_ready(state, 8, static_cast<int32_t>(state.range(0)));
+}
+
 BENCHMARK(BM_StreamToReady)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+BENCHMARK(BM_ReadyFromCold)
+    ->ArgName("radius")
+    ->Arg(12)
+    ->Arg(24)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

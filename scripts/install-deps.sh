@@ -9,12 +9,16 @@ packages=(
   # libraries
   libfmt-dev libcli11-dev libsdl2-dev libvulkan-dev libimgui-dev
   libpng-dev libwebp-dev libzstd-dev libsodium-dev libcurl4-openssl-dev
-  libabsl-dev libglm-dev
+  libabsl-dev libglm-dev libstb-dev
+  # interface fonts (embedded at build time)
+  fonts-inter fonts-lato fonts-dejavu-core
   # shaders, software GPU, validation
   glslc mesa-vulkan-drivers vulkan-validationlayers
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth
+  # the interface walkthrough: pointer and keys sent to the window, screenshots of it
+  xdotool x11-apps imagemagick
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "display.glsl"
+#include "surface_codes.glsl"
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
@@ -41,14 +42,14 @@ float underwater_motes(vec2 p) { return step(0.998, hash2(floor(p * 300.0 + fram
 // A soft glow around each near flame, projected to the screen.
 vec3 flame_halos(vec2 p) {
     vec3 sum = vec3(0.0);
-    int count = min(int(frame.lanterns[0].x), 15);
+    int count = min(int(frame.tone.w), 16);
     for (int i = 0; i < count; ++i) {
-        vec4 source = frame.lanterns[1 + 3 * i];
+        vec4 source = frame.lanterns[3 * i];
         vec4 clip = frame.view_projection * vec4(source.xyz, 1.0);
         if (clip.w <= 0.0) continue;
         vec2 s = clip.xy / clip.w * 0.5 + 0.5;
         float d = length((p - s) * vec2(frame.scene.y / max(frame.scene.z, 1.0), 1.0));
-        sum += frame.lanterns[2 + 3 * i].rgb * exp(-d * 60.0) * 0.05;
+        sum += lantern_colour(int(frame.lanterns[3 * i + 2].w)) * source.w * exp(-d * 60.0) * 0.006;
     }
     return sum;
 }

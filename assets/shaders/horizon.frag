@@ -31,7 +31,7 @@ vec3 sea_air(vec3 color, float d) {
 
 vec3 distant_sea(vec3 v, float d) {
     vec3 n = normalize(vec3(resolved_wave(wpos.xz, d) * 0.05, 1.0, 0.0));
-    float fresnel = 0.02 + 0.98 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+    float fresnel = 0.02 + 0.98 * pow(clamp(1.0 - dot(n, v), 0.0, 1.0), 5.0);
     vec3 deep = vec3(0.01, 0.04, 0.07) * sky_diffuse();
     return mix(deep, sky_dome(), fresnel) + frame.solar_transmittance.rgb * sun_glitter(n, v);
 }

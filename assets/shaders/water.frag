@@ -74,7 +74,7 @@ float foam_wake(vec3 p) {
 vec3 reflected_clouds(vec3 r) { return mix(sky_dome(), sky_fill(), clamp(r.y, 0.0, 1.0)); }
 
 float snell_transmission(float cos_i) {
-    return 1.0 - (0.02 + 0.98 * pow(1.0 - cos_i, 5.0));
+    return 1.0 - (0.02 + 0.98 * pow(clamp(1.0 - cos_i, 0.0, 1.0), 5.0));
 }
 
 float water_caustic(vec3 p) { return 0.5 + 0.5 * wave_noise(p.xz * 2.5); }

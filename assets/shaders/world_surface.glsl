@@ -11,6 +11,10 @@ layout(location = 5) in vec4 tint;
 layout(location = 6) in vec3 tree_detail;
 // Set by the model vertex stage: terrain and model surface codes overlap by design.
 layout(location = 8) flat in uint model_part;
+// False for pipelines whose vertices are never model parts: the model branches then drop out.
+layout(constant_id = 1) const bool model_vertices = true;
+
+bool is_model_part() { return model_vertices && model_part != 0u; }
 
 layout(location = 0) out vec4 out_color;
 
@@ -18,7 +22,7 @@ layout(location = 0) out vec4 out_color;
 void block_surface(vec3 n, out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
     int layer = figure_layer(surface);
-    bool model = model_part != 0u;
+    bool model = is_model_part();
     if (!model) {
         int body = int(round(frame.space.w));
         int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
@@ -72,7 +76,8 @@ float tripo_ggx(vec3 n, vec3 v, vec3 l, float roughness) {
     float a = roughness * roughness;
     float nh = max(dot(n, h), 0.0);
     float d = a * a / (3.14159265 * pow(nh * nh * (a * a - 1.0) + 1.0, 2.0) + 1e-6);
-    float f = 0.04 + 0.96 * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+    // dot(h, v) rounds above 1 when the sun stands behind the eye; pow of a negative base is NaN.
+    float f = 0.04 + 0.96 * pow(clamp(1.0 - dot(h, v), 0.0, 1.0), 5.0);
     return d * f * max(dot(n, l), 0.0) * 0.25;
 }
 
@@ -88,20 +93,27 @@ float lamp_flicker(float kind, vec3 p) {
 // Lanterns cast no shadow map; light is cut where the surface faces away.
 float lamp_shadow(vec3 n, vec3 to_light) { return smoothstep(-0.1, 0.2, dot(n, to_light)); }
 
-// The near-light list: header (x: count), then three vectors per light.
+// Lantern colours carry their strength (a torch about 22): this brings a torch a block away to
+// about the sunlight's level.
+const float LAMP_SCALE = 0.12;
+
+// The frame's lanterns: three vectors each (position and fade, box minimum and reach, box maximum
+// and kind), their count in tone.w. A lantern lights nothing beyond the walls its box stops at.
 vec3 lamp_direct(vec3 p, vec3 n) {
     vec3 sum = vec3(0.0);
-    int count = min(int(frame.lanterns[0].x), 15);
+    int count = min(int(frame.tone.w), 16);
     for (int i = 0; i < count; ++i) {
-        vec4 source = frame.lanterns[1 + 3 * i];
-        vec4 colour = frame.lanterns[2 + 3 * i];
+        vec4 source = frame.lanterns[3 * i];
+        vec4 lo = frame.lanterns[3 * i + 1];
+        vec4 hi = frame.lanterns[3 * i + 2];
+        if (any(lessThan(p, lo.xyz - 0.01)) || any(greaterThan(p, hi.xyz + 0.01))) continue;
         vec3 d = source.xyz - p;
         float dist2 = max(dot(d, d), 0.25);
         vec3 l = d * inversesqrt(dist2);
-        float reach = max(colour.w, 1.0);
+        float reach = max(lo.w, 1.0);
         float fall = clamp(1.0 - dist2 / (reach * reach), 0.0, 1.0);
-        sum += colour.rgb * fall * fall * lamp_shadow(n, l) * lamp_flicker(source.w, p) *
-               max(dot(n, l), 0.0);
+        sum += lantern_colour(int(hi.w)) * (LAMP_SCALE * source.w) * fall * fall * lamp_shadow(n, l) *
+               lamp_flicker(hi.w, p) * max(dot(n, l), 0.0);
     }
     return sum;
 }
@@ -157,11 +169,13 @@ bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
 }
 
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
+    // Flames, embers and smoke shine by themselves, steady against the exposure.
+    if (is_model_part() && surface == FLAME_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     vec4 cell = light_cell(wpos);
     float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
     // Terrain carries its sky exposure in tree_detail.x; models stand in the open.
-    float sky = model_part == 0u ? tree_detail.x : 1.0;
+    float sky = is_model_part() ? 1.0 : tree_detail.x;
     vec3 light = frame.solar_transmittance.rgb * sun_light + sky_diffuse() * cell.a * sky * shade +
                  lamp_direct(wpos, n) + vec3(0.02) * shade;
     vec3 base = wet_surface(color.rgb, wpos, n);

@@ -9,6 +9,7 @@
 #include "app/args.h"
 #include "app/debug_view.h"
 #include "app/frame_clock.h"
+#include "diag/trace.h"
 #include "base/error.h"
 
 struct SDL_Window;
@@ -16,7 +17,9 @@ struct SDL_Window;
 namespace mf::app {
 
 struct Graphics;
+struct Interface;
 struct OpenWorld;
+struct SaveState;
 
 // What the interface is doing, as far as the shell's own decisions need it.
 struct UiFlags {
@@ -46,6 +49,15 @@ struct App {
     // The GPU side of the window and the world it shows; both absent on the plain window.
     std::shared_ptr<Graphics> graphics;
     std::shared_ptr<OpenWorld> world;
+    // The menus, the loading screen and the pause menu; absent until the window's painter exists.
+    std::shared_ptr<Interface> interface;
+    // The save folder, the settings in use and the save side of the open world.
+    std::shared_ptr<SaveState> saves;
+
+    // The renderer's last frame (the debug overlay reads it) and the `trace` option's file.
+    std::optional<diag::RenderStats> last_render;
+    std::optional<diag::FrameTrace> trace;
+    bool trace_failed = false;
 
     bool quit = false;
     // A new error replaces an older one; the run ends with it.

@@ -136,8 +136,10 @@ void update_debug_view(App& app, double now) {
     const world::World* world = open_world(app);
     const game::Game* game = open_game(app);
     if (!world || !game) return;
-    app.debug.model =
-        diag::debug_overlay(debug_inputs(*world, *game), app.debug.samples, diag::TimingStats{}, &translated);
+    diag::DebugInputs inputs = debug_inputs(*world, *game);
+    inputs.render = app.last_render;
+    const diag::TimingStats timing = app.last_render ? diag::timing_of_frame(*app.last_render) : diag::TimingStats{};
+    app.debug.model = diag::debug_overlay(inputs, app.debug.samples, timing, &translated);
     app.debug.built_at = now;
 }
 

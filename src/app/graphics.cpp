@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/frame_trace.h"
 #include "app/free_camera.h"
+#include "app/i18n.h"
 #include "app/play.h"
+#include "app/seams.h"
+#include "app/window.h"
 #include "base/env.h"
 #include "base/log.h"
 #include "game/game.h"
@@ -21,10 +25,19 @@
 #include "gpu/renderer.h"
 #include "gpu/screen.h"
 #include "gpu/timings.h"
+#include "gpu/ui_painter.h"
 #include "gpu/world_parts.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "save/store.h"
+#include "save/worlds.h"
+#include "ui/context.h"
+#include "ui/menus.h"
+#include "ui/root.h"
+#include "ui/sdl_input.h"
+#include "ui/setup.h"
+#include "ui/text.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -41,6 +54,7 @@ struct Graphics {
     std::unique_ptr<rendu::Contexte> context;
     gpu::Screen screen;
     std::optional<gpu::Renderer> renderer;
+    std::optional<gpu::UiPainter> ui_painter;
     std::uint64_t slot = 0;
     bool rebuild = false;
     std::uint64_t rebuilds = 0;
@@ -51,6 +65,8 @@ struct Graphics {
         if (context->device) vkDeviceWaitIdle(context->device);
         if (renderer) gpu::destroy_renderer(*renderer, *context);
         renderer.reset();
+        if (ui_painter) gpu::destroy_ui_painter(*ui_painter, *context);
+        ui_painter.reset();
         gpu::destroy_screen(screen, *context);
         const rendu::MemoryCounters left = rendu::memory_counters();
         base::log("[screen] torn down; device memory still registered: {} allocations, {} bytes", left.live,
@@ -117,10 +133,16 @@ Result<void> rebuild_now(Graphics& g) {
     const std::uint32_t old_width = g.screen.width;
     const std::uint32_t old_height = g.screen.height;
     if (auto ok = gpu::rebuild_swapchain(g.screen, *g.context, g.window); !ok) return ok;
-    if (auto ok =
-            gpu::rebuild_world_gpu(*g.renderer, *g.context, g.screen.width, g.screen.height, g.screen.format);
-        !ok)
-        return fail(from_rendu(ok.error()));
+    if (g.renderer) {
+        if (auto ok = gpu::rebuild_world_gpu(*g.renderer, *g.context, g.screen.width, g.screen.height,
+                                             g.screen.format);
+            !ok)
+            return fail(from_rendu(ok.error()));
+    }
+    if (g.ui_painter) {
+        if (auto ok = gpu::set_ui_target_format(*g.ui_painter, *g.context, g.screen.format); !ok)
+            return fail(from_rendu(ok.error()));
+    }
     ++g.rebuilds;
     const rendu::MemoryCounters memory = rendu::memory_counters();
     base::log("[screen] swapchain #{}: {}x{} -> {}x{} · device memory {} allocations, {} MiB", g.rebuilds,
@@ -188,21 +210,31 @@ Result<void> open_window_renderer(App& app) {
     auto screen = gpu::create_screen(*g->context, g->window);
     if (!screen) return fail(std::move(screen.error()));
     g->screen = std::move(*screen);
-    auto renderer = gpu::create_renderer(*g->context, g->screen.width, g->screen.height, g->screen.format);
-    if (!renderer) return fail(from_rendu(renderer.error()));
-    g->renderer = std::move(*renderer);
+    auto painter = gpu::create_ui_painter(*g->context, g->screen.format);
+    if (!painter) return fail(from_rendu(painter.error()).context("creating the interface painter"));
+    g->ui_painter = std::move(*painter);
     base::log("[screen] {}x{} {} · {} swapchain images", g->screen.width, g->screen.height,
               rendu::format_name(g->screen.format), g->screen.images.size());
     app.graphics = std::move(g);
     return {};
 }
 
+Result<void> ensure_world_renderer(App& app) {
+    Graphics& g = *app.graphics;
+    if (g.renderer) return {};
+    auto renderer = gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format);
+    if (!renderer) return fail(from_rendu(renderer.error()));
+    g.renderer = std::move(*renderer);
+    return {};
+}
+
 void open_free_camera_world(App& app) {
-    const std::uint64_t seed = app.args.seed.value_or(kDefaultViewSeed);
+    const WorldChoice choice = choose_world_at_start(app, kDefaultViewSeed);
+    const std::uint64_t seed = choice.seed;
     auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
         // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
-        .world = world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Islands,
-                                      kViewRadius, default_worker_count(app.args), &gpu::pack_built_chunk),
+        .world = world::World::create(seed, choice.forest, choice.kind, kViewRadius,
+                                      default_worker_count(app.args), &gpu::pack_built_chunk),
         .camera = {},
         .pending = std::nullopt,
         .clock = 0.0,
@@ -216,6 +248,7 @@ void open_free_camera_world(App& app) {
     } else {
         // The surroundings are populated once the chunks around the player are loaded.
         open->game = game::new_game(open->world, false);
+        restore_saved_world(app, open->world, &*open->game);
         const glm::vec3 p = open->game->position;
         base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     }
@@ -285,6 +318,294 @@ void request_swapchain_rebuild(App& app) {
     if (app.graphics) app.graphics->rebuild = true;
 }
 
+// ---- The interface --------------------------------------------------------------------------
+
+// A world being opened from the menus: the loading screen shows its stage and progress.
+struct WorldLoad {
+    ui::WorldRequest request;
+    std::string caption;
+    std::string title;
+    double started = 0.0;
+    uint64_t tip_seed = 0;
+    int step = 0;
+    std::string stage = "save";
+    uint64_t done = 0;
+    uint64_t total = 0;
+    float progress = 0.0f;
+    std::optional<double> finished_at;
+};
+
+struct Interface {
+    ui::UiContext ctx;
+    ui::UiState state;
+    gpu::UiDrawList draw_list;
+    std::vector<ui::UiAction> actions;
+    std::optional<WorldLoad> load;
+    save::SaveStore store;
+};
+
+namespace {
+
+// The chunks around the player that must be built before play starts (radius in chunks).
+constexpr int32_t kReadyRadius = 2;
+constexpr double kLoadFadeOut = 0.35;
+
+const gpu::UiDrawList& interface_draw_list(const Interface& i) {
+    return i.draw_list;
+}
+
+void sync_ui_flags(App& app) {
+    if (!app.interface) return;
+    const ui::UiState& st = app.interface->state;
+    app.ui.playing = app.world && !app.interface->load && st.mode == ui::UiMode::Playing;
+    app.ui.menu_open = st.mode != ui::UiMode::Playing || app.interface->load.has_value();
+    update_cursor_grab(app);
+}
+
+ui::LoadingView loading_view(const WorldLoad& load, double now) {
+    ui::LoadingView v;
+    v.stage = ui::loading_stage_text(load.stage, load.done, load.total);
+    v.caption = load.caption;
+    v.title = load.title;
+    v.tip_seed = load.tip_seed;
+    v.elapsed = now - load.started;
+    v.progress = load.finished_at ? 1.0f : load.progress;
+    const float fade_in = std::clamp(float((v.elapsed - 0.3) / 0.2), 0.0f, 1.0f);
+    const float fade_out = load.finished_at ? 1.0f - float((now - *load.finished_at) / kLoadFadeOut) : 1.0f;
+    v.opacity = std::min(1.0f, std::max(0.0f, fade_out * fade_in));
+    return v;
+}
+
+void interface_pass(App& app) {
+    if (!app.interface || !app.graphics) return;
+    Interface& in = *app.interface;
+    const double now = monotonic_seconds();
+    ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
+    ui::begin_ui_frame(in.ctx, float(app.graphics->screen.width), float(app.graphics->screen.height), now);
+    bool covered = false;
+    if (in.load) {
+        const ui::LoadingView view = loading_view(*in.load, now);
+        covered = view.opacity >= 1.0f;
+        ui::loading_screen(in.ctx, ui::screen_rect(in.ctx), view);
+    }
+    if (!covered) {
+        ui::FrameSnapshot snapshot;
+        if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr) {
+            snapshot.health = game->health;
+        }
+        snapshot.menu_loading = in.load.has_value();
+        snapshot.loading_progress = in.load ? in.load->progress : 0.0f;
+        std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot);
+        in.actions.insert(in.actions.end(), actions.begin(), actions.end());
+    }
+    ui::end_ui_frame(in.ctx, in.draw_list);
+}
+
+world::WorldKind kind_of(const world::GeneratorOptions& options) {
+    return options.world_type == world::WorldType::Islands ? world::WorldKind::Islands
+                                                           : world::WorldKind::Biomes;
+}
+
+// Opens the world of `seed` with a new game at its spawn, as the loading screen's heavy step.
+void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& options, bool dreamer) {
+    world::register_world_settings(seed, options);
+    auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
+        .world = world::World::create(seed, world::ForestGenerator::Models, kind_of(options), kViewRadius,
+                                      default_worker_count(app.args), &gpu::pack_built_chunk),
+        .camera = {},
+        .pending = std::nullopt,
+        .clock = 0.0,
+        .scene_world = {}});
+    open->game = game::new_game(open->world, false);
+    open->game->mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
+    restore_saved_world(app, open->world, &*open->game);
+    open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
+    const glm::vec3 p = open->game->position;
+    base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
+    app.world = std::move(open);
+}
+
+// The heavy step of a load; an error ends the load and returns to the menus.
+Result<void> open_requested_world(App& app, WorldLoad& load) {
+    Interface& in = *app.interface;
+    if (auto ok = ensure_world_renderer(app); !ok) return ok;
+    if (const auto* wanted = std::get_if<ui::NewWorld>(&load.request)) {
+        uint64_t seed = 0;
+        if (wanted->seed) {
+            seed = *wanted->seed;
+        } else {
+            auto drawn = save::new_world_seed(in.store);
+            if (!drawn) return fail(std::move(drawn.error()));
+            seed = *drawn;
+        }
+        const game::GameMode mode = wanted->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
+        auto key = save::create_world(in.store, seed, wanted->name, mode, wanted->options, save::unix_now());
+        if (!key) return fail(std::move(key.error()));
+        open_menu_world(app, seed, wanted->options, wanted->dreamer);
+        return {};
+    }
+    const std::string& key = std::get<ui::OpenWorld>(load.request).key;
+    const auto seed = save::parse_decimal_u64(key);
+    if (!seed || !save::is_world_key(key)) return fail(Error("Invalid world"));
+    const auto meta = save::read_world_meta(in.store.folder, key);
+    const world::GeneratorOptions options = meta ? meta->options : world::GeneratorOptions{};
+    open_menu_world(app, *seed, options, meta && meta->mode == "dreamer");
+    return {};
+}
+
+// The chunks within kReadyRadius of the player that are loaded, and how many there are.
+std::pair<uint64_t, uint64_t> ready_chunks(const OpenWorld& open) {
+    const glm::vec3 p = focus_point(open);
+    const int32_t cx = int32_t(std::floor(p.x / float(world::kChunkSize)));
+    const int32_t cz = int32_t(std::floor(p.z / float(world::kChunkSize)));
+    uint64_t done = 0, total = 0;
+    for (int32_t dz = -kReadyRadius; dz <= kReadyRadius; ++dz)
+        for (int32_t dx = -kReadyRadius; dx <= kReadyRadius; ++dx) {
+            ++total;
+            if (open.world.is_chunk_loaded((cx + dx) * world::kChunkSize, (cz + dz) * world::kChunkSize))
+                ++done;
+        }
+    return {done, total};
+}
+
+void start_world_load(App& app, ui::WorldRequest request) {
+    Interface& in = *app.interface;
+    WorldLoad load;
+    const bool fresh = std::holds_alternative<ui::NewWorld>(request);
+    load.caption = translate(fresh ? "menu.load.creating" : "menu.load.opening");
+    if (fresh) {
+        load.title = std::get<ui::NewWorld>(request).name;
+    } else {
+        const std::string& key = std::get<ui::OpenWorld>(request).key;
+        const auto it = std::find_if(in.state.worlds.begin(), in.state.worlds.end(),
+                                     [&](const ui::WorldEntry& w) { return w.key == key; });
+        load.title = it != in.state.worlds.end() ? it->meta.name : key;
+    }
+    load.request = std::move(request);
+    load.started = monotonic_seconds();
+    load.tip_seed = uint64_t(std::time(nullptr)) % 10;
+    load.stage = fresh ? "terrain" : "save";
+    in.load = std::move(load);
+}
+
+}  // namespace
+
+void open_interface(App& app) {
+    if (app.interface || !app.graphics) return;
+    auto in = std::make_shared<Interface>();
+    Graphics* g = app.graphics.get();
+    in->ctx.textures.upload = [g](std::string_view name, uint32_t w, uint32_t h,
+                                  std::span<const uint8_t> rgba) {
+        auto id = gpu::upload_ui_texture(*g->ui_painter, *g->context, w, h, rgba);
+        if (!id) {
+            base::log("[ui] picture {}: {}", name, id.error().chain());
+            return uint32_t(0);
+        }
+        return *id;
+    };
+    in->ctx.textures.release = [g](uint32_t id) { gpu::release_ui_texture(*g->ui_painter, *g->context, id); };
+    ui::set_text_source(
+        {[](std::string_view key) { return translate(key); },
+         [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); }});
+    in->state = ui::install_fonts(in->ctx);
+    ui::init_sdl_input(in->ctx);
+    in->store = save::SaveStore(app.settings_dir, std::nullopt);
+    in->state.saves_dir = app.settings_dir;
+    in->state.world_files = {&save::list_saved_worlds, &save::rename_world, &save::delete_world};
+    if (app.world) ui::resume(in->state);
+    app.interface = std::move(in);
+    sync_ui_flags(app);
+}
+
+bool interface_event(App& app, const SDL_Event& event) {
+    if (!app.interface || app.cursor_grabbed) return false;
+    return ui::feed_sdl_event(app.interface->ctx, event);
+}
+
+void interface_escape(App& app) {
+    if (!app.interface || app.interface->load) return;
+    ui::escape(app.interface->state);
+    sync_ui_flags(app);
+}
+
+bool interface_covers_game(const App& app) {
+    return app.interface && (app.interface->load || app.interface->state.mode != ui::UiMode::Playing);
+}
+
+void advance_world_load(App& app) {
+    if (!app.interface || !app.interface->load) return;
+    Interface& in = *app.interface;
+    WorldLoad& load = *in.load;
+    const double now = monotonic_seconds();
+    if (load.finished_at) {
+        if (now - *load.finished_at >= kLoadFadeOut) {
+            in.load.reset();
+            sync_ui_flags(app);
+        }
+        return;
+    }
+    // The screen fades in fully before the heavy step holds the main thread.
+    if (load.step == 0) {
+        if (now - load.started >= 0.6) load.step = 1;
+        return;
+    }
+    if (load.step == 1) {
+        if (auto opened = open_requested_world(app, load); !opened) {
+            base::log("[app] the world could not be opened: {}", opened.error().chain());
+            in.state.world_status = opened.error().chain();
+            in.load.reset();
+            app.world.reset();
+            sync_ui_flags(app);
+            return;
+        }
+        load.step = 2;
+        load.stage = "chunks";
+    }
+    const auto [done, total] = ready_chunks(*app.world);
+    load.done = done;
+    load.total = total;
+    load.progress = total ? 0.05f + 0.95f * float(done) / float(total) : 1.0f;
+    if (done >= total) {
+        base::log("[app] world ready after {:.1f} s", now - load.started);
+        load.stage = "ready";
+        load.finished_at = now;
+        ui::resume(in.state);
+        sync_ui_flags(app);
+    }
+}
+
+void apply_interface_requests(App& app) {
+    if (!app.interface) return;
+    Interface& in = *app.interface;
+    ui::UiState& st = in.state;
+    // The sound bank arrives with the audio; the names are dropped meanwhile.
+    st.ui_sounds.clear();
+    std::vector<ui::UiAction> actions = std::move(in.actions);
+    in.actions.clear();
+    for (const ui::UiAction& action : actions) {
+        if (std::holds_alternative<ui::action::LeaveWorld>(action)) {
+            if (auto saved = save_on_exit(app); !saved) {
+                base::log("[save] {}", saved.error().chain());
+                ui::resume(st);
+                continue;
+            }
+            app.world.reset();
+        }
+    }
+    // No launcher screen yet: the title screen stays.
+    st.back_to_launcher = false;
+    if (st.pending_world) {
+        ui::WorldRequest request = std::move(*st.pending_world);
+        st.pending_world.reset();
+        if (app.world) {
+            if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
+            app.world.reset();
+        }
+        start_world_load(app, std::move(request));
+    }
+    sync_ui_flags(app);
+}
+
 Result<void> draw_world_frame(App& app) {
     Graphics& g = *app.graphics;
     rendu::Contexte& ctx = *g.context;
@@ -303,21 +624,33 @@ Result<void> draw_world_frame(App& app) {
     if (const VkResult r = gpu::begin_frame_commands(ctx, frame.command_buffer); r != VK_SUCCESS)
         return fail(Error(rendu::result_text(r)).with_gpu_result(r).context("beginning the frame commands"));
 
-    gpu::StreamingUpdate empty;
-    gpu::StreamingUpdate& update = app.world && app.world->pending ? *app.world->pending : empty;
-    gpu::SceneInput scene;
-    if (app.world) {
-        scene = app.world->game ? player_scene(*app.world)
-                                : camera_scene(app.world->camera, app.world->clock, app.world->scene_world);
+    interface_pass(app);
+    const gpu::UiDrawList* ui_list = app.interface ? &interface_draw_list(*app.interface) : nullptr;
+    // The scene is drawn under the loading screen too: its uploads keep the stream going.
+    const bool scene_drawn = app.world && g.renderer;
+    if (scene_drawn) {
+        gpu::StreamingUpdate empty;
+        gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
+        gpu::SceneInput scene =
+            app.world->game ? player_scene(*app.world)
+                            : camera_scene(app.world->camera, app.world->clock, app.world->scene_world);
         gpu::gather_world_parts(app.world->world, scene.eye, static_cast<float>(app.world->clock),
                                 scene.parts);
-    } else {
-        scene.day_clock = kDayClock;
+        auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
+                                       frame.command_buffer, frame.image, frame.view, scene, update);
+        if (!stats) return fail(from_rendu(stats.error()).context("recording the frame"));
+        note_rendered_frame(app, *stats);
+        app.world->pending.reset();
     }
-    auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
-                                   frame.command_buffer, frame.image, frame.view, scene, update);
-    if (!stats) return fail(from_rendu(stats.error()).context("recording the frame"));
-    if (app.world) app.world->pending.reset();
+    if (g.ui_painter) {
+        static const gpu::UiDrawList nothing;
+        // Without the scene the interface starts from the house navy.
+        auto drawn =
+            gpu::record_ui(*g.ui_painter, ctx, static_cast<std::uint32_t>(frame.slot), frame.command_buffer,
+                           frame.image, frame.view, g.screen.width, g.screen.height,
+                           ui_list ? *ui_list : nothing, !scene_drawn, {0.0f, 0.003f, 0.021f, 1.0f});
+        if (!drawn) return fail(from_rendu(drawn.error()).context("recording the interface"));
+    }
     to_present_layout(frame.command_buffer, frame.image);
     auto rebuild = gpu::submit_and_present(g.screen, ctx, frame);
     if (!rebuild) return fail(std::move(rebuild.error()));
@@ -327,6 +660,7 @@ Result<void> draw_world_frame(App& app) {
 }
 
 void close_graphics(App& app) {
+    app.interface.reset();
     app.graphics.reset();
     app.world.reset();
 }

@@ -19,10 +19,27 @@ namespace mf::app {
 
 struct App;
 
-// Makes the context, the surface and frame slots, the first swapchain and the renderer for
-// app.window (created with Vulkan support), and stores them in app.graphics. Does nothing when
-// they exist already.
+// Makes the context, the surface and frame slots, the first swapchain and the interface painter
+// for app.window (created with Vulkan support), and stores them in app.graphics. Does nothing when
+// they exist already. The world renderer waits for the first world.
 Result<void> open_window_renderer(App& app);
+// The world renderer, made when a world first opens.
+Result<void> ensure_world_renderer(App& app);
+
+// ---- The interface ------------------------------------------------------------------------
+// Fonts, style, pictures and the interface state, once the window's painter exists; the title
+// screen shows unless a world is open already.
+void open_interface(App& app);
+// A window event for the interface (pointer and keys while the cursor is free); true when taken.
+bool interface_event(App& app, const SDL_Event& event);
+// The Escape key: closes what is open, pauses, resumes or goes back a page.
+void interface_escape(App& app);
+// One step of a world load started from the menus (the loading screen shows meanwhile).
+void advance_world_load(App& app);
+// After the frame: the interface's sounds, its actions in order, and the requested world.
+void apply_interface_requests(App& app);
+// True while the interface shows a menu, the pause menu or a loading screen.
+bool interface_covers_game(const App& app);
 // Opens the world of app.args.seed (Islands) with a new game, the player at the spawn point; with
 // MORROWFEN_FREE_CAMERA=1 a free camera above the spawn instead.
 void open_free_camera_world(App& app);

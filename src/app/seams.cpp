@@ -7,16 +7,66 @@
 #include "app/graphics.h"
 #include "app/i18n.h"
 #include "app/window.h"
+#include "base/json.h"
+#include "base/log.h"
 #include "diag/alloc.h"
 #include "diag/start.h"
 #include "diag/watchdog.h"
+#include "game/game.h"
+#include "platform/folders.h"
+#include "save/session.h"
+#include "save/settings.h"
+#include "save/worlds.h"
+#include "world/stream/world.h"
 
 namespace mf::app {
 
+// The save folder and the settings of the run, and the save side of the open world.
+struct SaveState {
+    save::SaveStore store;
+    save::Settings settings;            // in use
+    save::Settings written;             // as last written (or read at start): saves compare with it
+    std::optional<save::Saved> loaded;  // the save of the world being opened
+    std::unique_ptr<save::WorldSession> session;
+    double play_seconds = 0.0;  // since the last save
+};
+
+namespace {
+
+constexpr double kAutosaveSeconds = 30.0;
+
+// A failure the player should see: logged, and a line in the game's chat when a game is open.
+void notice(App& app, const Error& error) {
+    base::log("[save] {}", error.chain());
+    if (game::Game* game = open_game(app)) game::push_chat_line(*game, error.chain());
+}
+
+// The reveal around the player and the periodic save, once per frame of play.
+void track_open_world(App& app) {
+    SaveState* st = app.saves.get();
+    game::Game* game = open_game(app);
+    if (!st || !st->session || !game || !app.ui.playing || app.ui.menu_open) return;
+    const glm::vec3 p = game->position;
+    save::update_map_survey(*st->session->map, p.x, p.y, p.z, save::reveal_radius(p.y, game->flying != 0));
+    st->play_seconds += app.frame_seconds;
+    if (st->play_seconds < kAutosaveSeconds) return;
+    // Success or not, the next attempt comes a full period later.
+    if (auto saved = save_on_exit(app); !saved) notice(app, saved.error());
+    st->play_seconds = 0.0;
+}
+
+}  // namespace
+
 std::optional<int> hand_over_to_watchdog(int argc, char** argv) {
-    // The watchdog's crash box speaks the interface language; the saved language joins with the
-    // settings record, until then the environment's choice stands.
-    diag::set_watchdog_ui({.prepare_language = [] { set_language(detect_language()); },
+    // The watchdog's crash box speaks the interface language: the saved one, else the
+    // environment's.
+    diag::set_watchdog_ui({.prepare_language =
+                               [] {
+                                   auto folder = platform::settings_dir(std::nullopt);
+                                   const auto saved =
+                                       folder ? save::read_settings_language(*folder) : std::nullopt;
+                                   set_language(saved ? std::string_view(*saved) : detect_language());
+                               },
                            .translate = [](std::string_view key) { return translate(key); },
                            .ask_restart = nullptr});
     const diag::WatchdogOutcome outcome = diag::run_watchdog(argc, argv);
@@ -33,15 +83,76 @@ void finish_run_report(const Result<void>& outcome) {
     diag::finish_run_report(outcome);
 }
 
-void load_settings_at_start(App&) {}
+void load_settings_at_start(App& app) {
+    auto st = std::make_shared<SaveState>();
+    st->store = save::SaveStore(app.settings_dir, app.args.seed);
+    auto loaded = save::load_settings(st->store, detect_language());
+    if (!loaded) base::log("[settings] {}", loaded.error().chain());
+    st->settings = save::apply_ranges(loaded ? *loaded : save::default_settings(detect_language()));
+    st->written = st->settings;
+    set_language(st->settings.language);
+    base::log("Settings: {}", base::json::to_compact(st->settings));
+    app.saves = std::move(st);
+}
+
+WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
+    WorldChoice choice{.seed = app.args.seed.value_or(fallback_seed)};
+    SaveState* st = app.saves.get();
+    if (!st) return choice;
+    if (auto seed = save::read_current_world(st->store); seed) {
+        choice.seed = *seed;
+    } else {
+        base::log("[save] {}", seed.error().chain());
+    }
+    auto loaded = save::load_world_save(st->store, choice.seed);
+    if (!loaded) {
+        // The broken save was set aside; a fresh world of the seed opens in its place.
+        base::log("[save] {}", loaded.error().chain());
+    } else if (*loaded) {
+        choice.forest = (*loaded)->forest;
+        choice.kind = (*loaded)->terrain;
+        world::register_world_settings(choice.seed, (*loaded)->generator);
+        st->loaded = std::move(**loaded);
+    } else if (auto meta = save::read_world_meta(st->store.folder, st->store.seed_text(choice.seed))) {
+        world::register_world_settings(choice.seed, meta->options);
+    }
+    return choice;
+}
+
+void restore_saved_world(App& app, world::World& world, game::Game* game) {
+    SaveState* st = app.saves.get();
+    if (!st) return;
+    st->session = std::make_unique<save::WorldSession>(world.seed);
+    st->play_seconds = 0.0;
+    if (st->loaded && game) {
+        save::apply_saved(*st->loaded, world, *game, *st->session);
+        base::log("[save] world {} restored", st->store.seed_text(world.seed));
+    }
+    st->loaded.reset();
+}
 
 void start_launcher(App&) {}
 
-Result<void> save_on_exit(App&) {
-    return {};
+// A failed settings write does not keep the world from being saved; its error is returned
+// after the world's.
+Result<void> save_on_exit(App& app) {
+    SaveState* st = app.saves.get();
+    if (!st) return {};
+    auto settings = save_settings_if_changed(app);
+    const world::World* world = open_world(app);
+    const game::Game* game = open_game(app);
+    if (world && game && st->session) {
+        if (auto saved = save::save_open_world(st->store, *world, *game, *st->session); !saved) return saved;
+        st->play_seconds = 0.0;
+    }
+    return settings;
 }
 
-Result<void> save_settings_if_changed(App&) {
+Result<void> save_settings_if_changed(App& app) {
+    SaveState* st = app.saves.get();
+    if (!st || st->settings == st->written) return {};
+    if (auto r = save::save_settings(st->store, st->settings); !r) return r;
+    st->written = st->settings;
     return {};
 }
 
@@ -75,6 +186,7 @@ void run_game_tick(App& app) {
 
 void update_open_world(App& app) {
     update_free_camera_world(app, app.frame_seconds);
+    track_open_world(app);
 }
 
 // The plain window (no renderer, until the menus arrive) is filled black through SDL's window

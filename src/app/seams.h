@@ -3,12 +3,21 @@
 // input, world loading, the game tick, the open world and drawing. Each function is called from
 // its place in the start-up road, the event handler or the frame routine; until the code behind it
 // is written it does the least its callers need (mostly nothing).
+#include <cstdint>
 #include <optional>
 
 #include "app/app.h"
 #include "base/error.h"
+#include "world/gen/world_kind.h"
 
 union SDL_Event;
+
+namespace mf::world {
+class World;
+}
+namespace mf::game {
+struct Game;
+}
 
 namespace mf::app {
 
@@ -25,6 +34,20 @@ void finish_run_report(const Result<void>& outcome);
 // ---- Start of the event loop ----------------------------------------------------------------
 // Settings record: load settings.json, apply view distance, detail, volumes and language.
 void load_settings_at_start(App& app);
+
+// ---- Opening a world ------------------------------------------------------------------------
+// The world to open at start and how its terrain is made: the `seed` option, else the world the
+// pointer files name, else a new seed; a saved world keeps its own forest and kind and registers
+// its generator options.
+struct WorldChoice {
+    std::uint64_t seed = 0;
+    world::ForestGenerator forest = world::ForestGenerator::Models;
+    world::WorldKind kind = world::WorldKind::Islands;
+};
+WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed);
+// After the world and its new game are made: restores them from the world's save, when it has
+// one; the world's explored map and sky start here either way.
+void restore_saved_world(App& app, world::World& world, game::Game* game);
 // Launcher: update, session and sign-in; skipped with TOVALIN_SKIP_LAUNCHER.
 void start_launcher(App& app);
 

@@ -117,9 +117,17 @@ void handle_event(App& app, const SDL_Event& event) {
             on_close_request(app);
             break;
         case SDL_WINDOWEVENT:
+            interface_event(app, event);
             on_window_event(app, event.window);
             break;
         default:
+            // Escape belongs to the interface: it closes, pauses, resumes or goes back a page.
+            if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE &&
+                app.interface) {
+                if (!event.key.repeat) interface_escape(app);
+                break;
+            }
+            if (interface_event(app, event)) break;
             handle_input_event(app, event);
             break;
     }
@@ -129,6 +137,7 @@ void app_frame(App& app) {
     const double frame_seconds = app.clock.frame_seconds(monotonic_seconds());
     app.frame_seconds = frame_seconds;
     poll_world_loader(app);
+    advance_world_load(app);
     if (app.ui.playing) {
         begin_game_frame(app);
         run_due_ticks(app.ticks, frame_seconds, [&] { run_game_tick(app); });
@@ -143,6 +152,7 @@ void app_frame(App& app) {
     } else if (auto drawn = render_frame(app); !drawn) {
         fail_run(app, std::move(drawn.error()));
     }
+    apply_interface_requests(app);
     ++app.frames;
     if (const auto limit = smoke_frame_limit(); limit && app.frames == *limit) {
         SDL_Event quit{};
@@ -169,16 +179,11 @@ Result<void> app_run_loop(const Args& args) {
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(sdl_error("starting SDL video"));
     const std::string title = translate("menu.window_title");
-    // Without menus yet, only --skip-menu shows the world; the plain window stays black and
-    // needs no GPU.
-    const bool shows_world = args.skip_menu;
-    if (shows_world) {
-        if (auto relief = world::check_relief_atlas(); !relief) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return fail(std::move(relief.error()));
-        }
+    if (auto relief = world::check_relief_atlas(); !relief) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(std::move(relief.error()));
     }
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (shows_world ? SDL_WINDOW_VULKAN : 0);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_VULKAN;
     app.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   static_cast<int>(args.width), static_cast<int>(args.height), flags);
     if (!app.window) {
@@ -187,16 +192,18 @@ Result<void> app_run_loop(const Args& args) {
         return fail(std::move(error));
     }
     SDL_SetWindowMinimumSize(app.window, kMinWindowWidth, kMinWindowHeight);
-    if (shows_world) {
-        if (auto opened = open_window_renderer(app); !opened) {
-            close_graphics(app);
-            SDL_DestroyWindow(app.window);
-            app.window = nullptr;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return fail(std::move(opened.error()));
-        }
-        open_free_camera_world(app);
+    // --skip-menu opens the world at once; otherwise the title screen shows first.
+    auto opened = open_window_renderer(app);
+    if (opened && args.skip_menu) opened = ensure_world_renderer(app);
+    if (!opened) {
+        close_graphics(app);
+        SDL_DestroyWindow(app.window);
+        app.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(std::move(opened.error()));
     }
+    if (args.skip_menu) open_free_camera_world(app);
+    open_interface(app);
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(app.window, &w, &h);

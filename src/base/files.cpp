@@ -65,7 +65,7 @@ private:
     size_t used_ = 0;
 };
 
-// Steps 4 to 6 of the write: create, fill, flush to disk, close, rename.
+// Steps 4 to 6 of the write: create, fill, flush to disk, close, rename, flush the folder.
 Result<void> write_through(const fs::path& tmp, const fs::path& target, const Producer& produce) {
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(errno_error());
@@ -80,6 +80,13 @@ Result<void> write_through(const fs::path& tmp, const fs::path& target, const Pr
     if (!filled) return filled;
     if (closed != 0) return std::unexpected(errno_error());
     if (::rename(tmp.c_str(), target.c_str()) != 0) return std::unexpected(errno_error());
+    // The rename itself reaches the disk only with its folder.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return {};
 }
 

@@ -20,6 +20,9 @@
 //             j::field<&Stack::origin>("origin").omit_when_none());  // not written when none
 //     }
 //
+// `.omit_when_empty()` leaves a list (or a record with an `empty()` member) out when empty, and
+// `.omit_if<&pred>()` leaves the key out when the predicate on the member answers true.
+//
 // `.or_else<&fn>()` takes the default from a function instead; `tuple_record` declares a record
 // written and read as an array only. An enum without values lists its names in declaration order
 // (its values must be 0, 1, 2…); `json_names` may also return a std::span over a long table:
@@ -321,25 +324,34 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 // One saved field: its key and what happens when it is absent. `Fallback`, when set, is a
 // function giving the default; otherwise the default is the member's value in a fresh record.
-template <auto M, auto Fallback = nullptr>
+// `Skip`, when set, is a predicate on the member: the key is left out when it answers true.
+template <auto M, auto Fallback = nullptr, auto Skip = nullptr>
 struct Field {
     using Class = typename MemberOf<decltype(M)>::Class;
     using Type = typename MemberOf<decltype(M)>::Type;
     static constexpr auto member = M;
     static constexpr auto fallback = Fallback;
+    static constexpr auto skip = Skip;
 
     std::string_view key;
     bool has_default = false;  // absent (or past the end of the array form) takes the default
     bool omit = false;         // written only when the optional holds a value
+    bool omit_empty = false;   // written only when the container (or record) is not empty
 
-    constexpr Field or_default() const { return {key, true, omit}; }
+    constexpr Field or_default() const { return {key, true, omit, omit_empty}; }
     template <auto Fn>
-    constexpr Field<M, Fn> or_else() const {
-        return {key, true, omit};
+    constexpr Field<M, Fn, Skip> or_else() const {
+        return {key, true, omit, omit_empty};
     }
     constexpr Field omit_when_none() const {
         static_assert(IsOptional<Type>::value, "only optional fields can be left out");
-        return {key, has_default, true};
+        return {key, has_default, true, omit_empty};
+    }
+    // Left out when `member.empty()` (a list, or a record that says when it holds nothing).
+    constexpr Field omit_when_empty() const { return {key, has_default, omit, true}; }
+    template <auto Pred>
+    constexpr Field<M, Fallback, Pred> omit_if() const {
+        return {key, has_default, omit, omit_empty};
     }
 };
 
@@ -616,6 +628,7 @@ struct Codec<std::vector<T, A>> {
         return a;
     }
     static bool read(TextReader& r, std::vector<T, A>& out) {
+        out.clear();  // a record's member may start with a default list
         return detail::read_seq(r, "a sequence", [&] {
             bool first = true;
             for (;;) {
@@ -629,6 +642,7 @@ struct Codec<std::vector<T, A>> {
     static bool from_value(TreeReader& t, Value& v, std::vector<T, A>& out) {
         Value::Array* a = v.as_array();
         if (!a) return t.invalid_type(v, "a sequence");
+        out.clear();
         out.reserve(a->size());
         for (Value& e : *a) {
             if (!Codec<T>::from_value(t, e, out.emplace_back())) return false;
@@ -1104,8 +1118,16 @@ struct Codec<T> {
 private:
     template <size_t I>
     static bool omitted(const T& v) {
+        constexpr auto f = std::get<I>(desc.fields);
+        const auto& m = v.*F<I>::member;
+        if constexpr (!std::is_same_v<std::remove_cv_t<decltype(F<I>::skip)>, std::nullptr_t>) {
+            if (F<I>::skip(m)) return true;
+        }
+        if constexpr (requires { m.empty(); }) {
+            if (f.omit_empty && m.empty()) return true;
+        }
         if constexpr (IsOptional<typename F<I>::Type>::value) {
-            return std::get<I>(desc.fields).omit && !(v.*F<I>::member).has_value();
+            return f.omit && !m.has_value();
         } else {
             return false;
         }

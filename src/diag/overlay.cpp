@@ -290,9 +290,9 @@ DebugCard streaming(const DebugInputs& in, Translate tr) {
                                                              {"workers", std::to_string(in.workers)}})});
     if (in.render) {
         c.rows.push_back(
-            {tr("debug.drawn"), fmt::format("{} / {} \u00B7 {:.2f} M \u25B2", in.render->drawn,
-                                            in.render->culled, double(in.render->triangles) / 1e6)});
-        c.rows.push_back({tr("debug.far_map"), bytes_text(in.render->far_map_gpu_bytes)});
+            {tr("debug.drawn"), fmt::format("{} / {} \u00B7 {:.2f} M \u25B2", in.render->visible_chunks,
+                                            in.render->culled_chunks, double(in.render->triangles) / 1e6)});
+        c.rows.push_back({tr("debug.far_map"), bytes_text(in.render->far_map.gpu_bytes)});
     }
     return c;
 }
@@ -308,6 +308,17 @@ DebugCard repro(const DebugInputs& in, Translate tr) {
 }
 
 }  // namespace
+
+TimingStats timing_of_frame(const RenderStats& frame) {
+    TimingStats t;
+    if (frame.gpu_passes) {
+        t.gpu_ms = *frame.gpu_passes;
+        t.gpu_valid = true;
+    }
+    t.draws = frame.draw_calls;
+    t.pipelines = frame.pipeline_binds;
+    return t;
+}
 
 DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, const TimingStats& timing,
                            Translate tr) {

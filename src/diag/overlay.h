@@ -11,6 +11,7 @@
 #include "diag/memory.h"
 #include "diag/place/place_report.h"
 #include "diag/repro.h"
+#include "diag/stats_records.h"
 
 namespace mf::diag {
 
@@ -33,10 +34,8 @@ struct DebugOverlay {
 // The game and world values the overlay reads, gathered by the frame routine (the model itself
 // stays below the world and the game).
 struct DebugInputs {
-    struct Render {
-        uint64_t drawn = 0, culled = 0, triangles = 0, far_map_gpu_bytes = 0;
-    };
-    std::optional<Render> render;
+    // The renderer's last frame.
+    std::optional<RenderStats> render;
     SkyClock clock;
     uint64_t seed = 0;
     uint8_t world_kind = world_kind_biomes;
@@ -95,6 +94,9 @@ struct TimingStats {
     uint32_t pipelines = 0;
     bool gpu_valid = false;
 };
+
+// The renderer's part of the timing figures: its per-pass GPU times, draw calls and pipeline binds.
+TimingStats timing_of_frame(const RenderStats& frame);
 
 DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, const TimingStats& timing,
                            Translate tr);

@@ -24,6 +24,49 @@ Value float_value(double v) {
     return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
 
+Value write_upload_stats(const UploadStats& s) {
+    return Value::Object{{"meshes", s.meshes},     {"bytes", s.bytes},
+                         {"queued", s.queued},     {"resident", s.resident},
+                         {"chunk_bytes", s.chunk_bytes}, {"horizon_bytes", s.horizon_bytes}};
+}
+
+Value write_render_stats(const RenderStats& s) {
+    Value::Object o{{"upload", write_upload_stats(s.upload)},
+                    {"culled_chunks", s.culled_chunks},
+                    {"visible_chunks", s.visible_chunks},
+                    {"shadow_chunks", s.shadow_chunks},
+                    {"far_shadow_chunks", s.far_shadow_chunks},
+                    {"active_lanterns", s.active_lanterns},
+                    {"far_lights", s.far_lights},
+                    {"handheld_lantern", s.handheld_lantern},
+                    {"detailed_lanterns", s.detailed_lanterns},
+                    {"block_light_cells", s.block_light_cells},
+                    {"block_light_ms", float_value(s.block_light_ms)},
+                    {"visible_fixture_instances", s.visible_fixture_instances},
+                    {"fixture_triangles", s.fixture_triangles},
+                    {"triangles", s.triangles},
+                    {"chunk_triangles_skipped", s.chunk_triangles_skipped},
+                    {"horizon_triangles", s.horizon_triangles},
+                    {"meadow_patches", s.meadow_patches},
+                    {"meadow_blades", s.meadow_blades},
+                    {"actor_instances", s.actor_instances},
+                    {"visible_actor_instances", s.visible_actor_instances},
+                    {"shadow_actor_instances", s.shadow_actor_instances},
+                    {"actor_triangles", s.actor_triangles},
+                    {"actor_batches", s.actor_batches},
+                    {"gpu_ms", s.gpu_ms ? float_value(*s.gpu_ms) : Value(nullptr)}};
+    write_gpu_pass_ms_field(o, s.gpu_pass_ms);
+    write_gpu_passes_field(o, s.gpu_passes);
+    o.insert_or_assign("draw_calls", s.draw_calls);
+    o.insert_or_assign("pipeline_binds", s.pipeline_binds);
+    o.insert_or_assign("fullscreen_passes", s.fullscreen_passes);
+    o.insert_or_assign("cpu_ms", floats(s.cpu_ms));
+    o.insert_or_assign("shadow_updated", s.shadow_updated);
+    o.insert_or_assign("far_map", write_far_map_stats(s.far_map));
+    o.insert_or_assign("far_voxels", write_far_region_stats(s.far_voxels));
+    return o;
+}
+
 Value write_far_map_stats(const FarMapStats& s) {
     return Value::Object{{"levels", s.levels},
                          {"gpu_bytes", s.gpu_bytes},

@@ -48,6 +48,53 @@ struct SectionBuildStats {
     uint64_t lite = 0;
 };
 
+// Mesh uploads and residency of one frame.
+struct UploadStats {
+    uint32_t meshes = 0;  // uploaded this frame
+    uint64_t bytes = 0;   // of shared staging used
+    uint64_t queued = 0;
+    uint64_t resident = 0;
+    uint64_t chunk_bytes = 0;
+    uint64_t horizon_bytes = 0;
+};
+
+// What one rendered frame did (window or offscreen).
+struct RenderStats {
+    UploadStats upload;
+    uint32_t culled_chunks = 0;
+    uint32_t visible_chunks = 0;
+    uint32_t shadow_chunks = 0;
+    uint32_t far_shadow_chunks = 0;
+    uint32_t active_lanterns = 0;
+    uint32_t far_lights = 0;
+    bool handheld_lantern = false;
+    uint32_t detailed_lanterns = 0;
+    uint32_t block_light_cells = 0;
+    float block_light_ms = 0.0f;
+    uint32_t visible_fixture_instances = 0;
+    uint64_t fixture_triangles = 0;
+    uint64_t triangles = 0;
+    uint64_t chunk_triangles_skipped = 0;
+    uint64_t horizon_triangles = 0;
+    uint64_t meadow_patches = 0;
+    uint64_t meadow_blades = 0;
+    uint32_t actor_instances = 0;
+    uint32_t visible_actor_instances = 0;
+    uint32_t shadow_actor_instances = 0;
+    uint64_t actor_triangles = 0;
+    uint32_t actor_batches = 0;
+    std::optional<float> gpu_ms;  // none when no timestamps were read
+    std::optional<std::array<float, 3>> gpu_pass_ms;
+    std::optional<std::array<float, 14>> gpu_passes;
+    uint32_t draw_calls = 0;
+    uint32_t pipeline_binds = 0;
+    uint32_t fullscreen_passes = 0;
+    std::array<float, 4> cpu_ms{};  // uploads, front end, recording, total
+    bool shadow_updated = false;
+    FarMapStats far_map;
+    FarRegionStats far_voxels;
+};
+
 // Filled by the caller from the open world: loaded chunks, pending jobs, world workers.
 struct WorkerStats {
     uint64_t loaded = 0, pending = 0, workers = 0;
@@ -80,6 +127,8 @@ struct DeathCause {
 // A float as the records write it: a number when finite, null otherwise.
 Value float_value(double v);
 
+Value write_upload_stats(const UploadStats& s);
+Value write_render_stats(const RenderStats& s);
 Value write_far_map_stats(const FarMapStats& s);
 Value write_far_region_stats(const FarRegionStats& s);
 Value write_section_build_stats(const SectionBuildStats& s);

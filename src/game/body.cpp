@@ -7,10 +7,12 @@
 #include <limits>
 #include <vector>
 
+#include "base/num.h"
 #include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "world/stream/world.h"
+#include "world/towns/block_shape.h"
 
 namespace mf::game {
 namespace {
@@ -18,7 +20,7 @@ namespace {
 constexpr float kMargin = 0.0005f;
 
 int32_t cell(float v) {
-    return static_cast<int32_t>(std::floor(v));
+    return base::floor_to<int32_t>(v);
 }
 
 // A creature's box turned with its yaw: local -z is the way it faces.
@@ -68,7 +70,7 @@ bool visible_from(const world::World& world, glm::vec3 from, glm::vec3 point) {
     const glm::vec3 d = point - from;
     const float len = glm::length(d);
     if (len <= 0.0005f) return true;
-    return !cast_ray(world, from, d / len, len).hit;
+    return !cast_block_ray(world, from, d / len, len).hit;
 }
 
 bool close_to(glm::vec3 a, glm::vec3 b) {
@@ -96,18 +98,29 @@ float framing_measure(glm::vec3 eye, glm::vec3 focus, const std::array<glm::vec3
 }  // namespace
 
 bool box_hits_solid(float half_width, float height, const world::World& world, glm::vec3 feet) {
-    const int32_t x0 = cell(feet.x - half_width + kMargin);
-    const int32_t x1 = cell(feet.x + half_width - kMargin);
-    const int32_t y0 = cell(feet.y + kMargin);
-    const int32_t y1 = cell(feet.y + height - kMargin);
-    const int32_t z0 = cell(feet.z - half_width + kMargin);
-    const int32_t z1 = cell(feet.z + half_width - kMargin);
+    const std::array<float, 3> lo{feet.x - half_width + kMargin, feet.y + kMargin,
+                                  feet.z - half_width + kMargin};
+    const std::array<float, 3> hi{feet.x + half_width - kMargin, feet.y + height - kMargin,
+                                  feet.z + half_width - kMargin};
+    const int32_t x0 = cell(lo[0]), x1 = cell(hi[0]);
+    const int32_t y0 = cell(lo[1]), y1 = cell(hi[1]);
+    const int32_t z0 = cell(lo[2]), z1 = cell(hi[2]);
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t z = z0; z <= z1; ++z)
-            for (int32_t x = x0; x <= x1; ++x)
-                // Every solid block is a full cube so far: edited blocks with smaller shapes and
-                // cave props arrive with the blocks' shape tables.
-                if (world::is_solid(world::block_at(world, {x, y, z}))) return true;
+            for (int32_t x = x0; x <= x1; ++x) {
+                const world::BlockPos pos{x, y, z};
+                if (!world::is_solid(world::block_at(world, pos))) continue;
+                const auto edits = world.edits.find(world::chunk_key_of(x, z));
+                if (edits == world.edits.end() || !edits->second.contains(pos)) return true;
+                // An edited cell blocks by its shape's boxes; a plain edit is a full cube.
+                const uint8_t code = world.aux_at(pos);
+                if (world::block_shape(code).count == 0) return true;
+                bool hit = false;
+                world::block_shape_overlaps(
+                    code, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, lo, hi, hit);
+                if (hit) return true;
+            }
+    // Cave props arrive with the caves' prop lookup.
     return false;
 }
 
@@ -119,7 +132,7 @@ void plan_fall_shot(Game& game, const world::World& world) {
     if (!game.fallen || game.fallen->shot) return;
     PlayerFall& fall = *game.fallen;
     if (!game.grounded && !fall.swimming) return;
-    prepare_fall_room(fall, world, game.position);
+    sweep_fall_room(fall, world, game.position);
 
     const glm::vec3 start = camera_point(game, world);
     const std::array<glm::vec3, 5> p = fall_body_points(game, fall);

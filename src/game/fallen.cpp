@@ -144,7 +144,7 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     if (game.fallen) {
         PlayerFall& fall = *game.fallen;
         // 4. The fall's one-shot sweep.
-        prepare_fall_room(fall, world, game.position);
+        sweep_fall_room(fall, world, game.position);
         // 5. Ground under the collapsing body.
         const glm::vec3 pos = game.position;
         if (fall.time < kCollapseSeconds && !(fall.swimming & 1) && std::isfinite(pos.x) &&

@@ -6,18 +6,18 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "game/avatar/motion_state.h"
+#include "game/actions/hands_state.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/wild.h"
+#include "game/items/pockets.h"
 
 namespace mf::game {
-
-// A 16-bit item id; 0xFFFF is an empty cell and 500 the empty hand.
-using Slot = uint16_t;
-inline constexpr Slot kEmptyCell = 0xFFFF;
-inline constexpr Slot kEmptyHand = 500;
-inline constexpr int kItemKinds = 500;
 
 inline constexpr float kTick = 0.016666668f;  // one step, in seconds
 inline constexpr size_t kMaxSounds = 128;
@@ -116,10 +116,13 @@ struct PlayerFall {
     std::array<float, 5> ground{};  // ground offsets under five body points, -2.5..1.5
 };
 
-// One joint of the fallen body's ragdoll pose.
+// One joint of the fallen body's ragdoll pose: the body shape and material it draws, and its
+// transform.
 struct FallJoint {
+    uint16_t shape = 0;
+    uint32_t material = 0;
     std::array<float, 16> transform{};
-    std::array<float, 4> extra{};
+    friend bool operator==(const FallJoint&, const FallJoint&) = default;
 };
 inline constexpr size_t kMaxFallJoints = 128;
 
@@ -184,13 +187,6 @@ struct MeleeSwing {
     uint8_t chained = 0;
 };
 
-struct LedgeGrip {
-    uint8_t kind = 255;  // 255 none
-    float start_y = 0.0f;
-    float top_y = 0.0f;
-    float time = 0.0f;
-};
-
 // The water at the player's feet.
 struct FeetWater {
     bool in_water = false;
@@ -200,21 +196,61 @@ struct FeetWater {
     float submersion_weight = 0.0f;
 };
 
-// What the player aims at; target kind -1 none.
+// What the player aims at, rewritten by the aim step each tick. The label: kind -1 a named thing
+// or nothing, 0 a creature or beast, 1 a wild catch, 2 a block; state 0 a label, 1 with a bar,
+// 2 nothing aimed.
 struct AimRecord {
     int32_t target_kind = -1;
-    std::optional<uint16_t> hit_slot;
+    std::optional<uint16_t> hit_slot;  // the catch kind of an aimed catch
+    uint32_t state = 2;
+    std::array<int32_t, 3> cell{};  // block label: the cell, the face normal and the distance
+    std::array<int32_t, 3> normal{};
+    float distance = 0.0f;
+    uint64_t target_id = 0;  // the wild's id of a catch
+    float bar = 0.0f;
+    std::string_view text;  // interned
+    TreeTarget tree;
+    PropTarget ground_prop;
+    PropTarget cave_prop;
+    PropTarget flora_prop;
 };
 
-struct PocketCell {
+// A furnace placed in the world (stand-in record until the furnaces' own code lands).
+struct Furnace {
+    std::array<int32_t, 3> cell{};
+    float yaw = 0.0f;
+    Stack input;  // empty cells hold item 0xFFFF
+    Stack fuel;
+    Stack output;
+    float burn = 0.0f;
+    float burn_total = 0.0f;
+    float cook = 0.0f;
+    Slot burning = kEmptyCell;
+    float heat = 0.0f;
+};
+
+// A workbench the player has used; the yaw faces the player who first used it.
+struct Workbench {
+    std::array<int32_t, 3> cell{};
+    float yaw = 0.0f;
+};
+
+// A rowboat of the world (stand-in: the fields the workbench repair reads until the boats land).
+struct Boat {
+    glm::vec3 position{0.0f};
+    float health = 1.0f;   // below 0.999 counts as damaged
+    float sinking = 0.0f;  // below 1 counts as afloat
+};
+
+// Block mining in progress; `item` 0xFFFF when idle.
+struct Mining {
+    uint64_t slot = 0;
+    std::array<int32_t, 3> cell{};
+    float elapsed = 0.0f;
+    float needed = 0.0f;
+    float next_hit = 0.0f;
     Slot item = kEmptyCell;
-    uint16_t amount = 0;
-};
-
-// One mode's pockets: the 9 hotbar cells and 27 bag cells.
-struct Pockets {
-    std::array<PocketCell, 9> bars{};
-    std::array<PocketCell, 27> bag{};
+    uint8_t block = 0;
 };
 
 struct DebrisPiece {
@@ -256,14 +292,51 @@ struct Game {
     uint8_t submerged = 0;
     uint8_t head_under = 0;
     uint8_t flying = 0;
-    uint8_t hanging = 0;
     uint8_t in_marsh_water = 0;
-    LedgeGrip ledge_grip;
     uint8_t camera_mode = 0;  // 0 first person, 1 behind, 2 facing the player
     float vehicle_zoom = 1.0f;
     float ship_zoom = 1.0f;
     float craft_zoom = 1.0f;
     FeetWater water;
+
+    // The locomotion step's own state (ledges, climbs, swimming, gadgets, sky, hazards).
+    std::optional<LedgeHang> hang;
+    std::optional<ClimbPlan> climb;
+    float regrab_cooldown = 0.0f;
+    glm::vec3 prev_velocity{0.0f};
+    uint8_t jump_held_before = 0;
+    uint8_t exhausted = 0;
+    float step_time = 0.0f;
+    float step_side = 1.0f;
+    uint8_t crawling = 0;
+    float crawl_blend = 0.0f;
+    float stroke_phase = 0.0f;
+    float crawl_phase = 0.0f;
+    uint8_t in_lava = 0;
+    float burn_time = 0.0f;
+    float burn_sound_timer = 0.0f;
+    float hurt_flash = 0.0f;
+    float hurt_timer = 0.0f;  // the second hurt timer
+    float abyss_time = 0.0f;
+    std::array<float, 2> abyss_fog{};
+    float abyss_shade = 0.0f;
+    float abyss_wind_at = 0.0f;
+    float shrine_cooldown = 0.0f;
+    float descent_time = 0.0f;
+    float descent_floor = 0.0f;
+    float fly_boost = 0.0f;
+    float high_boost = 0.0f;
+    uint8_t jetpack_on = 0;
+    uint8_t glider_folded = 0;
+    uint8_t gliding = 0;
+    uint8_t boots_on = 0;
+    float gadget_sound_timer = 0.0f;
+    GrappleLine grapple;
+    uint8_t weightless = 0;
+    std::array<float, 4> space_lean{};  // two lean angles, then their rates
+    std::vector<MovingDeck> decks;      // stand-in for the ships' decks
+    std::optional<uint32_t> deck_aboard;
+    uint8_t on_deck = 0;
 
     // Avatar motion values.
     float flight_weight = 0.0f;
@@ -306,6 +379,15 @@ struct Game {
     int16_t use_target = -1;
     uint32_t use_progress = 0;
     AimRecord aim;
+    float near_wall = 1.0f;  // the view's near-wall factor, eased across ticks
+    float pickaxe_note_time = 0.0f;  // game seconds of the last too-weak-pickaxe line, 0 never
+    PropHit prop_hit;
+    PropHit cave_mining;   // the cave prop being mined
+    PropHit flora_mining;  // the flora prop being mined
+    float riposte_window = 0.0f;
+    uint8_t parry_flag = 0;
+    uint8_t hand_action = 0;  // 0 none, 1 placing, 2 eating
+    float hand_action_time = 0.0f;
     int32_t throw_item = -1;
     float throw_time = 0.0f;
     uint8_t throw_released = 0;
@@ -318,8 +400,9 @@ struct Game {
     uint8_t shield_up = 0;
 
     // Items.
-    std::array<Pockets, 2> pocket_sets{};  // index = mode
+    Storage pocket_sets;  // the pack of each mode and the reserve
     uint64_t selected = 0;
+    uint8_t use_hold = 0;  // a continued use lasts
     Slot held_item = 0;
     Slot held_from = 0;
     float held_swap_time = 1.0f;
@@ -329,6 +412,15 @@ struct Game {
     std::array<uint8_t, 2> station_near{255, 255};
     float plant_cover = 0.0f;
     uint8_t cover_crouched = 0;
+    std::optional<std::vector<std::string>> tutorial_tasks;  // the task panel, when shown
+    uint8_t hatchet_craftable = 0;
+    uint8_t open_inventory = 0;  // the frame opens the inventory screen and clears it
+    Mining mining;
+    float mining_cooldown = 0.0f;
+    uint8_t jetpack_thrust = 0;
+    uint8_t magnet_active = 0;
+    uint8_t teleport_target_ok = 0;
+    uint32_t kills = 0;
 
     // Player states.
     std::optional<PlayerFall> fallen;
@@ -357,11 +449,22 @@ struct Game {
     bool populated_cell_set = false;
     int32_t populated_cell_x = 0;
     int32_t populated_cell_z = 0;
+    std::set<uint64_t> defeated;  // beasts that never come back
 
     // Objects of the world.
     std::vector<Creature> creatures;  // the encounter beasts (Rirarod, Thornhound)
     std::vector<LegionCreature> legion;
     std::vector<DebrisPiece> debris;  // at most 144, the oldest dropped
+    uint8_t furnace_open = 0;
+    std::array<int32_t, 3> furnace_cell{};
+    std::vector<Furnace> furnaces;
+    std::vector<Workbench> workbenches;
+    std::vector<Boat> boats;
+    std::vector<LooseBlock> loose_blocks;  // at most 480, oldest first
+    std::set<uint64_t> gathered_wilds;     // wilds already collected
+    std::vector<Wild> wilds;
+    float wild_step_time = 0.0f;  // the clock at the latest wild step
+    float ready_pose_timer = 0.0f;
     SplashState splash;
 
     // Queues the application takes whole once per frame.

@@ -46,24 +46,6 @@ bool crossed_step(float before, float after) {
     return a < 0.5f && b >= 0.5f;
 }
 
-// The step sound of the block under the feet (stand-in for the ships' step table).
-const char* step_sound_of(world::Block block) {
-    switch (block) {
-        case world::Block::Sand:
-        case world::Block::Gravel:
-            return "step_sand";
-        case world::Block::Planks:
-        case world::Block::Timber:
-            return "step_wood";
-        case world::Block::Grass:
-        case world::Block::Dirt:
-        case world::Block::Moss:
-            return "step_grass";
-        default:
-            return "step_stone";
-    }
-}
-
 void bite(Game& game, Creature& c, const KindRow& row, float damage) {
     const glm::vec3 hit = c.think_state == 2 ? game.position : creature_head_pose(c);
     const glm::vec3 toward = horizontal_unit(game.position, c.position);
@@ -160,7 +142,7 @@ void hunt_player(Game& game, const world::World& world) {
                     world::block_at(world, {static_cast<int32_t>(std::floor(c.position.x)),
                                             static_cast<int32_t>(std::floor(c.position.y - 0.1f)),
                                             static_cast<int32_t>(std::floor(c.position.z))});
-                push_sound_at(game, step_sound_of(under), c.position,
+                push_sound_at(game, kind_name_from_table(under), c.position,
                               row.step_volume * (c.alert ? 1.0f : 0.7f), row.step_pitch);
             }
         }

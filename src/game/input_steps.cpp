@@ -68,7 +68,7 @@ void hotbar_look_and_flight(Game& game, FrameInput& input) {
                            p.z - 0.31f * std::cos(b) + 0.23f * std::sin(b)};
         push_sound_at(game, was_flying ? "flight_stop" : "flight_start", at, 0.66f, 1.0f);
         game.velocity.y = 0.0f;
-        game.ledge_grip.kind = 255;
+        game.hang.reset();
     }
 }
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actions/aim.h"
 #include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/placement.h"
 #include "game/game.h"
 #include "game/items/items.h"
+#include "game/items/pack.h"
 #include "world/stream/world.h"
 #include "world/water/spawn_heading.h"
 
@@ -26,7 +29,7 @@ Game new_game(const world::World& world, bool populate_now) {
     game.splash.droplets.reserve(kMaxSplashDroplets);
     game.chat.reserve(8);
 
-    // Starting kit: Sword 1, Planks 8, Stone 2, Soil 0, Berries 3, Lantern 1, on slots 0-5.
+    // Starting kit: Sword 1, Planks 8, Stone 2, Soil 0, Berries 3, Lantern 1; Soil keeps no slot.
     std::array<uint16_t, kItemKinds> counts{};
     counts[0] = 1;
     counts[1] = 8;
@@ -34,24 +37,24 @@ Game new_game(const world::World& world, bool populate_now) {
     counts[3] = 0;
     counts[4] = 3;
     counts[5] = 1;
-    std::array<uint16_t, 9> layout{0, 1, 2, 3, 4, 5, kEmptyCell, kEmptyCell, kEmptyCell};
-    game.pocket_sets = pockets_from_save(counts, {layout, layout});
+    const std::array<Slot, 6> bar{item::Sword, item::Planks, item::Stone, item::Soil, item::Berries, item::Lantern};
+    game.pocket_sets = pockets_from_save(counts, bar, bar);
     game.selected = 0;
-    game.held_item = game.held_from = 0;
+    game.held_item = game.held_from = held_item(game);
     game.held_swap_time = 1.0f;
 
     game.wait_for_chunks = populate_now ? 0 : 1;
 
-    const WaterProbe water = water_at_feet(world, game.position);
-    game.water.in_water = water.in_water;
-    game.water.surface_found = water.surface_found;
-    game.water.surface = water.surface;
+    const WaterSurface water = probe_water_surface(world, game.position, false);
+    game.water.in_water = water.in_water != 0;
+    game.water.surface_found = water.found != 0;
+    game.water.surface = water.height;
     if (water.in_water) {
-        game.water.submersion = water.surface_found ? water.surface - game.position.y : 1.7f;
+        game.water.submersion = water.found ? water.height - game.position.y : 1.7f;
         game.water.submersion_weight = std::clamp(game.water.submersion / 1.43f, 0.0f, 1.0f);
     }
-    if (populate_now) populate_player_cell(game, world);
-    resolve_ground_props(game, world);
+    if (populate_now) populate_beasts_around(game, world);
+    update_aim(game, world);
     return game;
 }
 

@@ -4,6 +4,8 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "game/actions/aim.h"
+#include "game/actions/pickups.h"
 #include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
@@ -45,9 +47,7 @@ float smoothstep01(float x) {
 
 void catch_in_quicksand(Game& game, const world::World& world) {
     QuicksandCapture& q = game.quicksand;
-    if (q.state != 2 || game.flying || game.ledge_grip.kind != 255 || !game.grounded ||
-        game.quicksand_cooldown != 0.0f)
-        return;
+    if (q.state != 2 || game.flying || game.hang || !game.grounded || game.quicksand_cooldown != 0.0f) return;
     const glm::vec3 p = game.position;
     const world::Block below = world::block_at(
         world, {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y - 0.06f)),
@@ -202,13 +202,13 @@ void prickly_plants(Game& game, const world::World& world) {
 
 }  // namespace
 
-bool player_on_foot(Game& game, const world::World& world, FrameInput& input) {
+bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     const Slot held = game.held_item;
     const bool alive = game.health > 0.0f;
     const bool firearm = is_firearm(held) && alive && !game.paired_finish;
     // 1. The use key first interacts when a firearm or energy item is in hand.
     if (input.use_key && (firearm || is_energy_item(held)) && alive) {
-        resolve_ground_props(game, world);
+        update_aim(game, world);
         if (interact_in_reach(game, world)) {
             input.use_key = 0;
             input.use_held = 0;
@@ -231,8 +231,14 @@ bool player_on_foot(Game& game, const world::World& world, FrameInput& input) {
     game.guard_weight += ((game.guarding ? 1.0f : 0.0f) - game.guard_weight) * 0.29527f;
     // 4. Timers.
     for (float* timer : {&game.swing_cooldown, &game.hurt_cooldown, &game.burn_flash, &game.parry_flash,
-                         &game.combo_time, &game.stamina_pause, &game.land_timer, &game.quicksand_cooldown})
+                         &game.combo_time, &game.stamina_pause, &game.land_timer, &game.quicksand_cooldown,
+                         &game.hurt_timer, &game.hurt_flash})
         count_down(*timer);
+    if (game.stamina_pause == 0.0f)
+        game.stamina = std::min(
+            1.0f,
+            game.stamina +
+                stamina_regen_rate(std::hypot(game.velocity.x, game.velocity.z), game.guarding) / 60.0f);
     game.use_gesture_time += kTick;
     if (game.use_gesture_time > 1.2f) game.use_gesture = 0;
     // 5. Marsh water: the biome classes of the column arrive with the island climate; until then
@@ -241,7 +247,7 @@ bool player_on_foot(Game& game, const world::World& world, FrameInput& input) {
     // 6-7. Quicksand may catch the player; otherwise the body moves.
     const glm::vec3 before = game.position;
     catch_in_quicksand(game, world);
-    if (game.quicksand.state == 2) step_locomotion(game, world, input);
+    if (game.quicksand.state == 2) player_locomotion_step(game, world, input);
     // 8-9. Stuck or escaping.
     if (game.quicksand.state == 0 || game.quicksand.state == 1) struggle(game, world, input);
     escape(game);

@@ -33,6 +33,6 @@ void mouse_look(Game& game, float dx, float dy);
 void hotbar_look_and_flight(Game& game, FrameInput& input);
 
 // The on-foot part of the player stage; true when the player died and the tick must end.
-bool player_on_foot(Game& game, const world::World& world, FrameInput& input);
+bool player_on_foot(Game& game, world::World& world, FrameInput& input);
 
 }  // namespace mf::game

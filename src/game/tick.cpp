@@ -4,9 +4,17 @@
 #include <chrono>
 
 #include "diag/timing.h"
+#include "game/actions/aim.h"
+#include "game/actions/hands.h"
+#include "game/actions/loose_blocks.h"
 #include "game/actions/world_probes.h"
+#include "game/avatar/decks.h"
+#include "game/avatar/placement.h"
 #include "game/game.h"
+#include "game/items/crafting.h"
 #include "game/items/items.h"
+#include "game/items/pack.h"
+#include "game/items/pack_sort.h"
 #include "game/stages.h"
 #include "world/stream/fluids.h"
 #include "world/stream/world.h"
@@ -56,6 +64,12 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     mark_section(instant, "advance_space");
     mark_section(instant, "advance_orbit");
     for (size_t stage = kFirstObjectStage; stage < kWaterCuesStage; ++stage) {
+        if (kStageMarks[stage] == "advance_loose_blocks") {
+            update_stations(game, world);
+            note_pack_gains(game);
+            advance_loose_blocks(game, world);
+        }
+        if (kStageMarks[stage] == "advance_ships") advance_decks(game);
         if (kStageMarks[stage] == "advance_fluids")
             world::advance_fluids(world, {game.position.x, game.position.y, game.position.z});
         mark_section(instant, kStageMarks[stage]);
@@ -74,6 +88,10 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     helm_input(game, input);
     mark_section(instant, "helm_input");
     craft_input(game, input);
+    if (input.craft_key) {
+        input.craft_key = 0;
+        if (!craft_tutorial_hatchet(game)) quick_craft(game, held_item(game));
+    }
     mark_section(instant, "craft_input");
     vehicle_wheel(game, input);
     mark_section(instant, "vehicle_wheel");
@@ -81,11 +99,15 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     mark_section(instant, "vehicle_input");
 
     hotbar_look_and_flight(game, input);
-    // A player holding a ledge skips populate and actions.
-    if (game.ledge_grip.kind != 255) {
+    // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
+    if (game.hang) {
+        if (player_on_foot(game, world, input)) {
+            mark_section(instant, "player");
+            return;
+        }
         hunt_player(game, world);
         mark_section(instant, "player");
-        resolve_ground_props(game, world);
+        update_aim(game, world);
         mark_section(instant, "update_aim");
         return;
     }
@@ -95,12 +117,13 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     }
     mark_section(instant, "player");
 
-    populate_player_cell(game, world);
+    populate_beasts_around(game, world);
     mark_section(instant, "populate");
-    // The action keys (mining, placing, swings, throwing, eating) arrive with their subsystems.
+    // Throwing and eating arrive with their subsystems.
     if (!game.paired_finish && game.health > 0.0f) hunt_player(game, world);
+    hands_actions(game, world, input);
     mark_section(instant, "actions");
-    resolve_ground_props(game, world);
+    update_aim(game, world);
     mark_section(instant, "update_aim");
 }
 

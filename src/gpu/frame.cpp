@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "base/env.h"
+#include "gpu/world_parts.h"
+#include "world/core/switches.h"
 
 namespace mf::gpu {
 
@@ -269,11 +270,7 @@ glm::vec4 frame_space(float value, uint32_t bits, bool active, bool moon, uint8_
 uint32_t light_diag_mode() {
     static const uint32_t mode = [] {
         const auto v = base::env_once("MORROWFEN_LIGHT_DIAG");
-        uint32_t n = 0;
-        if (!v) return n;
-        const auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
-        if (ec != std::errc() || ptr != v->data() + v->size()) return 0u;
-        return n;
+        return v ? world::parse_unsigned_switch(*v).value_or(0) : 0u;
     }();
     return mode;
 }
@@ -391,7 +388,20 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.sun = glm::vec4(d.sun, settings.sun_w);
     frame.scene =
         glm::vec4(scene.view_distance, float(settings.width), float(settings.height), scene.camera_w);
-    frame.tone = frame_tone({0, scene.state_byte, false, settings.software, settings.light_diag, 0, 0});
+    // The lights: the held chunks' lanterns with the carriers' lights first, the rest pooled far.
+    world::ResidentLights resident;
+    resident.chunks.reserve(chunks.size());
+    for (const auto& [key, chunk] : chunks)
+        resident.chunks.emplace_back(key, &chunk.light);
+    const FrameLights lights = frame_lights(
+        {&resident, scene.instances, settings.known_lanterns, {}, eye, scene.view_distance, 0});
+    std::copy(lights.lanterns.begin(), lights.lanterns.end(), frame.lanterns);
+    std::copy(lights.far.slots.begin(), lights.far.slots.end(), frame.far_lights);
+    d.active_lanterns = lights.active_lanterns;
+    d.far_lights = lights.far.count;
+    d.handheld_lantern = lights.handheld_lantern;
+    frame.tone = frame_tone(
+        {0, scene.state_byte, false, settings.software, settings.light_diag, lights.active_lanterns, 0});
     frame.camera_light = glm::vec4(far_distance_for_radius(settings.view_radius_setting), settings.wave_mode,
                                    exposure_step(d.history.camera_sample, eye, direction, scene.now), 0.0f);
     frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, world.moon, 0.0f));
@@ -433,10 +443,17 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         if (d.near_shadow_rebuilt)
             draws.near_shadow = shadow_casters(chunks, d.history.near_shadow.matrix, d.light);
     }
+    // The drawn parts: the scene's, its light carriers and the held chunks' torches and lanterns.
+    std::vector<PosedPart> parts = scene.parts;
+    for (const world::ShapeInstance& i : scene.instances)
+        parts.push_back(world::instance_part(i));
+    const float projection_scale = float(settings.height) / (2.0f * std::tan(scene.fov_y / 2.0f));
+    d.detailed_lanterns = gather_lantern_poses(resident, eye, 16.0f + scene.view_distance, projection_scale,
+                                               settings.software, float(scene.now), parts);
     // Only frames with parts need the shape boxes (and so the atlas).
     static const std::vector<models::ShapeBox> no_bounds;
-    const bool any_parts = !scene.parts.empty();
-    d.models = prepare_model_instances(scene.parts, scene.selection, eye,
+    const bool any_parts = !parts.empty();
+    d.models = prepare_model_instances(parts, scene.selection, eye,
                                        d.near_shadow_rebuilt && any_parts
                                            ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
                                            : std::nullopt,

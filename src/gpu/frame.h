@@ -19,6 +19,7 @@
 
 #include "gpu/curvature.h"
 #include "gpu/geometry.h"
+#include "gpu/lights.h"
 #include "gpu/model_instances.h"
 
 namespace mf::gpu {
@@ -294,6 +295,9 @@ struct SceneInput {
     float view_distance = 115.92f;
     double now = 0.0;  // seconds, for the exposure step and footprints
     std::vector<PosedPart> parts;
+    // Shapes and effects that may carry a light (a held torch or lantern): drawn, and asked for
+    // their light.
+    std::vector<world::ShapeInstance> instances;
     // The block whose outline is drawn, if any.
     std::optional<glm::ivec3> selection;
     std::optional<glm::vec3> foot;
@@ -315,6 +319,7 @@ struct FrameSettings {
     uint32_t near_shadow_texels = 1;
     uint32_t far_shadow_texels = 1;
     uint64_t near_uploads = 0;  // near chunk uploads so far: a new one redraws the shadows
+    std::span<const Lantern> known_lanterns;  // every lantern seen, in chunks held or not
 };
 
 // What a frame hands on to the next: the camera sample and footprints of the renderer, and the
@@ -365,6 +370,10 @@ struct FrameData {
     bool far_shadow_rebuilt = false;
     DrawLists draws;
     ModelInstances models;  // the instance list in the model passes' order
+    uint32_t active_lanterns = 0;
+    uint32_t far_lights = 0;
+    uint8_t handheld_lantern = 0;
+    uint32_t detailed_lanterns = 0;
     FrameHistory history;   // to keep for the next frame
 };
 

@@ -271,6 +271,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         ChunkGpu entry;
         entry.face_starts = mesh.mesh.face_starts;
         entry.face_slices = std::move(mesh.mesh.face_slices);
+        entry.light = std::move(mesh.mesh.light);
         std::vector<uint8_t> own_bytes;
         std::span<const uint8_t> own_image;
         const uint64_t staging_offset = meshes.staging.size();

@@ -185,6 +185,7 @@ struct ChunkGpu {
     PackedChunkMesh packed;
     world::FaceStarts face_starts{};
     world::FaceSlices face_slices;
+    world::ChunkLight light;  // the lamps and light-blocking cells the frame's lanterns read
 };
 
 // The chunk part of the renderer's geometry state.

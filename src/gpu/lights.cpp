@@ -2,35 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <map>
 
 #include "base/num.h"
+#include "gpu/light_kinds.h"
 
 namespace mf::gpu {
 
 namespace {
-
-struct LightKind {
-    float strength;
-    glm::vec3 colour;
-    float range;
-};
-
-constexpr std::array<LightKind, 11> light_kinds{{
-    {22.0f, {1.0f, 0.34f, 0.065f}, 13.0f},
-    {18.0f, {1.0f, 0.4f, 0.1f}, 11.0f},
-    {14.0f, {1.0f, 0.4f, 0.1f}, 10.0f},
-    {8.0f, {1.0f, 0.3f, 0.05f}, 7.0f},
-    {2.6f, {0.25f, 0.95f, 1.0f}, 6.0f},
-    {10.0f, {1.0f, 0.12f, 0.08f}, 9.0f},
-    {10.0f, {0.15f, 1.0f, 0.3f}, 9.0f},
-    {10.0f, {0.15f, 0.55f, 1.0f}, 9.0f},
-    {10.0f, {0.6f, 0.2f, 1.0f}, 9.0f},
-    {10.0f, {1.0f, 0.7f, 0.15f}, 9.0f},
-    {10.0f, {0.85f, 0.92f, 1.0f}, 9.0f},
-}};
 
 constexpr uint8_t glow_kind = 5;
 constexpr int32_t chunk_side = 24;
@@ -79,9 +61,10 @@ float luminance(const glm::vec3& c) {
 
 std::optional<LightSource> light_source_of_kind(uint8_t kind, const glm::vec3& position, float intensity,
                                                 bool unlit) {
-    if (kind < 1 || kind > light_kinds.size()) return std::nullopt;
-    const LightKind& k = light_kinds[kind - 1];
-    const glm::vec3 colour = k.colour / luminance(k.colour) * k.strength * intensity;
+    if (kind < 1 || kind > kLightKinds.size()) return std::nullopt;
+    const LightKind& k = kLightKinds[kind - 1];
+    const glm::vec3 base(k.colour[0], k.colour[1], k.colour[2]);
+    const glm::vec3 colour = base / luminance(base) * k.strength * intensity;
     return LightSource{position, colour, unlit ? 0.0f : k.range, 1.0f};
 }
 
@@ -195,6 +178,63 @@ uint64_t light_list_key(std::span<const std::array<float, 5>> lights) {
         }
     }
     return hash;
+}
+
+void note_chunk_lanterns(KnownLanterns& known, world::ChunkKey key, const world::ChunkLight& light) {
+    std::vector<Lantern> lanterns;
+    lanterns.reserve(light.lamps.size());
+    for (const world::LampLight& lamp : light.lamps)
+        lanterns.push_back({lamp.cell[0], lamp.cell[1], lamp.cell[2], uint8_t(lamp.kind == 0 ? 2 : 1), 0});
+    if (lanterns.empty()) {
+        if (known.by_chunk.erase(key) == 0) return;
+    } else {
+        known.by_chunk[key] = std::move(lanterns);
+    }
+    known.all.clear();
+    for (const auto& [k, list] : known.by_chunk)
+        known.all.insert(known.all.end(), list.begin(), list.end());
+}
+
+FrameLights frame_lights(const FrameLightInput& in) {
+    std::vector<LightPoint> points;
+    for (const world::ShapeInstance& instance : in.instances) {
+        const world::InstanceLight light = world::instance_light(instance);
+        if (light.kind != 0) points.push_back({light.position, light.kind, {}});
+    }
+    const ChosenLights chosen = choose_frame_lights(points, in.camera);
+    std::vector<world::CallerLight> callers;
+    for (const LightPoint& p : chosen.chosen)
+        callers.push_back({{p.position.x, p.position.y, p.position.z}, p.kind});
+
+    static const world::ResidentLights no_chunks;
+    const world::ResidentLights& resident = in.resident ? *in.resident : no_chunks;
+    world::FrameLanterns lanterns;
+    std::vector<world::FarLight> far;
+    select_frame_lanterns(lanterns, resident, {in.camera.x, in.camera.y, in.camera.z}, callers, far);
+
+    FrameLights out;
+    static_assert(sizeof(lanterns.entries) == sizeof(out.lanterns));
+    std::memcpy(out.lanterns.data(), lanterns.entries.data(), sizeof(out.lanterns));
+    adjust_lantern_header(out.lanterns, chosen.handheld_lantern, in.dimension);
+    out.active_lanterns = static_cast<uint32_t>(lanterns.count);
+    out.handheld_lantern = chosen.handheld_lantern;
+
+    LightGathering gathering;
+    gathering.chosen = chosen.chosen;
+    gathering.lanterns = in.known_lanterns;
+    gathering.chunk_loaded = [&](int32_t cx, int32_t cz) { return resident.find({cx, cz}) != nullptr; };
+    gathering.clusters = in.clusters;
+    gathering.camera = in.camera;
+    gathering.view_distance = in.view_distance;
+    std::vector<LightSource> records = gather_light_records(gathering);
+    for (const world::FarLight& f : far) {
+        records.push_back({{f.position[0], f.position[1], f.position[2]},
+                           {f.colour[0], f.colour[1], f.colour[2]},
+                           f.radius,
+                           f.weight});
+    }
+    out.far = frame_far_lights(in.dimension, in.camera, std::move(records));
+    return out;
 }
 
 void light_field_key(LightFieldRequest& request, std::vector<std::array<float, 5>> lights) {

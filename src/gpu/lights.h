@@ -8,9 +8,14 @@
 #include <functional>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "world/core/pos.h"
+#include "world/mesh/fixture_instances.h"
+#include "world/mesh/frame_lanterns.h"
 
 namespace mf::gpu {
 
@@ -42,6 +47,17 @@ struct Lantern {
     uint8_t kind;
     uint8_t unlit;
 };
+
+// Lanterns the renderer has seen, by chunk; they stay after their chunk leaves, so that they
+// still shine from afar.
+struct KnownLanterns {
+    std::map<world::ChunkKey, std::vector<Lantern>> by_chunk;
+    std::vector<Lantern> all;  // every chunk's, in key order
+};
+
+// Replaces the chunk's lanterns with the lamps of its light record (torches light kind 1,
+// lanterns kind 2).
+void note_chunk_lanterns(KnownLanterns& known, world::ChunkKey key, const world::ChunkLight& light);
 
 // A light cluster of the far terrain.
 struct FarLightCluster {
@@ -111,5 +127,27 @@ inline constexpr uint64_t empty_light_key = 0xcbf29ce484222325ull;
 uint64_t light_list_key(std::span<const std::array<float, 5>> lights);
 // Stores the new list's key in the request and replaces the request's list with it.
 void light_field_key(LightFieldRequest& request, std::vector<std::array<float, 5>> lights);
+
+// Everything a frame's lights are gathered from.
+struct FrameLightInput {
+    const world::ResidentLights* resident = nullptr;
+    std::span<const world::ShapeInstance> instances;  // the frame's light carriers
+    std::span<const Lantern> known_lanterns;
+    std::span<const FarLightCluster> clusters;
+    glm::vec3 camera{0.0f};
+    float view_distance = 0.0f;
+    uint8_t dimension = 0;
+};
+
+struct FrameLights {
+    std::array<glm::vec4, 48> lanterns{};  // the frame block's near-light list
+    uint32_t active_lanterns = 0;
+    uint8_t handheld_lantern = 0;
+    FarLightPools far;
+};
+
+// The frame's lights: the carriers' lights chosen, the best lanterns of the held chunks with
+// them, and every other light pooled into the far lights.
+FrameLights frame_lights(const FrameLightInput& in);
 
 }  // namespace mf::gpu

@@ -11,6 +11,7 @@
 #include "gpu/passes.h"
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
+#include "world/core/switches.h"
 
 namespace mf::gpu {
 namespace {
@@ -26,11 +27,6 @@ uint16_t unorm_short(float s) {
 }
 
 }  // namespace
-
-bool tree_detail_enabled() {
-    static const bool on = !env_is_zero(std::getenv("MORROWFEN_TREE_DETAIL"));
-    return on;
-}
 
 ModelVertex pack_model_vertex(const std::array<float, 3>& p, const std::array<float, 3>& n,
                               const std::array<float, 2>& uv, const std::array<float, 3>& s) {
@@ -59,7 +55,7 @@ ModelVertex pack_model_vertex(const std::array<float, 3>& p, const std::array<fl
         v.uv = uv;
         v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(f, 0.66f))};
         v.detail_in = {unorm_short(s[1] / 64.0f), unorm_short(s[2] / 64.0f)};
-        v.normal[3] = tree_detail_enabled()
+        v.normal[3] = world::tree_detail_enabled()
                           ? static_cast<int8_t>(std::min(base::saturating_cast<int32_t>(k), 126))
                           : int8_t{0};
     } else {

@@ -31,8 +31,6 @@ struct ShapeRange {
 ModelVertex pack_model_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
                               const std::array<float, 2>& uv, const std::array<float, 3>& shade);
 
-// Whether coded vertices carry their tile number (MORROWFEN_TREE_DETAIL, read once: on unless "0").
-bool tree_detail_enabled();
 
 // The unit cube of edge 1 centred on the origin: 24 vertices, 36 indices.
 models::OrganicShape unit_cube_shape();

@@ -333,9 +333,16 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     }
     // Constant 0 of the display conversion: an sRGB target encodes on write, so the shader must
     // hand it linear values (modules without the constant ignore it).
-    const VkBool32 target_encodes_srgb = format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE;
-    const VkSpecializationMapEntry srgb_entry{0, 0, sizeof(VkBool32)};
-    const VkSpecializationInfo specialization{1, &srgb_entry, sizeof(VkBool32), &target_encodes_srgb};
+    // Constant 1 of the world surface: only model vertices carry model parts, so the other
+    // pipelines drop the model branches (a software rasteriser runs every branch of a shader for
+    // every fragment, sampling the figure arrays for nothing).
+    const std::array<VkBool32, 2> fragment_constants{
+        format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
+        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 2> fragment_entries{
+        {{0, 0, sizeof(VkBool32)}, {1, sizeof(VkBool32), sizeof(VkBool32)}}};
+    const VkSpecializationInfo specialization{2, fragment_entries.data(), sizeof(fragment_constants),
+                                              fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
     const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
     const VkSpecializationMapEntry water_entry{1, 0, sizeof(VkBool32)};

@@ -233,6 +233,7 @@ void apply_view_update(Renderer& r, FrameResources& slot, StreamingUpdate& updat
         r.eviction_set.push_back(key);
     }
     for (QueuedChunkMesh& mesh : update.meshes) {
+        note_chunk_lanterns(r.known_lanterns, mesh.key, mesh.mesh.light);
         if (r.meshes.chunks.contains(mesh.key)) {
             std::erase_if(queue, [&](const QueuedChunkMesh& q) { return q.key == mesh.key; });
             queue.push_front(std::move(mesh));
@@ -306,7 +307,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         }
         auto pages = build_program_figure_pages(row.edge);
         if (!pages) return rendu::fail(pages.error());
-        auto made = load_model_material(ctx, *pages, row.edge, row.compressed, row.plain);
+        auto made = load_model_material(ctx, *pages, row.edge, row.compressed, row.plain,
+                                        options.compressed_figures_on_software);
         if (!made) return rendu::fail(made.error());
         r.*row.slot = *made;
     }
@@ -553,6 +555,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.near_shadow_texels = slot.near_shadow.width;
     s.far_shadow_texels = slot.far_shadow.width;
     s.near_uploads = r.near_uploads;
+    s.known_lanterns = r.known_lanterns.all;
     return s;
 }
 
@@ -650,9 +653,13 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
             return rendu::fail(w.error());
         slot.sky_generation = kStandInSkyGeneration;
     }
-    static const std::vector<uint8_t> calm_weather(sizeof(WeatherBlock), 0);
-    if (auto w = rendu::write_buffer_bytes(slot.weather, ctx, calm_weather); !w)
-        return rendu::fail(w.error());
+    // No weather state reaches the renderer yet: the calm block, written once per slot.
+    if (!slot.calm_weather) {
+        static const std::vector<uint8_t> calm_weather(sizeof(WeatherBlock), 0);
+        if (auto w = rendu::write_buffer_bytes(slot.weather, ctx, calm_weather); !w)
+            return rendu::fail(w.error());
+        slot.calm_weather = true;
+    }
     if (auto w = rendu::write_buffer_bytes(
             slot.frame_uniform, ctx, {reinterpret_cast<const uint8_t*>(data.block.get()), sizeof(Frame)});
         !w)
@@ -664,6 +671,10 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
     stats.shadow_actor_instances = models.e - models.d;
     stats.visible_chunks = uint32_t(data.draws.visible.size());
     stats.culled_chunks = uint32_t(r.meshes.chunks.size() - data.draws.visible.size());
+    stats.active_lanterns = data.active_lanterns;
+    stats.far_lights = data.far_lights;
+    stats.handheld_lantern = data.handheld_lantern != 0;
+    stats.detailed_lanterns = data.detailed_lanterns;
 
     PassFrame pf{r, slot, slot_index, cmd, data, stats};
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipelines.layout, 0, 1,
@@ -695,6 +706,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     FrameHistory history{r.camera_sample, r.footprints, slot.near_cache, slot.far_cache};
     FrameData data =
         build_frame(scene, frame_settings(r, slot_index, ctx.logiciel), r.meshes.chunks, history);
+    const double front_ms = ms_since(start) - prepared_ms;
     r.camera_sample = data.history.camera_sample;
     r.footprints = data.history.footprints;
     slot.near_cache = data.history.near_shadow;
@@ -705,7 +717,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     stats.draw_calls = frame_draw_counter().load();
     stats.pipeline_binds = pipeline_bind_counter().load();
     const double total = ms_since(start);
-    stats.cpu_ms = {float(prepared_ms), float(total - prepared_ms), float(total)};
+    stats.cpu_ms = {float(prepared_ms), float(front_ms), float(total - prepared_ms - front_ms), float(total)};
     return stats;
 }
 

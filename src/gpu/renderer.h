@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "diag/stats_records.h"
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
 #include "gpu/legion_tiles.h"
@@ -57,50 +58,9 @@ StreamingUpdate streaming_update_from(world::StreamResult&& result);
 // starting at `arrival`. The world session keeps it and eases its curvature every frame.
 SceneWorld scene_world_of(const world::World& world, const glm::vec3& arrival);
 
-struct UploadStats {
-    uint32_t meshes = 0;
-    uint64_t bytes = 0;
-    uint64_t queued = 0;
-    uint64_t resident = 0;
-    uint64_t chunk_bytes = 0;
-    uint64_t horizon_bytes = 0;
-};
-
-struct RenderStats {
-    UploadStats upload;
-    uint32_t culled_chunks = 0;
-    uint32_t visible_chunks = 0;
-    uint32_t shadow_chunks = 0;
-    uint32_t far_shadow_chunks = 0;
-    uint32_t active_lanterns = 0;
-    uint32_t far_lights = 0;
-    bool handheld_lantern = false;
-    uint32_t detailed_lanterns = 0;
-    uint32_t block_light_cells = 0;
-    float block_light_ms = 0.0f;
-    uint32_t visible_fixture_instances = 0;
-    uint64_t fixture_triangles = 0;
-    uint64_t triangles = 0;
-    uint64_t chunk_triangles_skipped = 0;
-    uint64_t horizon_triangles = 0;
-    uint64_t meadow_patches = 0;
-    uint64_t meadow_blades = 0;
-    uint32_t actor_instances = 0;
-    uint32_t visible_actor_instances = 0;
-    uint32_t shadow_actor_instances = 0;
-    uint64_t actor_triangles = 0;
-    uint32_t actor_batches = 0;
-    std::optional<float> gpu_ms;
-    std::optional<std::array<float, 3>> gpu_pass_ms;
-    std::optional<std::array<float, 14>> gpu_passes;
-    uint64_t draw_calls = 0;
-    uint64_t pipeline_binds = 0;
-    uint32_t fullscreen_passes = 0;
-    std::array<float, 3> cpu_ms{};  // preparation, recording, total
-    bool shadow_updated = false;
-    bool far_map = false;
-    bool far_voxels = false;
-};
+// A frame's counts, as the diagnostics records write them.
+using UploadStats = diag::UploadStats;
+using RenderStats = diag::RenderStats;
 
 // Per-slot resources: each frame slot's targets and buffers, released only when the slot comes
 // round again.
@@ -123,6 +83,8 @@ struct FrameResources {
     rendu::Tampon weather;
     std::vector<rendu::Tampon> release_list;
     uint64_t sky_generation = UINT64_MAX;
+    // The slot's weather buffer already holds the calm (all-zero) block.
+    bool calm_weather = false;
     bool timestamps_recorded = false;
     bool recorded = false;
 };
@@ -138,6 +100,9 @@ struct RendererOptions {
     // Small plain figure arrays instead of the painted pages (tests: the painted pages take
     // seconds and hundreds of megabytes).
     bool stand_in_figures = false;
+    // The figure pages as BC7 even on a CPU device, which otherwise gets them decoded (tests
+    // compare the two pictures).
+    bool compressed_figures_on_software = false;
     // The model shapes after the unit cube; none means the process-wide shape atlas.
     std::optional<std::span<const models::OrganicShape>> model_shapes;
 };
@@ -178,6 +143,7 @@ struct Renderer {
     uint64_t close_uploads = 0;
     float far_distance = 1'000'000.0f;
     int32_t view_radius_setting = 5;
+    KnownLanterns known_lanterns;
 };
 
 rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,

@@ -7,11 +7,15 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "base/thread.h"
 #include "gpu/passes.h"
 #include "gpu/surface_codes.h"
 #include "gpu/texgen/texgen.h"
@@ -19,6 +23,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "world/core/srgb.h"
 
 namespace mf::gpu {
 namespace {
@@ -30,18 +35,6 @@ std::span<const uint8_t> as_bytes(std::span<const std::byte> b) {
     return {reinterpret_cast<const uint8_t*>(b.data()), b.size()};
 }
 
-const std::array<float, 256>& srgb_decode_table() {
-    static const auto table = [] {
-        std::array<float, 256> t{};
-        for (int c = 0; c < 256; ++c) {
-            const float v = float(c) / 255.0f;
-            t[size_t(c)] = v < 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-        }
-        return t;
-    }();
-    return table;
-}
-
 uint32_t srgb_encode_byte(float s) {
     const float e = s <= 0.0031308f ? 12.92f * s : 1.055f * std::pow(s, 0.41666666f) - 0.055f;
     return uint32_t(std::clamp(std::round(e * 255.0f), 0.0f, 255.0f));
@@ -49,7 +42,7 @@ uint32_t srgb_encode_byte(float s) {
 
 // The next mip level: colour averaged in linear light, alpha by a truncating integer mean.
 std::vector<uint32_t> next_level(std::span<const uint32_t> src, uint32_t t) {
-    const auto& lin = srgb_decode_table();
+    const auto& lin = world::srgb_to_linear();
     const uint32_t h = t / 2;
     std::vector<uint32_t> out(size_t(h) * h);
     for (uint32_t y = 0; y < h; ++y) {
@@ -413,31 +406,36 @@ bool model_material_compressed(const rendu::Contexte& contexte, VkFormat compres
     return !(v != nullptr && std::strcmp(v, "0") == 0);
 }
 
+bool model_material_decoded(const rendu::Contexte& contexte, VkFormat compressed, bool keep_on_software) {
+    if (contexte.logiciel && !keep_on_software) return true;
+    return !model_material_compressed(contexte, compressed);
+}
+
 rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
-                                                VkFormat compressed, VkFormat plain) {
-    const bool use_compressed = model_material_compressed(contexte, compressed);
+                                                VkFormat compressed, VkFormat plain, bool keep_on_software) {
+    const bool use_compressed = !model_material_decoded(contexte, compressed, keep_on_software);
     const uint64_t p = bc7_page_size(edge);
     const uint64_t pages = bytes.size() / p;
+    // One level of one page: where its blocks are and where its pixels go when decoded.
+    struct Level {
+        uint64_t from;
+        uint64_t size;
+        uint64_t to;
+        uint32_t edge;
+    };
     std::vector<VkBufferImageCopy> regions;
-    std::vector<uint8_t> pixels;
+    std::vector<Level> levels;
     uint64_t at = 0;
+    uint64_t decoded_size = 0;
     for (uint64_t page = 0; page < pages; ++page) {
         uint32_t l = 0;
         for (uint32_t t = edge;; t /= 2, ++l) {
             const uint64_t size = bc7_level_size(t);
             if (at + size > bytes.size()) return rendu::fail("Incomplete model material");
-            if (use_compressed) {
-                regions.push_back(copy_region(at, l, uint32_t(page), t));
-            } else {
-                std::span<const rendu::Bc7Block> blocks(
-                    reinterpret_cast<const rendu::Bc7Block*>(bytes.data() + at), size / 16);
-                auto decoded = rendu::decode_bc7_image(blocks, t);
-                if (!decoded) return rendu::fail(decoded.error());
-                regions.push_back(copy_region(pixels.size(), l, uint32_t(page), t));
-                const auto* raw = reinterpret_cast<const uint8_t*>(decoded->data());
-                pixels.insert(pixels.end(), raw, raw + decoded->size() * 4);
-            }
+            regions.push_back(copy_region(use_compressed ? at : decoded_size, l, uint32_t(page), t));
+            levels.push_back({at, size, decoded_size, t});
+            decoded_size += uint64_t(t) * t * 4;
             at += size;
             if (t <= 1) break;
         }
@@ -445,7 +443,37 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
     if (at != bytes.size()) return rendu::fail("Unexpected model material length");
     if (use_compressed)
         return create_sampled_array(contexte, edge, uint32_t(pages), compressed, bytes, regions);
-    return create_sampled_array(contexte, edge, uint32_t(pages), plain, pixels, regions);
+
+    // Decoding a full set of pages takes seconds on one core: the levels are independent.
+    // Every byte is written by a decoder: no zeroing of the whole set first.
+    const auto pixels = std::make_unique_for_overwrite<uint8_t[]>(decoded_size);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto decode_levels = [&] {
+        for (size_t i = next++; i < levels.size() && !failed; i = next++) {
+            const Level& level = levels[i];
+            std::span<const rendu::Bc7Block> blocks(
+                reinterpret_cast<const rendu::Bc7Block*>(bytes.data() + level.from), level.size / 16);
+            auto decoded = rendu::decode_bc7_image(blocks, level.edge);
+            if (!decoded || decoded->size() * 4 != uint64_t(level.edge) * level.edge * 4) {
+                failed = true;
+                return;
+            }
+            std::memcpy(pixels.get() + level.to, decoded->data(), decoded->size() * 4);
+        }
+    };
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+    std::vector<JoinHandle<void>> threads;
+    for (unsigned i = 0; i < helpers; ++i)
+        if (auto t = spawn_named(fmt::format("texture-decode-{}", i), decode_levels))
+            threads.push_back(std::move(*t));
+    decode_levels();
+    for (auto& t : threads) {
+        if (!t.join()) failed = true;
+    }
+    if (failed) return rendu::fail("Invalid model material block");
+    return create_sampled_array(contexte, edge, uint32_t(pages), plain,
+                                std::span<const uint8_t>(pixels.get(), decoded_size), regions);
 }
 
 rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte, uint32_t edge,

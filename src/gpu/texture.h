@@ -111,11 +111,17 @@ std::span<const uint8_t> embedded_tree_strip();
 // Whether BC7 pages go up compressed: the device samples `compressed` and SELVANE_TEXTURES_GPU
 // (read at each call) is not exactly "0".
 bool model_material_compressed(const rendu::Contexte& contexte, VkFormat compressed);
-// Uploads the BC7 pages as they are when the device samples the compressed format (and
-// SELVANE_TEXTURES_GPU is not exactly "0"), else decodes them to `plain` pixels first.
+// Whether load_model_material decodes the pages: when they cannot go up compressed, and on a
+// CPU device unless `keep_on_software` (a software rasteriser decodes a whole BC7 block in C for
+// every texel it samples, and the world shaders sample the figure arrays on every fragment).
+bool model_material_decoded(const rendu::Contexte& contexte, VkFormat compressed,
+                            bool keep_on_software = false);
+// Uploads the BC7 pages as they are unless model_material_decoded, else decodes them to `plain`
+// pixels first.
 rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
-                                                VkFormat compressed, VkFormat plain);
+                                                VkFormat compressed, VkFormat plain,
+                                                bool keep_on_software = false);
 // A 2-D image array as the material arrays, far maps and creature tiles share it: optimal
 // tiling, sampled and filled by copies (plus `extra_usage`), device-local memory bound at 0, and
 // a 2-D array view over every level and layer.

@@ -1,81 +1,141 @@
 #include "gpu/world_parts.h"
 
-#include <bit>
-#include <cmath>
-
-#include "base/hash.h"
 #include "models/instances.h"
 #include "models/props.h"
+#include "world/caves/hell_fire.h"
 #include "world/core/block.h"
+#include "world/mesh/fixture_instances.h"
+#include "world/mesh/frame_lanterns.h"
 #include "world/stream/world.h"
+#include "world/water/seaside.h"
 
 namespace mf::gpu {
 namespace {
 
-constexpr float kTau = 6.2831855f;
-
-float unit(uint64_t h, int bit) {
-    return float((h >> bit) & 0xFFFFFF) / 16777216.0f;
+std::optional<models::GullSite> gull_site(uint64_t seed, int32_t cx, int32_t cz) {
+    const world::SailingLane lane = world::sailing_lane_of_cell(seed, cx, cz);
+    if (lane.found == 0) return std::nullopt;
+    return models::GullSite{lane.centre_x, lane.centre_z, lane.radius, lane.rate, lane.phase};
 }
 
-// Stand-in for the water code's gull site search of a 288-block tile: one tile in three has
-// none, and a circle needs open sea (no surface above 0) under its centre and 16 points on it.
-std::optional<models::GullSite> seaside_spawn(const world::World& w, uint64_t seed, int32_t tx, int32_t tz) {
-    const uint64_t h = base::hash64(seed ^ 0x5a11, tx, tz);
-    if (h % 3 == 0) return std::nullopt;
-    models::GullSite s;
-    s.x = float(tx) * 288.0f + 60.0f + 168.0f * unit(h, 8);
-    s.z = float(tz) * 288.0f + 60.0f + 168.0f * unit(h, 32);
-    s.r = 22.0f + 40.0f * unit(h, 16);
-    const float speed = 2.0f + 1.6f * unit(h, 24);
-    s.w = (h >> 63) != 0 ? -speed : speed;
-    s.c = 6.28f * unit(h, 40);
-    const auto open_sea = [&](float x, float z) {
-        return world::world_height_at(w, int32_t(std::floor(x)), int32_t(std::floor(z))) <= 0;
-    };
-    if (!open_sea(s.x, s.z)) return std::nullopt;
-    for (int i = 0; i < 16; ++i) {
-        const float a = kTau * float(i) / 16.0f;
-        if (!open_sea(s.x + s.r * std::cos(a), s.z + s.r * std::sin(a))) return std::nullopt;
+std::optional<models::GullPerch> gull_perch(uint64_t seed, int32_t cx, int32_t cz) {
+    const world::GullRoost roost = world::gull_roost_of_cell(seed, cx, cz);
+    if (roost.found == 0) return std::nullopt;
+    return models::GullPerch{roost.hash, glm::vec3(roost.x, float(roost.height), roost.z),
+                             uint32_t(roost.birds)};
+}
+
+std::optional<models::HellFireSite> fire_site(uint64_t seed, int32_t cx, int32_t cz) {
+    const auto point = world::hell_fire_point(seed, cx, cz);
+    if (!point) return std::nullopt;
+    return models::HellFireSite{glm::vec3(point->x, point->y, point->z), point->hash};
+}
+
+// Horizontal squared distance from p to the inner 24 x 24 columns of a light record.
+float lamp_chunk_distance2(const world::ChunkLight& light, const glm::vec3& p) {
+    const float x0 = float(light.x0 + 1), z0 = float(light.z0 + 1);
+    const float dx = std::max({x0 - p.x, 0.0f, p.x - (x0 + float(world::kChunkSize))});
+    const float dz = std::max({z0 - p.z, 0.0f, p.z - (z0 + float(world::kChunkSize))});
+    return dx * dx + dz * dz;
+}
+
+float lamp_distance2(const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+glm::vec3 as_vec3(const std::array<float, 3>& a) {
+    return {a[0], a[1], a[2]};
+}
+
+// A cube part (shape 0) of the given size centred at `at`.
+models::PosedPart plain_cube(const glm::vec3& at, const glm::vec3& size, const glm::vec4& tint, uint32_t material) {
+    models::PosedPart p;
+    p.model = glm::mat4(glm::vec4(size.x, 0, 0, 0), glm::vec4(0, size.y, 0, 0), glm::vec4(0, 0, size.z, 0),
+                        glm::vec4(at, 1.0f));
+    p.tint = tint;
+    p.packed_material = material;
+    p.shape = 0;
+    return p;
+}
+
+// One placed torch (lamp kind 1: stands on its cell, flame up its direction) or hanging lantern
+// in full, with its flame.
+void pose_lamp(const world::LampLight& lamp, float t, bool lit, std::vector<world::ShapeInstance>& out) {
+    const float phase = world::position_flicker(lamp.cell[0], lamp.cell[1], lamp.cell[2]);
+    const glm::vec3 base = as_vec3(lamp.base);
+    world::ShapeInstance fixture;
+    if (lamp.kind == 1) {
+        fixture.shape = world::fixture_shape(world::kTorchShape);
+        fixture.transform[3] = glm::vec4(base, 1.0f);
+        out.push_back(fixture);
+        world::push_flame(as_vec3(world::lamp_light_position(lamp)), phase, 1.0f, t, lit, out);
+        return;
     }
-    return s;
-}
-
-// Stand-in for the water code's perch search of a 144-block tile: one tile in five has none;
-// else the first of six hashed columns that stands at least 9 high with open water 12 blocks
-// off on some side.
-std::optional<models::GullPerch> seaside_perch(const world::World& w, uint64_t seed, int32_t px, int32_t pz) {
-    const uint64_t h = base::hash64(seed ^ 0x5a12, px, pz);
-    if (h % 5 == 0) return std::nullopt;
-    for (uint64_t k = 0; k < 6; ++k) {
-        const uint64_t c = base::splitmix64(h + k);
-        const int32_t x = px * 144 + int32_t(c % 144), z = pz * 144 + int32_t((c >> 20) % 144);
-        const int32_t top = world::world_height_at(w, x, z);
-        if (top < 9) continue;
-        const bool shore =
-            world::world_height_at(w, x + 12, z) <= 0 || world::world_height_at(w, x - 12, z) <= 0 ||
-            world::world_height_at(w, x, z + 12) <= 0 || world::world_height_at(w, x, z - 12) <= 0;
-        if (!shore) continue;
-        return models::GullPerch{c, glm::vec3(float(x) + 0.5f, float(top), float(z) + 0.5f),
-                                 4 + uint32_t(c >> 60) % 4};
-    }
-    return std::nullopt;
-}
-
-// Stand-in for the Hell code's fire site of a 5 x 5-block cell: a hashed candidate column whose
-// ground is Hellstone, Magma or Ash.
-std::optional<models::HellFireSite> fire_site(const world::World& w, int32_t cx, int32_t cz) {
-    const uint64_t h = base::hash64(w.seed ^ 0xEB93DAE7471A514ull, cx, cz);
-    if (base::unit_float(h) > 0.16f) return std::nullopt;
-    const int32_t x = 5 * cx + int32_t(std::rotl(h, 9) % 5), z = 5 * cz + int32_t(std::rotl(h, 29) % 5);
-    const int32_t ground = world::world_height_at(w, x, z);
-    const world::Block b = world::block_at(w, {x, ground - 1, z});
-    if (b != world::Block::Hellstone && b != world::Block::Magma && b != world::Block::Ash)
-        return std::nullopt;
-    return models::HellFireSite{glm::vec3(float(x) + 0.5f, float(ground), float(z) + 0.5f), h};
+    constexpr float scale = 0.8240938f;
+    fixture.shape = world::fixture_shape(world::kSwingingLampShape);
+    fixture.transform = glm::mat4(scale);
+    fixture.transform[3] = glm::vec4(base + glm::vec3(0.0f, -0.773f, 0.0f), 1.0f);
+    out.push_back(fixture);
+    if (!lit) return;
+    const glm::vec3 light = as_vec3(world::lamp_light_position(lamp));
+    world::push_flame(light, phase, 0.35f, t, false, out);
+    world::push_embers(light, phase, 0.35f, t, 1, out);
 }
 
 }  // namespace
+
+uint32_t gather_lantern_poses(const world::ResidentLights& resident, const glm::vec3& camera, float distance,
+                              float projection_scale, bool software, float t,
+                              std::vector<models::PosedPart>& parts) {
+    // The nearest few lamps burn; the rest keep their fixture only.
+    const size_t k = software ? 4 : 12;
+    std::vector<float> nearest;
+    for (const auto& [key, light] : resident.chunks) {
+        if (lamp_chunk_distance2(*light, camera) > 256.0f) continue;
+        for (const world::LampLight& lamp : light->lamps)
+            nearest.push_back(lamp_distance2(as_vec3(lamp.base), camera));
+    }
+    float lit_radius2 = std::numeric_limits<float>::infinity();
+    if (nearest.size() >= k) {
+        std::nth_element(nearest.begin(), nearest.begin() + std::ptrdiff_t(k - 1), nearest.end());
+        lit_radius2 = nearest[k - 1];
+    }
+    lit_radius2 = std::min(lit_radius2, 256.0f);
+    const float detail = std::clamp(projection_scale * 0.8f * 0.125f, 14.0f, 62.0f);
+
+    std::vector<models::PosedPart> posed;
+    std::vector<world::ShapeInstance> instances;
+    uint32_t lit_count = 0;
+    for (const auto& [key, light] : resident.chunks) {
+        if (lamp_chunk_distance2(*light, camera) > distance * distance) continue;
+        for (const world::LampLight& lamp : light->lamps) {
+            const glm::vec3 at = as_vec3(lamp.base);
+            const float d2 = lamp_distance2(at, camera);
+            if (d2 > distance * distance) continue;
+            if (d2 < detail * detail || lamp.kind != 0) {
+                const bool lit = d2 <= lit_radius2;
+                if (lit) ++lit_count;
+                instances.clear();
+                pose_lamp(lamp, t, lit, instances);
+                for (const world::ShapeInstance& i : instances)
+                    posed.push_back(world::instance_part(i));
+                continue;
+            }
+            const glm::vec4 iron(0.063f, 0.058f, 0.044f, 1.0f);
+            const float y = at.y - 0.773f;
+            posed.push_back(plain_cube({at.x, y + 0.08f, at.z}, {0.52f, 0.13f, 0.52f}, iron, 0));
+            posed.push_back(
+                plain_cube({at.x, y + 0.38f, at.z}, {0.40f, 0.42f, 0.40f}, {0.9f, 0.66f, 0.33f, 1.0f}, 26));
+            posed.push_back(plain_cube({at.x, y + 0.66f, at.z}, {0.5f, 0.12f, 0.5f}, iron, 0));
+        }
+    }
+    std::stable_sort(posed.begin(), posed.end(), [](const models::PosedPart& a, const models::PosedPart& b) {
+        return a.shape < b.shape;
+    });
+    parts.insert(parts.end(), posed.begin(), posed.end());
+    return lit_count;
+}
 
 void gather_world_parts(const world::World& w, const glm::vec3& viewer, float t,
                         std::vector<models::PosedPart>& parts) {
@@ -89,17 +149,13 @@ void gather_world_parts(const world::World& w, const glm::vec3& viewer, float t,
         for (const auto& [pos, block] : it->second)
             visit(pos.x, pos.y, pos.z, block);
     };
-    props.seaside_spawn = [&w](uint64_t seed, int32_t tx, int32_t tz) {
-        return seaside_spawn(w, seed, tx, tz);
-    };
-    props.seaside_perch = [&w](uint64_t seed, int32_t px, int32_t pz) {
-        return seaside_perch(w, seed, px, pz);
-    };
+    props.seaside_spawn = gull_site;
+    props.seaside_perch = gull_perch;
     models::draw_crops_and_gulls(props, viewer, t, parts);
 
     if (w.kind == world::WorldKind::Hell) {
         models::HellFireWorld hell;
-        hell.fire_site = [&w](int32_t cx, int32_t cz) { return fire_site(w, cx, cz); };
+        hell.fire_site = [&w](int32_t cx, int32_t cz) { return fire_site(w.seed, cx, cz); };
         hell.is_air = [&w](int32_t x, int32_t y, int32_t z) {
             return world::block_at(w, {x, y, z}) == world::Block::Air;
         };

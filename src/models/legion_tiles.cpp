@@ -96,7 +96,7 @@ struct Request {
 }  // namespace
 
 std::vector<uint8_t> build_tile_mip_chain(std::span<const uint8_t> rgba) {
-    const auto& lin = world::srgb_to_linear_table();
+    const auto& lin = world::srgb_to_linear();
     std::vector<uint8_t> chain;
     chain.reserve(legion_tile_chain_bytes);
     chain.insert(chain.end(), rgba.begin(), rgba.end());

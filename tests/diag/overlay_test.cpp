@@ -30,7 +30,12 @@ std::string english(std::string_view key) {
 
 diag::DebugInputs fixed_inputs() {
     diag::DebugInputs in;
-    in.render = diag::DebugInputs::Render{100, 50, 1234567, 3ull << 20};
+    diag::RenderStats render;
+    render.visible_chunks = 100;
+    render.culled_chunks = 50;
+    render.triangles = 1234567;
+    render.far_map.gpu_bytes = 3ull << 20;
+    in.render = render;
     in.clock = {
         .t = 300.0, .next_weather_s = 90.0f, .wetness = 0.5f, .puddles = 0.25f, .weather = 3, .paused = true};
     in.seed = 42;

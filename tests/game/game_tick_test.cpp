@@ -210,11 +210,13 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
 TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     world::World w = make_test_world();
     const Game g = new_game(w, false);
-    const Slot expected[] = {0, 1, 2, 3, 4, 5};
+    // Soil (none held) leaves its Normal slot empty; the Dreamer bar holds one of each.
+    const Slot expected[] = {0, 1, 2, kEmptyCell, 4, 5};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(g.pocket_sets[0].bars[i].item, expected[i]) << i;
-    EXPECT_EQ(g.pocket_sets[0].bars[1].amount, 8);
-    EXPECT_EQ(g.pocket_sets[1].bars[5].item, 5);
+        EXPECT_EQ(g.pocket_sets.pockets[0].bar[i].item, expected[i]) << i;
+    EXPECT_EQ(g.pocket_sets.pockets[0].bar[1].amount, 8);
+    EXPECT_EQ(g.pocket_sets.pockets[1].bar[3].item, 3);
+    EXPECT_EQ(g.pocket_sets.pockets[1].bar[5].item, 5);
     EXPECT_EQ(g.held_item, 0);
     EXPECT_EQ(g.health, 1.0f);
     EXPECT_EQ(g.breath, 10.0f);

@@ -16,6 +16,7 @@
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
 #include "gpu/surface_codes.h"
+#include "gpu/texture.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
 #include "world/core/block.h"
@@ -512,6 +513,7 @@ protected:
         if (ctx_) {
             auto& c = ctx();
             if (pool_) vkDestroyDescriptorPool(c.device, pool_, nullptr);
+            if (material_pages_.image) mf::gpu::destroy_sampled_array(c, material_pages_);
             if (array_view_) vkDestroyImageView(c.device, array_view_, nullptr);
             if (sampler_) vkDestroySampler(c.device, sampler_, nullptr);
             for (auto& b : buffers_)
@@ -591,6 +593,31 @@ protected:
             writes.push_back(w);
         }
         vkUpdateDescriptorSets(c.device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    }
+
+    // The painted material pages, as the renderer loads them, behind the tiles binding (the
+    // other page arrays stay views of the scene image).
+    void use_material_pages() {
+        auto& c = ctx();
+        const std::array<std::span<const uint8_t>, 2> strips{mf::gpu::embedded_material_strip(0),
+                                                             mf::gpu::embedded_material_strip(1)};
+        auto pages =
+            mf::gpu::load_png_page_array(strips, mf::gpu::kMaterialPageEdge, mf::gpu::kMaterialPagesPerStrip);
+        ASSERT_TRUE(pages.has_value()) << pages.error().chain();
+        auto made =
+            mf::gpu::create_sampled_array(c, mf::gpu::kMaterialPageEdge, 2 * mf::gpu::kMaterialPagesPerStrip,
+                                          VK_FORMAT_R8G8B8A8_SRGB, pages->bytes, pages->regions);
+        ASSERT_TRUE(made.has_value()) << made.error().chain();
+        material_pages_ = *made;
+        const VkDescriptorImageInfo info{material_pages_.sampler, material_pages_.view,
+                                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.dstSet = ds_;
+        w.dstBinding = mf::gpu::tiles_binding;
+        w.descriptorCount = 1;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        w.pImageInfo = &info;
+        vkUpdateDescriptorSets(c.device, 1, &w, 0, nullptr);
     }
 
     // A uniform scene colour and scene depth (0.18 grey at depth 0.5 by default), ready to be sampled.
@@ -705,6 +732,7 @@ protected:
     rendu::CibleRendu scene_color_, scene_depth_, depth_copy_, display_, hdr_;
     VkSampler sampler_ = VK_NULL_HANDLE;
     VkImageView array_view_ = VK_NULL_HANDLE;
+    mf::gpu::SampledArray material_pages_;
     VkDescriptorPool pool_ = VK_NULL_HANDLE;
     VkDescriptorSet ds_ = VK_NULL_HANDLE;
 };
@@ -880,6 +908,8 @@ TEST_F(PipelineDraw, EveryTerrainTileCodeIsDrawnAsTerrain) {
                 codes.insert(mf::world::block_face_tile(mf::world::Block(b), axis, sign));
     ASSERT_LE(codes.size(), std::size_t{target_size * target_size});
     ASSERT_TRUE(codes.contains(96)) << "the snow code the summits use";
+    use_material_pages();
+    ASSERT_FALSE(HasFatalFailure());
 
     // One pixel-sized quad per code, both windings, at depth 0.5 under the identity camera.
     std::vector<mf::gpu::TerrainVertex> quads;
@@ -943,17 +973,19 @@ TEST_F(PipelineDraw, EveryTerrainTileCodeIsDrawnAsTerrain) {
     if (codes.size() < target_size * target_size) {
         ASSERT_EQ(pixel(target_size * target_size - 1), cleared);
     }
-    // Lit: no channel zero or negative (the water codes 20, 27 and 28 are also the water, iron ore
-    // and slate tiles; read as water data their packed light went negative: black).
+    // Lit: no channel zero, negative, infinite or NaN (the water codes 20, 27 and 28 are also the
+    // water, iron ore and slate tiles; read as water data their packed light went negative: black).
     auto lit = [](const std::array<uint16_t, 4>& h) {
         for (int k = 0; k < 3; ++k)
-            if (h[k] == 0 || (h[k] & 0x8000) != 0) return false;
+            if (h[k] == 0 || (h[k] & 0x8000) != 0 || (h[k] & 0x7C00) == 0x7C00) return false;
         return true;
     };
     auto code = codes.begin();
     for (uint32_t i = 0; i < codes.size(); ++i, ++code) {
         EXPECT_NE(pixel(pixel_of[i]), cleared) << "tile code " << *code << " was not drawn";
-        EXPECT_TRUE(lit(pixel(pixel_of[i]))) << "tile code " << *code << " is not lit";
+        const auto h = pixel(pixel_of[i]);
+        EXPECT_TRUE(lit(h)) << "tile code " << *code << " is not lit: half floats " << std::hex << h[0] << " "
+                            << h[1] << " " << h[2] << std::dec;
     }
 }
 

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/num.h"
 #include "world/core/noise.h"
 #include "world/core/vertex.h"
+#include "world/relief/crevasse_falls.h"
 #include "world/water/river_survey.h"
 #include "world/water/waterfall_mesh.h"
 
@@ -303,6 +305,43 @@ TEST(PlungePool, PoolAlwaysAndSprayFromADropOfThree) {
         EXPECT_EQ(mesh.indices.size(), 3u * (560u + (spray ? 14u : 0u)));
         EXPECT_EQ(mesh.vertices.front().tile, 28u);
     }
+}
+
+// The probe keeps the highest crevasse fall in the nine chunk squares around the nearest
+// crossing that has any; without crossings (a negative half-size) it finds none.
+TEST(WaterfallProbe, HighestCrevasseFallAroundTheNearestCrossing) {
+    constexpr uint64_t kCrevasseSeed = 0xC7E'0001;  // the crevasse tests' Biomes seed
+    const WaterfallProbe probe = waterfall_probe_sample(kCrevasseSeed, 0.5f, 0.5f, 2600);
+    ASSERT_EQ(probe.crevasse.state, 1);
+    const Waterfall& f = probe.crevasse.fall;
+    EXPECT_EQ(probe.crevasse.brink, (std::array<float, 3>{f.top_x, float(f.top_level), f.top_z}));
+    EXPECT_EQ(probe.crevasse.drop, float(f.top_level - f.bottom_level));
+    EXPECT_EQ(probe.crevasse.width, 2.0f * f.half_width);
+    EXPECT_GE(probe.crevasse.drop, 2.0f);
+    // No fall of the squares around the first crossing with falls scores higher.
+    bool seen = false;
+    for (const auto& [x, z] : crevasse_river_crossings(kCrevasseSeed, 0, 0, 2600)) {
+        std::vector<Waterfall> around;
+        for (int32_t j = -1; j <= 1; ++j)
+            for (int32_t i = -1; i <= 1; ++i) {
+                const float x0 = 24.0f * float(base::floor_div(x, 24) + i),
+                            z0 = 24.0f * float(base::floor_div(z, 24) + j);
+                for (const Waterfall& w :
+                     crevasse_waterfalls_in_rect(kCrevasseSeed, x0, z0, x0 + 24.0f, z0 + 24.0f))
+                    around.push_back(w);
+            }
+        if (around.empty()) continue;
+        for (const Waterfall& w : around)
+            EXPECT_LE((w.top_level - w.bottom_level) * 100.0f + w.half_width,
+                      probe.crevasse.drop * 100.0f + f.half_width);
+        seen = std::any_of(around.begin(), around.end(), [&](const Waterfall& w) {
+            return w.top_x == f.top_x && w.top_z == f.top_z && w.top_level == f.top_level;
+        });
+        break;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(waterfall_probe_sample(kCrevasseSeed, 0.5f, 0.5f, -5).crevasse.state, 2);
+    EXPECT_TRUE(probe.river.state == 0 || probe.river.state == 2);
 }
 
 TEST(WaterfallLoudness, NearFarAndSize) {

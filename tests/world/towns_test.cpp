@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <numbers>
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "models/posed_part.h"
 #include "world/core/sections.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/building_pads.h"
@@ -480,6 +482,48 @@ TEST(BlockShapes, OverlapAndRayForStairsFencesAndBeams) {
     EXPECT_EQ(shape_centre_span(11), (std::pair{0.0f, 1.0f}));
     EXPECT_EQ(shape_centre_span(1), (std::pair{0.0f, 0.5f}));
     EXPECT_EQ(shape_centre_span(71), (std::pair{0.8125f, 1.0f}));
+}
+
+// A block shown as an item: one unit-cube part per box of its item shape, kept in place about
+// the centre of the shape's bounds; a plain block is one part with the transform itself.
+TEST(BlockShapes, ItemPartsKeepTheBoxesAboutTheCentreOfTheShape) {
+    const glm::mat4 place = glm::translate(glm::mat4(1.0f), {2.0f, 3.0f, 4.0f});
+    const glm::vec4 tint{0.5f, 0.6f, 0.7f, 1.0f};
+    struct Case {
+        Block block;
+        std::size_t parts;
+        glm::vec3 first_centre, first_size;  // of the first part, before `place`
+    } cases[] = {
+        // Ladder 66: bounds x 3..13, y 0..16, z 14..16; its first rail is (3,0,14,5,16,16).
+        {Block::Ladder, 5, {-0.25f, 0.0f, 0.0f}, {0.125f, 1.0f, 0.125f}},
+        {Block::Rug, 1, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0625f, 1.0f}},
+        // Twig 217: the core box alone.
+        {Block::GoldTwig, 1, {0.0f, 0.0f, 0.0f}, {0.625f, 0.625f, 0.625f}},
+        // Root 150 (low base with arms, bits 0 and 1): base (4,0,4,12,6,12) within x 0..16, y 0..6.
+        {Block::Root, 3, {0.0f, 0.0f, 0.0f}, {0.5f, 0.375f, 0.5f}},
+        {Block::Shutter, 1, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.1875f}},
+        {Block::Stone, 1, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        std::vector<models::PosedPart> parts;
+        block_item_instances(c.block, parts, place, tint, 77);
+        ASSERT_EQ(parts.size(), c.parts) << block_name(c.block);
+        const glm::mat4 m = parts[0].model;
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_FLOAT_EQ(m[3][a], place[3][a] + c.first_centre[a]) << block_name(c.block) << " axis " << a;
+            EXPECT_FLOAT_EQ(m[a][a], c.first_size[a]) << block_name(c.block) << " axis " << a;
+        }
+        for (const auto& p : parts) {
+            EXPECT_EQ(p.tint, tint);
+            EXPECT_EQ(p.packed_material, 77u);
+            EXPECT_EQ(p.shape, 0u);
+            EXPECT_EQ(p.neighbours[0], glm::mat4(1.0f));
+        }
+    }
+    // Branch and Birch branch share their shape, Twig and Gold twig theirs.
+    EXPECT_EQ(block_item_shape(Block::Branch), block_item_shape(Block::BirchBranch));
+    EXPECT_EQ(block_item_shape(Block::Root), 150);
+    EXPECT_EQ(block_item_shape(Block::HangingIron), 63);
 }
 
 }  // namespace

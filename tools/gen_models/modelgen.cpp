@@ -1617,18 +1617,17 @@ Outputs generate_all(unsigned threads) {
                 break;
         }
     }
-    // Archive 7: wheat stages, the distant gull, a fence post, the lantern fixture, a scarecrow.
-    shapes[6] = {wheat(0), wheat(1), wheat(2), distant_gull()};
+    // Archive 7: wheat stages, the distant gull, the held lantern, the swinging lamp, the torch.
+    shapes[6] = {wheat(0), wheat(1), wheat(2), distant_gull(), lantern()};
     {
-        Mesh post;
-        box(post, {-0.08f, 0.0f, -0.08f}, {0.08f, 1.2f, 0.08f}, {0.5f, 0.35f, 0.2f});
-        shapes[6].push_back(post);
-        shapes[6].push_back(lantern());
-        Mesh scare;
-        box(scare, {-0.05f, 0.0f, -0.05f}, {0.05f, 1.8f, 0.05f}, {0.5f, 0.35f, 0.2f});
-        box(scare, {-0.6f, 1.3f, -0.04f}, {0.6f, 1.38f, 0.04f}, {0.5f, 0.35f, 0.2f});
-        ellipsoid(scare, {0, 1.6f, 0}, glm::vec3(0.18f), 8, 5, {0.85f, 0.75f, 0.4f});
-        shapes[6].push_back(scare);
+        Mesh lamp = lantern();
+        // The ring it hangs by.
+        box(lamp, {-0.02f, 0.55f, -0.02f}, {0.02f, 0.94f, 0.02f}, {0.2f, 0.2f, 0.22f});
+        shapes[6].push_back(lamp);
+        Mesh torch;
+        box(torch, {-0.035f, 0.0f, -0.035f}, {0.035f, 0.58f, 0.035f}, {0.5f, 0.35f, 0.2f});
+        box(torch, {-0.055f, 0.56f, -0.055f}, {0.055f, 0.68f, 0.055f}, {0.18f, 0.12f, 0.08f});
+        shapes[6].push_back(torch);
     }
     // Archive 8: sea decoration.
     for (int k = 0; k < archive_shape_counts[7]; ++k) {

@@ -1,10 +1,12 @@
 // Writes the shaders' copy of the tables they share with the C++ side: the surface-code rules
-// of gpu/surface_codes.h and the world's tile codes and sea level.
+// of gpu/surface_codes.h, the world's tile codes and sea level, the flame surface code and the
+// lantern colours of gpu/light_kinds.h.
 //
 //   gen_shader_tables <output file>   writes surface_codes.glsl
 //
 // The output is plain integer code that is valid C++ as well as GLSL, so a test can compile the
-// very text the shaders include and check it against the table for every code.
+// very text the shaders include and check it against the table for every code (the colour
+// function is GLSL only).
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -12,7 +14,9 @@
 #include <string_view>
 
 #include "base/files.h"
+#include "gpu/light_kinds.h"
 #include "gpu/surface_codes.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
 #include "world/gen/column.h"
@@ -87,6 +91,19 @@ std::string material_page() {
     return s + "    return page;\n}\n";
 }
 
+// The colour of a lantern kind with its strength, luminance-normalised; black for kinds outside.
+std::string lantern_colour() {
+    std::string s = "vec3 lantern_colour(int kind) {\n";
+    for (size_t i = 0; i < mf::gpu::kLightKinds.size(); ++i) {
+        const auto& k = mf::gpu::kLightKinds[i];
+        const float luma = 0.2126f * k.colour[0] + 0.7152f * k.colour[1] + 0.0722f * k.colour[2];
+        const float f = k.strength / luma;
+        s += fmt::format("    if (kind == {}) return vec3({}, {}, {});\n", i + 1, k.colour[0] * f, k.colour[1] * f,
+                         k.colour[2] * f);
+    }
+    return s + "    return vec3(0.0);\n}\n";
+}
+
 std::string shader_tables() {
     using namespace mf::world;
     std::string s =
@@ -99,7 +116,8 @@ std::string shader_tables() {
     s += fmt::format("const uint WATERFALL_CODE = {}u;\n", kWaterfallSheetTile);
     s += fmt::format("const uint LAVA_CODE = {}u;\n", block_face_tile(Block::Lava, 1, 1));
     s += fmt::format("const uint GRASS_CODE = {}u;\n", mf::gpu::kGrassBladeCode);
-    s += fmt::format("const float SEA_LEVEL = {}.0;\n\n", kSeaLevel);
+    s += fmt::format("const float SEA_LEVEL = {}.0;\n", kSeaLevel);
+    s += fmt::format("const uint FLAME_CODE = {}u;\n\n", kFlameSurface);
     s += figure_layer() + "\n";
     s += "bool is_animated_code(uint code) {\n    return " +
          any_run(mf::gpu::kModelRuns, [](const auto& r) { return r.animated; }) + ";\n}\n\n";
@@ -108,6 +126,7 @@ std::string shader_tables() {
          any_run(mf::gpu::kPlantRuns, [](const auto&) { return true; }) + ";\n}\n\n";
     s += "bool is_stalk_code(uint code) {\n    return " +
          any_run(mf::gpu::kPlantRuns, [](const auto& r) { return r.stalk; }) + ";\n}\n\n";
+    s += "#ifndef __cplusplus\n" + lantern_colour() + "#endif\n\n";
     return s + "#endif\n";
 }
 

@@ -4,9 +4,12 @@
 //   worldtool slice --seed S --cx0 X --cz Z --count N --out side.png [--z Z] [--scale 2] [--kind islands]
 //                   [--forest models]
 //   worldtool relief --seed S --x0 X --z0 Z --size N --out relief.png [--step 2]
-//   worldtool model (--id N | --creature NAME [--clip C] [--time T]) --out model.obj [--png view.png]
+//   worldtool model (--id N | --creature NAME [--clip C] [--time T] | --block NAME) --out model.obj
+//                   [--png view.png]
 //   worldtool render --seed S [--x X --y Y --z Z] --yaw A --pitch B --out view.png [--width W --height H]
 //                    [--frames N] [--software] [--creatures]     (angles in degrees; yaw 0 looks toward -z)
+//                    [--torches N] [--hollow] [--clock T]        (torches around the camera, a sealed room)
+//   worldtool walk --seed S --out prefix [--seconds N --shots K]   (the game tick walks the player to water)
 //   worldtool map --seed S --x0 X --z0 Z --tiles N --out map.png        (Biomes world map, 128 blocks a tile)
 //   worldtool features --seed S [--radius R] [--stats]                  (extreme relief and crevasses, JSON)
 //   worldtool sounds --seed S --x X --y Y --z Z                          (place-sounds loops of a listener)
@@ -27,10 +30,13 @@
 #include "relief_view.h"
 #include "model_view.h"
 #include "render_view.h"
+#include "walk_view.h"
+#include "game/actions/mining_audit.h"
 #include "world/core/pos.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/fluids.h"
 #include "world/water/river_survey.h"
+#include "world/water/waterfall_mesh.h"
 
 namespace {
 
@@ -191,6 +197,13 @@ int main(int argc, char** argv) {
     slice->add_option("--forest", slice_request.forest, "Tree generator: legacy, grovemark or models")
         ->transform(CLI::CheckedTransformer(kForests, CLI::ignore_case));
 
+    mf::tools::WalkRequest walk_request;
+    CLI::App* walk = app.add_subcommand("walk", "The game tick walks the player from the spawn to water, with PNGs");
+    walk->add_option("--seed", walk_request.seed, "World seed (Islands)")->required();
+    walk->add_option("--seconds", walk_request.seconds, "Longest walk in seconds");
+    walk->add_option("--shots", walk_request.shots, "Pictures along the way");
+    std::string walk_out;
+    walk->add_option("--out", walk_out, "PNG path prefix")->required();
     mf::tools::RenderRequest render_request;
     CLI::App* render =
         app.add_subcommand("render", "PNG of a streamed Islands world drawn by the renderer, offscreen");
@@ -209,9 +222,13 @@ int main(int argc, char** argv) {
     render->add_flag("--software", render_request.software, "Prefer the software adapter");
     render->add_flag("--cities", render_request.cities, "Register the seed with towns on (Biomes worlds)");
     render->add_flag("--creatures", render_request.creatures, "Pose the eight sea creatures in front of the camera");
+    render->add_option("--torches", render_request.torches, "Torches placed on the ground around the camera")
+        ->check(CLI::Range(0u, 64u));
+    render->add_flag("--hollow", render_request.hollow, "Carve a sealed room around the camera first");
+    render->add_option("--clock", render_request.day_clock, "Day clock (1100 a day; 120 mid-morning)");
     std::string render_kind = "islands";
     render->add_option("--kind", render_kind, "World kind of the seed")
-        ->check(CLI::IsMember({"islands", "biomes", "hell"}, CLI::ignore_case));
+        ->check(CLI::IsMember({"islands", "biomes", "hell", "moon"}, CLI::ignore_case));
     render->add_option("--out", out, "PNG file to write")->required();
 
     mf::tools::ReliefViewRequest relief_request;
@@ -226,8 +243,12 @@ int main(int argc, char** argv) {
     mf::tools::ModelViewRequest model_request;
     CLI::App* model = app.add_subcommand("model", "OBJ of an atlas shape or a posed model, with a PNG preview");
     CLI::Option* model_id = model->add_option("--id", model_request.id, "Shape id")->check(CLI::Range(1, 65534));
-    model->add_option("--creature", model_request.creature, "Model name (animated or creature archive)")
-        ->excludes(model_id);
+    CLI::Option* model_creature =
+        model->add_option("--creature", model_request.creature, "Model name (animated or creature archive)")
+            ->excludes(model_id);
+    model->add_option("--block", model_request.block, "A block as it is drawn as an item (its name)")
+        ->excludes(model_id)
+        ->excludes(model_creature);
     model->add_option("--clip", model_request.clip, "Clip to pose the model in");
     model->add_option("--time", model_request.time, "Seconds into the clip")->check(CLI::Range(0.0f, 1000.0f));
     model->add_option("--png", model_request.png, "Preview PNG to draw");
@@ -270,6 +291,8 @@ int main(int argc, char** argv) {
     CLI::App* fluids = app.add_subcommand("fluids", "The fluid probe: a source poured at (0, 80, 0), as JSON");
     fluids->add_option("--seed", fluid_seed, "World seed")->required();
 
+    CLI::App* mining = app.add_subcommand("mining-audit", "The mining audit: break times and resets, as JSON");
+
     // CLI11 answers an unknown first word with "A subcommand is required": name the word.
     if (argc > 1 && argv[1][0] != '-' && !is_subcommand(app, argv[1])) {
         std::fprintf(stderr, "worldtool: unknown subcommand '%s'\n%s", argv[1], app.help().c_str());
@@ -280,6 +303,15 @@ int main(int argc, char** argv) {
     if (!out.empty() && !output_folder_exists(out)) {
         std::fprintf(stderr, "worldtool: the folder of %s does not exist\n", out.c_str());
         return 2;
+    }
+    if (mining->parsed()) {
+        const auto report = mf::game::run_mining_audit();
+        if (!report) {
+            std::fprintf(stderr, "worldtool: %s\n", report.error().message().c_str());
+            return 1;
+        }
+        std::printf("%s\n", mf::base::json::to_pretty(*report).c_str());
+        return 0;
     }
     if (fluids->parsed()) {
         std::printf("%s\n", mf::world::fluid_stats_report(fluid_seed).c_str());
@@ -308,6 +340,14 @@ int main(int argc, char** argv) {
             std::printf("fall at (%.0f, %d, %.0f) to %d, heading (%.2f, %.2f)\n", f.top_x, f.top_level, f.top_z,
                         f.bottom_level, f.dir_x, f.dir_z);
         }
+        // What the waterfall probe finds from the origin within the radius.
+        const auto probe = mf::world::waterfall_probe_sample(river_seed, 0.0f, 0.0f, river_radius);
+        for (const auto* p : {&probe.river, &probe.crevasse}) {
+            if (p->state == 2) continue;
+            std::printf("probe: %s fall at (%.0f, %.0f, %.0f), drop %.0f, width %.1f\n",
+                        p->state == 0 ? "river" : "crevasse", p->brink[0], p->brink[1], p->brink[2], p->drop,
+                        p->width);
+        }
         return 0;
     }
     if (relief->parsed()) return mf::tools::run_relief_view(relief_request, out);
@@ -315,6 +355,7 @@ int main(int argc, char** argv) {
     if (features->parsed()) return mf::tools::run_features(feature_seed, feature_radius, feature_stats);
     if (sounds->parsed()) return mf::tools::run_sounds(sound_seed, sound_x, sound_y, sound_z);
     if (model->parsed()) return mf::tools::run_model_view(model_request, out);
+    if (walk->parsed()) return mf::tools::run_walk(walk_request, walk_out);
     if (render->parsed()) {
         for (const float v :
              {render_request.x, render_request.y, render_request.z, render_request.yaw_degrees}) {

@@ -12,11 +12,14 @@
 #include <optional>
 #include <vector>
 
+#include "gpu/model_geometry.h"
 #include "models/animated.h"
 #include "models/legion.h"
 #include "models/legion_tiles.h"
+#include "models/posed_part.h"
 #include "models/shapes.h"
 #include "png_write.h"
+#include "world/towns/block_shape.h"
 
 namespace mf::tools {
 
@@ -156,7 +159,18 @@ RgbImage preview(const std::vector<Group>& groups) {
 int run_model_view(const ModelViewRequest& request, const std::string& out) {
     const models::ShapeAtlas& atlas = models::shape_atlas();
     std::vector<Group> groups;
-    if (request.creature.empty()) {
+    if (!request.block.empty()) {
+        const auto block = world::block_from_name(request.block);
+        if (!block) {
+            std::fprintf(stderr, "worldtool: no block named '%s'\n", request.block.c_str());
+            return 2;
+        }
+        std::vector<models::PosedPart> parts;
+        world::block_item_instances(*block, parts, glm::mat4(1.0f), glm::vec4(1.0f), 0);
+        const models::OrganicShape cube = gpu::unit_cube_shape();
+        for (size_t i = 0; i < parts.size(); ++i)
+            groups.push_back(placed_shape("box_" + std::to_string(i), cube, parts[i].model, nullptr));
+    } else if (request.creature.empty()) {
         if (request.id == 0 || request.id > atlas.shapes.size()) {
             std::fprintf(stderr, "worldtool: shape id %u is not in the atlas (1..%zu)\n", request.id,
                          atlas.shapes.size());

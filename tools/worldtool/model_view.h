@@ -1,6 +1,7 @@
 #pragma once
-// worldtool model: one atlas shape, or a model of the animated or creature archive posed in one of
-// its clips, written as OBJ (with vertex colours) and optionally drawn into a preview PNG.
+// worldtool model: one atlas shape, a model of the animated or creature archive posed in one of
+// its clips, or a block as it is drawn as an item, written as OBJ (with vertex colours) and
+// optionally drawn into a preview PNG.
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace mf::tools {
 struct ModelViewRequest {
     uint32_t id = 0;       // a shape id, when no creature is named
     std::string creature;  // a model name
+    std::string block;     // a block shown as an item (its `Block` name)
     std::string clip = "walk";
     float time = 0.25f;  // seconds into the clip
     std::string png;     // preview file, or empty

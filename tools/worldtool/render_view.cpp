@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <thread>
 
+#include "gpu/light_report.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
@@ -16,6 +17,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "base/num.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
@@ -24,7 +26,6 @@ namespace mf::tools {
 namespace {
 
 constexpr int32_t kViewRadius = 5;
-constexpr float kDayClock = 120.0f;
 // Frames drawn only to let the renderer's upload queue drain before the picture.
 constexpr int kMaxSettleFrames = 64;
 // Seconds of the clock that drives the animations.
@@ -72,7 +73,7 @@ gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
     gpu::SceneInput scene;
     scene.eye = {r.x, r.y, r.z};
     scene.target = scene.eye + dir;
-    scene.day_clock = kDayClock;
+    scene.day_clock = r.day_clock;
     scene.world = gpu::scene_world_of(world, scene.eye);
     gpu::gather_world_parts(world, scene.eye, kAnimationTime, scene.parts);
     if (r.creatures) {
@@ -88,6 +89,35 @@ gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
         }
     }
     return scene;
+}
+
+// The scripted edits of `--hollow` and `--torches`, made before the chunks are built.
+void place_torches(world::World& w, const RenderRequest& r) {
+    const int32_t cx = base::floor_to<int32_t>(r.x), cy = base::floor_to<int32_t>(r.y),
+                  cz = base::floor_to<int32_t>(r.z);
+    if (r.hollow) {
+        // A 11 x 6 x 11 room with a stone shell one block thick.
+        for (int32_t dy = -4; dy <= 3; ++dy)
+            for (int32_t dz = -6; dz <= 6; ++dz)
+                for (int32_t dx = -6; dx <= 6; ++dx) {
+                    const bool shell = dy == -4 || dy == 3 || std::abs(dx) == 6 || std::abs(dz) == 6;
+                    world::put_block(w, {cx + dx, cy + dy, cz + dz}, shell ? world::Block::Stone : world::Block::Air,
+                                     0);
+                }
+    }
+    for (uint32_t i = 0; i < r.torches; ++i) {
+        const float a = 6.2831853f * float(i) / float(r.torches) + 0.3f;
+        const int32_t x = cx + int32_t(std::lround(4.5f * std::cos(a)));
+        const int32_t z = cz + int32_t(std::lround(4.5f * std::sin(a)));
+        // The first open cell over solid ground at or below the camera.
+        for (int32_t y = cy; y > cy - 40; --y) {
+            if (world::is_solid(world::block_at(w, {x, y, z}))) continue;
+            if (!world::is_solid(world::block_at(w, {x, y - 1, z}))) continue;
+            world::put_block(w, {x, y, z}, world::Block::Torch, 0);
+            std::printf("torch at (%d, %d, %d)\n", x, y, z);
+            break;
+        }
+    }
 }
 
 struct Targets {
@@ -156,6 +186,7 @@ int run_render(const RenderRequest& given, const std::string& out) {
         request.z = world.spawn_point[2];
         std::printf("camera: above the spawn point (%.1f, %.1f, %.1f)\n", request.x, request.y, request.z);
     }
+    place_torches(world, request);
     gpu::StreamingUpdate update;
     std::pair<uint64_t, uint64_t> ready{0, 1};
     for (;;) {
@@ -226,6 +257,16 @@ int run_render(const RenderRequest& given, const std::string& out) {
                 static_cast<unsigned long long>(last.upload.resident), last.visible_chunks,
                 static_cast<unsigned long long>(last.triangles),
                 static_cast<unsigned long long>(last.draw_calls));
+    if (last.gpu_passes) {
+        // Each pass's GPU time in the last frame, from the frame's own timestamps.
+        std::printf("GPU passes (ms):");
+        for (size_t k = 0; k < gpu::pass_names().size(); ++k)
+            std::printf(" %.*s %.2f", static_cast<int>(gpu::pass_names()[k].size()),
+                        gpu::pass_names()[k].data(), (*last.gpu_passes)[k]);
+        std::printf("\n");
+    }
+    std::printf("lanterns %u (%u in full), far lights %u; light state %s\n", last.active_lanterns,
+                last.detailed_lanterns, last.far_lights, gpu::renderer_light_report(*renderer, scene.eye).c_str());
     std::printf("model parts %zu, instances %u, shadow casters %u, batches %u, model triangles %llu\n",
                 scene.parts.size(), last.actor_instances, last.shadow_actor_instances, last.actor_batches,
                 static_cast<unsigned long long>(last.actor_triangles));

@@ -25,6 +25,12 @@ struct RenderRequest {
     bool cities = false;
     // A row of the eight sea creatures posed in front of the camera.
     bool creatures = false;
+    // Scripted edits before streaming: torches on the ground in a ring around the camera, and a
+    // sealed room carved around the camera (a cave only the torches light).
+    uint32_t torches = 0;
+    bool hollow = false;
+    // The day clock of the view (1100 a day; 120 is mid-morning).
+    float day_clock = 120.0f;
 };
 
 // Writes the PNG and prints what was drawn; the process exit code.

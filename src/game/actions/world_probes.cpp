@@ -1,21 +1,25 @@
-// Stand-in for the game actions' helpers: plain block-stepping rays, axis moves against full
-// blocks, the water probe without waves, and debris and splashes without their own motion rules.
+// The block collision of every moving thing (axis moves, rays, approach points), the water probe
+// at the feet, the fall room sweep; debris and splashes (their own motion rules are a stand-in).
 #include "game/actions/world_probes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <limits>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/body.h"
 #include "game/game.h"
 #include "world/stream/world.h"
+#include "world/towns/block_shape.h"
+#include "world/water/waves.h"
 
 namespace mf::game {
 namespace {
 
 int32_t cell(float v) {
-    return static_cast<int32_t>(std::floor(v));
+    return base::floor_to<int32_t>(v);
 }
 
 bool solid_point(const world::World& world, glm::vec3 p) {
@@ -38,99 +42,189 @@ float signed_unit(uint64_t v, int shift) {
 
 }  // namespace
 
-RayHit cast_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction, float length) {
-    constexpr float kStep = 0.05f;
-    for (float t = 0.0f; t <= length; t += kStep)
-        if (solid_point(world, origin + direction * t)) return {true, t};
-    if (length > 0.0f && solid_point(world, origin + direction * length)) return {true, length};
-    return {};
+BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction,
+                           float max_distance) {
+    BlockRayHit out;
+    if (!(max_distance > 0.0f) || !(glm::dot(direction, direction) >= 0.9f)) return out;
+    std::array<int32_t, 3> c{cell(origin.x), cell(origin.y), cell(origin.z)};
+    std::array<int32_t, 3> step{};
+    std::array<float, 3> t_max{};
+    std::array<float, 3> t_delta{};
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        const float d = direction[i];
+        step[i] = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
+        if (std::fabs(d) > 0.000001f) {
+            t_max[i] = (static_cast<float>(c[i]) + (d > 0.0f ? 1.0f : 0.0f) - origin[i]) / d;
+            t_delta[i] = 1.0f / std::fabs(d);
+        } else {
+            t_max[i] = kInf;
+            t_delta[i] = kInf;
+        }
+    }
+    float entry = 0.0f;
+    std::array<int32_t, 3> normal{};
+    for (;;) {
+        const world::BlockPos pos{c[0], c[1], c[2]};
+        const world::Block b = world::block_at(world, pos);
+        if (world::is_solid(b)) {
+            const uint8_t code = cell_shape_at(world, pos);
+            if (code == 0 || world::block_shape(code).count == 0) {
+                out.hit = 1;
+                out.cell = c;
+                out.normal = normal;
+                out.distance = entry;
+                return out;
+            }
+            world::ShapeRayHit shape;
+            world::block_shape_ray_hit(
+                code, {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])},
+                {origin.x, origin.y, origin.z}, {direction.x, direction.y, direction.z}, shape);
+            if (shape.hit && shape.t <= max_distance) {
+                out.hit = 1;
+                out.cell = c;
+                out.normal = shape.normal == std::array<int32_t, 3>{} ? normal : shape.normal;
+                out.distance = std::max(shape.t, entry);
+                return out;
+            }
+        }
+        int axis = 1;
+        if (t_max[0] <= t_max[1] && t_max[0] <= t_max[2]) {
+            axis = 0;
+        } else if (t_max[2] < t_max[1]) {
+            axis = 2;
+        }
+        entry = t_max[axis];
+        c[axis] += step[axis];
+        normal = {0, 0, 0};
+        normal[axis] = -step[axis];
+        t_max[axis] += t_delta[axis];
+        if (!(entry <= max_distance)) return out;
+    }
 }
 
 glm::vec3 approach_point(const world::World& world, glm::vec3 from, glm::vec3 to) {
     const glm::vec3 d = to - from;
     const float len = glm::length(d);
-    if (len < 0.01f) return to;
-    const glm::vec3 dir = d / len;
-    glm::vec3 side = glm::cross(dir, glm::vec3(0.0f, 1.0f, 0.0f));
-    if (glm::length(side) < 1e-4f) side = glm::vec3(1.0f, 0.0f, 0.0f);
-    side = glm::normalize(side);
-    const glm::vec3 up = glm::normalize(glm::cross(side, dir));
-    float nearest = len;
-    bool hit = false;
-    for (const glm::vec3 offset : {glm::vec3(0.0f), side * 0.13f, -side * 0.13f, up * 0.13f, -up * 0.13f}) {
-        const RayHit r = cast_ray(world, from + offset, dir, len);
-        if (r.hit && r.distance < nearest) {
-            nearest = r.distance;
-            hit = true;
-        }
+    if (len < 0.01f) return from;
+    const glm::vec3 u = d / len;
+    glm::vec3 s{-u.z, 0.0f, u.x};
+    glm::vec3 v{0.0f};
+    const float s_len = glm::length(s);
+    if (s_len > 1e-6f) {
+        s = s / s_len * 0.13f;
+        v = glm::cross(s, u);
+    } else {
+        s = glm::vec3(0.0f);
     }
-    if (!hit) return to;
-    return from + dir * std::max(nearest - 0.12f, 0.035f);
+    float allowed = len;
+    for (const glm::vec3 offset : {glm::vec3(0.0f), s, -s, v, -v}) {
+        const BlockRayHit r = cast_block_ray(world, from + offset, u, len);
+        if (r.hit) allowed = std::min(allowed, std::max(r.distance - 0.12f, 0.035f));
+    }
+    return from + u * allowed;
+}
+
+bool line_is_clear(const world::World& world, glm::vec3 a, glm::vec3 b) {
+    const glm::vec3 d = b - a;
+    const float len = glm::length(d);
+    if (len < 0.0005f) return true;
+    return !cast_block_ray(world, a, d / len, len).hit;
 }
 
 bool move_body_axis(float half_width, float height, const world::World& world, glm::vec3& position, int axis,
                     float delta) {
-    if (delta == 0.0f || !std::isfinite(delta)) return false;
-    // Steps short enough that a body never passes through a whole block.
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / 0.45f)));
-    const float step = delta / static_cast<float>(steps);
-    for (int i = 0; i < steps; ++i) {
-        glm::vec3 next = position;
-        next[axis] += step;
-        if (!box_hits_solid(half_width, height, world, next)) {
-            position = next;
-            continue;
-        }
-        // Stop flush against the block face that was met.
-        glm::vec3 flush = position;
-        if (axis == 1) {
-            flush.y = step < 0.0f ? std::floor(next.y) + 1.0f : std::floor(next.y + height) - height;
-        } else {
-            flush[axis] = step < 0.0f ? std::floor(next[axis] - half_width) + 1.0f + half_width
-                                      : std::floor(next[axis] + half_width) - half_width;
-        }
-        if ((step < 0.0f ? flush[axis] <= position[axis] + 1e-4f : flush[axis] >= position[axis] - 1e-4f) &&
-            !box_hits_solid(half_width, height, world, flush))
-            position = flush;
-        return true;
+    if (!(std::fabs(delta) >= 0.0005f)) return false;
+    glm::vec3 moved = position;
+    moved[axis] += delta;
+    if (!box_hits_solid(half_width, height, world, moved)) {
+        position = moved;
+        return false;
     }
+    // Bisection for the largest free share of the step: eight halvings, a multiple of 1/256.
+    float lo = 0.0f;
+    float hi = 1.0f;
+    for (int i = 0; i < 8; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        glm::vec3 probe = position;
+        probe[axis] += delta * mid;
+        if (box_hits_solid(half_width, height, world, probe)) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    }
+    position[axis] += delta * lo;
+    return true;
+}
+
+bool cube_hits_solid(const world::World& world, glm::vec3 centre, float half_size) {
+    const float h = half_size - 0.0005f;
+    const int32_t x0 = cell(centre.x - h), x1 = cell(centre.x + h);
+    const int32_t y0 = cell(centre.y - h), y1 = cell(centre.y + h);
+    const int32_t z0 = cell(centre.z - h), z1 = cell(centre.z + h);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t z = z0; z <= z1; ++z)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (world::is_solid(world::block_at(world, {x, y, z}))) return true;
     return false;
 }
 
-WaterProbe water_at_feet(const world::World& world, glm::vec3 position) {
-    WaterProbe probe;
-    const int32_t x = cell(position.x);
-    const int32_t z = cell(position.z);
-    const int32_t y = cell(position.y + 0.075f);
-    if (world::block_at(world, {x, y, z}) != world::Block::Water) return probe;
-    probe.in_water = true;
+uint8_t cell_shape_at(const world::World& world, const world::BlockPos& pos) {
+    return world.aux_at(pos);
+}
+
+float water_surface_at(const world::World& world, float x, float z, int32_t level) {
+    return world::wave_height_at_vertex(world, cell(x), level, cell(z)).height;
+}
+
+WaterSurface probe_water_surface(const world::World& world, glm::vec3 feet, bool eye_flag) {
+    WaterSurface out;
+    out.flag = eye_flag ? 1 : 0;
+    const int32_t x = cell(feet.x);
+    const int32_t y = cell(feet.y + 0.075f);
+    const int32_t z = cell(feet.z);
+    if (world::block_at(world, {x, y, z}) != world::Block::Water) return out;
+    out.in_water = 1;
     for (int32_t up = 1; up <= 3; ++up) {
         const world::Block b = world::block_at(world, {x, y + up, z});
-        if (b != world::Block::Water && !world::is_fluid(b)) {
-            probe.surface_found = true;
-            probe.surface = static_cast<float>(y + up);
-            break;
+        if (b == world::Block::Water) continue;
+        if (!world::is_solid(b)) {
+            out.found = 1;
+            out.height = static_cast<float>(y + up) + water_surface_at(world, feet.x, feet.z, y + up - 1);
         }
+        break;
     }
-    return probe;
+    return out;
 }
 
-void prepare_fall_room(PlayerFall& fall, const world::World&, glm::vec3) {
+void sweep_fall_room(PlayerFall& fall, const world::World& world, glm::vec3 position) {
+    if (fall.prepared) return;
     fall.prepared = 1;
-}
-
-void populate_player_cell(Game& game, const world::World& world) {
-    const int32_t cx = static_cast<int32_t>(std::floor(game.position.x / 48.0f));
-    const int32_t cz = static_cast<int32_t>(std::floor(game.position.z / 48.0f));
-    if (game.populated_cell_set && game.populated_cell_x == cx && game.populated_cell_z == cz) return;
-    if (game.wait_for_chunks) {
-        const world::ChunkKey key = world::chunk_key_of(cell(game.position.x), cell(game.position.z));
-        if (!world.is_chunk_loaded(key.cx, key.cz)) return;
+    if (fall.swimming) return;
+    const float h = fall.heading;
+    const float s = fall.side;
+    const float f = fall.forward ? 1.0f : -1.0f;
+    float best = h;
+    float best_room = -1.0f;
+    for (const float theta : {h, h + 0.36f * s, h - 0.36f * s, h + 0.76f * s, h - 0.76f * s}) {
+        const glm::vec3 d{f * std::sin(theta), 0.0f, -f * std::cos(theta)};
+        const glm::vec3 o = 0.22f * glm::vec3(f * std::cos(theta), 0.0f, f * std::sin(theta));
+        float r = 1.75f;
+        for (const glm::vec3 start :
+             {position + glm::vec3(0.0f, 0.24f, 0.0f) - o, position + glm::vec3(0.0f, 0.78f, 0.0f) - o,
+              position + glm::vec3(0.0f, 0.24f, 0.0f) + o, position + glm::vec3(0.0f, 0.78f, 0.0f) + o}) {
+            const BlockRayHit hit = cast_block_ray(world, start, d, r);
+            if (hit.hit) r = std::min(r, hit.distance);
+        }
+        if (r > best_room) {
+            best_room = r;
+            best = theta;
+        }
+        if (r >= 1.73f) break;
     }
-    game.populated_cell_set = true;
-    game.populated_cell_x = cx;
-    game.populated_cell_z = cz;
-    // The creatures of the cell arrive with the creature spawning rules.
+    fall.heading = best;
+    fall.room = std::clamp((best_room - 0.25f) / 1.48f, 0.0f, 1.0f);
 }
 
 std::optional<glm::vec3> prickly_plant_in_box(const world::World&, glm::vec3, glm::vec3) {
@@ -160,7 +254,8 @@ std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anc
 void spawn_debris_piece(Game& game, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
                         const std::array<float, 4>& color, uint8_t kind, float life) {
     if (game.debris.size() >= kMaxDebris) game.debris.erase(game.debris.begin());
-    const uint64_t r = mix(game.debris.size());
+    // The spin depends only on how many pieces the list holds (note the increment's last byte).
+    const uint64_t r = mix(game.debris.size() + 0x9e3779b97f4a7c2cull) & 0xFFFFFFFFull;
     DebrisPiece piece;
     piece.color = color;
     piece.position = position;
@@ -221,8 +316,8 @@ void spawn_splash(SplashState& state, const world::World& world, glm::vec3 posit
 
 std::optional<WaterCue> player_water_cues(SplashState&, const world::World& world, glm::vec3 position,
                                           uint8_t head_under, glm::vec3 moved, float, float) {
-    const bool in_now = water_at_feet(world, position).in_water;
-    const bool in_before = water_at_feet(world, position - moved).in_water;
+    const bool in_now = probe_water_surface(world, position, false).in_water != 0;
+    const bool in_before = probe_water_surface(world, position - moved, false).in_water != 0;
     if (in_now && !in_before) return WaterCue{head_under ? "water_dive" : "water_enter", position, 0.7f};
     if (!in_now && in_before) return WaterCue{"water_exit", position, 0.5f};
     return std::nullopt;

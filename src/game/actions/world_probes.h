@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the game actions' world helpers the tick needs: rays, approach points, body moves,
-// the water at the feet, the one-shot fall sweep, population, debris and splashes.
+// The block collision every moving thing shares, the water probe at the feet, the fall room
+// sweep, and the effect helpers (debris, splashes, water cues).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -9,7 +9,8 @@
 
 namespace mf::world {
 class World;
-}
+struct BlockPos;
+}  // namespace mf::world
 
 namespace mf::game {
 
@@ -17,32 +18,46 @@ struct Game;
 struct PlayerFall;
 struct SplashState;
 
-struct RayHit {
-    bool hit = false;
+// A block ray's hit: the cell, the face normal (zero when the ray starts inside the cell) and
+// the distance along the ray.
+struct BlockRayHit {
+    uint32_t hit = 0;
+    std::array<int32_t, 3> cell{};
+    std::array<int32_t, 3> normal{};
     float distance = 0.0f;
 };
 
-// Whether a solid block lies on the ray within the length.
-RayHit cast_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction, float length);
-// `from` moved toward `to` until five parallel rays meet a block (less 0.12, at least 0.035).
+// The first blocking cell a ray enters within max_distance (a grid walk; shaped cells by their
+// boxes). No hit for a non-positive or NaN distance or a direction shorter than unit.
+BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction,
+                           float max_distance);
+// `from` carried toward `to` until a bundle of five rays 0.13 apart meets a block: 0.12 short of
+// it, but at least 0.035 along; `from` when the two are closer than 0.01.
 glm::vec3 approach_point(const world::World& world, glm::vec3 from, glm::vec3 to);
-// Moves a body box along one axis (0 x, 1 y, 2 z), stopping against solid blocks; true on contact.
+// Whether no block stands on the segment.
+bool line_is_clear(const world::World& world, glm::vec3 a, glm::vec3 b);
+// Moves a body box along one axis (0 x, 1 y, 2 z) by as much of the delta as fits (bisection in
+// 1/256 steps); true when the whole step was blocked. Steps under 0.0005 do nothing.
 bool move_body_axis(float half_width, float height, const world::World& world, glm::vec3& position, int axis,
                     float delta);
+// Whether a cube overlaps a solid cell (shaped cells count as full cubes).
+bool cube_hits_solid(const world::World& world, glm::vec3 centre, float half_size);
+// The shape code of a cell: 0 plain, architectural shapes, 241..248 fluid levels.
+uint8_t cell_shape_at(const world::World& world, const world::BlockPos& pos);
+// The wave height over still water of the given level at (x, z).
+float water_surface_at(const world::World& world, float x, float z, int32_t level);
 
-struct WaterProbe {
-    bool in_water = false;
-    bool surface_found = false;
-    float surface = 0.0f;
+struct WaterSurface {
+    uint32_t found = 0;
+    float height = 0.0f;
+    uint8_t in_water = 0;
+    uint8_t flag = 0;
 };
-// Probes 0.075 above the feet; in water, the surface within three blocks above.
-WaterProbe water_at_feet(const world::World& world, glm::vec3 position);
+// Whether the feet stand in water and where its surface lies (up to three cells above).
+WaterSurface probe_water_surface(const world::World& world, glm::vec3 feet, bool eye_flag);
 
-// The fall's one-shot sweep: marks it prepared.
-void prepare_fall_room(PlayerFall& fall, const world::World& world, glm::vec3 position);
-
-// Populates the player's 48-block cell when it changed (waits for loaded chunks when asked).
-void populate_player_cell(Game& game, const world::World& world);
+// Turns a fresh fall toward the heading with the most room to topple into, once.
+void sweep_fall_room(PlayerFall& fall, const world::World& world, glm::vec3 position);
 
 // The first prickly plant whose box overlaps the query box.
 std::optional<glm::vec3> prickly_plant_in_box(const world::World& world, glm::vec3 lo, glm::vec3 hi);

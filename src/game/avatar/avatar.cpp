@@ -1,12 +1,13 @@
-// Stand-in for the avatar subsystem: the least of its hurt, fall, respawn and locomotion rules
-// that the game loop needs, with the locomotion's gravity, speeds and landing damage.
+// The player's damage, fall and respawn, and the small helpers of the player's body.
 #include "game/avatar/avatar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/actions/aim.h"
 #include "game/actions/world_probes.h"
+#include "game/avatar/placement.h"
 #include "game/body.h"
 #include "game/game.h"
 #include "game/items/items.h"
@@ -18,30 +19,26 @@
 namespace mf::game {
 namespace {
 
-constexpr float kWalkSpeed = 4.3f;
-constexpr float kRunSpeed = 12.8f;
-constexpr float kJumpSpeed = 6.65f;
-constexpr float kTerminalFall = 27.0f;
-constexpr float kHurtCooldown = 0.5f;
+constexpr float kPi = 3.14159265f;
 
-world::Block block_at_point(const world::World& world, glm::vec3 p) {
-    return world::block_at(world,
-                           {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
-                            static_cast<int32_t>(std::floor(p.z))});
-}
-
-void land(Game& game, float fall_speed) {
-    game.land_timer = 0.23f;
-    if (fall_speed < -1.65f) {
-        const bool hard = fall_speed < -10.9f;
-        const float volume = hard ? 0.92f : std::min(0.92f, 0.3f + 0.0619f * -fall_speed);
-        push_sound_at(game, hard ? "land_hard" : "land", game.position + glm::vec3(0.0f, 0.1f, 0.0f), volume,
-                      hard ? 0.91f : 1.0f);
-    }
-    if (fall_speed < -10.9f && game.mode == GameMode::Normal) {
-        const float damage = std::min(0.95f, (-10.9f - fall_speed) * 0.067f);
-        hurt_player(game, damage, game.velocity);
-    }
+// Every transient action of the player back to idle (the fall and the respawn).
+void idle_actions(Game& game) {
+    game.use_target = -1;
+    game.use_progress = 0;
+    game.aim = AimRecord{};
+    game.melee_swing = MeleeSwing{};
+    game.queued_swing = 255;
+    game.swing_cooldown = 0.0f;
+    game.throw_item = -1;
+    game.throw_time = 0.0f;
+    game.guarding = 0;
+    game.guard_time = 0.0f;
+    game.use_gesture = 0;
+    game.hang.reset();
+    game.climb.reset();
+    game.grapple = GrappleLine{};
+    game.gliding = 0;
+    game.jetpack_on = 0;
 }
 
 }  // namespace
@@ -60,132 +57,139 @@ glm::vec3 find_free_spot(const world::World& world) {
 }
 
 void hurt_player(Game& game, float damage, glm::vec3 direction) {
-    if (game.mode != GameMode::Normal || game.paired_finish || game.hurt_cooldown > 0.0f) return;
-    game.health = std::max(0.0f, game.health - damage * world::player_damage_scale());
-    game.hurt_cooldown = kHurtCooldown;
-    if (game.health == 0.0f) {
-        kill_player(game, direction.x, direction.z);
+    if (game.paired_finish || game.mode == GameMode::Dreamer || !(game.hurt_cooldown <= 0.0f)) return;
+    if (damage > 0.0f && game.shield_up) {
+        game.shield_charge -= 1.6f * damage;
+        const glm::vec3 at = game.position + glm::vec3(0.0f, 1.1f, 0.0f);
+        if (game.shield_charge <= 0.0f) {
+            game.shield_charge = 0.0f;
+            game.shield_up = 0;
+            push_sound_at(game, "gadget_shield_break", at, 0.8f, 1.0f);
+            push_chat_line(game, translate_key("chat.gadget.shield_down"));
+        } else {
+            push_sound_at(game, "gadget_shield_hit", at, 0.7f, 1.0f);
+        }
+        game.hurt_cooldown = 0.3f;
         return;
     }
-    push_sound_at(game, "player_hurt", game.position, std::clamp(1.45f * damage + 0.42f, 0.0f, 0.95f), 1.0f);
+    const float taken = damage * world::player_damage_scale();
+    game.health = std::max(0.0f, game.health - taken);
+    // Boats share the damage once they exist.
+    game.hurt_cooldown = 0.55f;
+    game.hurt_timer = 0.24f;
+    game.hurt_flash = 1.3f;
+    if (game.health == 0.0f) {
+        begin_player_fall(game, direction.x, direction.z);
+        return;
+    }
+    push_sound_at(game, "player_hurt", game.position + glm::vec3(0.0f, 1.43f, 0.0f),
+                  std::min(1.45f * taken + 0.42f, 0.95f), 1.0f);
 }
 
-void kill_player(Game& game, float dir_x, float dir_z) {
+void begin_player_fall(Game& game, float dir_x, float dir_z) {
     if (game.paired_finish) return;
+    game.use_target = -1;
+    game.use_progress = 0;
     push_sound_at(game, "player_fall", game.position + glm::vec3(0.0f, 1.43f, 0.0f), 0.83f,
                   game.head_under ? 0.88f : 1.0f);
     game.health = 0.0f;
     game.velocity.x = game.velocity.z = 0.0f;
+    // The posed body parts come with the avatar's drawing.
+    game.fall_pose.clear();
+    const float len = std::sqrt(dir_x * dir_x + dir_z * dir_z);
+    const float inv = 1.0f / len;
+    float x = dir_x * inv;
+    float z = dir_z * inv;
+    if (!(len > 0.0f) || !std::isfinite(inv) || !std::isfinite(x) || !std::isfinite(z)) {
+        x = -std::sin(game.body_yaw);
+        z = std::cos(game.body_yaw);
+    }
+    const float c = std::cos(game.body_yaw);
+    const float s = std::sin(game.body_yaw);
     PlayerFall fall;
     fall.cause = game.breath <= 0.0f && game.head_under ? FallCause::Drowned : FallCause::Impact;
-    if (game.submerged) {
-        fall.style = 4;
-        fall.swimming = 1;
-    }
-    const bool has_direction = dir_x * dir_x + dir_z * dir_z > 1e-8f;
-    fall.heading = has_direction ? std::atan2(dir_x, -dir_z) : game.body_yaw;
-    fall.start_heading = fall.heading;
-    fall.forward = 1;
+    fall.style = game.submerged ? 4 : 0;
+    fall.side = c * x + s * z < -0.1f ? -1.0f : 1.0f;
+    fall.forward = (s * x - c * z) > 0.15f ? 1 : 0;
+    fall.heading = std::atan2(x, -z) + (fall.forward ? 0.0f : kPi);
+    fall.start_heading = game.body_yaw;
+    fall.room = 1.0f;
+    fall.swimming = game.submerged;
     game.fallen = fall;
-    game.melee_swing = MeleeSwing{};
     game.flying = 0;
-    game.ledge_grip.kind = 255;
-    game.guarding = 0;
+    game.flight_weight = 0.0f;
+    game.paired_finish.reset();
+    idle_actions(game);
+    if (game.quicksand.state != 2) {
+        game.quicksand.state = 2;
+        game.velocity = glm::vec3(0.0f);
+        game.grounded = 1;
+        game.eye_height = 1.61f;
+        game.sunk_body = SunkBody{game.position, game.body_yaw, 0, 0, 0};
+        game.fallen->style = 4;
+        game.fallen->swimming = 1;
+    }
 }
 
 void respawn_player(Game& game, const world::World& world) {
+    // Boats, ships, crafts and vehicle seats are left once they exist.
+    game.vehicle_seat.reset();
+    game.deck_aboard.reset();
+    game.on_deck = 0;
+    game.quicksand = QuicksandCapture{};
+    game.sunk_body = SunkBody{};
+    game.paired_finish.reset();
     game.fallen.reset();
     game.fall_pose.clear();
-    game.sunk_body = SunkBody{};
-    game.quicksand = QuicksandCapture{};
-    game.paired_finish.reset();
-    game.creatures.clear();
-    game.legion.clear();
     game.position = game.prev_position = find_free_spot(world);
     game.velocity = glm::vec3(0.0f);
-    game.flying = 0;
-    game.grounded = 1;
     game.health = 1.0f;
     game.stamina = 1.0f;
     game.breath = 10.0f;
-    game.air_supply = 1.0f;
-    game.hurt_cooldown = 0.0f;
+    game.flying = 0;
+    game.grounded = 1;
+    game.submerged = 0;
+    game.head_under = 0;
+    game.eye_height = 1.61f;
+    game.chill = 0.0f;
+    const WaterSurface water = probe_water_surface(world, game.position, false);
+    game.water.in_water = water.in_water != 0;
+    game.water.surface_found = water.found != 0;
+    game.water.surface = water.height;
+    game.water.submersion = !water.in_water ? 0.0f : (water.found ? water.height - game.position.y : 1.7f);
+    game.water.submersion_weight = std::clamp(game.water.submersion / 1.43f, 0.0f, 1.0f);
+    game.hurt_cooldown = 1.5f;
+    idle_actions(game);
+    game.burn_time = 0.0f;
+    game.in_lava = 0;
+    game.abyss_time = 0.0f;
+    game.creatures.clear();
+    game.legion.clear();
     game.populated_cell_set = false;
-    populate_player_cell(game, world);
-    resolve_ground_props(game, world);
-    push_sound(game, "respawn");
+    populate_beasts_around(game, world);
+    update_aim(game, world);
+    push_sound_at(game, "respawn", game.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
     push_chat_line(game, translate_key("chat.respawn"));
 }
 
-void step_locomotion(Game& game, const world::World& world, const FrameInput& input) {
-    const float height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    const glm::vec3 forward{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
-    const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
-    glm::vec3 wish = forward * input.move[1] + right * input.move[0];
-    const float wish_len = glm::length(wish);
-    if (wish_len > 1.0f) wish /= wish_len;
-
-    const bool in_water =
-        block_at_point(world, game.position + glm::vec3(0.0f, 0.58f, 0.0f)) == world::Block::Water;
-    game.submerged = in_water;
-    game.head_under = block_at_point(world, view_bob_offset(game)) == world::Block::Water;
-
-    const bool running = input.sprint_key && input.move[1] > 0.25f && !in_water && !game.guarding;
-    float speed = running ? kRunSpeed : (game.guarding ? 1.72f : kWalkSpeed);
-    if (game.flying) speed = running ? kRunSpeed * 2.0f : kRunSpeed;
-    const glm::vec3 target = wish * speed;
-    glm::vec3 horizontal{game.velocity.x, 0.0f, game.velocity.z};
-    const float accel =
-        game.flying ? std::max(18.0f, speed * 1.6f) : (game.grounded ? 29.0f : (in_water ? 18.0f : 11.0f));
-    glm::vec3 change = target - horizontal;
-    const float change_len = glm::length(change);
-    if (change_len > accel / 60.0f) change *= (accel / 60.0f) / change_len;
-    horizontal += change;
-    game.velocity.x = horizontal.x;
-    game.velocity.z = horizontal.z;
-
-    if (game.flying) {
-        game.velocity.y = (input.thrust_key ? speed : 0.0f) - (input.chute_key ? speed : 0.0f);
-    } else if (in_water) {
-        game.velocity.y = std::max((game.velocity.y + 0.65f) * 0.89f - 0.65f, -1.6f);
-        if (input.thrust_key) game.velocity.y = std::min(game.velocity.y + 0.5f, 3.0f);
-    } else {
-        if (input.thrust_key && game.grounded) {
-            push_sound_at(game, "jump", game.position + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
-            game.velocity.y = kJumpSpeed;
-            game.grounded = 0;
-        }
-        game.velocity.y = std::max(game.velocity.y - place_gravity(world) / 60.0f, -kTerminalFall);
+const char* kind_name_from_table(world::Block block) {
+    switch (block) {
+        case world::Block::Sand:
+        case world::Block::Gravel:
+            return "step_sand";
+        case world::Block::Planks:
+        case world::Block::Timber:
+            return "step_wood";
+        case world::Block::Grass:
+        case world::Block::Dirt:
+        case world::Block::Moss:
+            return "step_grass";
+        case world::Block::Water:
+            return "step_water";
+        default:
+            return "step_stone";
     }
-
-    const glm::vec3 before = game.position;
-    const float fall_speed = game.velocity.y;
-    const bool was_grounded = game.grounded != 0;
-    if (move_body_axis(kPlayerHalfWidth, height, world, game.position, 1, game.velocity.y / 60.0f))
-        game.velocity.y = 0.0f;
-    if (move_body_axis(kPlayerHalfWidth, height, world, game.position, 0, game.velocity.x / 60.0f))
-        game.velocity.x = 0.0f;
-    if (move_body_axis(kPlayerHalfWidth, height, world, game.position, 2, game.velocity.z / 60.0f))
-        game.velocity.z = 0.0f;
-    game.grounded = stands_on_ground(kPlayerHalfWidth, height, world, game.position);
-    if (game.grounded && !was_grounded && !in_water && !game.flying) land(game, fall_speed);
-
-    const glm::vec3 moved = game.position - before;
-    const float distance = std::hypot(moved.x, moved.z);
-    game.speed += (distance * 60.0f - game.speed) * 0.23f;
-    game.gait_weight += (std::min(1.0f, game.speed / kWalkSpeed) - game.gait_weight) * 0.25f;
-    game.gait_phase = std::fmod(game.gait_phase + distance / 1.6f, 1.0f);
-    game.air_weight +=
-        ((!game.flying && !game.grounded && !in_water ? 1.0f : 0.0f) - game.air_weight) * 0.22f;
-    // The body turns toward the look.
-    const float turn = std::remainder(game.yaw - game.body_yaw, 6.2831855f);
-    game.body_yaw += turn * 0.25f;
-    // Stamina returns while resting.
-    if (game.stamina_pause == 0.0f) game.stamina = std::min(1.0f, game.stamina + 0.05f / 60.0f);
-    // The fall out of the world.
-    if (game.position.y < -74.0f && game.health > 0.0f) hurt_player(game, 1.0f, game.velocity);
 }
-
 glm::vec3 view_bob_offset(const Game& game) {
     return game.position + glm::vec3(0.0f, game.eye_height, 0.0f);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Stand-in for the avatar: the player's hurt, fall and respawn, the on-foot locomotion step
-// (walking, running, jumping, falling with its landing damage, plain swimming and Dreamer flight),
-// the eye point and the five points of the fallen body.
+// The player's body: damage, the fall when health runs out, the respawn, the locomotion step in
+// every mode, the eye point and the five points of the fallen body.
 #include <array>
 #include <glm/vec3.hpp>
+
+#include "world/core/block.h"
 
 namespace mf::world {
 class World;
@@ -15,15 +16,19 @@ struct Game;
 struct FrameInput;
 struct PlayerFall;
 
-// Takes damage in Normal mode while no finish runs and the hurt cooldown is 0; a hit that leaves
-// health at 0 fells the player along the blow's x and z.
+// Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
+// finish runs and the hurt cooldown is 0; a hit that empties health makes the player fall.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
-// Fells the player (nothing during a paired finish).
-void kill_player(Game& game, float dir_x, float dir_z);
-// Restores the player at the spawn point.
+// The player's fall: health 0, the fall state, every transient action idle.
+void begin_player_fall(Game& game, float dir_x, float dir_z);
+// Brings the player back at the spawn point.
 void respawn_player(Game& game, const world::World& world);
-// The on-foot locomotion step of one tick.
-void step_locomotion(Game& game, const world::World& world, const FrameInput& input);
+// One tick of the player's movement in whichever mode applies, then the hazards.
+void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
+// Stamina gained per second at a horizontal speed.
+float stamina_regen_rate(float speed, bool guarding);
+// The name of the step sound of a block.
+const char* kind_name_from_table(world::Block block);
 // The player's eye point.
 glm::vec3 view_bob_offset(const Game& game);
 // Where the player's camera stands this tick.

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for the creature code: the records of the two creature lists and the think step of
 // the hunting beasts, as much as the tick's own stages need.
+#include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
@@ -38,6 +39,12 @@ struct Creature {
     float attack_cooldown = 0.0f;
     float stagger = 0.0f;
     std::vector<SplashEvent> splashes;
+    // Placement of a wild beast: its 48-block home cell, turn sign, id-seeded variation, anchor.
+    int32_t home_x = 0;
+    int32_t home_z = 0;
+    float turn_sign = 1.0f;
+    std::array<float, 3> variation{};
+    glm::vec3 anchor{0.0f};
 };
 
 // One creature of the species list.

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the inventory: laying out the starting pockets, the aim step and the held-item
-// hooks the player stage calls; firearms and interactions arrive with their own subsystems.
+// Stand-in for the aim step and the held-item hooks the player stage calls; firearms and
+// interactions arrive with their own subsystems.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -12,15 +12,7 @@ class World;
 namespace mf::game {
 
 struct Game;
-struct Pockets;
 
-// Lays the per-item counts out into the two pocket sets along the two hotbar layouts.
-std::array<Pockets, 2> pockets_from_save(std::span<const uint16_t> counts,
-                                         const std::array<std::array<uint16_t, 9>, 2>& layouts);
-// The aim step: refreshes the aim record and the ground props around the player.
-void resolve_ground_props(Game& game, const world::World& world);
-// Whether an interaction in reach took place.
-bool interact_in_reach(Game& game, const world::World& world);
 // Whether the item is a firearm (it has a row in the gun table).
 bool is_firearm(uint16_t item);
 // Whether the item is an energy weapon or gadget (374..484).

@@ -4,7 +4,7 @@
 
 namespace mf::world {
 
-const std::array<float, 256>& srgb_to_linear_table() {
+const std::array<float, 256>& srgb_to_linear() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
         for (int b = 0; b < 256; ++b) {

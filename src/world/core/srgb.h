@@ -1,10 +1,10 @@
 #pragma once
-// The shared sRGB decode table (stand-in for the block-and-sections owner's version).
+// The sRGB-to-linear lookup, shared by every reader that averages or blends texels in linear light.
 #include <array>
 
 namespace mf::world {
 
-// Entry b: the sRGB decode of byte value b, built once on first use.
-const std::array<float, 256>& srgb_to_linear_table();
+// Entry i: the linear value of the 8-bit sRGB value i, built once on first use.
+const std::array<float, 256>& srgb_to_linear();
 
 }  // namespace mf::world

@@ -45,6 +45,31 @@ void append_mesh(MeshBuffers& to, const MeshBuffers& from) {
         to.indices.push_back(i + base);
 }
 
+// The meshes of a build grow in buffers kept per thread, which keep their capacity from one build
+// to the next; the built chunk then gets exact copies. Growing fresh vectors cost more (copies at
+// each doubling, and new pages every time).
+struct BuildScratch {
+    MeshBuffers terrain;
+    MeshBuffers water;
+    MeshBuffers glass;
+    MeshBuffers solid;
+    FaceMask mask;
+
+    void clear() {
+        for (MeshBuffers* m : {&terrain, &water, &glass, &solid}) {
+            m->vertices.clear();
+            m->indices.clear();
+        }
+    }
+};
+
+MeshBuffers exact_copy(const MeshBuffers& from) {
+    MeshBuffers to;
+    to.vertices.assign(from.vertices.begin(), from.vertices.end());
+    to.indices.assign(from.indices.begin(), from.indices.end());
+    return to;
+}
+
 }  // namespace
 
 int32_t lowest_meshed_level(const Chunk& chunk) {
@@ -70,7 +95,12 @@ BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk
     const int32_t start = lowest_meshed_level(chunk);
     const int32_t h = std::max(chunk.top_y - start + 1, 1);
     out.light = light_chunk(chunk);
-    FaceMask mask = make_face_mask(h);
+    thread_local BuildScratch scratch;
+    scratch.clear();
+    // As make_face_mask(h) would make it; a larger mask from an earlier build serves as well.
+    const std::size_t mask_cells =
+        static_cast<std::size_t>(std::max(h, kChunkSize)) * static_cast<std::size_t>(kChunkSize);
+    if (scratch.mask.size() < mask_cells) scratch.mask.resize(mask_cells);
 
     const WorldKind kind = world_kind_of_seed(seed);
     std::unique_ptr<HellMapTile> hell_tile;
@@ -79,7 +109,6 @@ BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk
         out.light.lava_glow.clear();
     }
 
-    MeshBuffers solid;
     FaceSweepInput in;
     in.seed = seed;
     in.cx = cx;
@@ -90,17 +119,17 @@ BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk
     in.light = &out.light;
     in.hell_tile = hell_tile.get();
     FaceSweepOutput sweep;
-    sweep.terrain = &out.terrain;
-    sweep.water = &out.water;
-    sweep.glass = &out.glass;
-    sweep.solid = &solid;
+    sweep.terrain = &scratch.terrain;
+    sweep.water = &scratch.water;
+    sweep.glass = &scratch.glass;
+    sweep.solid = &scratch.solid;
     sweep.face_slices = &out.face_slices;
     sweep.face_starts = &out.face_starts;
-    sweep_block_faces(in, mask, sweep);
+    sweep_block_faces(in, scratch.mask, sweep);
 
-    out.face_starts[kFaceDirections] = static_cast<uint32_t>(out.terrain.indices.size());
-    append_mesh(out.terrain, solid);
-    pack_terrain_light(out.terrain, chunk, out.light, hell_tile.get());
+    out.face_starts[kFaceDirections] = static_cast<uint32_t>(scratch.terrain.indices.size());
+    append_mesh(scratch.terrain, scratch.solid);
+    pack_terrain_light(scratch.terrain, chunk, out.light, hell_tile.get());
 
     auto [decoration, items] =
         decorate_surface_section(seed, {cx * kChunkSize, start, cz * kChunkSize}, chunk);
@@ -109,10 +138,13 @@ BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk
 
     // Falling water and landmark pieces keep the values their makers give them: they come after
     // the light pass.
-    if (kind == WorldKind::Biomes) add_chunk_waterfalls(seed, cx, cz, out.water);
-    add_map_edge_waterfalls(seed, cx, cz, out.water);
-    add_relief_waterfalls(seed, cx, cz, out.water);
-    add_abyss_floor(seed, cx, cz, out.terrain);
+    if (kind == WorldKind::Biomes) add_chunk_waterfalls(seed, cx, cz, scratch.water);
+    add_map_edge_waterfalls(seed, cx, cz, scratch.water);
+    add_relief_waterfalls(seed, cx, cz, scratch.water);
+    add_abyss_floor(seed, cx, cz, scratch.terrain);
+    out.terrain = exact_copy(scratch.terrain);
+    out.water = exact_copy(scratch.water);
+    out.glass = exact_copy(scratch.glass);
 
     out.extra = 0;
     return out;

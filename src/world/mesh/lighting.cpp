@@ -78,26 +78,31 @@ ChunkLight light_chunk(const Chunk& chunk) {
         const uint8_t* blocks = chunk.blocks.section(slot);
         if (!blocks) continue;
         const uint8_t* aux = chunk.aux.section(slot);
-        const std::size_t cells = std::min(kSectionLevels, levels - first_level) * kColumnCells;
-        for (std::size_t i = 0; i < cells; ++i) {
-            const auto block = static_cast<Block>(blocks[i]);
-            if (block == Block::Air) continue;
-            const std::size_t column = i % kColumnCells;
-            const auto level = static_cast<int32_t>(first_level + i / kColumnCells);
-            if (blocks_light(block, aux ? aux[i] : 0)) {
-                light.blocking[column * light.words_per_column + static_cast<std::size_t>(level) / 64] |=
-                    uint64_t{1} << (level % 64);
-                highest[column] = std::max(highest[column], level);
-                continue;
-            }
-            if (!inner_column(column)) continue;
-            if (block == Block::Lantern || block == Block::Torch || block == Block::Lava) {
-                const BlockPos p{chunk.x0 + static_cast<int32_t>(column % kChunkSide), chunk.y0 + level,
-                                 chunk.z0 + static_cast<int32_t>(column / kChunkSide)};
-                if (block == Block::Lava)
-                    lava.push_back({p.x, p.y, p.z});
-                else
-                    light.lamps.push_back(make_lamp(block, p));
+        const std::size_t section_levels = std::min(kSectionLevels, levels - first_level);
+        // Level by level, upwards: the last blocking level seen in a column is its highest.
+        for (std::size_t within = 0; within < section_levels; ++within) {
+            const uint8_t* row = blocks + within * kColumnCells;
+            const uint8_t* aux_row = aux ? aux + within * kColumnCells : nullptr;
+            const auto level = static_cast<int32_t>(first_level + within);
+            uint64_t* words = light.blocking.data() + static_cast<std::size_t>(level) / 64;
+            const uint64_t bit = uint64_t{1} << (level % 64);
+            for (std::size_t column = 0; column < kColumnCells; ++column) {
+                const auto block = static_cast<Block>(row[column]);
+                if (block == Block::Air) continue;
+                if (blocks_light(block, aux_row ? aux_row[column] : 0)) {
+                    words[column * light.words_per_column] |= bit;
+                    highest[column] = level;
+                    continue;
+                }
+                if (!inner_column(column)) continue;
+                if (block == Block::Lantern || block == Block::Torch || block == Block::Lava) {
+                    const BlockPos p{chunk.x0 + static_cast<int32_t>(column % kChunkSide), chunk.y0 + level,
+                                     chunk.z0 + static_cast<int32_t>(column / kChunkSide)};
+                    if (block == Block::Lava)
+                        lava.push_back({p.x, p.y, p.z});
+                    else
+                        light.lamps.push_back(make_lamp(block, p));
+                }
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -50,6 +52,20 @@ constexpr BlockTable kNoOcclusion =
                  Block::Root,        Block::Twig,        Block::GoldTwig,  Block::Furnace, Block::Workbench,
                  Block::WheatSprout, Block::WheatGreen,  Block::WheatRipe, Block::Torch,   Block::Lava});
 
+// Full blocks that, with auxiliary byte 0, draw a face only toward a see-through, leaf or glass
+// neighbour, and hide the faces of such blocks: two of them side by side give nothing.
+constexpr BlockTable kPlain = [] {
+    BlockTable t{};
+    for (int id = 0; id < 256; ++id) {
+        const auto b = static_cast<Block>(id);
+        t[static_cast<std::size_t>(id)] = is_solid(b) && !kSkipped[static_cast<std::size_t>(id)] &&
+                                          !kSeeThrough[static_cast<std::size_t>(id)] && b != Block::Water &&
+                                          b != Block::Lava && b != Block::Glass && b != Block::Leaves &&
+                                          b != Block::GoldLeaves;
+    }
+    return t;
+}();
+
 // Makes room for `extra` more vertices, keeping the growth geometric.
 void reserve_more(std::vector<MeshVertex>& out, std::size_t extra) {
     const std::size_t needed = out.size() + extra;
@@ -75,26 +91,76 @@ int32_t round_half_away(float v) {
     return base::saturating_cast<int32_t>(std::round(v));
 }
 
-struct SweepCell {
-    Block block = Block::Air;
-    uint8_t aux = 0;
-    bool inside = false;
+// The blocks and auxiliary bytes the sweep reads, copied once per build into flat arrays that
+// reach one cell beyond the bordered volume on every side (Air there, as outside the chunk), so
+// that a read is one index instead of a section lookup. x varies fastest, then z, then y.
+struct SweepCells {
+    static constexpr int32_t kSide = kChunkSide + 2;
+    static constexpr std::ptrdiff_t kStride[3] = {1, kSide* kSide, kSide};
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t z0 = 0;
+    std::vector<uint8_t> blocks;
+    std::vector<uint8_t> aux;
+
+    std::size_t index(const BlockPos& p) const {
+        return (static_cast<std::size_t>(p.y - y0) * kSide + static_cast<std::size_t>(p.z - z0)) * kSide +
+               static_cast<std::size_t>(p.x - x0);
+    }
 };
 
-SweepCell read_sweep_cell(const Chunk& chunk, const BlockPos& p) {
-    const auto index = chunk.cell_index(p);
-    if (!index) return {};
-    return {static_cast<Block>(chunk.blocks.get(*index)), chunk.aux.get(*index), true};
+// Levels first..last of the chunk (outside its levels: Air).
+void copy_sweep_cells(SweepCells& cells, const Chunk& chunk, int32_t first, int32_t last) {
+    constexpr std::size_t side = SweepCells::kSide;
+    const auto levels = static_cast<std::size_t>(last - first + 1);
+    cells.x0 = chunk.x0 - 1;
+    cells.y0 = first;
+    cells.z0 = chunk.z0 - 1;
+    cells.blocks.assign(levels * side * side, 0);
+    cells.aux.assign(levels * side * side, 0);
+    for (int32_t y = std::max(first, kMinY); y <= std::min(last, chunk.y0 + kChunkLevels - 1); ++y) {
+        const auto level = static_cast<std::size_t>(y - chunk.y0);
+        const std::size_t slot = level / kSectionLevels;
+        const std::size_t within = (level % kSectionLevels) * kColumnCells;
+        const std::size_t to = static_cast<std::size_t>(y - first) * side * side + side + 1;
+        for (auto [bytes, into] : {std::pair{chunk.blocks.section(slot), cells.blocks.data()},
+                                   std::pair{chunk.aux.section(slot), cells.aux.data()}}) {
+            if (!bytes) continue;
+            for (std::size_t z = 0; z < static_cast<std::size_t>(kChunkSide); ++z)
+                std::memcpy(into + to + z * side, bytes + within + z * kChunkSide, kChunkSide);
+        }
+    }
 }
 
-bool face_visible(const Chunk& chunk, Block block, const BlockPos& n, int d, int s) {
-    const SweepCell nb = read_sweep_cell(chunk, n);
-    if (in_table(kSeeThrough, nb.block)) return true;
-    if (is_leaves(nb.block)) return !is_leaves(block) && block != Block::Glass;
-    if (nb.block == Block::Glass) return block != Block::Glass;
-    if (!nb.inside || nb.aux == 0) return false;
+bool face_visible(const SweepCells& cells, Block block, std::size_t n, int d, int s) {
+    const auto nb = static_cast<Block>(cells.blocks[n]);
+    if (in_table(kSeeThrough, nb)) return true;
+    if (is_leaves(nb)) return !is_leaves(block) && block != Block::Glass;
+    if (nb == Block::Glass) return block != Block::Glass;
+    // Any other neighbour is a block inside the chunk.
+    const uint8_t aux = cells.aux[n];
+    if (aux == 0) return false;
     const auto& axes = kFaceAxes[static_cast<std::size_t>(d)];
-    return !shape_covers_face(nb.aux, s > 0 ? 0 : 16, d, axes[0], axes[1]);
+    return !shape_covers_face(aux, s > 0 ? 0 : 16, d, axes[0], axes[1]);
+}
+
+// vertex_ao over the copied cells; du and dv are the index steps of the two in-plane axes.
+uint8_t corner_ao(const SweepCells& cells, std::size_t n, std::ptrdiff_t du, std::ptrdiff_t dv, int corner) {
+    const auto [su, sv] = kCornerSigns[static_cast<std::size_t>(corner & 3)];
+    const std::ptrdiff_t a_step = su * du;
+    const std::ptrdiff_t b_step = sv * dv;
+    auto occludes = [&](std::ptrdiff_t step) {
+        return in_table(kNoOcclusion,
+                        static_cast<Block>(
+                            cells.blocks[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(n) + step)]))
+                   ? 0
+                   : 1;
+    };
+    const int a = occludes(a_step);
+    const int b = occludes(b_step);
+    const int c = occludes(a_step + b_step);
+    if (a == 1 && b == 1) return 0;
+    return static_cast<uint8_t>(3 - a - b - c);
 }
 
 struct SweepPass {
@@ -108,6 +174,7 @@ struct SweepState {
     const FaceSweepInput& in;
     FaceMask& mask;
     const FaceSweepOutput& out;
+    const SweepCells& cells;
     StillWater still;
     uint32_t glass_tile = block_face_tile(Block::Glass, 1, 1);
 };
@@ -126,35 +193,39 @@ float face_light(const SweepState& sw, const BlockPos& cell, const SweepPass& pa
     return sky_exposure_at(*sw.in.light, centre, normal);
 }
 
-void fill_mask_cell(SweepState& sw, const BlockPos& cell, const SweepPass& pass, FaceMaskCell& m) {
+// `at` is the cell's index in the copied cells.
+void fill_mask_cell(SweepState& sw, std::size_t at, const BlockPos& cell, const SweepPass& pass,
+                    FaceMaskCell& m) {
     const Chunk& chunk = *sw.in.chunk;
-    const SweepCell c = read_sweep_cell(chunk, cell);
-    if (in_table(kSkipped, c.block)) return;
+    const SweepCells& cells = sw.cells;
+    const auto block = static_cast<Block>(cells.blocks[at]);
+    const uint8_t aux = cells.aux[at];
     const bool first_pass = pass.d == 0 && pass.s > 0;
-    const bool levelled_water = c.block == Block::Water && c.aux >= 0xF1 && c.aux <= 0xF8;
-    if (c.block == Block::Lava || levelled_water) {
-        if (first_pass) mesh_fluid_cell(chunk, cell, c.block, *sw.out.water, *sw.out.solid);
+    const bool levelled_water = block == Block::Water && aux >= 0xF1 && aux <= 0xF8;
+    if (block == Block::Lava || levelled_water) {
+        if (first_pass) mesh_fluid_cell(chunk, cell, block, *sw.out.water, *sw.out.solid);
         return;
     }
-    if (c.aux != 0) {
-        if (first_pass) {
-            draw_shaped_cell(chunk, cell, c.block, c.aux,
-                             c.block == Block::Glass ? *sw.out.glass : *sw.out.solid);
-        }
+    if (aux != 0) {
+        if (first_pass)
+            draw_shaped_cell(chunk, cell, block, aux, block == Block::Glass ? *sw.out.glass : *sw.out.solid);
         return;
     }
-    if (c.block == Block::Water) {
+    if (block == Block::Water) {
         still_water_faces(sw.still, chunk, cell, pass.d, pass.s, *sw.out.water);
         return;
     }
-    if (!is_solid(c.block)) return;
-    const BlockPos n = moved_along(cell, pass.d, pass.s);
-    if (!face_visible(chunk, c.block, n, pass.d, pass.s)) return;
-    m.tile = block_face_tile(c.block, pass.d, pass.s);
+    if (!is_solid(block)) return;
+    const std::size_t n =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + pass.s * SweepCells::kStride[pass.d]);
+    if (!face_visible(cells, block, n, pass.d, pass.s)) return;
+    m.tile = block_face_tile(block, pass.d, pass.s);
     m.light = static_cast<uint8_t>(std::clamp(round_half_away(7.0f * face_light(sw, cell, pass)), 0, 255));
+    const std::ptrdiff_t du = SweepCells::kStride[pass.u];
+    const std::ptrdiff_t dv = SweepCells::kStride[pass.v];
     uint32_t ao = 0;
     for (int i = 0; i < 4; ++i)
-        ao |= static_cast<uint32_t>(vertex_ao(chunk, n, pass.u, pass.v, i)) << (8 * i);
+        ao |= static_cast<uint32_t>(corner_ao(cells, n, du, dv, i)) << (8 * i);
     m.ao = ao;
     m.present = true;
 }
@@ -252,11 +323,23 @@ void run_pass(SweepState& sw, const SweepPass& pass) {
         if (pass.d == 1 && pass.s < 0 && k == 0) continue;
         const auto first = static_cast<uint32_t>(terrain.indices.size());
         const BlockPos slice_origin = moved_along(origin, pass.d, k);
+        const std::size_t slice_at = sw.cells.index(slice_origin);
+        const std::ptrdiff_t du = SweepCells::kStride[pass.u];
+        const std::ptrdiff_t dv = SweepCells::kStride[pass.v];
+        const std::ptrdiff_t dn = pass.s * SweepCells::kStride[pass.d];
+        const uint8_t* blocks = sw.cells.blocks.data();
+        const uint8_t* aux = sw.cells.aux.data();
         for (int32_t v = 0; v < ev; ++v) {
             for (int32_t u = 0; u < eu; ++u) {
                 FaceMaskCell& m = sw.mask[static_cast<std::size_t>(v * eu + u)];
                 m.present = false;
-                fill_mask_cell(sw, moved_along(moved_along(slice_origin, pass.u, u), pass.v, v), pass, m);
+                const std::size_t at =
+                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(slice_at) + u * du + v * dv);
+                // Most cells are Air or hidden: their position is made only when needed.
+                if (kSkipped[blocks[at]]) continue;
+                const std::size_t n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + dn);
+                if (kPlain[blocks[at]] && kPlain[blocks[n]] && aux[at] == 0 && aux[n] == 0) continue;
+                fill_mask_cell(sw, at, moved_along(moved_along(slice_origin, pass.u, u), pass.v, v), pass, m);
             }
         }
         emit_slice(sw, slice_origin, pass, eu, ev);
@@ -321,7 +404,12 @@ void push_triangle_vertices(std::vector<MeshVertex>& out, const TriangleSource& 
 }
 
 void sweep_block_faces(const FaceSweepInput& in, FaceMask& mask, const FaceSweepOutput& out) {
-    SweepState sw{in, mask, out, StillWater{in.seed, in.cx, in.cz, std::nullopt}};
+    // Kept per thread: the builds of a worker reuse one buffer instead of allocating each time.
+    thread_local SweepCells cells;
+    // The sweep reads two levels below the first meshed level (occlusion under a neighbour) and
+    // two above the last.
+    copy_sweep_cells(cells, *in.chunk, in.start - 2, in.start + in.h + 1);
+    SweepState sw{in, mask, out, cells, StillWater{in.seed, in.cx, in.cz, std::nullopt}};
     for (int d = 0; d < 3; ++d) {
         for (const int s : {-1, 1}) {
             const auto& axes = kFaceAxes[static_cast<std::size_t>(d)];

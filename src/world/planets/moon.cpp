@@ -24,9 +24,67 @@ int32_t wrap_moon(int32_t v) {
     return static_cast<int32_t>(base::floor_mod<int64_t>(static_cast<int64_t>(v) + 3144, 6288) - 3144);
 }
 
-// Stand-in relief: level ground whose surface block lies at y = 0.
-MoonColumn moon_column(uint64_t /*seed*/, int32_t x, int32_t z) {
-    return MoonColumn{wrap_moon(x), wrap_moon(z), 1};
+MoonReliefSample moon_relief_wrapped(uint64_t seed, float x, float z) {
+    const auto wrap = [](float v) {
+        float w = std::fmod(v + 3144.0f, 6288.0f);
+        if (w < 0.0f) w += 6288.0f;
+        return w - 3144.0f;
+    };
+    x = wrap(x);
+    z = wrap(z);
+    const auto fade = [](float c) {
+        const float t = std::clamp((3144.0f - c) / 192.0f, 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    const float wx = fade(x), wz = fade(z);
+    const auto blend = [](float w, const MoonReliefSample& a, const MoonReliefSample& b) {
+        return MoonReliefSample{w * (a.height - b.height) + b.height,
+                                w * (a.crater_floor - b.crater_floor) + b.crater_floor,
+                                w * (a.ray - b.ray) + b.ray, w * (a.mare - b.mare) + b.mare};
+    };
+    // Within 192 blocks of the positive seam the relief fades into the one beyond the negative.
+    MoonReliefSample s = moon_relief_height(seed, x, z);
+    if (wx < 1.0f) s = blend(wx, s, moon_relief_height(seed, x - 6288.0f, z));
+    if (wz < 1.0f) {
+        MoonReliefSample t = moon_relief_height(seed, x, z - 6288.0f);
+        if (wx < 1.0f) t = blend(wx, t, moon_relief_height(seed, x - 6288.0f, z - 6288.0f));
+        s = blend(wz, s, t);
+    }
+    return s;
+}
+
+float moon_wrapped_height(uint64_t seed, float x, float z) {
+    return moon_relief_wrapped(seed, x, z).height;
+}
+
+MoonColumn moon_column(uint64_t seed, int32_t x, int32_t z) {
+    MoonColumn c;
+    c.x = wrap_moon(x);
+    c.z = wrap_moon(z);
+    const float fx = static_cast<float>(c.x), fz = static_cast<float>(c.z);
+    const MoonReliefSample s = moon_relief_wrapped(seed, fx + 0.5f, fz + 0.5f);
+    c.height = round_to_i32(s.height);
+    const int32_t east = round_to_i32(moon_relief_wrapped(seed, fx + 1.5f, fz + 0.5f).height);
+    const int32_t south = round_to_i32(moon_relief_wrapped(seed, fx + 0.5f, fz + 1.5f).height);
+    const bool flat = std::max(std::abs(east - c.height), std::abs(south - c.height)) < 2;
+    const bool polar =
+        std::abs(fz + 0.5f) > 2263.6802f && (s.crater_floor > 0.5f || s.height < 36.0f - 20.0f * s.mare);
+    c.ice = polar && flat;
+    c.mare = s.mare;
+    if (polar) {
+        c.surface = c.ice ? Block::MoonIce : Block::MoonRock;
+    } else if (!flat) {
+        c.surface = Block::MoonRock;
+    } else if (s.ray > 0.35f) {
+        c.surface = Block::Anorthosite;
+    } else {
+        const float k =
+            base::unit_float(mix(seed ^ widen(c.x) * K1 ^ widen(c.z) * K2 ^ 0x899d73fc350bd8d1ull));
+        c.surface = k < 0.04f && s.mare < 0.5f ? Block::Anorthosite
+                    : s.mare > 0.5f            ? Block::MareBasalt
+                                               : Block::Regolith;
+    }
+    return c;
 }
 
 std::string_view moon_region_name(uint64_t seed, int32_t x, int32_t z) {
@@ -42,10 +100,6 @@ std::string_view moon_region_name(uint64_t seed, int32_t x, int32_t z) {
     const float v = base::unit_float(mix(seed ^ widen(i) * K1 ^ widen(j) * K2 ^ 0xd809a1f6849df095ull));
     if (m > 0.5f) return v < 0.3f ? "lunar_rille" : "lunar_mare";
     return v < 0.25f ? "lunar_crater" : "lunar_highlands";
-}
-
-float moon_relief_height(uint64_t /*seed*/, float /*x*/, float /*z*/) {
-    return 1.0f;
 }
 
 Block moon_block_at(uint64_t seed, const MoonColumn& column, int32_t x, int32_t y, int32_t z) {

@@ -19,18 +19,6 @@ namespace {
 constexpr int64_t kMaxHalf = 32768;
 constexpr int64_t kMaxWalk = 2048;
 
-float point_segment(float px, float pz, float ax, float az, float bx, float bz) {
-    const float dx = bx - ax, dz = bz - az;
-    const float l2 = std::max(dx * dx + dz * dz, 1e-6f);
-    const float t = std::clamp(((px - ax) * dx + (pz - az) * dz) / l2, 0.0f, 1.0f);
-    const float ex = ax + t * dx - px, ez = az + t * dz - pz;
-    return std::sqrt(ex * ex + ez * ez);
-}
-
-float cross(float ax, float az, float bx, float bz) {
-    return ax * bz - az * bx;
-}
-
 bool tile_near_rect(uint64_t seed, int32_t tx, int32_t tz, float mx, float mz, float diagonal) {
     const auto tile = crevasse_tile(seed, tx, tz);
     if (!tile || !(tile->main.stream_depth > 0.0f)) return false;
@@ -42,22 +30,6 @@ bool tile_near_rect(uint64_t seed, int32_t tx, int32_t tz, float mx, float mz, f
 }
 
 }  // namespace
-
-float segment_distance_2d(float ax, float az, float adx, float adz, float alen, float bx, float bz, float bdx,
-                          float bdz, float blen) {
-    const float a0x = ax - adx * alen / 2.0f, a0z = az - adz * alen / 2.0f;
-    const float a1x = ax + adx * alen / 2.0f, a1z = az + adz * alen / 2.0f;
-    const float b0x = bx - bdx * blen / 2.0f, b0z = bz - bdz * blen / 2.0f;
-    const float b1x = bx + bdx * blen / 2.0f, b1z = bz + bdz * blen / 2.0f;
-    const float d1 = cross(a1x - a0x, a1z - a0z, b0x - a0x, b0z - a0z);
-    const float d2 = cross(a1x - a0x, a1z - a0z, b1x - a0x, b1z - a0z);
-    const float d3 = cross(b1x - b0x, b1z - b0z, a0x - b0x, a0z - b0z);
-    const float d4 = cross(b1x - b0x, b1z - b0z, a1x - b0x, a1z - b0z);
-    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0.0f;
-    return std::min({point_segment(a0x, a0z, b0x, b0z, b1x, b1z), point_segment(a1x, a1z, b0x, b0z, b1x, b1z),
-                     point_segment(b0x, b0z, a0x, a0z, a1x, a1z),
-                     point_segment(b1x, b1z, a0x, a0z, a1x, a1z)});
-}
 
 std::vector<std::pair<int32_t, int32_t>> crevasse_river_crossings(uint64_t seed, int32_t x, int32_t z,
                                                                   int32_t half) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "world/core/segments.h"
 #include "world/water/waterfall_mesh.h"
 
 namespace mf::world {
@@ -30,10 +31,5 @@ struct CrevasseSpill {
 // Groups spilling edges by (direction, levels) and cuts each group into runs of fewer than 8
 // adjacent edges, one waterfall per run.
 std::vector<Waterfall> crevasse_spill_waterfalls(const std::vector<CrevasseSpill>& spills);
-
-// Shortest distance between two segments given by centre, unit direction and length; 0 when
-// they cross; a segment of length 0 is a point.
-float segment_distance_2d(float ax, float az, float adx, float adz, float alen, float bx, float bz, float bdx,
-                          float bdz, float blen);
 
 }  // namespace mf::world

@@ -1,9 +1,11 @@
 #include "world/relief/relief_services.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "world/biomes/biome.h"
 #include "world/biomes/ext_biomes.h"
 #include "world/relief/relief_atlas.h"
@@ -12,18 +14,29 @@
 
 namespace mf::world {
 
-namespace {
-
-// The manifest's archetypes with their tiles, in archetype order, as the biome code reads them.
-const std::vector<ReliefTileGroup>& relief_tile_archetypes() {
-    static const std::vector<ReliefTileGroup> list = [] {
-        std::vector<ReliefTileGroup> out;
-        for (uint64_t a = 0; a < 34; ++a)
-            out.push_back({archetype_name(a), relief_tile_group(a)});
-        return out;
-    }();
-    return list;
+std::vector<ReliefTileGroup> tiles_by_archetype(std::string_view manifest) {
+    std::vector<ReliefTileGroup> groups;
+    const auto doc = base::json::parse(manifest);
+    if (!doc) return groups;
+    const base::json::Value* tiles = doc->find("tiles");
+    if (tiles == nullptr || tiles->as_array() == nullptr) return groups;
+    uint16_t index = 0;
+    for (const base::json::Value& tile : *tiles->as_array()) {
+        const base::json::Value* a = tile.as_object() ? tile.find("archetype") : nullptr;
+        const std::string name = a && a->as_string() ? *a->as_string() : std::string();
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const ReliefTileGroup& g) { return g.name == name; });
+        if (it == groups.end()) it = groups.insert(groups.end(), ReliefTileGroup{name, {}});
+        it->tiles.push_back(index++);
+    }
+    return groups;
 }
+
+const std::vector<ReliefTileGroup>& relief_tiles_by_archetype() {
+    static const std::vector<ReliefTileGroup> groups = tiles_by_archetype(embedded_overworld_relief().manifest);
+    return groups;
+}
+
+namespace {
 
 struct Weight {
     std::string_view name;
@@ -148,7 +161,7 @@ ReliefClimate relief_climate_at(uint64_t seed, float x, float z) {
 
 std::optional<uint16_t> biome_relief_tile(uint8_t biome, uint8_t variant, float roll, uint64_t hash) {
     return relief_tile_for_biome(Biome{static_cast<BiomeKind>(biome), variant}, roll, hash,
-                                 relief_tile_archetypes());
+                                 relief_tiles_by_archetype());
 }
 
 }  // namespace mf::world

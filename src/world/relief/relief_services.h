@@ -3,9 +3,12 @@
 // relief cells need not include the island and biome headers.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mf::world {
+
+struct ReliefTileGroup;
 
 struct ReliefClimate {
     float warmth = 0.0f, wetness = 0.0f, highland = 0.0f;  // `coast_at`
@@ -23,5 +26,13 @@ std::optional<uint32_t> biome_archetype_weight(uint8_t biome, uint8_t variant, u
 
 // The overworld atlas's tiles of archetype 0..33, ascending.
 const std::vector<uint16_t>& relief_tile_group(uint64_t archetype);
+
+// A relief manifest's tiles grouped by archetype, the groups in the order of each archetype's
+// first tile; a tile without an archetype string is filed under "" (its index still counts).
+// Empty when the text does not parse or has no "tiles" array.
+std::vector<ReliefTileGroup> tiles_by_archetype(std::string_view manifest);
+
+// The embedded overworld manifest's groups, built once.
+const std::vector<ReliefTileGroup>& relief_tiles_by_archetype();
 
 }  // namespace mf::world

@@ -3,24 +3,12 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
 
 namespace mf::world {
-namespace {
-
-bool plant_ground(Block b) {
-    return b == Block::Grass || b == Block::Sand || b == Block::Moss || b == Block::Gravel ||
-           b == Block::Mud || b == Block::Podzol;
-}
-
-}  // namespace
-
 void clear_plant_at(World& world, const BlockPos& cell) {
-    if (!plant_ground(block_at(world, {cell.x, cell.y - 1, cell.z}))) return;
-    if (cell.y != world_height_at(world, cell.x, cell.z)) return;
-    const ChunkKey key = chunk_key_of(cell);
-    if (!world.plant_cells[key].insert(cell).second) return;
-    if (world.loaded.contains(key)) world.remesh_dirty.insert(key);
+    add_plant_cell(world, cell);
 }
 
 bool ignite_cell(World& /*world*/, const BlockPos& /*cell*/) {

@@ -5,9 +5,11 @@
 #include "world/stream/workers.h"
 
 #include <absl/container/flat_hash_set.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +28,18 @@ std::optional<T> take_job(SharedReceiver<T>& jobs) {
     // The workers of one kind share the receiver; the one holding the lock waits for the next job.
     std::lock_guard lock(jobs.mutex);
     return jobs.rx.recv();
+}
+
+// Builds allocate and free meshes of a few hundred kilobytes each, many threads at once. With
+// glibc's defaults those come from fresh mappings or trimmed heap tops: page faults on every build,
+// and the threads queue on the process's one memory-map lock. Keeping freed memory for reuse
+// (the heap is not trimmed, and blocks below 32 MiB never get their own mapping) removes both.
+void keep_freed_memory_for_builds() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    });
 }
 
 bool opens_water(const Chunk& chunk, const BlockPos& p) {
@@ -108,6 +122,7 @@ void world_job_queue_worker(std::shared_ptr<SharedReceiver<WorldJob>> jobs,
                             base::Sender<WorldJobResult> results, std::shared_ptr<SharedFocus> focus,
                             uint64_t seed, ForestGenerator forest, ChunkMaker maker) {
     lower_current_thread_priority();
+    keep_freed_memory_for_builds();
     absl::flat_hash_set<ChunkKey> reported;
     while (auto job = take_job(*jobs)) {
         bool skip;
@@ -133,6 +148,7 @@ void world_job_queue_worker(std::shared_ptr<SharedReceiver<WorldJob>> jobs,
 
 void remesh_worker(std::shared_ptr<SharedReceiver<RemeshJob>> jobs, base::Sender<ChunkBuild> results,
                    base::Sender<WorldJobResult> failures, uint64_t seed, ChunkMaker maker) {
+    keep_freed_memory_for_builds();
     absl::flat_hash_set<ChunkKey> reported;
     while (auto job = take_job(*jobs)) {
         const ChunkKey key = job->job.key;

@@ -25,6 +25,7 @@
 #include "world/gen/world_kind.h"
 #include "world/lod/voxel_lod.h"
 #include "world/mesh/chunk_build.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/streaming.h"
 
 namespace mf::world {
@@ -193,6 +194,12 @@ public:
     absl::flat_hash_map<BlockPos, std::pair<Block, uint8_t>> sampled_blocks;
     std::vector<base::Receiver<std::vector<SampledBlock>>> sample_tasks;
     absl::flat_hash_map<ChunkKey, absl::flat_hash_set<BlockPos>> plant_cells;
+    absl::flat_hash_map<BlockPos, GroundPropRecord> ground_prop_cells;
+    StruckProp struck_prop;
+    PropStore cave_props;
+    PropStore flora_props;
+    std::vector<Sapling> saplings;
+    bool saplings_changed = false;
 
     // Block updates and the fluid simulation's working state.
     BlockUpdates block_updates;

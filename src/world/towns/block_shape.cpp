@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 #include <limits>
 
 #include "base/panic.h"
+#include "models/posed_part.h"
 
 namespace mf::world {
 
@@ -239,6 +243,60 @@ std::pair<float, float> shape_centre_span(uint8_t code) {
     }
     if (!any) return {0.0f, 1.0f};
     return {static_cast<float>(bottom) / 16.0f, static_cast<float>(top) / 16.0f};
+}
+
+uint8_t block_item_shape(Block block) {
+    switch (block) {
+        case Block::Ladder:
+            return 66;
+        case Block::Shutter:
+            return 11;
+        case Block::HangingIron:
+            return 63;
+        case Block::Rug:
+            return 65;
+        case Block::Branch:
+        case Block::BirchBranch:
+            return 86;
+        case Block::Root:
+            return 150;
+        case Block::Twig:
+        case Block::GoldTwig:
+            return 217;
+        default:
+            return 0;
+    }
+}
+
+void block_item_instances(Block block, std::vector<models::PosedPart>& out, const glm::mat4& transform,
+                          const glm::vec4& tint, uint32_t value) {
+    const auto part = [&](const glm::mat4& m) {
+        models::PosedPart p;
+        p.model = m;
+        p.tint = tint;
+        p.packed_material = value;
+        p.shape = 0;
+        out.push_back(p);
+    };
+    const uint8_t code = block_item_shape(block);
+    if (code == 0) {
+        part(transform);
+        return;
+    }
+    const BlockShape shape = block_shape(code);
+    glm::vec3 lo(1.0f), hi(0.0f);
+    for (std::size_t i = 0; i < shape.count; ++i) {
+        const ShapeBox& b = shape.boxes[i];
+        lo = glm::min(lo, glm::vec3(float(b.x0), float(b.y0), float(b.z0)) / 16.0f);
+        hi = glm::max(hi, glm::vec3(float(b.x1), float(b.y1), float(b.z1)) / 16.0f);
+    }
+    // Each box keeps its place about the centre of the bounds, which sits at the origin.
+    for (std::size_t i = 0; i < shape.count; ++i) {
+        const ShapeBox& b = shape.boxes[i];
+        const glm::vec3 a(float(b.x0), float(b.y0), float(b.z0)), c(float(b.x1), float(b.y1), float(b.z1));
+        const glm::vec3 centre = ((a + c) / 16.0f - (lo + hi)) / 2.0f;
+        part(glm::scale(glm::translate(transform, centre), (c - a) / 16.0f));
+    }
 }
 
 }  // namespace mf::world

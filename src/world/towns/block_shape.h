@@ -4,7 +4,15 @@
 // snow layers).
 #include <array>
 #include <cstdint>
+#include <glm/fwd.hpp>
 #include <utility>
+#include <vector>
+
+#include "world/core/block.h"
+
+namespace mf::models {
+struct PosedPart;
+}
 
 namespace mf::world {
 
@@ -46,5 +54,14 @@ void block_shape_ray_hit(uint8_t code, const std::array<float, 3>& origin, const
 
 // (bottom, top) in blocks of the boxes that reach the cell's centre line; (0, 1) without any.
 std::pair<float, float> shape_centre_span(uint8_t code);
+
+// The shape code a block shows when it is drawn as an item (a ladder, a shutter …), or 0.
+uint8_t block_item_shape(Block block);
+
+// Appends the draw parts of a block shown as an item: one unit-cube part per box of its item
+// shape, kept in place about the centre of the shape's bounds (at the transform's origin), or one
+// part with the transform itself for a plain block. Every part carries `tint` and `value`.
+void block_item_instances(Block block, std::vector<models::PosedPart>& out, const glm::mat4& transform,
+                          const glm::vec4& tint, uint32_t value);
 
 }  // namespace mf::world

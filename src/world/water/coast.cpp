@@ -21,10 +21,6 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kCoastScale = 192.0f;  // shore value to blocks
 constexpr int32_t kStackCacheLimit = 8192;
 
-uint64_t coast_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
 // The low 24 bits as a fraction.
 float low_unit(uint64_t v) {
     return unit(v, 0);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "world/core/terrain_hash.h"
+
 namespace mf::world {
 
 struct Column;
@@ -37,6 +39,11 @@ struct CliffHeight {
     bool raised = false;
     int32_t height = 0;
 };
+
+// The seeded hash H(seed, a, b, salt) of the coast and seaside layouts.
+inline uint64_t coast_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
+    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
+}
 
 // Side of the stack cells and of the headland tower cells.
 inline constexpr int32_t kSeaStackCell = 40;

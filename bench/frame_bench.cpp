@@ -1,0 +1,188 @@
+// One frame of the renderer, offscreen, on the software adapter (lavapipe when it is the CPU
+// device): a fixed Islands seed streamed at radius 5 around its spawn point, the camera 12 blocks
+// above it looking along -z, slightly down. Each run reports the median wall time of a frame
+// (record, submit and wait, as worldtool render does) and the median GPU time of each pass from
+// the frame's own timestamps ("gpu_<pass>" counters, milliseconds), and the process CPU time of a
+// frame ("process_cpu_ms": lavapipe's rasteriser threads included).
+//
+// Two cases per size: "steady" keeps the day clock still, so the shadow maps are cached after the
+// first frame (the common frame of a player standing still); "shadows" moves the clock a second
+// per frame, which redraws both shadow maps every frame (the frame that follows a sun step or a
+// near chunk upload).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gpu/renderer.h"
+#include "gpu/timings.h"
+#include "gpu/world_parts.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+#include "world/stream/readiness.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
+
+namespace {
+
+using namespace mf;
+
+constexpr uint64_t kSeed = 20261216;
+constexpr int32_t kViewRadius = 5;
+constexpr float kEyeHeight = 12.0f;
+constexpr float kDayClock = 120.0f;
+
+// CPU time of every thread of the process: with a software device, the frame's GPU work too. On a
+// shared machine it moves less than the wall clock.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The streamed world and its meshes, made once for every case.
+struct Scene {
+    std::unique_ptr<rendu::Contexte> ctx;
+    std::unique_ptr<world::World> world;
+    gpu::StreamingUpdate meshes;
+    gpu::SceneInput input;
+};
+
+Scene& scene() {
+    static Scene s = [] {
+        Scene s;
+        ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
+        auto ctx = rendu::create_vulkan_context(true, {}, {});
+        if (!ctx) std::abort();
+        s.ctx = std::move(*ctx);
+        s.world = std::make_unique<world::World>(world::World::create(kSeed, world::ForestGenerator::Models,
+                                                                      world::WorldKind::Islands, kViewRadius,
+                                                                      6, &gpu::pack_built_chunk));
+        const float x = s.world->spawn_point[0];
+        const float y = s.world->spawn_point[1] + kEyeHeight;
+        const float z = s.world->spawn_point[2];
+        for (;;) {
+            auto update = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
+            for (auto& m : update.meshes) {
+                std::erase_if(s.meshes.meshes, [&](const gpu::QueuedChunkMesh& q) { return q.key == m.key; });
+                s.meshes.meshes.push_back(std::move(m));
+            }
+            const auto [ready, total] = world::chunks_ready_around(*s.world, x, y, z, kViewRadius);
+            if (ready >= total) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        auto last = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
+        for (auto& m : last.meshes) {
+            std::erase_if(s.meshes.meshes, [&](const gpu::QueuedChunkMesh& q) { return q.key == m.key; });
+            s.meshes.meshes.push_back(std::move(m));
+        }
+        const glm::vec3 eye{x, y, z};
+        const float pitch = -0.15f;
+        s.input.eye = eye;
+        s.input.target = eye + glm::vec3(0.0f, std::sin(pitch), -std::cos(pitch));
+        s.input.day_clock = kDayClock;
+        s.input.world = gpu::scene_world_of(*s.world, eye);
+        gpu::gather_world_parts(*s.world, eye, 1.25f, s.input.parts);
+        return s;
+    }();
+    return s;
+}
+
+void BM_frame(benchmark::State& state) {
+    Scene& s = scene();
+    const rendu::Contexte& ctx = *s.ctx;
+    const auto width = static_cast<uint32_t>(state.range(0));
+    const auto height = static_cast<uint32_t>(state.range(1));
+    const bool shadows = state.range(2) != 0;
+
+    auto renderer = gpu::create_renderer(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
+    if (!renderer) {
+        state.SkipWithError(renderer.error().chain().c_str());
+        return;
+    }
+    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!target) {
+        state.SkipWithError(target.error().chain().c_str());
+        return;
+    }
+    gpu::StreamingUpdate update = s.meshes;
+    gpu::StreamingUpdate none;
+    gpu::SceneInput input = s.input;
+    for (int settle = 0; settle < 64; ++settle) {
+        auto stats =
+            gpu::render_offscreen(*renderer, ctx, *target, nullptr, settle == 0 ? update : none, input);
+        if (!stats) {
+            state.SkipWithError(stats.error().chain().c_str());
+            break;
+        }
+        if (stats->upload.queued == 0) break;
+    }
+
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::vector<double> process;
+    std::vector<std::vector<double>> passes(gpu::pass_names().size());
+    std::vector<double> gpu_total;
+    gpu::RenderStats last;
+    for (auto _ : state) {
+        if (shadows) input.day_clock += 1.0f;
+        const double c0 = process_cpu_ms();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!stats) {
+            state.SkipWithError(stats.error().chain().c_str());
+            break;
+        }
+        wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        process.push_back(process_cpu_ms() - c0);
+        cpu.push_back(stats->cpu_ms.back());
+        if (stats->gpu_passes) {
+            for (size_t k = 0; k < passes.size(); ++k)
+                passes[k].push_back((*stats->gpu_passes)[k]);
+            gpu_total.push_back(*stats->gpu_ms);
+        }
+        last = *stats;
+    }
+    state.counters["median_ms"] = median(wall);
+    state.counters["record_ms"] = median(cpu);
+    state.counters["process_cpu_ms"] = median(process);
+    state.counters["gpu_ms"] = median(gpu_total);
+    for (size_t k = 0; k < passes.size(); ++k)
+        state.counters["gpu_" + std::string(gpu::pass_names()[k])] = median(passes[k]);
+    state.counters["visible"] = last.visible_chunks;
+    state.counters["triangles"] = static_cast<double>(last.triangles);
+    state.counters["draws"] = static_cast<double>(last.draw_calls);
+
+    vkDeviceWaitIdle(ctx.device);
+    vkDestroyImageView(ctx.device, target->view, nullptr);
+    vkDestroyImage(ctx.device, target->image, nullptr);
+    rendu::free_device_memory(ctx, target->memory);
+    gpu::destroy_renderer(*renderer, ctx);
+}
+
+BENCHMARK(BM_frame)
+    ->ArgNames({"w", "h", "shadows"})
+    ->Args({640, 360, 0})
+    ->Args({640, 360, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+#pragma once
+// The frame routine's side of the `trace` option and of the renderer's statistics: the records
+// of each drawn frame go to the trace file and the debug overlay.
+#include <optional>
+
+#include "diag/trace.h"
+
+namespace mf::game {
+struct Game;
+}
+namespace mf::world {
+class World;
+}
+
+namespace mf::app {
+
+struct App;
+
+// The trace records of the open world and its game, with the renderer's last frame.
+diag::FrameTraceRecords frame_trace_records(const world::World& world, const game::Game* game,
+                                            const diag::RenderStats& render);
+
+// Called after each drawn frame with its statistics: keeps them for the debug overlay and, with
+// the `trace` option, appends the frame to the trace file (opened on the first frame; a trace
+// that cannot be written is logged once and closed).
+void note_rendered_frame(App& app, const diag::RenderStats& stats);
+
+}  // namespace mf::app

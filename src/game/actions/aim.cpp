@@ -1,0 +1,292 @@
+#include "game/actions/aim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <limits>
+#include <mutex>
+#include <unordered_set>
+
+#include "game/actions/pack_access.h"
+#include "game/actions/props_in_hand.h"
+#include "game/actions/world_probes.h"
+#include "game/avatar/avatar.h"
+#include "game/game.h"
+#include "game/text.h"
+#include "world/biomes/ground_props.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/world.h"
+#include "world/towns/shape_boxes.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kReach2 = 29.16f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+uint8_t shape_byte_at(const world::World& world, const world::BlockPos& p) {
+    const uint8_t s = world.aux_at(p);
+    return (s >= 1 && s <= 10) || (s >= 218 && s <= 221) ? s : 0;
+}
+
+std::string slug(std::string_view name) {
+    std::string out;
+    bool gap = false;
+    for (char c : name) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!keep) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out += '_';
+        gap = false;
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+}
+
+// The translation of the key, or `fallback` when no table holds it.
+std::string translated_or(const std::string& key, std::string_view fallback) {
+    std::string text = translate_key(key);
+    return text == key ? std::string(fallback) : text;
+}
+
+// Whether the eye sees the point (a distance under 0.0005 needs no test).
+bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point) {
+    const glm::vec3 d = point - eye;
+    const float len = glm::length(d);
+    if (len < 0.0005f) return true;
+    return !cast_block_ray(world, eye, d / len, len).hit;
+}
+
+struct BlockHit {
+    world::BlockPos cell;
+    std::array<int32_t, 3> normal{};
+    float distance = 0.0f;
+};
+
+std::optional<BlockHit> walk_blocks(const world::World& world, glm::vec3 o, glm::vec3 d, float reach,
+                                    bool bucket) {
+    world::BlockPos c{static_cast<int32_t>(std::floor(o.x)), static_cast<int32_t>(std::floor(o.y)),
+                      static_cast<int32_t>(std::floor(o.z))};
+    std::array<int, 3> step{};
+    std::array<float, 3> next{}, delta{};
+    const std::array<int32_t*, 3> cell{&c.x, &c.y, &c.z};
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) <= 0.000001f) {
+            step[a] = 0;
+            next[a] = delta[a] = kInf;
+            continue;
+        }
+        step[a] = d[a] > 0.0f ? 1 : -1;
+        delta[a] = std::fabs(1.0f / d[a]);
+        const float edge = static_cast<float>(*cell[a]) + (step[a] > 0 ? 1.0f : 0.0f);
+        next[a] = (edge - o[a]) / d[a];
+    }
+    std::array<int32_t, 3> normal{};
+    float entry = 0.0f;
+    for (int guard = 0; guard < 4096; ++guard) {
+        const world::Block b = world::block_at(world, c);
+        const bool passes = b == world::Block::Air || (world::is_fluid(b) && !bucket);
+        if (!passes) {
+            const uint8_t shape = world::is_solid(b) ? shape_byte_at(world, c) : 0;
+            if (shape == 0) return BlockHit{c, normal, entry};
+            if (const auto box =
+                    world::block_shape_boxes_at(b, shape, c, {o.x, o.y, o.z}, {d.x, d.y, d.z}, reach)) {
+                const bool flat = box->normal == std::array<int32_t, 3>{};
+                return BlockHit{c, flat ? normal : box->normal, std::max(box->distance, entry)};
+            }
+        }
+        int axis = 0;
+        if (next[1] < next[axis]) axis = 1;
+        if (next[2] < next[axis]) axis = 2;
+        entry = next[axis];
+        if (!(entry <= reach)) return std::nullopt;
+        *cell[axis] += step[axis];
+        next[axis] += delta[axis];
+        normal = {0, 0, 0};
+        normal[axis] = -step[axis];
+    }
+    return std::nullopt;
+}
+
+void clear_targets(AimRecord& aim) {
+    const TreeTarget tree{};
+    aim = AimRecord{};
+    aim.tree = tree;
+}
+
+}  // namespace
+
+std::string_view intern_text(std::string text) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> texts;
+    const std::lock_guard lock(mutex);
+    return *texts.insert(std::move(text)).first;
+}
+
+std::string world_thing_name(std::string_view english) {
+    return translated_or("world.thing." + slug(english), english);
+}
+
+glm::vec3 look_direction(const Game& game) {
+    const float cp = std::cos(game.pitch);
+    return {std::sin(game.yaw) * cp, std::sin(game.pitch), -std::cos(game.yaw) * cp};
+}
+
+AimRay aim_ray(const Game& game) {
+    // Stand-in for the hand's aim ray until the held-item poses land: the hand looks where the
+    // eye looks, so both views aim along the view.
+    return {view_bob_offset(game), look_direction(game)};
+}
+
+void update_aim(Game& game, const world::World& world) {
+    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 look = look_direction(game);
+
+    const BlockRayHit wall = cast_block_ray(world, eye, look, 1.55f);
+    const float target = wall.hit ? std::clamp((wall.distance - 0.22f) / 1.15f, 0.0f, 1.0f) : 1.0f;
+    game.near_wall += (target - game.near_wall) * (game.near_wall > target ? 0.63f : 0.2f);
+
+    AimRecord& aim = game.aim;
+    clear_targets(aim);
+    if (game.paired_finish || !(game.health > 0.0f)) return;
+
+    const AimRay ray = game.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game);
+    const glm::vec3 o = ray.origin, d = ray.direction;
+    const float reach = glm::length(eye - o) + kReach;
+
+    const Slot held = held_item_of(game);
+    bool bucket = false;
+    if (held == item::Bucket || (game.mode == GameMode::Dreamer && held == item::Water)) {
+        const world::BlockPos oc{static_cast<int32_t>(std::floor(o.x)), static_cast<int32_t>(std::floor(o.y)),
+                                 static_cast<int32_t>(std::floor(o.z))};
+        bucket = world::block_at(world, oc) != world::Block::Water;
+    }
+
+    std::optional<BlockHit> block;
+    if (glm::dot(d, d) >= 0.9f && reach > 0.0f) block = walk_blocks(world, o, d, reach, bucket);
+    float best = block ? block->distance : reach;
+
+    // Beasts: cheap culls first, then the body (a sphere of the body's half width).
+    const Creature* beast = nullptr;
+    for (const Creature& b : game.creatures) {
+        if (b.health == 0) continue;
+        const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
+        const glm::vec3 c = b.position + glm::vec3(0.0f, h, 0.0f);
+        if (glm::dot(c - eye, c - eye) > 67.24f) continue;
+        const float tc = std::clamp(glm::dot(c - o, d), 0.0f, best);
+        const glm::vec3 near = o + d * tc - c;
+        if (glm::dot(near, near) > 7.84f) continue;
+        const float r = creature_half_width(b.kind) + 0.1f;
+        const float t0 = glm::dot(c - o, d);
+        const float m2 = glm::dot(o + d * t0 - c, o + d * t0 - c);
+        if (m2 > r * r) continue;
+        const float t = std::max(t0 - std::sqrt(r * r - m2), 0.0f);
+        if (t > best) continue;
+        const glm::vec3 p = o + d * t;
+        if (glm::dot(p - eye, p - eye) > kReach2 || !visible_from(world, eye, p)) continue;
+        best = t;
+        beast = &b;
+    }
+
+    // Creatures of the species list (stand-in species figures: body radius 0.4).
+    const LegionCreature* creature = nullptr;
+    float nearest_creature = best;
+    for (const LegionCreature& cr : game.legion) {
+        if (cr.health == 0) continue;
+        const float height = species_height(cr.species);
+        const float r = std::max(0.4f, height * 0.5f) * cr.scale + 0.08f;
+        const glm::vec3 c = cr.position + glm::vec3(0.0f, height * 0.55f * cr.scale, 0.0f);
+        const float tc = glm::dot(c - o, d);
+        if (tc < 0.0f || tc > best + r) continue;
+        const glm::vec3 q = o + d * tc - c;
+        const float m2 = glm::dot(q, q);
+        if (m2 > r * r) continue;
+        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
+        if (t > nearest_creature) continue;
+        const glm::vec3 p = o + d * t;
+        if (glm::dot(p - eye, p - eye) > kReach2 || !visible_from(world, eye, p)) continue;
+        nearest_creature = t;
+        creature = &cr;
+    }
+    if (creature) best = nearest_creature;
+
+    // Ground props, bounded by everything nearer.
+    if (const auto hit = world::ground_prop_ray_hit(world, {o.x, o.y, o.z}, {d.x, d.y, d.z}, best)) {
+        const glm::vec3 p = o + d * hit->distance;
+        const auto prop = world::ground_prop_at(world, hit->cell);
+        if (glm::dot(p - eye, p - eye) <= kReach2 && prop) {
+            aim.ground_prop = {
+                world::ground_prop_name(prop->kind), {hit->cell.x, hit->cell.y, hit->cell.z}, 1};
+            aim.tree.flag = 0;
+        }
+    }
+
+    // Cave props, then flora props, only when nothing smaller was aimed.
+    const auto in_reach = [&](float t) {
+        const glm::vec3 p = o + d * t;
+        return glm::dot(p - eye, p - eye) <= kReach2;
+    };
+    if (aim.ground_prop.tag != 1) {
+        const auto hit =
+            world::standing_prop_ray_hit(world.cave_props, {o.x, o.y, o.z}, {d.x, d.y, d.z}, best);
+        if (hit && in_reach(hit->distance)) {
+            if (const auto prop = world::standing_prop_at(world.cave_props, hit->cell))
+                aim.cave_prop = {cave_prop_name(prop->entry), {hit->cell.x, hit->cell.y, hit->cell.z}, 1};
+        }
+    }
+    if (aim.ground_prop.tag != 1 && aim.cave_prop.tag != 1) {
+        const auto hit =
+            world::standing_prop_ray_hit(world.flora_props, {o.x, o.y, o.z}, {d.x, d.y, d.z}, best);
+        if (hit && in_reach(hit->distance)) {
+            if (const auto prop = world::standing_prop_at(world.flora_props, hit->cell)) {
+                const uint8_t layer = flora_prop_layer(prop->entry);
+                const bool small = world::flora_prop_pickable(layer, prop->height, prop->scale) ||
+                                   (layer >= 6 && layer <= 10);
+                aim.flora_prop = {flora_prop_name(prop->entry),
+                                  {hit->cell.x, hit->cell.y, hit->cell.z},
+                                  static_cast<uint8_t>(small ? 1 : 0)};
+            }
+        }
+    }
+    const PropTarget* prop_label = aim.ground_prop.tag == 1  ? &aim.ground_prop
+                                   : aim.cave_prop.tag == 1  ? &aim.cave_prop
+                                   : aim.flora_prop.tag != 2 ? &aim.flora_prop
+                                                             : nullptr;
+    if (prop_label) aim.tree.flag = 0;
+
+    if (prop_label) {
+        aim.target_kind = -1;
+        aim.state = 0;
+        aim.text = intern_text(world_thing_name(prop_label->name));
+    } else if (creature) {
+        aim.target_kind = 0;
+        aim.state = 1;
+        aim.bar = static_cast<float>(creature->health) / 100.0f;
+        aim.text =
+            intern_text(translated_or("creatures.species." + std::to_string(creature->species), "Creature"));
+    } else if (beast) {
+        const bool rirarod = beast->kind == CreatureKind::Rirarod;
+        aim.target_kind = 0;
+        aim.state = 1;
+        aim.bar = static_cast<float>(beast->health) / (rirarod ? 54.0f : 36.0f);
+        aim.text = intern_text(rirarod ? translated_or("creatures.rirarod", "Rirarod")
+                                       : translated_or("creatures.thornhound", "Thornhound"));
+    } else if (block) {
+        const glm::vec3 p = o + d * block->distance;
+        const glm::vec3 off = p + glm::vec3(block->normal[0], block->normal[1], block->normal[2]) * 0.005f;
+        if (glm::dot(p - eye, p - eye) <= kReach2 && visible_from(world, eye, off)) {
+            aim.target_kind = 2;
+            aim.state = 0;
+            aim.cell = {block->cell.x, block->cell.y, block->cell.z};
+            aim.normal = block->normal;
+            aim.distance = block->distance;
+            const world::Block b = world::block_at(world, block->cell);
+            aim.text = intern_text(
+                translated_or("blocks." + slug(world::block_name(b)), world::block_display_name(b)));
+        }
+    }
+}
+
+}  // namespace mf::game

@@ -1,0 +1,61 @@
+#pragma once
+// Loose blocks and dropped items: adding them under the 480 cap, their motion, merging settled
+// neighbours, collecting them into the pack, loot rolls and drop spawning.
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <span>
+#include <vector>
+
+#include "game/actions/hands_state.h"
+#include "game/items/pockets.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+// One row of a loot table.
+struct LootEntry {
+    float chance = 0.0f;
+    uint16_t minimum = 0;
+    uint16_t maximum = 0;
+    Slot item = 0;
+};
+
+inline constexpr uint64_t kGoldenStep = 0x9e3779b97f4a7c15ull;
+
+// The game time × factor as an unsigned 64-bit number (negative and NaN 0, saturating).
+uint64_t tick_seed(float time, float factor);
+// Three values in [-1, 1] from the three 10-bit fields of h.
+glm::vec3 unit_triple(uint32_t h);
+
+// Appends a drop; at the cap it merges into the oldest entry of the same kind that can take the
+// amount, else forgets the oldest entry.
+void add_loose_block(Game& game, const LooseBlock& piece);
+// The spawners' narrower cap rule for one-unit pieces: at the cap the first entry of the same
+// kind below 65535 gains 1, else the oldest is forgotten.
+void add_loose_piece(Game& game, const LooseBlock& piece);
+
+// Launch velocity of a new drop: x and z to `lateral`, y to `velocity`.
+glm::vec3 loose_drop_velocity_scaled(uint64_t seed, float scale);
+glm::vec3 loose_drop_velocity(uint64_t seed);
+
+// Rolls a loot table; amounts are scaled when the scale lies outside 0.999..1.001.
+std::vector<Stack> roll_drops(std::span<const LootEntry> entries, uint64_t seed, float scale);
+// Rolls and drops the result as one-unit loose pieces at the position; returns the rolled stacks.
+std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const LootEntry> entries,
+                               uint64_t seed, float scale);
+
+// One tick of motion: water, gravity, axis moves with landing and bounce, friction, settling.
+void step_loose_block(const world::World& world, LooseBlock& piece);
+// Merges settled neighbours of the same kind closer than 0.5.
+void merge_loose_blocks(Game& game);
+// The loose-block stage: ages, pulls, collects or moves every piece, keeps the live ones and
+// merges every 15th tick.
+void advance_loose_blocks(Game& game, const world::World& world);
+
+}  // namespace mf::game

@@ -1,0 +1,378 @@
+#include "game/actions/mining.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/plants.h"
+#include "game/actions/swings.h"
+#include "game/actions/world_probes.h"
+#include "game/game.h"
+#include "game/text.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using C = MaterialClass;
+
+constexpr BlockMaterial kMaterials[world::kBlockCount] = {
+    {C::None, 0.0f},      // Air
+    {C::Earth, 0.66f},    // Grass
+    {C::Earth, 0.66f},    // Dirt
+    {C::Stone, 3.75f},    // Stone
+    {C::Earth, 0.66f},    // Sand
+    {C::Wood, 2.45f},     // Log
+    {C::Foliage, 0.12f},  // Leaves
+    {C::Stone, 3.75f},    // Brick
+    {C::Wood, 1.48f},     // Planks
+    {C::Stone, 1.85f},    // Plaster
+    {C::Stone, 3.75f},    // Tiles
+    {C::Stone, 4.6f},     // DarkStone
+    {C::Glass, 0.32f},    // Glass
+    {C::Earth, 0.66f},    // Moss
+    {C::Foliage, 0.12f},  // GoldLeaves
+    {C::Wood, 2.45f},     // Timber
+    {C::Wood, 2.45f},     // Birch
+    {C::Earth, 0.93f},    // Gravel
+    {C::None, 0.0f},      // Water
+    {C::Metal, 1.25f},    // Lantern
+    {C::Stone, 5.25f},    // Ore
+    {C::Stone, 3.75f},    // Slate
+    {C::Metal, 4.3f},     // Copper
+    {C::Stone, 4.6f},     // Crimson
+    {C::Stone, 3.75f},    // Limestone
+    {C::Wood, 0.88f},     // Ladder
+    {C::Wood, 0.88f},     // Shutter
+    {C::Metal, 1.25f},    // HangingIron
+    {C::Foliage, 0.33f},  // Rug
+    {C::Earth, 0.32f},    // Snow
+    {C::Stone, 4.6f},     // Basalt
+    {C::Stone, 4.6f},     // Granite
+    {C::Stone, 1.85f},    // Sandstone
+    {C::Earth, 0.93f},    // Clay
+    {C::Stone, 5.25f},    // CoalOre
+    {C::Stone, 5.25f},    // IronOre
+    {C::Earth, 0.93f},    // Salt
+    {C::Wood, 1.48f},     // Driftwood
+    {C::Stone, 1.85f},    // CoralStone
+    {C::Stone, 4.6f},     // Marble
+    {C::Wood, 0.88f},     // Wicker
+    {C::Wood, 0.78f},     // Branch
+    {C::Wood, 0.78f},     // BirchBranch
+    {C::Wood, 1.1f},      // Root
+    {C::Foliage, 0.16f},  // Twig
+    {C::Foliage, 0.16f},  // GoldTwig
+    {C::Stone, 3.75f},    // Andesite
+    {C::Stone, 3.75f},    // Tuff
+    {C::Stone, 4.6f},     // Deepslate
+    {C::Stone, 1.85f},    // Calcite
+    {C::Stone, 1.85f},    // RedSandstone
+    {C::Earth, 0.66f},    // RedSand
+    {C::Stone, 1.85f},    // Terracotta
+    {C::Stone, 1.85f},    // OrangeTerracotta
+    {C::Stone, 1.85f},    // PaleTerracotta
+    {C::Stone, 3.75f},    // MossyStone
+    {C::Earth, 0.66f},    // Mud
+    {C::Glass, 0.9f},     // PackedIce
+    {C::Earth, 0.66f},    // CoarseDirt
+    {C::Earth, 0.66f},    // Podzol
+    {C::Stone, 3.75f},    // Dripstone
+    {C::Stone, 1.85f},    // YellowTerracotta
+    {C::Stone, 3.75f},    // Furnace
+    {C::Stone, 6.0f},     // DeepslateOre
+    {C::Stone, 6.0f},     // DeepslateCoalOre
+    {C::Stone, 6.0f},     // DeepslateIronOre
+    {C::Wood, 2.5f},      // Workbench
+    {C::Earth, 0.66f},    // Farmland
+    {C::None, 0.0f},      // WheatSprout
+    {C::None, 0.0f},      // WheatGreen
+    {C::None, 0.0f},      // WheatRipe
+    {C::Earth, 0.66f},    // Quicksand
+    {C::Stone, 7.0f},     // DiamondOre
+    {C::Stone, 7.0f},     // DeepslateDiamondOre
+    {C::Stone, 22.0f},    // Rimstone
+    {C::Wood, 0.12f},     // Torch
+    {C::None, 0.0f},      // Lava
+    {C::Stone, 12.0f},    // Obsidian
+    {C::Stone, 2.4f},     // Hellstone
+    {C::Stone, 4.6f},     // Blackstone
+    {C::Stone, 4.6f},     // BasaltColumn
+    {C::Stone, 2.4f},     // Magma
+    {C::Earth, 0.5f},     // Ash
+    {C::Glass, 0.6f},     // GlowCrystal
+    {C::Wood, 1.6f},      // FungusStem
+    {C::Foliage, 0.45f},  // FungusCap
+    {C::Stone, 2.4f},     // Bone
+    {C::None, 0.0f},      // AscensionCore
+    {C::Earth, 0.55f},    // Regolith
+    {C::Stone, 2.2f},     // MareBasalt
+    {C::Stone, 2.2f},     // Anorthosite
+    {C::Stone, 2.2f},     // MoonRock
+    {C::Glass, 0.9f},     // MoonIce
+    {C::Earth, 0.6f},     // VerdantTurf
+    {C::Earth, 0.6f},     // VerdantLoam
+    {C::Stone, 2.4f},     // Verdstone
+    {C::Glass, 0.9f},     // Glowbulb
+    {C::Foliage, 0.45f},  // Frond
+    {C::Earth, 0.6f},     // Mycelium
+    {C::Earth, 0.6f},     // Sporeloam
+    {C::Stone, 2.4f},     // Shalerock
+    {C::Foliage, 0.45f},  // Glowcap
+    {C::Wood, 1.6f},      // Mushstem
+    {C::Earth, 0.6f},     // Frost
+    {C::Glass, 0.9f},     // Glacite
+    {C::Stone, 2.4f},     // Frostrock
+    {C::Glass, 0.9f},     // RimeCrystal
+    {C::Earth, 0.6f},     // Permafrost
+    {C::Earth, 0.6f},     // RustSand
+    {C::Stone, 2.4f},     // RustRock
+    {C::Stone, 2.4f},     // OchreClay
+    {C::Stone, 3.4f},     // Hematite
+    {C::Glass, 0.9f},     // DryIce
+    {C::Earth, 0.6f},     // Cinder
+    {C::Stone, 2.4f},     // Sulphur
+    {C::Stone, 2.4f},     // Scoria
+    {C::Stone, 3.4f},     // Brimstone
+    {C::Stone, 2.4f},     // Pumice
+    {C::Stone, 2.4f},     // Chondrite
+    {C::Stone, 3.4f},     // NickelIron
+    {C::Stone, 3.4f},     // Olivine
+    {C::Stone, 4.6f},     // StarCrystal
+    {C::Glass, 0.9f},     // CometIce
+    {C::Earth, 0.6f},     // SoulSand
+    {C::Stone, 5.25f},    // EmberOre
+    {C::Stone, 2.0f},     // HellBrimstone
+    {C::Stone, 2.4f},     // Nylium
+    {C::None, 0.0f},      // HellBedrock
+    {C::Stone, 4.6f},     // MagmaBrick
+    {C::Stone, 12.0f},    // WeepingObsidian
+    {C::Wood, 0.8f},      // CharredLog
+    {C::Wood, 0.8f},      // CharredPlanks
+    {C::Earth, 0.5f},     // ScorchedEarth
+};
+
+world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
+    return {c[0], c[1], c[2]};
+}
+
+glm::vec3 face_centre(const std::array<int32_t, 3>& cell, const std::array<int32_t, 3>& n) {
+    return glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f) + glm::vec3(n[0], n[1], n[2]) * 0.505f;
+}
+
+void go_idle(Game& game) {
+    game.mining.item = kEmptyCell;
+    game.mining_cooldown = 0.0f;
+}
+
+}  // namespace
+
+BlockMaterial block_material(world::Block block) {
+    const size_t i = world::block_id(block);
+    return i < world::kBlockCount ? kMaterials[i] : BlockMaterial{};
+}
+
+float mining_time(MaterialClass c, float hardness, Slot item) {
+    float speed = 1.0f;
+    switch (c) {
+        case C::Earth:
+            if (item == item::Shovel) speed = 3.8f;
+            break;
+        case C::Stone:
+        case C::Metal:
+            if (item == item::Warhammer) speed = 3.4f;
+            if (item == item::Pickaxe) speed = 5.8f;
+            if (item == item::IronPickaxe) speed = 8.5f;
+            if (item == item::DiamondPickaxe) speed = 12.0f;
+            break;
+        case C::Wood:
+            if (item == item::Hatchet) speed = 4.5f;
+            break;
+        case C::Foliage:
+            if (item == item::Sword || item == item::Hatchet) speed = 2.2f;
+            break;
+        default:
+            break;
+    }
+    return std::max(hardness / speed, 0.14f);
+}
+
+uint8_t pickaxe_tier(Slot item) {
+    switch (item) {
+        case item::DiamondPickaxe:
+            return 3;
+        case item::IronPickaxe:
+            return 2;
+        case item::Pickaxe:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+uint8_t required_tier(world::Block block) {
+    if (block == world::Block::DiamondOre || block == world::Block::DeepslateDiamondOre) return 2;
+    if (block == world::Block::Rimstone) return 3;
+    return 0;
+}
+
+std::array<float, 4> material_colour(MaterialClass c) {
+    switch (c) {
+        case C::Earth:
+            return {0.35f, 0.22f, 0.11f, 1.0f};
+        case C::Wood:
+            return {0.50f, 0.29f, 0.13f, 1.0f};
+        case C::Foliage:
+            return {0.23f, 0.39f, 0.12f, 1.0f};
+        case C::Metal:
+            return {0.53f, 0.39f, 0.26f, 1.0f};
+        case C::Glass:
+            return {0.59f, 0.76f, 0.78f, 1.0f};
+        default:
+            return {0.40f, 0.40f, 0.36f, 1.0f};
+    }
+}
+
+std::string_view material_hit_sound(MaterialClass c) {
+    switch (c) {
+        case C::Wood:
+            return "mine_wood";
+        case C::Metal:
+            return "mine_metal";
+        case C::Glass:
+            return "mine_glass";
+        case C::Stone:
+            return "mine_stone";
+        default:
+            return "mine_earth";
+    }
+}
+
+std::string_view block_place_sound(world::Block block, bool placing) {
+    if (block == world::Block::Water) return placing ? "water_enter" : "water_exit";
+    switch (block_material(block).material_class) {
+        case C::Earth:
+            return placing ? "place_earth" : "break_earth";
+        case C::Wood:
+            return placing ? "place_wood" : "break_wood";
+        case C::Foliage:
+            return placing ? "place_foliage" : "break_foliage";
+        case C::Metal:
+            return placing ? "place_metal" : "break_metal";
+        case C::Glass:
+            return placing ? "place_glass" : "break_glass";
+        default:
+            return placing ? "place_stone" : "break_stone";
+    }
+}
+
+void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point) {
+    game.mining.item = kEmptyCell;
+    game.mining_cooldown = 0.45f;
+    hand_swing(game);
+    push_sound_at(game, "mine_stone", point, 0.5f, 0.62f);
+    if (game.pickaxe_note_time == 0.0f || game.clock - game.pickaxe_note_time > 3.0f) {
+        game.pickaxe_note_time = std::max(game.clock, 0.001f);
+        push_chat_line(game,
+                       translate_key(block == world::Block::Rimstone ? "chat.mining.need_diamond_pickaxe"
+                                                                     : "chat.mining.need_iron_pickaxe"));
+    }
+}
+
+bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block) {
+    if (!world::set_block_by_game(world, pos_of(cell), world::Block::Air)) return false;
+    const glm::vec3 centre = glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f);
+    const MaterialClass c = block_material(block).material_class;
+    push_sound_at(game, block_place_sound(block, false), centre, 0.7f, 1.0f);
+    const uint64_t seed = (static_cast<uint64_t>(static_cast<int64_t>(cell[2])) << 32) ^
+                          static_cast<uint64_t>(static_cast<int64_t>(cell[0])) ^ tick_seed(game.clock, 60.0f);
+    spawn_debris_burst(game, centre, seed, material_colour(c), 10);
+    if (game.mode == GameMode::Normal && item_for_block(block) != kEmptyCell) {
+        const glm::vec3 v = loose_drop_velocity(seed);
+        LooseBlock piece;
+        piece.position = centre;
+        piece.lateral = {v.x, v.z};
+        piece.velocity = v.y;
+        piece.block = world::block_id(block);
+        add_loose_block(game, piece);
+    }
+    return true;
+}
+
+bool strike_spacecraft(Game& game, world::World&) {
+    // No spacecraft exist yet, so no hull is ever under the aim.
+    if (!(game.health > 0.0f) || game.craft_piloted) return false;
+    return false;
+}
+
+void mine_block_tick(Game& game, world::World& world, bool allowed) {
+    game.mining_cooldown = std::max(game.mining_cooldown - kTick, 0.0f);
+    const AimRecord& aim = game.aim;
+    if (!allowed || aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) {
+        go_idle(game);
+        return;
+    }
+    const world::Block block = world::block_at(world, pos_of(aim.cell));
+    if (game.mining_cooldown > 0.0f) return;
+    const Slot held = held_item_of(game);
+    Mining& m = game.mining;
+    const bool on_this_cell = m.item != kEmptyCell && m.cell == aim.cell;
+    if (!on_this_cell && cut_plants_along_aim(game, world)) return;
+    if (game.mode == GameMode::Dreamer) {
+        if (break_block(game, world, aim.cell, block)) game.mining_cooldown = 0.18f;
+        return;
+    }
+    const BlockMaterial mat = block_material(block);
+    if (mat.material_class == C::None) {
+        go_idle(game);
+        return;
+    }
+    if (aim.cell[1] < -59 && block != world::Block::Air) {
+        go_idle(game);
+        return;
+    }
+    if (pickaxe_tier(held) < required_tier(block)) {
+        refuse_for_pickaxe(game, block, face_centre(aim.cell, aim.normal));
+        return;
+    }
+    const float needed = mining_time(mat.material_class, mat.hardness, held);
+    const bool same = m.item != kEmptyCell && m.item == held && m.cell == aim.cell &&
+                      m.block == world::block_id(block) && m.slot == game.selected;
+    if (!same) {
+        m.slot = game.selected;
+        m.cell = aim.cell;
+        m.block = world::block_id(block);
+        m.item = held;
+        m.needed = needed;
+        m.next_hit = 0.1f;
+        m.elapsed = 0.0f;
+    }
+    m.elapsed += game.head_under ? 0.55f / 60.0f : game.grounded ? 1.0f / 60.0f : 0.77f / 60.0f;
+    const auto finish = [&] {
+        const std::array<int32_t, 3> cell = m.cell;
+        m.item = kEmptyCell;
+        game.mining_cooldown = break_block(game, world, cell, block) ? 0.13f : 0.48f;
+    };
+    if (m.elapsed >= m.next_hit) {
+        m.next_hit += 0.28f;
+        if (m.elapsed + 0.0001f >= m.needed) {
+            finish();
+            return;
+        }
+        hand_swing(game);
+        const glm::vec3 face = face_centre(aim.cell, aim.normal);
+        push_sound_at(game, material_hit_sound(mat.material_class), face, 0.42f, 1.0f);
+        spawn_debris_burst(game, face, tick_seed(game.clock, 60.0f), material_colour(mat.material_class), 2);
+        return;
+    }
+    if (m.elapsed + 0.0001f >= m.needed) {
+        finish();
+        return;
+    }
+    hand_swing(game);
+}
+
+}  // namespace mf::game

@@ -1,0 +1,59 @@
+#pragma once
+// Mining blocks: the material of every block, break times by tool, pickaxe tiers, the per-tick
+// mining routine with its hits and cooldowns, breaking a block into a loose block, and the blow
+// of the held tool against a spacecraft hull.
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <string_view>
+
+#include "game/items/slot.h"
+#include "world/core/block.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+enum class MaterialClass : uint8_t {
+    Earth = 0,
+    Stone = 1,
+    Wood = 2,
+    Foliage = 3,
+    Metal = 4,
+    Glass = 5,
+    None = 255
+};
+
+struct BlockMaterial {
+    MaterialClass material_class = MaterialClass::Earth;
+    float hardness = 0.0f;  // seconds by hand
+};
+
+// The mining class and hardness of a block (a value beyond the kinds gives earth, 0).
+BlockMaterial block_material(world::Block block);
+// Seconds to break: max(hardness / speed, 0.14), the speed by class and held item.
+float mining_time(MaterialClass material_class, float hardness, Slot item);
+// DiamondPickaxe 3, IronPickaxe 2, Pickaxe 1, else 0; the tier a block demands.
+uint8_t pickaxe_tier(Slot item);
+uint8_t required_tier(world::Block block);
+// The chip colour and hit sound of a class.
+std::array<float, 4> material_colour(MaterialClass material_class);
+std::string_view material_hit_sound(MaterialClass material_class);
+// The place or break sound of a block.
+std::string_view block_place_sound(world::Block block, bool placing);
+
+// One tick of block mining under the aim; `allowed` when nothing else claims the action.
+void mine_block_tick(Game& game, world::World& world, bool allowed);
+// The refusal when the held tool is too weak for the block.
+void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point);
+// Breaks the aimed block: the cell becomes Air and, in Normal mode, one loose block of the
+// block's item drops. False when the block could not be written.
+bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block);
+// Whether a press was spent on a spacecraft hull.
+bool strike_spacecraft(Game& game, world::World& world);
+
+}  // namespace mf::game

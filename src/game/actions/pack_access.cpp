@@ -1,0 +1,57 @@
+#include "game/actions/pack_access.h"
+
+#include "game/game.h"
+#include "game/items/pack.h"
+
+namespace mf::game {
+
+uint16_t held_item_of(const Game& game) {
+    return held_item(game);
+}
+
+bool pack_takes_all(const Game& game, uint16_t item, uint16_t amount) {
+    Pockets copy = pack_in_use(game);
+    return add_to_pack(copy, item, amount, 0, kPackSlots) == 0;
+}
+
+uint16_t give_to_pack(Game& game, uint16_t item, uint16_t amount) {
+    return add_to_pack(pack_in_use(game), item, amount, 0, kPackSlots);
+}
+
+bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount) {
+    Pockets copy = pack_in_use(game);
+    if (add_to_pack(copy, item, amount, 0, kPackSlots) != 0) return false;
+    pack_in_use(game) = copy;
+    return true;
+}
+
+void take_one_held(Game& game) {
+    Stack& s = pack_in_use(game).bar[game.selected < kBarSlots ? game.selected : kBarSlots - 1];
+    if (s.amount <= 1)
+        s = Stack{};
+    else
+        --s.amount;
+}
+
+uint32_t pack_stock(const Game& game, uint16_t item) {
+    return pack_count(pack_in_use(game), item);
+}
+
+void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount) {
+    pack_in_use(game).at(slot) = amount == 0 ? Stack{} : Stack{item, amount};
+}
+
+}  // namespace mf::game
+
+#include "game/items/item_names.h"
+#include "game/text.h"
+
+namespace mf::game {
+
+std::string translated_item_name(uint16_t item) {
+    const std::string key = "items." + std::string(slot_name(item));
+    std::string text = translate_key(key);
+    return text == key ? std::string(item_display_name(item)) : text;
+}
+
+}  // namespace mf::game

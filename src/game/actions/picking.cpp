@@ -1,0 +1,69 @@
+#include "game/actions/picking.h"
+
+#include "game/actions/aim.h"
+#include "game/actions/block_items.h"
+#include "game/actions/prop_breaking.h"
+#include "game/actions/props_in_hand.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "world/biomes/block_items.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
+    return {c[0], c[1], c[2]};
+}
+
+Slot first_drop(const world::PropYield& y) {
+    return y.drops.empty() ? kEmptyCell : y.drops.front().item;
+}
+
+Slot aimed_item(const Game& game, const world::World& world) {
+    const AimRecord& aim = game.aim;
+    if (aim.ground_prop.tag == 1) {
+        const auto prop = world::ground_prop_at(world, pos_of(aim.ground_prop.cell));
+        if (!prop) return kEmptyCell;
+        const std::vector<Stack> loot = ground_prop_loot(prop->kind);
+        return loot.empty() ? kEmptyCell : loot.front().item;
+    }
+    if (aim.cave_prop.tag == 1) {
+        const auto prop = world::standing_prop_at(world.cave_props, pos_of(aim.cave_prop.cell));
+        return prop ? first_drop(world::cave_prop_yield(cave_prop_id(prop->entry))) : kEmptyCell;
+    }
+    if (aim.flora_prop.tag != 2) {
+        const auto prop = world::standing_prop_at(world.flora_props, pos_of(aim.flora_prop.cell));
+        return prop ? first_drop(
+                          world::flora_prop_yield(flora_prop_layer(prop->entry), flora_prop_id(prop->entry)))
+                    : kEmptyCell;
+    }
+    if (aim.target_kind != 2) return kEmptyCell;
+    const world::BlockPos cell = pos_of(aim.cell);
+    const world::Block block = world::block_at(world, cell);
+    const uint16_t shaped = world::shaped_block_item(block, world.aux_at(cell));
+    if (shaped != world::kNotShaped && shaped != world::kNoItem) return shaped;
+    const Slot item = item_for_block(block);
+    if (item != kEmptyCell) return item;
+    if (block == world::Block::DiamondOre || block == world::Block::DeepslateDiamondOre) return item::Diamond;
+    if (block == world::Block::EmberOre) return item::EmberShard;
+    return kEmptyCell;
+}
+
+}  // namespace
+
+void pick_block(Game& game, world::World& world) {
+    const bool riding = game.vehicle_seat || game.steering_ship || game.craft_piloted;
+    if (game.mode != GameMode::Dreamer || !(game.health > 0.0f) || riding) return;
+    update_aim(game, world);
+    const Slot item = aimed_item(game, world);
+    if (item == kEmptyCell || item == kEmptyHand) {
+        push_sound(game, "ui_error");
+        return;
+    }
+    set_bar_slot(game, item, game.selected);
+    push_sound(game, "ui_pick_block");
+}
+
+}  // namespace mf::game

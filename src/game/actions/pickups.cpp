@@ -1,0 +1,173 @@
+#include "game/actions/pickups.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+
+#include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/prop_breaking.h"
+#include "game/actions/props_in_hand.h"
+#include "game/actions/swings.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/text.h"
+#include "world/biomes/ground_props.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+// The text with every "{name}" replaced by the value.
+std::string fill(std::string text, std::string_view name, const std::string& value) {
+    const std::string mark = "{" + std::string(name) + "}";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+        text.replace(at, mark.size(), value);
+    return text;
+}
+
+std::string tr_arg(std::string_view key, std::string_view name, const std::string& value) {
+    return fill(translate_key(key), name, value);
+}
+
+constexpr std::array<LootEntry, 2> kRirarodDrops{{{1.0f, 1, 2, item::Moss}, {0.4f, 1, 1, item::Twig}}};
+constexpr std::array<LootEntry, 3> kThornhoundDrops{
+    {{0.7f, 1, 1, item::Fur}, {0.6f, 1, 1, item::RawVenison}, {0.5f, 0, 1, item::Bone}}};
+
+// The item of a catch kind, none for the sea creatures and tools (2..10).
+Slot catch_pickup_item(uint16_t kind) {
+    switch (kind) {
+        case 0:
+        case 1:
+            return item::Fish;
+        case 11:
+            return item::Basalt;
+        case 12:
+            return item::Granite;
+        case 13:
+            return item::Marble;
+        case 14:
+            return item::Stone;
+        default:
+            return kEmptyCell;
+    }
+}
+
+// Ships, rockets and spacecraft are not in the game yet: nothing in reach to take or board.
+bool take_ship_helm(Game&, world::World&) {
+    return false;
+}
+bool rocket_pilot_hud(Game&, world::World&) {
+    return false;
+}
+bool board_spacecraft(Game&, world::World&) {
+    return false;
+}
+
+}  // namespace
+
+bool interact_in_reach(Game& game, world::World& world) {
+    if (take_ship_helm(game, world)) return true;
+    const bool hell = world.kind == world::WorldKind::Hell;
+    if (!hell && rocket_pilot_hud(game, world)) return true;
+    if (!hell && board_spacecraft(game, world)) return true;
+    if (pick_ground_prop(game, world)) return true;
+    if (pick_cave_prop(game, world)) return true;
+    return pick_flora_prop(game, world);
+}
+
+bool pick_ground_prop(Game& game, world::World& world) {
+    PropTarget& target = game.aim.ground_prop;
+    if (target.tag != 1) return false;
+    const world::BlockPos cell{target.cell[0], target.cell[1], target.cell[2]};
+    const auto prop = world::ground_prop_at(world, cell);
+    if (!prop) return false;
+    const std::vector<Stack> loot = ground_prop_loot(prop->kind);
+    const bool normal = game.mode == GameMode::Normal;
+    if (normal) {
+        Pockets trial = pack_in_use(game);
+        for (const Stack& s : loot) {
+            if (add_to_pack(trial, s.item, s.amount, 0, kPackSlots) != 0) {
+                push_chat_line(game, translate_key("chat.inventory.full"));
+                return true;
+            }
+        }
+    }
+    game.prop_hit.active = 0;
+    world.struck_prop = {};
+    const auto taken = world::take_ground_prop(world, cell);
+    if (!taken) return false;
+    target.tag = 2;
+    if (normal)
+        for (const Stack& s : loot)
+            give_all_to_pack(game, s.item, s.amount);
+    const float top =
+        taken->kind < world::kGroundPropKinds ? world::ground_prop_sizes()[taken->kind].top : 0.0f;
+    const float h = std::min(0.5f * taken->scale * (top > 0.0f && top < 1e6f ? top : 0.5f), 0.4f);
+    push_sound_at(game, "pickup", glm::vec3(taken->position[0], taken->position[1] + h, taken->position[2]),
+                  0.62f, 1.05f);
+    std::string list;
+    for (const Stack& s : loot) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(s.amount) + " " + translated_item_name(s.item);
+    }
+    push_chat_line(game, tr_arg("chat.pickup.picked_up", "list", list));
+    hand_swing(game);
+    return true;
+}
+
+void collect_pickup(Game& game) {
+    const AimRecord& aim = game.aim;
+    if (aim.target_kind != 1 || !aim.hit_slot || *aim.hit_slot > 14) return;
+    const uint16_t kind = *aim.hit_slot;
+    const Slot item = catch_pickup_item(kind);
+    if (item == kEmptyCell) return;
+    const bool normal = game.mode == GameMode::Normal;
+    if (normal && !pack_takes_all(game, item, 1)) {
+        push_chat_line(game, translate_key("chat.inventory_full"));
+        return;
+    }
+    const auto it = std::find_if(game.wilds.begin(), game.wilds.end(),
+                                 [&](const Wild& w) { return w.id == aim.target_id && w.present; });
+    if (it == game.wilds.end()) return;
+    const Wild wild = *it;
+    *it = game.wilds.back();
+    game.wilds.pop_back();
+    if (!game.gathered_wilds.insert(wild.id).second) return;
+    const float a = std::clamp((game.clock - game.wild_step_time) / 0.16f, 0.0f, 1.0f);
+    const glm::vec3 at = wild.previous * (1.0f - a) + wild.current * a;
+    push_sound_at(game, kind <= 1 ? "catch_fish" : "pickup", at, 0.65f, 1.0f);
+    if (normal) give_all_to_pack(game, item, 1);
+    push_chat_line(game, tr_arg("chat.collected", "item", translated_item_name(item)));
+    hand_swing(game);
+}
+
+void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
+    if (!game.defeated.insert(beast_id).second) return;
+    if (game.kills < std::numeric_limits<uint32_t>::max()) ++game.kills;
+    game.ready_pose_timer = 2.55f;
+    const std::string gain =
+        give_all_to_pack(game, item::Berries, 1)
+            ? fill(tr_arg("chat.loot.gain", "n", "1"), "item", translated_item_name(item::Berries))
+            : translate_key("chat.inventory_full_short");
+    const bool rirarod = kind == CreatureKind::Rirarod;
+    std::string name = translate_key(rirarod ? "creatures.rirarod" : "creatures.thornhound");
+    if (name == (rirarod ? "creatures.rirarod" : "creatures.thornhound"))
+        name = rirarod ? "Rirarod" : "Thornhound";
+    push_chat_line(game, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
+    if (game.mode != GameMode::Normal) return;
+    for (const Creature& b : game.creatures) {
+        if (b.id != beast_id) continue;
+        const glm::vec3 at = b.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
+        if (rirarod)
+            spawn_drops(game, at, kRirarodDrops, beast_id, 1.0f);
+        else
+            spawn_drops(game, at, kThornhoundDrops, beast_id, 1.0f);
+        break;
+    }
+}
+
+}  // namespace mf::game

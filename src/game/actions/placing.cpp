@@ -1,0 +1,139 @@
+#include "game/actions/placing.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "game/actions/mining.h"
+#include "game/actions/pack_access.h"
+#include "game/game.h"
+#include "game/items/item_names.h"
+#include "game/text.h"
+#include "world/stream/floor.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using world::Block;
+using world::BlockPos;
+
+bool supports_torch(Block b) {
+    switch (b) {
+        case Block::Air:
+        case Block::Leaves:
+        case Block::GoldLeaves:
+        case Block::Water:
+        case Block::Lantern:
+        case Block::Torch:
+        case Block::Lava:
+            return false;
+        default:
+            return world::is_solid(b);  // the remaining non-supporting kinds are the non-solid ones
+    }
+}
+
+bool overlaps(float lo, float hi, int32_t cell) {
+    return std::floor(lo) <= static_cast<float>(cell) && static_cast<float>(cell) <= std::floor(hi);
+}
+
+bool box_covers(glm::vec3 feet, float half, float height, const BlockPos& c) {
+    return overlaps(feet.x - half, feet.x + half, c.x) && overlaps(feet.z - half, feet.z + half, c.z) &&
+           overlaps(feet.y + 0.0005f, feet.y + height, c.y);
+}
+
+float yaw_toward_player(const Game& game, const std::array<int32_t, 3>& cell) {
+    const float dx = game.position.x - (static_cast<float>(cell[0]) + 0.5f);
+    const float dz = game.position.z - (static_cast<float>(cell[2]) + 0.5f);
+    return std::atan2(dx, -dz);
+}
+
+}  // namespace
+
+void add_furnace(Game& game, const std::array<int32_t, 3>& cell) {
+    std::erase_if(game.furnaces, [&](const Furnace& f) { return f.cell == cell; });
+    Furnace f;
+    f.cell = cell;
+    f.yaw = yaw_toward_player(game, cell);
+    game.furnaces.push_back(f);
+}
+
+void add_workbench(Game& game, const std::array<int32_t, 3>& cell) {
+    std::erase_if(game.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+    game.workbenches.push_back({cell, yaw_toward_player(game, cell)});
+}
+
+void place_block_item(Game& game, world::World& world, Slot item) {
+    const uint8_t placed = item_block(item);
+    if (placed == 0xFF) return;
+    const Block block = static_cast<Block>(placed);
+    const AimRecord& aim = game.aim;
+    if (aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) return;
+
+    uint8_t shape = 0;
+    const uint8_t kind = slab_kind(item);
+    if (kind == 0) {
+        shape = aim.normal[1] < 0 ? 2 : 1;
+    } else if (kind == 1) {
+        const float dx = std::sin(game.yaw), dz = -std::cos(game.yaw);
+        if (std::fabs(dx) > std::fabs(dz))
+            shape = dx > 0.0f ? 4 : 6;
+        else
+            shape = dz > 0.0f ? 5 : 3;
+    }
+
+    const BlockPos c{aim.cell[0] + aim.normal[0], aim.cell[1] + aim.normal[1], aim.cell[2] + aim.normal[2]};
+    const Block there = world::block_at(world, c);
+    const uint8_t there_shape = world.aux_at(c);
+    const bool thin_snow = there == Block::Snow && there_shape >= 218 && there_shape <= 221;
+
+    if (box_covers(game.position, 0.2795f, game.crouched ? 1.2495f : 1.7795f, c)) return;
+    for (const Creature& b : game.creatures) {
+        if (b.health == 0) continue;
+        const bool hound = b.kind == CreatureKind::Thornhound;
+        if (box_covers(b.position, hound ? 0.3095f : 0.3195f, hound ? 1.0795f : 1.8395f, c)) return;
+    }
+    if (!(there == Block::Air || there == Block::Water || there == Block::Lava || thin_snow)) return;
+    if (game.mode == GameMode::Normal && held_item_of(game) != item) return;
+    if (block == Block::Torch) {
+        bool supported = false;
+        for (const BlockPos n :
+             {BlockPos{c.x, c.y - 1, c.z}, BlockPos{c.x + 1, c.y, c.z}, BlockPos{c.x - 1, c.y, c.z},
+              BlockPos{c.x, c.y, c.z + 1}, BlockPos{c.x, c.y, c.z - 1}})
+            supported = supported || supports_torch(world::block_at(world, n));
+        if (!supported) {
+            push_chat_line(game, translate_key("chat.torch_needs_support"));
+            return;
+        }
+    }
+
+    bool changed;
+    if (shape != 0) {
+        const bool inside = std::abs(c.x) <= 1'048'576 && std::abs(c.z) <= 1'048'576 && c.y <= 1023 &&
+                            (c.y >= -59 || (c.y == -60 && world::floor_cell_is_open(world, c.x, c.z)));
+        changed = inside && world::put_block(world, c, block, shape);
+    } else {
+        changed = world::set_block_by_game(world, c, block);
+    }
+    if (!changed) return;
+
+    for (const BlockPos n :
+         {c, BlockPos{c.x + 1, c.y, c.z}, BlockPos{c.x - 1, c.y, c.z}, BlockPos{c.x, c.y, c.z + 1},
+          BlockPos{c.x, c.y, c.z - 1}, BlockPos{c.x, c.y + 1, c.z}, BlockPos{c.x, c.y - 1, c.z}}) {
+        const Block b = world::block_at(world, n);
+        if (b == Block::Water)
+            world::schedule_block_update(world.block_updates, n, world.block_updates.tick + 5);
+        if (b == Block::Lava)
+            world::schedule_block_update(world.block_updates, n, world.block_updates.tick + 30);
+    }
+    const std::array<int32_t, 3> cell{c.x, c.y, c.z};
+    if (block == Block::Workbench) add_workbench(game, cell);
+    if (block == Block::Furnace) add_furnace(game, cell);
+    if (game.mode == GameMode::Normal) take_one_held(game);
+    game.hand_action = 1;
+    game.hand_action_time = 0.0f;
+    push_sound_at(game, block_place_sound(block, true), glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.7f,
+                  1.0f);
+}
+
+}  // namespace mf::game

@@ -1,0 +1,241 @@
+#include "game/actions/plants.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <limits>
+
+#include "game/actions/aim.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/swings.h"
+#include "game/actions/world_probes.h"
+#include "game/avatar/avatar.h"
+#include "game/game.h"
+#include "game/text.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/plant_cells.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using world::Block;
+using world::BlockPos;
+
+constexpr float kTwoPi = 6.2831855f;
+
+uint64_t wide(int32_t v) {
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
+}
+
+// The top 24 bits of the last two finaliser steps of m, as a value in [0, 1).
+float fold_unit(uint64_t m) {
+    return static_cast<float>(((m ^ (m >> 31)) * 0x94d049bb133111ebull) >> 40) / 16777216.0f;
+}
+
+uint64_t cell_key(int32_t x, int32_t y, int32_t z) {
+    return wide(x) * 0x9e3779b97f4a7c15ull ^ wide(y) * 0xc4ceb9fe1a85ec53ull ^
+           wide(z) * 0x517cc1b727220a95ull;
+}
+
+float drop_spin(int32_t x, int32_t z) {
+    const float a =
+        std::fmod(3.3f * (static_cast<float>(z) + 0.5f) + 7.1f * (static_cast<float>(x) + 0.5f), kTwoPi);
+    return a < 0.0f ? a + kTwoPi : a;
+}
+
+void drop_item(Game& game, glm::vec3 at, Slot item, uint16_t amount, uint64_t seed, float spin) {
+    const glm::vec3 v = loose_drop_velocity(seed);
+    LooseBlock piece;
+    piece.position = at;
+    piece.lateral = {v.x, v.z};
+    piece.velocity = v.y;
+    piece.spin = spin;
+    piece.amount = amount;
+    piece.item = item;
+    piece.block = 0;
+    add_loose_block(game, piece);
+}
+
+bool cut_wheat(Game& game, world::World& world, const BlockPos& c, Block wheat) {
+    if (!world::set_block_by_game(world, c, Block::Air)) return false;
+    const glm::vec3 p(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.4f,
+                      static_cast<float>(c.z) + 0.5f);
+    const uint64_t s = std::rotl(wide(c.z), 32) ^ wide(c.x) ^ tick_seed(game.clock, 10.0f);
+    const float spin = drop_spin(c.x, c.z);
+    if (wheat == Block::WheatRipe) {
+        drop_item(game, p, item::Wheat, 1, s, spin);
+        const float r = fold_unit(cell_key(c.x, c.y, c.z) ^ s * 0xbf58476d1ce4e5b9ull);
+        drop_item(game, p, item::WheatSeeds, r < 0.6f ? 2 : 1, s ^ 0x51, spin);
+        spawn_debris_burst(game, p, s, {0.78f, 0.62f, 0.26f, 1.0f}, 8);
+    } else {
+        drop_item(game, p, item::WheatSeeds, 1, s, spin);
+        spawn_debris_burst(game, p, s, {0.36f, 0.52f, 0.18f, 1.0f}, 5);
+    }
+    push_sound_at(game, "break_foliage", p, 0.5f, 1.1f);
+    return true;
+}
+
+bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, float height, glm::vec3 entry) {
+    const uint8_t patch = world::plant_patch_kind(world, c);
+    if (!world::add_plant_cell(world, c)) return false;
+    const float chance = patch == 1 ? 1.0f : patch == 2 ? 0.5f : tall ? 0.3f : 0.06f;
+    const uint64_t k = cell_key(c.x, c.y, c.z);
+    if (chance > fold_unit(k ^ 0x8ef4309fcc429a45ull)) {
+        const uint16_t amount = patch == 1 && fold_unit(k ^ 0x4e4c780ce9277ffeull) < 0.4f ? 2 : 1;
+        const glm::vec3 at(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.3f,
+                           static_cast<float>(c.z) + 0.5f);
+        drop_item(game, at, item::WheatSeeds, amount, wide(c.x) ^ (wide(c.z) << 24), drop_spin(c.x, c.z));
+    }
+    push_sound_at(game, "break_foliage", entry, tall ? 0.6f : 0.42f, 1.15f);
+    const uint64_t q = wide(c.x) ^ wide(c.y) ^ std::rotl(wide(c.z), 32);
+    const glm::vec3 chips(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.25f + 0.3f * height,
+                          static_cast<float>(c.z) + 0.5f);
+    spawn_debris_burst(game, chips, q, {0.27f, 0.45f, 0.14f, 1.0f}, tall ? 10 : 5);
+    if (tall)
+        spawn_debris_burst(game, chips + glm::vec3(0.0f, 0.6f, 0.0f), q ^ 0x4d, {0.36f, 0.52f, 0.18f, 1.0f},
+                           6);
+    return true;
+}
+
+bool in_body(const Game& game, const BlockPos& c) {
+    const glm::vec3 p = game.position;
+    const float top = game.crouched ? 1.2495f : 1.7795f;
+    const auto overlaps = [](float lo, float hi, int32_t cell) {
+        return std::floor(lo) <= static_cast<float>(cell) && static_cast<float>(cell) <= std::floor(hi);
+    };
+    return overlaps(p.x - 0.2795f, p.x + 0.2795f, c.x) && overlaps(p.z - 0.2795f, p.z + 0.2795f, c.z) &&
+           overlaps(p.y + 0.0005f, p.y + top, c.y);
+}
+
+BlockPos aimed_cell(const Game& game) {
+    return {game.aim.cell[0], game.aim.cell[1], game.aim.cell[2]};
+}
+
+}  // namespace
+
+bool cut_plants_along_aim(Game& game, world::World& world) {
+    const glm::vec3 eye = view_bob_offset(game);
+    const AimRay ray = game.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game);
+    const glm::vec3 o = ray.origin, d = ray.direction;
+    const float reach = game.aim.distance + 0.02f;
+    if (!(reach > 0.0f) || glm::dot(d, d) < 0.9f || !std::isfinite(o.x + o.y + o.z)) return false;
+    const float t0 = std::max(0.0f, glm::dot(eye - o, d)) + 0.25f;
+
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    BlockPos c{static_cast<int32_t>(std::floor(o.x)), static_cast<int32_t>(std::floor(o.y)),
+               static_cast<int32_t>(std::floor(o.z))};
+    const std::array<int32_t*, 3> axis_of{&c.x, &c.y, &c.z};
+    std::array<int, 3> step{};
+    std::array<float, 3> next{}, delta{};
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) <= 0.000001f) {
+            next[a] = delta[a] = kInf;
+            continue;
+        }
+        step[a] = d[a] > 0.0f ? 1 : -1;
+        delta[a] = std::fabs(1.0f / d[a]);
+        next[a] = (static_cast<float>(*axis_of[a]) + (step[a] > 0 ? 1.0f : 0.0f) - o[a]) / d[a];
+    }
+    float entry = 0.0f;
+    bool cut = false;
+    for (int guard = 0; guard < 256 && entry < reach; ++guard) {
+        int axis = 0;
+        if (next[1] < next[axis]) axis = 1;
+        if (next[2] < next[axis]) axis = 2;
+        const float exit = next[axis];
+        const float t_in = std::max(entry, t0), t_out = std::min(exit, reach);
+        if (t_in < t_out) {
+            const Block b = world::block_at(world, c);
+            const glm::vec3 p_in = o + d * t_in;
+            const bool near = glm::dot(p_in - eye, p_in - eye) <= kReach * kReach;
+            if (world::is_solid(b)) return false;
+            if (world::is_crop(b)) {
+                if (!near) return false;
+                cut = cut_wheat(game, world, c, b);
+                break;
+            }
+            const float y_lo = std::min(p_in.y, (o + d * t_out).y),
+                        y_hi = std::max(p_in.y, (o + d * t_out).y);
+            const auto spans = [&](float base, float h) {
+                return y_lo <= base + std::max(h, 0.3f) && y_hi >= base;
+            };
+            const world::PlantAtCell here = world::plant_cell_ok(world, c);
+            const BlockPos below{c.x, c.y - 1, c.z};
+            const world::PlantAtCell under = world::plant_cell_ok(world, below);
+            std::optional<std::pair<BlockPos, world::PlantAtCell>> candidate;
+            if (here.kind != 2 && spans(static_cast<float>(c.y), here.height))
+                candidate = {c, here};
+            else if (under.kind == 1 && spans(static_cast<float>(below.y), under.height))
+                candidate = {below, under};
+            if (candidate) {
+                if (!near) return false;
+                cut = cut_plant(game, world, candidate->first, candidate->second.kind == 1,
+                                candidate->second.height, p_in);
+                break;
+            }
+        }
+        entry = exit;
+        *axis_of[axis] += step[axis];
+        next[axis] += delta[axis];
+    }
+    if (!cut) return false;
+    hand_swing(game);
+    game.mining.item = kEmptyCell;
+    game.mining_cooldown = 0.22f;
+    return true;
+}
+
+bool use_sapling(Game& game, world::World& world) {
+    if (held_item_of(game) != item::Sapling || game.aim.target_kind != 2) return false;
+    if (game.aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
+        push_chat_line(game, translate_key("chat.sapling.where"));
+        return true;
+    }
+    const BlockPos a = aimed_cell(game);
+    const BlockPos c{a.x, a.y + 1, a.z};
+    if (in_body(game, c)) return true;
+    if (!world::plant_sapling_at(world, c)) {
+        push_chat_line(game, translate_key("chat.sapling.needs"));
+        return true;
+    }
+    if (game.mode == GameMode::Normal) take_one_held(game);
+    game.hand_action = 1;
+    game.hand_action_time = 0.0f;
+    push_sound_at(game, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 0.2f, c.z + 0.5f), 0.7f, 1.05f);
+    push_chat_line(game, translate_key("chat.sapling.planted"));
+    return true;
+}
+
+bool till_or_sow(Game& game, world::World& world) {
+    if (game.aim.target_kind != 2) return false;
+    const BlockPos c = aimed_cell(game);
+    const BlockPos above{c.x, c.y + 1, c.z};
+    if (world::block_at(world, above) != Block::Air) return false;
+    const Block ground = world::block_at(world, c);
+    const Slot held = held_item_of(game);
+    if (held == item::WheatSeeds && ground == Block::Farmland) {
+        if (!world::set_block_by_game(world, above, Block::WheatSprout)) return false;
+        if (game.mode == GameMode::Normal) take_one_held(game);
+        game.hand_action = 1;
+        game.hand_action_time = 0.0f;
+        push_sound_at(game, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 1.5f, c.z + 0.5f), 0.45f, 1.2f);
+        return true;
+    }
+    const bool tillable = ground == Block::Grass || ground == Block::Dirt || ground == Block::Mud ||
+                          ground == Block::CoarseDirt || ground == Block::Podzol;
+    if (held == item::Shovel && tillable) {
+        world::add_plant_cell(world, above);
+        if (!world::set_block_by_game(world, c, Block::Farmland)) return false;
+        push_sound_at(game, "break_earth", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 0.9f);
+        spawn_debris_burst(game, glm::vec3(c.x + 0.5f, c.y + 1.05f, c.z + 0.5f),
+                           std::rotl(wide(c.z), 32) ^ wide(c.x), {0.30f, 0.21f, 0.13f, 1.0f}, 6);
+        hand_swing(game);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,39 @@
+#pragma once
+// Starting melee swings (every swing begins here, the hand action of gathering too), the kind
+// that continues a combo, and the wind-up of a throw.
+#include <cstdint>
+
+#include "game/items/slot.h"
+
+namespace mf::game {
+
+struct Game;
+struct FrameInput;
+
+enum class SwingKind : uint8_t {
+    Crosscut = 0,
+    Backcut = 1,
+    Thrust = 2,
+    Rising = 3,
+    Overhead = 4,
+    Dash = 5,
+    Air = 6,
+    Riposte = 7,
+    HandAction = 8,
+};
+
+// Starts a swing of the held item, or refuses silently when stamina is short.
+void start_swing(Game& game, SwingKind kind);
+// Starts the hand action unless a swing is running.
+void hand_swing(Game& game);
+// The kind that continues a combo at `step`.
+SwingKind combo_kind(Slot item, uint8_t step);
+// Begins the wind-up of a throw of the held item.
+void start_throw(Game& game);
+// Whether the item swings as a melee weapon (Sword, Hatchet, Warhammer, Spear, arsenal but bows).
+bool is_melee_weapon(Slot item);
+// The attack input of a tick: chooses the kind, then starts it or queues it; the queued swing
+// starts once the running one allows. Also ages the running swing.
+void attack_step(Game& game, const FrameInput& input);
+
+}  // namespace mf::game

@@ -1,0 +1,85 @@
+#include "game/avatar/decks.h"
+
+#include <cmath>
+
+#include "game/game.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kDeckHalfWidth = 0.278f;
+
+glm::vec3 turn(glm::vec3 v, float yaw) {
+    const float c = std::cos(yaw);
+    const float s = std::sin(yaw);
+    return {v.x * c - v.z * s, v.y, v.x * s + v.z * c};
+}
+
+}  // namespace
+
+bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float height, glm::vec3 p) {
+    for (const DeckBox& b : boxes)
+        if (b.max.x > p.x - half_width && b.min.x < p.x + half_width && b.max.y > p.y + 0.002f &&
+            b.min.y < p.y + height - 0.002f && b.max.z > p.z - half_width && b.min.z < p.z + half_width)
+            return true;
+    return false;
+}
+
+bool move_body_axis_in_boxes(const std::vector<DeckBox>& boxes, float height, glm::vec3& position, int axis,
+                             float delta) {
+    if (delta == 0.0f || std::isnan(delta)) return false;
+    glm::vec3 moved = position;
+    moved[axis] += delta;
+    if (!body_hits_boxes(boxes, kDeckHalfWidth, height, moved)) {
+        position = moved;
+        return false;
+    }
+    float lo = 0.0f;
+    float hi = 1.0f;
+    for (int i = 0; i < 10; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        glm::vec3 probe = position;
+        probe[axis] += delta * mid;
+        if (body_hits_boxes(boxes, kDeckHalfWidth, height, probe)) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    }
+    const float move = delta * lo;
+    // Back off from the box so the next test starts clear of it.
+    if (std::fabs(move) > 0.004f) position[axis] += move - std::copysign(0.004f, move);
+    return true;
+}
+
+glm::vec3 deck_local(const MovingDeck& deck, glm::vec3 p) {
+    return turn(p - deck.position, -deck.yaw);
+}
+
+glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 p) {
+    return turn(p, deck.yaw) + deck.position;
+}
+
+std::optional<uint32_t> ship_deck_at(const Game& game, glm::vec3 position) {
+    if (game.flying) return std::nullopt;
+    for (uint32_t i = 0; i < game.decks.size(); ++i) {
+        const glm::vec3 l = deck_local(game.decks[i], position);
+        for (const DeckBox& b : game.decks[i].boxes)
+            if (l.x >= b.min.x - kDeckHalfWidth && l.x <= b.max.x + kDeckHalfWidth &&
+                l.z >= b.min.z - kDeckHalfWidth && l.z <= b.max.z + kDeckHalfWidth && l.y >= b.min.y - 0.5f &&
+                l.y <= b.max.y + 1.0f)
+                return i;
+    }
+    return std::nullopt;
+}
+
+void advance_decks(Game& game) {
+    for (uint32_t i = 0; i < game.decks.size(); ++i) {
+        MovingDeck& deck = game.decks[i];
+        const glm::vec3 step = deck.velocity / 60.0f;
+        deck.position += step;
+        if (game.deck_aboard == i && game.health > 0.0f) game.position += step;
+    }
+}
+
+}  // namespace mf::game

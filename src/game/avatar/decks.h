@@ -1,0 +1,29 @@
+#pragma once
+// Walking on moving decks: the deck under the player, moves against a deck's own box list, and
+// the stand-in step that moves scripted decks with the player aboard.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <vector>
+
+namespace mf::game {
+
+struct Game;
+struct DeckBox;
+struct MovingDeck;
+
+// Moves the body (half width 0.278, from 0.002 above the feet to height − 0.002) along one axis
+// against the boxes; true when the step was blocked (the move then backs off by 0.004).
+bool move_body_axis_in_boxes(const std::vector<DeckBox>& boxes, float height, glm::vec3& position, int axis,
+                             float delta);
+// Whether the body overlaps a box.
+bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float height, glm::vec3 position);
+// The deck whose footprint lies under the position; none while flying.
+std::optional<uint32_t> ship_deck_at(const Game& game, glm::vec3 position);
+// A point of the world in the deck's frame, and back.
+glm::vec3 deck_local(const MovingDeck& deck, glm::vec3 world_point);
+glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 local_point);
+// Stand-in for the ships' step: every deck moves by its velocity, carrying the player aboard.
+void advance_decks(Game& game);
+
+}  // namespace mf::game

@@ -1,0 +1,402 @@
+// Ledges: the grab, the hang with its shimmy, slip and climb, and the planned climbs (vault,
+// ladder top, out of water) with the edge and step finders they use.
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "base/num.h"
+#include "game/actions/world_probes.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/locomotion_parts.h"
+#include "game/body.h"
+#include "game/game.h"
+#include "world/stream/world.h"
+#include "world/towns/block_shape.h"
+
+namespace mf::game {
+namespace {
+
+int32_t cell(float v) {
+    return base::floor_to<int32_t>(v);
+}
+
+bool solid_cell(const world::World& world, int32_t x, int32_t y, int32_t z) {
+    return world::is_solid(world::block_at(world, {x, y, z}));
+}
+
+// The top of a solid cell's solid part, in blocks.
+float cell_top(const world::World& world, int32_t x, int32_t y, int32_t z) {
+    const uint8_t code = cell_shape_at(world, {x, y, z});
+    const world::BlockShape shape = world::block_shape(code);
+    if (code == 0 || shape.count == 0) return static_cast<float>(y + 1);
+    int32_t top = 0;
+    for (size_t i = 0; i < shape.count; ++i)
+        top = std::max(top, shape.boxes[i].y1);
+    return static_cast<float>(y) + static_cast<float>(top) / 16.0f;
+}
+
+float smoothstep01(float u) {
+    u = std::clamp(u, 0.0f, 1.0f);
+    return u * u * (3.0f - 2.0f * u);
+}
+
+float turn_toward(float from, float to, float rate) {
+    const float d = std::remainder(to - from, 6.2831855f);
+    return from + std::clamp(d, -rate, rate);
+}
+
+float climb_duration(const ClimbPlan& plan) {
+    switch (plan.kind) {
+        case 1:
+            return 0.72f;
+        case 2:
+            return 0.86f;
+        default:
+            return plan.end.y - plan.start.y > 1.5f ? 0.49f : 0.24f;
+    }
+}
+
+void start_climb(Game& game, const world::World& world, ClimbPlan plan) {
+    game.climb = plan;
+    game.velocity = glm::vec3(0.0f);
+    climb_onto_hull(game, world);
+}
+
+}  // namespace
+
+bool pay_stamina(Game& game, float cost) {
+    if (game.mode != GameMode::Normal) return true;
+    if (!(game.stamina + 0.0001f >= cost)) return false;
+    game.stamina = std::max(0.0f, game.stamina - cost);
+    game.stamina_pause = 0.55f;
+    return true;
+}
+
+bool path_is_free(const world::World& world, float half_width, float height, glm::vec3 a, glm::vec3 b) {
+    const float len = glm::length(b - a);
+    const int n = std::max(1, static_cast<int>(std::lround(len / 0.16f)));
+    for (int i = 1; i <= n; ++i)
+        if (box_hits_solid(half_width, height, world,
+                           a + (b - a) * (static_cast<float>(i) / static_cast<float>(n))))
+            return false;
+    return true;
+}
+
+bool point_under_water(const world::World& world, glm::vec3 p) {
+    const world::BlockPos c{cell(p.x), cell(p.y), cell(p.z)};
+    if (world::block_at(world, c) != world::Block::Water) return false;
+    const uint8_t code = cell_shape_at(world, c);
+    const float fill =
+        code >= 241 && code <= 247 ? static_cast<float>(8 - (code - 240)) * 0.125f * 0.9f : 1.0f;
+    return p.y < static_cast<float>(c.y) + fill;
+}
+
+LedgeSpot find_ledge_edge(float half_width, float height, const world::World& world, glm::vec3 feet,
+                          glm::vec3 axis, float lowest, float highest) {
+    LedgeSpot spot;
+    const int a = std::fabs(axis.x) > 0.5f ? 0 : 2;
+    const float sign = axis[a] > 0.0f ? 1.0f : -1.0f;
+    const float face = feet[a] + sign * half_width;
+    // A body flush against a face may end a hair past it (the box test's margin).
+    const float boundary = sign > 0.0f ? std::ceil(face - 0.001f) : std::floor(face + 0.001f);
+    if (std::fabs(boundary - face) > 0.4f) return spot;
+    const int32_t probe = sign > 0.0f ? static_cast<int32_t>(boundary) : static_cast<int32_t>(boundary) - 1;
+    const int32_t other = cell(a == 0 ? feet.z : feet.x);
+    for (int32_t y = cell(feet.y + lowest - 1.0f); y <= cell(feet.y + highest); ++y) {
+        const int32_t x = a == 0 ? probe : other;
+        const int32_t z = a == 0 ? other : probe;
+        if (!solid_cell(world, x, y, z)) continue;
+        const float top = cell_top(world, x, y, z);
+        if (top < feet.y + lowest || top > feet.y + highest) continue;
+        if (solid_cell(world, x, y + 1, z)) continue;
+        glm::vec3 hang = feet;
+        hang[a] = boundary - sign * (half_width + 0.02f);
+        hang.y = top - 1.7f;
+        glm::vec3 climb = hang;
+        climb[a] = boundary + sign * (half_width + 0.06f);
+        climb.y = top + 0.002f;
+        if (box_hits_solid(half_width, height, world, hang) ||
+            box_hits_solid(half_width, height, world, climb) ||
+            !box_hits_solid(half_width, height, world, climb - glm::vec3(0.0f, 0.025f, 0.0f)))
+            continue;
+        const glm::vec3 over{hang.x, climb.y, hang.z};
+        if (!path_is_free(world, half_width, height, hang, over) ||
+            !path_is_free(world, half_width, height, over, climb))
+            continue;
+        spot = {true, top, hang, climb};
+        return spot;
+    }
+    return spot;
+}
+
+ClimbPlan plan_climb(const world::World& world, glm::vec3 s, glm::vec3 e, glm::vec3 d) {
+    const float g = std::hypot(e.x - s.x, e.z - s.z);
+    float l = g;
+    if (g > 0.0f) {
+        const BlockRayHit hit = cast_block_ray(world, {s.x, e.y - 0.1f, s.z}, d, g);
+        if (hit.hit) l = hit.distance;
+    }
+    const float t = std::max(0.0f, l - (std::fabs(d.x) + std::fabs(d.z)) * 0.28f - 0.014f);
+    const glm::vec3 m{s.x + d.x * t, s.y, s.z + d.z * t};
+    ClimbPlan plan;
+    plan.start = s;
+    plan.mid = s;
+    const glm::vec3 raised{m.x, e.y, m.z};
+    if (e.y - s.y > 1.5f && path_is_free(world, kPlayerHalfWidth, kPlayerHeight, s, m) &&
+        path_is_free(world, kPlayerHalfWidth, kPlayerHeight, m, raised) &&
+        path_is_free(world, kPlayerHalfWidth, kPlayerHeight, raised, e))
+        plan.mid = m;
+    const float reach = std::min(l + 0.07f, g);
+    plan.approach = {s.x + d.x * reach, e.y + 0.06f, s.z + d.z * reach};
+    plan.end = e;
+    return plan;
+}
+
+std::optional<glm::vec3> find_step_up(const world::World& world, glm::vec3 feet, glm::vec3 dir, bool vault) {
+    if (!box_hits_solid(0.28f, 0.2f, world, feet + dir * (vault ? 0.54f : 0.14f))) return std::nullopt;
+    const float base = std::round(feet.y);
+    for (int rise = 1; rise <= (vault ? 2 : 1); ++rise) {
+        const glm::vec3 up{feet.x, base + static_cast<float>(rise) + 0.001f, feet.z};
+        if (!path_is_free(world, kPlayerHalfWidth, kPlayerHeight, feet, up)) continue;
+        for (int i = 2; i <= (vault ? 10 : 7); ++i) {
+            const glm::vec3 p = up + dir * (static_cast<float>(i) * 0.1f);
+            if (!solid_cell(world, cell(p.x), cell(p.y - 0.04f), cell(p.z))) continue;
+            if (path_is_free(world, kPlayerHalfWidth, kPlayerHeight, up, p)) return p;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<glm::vec3> find_water_exit(float surface, const world::World& world, glm::vec3 feet,
+                                         glm::vec3 dir) {
+    if (feet.y < surface - 1.63f) return std::nullopt;
+    for (int i = 3; i <= 7; ++i) {
+        const glm::vec3 c = feet + dir * (static_cast<float>(i) * 0.1f);
+        for (int32_t y = cell(surface + 1.55f) - 1; y >= cell(feet.y); --y) {
+            if (!solid_cell(world, cell(c.x), y, cell(c.z))) continue;
+            const glm::vec3 spot{c.x, cell_top(world, cell(c.x), y, cell(c.z)) + 0.002f, c.z};
+            if (spot.y <= surface + 1.55f && !box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot))
+                return spot;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<float> find_water_step(float height, const world::World& world, glm::vec3 feet, glm::vec3 dir) {
+    const glm::vec3 ahead = feet + dir * 0.5f;
+    const int32_t y = cell(feet.y);
+    if (!solid_cell(world, cell(ahead.x), y, cell(ahead.z))) return std::nullopt;
+    const glm::vec3 top{ahead.x, static_cast<float>(y) + 1.075f, ahead.z};
+    if (box_hits_solid(kPlayerHalfWidth, height, world, top)) return std::nullopt;
+    return top.y;
+}
+
+// Stand-in for the hull climb of the ships: the plan's points are followed in equal time per
+// unit of path, moving only to free places.
+void climb_onto_hull(Game& game, const world::World& world) {
+    if (!game.climb) return;
+    ClimbPlan& plan = *game.climb;
+    const float duration = climb_duration(plan);
+    plan.time += kStepDt;
+    const float u = std::min(plan.time / duration, 1.0f);
+    const std::array<glm::vec3, 5> nodes{
+        plan.start, plan.mid, glm::vec3(plan.mid.x, plan.approach.y, plan.mid.z), plan.approach, plan.end};
+    float total = 0.0f;
+    for (size_t i = 1; i < nodes.size(); ++i)
+        total += glm::length(nodes[i] - nodes[i - 1]);
+    float along = u * total;
+    glm::vec3 at = plan.end;
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        const float seg = glm::length(nodes[i] - nodes[i - 1]);
+        if (along <= seg && seg > 0.0f) {
+            at = nodes[i - 1] + (nodes[i] - nodes[i - 1]) * (along / seg);
+            break;
+        }
+        along -= seg;
+    }
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) game.position = at;
+    game.velocity = glm::vec3(0.0f);
+    game.grounded = 0;
+    if (!plan.grabbed && u >= 0.5f) {
+        plan.grabbed = 1;
+        push_sound_at(game, "climb_grab", game.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f, 1.0f);
+    }
+    if (u >= 1.0f) {
+        game.climb.reset();
+        game.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, game.position);
+    }
+}
+
+bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+                    std::optional<float> surface) {
+    if (on_ladder || game.flying || game.crouched || in.crouch_held || game.melee_swing.item != -1 ||
+        game.paired_finish || game.regrab_cooldown > 0.0f)
+        return false;
+    if (game.mode == GameMode::Normal && game.stamina < 0.05f) return false;
+    if (in.wish_len2 < 0.25f) return false;
+    const glm::vec3 n = in.wish / std::sqrt(in.wish_len2);
+    const glm::vec3 axis = std::fabs(n.x) >= std::fabs(n.z)
+                               ? glm::vec3(n.x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f)
+                               : glm::vec3(0.0f, 0.0f, n.z > 0.0f ? 1.0f : -1.0f);
+    if (!(glm::dot(n, axis) > 0.64f)) return false;
+    const glm::vec3 p = game.position;
+    const float vy = game.velocity.y;
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    if (!in_water) {
+        if (game.grounded || !(vy > -16.0f && vy < 4.0f)) return false;
+        lowest = 1.5f;
+        highest = 2.21f + std::max(0.0f, -vy / 60.0f);
+    } else {
+        if (!in.jump_held || !surface) return false;
+        lowest = std::max(0.6f, *surface + 0.95f - p.y);
+        highest = *surface + 1.9f - p.y;
+    }
+    const LedgeSpot spot = find_ledge_edge(kPlayerHalfWidth, kPlayerHeight, world, p, axis, lowest, highest);
+    if (!spot.found) return false;
+    LedgeHang hang;
+    hang.top = spot.top;
+    hang.facing = axis;
+    hang.start = p;
+    hang.target = spot.hang;
+    hang.strain_sound_at = game.clock + 1.4f;
+    game.hang = hang;
+    const float impact = std::max(0.0f, -vy);
+    pay_stamina(game, 0.02f + 0.006f * impact);
+    game.velocity = glm::vec3(0.0f);
+    game.grounded = 0;
+    const glm::vec3 grab{spot.hang.x + axis.x * 0.14f, spot.top, spot.hang.z + axis.z * 0.14f};
+    push_sound_at(game, "ledge_grab", grab, 0.55f + std::min(0.35f, impact / 12.0f), 1.0f);
+    if (impact > 4.0f || in_water)
+        push_sound_at(game, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.45f, 1.08f);
+    return true;
+}
+
+void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
+    LedgeHang h = *game.hang;
+    const glm::vec3 f = h.facing;
+    h.time += kStepDt;
+    game.velocity = glm::vec3(0.0f);
+    game.grounded = 0;
+    game.crouched = 0;
+    game.speed *= 0.8f;
+    game.gait_weight *= 0.8f;
+    game.air_weight *= 0.8f;
+    game.swim_weight *= 0.85f;
+    game.swim_stroke *= 0.85f;
+    game.body_yaw = turn_toward(game.body_yaw, std::atan2(f.x, -f.z), 0.23333335f);
+    game.eye_height += (1.61f - game.eye_height) * 0.22f;
+    const glm::vec3 p = game.position;
+    const LedgeSpot spot =
+        find_ledge_edge(kPlayerHalfWidth, kPlayerHeight, world, {p.x, h.top - 1.7f, p.z}, f, 1.4f, 2.0f);
+    const float push = glm::dot(f, in.wish);
+    // Let go.
+    if (in.crouch_held || push < -0.55f || !spot.found) {
+        push_sound_at(game, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
+        game.hang.reset();
+        game.velocity = -0.9f * f;
+        game.regrab_cooldown = 0.45f;
+        game.air_weight = 1.0f;
+        return;
+    }
+    // Climb up.
+    if ((in.jump_pressed && h.time > 0.12f) || (h.time > 0.45f && push > 0.5f)) {
+        if (pay_stamina(game, 0.06f)) {
+            const glm::vec3 start =
+                box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot.hang) ? p : spot.hang;
+            ClimbPlan plan = plan_climb(world, start, spot.climb, f);
+            plan.kind = 2;
+            game.hang.reset();
+            game.regrab_cooldown = 0.3f;
+            push_sound_at(game, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.62f,
+                          std::clamp(1.0f - 0.08f * h.strain, 0.45f, 2.4f));
+            start_climb(game, world, plan);
+            return;
+        }
+    }
+    // Holding on costs stamina; an empty bar slips.
+    if (game.mode == GameMode::Normal) {
+        const float cost = ((std::fabs(h.shimmy) / 0.95f) * 0.05f + 0.045f) / 60.0f;
+        if (!pay_stamina(game, cost) || game.stamina == 0.0f) {
+            push_sound_at(game, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
+            game.hang.reset();
+            game.velocity = -0.4f * f;
+            game.regrab_cooldown = 1.0f;
+            game.air_weight = 1.0f;
+            return;
+        }
+        h.strain = std::clamp(1.0f - game.stamina / 0.4f, 0.0f, 1.0f);
+        if (h.strain > 0.25f && game.clock >= h.strain_sound_at) {
+            push_sound_at(game, "ledge_strain", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.35f + 0.4f * h.strain,
+                          1.0f + 0.06f * h.strain);
+            h.strain_sound_at = game.clock + 1.9f - 0.6f * h.strain;
+        }
+    } else {
+        h.strain = 0.0f;
+    }
+    // Shimmy along the edge.
+    const glm::vec3 side{-f.z, 0.0f, f.x};
+    const float d = glm::dot(side, in.wish);
+    const float target = std::fabs(d) <= 0.3f ? 0.0f : std::copysign(0.95f * (1.0f - 0.35f * h.strain), d);
+    h.shimmy += (target - h.shimmy) * 0.2f;
+    if (std::fabs(h.shimmy) > 0.01f) {
+        const float lead = std::copysign(0.12f, h.shimmy);
+        const glm::vec3 from = glm::vec3(p.x, h.top - 1.7f, p.z) + side * (h.shimmy / 60.0f + lead);
+        const LedgeSpot next = find_ledge_edge(kPlayerHalfWidth, kPlayerHeight, world, from, f, 1.15f, 2.25f);
+        if (next.found && std::fabs(next.top - h.top) < 0.55f) {
+            h.target = next.hang - side * lead;
+            h.top = next.top;
+            const float before = h.shimmy_phase;
+            h.shimmy_phase += std::fabs(h.shimmy) / 60.0f / 0.7f;
+            const bool wrapped = h.shimmy_phase >= 1.0f;
+            h.shimmy_phase -= std::floor(h.shimmy_phase);
+            if (wrapped || (before < 0.5f && h.shimmy_phase >= 0.5f))
+                push_sound_at(game, "ledge_shimmy", {p.x, h.top, p.z}, 0.28f, 0.95f + 0.1f * h.shimmy_phase);
+        } else {
+            h.shimmy = 0.0f;
+        }
+    }
+    // Blend toward the hanging place, moving only to free places.
+    const float k = smoothstep01(std::min(h.time / 0.16f, 1.0f));
+    const glm::vec3 to = h.start + (h.target - h.start) * k;
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.position = to;
+    if (k >= 1.0f) h.start = game.position;
+    game.submerged = 0;
+    game.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+    game.hang = h;
+}
+
+bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+                std::optional<float> surface) {
+    if (game.flying || game.crouched || game.guarding || game.melee_swing.item != -1 ||
+        !(in.wish_len2 > 0.06f))
+        return false;
+    if (!game.grounded && !on_ladder && !in_water) return false;
+    const glm::vec3 dir = in.wish / std::sqrt(in.wish_len2);
+    const glm::vec3 p = game.position;
+    if (game.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
+        if (const auto end = find_step_up(world, p, dir, true); end && end->y - p.y > 1.25f) {
+            start_climb(game, world, plan_climb(world, p, *end, dir));
+            return true;
+        }
+    }
+    if (on_ladder && in.jump_held) {
+        if (const auto end = find_step_up(world, p, dir, false)) {
+            start_climb(game, world, plan_climb(world, p, *end, dir));
+            return true;
+        }
+    }
+    if (in_water && surface && in.jump_held && !in.crouch_held) {
+        if (const auto end = find_water_exit(*surface, world, p, dir)) {
+            ClimbPlan plan = plan_climb(world, p, *end, dir);
+            plan.kind = 1;
+            push_sound_at(game, "water_climb_out", p + glm::vec3(0.0f, 1.2f, 0.0f), 0.62f, 1.0f);
+            start_climb(game, world, plan);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,1029 @@
+// The player's locomotion step: the mode choice, the ordinary mode (walking, running, jumping,
+// crouching, ladders, swimming, flight and the gadgets), the sky modes, moving decks, the
+// landing, footsteps and animation values, and the hazards at the end of the step.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "base/num.h"
+#include "game/actions/world_probes.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/decks.h"
+#include "game/avatar/locomotion_parts.h"
+#include "game/body.h"
+#include "game/game.h"
+#include "game/text.h"
+#include "game/travel.h"
+#include "world/stream/floor.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kDt = kStepDt;
+constexpr Slot kGlider = 478;
+
+int32_t cell(float v) {
+    return base::floor_to<int32_t>(v);
+}
+
+world::Block block_at_point(const world::World& world, glm::vec3 p) {
+    return world::block_at(world, {cell(p.x), cell(p.y), cell(p.z)});
+}
+
+float smoothstep01(float u) {
+    u = std::clamp(u, 0.0f, 1.0f);
+    return u * u * (3.0f - 2.0f * u);
+}
+
+float turn_toward(float from, float to, float rate) {
+    const float d = std::remainder(to - from, 6.2831855f);
+    return from + std::clamp(d, -rate, rate);
+}
+
+float horizontal_speed(glm::vec3 v) {
+    return std::hypot(v.x, v.z);
+}
+
+// The horizontal velocity moved toward the target by at most `max_change`.
+void approach_horizontal(glm::vec3& v, glm::vec3 target, float max_change) {
+    glm::vec3 change{target.x - v.x, 0.0f, target.z - v.z};
+    const float len = glm::length(change);
+    if (len > max_change) change *= max_change / len;
+    v.x += change.x;
+    v.z += change.z;
+}
+
+bool home_world(world::WorldKind kind) {
+    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes ||
+           kind == world::WorldKind::Hell;
+}
+
+bool in_sky_site_column(glm::vec3 p) {
+    return std::hypot(p.x - 2600.0f, p.z + 3400.0f) < 1301.0f;
+}
+
+float fluid_fill(uint8_t code) {
+    return code >= 241 && code <= 247 ? static_cast<float>(8 - (code - 240)) * 0.125f * 0.9f : 1.0f;
+}
+
+glm::vec3 look_direction(const Game& game) {
+    return {std::sin(game.yaw) * std::cos(game.pitch), std::sin(game.pitch),
+            -std::cos(game.yaw) * std::cos(game.pitch)};
+}
+
+// Stand-ins of the world and object services the movement reads, until their owners build them.
+glm::vec3 fluid_push_at(const world::World&, glm::vec3) {
+    return glm::vec3(0.0f);
+}
+glm::vec3 water_drift_at(const world::World&, glm::vec3) {
+    return glm::vec3(0.0f);
+}
+float flora_prop_blocks_move(const world::World&, glm::vec3, glm::vec3) {
+    return 1.0f;
+}
+std::optional<glm::vec3> sky_site_push_out(glm::vec3) {
+    return std::nullopt;
+}
+struct Asteroid {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+    float top = 0.0f;
+};
+std::optional<Asteroid> asteroid_under(glm::vec3) {
+    return std::nullopt;
+}
+bool cell_is_burning(const world::World&, glm::vec3) {
+    return false;
+}
+// Without coast chill data the cold only wears off.
+float cold_exposure_step(Game& game, const world::World&, glm::vec3, bool, float dt) {
+    game.chill = std::max(0.0f, game.chill - 0.11f * dt);
+    return 0.0f;
+}
+// The abyss swallows the player: a trip to the depths (from Hell, home).
+void fall_into_abyss(const world::World& world) {
+    request_trip(world.kind == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths, kTripAbyss);
+}
+// One gait cycle (two steps) at a speed: twice the gait table's stride.
+float gait_cycle_length(float speed, bool crouch);
+
+struct Gait {
+    float k = 0.0f, u = 0.0f, stride = 0.0f, scale = 1.0f, e = 0.0f, f = 0.0f;
+};
+
+Gait gait_at(float v, bool crouch) {
+    Gait g;
+    g.k = std::clamp((v - 3.35f) / 2.05f, 0.0f, 1.0f);
+    const bool running = v >= 3.7f;
+    const float a = running ? -3.7f : -1.85f;
+    const float c = running ? 2.6f : 2.25f;
+    const float gg = running ? -0.02017f : 0.14632f;
+    const float h = running ? 0.67712f : 0.5308f;
+    g.e = running ? 0.0386f : -0.16372f;
+    g.f = running ? 0.47021f : 0.63393f;
+    g.u = std::clamp((v + a) / c, 0.0f, 1.0f);
+    g.stride = (gg * g.u + h) * 1.02f + 0.19f;
+    if (crouch) {
+        g.stride = 0.9834274f;
+        g.scale = 0.79f;
+    }
+    return g;
+}
+
+float gait_cycle_length(float speed, bool crouch) {
+    const Gait g = gait_at(speed, crouch);
+    return std::max(0.2f, 2.0f * g.stride * g.scale);
+}
+
+// The block whose step sound plays for a point near the feet.
+world::Block ground_block_under(const world::World& world, glm::vec3 point, glm::vec3 feet) {
+    for (const glm::vec3 p : {point, feet}) {
+        const world::Block above = block_at_point(world, p + glm::vec3(0.0f, 0.08f, 0.0f));
+        if (above == world::Block::Water || above == world::Block::Rug) return above;
+        const world::Block below = block_at_point(world, p - glm::vec3(0.0f, 0.1f, 0.0f));
+        if (below != world::Block::Air) return below;
+    }
+    return world::Block::Dirt;
+}
+
+// Lifts a body caught in blocks to the first free height; true when it moved.
+void unstick_player(Game& game, const world::World& world, float height) {
+    if (!box_hits_solid(kPlayerHalfWidth, height, world, game.position)) return;
+    const glm::vec3 p = game.position;
+    for (int i = 1; i <= 12; ++i) {
+        const glm::vec3 q = p + glm::vec3(0.0f, 0.05f * static_cast<float>(i), 0.0f);
+        if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
+            game.position = q;
+            game.velocity.y = std::max(game.velocity.y, 0.0f);
+            return;
+        }
+    }
+    for (int i = 1; i <= 160; ++i) {
+        const glm::vec3 q{p.x, std::floor(p.y) + static_cast<float>(i), p.z};
+        if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
+            game.position = q;
+            game.velocity.y = std::max(game.velocity.y, 0.0f);
+            return;
+        }
+    }
+}
+
+// Whether a corner column of the body lies in an unloaded chunk whose generated ground rises
+// into the body.
+bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float half_width, float height) {
+    const float w = half_width - 0.0005f;
+    for (const float dx : {-w, w})
+        for (const float dz : {-w, w}) {
+            const int32_t x = cell(feet.x + dx);
+            const int32_t z = cell(feet.z + dz);
+            if (world.is_chunk_loaded(x, z)) continue;
+            const float ground = static_cast<float>(world::world_height_at(world, x, z));
+            if (home_world(world.kind) && ground < feet.y - 64.0f) continue;
+            if (ground > feet.y + 0.001f && ground >= feet.y - 4.0f && ground - 4.0f < feet.y + height)
+                return true;
+        }
+    return false;
+}
+
+// The fall was a fall from height: the body faces the way it flew.
+void mark_fall_death(Game& game) {
+    if (!game.fallen) return;
+    game.fallen->style = 3;
+    if (horizontal_speed(game.velocity) > 1.5f)
+        game.fallen->heading = std::atan2(game.velocity.x, -game.velocity.z);
+    push_sound_at(game, "death_fall_thud", game.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f, 0.92f);
+}
+
+bool on_ladder_at(const world::World& world, glm::vec3 p, float height) {
+    const float hw = kPlayerHalfWidth - 0.0005f;
+    for (int32_t y = cell(p.y + 0.0005f); y <= cell(p.y + height - 0.0005f); ++y)
+        for (int32_t z = cell(p.z - hw); z <= cell(p.z + hw); ++z)
+            for (int32_t x = cell(p.x - hw); x <= cell(p.x + hw); ++x)
+                if (world::block_at(world, {x, y, z}) == world::Block::Ladder) return true;
+    return false;
+}
+
+struct WaterState {
+    bool in_water = false;
+    std::optional<float> surface;
+};
+
+WaterState detect_water(const Game& game, const world::World& world) {
+    WaterState w;
+    const glm::vec3 p = game.position;
+    const glm::vec3 probe = p + glm::vec3(0.0f, 0.58f, 0.0f);
+    if (ship_deck_at(game, p)) return w;
+    w.in_water = point_under_water(world, probe);
+    if (!w.in_water) return w;
+    const int32_t x = cell(p.x);
+    const int32_t z = cell(p.z);
+    // Feet resting on the bottom may sit within the box test's margin of the cell below.
+    const int32_t y0 = cell(p.y + 0.001f);
+    std::optional<int32_t> top;
+    for (int32_t y = y0; y <= y0 + 2; ++y) {
+        if (world::block_at(world, {x, y, z}) != world::Block::Water) break;
+        top = y;
+    }
+    const float still = top ? static_cast<float>(*top) + fluid_fill(cell_shape_at(world, {x, *top, z}))
+                            : static_cast<float>(y0);
+    w.surface = still + water_surface_at(world, p.x, p.z, top.value_or(y0));
+    return w;
+}
+
+MoveInput read_input(Game& game, const FrameInput& input) {
+    MoveInput in;
+    in.strafe = input.move[0];
+    in.forward = input.move[1];
+    in.jump_held = input.thrust_key != 0;
+    in.crouch_held = input.chute_key != 0;
+    in.sprint_held = input.sprint_key != 0;
+    in.jump_pressed = in.jump_held && !game.jump_held_before;
+    game.jump_held_before = in.jump_held ? 1 : 0;
+    float s = in.strafe;
+    float f = in.forward;
+    const float len = std::hypot(s, f);
+    if (len > 1.0f) {
+        s /= len;
+        f /= len;
+    }
+    const glm::vec3 forward{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
+    const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+    in.wish = right * s + forward * f;
+    in.wish_len2 = glm::dot(in.wish, in.wish);
+    return in;
+}
+
+// ---- Sky modes ----
+
+void sky_animation(Game& game, float s) {
+    game.speed += (s - game.speed) * 0.2f;
+    game.gait_weight += s / 60.0f;
+    if (s > 0.3f)
+        game.body_yaw =
+            turn_toward(game.body_yaw, std::atan2(game.velocity.x, -game.velocity.z), 0.13333334f);
+    game.air_weight += ((game.grounded ? 0.0f : 1.0f) - game.air_weight) * 0.1f;
+}
+
+void sky_site_mode(Game& game, const MoveInput& in) {
+    glm::vec3& v = game.velocity;
+    approach_horizontal(v, in.wish * (in.sprint_held ? 7.68f : 4.3f),
+                        game.grounded ? 0.23333335f : 0.041666668f);
+    if (in.jump_pressed && game.grounded) {
+        v.y = 3.4f;
+        game.grounded = 0;
+        push_sound_at(game, "jump", game.position, 0.35f, 0.9f);
+    }
+    v.y -= 0.049066667f;
+    game.position += v / 60.0f;
+    const auto floor = space_cell_at(game.position);
+    if (floor && v.y <= 0.5f && game.position.y <= *floor + 0.02f) {
+        if (v.y < -2.0f && !game.grounded) push_sound_at(game, "land", game.position, 0.4f, 0.85f);
+        game.position.y = *floor;
+        v.y = std::max(v.y, 0.0f);
+        game.grounded = 1;
+    } else {
+        if (const auto out = sky_site_push_out(game.position)) {
+            game.position = *out;
+            v.y = std::max(v.y, 0.0f);
+        }
+        game.grounded = 0;
+    }
+    sky_animation(game, horizontal_speed(v));
+}
+
+void asteroid_mode(Game& game, const MoveInput& in, const Asteroid& a) {
+    glm::vec3& v = game.velocity;
+    approach_horizontal(v, in.wish * (in.sprint_held ? 6.4f : 3.44f), game.grounded ? 0.2f : 0.033333335f);
+    if (in.jump_pressed && game.grounded) {
+        v.y = 2.6f;
+        game.grounded = 0;
+        push_sound_at(game, "jump", game.position, 0.3f, 0.9f);
+    }
+    v.y -= std::min(2.6f, a.radius / 140.0f + 0.35f) / 60.0f;
+    game.position += v / 60.0f;
+    const float d = std::hypot(game.position.x - a.centre.x, game.position.z - a.centre.z);
+    const float r = 0.92f * a.radius;
+    const float ground = d < r ? a.centre.y + std::sqrt(r * r - d * d) : a.top;
+    if (v.y <= 0.5f && game.position.y <= ground + 0.02f) {
+        if (v.y < -2.0f && !game.grounded) push_sound_at(game, "asteroid_touch", game.position, 0.4f, 1.0f);
+        game.position.y = ground;
+        v.y = std::max(v.y, 0.0f);
+        game.grounded = 1;
+    } else {
+        game.grounded = 0;
+    }
+    sky_animation(game, horizontal_speed(v));
+}
+
+glm::vec3 wish_3d(const Game& game, const MoveInput& in) {
+    const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+    glm::vec3 w = right * in.strafe + look_direction(game) * in.forward +
+                  glm::vec3(0.0f, (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f), 0.0f);
+    const float len = glm::length(w);
+    if (len > 1.0f) w /= len;
+    return w;
+}
+
+void space_flight_mode(Game& game, const MoveInput& in) {
+    const glm::vec3 w = wish_3d(game, in);
+    glm::vec3& v = game.velocity;
+    const float old_speed = glm::length(v);
+    v += w * ((in.sprint_held ? 5.4f : 1.8f) / 60.0f);
+    v.y -= 0.0005f;
+    const float limit = in.sprint_held ? 60.0f : 30.0f;
+    const float speed = glm::length(v);
+    if (speed > limit && speed > old_speed) v *= std::max(old_speed, limit) / speed;
+    game.position += v / 60.0f;
+    game.position.y = std::min(game.position.y, 40000.0f);
+    const float wl = glm::length(w);
+    const float t = game.clock;
+    std::array<float, 4>& l = game.space_lean;
+    const float vertical = (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f);
+    l[2] += (-1.1f * l[2] + 1.4f * ((1.0f - wl) * (0.22f * std::sin(0.21f * t) - 0.12f) +
+                                    wl * (0.35f * vertical - 1.05f * in.forward) - l[0])) /
+            60.0f;
+    l[3] += (-1.1f * l[3] +
+             1.4f * ((1.0f - wl) * 0.2f * std::sin(0.17f * t + 1.0f) - 0.35f * wl * in.strafe - l[1])) /
+            60.0f;
+    l[0] += l[2] / 60.0f;
+    l[1] += l[3] / 60.0f;
+    if (wl > 0.1f) {
+        game.body_yaw = turn_toward(game.body_yaw, game.yaw, 0.02f);
+    } else {
+        game.body_yaw += 0.0008333334f;
+    }
+    game.weightless = 1;
+    game.grounded = 0;
+    game.submerged = 0;
+    game.swim_weight *= 0.8f;
+    game.speed *= 0.9f;
+    game.air_weight *= 0.9f;
+}
+
+void high_fall_mode(Game& game) {
+    glm::vec3& v = game.velocity;
+    const float y = game.position.y;
+    if (y < 1000.0f) {
+        const float thin = 48000.0f / (std::max(y, 0.0f) + 48000.0f);
+        v.y -= (1.0f - 0.9f * smoothstep01((y - 700.0f) / 300.0f)) * 18.4f * thin * thin / 60.0f;
+    }
+    const float limit = 27.0f / std::sqrt(std::max(std::exp(-std::max(y, 0.0f) / 1400.0f), 0.0001f));
+    float speed = glm::length(v);
+    if (speed > limit) v *= std::pow(limit / speed, 0.01f);
+    speed = glm::length(v);
+    if (y < 210.0f && speed > 60.0f) v *= 60.0f / speed;
+    game.position += v / 60.0f;
+    game.position.y = std::min(game.position.y, 40000.0f);
+    game.grounded = 0;
+}
+
+void high_flight_mode(Game& game, const MoveInput& in) {
+    const glm::vec3 w = wish_3d(game, in);
+    const float y = game.position.y;
+    game.high_boost = in.sprint_held ? game.high_boost + kDt : 0.0f;
+    const float cap = 200.0f + 2300.0f * smoothstep01((y - 300.0f) / 2500.0f);
+    const float target_speed =
+        in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * game.high_boost), cap) : 9.0f;
+    glm::vec3& v = game.velocity;
+    const float current = glm::length(v);
+    glm::vec3 change = w * target_speed - v;
+    const float max_change = std::max(std::max(current, target_speed) * 1.6f, 18.0f) / 60.0f;
+    const float len = glm::length(change);
+    if (len > max_change) change *= max_change / len;
+    v += change;
+    const float limit = std::max(200.0f, cap);
+    if (glm::length(v) > limit) v *= limit / glm::length(v);
+    game.position += v / 60.0f;
+    if (const auto out = sky_site_push_out(game.position)) {
+        if (v.y < 0.0f) v.y = 0.0f;
+        game.position = *out;
+        v *= 0.8f;
+    }
+    game.position.y = std::min(game.position.y, 40000.0f);
+    game.grounded = 0;
+}
+
+// ---- Hazards ----
+
+void hazards(Game& game, const world::World& world, bool in_ordinary) {
+    const bool normal = game.mode == GameMode::Normal;
+    const bool alive = !game.fallen && game.health > 0.0f;
+    const glm::vec3 eye = view_bob_offset(game);
+    // Air and drowning.
+    game.head_under = !ship_deck_at(game, game.position) && point_under_water(world, eye) ? 1 : 0;
+    if (game.head_under && normal) {
+        game.breath = std::max(0.0f, game.breath - kDt);
+        if (game.breath == 0.0f && game.hurt_cooldown == 0.0f) hurt_player(game, 0.09f, game.velocity);
+    } else {
+        game.breath = std::min(10.0f, game.breath + 0.043333333f);
+    }
+    // Cold water.
+    const float loss = cold_exposure_step(game, world, game.position, game.submerged && normal, kDt);
+    if (loss > 0.0f && !game.paired_finish && !game.fallen) {
+        game.health = std::max(0.0f, game.health - loss);
+        if (game.health == 0.0f) {
+            begin_player_fall(game, 0.0f, 0.0f);
+            if (game.fallen) game.fallen->cause = FallCause::Frozen;
+        }
+    }
+    // The abyss.
+    const glm::vec3 p = game.position;
+    const bool void_column = world::column_is_void(world.seed, cell(p.x), cell(p.z)) ||
+                             world::floor_cell_is_open(world, cell(p.x), cell(p.z));
+    const bool in_abyss = p.y < -59.0f && void_column;
+    if (!in_abyss) {
+        game.abyss_fog[0] *= 0.9f;
+        game.abyss_fog[1] *= 0.9f;
+        game.abyss_time = 0.0f;
+    } else {
+        if (!game.flying) game.abyss_time += kDt;
+        const float fog = std::min(0.97f, std::max(std::clamp(game.abyss_time / 2.2f, 0.0f, 1.0f),
+                                                   std::clamp((-60.0f - p.y) / 40.0f, 0.0f, 1.0f)));
+        game.abyss_fog = {fog, fog};
+        game.abyss_shade = trip_pending() ? 1.0f : std::clamp((game.abyss_time - 7.8f) / 5.5f, 0.0f, 1.0f);
+        if (game.clock >= game.abyss_wind_at) {
+            game.abyss_wind_at = game.clock + 4.2f;
+            const float k = std::clamp(game.abyss_time / 13.3f, 0.0f, 1.0f);
+            push_sound_at(game, "abyss_wind", eye, 0.5f + 0.45f * k, 1.02f - 0.12f * k);
+        }
+        const uint64_t n = static_cast<uint64_t>(std::max(0.0f, game.clock * 60.0f));
+        if (n % 2 == 0) {
+            const float a = 2.399f * static_cast<float>(n);
+            const float s = game.abyss_shade;
+            spawn_debris_burst(game, {eye.x + 1.4f * std::sin(a), eye.y - 2.5f, eye.z + 1.4f * std::cos(a)},
+                               n, {0.55f + 0.45f * s, 0.62f - 0.4f * s, 0.72f - 0.6f * s, 0.8f}, 2);
+        }
+        if (p.y < -502.0f || game.abyss_time >= 13.3f) fall_into_abyss(world);
+    }
+    // Timers.
+    game.shrine_cooldown = std::max(0.0f, game.shrine_cooldown - kDt);
+    if (in_ordinary && game.descent_time > 0.0f)
+        game.descent_time = game.submerged || game.grounded ? 0.0f : std::max(0.0f, game.descent_time - kDt);
+    // A pending trip holds the player still.
+    if (trip_pending() && world.kind != world::WorldKind::Hell && !game.fallen && !in_abyss) {
+        game.velocity.x = 0.0f;
+        game.velocity.z = 0.0f;
+    }
+    // Lava and fire.
+    const bool lava = block_at_point(world, p) == world::Block::Lava ||
+                      block_at_point(world, p + glm::vec3(0.0f, 0.7f, 0.0f)) == world::Block::Lava ||
+                      block_at_point(world, p + glm::vec3(0.0f, 1.3f, 0.0f)) == world::Block::Lava;
+    if (lava && !game.in_lava) push_sound_at(game, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
+    game.in_lava = lava ? 1 : 0;
+    if (lava) {
+        game.velocity.x *= 0.82f;
+        game.velocity.z *= 0.82f;
+        game.velocity.y = std::max(game.velocity.y, -2.0f);
+    }
+    if (!normal) {
+        game.burn_time = 0.0f;
+    } else {
+        if (lava) {
+            game.burn_time = 5.0f;
+        } else {
+            game.burn_time = std::max(0.0f, game.burn_time - kDt);
+            if (cell_is_burning(world, p)) game.burn_time = std::max(game.burn_time, 2.5f);
+        }
+        if (game.burn_time > 0.0f || lava) {
+            game.burn_sound_timer -= kDt;
+            if (game.burn_sound_timer <= 0.0f) {
+                game.burn_sound_timer = 0.6f;
+                push_sound_at(game, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f), lava ? 0.7f : 0.35f,
+                              1.1f);
+            }
+            if (!game.paired_finish && !game.fallen && game.health > 0.0f) {
+                game.health = std::max(0.0f, game.health - (lava ? 0.0053333333f : 0.00075f));
+                game.hurt_flash = std::max(game.hurt_flash, 0.1f);
+                if (game.health == 0.0f) {
+                    begin_player_fall(game, 0.0f, 0.0f);
+                    if (game.fallen) game.fallen->cause = FallCause::Lava;
+                }
+            }
+        }
+    }
+    // The ascension shrine of Hell lifts the player home.
+    if (world.kind == world::WorldKind::Hell && game.shrine_cooldown == 0.0f && game.health > 0.0f &&
+        (block_at_point(world, p) == world::Block::AscensionCore ||
+         block_at_point(world, p - glm::vec3(0.0f, 1.0f, 0.0f)) == world::Block::AscensionCore)) {
+        game.shrine_cooldown = 6.0f;
+        push_chat_line(game, translate_key("chat.shrine.lifts"));
+        request_trip(kTargetHomeSurface, kTripShrine);
+    }
+    // Falling out of the world.
+    if (!in_abyss && game.position.y < -74.0f && alive) {
+        if (home_world(world.kind)) {
+            if (normal) {
+                begin_player_fall(game, 0.0f, 0.0f);
+            } else {
+                respawn_player(game, world);
+            }
+        } else {
+            fall_into_abyss(world);
+        }
+    }
+}
+
+// ---- The ordinary mode ----
+
+struct Ordinary {
+    bool on_ladder = false;
+    bool in_water = false;
+    std::optional<float> surface;
+};
+
+// Moves the body one sub-step, on a deck in the deck's frame, else in the world.
+void move_sub_step(Game& game, const world::World& world, float height, float dt) {
+    const std::optional<uint32_t> deck = ship_deck_at(game, game.position);
+    if (deck && game.deck_aboard != deck) {
+        if (game.deck_aboard && *game.deck_aboard < game.decks.size()) {
+            const glm::vec3 old = game.decks[*game.deck_aboard].velocity;
+            game.velocity.x += old.x;
+            game.velocity.z += old.z;
+        }
+        const glm::vec3 dv = game.decks[*deck].velocity;
+        game.velocity.x -= dv.x;
+        game.velocity.z -= dv.z;
+        game.deck_aboard = deck;
+    } else if (!deck && game.deck_aboard) {
+        if (*game.deck_aboard < game.decks.size()) {
+            const glm::vec3 dv = game.decks[*game.deck_aboard].velocity;
+            game.velocity.x += dv.x;
+            game.velocity.z += dv.z;
+        }
+        game.deck_aboard.reset();
+        game.on_deck = 0;
+    }
+    if (game.deck_aboard) {
+        const MovingDeck& d = game.decks[*game.deck_aboard];
+        glm::vec3 local = deck_local(d, game.position);
+        const float c = std::cos(-d.yaw);
+        const float s = std::sin(-d.yaw);
+        glm::vec3 v{game.velocity.x * c - game.velocity.z * s, game.velocity.y,
+                    game.velocity.x * s + game.velocity.z * c};
+        if (body_hits_boxes(d.boxes, 0.258f, height, local)) {
+            bool freed = false;
+            for (int i = 1; i <= 23 && !freed; ++i) {
+                const glm::vec3 q = local + glm::vec3(0.0f, 0.05f * static_cast<float>(i), 0.0f);
+                if (!body_hits_boxes(d.boxes, 0.278f, height, q)) {
+                    local = q;
+                    freed = true;
+                }
+            }
+            if (!freed && !body_hits_boxes(d.boxes, 0.278f, height, local + glm::vec3(0.0f, 1.2f, 0.0f))) {
+                local.y += 1.2f;
+                freed = true;
+            }
+            if (freed) v.y = std::max(v.y, 0.0f);
+        }
+        if (move_body_axis_in_boxes(d.boxes, height, local, 1, v.y * dt)) v.y = 0.0f;
+        move_body_axis_in_boxes(d.boxes, height, local, 0, v.x * dt);
+        move_body_axis_in_boxes(d.boxes, height, local, 2, v.z * dt);
+        game.on_deck = body_hits_boxes(d.boxes, 0.278f, height, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
+        game.position = deck_world(d, local);
+        const float cb = std::cos(d.yaw);
+        const float sb = std::sin(d.yaw);
+        game.velocity = {v.x * cb - v.z * sb, v.y, v.x * sb + v.z * cb};
+        return;
+    }
+    game.on_deck = 0;
+    const glm::vec3 before = game.position;
+    if (move_body_axis(kPlayerHalfWidth, height, world, game.position, 1, game.velocity.y * dt))
+        game.velocity.y = 0.0f;
+    move_body_axis(kPlayerHalfWidth, height, world, game.position, 0, game.velocity.x * dt);
+    move_body_axis(kPlayerHalfWidth, height, world, game.position, 2, game.velocity.z * dt);
+    if (box_hits_unloaded_terrain(world, game.position, kPlayerHalfWidth, height)) {
+        if (!box_hits_unloaded_terrain(world, before, kPlayerHalfWidth, height)) {
+            game.position = before;
+        } else {
+            game.position.x = before.x;
+            game.position.z = before.z;
+            game.position.y = std::max(game.position.y, before.y);
+        }
+        game.velocity.x = game.velocity.z = 0.0f;
+        game.velocity.y = std::max(game.velocity.y, 0.0f);
+    }
+}
+
+void footsteps(Game& game, const world::World& world, float phase_before, float phase_after, float w,
+               bool was_grounded, float moved, bool on_ladder) {
+    const Gait g = gait_at(game.speed, game.crouched != 0);
+    float p0 = 0.0f;
+    if (w < 0.0f)
+        p0 = game.crouched ? std::clamp(0.41435f - 0.14f * g.k, 0.36f, 0.72f)
+                           : std::clamp(g.e * g.u + g.f + 0.02f - 0.14f * g.k, 0.36f, 0.72f);
+    const auto wrap = [](float v) { return v - std::floor(v); };
+    for (const float side : {-1.0f, 1.0f}) {
+        const float point = side < 0.0f ? p0 : wrap(p0 + 0.5f);
+        const float a = wrap(phase_before - point);
+        const float b = wrap(phase_after - point);
+        const bool passed = w > 0.0f ? b < a : b > a;
+        if (!passed) continue;
+        if (!game.grounded || !was_grounded || !(moved > 0.003f) || game.flying || on_ladder ||
+            game.gait_weight < 0.18f || game.clock < game.step_time)
+            continue;
+        if (side == game.step_side && game.clock < game.step_time + 0.22f) continue;
+        game.step_time = game.clock + 0.14f;
+        game.step_side = side;
+        const float b_yaw = game.body_yaw;
+        const glm::vec3 fwd{std::sin(b_yaw), 0.0f, -std::cos(b_yaw)};
+        const glm::vec3 right{std::cos(b_yaw), 0.0f, std::sin(b_yaw)};
+        const float o = w * game.gait_weight * (g.stride + 0.065f * g.k) * g.scale * 0.5f;
+        const glm::vec3 at = game.position + fwd * o + right * (0.16f * side);
+        const world::Block under = ground_block_under(world, at, game.position);
+        const float volume = game.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * game.speed);
+        push_sound_at(game, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
+                      game.speed > 3.7f ? 1.025f : 1.0f);
+    }
+}
+
+void swim_animation(Game& game, const world::World& world, bool in_water) {
+    const float hs = horizontal_speed(game.velocity);
+    game.swim_stroke += ((in_water ? std::min(1.0f, 0.2f * std::fabs(game.velocity.y) + hs / 2.55f) : 0.0f) -
+                         game.swim_stroke) *
+                        0.12f;
+    const float stroke = game.swim_stroke;
+    const float before = game.stroke_phase;
+    game.stroke_phase += (0.56f + 0.33f * stroke) / 60.0f;
+    const bool wrapped = game.stroke_phase >= 1.0f;
+    game.stroke_phase -= std::floor(game.stroke_phase);
+    const float after = game.stroke_phase;
+    if (in_water && stroke > 0.19f && !game.grounded && !game.crawling) {
+        const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+        for (const auto& [mark, side] : {std::pair{0.18f, -1.0f}, std::pair{0.68f, 1.0f}}) {
+            const bool passed = wrapped ? (before < mark || after >= mark) : (before < mark && after >= mark);
+            if (passed)
+                push_sound_at(game, "swim_stroke",
+                              game.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
+                              std::min(2.0f, 0.26f + 0.42f * stroke), game.head_under ? 0.87f : 1.0f);
+        }
+    }
+    if (game.crawling) {
+        const float cb = game.crawl_phase;
+        game.crawl_phase += 0.013666667f;
+        const bool cw = game.crawl_phase >= 1.0f;
+        game.crawl_phase -= std::floor(game.crawl_phase);
+        const float ca = game.crawl_phase;
+        const glm::vec3 fwd{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
+        const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+        const auto arm = [&](float side, float pitch) {
+            const glm::vec3 at =
+                game.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
+            push_sound_at(game, "crawl_stroke", at, 0.55f, pitch);
+            spawn_splash(game.splash, world, at, fwd.x * 5.1f, fwd.z * 5.1f, 0.32f, 10);
+        };
+        if (cw) arm(1.0f, 1.04f);
+        if (cb < 0.5f && ca >= 0.5f) arm(-1.0f, 0.94f);
+        if ((cb < 0.62f && ca >= 0.62f) || (cw && ca >= 0.62f))
+            push_sound_at(game, "crawl_breath", view_bob_offset(game), 0.5f, 1.0f);
+    }
+}
+
+void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
+    const bool normal = game.mode == GameMode::Normal;
+    const float gravity = place_gravity(world);
+    const bool flying = game.flying != 0;
+    Ordinary o;
+    const float stand_height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    if (!flying) o.on_ladder = on_ladder_at(world, game.position, stand_height);
+    if (!flying && !o.on_ladder) {
+        const WaterState w = detect_water(game, world);
+        o.in_water = w.in_water;
+        o.surface = w.surface;
+    }
+    game.submerged = o.in_water ? 1 : 0;
+    // Crouching.
+    if (flying || o.on_ladder || o.in_water) {
+        game.crouched = 0;
+    } else if (in.crouch_held) {
+        game.crouched = 1;
+    } else if (game.crouched) {
+        game.crouched = box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, game.position) ? 1 : 0;
+    }
+    // Front crawl.
+    game.crawling =
+        o.in_water && in.sprint_held && in.forward > 0.25f && !o.on_ladder && !flying && !game.exhausted;
+    game.crawl_blend += ((game.crawling ? 1.0f : 0.0f) - game.crawl_blend) * 0.1f;
+    if (game.crawling && normal) pay_stamina(game, 0.0015f);
+    // Target speed.
+    float speed = 4.3f;
+    const bool running = in.sprint_held && in.forward > 0.25f && !game.exhausted && !o.in_water &&
+                         !game.guarding && !game.crouched;
+    if (flying) {
+        game.fly_boost = in.sprint_held ? game.fly_boost + kDt : 0.0f;
+        speed = !in.sprint_held ? 7.0f
+                                : (normal ? 13.0f : std::min(13.0f * std::pow(1.5f, game.fly_boost), 200.0f));
+    } else if (o.in_water) {
+        speed = 2.55f * (1.0f + game.crawl_blend);
+    } else if (running) {
+        speed = 12.8f;
+    } else if (game.crouched) {
+        speed = 1.8f;
+    } else if (game.guarding) {
+        speed = 1.72f;
+    }
+    if (running && in.wish_len2 > 0.01f && normal) {
+        if (game.stamina + 0.0001f >= 0.0023333335f) {
+            game.stamina = std::max(0.0f, game.stamina - 0.0023333335f);
+            game.stamina_pause = 0.55f;
+        }
+    }
+    const glm::vec3 p = game.position;
+    const float flora =
+        flora_prop_blocks_move(world, p - glm::vec3(0.3f, 0.0f, 0.3f), p + glm::vec3(0.3f, 1.2f, 0.3f));
+    const float ground_factor =
+        block_at_point(world, p - glm::vec3(0.0f, 0.2f, 0.0f)) == world::Block::SoulSand ? 0.55f : 1.0f;
+    glm::vec3 target = in.wish * speed * flora * ground_factor;
+    if (game.melee_swing.item != -1) target *= game.melee_swing.kind == 8 ? 0.82f : 0.47f;
+    target += o.in_water ? water_drift_at(world, p + glm::vec3(0.0f, 0.58f, 0.0f)) : fluid_push_at(world, p);
+    // Horizontal acceleration.
+    float accel = 11.0f;
+    if (flying) {
+        accel = std::max(std::max(horizontal_speed(game.velocity), speed) * 1.6f, 18.0f);
+    } else if (o.in_water) {
+        accel = 18.0f;
+    } else if (game.grounded) {
+        accel = block_at_point(world, p - glm::vec3(0.0f, 0.08f, 0.0f)) == world::Block::PackedIce ? 2.61f
+                                                                                                   : 29.0f;
+    }
+    glm::vec3& v = game.velocity;
+    approach_horizontal(v, target, accel / 60.0f);
+    // Vertical velocity.
+    const float jump = in.jump_held ? 1.0f : 0.0f;
+    const float crouch = in.crouch_held ? 1.0f : 0.0f;
+    if (o.on_ladder) {
+        v.y = (jump - crouch) * 2.9f;
+    } else if (flying) {
+        v.y = speed * (jump - crouch) * 0.78f;
+    } else if (o.in_water) {
+        const float pf = std::sin(game.pitch) * in.forward;
+        float t = 0.0f;
+        bool may_step = false;
+        if (in.crouch_held) {
+            t = -2.6f;
+        } else if (o.surface && (pf > -0.28f || in.jump_held)) {
+            t = std::clamp(5.0f * (*o.surface - 1.29f - 0.16f * game.crawl_blend + 0.07f * jump +
+                                   0.24f * game.swim_stroke - p.y),
+                           -1.4f, 3.6f);
+            may_step = true;
+        } else if (!in.jump_held) {
+            t = pf * 2.15f;
+        } else {
+            t = 3.6f;
+            may_step = true;
+        }
+        if (may_step && in.jump_held && pf > -0.3f && in.wish_len2 > 0.06f) {
+            if (const auto h = find_water_step(1.25f, world, p, in.wish / std::sqrt(in.wish_len2)))
+                t = std::max(t, std::min(3.0f, (*h - p.y) * 7.0f));
+        }
+        v.y += std::clamp(t - v.y, -0.28333336f, 0.28333336f);
+    } else {
+        if (in.jump_pressed && game.grounded && !game.crouched) {
+            push_sound_at(game, "jump", p + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
+            v.y = 6.65f;
+            game.grounded = 0;
+        }
+        v.y = std::max(v.y - gravity / 60.0f, -27.0f);
+        if (game.descent_time > 0.0f)
+            v.y = std::max(v.y, -std::min(22.0f, 3.5f + 0.33f * std::max(0.0f, p.y - game.descent_floor)));
+    }
+    // Gadgets.
+    bool gliding_now = false;
+    if (!flying) {
+        bool line_acts = false;
+        if (!o.in_water && (game.grapple.state == 0 || game.grapple.state == 1)) {
+            bool pulls = true;
+            if (game.grapple.state == 1) {
+                // A hooked creature too small to hold the player does not pull.
+                for (const Creature& c : game.creatures)
+                    if (c.id == game.grapple.creature_id && creature_height(c.kind) < 1.3f) pulls = false;
+            }
+            if (pulls) {
+                line_acts = true;
+                if (in.jump_held && !game.grounded && game.grapple.length < 30.0f) {
+                    game.grapple = GrappleLine{};
+                    const float b = game.body_yaw;
+                    const glm::vec3 hand = p + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
+                                                         -0.31f * std::cos(b) + 0.23f * std::sin(b));
+                    push_sound_at(game, "gadget_grapple_release", hand, 0.5f, 1.0f);
+                    v.y = std::max(v.y, 0.0f) + 5.0f;
+                } else {
+                    const glm::vec3 hook = p + glm::vec3(0.0f, 0.9f, 0.0f);
+                    const glm::vec3 off = hook - game.grapple.anchor;
+                    const float d = glm::length(off);
+                    if (d >= 0.001f) {
+                        const glm::vec3 u = off / d;
+                        glm::vec3 vel = v;
+                        if (!game.grounded || game.grapple.reel) {
+                            vel.x = game.prev_velocity.x;
+                            vel.z = game.prev_velocity.z;
+                        }
+                        if (d > game.grapple.length) {
+                            const float away = glm::dot(vel, u);
+                            if (away > 0.0f) vel -= u * away;
+                            vel -= u * (10.0f * (d - game.grapple.length) / 60.0f);
+                        }
+                        if (game.grapple.reel) {
+                            vel -= u * 4.0f;
+                            const float len = glm::length(vel);
+                            if (len > 16.0f) vel *= 16.0f / len;
+                        }
+                        v = vel * 0.998f;
+                    }
+                }
+            }
+        }
+        if (!line_acts) {
+            const bool hover = game.jetpack_on && (p.y <= 150.0f || world.kind == world::WorldKind::Moon);
+            if (hover) {
+                const glm::vec3 fwd{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
+                const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+                const glm::vec3 want =
+                    right * (in.strafe * 4.0f) + fwd * (7.5f * std::max(in.forward, 0.25f));
+                glm::vec3 h{game.prev_velocity.x, 0.0f, game.prev_velocity.z};
+                approach_horizontal(h, want, 0.23333335f);
+                v.x = h.x;
+                v.z = h.z;
+                if (v.y < 9.0f) v.y = std::min(9.0f, v.y + 0.38333336f);
+                game.grounded = 0;
+            } else if (game.held_item == kGlider && !game.glider_folded &&
+                       ((!game.grounded && v.y < -2.5f) || game.gliding)) {
+                gliding_now = true;
+                const float d = std::clamp(-game.pitch, 0.0f, 1.0f);
+                const glm::vec3 fwd{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
+                glm::vec3 h{game.prev_velocity.x, 0.0f, game.prev_velocity.z};
+                approach_horizontal(h, fwd * ((1.0f + 0.6f * d) * 10.0f), 0.1f);
+                v.x = h.x;
+                v.z = h.z;
+                v.y = std::max(v.y, -2.2f * (1.0f + 1.5f * d));
+                game.gliding = game.grounded ? 0 : 1;
+                if (!game.grounded && game.gadget_sound_timer <= 0.0f) {
+                    game.gadget_sound_timer = 0.6f;
+                    push_sound_at(game, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f, 1.0f);
+                }
+            }
+            if (!gliding_now) game.gliding = 0;
+            if (!gliding_now && game.boots_on) {
+                if (!game.grounded) {
+                    v.y += 0.6f * gravity / 60.0f;
+                } else if (in.jump_held) {
+                    v.y = std::max(v.y, 9.5f);
+                }
+            }
+        }
+        if (game.jetpack_on && game.gadget_sound_timer <= 0.0f) {
+            game.gadget_sound_timer = 0.28f;
+            push_sound_at(game, "gadget_jetpack", p + glm::vec3(0.0f, 0.9f, 0.0f), 0.6f, 1.0f);
+        }
+    }
+    // Ledges and planned climbs.
+    if (!flying && try_ledge_grab(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
+    if (!flying && try_climbs(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
+    // Integration with collisions.
+    const float height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const float fall_speed = v.y;
+    const bool was_grounded = game.grounded != 0;
+    const glm::vec3 before = game.position;
+    int n = 1;
+    if (flying) n = std::min(16, std::max(1, static_cast<int>(std::ceil(glm::length(v) * kDt / 0.4f))));
+    if (!game.deck_aboard) unstick_player(game, world, height);
+    for (int i = 0; i < n; ++i)
+        move_sub_step(game, world, height, kDt / static_cast<float>(n));
+    game.position.x = std::clamp(game.position.x, -999900.0f, 999900.0f);
+    game.position.z = std::clamp(game.position.z, -999900.0f, 999900.0f);
+    game.position.y = std::min(game.position.y, 40000.0f);
+    // Standing and landing.
+    if (flying || v.y > 0.0f) {
+        game.grounded = 0;
+    } else {
+        game.grounded =
+            game.on_deck || stands_on_ground(kPlayerHalfWidth, height, world, game.position) ? 1 : 0;
+    }
+    if (game.grounded && !was_grounded && !o.in_water) {
+        game.land_timer = 0.23f;
+        if (!o.on_ladder && fall_speed < -1.65f) {
+            game.step_time = game.clock + 0.14f;
+            const float t = std::clamp(-fall_speed / 11.0f, 0.24f, 1.0f);
+            push_sound_at(game, fall_speed >= -9.0f ? "land" : "land_hard", game.position,
+                          std::min(2.0f, 0.35f + 0.57f * t), std::clamp(1.06f - 0.15f * t, 0.45f, 2.4f));
+            push_sound_at(game, kind_name_from_table(ground_block_under(world, game.position, game.position)),
+                          game.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
+        }
+        const bool line = game.grapple.state != -2 && game.grapple.state != -1;
+        if (fall_speed < -10.9f && normal && !(game.descent_time > 0.0f) && !gliding_now && !game.boots_on &&
+            !line) {
+            const bool alive_before = game.health > 0.0f;
+            hurt_player(game, std::min(0.95f, (-10.9f - fall_speed) * 0.067f), game.velocity);
+            if (alive_before && game.health == 0.0f) mark_fall_death(game);
+        }
+    }
+    // Facing.
+    const bool swinging = game.melee_swing.item != -1;
+    float wanted = game.yaw;
+    if (in.forward >= -0.1f && in.wish_len2 > 0.035f && !game.guarding)
+        wanted = std::atan2(in.wish.x, -in.wish.z);
+    game.body_yaw = turn_toward(game.body_yaw, wanted, swinging ? 0.26666668f : 0.18333334f);
+    // Animation values.
+    const glm::vec3 moved = game.position - before;
+    const float distance = std::hypot(moved.x, moved.z);
+    game.speed += (distance * 60.0f - game.speed) * 0.23f;
+    game.gait_weight += (std::min(1.0f, game.speed / 4.3f) - game.gait_weight) * 0.25f;
+    game.air_weight += ((!flying && !game.grounded && !o.in_water ? 1.0f : 0.0f) - game.air_weight) * 0.22f;
+    const glm::vec3 facing{std::sin(game.body_yaw), 0.0f, -std::cos(game.body_yaw)};
+    const float w = glm::dot(in.wish, facing) < -0.05f ? -1.0f : 1.0f;
+    const float phase_before = game.gait_phase;
+    game.gait_phase += distance * w / gait_cycle_length(game.speed, game.crouched != 0);
+    game.gait_phase -= std::floor(game.gait_phase);
+    footsteps(game, world, phase_before, game.gait_phase, w, was_grounded, distance, o.on_ladder);
+    // Ladder rungs.
+    if (o.on_ladder && std::fabs(moved.y) > 0.005f) {
+        const int32_t from = cell(before.y / 0.48f);
+        const int32_t to = cell(game.position.y / 0.48f);
+        for (int32_t i = 0; i < std::abs(to - from); ++i)
+            push_sound_at(game, "ladder_rung", game.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
+                          moved.y > 0.0f ? 1.03f : 0.95f);
+    }
+    game.swim_weight += ((o.in_water ? 1.0f : 0.0f) - game.swim_weight) * 0.12f;
+    swim_animation(game, world, o.in_water);
+    const float eye_target =
+        game.crouched ? 1.1f : 1.61f - (0.09f + 0.24f * game.swim_stroke) * game.swim_weight;
+    game.eye_height += (eye_target - game.eye_height) * 0.22f;
+}
+
+}  // namespace
+
+float stamina_regen_rate(float s, bool guarding) {
+    float rate = 0.0f;
+    if (s <= 0.35f) {
+        rate = 0.05f;
+    } else if (s <= 1.9f) {
+        rate = 0.05f - 0.025f * std::clamp((s - 0.35f) / 1.55f, 0.0f, 1.0f);
+    } else {
+        rate = 0.025f - 0.011666667f * std::clamp((s - 1.9f) / 1.6f, 0.0f, 1.0f);
+    }
+    return guarding ? rate * 0.6f : rate;
+}
+
+void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
+    const MoveInput in = read_input(game, input);
+    game.flight_weight += ((game.flying ? 1.0f : 0.0f) - game.flight_weight) * 0.14f;
+    if (game.climb) {
+        climb_onto_hull(game, world);
+        return;
+    }
+    if (game.hang) {
+        hang_tick(game, world, in);
+        return;
+    }
+    game.regrab_cooldown = std::max(0.0f, game.regrab_cooldown - kDt);
+    game.prev_velocity = game.velocity;
+    if (game.stamina < 0.06f) game.exhausted = 1;
+    if (game.stamina > 0.23f) game.exhausted = 0;
+    game.gadget_sound_timer = std::max(0.0f, game.gadget_sound_timer - kDt);
+    game.weightless = 0;
+    const glm::vec3 p = game.position;
+    const bool overworld = world.kind == world::WorldKind::Islands ||
+                           world.kind == world::WorldKind::Biomes || world.kind == world::WorldKind::Hell;
+    // The jetpack's boost in the sky.
+    if (game.jetpack_on && !game.flying && p.y > 150.0f && world.kind != world::WorldKind::Moon) {
+        if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
+            game.velocity += look_direction(game) * (12.0f / 60.0f);
+        } else {
+            game.velocity += look_direction(game) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
+        }
+    }
+    // Mode choice.
+    const bool aboard = game.deck_aboard.has_value();
+    if (game.flying) {
+        if (p.y > 150.0f && !aboard) {
+            high_flight_mode(game, in);
+            return;
+        }
+    } else if (!aboard) {
+        if (in_sky_site_column(p) && p.y > 5791.84f && p.y < 7440.8f) {
+            sky_site_mode(game, in);
+            return;
+        }
+        const float ring = std::hypot(p.x, p.z);
+        if (ring >= 6600.0f && ring <= 11900.0f && std::fabs(p.y - 12000.0f) <= 850.0f) {
+            if (const auto a = asteroid_under(p)) {
+                asteroid_mode(game, in, *a);
+                return;
+            }
+        }
+        if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
+            space_flight_mode(game, in);
+            return;
+        }
+        if (p.y > 150.0f) {
+            high_fall_mode(game);
+            return;
+        }
+    }
+    ordinary_mode(game, world, in);
+    if (game.hang || game.climb) return;
+    hazards(game, world, true);
+}
+
+}  // namespace mf::game

@@ -1,0 +1,63 @@
+#pragma once
+// Pieces of the locomotion step shared by its files: the tick's movement input and the ledge,
+// climb and water-exit helpers.
+#include <glm/vec3.hpp>
+#include <optional>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+struct ClimbPlan;
+
+// The movement input of one tick, as the step reads it.
+struct MoveInput {
+    float strafe = 0.0f;
+    float forward = 0.0f;
+    bool jump_held = false;
+    bool jump_pressed = false;
+    bool crouch_held = false;
+    bool sprint_held = false;
+    glm::vec3 wish{0.0f};  // horizontal, at most unit length
+    float wish_len2 = 0.0f;
+};
+
+struct LedgeSpot {
+    bool found = false;
+    float top = 0.0f;
+    glm::vec3 hang{0.0f};
+    glm::vec3 climb{0.0f};
+};
+
+inline constexpr float kStepDt = 1.0f / 60.0f;
+
+// Pays a stamina cost in Normal mode when stamina covers it; true when paid or in Dreamer mode.
+bool pay_stamina(Game& game, float cost);
+// Whether the body can travel from a to b (tested every 0.16 of the way and at the end).
+bool path_is_free(const world::World& world, float half_width, float height, glm::vec3 a, glm::vec3 b);
+
+LedgeSpot find_ledge_edge(float half_width, float height, const world::World& world, glm::vec3 feet,
+                          glm::vec3 axis, float lowest, float highest);
+ClimbPlan plan_climb(const world::World& world, glm::vec3 start, glm::vec3 end, glm::vec3 dir);
+std::optional<glm::vec3> find_step_up(const world::World& world, glm::vec3 feet, glm::vec3 dir, bool vault);
+std::optional<glm::vec3> find_water_exit(float surface, const world::World& world, glm::vec3 feet,
+                                         glm::vec3 dir);
+std::optional<float> find_water_step(float height, const world::World& world, glm::vec3 feet, glm::vec3 dir);
+
+// Plays the climb in progress one tick; clears it at its end.
+void climb_onto_hull(Game& game, const world::World& world);
+// The grab test of the ordinary mode; true when the player now hangs (the step ends).
+bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+                    std::optional<float> surface);
+// One tick of hanging.
+void hang_tick(Game& game, const world::World& world, const MoveInput& in);
+// Vault, ladder top and climbing out of water; true when a climb started (the step ends).
+bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+                std::optional<float> surface);
+// Whether the eye (or any point) lies under a water surface.
+bool point_under_water(const world::World& world, glm::vec3 p);
+
+}  // namespace mf::game

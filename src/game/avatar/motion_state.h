@@ -1,0 +1,60 @@
+#pragma once
+// The records the player's movement keeps in the Game between ticks: the ledge hang, a planned
+// climb, the grappling line and the moving decks the player can walk on.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <vector>
+
+namespace mf::game {
+
+// Hanging from a ledge.
+struct LedgeHang {
+    float top = 0.0f;              // y of the edge's top surface
+    glm::vec3 facing{0.0f};        // axis direction from the player to the wall
+    float time = 0.0f;             // seconds since the grab
+    float shimmy = 0.0f;           // sideways speed along the edge, -0.95..0.95
+    float shimmy_phase = 0.0f;     // 0..1
+    glm::vec3 start{0.0f};         // blend source
+    glm::vec3 target{0.0f};        // hanging position the blend moves to
+    float strain = 0.0f;           // 0..1
+    float strain_sound_at = 0.0f;  // clock time of the next strain sound
+};
+
+// A short climb path played over several ticks. Kind 0 step-up, 1 out of water, 2 from a hang.
+struct ClimbPlan {
+    glm::vec3 start{0.0f};
+    glm::vec3 mid{0.0f};
+    glm::vec3 approach{0.0f};
+    glm::vec3 end{0.0f};
+    float time = 0.0f;
+    uint8_t kind = 0;
+    uint8_t grabbed = 0;  // the grab sound played
+};
+
+// The grappling hook line. State -2 none, -1 the hook flies, 0 hooked to a point, 1 to a
+// creature, 2 a line that does not pull.
+struct GrappleLine {
+    int32_t state = -2;
+    uint64_t creature_id = 0;
+    glm::vec3 anchor{0.0f};
+    float length = 0.0f;
+    uint8_t reel = 0;
+};
+
+// An axis-aligned box in a deck's own frame.
+struct DeckBox {
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+};
+
+// Stand-in for the ships' deck interface: a moving frame (position, yaw, velocity) with its box
+// list in the frame, until ships, rockets and spacecraft publish their own.
+struct MovingDeck {
+    glm::vec3 position{0.0f};
+    float yaw = 0.0f;
+    glm::vec3 velocity{0.0f};
+    std::vector<DeckBox> boxes;
+};
+
+}  // namespace mf::game

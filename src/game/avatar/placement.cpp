@@ -1,0 +1,184 @@
+#include "game/avatar/placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "base/num.h"
+#include "game/actions/aim.h"
+#include "game/actions/world_probes.h"
+#include "game/body.h"
+#include "game/game.h"
+#include "game/items/items.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+int32_t cell(float v) {
+    return base::floor_to<int32_t>(v);
+}
+
+int32_t floor_div(int32_t a, int32_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+uint64_t finalise(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+struct BeastKindRow {
+    float half_width;
+    float height;
+    uint16_t health;
+};
+
+constexpr BeastKindRow kBeastRows[2] = {{0.32f, 1.84f, 54}, {0.31f, 1.08f, 36}};
+
+bool home_world(world::WorldKind kind) {
+    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes ||
+           kind == world::WorldKind::Hell;
+}
+
+void add_beast(Game& game, uint64_t id, CreatureKind kind, int32_t home_x, int32_t home_z, glm::vec3 at,
+               float heading, float turn_sign) {
+    const BeastKindRow& row = kBeastRows[static_cast<size_t>(kind)];
+    Creature c;
+    c.id = id;
+    c.kind = kind;
+    c.think_state = 2;
+    c.home_x = home_x;
+    c.home_z = home_z;
+    c.position = at;
+    c.anchor = at;
+    c.yaw = heading;
+    c.turn_sign = turn_sign;
+    c.variation = {static_cast<float>(id % 97) / 97.0f, static_cast<float>(id % 89) * 0.37f,
+                   static_cast<float>(id % 31) * 0.2f};
+    c.health = row.health;
+    game.creatures.push_back(std::move(c));
+}
+
+bool has_beast(const Game& game, uint64_t id) {
+    return std::any_of(game.creatures.begin(), game.creatures.end(),
+                       [&](const Creature& c) { return c.id == id; });
+}
+
+}  // namespace
+
+glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
+    glm::vec3 found = position;
+    for (int lift = 0; lift <= 800; ++lift) {
+        const glm::vec3 p = position + glm::vec3(0.0f, static_cast<float>(lift), 0.0f);
+        if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, p)) {
+            found = p;
+            break;
+        }
+    }
+    game.use_target = -1;
+    game.use_progress = 0;
+    // The furnace panel, the cursor stack and waiting items belong to the pack and furnaces.
+    game.aim = AimRecord{};
+    game.position = found;
+    game.velocity = glm::vec3(0.0f);
+    float y = std::fmod(yaw, kTwoPi);
+    if (y < 0.0f) y += kTwoPi;
+    game.yaw = game.body_yaw = y;
+    game.pitch = std::clamp(pitch, -1.43f, 1.4f);
+    const WaterSurface water = probe_water_surface(world, found, false);
+    game.water.in_water = water.in_water != 0;
+    game.water.surface_found = water.found != 0;
+    game.water.surface = water.height;
+    game.water.submersion = !water.in_water ? 0.0f : (water.found ? water.height - found.y : 1.7f);
+    game.water.submersion_weight = std::clamp(game.water.submersion / 1.43f, 0.0f, 1.0f);
+    update_aim(game, world);
+    return found;
+}
+
+std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
+                                             int32_t x, int32_t z) {
+    for (int32_t r = 0; r <= 6; ++r)
+        for (int32_t dz = -r; dz <= r; ++dz)
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
+                const int32_t cx = x + dx;
+                const int32_t cz = z + dz;
+                const float h = static_cast<float>(world::world_height_at(world, cx, cz));
+                const glm::vec3 spot{static_cast<float>(cx) + 0.5f, h, static_cast<float>(cz) + 0.5f};
+                if (!box_hits_solid(half_width, height, world, spot - glm::vec3(0.0f, 0.025f, 0.0f)))
+                    continue;
+                if (box_hits_solid(half_width, height, world, spot)) continue;
+                const world::Block b = world::block_at(world, {cx, cell(h), cz});
+                if (b == world::Block::Water || b == world::Block::Lava) continue;
+                return spot;
+            }
+    return std::nullopt;
+}
+
+void populate_beasts_around(Game& game, const world::World& world) {
+    const int32_t cx = floor_div(cell(game.position.x), 48);
+    const int32_t cz = floor_div(cell(game.position.z), 48);
+    if (game.populated_cell_set && game.populated_cell_x == cx && game.populated_cell_z == cz) return;
+    const bool home = home_world(world.kind);
+    if (game.wait_for_chunks && home) {
+        if (!world.is_chunk_loaded(cell(game.position.x), cell(game.position.z))) return;
+    }
+    game.populated_cell_set = true;
+    game.populated_cell_x = cx;
+    game.populated_cell_z = cz;
+    std::erase_if(game.creatures, [&](const Creature& c) {
+        return std::max(std::abs(c.home_x - cx), std::abs(c.home_z - cz)) > 1;
+    });
+    if (!home) {
+        game.creatures.clear();
+        return;
+    }
+    const glm::vec3 spawn{world.spawn_point[0], world.spawn_point[1], world.spawn_point[2]};
+    const int32_t scx = floor_div(cell(spawn.x), 48);
+    const int32_t scz = floor_div(cell(spawn.z), 48);
+    if (std::max(std::abs(cx - scx), std::abs(cz - scz)) <= 1) {
+        struct SpawnBeast {
+            uint64_t id;
+            CreatureKind kind;
+            int32_t dx, dz;
+            float heading;
+        };
+        for (const SpawnBeast& s : {SpawnBeast{1, CreatureKind::Rirarod, 6, -8, -1.2f},
+                                    SpawnBeast{2, CreatureKind::Thornhound, 11, 9, -2.2f}}) {
+            if (game.defeated.contains(s.id) || has_beast(game, s.id)) continue;
+            const BeastKindRow& row = kBeastRows[static_cast<size_t>(s.kind)];
+            const auto at = find_free_cell_near(world, row.half_width, row.height, cell(spawn.x) + s.dx,
+                                                cell(spawn.z) + s.dz);
+            if (at) add_beast(game, s.id, s.kind, scx, scz, *at, s.heading, 1.0f);
+        }
+    }
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t i = cx + dx;
+            const int32_t j = cz + dz;
+            if (i == scx && j == scz) continue;
+            if (std::any_of(game.creatures.begin(), game.creatures.end(),
+                            [&](const Creature& c) { return c.home_x == i && c.home_z == j; }))
+                continue;
+            const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(j)) << 32) |
+                                 static_cast<uint64_t>(static_cast<uint32_t>(i));
+            const uint64_t h = finalise(key ^ world.seed);
+            const uint64_t id = h | (1ull << 63);
+            const CreatureKind kind = (h & 3) == 0 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
+            const int32_t x = 48 * i + 6 + static_cast<int32_t>((id >> 8) % 36);
+            const int32_t z = 48 * j + 6 + static_cast<int32_t>((id >> 24) % 36);
+            const BeastKindRow& row = kBeastRows[static_cast<size_t>(kind)];
+            const auto at = find_free_cell_near(world, row.half_width, row.height, x, z);
+            if (!at) continue;
+            const glm::vec3 d = *at - spawn;
+            if (glm::dot(d, d) < 196.0f || game.defeated.contains(id)) continue;
+            add_beast(game, id, kind, i, j, *at, static_cast<float>(h & 63) * 0.098f,
+                      (h & 1) == 0 ? 1.0f : -1.0f);
+        }
+}
+
+}  // namespace mf::game

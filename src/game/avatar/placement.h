@@ -1,0 +1,29 @@
+#pragma once
+// Putting bodies where they can stand: the player at a requested place, free cells near a
+// column, and the wild beasts placed from the seed around the player.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+// Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
+// view; renews the water state. Returns where the player was put.
+glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
+
+// A place on ground, in the open and out of water and lava, for a body of this box, searched in
+// rings of radius 0..6 around the column; none when no column qualifies.
+std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
+                                             int32_t x, int32_t z);
+
+// Places the wild beasts of the 3 × 3 cells of 48 blocks around the player (and the two near
+// the spawn) when the player has entered another cell.
+void populate_beasts_around(Game& game, const world::World& world);
+
+}  // namespace mf::game

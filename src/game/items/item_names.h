@@ -1,0 +1,30 @@
+#pragma once
+// Pure properties of item kinds: the English display name, the name order of the bag sort, the
+// furnace fuel value, the slab-or-stairs shape and the block an item places.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "game/items/slot.h"
+
+namespace mf::game {
+
+// The English name of an item (0–500).
+std::string_view item_display_name(Slot item);
+// Whether a sorts before b by lower-cased English name, byte by byte.
+bool item_name_less(Slot a, Slot b);
+
+struct FuelValue {
+    float seconds = 0.0f;      // burn time of one unit
+    uint16_t heat = 0;         // furnace temperature, °C
+    Slot leaves = kEmptyCell;  // left in the fuel slot when the unit is used up
+};
+std::optional<FuelValue> item_fuel(Slot item);
+
+// 0 slab, 1 stairs, 2 neither.
+uint8_t slab_kind(Slot item);
+
+// The block byte (world::Block) an item places, or 0xFF for none.
+uint8_t item_block(Slot item);
+
+}  // namespace mf::game

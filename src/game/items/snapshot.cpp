@@ -1,0 +1,197 @@
+#include "game/items/snapshot.h"
+
+#include <algorithm>
+
+#include "game/game.h"
+#include "game/items/pack.h"
+
+namespace mf::game {
+namespace {
+
+save::Furnace saved_furnace(const Furnace& f) {
+    const auto opt = [](const Stack& s) {
+        return s.empty() ? std::optional<Stack>{} : std::optional<Stack>{s};
+    };
+    save::Furnace out;
+    out.cell = f.cell;
+    out.yaw = f.yaw;
+    out.input = opt(f.input);
+    out.fuel = opt(f.fuel);
+    out.output = opt(f.output);
+    out.burn = f.burn;
+    out.burn_total = f.burn_total;
+    out.cook = f.cook;
+    if (f.burning != kEmptyCell) out.burning = static_cast<SavedSlot>(f.burning);
+    out.heat = f.heat;
+    return out;
+}
+
+Furnace live_furnace(const save::Furnace& f) {
+    Furnace out;
+    out.cell = f.cell;
+    out.yaw = f.yaw;
+    out.input = f.input.value_or(Stack{});
+    out.fuel = f.fuel.value_or(Stack{});
+    out.output = f.output.value_or(Stack{});
+    out.burn = f.burn;
+    out.burn_total = f.burn_total;
+    out.cook = f.cook;
+    out.burning = f.burning ? static_cast<Slot>(*f.burning) : kEmptyCell;
+    out.heat = f.heat;
+    return out;
+}
+
+save::LooseBlock saved_loose(const LooseBlock& b) {
+    save::LooseBlock out;
+    out.position = b.position;
+    out.block = static_cast<world::Block>(b.block);
+    out.amount = b.amount;
+    out.velocity = b.velocity;
+    out.lateral = {b.lateral[0], b.lateral[1]};
+    out.age = b.age;
+    out.spin = b.spin;
+    if (b.item != kEmptyCell) out.item = static_cast<SavedSlot>(b.item);
+    return out;
+}
+
+LooseBlock live_loose(const save::LooseBlock& b) {
+    LooseBlock out;
+    out.position = b.position;
+    out.block = world::block_id(b.block);
+    out.amount = b.amount;
+    out.velocity = b.velocity;
+    out.lateral = {b.lateral.x, b.lateral.y};
+    out.age = b.age;
+    out.spin = b.spin;
+    out.item = b.item ? static_cast<Slot>(*b.item) : kEmptyCell;
+    return out;
+}
+
+std::vector<SavedSlot> saved_bar(const std::array<Slot, 9>& bar) {
+    std::vector<SavedSlot> out;
+    for (Slot s : bar)
+        out.push_back(static_cast<SavedSlot>(s));
+    return out;
+}
+
+}  // namespace
+
+PackTotals pack_totals(const Storage& storage) {
+    // The Normal pack's tally already counts bar, bag, grid, cursor and the reserve.
+    const auto totals = tally_pockets(storage, 0);
+    PackTotals out;
+    std::copy_n(totals.begin(), 6, out.counts.begin());
+    out.wood = totals[item::Log];
+    for (Slot item = 6; item < kItemKinds; ++item) {
+        if (item != item::Log && totals[item] != 0) out.pack.push_back({item, totals[item]});
+    }
+    for (size_t mode = 0; mode < 2; ++mode) {
+        for (size_t k = 0; k < kBarSlots; ++k) {
+            const Stack& s = storage.pockets[mode].bar[k];
+            out.bars[mode][k] = s.empty() ? kEmptyHand : s.item;
+        }
+    }
+    return out;
+}
+
+save::GameSave snapshot_player(const Game& game) {
+    save::GameSave out;
+    out.position = game.position;
+    out.yaw = game.yaw;
+    out.pitch = game.pitch;
+    out.health = game.health;
+    out.stamina = game.stamina;
+    out.mode = game.mode;
+    const PackTotals totals = pack_totals(game.pocket_sets);
+    out.counts = totals.counts;
+    out.wood = totals.wood;
+    out.pack.clear();
+    for (const Stack& s : totals.pack)
+        out.pack.emplace_back(static_cast<SavedSlot>(s.item), s.amount);
+    out.bars = {saved_bar(totals.bars[0]), saved_bar(totals.bars[1])};
+    out.inventory = game.pocket_sets;
+    out.kills = game.kills;
+    out.selected = game.selected;
+    out.third_person = game.camera_mode != 0;
+    out.front_camera = game.camera_mode == 2;
+    out.flying = game.flying != 0;
+    out.defeated.assign(game.defeated.begin(), game.defeated.end());
+    out.gathered_wilds.assign(game.gathered_wilds.begin(), game.gathered_wilds.end());
+    for (const LooseBlock& b : game.loose_blocks)
+        out.loose_blocks.push_back(saved_loose(b));
+    for (const Furnace& f : game.furnaces)
+        out.furnaces.push_back(saved_furnace(f));
+    for (const Boat& b : game.boats) {
+        save::Boat boat;
+        boat.position = b.position;
+        boat.health = b.health;
+        boat.sinking = b.sinking;
+        out.boats.push_back(boat);
+    }
+    for (const Workbench& w : game.workbenches)
+        out.workbenches.push_back({w.cell, w.yaw});
+    return out;
+}
+
+void restore_game(Game& game, const save::GameSave& save, const world::World&) {
+    game.position = game.prev_position = save.position;
+    game.yaw = save.yaw;
+    game.pitch = save.pitch;
+    game.health = save.health;
+    game.stamina = save.stamina;
+    if (save.inventory) {
+        game.pocket_sets = *save.inventory;
+    } else {
+        std::array<uint16_t, kItemKinds> counts{};
+        std::copy(save.counts.begin(), save.counts.end(), counts.begin());
+        counts[item::Log] = save.wood;
+        for (const auto& [item, amount] : save.pack) {
+            const auto i = static_cast<Slot>(item);
+            if (i < kItemKinds) counts[i] = amount;
+        }
+        std::array<std::vector<Slot>, 2> bars;
+        for (size_t mode = 0; mode < 2; ++mode) {
+            for (SavedSlot s : save.bars[mode])
+                bars[mode].push_back(static_cast<Slot>(s));
+        }
+        game.pocket_sets = pockets_from_save(counts, bars[0], bars[1]);
+    }
+    // The stations mask is rebuilt by the next tick; a restored pack starts without one.
+    for (Pockets& p : game.pocket_sets.pockets)
+        p.stations = 0;
+    game.loose_blocks.clear();
+    for (const save::LooseBlock& b : save.loose_blocks)
+        game.loose_blocks.push_back(live_loose(b));
+    game.furnaces.clear();
+    for (const save::Furnace& f : save.furnaces)
+        game.furnaces.push_back(live_furnace(f));
+    game.boats.clear();
+    for (const save::Boat& b : save.boats)
+        game.boats.push_back({b.position, b.health, b.sinking});
+    game.workbenches.clear();
+    for (const save::Workbench& w : save.workbenches)
+        game.workbenches.push_back({w.cell, w.yaw});
+    game.kills = save.kills;
+    game.defeated = {save.defeated.begin(), save.defeated.end()};
+    game.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
+    game.camera_mode = save.front_camera ? 2 : save.third_person ? 1 : 0;
+    game.flying = save.flying ? 1 : 0;
+
+    if (game.furnace_open) {
+        game.furnace_open = 0;
+        const auto& c = game.furnace_cell;
+        push_sound_at(game, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
+                      1.0f);
+    }
+    return_cursor_stack(pack_in_use(game));
+    offer_reserve(game.pocket_sets);
+    game.selected = std::min<uint64_t>(save.selected, 8);
+    game.mode = save.mode;
+    game.held_item = game.held_from = held_item(game);
+    game.held_swap_time = 1.0f;
+    game.recent_counts.clear();
+    game.recent_stamps.clear();
+    game.recent_stamp = 0;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,38 @@
+#pragma once
+// The player carried out of a game and into the next: `snapshot_player` fills the saved player
+// record from the live game (the pack twice: as per-item totals with both hotbars, and whole),
+// `restore_game` applies such a record to a freshly created game.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "game/items/pockets.h"
+#include "save/player_record.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+// The pack as totals: items 0–5, Log, every other item 6–499 with a non-zero total (in item
+// order), and both hotbars (500 for an empty slot). Totals cover the Normal pack (bar, bag, grid
+// and cursor) and the reserve, saturating at 65535.
+struct PackTotals {
+    std::array<uint16_t, 6> counts{};
+    uint16_t wood = 0;
+    std::vector<Stack> pack;
+    std::array<std::array<Slot, 9>, 2> bars{};
+};
+PackTotals pack_totals(const Storage& storage);
+
+// A deep copy of the player out of the game; the game is not changed.
+save::GameSave snapshot_player(const Game& game);
+// Applies a record made by `snapshot_player` to a new game: the pack (rebuilt from the totals
+// when the record has no whole storage), settled, the selected slot clamped to 8, the mode, the
+// player's body and view and the world objects the record carries.
+void restore_game(Game& game, const save::GameSave& save, const world::World& world);
+
+}  // namespace mf::game

@@ -1,0 +1,28 @@
+#pragma once
+// The light kinds 1–11 (strength, colour, range): the one table both the renderer's C++ and its
+// shaders read. The shaders' copy is written by tools/gen_shader_tables.
+#include <array>
+
+namespace mf::gpu {
+
+struct LightKind {
+    float strength;
+    std::array<float, 3> colour;
+    float range;
+};
+
+inline constexpr std::array<LightKind, 11> kLightKinds{{
+    {22.0f, {1.0f, 0.34f, 0.065f}, 13.0f},
+    {18.0f, {1.0f, 0.4f, 0.1f}, 11.0f},
+    {14.0f, {1.0f, 0.4f, 0.1f}, 10.0f},
+    {8.0f, {1.0f, 0.3f, 0.05f}, 7.0f},
+    {2.6f, {0.25f, 0.95f, 1.0f}, 6.0f},
+    {10.0f, {1.0f, 0.12f, 0.08f}, 9.0f},
+    {10.0f, {0.15f, 1.0f, 0.3f}, 9.0f},
+    {10.0f, {0.15f, 0.55f, 1.0f}, 9.0f},
+    {10.0f, {0.6f, 0.2f, 1.0f}, 9.0f},
+    {10.0f, {1.0f, 0.7f, 0.15f}, 9.0f},
+    {10.0f, {0.85f, 0.92f, 1.0f}, 9.0f},
+}};
+
+}  // namespace mf::gpu

@@ -1,0 +1,94 @@
+#include "save/settings.h"
+
+#include <algorithm>
+
+#include "base/files.h"
+#include "save/read_json.h"
+#include "save/store.h"
+
+namespace mf::save {
+namespace {
+
+constexpr const char* kSettingsFile = "settings.json";
+
+struct ViewStep {
+    int32_t up_to;
+    int32_t chunks;
+    int32_t far;
+};
+constexpr std::array<ViewStep, 8> kViewTable = {{{4, 4, 672},
+                                                 {6, 6, 896},
+                                                 {8, 8, 1344},
+                                                 {10, 10, 2048},
+                                                 {12, 12, 3072},
+                                                 {16, 16, 5120},
+                                                 {20, 20, 6400},
+                                                 {INT32_MAX, 24, 8192}}};
+
+constexpr std::array<std::string_view, 6> kDetailNames = {"Low", "Normal", "High", "Ultra", "Extreme", "Max"};
+constexpr std::array<float, 6> kDetailFactors = {1.0f, 1.6f, 2.2f, 3.0f, 4.0f, 5.0f};
+
+bool is_language(std::string_view code) {
+    return std::find(kLanguageCodes.begin(), kLanguageCodes.end(), code) != kLanguageCodes.end();
+}
+
+const ViewStep& view_step(int32_t view_distance) {
+    for (const ViewStep& step : kViewTable)
+        if (view_distance <= step.up_to) return step;
+    return kViewTable.back();
+}
+
+}  // namespace
+
+Settings default_settings(std::string_view detected_language) {
+    Settings s;
+    s.language = std::string(detected_language);
+    return s;
+}
+
+Result<Settings> load_settings(const SaveStore& store, std::string_view detected_language) {
+    const std::filesystem::path path = store.folder / kSettingsFile;
+    FileRead<Settings> read = read_json_file<Settings>(path, true);
+    if (read.error) {
+        // The player's file is not lost to the next write of the defaults.
+        if (read.broken) keep_aside(path, *read.error);
+        return fail(std::move(*read.error));
+    }
+    if (!read.value) return default_settings(detected_language);
+    if (!is_language(read.value->language)) read.value->language = std::string(detected_language);
+    return std::move(*read.value);
+}
+
+Result<void> save_settings(const SaveStore& store, const Settings& settings) {
+    return base::write_file_atomic(store.folder / kSettingsFile, base::pretty_json_line(settings));
+}
+
+Settings apply_ranges(Settings s) {
+    s.view_distance = view_step(s.view_distance).chunks;
+    s.detail_distance = std::min<uint8_t>(s.detail_distance, 5);
+    for (uint8_t* volume : {&s.master_volume, &s.effects_volume, &s.ambience_volume, &s.music_volume})
+        *volume = std::min<uint8_t>(*volume, 100);
+    return s;
+}
+
+int32_t far_distance(int32_t view_distance) {
+    return view_step(view_distance).far;
+}
+
+std::string_view detail_name(uint8_t level) {
+    return kDetailNames[std::min<size_t>(level, 5)];
+}
+
+float detail_factor(uint8_t level) {
+    return kDetailFactors[std::min<size_t>(level, 5)];
+}
+
+std::optional<std::string> read_settings_language(const std::filesystem::path& folder) {
+    auto text = base::read_file_text(folder / kSettingsFile);
+    if (!text || !*text) return std::nullopt;
+    auto settings = base::json::from_text<Settings>(**text);
+    if (!settings || !is_language(settings->language)) return std::nullopt;
+    return settings->language;
+}
+
+}  // namespace mf::save

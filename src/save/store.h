@@ -1,0 +1,42 @@
+#pragma once
+// The save context of a run: the settings folder every world file lies in, the seed fixed on the
+// command line, and the key of the world being played (shared with the world loader thread's
+// copy under a lock).
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace mf::save {
+
+class SaveStore {
+public:
+    SaveStore() = default;
+    SaveStore(std::filesystem::path folder, std::optional<uint64_t> fixed_seed)
+        : folder(std::move(folder)), fixed_seed(fixed_seed) {}
+    // The copy for the loader thread: same folder and seed, the key copied under the lock.
+    SaveStore(const SaveStore& other);
+    SaveStore& operator=(const SaveStore& other);
+
+    std::filesystem::path folder;
+    std::optional<uint64_t> fixed_seed;  // the `seed` option: always that world, no pointer files
+
+    // Replaces the current world key.
+    void set_shared_bytes(std::string_view key);
+    std::optional<std::string> current_key() const;
+    // The key of `seed`'s world: the current key when it parses to this seed, else its digits.
+    std::string seed_text(uint64_t seed) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<std::string> current_key_;
+};
+
+// A random seed whose save file does not exist yet.
+Result<uint64_t> new_world_seed(const SaveStore& store);
+
+}  // namespace mf::save

@@ -1,0 +1,77 @@
+#pragma once
+// One open world in one JSON document, "wilderness-<key>.json" in the settings folder, and the two
+// pointer files that name the world played last: "current-world.json" (its key as a JSON string)
+// and "current-wilderness.json" (its seed).
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "save/generator_record.h"
+#include "save/map.h"
+#include "save/places.h"
+#include "save/player_record.h"
+#include "save/sky_records.h"
+#include "save/store.h"
+
+namespace mf::save {
+
+inline constexpr uint32_t kSaveFormat = 1;
+
+struct Saved {
+    uint32_t format = kSaveFormat;
+    uint64_t seed = 0;
+    float time = 0.0f;  // seconds of game time in this world
+    std::optional<Stored> environment;
+    GameSave player;
+    std::vector<SavedEdit> edits;
+    std::vector<Cell> plants;
+    world::ForestGenerator forest = world::ForestGenerator::Legacy;
+    world::WorldKind terrain = world::WorldKind::Islands;
+    std::vector<Column> felled_trees;  // by x, then z
+    MapSave map;
+    std::vector<Cell> broken_props;
+    std::vector<BlockForm> forms;  // by x, y, z, then n
+    std::vector<Cell> broken_cave_props;
+    std::vector<Cell> broken_flora;
+    std::vector<Sapling> saplings;
+    DimensionSave dimension;
+    world::GeneratorOptions generator;
+    int32_t floor = -28;  // written as -60
+    friend bool operator==(const Saved&, const Saved&) = default;
+};
+
+bool initial_dimension(const DimensionSave& d);
+bool default_options(const world::GeneratorOptions& o);
+
+constexpr auto json_record(base::json::Tag<Saved>) {
+    namespace j = base::json;
+    using S = Saved;
+    return j::record<S>(
+        "Saved", j::field<&S::format>("format"), j::field<&S::seed>("seed"), j::field<&S::time>("time"),
+        j::field<&S::environment>("environment").or_default(), j::field<&S::player>("player"),
+        j::field<&S::edits>("edits"), j::field<&S::plants>("plants").or_default().omit_when_empty(),
+        j::field<&S::forest>("forest").or_default(), j::field<&S::terrain>("terrain").or_default(),
+        j::field<&S::felled_trees>("felled_trees").or_default().omit_when_empty(),
+        j::field<&S::map>("map").or_default().omit_when_empty(),
+        j::field<&S::broken_props>("broken_props").or_default().omit_when_empty(),
+        j::field<&S::forms>("forms").or_default().omit_when_empty(),
+        j::field<&S::broken_cave_props>("broken_cave_props").or_default().omit_when_empty(),
+        j::field<&S::broken_flora>("broken_flora").or_default().omit_when_empty(),
+        j::field<&S::saplings>("saplings").or_default().omit_when_empty(),
+        j::field<&S::dimension>("dimension").or_default().omit_if<&initial_dimension>(),
+        j::field<&S::generator>("generator").or_default().omit_if<&default_options>(),
+        j::field<&S::floor>("floor").or_default());
+}
+
+// Writes the world's file, then the pointer files (unless the seed is fixed).
+Result<void> save_current_world(SaveStore& store, const Saved& saved);
+// The save of `seed`'s world; none when it has no file. A save of another format or seed fails
+// with "Unsupported saved world format: <path>".
+Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t seed);
+// The world to open at start: the fixed seed, else the world the pointer files name, else a new
+// random seed.
+Result<uint64_t> read_current_world(SaveStore& store);
+
+}  // namespace mf::save

@@ -1,0 +1,32 @@
+#pragma once
+// The item icon sheet: 96-pixel cells, six across, item i in cell i (items 0–499, model icons from
+// 504). Below the sheet the texture holds every icon again at half size. The whole image is
+// 576 × 17,856, taller than a GPU image may be (16,384), so it is uploaded as two textures: the
+// sheet itself and the half-size rows.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ui/context.h"
+
+namespace mf::ui {
+
+inline constexpr uint32_t kIconSheetWidth = 576;
+inline constexpr uint32_t kIconSheetHeight = 11'904;
+inline constexpr uint32_t kIconCell = 96;
+inline constexpr uint32_t kIconImageHeight = kIconSheetHeight * 3 / 2;  // 17,856
+
+// Our sheet's pixels (straight-alpha RGBA rows), painted from each cell's index.
+std::vector<uint8_t> generate_item_icon_sheet();
+
+// The 576 × 17,856 image: the sheet, then its half-size copy in 48-row bands, even bands left and
+// odd bands right, the remaining rows transparent.
+std::vector<uint8_t> build_item_icon_image(std::span<const uint8_t> sheet);
+
+struct ItemIconTextures {
+    Texture large;  // rows 0 … 11,903
+    Texture small;  // rows 11,904 … 17,855
+};
+ItemIconTextures upload_item_icons(UiContext& ctx);
+
+}  // namespace mf::ui

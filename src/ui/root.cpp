@@ -1,0 +1,160 @@
+#include "ui/root.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/menus.h"
+#include "ui/painter.h"
+
+namespace mf::ui {
+namespace {
+
+void set_page(UiState& ui, MenuPage page) {
+    ui.page = page;
+    ui.page_changed_at = ui.now;
+}
+
+void advance_trail(BarTrail& bar, float v, double now, float dt, double hold, float least) {
+    if (!bar.initialised) {
+        bar.trail = v;
+        bar.last_rise = -std::numeric_limits<double>::infinity();
+        bar.initialised = true;
+        bar.live = v;
+    }
+    const float previous = bar.live;
+    if (v < previous - 0.0005f)
+        bar.hold_until = now + hold;
+    else if (v > previous + 0.004f)
+        bar.last_rise = now;
+    if (v >= bar.trail) {
+        bar.trail = v;
+    } else if (now >= bar.hold_until) {
+        bar.trail -= std::max(3.2f * (bar.trail - v), least) * dt;
+        bar.trail = std::max(bar.trail, v);
+    }
+    bar.live = v;
+}
+
+float clamp01(float v) {
+    return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+}  // namespace
+
+bool ui_action_eq(const UiAction& a, const UiAction& b) {
+    return a == b;
+}
+
+void resume(UiState& ui) {
+    ui.inventory_open = false;
+    ui.map_open = false;
+    ui.map_marker_edit = false;
+    ui.chat_open = false;
+    ui.mode = UiMode::Playing;
+    ui.page = MenuPage::Play;
+    ui.menus_opened_at.reset();
+}
+
+void go_back(UiState& ui) {
+    ui.ui_sounds.push_back("ui_close");
+    switch (ui.page) {
+        case MenuPage::Play:
+            if (ui.mode == UiMode::Menus) {
+                ui.back_to_launcher = true;
+            } else if (ui.mode == UiMode::Playing) {
+                ui.ui_sounds.back() = "ui_open";
+                ui.mode = UiMode::Paused;
+            } else {
+                resume(ui);
+            }
+            break;
+        case MenuPage::Solo:
+            set_page(ui, MenuPage::Play);
+            break;
+        case MenuPage::SettingsPage:
+            if (ui.settings_from_launcher) {
+                ui.back_to_launcher = true;
+                ui.settings_from_launcher = false;
+                set_page(ui, MenuPage::Play);
+            } else if (ui.mode != UiMode::Menus) {
+                set_page(ui, MenuPage::Play);
+            } else {
+                set_page(ui, ui.settings_return_page);
+                if (ui.settings_return_page == MenuPage::Solo) ui.reload_worlds = true;
+            }
+            break;
+        case MenuPage::Worlds:
+            ui.reload_worlds = true;
+            set_page(ui, MenuPage::Solo);
+            break;
+        case MenuPage::Create:
+            if (ui.creation_opened_from == MenuPage::Worlds) {
+                open_worlds_list(ui, ui.now);
+            } else {
+                ui.reload_worlds = true;
+                set_page(ui, MenuPage::Solo);
+            }
+            break;
+    }
+}
+
+void escape(UiState& ui) {
+    if (ui.inventory_open) {
+        ui.inventory_open = false;
+    } else if (ui.chat_open) {
+        ui.chat_open = false;
+    } else if (ui.map_marker_edit) {
+        ui.map_marker_edit = false;
+    } else if (ui.map_open) {
+        ui.map_open = false;
+    } else {
+        go_back(ui);
+        return;
+    }
+    ui.ui_sounds.push_back("ui_close");
+}
+
+void update_bar_trails(BarTrails& t, float first, float second, double now) {
+    const float dt = std::clamp(float(now - t.last_update), 0.0f, 0.1f);
+    t.last_update = now;
+    first = clamp01(first);
+    second = clamp01(second);
+    advance_trail(t.first, first, now, dt, 0.45, 0.35f);
+    advance_trail(t.second, second, now, dt, 0.2, 0.6f);
+    if (!t.low && second < 0.03f) {
+        t.low = true;
+        t.low_since = now;
+    } else if (t.low && second > 0.35f) {
+        t.low = false;
+    }
+}
+
+std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot) {
+    std::vector<UiAction> actions;
+    const Rect screen = screen_rect(ctx);
+    if (screen.width() < 2.0f || screen.height() < 2.0f) return actions;
+    ui.dead = snapshot.dead;
+    ui.axe_help_state = 0;
+    if (ui.dead) {
+        ui.inventory_open = false;
+        ui.chat_open = false;
+    }
+    if (ui.map_open && ui.mode == UiMode::Playing && !ui.dead) return actions;
+    if (ui.mode != UiMode::Playing) {
+        main_menus(ui, ctx, snapshot.menu_loading, snapshot.loading_progress, actions);
+        return actions;
+    }
+    // Playing: the finisher's letterbox, then the bar trails the HUD reads.
+    const Painter p = Painter::root(ctx);
+    const float t = animate_bool(ctx, make_id("morrowfen.finish"), snapshot.finisher, 0.13f);
+    if (t > 0.0f) {
+        const float h = 0.1f * screen.height() * t;
+        p.fill_rect({screen.x0, screen.y0, screen.x1, screen.y0 + h}, {}, opaque(8, 12, 13));
+        p.fill_rect({screen.x0, screen.y1 - h, screen.x1, screen.y1}, {}, opaque(8, 12, 13));
+    }
+    if (snapshot.finisher) return actions;
+    update_bar_trails(ui.bar_trails, snapshot.health, snapshot.stamina, ctx.time);
+    return actions;
+}
+
+}  // namespace mf::ui

@@ -1,0 +1,165 @@
+#pragma once
+// The interface root: the state the app keeps for the whole run, the actions the interface hands
+// back each frame, the screen routing of `draw_ui` and the shared back step.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "save/worlds.h"
+#include "ui/context.h"
+#include "world/gen/world_kind.h"
+
+namespace mf::ui {
+
+enum class UiMode : uint8_t { Menus = 0, Playing = 1, Paused = 2 };
+enum class MenuPage : uint8_t { Play = 0, Solo = 1, SettingsPage = 2, Worlds = 3, Create = 4 };
+
+// Requests from the interface to the app, applied in order after the frame.
+namespace action {
+struct Resume {
+    friend bool operator==(const Resume&, const Resume&) = default;
+};
+struct LeaveWorld {
+    friend bool operator==(const LeaveWorld&, const LeaveWorld&) = default;
+};
+struct Click {
+    friend bool operator==(const Click&, const Click&) = default;
+};
+struct Respawn {
+    friend bool operator==(const Respawn&, const Respawn&) = default;
+};
+struct SetViewDistance {
+    int32_t radius = 0;
+    friend bool operator==(const SetViewDistance&, const SetViewDistance&) = default;
+};
+struct SetDetail {
+    uint8_t index = 0;
+    friend bool operator==(const SetDetail&, const SetDetail&) = default;
+};
+}  // namespace action
+using UiAction = std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn,
+                              action::SetViewDistance, action::SetDetail>;
+bool ui_action_eq(const UiAction& a, const UiAction& b);
+
+// A new world as the creation dialog leaves it.
+struct NewWorld {
+    std::optional<uint64_t> seed;
+    std::string name;
+    world::GeneratorOptions options;
+    bool dreamer = false;
+    bool skip_pregen = false;
+};
+// `Open` with a saved world's key, or `New`.
+struct OpenWorld {
+    std::string key;
+};
+using WorldRequest = std::variant<OpenWorld, NewWorld>;
+
+using save::WorldEntry;
+
+// The creation dialog's form.
+struct CreateWorldForm {
+    std::string name;
+    std::string seed_input;
+    world::GeneratorOptions options;
+    uint64_t tab = 0;
+    float scroll = 0.0f;
+    bool dreamer = false;
+    bool skip_pregen = false;
+};
+
+// One trailing bar of the HUD.
+struct BarTrail {
+    float live = 0.0f;
+    float trail = 0.0f;
+    double hold_until = 0.0;
+    double last_rise = -std::numeric_limits<double>::infinity();
+    bool initialised = false;
+};
+struct BarTrails {
+    BarTrail first;   // hold 0.45 s, least fall 0.35 per second
+    BarTrail second;  // hold 0.2 s, least fall 0.6 per second
+    double last_update = 0.0;
+    bool low = false;  // the second bar's low latch
+    double low_since = 0.0;
+};
+
+// The worlds' files, as the saves code offers them; the app fills it.
+struct WorldFiles {
+    std::function<std::vector<WorldEntry>(const std::filesystem::path&)> list;
+    std::function<Result<void>(const std::filesystem::path&, std::string_view key, std::string_view name)>
+        rename;
+    std::function<Result<void>(const std::filesystem::path&, std::string_view key)> remove;
+};
+
+struct UiState {
+    UiMode mode = UiMode::Menus;
+    MenuPage page = MenuPage::Play;
+    double page_changed_at = -std::numeric_limits<double>::infinity();
+    std::optional<double> menus_opened_at;
+    double now = 0.0;
+    std::vector<std::string> ui_sounds;
+    bool back_to_launcher = false;
+    bool reload_worlds = false;
+    MenuPage settings_return_page = MenuPage::Play;
+    bool settings_from_launcher = false;
+    MenuPage creation_opened_from = MenuPage::Solo;
+    std::vector<WorldEntry> worlds;
+    std::optional<WorldRequest> pending_world;
+    bool inventory_open = false;
+    bool chat_open = false;
+    bool map_open = false;
+    bool map_marker_edit = false;
+    bool dead = false;
+    uint8_t axe_help_state = 0;
+    BarTrails bar_trails;
+
+    // Pictures kept for the run: the item icon sheet (its full-size and half-size parts).
+    Texture item_icons_large;
+    Texture item_icons_small;
+
+    // Worlds list.
+    std::optional<std::string> selected_world;
+    std::optional<std::string> rename_target;
+    std::string rename_text;
+    std::optional<std::string> world_status;
+    bool confirm_delete = false;
+    float worlds_scroll = 0.0f;
+    std::map<std::string, std::pair<int64_t, Texture>> world_thumbnails;
+    std::vector<std::string> deleted_worlds;
+    std::optional<std::filesystem::path> saves_dir;
+    WorldFiles world_files;
+
+    // World creation.
+    CreateWorldForm create_form;
+};
+
+// What draw_ui reads of the game each frame.
+struct FrameSnapshot {
+    bool dead = false;
+    bool finisher = false;
+    float health = 1.0f;
+    float stamina = 1.0f;
+    bool menu_loading = false;
+    float loading_progress = 0.0f;
+};
+
+// The back step (Escape, back buttons).
+void go_back(UiState& ui);
+// Closes the inventory, map and chat input, and returns to play.
+void resume(UiState& ui);
+// The Escape key: closes the first open of inventory, chat input, marker editor, map; else go_back.
+void escape(UiState& ui);
+
+void update_bar_trails(BarTrails& trails, float first, float second, double now);
+
+// The root of each frame's interface; answers the frame's actions.
+std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot);
+
+}  // namespace mf::ui

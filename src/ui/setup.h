@@ -1,0 +1,15 @@
+#pragma once
+// Start of the interface: fonts, style and the pictures kept for the run, and the first state.
+#include "ui/context.h"
+#include "ui/root.h"
+
+namespace mf::ui {
+
+// Registers the fonts and families, edits the toolkit's dark and light styles, uploads the item
+// icons and returns the starting state. Called once, before the first frame.
+UiState install_fonts(UiContext& ctx);
+
+// The style edits, applied to one toolkit style.
+void apply_brand_style(ImGuiStyle& style);
+
+}  // namespace mf::ui

@@ -1,0 +1,24 @@
+#pragma once
+// The interface's texts: every text shown is a message key translated at display. The shell hands
+// its language table in at start; until then (and in tests that set nothing) keys show as they are.
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace mf::ui {
+
+using TextArg = std::pair<std::string_view, std::string_view>;
+
+struct TextSource {
+    std::function<std::string(std::string_view key)> translate;
+    std::function<std::string(std::string_view key, std::span<const TextArg> args)> tr_args;
+};
+void set_text_source(TextSource source);
+
+std::string translate(std::string_view key);
+std::string tr_args(std::string_view key, std::initializer_list<TextArg> args);
+
+}  // namespace mf::ui

@@ -1,0 +1,26 @@
+// Stand-in for the plant spots: low plants on free cells over grass, no tall plants, no
+// ground-cover patches.
+#include "world/biomes/plant_spots.h"
+
+#include "base/hash.h"
+
+namespace mf::world {
+
+PlantSpot check_plant_spot(uint64_t seed, const BlockPos& cell, Block ground, Block here) {
+    if (ground != Block::Grass || here != Block::Air) return {};
+    const uint64_t h = base::splitmix64(base::lattice_key(seed ^ 0x706c616e74ull, cell.x, cell.z) ^
+                                        static_cast<uint64_t>(static_cast<int64_t>(cell.y)));
+    PlantSpot spot;
+    spot.kind = 0;
+    spot.hash = h;
+    spot.a = base::unit_float(base::splitmix64(h ^ 1));
+    spot.b = base::unit_float(base::splitmix64(h ^ 2));
+    spot.base_height = 0.5f;
+    return spot;
+}
+
+uint8_t surface_patch_at(uint64_t, int32_t, int32_t, uint64_t) {
+    return 0;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,86 @@
+#include "world/core/switches.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "base/env.h"
+
+namespace mf::world {
+namespace {
+
+bool is_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && is_space(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && is_space(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::atomic<uint8_t>& lod_slot() {
+    static std::atomic<uint8_t> slot{tree_lod_from(base::env_once("MORROWFEN_TREE_LOD"))};
+    return slot;
+}
+
+}  // namespace
+
+std::optional<uint32_t> parse_unsigned_switch(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    uint64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<uint64_t>(c - '0');
+        if (n > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<uint32_t>(n);
+}
+
+uint8_t tree_lod_from(std::optional<std::string_view> value) {
+    if (!value) return 255;
+    const auto n = parse_unsigned_switch(trimmed(*value));
+    if (!n) return 255;
+    return static_cast<uint8_t>(std::min<uint32_t>(*n, 3));
+}
+
+float tree_ao_from(std::optional<std::string_view> value) {
+    constexpr float fallback = 0.55f;
+    if (!value) return fallback;
+    const std::string text(trimmed(*value));
+    if (text.empty()) return fallback;
+    // strtof also takes hexadecimal text, which is no decimal number.
+    if (text.find_first_of("xX") != std::string::npos) return fallback;
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return fallback;
+    return v;
+}
+
+bool tree_detail_from(std::optional<std::string_view> value) {
+    return !(value && trimmed(*value) == "0");
+}
+
+uint8_t tree_lod_override() {
+    return lod_slot().load(std::memory_order_relaxed);
+}
+
+void set_tree_lod_override(uint8_t level) {
+    lod_slot().store(level, std::memory_order_relaxed);
+}
+
+float tree_ao_strength() {
+    static const float strength = tree_ao_from(base::env_once("MORROWFEN_TREE_AO"));
+    return strength;
+}
+
+bool tree_detail_enabled() {
+    static const bool on = tree_detail_from(base::env_once("MORROWFEN_TREE_DETAIL"));
+    return on;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,83 @@
+#pragma once
+// How game actions change the world: the block writer with its ground rules, and the ground
+// props placed in the world with the prop the player is striking.
+#include <absl/container/flat_hash_map.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "world/core/block.h"
+#include "world/core/pos.h"
+
+namespace mf::world {
+
+class World;
+
+// Writes a block under the ground rules: breaking sea ice lets the sea back in, grass under an
+// opaque block is stored as dirt, and an opaque block turns the grass below it into dirt. Cells
+// beyond ±1,048,576, above 1023 or below -60 (-60 only on an open floor cell) are refused.
+bool set_block_by_game(World& world, const BlockPos& cell, Block block);
+
+// A ground prop standing in a block cell.
+struct GroundPropRecord {
+    uint16_t kind = 0;  // 0..94
+    BlockPos cell;
+    std::array<float, 3> position{};
+    float scale = 1.0f;
+    bool present = true;
+};
+
+// A planted sapling waiting for the crop stage to grow it.
+struct Sapling {
+    BlockPos cell;
+    float growth = 0.0f;
+    float light = 1.0f;  // 0.25, 0.55 or 1.0
+};
+
+// The prop being struck, for the wobble the renderer draws.
+struct StruckProp {
+    bool present = false;
+    BlockPos cell;
+    float wobble = 0.0f;
+};
+
+// Stand-in for the streamed ground-prop tiles until they land: the world's props by cell.
+void place_ground_prop(World& world, const GroundPropRecord& prop);
+// A copy of the standing prop recorded at the cell.
+std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& cell);
+// Takes the standing prop out of the world (and clears the struck marker on it).
+std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& cell);
+
+struct PropRayHit {
+    BlockPos cell;
+    float distance = 0.0f;
+};
+// The nearest standing ground prop whose box (its kind's size at its scale) the ray meets.
+std::optional<PropRayHit> ground_prop_ray_hit(const World& world, std::array<float, 3> origin,
+                                              std::array<float, 3> direction, float max_distance);
+
+// Stand-in for the placed cave props and flora props until their streamed records land: one
+// standing prop per cell, by catalogue index, with the shake of the one being mined.
+struct StandingProp {
+    uint32_t entry = 0;  // catalogue index
+    BlockPos cell;
+    std::array<float, 3> position{};  // the base point
+    float scale = 1.0f;
+    float height = 0.5f;      // catalogue height at scale 1
+    float half_width = 0.3f;  // at scale 1
+    bool ceiling = false;     // a cave prop hanging from the ceiling
+    bool present = true;
+};
+
+struct PropStore {
+    absl::flat_hash_map<BlockPos, StandingProp> cells;
+    StruckProp shake;
+};
+
+std::optional<StandingProp> standing_prop_at(const PropStore& store, const BlockPos& cell);
+std::optional<StandingProp> take_standing_prop(PropStore& store, const BlockPos& cell);
+std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::array<float, 3> origin,
+                                                std::array<float, 3> direction, float max_distance);
+
+}  // namespace mf::world

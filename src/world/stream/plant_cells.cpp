@@ -1,0 +1,94 @@
+#include "world/stream/plant_cells.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/biomes/plant_spots.h"
+#include "world/stream/world.h"
+#include "world/trees/tree_models.h"
+
+namespace mf::world {
+namespace {
+
+bool surface_plant_ground(Block b) {
+    return b == Block::Sand || b == Block::Moss || b == Block::Gravel || b == Block::Mud ||
+           b == Block::Podzol;
+}
+
+PlantSpot spot_of(const World& world, const BlockPos& cell) {
+    return check_plant_spot(world.seed, cell, block_at(world, {cell.x, cell.y - 1, cell.z}),
+                            block_at(world, cell));
+}
+
+}  // namespace
+
+PlantAtCell plant_cell_ok(const World& world, const BlockPos& cell) {
+    const Block ground = block_at(world, {cell.x, cell.y - 1, cell.z});
+    if (ground != Block::Grass &&
+        (cell.y != world_height_at(world, cell.x, cell.z) || !surface_plant_ground(ground)))
+        return {};
+    if (const auto set = world.plant_cells.find(chunk_key_of(cell));
+        set != world.plant_cells.end() && set->second.contains(cell))
+        return {};
+    const PlantSpot spot = spot_of(world, cell);
+    if (spot.kind == 2) return {};
+    float height;
+    if (spot.kind == 1) {
+        height = spot.tall_height;
+    } else if (spot.shore) {
+        height = spot.base_height * 1.2f;
+    } else {
+        const float r = static_cast<float>(spot.hash >> 40) / 16777216.0f;
+        float extra = 0.0f;
+        if (!spot.shade) {
+            const float t = std::clamp((0.3f * spot.a + 0.7f * spot.b - 0.56f) / 0.26f, 0.0f, 1.0f);
+            extra = 0.45f * t * t * (3.0f - 2.0f * t);
+        }
+        height = spot.base_height * (0.72f + 0.22f * r) + extra;
+    }
+    return {static_cast<uint8_t>(spot.kind == 1 ? 1 : 0), height};
+}
+
+bool add_plant_cell(World& world, const BlockPos& cell) {
+    if (plant_cell_ok(world, cell).kind == 2) return false;
+    const ChunkKey key = chunk_key_of(cell);
+    world.plant_cells[key].insert(cell);
+    if (world.loaded.contains(key)) world.remesh_dirty.insert(key);
+    return true;
+}
+
+uint8_t plant_patch_kind(const World& world, const BlockPos& cell) {
+    if (plant_cell_ok(world, cell).kind == 2) return 0;
+    const PlantSpot spot = spot_of(world, cell);
+    if (spot.shore || spot.shade) return 0;
+    if (block_at(world, {cell.x, cell.y - 1, cell.z}) != Block::Grass) return 0;
+    return surface_patch_at(world.seed, cell.x, cell.z, spot.hash);
+}
+
+float sapling_light(const World& world, const BlockPos& cell) {
+    for (int32_t dy = 1; dy <= 24; ++dy)
+        if (is_solid(block_at(world, {cell.x, cell.y + dy, cell.z}))) return 0.25f;
+    // The tree layout's shade flag joins once the tree instances of a tile can be listed.
+    return 1.0f;
+}
+
+bool plant_sapling_at(World& world, const BlockPos& cell) {
+    const Block ground = block_at(world, {cell.x, cell.y - 1, cell.z});
+    const bool good_ground = ground == Block::Grass || ground == Block::Dirt || ground == Block::Moss ||
+                             ground == Block::Mud || ground == Block::CoarseDirt || ground == Block::Podzol;
+    if (!good_ground || block_at(world, cell) != Block::Air ||
+        is_solid(block_at(world, {cell.x, cell.y + 1, cell.z})))
+        return false;
+    if (!clear_of_trees(world.seed, static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.z) + 0.5f,
+                        0.6f))
+        return false;
+    for (const Sapling& s : world.saplings) {
+        const float dx = static_cast<float>(s.cell.x - cell.x), dz = static_cast<float>(s.cell.z - cell.z);
+        if (std::sqrt(dx * dx + dz * dz) < 2.0f) return false;
+    }
+    world.saplings.push_back({cell, 0.0f, sapling_light(world, cell)});
+    world.saplings_changed = true;
+    return true;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,904 @@
+// The player's body on a scripted world: collision, rays, the water probe, damage and falls,
+// every movement mode, decks, hazards, trips and the beast population.
+#include "game/body.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <string>
+#include <vector>
+
+#include "game/actions/world_probes.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/decks.h"
+#include "game/avatar/placement.h"
+#include "game/game.h"
+#include "game/new_game.h"
+#include "game/tick.h"
+#include "game/travel.h"
+#include "game_test_world.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/floor.h"
+#include "world/towns/block_shape.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+
+constexpr float kX = kAreaX + 0.5f;
+constexpr float kY = static_cast<float>(kAreaY);
+constexpr float kZ = kAreaZ + 0.5f;
+constexpr float kPi = 3.14159265f;
+
+// A stone floor around the test area's centre, top at kAreaY.
+void floor_at(world::World& w, int32_t r = 12) {
+    fill(w, kAreaX - r, kAreaX + r, kAreaY - 1, kAreaY - 1, kAreaZ - r, kAreaZ + r, world::Block::Stone);
+}
+
+Game game_at(world::World& w, glm::vec3 at, GameMode mode = GameMode::Normal) {
+    Game g = new_game(w, false);
+    g.position = g.prev_position = at;
+    g.velocity = glm::vec3(0.0f);
+    g.yaw = g.body_yaw = 0.0f;  // facing -z
+    g.pitch = 0.0f;
+    g.mode = mode;
+    g.creatures.clear();
+    g.sounds.clear();
+    return g;
+}
+
+FrameInput keys(float strafe, float forward, bool jump = false, bool crouch = false, bool sprint = false) {
+    FrameInput in;
+    in.look_applied = 1;
+    in.move = {strafe, forward};
+    in.thrust_key = jump ? 1 : 0;
+    in.chute_key = crouch ? 1 : 0;
+    in.sprint_key = sprint ? 1 : 0;
+    return in;
+}
+
+void step(Game& g, world::World& w, FrameInput in, int ticks = 1) {
+    for (int i = 0; i < ticks; ++i) {
+        FrameInput copy = in;
+        game_tick(g, w, copy);
+    }
+}
+
+const SoundCue* find_cue(const Game& g, std::string_view name) {
+    for (const SoundCue& c : g.sounds)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+int count_cues(const Game& g, std::string_view name) {
+    return static_cast<int>(
+        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+}
+
+void set_difficulty(uint64_t seed, world::Difficulty difficulty) {
+    world::GeneratorOptions options;
+    options.difficulty = difficulty;
+    world::register_world_settings(seed, options);
+}
+
+// ---- Block collision and rays ----
+
+TEST(BodyCollision, AxisMovesStopAtFacesByBisection) {
+    world::World w = make_test_world();
+    fill(w, kAreaX + 2, kAreaX + 2, kAreaY, kAreaY + 3, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
+    // A tiny step does nothing, even inside a block.
+    glm::vec3 inside{kAreaX + 2.5f, kY, kZ};
+    EXPECT_FALSE(move_body_axis(0.28f, 1.78f, w, inside, 0, 0.0004f));
+    EXPECT_EQ(inside.x, kAreaX + 2.5f);
+    // Every fraction above 0.3 blocked, every fraction up to 0.3 free: 76/256 of the step.
+    const float delta = 1.0f;
+    glm::vec3 p{kAreaX + 2.0f - 0.28f - 0.3f * delta - 0.0004f, kY, kZ};
+    const glm::vec3 start = p;
+    EXPECT_TRUE(move_body_axis(0.28f, 1.78f, w, p, 0, delta));
+    EXPECT_NEAR(p.x - start.x, 76.0f / 256.0f * delta, 1e-4f);
+    EXPECT_EQ(p.y, start.y);
+    EXPECT_EQ(p.z, start.z);
+    // Free up to 0.302 of the step: eight halvings reach 77/256 (seven would stop at 76/256).
+    glm::vec3 r{kAreaX + 2.0f - 0.28f - 0.302f * delta - 0.0004f, kY, kZ};
+    const float r0 = r.x;
+    EXPECT_TRUE(move_body_axis(0.28f, 1.78f, w, r, 0, delta));
+    EXPECT_NEAR(r.x - r0, 77.0f / 256.0f * delta, 1e-4f);
+    // A free step is taken whole.
+    glm::vec3 q{kX, kY, kZ};
+    EXPECT_FALSE(move_body_axis(0.28f, 1.78f, w, q, 2, -0.4f));
+    EXPECT_FLOAT_EQ(q.z, kZ - 0.4f);
+    // A cube exactly on a cell's centre with half size 0.5 tests that cell alone.
+    EXPECT_TRUE(cube_hits_solid(w, {kAreaX + 2.5f, kY + 0.5f, kZ}, 0.5f));
+    EXPECT_FALSE(cube_hits_solid(w, {kAreaX + 1.5f, kY + 0.5f, kZ}, 0.5f));
+}
+
+TEST(BodyCollision, RunningIntoWallsNeverEntersThem) {
+    world::World w = make_test_world();
+    floor_at(w);
+    // Walls on two sides and a corner.
+    fill(w, kAreaX - 6, kAreaX + 6, kAreaY, kAreaY + 3, kAreaZ - 4, kAreaZ - 4, world::Block::Stone);
+    fill(w, kAreaX + 3, kAreaX + 3, kAreaY, kAreaY + 3, kAreaZ - 6, kAreaZ + 6, world::Block::Stone);
+    for (const auto [strafe, forward] :
+         {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}, std::pair{1.0f, 1.0f}}) {
+        Game g = game_at(w, {kX, kY, kZ});
+        for (int t = 0; t < 180; ++t) {
+            step(g, w, keys(strafe, forward, false, false, true));
+            ASSERT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.position)) << t;
+            ASSERT_GE(g.position.y, kY - 0.001f);
+        }
+        if (forward > 0.0f) EXPECT_NEAR(g.position.z, kAreaZ - 3 + 0.28f, 0.06f);
+        if (strafe > 0.0f) EXPECT_NEAR(g.position.x, kAreaX + 3 - 0.28f, 0.06f);
+        EXPECT_TRUE(g.grounded);
+    }
+}
+
+TEST(BodyCollision, BlockRayCasesAsATable) {
+    world::World w = make_test_world();
+    const int32_t x = kAreaX, y = kAreaY, z = kAreaZ;
+    fill(w, x, x, y + 4, y + 4, z, z, world::Block::Stone);            // ground under the ray
+    fill(w, x + 3, x + 3, y + 10, y + 10, z, z, world::Block::Stone);  // a block 3 ahead along x
+    fill(w, x + 1, x + 2, y + 10, y + 10, z, z, world::Block::Water);
+    fill(w, x + 1, x + 1, y + 11, y + 11, z, z, world::Block::Ladder);
+    const glm::vec3 o{x + 0.0f, y + 10.5f, z + 0.5f};
+    struct Case {
+        const char* what;
+        glm::vec3 origin, dir;
+        float max;
+        uint32_t hit;
+        std::array<int32_t, 3> cell, normal;
+        float distance;
+    };
+    const Case cases[] = {
+        {"down onto ground",
+         {x + 0.5f, y + 10.5f, z + 0.5f},
+         {0, -1, 0},
+         20.0f,
+         1,
+         {x, y + 4, z},
+         {0, 1, 0},
+         5.5f},
+        {"start inside a block",
+         {x + 0.5f, y + 4.5f, z + 0.5f},
+         {0, -1, 0},
+         2.0f,
+         1,
+         {x, y + 4, z},
+         {0, 0, 0},
+         0.0f},
+        {"short direction", {x + 0.5f, y + 10.5f, z + 0.5f}, {0, -0.894f, 0}, 20.0f, 0, {}, {}, 0.0f},
+        {"through water to the block", o, {1, 0, 0}, 3.0f, 1, {x + 3, y + 10, z}, {-1, 0, 0}, 3.0f},
+        {"entered at the limit",
+         o + glm::vec3(0.0f, 0.0f, 0.0f),
+         {1, 0, 0},
+         3.0f,
+         1,
+         {x + 3, y + 10, z},
+         {-1, 0, 0},
+         3.0f},
+        {"just past the limit", o - glm::vec3(0.01f, 0.0f, 0.0f), {1, 0, 0}, 3.0f, 0, {}, {}, 0.0f},
+        {"through a ladder", {x + 0.5f, y + 11.5f, z + 0.5f}, {1, 0, 0}, 5.0f, 0, {}, {}, 0.0f},
+        {"zero distance", o, {1, 0, 0}, 0.0f, 0, {}, {}, 0.0f},
+        {"NaN distance", o, {1, 0, 0}, std::nanf(""), 0, {}, {}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const BlockRayHit r = cast_block_ray(w, c.origin, c.dir, c.max);
+        EXPECT_EQ(r.hit, c.hit) << c.what;
+        if (!c.hit || !r.hit) continue;
+        EXPECT_EQ(r.cell, c.cell) << c.what;
+        EXPECT_EQ(r.normal, c.normal) << c.what;
+        EXPECT_NEAR(r.distance, c.distance, 1e-4f) << c.what;
+    }
+    // A slab: the ray passes over the bottom half and hits the top of the box.
+    world::put_block(w, {x + 6, y + 10, z}, world::Block::Stone, 1);
+    const BlockRayHit over = cast_block_ray(w, {x + 4.5f, y + 10.75f, z + 0.5f}, {1, 0, 0}, 5.0f);
+    const BlockRayHit down = cast_block_ray(w, {x + 6.5f, y + 12.0f, z + 0.5f}, {0, -1, 0}, 5.0f);
+    const world::BlockShape slab = world::block_shape(1);
+    if (slab.count == 1 && slab.boxes[0].y1 == 8) {
+        EXPECT_FALSE(over.hit);
+        ASSERT_TRUE(down.hit);
+        EXPECT_NEAR(down.distance, 1.5f, 1e-4f);
+        EXPECT_EQ(down.normal, (std::array<int32_t, 3>{0, 1, 0}));
+    }
+}
+
+TEST(BodyCollision, ApproachPointAndClearLinesAsATable) {
+    world::World w = make_test_world();
+    fill(w, kAreaX + 1, kAreaX + 1, kAreaY - 2, kAreaY + 3, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
+    const glm::vec3 eye{kAreaX + 0.5f, kY + 1.5f, kZ};
+    struct Case {
+        const char* what;
+        glm::vec3 from, to, expected;
+    };
+    const Case cases[] = {
+        {"closer than 0.01 gives from", eye, eye + glm::vec3(0.005f, 0, 0), eye},
+        {"wall 0.5 ahead stops 0.12 short", eye, eye + glm::vec3(3, 0, 0), eye + glm::vec3(0.38f, 0, 0)},
+        {"wall 0.1 ahead still moves 0.035", eye + glm::vec3(0.4f, 0, 0), eye + glm::vec3(3, 0, 0),
+         eye + glm::vec3(0.435f, 0, 0)},
+        {"open way reaches the target", eye, eye + glm::vec3(-3, 0, 0), eye + glm::vec3(-3, 0, 0)},
+        {"straight up, no side rays", eye, eye + glm::vec3(0, 2, 0), eye + glm::vec3(0, 2, 0)},
+    };
+    for (const Case& c : cases) {
+        const glm::vec3 r = approach_point(w, c.from, c.to);
+        EXPECT_NEAR(r.x, c.expected.x, 1e-4f) << c.what;
+        EXPECT_NEAR(r.y, c.expected.y, 1e-4f) << c.what;
+        EXPECT_NEAR(r.z, c.expected.z, 1e-4f) << c.what;
+    }
+    const glm::vec3 in_block{kAreaX + 1.5f, kY + 0.5f, kZ};
+    EXPECT_TRUE(line_is_clear(w, in_block, in_block + glm::vec3(0.0004f, 0, 0)));
+    EXPECT_FALSE(line_is_clear(w, eye, eye + glm::vec3(2, 0, 0)));
+    EXPECT_TRUE(line_is_clear(w, eye, eye - glm::vec3(2, 0, 0)));
+}
+
+// ---- Water probe, fall room, effect queues ----
+
+TEST(BodyWater, ProbeAtTheFeetAsATable) {
+    world::World w = make_test_world();
+    const int32_t x = kAreaX, y = kAreaY, z = kAreaZ;
+    fill(w, x, x, y, y + 3, z, z, world::Block::Water);      // a column of four
+    fill(w, x + 2, x + 2, y, y, z, z, world::Block::Water);  // one cell under air
+    fill(w, x + 4, x + 4, y, y, z, z, world::Block::Water);  // one cell under stone
+    fill(w, x + 4, x + 4, y + 1, y + 1, z, z, world::Block::Stone);
+    struct Case {
+        const char* what;
+        int32_t dx;
+        uint8_t in_water;
+        uint32_t found;
+        float height;
+    };
+    const Case cases[] = {{"deep column", 0, 1, 0, 0.0f},
+                          {"open surface", 2, 1, 1, static_cast<float>(y + 1)},
+                          {"under a solid block", 4, 1, 0, 0.0f},
+                          {"dry cell", 6, 0, 0, 0.0f}};
+    for (const Case& c : cases) {
+        const WaterSurface s = probe_water_surface(w, {x + c.dx + 0.5f, y + 0.0f, z + 0.5f}, true);
+        EXPECT_EQ(s.in_water, c.in_water) << c.what;
+        EXPECT_EQ(s.found, c.found) << c.what;
+        EXPECT_EQ(s.flag, 1) << c.what;
+        if (c.found) EXPECT_NEAR(s.height, c.height, 1e-4f) << c.what;
+    }
+}
+
+TEST(BodyFall, RoomSweepPicksTheOpenestHeading) {
+    world::World w = make_test_world();
+    const glm::vec3 p{kX, kY, kZ};
+    PlayerFall open;
+    open.heading = 0.0f;
+    open.side = 1.0f;
+    open.forward = 1;
+    sweep_fall_room(open, w, p);
+    EXPECT_TRUE(open.prepared);
+    EXPECT_EQ(open.heading, 0.0f);
+    EXPECT_FLOAT_EQ(open.room, 1.0f);
+    // A post 0.5 ahead (toward -z) only: the first side candidate clears it.
+    fill(w, kAreaX, kAreaX, kAreaY, kAreaY + 1, kAreaZ - 1, kAreaZ - 1, world::Block::Stone);
+    PlayerFall front = open;
+    front.prepared = 0;
+    front.heading = 0.0f;
+    sweep_fall_room(front, w, p + glm::vec3(0.6f, 0.0f, 0.0f));
+    EXPECT_NEAR(front.heading, 0.36f, 1e-5f);
+    EXPECT_FLOAT_EQ(front.room, 1.0f);
+    // Blocks on every side hit at once: the first candidate stays, with no room.
+    fill(w, kAreaX - 1, kAreaX + 1, kAreaY, kAreaY + 1, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
+    PlayerFall boxed = open;
+    boxed.prepared = 0;
+    sweep_fall_room(boxed, w, p);
+    EXPECT_EQ(boxed.heading, 0.0f);
+    EXPECT_EQ(boxed.room, 0.0f);
+    // Swimming and second calls change nothing.
+    PlayerFall swim = open;
+    swim.prepared = 0;
+    swim.swimming = 1;
+    swim.room = 0.4f;
+    sweep_fall_room(swim, w, p);
+    EXPECT_TRUE(swim.prepared);
+    EXPECT_EQ(swim.room, 0.4f);
+    sweep_fall_room(boxed, w, {kX + 5, kY, kZ});
+    EXPECT_EQ(boxed.room, 0.0f);
+}
+
+TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
+    world::World w = make_test_world();
+    Game g = game_at(w, {kX, kY, kZ});
+    g.debris.clear();
+    spawn_debris_piece(g, {0, 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0, 1.0f);
+    // n = 0: z = 0x9e3779b97f4a7c2c through the finaliser.
+    uint64_t z = 0x9e3779b97f4a7c2cull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    const uint32_t h = static_cast<uint32_t>(z);
+    EXPECT_FLOAT_EQ(g.debris[0].spin.x, ((h & 1023) / 511.5f - 1.0f) * 9.0f);
+    EXPECT_FLOAT_EQ(g.debris[0].spin.z, (((h >> 20) & 1023) / 511.5f - 1.0f) * 9.0f);
+    for (int i = 1; i < 150; ++i)
+        spawn_debris_piece(g, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0,
+                           1.0f);
+    ASSERT_EQ(g.debris.size(), kMaxDebris);
+    EXPECT_EQ(g.debris.front().position.x, 6.0f);
+    EXPECT_EQ(g.debris.back().position.x, 149.0f);
+}
+
+// ---- Damage, fall and respawn ----
+
+TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
+    world::World w = make_test_world(7101);
+    struct Case {
+        const char* what;
+        world::Difficulty difficulty;
+        float health, damage, cooldown;
+        bool shield;
+        float health_after;
+        bool fell;
+        const char* cue;
+        float volume;
+    };
+    const Case cases[] = {
+        {"normal hit empties health", world::Difficulty::Normal, 0.2f, 0.3f, 0.0f, false, 0.0f, true,
+         "player_fall", 0.83f},
+        {"hard hit takes half again", world::Difficulty::Hard, 1.0f, 0.1f, 0.0f, false, 0.85f, false,
+         "player_hurt", 0.6375f},
+        {"easy hit takes half", world::Difficulty::Easy, 1.0f, 0.4f, 0.0f, false, 0.8f, false, "player_hurt",
+         0.71f},
+        {"cooldown blocks", world::Difficulty::Normal, 1.0f, 0.5f, 0.1f, false, 1.0f, false, nullptr, 0.0f},
+        {"shield takes it", world::Difficulty::Normal, 1.0f, 0.5f, 0.0f, true, 1.0f, false,
+         "gadget_shield_break", 0.8f},
+    };
+    for (const Case& c : cases) {
+        set_difficulty(w.seed, c.difficulty);
+        Game g = game_at(w, {kX, kY, kZ});
+        g.health = c.health;
+        g.hurt_cooldown = c.cooldown;
+        g.shield_up = c.shield ? 1 : 0;
+        g.shield_charge = 0.5f;
+        hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
+        EXPECT_NEAR(g.health, c.health_after, 1e-5f) << c.what;
+        EXPECT_EQ(g.fallen.has_value(), c.fell) << c.what;
+        if (c.cue) {
+            const SoundCue* cue = find_cue(g, c.cue);
+            ASSERT_NE(cue, nullptr) << c.what;
+            EXPECT_NEAR(cue->volume, c.volume, 1e-4f) << c.what;
+        } else {
+            EXPECT_TRUE(g.sounds.empty()) << c.what;
+        }
+        if (c.fell) EXPECT_EQ(find_cue(g, "player_hurt"), nullptr) << c.what;
+        if (c.shield) {
+            EXPECT_FALSE(g.shield_up);
+            EXPECT_EQ(g.chat.back(), "chat.gadget.shield_down");
+            EXPECT_FLOAT_EQ(g.hurt_cooldown, 0.3f);
+        }
+    }
+    set_difficulty(w.seed, world::Difficulty::Normal);
+    // Dreamer mode takes nothing; a fall without a direction uses the body's facing.
+    Game d = game_at(w, {kX, kY, kZ}, GameMode::Dreamer);
+    hurt_player(d, 5.0f, {0, 0, 0});
+    EXPECT_EQ(d.health, 1.0f);
+    Game f = game_at(w, {kX, kY, kZ});
+    f.body_yaw = 1.0f;
+    begin_player_fall(f, 0.0f, 0.0f);
+    ASSERT_TRUE(f.fallen);
+    EXPECT_NEAR(std::remainder(f.fallen->heading - 1.0f, 2.0f * kPi), 0.0f, 1e-5f);
+    EXPECT_EQ(f.fallen->start_heading, 1.0f);
+    // After the respawn, a hit within 1.5 s does nothing.
+    respawn_player(f, w);
+    EXPECT_EQ(f.health, 1.0f);
+    hurt_player(f, 0.5f, {0, 0, 1});
+    EXPECT_EQ(f.health, 1.0f);
+    EXPECT_NE(find_cue(f, "respawn"), nullptr);
+}
+
+// ---- Ground movement ----
+
+TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
+    world::World w = make_test_world(7102);
+    floor_at(w);
+    set_difficulty(w.seed, world::Difficulty::Normal);
+    // A held jump key jumps once; the jump rises 1.147.
+    Game g = game_at(w, {kX, kY, kZ});
+    float top = kY;
+    int jumps = 0;
+    for (int t = 0; t < 120; ++t) {
+        step(g, w, keys(0, 0, true));
+        top = std::max(top, g.position.y);
+        jumps = count_cues(g, "jump");
+    }
+    EXPECT_EQ(jumps, 1);
+    EXPECT_NEAR(top - kY, 1.147f, 0.01f);
+    EXPECT_TRUE(g.grounded);
+
+    // Landing at -20 after gravity: 0.6097 × the difficulty factor; at -5 only "land".
+    struct Case {
+        world::Difficulty difficulty;
+        float speed;
+        float damage;
+        const char* cue;
+        float volume, pitch;
+    };
+    const Case cases[] = {{world::Difficulty::Easy, -20.0f, 0.30485f, "land_hard", 0.92f, 0.91f},
+                          {world::Difficulty::Normal, -20.0f, 0.6097f, "land_hard", 0.92f, 0.91f},
+                          {world::Difficulty::Hard, -20.0f, 0.91455f, "land_hard", 0.92f, 0.91f},
+                          {world::Difficulty::Normal, -10.9f, 0.0f, "land_hard", 0.91436f, 0.91136f},
+                          {world::Difficulty::Normal, -5.0f, 0.0f, "land", 0.6091f, 0.9918f},
+                          {world::Difficulty::Normal, -1.6f, 0.0f, nullptr, 0, 0}};
+    for (const Case& c : cases) {
+        set_difficulty(w.seed, c.difficulty);
+        Game l = game_at(w, {kX, kY + 0.05f, kZ});
+        l.grounded = 0;
+        l.velocity.y = c.speed + 18.4f / 60.0f;  // the step applies gravity before the move
+        step(l, w, keys(0, 0));
+        EXPECT_TRUE(l.grounded) << c.speed;
+        EXPECT_NEAR(1.0f - l.health, c.damage, 2e-4f) << c.speed;
+        if (c.cue) {
+            const SoundCue* cue = find_cue(l, c.cue);
+            ASSERT_NE(cue, nullptr) << c.speed;
+            EXPECT_NEAR(cue->volume, c.volume, 1e-3f) << c.speed;
+            EXPECT_NEAR(cue->pitch, c.pitch, 1e-3f) << c.speed;
+        } else {
+            EXPECT_EQ(find_cue(l, "land"), nullptr);
+            EXPECT_EQ(find_cue(l, "land_hard"), nullptr);
+        }
+    }
+    set_difficulty(w.seed, world::Difficulty::Normal);
+}
+
+TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {
+    world::World w = make_test_world();
+    floor_at(w, 30);
+    Game g = game_at(w, {kX, kY, kZ});
+    g.stamina = 0.05f;
+    step(g, w, keys(0, 1, false, false, true), 30);
+    EXPECT_TRUE(g.exhausted);
+    EXPECT_LT(g.speed, 4.4f);  // walking, not running
+    g.stamina = 0.24f;
+    step(g, w, keys(0, 1, false, false, true), 60);
+    EXPECT_FALSE(g.exhausted);
+    EXPECT_GT(g.speed, 11.0f);
+    EXPECT_NEAR(stamina_regen_rate(0.0f, false), 0.05f, 1e-6f);
+    EXPECT_NEAR(stamina_regen_rate(4.3f, false), 0.0133333f, 1e-5f);
+    EXPECT_NEAR(stamina_regen_rate(0.0f, true), 0.03f, 1e-6f);
+    // Releasing crouch under a ceiling 1.5 above the feet keeps the player crouched.
+    world::put_block(w, {kAreaX + 10, kAreaY + 1, kAreaZ}, world::Block::Stone, 2);  // a top slab
+    Game c = game_at(w, {kAreaX + 10.5f, kY, kAreaZ + 2.5f});
+    step(c, w, keys(0, 1, false, true), 75);  // crouch-walk under the slab
+    EXPECT_TRUE(c.crouched);
+    EXPECT_LT(c.position.z, kAreaZ + 1.0f);
+    step(c, w, keys(0, 0), 5);
+    EXPECT_TRUE(c.crouched);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerCrouchHeight, w, c.position));
+}
+
+TEST(BodyLedge, JumpAgainstAWallGrabsTheEdgeAndClimbsUp) {
+    world::World w = make_test_world();
+    floor_at(w);
+    // A wall 3 high along x at z = kAreaZ - 2; its top at kAreaY + 3.
+    fill(w, kAreaX - 6, kAreaX + 6, kAreaY, kAreaY + 2, kAreaZ - 4, kAreaZ - 2, world::Block::Stone);
+    Game g = game_at(w, {kX, kY, kZ});
+    step(g, w, keys(0, 1), 30);  // walk up to the wall
+    bool grabbed = false;
+    for (int t = 0; t < 40 && !grabbed; ++t) {
+        step(g, w, keys(0, 1, t == 0));
+        grabbed = g.hang.has_value();
+    }
+    ASSERT_TRUE(grabbed);
+    EXPECT_NE(find_cue(g, "ledge_grab"), nullptr);
+    EXPECT_NEAR(g.hang->top, kY + 3.0f, 1e-4f);
+    EXPECT_EQ(g.hang->facing, glm::vec3(0, 0, -1));
+    EXPECT_LT(g.stamina, 1.0f);
+    // Hanging still: no fall, the body stays off the wall.
+    step(g, w, keys(0, 0), 20);
+    ASSERT_TRUE(g.hang);
+    EXPECT_NEAR(g.position.y, kY + 3.0f - 1.7f, 0.01f);
+    // Jump climbs up; the climb ends standing on the top.
+    step(g, w, keys(0, 0, true));
+    EXPECT_FALSE(g.hang);
+    EXPECT_TRUE(g.climb);
+    EXPECT_FLOAT_EQ(g.regrab_cooldown, 0.3f);
+    step(g, w, keys(0, 0), 60);
+    EXPECT_FALSE(g.climb);
+    EXPECT_NEAR(g.position.y, kY + 3.0f, 0.01f);
+    EXPECT_LT(g.position.z, kAreaZ - 1.0f);
+    EXPECT_TRUE(g.grounded);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.position));
+}
+
+TEST(BodyLedge, HangingDrainsStaminaThenSlipsAndStaminaGatesTheClimb) {
+    world::World w = make_test_world();
+    floor_at(w);
+    fill(w, kAreaX - 6, kAreaX + 6, kAreaY, kAreaY + 2, kAreaZ - 4, kAreaZ - 2, world::Block::Stone);
+    Game g = game_at(w, {kX, kY + 1.3f, kAreaZ - 1.0f + 0.3f});
+    LedgeHang h;
+    h.top = kY + 3.0f;
+    h.facing = {0, 0, -1};
+    h.start = h.target = g.position;
+    g.hang = h;
+    g.stamina = 0.05f;
+    step(g, w, keys(0, 0, true));  // too early to climb
+    step(g, w, keys(0, 0, false), 8);
+    step(g, w, keys(0, 0, true));  // 0.06 needed: refused, keeps hanging
+    ASSERT_TRUE(g.hang);
+    EXPECT_FALSE(g.climb);
+    int ticks = 0;
+    while (g.hang && ticks < 3000) {
+        step(g, w, keys(0, 0));
+        ++ticks;
+    }
+    EXPECT_NEAR((ticks + 10) / 60.0f, 0.05f / 0.045f, 0.05f);  // 0.045 per second still
+    EXPECT_NE(find_cue(g, "ledge_slip"), nullptr);
+    EXPECT_FLOAT_EQ(g.regrab_cooldown, 1.0f);
+}
+
+// ---- Water and ladders ----
+
+TEST(BodyWater, SwimFloatDiveDrownAndSurface) {
+    world::World w = make_test_world(7103);
+    set_difficulty(w.seed, world::Difficulty::Normal);
+    fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 11, kAreaY - 11, kAreaZ - 8, kAreaZ + 8, world::Block::Stone);
+    fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 10, kAreaY - 1, kAreaZ - 8, kAreaZ + 8, world::Block::Water);
+    Game g = game_at(w, {kX, kY - 3.0f, kZ});
+    step(g, w, keys(0, 0), 240);
+    EXPECT_TRUE(g.submerged);
+    EXPECT_NEAR(g.position.y, kY - 1.29f, 0.1f);  // floats with the feet 1.29 under the surface
+    EXPECT_FALSE(g.head_under);
+    // Crouch dives: at most 2.6 down, reached on the tenth tick from rest.
+    g.velocity = glm::vec3(0.0f);
+    step(g, w, keys(0, 0, false, true), 9);
+    EXPECT_GT(g.velocity.y, -2.6f);
+    step(g, w, keys(0, 0, false, true));
+    EXPECT_NEAR(g.velocity.y, -2.6f, 1e-4f);
+    // Held at the bottom, the air runs out in 10 s, then 0.09 per hurt.
+    step(g, w, keys(0, 0, false, true), 100);
+    ASSERT_TRUE(g.head_under);
+    const float breath = g.breath;
+    step(g, w, keys(0, 0, false, true), static_cast<int>(std::ceil(breath * 60.0f)) + 1);
+    EXPECT_EQ(g.breath, 0.0f);
+    EXPECT_NEAR(g.health, 0.91f, 1e-4f);
+    step(g, w, keys(0, 0, false, true), 33);
+    EXPECT_NEAR(g.health, 0.82f, 1e-4f);
+    // Swimming toward the surface refills the 10 s of air in 3.85 s.
+    step(g, w, keys(0, 0, true), 300);
+    EXPECT_FALSE(g.head_under);
+    const float air_before = g.breath;
+    step(g, w, keys(0, 0, true), 60);
+    EXPECT_NEAR(g.breath - air_before, 2.6f, 0.01f);
+    // Crawl speed: 2.55 swimming, up to 5.1 crawling.
+    step(g, w, keys(0, 1, false, false, true), 60);
+    EXPECT_TRUE(g.crawling);
+    EXPECT_NEAR(std::hypot(g.velocity.x, g.velocity.z), 5.1f, 0.1f);
+    // In Dreamer mode the air never drops.
+    Game d = game_at(w, {kX, kY - 9.0f, kZ}, GameMode::Dreamer);
+    step(d, w, keys(0, 0, false, true), 120);
+    EXPECT_TRUE(d.head_under);
+    EXPECT_EQ(d.breath, 10.0f);
+}
+
+TEST(BodyWater, LevelledCellSurface) {
+    world::World w = make_test_world();
+    floor_at(w);
+    // A level-4 cell: its surface lies 0.45 above the bottom.
+    world::put_block(w, {kAreaX, kAreaY, kAreaZ}, world::Block::Water, 244);
+    Game out = game_at(w, {kX, kY + 0.5f - 0.58f, kZ});
+    Game in = game_at(w, {kX, kY + 0.4f - 0.58f, kZ});
+    step(out, w, keys(0, 0));
+    step(in, w, keys(0, 0));
+    EXPECT_FALSE(out.submerged);
+    EXPECT_TRUE(in.submerged);
+}
+
+TEST(BodyLadder, ClimbsAtASetSpeedWithRungSounds) {
+    world::World w = make_test_world();
+    floor_at(w);
+    fill(w, kAreaX, kAreaX, kAreaY, kAreaY + 8, kAreaZ, kAreaZ, world::Block::Ladder);
+    Game g = game_at(w, {kX, kY, kZ});
+    step(g, w, keys(0, 0, true), 20);
+    EXPECT_NEAR(g.velocity.y, 2.9f, 1e-4f);
+    const float climbed = g.position.y - kY;
+    EXPECT_NEAR(climbed, 2.9f * 19.0f / 60.0f, 0.05f);
+    // Every 0.48 climbed sounds one rung.
+    EXPECT_EQ(count_cues(g, "ladder_rung"), static_cast<int>(std::floor((g.position.y) / 0.48f)) -
+                                                static_cast<int>(std::floor(kY / 0.48f)));
+    // Neither key: the player holds on.
+    const float y = g.position.y;
+    step(g, w, keys(0, 0), 30);
+    EXPECT_NEAR(g.position.y, y, 1e-4f);
+}
+
+// ---- Flight, gadgets and the sky ----
+
+TEST(BodyFlight, DreamerFlightSpeedsAndNoGravity) {
+    world::World w = make_test_world();
+    floor_at(w);
+    Game g = game_at(w, {kX, kY + 5.0f, kZ}, GameMode::Dreamer);
+    FrameInput toggle = keys(0, 0);
+    toggle.fly_key = 1;
+    step(g, w, toggle);
+    ASSERT_TRUE(g.flying);
+    step(g, w, keys(0, 0), 60);
+    EXPECT_NEAR(g.position.y, kY + 5.0f, 0.01f);  // hovers
+    step(g, w, keys(0, 0, true), 3);
+    EXPECT_NEAR(g.velocity.y, 7.0f * 0.78f, 1e-4f);
+    // Sprinting boosts toward 200 in Dreamer mode: 13 × 1.5^b.
+    g.position.y = kY + 20.0f;
+    step(g, w, keys(0, 1, false, false, true), 60);
+    EXPECT_NEAR(g.fly_boost, 1.0f, 1e-3f);
+    g.mode = GameMode::Normal;
+    g.fly_boost = 0.0f;
+    step(g, w, keys(0, 1, false, false, true), 120);
+    EXPECT_NEAR(std::hypot(g.velocity.x, g.velocity.z), 13.0f, 0.05f);
+}
+
+TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
+    world::World w = make_test_world();
+    floor_at(w, 40);
+    // The glider caps the sink at 2.2 level.
+    Game g = game_at(w, {kX, kY + 30.0f, kZ});
+    g.held_item = 478;
+    g.grounded = 0;
+    step(g, w, keys(0, 0), 120);
+    EXPECT_TRUE(g.gliding);
+    EXPECT_NEAR(g.velocity.y, -2.2f, 1e-3f);
+    // Gravity boots cancel 60% of gravity in the air.
+    Game b = game_at(w, {kX, kY + 30.0f, kZ});
+    b.boots_on = 1;
+    b.grounded = 0;
+    step(b, w, keys(0, 0));
+    EXPECT_NEAR(b.velocity.y, -0.4f * 18.4f / 60.0f, 1e-4f);
+    // The jetpack hover climbs at 23 − 18.4 per s² until 9.
+    Game j = game_at(w, {kX, kY, kZ});
+    j.jetpack_on = 1;
+    step(j, w, keys(0, 0), 60);
+    EXPECT_NEAR(j.velocity.y, 4.6f, 0.05f);
+    EXPECT_NEAR(std::hypot(j.velocity.x, j.velocity.z), 1.875f, 0.01f);  // carried forward
+    // A grappling line of 29 lets go on jump in the air; at 30 it holds.
+    for (const float length : {29.0f, 30.0f}) {
+        Game h = game_at(w, {kX, kY + 10.0f, kZ});
+        h.grounded = 0;
+        h.grapple.state = 0;
+        h.grapple.anchor = h.position + glm::vec3(0.0f, 0.9f + length, 0.0f);
+        h.grapple.length = length;
+        step(h, w, keys(0, 0, true));
+        EXPECT_EQ(h.grapple.state == -2, length < 30.0f) << length;
+    }
+}
+
+TEST(BodySky, HighFallSpaceFlightAndTheirGravity) {
+    world::World w = make_test_world();
+    Game f = game_at(w, {kX, 900.0f, kZ});
+    step(f, w, keys(0, 0));
+    const float g900 = 18.4f * (1.0f - 0.9f * 0.7407407f) * std::pow(48000.0f / 48900.0f, 2.0f);
+    EXPECT_NEAR(f.velocity.y, -g900 / 60.0f, 1e-4f);
+    EXPECT_FALSE(f.grounded);
+    // From y = 300 a fall keeps accelerating past the walking world's terminal speed cap.
+    Game h = game_at(w, {kX, 400.0f, kZ});
+    step(h, w, keys(0, 0), 240);
+    EXPECT_LT(h.velocity.y, -27.0f);
+    // At y = 5000 over the overworld the player is in space flight: weightless, no gravity.
+    Game s = game_at(w, {kX, 5000.0f, kZ});
+    step(s, w, keys(0, 0), 60);
+    EXPECT_TRUE(s.weightless);
+    EXPECT_NEAR(s.velocity.y, -0.0005f * 60.0f, 1e-4f);
+    step(s, w, keys(0, 1, false, false, true), static_cast<int>(11.2f * 60.0f));
+    EXPECT_NEAR(glm::length(s.velocity), 60.0f, 0.5f);
+}
+
+// ---- Moving decks ----
+
+TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
+    world::World w = make_test_world();
+    Game g = game_at(w, {kX, kY + 20.0f, kZ});
+    MovingDeck deck;
+    deck.position = {kX, kY + 19.0f, kZ};
+    deck.velocity = {5.0f, 0.0f, 0.0f};
+    deck.boxes = {DeckBox{{-3.0f, 0.0f, -3.0f}, {12.0f, 1.0f, 3.0f}}};
+    g.decks.push_back(deck);
+    step(g, w, keys(0, 0), 30);  // settles on the deck
+    ASSERT_TRUE(g.deck_aboard);
+    EXPECT_TRUE(g.grounded);
+    const float x0 = g.position.x;
+    const float deck0 = g.decks[0].position.x;
+    step(g, w, keys(0, 0), 60);
+    EXPECT_NEAR(g.position.x - x0, g.decks[0].position.x - deck0, 0.02f);
+    EXPECT_NEAR(g.position.x - x0, 5.0f, 0.1f);
+    EXPECT_NEAR(g.position.y, kY + 20.0f, 0.01f);
+    // Walk off the side (+z): the deck's 5 along x stays with the player.
+    g.yaw = kPi;  // facing +z
+    for (int t = 0; t < 120 && g.deck_aboard; ++t)
+        step(g, w, keys(0, 1));
+    ASSERT_FALSE(g.deck_aboard);
+    EXPECT_NEAR(g.velocity.x, 5.0f, 0.4f);
+    EXPECT_GT(g.velocity.z, 3.0f);
+    // A short move against a box is cancelled.
+    glm::vec3 p{0.0f, 1.0f, 0.0f};
+    const std::vector<DeckBox> wall{DeckBox{{0.28f, 0.0f, -1.0f}, {1.0f, 3.0f, 1.0f}}};
+    EXPECT_TRUE(move_body_axis_in_boxes(wall, 1.78f, p, 0, 0.003f));
+    EXPECT_EQ(p.x, 0.0f);
+}
+
+// ---- Hazards and trips ----
+
+TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
+    world::World w = make_test_world(7104);
+    set_difficulty(w.seed, world::Difficulty::Normal);
+    floor_at(w);
+    fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY, kAreaZ - 2, kAreaZ + 2, world::Block::Lava);
+    Game g = game_at(w, {kX, kY, kZ});
+    step(g, w, keys(0, 0));
+    ASSERT_FALSE(g.sounds.empty());
+    EXPECT_EQ(g.sounds.front().name, "lava_sear");
+    int ticks = 1;
+    while (g.health > 0.0f && ticks < 600) {
+        step(g, w, keys(0, 0));
+        ++ticks;
+    }
+    EXPECT_NEAR(ticks / 60.0f, 1.0f / 0.32f, 0.05f);
+    ASSERT_TRUE(g.fallen);
+    EXPECT_EQ(g.fallen->cause, FallCause::Lava);
+    EXPECT_GE(count_cues(g, "player_hurt"), 5);
+
+    Game d = game_at(w, {kX, kY, kZ}, GameMode::Dreamer);
+    d.velocity.x = 4.0f;
+    step(d, w, keys(0, 0), 30);
+    EXPECT_EQ(d.health, 1.0f);
+    EXPECT_TRUE(d.in_lava);
+    EXPECT_EQ(d.burn_time, 0.0f);
+}
+
+TEST(BodyHazard, AbyssSwallowsIntoAPendingTripAndFallingOutKills) {
+    while (take_trip()) {
+    }
+    // A seed registered as The Belt has no floor anywhere: every column is void.
+    world::World v = make_test_world(7106);
+    world::register_world_kind(v.seed, world::planet_world_kind(5));
+    ASSERT_TRUE(world::column_is_void(v.seed, kAreaX, kAreaZ));
+    Game g = game_at(v, {kX, -61.0f, kZ});
+    int ticks = 0;
+    while (!trip_pending() && ticks < 2000) {
+        step(g, v, keys(0, 0));
+        ++ticks;
+    }
+    ASSERT_TRUE(trip_pending());
+    const PendingTrip trip = peek_trip();
+    EXPECT_EQ(trip.kind, kTripAbyss);
+    EXPECT_EQ(trip.target, kTargetDepths);
+    EXPECT_GE(count_cues(g, "abyss_wind"), 1);
+    EXPECT_FALSE(g.fallen);
+    EXPECT_NEAR(ticks / 60.0f, 13.3f, 0.05f);  // swallowed after 13.3 s (before reaching -502)
+    while (take_trip()) {
+    }
+    world::World w = make_test_world(7105);
+    set_difficulty(w.seed, world::Difficulty::Normal);
+    // Below -74 with no free place within reach (buried): Normal falls, Dreamer respawns.
+    fill(w, kAreaX + 19, kAreaX + 21, -59, 101, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
+    Game n = game_at(w, {kX + 20.0f, -75.0f, kZ});
+    step(n, w, keys(0, 0));
+    EXPECT_TRUE(n.fallen);
+    Game d = game_at(w, {kX + 20.0f, -75.0f, kZ}, GameMode::Dreamer);
+    step(d, w, keys(0, 0));
+    EXPECT_FALSE(d.fallen);
+    EXPECT_GT(d.position.y, -74.0f);
+    EXPECT_NE(find_cue(d, "respawn"), nullptr);
+}
+
+TEST(BodyTrip, FirstRequestWinsAndAPendingTripHoldsThePlayer) {
+    while (take_trip()) {
+    }
+    request_trip(kTargetMoon, kTripChat);
+    request_trip(kTargetHomeSurface, kTripShrine);
+    PendingTrip p = peek_trip();
+    EXPECT_EQ(p.kind, kTripChat);
+    EXPECT_EQ(p.target, kTargetMoon);
+    // A running player stops at once while the trip waits.
+    world::World w = make_test_world();
+    floor_at(w, 30);
+    Game g = game_at(w, {kX, kY, kZ});
+    g.velocity = {0.0f, 0.0f, -12.8f};
+    step(g, w, keys(0, 1, false, false, true));
+    EXPECT_EQ(g.velocity.z, 0.0f);
+    EXPECT_EQ(take_trip()->target, kTargetMoon);
+    EXPECT_FALSE(take_trip());
+    // The shrine of Hell lifts once, then waits 6 s.
+    w.kind = world::WorldKind::Hell;
+    world::put_block(w, {kAreaX, kAreaY - 1, kAreaZ}, world::Block::AscensionCore, 0);
+    Game h = game_at(w, {kX, kY, kZ});
+    step(h, w, keys(0, 0));
+    p = peek_trip();
+    EXPECT_EQ(p.kind, kTripShrine);
+    EXPECT_EQ(p.target, kTargetHomeSurface);
+    EXPECT_EQ(h.chat.back(), "chat.shrine.lifts");
+    EXPECT_TRUE(take_trip());
+    step(h, w, keys(0, 0), 60);
+    EXPECT_FALSE(trip_pending());
+    w.kind = world::WorldKind::Biomes;
+}
+
+// ---- Placement and beasts ----
+
+TEST(BodyPlacement, PlayerLiftedOutOfBlocksAndViewReduced) {
+    world::World w = make_test_world();
+    fill(w, kAreaX - 1, kAreaX + 1, kAreaY, kAreaY + 29, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
+    Game g = game_at(w, {kX, kY, kZ});
+    const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -kPi / 2.0f, 3.0f);
+    EXPECT_EQ(at.y, kY + 30.0f);
+    EXPECT_EQ(g.position, at);
+    EXPECT_NEAR(g.yaw, 3.0f * kPi / 2.0f, 1e-5f);
+    EXPECT_EQ(g.pitch, 1.4f);
+    EXPECT_EQ(g.velocity, glm::vec3(0.0f));
+}
+
+TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
+    // Natural terrain: columns come from the generator.
+    const auto populate = [](uint64_t seed, glm::vec3 where) {
+        world::World w =
+            world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+        Game g = new_game(w, false);
+        g.creatures.clear();
+        g.wait_for_chunks = 0;
+        g.position = where;
+        populate_beasts_around(g, w);
+        return g.creatures;
+    };
+    const glm::vec3 far{3000.5f, 80.0f, -2000.5f};
+    const std::vector<Creature> a = populate(4242, far);
+    const std::vector<Creature> b = populate(4242, far);
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].id, b[i].id);
+        EXPECT_EQ(a[i].kind, b[i].kind);
+        EXPECT_EQ(a[i].position, b[i].position);
+        EXPECT_EQ(a[i].yaw, b[i].yaw);
+        EXPECT_NE(a[i].id >> 63, 0u);
+        EXPECT_LE(std::abs(a[i].home_x - static_cast<int32_t>(std::floor(far.x / 48.0f))), 1);
+    }
+    const std::vector<Creature> other = populate(4243, far);
+    EXPECT_TRUE(other.empty() || other[0].id != a[0].id);
+
+    world::World w =
+        world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    Game g = new_game(w, false);
+    g.creatures.clear();
+    g.wait_for_chunks = 0;
+    g.position = far;
+    populate_beasts_around(g, w);
+    const size_t count = g.creatures.size();
+    // Moving inside the cell changes nothing; a defeated beast never returns.
+    g.defeated.insert(g.creatures[0].id);
+    const uint64_t gone = g.creatures[0].id;
+    g.creatures.erase(g.creatures.begin());
+    g.position.x += 1.0f;
+    populate_beasts_around(g, w);
+    EXPECT_EQ(g.creatures.size(), count - 1);
+    g.populated_cell_set = false;
+    populate_beasts_around(g, w);
+    EXPECT_TRUE(std::none_of(g.creatures.begin(), g.creatures.end(),
+                             [&](const Creature& c) { return c.id == gone; }));
+    // On the Moon the list empties.
+    w.kind = world::WorldKind::Moon;
+    g.populated_cell_set = false;
+    populate_beasts_around(g, w);
+    EXPECT_TRUE(g.creatures.empty());
+}
+
+TEST(BodyPlacement, FreeCellsStandOnGroundOutOfWater) {
+    world::World w = make_test_world();
+    floor_at(w);
+    const auto spot = find_free_cell_near(w, 0.32f, 1.84f, kAreaX, kAreaZ);
+    // The test area's empty chunks keep no heights: the search follows the world's heights.
+    const int32_t h = world::world_height_at(w, kAreaX, kAreaZ);
+    if (h == kAreaY) {
+        ASSERT_TRUE(spot);
+        EXPECT_EQ(*spot, glm::vec3(kX, kY, kZ));
+    }
+    // With every column blocked, nothing within the 13 × 13 area qualifies.
+    world::World full = make_test_world();
+    fill(full, kAreaX - 7, kAreaX + 7, kAreaY - 5, kAreaY + 5, kAreaZ - 7, kAreaZ + 7, world::Block::Stone);
+    EXPECT_FALSE(find_free_cell_near(full, 0.32f, 1.84f, kAreaX, kAreaZ) &&
+                 world::world_height_at(full, kAreaX, kAreaZ) <= kAreaY + 5);
+}
+
+}  // namespace
+}  // namespace mf::game

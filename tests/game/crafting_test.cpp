@@ -1,0 +1,295 @@
+// Recipes, crafting from the pack, the crafting grid with its substitutions and the boat repair,
+// the craft key and the workbench.
+#include "game/items/crafting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/game.h"
+#include "game/game_test_world.h"
+#include "game/items/pack.h"
+
+namespace mf::game {
+namespace {
+
+using namespace item;
+constexpr Slot N = Empty;
+
+Stack S(Slot item, uint16_t amount) {
+    return {item, amount};
+}
+
+bool said(const Game& g, std::string_view key) {
+    return std::find(g.chat.begin(), g.chat.end(), key) != g.chat.end();
+}
+bool sounded(const Game& g, std::string_view name) {
+    return std::any_of(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; });
+}
+
+TEST(Recipes, TheTable) {
+    struct Row {
+        Slot output;
+        uint16_t made;
+        std::array<Slot, 4> entries;
+        uint8_t station;
+    };
+    const Row rows[30] = {
+        {Planks, 4, {Log, N, N, N}, 0},
+        {Lantern, 2, {Log, Stone, N, N}, 0},
+        {Torch, 4, {Planks, Charcoal, N, N}, 0},
+        {Hatchet, 1, {Stone, Stone, Planks, Planks}, 0},
+        {Warhammer, 1, {Ore, Ore, Planks, Planks}, 1},
+        {Spear, 1, {Stone, Planks, Planks, Planks}, 0},
+        {Pickaxe, 1, {Stone, Stone, Stone, Planks}, 0},
+        {Shovel, 1, {Stone, Planks, N, N}, 0},
+        {item::Furnace, 1, {Stone, Stone, Stone, Stone}, 0},
+        {item::Workbench, 1, {Planks, Planks, Log, Log}, 0},
+        {Rowboat, 1, {Planks, Planks, Planks, Planks}, 1},
+        {Bow, 1, {Planks, Planks, Planks, Leaves}, 1},
+        {Arrow, 8, {Planks, Stone, Leaves, N}, 0},
+        {IronPickaxe, 1, {IronIngot, IronIngot, IronIngot, Planks}, 1},
+        {DiamondPickaxe, 1, {Diamond, Diamond, Diamond, Planks}, 1},
+        {SkyRocket, 1, {IronIngot, IronIngot, IronIngot, CoalOre}, 1},
+        {Bucket, 1, {IronIngot, IronIngot, IronIngot, N}, 0},
+        {HullPlanking, 1, {Planks, Planks, Planks, IronNugget}, 1},
+        {Sailcloth, 1, {Wool, Wool, Wool, Thread}, 1},
+        {Sloop, 1, {HullPlanking, HullPlanking, Sailcloth, Planks}, 1},
+        {Cog, 1, {HullPlanking, HullPlanking, Sailcloth, IronIngot}, 1},
+        {Galleon, 1, {Cog, HullPlanking, Sailcloth, IronIngot}, 1},
+        {PowderShot, 8, {IronNugget, Charcoal, N, N}, 0},
+        {PistolCartridge, 12, {CopperNugget, Charcoal, N, N}, 0},
+        {RifleCartridge, 10, {CopperNugget, CopperNugget, Charcoal, N}, 0},
+        {ShotgunShell, 6, {IronNugget, IronNugget, Charcoal, N}, 0},
+        {HeavyCartridge, 5, {IronIngot, CopperNugget, Charcoal, N}, 0},
+        {RocketShell, 2, {IronIngot, Charcoal, Charcoal, N}, 0},
+        {SignalFlare, 4, {Thread, Charcoal, CopperNugget, N}, 0},
+        {SteamCell, 4, {Copper, IronNugget, N, N}, 0},
+    };
+    ASSERT_EQ(recipe_table().size(), 30u);
+    for (size_t i = 0; i < 30; ++i) {
+        const Row& r = rows[i];
+        const auto got = recipe_for(r.output);
+        ASSERT_TRUE(got) << i;
+        EXPECT_EQ(*got, (Recipe{r.output, r.made, r.entries, r.station})) << i;
+        EXPECT_EQ(recipe_table()[i].output, r.output) << i;  // the match order
+        // The grid spells each row's recipe, at a workbench.
+        Pockets p;
+        p.stations = kWorkbenchStation;
+        for (size_t k = 0; k < 4; ++k)
+            p.crafting[3 - k] = r.entries[k] == N ? Stack{} : S(r.entries[k], 1);  // any order
+        const auto match = match_crafting_grid(p);
+        ASSERT_TRUE(match) << i;
+        EXPECT_EQ(match->output, r.output) << i;
+    }
+    EXPECT_FALSE(recipe_for(Sword));
+    EXPECT_FALSE(recipe_for(Stone));
+    EXPECT_FALSE(recipe_for(GunKalash));
+    EXPECT_FALSE(recipe_for(Katana));  // found as loot only
+    EXPECT_EQ(*recipe_for(ArmingSword), (Recipe{ArmingSword, 1, {IronIngot, IronIngot, Planks, Planks}, 1}));
+}
+
+TEST(Recipes, GridMatching) {
+    struct Case {
+        const char* what;
+        std::array<Slot, 4> grid;
+        uint8_t stations;
+        Slot expected;  // 0xFFFF: nothing
+    };
+    const Case cases[] = {
+        {"birch counts as a log", {Birch, N, N, N}, 0, Planks},
+        {"timber and stone", {N, Stone, N, Timber}, 0, Lantern},
+        {"coal ore counts as charcoal", {CoalOre, Planks, N, N}, 0, Torch},
+        {"charcoal is not coal ore", {IronIngot, IronIngot, IronIngot, Charcoal}, 1, 0xFFFF},
+        {"sky rocket at a workbench", {IronIngot, IronIngot, IronIngot, CoalOre}, 1, SkyRocket},
+        {"sky rocket away from one", {IronIngot, IronIngot, IronIngot, CoalOre}, 0, 0xFFFF},
+        {"boat repair", {DamagedRowboat, Planks, N, Planks}, 1, Rowboat},
+        {"boat repair away from a workbench", {DamagedRowboat, Planks, Planks, N}, 0, 0xFFFF},
+        {"a forged weapon", {Planks, IronIngot, Planks, IronIngot}, 1, ArmingSword},
+        {"too few", {Stone, Stone, Planks, N}, 0, 0xFFFF},
+        {"an empty grid", {N, N, N, N}, 0xFF, 0xFFFF},
+        {"every station in Dreamer", {Planks, Planks, Planks, Planks}, 0xFF, Rowboat},
+    };
+    for (const Case& c : cases) {
+        Pockets p;
+        p.stations = c.stations;
+        for (size_t k = 0; k < 4; ++k)
+            p.crafting[k] = c.grid[k] == N ? Stack{} : S(c.grid[k], 5);
+        const auto match = match_crafting_grid(p);
+        EXPECT_EQ(match ? match->output : Slot{0xFFFF}, c.expected) << c.what;
+    }
+    // Amounts do not matter; the repair is made one at a time.
+    Pockets p;
+    p.stations = 1;
+    p.crafting = {S(DamagedRowboat, 1), S(Planks, 30), S(Planks, 2), {}};
+    EXPECT_EQ(match_crafting_grid(p)->made, 1);
+}
+
+Game normal_game() {
+    Game g;
+    g.pocket_sets.pockets[0].stations = 0;
+    return g;
+}
+
+TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
+    Game g = normal_game();
+    Pockets& p = g.pocket_sets.pockets[0];
+    p.bar[4] = S(Birch, 1);
+    p.bag[11] = S(Log, 1);
+    EXPECT_TRUE(craft(g, Planks));
+    EXPECT_TRUE(p.bar[4].empty());  // the first log kind in slot order
+    EXPECT_EQ(p.bag[11], S(Log, 1));
+    EXPECT_EQ(p.bar[0], S(Planks, 4));
+    ASSERT_EQ(g.sounds.size(), 1u);
+    EXPECT_EQ(g.sounds[0].name, "craft");
+    EXPECT_EQ(g.sounds[0].volume, 0.65f);
+
+    Game h = normal_game();
+    Pockets& q = h.pocket_sets.pockets[0];
+    q.bar[2] = S(Stone, 5);
+    q.bag[21] = S(Stone, 3);
+    q.bar[0] = S(Planks, 2);
+    EXPECT_TRUE(craft(h, Hatchet));
+    EXPECT_EQ(q.bag[21], S(Stone, 1));  // both units from slot 30
+    EXPECT_EQ(q.bar[2], S(Stone, 5));
+    EXPECT_EQ(q.bar[0], S(Hatchet, 1));  // the planks freed slot 0
+
+    // The last log of a full pack makes room for its planks.
+    Game full = normal_game();
+    for (size_t i = 0; i < 36; ++i)
+        full.pocket_sets.pockets[0].at(i) = S(Stone, 64);
+    full.pocket_sets.pockets[0].at(17) = S(Log, 1);
+    EXPECT_TRUE(craft(full, Planks));
+    EXPECT_EQ(full.pocket_sets.pockets[0].at(17), S(Planks, 4));
+
+    // A full pack that cannot take the output keeps its log.
+    full.pocket_sets.pockets[0].at(17) = S(Log, 2);
+    EXPECT_FALSE(craft(full, Planks));
+    EXPECT_EQ(full.pocket_sets.pockets[0].at(17), S(Log, 2));
+    EXPECT_TRUE(said(full, "chat.inventory_full"));
+    EXPECT_TRUE(sounded(full, "ui_error"));
+}
+
+TEST(Craft, Refusals) {
+    Game torch = normal_game();
+    torch.pocket_sets.pockets[0].bar[0] = S(Planks, 1);
+    torch.pocket_sets.pockets[0].bar[1] = S(CoalOre, 1);
+    EXPECT_TRUE(craft(torch, Torch));
+
+    Game rocket = normal_game();
+    rocket.pocket_sets.pockets[0].stations = kWorkbenchStation;
+    rocket.pocket_sets.pockets[0].bar[0] = S(IronIngot, 3);
+    rocket.pocket_sets.pockets[0].bar[1] = S(Charcoal, 1);
+    const Pockets before = rocket.pocket_sets.pockets[0];
+    EXPECT_FALSE(craft(rocket, SkyRocket));
+    EXPECT_TRUE(said(rocket, "chat.craft.requires"));
+    EXPECT_EQ(rocket.pocket_sets.pockets[0], before);
+
+    Game hammer = normal_game();  // the station is tested first
+    EXPECT_FALSE(craft(hammer, Warhammer));
+    EXPECT_TRUE(said(hammer, "chat.craft.at_workbench"));
+    ASSERT_EQ(hammer.sounds.size(), 1u);
+    EXPECT_EQ(hammer.sounds[0].name, "ui_error");
+
+    Game none = normal_game();
+    EXPECT_FALSE(craft(none, Stone));
+    EXPECT_TRUE(none.chat.empty());
+    EXPECT_TRUE(none.sounds.empty());
+
+    Game dreamer;
+    dreamer.mode = GameMode::Dreamer;
+    EXPECT_TRUE(craft(dreamer, Galleon));
+    EXPECT_EQ(dreamer.pocket_sets.pockets[1].bar[0], S(Galleon, 1));
+}
+
+TEST(Craft, RecipeText) {
+    EXPECT_EQ(recipe_text(*recipe_for(Hatchet)), "2 × Fieldstone + 2 × Timber planks");
+    EXPECT_EQ(recipe_text(*recipe_for(RocketShell)), "1 × Iron ingot + 2 × recipes.label.either");
+    EXPECT_EQ(recipe_text(*recipe_for(Warhammer)), "recipes.label.at_workbench");
+}
+
+TEST(Craft, CraftKey) {
+    Game g = normal_game();
+    Pockets& p = g.pocket_sets.pockets[0];
+    p.bar[0] = S(Lantern, 1);
+    p.bar[1] = S(Log, 2);
+    p.bar[2] = S(Stone, 1);
+    quick_craft(g, Lantern);
+    EXPECT_TRUE(said(g, "chat.craft.lanterns"));
+    EXPECT_EQ(p.bar[0], S(Lantern, 3));
+    quick_craft(g, Stone);
+    EXPECT_TRUE(said(g, "chat.craft.planks"));
+    EXPECT_EQ(pack_count(p, Planks), 4);
+
+    // The tutorial crafts planks first, then the hatchet into the selected slot.
+    Game t = normal_game();
+    t.tutorial_tasks = std::vector<std::string>{"task"};
+    t.hatchet_craftable = 1;
+    t.pocket_sets.pockets[0].bar[3] = S(Stone, 2);
+    t.pocket_sets.pockets[0].bar[4] = S(Log, 1);
+    EXPECT_TRUE(craft_tutorial_hatchet(t));
+    EXPECT_EQ(held_item(t), Hatchet);
+    EXPECT_FALSE(t.tutorial_tasks);
+    EXPECT_TRUE(said(t, "chat.axe.crafted"));
+    EXPECT_TRUE(said(t, "chat.equipped"));
+
+    Game off = normal_game();
+    EXPECT_FALSE(craft_tutorial_hatchet(off));
+}
+
+TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    world::put_block(w, {kAreaX, kAreaY, kAreaZ}, world::Block::Workbench, 0);
+    const std::array<int32_t, 3> cell{kAreaX, kAreaY, kAreaZ};
+    const glm::vec3 near(kAreaX + 3.0f, kAreaY, kAreaZ);
+
+    Game g = normal_game();
+    g.position = near;
+    g.boats = {
+        {near, 0.5f, 0.0f}, {near, 0.2f, 0.0f}, {near, 0.1f, 1.0f}, {near + glm::vec3(20, 0, 0), 0.0f, 0.0f}};
+    g.pocket_sets.pockets[0].bar[0] = S(Planks, 3);
+    g.pocket_sets.pockets[0].bag[0] = S(Planks, 2);
+    ASSERT_TRUE(use_workbench(g, w, cell));
+    EXPECT_EQ(g.boats[1].health, 1.0f);  // cost ceil(0.8 × 4) = 4
+    EXPECT_EQ(g.boats[0].health, 0.5f);
+    EXPECT_EQ(pack_count(g.pocket_sets.pockets[0], Planks), 1);
+    EXPECT_EQ(g.pocket_sets.pockets[0].bar[0], S(Planks, 1));  // taken from the last slots first
+    EXPECT_TRUE(said(g, "chat.workbench.repaired"));
+    ASSERT_EQ(g.workbenches.size(), 1u);
+    EXPECT_EQ(g.workbenches[0].cell, cell);
+
+    ASSERT_TRUE(use_workbench(g, w, cell));  // the 0.5 boat costs 2, only 1 plank left
+    EXPECT_EQ(g.boats[0].health, 0.5f);
+    EXPECT_TRUE(said(g, "chat.workbench.repair_cost"));
+    EXPECT_EQ(g.workbenches.size(), 1u);
+
+    Game slight = normal_game();
+    slight.boats = {{near, 0.9995f, 0.0f}};  // not damaged
+    slight.pocket_sets.pockets[0].bar[0] = S(DamagedRowboat, 1);
+    ASSERT_TRUE(use_workbench(slight, w, cell));
+    EXPECT_EQ(slight.open_inventory, 1);
+    EXPECT_TRUE(said(slight, "chat.workbench.repair_hint"));
+    slight.boats = {{near, 0.9f, 0.0f}};
+    slight.pocket_sets.pockets[0].bar[1] = S(Planks, 1);
+    ASSERT_TRUE(use_workbench(slight, w, cell));
+    EXPECT_EQ(slight.boats[0].health, 1.0f);  // costs 1
+
+    EXPECT_FALSE(use_workbench(g, w, {kAreaX + 1, kAreaY, kAreaZ}));  // no workbench there
+    g.crouched = 1;
+    EXPECT_FALSE(use_workbench(g, w, cell));
+
+    // The stations mask: within 4.5 of the workbench, and only while it stands.
+    Game s = normal_game();
+    s.workbenches = {{cell, 0.0f}};
+    s.position = glm::vec3(kAreaX + 4.0f, kAreaY, kAreaZ + 0.5f);
+    update_stations(s, w);
+    EXPECT_EQ(s.pocket_sets.pockets[0].stations, kWorkbenchStation);
+    EXPECT_EQ(s.pocket_sets.pockets[1].stations, 0xFF);
+    s.position.x += 1.1f;  // 4.6 away
+    update_stations(s, w);
+    EXPECT_EQ(s.pocket_sets.pockets[0].stations, 0);
+}
+
+}  // namespace
+}  // namespace mf::game

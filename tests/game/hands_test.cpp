@@ -1,0 +1,674 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/actions/aim.h"
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/mining.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/pickups.h"
+#include "game/actions/placing.h"
+#include "game/actions/plants.h"
+#include "game/actions/prop_breaking.h"
+#include "game/actions/swings.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/new_game.h"
+#include "game/weapons/catalogue.h"
+#include "game_test_world.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/plant_cells.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+using world::Block;
+using world::BlockPos;
+
+constexpr int32_t X = kAreaX, Y = kAreaY, Z = kAreaZ;
+
+// A player standing on a stone floor at (X, Y + 1, Z), looking toward -z, with an empty pack.
+struct Hands : ::testing::Test {
+    world::World w = make_test_world();
+    Game g;
+
+    void SetUp() override {
+        fill(w, X - 6, X + 6, Y, Y, Z - 8, Z + 6, Block::Stone);
+        g = new_game(w, false);
+        g.creatures.clear();
+        g.legion.clear();
+        g.position = g.prev_position = {X + 0.5f, Y + 1.001f, Z + 0.5f};
+        g.velocity = glm::vec3(0.0f);
+        g.yaw = g.body_yaw = g.pitch = 0.0f;
+        g.grounded = 1;
+        for (uint32_t s = 0; s < kPackSlots; ++s)
+            set_pack_slot(g, s, 0, 0);
+        g.selected = 0;
+    }
+
+    void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
+    void aim_at(BlockPos cell, std::array<int32_t, 3> normal) {
+        g.aim = AimRecord{};
+        g.aim.target_kind = 2;
+        g.aim.state = 0;
+        g.aim.cell = {cell.x, cell.y, cell.z};
+        g.aim.normal = normal;
+        g.aim.distance = 1.5f;
+    }
+    bool chat_has(std::string_view line) const {
+        return std::find(g.chat.begin(), g.chat.end(), line) != g.chat.end();
+    }
+    LooseBlock piece(uint8_t block, uint16_t item, uint16_t amount, glm::vec3 at = {0.0f, 0.0f, 0.0f}) const {
+        LooseBlock p;
+        p.block = block;
+        p.item = item;
+        p.amount = amount;
+        p.position = at;
+        return p;
+    }
+};
+
+// ---- Loose blocks ----
+
+TEST_F(Hands, AtTheCapADropMergesIntoItsKindOrForgetsTheOldest) {
+    const uint8_t stone = world::block_id(Block::Stone), log = world::block_id(Block::Log);
+    for (size_t i = 0; i < kMaxLooseBlocks; ++i)
+        g.loose_blocks.push_back(piece(i == 300 ? stone : log, kNoItem, i == 300 ? 10 : 1));
+    g.loose_blocks[0].amount = 7;  // the oldest, a Log
+
+    add_loose_block(g, piece(stone, kNoItem, 1));
+    EXPECT_EQ(g.loose_blocks.size(), kMaxLooseBlocks);
+    EXPECT_EQ(g.loose_blocks[300].amount, 11);
+
+    add_loose_block(g, piece(world::block_id(Block::Glass), kNoItem, 1));
+    ASSERT_EQ(g.loose_blocks.size(), kMaxLooseBlocks);
+    EXPECT_EQ(g.loose_blocks.front().amount, 1) << "the oldest entry is forgotten";
+    EXPECT_EQ(g.loose_blocks.back().block, world::block_id(Block::Glass));
+
+    // An item drop never merges into a plain block of the same byte.
+    add_loose_block(g, piece(0, item::Berries, 1));
+    EXPECT_EQ(g.loose_blocks.back().item, item::Berries);
+}
+
+TEST(LootRoll, ChancesAmountsAndScale) {
+    const struct {
+        LootEntry entry;
+        float scale;
+        uint16_t amount;  // 0: no stack
+    } cases[] = {
+        {{1.0f, 2, 2, item::Moss}, 1.0f, 2},
+        {{1.0f, 0, 0, item::Moss}, 1.0f, 0},
+        {{0.0f, 1, 5, item::Moss}, 1.0f, 0},
+        {{1.0f, 1, 1, item::Moss}, 1.0005f, 1},
+        {{1.0f, 1, 1, item::Moss}, 0.4f, 0},
+        {{1.0f, 3, 3, item::Moss}, 2.5f, 8},  // 7.5 rounds away from zero
+    };
+    for (uint64_t seed : {1ull, 99ull, 0xdeadbeefull}) {
+        for (const auto& c : cases) {
+            const std::vector<Stack> out = roll_drops({&c.entry, 1}, seed, c.scale);
+            if (c.amount == 0) {
+                EXPECT_TRUE(out.empty());
+            } else {
+                ASSERT_EQ(out.size(), 1u);
+                EXPECT_EQ(out[0].amount, c.amount);
+            }
+        }
+    }
+    // A range rolls within its bounds.
+    const LootEntry range{1.0f, 2, 5, item::Bone};
+    for (uint64_t seed = 0; seed < 200; ++seed) {
+        const auto out = roll_drops({&range, 1}, seed, 1.0f);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_GE(out[0].amount, 2);
+        EXPECT_LE(out[0].amount, 5);
+    }
+}
+
+TEST_F(Hands, DroppedPlanksBecomeBlocksAndStairsStayItems) {
+    const LootEntry planks{1.0f, 3, 3, item::Planks};
+    spawn_drops(g, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&planks, 1}, 5, 1.0f);
+    ASSERT_EQ(g.loose_blocks.size(), 3u);
+    for (const LooseBlock& p : g.loose_blocks) {
+        EXPECT_EQ(p.item, kNoItem);
+        EXPECT_EQ(p.block, world::block_id(Block::Planks));
+        EXPECT_EQ(p.amount, 1);
+    }
+    g.loose_blocks.clear();
+    const LootEntry stairs{1.0f, 1, 1, item::StoneStairs};
+    spawn_drops(g, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&stairs, 1}, 5, 1.0f);
+    ASSERT_EQ(g.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.loose_blocks[0].item, item::StoneStairs);
+}
+
+TEST_F(Hands, AFastFallBouncesASlowOneStops) {
+    // The floor's top is at Y + 1; pieces start just above it.
+    LooseBlock fast = piece(world::block_id(Block::Stone), kNoItem, 1, {X + 0.5f, Y + 1.2f, Z + 0.5f});
+    fast.velocity = -20.0f;
+    step_loose_block(w, fast);
+    EXPECT_NEAR(fast.velocity, 4.47f, 0.05f);
+    EXPECT_FLOAT_EQ(fast.position.y, Y + 1.125f);
+
+    LooseBlock slow = piece(world::block_id(Block::Stone), kNoItem, 1, {X + 0.5f, Y + 1.14f, Z + 0.5f});
+    slow.velocity = -2.0f;
+    step_loose_block(w, slow);
+    EXPECT_EQ(slow.velocity, 0.0f);
+    EXPECT_FLOAT_EQ(slow.position.y, Y + 1.125f);
+    step_loose_block(w, slow);
+    EXPECT_EQ(slow.settled, 1);
+}
+
+TEST_F(Hands, SettledNeighboursMergeOnlyWhenClose) {
+    for (float gap : {0.4f, 0.6f}) {
+        g.loose_blocks.clear();
+        for (float dx : {0.0f, gap}) {
+            LooseBlock p =
+                piece(world::block_id(Block::Stone), kNoItem, 2, {X + 0.5f + dx, Y + 1.125f, Z + 0.5f});
+            p.settled = 1;
+            p.age = dx;
+            g.loose_blocks.push_back(p);
+        }
+        merge_loose_blocks(g);
+        if (gap < 0.5f) {
+            ASSERT_EQ(g.loose_blocks.size(), 1u);
+            EXPECT_EQ(g.loose_blocks[0].amount, 4);
+            EXPECT_EQ(g.loose_blocks[0].age, 0.0f);
+        } else {
+            EXPECT_EQ(g.loose_blocks.size(), 2u);
+        }
+    }
+}
+
+TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
+    add_loose_block(
+        g, piece(world::block_id(Block::Dirt), kNoItem, 3, g.position + glm::vec3(0.0f, 0.3f, 1.2f)));
+    advance_loose_blocks(g, w);
+    EXPECT_EQ(pack_stock(g, item::Soil), 0u) << "not before 0.35 s";
+    for (int i = 0; i < 60 && !g.loose_blocks.empty(); ++i)
+        advance_loose_blocks(g, w);
+    EXPECT_TRUE(g.loose_blocks.empty());
+    EXPECT_EQ(pack_stock(g, item::Soil), 3u);
+}
+
+// ---- Mining ----
+
+TEST(BlockMaterial, TableAndBreakTimes) {
+    const struct {
+        Block block;
+        MaterialClass cls;
+        float hardness;
+    } rows[] = {
+        {Block::Stone, MaterialClass::Stone, 3.75f},    {Block::Log, MaterialClass::Wood, 2.45f},
+        {Block::Leaves, MaterialClass::Foliage, 0.12f}, {Block::Glass, MaterialClass::Glass, 0.32f},
+        {Block::Copper, MaterialClass::Metal, 4.3f},    {Block::Snow, MaterialClass::Earth, 0.32f},
+        {Block::Rimstone, MaterialClass::Stone, 22.0f}, {Block::HellBedrock, MaterialClass::None, 0.0f},
+        {Block::Water, MaterialClass::None, 0.0f}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(block_material(r.block).material_class, r.cls) << world::block_name(r.block);
+        EXPECT_FLOAT_EQ(block_material(r.block).hardness, r.hardness) << world::block_name(r.block);
+    }
+    EXPECT_FLOAT_EQ(mining_time(MaterialClass::Stone, 3.75f, item::IronPickaxe), 3.75f / 8.5f);
+    EXPECT_FLOAT_EQ(mining_time(MaterialClass::Foliage, 0.12f, item::Sword), 0.14f);
+    EXPECT_FLOAT_EQ(mining_time(MaterialClass::Glass, 0.32f, item::DiamondPickaxe), 0.32f);
+}
+
+TEST_F(Hands, MiningRateFollowsTheFooting) {
+    fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Stone);
+    update_aim(g, w);
+    ASSERT_EQ(g.aim.target_kind, 2);
+    const struct {
+        uint8_t grounded, head_under;
+        float rate;
+    } cases[] = {{1, 0, 1.0f / 60.0f}, {0, 0, 0.77f / 60.0f}, {1, 1, 0.55f / 60.0f}};
+    for (const auto& c : cases) {
+        g.mining.item = kEmptyCell;
+        g.grounded = c.grounded;
+        g.head_under = c.head_under;
+        mine_block_tick(g, w, true);
+        EXPECT_FLOAT_EQ(g.mining.elapsed, c.rate);
+        EXPECT_FLOAT_EQ(g.mining.needed, 3.75f);
+    }
+    // Another slot restarts; letting go makes the record idle.
+    g.head_under = 0;
+    g.grounded = 1;
+    mine_block_tick(g, w, true);
+    hold(item::Pickaxe);
+    mine_block_tick(g, w, true);
+    EXPECT_FLOAT_EQ(g.mining.elapsed, 1.0f / 60.0f);
+    mine_block_tick(g, w, false);
+    EXPECT_EQ(g.mining.item, kEmptyCell);
+}
+
+TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
+    const struct {
+        Block block;
+        Slot tool;
+        const char* line;
+    } cases[] = {{Block::DiamondOre, item::Pickaxe, "chat.mining.need_iron_pickaxe"},
+                 {Block::Rimstone, item::IronPickaxe, "chat.mining.need_diamond_pickaxe"}};
+    for (const auto& c : cases) {
+        g.chat.clear();
+        g.pickaxe_note_time = 0.0f;
+        fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, c.block);
+        hold(c.tool);
+        update_aim(g, w);
+        for (int i = 0; i < 120; ++i) {
+            mine_block_tick(g, w, true);
+            g.clock += kTick;
+        }
+        EXPECT_EQ(std::count(g.chat.begin(), g.chat.end(), c.line), 1);
+        EXPECT_EQ(g.mining.item, kEmptyCell);
+        EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), c.block);
+        g.clock += 3.0f;
+        g.mining_cooldown = 0.0f;
+        mine_block_tick(g, w, true);
+        EXPECT_EQ(std::count(g.chat.begin(), g.chat.end(), c.line), 2);
+    }
+}
+
+TEST_F(Hands, UnbreakableBlocksNeverStartAndDreamerBreaksAtOnce) {
+    for (Block b : {Block::Water, Block::Lava, Block::HellBedrock, Block::AscensionCore}) {
+        aim_at({X, Y + 2, Z - 2}, {0, 0, 1});
+        g.mining_cooldown = 0.0f;
+        fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, b);
+        mine_block_tick(g, w, true);
+        EXPECT_EQ(g.mining.item, kEmptyCell) << world::block_name(b);
+    }
+    fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Obsidian);
+    g.mode = GameMode::Dreamer;
+    mine_block_tick(g, w, true);
+    EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), Block::Air);
+    EXPECT_TRUE(g.loose_blocks.empty());
+}
+
+// ---- Aim ----
+
+TEST_F(Hands, TheAimLabelsTheNearestThing) {
+    fill(w, X, X, Y + 2, Y + 2, Z - 3, Z - 3, Block::Stone);
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.target_kind, 2);
+    EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 3}));
+    EXPECT_EQ(g.aim.normal, (std::array<int32_t, 3>{0, 0, 1}));
+    EXPECT_NEAR(g.aim.distance, 2.5f, 1e-4f);
+
+    // A torch in front of the stone is aimed as a whole cell.
+    fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Torch);
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 2}));
+
+    // With a bucket the ray stops on water; without one it passes.
+    fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Water);
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.cell[2], Z - 3);
+    hold(item::Bucket);
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.cell[2], Z - 2);
+    hold(0, 0);
+
+    // A ground prop on the way is the label; no block face is aimed.
+    world::place_ground_prop(w, {0, {X, Y + 1, Z - 1}, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 4.0f, true});
+    g.pitch = -0.9f;
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.target_kind, -1);
+    EXPECT_EQ(g.aim.ground_prop.tag, 1);
+    EXPECT_EQ(g.aim.text, "Beach pebbles");
+
+    g.health = 0.0f;
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.state, 2u);
+    EXPECT_EQ(g.aim.ground_prop.tag, 2);
+}
+
+TEST_F(Hands, ABeastBeyondReachIsNotAimed) {
+    fill(w, X, X, Y + 2, Y + 2, Z - 8, Z - 8, Block::Stone);
+    Creature beast;
+    beast.id = 7;
+    beast.kind = CreatureKind::Thornhound;
+    beast.position = {X + 0.5f, Y + 2.0f, Z - 5.6f};  // 6 m from the eye
+    g.creatures.push_back(beast);
+    update_aim(g, w);
+    EXPECT_NE(g.aim.target_kind, 0);
+    g.creatures[0].position.z = Z - 2.5f;
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.target_kind, 0);
+    EXPECT_EQ(g.aim.text, "Thornhound");
+}
+
+// ---- Placing ----
+
+TEST_F(Hands, PlacingRules) {
+    // Against the side of the floor block under the player's own cell: nothing.
+    hold(item::Planks, 5);
+    aim_at({X, Y, Z}, {0, 1, 0});
+    place_block_item(g, w, item::Planks);
+    EXPECT_EQ(world::block_at(w, {X, Y + 1, Z}), Block::Air);
+
+    // Into water: replaced, neighbours woken 5 ticks later; one plank used.
+    fill(w, X + 2, X + 2, Y + 1, Y + 2, Z, Z, Block::Water);
+    aim_at({X + 2, Y, Z}, {0, 1, 0});
+    place_block_item(g, w, item::Planks);
+    EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, Z}), Block::Planks);
+    EXPECT_TRUE(w.block_updates.scheduled.contains(BlockPos{X + 2, Y + 2, Z}));
+    EXPECT_EQ(pack_stock(g, item::Planks), 4u);
+
+    // Dreamer keeps the stack.
+    g.mode = GameMode::Dreamer;
+    set_pack_slot(g, 0, item::Planks, 5);
+    const uint32_t before = pack_stock(g, item::Planks);
+    aim_at({X + 3, Y, Z}, {0, 1, 0});
+    place_block_item(g, w, item::Planks);
+    EXPECT_EQ(world::block_at(w, {X + 3, Y + 1, Z}), Block::Planks);
+    EXPECT_EQ(pack_stock(g, item::Planks), before);
+}
+
+TEST_F(Hands, SlabsStairsAndTorches) {
+    const struct {
+        Slot item;
+        std::array<int32_t, 3> normal;
+        float yaw;
+        uint8_t shape;
+    } cases[] = {
+        {item::StoneSlab, {0, -1, 0}, 0.0f, 2},
+        {item::StoneSlab, {0, 1, 0}, 0.0f, 1},
+        {item::StoneStairs, {0, 1, 0}, 1.5707964f, 4},  // looking along +x
+        {item::StoneStairs, {0, 1, 0}, 0.0f, 3},        // looking along -z
+    };
+    int32_t x = X + 3;
+    for (const auto& c : cases) {
+        fill(w, x, x, Y + 3, Y + 3, Z, Z, Block::Stone);
+        hold(c.item, 3);
+        g.yaw = c.yaw;
+        aim_at({x, c.normal[1] < 0 ? Y + 3 : Y, Z}, c.normal);
+        place_block_item(g, w, c.item);
+        const BlockPos at{x, c.normal[1] < 0 ? Y + 2 : Y + 1, Z};
+        EXPECT_EQ(world::block_at(w, at), Block::Stone);
+        EXPECT_EQ(w.aux_at(at), c.shape);
+        x += 1;
+    }
+    // A torch on glass stands; beside leaves only it does not.
+    g.yaw = 0.0f;
+    fill(w, X - 3, X - 3, Y + 1, Y + 1, Z, Z, Block::Glass);
+    hold(item::Torch, 2);
+    aim_at({X - 3, Y + 1, Z}, {0, 1, 0});
+    place_block_item(g, w, item::Torch);
+    EXPECT_EQ(world::block_at(w, {X - 3, Y + 2, Z}), Block::Torch);
+    fill(w, X - 5, X - 5, Y + 4, Y + 4, Z, Z, Block::Leaves);
+    aim_at({X - 5, Y + 4, Z}, {0, 1, 0});
+    place_block_item(g, w, item::Torch);
+    EXPECT_EQ(world::block_at(w, {X - 5, Y + 5, Z}), Block::Air);
+    EXPECT_TRUE(chat_has("chat.torch_needs_support"));
+}
+
+// ---- Ground props ----
+
+TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
+    const BlockPos cell{X, Y + 1, Z - 1};
+    const auto place = [&](uint16_t kind) {
+        world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
+        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        g.prop_hit = {};
+    };
+    // Bare-handed "Round cobbles": 0.55, then 1.10 breaks into one Stone piece.
+    place(29);
+    tap_ground_prop(g, w);
+    EXPECT_FLOAT_EQ(g.prop_hit.progress, 0.55f);
+    EXPECT_TRUE(world::ground_prop_at(w, cell));
+    tap_ground_prop(g, w);
+    EXPECT_FALSE(world::ground_prop_at(w, cell));
+    ASSERT_EQ(g.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.loose_blocks[0].block, world::block_id(Block::Stone));
+
+    // Anything in hand breaks it in one tap.
+    g.loose_blocks.clear();
+    hold(item::Twig);
+    place(29);
+    tap_ground_prop(g, w);
+    EXPECT_FALSE(world::ground_prop_at(w, cell));
+
+    // A boulder ignores taps and breaks after 2.8 s of holding by hand, into three Stone pieces
+    // lifted out of the wall it stands in.
+    g.loose_blocks.clear();
+    hold(0, 0);
+    fill(w, X, X, Y + 1, Y + 1, Z - 1, Z - 1, Block::Stone);
+    place(3);
+    tap_ground_prop(g, w);
+    EXPECT_TRUE(world::ground_prop_at(w, cell));
+    int ticks = 0;
+    while (world::ground_prop_at(w, cell) && ticks < 400) {
+        hold_ground_prop(g, w, true);
+        ++ticks;
+    }
+    EXPECT_NEAR(ticks, 168, 1);  // 2.8 s, give or take the rounding of the summed steps
+    ASSERT_EQ(g.loose_blocks.size(), 3u);
+    for (const LooseBlock& p : g.loose_blocks)
+        EXPECT_GE(p.position.y, Y + 2.0f);
+}
+
+TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
+    const BlockPos cell{X, Y + 1, Z - 1};
+    world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});  // Mushroom cluster
+    g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+    for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
+        hold_ground_prop(g, w, true);
+    EXPECT_FALSE(world::ground_prop_at(w, cell));
+    EXPECT_EQ(pack_stock(g, item::Mushroom), 2u);
+    EXPECT_TRUE(chat_has("+2 " + translated_item_name(item::Mushroom)));
+    EXPECT_TRUE(g.loose_blocks.empty());
+
+    for (uint32_t s = 0; s < kPackSlots; ++s)
+        set_pack_slot(g, s, item::Planks, 64);
+    world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
+    g.aim.ground_prop.tag = 1;
+    for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
+        hold_ground_prop(g, w, true);
+    EXPECT_TRUE(chat_has("chat.inventory.full"));
+    EXPECT_EQ(pack_stock(g, item::Mushroom), 0u);
+}
+
+// ---- Pickups and loot ----
+
+TEST_F(Hands, PickingUpAGroundProp) {
+    const BlockPos cell{X, Y + 1, Z - 1};
+    const auto place = [&](uint16_t kind) {
+        world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
+        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+    };
+    // "Leafy bush" gives Berries 2 and Leaves 1: with room for the berries only, nothing moves.
+    for (uint32_t s = 0; s < kPackSlots; ++s)
+        set_pack_slot(g, s, item::Planks, 64);
+    set_pack_slot(g, 5, item::Berries, 60);
+    place(9);
+    EXPECT_TRUE(interact_in_reach(g, w));
+    EXPECT_TRUE(world::ground_prop_at(w, cell));
+    EXPECT_EQ(pack_stock(g, item::Berries), 60u);
+    EXPECT_TRUE(chat_has("chat.inventory.full"));
+
+    set_pack_slot(g, 6, 0, 0);
+    EXPECT_TRUE(pick_ground_prop(g, w));
+    EXPECT_FALSE(world::ground_prop_at(w, cell));
+    EXPECT_EQ(pack_stock(g, item::Berries), 62u);
+    EXPECT_EQ(pack_stock(g, item::Leaves), 1u);
+    EXPECT_EQ(g.aim.ground_prop.tag, 2);
+
+    // Dreamer: the prop goes and the line lists the loot, but the pack stays.
+    g.mode = GameMode::Dreamer;
+    const Pockets before = pack_in_use(g);
+    g.chat.clear();
+    place(0);
+    EXPECT_TRUE(pick_ground_prop(g, w));
+    EXPECT_FALSE(world::ground_prop_at(w, cell));
+    EXPECT_EQ(pack_in_use(g), before);
+    EXPECT_EQ(g.chat.size(), 1u);
+    EXPECT_FALSE(pick_ground_prop(g, w)) << "nothing aimed any more";
+}
+
+TEST_F(Hands, CatchesAndBeastRewards) {
+    // A reef shark (catch kind 5) is not collected.
+    g.wilds.push_back({11, 5, {X, Y + 1.0f, Z}, {X, Y + 1.0f, Z}, true});
+    g.aim.target_kind = 1;
+    g.aim.hit_slot = 5;
+    g.aim.target_id = 11;
+    collect_pickup(g);
+    EXPECT_EQ(g.wilds.size(), 1u);
+    // A mackerel is, once.
+    g.wilds[0].catch_kind = 0;
+    g.aim.hit_slot = 0;
+    collect_pickup(g);
+    EXPECT_TRUE(g.wilds.empty());
+    EXPECT_EQ(pack_stock(g, item::Fish), 1u);
+    collect_pickup(g);
+    EXPECT_EQ(pack_stock(g, item::Fish), 1u);
+
+    Creature beast;
+    beast.id = 42;
+    beast.kind = CreatureKind::Thornhound;
+    beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
+    g.creatures.push_back(beast);
+    grant_loot(g, 42, CreatureKind::Thornhound);
+    grant_loot(g, 42, CreatureKind::Thornhound);
+    EXPECT_EQ(g.kills, 1u);
+    EXPECT_EQ(pack_stock(g, item::Berries), 1u);
+    EXPECT_FLOAT_EQ(g.ready_pose_timer, 2.55f);
+    g.kills = 4294967295u;
+    grant_loot(g, 43, CreatureKind::Rirarod);
+    EXPECT_EQ(g.kills, 4294967295u);
+}
+
+// ---- Plants, saplings, farming ----
+
+TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
+    fill(w, X - 1, X + 1, Y, Y, Z - 4, Z, Block::Grass);
+    fill(w, X, X, Y + 1, Y + 1, Z - 4, Z - 4, Block::Stone);
+    g.pitch = -0.35f;  // down toward the low plant at (X, Y + 1, Z - 2)
+    update_aim(g, w);
+    ASSERT_EQ(g.aim.target_kind, 2);
+    const BlockPos plant{g.aim.cell[0], g.aim.cell[1] + 1, g.aim.cell[2] + 1};
+    ASSERT_NE(world::plant_cell_ok(w, {X, Y + 1, Z - 1}).kind, 2);
+    mine_block_tick(g, w, true);
+    EXPECT_EQ(g.mining.item, kEmptyCell);
+    EXPECT_FLOAT_EQ(g.mining_cooldown, 0.22f);
+    EXPECT_FALSE(world::list_plant_cells(w).empty());
+    EXPECT_EQ(world::plant_cell_ok(w, world::list_plant_cells(w).front()).kind, 2) << "cut cells stay bare";
+    (void)plant;
+}
+
+TEST_F(Hands, RipeWheatGivesWheatAndSeeds) {
+    fill(w, X, X, Y + 1, Y + 1, Z - 2, Z - 2, Block::WheatRipe);
+    fill(w, X, X, Y + 1, Y + 1, Z - 3, Z - 3, Block::Stone);
+    g.pitch = -0.3f;
+    update_aim(g, w);
+    ASSERT_EQ(g.aim.target_kind, 2);
+    EXPECT_TRUE(cut_plants_along_aim(g, w));
+    EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
+    ASSERT_EQ(g.loose_blocks.size(), 2u);
+    EXPECT_EQ(g.loose_blocks[0].item, item::Wheat);
+    EXPECT_EQ(g.loose_blocks[1].item, item::WheatSeeds);
+    EXPECT_GE(g.loose_blocks[1].amount, 1);
+    EXPECT_LE(g.loose_blocks[1].amount, 2);
+}
+
+TEST_F(Hands, SaplingRules) {
+    fill(w, X - 6, X + 6, Y, Y, Z - 8, Z + 6, Block::Grass);
+    fill(w, X + 4, X + 4, Y, Y, Z - 4, Z - 4, Block::Sand);
+    const auto use = [&](BlockPos aimed, std::array<int32_t, 3> normal) {
+        hold(item::Sapling, 5);
+        g.chat.clear();
+        aim_at(aimed, normal);
+        return use_sapling(g, w);
+    };
+    EXPECT_TRUE(use({X + 2, Y, Z - 2}, {1, 0, 0}));
+    EXPECT_TRUE(chat_has("chat.sapling.where"));
+    EXPECT_TRUE(use({X + 4, Y, Z - 4}, {0, 1, 0}));
+    EXPECT_TRUE(chat_has("chat.sapling.needs"));
+    EXPECT_TRUE(use({X + 2, Y, Z - 2}, {0, 1, 0}));
+    EXPECT_TRUE(chat_has("chat.sapling.planted"));
+    EXPECT_EQ(pack_stock(g, item::Sapling), 4u);
+    EXPECT_TRUE(use({X + 3, Y, Z - 3}, {0, 1, 0}));  // the diagonal neighbour
+    EXPECT_TRUE(chat_has("chat.sapling.needs"));
+    EXPECT_TRUE(use({X + 4, Y, Z - 2}, {0, 1, 0}));  // two cells along x
+    EXPECT_TRUE(chat_has("chat.sapling.planted"));
+    EXPECT_TRUE(use({X, Y, Z}, {0, 1, 0}));  // into the player's feet
+    EXPECT_TRUE(g.chat.empty());
+    ASSERT_EQ(w.saplings.size(), 2u);
+    EXPECT_FLOAT_EQ(w.saplings[0].light, 1.0f);
+    fill(w, X - 4, X - 4, Y + 20, Y + 20, Z - 4, Z - 4, Block::Stone);
+    EXPECT_FLOAT_EQ(world::sapling_light(w, {X - 4, Y + 1, Z - 4}), 0.25f);
+}
+
+TEST_F(Hands, TillingAndSowing) {
+    fill(w, X + 2, X + 2, Y, Y, Z - 2, Z - 2, Block::Moss);
+    hold(item::Shovel);
+    aim_at({X + 2, Y, Z - 2}, {0, 1, 0});
+    EXPECT_FALSE(till_or_sow(g, w)) << "moss is not tillable";
+    aim_at({X + 1, Y, Z - 2}, {0, 1, 0});
+    fill(w, X + 1, X + 1, Y, Y, Z - 2, Z - 2, Block::Dirt);
+    EXPECT_TRUE(till_or_sow(g, w));
+    EXPECT_EQ(world::block_at(w, {X + 1, Y, Z - 2}), Block::Farmland);
+    hold(item::WheatSeeds, 3);
+    EXPECT_TRUE(till_or_sow(g, w));
+    EXPECT_EQ(world::block_at(w, {X + 1, Y + 1, Z - 2}), Block::WheatSprout);
+    EXPECT_EQ(pack_stock(g, item::WheatSeeds), 2u);
+    EXPECT_FALSE(till_or_sow(g, w)) << "the cell above is taken now";
+}
+
+// ---- Swings ----
+
+TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
+    hold(item::ArmingSword);
+    ASSERT_NE(arsenal_weapon(item::ArmingSword), nullptr);
+    g.stamina = 0.1f;
+    start_swing(g, SwingKind::Rising);
+    EXPECT_EQ(g.melee_swing.item, -1) << "0.1806 is more than 0.1";
+    start_swing(g, SwingKind::Crosscut);
+    EXPECT_EQ(g.melee_swing.item, item::ArmingSword);
+    EXPECT_NEAR(g.stamina, 0.1f - 0.085f * arsenal_weapon(item::ArmingSword)->stamina * 1.25f, 1e-6f);
+
+    hold(item::Sword);
+    g.stamina = 1.0f;
+    g.combo_step = 0;
+    std::vector<int> kinds;
+    for (int i = 0; i < 5; ++i) {
+        const SwingKind k = combo_kind(item::Sword, g.combo_step);
+        kinds.push_back(static_cast<int>(k));
+        start_swing(g, k);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 3, 0}));
+
+    const float stamina = g.stamina;
+    const uint8_t step = g.combo_step;
+    g.sounds.clear();
+    start_swing(g, SwingKind::HandAction);
+    EXPECT_EQ(g.stamina, stamina);
+    EXPECT_EQ(g.combo_step, step);
+    EXPECT_TRUE(g.sounds.empty());
+
+    g.mode = GameMode::Dreamer;
+    start_swing(g, SwingKind::Overhead);
+    EXPECT_EQ(g.stamina, stamina);
+    EXPECT_GE(g.swing_cooldown, 0.95f);
+}
+
+TEST(ItemForBlock, ExoticBlocksGiveTheItemOfACommonOne) {
+    const struct {
+        Block block;
+        Slot item;
+    } rows[] = {{Block::Stone, item::Stone},      {Block::Dirt, item::Soil},
+                {Block::DeepslateOre, item::Ore}, {Block::Hellstone, item::Basalt},
+                {Block::Olivine, item::Copper},   {Block::Glowbulb, item::Lantern},
+                {Block::Water, item::Water}};
+    for (const auto& r : rows)
+        EXPECT_EQ(item_for_block(r.block), r.item) << world::block_name(r.block);
+    EXPECT_EQ(item_for_block(Block::Air), kEmptyCell);
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -1,0 +1,293 @@
+// The inventory screen's actions, their feedback sounds, closing the screen and the bag sort.
+#include "game/items/inventory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/game.h"
+#include "game/items/pack.h"
+
+namespace mf::game {
+namespace {
+
+using namespace item;
+
+Stack S(Slot item, uint16_t amount) {
+    return {item, amount};
+}
+
+Pockets& pack(Game& g) {
+    return pack_in_use(g);
+}
+
+// The sound names queued by one action.
+std::vector<std::string> act(Game& g, const InventoryAction& a) {
+    g.sounds.clear();
+    apply_inventory_action(g, a);
+    std::vector<std::string> names;
+    for (const SoundCue& c : g.sounds)
+        names.push_back(c.name);
+    return names;
+}
+
+using Sounds = std::vector<std::string>;
+
+TEST(Inventory, Spread) {
+    Game g;
+    pack(g).cursor = S(Stone, 10);
+    EXPECT_EQ(act(g, inv::Spread{false, 0b111}), Sounds{"ui_item"});
+    EXPECT_EQ(pack(g).bar[0], S(Stone, 3));
+    EXPECT_EQ(pack(g).bar[2], S(Stone, 3));
+    EXPECT_EQ(pack(g).cursor, S(Stone, 1));
+
+    Game many;
+    pack(many).cursor = S(Stone, 10);
+    EXPECT_EQ(act(many, inv::Spread{false, (1ull << 11) - 1}), Sounds{"ui_error"});  // 10 < 11 slots
+    EXPECT_EQ(pack(many).cursor, S(Stone, 10));
+
+    Game each;
+    pack(each).cursor = S(Stone, 2);
+    act(each, inv::Spread{true, 0b11111});
+    EXPECT_EQ(pack(each).bar[0], S(Stone, 1));
+    EXPECT_EQ(pack(each).bar[1], S(Stone, 1));
+    EXPECT_TRUE(pack(each).bar[2].empty());
+    EXPECT_TRUE(pack(each).cursor.empty());
+
+    Game skip;  // other items and full stacks are not eligible
+    pack(skip).cursor = S(Stone, 4);
+    pack(skip).bar[0] = S(Planks, 1);
+    pack(skip).bar[1] = S(Stone, 64);
+    pack(skip).bar[2] = S(Stone, 10);
+    act(skip, inv::Spread{false, 0b1111});
+    EXPECT_EQ(pack(skip).bar[2], S(Stone, 12));
+    EXPECT_EQ(pack(skip).bar[3], S(Stone, 2));
+    EXPECT_TRUE(pack(skip).cursor.empty());
+    EXPECT_FALSE(pack(skip).origin);
+}
+
+TEST(Inventory, ClickSlot) {
+    Game g;
+    pack(g).bag[0] = S(Stone, 5);
+    EXPECT_EQ(act(g, inv::ClickSlot{9, SlotClick::Left, 0}), Sounds{"ui_item"});
+    EXPECT_EQ(pack(g).cursor, S(Stone, 5));
+    EXPECT_EQ(act(g, inv::ClickSlot{40, SlotClick::Left, 0}), Sounds{});             // the cursor's number
+    EXPECT_EQ(act(g, inv::ClickSlot{9, SlotClick::Hotbar, 4}), Sounds{"ui_error"});  // swaps two empties
+    EXPECT_EQ(g.selected, 4u);
+    EXPECT_EQ(act(g, inv::ClickSlot{9, SlotClick::Left, 0}), Sounds{"ui_item"});
+    EXPECT_EQ(act(g, inv::ClickSlot{20, SlotClick::Left, 0}), Sounds{});   // nothing anywhere
+    EXPECT_EQ(act(g, inv::ClickSlot{3, SlotClick::Hotbar, 3}), Sounds{});  // onto itself
+
+    // A shift-click while a furnace is open feeds it.
+    Game f;
+    f.furnace_open = 1;
+    f.furnace_cell = {1, 2, 3};
+    f.furnaces.push_back(game::Furnace{});
+    f.furnaces[0].cell = {1, 2, 3};
+    pack(f).bag[4] = S(Sand, 20);
+    act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
+    EXPECT_EQ(f.furnaces[0].input, S(Sand, 20));
+    EXPECT_TRUE(pack(f).bag[4].empty());
+    EXPECT_TRUE(pack(f).bar[0].empty());
+    pack(f).bag[4] = S(Planks, 20);  // fuel
+    act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
+    EXPECT_EQ(f.furnaces[0].fuel, S(Planks, 20));
+    pack(f).bag[4] = S(Stone, 20);  // neither: the usual quick move
+    act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
+    EXPECT_EQ(pack(f).bar[0], S(Stone, 20));
+}
+
+TEST(Inventory, LibraryAndReserve) {
+    Game d;
+    d.mode = GameMode::Dreamer;
+    act(d, inv::TakeFromLibrary{Torch, 1, 0});
+    EXPECT_EQ(pack(d).cursor, S(Torch, 1));
+    EXPECT_EQ(act(d, inv::TakeFromLibrary{Torch, 1, 0}), Sounds{});  // already in place
+    act(d, inv::TakeFromLibrary{Torch, 0, 0});
+    EXPECT_EQ(pack(d).cursor, S(Torch, 64));
+    act(d, inv::TakeFromLibrary{Galleon, 4, 6});
+    EXPECT_EQ(pack(d).bar[6], S(Galleon, 1));
+    EXPECT_EQ(d.selected, 6u);
+    act(d, inv::TakeFromLibrary{Bucket, 2, 0});
+    EXPECT_EQ(pack(d).bar[0], S(Bucket, 16));
+    EXPECT_EQ(act(d, inv::TakeFromLibrary{Empty, 2, 0}), Sounds{"ui_error"});
+
+    Game n;
+    n.pocket_sets.reserve = {S(Stone, 100), S(Log, 5)};
+    act(n, inv::TakeFromReserve{Stone, 1, 0});
+    EXPECT_EQ(pack(n).cursor, S(Stone, 32));  // half of 64, rounded up
+    EXPECT_EQ(n.pocket_sets.reserve[0], S(Stone, 68));
+    act(n, inv::TakeFromReserve{Stone, 2, 0});
+    EXPECT_EQ(pack(n).bar[0], S(Stone, 64));
+    EXPECT_EQ(n.pocket_sets.reserve[0], S(Stone, 4));
+    pack(n).bar[2] = S(Log, 60);
+    act(n, inv::TakeFromReserve{Stone, 4, 2});
+    EXPECT_EQ(pack(n).bar[2], S(Stone, 4));
+    EXPECT_EQ(n.selected, 2u);
+    EXPECT_EQ(n.pocket_sets.reserve, (std::vector<Stack>{S(Log, 65)}));  // the swapped stack went back
+    EXPECT_EQ(act(n, inv::TakeFromReserve{Torch, 4, 7}), Sounds{"ui_error"});
+    EXPECT_EQ(n.selected, 7u);
+}
+
+TEST(Inventory, TakeResultAndFillGrid) {
+    Game g;
+    pack(g).cursor = S(Planks, 64);
+    pack(g).crafting[0] = S(Log, 1);
+    EXPECT_EQ(act(g, inv::TakeResult{false}), Sounds{"ui_error"});  // 64 + 4 exceeds 64
+    EXPECT_EQ(pack(g).crafting[0], S(Log, 1));
+
+    Game all;
+    pack(all).crafting[2] = S(Log, 5);
+    const Sounds s = act(all, inv::TakeResult{true});
+    EXPECT_EQ(s, Sounds{"craft"});
+    EXPECT_EQ(pack_count(pack(all), Planks), 20);
+    EXPECT_TRUE(pack(all).crafting[2].empty());
+
+    Game cramped;  // stops when the pack is full
+    for (size_t i = 0; i < 35; ++i)
+        pack(cramped).at(i) = S(Stone, 64);
+    pack(cramped).crafting[0] = S(Log, 30);
+    act(cramped, inv::TakeResult{true});
+    EXPECT_EQ(pack(cramped).at(35), S(Planks, 64));
+    EXPECT_EQ(pack(cramped).crafting[0], S(Log, 14));
+
+    Game one;
+    pack(one).crafting[1] = S(Timber, 2);
+    act(one, inv::TakeResult{false});
+    EXPECT_EQ(pack(one).cursor, S(Planks, 4));
+    EXPECT_EQ(pack(one).crafting[1], S(Timber, 1));
+
+    Game fill;
+    pack(fill).crafting[0] = S(Stone, 1);
+    pack(fill).bar[0] = S(Stone, 3);
+    pack(fill).bag[0] = S(Planks, 5);
+    act(fill, inv::FillGrid{Hatchet});
+    EXPECT_EQ(pack(fill).crafting,
+              (std::array<Stack, 4>{S(Stone, 1), S(Stone, 1), S(Planks, 1), S(Planks, 1)}));
+    EXPECT_EQ(pack(fill).bar[0], S(Stone, 2));
+    EXPECT_EQ(act(fill, inv::FillGrid{Hatchet}), Sounds{});  // the grid already spells it
+
+    Game birch;
+    pack(birch).bar[3] = S(Birch, 2);
+    pack(birch).bar[5] = S(Log, 2);
+    act(birch, inv::FillGrid{Planks});
+    EXPECT_EQ(pack(birch).crafting[0], S(Birch, 1));
+    EXPECT_TRUE(pack(birch).crafting[1].empty());
+
+    Game missing;
+    pack(missing).bar[0] = S(Stone, 1);
+    EXPECT_EQ(act(missing, inv::FillGrid{Hatchet}), Sounds{"ui_error"});
+    EXPECT_EQ(pack(missing).bar[0], S(Stone, 1));
+}
+
+TEST(Inventory, FurnaceSlots) {
+    Game g;
+    g.furnace_open = 1;
+    g.furnaces.push_back(game::Furnace{});
+    game::Furnace& f = g.furnaces[0];
+    pack(g).cursor = S(Stone, 3);
+    EXPECT_EQ(act(g, inv::ClickFurnaceSlot{1, SlotClick::Left, 0}),
+              Sounds{"ui_error"});  // stone does not burn
+    f.output = S(Glass, 5);
+    EXPECT_EQ(act(g, inv::ClickFurnaceSlot{2, SlotClick::Left, 0}), Sounds{"ui_error"});  // another item
+    pack(g).cursor = S(Planks, 3);
+    act(g, inv::ClickFurnaceSlot{1, SlotClick::Right, 0});
+    EXPECT_EQ(f.fuel, S(Planks, 1));
+    EXPECT_EQ(pack(g).cursor, S(Planks, 2));
+    act(g, inv::ClickFurnaceSlot{1, SlotClick::Left, 0});
+    EXPECT_EQ(f.fuel, S(Planks, 3));
+    EXPECT_TRUE(pack(g).cursor.empty());
+    act(g, inv::ClickFurnaceSlot{2, SlotClick::Right, 0});
+    EXPECT_EQ(pack(g).cursor, S(Glass, 3));
+    EXPECT_EQ(f.output, S(Glass, 2));
+    act(g, inv::ClickFurnaceSlot{2, SlotClick::Gather, 0});
+    EXPECT_EQ(pack(g).cursor, S(Glass, 5));
+    EXPECT_TRUE(f.output.empty());
+    f.input = S(Sand, 4);
+    act(g, inv::ClickFurnaceSlot{0, SlotClick::Shift, 0});
+    EXPECT_EQ(pack(g).bar[0], S(Sand, 4));
+    pack(g).bar[1] = S(IronOre, 2);
+    act(g, inv::ClickFurnaceSlot{0, SlotClick::Hotbar, 1});
+    EXPECT_EQ(f.input, S(IronOre, 2));
+    EXPECT_TRUE(pack(g).bar[1].empty());
+    f.output = S(IronIngot, 2);
+    act(g, inv::ClickFurnaceSlot{2, SlotClick::Hotbar, 1});
+    EXPECT_EQ(pack(g).bar[1], S(IronIngot, 2));
+
+    g.furnace_open = 0;
+    EXPECT_EQ(act(g, inv::ClickFurnaceSlot{0, SlotClick::Left, 0}), Sounds{"ui_error"});
+}
+
+TEST(Inventory, DropTrashAndSort) {
+    Game g;
+    pack(g).cursor = S(Stone, 12);
+    EXPECT_EQ(act(g, inv::DropCursor{false}), (Sounds{"forage", "item_drop"}));
+    ASSERT_EQ(g.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.loose_blocks[0].amount, 1);
+    EXPECT_EQ(g.loose_blocks[0].item, kEmptyCell);  // a plain stone block
+    EXPECT_EQ(g.loose_blocks[0].age, -1.6f);
+    EXPECT_EQ(pack(g).cursor, S(Stone, 11));
+    act(g, inv::DropCursor{true});
+    EXPECT_EQ(g.loose_blocks[1].amount, 11);
+    EXPECT_TRUE(pack(g).cursor.empty());
+    pack(g).cursor = S(Berries, 2);
+    act(g, inv::DropCursor{true});
+    EXPECT_EQ(g.loose_blocks[2].item, Berries);
+
+    pack(g).cursor = S(Torch, 2);
+    EXPECT_EQ(act(g, inv::TrashCursor{}), Sounds{"ui_trash"});
+    EXPECT_TRUE(pack(g).cursor.empty());
+
+    pack(g).bar[0] = S(Stone, 1);
+    g.pocket_sets.reserve = {S(Log, 3)};
+    EXPECT_EQ(act(g, inv::TrashAll{}), Sounds{"ui_trash_all"});
+    EXPECT_TRUE(pack(g).bar[0].empty());
+    EXPECT_TRUE(g.pocket_sets.reserve.empty());
+    EXPECT_EQ(g.chat.back(), "chat.inventory.emptied");
+
+    Game d;
+    d.mode = GameMode::Dreamer;
+    d.pocket_sets.reserve = {S(Log, 3)};
+    act(d, inv::TrashAll{});
+    EXPECT_EQ(d.pocket_sets.reserve.size(), 1u);
+
+    Game s;
+    pack(s).bar[0] = S(Torch, 3);
+    pack(s).bag[20] = S(Planks, 10);
+    pack(s).bag[3] = S(Planks, 60);
+    pack(s).bag[10] = S(Planks, 64);
+    EXPECT_EQ(act(s, inv::SortBag{SortOrder::Name}), Sounds{"ui_item"});
+    EXPECT_EQ(pack(s).bag[0], S(Planks, 64));
+    EXPECT_EQ(pack(s).bag[1], S(Planks, 64));
+    EXPECT_EQ(pack(s).bag[2], S(Planks, 6));
+    EXPECT_TRUE(pack(s).bag[3].empty());
+    EXPECT_EQ(pack(s).bar[0], S(Torch, 3));
+    EXPECT_EQ(act(s, inv::SortBag{SortOrder::Category}), Sounds{});
+}
+
+TEST(Inventory, NothingForTheFallenAndClosingSettles) {
+    Game g;
+    g.health = 0.0f;
+    pack(g).cursor = S(Stone, 3);
+    EXPECT_EQ(act(g, inv::TrashCursor{}), Sounds{});
+    EXPECT_EQ(pack(g).cursor, S(Stone, 3));
+
+    Game c;
+    c.furnace_open = 1;
+    c.furnace_cell = {4, 5, 6};
+    pack(c).cursor = S(Stone, 3);
+    pack(c).origin = 12;
+    pack(c).crafting[0] = S(Log, 1);
+    for (size_t i = 1; i < 36; ++i)
+        pack(c).at(i) = S(Torch, 64);
+    c.pocket_sets.reserve = {S(Arrow, 5)};
+    close_furnace(c);
+    EXPECT_EQ(c.furnace_open, 0);
+    EXPECT_EQ(c.sounds.at(0).name, "furnace_door_close");
+    EXPECT_EQ(pack(c).bar[0], S(Stone, 3));     // the only free slot
+    EXPECT_EQ(pack(c).crafting[0], S(Log, 1));  // no room left
+    EXPECT_EQ(c.pocket_sets.reserve.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -1,0 +1,123 @@
+// The speed-ups of the software path keep the picture: a fixed camera over a hand-built chunk,
+// with the eight sea creatures in view (they sample the figure pages), rendered offscreen on
+// lavapipe by a renderer that decodes the BC7 figure pages itself (what a CPU device now gets)
+// and by one that leaves them to the driver (what it got before); the two pictures must agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <vector>
+
+#include "../rendu/lavapipe.h"
+#include "gpu/renderer.h"
+#include "gpu/texture.h"
+#include "gpu/timings.h"
+#include "models/wildlife.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "world/mesh/chunk_build.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr uint32_t kW = 192, kH = 108;
+
+// Stepped ground of several blocks with a pool and a wall, in chunk (0, 0).
+world::Chunk picture_chunk() {
+    world::Chunk chunk{world::ChunkKey{0, 0}};
+    const world::Block ground[] = {world::Block::Grass, world::Block::Sand, world::Block::Stone,
+                                   world::Block::Brick, world::Block::Snow};
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x) {
+            const int32_t top = 2 + (x / 6 + z / 8) % 3;
+            for (int32_t y = 0; y <= top; ++y)
+                chunk.set_block({x, y, z}, y == top ? ground[(x / 5 + z / 7) % 5] : world::Block::Dirt);
+        }
+    for (int32_t y = 3; y <= 7; ++y)
+        for (int32_t x = 4; x <= 18; ++x)
+            chunk.set_block({x, y, 3}, world::Block::Planks);
+    return chunk;
+}
+
+SceneInput picture_scene() {
+    SceneInput scene;
+    scene.eye = {12.0f, 9.0f, 22.0f};
+    scene.target = scene.eye + glm::vec3(0.0f, -0.45f, -1.0f);
+    scene.fov_y = 1.2f;
+    scene.day_clock = 158.0f;
+    for (uint16_t kind = 0; kind < models::sea_creature_names.size(); ++kind) {
+        const glm::vec3 at{5.0f + 2.0f * float(kind), 6.0f, 14.0f};
+        models::pose_wild_asset(kind, glm::translate(glm::mat4(1.0f), at), 1.25f, scene.parts);
+    }
+    return scene;
+}
+
+class FramePicture : public rendu_test::LavapipeTest {
+protected:
+    // The picture (RGBA8) of the fixed camera after the uploads have drained.
+    std::vector<uint8_t> render(const RendererOptions& options) {
+        auto made = create_renderer(ctx(), kW, kH, offscreen_display_format, options);
+        EXPECT_TRUE(made.has_value()) << made.error().chain();
+        if (!made) return {};
+        Renderer& r = *made;
+        auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
+        EXPECT_TRUE(target.has_value());
+        const uint64_t colour = uint64_t(kW) * kH * 4;
+        auto readback =
+            rendu::create_buffer(ctx(), colour + uint64_t(kW) * kH * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        EXPECT_TRUE(readback.has_value());
+
+        world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
+        pack_built_chunk(built);
+        StreamingUpdate update;
+        update.meshes.push_back({{0, 0}, std::move(built), {}});
+        StreamingUpdate none;
+        const SceneInput scene = picture_scene();
+        std::vector<uint8_t> px;
+        for (int frame = 0; frame < 4; ++frame) {
+            auto stats = render_offscreen(r, ctx(), *target, &*readback, frame == 0 ? update : none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            if (!stats) break;
+            if (stats->upload.queued == 0 && frame > 0) break;
+        }
+        auto bytes = rendu::read_buffer_bytes(*readback, ctx(), colour);
+        EXPECT_TRUE(bytes.has_value());
+        if (bytes) px.assign(bytes->begin(), bytes->end());
+
+        rendu::destroy_buffer(*readback, ctx());
+        vkDestroyImageView(ctx().device, target->view, nullptr);
+        vkDestroyImage(ctx().device, target->image, nullptr);
+        rendu::free_device_memory(ctx(), target->memory);
+        destroy_renderer(r, ctx());
+        return px;
+    }
+};
+
+TEST_F(FramePicture, DecodedFigurePagesKeepThePicture) {
+    EXPECT_TRUE(model_material_decoded(ctx(), VK_FORMAT_BC7_SRGB_BLOCK)) << "lavapipe is a CPU device";
+    EXPECT_FALSE(model_material_decoded(ctx(), VK_FORMAT_BC7_SRGB_BLOCK, true));
+
+    const std::vector<uint8_t> before = render({.compressed_figures_on_software = true});
+    const std::vector<uint8_t> after = render({});
+    ASSERT_EQ(before.size(), size_t(kW) * kH * 4);
+    ASSERT_EQ(after.size(), before.size());
+    // A picture worth comparing: ground, wall and creatures differ from each other.
+    EXPECT_GT(std::count_if(before.begin(), before.end(), [&](uint8_t v) { return v != before[0]; }), 1000);
+
+    // Within a small tolerance: the driver's decoder and ours may round differently.
+    int worst = 0;
+    uint64_t off = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const int d = std::abs(int(before[i]) - int(after[i]));
+        worst = std::max(worst, d);
+        if (d > 2) ++off;
+    }
+    EXPECT_LE(worst, 24);
+    EXPECT_LT(off, before.size() / 200) << "worst difference " << worst;
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,112 @@
+// The settings file: defaults, ranges and a broken file.
+#include "save/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "base/json.h"
+#include "save/store.h"
+#include "support.h"
+
+namespace mf::save {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempFolder;
+using test::write_text;
+
+TEST(Settings, DefaultsAndLanguage) {
+    TempFolder dir;
+    SaveStore store(dir.path(), std::nullopt);
+    auto missing = load_settings(store, "fr");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(*missing, default_settings("fr"));
+    EXPECT_FALSE(fs::exists(dir.path() / "settings.json"));
+
+    const std::pair<const char*, const char*> cases[] = {{"{}", "fr"},
+                                                         {R"({"language": "FR"})", "fr"},
+                                                         {R"({"language": "xx"})", "fr"},
+                                                         {R"({"language": "de"})", "de"}};
+    for (const auto& [text, language] : cases) {
+        write_text(dir.path() / "settings.json", text);
+        auto s = load_settings(store, "fr");
+        ASSERT_TRUE(s) << text;
+        EXPECT_EQ(s->language, language) << text;
+    }
+    write_text(dir.path() / "settings.json", "{}");
+    const Settings s = *load_settings(store, "en");
+    EXPECT_TRUE(s.finishers);
+    EXPECT_EQ(s.view_distance, 6);
+    EXPECT_EQ(s.detail_distance, 1);
+    EXPECT_EQ(s.master_volume, 85);
+    EXPECT_EQ(s.effects_volume, 95);
+    EXPECT_EQ(s.ambience_volume, 70);
+    EXPECT_EQ(s.music_volume, 72);
+    // Missing trailing values of the array form take their defaults.
+    write_text(dir.path() / "settings.json", "[false, 10]");
+    auto arr = load_settings(store, "en");
+    ASSERT_TRUE(arr);
+    EXPECT_FALSE(arr->finishers);
+    EXPECT_EQ(arr->view_distance, 10);
+    EXPECT_EQ(arr->music_volume, 72);
+}
+
+TEST(Settings, Ranges) {
+    const std::pair<int32_t, std::pair<int32_t, int32_t>> views[] = {
+        {-3, {4, 672}},   {0, {4, 672}},    {4, {4, 672}},    {5, {6, 896}},
+        {7, {8, 1344}},   {10, {10, 2048}}, {11, {12, 3072}}, {13, {16, 5120}},
+        {17, {20, 6400}}, {21, {24, 8192}}, {100, {24, 8192}}};
+    for (const auto& [read, want] : views) {
+        Settings s;
+        s.view_distance = read;
+        const Settings r = apply_ranges(s);
+        EXPECT_EQ(r.view_distance, want.first) << read;
+        EXPECT_EQ(far_distance(r.view_distance), want.second) << read;
+    }
+    Settings s;
+    s.detail_distance = 9;
+    s.master_volume = 150;
+    s.music_volume = 101;
+    s.effects_volume = 100;
+    const Settings r = apply_ranges(s);
+    EXPECT_EQ(r.detail_distance, 5);
+    EXPECT_EQ(detail_name(r.detail_distance), "Max");
+    EXPECT_EQ(detail_factor(2), 2.2f);
+    EXPECT_EQ(r.master_volume, 100);
+    EXPECT_EQ(r.music_volume, 100);
+    EXPECT_EQ(r.effects_volume, 100);
+}
+
+TEST(Settings, BrokenFileIsAnErrorAndKeptAside) {
+    TempFolder dir;
+    SaveStore store(dir.path(), std::nullopt);
+    for (const char* text :
+         {R"({"master_volume": 300})", R"({"master_volume": -1})", R"({"master_volume": null})",
+          R"({"finishers": true, "finishers": false})", "{\"view_dis", "[1]", "not json"}) {
+        write_text(dir.path() / "settings.json", text);
+        auto r = load_settings(store, "en");
+        ASSERT_FALSE(r) << text;
+        EXPECT_EQ(r.error().message(), "Read " + (dir.path() / "settings.json").string()) << text;
+        EXPECT_FALSE(fs::exists(dir.path() / "settings.json"));
+        EXPECT_EQ(read_text(dir.path() / "settings.json.broken"), text);
+    }
+}
+
+TEST(Settings, WrittenPrettyWithOneNewline) {
+    TempFolder dir;
+    SaveStore store(dir.path(), std::nullopt);
+    Settings s = default_settings("nl");
+    s.view_distance = 12;
+    ASSERT_TRUE(save_settings(store, s));
+    EXPECT_EQ(read_text(dir.path() / "settings.json"),
+              "{\n  \"finishers\": true,\n  \"view_distance\": 12,\n  \"detail_distance\": 1,\n"
+              "  \"master_volume\": 85,\n  \"effects_volume\": 95,\n  \"ambience_volume\": 70,\n"
+              "  \"music_volume\": 72,\n  \"language\": \"nl\"\n}\n");
+    EXPECT_EQ(*load_settings(store, "en"), s);
+    EXPECT_EQ(read_settings_language(dir.path()), "nl");
+    write_text(dir.path() / "settings.json", "{");
+    EXPECT_FALSE(read_settings_language(dir.path()));
+}
+
+}  // namespace
+}  // namespace mf::save

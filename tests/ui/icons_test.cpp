@@ -1,0 +1,87 @@
+// The item icon image: the sheet, its half-size copy in bands, and the two-texture upload.
+#include "ui/icons.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace mf::ui {
+namespace {
+
+constexpr uint32_t W = kIconSheetWidth;
+
+void set(std::vector<uint8_t>& img, uint32_t x, uint32_t y, std::array<uint8_t, 4> rgba) {
+    std::copy(rgba.begin(), rgba.end(), img.begin() + (size_t(y) * W + x) * 4);
+}
+std::array<uint8_t, 4> get(const std::vector<uint8_t>& img, uint32_t x, uint32_t y) {
+    const size_t i = (size_t(y) * W + x) * 4;
+    return {img[i], img[i + 1], img[i + 2], img[i + 3]};
+}
+
+TEST(ItemIconImage, HalfSizeAveragesByAlphaAndPlacesBandsSideBySide) {
+    std::vector<uint8_t> sheet(size_t(W) * kIconSheetHeight * 4, 0);
+    // Half-size pixel (0, 0): two opaque red, two transparent green pixels.
+    set(sheet, 0, 0, {200, 0, 0, 255});
+    set(sheet, 1, 0, {0, 255, 0, 0});
+    set(sheet, 0, 1, {100, 0, 0, 255});
+    set(sheet, 1, 1, {0, 255, 0, 0});
+    // Half-size pixel (3, 2): four half-transparent blue pixels keep their colour.
+    for (uint32_t y : {4u, 5u})
+        for (uint32_t x : {6u, 7u})
+            set(sheet, x, y, {10, 20, 240, 128});
+    // Half-size row 50 (band 1, its row 2), column 5.
+    for (uint32_t y : {100u, 101u})
+        for (uint32_t x : {10u, 11u})
+            set(sheet, x, y, {7, 8, 9, 255});
+    // Half-size row 100 (band 2, its row 4), column 1.
+    set(sheet, 2, 200, {50, 60, 70, 200});
+
+    const std::vector<uint8_t> image = build_item_icon_image(sheet);
+    ASSERT_EQ(image.size(), size_t(W) * kIconImageHeight * 4);
+    EXPECT_EQ(get(image, 0, 0), (std::array<uint8_t, 4>{200, 0, 0, 255})) << "the sheet itself comes first";
+    EXPECT_EQ(get(image, 0, kIconSheetHeight), (std::array<uint8_t, 4>{150, 0, 0, 127}));
+    EXPECT_EQ(get(image, 3, kIconSheetHeight + 2), (std::array<uint8_t, 4>{10, 20, 240, 128}));
+    // Band 1 lands in the right half beside band 0; band 2 starts the next 48 rows on the left.
+    EXPECT_EQ(get(image, 288 + 5, kIconSheetHeight + 2), (std::array<uint8_t, 4>{7, 8, 9, 255}));
+    EXPECT_EQ(get(image, 5, kIconSheetHeight + 50), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(get(image, 1, kIconSheetHeight + 48 + 4), (std::array<uint8_t, 4>{50, 60, 70, 50}));
+    // A transparent cell stays transparent black, and the rows past the small icons stay empty.
+    EXPECT_EQ(get(image, 40, kIconSheetHeight + 40), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(get(image, 0, 14'880), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(ItemIconImage, OurSheetHasIconsOnlyInTheirCells) {
+    const std::vector<uint8_t> sheet = generate_item_icon_sheet();
+    ASSERT_EQ(sheet.size(), size_t(W) * kIconSheetHeight * 4);
+    auto cell_alpha = [&](uint32_t cell) {
+        const uint32_t x = (cell % 6) * kIconCell + kIconCell / 2, y = (cell / 6) * kIconCell + kIconCell / 2;
+        return get(sheet, x, y)[3];
+    };
+    EXPECT_EQ(cell_alpha(0), 255);
+    EXPECT_EQ(cell_alpha(499), 255);
+    EXPECT_EQ(cell_alpha(500), 0);
+    EXPECT_EQ(cell_alpha(504), 255);
+    EXPECT_EQ(cell_alpha(504 + 235), 0);
+}
+
+TEST(ItemIconImage, UploadsTwoTexturesWithinTheImageLimit) {
+    UiContext ctx;
+    std::vector<std::pair<std::string, std::pair<uint32_t, uint32_t>>> uploads;
+    ctx.textures.upload = [&](std::string_view name, uint32_t w, uint32_t h, std::span<const uint8_t> rgba) {
+        EXPECT_EQ(rgba.size(), size_t(w) * h * 4);
+        uploads.push_back({std::string(name), {w, h}});
+        return uint32_t(uploads.size());
+    };
+    const ItemIconTextures t = upload_item_icons(ctx);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].first, "Survival inventory");
+    EXPECT_EQ(uploads[0].second, (std::pair<uint32_t, uint32_t>{576, 11'904}));
+    EXPECT_EQ(uploads[1].second, (std::pair<uint32_t, uint32_t>{576, 5'952}));
+    for (const auto& u : uploads)
+        EXPECT_LE(u.second.second, 16'384u);
+    EXPECT_EQ(t.large.id, 1u);
+    EXPECT_EQ(t.small.height, 5'952u);
+}
+
+}  // namespace
+}  // namespace mf::ui

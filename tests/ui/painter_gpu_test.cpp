@@ -1,0 +1,113 @@
+// The interface painter on lavapipe with validation on: a frame of the toolkit's draw lists is
+// rendered offscreen and read back, and chosen pixels hold the colours drawn there.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "../rendu/lavapipe.h"
+#include "gpu/passes.h"
+#include "gpu/ui_painter.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+#include "ui/fonts.h"
+#include "ui/painter.h"
+
+namespace mf::ui {
+namespace {
+
+constexpr uint32_t kSide = 64;
+
+class UiPainterLavapipe : public rendu_test::LavapipeTest {
+protected:
+    using Pixel = std::array<uint8_t, 4>;
+
+    // Draws `paint` into a cleared black target and reads the pixels back.
+    std::vector<uint8_t> render(const std::function<void(UiContext&, const Painter&)>& paint) {
+        auto target = rendu::create_render_target(ctx(), kSide, kSide, VK_FORMAT_R8G8B8A8_UNORM, false);
+        EXPECT_TRUE(target) << target.error().chain();
+        auto painter = gpu::create_ui_painter(ctx(), VK_FORMAT_R8G8B8A8_UNORM);
+        EXPECT_TRUE(painter) << painter.error().chain();
+        UiContext ui;
+        ui.textures.upload = [&](std::string_view, uint32_t w, uint32_t h, std::span<const uint8_t> rgba) {
+            auto id = gpu::upload_ui_texture(*painter, ctx(), w, h, rgba);
+            EXPECT_TRUE(id) << id.error().chain();
+            return id ? *id : 0u;
+        };
+        EXPECT_TRUE(build_font_atlas(ui, font_definitions()));
+        begin_ui_frame(ui, float(kSide), float(kSide), 1.0);
+        paint(ui, Painter::root(ui));
+        gpu::UiDrawList list;
+        end_ui_frame(ui, list);
+
+        auto readback =
+            rendu::create_buffer(ctx(), uint64_t(kSide) * kSide * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        EXPECT_TRUE(readback);
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            auto recorded = gpu::record_ui(*painter, ctx(), 0, cmd, target->image, target->view, kSide, kSide,
+                                           list, true, {0.0f, 0.0f, 0.0f, 1.0f});
+            EXPECT_TRUE(recorded);
+            gpu::image_barrier(cmd, target->image, VK_IMAGE_ASPECT_COLOR_BIT,
+                               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                               VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                               VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
+                               VK_ACCESS_2_TRANSFER_READ_BIT);
+            VkBufferImageCopy region{};
+            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            region.imageExtent = {kSide, kSide, 1};
+            vkCmdCopyImageToBuffer(cmd, target->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer,
+                                   1, &region);
+        });
+        EXPECT_TRUE(ran) << ran.error().chain();
+        auto bytes = rendu::read_buffer_bytes(*readback, ctx(), uint64_t(kSide) * kSide * 4);
+        EXPECT_TRUE(bytes);
+        rendu::destroy_buffer(*readback, ctx());
+        gpu::destroy_ui_painter(*painter, ctx());
+        vkDestroyImageView(ctx().device, target->view, nullptr);
+        vkDestroyImage(ctx().device, target->image, nullptr);
+        rendu::free_device_memory(ctx(), target->memory);
+        return bytes ? *bytes : std::vector<uint8_t>{};
+    }
+
+    static Pixel at(const std::vector<uint8_t>& px, uint32_t x, uint32_t y) {
+        const size_t i = (size_t(y) * kSide + x) * 4;
+        return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+    }
+    static void expect_near(Pixel got, Pixel want, int tolerance = 1) {
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[size_t(c)], want[size_t(c)], tolerance) << "channel " << c;
+    }
+};
+
+TEST_F(UiPainterLavapipe, ShapesPicturesAndTextLandWhereTheyWereDrawn) {
+    const std::vector<uint8_t> px = render([](UiContext& ui, const Painter& p) {
+        // An opaque square with rounded corners, a premultiplied half-white square, a 2 × 1
+        // picture stretched over a strip, and a line of text on cream.
+        p.fill_rect({4, 4, 28, 28}, Radii::all(8), opaque(255, 0, 0));
+        p.fill_rect({36, 4, 60, 28}, {}, {128, 128, 128, 128});
+        const std::array<uint8_t, 8> picture{0, 255, 0, 255, 0, 0, 255, 255};
+        const Texture t = ui.upload("test picture", 2, 1, picture);
+        p.image(t, {4, 36, 36, 44}, {}, {0, 0}, {1, 1}, kWhite);
+        p.with_opacity(0.5f).fill_rect({40, 36, 60, 44}, {}, opaque(0, 0, 255));
+        p.fill_rect({4, 48, 60, 62}, {}, kCream);
+        p.text({6, 48}, {Family::TovalinDisplay, 13.0f}, kNavy, "MMMM");
+    });
+    ASSERT_EQ(px.size(), size_t(kSide) * kSide * 4);
+    expect_near(at(px, 16, 16), {255, 0, 0, 255}, 0);
+    // The rounded corner leaves the square's very corner to the background.
+    expect_near(at(px, 4, 4), {0, 0, 0, 255}, 0);
+    expect_near(at(px, 48, 16), {128, 128, 128, 255});
+    expect_near(at(px, 8, 40), {0, 255, 0, 255}, 2);
+    expect_near(at(px, 32, 40), {0, 0, 255, 255}, 2);
+    expect_near(at(px, 50, 40), {0, 0, 128, 255}, 1);
+    // Some pixel of the text is navy over the cream strip, and the strip's end stays cream.
+    bool ink = false;
+    for (uint32_t y = 49; y < 61; ++y)
+        for (uint32_t x = 6; x < 40; ++x)
+            if (at(px, x, y)[0] < 40 && at(px, x, y)[2] < 80) ink = true;
+    EXPECT_TRUE(ink);
+    expect_near(at(px, 58, 60), {254, 242, 211, 255}, 0);
+}
+
+}  // namespace
+}  // namespace mf::ui
