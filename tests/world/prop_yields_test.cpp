@@ -67,7 +67,7 @@ TEST(PropYields, FloraPropsByLayerAndKeyword) {
         {FloraLayer::Rock, "flora_rock_pebble_mound", 0.6f, {{kStone, 1}}},
         {FloraLayer::Rock, "flora_rock_basalt_column", 1.8f, {{kBasalt, 2}}},
         {FloraLayer::Rock, "flora_rock_boulder", 1.8f, {{kStone, 2}}},
-        {FloraLayer::Other, "flora_float_lotus", 0.2f, {{70, 1}}},
+        {FloraLayer::Float, "flora_float_lotus", 0.2f, {{70, 1}}},
     };
     for (const auto& r : rows) {
         const PropYield y = flora_prop_yield(static_cast<uint8_t>(r.layer), r.id);

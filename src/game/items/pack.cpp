@@ -4,13 +4,10 @@
 #include <cmath>
 
 #include "game/game.h"
+#include "game/items/inventory.h"
 
 namespace mf::game {
 namespace {
-
-void put_cursor(Pockets& p, Stack s) {
-    p.cursor = s.amount == 0 ? Stack{} : s;
-}
 
 // Left and Right with a stack on the cursor.
 void put_down(Pockets& p, Stack& slot, bool whole) {
@@ -253,14 +250,7 @@ void set_game_mode(Game& game, GameMode mode) {
     if (mode == game.mode || game.paired_finish) return;
     game.mining.item = kEmptyCell;
     game.mining_cooldown = 0.0f;
-    if (game.furnace_open) {
-        game.furnace_open = 0;
-        const auto& c = game.furnace_cell;
-        push_sound_at(game, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
-                      1.0f);
-    }
-    return_cursor_stack(pack_in_use(game));
-    offer_reserve(game.pocket_sets);
+    close_furnace(game);
     game.mode = mode;
     if (game.flying) {
         push_sound_at(game, "flight_stop", hand_point(game), 0.58f, 1.0f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/game.h"
+#include "game/items/inventory.h"
 #include "game/items/pack.h"
 
 namespace mf::game {
@@ -177,14 +178,7 @@ void restore_game(Game& game, const save::GameSave& save, const world::World&) {
     game.camera_mode = save.front_camera ? 2 : save.third_person ? 1 : 0;
     game.flying = save.flying ? 1 : 0;
 
-    if (game.furnace_open) {
-        game.furnace_open = 0;
-        const auto& c = game.furnace_cell;
-        push_sound_at(game, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
-                      1.0f);
-    }
-    return_cursor_stack(pack_in_use(game));
-    offer_reserve(game.pocket_sets);
+    close_furnace(game);
     game.selected = std::min<uint64_t>(save.selected, 8);
     game.mode = save.mode;
     game.held_item = game.held_from = held_item(game);

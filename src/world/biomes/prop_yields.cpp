@@ -192,7 +192,7 @@ PropYield flora_prop_yield(uint8_t layer, std::string_view id) {
             if (contains_any(id, {"bracket", "oyster", "chicken"})) return yield(0.4f, 3, kMushroom2);
             if (contains_any(id, {"orchid", "bromeliad"})) return yield(0.3f, 0, kFlower1);
             return yield(0.3f, 0, kLeaves1);
-        case FloraLayer::Other:
+        case FloraLayer::Float:
             break;
     }
     if (contains_any(id, {"lily", "lotus", "hyacinth"})) return yield(0.2f, 0, kFlower1);

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "world/biomes/flora_catalogue.h"
+
 namespace mf::world {
 
 struct PropDrop {
@@ -26,27 +28,9 @@ struct PropClassLook {
     std::array<float, 3> colour{};
 };
 
-// Flora layers of the flora catalogue, by index.
-enum class FloraLayer : uint8_t {
-    Sapling = 0,
-    Shrub,
-    Fern,
-    Flower,
-    Herb,
-    Grass,
-    Ground,
-    Fungus,
-    Log,
-    Stump,
-    Rock,
-    Vine,
-    Epiphyte,
-    Liana,
-    Other,
-};
-
 PropYield cave_prop_yield(std::string_view id);
-// The layer index is 0..14; anything above counts as the last ("any other layer").
+// The layer index is a `FloraLayer` (0..14); Float and anything above take the row of any
+// other layer.
 PropYield flora_prop_yield(uint8_t layer, std::string_view id);
 bool is_cactus(std::string_view id);
 // Whether a placed flora prop of this layer and catalogue height is small enough to take by hand.
