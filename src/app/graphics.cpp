@@ -409,15 +409,18 @@ world::WorldKind kind_of(const world::GeneratorOptions& options) {
 // Opens the world of `seed` with a new game at its spawn, as the loading screen's heavy step.
 void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& options, bool dreamer) {
     world::register_world_settings(seed, options);
-    auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
-        .world = world::World::create(seed, world::ForestGenerator::Models, kind_of(options), kViewRadius,
-                                      default_worker_count(app.args), &gpu::pack_built_chunk),
-        .camera = {},
-        .pending = std::nullopt,
-        .clock = 0.0,
-        .scene_world = {}});
+    // A world saved before opens as it was left: its player, its forest and kind.
+    WorldChoice choice{.seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
+    const bool saved = load_saved_world(app, choice);
+    auto open = std::shared_ptr<OpenWorld>(
+        new OpenWorld{.world = world::World::create(seed, choice.forest, choice.kind, kViewRadius,
+                                                    default_worker_count(app.args), &gpu::pack_built_chunk),
+                      .camera = {},
+                      .pending = std::nullopt,
+                      .clock = 0.0,
+                      .scene_world = {}});
     open->game = game::new_game(open->world, false);
-    open->game->mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
+    if (!saved) open->game->mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
     restore_saved_world(app, open->world, &*open->game);
     open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
     const glm::vec3 p = open->game->position;

@@ -104,6 +104,14 @@ WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
     } else {
         base::log("[save] {}", seed.error().chain());
     }
+    (void)load_saved_world(app, choice);
+    return choice;
+}
+
+bool load_saved_world(App& app, WorldChoice& choice) {
+    SaveState* st = app.saves.get();
+    if (!st) return false;
+    st->loaded.reset();  // never another world's save
     auto loaded = save::load_world_save(st->store, choice.seed);
     if (!loaded) {
         // The broken save was set aside; a fresh world of the seed opens in its place.
@@ -116,7 +124,7 @@ WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
     } else if (auto meta = save::read_world_meta(st->store.folder, st->store.seed_text(choice.seed))) {
         world::register_world_settings(choice.seed, meta->options);
     }
-    return choice;
+    return st->loaded.has_value();
 }
 
 void restore_saved_world(App& app, world::World& world, game::Game* game) {

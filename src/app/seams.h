@@ -45,6 +45,10 @@ struct WorldChoice {
     world::WorldKind kind = world::WorldKind::Islands;
 };
 WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed);
+// Reads the save of a world chosen in the menus, for `restore_saved_world` to apply; the choice
+// takes the saved forest and kind. Whether a save was read; a broken save is set aside and the
+// world opens fresh.
+bool load_saved_world(App& app, WorldChoice& choice);
 // After the world and its new game are made: restores them from the world's save, when it has
 // one; the world's explored map and sky start here either way.
 void restore_saved_world(App& app, world::World& world, game::Game* game);
