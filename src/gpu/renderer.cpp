@@ -205,6 +205,18 @@ bool env_is_zero(const char* value) {
     return v == "0";
 }
 
+void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next) {
+    for (const world::ChunkKey& key : next.evicted) {
+        std::erase_if(into.meshes, [&](const QueuedChunkMesh& m) { return m.key == key; });
+        into.evicted.push_back(key);
+    }
+    for (QueuedChunkMesh& mesh : next.meshes) {
+        std::erase_if(into.meshes, [&](const QueuedChunkMesh& m) { return m.key == mesh.key; });
+        into.meshes.push_back(std::move(mesh));
+    }
+    if (next.far_distance) into.far_distance = next.far_distance;
+}
+
 StreamingUpdate streaming_update_from(world::StreamResult&& result) {
     StreamingUpdate u;
     u.evicted = std::move(result.removed);

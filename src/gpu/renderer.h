@@ -53,6 +53,9 @@ struct StreamingUpdate {
 
 // The pump's result as a streaming update (meshes in the pump's order, no grass patches).
 StreamingUpdate streaming_update_from(world::StreamResult&& result);
+// Folds a later update into an earlier one not yet taken in: an eviction drops the chunk's queued
+// mesh, a later mesh replaces an earlier one.
+void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next);
 
 // The scene's world for an open World: its kind's round world and circumference, the curvature
 // starting at `arrival`. The world session keeps it and eases its curvature every frame.

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <thread>
 
+#include "base/num.h"
 #include "gpu/light_report.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
@@ -17,7 +18,6 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "base/num.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
@@ -36,20 +36,6 @@ constexpr float kSpawnEyeHeight = 12.0f;
 int failed(const std::string& what) {
     std::fprintf(stderr, "worldtool: %s\n", what.c_str());
     return 1;
-}
-
-// Folds one pump result into the update the renderer will take in: an eviction drops the
-// chunk's queued mesh, a later mesh replaces an earlier one.
-void merge_update(gpu::StreamingUpdate& into, gpu::StreamingUpdate&& next) {
-    for (const world::ChunkKey& key : next.evicted) {
-        std::erase_if(into.meshes, [&](const gpu::QueuedChunkMesh& m) { return m.key == key; });
-        into.evicted.push_back(key);
-    }
-    for (gpu::QueuedChunkMesh& mesh : next.meshes) {
-        std::erase_if(into.meshes, [&](const gpu::QueuedChunkMesh& m) { return m.key == mesh.key; });
-        into.meshes.push_back(std::move(mesh));
-    }
-    if (next.far_distance) into.far_distance = next.far_distance;
 }
 
 // As many world workers as the game starts by default.
@@ -101,8 +87,8 @@ void place_torches(world::World& w, const RenderRequest& r) {
             for (int32_t dz = -6; dz <= 6; ++dz)
                 for (int32_t dx = -6; dx <= 6; ++dx) {
                     const bool shell = dy == -4 || dy == 3 || std::abs(dx) == 6 || std::abs(dz) == 6;
-                    world::put_block(w, {cx + dx, cy + dy, cz + dz}, shell ? world::Block::Stone : world::Block::Air,
-                                     0);
+                    world::put_block(w, {cx + dx, cy + dy, cz + dz},
+                                     shell ? world::Block::Stone : world::Block::Air, 0);
                 }
     }
     for (uint32_t i = 0; i < r.torches; ++i) {
@@ -190,8 +176,8 @@ int run_render(const RenderRequest& given, const std::string& out) {
     gpu::StreamingUpdate update;
     std::pair<uint64_t, uint64_t> ready{0, 1};
     for (;;) {
-        merge_update(update,
-                     gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
+        gpu::merge_streaming_update(
+            update, gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
         ready = world::chunks_ready_around(world, request.x, request.y, request.z, kViewRadius);
         if (ready.first >= ready.second) break;
         if (std::chrono::duration<double>(Clock::now() - streamed).count() > request.ready_timeout_seconds) {
@@ -204,8 +190,8 @@ int run_render(const RenderRequest& given, const std::string& out) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // One last pump picks up meshes finished since the readiness check.
-    merge_update(update,
-                 gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
+    gpu::merge_streaming_update(
+        update, gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
     const double stream_s = std::chrono::duration<double>(Clock::now() - streamed).count();
 
     const gpu::SceneInput scene = scene_for(request, world);
@@ -266,7 +252,8 @@ int run_render(const RenderRequest& given, const std::string& out) {
         std::printf("\n");
     }
     std::printf("lanterns %u (%u in full), far lights %u; light state %s\n", last.active_lanterns,
-                last.detailed_lanterns, last.far_lights, gpu::renderer_light_report(*renderer, scene.eye).c_str());
+                last.detailed_lanterns, last.far_lights,
+                gpu::renderer_light_report(*renderer, scene.eye).c_str());
     std::printf("model parts %zu, instances %u, shadow casters %u, batches %u, model triangles %llu\n",
                 scene.parts.size(), last.actor_instances, last.shadow_actor_instances, last.actor_batches,
                 static_cast<unsigned long long>(last.actor_triangles));

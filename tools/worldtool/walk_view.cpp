@@ -32,23 +32,12 @@ int failed(const std::string& what) {
     return 1;
 }
 
-void merge_update(gpu::StreamingUpdate& into, gpu::StreamingUpdate&& next) {
-    for (const world::ChunkKey& key : next.evicted) {
-        std::erase_if(into.meshes, [&](const gpu::QueuedChunkMesh& m) { return m.key == key; });
-        into.evicted.push_back(key);
-    }
-    for (gpu::QueuedChunkMesh& mesh : next.meshes) {
-        std::erase_if(into.meshes, [&](const gpu::QueuedChunkMesh& m) { return m.key == mesh.key; });
-        into.meshes.push_back(std::move(mesh));
-    }
-    if (next.far_distance) into.far_distance = next.far_distance;
-}
-
 // Streams around the point until the disc is loaded (or 120 s pass).
 void stream_until_ready(world::World& world, glm::vec3 at, gpu::StreamingUpdate& update) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        merge_update(update, gpu::streaming_update_from(world::stream_world(world, at.x, at.y, at.z)));
+        gpu::merge_streaming_update(update,
+                                    gpu::streaming_update_from(world::stream_world(world, at.x, at.y, at.z)));
         const auto ready = world::chunks_ready_around(world, at.x, at.y, at.z, kViewRadius);
         if (ready.first >= ready.second) return;
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) return;
