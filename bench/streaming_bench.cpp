@@ -1,10 +1,13 @@
 // Time from an empty world to every chunk ready around a point, from cold (the chunk cache is
 // switched off so that every chunk is generated and built): BM_StreamToReady at radius 8 by world
 // worker count, for the scaling; BM_ReadyFromCold at the view radii 12 and 24 with 8 workers.
+// "cpu_ms_per_chunk" is the CPU time of every thread of the process per chunk made ready: on a
+// shared machine the wall clock tells little, this moves far less.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "world/stream/readiness.h"
@@ -18,9 +21,16 @@ using mf::world::World;
 constexpr uint64_t kIslandsSeed = 20261216;
 constexpr int32_t kRadius = 8;
 
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void stream_to_ready(benchmark::State& state, uint64_t workers, int32_t radius) {
     ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
     double seconds = 0.0;
+    double cpu_ms = 0.0;
     uint64_t chunks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -32,6 +42,7 @@ void stream_to_ready(benchmark::State& state, uint64_t workers, int32_t radius) 
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_ms();
         for (;;) {
             mf::world::stream_world(*world, x, y, z);
             const auto [ready, total] = mf::world::chunks_ready_around(*world, x, y, z, radius);
@@ -43,6 +54,7 @@ void stream_to_ready(benchmark::State& state, uint64_t workers, int32_t radius) 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu_ms += process_cpu_ms() - cpu_start;
 
         state.PauseTiming();
         world.reset();
@@ -50,6 +62,7 @@ void stream_to_ready(benchmark::State& state, uint64_t workers, int32_t radius) 
     }
     state.counters["chunks_per_s"] = seconds > 0.0 ? static_cast<double>(chunks) / seconds : 0.0;
     state.counters["chunks"] = static_cast<double>(chunks) / static_cast<double>(state.iterations());
+    state.counters["cpu_ms_per_chunk"] = chunks > 0 ? cpu_ms / static_cast<double>(chunks) : 0.0;
 }
 
 void BM_StreamToReady(benchmark::State& state) {

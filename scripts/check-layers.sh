@@ -8,10 +8,6 @@ cd "$(dirname "$0")/.."
 # The terrain folders: they sit on world/core and under meshing and streaming.
 terrain="src/world/gen src/world/relief src/world/caves src/world/biomes src/world/trees src/world/water src/world/towns src/world/planets"
 
-# The save library above the game: the game builds and restores the player record (its record
-# headers), but the save flow, the files and the settings are the shell's to call.
-save_flow="src/save/world_save.h src/save/session.h src/save/store.h src/save/worlds.h src/save/settings.h src/save/map.h src/save/places.h src/save/sky_records.h src/save/generator_record.h src/save/read_json.h src/save/player_conditions.h"
-
 # One rule a line: the folders it is about, then "only" (files there may include nothing outside
 # the folders named after it) or "never" (they may include nothing inside them). Paths are from
 # the repository root; a folder covers everything below it.
@@ -28,7 +24,7 @@ src/gpu                      never  src/app src/ui
 src/ui                       never  src/app
 src/world src/sky            never  src/save
 src/save                     never  src/app src/gpu
-src/game                     never  $save_flow
+src/game                     never  src/save
 rendu                        only   rendu
 src                          never  tools tests bench
 tools                        never  tests bench

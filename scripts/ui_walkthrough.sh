@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Walks the interface under Xvfb: title → solo → create world → loading → playing → pause → leave,
-# with a screenshot of each screen, by sending pointer clicks and keys to the game's window.
+# Walks the interface under Xvfb: title → solo → create world → loading → playing (debug overlay,
+# inventory) → pause → leave, with a screenshot of each screen, by sending pointer clicks and keys
+# to the game's window.
 #   scripts/ui_walkthrough.sh <morrowfen binary> <output folder>
 # Needs xvfb-run, xdotool, xwd and ImageMagick's convert. The window is 1280×720 (menu scale 1),
 # so the click points below are the menus' own layout at that size.
@@ -47,6 +48,24 @@ shot 4b-loading-screen
 wait_log "world ready" 300
 sleep 3
 shot 5-playing
+xdotool key --window "$win" F3   # the debug overlay
+sleep 2
+shot 5b-debug
+xdotool key --window "$win" F4   # copies its report; the chat line goes to the log
+wait_log "Copied debug info" 20
+xdotool key --window "$win" F3 F3
+sleep 0.5
+xdotool key --window "$win" e    # the inventory screen
+sleep 1.5
+shot 5c-inventory
+click 378 454 4          # takes the second hotbar cell's stack onto the pointer
+shot 5c2-inventory-held
+click 378 454 4          # and puts it back
+click 444 527 4          # the mode switch: Dreamer
+shot 5d-inventory-dreamer
+click 444 527 4          # and back to Normal
+xdotool key --window "$win" e
+sleep 1
 xdotool key --window "$win" Escape
 sleep 1.5
 shot 6-pause

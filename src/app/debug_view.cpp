@@ -93,8 +93,13 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
     in.eye = {view.eye.x, view.eye.y, view.eye.z};
     in.target = {view.target.x, view.target.y, view.target.z};
     in.view_distance = world.view_radius;
+    in.loaded = world.loaded.size();
+    in.pending = world.in_flight.size();
+    in.workers = world.world_workers.size();
     const diag::MemorySnapshot memory = diag::memory_snapshot();
     in.memory_rows = diag::memory_rows(memory, &translated);
+    for (auto& [label, value] : in.memory_rows)
+        label = translate(label);
     if (memory.working_set > 0) in.working_set = memory.working_set;
     return in;
 }
@@ -138,7 +143,8 @@ void update_debug_view(App& app, double now) {
     if (!world || !game) return;
     diag::DebugInputs inputs = debug_inputs(*world, *game);
     inputs.render = app.last_render;
-    const diag::TimingStats timing = app.last_render ? diag::timing_of_frame(*app.last_render) : diag::TimingStats{};
+    const diag::TimingStats timing =
+        app.last_render ? diag::timing_of_frame(*app.last_render) : diag::TimingStats{};
     app.debug.model = diag::debug_overlay(inputs, app.debug.samples, timing, &translated);
     app.debug.built_at = now;
 }

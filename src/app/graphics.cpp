@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/debug_view.h"
 #include "app/frame_trace.h"
 #include "app/free_camera.h"
 #include "app/i18n.h"
 #include "app/play.h"
 #include "app/seams.h"
+#include "app/trips.h"
 #include "app/window.h"
 #include "base/env.h"
 #include "base/log.h"
 #include "game/game.h"
+#include "game/items/inventory.h"
+#include "game/items/pack.h"
 #include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/tick.h"
@@ -33,11 +37,13 @@
 #include "save/store.h"
 #include "save/worlds.h"
 #include "ui/context.h"
+#include "ui/debug_panel.h"
 #include "ui/menus.h"
 #include "ui/root.h"
 #include "ui/sdl_input.h"
 #include "ui/setup.h"
 #include "ui/text.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -45,8 +51,6 @@ namespace mf::app {
 
 // The seed of the world shown with --skip-menu when no --seed is given.
 inline constexpr std::uint64_t kDefaultViewSeed = 20260101;
-// The view radius in chunks that the interactive frame derives its view distance from.
-inline constexpr std::int32_t kViewRadius = 5;
 // A morning sun.
 inline constexpr float kDayClock = 120.0f;
 
@@ -161,7 +165,6 @@ gpu::SceneInput base_scene(double now, const gpu::SceneWorld& world) {
     gpu::SceneInput scene;
     scene.world = world;
     scene.day_clock = kDayClock;
-    scene.view_distance = (static_cast<float>(kViewRadius) - 0.17f) * 24.0f;
     scene.now = now;
     return scene;
 }
@@ -181,6 +184,14 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
     scene.eye = view.eye;
     scene.target = view.target;
     scene.camera_w = open.game->head_under ? 1.0f : 0.0f;
+    // A torch or lantern in hand is drawn and lights the frame.
+    const game::Slot held = game::held_item(*open.game);
+    const world::HeldFixture fixture = held == game::item::Torch     ? world::HeldFixture::Torch
+                                       : held == game::item::Lantern ? world::HeldFixture::Lantern
+                                                                     : world::HeldFixture::None;
+    if (open.game->camera_mode == 0 && !open.game->fallen)
+        world::push_held_fixture(fixture, view.eye, view.target - view.eye, static_cast<float>(open.clock),
+                                 scene.instances);
     return scene;
 }
 
@@ -233,7 +244,7 @@ void open_free_camera_world(App& app) {
     const std::uint64_t seed = choice.seed;
     auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
         // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
-        .world = world::World::create(seed, choice.forest, choice.kind, kViewRadius,
+        .world = world::World::create(seed, choice.forest, choice.kind, settings_view_radius(app),
                                       default_worker_count(app.args), &gpu::pack_built_chunk),
         .camera = {},
         .pending = std::nullopt,
@@ -359,6 +370,7 @@ void sync_ui_flags(App& app) {
     const ui::UiState& st = app.interface->state;
     app.ui.playing = app.world && !app.interface->load && st.mode == ui::UiMode::Playing;
     app.ui.menu_open = st.mode != ui::UiMode::Playing || app.interface->load.has_value();
+    app.ui.inventory_open = st.inventory_open;
     update_cursor_grab(app);
 }
 
@@ -374,6 +386,29 @@ ui::LoadingView loading_view(const WorldLoad& load, double now) {
     const float fade_out = load.finished_at ? 1.0f - float((now - *load.finished_at) / kLoadFadeOut) : 1.0f;
     v.opacity = std::min(1.0f, std::max(0.0f, fade_out * fade_in));
     return v;
+}
+
+ui::InventoryView inventory_view(const game::Game& game) {
+    ui::InventoryView view;
+    view.dreamer = game.mode == game::GameMode::Dreamer;
+    const game::Pockets& pack = game::pack_in_use(game);
+    for (size_t i = 0; i < view.cells.size(); ++i) {
+        const game::Stack& c = pack.at(i);
+        view.cells[i] = {c.empty() ? uint16_t(0xFFFF) : uint16_t(c.item), c.amount};
+    }
+    view.cursor = {pack.cursor.empty() ? uint16_t(0xFFFF) : uint16_t(pack.cursor.item), pack.cursor.amount};
+    return view;
+}
+
+ui::DebugPanel debug_panel_of(const diag::DebugOverlay& overlay) {
+    ui::DebugPanel panel{overlay.header, {}};
+    for (const diag::DebugCard& card : overlay.cards) {
+        ui::DebugPanelCard& c = panel.cards.emplace_back();
+        c.title = card.title;
+        for (const diag::DebugRow& row : card.rows)
+            c.rows.push_back({row.label, row.value});
+    }
+    return panel;
 }
 
 void interface_pass(App& app) {
@@ -392,11 +427,15 @@ void interface_pass(App& app) {
         ui::FrameSnapshot snapshot;
         if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr) {
             snapshot.health = game->health;
+            snapshot.inventory = inventory_view(*game);
         }
         snapshot.menu_loading = in.load.has_value();
         snapshot.loading_progress = in.load ? in.load->progress : 0.0f;
         std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot);
         in.actions.insert(in.actions.end(), actions.begin(), actions.end());
+        if (app.debug.model && debug_view_shown(app.debug) && !in.load &&
+            in.state.mode == ui::UiMode::Playing)
+            ui::paint_debug_panel(in.ctx, debug_panel_of(*app.debug.model));
     }
     ui::end_ui_frame(in.ctx, in.draw_list);
 }
@@ -412,13 +451,13 @@ void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& opt
     // A world saved before opens as it was left: its player, its forest and kind.
     WorldChoice choice{.seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
     const bool saved = load_saved_world(app, choice);
-    auto open = std::shared_ptr<OpenWorld>(
-        new OpenWorld{.world = world::World::create(seed, choice.forest, choice.kind, kViewRadius,
-                                                    default_worker_count(app.args), &gpu::pack_built_chunk),
-                      .camera = {},
-                      .pending = std::nullopt,
-                      .clock = 0.0,
-                      .scene_world = {}});
+    auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
+        .world = world::World::create(seed, choice.forest, choice.kind, settings_view_radius(app),
+                                      default_worker_count(app.args), &gpu::pack_built_chunk),
+        .camera = {},
+        .pending = std::nullopt,
+        .clock = 0.0,
+        .scene_world = {}});
     open->game = game::new_game(open->world, false);
     if (!saved) open->game->mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
     restore_saved_world(app, open->world, &*open->game);
@@ -527,7 +566,19 @@ bool interface_event(App& app, const SDL_Event& event) {
 
 void interface_escape(App& app) {
     if (!app.interface || app.interface->load) return;
+    // The open furnace shuts with the inventory screen.
+    if (app.interface->state.inventory_open) {
+        if (game::Game* game = open_game(app)) game::close_furnace(*game);
+    }
     ui::escape(app.interface->state);
+    sync_ui_flags(app);
+}
+
+void interface_inventory_key(App& app) {
+    if (!app.interface || app.interface->load || !open_game(app)) return;
+    const bool was_open = app.interface->state.inventory_open;
+    ui::toggle_inventory(app.interface->state);
+    if (was_open) game::close_furnace(*open_game(app));
     sync_ui_flags(app);
 }
 
@@ -586,6 +637,18 @@ void apply_interface_requests(App& app) {
     std::vector<ui::UiAction> actions = std::move(in.actions);
     in.actions.clear();
     for (const ui::UiAction& action : actions) {
+        if (game::Game* game = open_game(app)) {
+            if (const auto* click = std::get_if<ui::action::InventoryClick>(&action)) {
+                game::apply_inventory_action(
+                    *game,
+                    game::inv::ClickSlot{click->cell,
+                                         click->button ? game::SlotClick::Right : game::SlotClick::Left, 0});
+            } else if (std::holds_alternative<ui::action::CloseInventory>(action)) {
+                game::close_furnace(*game);
+            } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
+                game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
+            }
+        }
         if (std::holds_alternative<ui::action::LeaveWorld>(action)) {
             if (auto saved = save_on_exit(app); !saved) {
                 base::log("[save] {}", saved.error().chain());
@@ -593,6 +656,8 @@ void apply_interface_requests(App& app) {
                 continue;
             }
             app.world.reset();
+            // Back to the menus nothing fades: no stale picture may fade into the next world.
+            reset_shared_state(std::nullopt);
         }
     }
     // No launcher screen yet: the title screen stays.
@@ -637,6 +702,8 @@ Result<void> draw_world_frame(App& app) {
         gpu::SceneInput scene =
             app.world->game ? player_scene(*app.world)
                             : camera_scene(app.world->camera, app.world->clock, app.world->scene_world);
+        // The fog closes in at the edge of the streamed radius (the settings' view distance).
+        scene.view_distance = (static_cast<float>(app.world->world.view_radius) - 0.17f) * 24.0f;
         gpu::gather_world_parts(app.world->world, scene.eye, static_cast<float>(app.world->clock),
                                 scene.parts);
         auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),

@@ -34,6 +34,8 @@ void open_interface(App& app);
 bool interface_event(App& app, const SDL_Event& event);
 // The Escape key: closes what is open, pauses, resumes or goes back a page.
 void interface_escape(App& app);
+// The inventory key: opens the inventory screen while playing, or closes it (and the open furnace).
+void interface_inventory_key(App& app);
 // One step of a world load started from the menus (the loading screen shows meanwhile).
 void advance_world_load(App& app);
 // After the frame: the interface's sounds, its actions in order, and the requested world.

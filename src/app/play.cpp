@@ -68,6 +68,9 @@ void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t sele
                 case SDL_SCANCODE_X:
                     p.special_key = 1;
                     break;
+                case SDL_SCANCODE_P:
+                    p.throw_key = 1;
+                    break;
                 // The five struggle keys of quicksand.
                 case SDL_SCANCODE_UP:
                     p.struggle_key = 0;

@@ -6,12 +6,14 @@
 
 #include "app/graphics.h"
 #include "app/i18n.h"
+#include "app/trips.h"
 #include "app/window.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "diag/alloc.h"
 #include "diag/start.h"
 #include "diag/watchdog.h"
+#include "game/actions/mined_rocks.h"
 #include "game/game.h"
 #include "platform/folders.h"
 #include "save/session.h"
@@ -95,6 +97,11 @@ void load_settings_at_start(App& app) {
     app.saves = std::move(st);
 }
 
+std::int32_t settings_view_radius(const App& app) {
+    const SaveState* st = app.saves.get();
+    return st ? st->settings.view_distance : 5;
+}
+
 WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
     WorldChoice choice{.seed = app.args.seed.value_or(fallback_seed)};
     SaveState* st = app.saves.get();
@@ -121,6 +128,11 @@ bool load_saved_world(App& app, WorldChoice& choice) {
         choice.kind = (*loaded)->terrain;
         world::register_world_settings(choice.seed, (*loaded)->generator);
         st->loaded = std::move(**loaded);
+        // A save made on another body gives its spacecraft back to the home world, once.
+        bool crafts_returned = false;
+        if (return_crafts_to_overworld(*st->loaded, crafts_returned))
+            base::log("Spacecraft of a save made on a body given back to Tovaland (seed {})",
+                      st->loaded->seed);
     } else if (auto meta = save::read_world_meta(st->store.folder, st->store.seed_text(choice.seed))) {
         world::register_world_settings(choice.seed, meta->options);
     }
@@ -132,6 +144,7 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     if (!st) return;
     st->session = std::make_unique<save::WorldSession>(world.seed);
     st->play_seconds = 0.0;
+    game::install_mined_rocks({});  // a world without a save starts with no worked rocks
     if (st->loaded && game) {
         save::apply_saved(*st->loaded, world, *game, *st->session);
         base::log("[save] world {} restored", st->store.seed_text(world.seed));

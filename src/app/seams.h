@@ -35,6 +35,10 @@ void finish_run_report(const Result<void>& outcome);
 // Settings record: load settings.json, apply view distance, detail, volumes and language.
 void load_settings_at_start(App& app);
 
+// The streamed view radius in chunks: the settings' view distance (4 to 24) once they are loaded,
+// else 5.
+std::int32_t settings_view_radius(const App& app);
+
 // ---- Opening a world ------------------------------------------------------------------------
 // The world to open at start and how its terrain is made: the `seed` option, else the world the
 // pointer files name, else a new seed; a saved world keeps its own forest and kind and registers

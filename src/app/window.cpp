@@ -127,6 +127,11 @@ void handle_event(App& app, const SDL_Event& event) {
                 if (!event.key.repeat) interface_escape(app);
                 break;
             }
+            if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_E &&
+                !event.key.repeat && app.interface && app.ui.playing) {
+                interface_inventory_key(app);
+                break;
+            }
             if (interface_event(app, event)) break;
             handle_input_event(app, event);
             break;

@@ -95,6 +95,21 @@ float framing_measure(glm::vec3 eye, glm::vec3 focus, const std::array<glm::vec3
     return m;
 }
 
+// Whether a standing cave prop blocks the box: only floor props taller than 0.7 and wider than
+// 0.22 on their narrow side do, over 0.8 of their width, from 0.02 above their base to 0.92 of
+// their height.
+bool cave_prop_blocks_box(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi) {
+    for (const auto& [cell, p] : world.cave_props.cells) {
+        if (!p.present || p.ceiling || !(p.height > 0.7f) || !(p.half_width > 0.22f)) continue;
+        const float e = p.half_width * p.scale * 0.8f;
+        const float y = p.position[1];
+        if (hi[1] > y + 0.02f && lo[1] < y + 0.92f * p.scale * p.height && hi[0] > p.position[0] - e &&
+            lo[0] < p.position[0] + e && hi[2] > p.position[2] - e && lo[2] < p.position[2] + e)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool box_hits_solid(float half_width, float height, const world::World& world, glm::vec3 feet) {
@@ -120,8 +135,8 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
                     code, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, lo, hi, hit);
                 if (hit) return true;
             }
-    // Cave props arrive with the caves' prop lookup.
-    return false;
+    return cave_prop_blocks_box(world, {feet.x - half_width, feet.y, feet.z - half_width},
+                                {feet.x + half_width, feet.y + height, feet.z + half_width});
 }
 
 bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet) {

@@ -152,7 +152,7 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
             probe_ground(game, world, fall);
         // 6. The collapse clock slows around the moment the body meets the ground.
         float step = kTick;
-        if (!(fall.swimming & 1) && fall.style != 4) {
+        if (!(fall.swimming & 1) && fall.style != FallStyle::Drowned) {
             const float share = collapse_share(fall);
             const float t = thud_threshold(fall);
             if (share < t - 0.06f) {

@@ -14,6 +14,7 @@
 #include "game/avatar/motion_state.h"
 #include "game/actions/hands_state.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/remains.h"
 #include "game/creatures/wild.h"
 #include "game/items/pockets.h"
 
@@ -56,6 +57,7 @@ struct FrameInput {
     uint8_t respawn_key = 0;
     uint8_t pick_key = 0;
     uint8_t swing_key = 0;
+    uint8_t throw_key = 0;
     uint8_t unread = 0;
     uint8_t unflip_key = 0;
     uint8_t mode_key = 0;
@@ -95,25 +97,45 @@ struct FallShot {
     glm::vec3 via{0.0f};
     glm::vec3 end{0.0f};
     glm::vec3 focus{0.0f};
+    friend bool operator==(const FallShot&, const FallShot&) = default;
 };
 
 inline constexpr float kCollapseSeconds = 1.58f;
 
+// A creature kind of the species table, saved by its species key.
+struct Species {
+    uint16_t kind = 0;
+    friend bool operator==(Species, Species) = default;
+};
+
+// What ended the player; `beast` is the creature's kind for the Beast cause.
+struct Cause {
+    FallCause kind = FallCause::Impact;
+    uint16_t beast = 0;
+    Cause() = default;
+    Cause(FallCause k, uint16_t b = 0) : kind(k), beast(b) {}
+    friend bool operator==(Cause, Cause) = default;
+    friend bool operator==(Cause c, FallCause k) { return c.kind == k; }
+};
+
+// How the body goes down: Drowned also for a body held or drifting in water.
+enum class FallStyle : uint8_t { Slash, Heavy, Arrow, Fall, Drowned, Burned };
+
 struct PlayerFall {
-    FallCause cause = FallCause::Impact;
-    uint16_t beast_kind = 0;  // the creature's kind for the Beast cause
-    uint8_t style = 0;        // 4 held or drifting, 5 burnt
-    float time = 0.0f;        // seconds of the collapse
+    Cause cause;
+    FallStyle style = FallStyle::Slash;
+    float time = 0.0f;  // seconds of the collapse
     float side = 0.0f;
-    uint8_t forward = 0;
+    bool forward = false;
     float heading = 0.0f;
     float start_heading = 0.0f;
     float room = 0.0f;
-    uint8_t swimming = 0;
-    uint8_t prepared = 0;
+    bool swimming = false;
+    bool prepared = false;
     float elapsed = 0.0f;  // seconds since the fall, capped at 60
     std::optional<FallShot> shot;
     std::array<float, 5> ground{};  // ground offsets under five body points, -2.5..1.5
+    friend bool operator==(const PlayerFall&, const PlayerFall&) = default;
 };
 
 // One joint of the fallen body's ragdoll pose: the body shape and material it draws, and its
@@ -157,23 +179,23 @@ struct QuicksandCapture {
 
 enum class Sequence : uint8_t { Crown = 0, Turning = 1, Cleave = 2, Sidestep = 3, Leap = 4, Pin = 5 };
 
-// A paired finishing move in progress.
+// A paired finishing move in progress; `beast` names the species of a species-list partner.
 struct Finish {
     uint64_t creature_id = 0;
+    CreatureKind kind = CreatureKind::Rirarod;
+    Sequence sequence = Sequence::Crown;
+    SavedSlot weapon{};
     glm::vec3 center{0.0f};
     float yaw = 0.0f;
     float creature_yaw = 0.0f;
+    uint16_t creature_health = 0;
     float time = 0.0f;
+    bool burst = false;
     float side = 0.0f;
     float lunge = 0.0f;
     float aim = 0.0f;
-    uint16_t creature_health = 0;
-    Slot weapon = 0;
-    uint16_t beast_tag = 0;  // 0 creature list, 1 legion list (payload: species)
-    uint16_t beast_payload = 0;
-    Sequence sequence = Sequence::Crown;
-    CreatureKind kind = CreatureKind::Rirarod;
-    uint8_t burst = 0;
+    std::optional<Species> beast;
+    friend bool operator==(const Finish&, const Finish&) = default;
 };
 
 // The melee swing under way; `item` is -1 while none is.
@@ -240,6 +262,7 @@ struct Boat {
     glm::vec3 position{0.0f};
     float health = 1.0f;   // below 0.999 counts as damaged
     float sinking = 0.0f;  // below 1 counts as afloat
+    float damage_flash = 0.0f;
 };
 
 // Block mining in progress; `item` 0xFFFF when idle.
@@ -337,6 +360,7 @@ struct Game {
     std::vector<MovingDeck> decks;      // stand-in for the ships' decks
     std::optional<uint32_t> deck_aboard;
     uint8_t on_deck = 0;
+    std::optional<uint64_t> boat_aboard;  // the boat the player rides, index in `boats`
 
     // Avatar motion values.
     float flight_weight = 0.0f;
@@ -398,6 +422,7 @@ struct Game {
     float jetpack_fuel = 0.0f;
     float shield_charge = 0.0f;
     uint8_t shield_up = 0;
+    float shield_hit_flash = 0.0f;  // 0.35 after the shield takes a blow; counts down
 
     // Items.
     Storage pocket_sets;  // the pack of each mode and the reserve
@@ -454,6 +479,7 @@ struct Game {
     // Objects of the world.
     std::vector<Creature> creatures;  // the encounter beasts (Rirarod, Thornhound)
     std::vector<LegionCreature> legion;
+    Remains remains;                  // bodies of dead creatures, oldest first
     std::vector<DebrisPiece> debris;  // at most 144, the oldest dropped
     uint8_t furnace_open = 0;
     std::array<int32_t, 3> furnace_cell{};

@@ -80,13 +80,13 @@ void bite(Game& game, Creature& c, const KindRow& row, float damage) {
         push_sound_at(game, row.bite, hit, 0.82f, 1.0f);
         game.velocity += row.knock_back * away;
         hurt_player(game, damage, away);
-        if (game.fallen && game.fallen->style != 4 && !(game.fallen->time > 0.0f)) {
+        if (game.fallen && game.fallen->style != FallStyle::Drowned && !(game.fallen->time > 0.0f)) {
             const glm::vec3 at = game.position + glm::vec3(0.0f, 1.1f, 0.0f);
             if (c.kind == CreatureKind::Thornhound) {
-                game.fallen->style = 0;
+                game.fallen->style = FallStyle::Slash;
                 push_sound_at(game, "death_slash", at, 0.7f, 1.0f);
             } else {
-                game.fallen->style = 1;
+                game.fallen->style = FallStyle::Heavy;
                 push_sound_at(game, "death_slash", at, 0.56f, 0.84f);
                 const float s = game.fallen->forward & 1 ? 1.0f : -1.0f;
                 const float h = game.fallen->heading;

@@ -146,7 +146,7 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
                     q.state = 2;
                     if (game.fallen) {
                         game.fallen->cause = FallCause::Quicksand;
-                        game.fallen->style = 4;
+                        game.fallen->style = FallStyle::Drowned;
                     }
                     game.sunk_body = SunkBody{q.anchor, game.yaw, 0, 0, 0};
                 }

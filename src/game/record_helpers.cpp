@@ -28,15 +28,20 @@ std::vector<FallJoint> restore_fall_pose(std::span<const FallJoint> saved) {
     return pose;
 }
 
-std::vector<SavedBody> restore_bodies(std::vector<SavedBody> bodies, RigBones rig_bones) {
-    std::erase_if(bodies, [&](const SavedBody& body) {
-        const std::optional<size_t> bones = rig_bones ? rig_bones(body.kind) : std::nullopt;
-        if (!bones || *bones != body.joints.size()) return true;
-        if (!all_finite(body.placement) || !all_finite(body.orientation)) return true;
-        for (const auto& joint : body.joints)
-            if (!all_finite(joint)) return true;
+std::vector<Body> restore_bodies(std::vector<Body> bodies, RigBones rig_bones) {
+    std::erase_if(bodies, [&](const Body& body) {
+        const std::optional<size_t> bones = rig_bones ? rig_bones(body.model) : std::nullopt;
+        if (!bones || *bones != body.bones.size()) return true;
+        const auto finite = [](float v) { return std::isfinite(v); };
+        const glm::vec3& p = body.position;
+        const glm::quat& q = body.rotation;
+        if (!finite(p.x) || !finite(p.y) || !finite(p.z)) return true;
+        if (!finite(q.x) || !finite(q.y) || !finite(q.z) || !finite(q.w)) return true;
+        for (const auto& bone : body.bones)
+            if (bone && !all_finite(*bone)) return true;
         return !(std::isfinite(body.age) && body.age < 2880.0f);
     });
+    bodies.shrink_to_fit();
     return bodies;
 }
 

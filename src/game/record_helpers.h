@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,18 +16,11 @@ namespace mf::game {
 // The saved joints that restore: finite transforms only, at most 128.
 std::vector<FallJoint> restore_fall_pose(std::span<const FallJoint> saved);
 
-// A restored body of a dead creature (the corpse stage's record, as far as the filter reads it).
-struct SavedBody {
-    uint16_t kind = 0;
-    std::array<float, 3> placement{};
-    std::array<float, 4> orientation{};
-    std::vector<std::array<float, 16>> joints;
-    float age = 0.0f;
-};
-// The bone count of a creature kind's rig, or none for an unknown rig.
-using RigBones = std::optional<size_t> (*)(uint16_t kind);
-// Keeps the bodies that restore soundly, in order.
-std::vector<SavedBody> restore_bodies(std::vector<SavedBody> bodies, RigBones rig_bones);
+// The bone count of a body's rig, or none for an unknown rig.
+using RigBones = std::optional<size_t> (*)(std::string_view model);
+// Keeps the saved bodies that restore soundly, in order: a known rig with one pose per bone,
+// finite placement, orientation and poses, and an age below 2880 s.
+std::vector<Body> restore_bodies(std::vector<Body> bodies, RigBones rig_bones);
 
 // (item, count) for items 6..499 with a count, leaving out item 8.
 std::vector<std::pair<uint16_t, uint16_t>> carried_item_tallies(std::span<const uint16_t> counts);

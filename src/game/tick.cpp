@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
 #include "game/actions/hands.h"
 #include "game/actions/loose_blocks.h"
+#include "game/actions/swings.h"
 #include "game/actions/world_probes.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
@@ -16,6 +18,7 @@
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
+#include "world/stream/burning.h"
 #include "world/stream/fluids.h"
 #include "world/stream/world.h"
 
@@ -45,9 +48,15 @@ void tick_head(Game& game) {
     std::erase_if(game.debris, [](const DebrisPiece& p) { return p.life <= 0.0f; });
 }
 
+// Lava that met water during the fluid steps hisses at each quenched cell.
+void hiss_quenched_lava(Game& game, world::World& world) {
+    for (const world::BlockPos& c : std::exchange(world.block_updates.quenched, {}))
+        push_sound_at(game, "lava_hiss", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 1.0f);
+}
+
 // The stages between the orbit and the water cues belong to the world objects' subsystems
-// (rockets, loose blocks, furnaces, weather, ships, spacecraft, vehicles, fire, creatures,
-// weapons, gadgets); until they land each keeps its place as an empty section. Fluids run.
+// (rockets, loose blocks, furnaces, weather, ships, spacecraft, vehicles, creatures, weapons,
+// gadgets); until they land each keeps its place as an empty section. Fluids and fire run.
 constexpr size_t kFirstObjectStage = 3;
 constexpr size_t kWaterCuesStage = 30;
 
@@ -70,8 +79,17 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
             advance_loose_blocks(game, world);
         }
         if (kStageMarks[stage] == "advance_ships") advance_decks(game);
-        if (kStageMarks[stage] == "advance_fluids")
+        if (kStageMarks[stage] == "advance_throw") advance_throw(game);
+        // Stand-in for the gadget stage: the shield's hit flash fades.
+        if (kStageMarks[stage] == "advance_gadgets")
+            game.shield_hit_flash = std::max(0.0f, game.shield_hit_flash - kTick);
+        if (kStageMarks[stage] == "advance_fluids") {
             world::advance_fluids(world, {game.position.x, game.position.y, game.position.z});
+            hiss_quenched_lava(game, world);
+        }
+        // No weather step yet: the fire burns as in dry weather.
+        if (kStageMarks[stage] == "blaze")
+            world::advance_fire(world, kTick, {game.position.x, game.position.y, game.position.z}, 0.0f);
         mark_section(instant, kStageMarks[stage]);
     }
     water_cues(game, world);

@@ -8,39 +8,6 @@
 #include "models/legion.h"
 #include "models/shapes.h"
 
-namespace mf::base::json {
-
-bool Codec<mf::models::Key>::settle(std::vector<float>& n, mf::models::Key& out, std::string& error) {
-    if (n.size() == 8) {
-        std::copy(n.begin(), n.end(), out.v.begin());
-        return true;
-    }
-    if (n.size() == 5) {
-        out.v = {n[0], n[1], n[2], n[3], n[4], n[2], n[3], n[4]};
-        return true;
-    }
-    error = "a key has " + std::to_string(n.size()) + " numbers";
-    return false;
-}
-
-bool Codec<mf::models::Key>::read(TextReader& r, mf::models::Key& out) {
-    std::vector<float> n;
-    if (!Codec<std::vector<float>>::read(r, n)) return false;
-    std::string error;
-    if (!settle(n, out, error)) return r.fail_here(error);
-    return true;
-}
-
-bool Codec<mf::models::Key>::from_value(TreeReader& t, Value& v, mf::models::Key& out) {
-    std::vector<float> n;
-    if (!Codec<std::vector<float>>::from_value(t, v, n)) return false;
-    std::string error;
-    if (!settle(n, out, error)) return t.fail(error);
-    return true;
-}
-
-}  // namespace mf::base::json
-
 namespace mf::models {
 
 Result<std::vector<Model>> decode_animated_archive(std::string_view text) {
@@ -91,20 +58,24 @@ Pose rest_pose(const Model& model) {
 
 namespace {
 
+glm::vec3 vec(const std::array<float, 3>& v) {
+    return {v[0], v[1], v[2]};
+}
+
 glm::vec3 sample_channel(const Channel& ch, float t) {
     const auto& k = ch.keys;
-    if (t <= k.front().time()) return k.front().arriving();
-    if (t >= k.back().time()) return k.back().leaving();
+    if (t <= k.front().time) return vec(k.front().arrive);
+    if (t >= k.back().time) return vec(k.back().leave);
     size_t b = 1;
-    while (b < k.size() && k[b].time() <= t)
+    while (b < k.size() && k[b].time <= t)
         ++b;
-    const Key& ka = k[b - 1];
-    const Key& kb = k[b];
-    if (ka.interpolation() == 2.0f) return ka.leaving();
-    const float span = kb.time() - ka.time();
-    float f = span > 0.0f ? (t - ka.time()) / span : 1.0f;
-    if (ka.interpolation() == 1.0f || kb.interpolation() == 1.0f) f = f * f * (3.0f - 2.0f * f);
-    return ka.leaving() + (kb.arriving() - ka.leaving()) * f;
+    const ClipKey& ka = k[b - 1];
+    const ClipKey& kb = k[b];
+    if (ka.mode == 2.0f) return vec(ka.leave);
+    const float span = kb.time - ka.time;
+    float f = span > 0.0f ? (t - ka.time) / span : 1.0f;
+    if (ka.mode == 1.0f || kb.mode == 1.0f) f = f * f * (3.0f - 2.0f * f);
+    return vec(ka.leave) + (vec(kb.arrive) - vec(ka.leave)) * f;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "models/clip_keys.h"
 
 namespace mf::models {
 
@@ -26,19 +27,10 @@ struct Bone {
 
 enum class ChannelKind : uint8_t { Rotation, Position, Scale };
 
-// time, interpolation, arriving x y z, leaving x y z.
-struct Key {
-    std::array<float, 8> v{};
-    float time() const { return v[0]; }
-    float interpolation() const { return v[1]; }
-    glm::vec3 arriving() const { return {v[2], v[3], v[4]}; }
-    glm::vec3 leaving() const { return {v[5], v[6], v[7]}; }
-};
-
 struct Channel {
     uint32_t bone = 0;
     ChannelKind kind = ChannelKind::Rotation;
-    std::vector<Key> keys;
+    std::vector<ClipKey> keys;
 };
 
 // time, effect, bone name.
@@ -133,15 +125,3 @@ Pose sample_clip(const Model& model, const Clip& clip, float t);
 std::vector<glm::mat4> pose_world_matrices(const Model& model, const Pose& pose, const glm::mat4& root);
 
 }  // namespace mf::models
-
-namespace mf::base::json {
-// A key is five or eight numbers; five stand for the same value arriving and leaving.
-template <>
-struct Codec<mf::models::Key> {
-    static void write(Writer& w, const mf::models::Key& k) { Codec<std::array<float, 8>>::write(w, k.v); }
-    static Value to_value(const mf::models::Key& k) { return Codec<std::array<float, 8>>::to_value(k.v); }
-    static bool settle(std::vector<float>& n, mf::models::Key& out, std::string& error);
-    static bool read(TextReader& r, mf::models::Key& out);
-    static bool from_value(TreeReader& t, Value& v, mf::models::Key& out);
-};
-}  // namespace mf::base::json

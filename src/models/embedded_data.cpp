@@ -15,18 +15,43 @@
 #include <embedded/models_legion.h>
 #include <embedded/models_quad_table.h>
 #include <embedded/models_tiles.h>
+#include <zstd.h>
+
+#include <array>
+#include <mutex>
+#include <vector>
 
 #include "base/panic.h"
 
 namespace mf::models {
 
 namespace {
+
 std::string_view as_text(std::span<const std::byte> b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
-}  // namespace
 
-std::span<const std::byte> embedded_shape_archive(int number) {
+// One zstd frame with its content size, as gen_models writes it.
+std::vector<std::byte> inflate(std::span<const std::byte> packed, size_t slot) {
+    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > (1ull << 30))
+        panic("embedded model data " + std::to_string(slot) + " is damaged");
+    std::vector<std::byte> out(size);
+    const size_t n = ZSTD_decompress(out.data(), out.size(), packed.data(), packed.size());
+    if (ZSTD_isError(n) || n != size) panic("embedded model data " + std::to_string(slot) + " is damaged");
+    return out;
+}
+
+// The model data is embedded compressed; each file is decompressed once, on first use, and kept.
+// Slots 0..10 are the shape archives, then the quad table, the two JSON archives and the tiles.
+std::span<const std::byte> inflated(size_t slot, std::span<const std::byte> packed) {
+    static std::array<std::once_flag, 15> once;
+    static std::array<std::vector<std::byte>, 15> data;
+    std::call_once(once[slot], [&] { data[slot] = inflate(packed, slot); });
+    return data[slot];
+}
+
+std::span<const std::byte> packed_shape_archive(int number) {
     switch (number) {
         case 1:
             return embedded::models_archive_1();
@@ -55,17 +80,22 @@ std::span<const std::byte> embedded_shape_archive(int number) {
     }
 }
 
+}  // namespace
+
+std::span<const std::byte> embedded_shape_archive(int number) {
+    return inflated(size_t(number - 1), packed_shape_archive(number));
+}
 std::span<const std::byte> embedded_quad_table() {
-    return embedded::models_quad_table();
+    return inflated(11, embedded::models_quad_table());
 }
 std::string_view embedded_animated_archive() {
-    return as_text(embedded::models_animated());
+    return as_text(inflated(12, embedded::models_animated()));
 }
 std::string_view embedded_legion_archive() {
-    return as_text(embedded::models_legion());
+    return as_text(inflated(13, embedded::models_legion()));
 }
 std::span<const std::byte> embedded_legion_tiles() {
-    return embedded::models_tiles();
+    return inflated(14, embedded::models_tiles());
 }
 
 }  // namespace mf::models

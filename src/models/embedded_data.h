@@ -1,5 +1,6 @@
 #pragma once
-// The model data the build generates and embeds (see tools/gen_models).
+// The model data the build generates and embeds (see tools/gen_models), decompressed on first
+// use; the spans stay valid for the life of the process.
 #include <cstddef>
 #include <span>
 #include <string_view>

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "base/json.h"
-#include "save/craft_records.h"
 #include "save/generator_record.h"
 #include "save/map.h"
-#include "save/object_records.h"
+#include "save/player_record.h"
 #include "save/sky_records.h"
 #include "world/core/block.h"
 

@@ -1,121 +1,53 @@
 #pragma once
-// The player's saved record: everything about the player that survives leaving a world. The
-// world save writes it as the value of "player"; travel hands it from one game to the next
-// without JSON. Filling it from the live game and restoring a game from it belong to the game,
-// which includes the record headers only (they need nothing of this library at link time); the
-// JSON forms and the save flow are this library's.
-#include <array>
-#include <cstdint>
-#include <glm/vec3.hpp>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "base/error.h"
-#include "base/json.h"
-#include "game/game.h"
-#include "game/items/pockets_json.h"
-#include "game/items/slot.h"
-#include "save/condition_records.h"
-#include "save/craft_records.h"
-#include "save/object_records.h"
+// The records the world save holds for the player and the objects of a world. Their types and
+// saved forms live with the game (which fills and restores them); the save names them here.
+#include "game/records/player_record.h"
 
 namespace mf::save {
 
-// The two default hotbars: Sword, Planks, Stone, Soil, Berries, Lantern each.
-inline std::array<std::vector<game::SavedSlot>, 2> default_bars() {
-    std::vector<game::SavedSlot> bar;
-    for (game::Slot item = 0; item < 6; ++item)
-        bar.push_back(static_cast<game::SavedSlot>(item));
-    return {bar, bar};
-}
+using game::Cause;
+using game::FallStyle;
+using game::Finish;
+using game::PlayerFall;
+using game::Species;
+using InitialJoint = game::FallJoint;
 
-struct GameSave {
-    glm::vec3 position{0.0f};
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-    float health = 1.0f;
-    std::optional<PlayerFall> fallen;
-    std::vector<InitialJoint> fall_pose;
-    float stamina = 1.0f;
-    game::GameMode mode = game::GameMode::Normal;
-    // The older item form, still written: totals of kinds 0–5, of Log, and of the other kinds.
-    std::array<uint16_t, 6> counts{};
-    uint16_t wood = 0;
-    std::vector<std::pair<game::SavedSlot, uint16_t>> pack;
-    std::array<std::vector<game::SavedSlot>, 2> bars = default_bars();
-    std::optional<game::Storage> inventory;
-    uint32_t kills = 0;
-    std::optional<Finish> paired_finish;
-    std::array<uint32_t, 2> finish_counts{};  // per finisher kind: Rirarod, Thornhound
-    uint64_t selected = 0;
-    bool third_person = false;
-    bool front_camera = false;
-    bool flying = false;
-    std::vector<uint64_t> defeated;        // ascending, no repeats
-    std::vector<uint64_t> gathered_wilds;  // ascending, no repeats
-    std::vector<LooseBlock> loose_blocks;
-    std::vector<Furnace> furnaces;
-    std::vector<Boat> boats;
-    std::optional<uint64_t> riding;  // index in `boats`
-    std::optional<float> rocket;     // older key: never written by this version
-    std::vector<Vessel> rockets;
-    std::vector<Workbench> workbenches;
-    std::vector<Ship> ships;
-    std::optional<Berth> ship_berth;
-    std::vector<std::array<int32_t, 2>> fleet;  // handled 192-block cells, by x then z
-    Remains remains;
-    std::vector<Craft> crafts;
-    std::vector<Vehicle> vehicles;
-    std::optional<CraftBerth> craft_berth;
-    std::vector<std::array<int32_t, 3>> craft_cells;
-    GadgetSave gadgets;
-    std::vector<std::array<int32_t, 4>> mined_rocks;  // [x, y, z, count], ascending (x, y, z)
-    friend bool operator==(const GameSave&, const GameSave&) = default;
-};
+using game::saved::Berth;
+using game::saved::CraftBerth;
+using game::saved::default_bars;
+using game::saved::game_save_from_text;
+using game::saved::game_save_from_value;
+using game::saved::game_save_to_text;
+using game::saved::game_save_to_value;
+using game::saved::GameSave;
 
-constexpr auto json_record(base::json::Tag<GameSave>) {
-    namespace j = base::json;
-    using G = GameSave;
-    return j::record<G>(
-        "GameSave", j::field<&G::position>("position"), j::field<&G::yaw>("yaw"),
-        j::field<&G::pitch>("pitch"), j::field<&G::health>("health"),
-        j::field<&G::fallen>("fallen").or_default().omit_when_none(),
-        j::field<&G::fall_pose>("fall_pose").or_default().omit_when_empty(), j::field<&G::stamina>("stamina"),
-        j::field<&G::mode>("mode"), j::field<&G::counts>("counts"), j::field<&G::wood>("wood"),
-        j::field<&G::pack>("pack").or_default(), j::field<&G::bars>("bars").or_else<&default_bars>(),
-        j::field<&G::inventory>("inventory").or_default(), j::field<&G::kills>("kills"),
-        j::field<&G::paired_finish>("paired_finish").or_default().omit_when_none(),
-        j::field<&G::finish_counts>("finish_counts").or_default(), j::field<&G::selected>("selected"),
-        j::field<&G::third_person>("third_person"), j::field<&G::front_camera>("front_camera").or_default(),
-        j::field<&G::flying>("flying"), j::field<&G::defeated>("defeated").or_default(),
-        j::field<&G::gathered_wilds>("gathered_wilds").or_default(),
-        j::field<&G::loose_blocks>("loose_blocks").or_default().omit_when_empty(),
-        j::field<&G::furnaces>("furnaces").or_default().omit_when_empty(),
-        j::field<&G::boats>("boats").or_default().omit_when_empty(),
-        j::field<&G::riding>("riding").or_default().omit_when_none(),
-        j::field<&G::rocket>("rocket").or_default().omit_when_none(),
-        j::field<&G::rockets>("rockets").or_default().omit_when_empty(),
-        j::field<&G::workbenches>("workbenches").or_default().omit_when_empty(),
-        j::field<&G::ships>("ships").or_default().omit_when_empty(),
-        j::field<&G::ship_berth>("ship_berth").or_default().omit_when_none(),
-        j::field<&G::fleet>("fleet").or_default().omit_when_empty(),
-        j::field<&G::remains>("remains").or_default().omit_when_empty(),
-        j::field<&G::crafts>("crafts").or_default().omit_when_empty(),
-        j::field<&G::vehicles>("vehicles").or_default().omit_when_empty(),
-        j::field<&G::craft_berth>("craft_berth").or_default().omit_when_none(),
-        j::field<&G::craft_cells>("craft_cells").or_default().omit_when_empty(),
-        j::field<&G::gadgets>("gadgets").or_default().omit_when_empty(),
-        j::field<&G::mined_rocks>("mined_rocks").or_default().omit_when_empty());
-}
+using game::saved::Boat;
+using game::saved::Body;
+using game::saved::Cell;
+using game::saved::Furnace;
+using game::saved::GadgetSave;
+using game::saved::LooseBlock;
+using game::saved::PortalEnd;
+using game::saved::Remains;
+using game::saved::Transform;
+using game::saved::Vessel;
+using game::saved::Workbench;
 
-// The record as pretty text at depth 0 (the world save writes it nested under "player").
-std::string game_save_to_text(const GameSave& save);
-// The same keys and values as an in-memory tree.
-base::json::Value game_save_to_value(const GameSave& save);
-// Reads the object form by key name, or the array form by position.
-Result<GameSave> game_save_from_text(std::string_view text);
-Result<GameSave> game_save_from_value(base::json::Value value);
+using game::saved::Afloat;
+using game::saved::Craft;
+using game::saved::CraftState;
+using game::saved::Flying;
+using game::saved::Landed;
+using game::saved::Life;
+using game::saved::Orders;
+using game::saved::Part;
+using game::saved::PartKind;
+using game::saved::Parts;
+using game::saved::Running;
+using game::saved::Ship;
+using game::saved::ShipKind;
+using game::saved::ShipState;
+using game::saved::Vehicle;
+using game::saved::Wreck;
 
 }  // namespace mf::save

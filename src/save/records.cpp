@@ -1,26 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "save/player_record.h"
 #include "save/world_save.h"
 
 namespace mf::save {
-
-std::string game_save_to_text(const GameSave& save) {
-    return base::json::to_pretty(save);
-}
-
-base::json::Value game_save_to_value(const GameSave& save) {
-    return base::json::to_value(save);
-}
-
-Result<GameSave> game_save_from_text(std::string_view text) {
-    return base::json::from_text<GameSave>(text);
-}
-
-Result<GameSave> game_save_from_value(base::json::Value value) {
-    return base::json::from_value<GameSave>(std::move(value));
-}
 
 void normalize_clock(Stored& stored) {
     const double length = stored.cycle && *stored.cycle > 1.0 ? *stored.cycle : 1100.0;

@@ -1,9 +1,9 @@
 #include "save/session.h"
 
 #include "base/log.h"
+#include "game/actions/mined_rocks.h"
 #include "game/game.h"
 #include "game/items/snapshot.h"
-#include "save/player_conditions.h"
 #include "save/worlds.h"
 #include "world/stream/world.h"
 
@@ -17,6 +17,21 @@ world::BlockPos pos_of(const Cell& c) {
     return {c[0], c[1], c[2]};
 }
 
+std::vector<Cell> cells_of(const std::vector<world::BlockPos>& list) {
+    std::vector<Cell> out;
+    out.reserve(list.size());
+    for (const world::BlockPos& p : list)
+        out.push_back(cell_of(p));
+    return out;
+}
+std::vector<world::BlockPos> positions_of(const std::vector<Cell>& list) {
+    std::vector<world::BlockPos> out;
+    out.reserve(list.size());
+    for (const Cell& c : list)
+        out.push_back(pos_of(c));
+    return out;
+}
+
 }  // namespace
 
 Saved build_saved(const world::World& world, const game::Game& game, const WorldSession& session) {
@@ -25,13 +40,22 @@ Saved build_saved(const world::World& world, const game::Game& game, const World
     s.time = game.clock;
     s.environment = session.environment;
     s.player = game::snapshot_player(game);
-    snapshot_conditions(game, s.player);
     for (const world::BlockEdit& e : world.collect_edits())
         s.edits.push_back({cell_of(e.pos), e.block});
     for (const world::BlockPos& p : world::list_plant_cells(world))
         s.plants.push_back(cell_of(p));
     s.forest = world.forest;
     s.terrain = world.kind;
+    for (const auto& [x, z] : world.felled_trees)
+        s.felled_trees.push_back({x, z});
+    const world::BrokenProps broken = world::collect_broken_props(world);
+    s.broken_props = cells_of(broken.ground);
+    s.broken_cave_props = cells_of(broken.cave);
+    s.broken_flora = cells_of(broken.flora);
+    for (const auto& [p, n] : world.collect_aux_edits())
+        s.forms.push_back({cell_of(p), n});
+    for (const world::Sapling& sp : world.saplings)
+        s.saplings.push_back({cell_of(sp.cell), sp.growth, sp.light});
     s.map = map_state_snapshot(*session.map);
     s.dimension = session.dimension;
     s.dimension.crafts_by_place = true;
@@ -49,10 +73,24 @@ void apply_saved(const Saved& saved, world::World& world, game::Game& game, Worl
     std::vector<world::BlockPos> plants;
     for (const Cell& c : saved.plants)
         plants.push_back(pos_of(c));
+    std::vector<std::pair<world::BlockPos, uint8_t>> forms;
+    for (const auto& [cell, n] : saved.forms)
+        forms.push_back({pos_of(cell), n});
+    world::restore_forms(world, forms);
     world.replace_plant_cells(plants);
+    world.felled_trees.clear();
+    for (const Column& c : saved.felled_trees)
+        world.felled_trees.insert({c[0], c[1]});
+    world::replace_broken_props(world,
+                                {positions_of(saved.broken_props), positions_of(saved.broken_cave_props),
+                                 positions_of(saved.broken_flora)});
+    world.saplings.clear();
+    for (const Sapling& sp : saved.saplings)
+        world.saplings.push_back({pos_of(sp.cell), sp.growth, sp.light});
+    world.saplings_changed = true;
+    game::install_mined_rocks(saved.player.mined_rocks);
 
     game::restore_game(game, saved.player, world);
-    restore_conditions(game, saved.player);
     game.clock = saved.time;
 
     map_state_restore(*session.map, saved.map);

@@ -9,7 +9,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
-#include "save/condition_records.h"
+#include "game/records/conditions.h"
 #include "save/generator_record.h"
 #include "save/read_json.h"
 #include "save/store.h"

@@ -1,7 +1,10 @@
 #include "sky/ray_target.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+
+#include "sky/planets.h"
 
 namespace mf::sky {
 namespace {
@@ -51,6 +54,28 @@ ScoredBody ray_target_step(const TargetRay& ray, const ScoredBody& best, const S
     const float score = ray_target_score(ray, candidate);
     if (total_order_key(best.score) > total_order_key(score))
         return {candidate.centre, candidate.radius, candidate.id, score};
+    return best;
+}
+
+TargetRay travel_ray(const std::array<float, 3>& position, const std::array<float, 3>& velocity) {
+    const float length =
+        std::sqrt((velocity[0] * velocity[0] + velocity[1] * velocity[1]) + velocity[2] * velocity[2]);
+    TargetRay ray{position, {0.0f, 0.0f, 0.0f}, std::fmax(length, 40.0f)};
+    if (length > 0.0f && std::isfinite(length))
+        ray.direction = {velocity[0] / length, velocity[1] / length, velocity[2] / length};
+    return ray;
+}
+
+ScoredBody ray_target_fold(const TargetRay& ray, const SkyBody& first, const std::optional<SkyBody>& extra,
+                           std::span<const uint8_t> planet_kinds) {
+    ScoredBody best{first.centre, first.radius, first.id, ray_target_score(ray, first)};
+    if (extra) best = ray_target_step(ray, best, *extra);
+    for (const uint8_t kind : planet_kinds.first(std::min<size_t>(planet_kinds.size(), 8))) {
+        // The belt and the gas giants are never a destination.
+        if (kind > 4) continue;
+        const SolarBody& row = PLANETS[kind];
+        best = ray_target_step(ray, best, {row.center, row.radius, kind});
+    }
     return best;
 }
 

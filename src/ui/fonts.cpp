@@ -21,9 +21,9 @@ namespace {
 // Black for the display face, Lato Bold and Regular for the strong and body faces, Inter for the
 // running text, DejaVu for the serif, the condensed figures and the toolkit's own faces. Each is
 // limited to the coverage its role lists, so that the fallback chains behave as the roles say.
-const std::vector<CharRange> kInterCover{{0x20, 0x24F},    {0x370, 0x3FF},   {0x400, 0x4FF},
-                                         {0x2000, 0x206F}, {0x20A0, 0x20BF}, {0x2190, 0x21FF},
-                                         {0x2212, 0x2212}};
+const std::vector<CharRange> kInterCover{
+    {0x20, 0x24F},    {0x370, 0x3FF},   {0x400, 0x4FF},   {0x2000, 0x206F}, {0x2080, 0x2089},
+    {0x20A0, 0x20BF}, {0x2190, 0x21FF}, {0x2212, 0x2212}, {0x221E, 0x221E}, {0x25B2, 0x25B2}};
 const std::vector<CharRange> kSerifCover{{0x20, 0x7E}, {0xA0, 0x17F}};
 const std::vector<CharRange> kFiguresCover{{0x20, 0x7E}, {0xA0, 0x17F}, {0x900, 0x97F}};
 const std::vector<CharRange> kDisplayCover{
@@ -42,11 +42,13 @@ const std::vector<CharRange> kToolkitCover{{0x20, 0x24F},    {0x2000, 0x206F}, {
                                            {0x2700, 0x27BF}};
 const std::vector<CharRange> kMonoCover{{0x20, 0x7E}, {0xA0, 0x24F}, {0x2000, 0x206F}};
 
-// What the eight interface languages and the menus' signs need; the atlas holds nothing else.
+// What the eight interface languages, the menus' signs and the debug overlay's and inventory's
+// figures (O₂, ▲, ∞) need; the atlas holds nothing else.
 const std::vector<CharRange> kNeeded{{0x20, 0x7E},     {0xA0, 0x17F},    {0x192, 0x192},   {0x2C7, 0x2C7},
                                      {0x2013, 0x2014}, {0x2018, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026},
-                                     {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122}, {0x2190, 0x2193},
-                                     {0x2212, 0x2212}, {0x2714, 0x2715}};
+                                     {0x2039, 0x203A}, {0x2080, 0x2089}, {0x20AC, 0x20AC}, {0x2122, 0x2122},
+                                     {0x2190, 0x2193}, {0x2212, 0x2212}, {0x221E, 0x221E}, {0x25B2, 0x25B2},
+                                     {0x2714, 0x2715}};
 
 // Pixel sizes each family is baked at.
 const std::vector<float>& bake_sizes(Family f) {

@@ -7,6 +7,7 @@
 
 #include "imgui_internal.h"
 #include "ui/brand.h"
+#include "ui/brand_mark.h"
 #include "ui/cards.h"
 #include "ui/menu_art.h"
 #include "ui/pieces.h"
@@ -132,8 +133,12 @@ void play_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
         ui.ui_sounds.push_back("ui_close");
         ui.back_to_launcher = true;
     }
-    // The brand logo comes with the launcher; until then the heading stands alone.
     const float L = std::min(0.15f * screen.height(), 110 * s);
+    if (const auto logo = paint_brand_mark(ctx, "tovalin-logo", brand_png("tovalin-logo"))) {
+        const float w = L * float(logo->width) / float(logo->height);
+        const float cy = screen.y0 + 22 * s + L / 2 + 3 * s * std::sin(1.5f * float(ui.now));
+        p.image(*logo, Rect::centered({screen.center().x, cy}, w, L), {}, {0, 0}, {1, 1}, kWhite);
+    }
     const float yh = screen.y0 + L + 40 * s;
     outlined_text(p, {screen.center().x, yh}, {1, 1}, translate("menu.play.title"), display(36, s), kCream,
                   s);
@@ -247,7 +252,11 @@ void pause_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float 
         Rect::centered({screen.center().x, screen.center().y + (1 - q) * 20 * s}, 430 * s, 450 * s);
     menu_panel(faded, panel, s);
     rainbow_band(faded, {panel.x0 + 18 * s, panel.y0, panel.x1 - 18 * s, panel.y0 + 5 * s});
-    // The brand mark comes with the launcher; it is left out until then.
+    if (const auto mark = paint_brand_mark(ctx, "tovalin-mark", brand_png("tovalin-mark"))) {
+        const float cy = panel.y0 - 6 * s + 3 * s * std::sin(1.8f * float(ui.now));
+        faded.image(*mark, Rect::centered({panel.center().x, cy}, 96 * s, 96 * s), {}, {0, 0}, {1, 1},
+                    kWhite);
+    }
     outlined_text(faded, {panel.center().x, panel.y0 + 90 * s}, {1, 1}, translate("menu.pause.title"),
                   display(44, s), kCream, s);
     struct Row {

@@ -139,6 +139,10 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
         ui.inventory_open = false;
         ui.chat_open = false;
     }
+    if (ui.inventory_open && ui.mode == UiMode::Playing) {
+        inventory_screen(ui, ctx, screen, snapshot.inventory, actions);
+        return actions;
+    }
     if (ui.map_open && ui.mode == UiMode::Playing && !ui.dead) return actions;
     if (ui.mode != UiMode::Playing) {
         main_menus(ui, ctx, snapshot.menu_loading, snapshot.loading_progress, actions);

@@ -13,6 +13,7 @@
 
 #include "save/worlds.h"
 #include "ui/context.h"
+#include "ui/inventory_screen.h"
 #include "world/gen/world_kind.h"
 
 namespace mf::ui {
@@ -42,9 +43,24 @@ struct SetDetail {
     uint8_t index = 0;
     friend bool operator==(const SetDetail&, const SetDetail&) = default;
 };
+// The inventory screen's stand-in: a click on cell 0–39 (0 left, 1 right button), the screen
+// closing, and the Normal/Dreamer switch.
+struct InventoryClick {
+    uint8_t cell = 0;
+    uint8_t button = 0;
+    friend bool operator==(const InventoryClick&, const InventoryClick&) = default;
+};
+struct CloseInventory {
+    friend bool operator==(const CloseInventory&, const CloseInventory&) = default;
+};
+struct SetGameMode {
+    bool dreamer = false;
+    friend bool operator==(const SetGameMode&, const SetGameMode&) = default;
+};
 }  // namespace action
-using UiAction = std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn,
-                              action::SetViewDistance, action::SetDetail>;
+using UiAction =
+    std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn, action::SetViewDistance,
+                 action::SetDetail, action::InventoryClick, action::CloseInventory, action::SetGameMode>;
 bool ui_action_eq(const UiAction& a, const UiAction& b);
 
 // A new world as the creation dialog leaves it.
@@ -120,9 +136,12 @@ struct UiState {
     uint8_t axe_help_state = 0;
     BarTrails bar_trails;
 
-    // Pictures kept for the run: the item icon sheet (its full-size and half-size parts).
+    // Pictures kept for the run: the item icon sheet (its full-size and half-size parts), the
+    // menu illustration and the map's marker icons by name.
     Texture item_icons_large;
     Texture item_icons_small;
+    Texture frontispiece_art;
+    std::map<std::string, Texture, std::less<>> map_icons;
 
     // Worlds list.
     std::optional<std::string> selected_world;
@@ -148,6 +167,7 @@ struct FrameSnapshot {
     float stamina = 1.0f;
     bool menu_loading = false;
     float loading_progress = 0.0f;
+    InventoryView inventory;
 };
 
 // The back step (Escape, back buttons).

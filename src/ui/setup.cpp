@@ -2,6 +2,7 @@
 
 #include "base/panic.h"
 #include "ui/fonts.h"
+#include "ui/frontispiece.h"
 #include "ui/icons.h"
 
 namespace mf::ui {
@@ -45,6 +46,8 @@ UiState install_fonts(UiContext& ctx) {
     const ItemIconTextures icons = upload_item_icons(ctx);
     ui.item_icons_large = icons.large;
     ui.item_icons_small = icons.small;
+    ui.frontispiece_art = load_frontispiece_art(ctx);
+    ui.map_icons = load_map_icons(ctx);
     ui.ui_sounds.reserve(4);
     return ui;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/avatar/placement.h"
 #include "game/game.h"
 #include "game/new_game.h"
+#include "game/text.h"
 #include "game/tick.h"
 #include "game/travel.h"
 #include "game_test_world.h"
@@ -137,6 +139,53 @@ TEST(BodyCollision, RunningIntoWallsNeverEntersThem) {
         if (strafe > 0.0f) EXPECT_NEAR(g.position.x, kAreaX + 3 - 0.28f, 0.06f);
         EXPECT_TRUE(g.grounded);
     }
+}
+
+TEST(BodyCollision, TallWideFloorCavePropsBlockTheBody) {
+    world::World w = make_test_world();
+    floor_at(w);
+    // A prop centred 1.5 ahead along +x, base on the floor.
+    auto prop = [](float height, float half_width, bool ceiling, bool present, float base = kY) {
+        world::StandingProp p;
+        p.cell = {kAreaX + 1, kAreaY, kAreaZ};
+        p.position = {kX + 1.5f, base, kZ};
+        p.height = height;
+        p.half_width = half_width;
+        p.scale = 1.0f;
+        p.ceiling = ceiling;
+        p.present = present;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        world::StandingProp prop;
+        glm::vec3 feet;
+        bool blocks;
+    };
+    // Its blocking box spans x 1.5 ± 0.8 · 0.4 and y from 0.02 to 0.92 · 1.2 above its base.
+    const Case cases[] = {
+        {"touching its side", prop(1.2f, 0.4f, false, true), {kX + 1.5f - 0.32f - 0.27f, kY, kZ}, true},
+        {"short of its side", prop(1.2f, 0.4f, false, true), {kX + 1.5f - 0.32f - 0.29f, kY, kZ}, false},
+        {"standing over its top", prop(1.2f, 0.4f, false, true), {kX + 1.5f, kY + 1.11f, kZ}, false},
+        {"just under its top", prop(1.2f, 0.4f, false, true), {kX + 1.5f, kY + 1.09f, kZ}, true},
+        {"head under its raised base", prop(1.2f, 0.4f, false, true, kY + 1.77f), {kX + 1.5f, kY, kZ}, false},
+        {"head into its raised base", prop(1.2f, 0.4f, false, true, kY + 1.75f), {kX + 1.5f, kY, kZ}, true},
+        {"a short prop", prop(0.7f, 0.4f, false, true), {kX + 1.5f, kY, kZ}, false},
+        {"a slim prop", prop(1.2f, 0.22f, false, true), {kX + 1.5f, kY, kZ}, false},
+        {"a ceiling prop", prop(1.2f, 0.4f, true, true), {kX + 1.5f, kY, kZ}, false},
+        {"a broken prop", prop(1.2f, 0.4f, false, false), {kX + 1.5f, kY, kZ}, false},
+    };
+    for (const Case& c : cases) {
+        w.cave_props.cells.clear();
+        w.cave_props.cells[c.prop.cell] = c.prop;
+        EXPECT_EQ(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, c.feet), c.blocks) << c.what;
+    }
+    // Walking into it stops at its side.
+    w.cave_props.cells.clear();
+    w.cave_props.cells[{kAreaX + 1, kAreaY, kAreaZ}] = prop(1.2f, 0.4f, false, true);
+    Game g = game_at(w, {kX, kY, kZ});
+    step(g, w, keys(1.0f, 0.0f), 90);
+    EXPECT_NEAR(g.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
 }
 
 TEST(BodyCollision, BlockRayCasesAsATable) {
@@ -390,6 +439,82 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     hurt_player(f, 0.5f, {0, 0, 1});
     EXPECT_EQ(f.health, 1.0f);
     EXPECT_NE(find_cue(f, "respawn"), nullptr);
+}
+
+TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
+    world::World w = make_test_world(7103);
+    floor_at(w);
+    set_difficulty(w.seed, world::Difficulty::Normal);
+    Game g = game_at(w, {kX, kY, kZ});
+    g.shield_up = 1;
+    g.shield_charge = 1.0f;
+    hurt_player(g, 0.2f, {1.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(g.shield_hit_flash, 0.35f);
+    EXPECT_NEAR(g.shield_charge, 0.68f, 1e-6f);
+    EXPECT_TRUE(g.shield_up);
+    EXPECT_EQ(g.health, 1.0f);
+    const SoundCue* hit = find_cue(g, "gadget_shield_hit");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_FLOAT_EQ(hit->volume, 0.7f);
+    // The flash fades by a tick's time per tick; the blow's cooldown is 0.3 s, then the shield
+    // takes the next one.
+    step(g, w, keys(0.0f, 0.0f), 6);
+    EXPECT_NEAR(g.shield_hit_flash, 0.35f - 6.0f / 60.0f, 1e-5f);
+    step(g, w, keys(0.0f, 0.0f), 16);
+    EXPECT_EQ(g.shield_hit_flash, 0.0f);
+    hurt_player(g, 0.1f, {1.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(g.shield_hit_flash, 0.35f);
+    EXPECT_EQ(g.health, 1.0f);
+}
+
+TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
+    world::World w = make_test_world(7104);
+    set_translator([](std::string_view key) -> std::string {
+        return key == "chat.boat.cracks" ? "cracks {pct}" : std::string(key);
+    });
+    struct Case {
+        const char* what;
+        world::Difficulty difficulty;
+        std::optional<uint64_t> aboard;
+        float boat_health, damage;
+        float boat_after, flash;
+        const char* cue;  // the hull's sound, none when the hull was not hit
+        size_t chips;
+        const char* chat;
+    };
+    const Case cases[] = {
+        {"half the blow cracks the hull", world::Difficulty::Normal, 0, 1.0f, 0.4f, 0.8f, 1.0f, "mine_wood",
+         5, "cracks 80"},
+        {"the scaled blow splits it", world::Difficulty::Hard, 0, 0.1f, 0.4f, 0.0f, 1.0f, "break_wood", 12,
+         "chat.boat.splits"},
+        {"a sunk boat takes nothing but still knocks", world::Difficulty::Normal, 0, 0.0f, 0.4f, 0.0f, 0.0f,
+         "mine_wood", 5, "cracks 0"},
+        {"a boat that is gone", world::Difficulty::Normal, 3, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
+        {"on foot", world::Difficulty::Normal, std::nullopt, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        set_difficulty(w.seed, c.difficulty);
+        Game g = game_at(w, {kX, kY, kZ});
+        g.boats = {Boat{{kX + 1.0f, kY, kZ}, c.boat_health, 0.0f, 0.0f}};
+        g.boat_aboard = c.aboard;
+        g.debris.clear();
+        hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
+        EXPECT_NEAR(g.boats[0].health, c.boat_after, 1e-6f) << c.what;
+        EXPECT_EQ(g.boats[0].damage_flash, c.flash) << c.what;
+        EXPECT_EQ(g.debris.size(), c.chips) << c.what;
+        const bool knocked = find_cue(g, "mine_wood") || find_cue(g, "break_wood");
+        EXPECT_EQ(knocked, c.cue != nullptr) << c.what;
+        if (c.cue) {
+            const SoundCue* cue = find_cue(g, c.cue);
+            ASSERT_NE(cue, nullptr) << c.what;
+            EXPECT_FLOAT_EQ(cue->volume, 0.8f) << c.what;
+            EXPECT_FLOAT_EQ(cue->pitch, 0.85f) << c.what;
+        }
+        const bool said = std::find(g.chat.begin(), g.chat.end(), c.chat ? c.chat : "") != g.chat.end();
+        EXPECT_EQ(said, c.chat != nullptr) << c.what;
+    }
+    set_translator(nullptr);
+    set_difficulty(w.seed, world::Difficulty::Normal);
 }
 
 // ---- Ground movement ----

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "diag/timing.h"
+#include "game/actions/mining.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/stream/burning.h"
 #include "world/stream/fluids.h"
 
 namespace mf::game {
@@ -119,6 +121,44 @@ TEST(GameTick, FluidsStepTwentyTimesASecondAndSpread) {
     EXPECT_GE(w.block_updates.stats.ticks, 19u);
     EXPECT_LE(w.block_updates.stats.ticks, 20u);
     EXPECT_EQ(world::block_at(w, {source.x + 1, source.y, source.z}), world::Block::Water);
+}
+
+TEST(GameTick, BlazeBurnsOutFiresAndQuenchedLavaHisses) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    const world::BlockPos plank{kAreaX + 3, kAreaY, kAreaZ - 3};
+    world::put_block(w, plank, world::Block::Planks, 0);
+    ASSERT_TRUE(world::ignite_cell(w, plank));
+    w.fire.cells.at(plank).burn_time = 0.5f;
+    const world::BlockPos lava{kAreaX - 3, kAreaY, kAreaZ + 3};
+    ASSERT_TRUE(world::set_fluid_cell(w, lava, world::Block::Lava, 0));
+    world::put_block(w, {lava.x + 1, lava.y, lava.z}, world::Block::Water, 0);
+    FrameInput input;
+    for (int i = 0; i < 120; ++i)
+        game_tick(g, w, input);
+    EXPECT_EQ(world::block_at(w, plank), world::Block::CharredPlanks);
+    EXPECT_TRUE(w.fire.cells.empty());
+    EXPECT_EQ(world::block_at(w, lava), world::Block::Obsidian);
+    EXPECT_TRUE(w.block_updates.quenched.empty());
+    const auto hiss = std::find_if(g.sounds.begin(), g.sounds.end(),
+                                   [](const SoundCue& c) { return c.name == "lava_hiss"; });
+    ASSERT_NE(hiss, g.sounds.end());
+    EXPECT_EQ(hiss->position, glm::vec3(lava.x + 0.5f, lava.y + 0.5f, lava.z + 0.5f));
+    EXPECT_FLOAT_EQ(hiss->volume, 0.6f);
+}
+
+TEST(GameTick, WaterFlowsIntoABlockBrokenBesideIt) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    // A source in a niche whose only open side is the wall.
+    const world::BlockPos wall{kAreaX + 2, kAreaY, kAreaZ};
+    fill(w, wall.x, wall.x + 2, wall.y, wall.y, wall.z - 1, wall.z + 1, world::Block::Stone);
+    world::put_block(w, {wall.x + 1, wall.y, wall.z}, world::Block::Water, 0);
+    ASSERT_TRUE(break_block(g, w, {wall.x, wall.y, wall.z}, world::Block::Stone));
+    FrameInput input;
+    for (int i = 0; i < 30; ++i)
+        game_tick(g, w, input);
+    EXPECT_EQ(world::block_at(w, wall), world::Block::Water);
 }
 
 TEST(GameTick, QueuesKeepTheirCaps) {

@@ -1,3 +1,5 @@
+#include "game/actions/hands.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +17,17 @@
 #include "game/actions/plants.h"
 #include "game/actions/prop_breaking.h"
 #include "game/actions/swings.h"
+#include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/tick.h"
 #include "game/weapons/catalogue.h"
 #include "game_test_world.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
+#include "world/trees/tree_layout.h"
 
 namespace mf::game {
 namespace {
@@ -328,6 +333,38 @@ TEST_F(Hands, TheAimLabelsTheNearestThing) {
     EXPECT_EQ(g.aim.ground_prop.tag, 2);
 }
 
+TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
+    // A catch 2 m ahead is labelled with its name and id; behind a wall it is not seen.
+    const glm::vec3 ahead = view_bob_offset(g) + glm::vec3(0.0f, 0.0f, -2.0f);
+    g.wilds = {Wild{.id = 77, .catch_kind = 12, .previous = ahead, .current = ahead}};
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.target_kind, 1);
+    EXPECT_EQ(g.aim.hit_slot, std::optional<uint16_t>{12});
+    EXPECT_EQ(g.aim.target_id, 77u);
+    EXPECT_EQ(g.aim.text, world_thing_name("Mountain boulder"));
+    fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Stone);
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.target_kind, 2) << "the wall is the label";
+    fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Air);
+    g.wilds.clear();
+
+    // A modelled tree's trunk 2 m away is the label; once felled it is not.
+    const auto trees = world::trees_around(w.seed, w.spawn_point[0], w.spawn_point[2], 80.0f);
+    ASSERT_FALSE(trees.empty());
+    const world::TreeInstance& tree = trees.front();
+    g.position = g.prev_position = {tree.x + 2.0f, tree.y, tree.z};
+    g.yaw = -1.5707964f;  // looking toward -x
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.tree.flag, 1u);
+    EXPECT_EQ(g.aim.tree.id, (std::array<int32_t, 2>{tree.key_x, tree.key_z}));
+    EXPECT_NEAR(g.aim.tree.distance, 2.0f - (0.3f * tree.scale + 0.08f), 0.05f);
+    EXPECT_EQ(g.aim.target_kind, -1);
+    EXPECT_EQ(g.aim.state, 0u);
+    w.felled_trees.insert({tree.key_x, tree.key_z});
+    update_aim(g, w);
+    EXPECT_EQ(g.aim.tree.flag, 0u);
+}
+
 TEST_F(Hands, ABeastBeyondReachIsNotAimed) {
     fill(w, X, X, Y + 2, Y + 2, Z - 8, Z - 8, Block::Stone);
     Creature beast;
@@ -413,6 +450,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
 TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
     const BlockPos cell{X, Y + 1, Z - 1};
     const auto place = [&](uint16_t kind) {
+        w.broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
         g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
         g.prop_hit = {};
@@ -466,6 +504,7 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
 
     for (uint32_t s = 0; s < kPackSlots; ++s)
         set_pack_slot(g, s, item::Planks, 64);
+    w.broken_props.clear();  // a new prop on the cell
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
     g.aim.ground_prop.tag = 1;
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
@@ -479,6 +518,7 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
 TEST_F(Hands, PickingUpAGroundProp) {
     const BlockPos cell{X, Y + 1, Z - 1};
     const auto place = [&](uint16_t kind) {
+        w.broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
         g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
     };
@@ -541,6 +581,46 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     g.kills = 4294967295u;
     grant_loot(g, 43, CreatureKind::Rirarod);
     EXPECT_EQ(g.kills, 4294967295u);
+}
+
+TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
+    // A Sword crosscut at full stamina strikes once at 0.18 s for 18: the hound 1.5 m ahead with
+    // 18 health falls and is rewarded; the one behind and the one beyond reach are untouched.
+    hold(item::Sword);
+    const auto beast = [](uint64_t id, glm::vec3 at) {
+        Creature b;
+        b.id = id;
+        b.kind = CreatureKind::Thornhound;
+        b.position = at;
+        b.health = 18;
+        return b;
+    };
+    g.creatures = {beast(1, {X + 0.5f, Y + 1.0f, Z - 1.0f}), beast(2, {X + 0.5f, Y + 1.0f, Z + 2.0f}),
+                   beast(3, {X + 0.5f, Y + 1.0f, Z - 3.5f})};
+    FrameInput press;
+    press.attack_key = 1;
+    press.mine_held = 1;
+    hands_actions(g, w, press);
+    ASSERT_EQ(g.melee_swing.item, item::Sword);
+    int ticks = 0;
+    while (g.creatures[0].health > 0 && ticks < 60) {
+        FrameInput none;
+        hands_actions(g, w, none);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 11);  // the first tick at or past 0.18 s
+    EXPECT_EQ(g.creatures[1].health, 18);
+    EXPECT_EQ(g.creatures[2].health, 18);
+    EXPECT_TRUE(g.defeated.contains(1));
+    EXPECT_EQ(g.kills, 1u);
+    EXPECT_EQ(pack_stock(g, item::Berries), 1u);
+    // One strike per swing: a second hound stepping in is not hit by the same swing.
+    g.creatures[1].position = g.creatures[0].position;
+    for (int i = 0; i < 5; ++i) {
+        FrameInput none;
+        hands_actions(g, w, none);
+    }
+    EXPECT_EQ(g.creatures[1].health, 18);
 }
 
 // ---- Plants, saplings, farming ----
@@ -655,6 +735,63 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     start_swing(g, SwingKind::Overhead);
     EXPECT_EQ(g.stamina, stamina);
     EXPECT_GE(g.swing_cooldown, 0.95f);
+}
+
+TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
+    // Through the tick: the key starts the wind-up, the stone leaves the hand at 0.34 s as one
+    // loose Stone block, and the throw ends at 0.74 s.
+    hold(item::Stone, 3);
+    FrameInput press;
+    press.throw_key = 1;
+    game_tick(g, w, press);
+    ASSERT_EQ(g.throw_item, item::Stone);
+    int ticks = 1;
+    while (!(g.throw_released & 1) && ticks < 100) {
+        FrameInput none;
+        game_tick(g, w, none);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 22);
+    EXPECT_EQ(pack_stock(g, item::Stone), 2u);
+    ASSERT_EQ(g.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.loose_blocks[0].block, world::block_id(Block::Stone));
+    while (g.throw_item != -1 && ticks < 100) {
+        FrameInput none;
+        game_tick(g, w, none);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 46);
+
+    // A spear goes later; changing the held item before the release ends the throw with nothing
+    // taken; in the Dreamer mode the thrown item is gone.
+    const struct {
+        Slot item;
+        GameMode mode;
+        bool swap;
+        int release;  // ticks to the release, -1 never
+        size_t pieces;
+    } rows[] = {{item::Spear, GameMode::Normal, false, 24, 1},
+                {item::Stone, GameMode::Normal, true, -1, 0},
+                {item::Stone, GameMode::Dreamer, false, 21, 0}};
+    for (const auto& r : rows) {
+        g.mode = r.mode;
+        g.loose_blocks.clear();
+        for (uint32_t s = 0; s < kPackSlots; ++s)
+            set_pack_slot(g, s, 0, 0);
+        hold(r.item, 2);
+        start_throw(g);
+        ASSERT_EQ(g.throw_item, r.item);
+        if (r.swap) hold(item::Planks, 2);
+        int released = -1;
+        for (int t = 1; t <= 60 && g.throw_item != -1; ++t) {
+            advance_throw(g);
+            if (released < 0 && (g.throw_released & 1)) released = t;
+        }
+        EXPECT_NEAR(released, r.release, r.release == 24 ? 1 : 0) << r.item;  // 0.4 s sits on a tick
+        EXPECT_EQ(g.throw_item, -1);
+        EXPECT_EQ(pack_stock(g, r.swap ? item::Planks : r.item), r.release < 0 ? 2u : 1u) << r.item;
+        EXPECT_EQ(g.loose_blocks.size(), r.pieces) << r.item;
+    }
 }
 
 TEST(ItemForBlock, ExoticBlocksGiveTheItemOfACommonOne) {

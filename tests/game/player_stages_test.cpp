@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
 #include "game/body.h"
 #include "game/game.h"
+#include "game/items/snapshot.h"
 #include "game/new_game.h"
 #include "game/record_helpers.h"
 #include "game/stages.h"
@@ -220,7 +222,7 @@ TEST_F(Fixture, VacuumFallDriftsOutsideTheMoonZone) {
 TEST_F(Fixture, QuicksandBodyChokesThenIsSwallowedOnce) {
     g.health = 0.0f;
     g.fallen = PlayerFall{};
-    g.fallen->style = 4;
+    g.fallen->style = FallStyle::Drowned;
     g.fallen->swimming = 1;
     g.sunk_body.state = 0;
     g.sunk_body.anchor = feet();
@@ -337,14 +339,37 @@ TEST(RecordHelpers, RestoreFiltersTalliesAndSiteLevels) {
     const auto pose = restore_fall_pose(joints);
     EXPECT_EQ(pose.size(), 128u);
 
-    SavedBody body;
-    body.joints.resize(2);
-    body.age = 2880.0f;
-    SavedBody young = body;
-    young.age = 10.0f;
-    const auto kept = restore_bodies({body, young}, [](uint16_t) -> std::optional<size_t> { return 2; });
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].age, 10.0f);
+    // Bodies: each case spoils one condition of a sound two-bone "deer" body.
+    const float nan = std::nanf("");
+    Body sound;
+    sound.model = "deer";
+    sound.bones = {std::array<float, 16>{}, std::nullopt};  // a bone without a pose is sound
+    sound.age = 10.0f;
+    const auto rig = [](std::string_view model) -> std::optional<size_t> {
+        return model == "deer" ? std::optional<size_t>(2) : std::nullopt;
+    };
+    const std::function<void(Body&)> spoil[] = {
+        [](Body& b) { b.model = "unicorn"; },
+        [](Body& b) { b.bones.pop_back(); },
+        [&](Body& b) { b.position.y = nan; },
+        [&](Body& b) { b.rotation.w = nan; },
+        [&](Body& b) { (*b.bones[0])[7] = nan; },
+        [](Body& b) { b.age = 2880.0f; },
+        [&](Body& b) { b.age = nan; },
+    };
+    std::vector<Body> bodies = {sound};
+    for (const auto& f : spoil) {
+        Body b = sound;
+        f(b);
+        bodies.push_back(b);
+    }
+    bodies.push_back(sound);
+    bodies.back().id = 9;
+    const auto kept = restore_bodies(bodies, rig);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, 0u);
+    EXPECT_EQ(kept[1].id, 9u);
+    EXPECT_TRUE(restore_bodies({sound}, nullptr).empty());
 
     std::vector<uint16_t> counts(500, 0);
     counts[5] = 3;
@@ -364,6 +389,23 @@ TEST(RecordHelpers, RestoreFiltersTalliesAndSiteLevels) {
 
     EXPECT_EQ(residency_text({Residency::Kind::Parked, true, false}),
               "Parked { far: true, collecting: false }");
+}
+
+// A saved game's bodies come back through the restore filter and go out again with the player.
+TEST(RecordHelpers, SavedRemainsRestoreThroughTheFilter) {
+    world::World w = make_test_world();
+    Game g = new_game(w, true);
+    saved::GameSave save = snapshot_player(g);
+    Body ranger;
+    ranger.model = "ranger";
+    ranger.bones.resize(*rig_bone_count("ranger"));
+    Body stranger = ranger;
+    stranger.model = "no-such-model";
+    save.remains.bodies = {stranger, ranger};
+    restore_game(g, save, w);
+    ASSERT_EQ(g.remains.bodies.size(), 1u);
+    EXPECT_EQ(g.remains.bodies[0].model, "ranger");
+    EXPECT_EQ(snapshot_player(g).remains, g.remains);
 }
 
 }  // namespace

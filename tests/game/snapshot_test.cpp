@@ -55,14 +55,14 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     g.furnaces.push_back(game::Furnace{});
     g.furnaces[0].input = {Sand, 3};
 
-    const save::GameSave snap = snapshot_player(g);
+    const saved::GameSave snap = snapshot_player(g);
     EXPECT_EQ(snap.counts[Sword], 1);
     EXPECT_EQ(snap.counts[Stone], 2);
     EXPECT_EQ(snap.wood, 12);
     EXPECT_TRUE(snap.front_camera && snap.third_person);
-    const auto text = save::game_save_to_text(snap);
-    const save::GameSave read = save::game_save_from_text(text).value();
-    save::GameSave unsaved_stations = snap;
+    const auto text = saved::game_save_to_text(snap);
+    const saved::GameSave read = saved::game_save_from_text(text).value();
+    saved::GameSave unsaved_stations = snap;
     unsaved_stations.inventory->pockets[0].stations = 0;
     EXPECT_EQ(read, unsaved_stations);
 
@@ -91,7 +91,7 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(fresh.sounds.at(0).name, "furnace_door_close");
 
     // Without the whole storage the pack is rebuilt from the totals and the saved bars.
-    save::GameSave old = read;
+    saved::GameSave old = read;
     old.inventory.reset();
     old.selected = 40;
     Game rebuilt;
@@ -104,6 +104,35 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(pack_count(b, Stone), 2);
     EXPECT_EQ(rebuilt.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
     EXPECT_EQ(rebuilt.selected, 8u);  // clamped
+}
+
+TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
+    // The live fall and finish are carried as they are; the boat ridden is sat in again only
+    // while it is inside the list, whole and the player alive.
+    world::World w = testing::make_test_world();
+    Game g;
+    g.fallen = PlayerFall{.cause = {FallCause::Lava}, .style = FallStyle::Burned, .time = 0.5f};
+    g.fall_pose.resize(2);
+    g.paired_finish = Finish{.creature_id = 9, .sequence = Sequence::Pin, .beast = Species{9}};
+    g.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}};
+    const struct {
+        std::optional<uint64_t> riding;
+        float health;
+        std::optional<uint64_t> seated;
+    } rows[] = {{0, 1.0f, 0}, {1, 1.0f, std::nullopt}, {5, 1.0f, std::nullopt}, {0, 0.0f, std::nullopt},
+                {std::nullopt, 1.0f, std::nullopt}};
+    for (const auto& r : rows) {
+        g.boat_aboard = r.riding;
+        g.health = r.health;
+        const saved::GameSave snap = snapshot_player(g);
+        EXPECT_EQ(snap.riding, r.riding);
+        Game fresh;
+        restore_game(fresh, *saved::game_save_from_text(saved::game_save_to_text(snap)), w);
+        EXPECT_EQ(fresh.boat_aboard, r.seated);
+        EXPECT_EQ(fresh.fallen, g.fallen);
+        EXPECT_EQ(fresh.fall_pose.size(), 2u);
+        EXPECT_EQ(fresh.paired_finish, g.paired_finish);
+    }
 }
 
 }  // namespace

@@ -93,6 +93,24 @@ TEST(FrameLights, HandheldLightClearsTheHeaderInDimensionFive) {
     EXPECT_EQ(block[0], glm::vec4(1.0f, 2.0f, 3.0f, 0.0f));
 }
 
+TEST(FrameLights, AHeldTorchLeadsTheLanternsAndNamesTheHandheldKind) {
+    std::vector<world::ShapeInstance> held;
+    world::push_held_fixture(world::HeldFixture::Torch, {0.0f, 80.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 1.0f, held);
+    // A placed flame a few blocks off follows the held one.
+    world::push_flame({3.0f, 80.0f, -4.0f}, 0.3f, 1.0f, 1.0f, true, held);
+    FrameLightInput in;
+    in.instances = held;
+    in.camera = {0.0f, 80.0f, 0.0f};
+    const FrameLights lights = frame_lights(in);
+    EXPECT_EQ(lights.handheld_lantern, 1);
+    ASSERT_EQ(lights.active_lanterns, 2u);
+    EXPECT_LT(glm::distance(glm::vec3(lights.lanterns[0]), in.camera), 1.8f);
+    EXPECT_EQ(lights.lanterns[0].w, 1.0f);   // caller lights never fade
+    EXPECT_EQ(lights.lanterns[2].w, 1.0f);   // lantern kind 1
+    EXPECT_EQ(lights.lanterns[1].w, 13.0f);  // its reach
+    EXPECT_EQ(lights.lanterns[5].w, 1.0f);
+}
+
 TEST(FrameLights, LanternsOfUnloadedChunksAndFarClusters) {
     const std::vector<Lantern> lanterns{{5, 70, -3, 2, 0}, {30, 70, 3, 3, 1}};
     std::set<std::pair<int32_t, int32_t>> loaded{{0, -1}, {1, 0}};

@@ -149,6 +149,20 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
     EXPECT_TRUE(rendu::decode_bc7_image(blocks.first(512 * 512 / 16), 512));
 }
 
+// Wheat, gulls, torches and lanterns read the ambiance page and carry their colours in their
+// vertex shades: the page must not tint them (a torch stick turned green on a coloured page).
+TEST(TextureGenerator, TheAmbiancePageIsNearWhite) {
+    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::Ambiance, kFigureColorEdge);
+    std::span<const rendu::Bc7Block> blocks(reinterpret_cast<const rendu::Bc7Block*>(p.data()),
+                                            p.size() / 16);
+    const auto level0 = rendu::decode_bc7_image(blocks.first(1024 * 1024 / 16), 1024);
+    ASSERT_TRUE(level0);
+    int off = 0;
+    for (const rendu::Pixel& px : *level0)
+        off += px[0] != px[1] || px[1] != px[2] || px[0] < 230;
+    EXPECT_EQ(off, 0);
+}
+
 TEST(TextureGenerator, BlockFacesReadTheirOwnPages) {
     using world::Block;
     struct Case {

@@ -37,8 +37,8 @@ TEST(AnimatedArchive, DecodesRecordsAndDefaults) {
         decode_animated_archive(model_text("", std::string("[") + kBone + "]",
                                            clip_text(R"({"bone":0,"kind":"scale","keys":[[0,1,0.5,0,0]]})")));
     ASSERT_TRUE(k) << k.error().chain();
-    const Key& key = (*k)[0].clips[0].channels[0].keys[0];
-    EXPECT_EQ(key.v, (std::array<float, 8>{0, 1, 0.5f, 0, 0, 0.5f, 0, 0}));
+    const ClipKey& key = (*k)[0].clips[0].channels[0].keys[0];
+    EXPECT_EQ(key, (ClipKey{0, 1, {0.5f, 0, 0}, {0.5f, 0, 0}}));
     EXPECT_EQ((*k)[0].clips[0].channels[0].kind, ChannelKind::Scale);
 
     // The array form in field order; seven values take the default pupil travel.
@@ -103,10 +103,10 @@ TEST(AnimatedArchive, ClipSamplingWrapsClampsAndInterpolates) {
     m.bones.push_back({"root", -1, {0, 0, 0}, {0, 0, 0}, std::nullopt});
     Clip c{"c", 2.0f, 0, {}, {}};
     Channel ch{0, ChannelKind::Position, {}};
-    ch.keys.push_back({{0.0f, 0.0f, 0, 0, 0, 0, 0, 0}});
-    ch.keys.push_back({{1.0f, 2.0f, 4, 0, 0, 4, 0, 0}});
-    ch.keys.push_back({{1.5f, 1.0f, 8, 0, 0, 10, 0, 0}});
-    ch.keys.push_back({{2.0f, 0.0f, 12, 0, 0, 12, 0, 0}});
+    ch.keys.push_back({0.0f, 0.0f, {0, 0, 0}, {0, 0, 0}});
+    ch.keys.push_back({1.0f, 2.0f, {4, 0, 0}, {4, 0, 0}});
+    ch.keys.push_back({1.5f, 1.0f, {8, 0, 0}, {10, 0, 0}});
+    ch.keys.push_back({2.0f, 0.0f, {12, 0, 0}, {12, 0, 0}});
     c.channels.push_back(ch);
     auto x = [&](const Clip& clip, float t) { return sample_clip(m, clip, t).bones[0].position.x; };
     EXPECT_FLOAT_EQ(x(c, 0.5f), 2.0f);    // linear

@@ -295,6 +295,25 @@ TEST(ConditionRecords, FallAndFinish) {
     EXPECT_FALSE(j::from_text<Berth>(R"({"ship": 0, "local": [0, 0, 0]})"));
 }
 
+TEST(ConditionRecords, LiveRecordsWithoutASpeciesKeyStillSave) {
+    // The live fall and finish are the saved records: a creature kind the species table cannot
+    // name is written as a plain Impact fall and as a finish without "beast", never a crash.
+    PlayerFall fall;
+    fall.cause = Cause{game::FallCause::Beast, 60000};
+    fall.style = FallStyle::Burned;
+    const auto read = j::from_text<PlayerFall>(j::to_compact(fall));
+    ASSERT_TRUE(read) << read.error().chain();
+    EXPECT_EQ(read->cause, Cause{});
+    EXPECT_EQ(read->style, FallStyle::Burned);
+    EXPECT_EQ(j::to_value(fall), j::to_value(*read));
+
+    Finish finish;
+    finish.beast = Species{60000};
+    EXPECT_EQ(j::to_compact(finish).find("beast"), std::string::npos);
+    finish.beast = Species{9};
+    EXPECT_NE(j::to_compact(finish).find(R"("beast":"wolf")"), std::string::npos);
+}
+
 TEST(ObjectRecords, DefaultsAndOmissions) {
     auto boat = j::from_text<Boat>("[[1.0, 2.0, 3.0], 0.5]");
     ASSERT_TRUE(boat) << boat.error().chain();

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "game/actions/mined_rocks.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "save/worlds.h"
 #include "support.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::save {
@@ -26,7 +28,8 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     g.yaw = 2.0f;
     g.health = 0.5f;
     g.clock = 321.5f;
-    g.fallen = game::PlayerFall{.cause = game::FallCause::Beast, .beast_kind = 9, .style = 5, .time = 0.25f};
+    g.fallen = game::PlayerFall{
+        .cause = {game::FallCause::Beast, 9}, .style = game::FallStyle::Burned, .time = 0.25f};
     g.fall_pose.resize(130);            // more than a pose keeps
     g.fall_pose[0].transform[0] = NAN;  // skipped on restore
     WorldSession session(kSeed);
@@ -49,8 +52,7 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     EXPECT_EQ(g2.position, g.position);
     EXPECT_EQ(g2.clock, g.clock);
     ASSERT_TRUE(g2.fallen);
-    EXPECT_EQ(g2.fallen->beast_kind, 9);
-    EXPECT_EQ(g2.fallen->style, 5);
+    EXPECT_EQ(g2.fallen, g.fallen);
     // The restored pose drops the broken joint and keeps at most 128.
     EXPECT_EQ(g2.fall_pose.size(), 128u);
     EXPECT_EQ(map_state_snapshot(*session2.map), map_state_snapshot(*session.map));
@@ -61,6 +63,74 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     expected.player.fall_pose = g2.fall_pose;
     expected.environment = session2.environment;
     EXPECT_EQ(second, expected);
+}
+
+TEST(WorldSession, WorldStateListsComeBackLive) {
+    // What the player changed beyond block edits (forms, broken props, saplings, felled trees,
+    // worked rocks) is saved from the live world and is live again in the reopened one.
+    constexpr uint64_t kSeed = 4343;
+    world::World w =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    game::Game g = game::new_game(w, false);
+    const world::BlockPos slab{3, 70, 4}, pool{5, 70, 5}, ladder{7, 70, 7};
+    ASSERT_TRUE(world::put_block(w, slab, world::Block::Stone, 2));
+    ASSERT_TRUE(world::put_block(w, pool, world::Block::Water, 243));
+    ASSERT_TRUE(world::put_block(w, ladder, world::Block::Stone, 66));  // not a form the save restores
+
+    const world::BlockPos rock{10, 68, 10}, crystal{11, 40, 11}, fern{12, 69, 12};
+    world::place_ground_prop(w, {.kind = 3, .cell = rock});
+    world::place_standing_prop(w.cave_props, {.entry = 1, .cell = crystal});
+    world::place_standing_prop(w.flora_props, {.entry = 2, .cell = fern});
+    ASSERT_TRUE(world::take_ground_prop(w, rock));
+    ASSERT_TRUE(world::take_standing_prop(w.cave_props, crystal));
+    ASSERT_TRUE(world::take_standing_prop(w.flora_props, fern));
+    w.saplings.push_back({{20, 70, 21}, 0.5f, 0.55f});
+    w.felled_trees = {{44, -11}, {-22, 33}};
+    game::install_mined_rocks(std::vector<game::MinedRock>{{5, 5, 5, 70000}, {1, 2, 3, 4}, {0, 0, 0, 0}});
+
+    WorldSession session(kSeed);
+    Saved saved = build_saved(w, g, session);
+    EXPECT_EQ(saved.forms, (std::vector<BlockForm>{{{3, 70, 4}, 2}, {{5, 70, 5}, 243}, {{7, 70, 7}, 66}}));
+    EXPECT_EQ(saved.broken_props, (std::vector<Cell>{{10, 68, 10}}));
+    EXPECT_EQ(saved.broken_cave_props, (std::vector<Cell>{{11, 40, 11}}));
+    EXPECT_EQ(saved.broken_flora, (std::vector<Cell>{{12, 69, 12}}));
+    EXPECT_EQ(saved.saplings, (std::vector<Sapling>{{{20, 70, 21}, 0.5f, 0.55f}}));
+    EXPECT_EQ(saved.felled_trees, (std::vector<Column>{{-22, 33}, {44, -11}}));
+    EXPECT_EQ(saved.player.mined_rocks,
+              (std::vector<std::array<int32_t, 4>>{{1, 2, 3, 4}, {5, 5, 5, 65535}}));
+    // A form on a cell whose block cannot hold it is passed over on the way back.
+    saved.forms.push_back({{9, 200, 9}, 4});
+
+    const auto text = base::json::to_pretty(saved);
+    auto reread = base::json::from_text<Saved>(text);
+    ASSERT_TRUE(reread) << reread.error().chain();
+    game::install_mined_rocks({});
+    world::World w2 =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    game::Game g2 = game::new_game(w2, false);
+    WorldSession session2(kSeed);
+    apply_saved(*reread, w2, g2, session2);
+
+    EXPECT_EQ(w2.aux_at(slab), 2);
+    EXPECT_EQ(w2.aux_at(pool), 243);
+    EXPECT_EQ(w2.aux_at(ladder), 0);
+    EXPECT_EQ(w2.aux_at({9, 200, 9}), 0);
+    // A broken prop stays taken when the stream places it again.
+    world::place_ground_prop(w2, {.kind = 3, .cell = rock});
+    world::place_standing_prop(w2.flora_props, {.entry = 2, .cell = fern});
+    EXPECT_FALSE(world::ground_prop_at(w2, rock));
+    EXPECT_FALSE(world::standing_prop_at(w2.flora_props, fern));
+
+    Saved again = build_saved(w2, g2, session2);
+    Saved expected = saved;
+    expected.forms = {{{3, 70, 4}, 2}, {{5, 70, 5}, 243}};
+    for (auto* s : {&again, &expected}) {
+        s->player = {};
+        s->environment.reset();
+    }
+    EXPECT_EQ(again.saplings, expected.saplings);
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(game::locked_list_snapshot(), saved.player.mined_rocks);
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ TEST(FontFamilies, ACharacterComesFromTheFirstFaceThatCoversIt) {
         {Family::TovalinStrong, U'ż', "Lexend 600 ext"},
         {Family::TovalinBody, U'é', "Lexend 400"},
         {Family::MorrowfenBody, U'ż', "Inter Semibold"},
+        // The debug overlay's and inventory's figures.
+        {Family::MorrowfenBody, U'₂', "Inter Semibold"},
+        {Family::MorrowfenBody, U'∞', "Inter Semibold"},
         // The Morrowfen families have no fallback: not even Inter is asked.
         {Family::MorrowfenBody, U'✔', std::nullopt},
         {Family::MorrowfenSerif, U'ƒ', std::nullopt},
@@ -85,6 +88,9 @@ TEST(FontAtlas, BakedFamiliesTakeEachGlyphFromItsFallbackFace) {
     ImFont* body = pick_font(ctx, {Family::MorrowfenBody, 20.0f});
     EXPECT_EQ(body->FindGlyphNoFallback(u'✔'), nullptr);
     EXPECT_EQ(body->FallbackChar, u' ');
+    // The overlay's and inventory's figures are baked.
+    for (const ImWchar c : {u'₂', u'▲', u'∞'})
+        EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << int(c);
 }
 
 TEST(FontAtlas, PicksTheSmallestBakeAtLeastAsLarge) {

@@ -10,7 +10,6 @@
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
-#include "world/trees/clip_keys.h"
 
 namespace mf::world {
 namespace {
@@ -266,19 +265,6 @@ TEST(BlockReader, ParsedValues) {
     EXPECT_TRUE(contains(error_of(block("{}")), "map with a single key"));
     EXPECT_TRUE(contains(error_of(block(R"({"Glass": null, "Stone": null})")), "map with a single key"));
     EXPECT_TRUE(contains(error_of(block("3")), "string or map"));
-}
-
-TEST(ClipKeys, ShortAndLongForms) {
-    const std::vector<float> five = {0.5f, 1, 2, 3, 4};
-    EXPECT_EQ(clip_key_from_numbers(five).value(), (ClipKey{0.5f, 1, {2, 3, 4}, {2, 3, 4}}));
-    const std::vector<float> eight = {0, 0, 1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(clip_key_from_numbers(eight).value(), (ClipKey{0, 0, {1, 2, 3}, {4, 5, 6}}));
-    for (const std::size_t n : {0u, 4u, 6u, 7u, 9u}) {
-        const std::vector<float> numbers(n, 1.0f);
-        const auto key = clip_key_from_numbers(numbers);
-        ASSERT_FALSE(key.has_value());
-        EXPECT_EQ(key.error().message(), "a key has " + std::to_string(n) + " numbers");
-    }
 }
 
 }  // namespace

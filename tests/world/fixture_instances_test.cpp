@@ -159,4 +159,37 @@ TEST(HeldFixtures, DrawnPartsShineByThemselvesOrKeepTheirShape) {
     EXPECT_EQ(part.packed_material, mf::world::kShapeSurface);
 }
 
+TEST(HeldFixtures, AHandFixtureLightsNearTheEyeWhicheverWayItLooks) {
+    using mf::world::HeldFixture;
+    const glm::vec3 eye(4.0f, 70.0f, -9.0f);
+    struct Case {
+        HeldFixture fixture;
+        glm::vec3 look;
+        uint8_t light;
+    };
+    const Case cases[] = {
+        {HeldFixture::Torch, {0, 0, -1}, 1},        {HeldFixture::Torch, {1, 0, 0}, 1},
+        {HeldFixture::Torch, {0, -1, 0}, 1},        {HeldFixture::Lantern, {0, 0, -1}, 3},
+        {HeldFixture::Lantern, {0.6f, 0.8f, 0}, 3}, {HeldFixture::Lantern, {0, 0, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<ShapeInstance> list;
+        mf::world::push_held_fixture(c.fixture, eye, c.look, 3.5f, list);
+        ASSERT_FALSE(list.empty());
+        InstanceLight first;
+        for (const ShapeInstance& i : list) {
+            const InstanceLight l = mf::world::instance_light(i);
+            if (l.kind != 0 && first.kind == 0) first = l;
+        }
+        EXPECT_EQ(first.kind, c.light);
+        // In front of the eye, within arm's reach.
+        EXPECT_LT(glm::distance(first.position, eye), 1.8f);
+        const glm::vec3 ahead = glm::length(c.look) > 0.0f ? glm::normalize(c.look) : glm::vec3(0, 0, -1);
+        if (glm::length(c.look) > 0.0f) EXPECT_GT(glm::dot(first.position - eye, ahead), 0.2f);
+    }
+    std::vector<ShapeInstance> none;
+    mf::world::push_held_fixture(HeldFixture::None, eye, {0, 0, -1}, 0.0f, none);
+    EXPECT_TRUE(none.empty());
+}
+
 }  // namespace

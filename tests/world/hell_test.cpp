@@ -100,7 +100,7 @@ TEST(HellLandSwitch, ValuesAsTabled) {
     struct Case {
         std::optional<std::string_view> value;
         bool enabled;
-        bool full;
+        bool structures;
     };
     const Case cases[] = {
         {std::nullopt, true, true}, {"0", false, false},    {" 0", true, true}, {"0 ", true, true},
@@ -109,12 +109,12 @@ TEST(HellLandSwitch, ValuesAsTabled) {
     for (const Case& c : cases) {
         const HellLandSwitch s = hell_land_switch(c.value);
         EXPECT_EQ(s.enabled, c.enabled) << (c.value ? *c.value : "unset");
-        EXPECT_EQ(s.full, c.full) << (c.value ? *c.value : "unset");
+        EXPECT_EQ(s.structures, c.structures) << (c.value ? *c.value : "unset");
     }
     // The process's flags are the table's answer for what it read.
     const HellLandSwitch live = hell_land_switch(base::env_once("MORROWFEN_HELL_LAND"));
     EXPECT_EQ(hell_land_enabled(), live.enabled);
-    EXPECT_EQ(hell_land_full(), live.full);
+    EXPECT_EQ(hell_structures_enabled(), live.structures);
 }
 
 // Run by the "hell_land_off" and "hell_land_relief" tests with the variable set; skipped otherwise.
@@ -267,7 +267,7 @@ TEST(HellBlocks, SectionFillAgreesWithBlockAt) {
     const ChunkKey with_platform = chunk_key_of({cell.x, 0, cell.z});
     for (const ChunkKey key : {with_platform, ChunkKey{-2, -1}, ChunkKey{3, -5}}) {
         const Chunk chunk = generate_chunk(seed, ForestGenerator::Models, key.cx, key.cz);
-        int carved = 0, lava = 0, spans = 0;
+        int carved = 0, lava = 0, spans = 0, glows = 0;
         for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z) {
             for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x) {
                 const HellColumn c = hell_column(seed, x, z);
@@ -280,7 +280,13 @@ TEST(HellBlocks, SectionFillAgreesWithBlockAt) {
                         EXPECT_EQ(b, Block::AscensionCore);
                         continue;
                     }
-                    ASSERT_EQ(b, hell_block_at(seed, c, x, y, z)) << x << " " << y << " " << z;
+                    const Block plain = hell_block_at(seed, c, x, y, z);
+                    // Its glow crystals hang in the air under the roof.
+                    if (b == Block::GlowCrystal && plain == Block::Air) {
+                        ++glows;
+                        continue;
+                    }
+                    ASSERT_EQ(b, plain) << x << " " << y << " " << z;
                     if (b == Block::Air && (y < c.floor || y >= c.ceiling)) ++carved;
                     if (b == Block::Lava) ++lava;
                 }
@@ -289,6 +295,7 @@ TEST(HellBlocks, SectionFillAgreesWithBlockAt) {
         EXPECT_GT(carved, 0) << key.cx << " " << key.cz;
         (void)lava;
         (void)spans;
+        (void)glows;
     }
 }
 
@@ -304,7 +311,7 @@ TEST(HellBlocks, LimitsAndKeptGround) {
         at26 += hell_block_at(kSeed, k, i, -26, 3 * i) == Block::HellBedrock ? 1 : 0;
         at25 += hell_block_at(kSeed, k, i, -25, 3 * i) == Block::HellBedrock ? 1 : 0;
     }
-    if (hell_land_full()) {
+    if (hell_structures_enabled()) {
         EXPECT_NEAR(at26, 200, 40);
         EXPECT_NEAR(at25, 88, 30);
     } else {

@@ -19,6 +19,8 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
 #include "world/gen/world_kind.h"
+#include "world/lod/far_voxel_tiles.h"
+#include "world/mesh/mesh.h"
 #include "world/towns/block_shape.h"
 #include "world/towns/templates.h"
 
@@ -303,6 +305,90 @@ TEST(SettlementFill, FarTileKeepsTheHighestTownBlock) {
     }
 }
 
+// A far-voxel tile's grid starts one cell before the tile's origin: every town column falls in
+// grid column floor((x − origin + cell) / cell) and that column's top covers its highest run.
+TEST(SettlementFill, FarTileStructureTopsLineUpWithTheTileGrid) {
+    struct OriginCase {
+        FarVoxelKey key;
+        std::array<int32_t, 2> origin;
+    } origins[] = {
+        {{0, -1, 0}, {-64, 0}},
+        {{5, 1, -1}, {2048, -2048}},
+        {{0, 300, -129}, {19200, -8256}},
+        {{1, 1 << 25, 0}, {0, 0}},  // wraps within 32 bits
+    };
+    for (const auto& c : origins)
+        EXPECT_EQ(far_voxel_tile_origin(c.key), c.origin) << int(c.key.level) << " " << c.key.x;
+
+    const uint64_t seed = cities_seed();
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    const Template& town = town_templates().at(plan->town);
+    for (const uint8_t level : {0, 2}) {
+        const int32_t size = 64 << level;
+        // The tile holding the most built town columns.
+        std::map<std::pair<int32_t, int32_t>, int> built;
+        for (int32_t z = 0; z < town.depth; ++z)
+            for (int32_t x = 0; x < town.width; ++x)
+                if (!town.column(x, z).empty())
+                    ++built[{base::floor_div(plan->origin_x + x, size),
+                             base::floor_div(plan->origin_z + z, size)}];
+        const auto busiest = std::max_element(
+            built.begin(), built.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        const FarVoxelKey key{level, busiest->first.first, busiest->first.second};
+        const LodTileTarget tile = far_voxel_structure_tops(seed, key);
+        const auto [ox, oz] = far_voxel_tile_origin(key);
+        ASSERT_GT(tile.columns.size(), 100u) << int(level);
+        for (const auto& [k, top] : tile.columns) {
+            EXPECT_GE(k.first, 0);
+            EXPECT_LE(k.first, 33);
+            EXPECT_GE(k.second, 0);
+            EXPECT_LE(k.second, 33);
+        }
+        int checked = 0;
+        for (int32_t z = oz; z < oz + size; z += 3) {
+            for (int32_t x = ox; x < ox + size; x += 3) {
+                const int32_t tx = x - plan->origin_x, tz = z - plan->origin_z;
+                if (tx < 0 || tx >= town.width || tz < 0 || tz >= town.depth) continue;
+                int32_t highest = INT32_MIN;
+                for (const BlockRun& r : town.column(tx, tz))
+                    if (is_solid(r.block)) highest = std::max(highest, r.y + r.length);
+                if (highest == INT32_MIN) continue;
+                const auto cell = std::pair{base::floor_div(x - ox + tile.cell, tile.cell),
+                                            base::floor_div(z - oz + tile.cell, tile.cell)};
+                ASSERT_TRUE(tile.columns.contains(cell)) << x << " " << z;
+                EXPECT_GE(tile.columns.at(cell).top, highest) << x << " " << z;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 50) << int(level);
+    }
+}
+
+// The sites of the cells meeting a rectangle, rows of z then x, at each site's centre; none in a
+// seed without towns.
+TEST(SettlementCells, SitesInARectangleListEveryCellThatMeetsIt) {
+    const uint64_t seed = cities_seed();
+    const auto sites = settlement_sites_in_rect(seed, -800, -500, 799, 961);
+    std::vector<SiteSummary> expected;
+    for (int32_t cz = -4; cz <= 6; ++cz) {
+        for (int32_t cx = -5; cx <= 4; ++cx) {
+            const auto site = settlement_cell(seed, cx, cz);
+            if (!site) continue;
+            const Template& t = structure_templates().at(site->template_index);
+            expected.push_back({site->x0 + site->width / 2, site->z0 + site->depth / 2, t.category, t.name});
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(sites.size(), expected.size());
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        EXPECT_EQ(sites[i].x, expected[i].x);
+        EXPECT_EQ(sites[i].z, expected[i].z);
+        EXPECT_EQ(sites[i].category, expected[i].category);
+        EXPECT_EQ(sites[i].name, expected[i].name);
+    }
+    EXPECT_TRUE(settlement_sites_in_rect(0xC171'E500'0002ull, -800, -500, 799, 961).empty());
+}
+
 TEST(SettlementFill, RoadDeckCurbsLanternsAndPiers) {
     const uint64_t seed = cities_seed();
     const SharedPlan plan = settlement_plan_of_seed(seed);
@@ -482,6 +568,26 @@ TEST(BlockShapes, OverlapAndRayForStairsFencesAndBeams) {
     EXPECT_EQ(shape_centre_span(11), (std::pair{0.0f, 1.0f}));
     EXPECT_EQ(shape_centre_span(1), (std::pair{0.0f, 0.5f}));
     EXPECT_EQ(shape_centre_span(71), (std::pair{0.8125f, 1.0f}));
+}
+
+// Triangles go after what the mesh holds, each with its own three indices.
+TEST(BlockShapes, PushTriangleAppendsVerticesAndIndices) {
+    MeshBuffers mesh;
+    mesh.vertices.resize(4);
+    mesh.indices = {0, 1, 2};
+    TriangleSource tri;
+    tri.corners = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
+    tri.normal = {0.0f, 0.0f, 1.0f};
+    tri.tile = 6;
+    EXPECT_EQ(push_triangle(mesh, tri), 6u);
+    tri.corners[2] = {1.0f, 1.0f, 0.0f};
+    EXPECT_EQ(push_triangle(mesh, tri), 9u);
+    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(mesh.vertices.size(), 10u);
+    EXPECT_EQ(mesh.vertices[5].x, 1.0f);
+    EXPECT_EQ(mesh.vertices[9].y, 1.0f);
+    EXPECT_EQ(mesh.vertices[9].nz, 1.0f);
+    EXPECT_EQ(mesh.vertices[9].tile, 6u);
 }
 
 // A block shown as an item: one unit-cube part per box of its item shape, kept in place about

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -118,7 +119,9 @@ TEST(WaterChecks, ListsWaterBesideAnOpening) {
         {{14, 10, 14}, BlockPos{14, 10, 15}, Block::Water, 0, false},    // still water beside
         {{17, 10, 17}, BlockPos{17, 11, 17}, Block::Air, 0, false},      // air above only
         {{20, 10, 20}, BlockPos{20, 10, 19}, Block::Lava, 0, false},
-        {{-1, 10, 3}, BlockPos{-1, 9, 3}, Block::Air, 0, false},  // border column: the neighbour's
+        {{3, 10, 20}, BlockPos{2, 10, 20}, Block::Air, 0, true},          // air on the -x side
+        {{20, 10, 3}, BlockPos{20, 10, 2}, Block::WheatSprout, 0, true},  // a crop on the -z side
+        {{-1, 10, 3}, BlockPos{-1, 9, 3}, Block::Air, 0, false},          // border column: the neighbour's
     };
     for (const auto& c : cases) {
         chunk.set_block(c.water, Block::Water);
@@ -130,6 +133,7 @@ TEST(WaterChecks, ListsWaterBesideAnOpening) {
     std::vector<BlockPos> expected;
     for (const auto& c : cases)
         if (c.listed) expected.push_back(c.water);
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(water_checks(chunk), expected);
 }
 

@@ -1,5 +1,6 @@
 // Paints the menus' pictures from fixed seeds: blocky landscapes under a sky, each picture with
 // its own palette and motif, written as lossy WebP without alpha. Same bytes on every run.
+#include <png.h>
 #include <webp/encode.h>
 
 #include <algorithm>
@@ -132,13 +133,53 @@ Canvas ranger() {
     return c;
 }
 
-bool write_webp(const Canvas& c, const std::string& path) {
+// The frontispiece: a lantern fallen in the grass at dusk, its glow spilling over the ground.
+Canvas fallen_lantern(const Theme& t) {
+    Canvas c = landscape(1672, 941, t, 12);
+    const float cx = 1040, cy = 800;
+    c.disc(cx, cy, 230, {1.0f, 0.7f, 0.3f}, 0.18f);
+    c.disc(cx, cy, 120, {1.0f, 0.8f, 0.4f}, 0.25f);
+    // The lantern lies on its side: frame, glass and flame as rotated boxes.
+    const float a = -1.2f, ca = std::cos(a), sa = std::sin(a);
+    auto box = [&](float u0, float v0, float u1, float v1, Rgb col) {
+        for (int y = int(cy) - 160; y < int(cy) + 160; ++y)
+            for (int x = int(cx) - 160; x < int(cx) + 160; ++x) {
+                if (x < 0 || y < 0 || x >= c.w || y >= c.h) continue;
+                const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+                const float u = dx * ca + dy * sa, v = -dx * sa + dy * ca;
+                if (u >= u0 && u < u1 && v >= v0 && v < v1) c.at(x, y) = col;
+            }
+    };
+    box(-70, -110, 70, 100, {0.16f, 0.12f, 0.1f});
+    box(-55, -95, 55, 85, {1.0f, 0.62f, 0.15f});
+    box(-20, -40, 20, 50, {1.0f, 0.93f, 0.55f});
+    box(-80, 100, 80, 118, {0.16f, 0.12f, 0.1f});
+    box(-25, -150, 25, -110, {0.16f, 0.12f, 0.1f});
+    return c;
+}
+
+std::vector<uint8_t> rgb_bytes(const Canvas& c) {
     std::vector<uint8_t> rgb(size_t(c.w) * c.h * 3);
     for (size_t i = 0; i < c.px.size(); ++i) {
         rgb[i * 3] = uint8_t(std::clamp(c.px[i].r, 0.0f, 1.0f) * 255 + 0.5f);
         rgb[i * 3 + 1] = uint8_t(std::clamp(c.px[i].g, 0.0f, 1.0f) * 255 + 0.5f);
         rgb[i * 3 + 2] = uint8_t(std::clamp(c.px[i].b, 0.0f, 1.0f) * 255 + 0.5f);
     }
+    return rgb;
+}
+
+bool write_png(const Canvas& c, const std::string& path) {
+    const std::vector<uint8_t> rgb = rgb_bytes(c);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(c.w);
+    image.height = png_uint_32(c.h);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+bool write_webp(const Canvas& c, const std::string& path) {
+    const std::vector<uint8_t> rgb = rgb_bytes(c);
     uint8_t* out = nullptr;
     const size_t n = WebPEncodeRGB(rgb.data(), c.w, c.h, c.w * 3, 82.0f, &out);
     if (n == 0) return false;
@@ -198,5 +239,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     if (!write_webp(ranger(), dir + "/loading_ranger.webp")) return 1;
+    if (!write_png(fallen_lantern(night), dir + "/fallen_lantern.png")) return 1;
     return 0;
 }

@@ -1,22 +1,34 @@
 // gen_models: writes the model data the game embeds: eleven "MFO2" shape archives, the flora quad
-// table, the animated and creature model archives (JSON) and the "MFLT" creature tiles.
+// table, the animated and creature model archives (JSON) and the "MFLT" creature tiles, each
+// zstd-compressed ("<name>.zst"; the game decompresses them on first use).
 //   gen_models <output folder>
+#include <zstd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "modelgen.h"
 
 namespace {
 
-bool write_file(const std::filesystem::path& path, const void* data, size_t size) {
+size_t packed_total = 0;
+
+// Writes `name`.zst: one zstd frame that records its content size.
+bool write_file(const std::filesystem::path& dir, const std::string& name, const void* data, size_t size) {
+    std::vector<char> packed(ZSTD_compressBound(size));
+    const size_t n = ZSTD_compress(packed.data(), packed.size(), data, size, 5);
+    if (ZSTD_isError(n)) return false;
+    packed_total += n;
+    const std::filesystem::path path = dir / (name + ".zst");
     const std::filesystem::path tmp = path.string() + ".tmp";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(static_cast<const char*>(data), std::streamsize(size));
+        f.write(packed.data(), std::streamsize(n));
         if (!f) return false;
     }
     std::error_code ec;
@@ -39,20 +51,21 @@ int main(int argc, char** argv) {
     bool ok = true;
     size_t total = 0;
     for (size_t a = 0; a < out.archives.size(); ++a) {
-        ok &= write_file(dir / ("archive_" + std::to_string(a + 1) + ".mfo2"), out.archives[a].data(),
+        ok &= write_file(dir, "archive_" + std::to_string(a + 1) + ".mfo2", out.archives[a].data(),
                          out.archives[a].size());
         total += out.archives[a].size();
     }
-    ok &= write_file(dir / "quad_table.bin", out.quad_table.data(), out.quad_table.size());
-    ok &= write_file(dir / "animated.json", out.animated_json.data(), out.animated_json.size());
-    ok &= write_file(dir / "legion.json", out.legion_json.data(), out.legion_json.size());
-    ok &= write_file(dir / "tiles.mflt", out.tiles.data(), out.tiles.size());
+    ok &= write_file(dir, "quad_table.bin", out.quad_table.data(), out.quad_table.size());
+    ok &= write_file(dir, "animated.json", out.animated_json.data(), out.animated_json.size());
+    ok &= write_file(dir, "legion.json", out.legion_json.data(), out.legion_json.size());
+    ok &= write_file(dir, "tiles.mflt", out.tiles.data(), out.tiles.size());
     total += out.quad_table.size() + out.animated_json.size() + out.legion_json.size() + out.tiles.size();
     if (!ok) {
         std::fprintf(stderr, "gen_models: cannot write into %s\n", dir.c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("gen_models: %.1f MB of model data in %.1f s\n", double(total) / 1e6, seconds);
+    std::printf("gen_models: %.1f MB of model data (%.1f MB compressed) in %.1f s\n", double(total) / 1e6,
+                double(packed_total) / 1e6, seconds);
     return 0;
 }

@@ -634,14 +634,14 @@ glm::vec3 pivot_of(const Rig& m, int bone) {
 }
 
 // A key arriving and leaving with the same value, eased.
-models::Key key_at(float t, glm::vec3 v) {
-    return {{t, 1.0f, v.x, v.y, v.z, v.x, v.y, v.z}};
+models::ClipKey key_at(float t, glm::vec3 v) {
+    return {t, 1.0f, {v.x, v.y, v.z}, {v.x, v.y, v.z}};
 }
 
-void scale_key(models::Key& k, glm::vec3 s) {
+void scale_key(models::ClipKey& k, glm::vec3 s) {
     for (int a = 0; a < 3; ++a) {
-        k.v[size_t(2 + a)] *= s[a];
-        k.v[size_t(5 + a)] *= s[a];
+        k.arrive[size_t(a)] *= s[a];
+        k.leave[size_t(a)] *= s[a];
     }
 }
 
@@ -1248,9 +1248,13 @@ models::Model archived(const Rig& m) {
         b.pivot = round3(b.pivot);
     for (models::Clip& c : out.clips)
         for (models::Channel& ch : c.channels)
-            for (models::Key& k : ch.keys)
-                for (size_t i = 0; i < k.v.size(); ++i)
-                    if (i != 1) k.v[i] = round3(k.v[i]);
+            for (models::ClipKey& k : ch.keys) {
+                k.time = round3(k.time);
+                for (size_t i = 0; i < 3; ++i) {
+                    k.arrive[i] = round3(k.arrive[i]);
+                    k.leave[i] = round3(k.leave[i]);
+                }
+            }
     return out;
 }
 

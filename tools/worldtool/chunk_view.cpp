@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "world/caves/hell_flora.h"
+#include "world/biomes/flora_placement.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/world_kind.h"
 #include "world/mesh/chunk_build.h"
@@ -58,14 +58,14 @@ void put_block_pixel(RgbImage& image, int32_t col, int32_t row, int32_t s,
     }
 }
 
-// Hell flora props standing in or hanging through the cut, drawn over the blocks.
-int64_t draw_hell_flora(const SliceRequest& request, int32_t z, int32_t y_max, RgbImage& image) {
+// Flora props standing in or hanging through the cut, drawn over the blocks.
+int64_t draw_flora(const SliceRequest& request, int32_t z, int32_t y_max, RgbImage& image) {
     int64_t drawn = 0;
     const int32_t x0 = request.cx0 * world::kChunkSize;
     const int32_t x1 = x0 + request.count * world::kChunkSize;
     const int32_t cz = base::floor_div(z, 12);
     for (int32_t cx = base::floor_div(x0, 12); cx <= base::floor_div(x1 - 1, 12); ++cx) {
-        for (const world::FloraProp& p : world::hell_flora_at(request.seed, cx, cz)) {
+        for (const world::FloraProp& p : world::generate_flora_tile(request.seed, cx, cz)) {
             const int32_t px = base::floor_to<int32_t>(p.x);
             if (base::floor_to<int32_t>(p.z) != z || px < x0 || px >= x1) continue;
             ++drawn;
@@ -153,7 +153,7 @@ RgbImage draw_chunk_slice(const SliceRequest& request, SliceStats& stats) {
         }
     }
     if (world::world_kind_of_seed(request.seed) == world::WorldKind::Hell)
-        stats.flora = draw_hell_flora(request, z, stats.y_max, image);
+        stats.flora = draw_flora(request, z, stats.y_max, image);
     return image;
 }
 

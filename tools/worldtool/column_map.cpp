@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,8 @@ RgbImage draw_column_map(const ColumnMapRequest& rq, ColumnMapStats& stats) {
     // One border column on each side for the shading.
     const int32_t n = rq.size + 2;
     std::vector<Column> columns(static_cast<std::size_t>(n) * n);
+    std::optional<world::PlainGround> plain;
+    if (rq.plain) plain.emplace();
     for (int32_t j = 0; j < n; ++j) {
         for (int32_t i = 0; i < n; ++i) {
             const int32_t x = rq.x0 + (i - 1) * rq.step;
@@ -157,8 +160,9 @@ RgbImage draw_column_map(const ColumnMapRequest& rq, ColumnMapStats& stats) {
                 out = rq.by_biome && c.surface != Block::Snow && c.surface != Block::Rimstone
                           ? biome_colour(c.biome)
                           : land_colour(c);
-                ++biome_columns[static_cast<uint16_t>(static_cast<uint16_t>(c.biome.kind) << 8 |
-                                                      c.biome.ext)];
+                // Only an extended biome's second byte names it; plain biomes may carry any.
+                const uint8_t ext = c.biome.kind == BiomeKind::Ext ? c.biome.ext : 0;
+                ++biome_columns[static_cast<uint16_t>(static_cast<uint16_t>(c.biome.kind) << 8 | ext)];
                 // Light from the north-west (−x, −z).
                 const float slope = static_cast<float>(at(i - 1, j).height - at(i + 1, j).height +
                                                        at(i, j - 1).height - at(i, j + 1).height) /

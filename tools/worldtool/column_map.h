@@ -19,6 +19,7 @@ struct ColumnMapRequest {
     int32_t size = 512;    // pixels per side
     int32_t step = 1;      // blocks per pixel
     bool by_biome = true;  // land coloured by biome (else by ground class)
+    bool plain = false;    // the ground as it lies under the crevasses
 };
 
 struct ColumnMapStats {

@@ -1,20 +1,33 @@
 // worldtool: looks at generated worlds, headless.
 //   worldtool columns --seed S --x0 X --z0 Z --size N --out map.png [--kind islands] [--step 1]
+//                     [--plain]                                       (without the crevasses)
 //   worldtool chunk --seed S --cx X --cz Z --obj out.obj [--kind islands] [--forest models]
 //   worldtool slice --seed S --cx0 X --cz Z --count N --out side.png [--z Z] [--scale 2] [--kind islands]
 //                   [--forest models]
 //   worldtool relief --seed S --x0 X --z0 Z --size N --out relief.png [--step 2]
 //   worldtool model (--id N | --creature NAME [--clip C] [--time T] | --block NAME) --out model.obj
-//                   [--png view.png]
+//                   [--png view.png] [--at X Y Z --yaw A] [--rig]   (a posed model placed; rig measures)
+//   worldtool seam --kind K [--seed S]                                (planet heights across the wrap)
+//   worldtool weather                                                  (the weather ambience values read)
 //   worldtool render --seed S [--x X --y Y --z Z] --yaw A --pitch B --out view.png [--width W --height H]
 //                    [--frames N] [--software] [--creatures]     (angles in degrees; yaw 0 looks toward -z)
 //                    [--torches N] [--hollow] [--clock T]        (torches around the camera, a sealed room)
-//   worldtool walk --seed S --out prefix [--seconds N --shots K]   (the game tick walks the player to water)
+//   worldtool walk --seed S --out prefix [--seconds N --shots K --kind K]   (the game tick walks the
+//                  player up the nearest hill and on to river water)
 //   worldtool map --seed S --x0 X --z0 Z --tiles N --out map.png        (Biomes world map, 128 blocks a tile)
 //   worldtool features --seed S [--radius R] [--stats]                  (extreme relief and crevasses, JSON)
 //   worldtool sounds --seed S --x X --y Y --z Z                          (place-sounds loops of a listener)
+//   worldtool rivers --seed S --out plan.png [--radius R] [--survey]     (hydrology plan; report as JSON)
+//   worldtool towns --seed S [--cities] [--radius R]                     (town plan and structure sites)
+//   worldtool trees --seed S [--x X --z Z] [--radius R] [--list N]       (trees around a point, by species)
+//   worldtool flora --seed S [--x X --z Z] [--tiles N] [--list N]        (flora props around a point)
+//   worldtool region --seed S [--x X --y Y --z Z]                        (the biome and region motes read)
+//   worldtool far-tile --seed S --x X --z Z [--level L] [--cities] --out tile.png  (far-tile structure map)
+//   worldtool shape --code N --out shape.obj                             (a block shape's boxes as triangles)
+//   worldtool trip --save wilderness-S.json [--out joined.json]   (what a trip carries and what stays)
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -24,14 +37,19 @@
 #include <map>
 #include <string>
 
+#include "biome_tools.h"
 #include "chunk_view.h"
 #include "column_map.h"
+#include "game/actions/mining_audit.h"
+#include "lights_tools.h"
+#include "model_view.h"
+#include "models_tools.h"
 #include "relief_tools.h"
 #include "relief_view.h"
-#include "model_view.h"
 #include "render_view.h"
+#include "towns_tools.h"
+#include "trip_tools.h"
 #include "walk_view.h"
-#include "game/actions/mining_audit.h"
 #include "world/core/pos.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/fluids.h"
@@ -114,7 +132,7 @@ int run_slice(const mf::tools::SliceRequest& request, WorldKind kind, const std:
                 static_cast<long long>(stats.solid), static_cast<long long>(stats.water),
                 static_cast<long long>(stats.leaves), static_cast<long long>(stats.cave_air));
     if (stats.flora > 0)
-        std::printf("Hell flora props in the cut: %lld\n", static_cast<long long>(stats.flora));
+        std::printf("Flora props in the cut: %lld\n", static_cast<long long>(stats.flora));
     return 0;
 }
 
@@ -166,6 +184,7 @@ int main(int argc, char** argv) {
     columns->add_option("--kind", kind_name, "World kind of the seed")
         ->check(CLI::IsMember(kKinds, CLI::ignore_case));
     columns->add_option("--map-limit", map_limit, "Register a map limit for the seed (blocks)");
+    columns->add_flag("--plain", request.plain, "The ground without its crevasses");
     columns->add_option("--out", out, "PNG file to write")->required();
 
     uint64_t seed = 0;
@@ -198,12 +217,21 @@ int main(int argc, char** argv) {
         ->transform(CLI::CheckedTransformer(kForests, CLI::ignore_case));
 
     mf::tools::WalkRequest walk_request;
-    CLI::App* walk = app.add_subcommand("walk", "The game tick walks the player from the spawn to water, with PNGs");
-    walk->add_option("--seed", walk_request.seed, "World seed (Islands)")->required();
+    CLI::App* walk = app.add_subcommand(
+        "walk", "The game tick walks the player from the spawn up a hill to a river, with PNGs");
+    walk->add_option("--seed", walk_request.seed, "World seed")->required();
+    std::string walk_kind = "islands";
+    walk->add_option("--kind", walk_kind, "World kind of the seed")
+        ->check(CLI::IsMember(kKinds, CLI::ignore_case));
     walk->add_option("--seconds", walk_request.seconds, "Longest walk in seconds");
     walk->add_option("--shots", walk_request.shots, "Pictures along the way");
     std::string walk_out;
     walk->add_option("--out", walk_out, "PNG path prefix")->required();
+    std::string trip_save, trip_out;
+    CLI::App* trip =
+        app.add_subcommand("trip", "What a trip carries from a world save's player and what stays");
+    trip->add_option("--save", trip_save, "World save JSON file")->required();
+    trip->add_option("--out", trip_out, "Where to write the save joined again");
     mf::tools::RenderRequest render_request;
     CLI::App* render =
         app.add_subcommand("render", "PNG of a streamed Islands world drawn by the renderer, offscreen");
@@ -226,6 +254,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0u, 64u));
     render->add_flag("--hollow", render_request.hollow, "Carve a sealed room around the camera first");
     render->add_option("--clock", render_request.day_clock, "Day clock (1100 a day; 120 mid-morning)");
+    render
+        ->add_option("--held", render_request.held, "A fixture in the camera's hand: none, torch or lantern")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, mf::world::HeldFixture>{
+            {"none", mf::world::HeldFixture::None},
+            {"torch", mf::world::HeldFixture::Torch},
+            {"lantern", mf::world::HeldFixture::Lantern}}));
     std::string render_kind = "islands";
     render->add_option("--kind", render_kind, "World kind of the seed")
         ->check(CLI::IsMember({"islands", "biomes", "hell", "moon"}, CLI::ignore_case));
@@ -252,7 +286,20 @@ int main(int argc, char** argv) {
     model->add_option("--clip", model_request.clip, "Clip to pose the model in");
     model->add_option("--time", model_request.time, "Seconds into the clip")->check(CLI::Range(0.0f, 1000.0f));
     model->add_option("--png", model_request.png, "Preview PNG to draw");
+    std::vector<float> model_at;
+    model->add_option("--at", model_at, "Where a posed model stands: X Y Z")->expected(3);
+    model->add_option("--yaw", model_request.yaw_degrees, "Degrees a posed model is turned about +y");
+    model->add_flag("--rig", model_request.rig, "Print a posed model's rig measures (strides, shared bones)");
     model->add_option("--out", out, "OBJ file to write")->required();
+
+    uint32_t seam_kind = 0;
+    uint64_t seam_seed = 1;
+    CLI::App* seam =
+        app.add_subcommand("seam", "Planet heights across the wrap, with and without the seam blend");
+    seam->add_option("--kind", seam_kind, "Planet kind 0..4")->check(CLI::Range(0, 4));
+    seam->add_option("--seed", seam_seed, "World seed");
+    CLI::App* weather =
+        app.add_subcommand("weather", "The weather ambience values the frame and the tick read");
 
     uint64_t river_seed = 0;
     int32_t river_radius = 2400;
@@ -260,6 +307,61 @@ int main(int argc, char** argv) {
     rivers->add_option("--seed", river_seed, "World seed (a Biomes world)")->required();
     rivers->add_option("--radius", river_radius, "Half side in blocks (8 per pixel)")->check(CLI::Range(8, 16384));
     rivers->add_option("--out", out, "PNG file to write")->required();
+    bool river_survey = false;
+    rivers->add_flag("--survey", river_survey, "Also print the hydrology report of the islands within 2400 m");
+
+    uint64_t town_seed = 0;
+    bool town_cities = false;
+    int32_t town_radius = 1000;
+    CLI::App* towns = app.add_subcommand("towns", "The town plan and structure sites of a Biomes seed");
+    towns->add_option("--seed", town_seed, "World seed")->required();
+    towns->add_flag("--cities", town_cities, "Register the seed with towns on");
+    towns->add_option("--radius", town_radius, "Structure sites within this many blocks of the origin")
+        ->check(CLI::Range(0, 100000));
+
+    uint64_t biome_seed = 0;
+    float biome_x = 0.0f, biome_y = 0.0f, biome_z = 0.0f, tree_radius = 64.0f;
+    int tree_list = 10;
+    std::string biome_kind = "biomes";
+    CLI::App* trees = app.add_subcommand("trees", "The trees placed around a point, by species");
+    trees->add_option("--seed", biome_seed, "World seed")->required();
+    trees->add_option("--x", biome_x, "Block x")->check(CLI::Range(-1.0e6f, 1.0e6f));
+    trees->add_option("--z", biome_z, "Block z")->check(CLI::Range(-1.0e6f, 1.0e6f));
+    trees->add_option("--radius", tree_radius, "Radius in blocks")->check(CLI::Range(1.0f, 2000.0f));
+    trees->add_option("--list", tree_list, "Trees to list one a line")->check(CLI::Range(0, 100000));
+    trees->add_option("--kind", biome_kind, "World kind of the seed")->check(CLI::IsMember(kKinds));
+    int flora_radius = 2;
+    CLI::App* flora = app.add_subcommand("flora", "The flora props placed around a point, by catalogue id");
+    flora->add_option("--seed", biome_seed, "World seed")->required();
+    flora->add_option("--x", biome_x, "Block x")->check(CLI::Range(-1.0e6f, 1.0e6f));
+    flora->add_option("--z", biome_z, "Block z")->check(CLI::Range(-1.0e6f, 1.0e6f));
+    flora->add_option("--tiles", flora_radius, "Tiles on each side of the point's tile")->check(CLI::Range(0, 40));
+    flora->add_option("--list", tree_list, "Props to list one a line")->check(CLI::Range(0, 100000));
+    flora->add_option("--kind", biome_kind, "World kind of the seed")->check(CLI::IsMember(kKinds));
+    CLI::App* region = app.add_subcommand("region", "The biome and catalogue region a viewer's motes read");
+    region->add_option("--seed", biome_seed, "World seed")->required();
+    region->add_option("--x", biome_x, "Viewer x")->check(CLI::Range(-1.0e6f, 1.0e6f));
+    region->add_option("--y", biome_y, "Viewer y")->check(CLI::Range(-1.0e6f, 1.0e6f));
+    region->add_option("--z", biome_z, "Viewer z")->check(CLI::Range(-1.0e6f, 1.0e6f));
+    region->add_option("--kind", biome_kind, "World kind of the seed")->check(CLI::IsMember(kKinds));
+
+    uint64_t tile_seed = 0;
+    bool tile_cities = false;
+    int32_t tile_x = 0, tile_z = 0;
+    unsigned tile_level = 0;
+    CLI::App* far_tile = app.add_subcommand("far-tile", "PNG of the structure map of one far-voxel tile");
+    far_tile->add_option("--seed", tile_seed, "World seed (a Biomes world)")->required();
+    far_tile->add_flag("--cities", tile_cities, "Register the seed with towns on");
+    far_tile->add_option("--x", tile_x, "Tile index along x")->check(CLI::Range(-100000, 100000));
+    far_tile->add_option("--z", tile_z, "Tile index along z")->check(CLI::Range(-100000, 100000));
+    far_tile->add_option("--level", tile_level, "Level of detail (structures are built at 0..2)")
+        ->check(CLI::Range(0u, 2u));
+    far_tile->add_option("--out", out, "PNG file to write")->required();
+
+    unsigned shape_code = 0;
+    CLI::App* shape = app.add_subcommand("shape", "OBJ of a block shape's boxes as triangles");
+    shape->add_option("--code", shape_code, "Shape code (auxiliary byte)")->required()->check(CLI::Range(0u, 255u));
+    shape->add_option("--out", out, "OBJ file to write")->required();
 
     uint64_t map_seed = 0;
     int32_t map_x0 = 0, map_z0 = 0, map_tiles = 8;
@@ -293,6 +395,21 @@ int main(int argc, char** argv) {
 
     CLI::App* mining = app.add_subcommand("mining-audit", "The mining audit: break times and resets, as JSON");
 
+    uint64_t probe_seed = 0;
+    int32_t probe_cx = 0, probe_cz = 0;
+    std::string probe_kind = "biomes";
+    CLI::App* gen_probe =
+        app.add_subcommand("gen-probe", "Generation probe: 48 grid chunks timed, undergrowth spots, as JSON");
+    gen_probe->add_option("--seed", probe_seed, "World seed")->required();
+    gen_probe->add_option("--cx", probe_cx, "Centre chunk x")->check(CLI::Range(-40000, 40000));
+    gen_probe->add_option("--cz", probe_cz, "Centre chunk z")->check(CLI::Range(-40000, 40000));
+    gen_probe->add_option("--kind", probe_kind, "World kind of the seed")
+        ->check(CLI::IsMember(kKinds, CLI::ignore_case));
+    std::array<float, 3> heading_at{0.0f, 0.0f, 0.0f}, heading_velocity{0.0f, 0.0f, 0.0f};
+    CLI::App* heading = app.add_subcommand("heading", "The sky body a traveller heads for, as JSON");
+    heading->add_option("--at", heading_at, "Position x y z");
+    heading->add_option("--velocity", heading_velocity, "Velocity x y z (blocks a second)");
+
     // CLI11 answers an unknown first word with "A subcommand is required": name the word.
     if (argc > 1 && argv[1][0] != '-' && !is_subcommand(app, argv[1])) {
         std::fprintf(stderr, "worldtool: unknown subcommand '%s'\n%s", argv[1], app.help().c_str());
@@ -313,10 +430,24 @@ int main(int argc, char** argv) {
         std::printf("%s\n", mf::base::json::to_pretty(*report).c_str());
         return 0;
     }
+    if (gen_probe->parsed())
+        return mf::tools::run_gen_probe(probe_seed, kind_named(probe_kind), probe_cx, probe_cz);
+    if (heading->parsed()) return mf::tools::run_heading(heading_at, heading_velocity);
     if (fluids->parsed()) {
         std::printf("%s\n", mf::world::fluid_stats_report(fluid_seed).c_str());
         return 0;
     }
+    if (towns->parsed()) return mf::tools::run_towns(town_seed, town_cities, town_radius);
+    if (trees->parsed() || flora->parsed() || region->parsed()) {
+        mf::world::register_world_kind(biome_seed, kKinds.at(biome_kind));
+        if (trees->parsed()) return mf::tools::run_trees(biome_seed, biome_x, biome_z, tree_radius, tree_list);
+        if (flora->parsed()) return mf::tools::run_flora(biome_seed, biome_x, biome_z, flora_radius, tree_list);
+        return mf::tools::run_region(biome_seed, biome_x, biome_y, biome_z);
+    }
+    if (far_tile->parsed())
+        return mf::tools::run_far_tile(tile_seed, tile_cities, static_cast<uint8_t>(tile_level), tile_x, tile_z,
+                                       out);
+    if (shape->parsed()) return mf::tools::run_shape(static_cast<uint8_t>(shape_code), out);
     if (rivers->parsed()) {
         if (auto written = mf::world::write_river_map(river_seed, river_radius, out); !written) {
             std::fprintf(stderr, "worldtool: %s\n", written.error().message().c_str());
@@ -348,14 +479,28 @@ int main(int argc, char** argv) {
                         p->state == 0 ? "river" : "crevasse", p->brink[0], p->brink[1], p->brink[2], p->drop,
                         p->width);
         }
+        if (river_survey) {
+            mf::base::json::Value::Object report;
+            report.emplace("hydrology", mf::world::survey_rivers(river_seed));
+            std::printf("%s\n", mf::base::json::to_pretty(mf::base::json::Value(std::move(report))).c_str());
+        }
         return 0;
     }
     if (relief->parsed()) return mf::tools::run_relief_view(relief_request, out);
     if (map->parsed()) return mf::tools::run_map(map_seed, map_x0, map_z0, map_tiles, out);
     if (features->parsed()) return mf::tools::run_features(feature_seed, feature_radius, feature_stats);
     if (sounds->parsed()) return mf::tools::run_sounds(sound_seed, sound_x, sound_y, sound_z);
-    if (model->parsed()) return mf::tools::run_model_view(model_request, out);
-    if (walk->parsed()) return mf::tools::run_walk(walk_request, walk_out);
+    if (model->parsed()) {
+        if (model_at.size() == 3) model_request.at = {model_at[0], model_at[1], model_at[2]};
+        return mf::tools::run_model_view(model_request, out);
+    }
+    if (seam->parsed()) return mf::tools::run_planet_seam(static_cast<uint8_t>(seam_kind), seam_seed);
+    if (weather->parsed()) return mf::tools::run_weather_snapshot();
+    if (walk->parsed()) {
+        walk_request.kind = kind_named(walk_kind);
+        return mf::tools::run_walk(walk_request, walk_out);
+    }
+    if (trip->parsed()) return mf::tools::run_trip(trip_save, trip_out);
     if (render->parsed()) {
         for (const float v :
              {render_request.x, render_request.y, render_request.z, render_request.yaw_degrees}) {

@@ -17,6 +17,8 @@
 #include "models/legion.h"
 #include "models/legion_tiles.h"
 #include "models/posed_part.h"
+#include "models/reparent.h"
+#include "models/rig.h"
 #include "models/shapes.h"
 #include "png_write.h"
 #include "world/towns/block_shape.h"
@@ -154,6 +156,46 @@ RgbImage preview(const std::vector<Group>& groups) {
     return img;
 }
 
+// The rig measures of a model: the walk stride of each leg's lowest bone, the "body" bone's flag,
+// the bones it shares by name with the player model, and for the player model the distance from
+// the fists to the throat with the shown pose standing in for the weightless one.
+void print_rig_measures(const models::Model& model, const models::Clip& clip,
+                        const std::vector<glm::mat4>& bones) {
+    const models::Clip* walk = models::find_clip(model, "walk");
+    const auto has_bone = [&](const std::string& name) {
+        return std::any_of(model.bones.begin(), model.bones.end(),
+                           [&](const auto& b) { return b.name == name; });
+    };
+    for (size_t b = 0; b < model.bones.size(); ++b) {
+        const std::string& name = model.bones[b].name;
+        const bool foot = name.ends_with("_shin") ||
+                          (name.ends_with("_leg") && !has_bone(name.substr(0, name.size() - 4) + "_shin"));
+        if (!walk || !foot || !models::bone_shape_id(model, b)) continue;
+        std::printf("stride %s (walk): %.3f blocks a clip\n", name.c_str(),
+                    double(models::clip_stride(model, *walk, b)));
+    }
+    const auto body = models::body_bone_flags(model, 0, model.bones.size());
+    const models::Model& player = models::animated_model("ranger");
+    std::vector<std::string> shared;
+    for (const auto& bone : model.bones)
+        for (const auto& other : player.bones)
+            if (bone.name == other.name && std::find(shared.begin(), shared.end(), bone.name) == shared.end())
+                shared.push_back(bone.name);
+    const auto pairs = models::pair_bones_by_name(shared, model, player);
+    std::vector<uint8_t> paired(model.bones.size(), 0);
+    for (const auto& [a, b] : pairs)
+        paired[a] = 1;
+    const auto marked = models::union_bone_flags(body, paired);
+    std::printf("bones shared with ranger: %zu; marked with the body bone: %zu of %zu\n", pairs.size(),
+                size_t(std::count(marked.begin(), marked.end(), uint8_t{1})), marked.size());
+    const models::RigEntry entry{model.id, {}, {}};
+    std::printf("rig table entries re-keyed by model: %zu\n",
+                models::rekey_by_model(std::span(&entry, 1)).size());
+    if (&model == &player)
+        std::printf("fists to throat (%s pose): %.3f blocks\n", clip.name.c_str(),
+                    double(models::fists_to_throat(player, bones)));
+}
+
 }  // namespace
 
 int run_model_view(const ModelViewRequest& request, const std::string& out) {
@@ -206,12 +248,25 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
         if (model->legion) tile = models::read_legion_tile(model->material);
         const auto pose = models::sample_clip(*model, *clip, request.time);
         const auto bones = models::pose_world_matrices(*model, pose, glm::mat4(1.0f));
+        // Posed in the model's own space, then carried into the world by the placement.
+        std::vector<models::PosedPart> own, placed;
+        std::vector<size_t> part_bone;
         for (size_t b = 0; b < model->bones.size(); ++b) {
             const auto id = models::bone_shape_id(*model, b);
             if (!id || *id == 0 || *id > atlas.shapes.size()) continue;
-            groups.push_back(
-                placed_shape(model->bones[b].name, atlas.shapes[*id - 1], bones[b], tile ? &*tile : nullptr));
+            models::PosedPart part;
+            part.model = bones[b];
+            part.shape = *id;
+            own.push_back(part);
+            part_bone.push_back(b);
         }
+        const glm::mat4 parent = glm::rotate(glm::translate(glm::mat4(1.0f), request.at),
+                                             glm::radians(request.yaw_degrees), glm::vec3(0.0f, 1.0f, 0.0f));
+        models::append_reparented_parts(own, parent, placed);
+        for (size_t k = 0; k < placed.size(); ++k)
+            groups.push_back(placed_shape(model->bones[part_bone[k]].name, atlas.shapes[placed[k].shape - 1],
+                                          placed[k].model, tile ? &*tile : nullptr));
+        if (request.rig) print_rig_measures(*model, *clip, bones);
         std::printf("%s: %zu bones, %zu shaped, clip %s at %.2f s of %.2f\n", model->id.c_str(),
                     model->bones.size(), groups.size(), clip->name.c_str(), double(request.time),
                     double(clip->length));

@@ -1,8 +1,10 @@
 #pragma once
 // worldtool model: one atlas shape, a model of the animated or creature archive posed in one of
 // its clips, or a block as it is drawn as an item, written as OBJ (with vertex colours) and
-// optionally drawn into a preview PNG.
+// optionally drawn into a preview PNG. A posed model can be placed in the world and its rig
+// measures printed.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <string>
 
 namespace mf::tools {
@@ -14,6 +16,9 @@ struct ModelViewRequest {
     std::string clip = "walk";
     float time = 0.25f;  // seconds into the clip
     std::string png;     // preview file, or empty
+    glm::vec3 at{0.0f};  // where a posed model stands, turned by `yaw_degrees` about +y
+    float yaw_degrees = 0.0f;
+    bool rig = false;  // print the rig measures of a posed model
 };
 
 // The process exit code.

@@ -62,6 +62,7 @@ gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
     scene.day_clock = r.day_clock;
     scene.world = gpu::scene_world_of(world, scene.eye);
     gpu::gather_world_parts(world, scene.eye, kAnimationTime, scene.parts);
+    world::push_held_fixture(r.held, scene.eye, dir, kAnimationTime, scene.instances);
     if (r.creatures) {
         // Left to right across the view, eight blocks ahead, each swimming toward the camera.
         const glm::vec3 ahead = glm::normalize(glm::vec3(dir.x, 0.0f, dir.z) + glm::vec3(0.0f, 0.0f, 1e-6f));
@@ -251,8 +252,9 @@ int run_render(const RenderRequest& given, const std::string& out) {
                         gpu::pass_names()[k].data(), (*last.gpu_passes)[k]);
         std::printf("\n");
     }
-    std::printf("lanterns %u (%u in full), far lights %u; light state %s\n", last.active_lanterns,
-                last.detailed_lanterns, last.far_lights,
+    std::printf("lanterns %u (%u in full), far lights %u, held light %s; light state %s\n",
+                last.active_lanterns, last.detailed_lanterns, last.far_lights,
+                last.handheld_lantern ? "yes" : "no",
                 gpu::renderer_light_report(*renderer, scene.eye).c_str());
     std::printf("model parts %zu, instances %u, shadow casters %u, batches %u, model triangles %llu\n",
                 scene.parts.size(), last.actor_instances, last.shadow_actor_instances, last.actor_batches,

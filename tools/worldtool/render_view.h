@@ -4,6 +4,7 @@
 #include <string>
 
 #include "world/gen/world_kind.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::tools {
 
@@ -29,6 +30,8 @@ struct RenderRequest {
     // sealed room carved around the camera (a cave only the torches light).
     uint32_t torches = 0;
     bool hollow = false;
+    // A torch or lantern held in the camera's hand, drawn and lighting the view.
+    world::HeldFixture held = world::HeldFixture::None;
     // The day clock of the view (1100 a day; 120 is mid-morning).
     float day_clock = 120.0f;
 };

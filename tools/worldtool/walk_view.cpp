@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <glm/geometric.hpp>
+#include <limits>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "game/body.h"
 #include "game/game.h"
@@ -18,6 +21,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "world/gen/column.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
@@ -25,7 +29,8 @@
 namespace mf::tools {
 namespace {
 
-constexpr int32_t kViewRadius = 4;
+// Chunks streamed around the walker: wide enough that the route is planned over loaded blocks.
+constexpr int32_t kViewRadius = 11;
 
 int failed(const std::string& what) {
     std::fprintf(stderr, "worldtool: %s\n", what.c_str());
@@ -45,21 +50,91 @@ void stream_until_ready(world::World& world, glm::vec3 at, gpu::StreamingUpdate&
     }
 }
 
-// The nearest column whose top block is water, searched in growing squares.
-std::optional<glm::vec3> nearest_water(const world::World& world, glm::vec3 from, int32_t radius) {
+// Where a walker stands on a loaded column: on its top solid block (a tree's leaves count, so
+// trees are walked round), or swimming at its water surface. None where nothing is loaded.
+struct Stand {
+    int32_t y = 0;
+    bool water = false;
+};
+std::optional<Stand> stand_at(const world::World& world, int32_t x, int32_t z) {
+    if (!world.is_chunk_loaded(x, z)) return std::nullopt;
+    for (int32_t y = 160; y > -40; --y) {
+        const world::Block b = world::block_at(world, {x, y, z});
+        if (b == world::Block::Water) return Stand{y + 1, true};
+        if (world::is_solid(b)) return Stand{y + 1, false};
+    }
+    return std::nullopt;
+}
+
+// River (or lake) water stands above the sea.
+bool river_stand(const Stand& s) {
+    return s.water && s.y > world::kSeaLevel + 2;
+}
+
+// A walkable path of column centres from `from` over the loaded blocks: each step goes to a
+// side neighbour at most one block up and at most three down. Searched breadth first within
+// `radius` columns; `pick` sees every reached column in order and answers 0 (go on), 1 (the best
+// so far) or 2 (stop here). Empty when nothing was picked.
+template <class Pick>
+std::vector<glm::vec3> column_path(const world::World& world, glm::vec3 from, int32_t radius, Pick pick) {
     const int32_t x0 = static_cast<int32_t>(std::floor(from.x));
     const int32_t z0 = static_cast<int32_t>(std::floor(from.z));
-    for (int32_t r = 4; r <= radius; r += 4)
-        for (int32_t dz = -r; dz <= r; dz += 2)
-            for (int32_t dx = -r; dx <= r; dx += 2) {
-                if (std::max(std::abs(dx), std::abs(dz)) < r - 3) continue;
-                const int32_t h = world::world_height_at(world, x0 + dx, z0 + dz);
-                if (world::block_at(world, {x0 + dx, h - 1, z0 + dz}) == world::Block::Water ||
-                    world::block_at(world, {x0 + dx, h, z0 + dz}) == world::Block::Water)
-                    return glm::vec3(static_cast<float>(x0 + dx) + 0.5f, static_cast<float>(h),
-                                     static_cast<float>(z0 + dz) + 0.5f);
-            }
-    return std::nullopt;
+    const int32_t side = 2 * radius + 1;
+    auto index = [&](int32_t x, int32_t z) { return (z - z0 + radius) * side + (x - x0 + radius); };
+    std::vector<int32_t> parent(static_cast<size_t>(side) * side, -2);
+    std::vector<std::optional<Stand>> stands(static_cast<size_t>(side) * side);
+    std::vector<uint8_t> known(static_cast<size_t>(side) * side, 0);
+    auto stand = [&](int32_t x, int32_t z) -> const std::optional<Stand>& {
+        const int32_t i = index(x, z);
+        if (!known[i]) {
+            stands[i] = stand_at(world, x, z);
+            known[i] = 1;
+        }
+        return stands[i];
+    };
+    if (!stand(x0, z0)) return {};
+    std::vector<std::pair<int32_t, int32_t>> queue{{x0, z0}};
+    parent[index(x0, z0)] = -1;
+    int32_t chosen = -1;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const auto [x, z] = queue[head];
+        const Stand here = *stand(x, z);
+        const int verdict = pick(here);
+        if (verdict > 0) chosen = index(x, z);
+        if (verdict == 2) break;
+        for (const auto [dx, dz] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+            const int32_t nx = x + dx, nz = z + dz;
+            if (std::abs(nx - x0) > radius || std::abs(nz - z0) > radius || parent[index(nx, nz)] != -2)
+                continue;
+            const std::optional<Stand>& next = stand(nx, nz);
+            if (!next || next->y - here.y > 1 || here.y - next->y > 3) continue;
+            parent[index(nx, nz)] = index(x, z);
+            queue.emplace_back(nx, nz);
+        }
+    }
+    std::vector<glm::vec3> path;
+    for (int32_t at = chosen; at >= 0; at = parent[at])
+        path.push_back(glm::vec3(static_cast<float>(at % side - radius + x0) + 0.5f,
+                                 static_cast<float>(stands[at]->y),
+                                 static_cast<float>(at / side - radius + z0) + 0.5f));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// The path to the highest dry column the walker can reach within `radius`.
+std::vector<glm::vec3> path_up_hill(const world::World& world, glm::vec3 from, int32_t radius) {
+    int32_t best = std::numeric_limits<int32_t>::min();
+    return column_path(world, from, radius, [&](const Stand& s) {
+        if (s.water || s.y <= best) return 0;
+        best = s.y;
+        return 1;
+    });
+}
+
+// The path to the nearest water the walker can reach: river water when `river`, else any.
+std::vector<glm::vec3> path_to_water(const world::World& world, glm::vec3 from, int32_t radius, bool river) {
+    return column_path(world, from, radius,
+                       [&](const Stand& s) { return (river ? river_stand(s) : s.water) ? 2 : 0; });
 }
 
 struct Shooter {
@@ -132,15 +207,30 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         }
     } guard{shooter};
 
-    world::World world =
-        world::World::create(request.seed, world::ForestGenerator::Models, world::WorldKind::Islands,
-                             kViewRadius, 2, &gpu::pack_built_chunk);
+    world::World world = world::World::create(request.seed, world::ForestGenerator::Models, request.kind,
+                                              kViewRadius, 2, &gpu::pack_built_chunk);
     gpu::StreamingUpdate update;
     game::Game game = game::new_game(world, true);
     stream_until_ready(world, game.position, update);
-    const auto water = nearest_water(world, game.position, static_cast<int32_t>(request.search));
+    // The route: up the highest hill near the spawn, then from its top to the nearest river water
+    // (any water when no river lies within the search).
+    std::vector<glm::vec3> route = path_up_hill(world, game.position, 48);
+    const size_t hill_leg = route.empty() ? 0 : route.size() - 1;
+    const std::optional<glm::vec3> hill =
+        route.empty() ? std::nullopt : std::optional<glm::vec3>(route.back());
+    const glm::vec3 from = hill ? *hill : game.position;
+    const auto search = static_cast<int32_t>(request.search);
+    std::vector<glm::vec3> to_water = path_to_water(world, from, search, true);
+    const bool river = !to_water.empty();
+    if (!river) to_water = path_to_water(world, from, search, false);
+    const std::optional<glm::vec3> water =
+        to_water.empty() ? std::nullopt : std::optional<glm::vec3>(to_water.back());
+    route.insert(route.end(), to_water.begin(), to_water.end());
     std::printf("spawn (%.1f, %.1f, %.1f)", game.position.x, game.position.y, game.position.z);
-    if (water) std::printf(", nearest water (%.1f, %.1f, %.1f)", water->x, water->y, water->z);
+    if (hill) std::printf(", hill top (%.1f, %.1f, %.1f)", hill->x, hill->y, hill->z);
+    if (water)
+        std::printf(", nearest %s (%.1f, %.1f, %.1f)", river ? "river water" : "water", water->x, water->y,
+                    water->z);
     std::printf("\n");
 
     const int total = static_cast<int>(request.seconds) * 60;
@@ -149,16 +239,55 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
     int faults = 0;
     float lowest_clearance = 1e9f;
     int water_ticks = 0;
+    int water_ticks_at_end = 0;
+    glm::vec3 last_check = game.position;
+    int detour_ticks = 0;
+    int detours = 0;
+    float detour_sign = 1.0f;
     bool jump = false;
     float climbed = 0.0f;
+    float highest = game.position.y;
     float last_y = game.position.y;
+    size_t leg = 0;
+    int leg_ticks = 0;
+    bool hill_reached = false;
+    bool river_entered = false;
     for (int tick = 0; tick < total; ++tick) {
         game::FrameInput input;
         input.look_applied = 1;
-        if (water) {
-            const glm::vec3 d = *water - game.position;
+        // The route's columns are taken in turn; the hill top counts once the walker stands on
+        // it, and a column the walker cannot reach in 20 s is passed.
+        if (leg + 1 < route.size()) {
+            const glm::vec2 off{route[leg].x - game.position.x, route[leg].z - game.position.z};
+            if (glm::length(off) < 0.7f || ++leg_ticks > 20 * 60) {
+                if (leg == hill_leg && hill && glm::length(off) < 0.7f && !hill_reached) {
+                    hill_reached = true;
+                    std::printf("t %5.1f s  on the hill top at y %.2f\n", tick / 60.0f, game.position.y);
+                }
+                ++leg;
+                leg_ticks = 0;
+            }
+        }
+        // A walker that made no headway for a second turns aside for a while, to either side
+        // in turn and longer each time, to find a way round a trunk or a rock.
+        if (tick % 60 == 0) {
+            const glm::vec2 moved{game.position.x - last_check.x, game.position.z - last_check.z};
+            if (detour_ticks == 0 && glm::length(moved) < 0.5f && tick > 0) {
+                detour_sign = -detour_sign;
+                detour_ticks = 30 * std::min(++detours, 4);
+                // Past the trunk or rock: aim a few columns further along the route.
+                if (leg + 1 < route.size()) leg = std::min(leg + 4, route.size() - 1);
+            }
+            last_check = game.position;
+        }
+        if (leg < route.size()) {
+            const glm::vec3 d = route[leg] - game.position;
             game.yaw = std::atan2(d.x, -d.z);
-            if (game.yaw < 0.0f) game.yaw += 6.2831855f;
+            if (detour_ticks > 0) {
+                --detour_ticks;
+                game.yaw += detour_sign * 1.4f;
+            }
+            game.yaw = std::fmod(game.yaw + 12.566371f, 6.2831855f);
         }
         input.move = {0.0f, 1.0f};
         // A blocked walker jumps (the key released every other tick so each press counts).
@@ -171,12 +300,18 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         game::game_tick(game, world, input);
         if (game.position.y > last_y) climbed += game.position.y - last_y;
         last_y = game.position.y;
+        highest = std::max(highest, game.position.y);
         if (tick % 10 == 0) stream_until_ready(world, game.position, update);
         const int32_t gx = static_cast<int32_t>(std::floor(game.position.x));
         const int32_t gz = static_cast<int32_t>(std::floor(game.position.z));
         const float ground = static_cast<float>(world::world_height_at(world, gx, gz));
         if (!game.submerged) lowest_clearance = std::min(lowest_clearance, game.position.y - ground);
-        if (game.submerged) ++water_ticks;
+        if (game.submerged) {
+            ++water_ticks;
+            const auto here = stand_at(world, static_cast<int32_t>(std::floor(game.position.x)),
+                                       static_cast<int32_t>(std::floor(game.position.z)));
+            river_entered = river_entered || (here && river_stand(*here));
+        }
         const bool inside = game::box_hits_solid(
             game::kPlayerHalfWidth, game.crouched ? game::kPlayerCrouchHeight : game::kPlayerHeight, world,
             game.position);
@@ -193,7 +328,9 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
                 "climb %d  health %.2f\n",
                 tick / 60.0f, game.position.x, game.position.y, game.position.z, ground, game.grounded,
                 game.submerged, game.hang ? 1 : 0, game.climb ? 1 : 0, game.health);
-        const bool last = tick + 1 == total || water_ticks == 180;
+        // Three seconds in the water at the route's end close the walk.
+        if (!game.submerged || leg + 1 < route.size()) water_ticks_at_end = 0;
+        const bool last = tick + 1 == total || ++water_ticks_at_end == 180;
         if ((tick % shot_every == 0 || last) && shots < static_cast<int>(request.shots) + 1) {
             const std::string path = out_prefix + "-" + std::to_string(shots++) + ".png";
             if (const std::string error = shoot(shooter, world, game, update, path); !error.empty())
@@ -203,8 +340,11 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         game.sounds.clear();
         if (last) break;
     }
-    std::printf("climbed %.1f blocks, %.1f s in water, lowest clearance over dry ground %.3f, faults %d\n",
-                climbed, water_ticks / 60.0f, lowest_clearance, faults);
+    std::printf(
+        "climbed %.1f blocks (highest y %.2f, hill top %s), %.1f s in water (%s), lowest clearance over "
+        "dry ground %.3f, health %.2f, faults %d\n",
+        climbed, highest, hill_reached ? "reached" : "not reached", water_ticks / 60.0f,
+        river_entered ? "river" : "sea or none", lowest_clearance, game.health, faults);
     return faults == 0 ? 0 : 1;
 }
 

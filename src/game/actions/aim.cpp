@@ -17,6 +17,7 @@
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/shape_boxes.h"
+#include "world/trees/tree_layout.h"
 
 namespace mf::game {
 namespace {
@@ -108,6 +109,67 @@ std::optional<BlockHit> walk_blocks(const world::World& world, glm::vec3 o, glm:
         normal[axis] = -step[axis];
     }
     return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 15> kCatchNames = {
+    "Atlantic mackerel", "Rainbow wrasse", "Ocean sunfish",    "Manta ray",     "Hawksbill turtle",
+    "Reef shark",        "Bell jellyfish", "Shore crab",       "Trail hatchet", "Forge hammer",
+    "Boar spear",        "Basalt cobble",  "Mountain boulder", "Split marble",  "Pumice stone"};
+
+struct WildHit {
+    uint16_t kind = 0;
+    uint64_t id = 0;
+    float distance = 0.0f;
+};
+
+// Stand-in for the wildlife's ray test until it lands: each wild is a ball of radius 0.35 at its
+// position interpolated over the 0.16 s wild step; a hit counts within the reach of the eye.
+std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, glm::vec3 eye, float max_t) {
+    const float a = std::clamp((game.clock - game.wild_step_time) / 0.16f, 0.0f, 1.0f);
+    std::optional<WildHit> best;
+    for (const Wild& w : game.wilds) {
+        if (!w.present || w.catch_kind >= kCatchNames.size()) continue;
+        const glm::vec3 c = w.previous * (1.0f - a) + w.current * a;
+        const float tc = glm::dot(c - o, d);
+        const glm::vec3 q = o + d * tc - c;
+        const float m2 = glm::dot(q, q);
+        constexpr float r = 0.35f;
+        if (m2 > r * r) continue;
+        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
+        const glm::vec3 p = o + d * t;
+        if (t > max_t || glm::dot(p - eye, p - eye) > kReach2 || (best && best->distance <= t)) continue;
+        best = WildHit{w.catch_kind, w.id, t};
+    }
+    return best;
+}
+
+struct TrunkHit {
+    std::array<int32_t, 2> id{};
+    float distance = 0.0f;
+};
+
+// Stand-in for the tree feed's trunk test until it lands: the modelled trees of the seed around
+// the ray's origin as vertical cylinders (half width 0.3 × scale + 0.08, at least 2.2 m tall).
+std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, glm::vec3 dir, float max_t) {
+    if (world.forest != world::ForestGenerator::Models) return std::nullopt;
+    const float d = dir.x * dir.x + dir.z * dir.z;
+    if (d < 1e-8f) return std::nullopt;
+    std::optional<TrunkHit> best;
+    for (const world::TreeInstance& tree : world::trees_around(world.seed, o.x, o.z, max_t + 2.0f)) {
+        if (world.felled_trees.contains({tree.key_x, tree.key_z})) continue;
+        const float r = 0.3f * tree.scale + 0.08f;
+        const float ex = o.x - tree.x, ez = o.z - tree.z;
+        const float b = dir.x * ex + dir.z * ez, c = ex * ex + ez * ez - r * r;
+        const float disc = b * b - d * c;
+        if (disc < 0.0f) continue;
+        float t = (-b - std::sqrt(disc)) / d;
+        if (c < 0.0f && t < 0.0f) t = 0.0f;
+        if (t < 0.0f || t > max_t || (best && best->distance <= t)) continue;
+        const float y = o.y + dir.y * t;
+        if (y < tree.y - 0.1f || y > tree.y + std::max(6.0f * tree.scale, 2.2f)) continue;
+        best = TrunkHit{{tree.key_x, tree.key_z}, t};
+    }
+    return best;
 }
 
 void clear_targets(AimRecord& aim) {
@@ -212,6 +274,18 @@ void update_aim(Game& game, const world::World& world) {
     }
     if (creature) best = nearest_creature;
 
+    auto wild = wild_ray_hit(game, o, d, eye, best);
+    if (wild && !visible_from(world, eye, o + d * wild->distance)) wild.reset();
+    if (wild) best = wild->distance;
+
+    if (const auto trunk = tree_trunk_hit(world, o, d, best)) {
+        const glm::vec3 p = o + d * trunk->distance;
+        if (glm::dot(p - eye, p - eye) <= kReach2) {
+            aim.tree = {1, trunk->id, trunk->distance};
+            best = trunk->distance;
+        }
+    }
+
     // Ground props, bounded by everything nearer.
     if (const auto hit = world::ground_prop_ray_hit(world, {o.x, o.y, o.z}, {d.x, d.y, d.z}, best)) {
         const glm::vec3 p = o + d * hit->distance;
@@ -260,6 +334,16 @@ void update_aim(Game& game, const world::World& world) {
         aim.target_kind = -1;
         aim.state = 0;
         aim.text = intern_text(world_thing_name(prop_label->name));
+    } else if (aim.tree.flag == 1) {
+        aim.target_kind = -1;
+        aim.state = 0;
+        aim.text = intern_text(world_thing_name("Tree"));
+    } else if (wild) {
+        aim.target_kind = 1;
+        aim.state = 0;
+        aim.hit_slot = wild->kind;
+        aim.target_id = wild->id;
+        aim.text = intern_text(world_thing_name(kCatchNames[wild->kind]));
     } else if (creature) {
         aim.target_kind = 0;
         aim.state = 1;

@@ -51,8 +51,11 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     hold_ground_prop(game, world, allowed);
     mine_cave_prop(game, world, allowed);
     mine_flora_prop(game, world, allowed);
+    if (alive) strike_step(game, world);
     if (alive) attack_step(game, input);
     input.attack_key = 0;
+    if (input.throw_key && alive && !riding) start_throw(game);
+    input.throw_key = 0;
 }
 
 }  // namespace mf::game

@@ -11,6 +11,7 @@
 #include "game/actions/world_probes.h"
 #include "game/game.h"
 #include "game/text.h"
+#include "world/stream/fluids.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 
@@ -284,6 +285,7 @@ void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point) {
 
 bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block) {
     if (!world::set_block_by_game(world, pos_of(cell), world::Block::Air)) return false;
+    world::wake_fluids_around(world, pos_of(cell));
     const glm::vec3 centre = glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f);
     const MaterialClass c = block_material(block).material_class;
     push_sound_at(game, block_place_sound(block, false), centre, 0.7f, 1.0f);

@@ -10,7 +10,6 @@
 #include "game/items/snapshot.h"
 #include "game/new_game.h"
 #include "game/tick.h"
-#include "save/player_record.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 
@@ -205,8 +204,8 @@ Result<base::json::Value> run_mining_audit() {
                  check_count(game.loose_blocks.size(), 1, "loose_blocks.len() == 1")});
     }
     if (r) {
-        const base::json::Value value = save::game_save_to_value(snapshot_player(game));
-        auto restored = save::game_save_from_value(value);
+        const base::json::Value value = saved::game_save_to_value(snapshot_player(game));
+        auto restored = saved::game_save_from_value(value);
         if (!restored) return std::unexpected(restored.error());
         restore_game(game, *restored, world);
         r = check_count(game.loose_blocks.size(), 1, "loose_blocks.len() == 1 after the save round trip");

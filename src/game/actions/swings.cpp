@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actions/aim.h"
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
+#include "game/actions/pickups.h"
+#include "game/actions/world_probes.h"
 #include "game/game.h"
+#include "game/items/item_names.h"
 #include "game/items/pack.h"
 #include "game/weapons/catalogue.h"
 
@@ -35,6 +41,69 @@ SwingFigures figures_of(Slot item) {
 
 bool swing_running(const Game& game) {
     return game.melee_swing.item != -1;
+}
+
+// The strike numbers of a swing kind (0..7): strike time and damage, arc cosine and reach.
+struct StrikeRow {
+    float strike = 0.0f;
+    float damage = 0.0f;
+    float arc = 0.0f;
+    float reach = 0.0f;
+};
+constexpr StrikeRow kStrikeRows[8] = {{0.18f, 18, 0.38f, 2.25f}, {0.18f, 18, 0.38f, 2.25f},
+                                      {0.19f, 21, 0.74f, 2.73f}, {0.25f, 28, 0.19f, 2.29f},
+                                      {0.44f, 35, 0.57f, 2.4f},  {0.22f, 23, 0.57f, 2.83f},
+                                      {0.26f, 28, 0.32f, 2.37f}, {0.14f, 32, 0.49f, 2.64f}};
+
+// Speed, damage factor, reach offset and stagger of the held weapon.
+struct WeaponTerms {
+    float speed = 1.0f;
+    float damage = 1.0f;
+    float reach = 0.0f;
+    float stagger = 0.24f;
+};
+WeaponTerms weapon_terms(Slot item) {
+    // The stand-in arsenal records carry only the speed; the rest are the plain weapon's.
+    if (const ArsenalWeapon* w = arsenal_weapon(item)) return {w->speed, 1.0f, 0.0f, 0.24f};
+    switch (item) {
+        case item::Sword:
+            return {1.0f, 1.0f, 0.2f, 0.24f};
+        case item::Hatchet:
+            return {1.19f, 0.92f, -0.27f, 0.22f};
+        case item::Warhammer:
+            return {0.78f, 1.55f, -0.08f, 0.55f};
+        case item::Spear:
+            return {1.04f, 0.94f, 0.91f, 0.19f};
+        default:
+            return {};
+    }
+}
+
+bool thrown_point_first(Slot item) {
+    const ArsenalWeapon* w = arsenal_weapon(item);
+    return item == item::Spear || (w && w->point_first);
+}
+
+void end_throw(Game& game) {
+    game.throw_item = -1;
+    game.throw_time = 0.0f;
+    game.throw_released = 0;
+}
+
+// Stand-in for the thrown items' flight until it lands: the item leaves the hand as a loose item
+// launched along the view (in the Dreamer mode it is gone, as a dropped item is).
+void launch_thrown(Game& game, Slot item) {
+    if (game.mode != GameMode::Normal) return;
+    const glm::vec3 v = look_direction(game) * 9.0f;
+    LooseBlock piece;
+    piece.position = hand_point(game);
+    piece.lateral = {v.x, v.z};
+    piece.velocity = v.y + 2.0f;
+    // A block's item lies as the block itself, as a mined drop does.
+    const uint8_t placed = item_block(item);
+    piece.block = placed == kNoBlock ? 0 : placed;
+    piece.item = placed != kNoBlock && !is_slab_or_stairs(item) ? kNoItem : item;
+    add_loose_block(game, piece);
 }
 
 }  // namespace
@@ -105,9 +174,23 @@ void start_throw(Game& game) {
     game.throw_item = item;
     game.throw_time = 0.0f;
     game.throw_released = 0;
-    const ArsenalWeapon* w = arsenal_weapon(item);
-    const bool spear_like = item == item::Spear || (w && w->point_first);
-    push_sound_at(game, spear_like ? "swing_overhead" : "punch_whoosh", hand_point(game), 0.25f, 1.0f);
+    push_sound_at(game, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand_point(game), 0.25f,
+                  1.0f);
+}
+
+void advance_throw(Game& game) {
+    if (game.throw_item == -1) return;
+    if (!(game.health > 0.0f) || game.paired_finish) return end_throw(game);
+    const auto item = static_cast<Slot>(game.throw_item);
+    const bool released = game.throw_released & 1;
+    if (!released && held_item_of(game) != item) return end_throw(game);
+    game.throw_time += kTick;
+    if (!released && game.throw_time >= (thrown_point_first(item) ? 0.4f : 0.34f)) {
+        game.throw_released |= 1;
+        take_one_held(game);
+        launch_thrown(game, item);
+    }
+    if (game.throw_time >= 0.74f) end_throw(game);
 }
 
 bool is_melee_weapon(Slot item) {
@@ -115,6 +198,46 @@ bool is_melee_weapon(Slot item) {
         return true;
     const ArsenalWeapon* w = arsenal_weapon(item);
     return w && w->rig != Rig::Bow;
+}
+
+void strike_step(Game& game, const world::World& world) {
+    // Stand-in for the melee code's strike until it lands: once per swing, at the kind's strike
+    // time, every living beast in front and within reach takes the blow; a killing blow ends it
+    // and rewards the player. Creatures, remains, finishes and hit-stop wait for that code.
+    MeleeSwing& swing = game.melee_swing;
+    if (!swing_running(game) || swing.hit || swing.kind >= 8 || game.paired_finish) return;
+    const auto item = static_cast<Slot>(swing.item);
+    const WeaponTerms terms = weapon_terms(item);
+    const StrikeRow& row = kStrikeRows[swing.kind];
+    if (swing.time + kTick < row.strike / terms.speed) return;
+    swing.hit = 1;
+    const float full = std::clamp(game.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
+    const auto damage =
+        static_cast<uint16_t>(std::clamp(std::round(full * row.damage * terms.damage), 0.0f, 65535.0f));
+    const float reach = row.reach + terms.reach;
+    const glm::vec3 from = game.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    const glm::vec2 facing{std::sin(game.yaw), -std::cos(game.yaw)};
+    for (Creature& beast : game.creatures) {
+        if (beast.health == 0) continue;
+        const bool rirarod = beast.kind == CreatureKind::Rirarod;
+        const glm::vec3 aim = beast.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
+        const glm::vec3 d = aim - from;
+        const float h = std::sqrt(d.x * d.x + d.z * d.z);
+        if (h * h > reach * reach || std::fabs(d.y) > 1.22f) continue;
+        const glm::vec2 n = h > 1e-6f ? glm::vec2(d.x, d.z) / h : glm::vec2(0.0f);
+        if (n.x * facing.x + n.y * facing.y < row.arc) continue;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length >= 0.0005f && cast_block_ray(world, from, d / length, length).hit) continue;
+        beast.health = beast.health > damage ? static_cast<uint16_t>(beast.health - damage) : 0;
+        beast.stagger = terms.stagger;
+        const glm::vec3 cue = aim + glm::vec3(0.0f, 0.2f, 0.0f);
+        if (beast.health > 0) {
+            push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.77f, 1.0f);
+            continue;
+        }
+        push_sound_at(game, rirarod ? "rirarod_death" : "hound_death", cue, 0.77f, 1.0f);
+        grant_loot(game, beast.id, beast.kind);
+    }
 }
 
 void attack_step(Game& game, const FrameInput& input) {

@@ -5,6 +5,10 @@
 
 #include "game/items/slot.h"
 
+namespace mf::world {
+class World;
+}
+
 namespace mf::game {
 
 struct Game;
@@ -30,8 +34,14 @@ void hand_swing(Game& game);
 SwingKind combo_kind(Slot item, uint8_t step);
 // Begins the wind-up of a throw of the held item.
 void start_throw(Game& game);
+// The throw under way: its clock, the release of one item at 0.4 s (spear-like) or 0.34 s, the end
+// at 0.74 s; it ends early when the player falls, a finish starts or, before the release, the
+// held item changes.
+void advance_throw(Game& game);
 // Whether the item swings as a melee weapon (Sword, Hatchet, Warhammer, Spear, arsenal but bows).
 bool is_melee_weapon(Slot item);
+// The strike of the running swing on the beasts in front of the player, once per swing.
+void strike_step(Game& game, const world::World& world);
 // The attack input of a tick: chooses the kind, then starts it or queues it; the queued swing
 // starts once the running one allows. Also ages the running swing.
 void attack_step(Game& game, const FrameInput& input);

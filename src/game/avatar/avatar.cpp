@@ -11,6 +11,7 @@
 #include "game/body.h"
 #include "game/game.h"
 #include "game/items/items.h"
+#include "game/ships/boats.h"
 #include "game/text.h"
 #include "sky/planets.h"
 #include "world/gen/world_kind.h"
@@ -60,6 +61,7 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
     if (game.paired_finish || game.mode == GameMode::Dreamer || !(game.hurt_cooldown <= 0.0f)) return;
     if (damage > 0.0f && game.shield_up) {
         game.shield_charge -= 1.6f * damage;
+        game.shield_hit_flash = 0.35f;
         const glm::vec3 at = game.position + glm::vec3(0.0f, 1.1f, 0.0f);
         if (game.shield_charge <= 0.0f) {
             game.shield_charge = 0.0f;
@@ -74,7 +76,18 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
     }
     const float taken = damage * world::player_damage_scale();
     game.health = std::max(0.0f, game.health - taken);
-    // Boats share the damage once they exist.
+    // A rowed boat takes half the blow; its hull effects play even when it took nothing.
+    if (game.boat_aboard && *game.boat_aboard < game.boats.size()) {
+        Boat& boat = game.boats[*game.boat_aboard];
+        const float half = taken * 0.5f;
+        bool broke = false;
+        if (half > 0.0f && boat.health > 0.0f) {
+            boat.health = std::max(0.0f, boat.health - half);
+            boat.damage_flash = 1.0f;
+            broke = boat.health == 0.0f;
+        }
+        hit_boat_hull(game, *game.boat_aboard, half, broke);
+    }
     game.hurt_cooldown = 0.55f;
     game.hurt_timer = 0.24f;
     game.hurt_flash = 1.3f;
@@ -108,7 +121,7 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     const float s = std::sin(game.body_yaw);
     PlayerFall fall;
     fall.cause = game.breath <= 0.0f && game.head_under ? FallCause::Drowned : FallCause::Impact;
-    fall.style = game.submerged ? 4 : 0;
+    fall.style = game.submerged ? FallStyle::Drowned : FallStyle::Slash;
     fall.side = c * x + s * z < -0.1f ? -1.0f : 1.0f;
     fall.forward = (s * x - c * z) > 0.15f ? 1 : 0;
     fall.heading = std::atan2(x, -z) + (fall.forward ? 0.0f : kPi);
@@ -126,13 +139,14 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
         game.grounded = 1;
         game.eye_height = 1.61f;
         game.sunk_body = SunkBody{game.position, game.body_yaw, 0, 0, 0};
-        game.fallen->style = 4;
+        game.fallen->style = FallStyle::Drowned;
         game.fallen->swimming = 1;
     }
 }
 
 void respawn_player(Game& game, const world::World& world) {
-    // Boats, ships, crafts and vehicle seats are left once they exist.
+    // Ships and crafts are left once they exist.
+    game.boat_aboard.reset();
     game.vehicle_seat.reset();
     game.deck_aboard.reset();
     game.on_deck = 0;

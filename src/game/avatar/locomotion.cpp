@@ -190,7 +190,7 @@ bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float 
 // The fall was a fall from height: the body faces the way it flew.
 void mark_fall_death(Game& game) {
     if (!game.fallen) return;
-    game.fallen->style = 3;
+    game.fallen->style = FallStyle::Fall;
     if (horizontal_speed(game.velocity) > 1.5f)
         game.fallen->heading = std::atan2(game.velocity.x, -game.velocity.z);
     push_sound_at(game, "death_fall_thud", game.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f, 0.92f);

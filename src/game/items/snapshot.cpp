@@ -2,18 +2,20 @@
 
 #include <algorithm>
 
+#include "game/actions/mined_rocks.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
+#include "game/record_helpers.h"
 
 namespace mf::game {
 namespace {
 
-save::Furnace saved_furnace(const Furnace& f) {
+saved::Furnace saved_furnace(const Furnace& f) {
     const auto opt = [](const Stack& s) {
         return s.empty() ? std::optional<Stack>{} : std::optional<Stack>{s};
     };
-    save::Furnace out;
+    saved::Furnace out;
     out.cell = f.cell;
     out.yaw = f.yaw;
     out.input = opt(f.input);
@@ -27,7 +29,7 @@ save::Furnace saved_furnace(const Furnace& f) {
     return out;
 }
 
-Furnace live_furnace(const save::Furnace& f) {
+Furnace live_furnace(const saved::Furnace& f) {
     Furnace out;
     out.cell = f.cell;
     out.yaw = f.yaw;
@@ -42,8 +44,8 @@ Furnace live_furnace(const save::Furnace& f) {
     return out;
 }
 
-save::LooseBlock saved_loose(const LooseBlock& b) {
-    save::LooseBlock out;
+saved::LooseBlock saved_loose(const LooseBlock& b) {
+    saved::LooseBlock out;
     out.position = b.position;
     out.block = static_cast<world::Block>(b.block);
     out.amount = b.amount;
@@ -55,7 +57,7 @@ save::LooseBlock saved_loose(const LooseBlock& b) {
     return out;
 }
 
-LooseBlock live_loose(const save::LooseBlock& b) {
+LooseBlock live_loose(const saved::LooseBlock& b) {
     LooseBlock out;
     out.position = b.position;
     out.block = world::block_id(b.block);
@@ -95,12 +97,15 @@ PackTotals pack_totals(const Storage& storage) {
     return out;
 }
 
-save::GameSave snapshot_player(const Game& game) {
-    save::GameSave out;
+saved::GameSave snapshot_player(const Game& game) {
+    saved::GameSave out;
     out.position = game.position;
     out.yaw = game.yaw;
     out.pitch = game.pitch;
     out.health = game.health;
+    out.fallen = game.fallen;
+    out.fall_pose = game.fall_pose;
+    out.remains = game.remains;
     out.stamina = game.stamina;
     out.mode = game.mode;
     const PackTotals totals = pack_totals(game.pocket_sets);
@@ -112,6 +117,7 @@ save::GameSave snapshot_player(const Game& game) {
     out.bars = {saved_bar(totals.bars[0]), saved_bar(totals.bars[1])};
     out.inventory = game.pocket_sets;
     out.kills = game.kills;
+    out.paired_finish = game.paired_finish;
     out.selected = game.selected;
     out.third_person = game.camera_mode != 0;
     out.front_camera = game.camera_mode == 2;
@@ -123,22 +129,28 @@ save::GameSave snapshot_player(const Game& game) {
     for (const Furnace& f : game.furnaces)
         out.furnaces.push_back(saved_furnace(f));
     for (const Boat& b : game.boats) {
-        save::Boat boat;
+        saved::Boat boat;
         boat.position = b.position;
         boat.health = b.health;
         boat.sinking = b.sinking;
         out.boats.push_back(boat);
     }
+    out.riding = game.boat_aboard;
     for (const Workbench& w : game.workbenches)
         out.workbenches.push_back({w.cell, w.yaw});
+    out.mined_rocks = locked_list_snapshot();
     return out;
 }
 
-void restore_game(Game& game, const save::GameSave& save, const world::World&) {
+void restore_game(Game& game, const saved::GameSave& save, const world::World&) {
     game.position = game.prev_position = save.position;
     game.yaw = save.yaw;
     game.pitch = save.pitch;
     game.health = save.health;
+    game.fallen = save.fallen;
+    game.fall_pose = restore_fall_pose(save.fall_pose);
+    game.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
+    game.paired_finish = save.paired_finish;
     game.stamina = save.stamina;
     if (save.inventory) {
         game.pocket_sets = *save.inventory;
@@ -161,16 +173,21 @@ void restore_game(Game& game, const save::GameSave& save, const world::World&) {
     for (Pockets& p : game.pocket_sets.pockets)
         p.stations = 0;
     game.loose_blocks.clear();
-    for (const save::LooseBlock& b : save.loose_blocks)
+    for (const saved::LooseBlock& b : save.loose_blocks)
         game.loose_blocks.push_back(live_loose(b));
     game.furnaces.clear();
-    for (const save::Furnace& f : save.furnaces)
+    for (const saved::Furnace& f : save.furnaces)
         game.furnaces.push_back(live_furnace(f));
     game.boats.clear();
-    for (const save::Boat& b : save.boats)
+    for (const saved::Boat& b : save.boats)
         game.boats.push_back({b.position, b.health, b.sinking});
+    // The player sits in the saved boat again only while it floats whole and the player lives.
+    game.boat_aboard.reset();
+    if (save.riding && *save.riding < game.boats.size() && game.boats[*save.riding].health > 0.0f &&
+        save.health > 0.0f)
+        game.boat_aboard = *save.riding;
     game.workbenches.clear();
-    for (const save::Workbench& w : save.workbenches)
+    for (const saved::Workbench& w : save.workbenches)
         game.workbenches.push_back({w.cell, w.yaw});
     game.kills = save.kills;
     game.defeated = {save.defeated.begin(), save.defeated.end()};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/items/pockets.h"
-#include "save/player_record.h"
+#include "game/records/player_record.h"
 
 namespace mf::world {
 class World;
@@ -29,10 +29,10 @@ struct PackTotals {
 PackTotals pack_totals(const Storage& storage);
 
 // A deep copy of the player out of the game; the game is not changed.
-save::GameSave snapshot_player(const Game& game);
+saved::GameSave snapshot_player(const Game& game);
 // Applies a record made by `snapshot_player` to a new game: the pack (rebuilt from the totals
 // when the record has no whole storage), settled, the selected slot clamped to 8, the mode, the
 // player's body and view and the world objects the record carries.
-void restore_game(Game& game, const save::GameSave& save, const world::World& world);
+void restore_game(Game& game, const saved::GameSave& save, const world::World& world);
 
 }  // namespace mf::game

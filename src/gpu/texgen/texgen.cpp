@@ -389,12 +389,19 @@ void paint_tree_page(uint32_t page, uint8_t* out) {
 constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6, 15, 8, 1, 47, 4, 7};
 
 // One pixel of a figure page at level edge t: a grid of 32 × 32 patches, hue by piece and page.
-std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, uint32_t t, uint32_t x, uint32_t y) {
+// Neutral pages are near white: the props that read them (wheat, gulls, torches, lanterns) carry
+// their colours in their vertex shades.
+std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, uint32_t t, uint32_t x,
+                                    uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
     const float v = hash01(seed, cx, cy);
     if (detail)
         return {uint8_t(118 + int(v * 20.f)), uint8_t(118 + int(hash01(seed ^ 1u, cx, cy) * 20.f)),
                 uint8_t(180 + int(v * 50.f)), 0};
+    if (neutral) {
+        const uint8_t grey = byte_of(236.f + 19.f * v);
+        return {grey, grey, grey, 255};
+    }
     const float r = hash01(seed, -1, 0), g = hash01(seed, -2, 0), b = hash01(seed, -3, 0);
     const float f = ((cx + cy) % 2 == 0 ? 0.8f : 1.f) * (0.85f + 0.3f * v);
     return {byte_of((60.f + 150.f * r) * f), byte_of((60.f + 150.f * g) * f), byte_of((60.f + 150.f * b) * f),
@@ -454,6 +461,7 @@ namespace {
 // One figure page with all its levels, written at `out`.
 void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, uint8_t* out) {
     const bool detail = edge < 1024;
+    const bool neutral = piece == FigurePiece::Ambiance;
     std::array<uint8_t, 64> tile{};
     uint64_t at = 0;
     {
@@ -465,7 +473,8 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, uint8_t* ou
             for (uint32_t by = 0; by < blocks; ++by) {
                 for (uint32_t bx = 0; bx < blocks; ++bx) {
                     if (flat_blocks) {
-                        const auto block = encode_bc7_flat(figure_pixel(seed, detail, t, bx * 4, by * 4));
+                        const auto block =
+                            encode_bc7_flat(figure_pixel(seed, detail, neutral, t, bx * 4, by * 4));
                         std::copy(block.begin(), block.end(), out + at);
                         at += 16;
                         continue;
@@ -473,7 +482,7 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, uint8_t* ou
                     for (uint32_t p = 0; p < 16; ++p) {
                         // Levels under 4 × 4 repeat their pixels over the block.
                         const uint32_t x = (bx * 4 + p % 4) % t, y = (by * 4 + p / 4) % t;
-                        const auto px = figure_pixel(seed, detail, t, x, y);
+                        const auto px = figure_pixel(seed, detail, neutral, t, x, y);
                         std::copy(px.begin(), px.end(), tile.begin() + p * 4);
                     }
                     const auto block = encode_bc7_block(tile);

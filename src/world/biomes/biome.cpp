@@ -533,4 +533,8 @@ std::optional<uint8_t> tree_model_index(std::string_view id) {
     return std::nullopt;
 }
 
+std::string_view tree_model_id(uint8_t row) {
+    return row < kTreeModelIds.size() ? kTreeModelIds[row] : std::string_view{};
+}
+
 }  // namespace mf::world

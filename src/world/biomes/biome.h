@@ -106,5 +106,7 @@ SpeciesList biome_tree_species(Biome biome, bool flag, const SpeciesResolver& re
 
 // The row of the tree model table that draws a species id, for the 22 ids that have a model.
 std::optional<uint8_t> tree_model_index(std::string_view id);
+// The id of a row of the tree model table; empty past the last row.
+std::string_view tree_model_id(uint8_t row);
 
 }  // namespace mf::world

@@ -131,7 +131,7 @@ Block hell_deep_rock(uint64_t seed, int32_t x, int32_t y, int32_t z) {
 
 Block hell_structure_block(uint64_t seed, const HellColumn& c, int32_t x, int32_t y, int32_t z, Block b,
                            bool in_span, int32_t span_depth, int32_t y_min, int32_t y_max) {
-    if (!hell_land_full()) return b;
+    if (!hell_structures_enabled()) return b;
     // A ragged bedrock edge.
     float p = 0.0f;
     if (y == y_min + 2 || y == y_max - 2) p = 0.5f;

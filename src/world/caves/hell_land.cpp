@@ -98,8 +98,8 @@ bool hell_land_enabled() {
     return land_switch().enabled;
 }
 
-bool hell_land_full() {
-    return land_switch().full;
+bool hell_structures_enabled() {
+    return land_switch().structures;
 }
 
 float shape_hell_floor(uint64_t seed, float x, float z, float t, float floor, float ceiling) {

@@ -9,14 +9,14 @@ namespace mf::world {
 
 // The two flags of MORROWFEN_HELL_LAND for one value of the variable (none when unset).
 struct HellLandSwitch {
-    bool enabled = true;  // floor shaping, spires and land masses
-    bool full = true;     // the block dressing as well
+    bool enabled = true;     // floor shaping, spires and land masses
+    bool structures = true;  // the block dressing as well
 };
 HellLandSwitch hell_land_switch(std::optional<std::string_view> value);
 
 // The flags as the process read them once.
 bool hell_land_enabled();
-bool hell_land_full();
+bool hell_structures_enabled();
 
 // The shaped floor height; t is the floor relief factor before the Crystal Wastes lift.
 float shape_hell_floor(uint64_t seed, float x, float z, float t, float floor, float ceiling);

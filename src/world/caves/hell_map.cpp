@@ -22,6 +22,21 @@ void each_cell(int32_t cx, int32_t cz, int32_t size, const F& f) {
 
 }  // namespace
 
+std::optional<HellCeilingCluster> hell_ceiling_cluster(uint64_t seed, int32_t i, int32_t j) {
+    const uint64_t h = hash2(seed, i, j, 0x851BC9B239B28EEAull);
+    const int32_t x = 13 * i + static_cast<int32_t>(h % 13);
+    const int32_t z = 13 * j + static_cast<int32_t>((h >> 20) % 13);
+    const bool crystal = hell_relief_height(seed, static_cast<float>(x), static_cast<float>(z)).first ==
+                         HellRegion::CrystalWastes;
+    if (hash_bits(h, 33) > (crystal ? 0.85f : 0.42f)) return std::nullopt;
+    const float r = 1.6f + 2.4f * hash_bits(h, 21);
+    const auto m = static_cast<int32_t>(std::rotl(h, 33) % 7);
+    const HellColumn c = hell_column(seed, x, z);
+    if (c.solid || c.floor >= c.ceiling || c.lava_column || c.platform) return std::nullopt;
+    // One to four levels under the roof.
+    return HellCeilingCluster{x, z, h, r, (m + 2) / 2, c.ceiling};
+}
+
 std::vector<HellLight> hell_map_lights(uint64_t seed, int32_t cx, int32_t cz) {
     std::vector<HellLight> lights;
     each_cell(cx, cz, 6, [&](int32_t i, int32_t j) {
@@ -43,19 +58,12 @@ std::vector<HellLight> hell_map_lights(uint64_t seed, int32_t cx, int32_t cz) {
             lights.push_back({px, static_cast<float>(y) + 0.5f, pz, 7.0f * r * r, false});
     });
     each_cell(cx, cz, 13, [&](int32_t i, int32_t j) {
-        const uint64_t h = hash2(seed, i, j, 0x851BC9B239B28EEAull);
-        const int32_t x = 13 * i + static_cast<int32_t>(h % 13);
-        const int32_t z = 13 * j + static_cast<int32_t>((h >> 20) % 13);
-        const bool crystal = hell_relief_height(seed, static_cast<float>(x), static_cast<float>(z)).first ==
-                             HellRegion::CrystalWastes;
-        if (hash_bits(h, 33) > (crystal ? 0.85f : 0.42f)) return;
-        const float r = 1.6f + 2.4f * hash_bits(h, 21);
-        const auto m = static_cast<int32_t>(std::rotl(h, 33) % 7);
-        const HellColumn c = hell_column(seed, x, z);
-        if (c.solid || c.floor >= c.ceiling || c.lava_column || c.platform) return;
-        // One to four levels under the roof.
-        lights.push_back({static_cast<float>(x) + 0.5f, static_cast<float>(c.ceiling - (m + 2) / 2),
-                          static_cast<float>(z) + 0.5f, 9.0f * r * r, false});
+        const std::optional<HellCeilingCluster> cluster = hell_ceiling_cluster(seed, i, j);
+        if (!cluster) return;
+        const float r = cluster->radius;
+        lights.push_back({static_cast<float>(cluster->x) + 0.5f,
+                          static_cast<float>(cluster->ceiling - cluster->levels),
+                          static_cast<float>(cluster->z) + 0.5f, 9.0f * r * r, false});
     });
     return lights;
 }

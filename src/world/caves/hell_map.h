@@ -4,6 +4,7 @@
 // under the roof.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mf::world {
@@ -28,6 +29,18 @@ struct HellLight {
     float strength = 0.0f;
     bool lava_surface = false;
 };
+
+// A glowing cluster under the roof of the 13 m cell (i, j): its column, hash, radius, how many
+// levels it hangs below the roof's first level `ceiling`; none where the cell has no cluster.
+struct HellCeilingCluster {
+    int32_t x = 0;
+    int32_t z = 0;
+    uint64_t hash = 0;
+    float radius = 0.0f;
+    int32_t levels = 0;  // 1..4
+    int32_t ceiling = 0;
+};
+std::optional<HellCeilingCluster> hell_ceiling_cluster(uint64_t seed, int32_t i, int32_t j);
 
 HellMapTile hell_map_tile(uint64_t seed, int32_t cx, int32_t cz);
 

@@ -1,10 +1,13 @@
 #include "world/core/sections.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "base/num.h"
 #include "world/core/branch_forms.h"
+#include "world/core/noise.h"
 
 namespace mf::world {
 namespace {
@@ -140,6 +143,43 @@ void Chunk::fix_branch_forms() {
         taken.set(index, code);
     }
     aux = std::move(taken);
+}
+
+void hang_glow_cluster(const GlowCluster& cluster, int32_t ceiling_y, Chunk& chunk) {
+    const int32_t n = cluster.layers;
+    if (n < 1) return;
+    const auto reach = static_cast<int64_t>(base::saturating_cast<int32_t>(std::ceil(cluster.radius)));
+    // Cells outside the bordered volume are never written, so the square is cut to the chunk.
+    const int64_t x_lo = std::max<int64_t>(-reach, int64_t{chunk.x0} - cluster.x);
+    const int64_t x_hi = std::min<int64_t>(reach, int64_t{chunk.x0} + kChunkSide - 1 - cluster.x);
+    const int64_t z_lo = std::max<int64_t>(-reach, int64_t{chunk.z0} - cluster.z);
+    const int64_t z_hi = std::min<int64_t>(reach, int64_t{chunk.z0} + kChunkSide - 1 - cluster.z);
+    for (int32_t f = 1; f <= n; ++f) {
+        const int64_t y = int64_t{ceiling_y} - f;
+        if (y < chunk.y0 || y > int64_t{chunk.y0} + kChunkLevels - 1) continue;
+        const float r = cluster.radius * (1.0f - 0.85f * static_cast<float>(f - 1) / static_cast<float>(n));
+        const uint64_t s = cluster.seed ^ (static_cast<uint64_t>(f) * 0xC4CEB9FE1A85EC53ull);
+        for (int64_t dz = z_lo; dz <= z_hi; ++dz) {
+            for (int64_t dx = x_lo; dx <= x_hi; ++dx) {
+                const auto ix = static_cast<int32_t>(dx), iz = static_cast<int32_t>(dz);
+                const float u = lattice_unit(s, ix, iz);
+                const float d = std::sqrt(static_cast<float>(dx * dx + dz * dz));
+                if (!(0.6f * u + r - 0.3f >= d)) continue;
+                const BlockPos p{static_cast<int32_t>(cluster.x + dx), static_cast<int32_t>(y),
+                                 static_cast<int32_t>(cluster.z + dz)};
+                if (chunk.block_at(p) == Block::Air) chunk.set_block(p, Block::GlowCrystal);
+            }
+        }
+    }
+}
+
+std::vector<ChunkKey> probe_chunk_grid(ChunkKey centre, uint32_t start, uint32_t end) {
+    std::vector<ChunkKey> keys;
+    for (uint32_t i = start; i < end; ++i) {
+        keys.push_back({static_cast<int32_t>(int64_t{centre.cx} - 8 + 2 * int64_t{i % 8}),
+                        static_cast<int32_t>(int64_t{centre.cz} - 6 + 2 * int64_t{i / 8})});
+    }
+    return keys;
 }
 
 }  // namespace mf::world

@@ -119,4 +119,21 @@ struct Chunk {
     void fix_branch_forms();
 };
 
+// A cluster of glow crystals hanging from a cavern ceiling above the column (x, z).
+struct GlowCluster {
+    int32_t x = 0;
+    int32_t z = 0;
+    uint64_t seed = 0;
+    float radius = 0.0f;
+    int32_t layers = 0;
+};
+
+// Hangs the cluster's layers under `ceiling_y` (layer f at ceiling_y - f), each narrower than the
+// one above and ragged at its edge; writes GlowCrystal only into Air cells of the bordered volume.
+void hang_glow_cluster(const GlowCluster& cluster, int32_t ceiling_y, Chunk& chunk);
+
+// The chunk keys a generation probe walks: for i in [start, end), every second chunk of an 8-wide
+// grid around the centre, (cx - 8 + 2 (i mod 8), cz - 6 + 2 (i div 8)).
+std::vector<ChunkKey> probe_chunk_grid(ChunkKey centre, uint32_t start, uint32_t end);
+
 }  // namespace mf::world

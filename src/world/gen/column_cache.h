@@ -32,6 +32,22 @@ Column cached_column_sample(ColumnMemo& memo, uint64_t seed, int32_t x, int32_t 
 void set_river_planning_switch(bool on);
 void set_uncached_sample_switch(bool on);
 
+// The plain-ground switch of the calling thread: while it is raised, columns are sampled past
+// the per-thread cache and crevasses are not cut, so the ground reads as it lies under them.
+bool plain_ground();
+
+// Raises the plain-ground switch for its lifetime, restoring the previous state after.
+class PlainGround {
+public:
+    PlainGround();
+    ~PlainGround();
+    PlainGround(const PlainGround&) = delete;
+    PlainGround& operator=(const PlainGround&) = delete;
+
+private:
+    bool previous_;
+};
+
 // Raises the uncached-sample switch for its lifetime, restoring the previous state after.
 class UncachedSamples {
 public:

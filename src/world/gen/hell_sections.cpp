@@ -2,6 +2,7 @@
 
 #include "world/caves/cave_hash.h"
 #include "world/caves/hell.h"
+#include "world/caves/hell_map.h"
 #include "world/core/sections.h"
 
 namespace mf::world {
@@ -21,6 +22,15 @@ void build_hell_sections(uint64_t seed, Chunk& chunk) {
             const HellCell cell = hell_cell(seed, cx, cz);
             const BlockPos core{cell.x, cell.floor - 1, cell.z};
             if (cell.found == 1 && chunk.contains(core)) chunk.set_block(core, Block::AscensionCore);
+        }
+    }
+    // Glow crystals hang where the light map puts its roof clusters; a cluster spreads at most
+    // four blocks from its column.
+    constexpr int32_t kReach = 4;
+    for (int32_t j = base::floor_div(chunk.z0 - kReach, 13); j <= base::floor_div(z1 + kReach, 13); ++j) {
+        for (int32_t i = base::floor_div(chunk.x0 - kReach, 13); i <= base::floor_div(x1 + kReach, 13); ++i) {
+            const auto c = hell_ceiling_cluster(seed, i, j);
+            if (c) hang_glow_cluster({c->x, c->z, c->hash, c->radius, c->levels}, c->ceiling, chunk);
         }
     }
 }

@@ -24,8 +24,24 @@ uint64_t cell_hash(uint64_t seed, int32_t a, int32_t b, int32_t c, uint64_t salt
 // Which ore the 2 × 2 × 2 ore cell holds, if any, for cells of both rules.
 enum class Ore { None, Coal, Iron, Gold, Diamond };
 
+// h % rarity, the three rarities as constants: a division by a variable cost as much as the rest
+// of the ore test.
+uint64_t rarity_remainder(uint64_t h, uint64_t rarity) {
+    switch (rarity) {
+        case 110:
+            return h % 110;
+        case 193:
+            return h % 193;
+        case 300:
+            return h % 300;
+        default:
+            return h % rarity;
+    }
+}
+
 Ore ore_at(uint64_t seed, int32_t x, int32_t y, int32_t z, bool diamonds) {
-    const uint64_t m = cell_hash(seed, x >> 1, y >> 1, z >> 1, 0x5912) % ore_rarity_of_seed(seed);
+    const uint64_t m =
+        rarity_remainder(cell_hash(seed, x >> 1, y >> 1, z >> 1, 0x5912), ore_rarity_of_seed(seed));
     if (m < 3 && y > -59) return Ore::Coal;
     if (m >= 3 && m < 5 && y >= -58 && y <= 16) return Ore::Iron;
     if (m == 5 && y >= -58 && y <= 9) return Ore::Gold;

@@ -13,28 +13,15 @@
 namespace mf::world {
 namespace {
 
-// Blocks that light or sight pass through, and the furnace and workbench models: a level holding
-// one of them is not sealed rock.
-constexpr std::array<bool, 256> kOpenBlocks = [] {
-    std::array<bool, 256> t{};
-    for (int id = 0; id < 256; ++id)
-        t[id] = !is_opaque(static_cast<Block>(id));
-    t[block_id(Block::Furnace)] = true;
-    t[block_id(Block::Workbench)] = true;
-    return t;
-}();
-
-bool level_is_sealed(const Chunk& chunk, int32_t y) {
-    const auto level = static_cast<std::size_t>(y - kMinY);
-    const std::size_t slot = level / kSectionLevels;
-    const uint8_t* blocks = chunk.blocks.section(slot);
-    if (!blocks) return false;
-    const uint8_t* aux = chunk.aux.section(slot);
-    const std::size_t first = (level % kSectionLevels) * kColumnCells;
-    for (std::size_t i = first; i < first + kColumnCells; ++i) {
-        if (kOpenBlocks[blocks[i]] || (aux && aux[i] != 0)) return false;
-    }
-    return true;
+// The first level from -60 up to top_y that is not sealed rock (flags as light_chunk gives them),
+// less one; -60 at least.
+int32_t lowest_unsealed_level(const Chunk& chunk, const std::vector<uint8_t>& sealed) {
+    const int32_t top = std::min(chunk.top_y, kMaxY);
+    if (top < kMinY) return kMinY;
+    int32_t y = kMinY;
+    while (y < top && sealed[static_cast<std::size_t>(y - chunk.y0)] != 0)
+        ++y;
+    return std::max(y - 1, kMinY);
 }
 
 void append_mesh(MeshBuffers& to, const MeshBuffers& from) {
@@ -54,6 +41,7 @@ struct BuildScratch {
     MeshBuffers glass;
     MeshBuffers solid;
     FaceMask mask;
+    std::vector<uint8_t> sealed;
 
     void clear() {
         for (MeshBuffers* m : {&terrain, &water, &glass, &solid}) {
@@ -73,12 +61,9 @@ MeshBuffers exact_copy(const MeshBuffers& from) {
 }  // namespace
 
 int32_t lowest_meshed_level(const Chunk& chunk) {
-    const int32_t top = std::min(chunk.top_y, kMaxY);
-    if (top < kMinY) return kMinY;
-    int32_t y = kMinY;
-    while (y < top && level_is_sealed(chunk, y))
-        ++y;
-    return std::max(y - 1, kMinY);
+    std::vector<uint8_t> sealed;
+    light_chunk(chunk, &sealed);
+    return lowest_unsealed_level(chunk, sealed);
 }
 
 std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t, const BlockPos&,
@@ -92,11 +77,11 @@ BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk
     out.cx = cx;
     out.cz = cz;
 
-    const int32_t start = lowest_meshed_level(chunk);
-    const int32_t h = std::max(chunk.top_y - start + 1, 1);
-    out.light = light_chunk(chunk);
     thread_local BuildScratch scratch;
     scratch.clear();
+    out.light = light_chunk(chunk, &scratch.sealed);
+    const int32_t start = lowest_unsealed_level(chunk, scratch.sealed);
+    const int32_t h = std::max(chunk.top_y - start + 1, 1);
     // As make_face_mask(h) would make it; a larger mask from an earlier build serves as well.
     const std::size_t mask_cells =
         static_cast<std::size_t>(std::max(h, kChunkSize)) * static_cast<std::size_t>(kChunkSize);

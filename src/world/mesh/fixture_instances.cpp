@@ -73,6 +73,30 @@ glm::vec3 push_held_lantern(const glm::vec3& hand, const glm::quat& hand_rotatio
     return origin(lantern.transform) + 0.24f * axis(lantern.transform, 1);
 }
 
+void push_held_fixture(HeldFixture fixture, const glm::vec3& eye, const glm::vec3& look, float time,
+                       std::vector<ShapeInstance>& list) {
+    if (fixture == HeldFixture::None) return;
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    glm::vec3 ahead = glm::length(look) > 0.0f ? glm::normalize(look) : glm::vec3(0.0f, 0.0f, -1.0f);
+    glm::vec3 level(ahead.x, 0.0f, ahead.z);
+    // Straight up or down, the hand keeps to the -z heading.
+    level = glm::length(level) > 1e-4f ? glm::normalize(level) : glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec3 right = glm::normalize(glm::cross(level, up));
+    const glm::vec3 screen_up = glm::cross(right, ahead);
+    const glm::vec3 hand = eye + 1.1f * ahead + 0.45f * right - 0.45f * screen_up;
+    if (fixture == HeldFixture::Torch) {
+        // Upright, leaning a little away from the eye; smaller than a placed torch.
+        constexpr float kScale = 0.55f;
+        const glm::vec3 y = glm::normalize(up + 0.25f * level);
+        const glm::vec3 z = glm::normalize(glm::cross(right, y));
+        push_held_torch(scaled_axes(kScale * right, kScale * y, kScale * z, hand), time, list);
+        return;
+    }
+    const glm::quat heading = glm::angleAxis(std::atan2(-level.x, -level.z), up);
+    push_held_lantern(hand + 0.2f * screen_up, heading, 0.06f * std::sin(1.7f * time),
+                      0.04f * std::sin(1.3f * time + 0.5f), list);
+}
+
 void push_flame(const glm::vec3& point, float flicker, float size, float time, bool embers_and_smoke,
                 std::vector<ShapeInstance>& list) {
     const float level = std::clamp(flicker, 0.0f, 0.999f);

@@ -45,6 +45,15 @@ void push_held_torch(const glm::mat4& transform, float time, std::vector<ShapeIn
 glm::vec3 push_held_lantern(const glm::vec3& hand, const glm::quat& hand_rotation, float swing_x,
                             float swing_z, std::vector<ShapeInstance>& list);
 
+// What a hand carries that burns.
+enum class HeldFixture : uint8_t { None, Torch, Lantern };
+
+// Stand-in for the avatar's hand pose: the held torch or lantern of a first-person view, at a
+// fixed point low and to the right of the eye, facing the way the eye looks, the lantern
+// swaying gently with time.
+void push_held_fixture(HeldFixture fixture, const glm::vec3& eye, const glm::vec3& look, float time,
+                       std::vector<ShapeInstance>& list);
+
 // A flame at `point`; with embers and smoke also four embers and three smoke puffs.
 void push_flame(const glm::vec3& point, float flicker, float size, float time, bool embers_and_smoke,
                 std::vector<ShapeInstance>& list);

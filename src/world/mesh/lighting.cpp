@@ -38,6 +38,26 @@ LampLight make_lamp(Block block, const BlockPos& p) {
     return lamp;
 }
 
+// Per block: kStops, it stops light (when its auxiliary byte is at most 10); kLamp, a lantern,
+// torch or lava cell, listed from the inner columns; kOpen, light or sight passes it or it is the
+// furnace or workbench model, so its level is not sealed rock.
+constexpr uint8_t kStops = 1;
+constexpr uint8_t kLamp = 2;
+constexpr uint8_t kOpen = 4;
+constexpr std::array<uint8_t, 256> kLightClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int id = 0; id < 256; ++id) {
+        const auto b = static_cast<Block>(id);
+        uint8_t c = 0;
+        if (is_opaque(b)) c |= kStops;
+        if (b == Block::Lantern || b == Block::Torch || b == Block::Lava) c |= kLamp;
+        if (!is_opaque(b) || b == Block::Furnace || b == Block::Workbench) c |= kOpen;
+        t[static_cast<std::size_t>(id)] = c;
+    }
+    return t;
+}();
+static_assert(blocks_light(Block::Stone, 10) && !blocks_light(Block::Stone, 11));
+
 bool inner_column(std::size_t column) {
     const std::size_t dx = column % kChunkSide;
     const std::size_t dz = column / kChunkSide;
@@ -57,7 +77,7 @@ bool ChunkLight::blocks_at(int32_t x, int32_t y, int32_t z) const {
     return (blocking[column * words_per_column + word] >> (static_cast<uint64_t>(dy) % 64)) & 1u;
 }
 
-ChunkLight light_chunk(const Chunk& chunk) {
+ChunkLight light_chunk(const Chunk& chunk, std::vector<uint8_t>* sealed) {
     ChunkLight light;
     light.x0 = chunk.x0;
     light.y0 = chunk.y0;
@@ -67,10 +87,12 @@ ChunkLight light_chunk(const Chunk& chunk) {
         std::clamp<int64_t>(static_cast<int64_t>(chunk.top_y) - chunk.y0 + 1, 1, kChunkLevels);
     light.words_per_column = static_cast<uint32_t>((levels + 63) / 64);
     light.blocking.assign(kColumnCells * light.words_per_column, 0);
+    if (sealed) sealed->assign(levels, 0);
 
     std::array<int32_t, kColumnCells> highest;
     highest.fill(-1);
     std::vector<std::array<int32_t, 3>> lava;
+    const std::size_t stride = light.words_per_column;
 
     for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
         const std::size_t first_level = slot * kSectionLevels;
@@ -79,30 +101,44 @@ ChunkLight light_chunk(const Chunk& chunk) {
         if (!blocks) continue;
         const uint8_t* aux = chunk.aux.section(slot);
         const std::size_t section_levels = std::min(kSectionLevels, levels - first_level);
-        // Level by level, upwards: the last blocking level seen in a column is its highest.
+        // Level by level, upwards: the last blocking level seen in a column is its highest. The
+        // cells are classed without branches; lamps are looked for only on levels holding one.
         for (std::size_t within = 0; within < section_levels; ++within) {
             const uint8_t* row = blocks + within * kColumnCells;
-            const uint8_t* aux_row = aux ? aux + within * kColumnCells : nullptr;
             const auto level = static_cast<int32_t>(first_level + within);
             uint64_t* words = light.blocking.data() + static_cast<std::size_t>(level) / 64;
-            const uint64_t bit = uint64_t{1} << (level % 64);
+            const auto shift = static_cast<uint32_t>(level % 64);
+            uint8_t seen = 0;
+            if (aux) {
+                const uint8_t* aux_row = aux + within * kColumnCells;
+                for (std::size_t column = 0; column < kColumnCells; ++column) {
+                    const uint8_t c = kLightClass[row[column]];
+                    const uint8_t a = aux_row[column];
+                    const uint64_t stops = c & kStops & (a <= 10 ? 1u : 0u);
+                    words[column * stride] |= stops << shift;
+                    highest[column] = stops ? level : highest[column];
+                    seen |= c | (a != 0 ? kOpen : 0);
+                }
+            } else {
+                for (std::size_t column = 0; column < kColumnCells; ++column) {
+                    const uint8_t c = kLightClass[row[column]];
+                    const uint64_t stops = c & kStops;
+                    words[column * stride] |= stops << shift;
+                    highest[column] = stops ? level : highest[column];
+                    seen |= c;
+                }
+            }
+            if (sealed) (*sealed)[static_cast<std::size_t>(level)] = (seen & kOpen) == 0 ? 1 : 0;
+            if ((seen & kLamp) == 0) continue;
             for (std::size_t column = 0; column < kColumnCells; ++column) {
                 const auto block = static_cast<Block>(row[column]);
-                if (block == Block::Air) continue;
-                if (blocks_light(block, aux_row ? aux_row[column] : 0)) {
-                    words[column * light.words_per_column] |= bit;
-                    highest[column] = level;
-                    continue;
-                }
-                if (!inner_column(column)) continue;
-                if (block == Block::Lantern || block == Block::Torch || block == Block::Lava) {
-                    const BlockPos p{chunk.x0 + static_cast<int32_t>(column % kChunkSide), chunk.y0 + level,
-                                     chunk.z0 + static_cast<int32_t>(column / kChunkSide)};
-                    if (block == Block::Lava)
-                        lava.push_back({p.x, p.y, p.z});
-                    else
-                        light.lamps.push_back(make_lamp(block, p));
-                }
+                if (!(kLightClass[row[column]] & kLamp) || !inner_column(column)) continue;
+                const BlockPos p{chunk.x0 + static_cast<int32_t>(column % kChunkSide), chunk.y0 + level,
+                                 chunk.z0 + static_cast<int32_t>(column / kChunkSide)};
+                if (block == Block::Lava)
+                    lava.push_back({p.x, p.y, p.z});
+                else
+                    light.lamps.push_back(make_lamp(block, p));
             }
         }
     }
@@ -134,28 +170,7 @@ float sky_exposure_at(const ChunkLight& light, const std::array<float, 3>& point
         return hell_map_cell(*light.hell_tile, point[0] + 0.6f * normal[0], point[1] + 0.6f * normal[1],
                              point[2] + 0.6f * normal[2]);
     }
-    const float qx = point[0] + 0.501f * normal[0] - 0.5f;
-    const float qy = point[1] + 0.035f * normal[1];
-    const float qz = point[2] + 0.501f * normal[2] - 0.5f;
-    const float bx = std::floor(qx);
-    const float bz = std::floor(qz);
-    const float fx = qx - bx;
-    const float fz = qz - bz;
-    if (!std::isfinite(bx) || !std::isfinite(bz)) return 0.0f;
-    const int64_t cx = static_cast<int64_t>(bx) - light.x0;
-    const int64_t cz = static_cast<int64_t>(bz) - light.z0;
-    float sum = 0.0f;
-    for (int k = 0; k < 2; ++k) {
-        for (int i = 0; i < 2; ++i) {
-            const int64_t x = cx + i;
-            const int64_t z = cz + k;
-            if (x < 0 || x >= kChunkSide || z < 0 || z >= kChunkSide) continue;
-            const auto h = static_cast<float>(light.ceilings[static_cast<std::size_t>(z * kChunkSide + x)]);
-            if (!(qy >= h - 0.002f)) continue;
-            sum += (i == 0 ? 1.0f - fx : fx) * (k == 0 ? 1.0f - fz : fz);
-        }
-    }
-    return sum;
+    return ceiling_exposure_at(light, point, normal);
 }
 
 }  // namespace mf::world

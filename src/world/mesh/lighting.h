@@ -3,6 +3,7 @@
 // the lowest level open to the sky. The chunk build makes one per chunk; the renderer keeps it
 // for every chunk it holds and lights the scene and the terrain vertices from it.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,12 +60,44 @@ constexpr bool blocks_light(Block block, uint8_t aux) {
 }
 
 // The light record of a chunk. Lamps and lava are taken from the inner 24 x 24 columns only, so
-// that no lamp is listed by two chunks.
-ChunkLight light_chunk(const Chunk& chunk);
+// that no lamp is listed by two chunks. With `sealed`, also one flag per level of the record (from
+// y0 up): 1 where the level is sealed rock, its section present and every cell a block that hides
+// what lies behind it, with auxiliary byte 0, other than the furnace and workbench models.
+ChunkLight light_chunk(const Chunk& chunk, std::vector<uint8_t>* sealed = nullptr);
 
 // How much of the sky a point with normal n sees, 0..1: the bilinear share of the four columns
 // around it whose ceiling lies at or below it (the Hell map's level when the record carries one).
 float sky_exposure_at(const ChunkLight& light, const std::array<float, 3>& point,
                       const std::array<float, 3>& normal);
+
+// sky_exposure_at for a record without a Hell map, inline: the chunk build asks it for every
+// face and vertex.
+inline float ceiling_exposure_at(const ChunkLight& light, const std::array<float, 3>& point,
+                                 const std::array<float, 3>& normal) {
+    constexpr int64_t side = 26;  // bordered columns per axis
+    static_assert(std::tuple_size_v<decltype(ChunkLight::ceilings)> == side * side);
+    const float qx = point[0] + 0.501f * normal[0] - 0.5f;
+    const float qy = point[1] + 0.035f * normal[1];
+    const float qz = point[2] + 0.501f * normal[2] - 0.5f;
+    const float bx = std::floor(qx);
+    const float bz = std::floor(qz);
+    const float fx = qx - bx;
+    const float fz = qz - bz;
+    if (!std::isfinite(bx) || !std::isfinite(bz)) return 0.0f;
+    const int64_t cx = static_cast<int64_t>(bx) - light.x0;
+    const int64_t cz = static_cast<int64_t>(bz) - light.z0;
+    float sum = 0.0f;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 2; ++i) {
+            const int64_t x = cx + i;
+            const int64_t z = cz + k;
+            if (x < 0 || x >= side || z < 0 || z >= side) continue;
+            const auto h = static_cast<float>(light.ceilings[static_cast<std::size_t>(z * side + x)]);
+            if (!(qy >= h - 0.002f)) continue;
+            sum += (i == 0 ? 1.0f - fx : fx) * (k == 0 ? 1.0f - fz : fz);
+        }
+    }
+    return sum;
+}
 
 }  // namespace mf::world

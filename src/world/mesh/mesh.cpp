@@ -1,6 +1,7 @@
 #include "world/mesh/mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -102,6 +103,17 @@ struct SweepCells {
     int32_t z0 = 0;
     std::vector<uint8_t> blocks;
     std::vector<uint8_t> aux;
+    // Per row of cells, bit i for the row's i-th cell: skipped (kSkipped), plain (kPlain with
+    // auxiliary byte 0), Water, and still water (Water with auxiliary byte 0). Rows along x are
+    // indexed (level, z), rows along z (level, x).
+    std::vector<uint32_t> skip_x;
+    std::vector<uint32_t> plain_x;
+    std::vector<uint32_t> water_x;
+    std::vector<uint32_t> still_x;
+    std::vector<uint32_t> skip_z;
+    std::vector<uint32_t> plain_z;
+    std::vector<uint32_t> water_z;
+    std::vector<uint32_t> still_z;
 
     std::size_t index(const BlockPos& p) const {
         return (static_cast<std::size_t>(p.y - y0) * kSide + static_cast<std::size_t>(p.z - z0)) * kSide +
@@ -128,6 +140,54 @@ void copy_sweep_cells(SweepCells& cells, const Chunk& chunk, int32_t first, int3
             if (!bytes) continue;
             for (std::size_t z = 0; z < static_cast<std::size_t>(kChunkSide); ++z)
                 std::memcpy(into + to + z * side, bytes + within + z * kChunkSide, kChunkSide);
+        }
+    }
+}
+
+// The row bit sets of the copied cells, so that a pass finds the cells that may give a face a row
+// at a time instead of testing every cell.
+void classify_sweep_cells(SweepCells& cells) {
+    constexpr std::size_t side = SweepCells::kSide;
+    static_assert(side <= 32);
+    const std::size_t rows = cells.blocks.size() / side;
+    const std::array<std::pair<std::vector<uint32_t>*, std::vector<uint32_t>*>, 4> sets = {{
+        {&cells.skip_x, &cells.skip_z},
+        {&cells.plain_x, &cells.plain_z},
+        {&cells.water_x, &cells.water_z},
+        {&cells.still_x, &cells.still_z},
+    }};
+    for (const auto& [x_rows, z_rows] : sets) {
+        x_rows->assign(rows, 0);
+        z_rows->assign(rows, 0);
+    }
+    const auto water = block_id(Block::Water);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const uint8_t* b = cells.blocks.data() + r * side;
+        const uint8_t* a = cells.aux.data() + r * side;
+        uint32_t skip = 0;
+        uint32_t plain = 0;
+        uint32_t wet = 0;
+        uint32_t still = 0;
+        for (std::size_t i = 0; i < side; ++i) {
+            skip |= static_cast<uint32_t>(kSkipped[b[i]]) << i;
+            plain |= static_cast<uint32_t>(kPlain[b[i]] && a[i] == 0) << i;
+            wet |= static_cast<uint32_t>(b[i] == water) << i;
+            still |= static_cast<uint32_t>(b[i] == water && a[i] == 0) << i;
+        }
+        cells.skip_x[r] = skip;
+        cells.plain_x[r] = plain;
+        cells.water_x[r] = wet;
+        cells.still_x[r] = still;
+    }
+    for (const auto& [x_rows, z_rows] : sets) {
+        for (std::size_t level = 0; level < rows / side; ++level) {
+            const uint32_t* from = x_rows->data() + level * side;
+            uint32_t* to = z_rows->data() + level * side;
+            for (std::size_t z = 0; z < side; ++z) {
+                if (from[z] == 0) continue;
+                for (std::size_t x = 0; x < side; ++x)
+                    to[x] |= ((from[z] >> x) & 1u) << z;
+            }
         }
     }
 }
@@ -175,6 +235,7 @@ struct SweepState {
     FaceMask& mask;
     const FaceSweepOutput& out;
     const SweepCells& cells;
+    std::vector<uint32_t>& rows;  // present cells of each row of the slice being merged
     StillWater still;
     uint32_t glass_tile = block_face_tile(Block::Glass, 1, 1);
 };
@@ -190,7 +251,9 @@ float face_light(const SweepState& sw, const BlockPos& cell, const SweepPass& pa
     centre[static_cast<std::size_t>(pass.d)] += 0.5f * s;
     std::array<float, 3> normal{0.0f, 0.0f, 0.0f};
     normal[static_cast<std::size_t>(pass.d)] = s;
-    return sky_exposure_at(*sw.in.light, centre, normal);
+    const ChunkLight& light = *sw.in.light;
+    return light.hell_tile ? sky_exposure_at(light, centre, normal)
+                           : ceiling_exposure_at(light, centre, normal);
 }
 
 // `at` is the cell's index in the copied cells.
@@ -230,8 +293,9 @@ void fill_mask_cell(SweepState& sw, std::size_t at, const BlockPos& cell, const 
     m.present = true;
 }
 
+// Whether b (present) shows the same face as a.
 bool same_face(const FaceMaskCell& a, const FaceMaskCell& b) {
-    return b.present && a.tile == b.tile && a.ao == b.ao && a.light == b.light;
+    return a.tile == b.tile && a.ao == b.ao && a.light == b.light;
 }
 
 void emit_quad(SweepState& sw, const BlockPos& cell, const SweepPass& pass, const FaceMaskCell& m, int32_t w,
@@ -266,45 +330,76 @@ void emit_quad(SweepState& sw, const BlockPos& cell, const SweepPass& pass, cons
 }
 
 // Greedy merge of the slice's mask: equal faces whose four occlusion levels agree grow into
-// rectangles at most 120 rows tall; any other face stays 1 x 1.
+// rectangles at most 120 rows tall; any other face stays 1 x 1. rows[v] holds the present cells of
+// row v (bit u); a cell's bit is cleared once a quad covers it, so the lowest bit left in a row is
+// the next face of the scan.
 void emit_slice(SweepState& sw, const BlockPos& slice_origin, const SweepPass& pass, int32_t eu, int32_t ev) {
     FaceMask& mask = sw.mask;
+    uint32_t* rows = sw.rows.data();
     auto at = [&](int32_t u, int32_t v) -> FaceMaskCell& {
         return mask[static_cast<std::size_t>(v * eu + u)];
     };
+    auto present = [&](int32_t u, int32_t v) { return ((rows[v] >> u) & 1u) != 0; };
     for (int32_t v = 0; v < ev; ++v) {
-        for (int32_t u = 0; u < eu;) {
+        while (rows[v] != 0) {
+            const auto u = static_cast<int32_t>(std::countr_zero(rows[v]));
             const FaceMaskCell cell = at(u, v);
-            if (!cell.present) {
-                ++u;
-                continue;
-            }
             const uint32_t a = cell.ao;
             const bool uniform = (a & 0xFF) == (a >> 8 & 0xFF) && (a & 0xFF) == (a >> 16 & 0xFF) &&
                                  (a & 0xFF) == (a >> 24 & 0xFF);
             int32_t w = 1;
             int32_t h = 1;
             if (uniform) {
-                while (u + w < eu && same_face(cell, at(u + w, v)))
+                while (u + w < eu && present(u + w, v) && same_face(cell, at(u + w, v)))
                     ++w;
                 const int32_t max_h = std::min(ev - v, kMaxQuadHeight);
                 while (h < max_h) {
                     bool row = true;
                     for (int32_t k = 0; k < w && row; ++k)
-                        row = same_face(cell, at(u + k, v + h));
+                        row = present(u + k, v + h) && same_face(cell, at(u + k, v + h));
                     if (!row) break;
                     ++h;
                 }
             }
-            for (int32_t dv = 0; dv < h; ++dv) {
-                for (int32_t du = 0; du < w; ++du)
-                    at(u + du, v + dv).present = false;
-            }
+            const uint32_t covered = (w >= 32 ? ~0u : ((1u << w) - 1u)) << u;
+            for (int32_t dv = 0; dv < h; ++dv)
+                rows[v + dv] &= ~covered;
             const BlockPos first = moved_along(moved_along(slice_origin, pass.u, u), pass.v, v);
             emit_quad(sw, first, pass, cell, w, h);
-            u += w;
         }
     }
+}
+
+// The cells of a row that may give a face in this pass, bit u for the row's u-th cell: not skipped,
+// not a plain cell facing a plain neighbour, and not still water facing water (its faces show only
+// toward air and open cells). `first` is the row's cell u = 0.
+uint32_t row_candidates(const SweepCells& cells, const SweepPass& pass, const BlockPos& first, int32_t eu) {
+    constexpr auto side = static_cast<std::size_t>(SweepCells::kSide);
+    const auto x = static_cast<std::size_t>(first.x - cells.x0);
+    const auto y = static_cast<std::size_t>(first.y - cells.y0);
+    const auto z = static_cast<std::size_t>(first.z - cells.z0);
+    const std::ptrdiff_t s = pass.s;
+    std::size_t row = 0;
+    std::size_t next = 0;
+    std::size_t shift = 0;
+    const bool along_z = pass.d == 0;
+    if (along_z) {
+        // Rows along z: the neighbour is the next row over in x.
+        row = y * side + x;
+        next = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(row) + s);
+        shift = z;
+    } else {
+        row = y * side + z;
+        next = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(row) +
+                                        (pass.d == 1 ? s * static_cast<std::ptrdiff_t>(side) : s));
+        shift = x;
+    }
+    const uint32_t* skip = (along_z ? cells.skip_z : cells.skip_x).data();
+    const uint32_t* plain = (along_z ? cells.plain_z : cells.plain_x).data();
+    const uint32_t* wet = (along_z ? cells.water_z : cells.water_x).data();
+    const uint32_t* still = (along_z ? cells.still_z : cells.still_x).data();
+    const uint32_t may = ~skip[row] & ~(plain[row] & plain[next]) & ~(still[row] & wet[next]);
+    return (may >> shift) & ((1u << eu) - 1u);
 }
 
 void run_pass(SweepState& sw, const SweepPass& pass) {
@@ -319,6 +414,8 @@ void run_pass(SweepState& sw, const SweepPass& pass) {
     if (sw.mask.size() < static_cast<std::size_t>(eu) * static_cast<std::size_t>(ev)) {
         mf::panic("the face mask is smaller than a slice");
     }
+    static_assert(kChunkSize < 32);
+    if (sw.rows.size() < static_cast<std::size_t>(ev)) sw.rows.resize(static_cast<std::size_t>(ev));
     for (int32_t k = 0; k < extents[static_cast<std::size_t>(pass.d)]; ++k) {
         if (pass.d == 1 && pass.s < 0 && k == 0) continue;
         const auto first = static_cast<uint32_t>(terrain.indices.size());
@@ -326,23 +423,26 @@ void run_pass(SweepState& sw, const SweepPass& pass) {
         const std::size_t slice_at = sw.cells.index(slice_origin);
         const std::ptrdiff_t du = SweepCells::kStride[pass.u];
         const std::ptrdiff_t dv = SweepCells::kStride[pass.v];
-        const std::ptrdiff_t dn = pass.s * SweepCells::kStride[pass.d];
-        const uint8_t* blocks = sw.cells.blocks.data();
-        const uint8_t* aux = sw.cells.aux.data();
+        bool any = false;
         for (int32_t v = 0; v < ev; ++v) {
-            for (int32_t u = 0; u < eu; ++u) {
+            const BlockPos row_first = moved_along(slice_origin, pass.v, v);
+            uint32_t may = row_candidates(sw.cells, pass, row_first, eu);
+            uint32_t shown = 0;
+            // Most cells are Air or hidden: only the others are looked at, in scan order.
+            while (may != 0) {
+                const auto u = static_cast<int32_t>(std::countr_zero(may));
+                may &= may - 1;
                 FaceMaskCell& m = sw.mask[static_cast<std::size_t>(v * eu + u)];
                 m.present = false;
                 const std::size_t at =
                     static_cast<std::size_t>(static_cast<std::ptrdiff_t>(slice_at) + u * du + v * dv);
-                // Most cells are Air or hidden: their position is made only when needed.
-                if (kSkipped[blocks[at]]) continue;
-                const std::size_t n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + dn);
-                if (kPlain[blocks[at]] && kPlain[blocks[n]] && aux[at] == 0 && aux[n] == 0) continue;
-                fill_mask_cell(sw, at, moved_along(moved_along(slice_origin, pass.u, u), pass.v, v), pass, m);
+                fill_mask_cell(sw, at, moved_along(row_first, pass.u, u), pass, m);
+                if (m.present) shown |= 1u << u;
             }
+            sw.rows[static_cast<std::size_t>(v)] = shown;
+            any = any || shown != 0;
         }
-        emit_slice(sw, slice_origin, pass, eu, ev);
+        if (any) emit_slice(sw, slice_origin, pass, eu, ev);
         if (terrain.indices.size() > first) {
             const int32_t coord =
                 pass.d == 0 ? slice_origin.x : (pass.d == 1 ? slice_origin.y : slice_origin.z);
@@ -403,13 +503,22 @@ void push_triangle_vertices(std::vector<MeshVertex>& out, const TriangleSource& 
     }
 }
 
+uint32_t push_triangle(MeshBuffers& mesh, const TriangleSource& tri) {
+    const auto n = static_cast<uint32_t>(mesh.vertices.size());
+    push_triangle_vertices(mesh.vertices, tri);
+    mesh.indices.insert(mesh.indices.end(), {n, n + 1, n + 2});
+    return n + 2;
+}
+
 void sweep_block_faces(const FaceSweepInput& in, FaceMask& mask, const FaceSweepOutput& out) {
     // Kept per thread: the builds of a worker reuse one buffer instead of allocating each time.
     thread_local SweepCells cells;
     // The sweep reads two levels below the first meshed level (occlusion under a neighbour) and
     // two above the last.
+    thread_local std::vector<uint32_t> rows;
     copy_sweep_cells(cells, *in.chunk, in.start - 2, in.start + in.h + 1);
-    SweepState sw{in, mask, out, cells, StillWater{in.seed, in.cx, in.cz, std::nullopt}};
+    classify_sweep_cells(cells);
+    SweepState sw{in, mask, out, cells, rows, StillWater{in.seed, in.cx, in.cz, std::nullopt}};
     for (int d = 0; d < 3; ++d) {
         for (const int s : {-1, 1}) {
             const auto& axes = kFaceAxes[static_cast<std::size_t>(d)];
@@ -434,7 +543,10 @@ void pack_terrain_light(MeshBuffers& terrain, const Chunk& chunk, const ChunkLig
                                           vert.z + 0.6f * vert.nz);
             packed = packed_light(vert.value, e, 0);
         } else {
-            const float s = sky_exposure_at(light, {vert.x, vert.y, vert.z}, {vert.nx, vert.ny, vert.nz});
+            const std::array<float, 3> point{vert.x, vert.y, vert.z};
+            const std::array<float, 3> normal{vert.nx, vert.ny, vert.nz};
+            const float s = light.hell_tile ? sky_exposure_at(light, point, normal)
+                                            : ceiling_exposure_at(light, point, normal);
             int32_t depth = 0;
             if (!(s > 0.0f)) {
                 const int32_t cx = base::floor_to<int32_t>(vert.x - 0.25f * vert.nx) - chunk.x0;

@@ -70,6 +70,8 @@ struct TriangleSource {
 // Appends corners first..last-1 (normally 0..3) unchanged.
 void push_triangle_vertices(std::vector<MeshVertex>& out, const TriangleSource& tri, int first = 0,
                             int last = 3);
+// Appends one triangle with its three indices; returns the index of its last vertex.
+uint32_t push_triangle(MeshBuffers& mesh, const TriangleSource& tri);
 
 // What the face sweep reads. hell_tile is set in the Hell dimension only.
 struct FaceSweepInput {

@@ -1,32 +1,228 @@
 #include "world/stream/burning.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <numbers>
 
 #include "base/num.h"
+#include "world/stream/fluids.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
+#include "world/water/burn.h"
 
 namespace mf::world {
+namespace {
+
+constexpr float kActiveRadiusSquared = 96.0f * 96.0f;
+constexpr int32_t kRainReach = 23;
+
+BlockPos offset(const BlockPos& p, int32_t dx, int32_t dy, int32_t dz) {
+    return {p.x + dx, p.y + dy, p.z + dz};
+}
+
+bool fire_allowed(WorldKind kind) {
+    if (kind == WorldKind::Hell || kind == WorldKind::Moon) return false;
+    return !is_planet(kind) || static_cast<uint8_t>(kind) <= 4;
+}
+
+bool water_beside(const World& world, const BlockPos& c) {
+    for (const BlockPos& p : {offset(c, 1, 0, 0), offset(c, -1, 0, 0), offset(c, 0, 0, 1),
+                              offset(c, 0, 0, -1), offset(c, 0, 1, 0), offset(c, 0, -1, 0)}) {
+        if (block_at(world, p) == Block::Water) return true;
+    }
+    return false;
+}
+
+// Rain reaches a fire unless a solid block other than leaves stands within 23 cells above.
+bool open_to_rain(const World& world, const BlockPos& c) {
+    for (int32_t dy = 1; dy <= kRainReach; ++dy) {
+        const Block b = block_at(world, offset(c, 0, dy, 0));
+        if (is_solid(b) && b != Block::Leaves && b != Block::GoldLeaves) return false;
+    }
+    return true;
+}
+
+float height_factor(int32_t dy) {
+    switch (dy) {
+        case -1:
+            return 0.45f;
+        case 0:
+            return 1.0f;
+        case 1:
+            return 1.8f;
+        default:
+            return 0.7f;
+    }
+}
+
+void push_event(World& world, uint8_t kind, const BlockPos& c) {
+    world.block_events.push_back({kind, 0, c.x, c.y, c.z});
+}
+
+BlockPos floor_cell(std::array<float, 3> p) {
+    return {base::floor_to<int32_t>(p[0]), base::floor_to<int32_t>(p[1]), base::floor_to<int32_t>(p[2])};
+}
+
+void spread_from_cell(World& world, const BlockPos& c, float rain_factor) {
+    for (int32_t dy = -1; dy <= 2; ++dy) {
+        for (int32_t dz = -1; dz <= 1; ++dz) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0 && dz == 0) continue;
+                const BlockPos n = offset(c, dx, dy, dz);
+                const BurnProfile props = burn_profile(block_at(world, n));
+                if (props.residue == kDoesNotBurn) continue;
+                const float across = (dx != 0 && dz != 0) ? 0.6f : 1.0f;
+                const float chance = 0.25f * props.spread_chance * height_factor(dy) * across * rain_factor;
+                if (world_random(world) < chance) ignite_cell(world, n);
+            }
+        }
+    }
+}
+
+// One 0.25 s cycle of the burning cells.
+void advance_cells(World& world, std::array<float, 3> player, float rain) {
+    const float rain_factor = 1.0f - 0.8f * std::min(std::max(rain, 0.0f), 1.0f);
+    FireState& fire = world.fire;
+    const auto snapshot = fire.cells;
+    for (const auto& [cell, state] : snapshot) {
+        const BurnProfile props = burn_profile(block_at(world, cell));
+        if (props.residue == kDoesNotBurn) {
+            fire.cells.erase(cell);
+            continue;
+        }
+        const float ox = static_cast<float>(cell.x) + 0.5f - player[0];
+        const float oz = static_cast<float>(cell.z) + 0.5f - player[2];
+        if (ox * ox + oz * oz > kActiveRadiusSquared) continue;
+        const float t = state.elapsed + kFireCycleSeconds;
+        bool out = water_beside(world, cell);
+        if (!out && rain > 0.05f && world_random(world) < rain * 0.35f * 0.25f)
+            out = open_to_rain(world, cell);
+        const auto residue = static_cast<Block>(props.residue);
+        if (out) {
+            fire.cells.erase(cell);
+            if (t > state.burn_time / 2.0f) set_block_by_game(world, cell, residue);
+            push_event(world, 2, cell);
+            fire.put_out += 1;
+            continue;
+        }
+        spread_from_cell(world, cell, rain_factor);
+        if (state.burn_time <= t) {
+            fire.cells.erase(cell);
+            set_block_by_game(world, cell, residue);
+            if (residue == Block::Air) wake_fluids_around(world, cell);
+            push_event(world, 1, cell);
+            fire.burnt_out += 1;
+            if (state.burn_time > 5.0f) {
+                spread_fire_to_plants(world,
+                                      {static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + 1.0f,
+                                       static_cast<float>(cell.z) + 0.5f},
+                                      1.2f);
+            }
+            continue;
+        }
+        // A cell lit again by a neighbour this cycle keeps its new entry.
+        if (auto it = fire.cells.find(cell); it != fire.cells.end()) it->second.elapsed = t;
+    }
+}
+
+// One 0.25 s cycle of the burning trees, including those lit in this cycle.
+void advance_trees(World& world) {
+    FireState& fire = world.fire;
+    for (std::size_t i = 0; i < fire.trees.size();) {
+        BurningTree& tree = fire.trees[i];
+        tree.timer += kFireCycleSeconds;
+        if (world_random(world) < 0.15) {
+            const double angle = world_random(world) * 2.0 * std::numbers::pi;
+            const double reach = 1.0 + 2.0 * world_random(world);
+            const BlockPos foot =
+                floor_cell({tree.position[0] + static_cast<float>(reach * std::cos(angle)), tree.position[1],
+                            tree.position[2] + static_cast<float>(reach * std::sin(angle))});
+            for (const int32_t dy : {-1, 0, 1}) {
+                if (ignite_cell(world, offset(foot, 0, dy, 0))) break;
+            }
+        }
+        // ignite_cell never adds trees, so `tree` is still valid here.
+        if (fire.trees[i].timer >= kTreeBurnSeconds) {
+            // The trees stay blocks of the terrain until the World keeps a tree store: nothing to remove.
+            push_event(world, 5, floor_cell(fire.trees[i].position));
+            fire.trees_burnt += 1;
+            fire.trees.erase(fire.trees.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+}  // namespace
+
+double world_random(World& world) {
+    world.fire_lcg = world.fire_lcg * 0x5851f42d4c957f2dull + 0x14057b7ef767814full;
+    return static_cast<double>(world.fire_lcg >> 40) * 0x1p-24;
+}
+
 void clear_plant_at(World& world, const BlockPos& cell) {
     add_plant_cell(world, cell);
 }
 
-bool ignite_cell(World& /*world*/, const BlockPos& /*cell*/) {
-    // Stand-in until the fire code lands: the World keeps no fire map, so nothing catches.
-    return false;
+bool ignite_cell(World& world, const BlockPos& cell) {
+    if (!fire_allowed(world.kind)) return false;
+    FireState& fire = world.fire;
+    if (fire.cells.size() >= kMaxBurningCells || fire.cells.contains(cell)) return false;
+    const BurnProfile props = burn_profile(block_at(world, cell));
+    if (props.residue == kDoesNotBurn || water_beside(world, cell)) return false;
+    const float burn_time = props.burn_seconds * static_cast<float>(0.75 + 0.5 * world_random(world));
+    fire.cells.emplace(cell, BurningCell{0.0f, burn_time});
+    push_event(world, 0, cell);
+    fire.started += 1;
+    clear_plant_at(world, offset(cell, 0, 1, 0));
+    return true;
 }
 
-void heat_burst(World& world, std::array<float, 3> p, float /*radius*/) {
-    // Flora props and trees join once the World keeps its prop lists and tree store.
-    const int32_t x = base::floor_to<int32_t>(p[0]);
-    const int32_t y = base::floor_to<int32_t>(p[1]);
-    const int32_t z = base::floor_to<int32_t>(p[2]);
+void advance_fire(World& world, float dt, std::array<float, 3> player, float rain) {
+    FireState& fire = world.fire;
+    if (fire.cells.empty() && fire.trees.empty()) {
+        fire.accumulator = 0.0f;
+        return;
+    }
+    fire.accumulator += dt;
+    if (fire.accumulator < kFireCycleSeconds) return;
+    fire.accumulator -= kFireCycleSeconds;
+    const auto start = std::chrono::steady_clock::now();
+    advance_cells(world, player, rain);
+    advance_trees(world);
+    fire.peak_cells = std::max(fire.peak_cells, fire.cells.size());
+    const float ms =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+    fire.peak_step_ms = std::max(fire.peak_step_ms, ms);
+}
+
+void spread_fire_to_plants(World& world, std::array<float, 3> p, float /*radius*/) {
+    const BlockPos c = floor_cell(p);
     for (int32_t dz = -1; dz <= 1; ++dz) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            clear_plant_at(world, {x + dx, y, z + dz});
-            clear_plant_at(world, {x + dx, y - 1, z + dz});
+            clear_plant_at(world, {c.x + dx, c.y, c.z + dz});
+            clear_plant_at(world, {c.x + dx, c.y - 1, c.z + dz});
         }
     }
+    // Placed trees catch here once the World keeps tree instances; today trees are terrain blocks
+    // and burn cell by cell.
+}
+
+void heat_burst(World& world, std::array<float, 3> p, float radius) {
+    std::vector<BlockPos> noted;
+    for (const auto& [cell, prop] : world.flora_props.cells) {
+        if (!prop.present) continue;
+        const float dx = prop.position[0] - p[0];
+        const float dy = prop.position[1] - p[1];
+        const float dz = prop.position[2] - p[2];
+        if (dx * dx + dy * dy + dz * dz <= radius * radius) noted.push_back(cell);
+    }
+    for (const BlockPos& cell : noted) {
+        if (take_standing_prop(world.flora_props, cell)) world.burnt += 1;
+    }
+    spread_fire_to_plants(world, p, radius);
 }
 
 }  // namespace mf::world

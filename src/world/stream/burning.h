@@ -1,6 +1,11 @@
 #pragma once
-// Heat bursts of lava and fire, and the fire services they need from the World.
+// Fire in the World: the burning cells and trees, lighting a cell, the fire step that spreads,
+// quenches and burns them out, and the heat bursts of lava and fire.
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
 
 #include "world/core/pos.h"
 
@@ -8,13 +13,53 @@ namespace mf::world {
 
 class World;
 
-// Burns the plant cover around a point (and, once the World keeps them, flora props and trees).
+inline constexpr std::size_t kMaxBurningCells = 3000;
+inline constexpr float kFireCycleSeconds = 0.25f;
+inline constexpr float kTreeBurnSeconds = 9.0f;
+
+struct BurningCell {
+    float elapsed = 0.0f;
+    float burn_time = 0.0f;
+};
+
+struct BurningTree {
+    std::array<int32_t, 2> key{};  // the tree's key in the tree store
+    std::array<float, 3> position{};
+    float timer = 0.0f;
+};
+
+// The fire of one World; nothing of it is saved.
+struct FireState {
+    std::map<BlockPos, BurningCell> cells;  // never more than kMaxBurningCells
+    std::vector<BurningTree> trees;         // a tree stands in it at most once
+    uint64_t started = 0;
+    uint64_t burnt_out = 0;
+    uint64_t put_out = 0;
+    uint64_t trees_burnt = 0;
+    std::size_t peak_cells = 0;
+    float peak_step_ms = 0.0f;
+    float accumulator = 0.0f;  // seconds toward the next 0.25 s cycle
+};
+
+// Starts a fire at the cell; false when refused (Hell, the Moon, barren planets, a full fire
+// map, a cell already burning, a block that does not burn, or water beside it).
+bool ignite_cell(World& world, const BlockPos& cell);
+
+// The fire step of the game tick: advances the burning cells near the player and the burning
+// trees in cycles of 0.25 s. `rain` is the rain strength, 0 (none) to 1 (heavy).
+void advance_fire(World& world, float dt, std::array<float, 3> player, float rain);
+
+// Passes a fire on to what grows around a point: the plant cover of the 3 × 3 columns at the
+// point's level and one below, and the trees within reach.
+void spread_fire_to_plants(World& world, std::array<float, 3> point, float radius);
+
+// Burns the standing flora props within the radius, then spreads to plants and trees.
 void heat_burst(World& world, std::array<float, 3> point, float radius);
 
 // Records that no plant grows at the cell when a plant may stand there.
 void clear_plant_at(World& world, const BlockPos& cell);
 
-// Starts a fire at the cell; false when refused.
-bool ignite_cell(World& world, const BlockPos& cell);
+// One draw of the World's random generator shared by fluids and fire, in [0, 1).
+double world_random(World& world);
 
 }  // namespace mf::world

@@ -58,11 +58,6 @@ bool open_for(const World& world, const BlockPos& p, Block fluid) {
     return b == Block::Air || is_crop(b) || flowing_as(world, p, b, fluid);
 }
 
-double world_random(World& world) {
-    world.fire_lcg = world.fire_lcg * 0x5851f42d4c957f2dull + 0x14057b7ef767814full;
-    return static_cast<double>(world.fire_lcg >> 40) * 0x1p-24;
-}
-
 bool lava_burns_here(WorldKind kind) {
     return kind == WorldKind::Islands || kind == WorldKind::Biomes || static_cast<uint8_t>(kind) <= 4;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
@@ -47,8 +48,18 @@ bool set_block_by_game(World& world, const BlockPos& c, Block b) {
     return true;
 }
 
+void restore_forms(World& world, const std::vector<std::pair<BlockPos, uint8_t>>& forms) {
+    for (const auto& [pos, a] : forms) {
+        const Block b = block_at(world, pos);
+        const bool level = (b == Block::Water || b == Block::Lava) && a >= 241 && a <= 248;
+        const bool form = is_solid(b) && ((a >= 1 && a <= 10) || (a >= 218 && a <= 221));
+        if ((level || form) && writable(world, pos)) put_block(world, pos, b, a);
+    }
+}
+
 void place_ground_prop(World& world, const GroundPropRecord& prop) {
-    world.ground_prop_cells[prop.cell] = prop;
+    GroundPropRecord& held = world.ground_prop_cells[prop.cell] = prop;
+    if (world.broken_props.contains(prop.cell)) held.present = false;
 }
 
 std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& cell) {
@@ -61,6 +72,7 @@ std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& c
     const auto it = world.ground_prop_cells.find(cell);
     if (it == world.ground_prop_cells.end() || !it->second.present) return std::nullopt;
     it->second.present = false;
+    world.broken_props.insert(cell);
     if (world.struck_prop.present && world.struck_prop.cell == cell) world.struck_prop = {};
     return it->second;
 }
@@ -96,8 +108,51 @@ std::optional<StandingProp> take_standing_prop(PropStore& store, const BlockPos&
     const auto it = store.cells.find(cell);
     if (it == store.cells.end() || !it->second.present) return std::nullopt;
     it->second.present = false;
+    store.broken.insert(cell);
     if (store.shake.present && store.shake.cell == cell) store.shake = {};
     return it->second;
+}
+
+void place_standing_prop(PropStore& store, const StandingProp& prop) {
+    StandingProp& held = store.cells[prop.cell] = prop;
+    if (store.broken.contains(prop.cell)) held.present = false;
+}
+
+namespace {
+
+std::vector<BlockPos> sorted_cells(const absl::flat_hash_set<BlockPos>& set) {
+    std::vector<BlockPos> out(set.begin(), set.end());
+    std::sort(out.begin(), out.end(), [](const BlockPos& a, const BlockPos& b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    });
+    return out;
+}
+
+void take_broken(PropStore& store) {
+    for (auto& [cell, prop] : store.cells) {
+        if (store.broken.contains(cell)) prop.present = false;
+    }
+    if (store.shake.present && store.broken.contains(store.shake.cell)) store.shake = {};
+}
+
+}  // namespace
+
+BrokenProps collect_broken_props(const World& world) {
+    return {sorted_cells(world.broken_props), sorted_cells(world.cave_props.broken),
+            sorted_cells(world.flora_props.broken)};
+}
+
+void replace_broken_props(World& world, const BrokenProps& broken) {
+    world.broken_props = {broken.ground.begin(), broken.ground.end()};
+    world.cave_props.broken = {broken.cave.begin(), broken.cave.end()};
+    world.flora_props.broken = {broken.flora.begin(), broken.flora.end()};
+    for (auto& [cell, prop] : world.ground_prop_cells) {
+        if (world.broken_props.contains(cell)) prop.present = false;
+    }
+    if (world.struck_prop.present && world.broken_props.contains(world.struck_prop.cell))
+        world.struck_prop = {};
+    take_broken(world.cave_props);
+    take_broken(world.flora_props);
 }
 
 std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::array<float, 3> o,

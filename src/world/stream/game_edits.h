@@ -2,10 +2,13 @@
 // How game actions change the world: the block writer with its ground rules, and the ground
 // props placed in the world with the prop the player is striking.
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
@@ -18,6 +21,11 @@ class World;
 // opaque block is stored as dirt, and an opaque block turns the grass below it into dirt. Cells
 // beyond ±1,048,576, above 1023 or below -60 (-60 only on an open floor cell) are refused.
 bool set_block_by_game(World& world, const BlockPos& cell, Block block);
+
+// Gives cells back the forms a saved world recorded for them: a fluid level (241..248) on Water or
+// Lava, a surface form (1..10) or snow layer (218..221) on a solid block, within the writable
+// limits; any other entry is passed over.
+void restore_forms(World& world, const std::vector<std::pair<BlockPos, uint8_t>>& forms);
 
 // A ground prop standing in a block cell.
 struct GroundPropRecord {
@@ -42,11 +50,13 @@ struct StruckProp {
     float wobble = 0.0f;
 };
 
-// Stand-in for the streamed ground-prop tiles until they land: the world's props by cell.
+// Stand-in for the streamed ground-prop tiles until they land: the world's props by cell. A prop
+// on a cell the player has broken stays taken.
 void place_ground_prop(World& world, const GroundPropRecord& prop);
 // A copy of the standing prop recorded at the cell.
 std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& cell);
-// Takes the standing prop out of the world (and clears the struck marker on it).
+// Takes the standing prop out of the world for good (its cell joins the broken set) and clears
+// the struck marker on it.
 std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& cell);
 
 struct PropRayHit {
@@ -72,11 +82,25 @@ struct StandingProp {
 
 struct PropStore {
     absl::flat_hash_map<BlockPos, StandingProp> cells;
+    absl::flat_hash_set<BlockPos> broken;  // cells whose prop the player took; saved with the world
     StruckProp shake;
 };
 
+// Records a placed prop; one on a broken cell stays taken.
+void place_standing_prop(PropStore& store, const StandingProp& prop);
+
 std::optional<StandingProp> standing_prop_at(const PropStore& store, const BlockPos& cell);
 std::optional<StandingProp> take_standing_prop(PropStore& store, const BlockPos& cell);
+// The broken cells of the ground, cave and flora props, each sorted by position.
+struct BrokenProps {
+    std::vector<BlockPos> ground;
+    std::vector<BlockPos> cave;
+    std::vector<BlockPos> flora;
+};
+BrokenProps collect_broken_props(const World& world);
+// Replaces the three broken sets (as a saved world is opened); props held on those cells are taken.
+void replace_broken_props(World& world, const BrokenProps& broken);
+
 std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::array<float, 3> origin,
                                                 std::array<float, 3> direction, float max_distance);
 

@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -40,19 +41,6 @@ void keep_freed_memory_for_builds() {
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     });
-}
-
-bool opens_water(const Chunk& chunk, const BlockPos& p) {
-    // Outside the bordered volume reads as Air but says nothing about the world.
-    if (!chunk.contains(p)) return false;
-    return opens_water(chunk.block_at(p), chunk.aux_at(p));
-}
-
-bool touches_open_cell(const Chunk& chunk, const BlockPos& p) {
-    for (const auto& n : water_exits(p)) {
-        if (opens_water(chunk, n)) return true;
-    }
-    return false;
 }
 
 ChunkBuild build_with_job(const WorldJob& job, Chunk chunk, uint64_t seed, const ChunkMaker& maker,
@@ -101,17 +89,29 @@ void apply_job_to_chunk(const WorldJob& job, Chunk& chunk) {
 std::vector<BlockPos> water_checks(const Chunk& chunk) {
     std::vector<BlockPos> out;
     const auto water = block_id(Block::Water);
+    auto opens = [&](std::size_t index) {
+        return opens_water(static_cast<Block>(chunk.blocks.get(index)), chunk.aux.get(index));
+    };
     for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
         const uint8_t* cells = chunk.blocks.section(slot);
         if (cells == nullptr) continue;
-        for (std::size_t i = 0; i < kSectionBytes; ++i) {
-            if (cells[i] != water) continue;
-            const BlockPos p = chunk.position_of(slot * kSectionBytes + i);
+        // Most cells are not water: memchr skips them many at a time.
+        const uint8_t* end = cells + kSectionBytes;
+        for (const uint8_t* at = cells;
+             (at = static_cast<const uint8_t*>(std::memchr(at, water, static_cast<std::size_t>(end - at))));
+             ++at) {
+            const std::size_t index = slot * kSectionBytes + static_cast<std::size_t>(at - cells);
+            const std::size_t column = index % kColumnCells;
+            constexpr auto side = static_cast<std::size_t>(kChunkSide);
+            const std::size_t dx = column % side;
+            const std::size_t dz = column / side;
             // Border cells belong to the neighbours, which list them themselves.
-            if (p.x == chunk.x0 || p.x == chunk.x0 + kChunkSide - 1 || p.z == chunk.z0 ||
-                p.z == chunk.z0 + kChunkSide - 1)
-                continue;
-            if (touches_open_cell(chunk, p)) out.push_back(p);
+            if (dx == 0 || dx == side - 1 || dz == 0 || dz == side - 1) continue;
+            // The exits of water_exits: below (nothing under the lowest level), then the four sides.
+            const bool below = index >= kColumnCells && opens(index - kColumnCells);
+            if (below || opens(index + 1) || opens(index - 1) || opens(index + side) || opens(index - side)) {
+                out.push_back(chunk.position_of(index));
+            }
         }
     }
     std::sort(out.begin(), out.end());

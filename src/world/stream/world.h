@@ -25,6 +25,7 @@
 #include "world/gen/world_kind.h"
 #include "world/lod/voxel_lod.h"
 #include "world/mesh/chunk_build.h"
+#include "world/stream/burning.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/streaming.h"
 
@@ -75,8 +76,8 @@ struct BlockUpdates {
 };
 
 // Something that happened to a block, for the game tick's sounds and particles: kind 0 a fire
-// started, 3 a fluid cell turned solid (flag 1: a lava source became obsidian), 4 lava burnt a
-// small block.
+// started, 1 a fire burnt out, 2 a fire put out, 3 a fluid cell turned solid (flag 1: a lava
+// source became obsidian), 4 lava burnt a small block, 5 a burning tree burnt down.
 struct BlockEvent {
     uint8_t kind = 0;
     uint8_t flag = 0;
@@ -195,11 +196,13 @@ public:
     std::vector<base::Receiver<std::vector<SampledBlock>>> sample_tasks;
     absl::flat_hash_map<ChunkKey, absl::flat_hash_set<BlockPos>> plant_cells;
     absl::flat_hash_map<BlockPos, GroundPropRecord> ground_prop_cells;
+    absl::flat_hash_set<BlockPos> broken_props;  // ground props the player took; saved
     StruckProp struck_prop;
     PropStore cave_props;
     PropStore flora_props;
     std::vector<Sapling> saplings;
     bool saplings_changed = false;
+    std::set<std::pair<int32_t, int32_t>> felled_trees;  // tree keys (x, z) felled; saved
 
     // Block updates and the fluid simulation's working state.
     BlockUpdates block_updates;
@@ -207,6 +210,7 @@ public:
     std::vector<BlockEvent> block_events;
     uint64_t burnt = 0;                      // things burnt by lava and fire
     uint64_t fire_lcg = 0x2545F4914F6CDD1Dull;  // the world random generator of fluids and fire
+    FireState fire;
 
 private:
     World() = default;

@@ -11,6 +11,7 @@
 #include "world/biomes/ext_biomes.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
+#include "world/gen/column_cache.h"
 #include "world/gen/forest_density.h"
 #include "world/relief/crevasse.h"
 #include "world/relief/extreme_relief.h"
@@ -634,6 +635,7 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
 }
 
 Column carve_crevasse(uint64_t seed, int32_t x, int32_t z, const Column& C) {
+    if (plain_ground()) return C;
     const int32_t h = C.height, wl = C.water_level;
     const CrevasseCut cv = crevasse_cut_at(seed, x, z, C.biome);
     if (cv.kind == 2) return C;

@@ -12,7 +12,7 @@
 
 #include "base/json.h"
 
-namespace mf::save {
+namespace mf::game::saved {
 
 struct Flying {
     friend bool operator==(Flying, Flying) = default;
@@ -208,4 +208,4 @@ constexpr auto json_record(base::json::Tag<Vehicle>) {
                         j::field<&V::owned>("owned").or_default());
 }
 
-}  // namespace mf::save
+}  // namespace mf::game::saved

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "base/json.h"
+#include "game/creatures/remains.h"
 #include "game/items/pockets_json.h"
 #include "game/items/slot.h"
 #include "world/core/block.h"
 
-namespace mf::save {
+namespace mf::game::saved {
 
 using Cell = std::array<int32_t, 3>;
 using Transform = std::array<float, 16>;  // column by column
@@ -86,25 +87,12 @@ constexpr auto json_record(base::json::Tag<Vessel>) {
                         j::field<&V::flying>("flying").or_default(), j::field<&V::crew>("crew").or_default());
 }
 
-// A dead body or a severed limb.
-struct Body {
-    uint64_t id = 0;
-    std::string model;
-    std::string name;
-    std::vector<std::optional<Transform>> bones;  // one pose per bone, none for a bone without one
-    glm::vec4 tint{1.0f};
-    glm::vec3 position{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 velocity{0.0f};
-    glm::vec3 spin{0.0f};
-    float age = 0.0f;
-    bool limb = false;
-    bool player = false;
-    bool bleeds = false;
-    std::vector<std::pair<uint16_t, glm::vec3>> flop;
-    uint8_t stage = 0;
-    friend bool operator==(const Body&, const Body&) = default;
-};
+// Remains are the creature code's live records; their descriptors sit in its namespace so the
+// reader finds them.
+}  // namespace mf::game::saved
+
+namespace mf::game {
+
 constexpr auto json_record(base::json::Tag<Body>) {
     namespace j = base::json;
     using B = Body;
@@ -118,16 +106,17 @@ constexpr auto json_record(base::json::Tag<Body>) {
                         j::field<&B::stage>("stage").or_default());
 }
 
-// The bodies of the world, in the order they were made.
-struct Remains {
-    std::vector<Body> bodies;
-    bool empty() const { return bodies.empty(); }
-    friend bool operator==(const Remains&, const Remains&) = default;
-};
 constexpr auto json_record(base::json::Tag<Remains>) {
     namespace j = base::json;
     return j::record<Remains>("Remains", j::field<&Remains::bodies>("bodies").or_default().omit_when_empty());
 }
+
+}  // namespace mf::game
+
+namespace mf::game::saved {
+
+using game::Body;
+using game::Remains;
 
 struct Furnace {
     Cell cell{};
@@ -180,4 +169,4 @@ constexpr auto json_record(base::json::Tag<GadgetSave>) {
                                  j::field<&GadgetSave::portals>("portals").or_default());
 }
 
-}  // namespace mf::save
+}  // namespace mf::game::saved

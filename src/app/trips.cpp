@@ -1,0 +1,128 @@
+#include "app/trips.h"
+
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "save/world_save.h"
+
+namespace mf::app {
+namespace {
+
+// The berth's craft stays as the only one (at index 0); the others are given back. A berth that
+// names no craft ends.
+std::vector<save::Craft> keep_berth_craft(save::GameSave& player) {
+    std::vector<save::Craft> others = std::move(player.crafts);
+    player.crafts.clear();
+    if (player.craft_berth && player.craft_berth->craft < others.size()) {
+        const auto berth = others.begin() + static_cast<std::ptrdiff_t>(player.craft_berth->craft);
+        player.crafts.push_back(std::move(*berth));
+        others.erase(berth);
+        player.craft_berth->craft = 0;
+    } else {
+        player.craft_berth.reset();
+    }
+    return others;
+}
+
+bool home_kind(world::WorldKind kind) {
+    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+}
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T>&& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+struct Slots {
+    std::mutex picture_lock;
+    std::optional<CrossfadePicture> picture;
+    std::mutex texture_lock;
+    std::shared_ptr<gpu::UiTexture> texture;
+};
+
+Slots& slots() {
+    static Slots s;
+    return s;
+}
+
+}  // namespace
+
+save::Placed stash_place_objects(save::GameSave& player) {
+    // The player cannot stay aboard a boat or ship of the place left behind.
+    player.riding.reset();
+    player.ship_berth.reset();
+    save::Placed stash;
+    stash.loose_blocks = std::exchange(player.loose_blocks, {});
+    stash.furnaces = std::exchange(player.furnaces, {});
+    stash.boats = std::exchange(player.boats, {});
+    stash.workbenches = std::exchange(player.workbenches, {});
+    stash.ships = std::exchange(player.ships, {});
+    stash.remains = std::exchange(player.remains, {});
+    // A flying rocket carries the player; parked ones stay.
+    std::vector<save::Vessel> carried;
+    for (save::Vessel& vessel : player.rockets)
+        (vessel.flying ? carried : stash.rockets).push_back(std::move(vessel));
+    player.rockets = std::move(carried);
+    stash.crafts = keep_berth_craft(player);
+    return stash;
+}
+
+void restore_place_objects(save::GameSave& player, save::Placed stash) {
+    player.loose_blocks = std::move(stash.loose_blocks);
+    player.furnaces = std::move(stash.furnaces);
+    player.boats = std::move(stash.boats);
+    player.workbenches = std::move(stash.workbenches);
+    player.ships = std::move(stash.ships);
+    player.remains = std::move(stash.remains);
+    append(player.rockets, std::move(stash.rockets));
+    append(player.crafts, std::move(stash.crafts));
+}
+
+bool return_crafts_to_overworld(save::Saved& save, bool& done) {
+    if (std::exchange(done, true)) return false;
+    if (home_kind(save.terrain)) return false;
+    save::DimensionSave& places = save.dimension;
+    save::WorldSnapshot* home = nullptr;
+    if (places.parked && home_kind(places.parked->terrain)) {
+        home = &*places.parked;
+    } else {
+        for (save::WorldSnapshot& other : places.others)
+            if (home_kind(other.terrain)) {
+                home = &other;
+                break;
+            }
+    }
+    if (!home) return false;
+    append(home->placed.crafts, keep_berth_craft(save.player));
+    return true;
+}
+
+void reset_shared_state(std::optional<CrossfadePicture> picture) {
+    Slots& s = slots();
+    {
+        const std::lock_guard lock(s.picture_lock);
+        s.picture = std::move(picture);
+    }
+    std::shared_ptr<gpu::UiTexture> released;
+    {
+        const std::lock_guard lock(s.texture_lock);
+        released = std::move(s.texture);
+        s.texture.reset();
+    }
+    // Dropped outside the lock: the last holder frees it in the toolkit's store.
+}
+
+std::optional<CrossfadePicture> take_crossfade_picture() {
+    Slots& s = slots();
+    const std::lock_guard lock(s.picture_lock);
+    return std::exchange(s.picture, std::nullopt);
+}
+
+void hold_crossfade_texture(std::shared_ptr<gpu::UiTexture> texture) {
+    Slots& s = slots();
+    const std::lock_guard lock(s.texture_lock);
+    s.texture = std::move(texture);
+}
+
+}  // namespace mf::app

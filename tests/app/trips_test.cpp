@@ -1,0 +1,200 @@
+#include "app/trips.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gpu/ui_painter.h"
+#include "save/world_save.h"
+
+namespace mf::app {
+namespace {
+
+save::Craft craft(std::string id) {
+    save::Craft c;
+    c.id = std::move(id);
+    return c;
+}
+
+std::vector<std::string> ids(const std::vector<save::Craft>& crafts) {
+    std::vector<std::string> out;
+    for (const save::Craft& c : crafts)
+        out.push_back(c.id);
+    return out;
+}
+
+using Ids = std::vector<std::string>;
+
+TEST(Trips, LeavingAPlaceStashesWhatBelongsToIt) {
+    save::GameSave player;
+    player.loose_blocks.resize(2);
+    player.furnaces.resize(1);
+    player.boats.resize(3);
+    player.riding = 1;
+    player.workbenches.resize(1);
+    player.ships.resize(1);
+    player.ship_berth = save::Berth{};
+    player.remains.bodies.resize(2);
+    save::Vessel parked, flying;
+    parked.fuel = 0.25f;
+    flying.flying = true;
+    player.rockets = {parked, flying};
+    const save::GameSave before = player;
+
+    save::Placed stash = stash_place_objects(player);
+    EXPECT_EQ(stash.loose_blocks, before.loose_blocks);
+    EXPECT_EQ(stash.furnaces, before.furnaces);
+    EXPECT_EQ(stash.boats, before.boats);
+    EXPECT_EQ(stash.workbenches, before.workbenches);
+    EXPECT_EQ(stash.ships, before.ships);
+    EXPECT_EQ(stash.remains, before.remains);
+    EXPECT_TRUE(player.loose_blocks.empty() && player.furnaces.empty() && player.boats.empty() &&
+                player.workbenches.empty() && player.ships.empty() && player.remains.empty());
+    EXPECT_FALSE(player.riding);
+    EXPECT_FALSE(player.ship_berth);
+    // The flying rocket carries the player; the parked one stays.
+    EXPECT_EQ(player.rockets, std::vector<save::Vessel>{flying});
+    EXPECT_EQ(stash.rockets, std::vector<save::Vessel>{parked});
+
+    // Arriving back replaces what the record held and puts the parked rocket after the flying one.
+    player.loose_blocks.resize(5);
+    restore_place_objects(player, std::move(stash));
+    EXPECT_EQ(player.loose_blocks, before.loose_blocks);
+    EXPECT_EQ(player.boats, before.boats);
+    EXPECT_EQ(player.remains, before.remains);
+    EXPECT_EQ(player.rockets, (std::vector<save::Vessel>{flying, parked}));
+}
+
+TEST(Trips, TheBerthCraftTravelsAndKeepsItsBerth) {
+    struct Case {
+        const char* what;
+        std::optional<uint64_t> berth;
+        Ids kept, stashed;
+        bool berth_after;
+    };
+    const Case cases[] = {
+        {"berth on the last craft", 2, {"c"}, {"a", "b"}, true},
+        {"berth on the first craft", 0, {"a"}, {"b", "c"}, true},
+        {"berth past the list", 5, {}, {"a", "b", "c"}, false},
+        {"no berth", std::nullopt, {}, {"a", "b", "c"}, false},
+    };
+    for (const Case& c : cases) {
+        save::GameSave player;
+        player.crafts = {craft("a"), craft("b"), craft("c")};
+        if (c.berth) player.craft_berth = save::CraftBerth{*c.berth, {0.5f, 1.0f, 0.0f}, true};
+        const save::Placed stash = stash_place_objects(player);
+        EXPECT_EQ(ids(player.crafts), c.kept) << c.what;
+        EXPECT_EQ(ids(stash.crafts), c.stashed) << c.what;
+        ASSERT_EQ(player.craft_berth.has_value(), c.berth_after) << c.what;
+        if (c.berth_after) {
+            EXPECT_EQ(player.craft_berth->craft, 0u) << c.what;
+            EXPECT_TRUE(player.craft_berth->seated) << c.what;
+        }
+    }
+    // A stash of two crafts joins after the craft the player arrived in.
+    save::GameSave player;
+    player.crafts = {craft("ship")};
+    player.craft_berth = save::CraftBerth{0, {}, true};
+    save::Placed stash;
+    stash.crafts = {craft("x"), craft("y")};
+    restore_place_objects(player, std::move(stash));
+    EXPECT_EQ(ids(player.crafts), (Ids{"ship", "x", "y"}));
+    EXPECT_EQ(player.craft_berth->craft, 0u);
+}
+
+save::WorldSnapshot snapshot(world::WorldKind kind, Ids crafts) {
+    save::WorldSnapshot s;
+    s.terrain = kind;
+    for (std::string& id : crafts)
+        s.placed.crafts.push_back(craft(std::move(id)));
+    return s;
+}
+
+TEST(Trips, ASaveMadeOnABodyGivesItsCraftsHomeOnce) {
+    save::Saved moon;
+    moon.terrain = world::WorldKind::Moon;
+    moon.player.crafts = {craft("a"), craft("berth"), craft("b")};
+    moon.player.craft_berth = save::CraftBerth{1, {}, true};
+    moon.dimension.others = {snapshot(world::WorldKind::Hell, {}),
+                             snapshot(world::WorldKind::Biomes, {"old"})};
+    bool done = false;
+    EXPECT_TRUE(return_crafts_to_overworld(moon, done));
+    EXPECT_EQ(ids(moon.player.crafts), Ids{"berth"});
+    EXPECT_EQ(moon.player.craft_berth->craft, 0u);
+    EXPECT_EQ(ids(moon.dimension.others[1].placed.crafts), (Ids{"old", "a", "b"}));
+    EXPECT_TRUE(moon.dimension.others[0].placed.crafts.empty());
+    // Opening it again in the same run changes nothing.
+    const save::Saved after = moon;
+    moon.player.crafts.push_back(craft("late"));
+    EXPECT_FALSE(return_crafts_to_overworld(moon, done));
+    EXPECT_EQ(moon.dimension, after.dimension);
+
+    struct Case {
+        const char* what;
+        world::WorldKind kind;
+        std::optional<save::WorldSnapshot> parked;
+        std::vector<save::WorldSnapshot> others;
+        bool moved;
+        int home;  // -1 the parked world, else the index in `others`
+    };
+    const Case cases[] = {
+        {"a home world keeps its crafts",
+         world::WorldKind::Islands,
+         std::nullopt,
+         {snapshot(world::WorldKind::Biomes, {})},
+         false,
+         0},
+        {"the parked home world comes first",
+         world::WorldKind::Hell,
+         snapshot(world::WorldKind::Islands, {}),
+         {snapshot(world::WorldKind::Biomes, {})},
+         true,
+         -1},
+        {"a parked world away from home is passed over",
+         world::WorldKind::Hell,
+         snapshot(world::WorldKind::Moon, {}),
+         {snapshot(world::WorldKind::Islands, {})},
+         true,
+         0},
+        {"no home world stored",
+         world::WorldKind::Moon,
+         std::nullopt,
+         {snapshot(world::WorldKind::Hell, {})},
+         false,
+         0},
+    };
+    for (const Case& c : cases) {
+        save::Saved s;
+        s.terrain = c.kind;
+        s.player.crafts = {craft("a")};
+        s.dimension.parked = c.parked;
+        s.dimension.others = c.others;
+        bool once = false;
+        EXPECT_EQ(return_crafts_to_overworld(s, once), c.moved) << c.what;
+        EXPECT_EQ(s.player.crafts.empty(), c.moved) << c.what;
+        if (!c.moved) continue;
+        const save::WorldSnapshot& home = c.home < 0 ? *s.dimension.parked : s.dimension.others[c.home];
+        EXPECT_EQ(ids(home.placed.crafts), Ids{"a"}) << c.what;
+    }
+}
+
+TEST(Trips, ResettingTheSharedStateSwapsThePictureAndReleasesTheTexture) {
+    auto texture = std::make_shared<gpu::UiTexture>();
+    const std::weak_ptr<gpu::UiTexture> watch = texture;
+    hold_crossfade_texture(std::move(texture));
+    reset_shared_state(CrossfadePicture{{0xff0000ffu, 0xff00ff00u}, 2, 1});
+    EXPECT_TRUE(watch.expired());
+    const auto picture = take_crossfade_picture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 2u);
+    EXPECT_EQ(picture->pixels.size(), 2u);
+    EXPECT_FALSE(take_crossfade_picture());  // taken
+    // None clears a stored picture.
+    reset_shared_state(CrossfadePicture{{1u}, 1, 1});
+    reset_shared_state(std::nullopt);
+    EXPECT_FALSE(take_crossfade_picture());
+}
+
+}  // namespace
+}  // namespace mf::app

@@ -1,0 +1,257 @@
+// The menus driven headless: the click guard after a page change, the creation dialog's seed
+// text and preset matching, deleting a world from the list, and the inventory stand-in's routing.
+#include "ui/menus.h"
+
+#include <gtest/gtest.h>
+
+#include "gpu/ui_painter.h"
+#include "ui/fonts.h"
+#include "ui/setup.h"
+
+namespace mf::ui {
+namespace {
+
+constexpr float kWidth = 1280, kHeight = 720;
+// The solo card's centre on the play page at 1280 × 720 (menu scale 1).
+const ImVec2 kSoloCard{448, 417};
+constexpr int kEnterKey = 13;
+
+// A toolkit context with the fonts built and pictures counted instead of uploaded.
+struct Headless {
+    UiContext ctx;
+    UiState ui;
+    double time = 10.0;
+    std::vector<uint32_t> released;
+
+    Headless() {
+        ctx.textures.upload = [n = 0u](std::string_view, uint32_t, uint32_t,
+                                       std::span<const uint8_t>) mutable { return ++n; };
+        ctx.textures.release = [this](uint32_t id) { released.push_back(id); };
+        EXPECT_TRUE(build_font_atlas(ctx, font_definitions()));
+        ImGui::SetCurrentContext(ctx.imgui);
+        ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
+    }
+
+    // One frame 10 ms after the last, with the pointer at `mouse` and the given buttons and keys.
+    std::vector<UiAction> frame(ImVec2 mouse, bool left = false, bool enter = false,
+                                const FrameSnapshot& snap = {}) {
+        ImGui::SetCurrentContext(ctx.imgui);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse;
+        io.MouseDown[0] = left;
+        io.KeysDown[kEnterKey] = enter;
+        begin_ui_frame(ctx, kWidth, kHeight, time);
+        std::vector<UiAction> actions = draw_ui(ui, ctx, snap);
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        time += 0.01;
+        return actions;
+    }
+
+    // Hover, press, release at `at`; the release frame comes `seconds_after_change` after the page
+    // last changed.
+    std::vector<UiAction> click(ImVec2 at, double seconds_after_change, const FrameSnapshot& snap = {}) {
+        frame(at, false, false, snap);
+        frame(at, true, false, snap);
+        ui.page_changed_at = time - seconds_after_change;
+        return frame(at, false, false, snap);
+    }
+};
+
+WorldEntry world(std::string key, std::string name) {
+    WorldEntry w;
+    w.key = std::move(key);
+    w.meta.name = std::move(name);
+    return w;
+}
+
+TEST(ClickGuard, ClicksAndEnterRightAfterAPageChangeDoNothing) {
+    struct Case {
+        double since_change;
+        bool acts;
+    };
+    for (const Case c : {Case{0.0, false}, Case{0.04, false}, Case{0.06, true}, Case{1.0, true}}) {
+        SCOPED_TRACE(c.since_change);
+        // The solo card on the play page.
+        Headless h;
+        h.click(kSoloCard, c.since_change);
+        EXPECT_EQ(h.ui.page, c.acts ? MenuPage::Solo : MenuPage::Play);
+        EXPECT_EQ(h.ui.reload_worlds, c.acts);
+
+        // Enter on the solo page continues the most recent world.
+        Headless e;
+        e.ui.page = MenuPage::Solo;
+        e.ui.worlds = {world("42", "Home"), world("7", "Old")};
+        e.frame({-1, -1});
+        e.ui.page_changed_at = e.time - c.since_change;
+        e.frame({-1, -1}, false, true);
+        if (c.acts) {
+            ASSERT_TRUE(e.ui.pending_world);
+            EXPECT_EQ(std::get<OpenWorld>(*e.ui.pending_world).key, "42");
+        } else {
+            EXPECT_FALSE(e.ui.pending_world);
+        }
+        // Holding Enter past the guard does not fire it later: only a fresh press counts.
+        e.frame({-1, -1}, false, true);
+        EXPECT_EQ(e.ui.pending_world.has_value(), c.acts);
+    }
+}
+
+TEST(SeedText, NumbersAreTakenAsTheyAreAndEverythingElseIsHashed) {
+    const auto fnv = [](std::string_view t) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const char c : t) {
+            h ^= uint8_t(c);
+            h *= 0x100000001b3ull;
+        }
+        return h;
+    };
+    struct Case {
+        std::string_view text;
+        std::optional<uint64_t> seed;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {" \t ", std::nullopt},
+        {"  123  ", 123},
+        {"+7", 7},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"18446744073709551616", fnv("18446744073709551616")},
+        {"-1", 18446744073709551615ull},
+        {"-0", 0},
+        {"-9223372036854775808", 9223372036854775808ull},
+        {"-9223372036854775809", fnv("-9223372036854775809")},
+        {"+", fnv("+")},
+        {"-", fnv("-")},
+        {"abc", fnv("abc")},
+        {"1 2", fnv("1 2")},
+        // No-break spaces around the text are trimmed like plain ones.
+        {"\u00A0"
+         "55"
+         "\u3000",
+         55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(seed_from_text(c.text), c.seed);
+    }
+    for (int i = 0; i < 50; ++i) {
+        const std::string t = random_seed_text();
+        ASSERT_GE(t.size(), 1u);
+        ASSERT_LE(t.size(), 10u);
+        EXPECT_TRUE(t.size() == 1 || t[0] != '0') << t;
+        EXPECT_EQ(seed_from_text(t), std::stoull(t));
+    }
+}
+
+TEST(Presets, TheFormMatchesAPresetOnlyWithItsExactOptionsAndMode) {
+    UiState ui;
+    open_creation(ui, nullptr, MenuPage::Solo, 1.0);
+    EXPECT_EQ(matching_preset(ui.create_form), 0u) << "a new form is the classic preset";
+
+    CreateWorldForm f = ui.create_form;
+    f.options.world_type = world::WorldType::Islands;
+    f.options.hostile_creatures = false;
+    f.options.starter_kit = true;
+    f.options.difficulty = world::Difficulty::Easy;
+    EXPECT_EQ(matching_preset(f), 2u) << "peaceful islands";
+    f.dreamer = true;
+    EXPECT_EQ(matching_preset(f), std::nullopt) << "the preset's mode is survival";
+
+    CreateWorldForm g = ui.create_form;
+    g.options.day_cycle = false;
+    g.options.weather = false;
+    g.options.start_time = world::StartTime::Sunset;
+    EXPECT_EQ(matching_preset(g), 4u) << "endless sunset";
+    g.options.single_biome = "desert";
+    EXPECT_EQ(matching_preset(g), std::nullopt) << "a single biome matches no preset";
+    g.options.single_biome.reset();
+    g.options.map_limit = 6400;
+    EXPECT_EQ(matching_preset(g), std::nullopt) << "nor does a map limit";
+
+    CreateWorldForm h = ui.create_form;
+    h.dreamer = true;
+    h.options.world_type = world::WorldType::Flat;
+    h.options.structures = h.options.hostile_creatures = h.options.weather = h.options.cities = false;
+    h.options.start_time = world::StartTime::Noon;
+    EXPECT_EQ(matching_preset(h), 1u) << "flat creative";
+    // The name, seed text, tab and skipping pre-generation play no part.
+    h.name = "Elsewhere";
+    h.seed_input = "99";
+    h.tab = 3;
+    h.skip_pregen = true;
+    EXPECT_EQ(matching_preset(h), 1u);
+}
+
+TEST(DeleteWorld, TheListForgetsTheWorldWhateverTheFilesSay) {
+    struct Case {
+        const char* name;
+        bool saves_dir;
+        bool fails;
+        bool appended;
+        std::optional<std::string> status;
+    };
+    const Case cases[] = {
+        {"deleted", true, false, true, std::nullopt},
+        {"refused", true, true, true, "Invalid world key 4x: no such key"},
+        {"no settings folder", false, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless h;
+        UiState& ui = h.ui;
+        if (c.saves_dir) ui.saves_dir = "/nowhere";
+        std::vector<std::string> removed;
+        ui.world_files.remove = [&](const std::filesystem::path&, std::string_view key) -> Result<void> {
+            removed.emplace_back(key);
+            if (c.fails) return fail(Error("no such key").context("Invalid world key " + std::string(key)));
+            return {};
+        };
+        ui.selected_world = "4x";
+        ui.confirm_delete = true;
+        ui.world_thumbnails["4x"] = {5, Texture{77, 2, 2}};
+        ui.world_thumbnails["9"] = {5, Texture{78, 2, 2}};
+        const auto failure = delete_world_files(ui, h.ctx, "4x");
+        EXPECT_EQ(failure, c.status);
+        EXPECT_EQ(ui.world_status, c.status);
+        EXPECT_EQ(removed.size(), c.saves_dir ? 1u : 0u) << "no files are touched without a folder";
+        EXPECT_EQ(ui.deleted_worlds,
+                  c.appended ? std::vector<std::string>{"4x"} : std::vector<std::string>{});
+        EXPECT_EQ(ui.world_thumbnails.count("4x"), 0u);
+        EXPECT_EQ(ui.world_thumbnails.count("9"), 1u);
+        EXPECT_EQ(h.released, std::vector<uint32_t>{77});
+        EXPECT_FALSE(ui.confirm_delete);
+        EXPECT_FALSE(ui.selected_world);
+        EXPECT_TRUE(ui.reload_worlds);
+        EXPECT_EQ(ui.ui_sounds, std::vector<std::string>{"ui_close"});
+    }
+}
+
+TEST(InventoryStandIn, OpensOnlyInPlayAndRoutesCellClicksToActions) {
+    UiState ui;
+    EXPECT_FALSE(toggle_inventory(ui)) << "not in the menus";
+    ui.mode = UiMode::Playing;
+    ui.map_open = true;
+    EXPECT_FALSE(toggle_inventory(ui)) << "not over the map";
+    ui.map_open = false;
+    EXPECT_TRUE(toggle_inventory(ui));
+    EXPECT_FALSE(toggle_inventory(ui));
+    EXPECT_EQ(ui.ui_sounds, (std::vector<std::string>{"ui_open", "ui_close"}));
+
+    Headless h;
+    h.ui.mode = UiMode::Playing;
+    h.ui.inventory_open = true;
+    FrameSnapshot snap;
+    snap.inventory.cells[12] = {3, 20};
+    const Rect panel = inventory_panel_rect({0, 0, kWidth, kHeight}, 1.0f);
+    const auto actions = h.click(inventory_cell_rect(panel, 12, 1.0f).center(), 1.0, snap);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(std::get<action::InventoryClick>(actions[0]), (action::InventoryClick{12, 0}));
+    // The hotbar's first cell sits below the bag, the crafting grid to its right.
+    EXPECT_GT(inventory_cell_rect(panel, 0, 1.0f).y0, inventory_cell_rect(panel, 35, 1.0f).y1);
+    EXPECT_GT(inventory_cell_rect(panel, 36, 1.0f).x0, inventory_cell_rect(panel, 17, 1.0f).x1);
+    EXPECT_TRUE(panel.contains(inventory_cell_rect(panel, 39, 1.0f).max()));
+}
+
+}  // namespace
+}  // namespace mf::ui

@@ -1,0 +1,219 @@
+// Fire in the World: lighting cells, the fire step (spread, water, rain, burning out, distance),
+// burning trees and heat bursts.
+#include "world/stream/burning.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "world/stream/world.h"
+#include "world/water/burn.h"
+
+namespace mf::world {
+namespace {
+
+// Far from the spawn, in chunks loaded empty: the only blocks are the ones a test writes.
+constexpr int32_t kX = 4800;
+constexpr int32_t kY = 100;
+constexpr int32_t kZ = 4800;
+constexpr std::array<float, 3> kPlayer{kX + 0.5f, kY, kZ + 0.5f};
+
+World empty_world(WorldKind kind = WorldKind::Biomes) {
+    World w = World::create(7002, ForestGenerator::Models, kind, 1, 1);
+    const ChunkKey lo = chunk_key_of(kX - 48, kZ - 48);
+    const ChunkKey hi = chunk_key_of(kX + 240, kZ + 48);
+    for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+        for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+            w.loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+    return w;
+}
+
+BlockPos at(int32_t dx, int32_t dy, int32_t dz) {
+    return {kX + dx, kY + dy, kZ + dz};
+}
+
+// Runs the fire step in game ticks of 1/60 s.
+void burn_for(World& w, float seconds, float rain = 0.0f, std::array<float, 3> player = kPlayer) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i)
+        advance_fire(w, 1.0f / 60.0f, player, rain);
+}
+
+TEST(Fire, IgniteRefusesWhatCannotBurn) {
+    World w = empty_world();
+    put_block(w, at(0, 0, 0), Block::Planks, 0);
+    put_block(w, at(4, 0, 0), Block::Stone, 0);
+    put_block(w, at(8, 0, 0), Block::Planks, 0);
+    put_block(w, at(8, 1, 0), Block::Water, 0);
+
+    ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
+    const BurningCell& lit = w.fire.cells.at(at(0, 0, 0));
+    EXPECT_EQ(lit.elapsed, 0.0f);
+    EXPECT_GE(lit.burn_time, 10.0f * 0.75f);
+    EXPECT_LT(lit.burn_time, 10.0f * 1.25f);
+    ASSERT_EQ(w.block_events.size(), 1u);
+    EXPECT_EQ(w.block_events[0].kind, 0);
+    EXPECT_EQ(w.fire.started, 1u);
+
+    EXPECT_FALSE(ignite_cell(w, at(0, 0, 0))) << "already burning";
+    EXPECT_FALSE(ignite_cell(w, at(4, 0, 0))) << "stone";
+    EXPECT_FALSE(ignite_cell(w, at(2, 0, 0))) << "air";
+    EXPECT_FALSE(ignite_cell(w, at(8, 0, 0))) << "water above";
+    EXPECT_EQ(w.fire.cells.size(), 1u);
+
+    // A full fire map takes no more.
+    for (int32_t i = 0; w.fire.cells.size() < kMaxBurningCells; ++i)
+        w.fire.cells.emplace(BlockPos{i, 500, 0}, BurningCell{0.0f, 1.0f});
+    put_block(w, at(12, 0, 0), Block::Planks, 0);
+    EXPECT_FALSE(ignite_cell(w, at(12, 0, 0)));
+
+    // No fire in Hell, on the Moon or on the barren planets; the green ones burn.
+    for (const auto& [kind, burns] :
+         {std::pair{WorldKind::Hell, false}, std::pair{WorldKind::Moon, false},
+          std::pair{planet_world_kind(5), false}, std::pair{planet_world_kind(0), true},
+          std::pair{WorldKind::Islands, true}}) {
+        World k = empty_world(kind);
+        put_block(k, at(0, 0, 0), Block::Leaves, 0);
+        EXPECT_EQ(ignite_cell(k, at(0, 0, 0)), burns) << static_cast<int>(kind);
+    }
+}
+
+TEST(Fire, BurnsOutIntoItsResidueInQuarterSecondCycles) {
+    World w = empty_world();
+    put_block(w, at(0, 0, 0), Block::Planks, 0);
+    ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
+    w.fire.cells.at(at(0, 0, 0)).burn_time = 1.0f;
+    burn_for(w, 0.2f);
+    EXPECT_EQ(w.fire.cells.at(at(0, 0, 0)).elapsed, 0.0f) << "no cycle before 0.25 s";
+    burn_for(w, 0.25f);
+    EXPECT_FLOAT_EQ(w.fire.cells.at(at(0, 0, 0)).elapsed, 0.25f);
+    burn_for(w, 0.6f);
+    EXPECT_FALSE(w.fire.cells.contains(at(0, 0, 0)));
+    EXPECT_EQ(block_at(w, at(0, 0, 0)), Block::CharredPlanks);
+    EXPECT_EQ(w.block_events.back().kind, 1);
+    EXPECT_EQ(w.fire.burnt_out, 1u);
+    EXPECT_FLOAT_EQ(w.fire.accumulator, 0.0f) << "an empty fire resets its clock";
+
+    // Leaves burn away to Air and wake the lava beside the hole.
+    put_block(w, at(0, 5, 0), Block::Leaves, 0);
+    put_block(w, at(1, 5, 0), Block::Lava, 0);
+    ASSERT_TRUE(ignite_cell(w, at(0, 5, 0)));
+    burn_for(w, 4.0f);
+    EXPECT_EQ(block_at(w, at(0, 5, 0)), Block::Air);
+    EXPECT_TRUE(w.block_updates.scheduled.contains(at(1, 5, 0)));
+
+    // Burnt-out blocks that no longer burn leave the map at once.
+    put_block(w, at(0, 8, 0), Block::Grass, 0);
+    ASSERT_TRUE(ignite_cell(w, at(0, 8, 0)));
+    put_block(w, at(0, 8, 0), Block::Stone, 0);
+    burn_for(w, 0.3f);
+    EXPECT_TRUE(w.fire.cells.empty());
+    EXPECT_EQ(block_at(w, at(0, 8, 0)), Block::Stone);
+}
+
+TEST(Fire, WaterPutsItOutKeepingTheBlockBeforeHalfItsTime) {
+    struct Case {
+        float elapsed;
+        Block left;
+    };
+    for (const Case& c : {Case{1.0f, Block::Log}, Case{8.0f, Block::CharredLog}}) {
+        World w = empty_world();
+        put_block(w, at(0, 0, 0), Block::Log, 0);
+        ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
+        w.fire.cells.at(at(0, 0, 0)) = {c.elapsed, 14.0f};
+        put_block(w, at(0, 0, 1), Block::Water, 0);
+        burn_for(w, 0.3f);
+        EXPECT_TRUE(w.fire.cells.empty());
+        EXPECT_EQ(block_at(w, at(0, 0, 0)), c.left) << c.elapsed;
+        EXPECT_EQ(w.block_events.back().kind, 2);
+        EXPECT_EQ(w.fire.put_out, 1u);
+    }
+}
+
+TEST(Fire, RainReachesThroughLeavesButNotUnderARoof) {
+    struct Case {
+        Block roof;
+        bool put_out;
+    };
+    for (const Case& c : {Case{Block::Leaves, true}, Case{Block::Stone, false}, Case{Block::Air, true}}) {
+        World w = empty_world();
+        put_block(w, at(0, 0, 0), Block::Log, 0);
+        put_block(w, at(0, 20, 0), c.roof, 0);
+        ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
+        w.fire.cells.at(at(0, 0, 0)).burn_time = 1e6f;
+        burn_for(w, 200.0f, 1.0f);
+        EXPECT_EQ(w.fire.put_out == 1, c.put_out) << block_id(c.roof);
+        EXPECT_EQ(w.fire.cells.empty(), c.put_out);
+    }
+}
+
+TEST(Fire, SpreadsOverAFloorNearThePlayerOnly) {
+    // A 7 × 7 plank floor near the player burns from its centre; the same floor 200 blocks away
+    // neither spreads nor burns out.
+    for (const int32_t away : {0, 200}) {
+        World w = empty_world();
+        for (int32_t dz = -3; dz <= 3; ++dz)
+            for (int32_t dx = -3; dx <= 3; ++dx)
+                put_block(w, at(away + dx, 0, dz), Block::Planks, 0);
+        ASSERT_TRUE(ignite_cell(w, at(away, 0, 0)));
+        burn_for(w, 60.0f);
+        if (away == 0) {
+            EXPECT_GT(w.fire.burnt_out, 10u);
+            EXPECT_GT(w.fire.peak_cells, 4u);
+        } else {
+            EXPECT_EQ(w.fire.burnt_out, 0u);
+            EXPECT_EQ(w.fire.cells.size(), 1u);
+            EXPECT_EQ(w.fire.cells.begin()->second.elapsed, 0.0f);
+        }
+    }
+    // Heavy rain slows the spread: the same floor loses fewer planks in the same time.
+    World dry = empty_world();
+    World wet = empty_world();
+    for (World* w : {&dry, &wet}) {
+        for (int32_t dz = -3; dz <= 3; ++dz)
+            for (int32_t dx = -3; dx <= 3; ++dx)
+                put_block(*w, at(dx, 0, dz), Block::Planks, 0);
+        put_block(*w, at(0, 10, 0), Block::Stone, 0);  // a roof over the start keeps the rain off it
+        ASSERT_TRUE(ignite_cell(*w, at(0, 0, 0)));
+    }
+    burn_for(dry, 12.0f, 0.0f);
+    burn_for(wet, 12.0f, 1.0f);
+    EXPECT_GT(dry.fire.started, wet.fire.started);
+}
+
+TEST(Fire, BurningTreeLightsTheGroundAroundItAndFallsAfterNineSeconds) {
+    World w = empty_world();
+    for (int32_t dz = -4; dz <= 4; ++dz)
+        for (int32_t dx = -4; dx <= 4; ++dx)
+            put_block(w, at(dx, -1, dz), Block::Grass, 0);
+    w.fire.trees.push_back({{3, 4}, {kX + 0.5f, kY + 0.0f, kZ + 0.5f}, 0.0f});
+    burn_for(w, 8.9f);
+    ASSERT_EQ(w.fire.trees.size(), 1u);
+    EXPECT_GT(w.fire.started, 0u) << "the foot of the tree caught";
+    burn_for(w, 0.25f);
+    EXPECT_TRUE(w.fire.trees.empty());
+    EXPECT_EQ(w.fire.trees_burnt, 1u);
+    const auto tree_event = std::find_if(w.block_events.begin(), w.block_events.end(),
+                                         [](const BlockEvent& e) { return e.kind == 5; });
+    ASSERT_NE(tree_event, w.block_events.end());
+    EXPECT_EQ((BlockPos{tree_event->x, tree_event->y, tree_event->z}), at(0, 0, 0));
+}
+
+TEST(Fire, HeatBurstTakesStandingFloraPropsWithinItsRadius) {
+    World w = empty_world();
+    const auto prop = [](BlockPos cell, float dx) {
+        StandingProp p;
+        p.cell = cell;
+        p.position = {kX + 0.5f + dx, kY + 1.0f, kZ + 0.5f};
+        return p;
+    };
+    w.flora_props.cells[at(1, 0, 0)] = prop(at(1, 0, 0), 1.0f);
+    w.flora_props.cells[at(3, 0, 0)] = prop(at(3, 0, 0), 3.0f);
+    heat_burst(w, {kX + 0.5f, kY + 1.0f, kZ + 0.5f}, 1.8f);
+    EXPECT_FALSE(standing_prop_at(w.flora_props, at(1, 0, 0)));
+    EXPECT_TRUE(standing_prop_at(w.flora_props, at(3, 0, 0)));
+    EXPECT_EQ(w.burnt, 1u);
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,124 @@
+// Flora placement: the profiles, the weighted pick by light and moisture, and the ground props of
+// a tile (inside the tile, spaced, standing on their columns, the same on every call).
+#include "world/biomes/flora_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "world/biomes/ext_biomes.h"
+#include "world/biomes/flora_catalogue.h"
+#include "world/caves/hell_flora.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+TEST(FloraPlacement, Profiles) {
+    EXPECT_FALSE(flora_profile({BiomeKind::Classic, 0}));
+    EXPECT_FALSE(flora_profile({BiomeKind::Ocean, 0}));
+    EXPECT_FLOAT_EQ(flora_profile({BiomeKind::Forest, 0})->small_plants, 14.0f);
+    EXPECT_FLOAT_EQ(flora_profile({BiomeKind::Swamp, 0})->floating, 2.0f);
+    EXPECT_FLOAT_EQ(flora_profile({BiomeKind::DuneSea, 0})->shrubs, 0.6f);
+    EXPECT_FLOAT_EQ(cactus_density({BiomeKind::Desert, 0}), 1.7f);
+    EXPECT_FLOAT_EQ(cactus_density({BiomeKind::Steppe, 0}), 0.15f);
+    EXPECT_FLOAT_EQ(flora_profile(Biome::extended(200))->small_plants, 9.0f);
+    EXPECT_FLOAT_EQ(flora_profile(Biome::extended(201))->fungi, 6.0f);
+    EXPECT_FLOAT_EQ(flora_profile(Biome::extended(205))->rocks, 0.7f);
+    EXPECT_FALSE(flora_profile(Biome::extended(206)));
+    // An extended biome blends its vegetation and floor biomes, scaled by its flora scale.
+    const ExtendedBiome& e = extended_biome(0);
+    const auto blend = flora_profile(Biome::extended(0));
+    const auto veg = flora_profile(e.vegetation_biome);
+    const auto floor = flora_profile(e.floor_biome);
+    ASSERT_TRUE(blend && veg && floor);
+    EXPECT_FLOAT_EQ(blend->shrubs, veg->shrubs * e.flora_scale);
+    EXPECT_FLOAT_EQ(blend->fungi, floor->fungi * e.flora_scale);
+    EXPECT_FLOAT_EQ(blend->rocks, floor->rocks);
+    EXPECT_FLOAT_EQ(blend->vines, veg->vines);
+}
+
+TEST(FloraPlacement, PickWeighsLightAndMoisture) {
+    const auto& catalogue = flora_catalogue();
+    std::optional<uint64_t> sun, shade, shore;
+    for (uint64_t i = 0; i < catalogue.size(); ++i) {
+        const auto& e = catalogue[i];
+        if (e.light == 0 && e.moist == 1 && !sun) sun = i;
+        if (e.light == 1 && e.moist == 1 && !shade) shade = i;
+        if (e.moist == 3 && !shore) shore = i;
+    }
+    ASSERT_TRUE(sun && shade && shore);
+    const std::vector<std::pair<uint64_t, uint32_t>> list = {{*sun, 1}, {*shade, 1}};
+    const auto at = [](double fraction) { return static_cast<uint64_t>(fraction * 16777216.0) << 40; };
+    // In the open (m = 1) the sun plant weighs 1 and the shade plant 0.2 of 1.2.
+    EXPECT_EQ(pick_flora_entry(list, 1.0f, false, false, at(0.8)), sun);
+    EXPECT_EQ(pick_flora_entry(list, 1.0f, false, false, at(0.85)), shade);
+    // In deep shade (m = 0.05) the shade plant takes most of the weight.
+    EXPECT_EQ(pick_flora_entry(list, 0.05f, false, false, at(0.2)), shade);
+    EXPECT_FALSE(pick_flora_entry({}, 1.0f, false, false, 0));
+    const std::vector<std::pair<uint64_t, uint32_t>> shore_only = {{*shore, 5}};
+    EXPECT_FALSE(pick_flora_entry(shore_only, 1.0f, true, false, 0));
+    EXPECT_EQ(pick_flora_entry(shore_only, 1.0f, true, true, 0), shore);
+}
+
+TEST(FloraPlacement, GroundPropsOfATile) {
+    const uint64_t seed = 0xf10a'0017;
+    register_world_kind(seed, WorldKind::Biomes);
+    const auto& catalogue = flora_catalogue();
+    int tiles_with_props = 0;
+    std::set<FloraGroup> groups;
+    for (int32_t tz = -6; tz < 6; ++tz) {
+        for (int32_t tx = -6; tx < 6; ++tx) {
+            const auto props = generate_flora_tile(seed, tx, tz);
+            tiles_with_props += !props.empty();
+            const auto again = generate_flora_tile(seed, tx, tz);
+            ASSERT_EQ(again.size(), props.size());
+            for (std::size_t i = 0; i < props.size(); ++i) {
+                const FloraProp& p = props[i];
+                const FloraPropEntry& e = catalogue[p.entry];
+                const float rho = p.scale * std::hypot(e.half_x, e.half_z);
+                groups.insert(flora_group(e));
+                EXPECT_EQ(p.serial, static_cast<int32_t>(i));
+                EXPECT_EQ(again[i].entry, p.entry);
+                EXPECT_EQ(again[i].x, p.x);
+                EXPECT_GE(p.x - rho, 12.0f * tx);
+                EXPECT_LE(p.x + rho, 12.0f * tx + 12.0f);
+                EXPECT_GE(p.z - rho, 12.0f * tz);
+                EXPECT_LE(p.z + rho, 12.0f * tz + 12.0f);
+                EXPECT_GE(p.height_blocks, 1);
+                ASSERT_FALSE(p.supports.empty());
+                for (const SupportCell& c : p.supports) {
+                    if (c.block != Block::Water)
+                        EXPECT_EQ(sample_column_cached(seed, c.x, c.z).height, p.level);
+                }
+                for (std::size_t k = 0; k < i; ++k) {
+                    const FloraProp& o = props[k];
+                    const float r2 =
+                        o.scale * std::hypot(catalogue[o.entry].half_x, catalogue[o.entry].half_z);
+                    EXPECT_GT(std::hypot(p.x - o.x, p.z - o.z),
+                              std::min(rho, 1.2f) + std::min(r2, 1.2f) + 0.15f);
+                }
+            }
+        }
+    }
+    EXPECT_GT(tiles_with_props, 20);
+    // Only the ground groups stand on the ground.
+    for (const FloraGroup g : {FloraGroup::Vines, FloraGroup::Epiphytes, FloraGroup::Lianas})
+        EXPECT_FALSE(groups.contains(g));
+    EXPECT_GE(groups.size(), 4u);
+}
+
+TEST(FloraPlacement, WorldKinds) {
+    const uint64_t islands = 0xf10a'0001, hell = 0xf10a'0002;
+    register_world_kind(islands, WorldKind::Islands);
+    register_world_kind(hell, WorldKind::Hell);
+    for (int32_t t = 0; t < 8; ++t) {
+        EXPECT_TRUE(generate_flora_tile(islands, t, -t).empty());
+        EXPECT_EQ(generate_flora_tile(hell, t, t).size(), hell_flora_at(hell, t, t).size());
+    }
+}
+
+}  // namespace
+}  // namespace mf::world
