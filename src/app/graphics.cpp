@@ -44,6 +44,7 @@
 #include "ui/setup.h"
 #include "ui/text.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/stream/fluids.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -184,6 +185,8 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
     scene.eye = view.eye;
     scene.target = view.target;
     scene.camera_w = open.game->head_under ? 1.0f : 0.0f;
+    // The camera's state byte: whether the eye is inside lava.
+    scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
     // A torch or lantern in hand is drawn and lights the frame.
     const game::Slot held = game::held_item(*open.game);
     const world::HeldFixture fixture = held == game::item::Torch     ? world::HeldFixture::Torch
@@ -239,10 +242,9 @@ Result<void> ensure_world_renderer(App& app) {
     return {};
 }
 
-void open_free_camera_world(App& app) {
-    const WorldChoice choice = choose_world_at_start(app, kDefaultViewSeed);
-    const std::uint64_t seed = choice.seed;
-    auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
+// A world streamed at the settings' view radius, not yet holding a game.
+std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
+    return std::shared_ptr<OpenWorld>(new OpenWorld{
         // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
         .world = world::World::create(seed, choice.forest, choice.kind, settings_view_radius(app),
                                       default_worker_count(app.args), &gpu::pack_built_chunk),
@@ -250,6 +252,12 @@ void open_free_camera_world(App& app) {
         .pending = std::nullopt,
         .clock = 0.0,
         .scene_world = {}});
+}
+
+void open_free_camera_world(App& app) {
+    const WorldChoice choice = choose_world_at_start(app, kDefaultViewSeed);
+    const std::uint64_t seed = choice.seed;
+    auto open = create_open_world(app, seed, choice);
     const auto& spawn = open->world.spawn_point;
     open->camera.position = {spawn[0], spawn[1] + 24.0f, spawn[2]};
     open->camera.pitch = -0.3f;
@@ -451,13 +459,7 @@ void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& opt
     // A world saved before opens as it was left: its player, its forest and kind.
     WorldChoice choice{.seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
     const bool saved = load_saved_world(app, choice);
-    auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
-        .world = world::World::create(seed, choice.forest, choice.kind, settings_view_radius(app),
-                                      default_worker_count(app.args), &gpu::pack_built_chunk),
-        .camera = {},
-        .pending = std::nullopt,
-        .clock = 0.0,
-        .scene_world = {}});
+    auto open = create_open_world(app, seed, choice);
     open->game = game::new_game(open->world, false);
     if (!saved) open->game->mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
     restore_saved_world(app, open->world, &*open->game);

@@ -245,6 +245,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
     int detours = 0;
     float detour_sign = 1.0f;
     bool jump = false;
+    glm::vec3 last_pos = game.position;
     float climbed = 0.0f;
     float highest = game.position.y;
     float last_y = game.position.y;
@@ -290,11 +291,19 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
             game.yaw = std::fmod(game.yaw + 12.566371f, 6.2831855f);
         }
         input.move = {0.0f, 1.0f};
-        // A blocked walker jumps (the key released every other tick so each press counts).
-        const bool blocked =
-            game.grounded && std::hypot(game.velocity.x, game.velocity.z) < 2.0f && tick > 10;
-        jump = blocked || game.submerged ? !jump || game.submerged : false;
+        // A walker pressed against a step jumps: a fresh press from the ground, then the key is
+        // held through the air so a ledge too high to jump can be caught and climbed. Headway is
+        // judged by the last tick's travel, since velocity keeps the wish against a wall.
+        const float headway = std::hypot(game.position.x - last_pos.x, game.position.z - last_pos.z);
+        const bool blocked = game.grounded && headway < 0.02f && tick > 10;
+        if (game.submerged)
+            jump = true;
+        else if (blocked)
+            jump = !jump;
+        else
+            jump = jump && !game.grounded;
         input.thrust_key = jump ? 1 : 0;
+        last_pos = game.position;
         // The walk is about the body: the wild beasts are kept away.
         game.creatures.clear();
         game::game_tick(game, world, input);
