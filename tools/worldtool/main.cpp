@@ -17,6 +17,7 @@
 //   worldtool map --seed S --x0 X --z0 Z --tiles N --out map.png        (Biomes world map, 128 blocks a tile)
 //   worldtool features --seed S [--radius R] [--stats]                  (extreme relief and crevasses, JSON)
 //   worldtool sounds --seed S --x X --y Y --z Z                          (place-sounds loops of a listener)
+//   worldtool waters --seed S [--kind biomes]                            (waters survey, JSON)
 //   worldtool rivers --seed S --out plan.png [--radius R] [--survey]     (hydrology plan; report as JSON)
 //   worldtool towns --seed S [--cities] [--radius R]                     (town plan and structure sites)
 //   worldtool trees --seed S [--x X --z Z] [--radius R] [--list N]       (trees around a point, by species)
@@ -55,6 +56,7 @@
 #include "world/stream/fluids.h"
 #include "world/water/river_survey.h"
 #include "world/water/waterfall_mesh.h"
+#include "world/water/waters_survey.h"
 
 namespace {
 
@@ -131,8 +133,7 @@ int run_slice(const mf::tools::SliceRequest& request, WorldKind kind, const std:
                 out.c_str(), image.width, image.height, stats.y_min, stats.y_max,
                 static_cast<long long>(stats.solid), static_cast<long long>(stats.water),
                 static_cast<long long>(stats.leaves), static_cast<long long>(stats.cave_air));
-    if (stats.flora > 0)
-        std::printf("Flora props in the cut: %lld\n", static_cast<long long>(stats.flora));
+    if (stats.flora > 0) std::printf("Flora props in the cut: %lld\n", static_cast<long long>(stats.flora));
     return 0;
 }
 
@@ -249,17 +250,18 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1u, 10000u));
     render->add_flag("--software", render_request.software, "Prefer the software adapter");
     render->add_flag("--cities", render_request.cities, "Register the seed with towns on (Biomes worlds)");
-    render->add_flag("--creatures", render_request.creatures, "Pose the eight sea creatures in front of the camera");
+    render->add_flag("--creatures", render_request.creatures,
+                     "Pose the eight sea creatures in front of the camera");
     render->add_option("--torches", render_request.torches, "Torches placed on the ground around the camera")
         ->check(CLI::Range(0u, 64u));
     render->add_flag("--hollow", render_request.hollow, "Carve a sealed room around the camera first");
     render->add_option("--clock", render_request.day_clock, "Day clock (1100 a day; 120 mid-morning)");
     render
         ->add_option("--held", render_request.held, "A fixture in the camera's hand: none, torch or lantern")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, mf::world::HeldFixture>{
-            {"none", mf::world::HeldFixture::None},
-            {"torch", mf::world::HeldFixture::Torch},
-            {"lantern", mf::world::HeldFixture::Lantern}}));
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, mf::world::HeldFixture>{{"none", mf::world::HeldFixture::None},
+                                                          {"torch", mf::world::HeldFixture::Torch},
+                                                          {"lantern", mf::world::HeldFixture::Lantern}}));
     std::string render_kind = "islands";
     render->add_option("--kind", render_kind, "World kind of the seed")
         ->check(CLI::IsMember({"islands", "biomes", "hell", "moon"}, CLI::ignore_case));
@@ -268,15 +270,19 @@ int main(int argc, char** argv) {
     mf::tools::ReliefViewRequest relief_request;
     CLI::App* relief = app.add_subcommand("relief", "Shaded PNG of the overworld relief heights of a seed");
     relief->add_option("--seed", relief_request.seed, "World seed")->required();
-    relief->add_option("--x0", relief_request.x0, "West edge (block x)")->check(CLI::Range(-1'000'000, 1'000'000));
-    relief->add_option("--z0", relief_request.z0, "North edge (block z)")->check(CLI::Range(-1'000'000, 1'000'000));
+    relief->add_option("--x0", relief_request.x0, "West edge (block x)")
+        ->check(CLI::Range(-1'000'000, 1'000'000));
+    relief->add_option("--z0", relief_request.z0, "North edge (block z)")
+        ->check(CLI::Range(-1'000'000, 1'000'000));
     relief->add_option("--size", relief_request.size, "Image side in pixels")->check(CLI::Range(1, 8192));
     relief->add_option("--step", relief_request.step, "Blocks per pixel")->check(CLI::Range(1, 64));
     relief->add_option("--out", out, "PNG file to write")->required();
 
     mf::tools::ModelViewRequest model_request;
-    CLI::App* model = app.add_subcommand("model", "OBJ of an atlas shape or a posed model, with a PNG preview");
-    CLI::Option* model_id = model->add_option("--id", model_request.id, "Shape id")->check(CLI::Range(1, 65534));
+    CLI::App* model =
+        app.add_subcommand("model", "OBJ of an atlas shape or a posed model, with a PNG preview");
+    CLI::Option* model_id =
+        model->add_option("--id", model_request.id, "Shape id")->check(CLI::Range(1, 65534));
     CLI::Option* model_creature =
         model->add_option("--creature", model_request.creature, "Model name (animated or creature archive)")
             ->excludes(model_id);
@@ -284,7 +290,8 @@ int main(int argc, char** argv) {
         ->excludes(model_id)
         ->excludes(model_creature);
     model->add_option("--clip", model_request.clip, "Clip to pose the model in");
-    model->add_option("--time", model_request.time, "Seconds into the clip")->check(CLI::Range(0.0f, 1000.0f));
+    model->add_option("--time", model_request.time, "Seconds into the clip")
+        ->check(CLI::Range(0.0f, 1000.0f));
     model->add_option("--png", model_request.png, "Preview PNG to draw");
     std::vector<float> model_at;
     model->add_option("--at", model_at, "Where a posed model stands: X Y Z")->expected(3);
@@ -303,12 +310,23 @@ int main(int argc, char** argv) {
 
     uint64_t river_seed = 0;
     int32_t river_radius = 2400;
-    CLI::App* rivers = app.add_subcommand("rivers", "Hydrology plan PNG of the river networks around the origin");
+    CLI::App* rivers =
+        app.add_subcommand("rivers", "Hydrology plan PNG of the river networks around the origin");
     rivers->add_option("--seed", river_seed, "World seed (a Biomes world)")->required();
-    rivers->add_option("--radius", river_radius, "Half side in blocks (8 per pixel)")->check(CLI::Range(8, 16384));
+    rivers->add_option("--radius", river_radius, "Half side in blocks (8 per pixel)")
+        ->check(CLI::Range(8, 16384));
     rivers->add_option("--out", out, "PNG file to write")->required();
     bool river_survey = false;
-    rivers->add_flag("--survey", river_survey, "Also print the hydrology report of the islands within 2400 m");
+    rivers->add_flag("--survey", river_survey,
+                     "Also print the hydrology report of the islands within 2400 m");
+
+    uint64_t waters_seed = 0;
+    std::string waters_kind = "biomes";
+    CLI::App* waters =
+        app.add_subcommand("waters", "The waters survey of a seed and the seeds 1 and 42, as JSON");
+    waters->add_option("--seed", waters_seed, "World seed")->required();
+    waters->add_option("--kind", waters_kind, "World kind of the three seeds")
+        ->check(CLI::IsMember({"islands", "biomes"}));
 
     uint64_t town_seed = 0;
     bool town_cities = false;
@@ -335,7 +353,8 @@ int main(int argc, char** argv) {
     flora->add_option("--seed", biome_seed, "World seed")->required();
     flora->add_option("--x", biome_x, "Block x")->check(CLI::Range(-1.0e6f, 1.0e6f));
     flora->add_option("--z", biome_z, "Block z")->check(CLI::Range(-1.0e6f, 1.0e6f));
-    flora->add_option("--tiles", flora_radius, "Tiles on each side of the point's tile")->check(CLI::Range(0, 40));
+    flora->add_option("--tiles", flora_radius, "Tiles on each side of the point's tile")
+        ->check(CLI::Range(0, 40));
     flora->add_option("--list", tree_list, "Props to list one a line")->check(CLI::Range(0, 100000));
     flora->add_option("--kind", biome_kind, "World kind of the seed")->check(CLI::IsMember(kKinds));
     CLI::App* region = app.add_subcommand("region", "The biome and catalogue region a viewer's motes read");
@@ -360,12 +379,15 @@ int main(int argc, char** argv) {
 
     unsigned shape_code = 0;
     CLI::App* shape = app.add_subcommand("shape", "OBJ of a block shape's boxes as triangles");
-    shape->add_option("--code", shape_code, "Shape code (auxiliary byte)")->required()->check(CLI::Range(0u, 255u));
+    shape->add_option("--code", shape_code, "Shape code (auxiliary byte)")
+        ->required()
+        ->check(CLI::Range(0u, 255u));
     shape->add_option("--out", out, "OBJ file to write")->required();
 
     uint64_t map_seed = 0;
     int32_t map_x0 = 0, map_z0 = 0, map_tiles = 8;
-    CLI::App* map = app.add_subcommand("map", "World-map PNG stitched from map-survey tiles of a Biomes seed");
+    CLI::App* map =
+        app.add_subcommand("map", "World-map PNG stitched from map-survey tiles of a Biomes seed");
     map->add_option("--seed", map_seed, "World seed")->required();
     map->add_option("--x0", map_x0, "West edge (block x)")->check(CLI::Range(-1'000'000, 1'000'000));
     map->add_option("--z0", map_z0, "North edge (block z)")->check(CLI::Range(-1'000'000, 1'000'000));
@@ -375,7 +397,8 @@ int main(int argc, char** argv) {
     uint64_t feature_seed = 0;
     int32_t feature_radius = 2000;
     bool feature_stats = false;
-    CLI::App* features = app.add_subcommand("features", "JSON of a Biomes seed's extreme relief and crevasses");
+    CLI::App* features =
+        app.add_subcommand("features", "JSON of a Biomes seed's extreme relief and crevasses");
     features->add_option("--seed", feature_seed, "World seed")->required();
     features->add_option("--radius", feature_radius, "Crevasses within this many blocks of the origin")
         ->check(CLI::Range(0, 20000));
@@ -383,17 +406,20 @@ int main(int argc, char** argv) {
 
     uint64_t sound_seed = 0;
     float sound_x = 0.0f, sound_y = 0.0f, sound_z = 0.0f;
-    CLI::App* sounds = app.add_subcommand("sounds", "Ambience loops the place-sounds worker gives a listener");
+    CLI::App* sounds =
+        app.add_subcommand("sounds", "Ambience loops the place-sounds worker gives a listener");
     sounds->add_option("--seed", sound_seed, "World seed")->required();
     sounds->add_option("--x", sound_x, "Listener x")->check(CLI::Range(-1.0e7f, 1.0e7f));
     sounds->add_option("--y", sound_y, "Listener y")->check(CLI::Range(-1.0e7f, 1.0e7f));
     sounds->add_option("--z", sound_z, "Listener z")->check(CLI::Range(-1.0e7f, 1.0e7f));
 
     uint64_t fluid_seed = 0;
-    CLI::App* fluids = app.add_subcommand("fluids", "The fluid probe: a source poured at (0, 80, 0), as JSON");
+    CLI::App* fluids =
+        app.add_subcommand("fluids", "The fluid probe: a source poured at (0, 80, 0), as JSON");
     fluids->add_option("--seed", fluid_seed, "World seed")->required();
 
-    CLI::App* mining = app.add_subcommand("mining-audit", "The mining audit: break times and resets, as JSON");
+    CLI::App* mining =
+        app.add_subcommand("mining-audit", "The mining audit: break times and resets, as JSON");
 
     uint64_t probe_seed = 0;
     int32_t probe_cx = 0, probe_cz = 0;
@@ -440,13 +466,15 @@ int main(int argc, char** argv) {
     if (towns->parsed()) return mf::tools::run_towns(town_seed, town_cities, town_radius);
     if (trees->parsed() || flora->parsed() || region->parsed()) {
         mf::world::register_world_kind(biome_seed, kKinds.at(biome_kind));
-        if (trees->parsed()) return mf::tools::run_trees(biome_seed, biome_x, biome_z, tree_radius, tree_list);
-        if (flora->parsed()) return mf::tools::run_flora(biome_seed, biome_x, biome_z, flora_radius, tree_list);
+        if (trees->parsed())
+            return mf::tools::run_trees(biome_seed, biome_x, biome_z, tree_radius, tree_list);
+        if (flora->parsed())
+            return mf::tools::run_flora(biome_seed, biome_x, biome_z, flora_radius, tree_list);
         return mf::tools::run_region(biome_seed, biome_x, biome_y, biome_z);
     }
     if (far_tile->parsed())
-        return mf::tools::run_far_tile(tile_seed, tile_cities, static_cast<uint8_t>(tile_level), tile_x, tile_z,
-                                       out);
+        return mf::tools::run_far_tile(tile_seed, tile_cities, static_cast<uint8_t>(tile_level), tile_x,
+                                       tile_z, out);
     if (shape->parsed()) return mf::tools::run_shape(static_cast<uint8_t>(shape_code), out);
     if (rivers->parsed()) {
         if (auto written = mf::world::write_river_map(river_seed, river_radius, out); !written) {
@@ -468,8 +496,8 @@ int main(int argc, char** argv) {
         });
         for (std::size_t i = 0; i < std::min<std::size_t>(falls.size(), 5); ++i) {
             const auto& f = falls[i];
-            std::printf("fall at (%.0f, %d, %.0f) to %d, heading (%.2f, %.2f)\n", f.top_x, f.top_level, f.top_z,
-                        f.bottom_level, f.dir_x, f.dir_z);
+            std::printf("fall at (%.0f, %d, %.0f) to %d, heading (%.2f, %.2f)\n", f.top_x, f.top_level,
+                        f.top_z, f.bottom_level, f.dir_x, f.dir_z);
         }
         // What the waterfall probe finds from the origin within the radius.
         const auto probe = mf::world::waterfall_probe_sample(river_seed, 0.0f, 0.0f, river_radius);
@@ -484,6 +512,16 @@ int main(int argc, char** argv) {
             report.emplace("hydrology", mf::world::survey_rivers(river_seed));
             std::printf("%s\n", mf::base::json::to_pretty(mf::base::json::Value(std::move(report))).c_str());
         }
+        return 0;
+    }
+    if (waters->parsed()) {
+        const std::array<uint64_t, 3> seeds{waters_seed, 1, 42};
+        for (const uint64_t seed : seeds)
+            mf::world::register_world_kind(seed, waters_kind == "islands" ? mf::world::WorldKind::Islands
+                                                                          : mf::world::WorldKind::Biomes);
+        mf::base::json::Value::Object report;
+        report.emplace("waters", mf::world::survey_waters(seeds));
+        std::printf("%s\n", mf::base::json::to_pretty(mf::base::json::Value(std::move(report))).c_str());
         return 0;
     }
     if (relief->parsed()) return mf::tools::run_relief_view(relief_request, out);
