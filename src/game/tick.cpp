@@ -88,8 +88,12 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
             hiss_quenched_lava(game, world);
         }
         // No weather step yet: the fire burns as in dry weather.
-        if (kStageMarks[stage] == "blaze")
+        if (kStageMarks[stage] == "blaze") {
             world::advance_fire(world, kTick, {game.position.x, game.position.y, game.position.z}, 0.0f);
+            // Stand-in for the effects that turn fires, quenched and burnt cells into sounds and
+            // particles: the list is drained each tick so it never grows through a session.
+            world.block_events.clear();
+        }
         mark_section(instant, kStageMarks[stage]);
     }
     water_cues(game, world);

@@ -140,6 +140,7 @@ TEST(GameTick, BlazeBurnsOutFiresAndQuenchedLavaHisses) {
     EXPECT_TRUE(w.fire.cells.empty());
     EXPECT_EQ(world::block_at(w, lava), world::Block::Obsidian);
     EXPECT_TRUE(w.block_updates.quenched.empty());
+    EXPECT_TRUE(w.block_events.empty());
     const auto hiss = std::find_if(g.sounds.begin(), g.sounds.end(),
                                    [](const SoundCue& c) { return c.name == "lava_hiss"; });
     ASSERT_NE(hiss, g.sounds.end());
