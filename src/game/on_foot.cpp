@@ -12,6 +12,7 @@
 #include "game/items/items.h"
 #include "game/stages.h"
 #include "game/text.h"
+#include "world/core/terrain_hash.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -38,11 +39,6 @@ void next_prompt(Game& game) {
         q.prompt = draw_prompt(game.struggle_state);
     } while (q.prompt == old);
     q.prompt_time = 0.0f;
-}
-
-float smoothstep01(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
 }
 
 void catch_in_quicksand(Game& game, const world::World& world) {
@@ -174,7 +170,7 @@ void escape(Game& game) {
     QuicksandCapture& q = game.quicksand;
     if (q.state != 1) return;
     q.escape_time += kTick;
-    const float s = smoothstep01(std::min(q.escape_time / 0.6f, 1.0f));
+    const float s = world::smooth01(std::min(q.escape_time / 0.6f, 1.0f));
     game.position = q.escape_start + (q.escape_target - q.escape_start) * s +
                     glm::vec3(0.0f, 1.2f * s * (1.0f - s), 0.0f);
     game.eye_height += (1.61f - game.eye_height) * 0.2f;

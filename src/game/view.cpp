@@ -6,14 +6,10 @@
 
 #include "game/avatar/avatar.h"
 #include "game/game.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::game {
 namespace {
-
-float smoothstep01(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
 
 // The point a share of the way along start → via → end, by arc length.
 glm::vec3 along_path(const FallShot& shot, float share) {
@@ -34,7 +30,7 @@ PlayerView player_view(const Game& game, const world::World& world) {
     if (game.fallen && game.fallen->shot && !quicksand && game.fallen->cause != FallCause::Quicksand) {
         const FallShot& shot = *game.fallen->shot;
         const float share =
-            smoothstep01(std::min(1.0f, std::min(1.0f, game.fallen->time / kCollapseSeconds) / 0.56f));
+            world::smooth01(std::min(1.0f, std::min(1.0f, game.fallen->time / kCollapseSeconds) / 0.56f));
         return {game.position + along_path(shot, share), game.position + shot.focus};
     }
     const glm::vec3 eye = view_bob_offset(game);

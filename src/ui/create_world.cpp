@@ -83,16 +83,6 @@ GeneratorOptions default_options() {
     return preset_options(kPresets[0]);
 }
 
-Font display(float k, float s) {
-    return {Family::TovalinDisplay, std::max(k * s, 8.0f)};
-}
-Font strong(float k, float s) {
-    return {Family::TovalinStrong, std::max(k * s, 8.0f)};
-}
-Font body(float k, float s) {
-    return {Family::TovalinBody, std::max(k * s, 8.0f)};
-}
-
 std::string upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');

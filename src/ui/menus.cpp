@@ -39,6 +39,16 @@ Texture world_thumbnail_texture(UiState& ui, UiContext& ctx, const WorldEntry& w
     return t;
 }
 
+void world_thumbnail(UiState& ui, UiContext& ctx, const Painter& p, const WorldEntry& w, const Rect& r,
+                     float s) {
+    const Texture t = world_thumbnail_texture(ui, ctx, w);
+    if (t)
+        cover_fit_image(p, t, r, 10 * s, 1.0f, 0.5f, 0.5f, kWhite);
+    else
+        cover_fit_image(p, menu_art(ctx)->bg_play, r, 10 * s, 1.2f, 0.5f, 0.55f, kWhite);
+    p.stroke_rect(r, Radii::all(10 * s), 3 * s, kNavy, StrokeSide::Outside);
+}
+
 namespace {
 
 constexpr Rgba kSky = opaque(140, 220, 255);
@@ -59,26 +69,6 @@ void change_page(UiState& ui, MenuPage page) {
 
 bool enter_pressed() {
     return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) && !ImGui::GetIO().WantTextInput;
-}
-
-Font display(float k, float s) {
-    return {Family::TovalinDisplay, std::max(k * s, 8.0f)};
-}
-Font strong(float k, float s) {
-    return {Family::TovalinStrong, std::max(k * s, 8.0f)};
-}
-Font body(float k, float s) {
-    return {Family::TovalinBody, std::max(k * s, 8.0f)};
-}
-
-void world_thumbnail(UiState& ui, UiContext& ctx, const Painter& p, const WorldEntry& w, const Rect& r,
-                     float s) {
-    const Texture t = world_thumbnail_texture(ui, ctx, w);
-    if (t)
-        cover_fit_image(p, t, r, 10 * s, 1.0f, 0.5f, 0.5f, kWhite);
-    else
-        cover_fit_image(p, menu_art(ctx)->bg_play, r, 10 * s, 1.2f, 0.5f, 0.55f, kWhite);
-    p.stroke_rect(r, Radii::all(10 * s), 3 * s, kNavy, StrokeSide::Outside);
 }
 
 std::string mode_label(std::string_view mode) {

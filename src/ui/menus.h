@@ -21,6 +21,9 @@ void open_worlds_list(UiState& ui, double now);
 void reload_worlds_list(UiState& ui);
 // The world's thumbnail, loaded once per key and again when its file changed; none without one.
 Texture world_thumbnail_texture(UiState& ui, UiContext& ctx, const WorldEntry& w);
+// Its thumbnail, or the backdrop art, with a navy outline.
+void world_thumbnail(UiState& ui, UiContext& ctx, const Painter& p, const WorldEntry& w, const Rect& r,
+                     float s);
 
 // A single-line text field in `r` bound to `text`, at most `limit` characters; answers whether it
 // holds the keyboard focus.

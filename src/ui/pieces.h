@@ -2,12 +2,24 @@
 // The menus' shared painters and text helpers: panels, raised buttons, key caps, badges,
 // outlined, fitted and truncated text, gradients, the rainbow band, the voxel-cube ember drift and
 // cover-fitted pictures. None keeps state between frames.
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "ui/painter.h"
 
 namespace mf::ui {
+
+// The menus' three families at k·s points, never below 8.
+inline Font display(float k, float s) {
+    return {Family::TovalinDisplay, std::max(k * s, 8.0f)};
+}
+inline Font strong(float k, float s) {
+    return {Family::TovalinStrong, std::max(k * s, 8.0f)};
+}
+inline Font body(float k, float s) {
+    return {Family::TovalinBody, std::max(k * s, 8.0f)};
+}
 
 struct WorldEntryView;
 struct UiState;

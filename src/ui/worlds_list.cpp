@@ -31,16 +31,6 @@ bool enter_pressed() {
     return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
 }
 
-// Its thumbnail, or the backdrop art, with a navy outline.
-void thumbnail(UiState& ui, UiContext& ctx, const Painter& p, const WorldEntry& w, const Rect& r, float s) {
-    const Texture t = world_thumbnail_texture(ui, ctx, w);
-    if (t)
-        cover_fit_image(p, t, r, 10 * s, 1.0f, 0.5f, 0.5f, kWhite);
-    else
-        cover_fit_image(p, menu_art(ctx)->bg_play, r, 10 * s, 1.2f, 0.5f, 0.55f, kWhite);
-    p.stroke_rect(r, Radii::all(10 * s), 3 * s, kNavy, StrokeSide::Outside);
-}
-
 std::string failure_text(const Error& e) {
     return e.chain();
 }
@@ -144,7 +134,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
         if (selected) lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kOrange, StrokeSide::Outside);
         const float th = F.height() - 16 * s;
         const Rect thumb = Rect::from_size(F.x0 + 8 * s, F.y0 + 8 * s, th * 16 / 9, th);
-        thumbnail(ui, ctx, lp, w, thumb, s);
+        world_thumbnail(ui, ctx, lp, w, thumb, s);
         const float x = thumb.x1 + 14 * s;
         anchored_text(lp, {x, F.y0 + 9 * s}, {0, 0}, w.meta.name, font(Family::TovalinDisplay, 21, s), kCream,
                       F.x1 - x - 10 * s);
@@ -178,7 +168,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
     const WorldEntry w = *it;
     const float th = std::min(I.width() * 9 / 16, 0.42f * I.height());
     const Rect thumb{I.x0, I.y0, I.x1, I.y0 + th};
-    thumbnail(ui, ctx, p, w, thumb, s);
+    world_thumbnail(ui, ctx, p, w, thumb, s);
     const Rect name = anchored_text(p, {I.x0, thumb.y1 + 10 * s}, {0, 0}, w.meta.name,
                                     font(Family::TovalinDisplay, 24, s), kCream, I.width());
     const std::string lines[] = {

@@ -141,19 +141,12 @@ bool move_body_axis(float half_width, float height, const world::World& world, g
         position = moved;
         return false;
     }
-    // Bisection for the largest free share of the step: eight halvings, a multiple of 1/256.
-    float lo = 0.0f;
-    float hi = 1.0f;
-    for (int i = 0; i < 8; ++i) {
-        const float mid = (lo + hi) * 0.5f;
+    // The largest free share of the step: eight halvings, a multiple of 1/256.
+    const float lo = free_share_by_bisection(8, [&](float share) {
         glm::vec3 probe = position;
-        probe[axis] += delta * mid;
-        if (box_hits_solid(half_width, height, world, probe)) {
-            hi = mid;
-        } else {
-            lo = mid;
-        }
-    }
+        probe[axis] += delta * share;
+        return box_hits_solid(half_width, height, world, probe);
+    });
     position[axis] += delta * lo;
     return true;
 }

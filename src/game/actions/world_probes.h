@@ -27,6 +27,19 @@ struct BlockRayHit {
     float distance = 0.0f;
 };
 
+// The largest share of a step at which `hits(share)` is still false, found by `halvings`
+// bisections of [0, 1] (a multiple of 2^-halvings; share 0 is taken to be free).
+template <class Hits>
+float free_share_by_bisection(int halvings, Hits&& hits) {
+    float lo = 0.0f;
+    float hi = 1.0f;
+    for (int i = 0; i < halvings; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        (hits(mid) ? hi : lo) = mid;
+    }
+    return lo;
+}
+
 // The first blocking cell a ray enters within max_distance (a grid walk; shaped cells by their
 // boxes). No hit for a non-positive or NaN distance or a direction shorter than unit.
 BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction,

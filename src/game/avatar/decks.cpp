@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/actions/world_probes.h"
 #include "game/game.h"
 
 namespace mf::game {
@@ -34,18 +35,11 @@ bool move_body_axis_in_boxes(const std::vector<DeckBox>& boxes, float height, gl
         position = moved;
         return false;
     }
-    float lo = 0.0f;
-    float hi = 1.0f;
-    for (int i = 0; i < 10; ++i) {
-        const float mid = (lo + hi) * 0.5f;
+    const float lo = free_share_by_bisection(10, [&](float share) {
         glm::vec3 probe = position;
-        probe[axis] += delta * mid;
-        if (body_hits_boxes(boxes, kDeckHalfWidth, height, probe)) {
-            hi = mid;
-        } else {
-            lo = mid;
-        }
-    }
+        probe[axis] += delta * share;
+        return body_hits_boxes(boxes, kDeckHalfWidth, height, probe);
+    });
     const float move = delta * lo;
     // Back off from the box so the next test starts clear of it.
     if (std::fabs(move) > 0.004f) position[axis] += move - std::copysign(0.004f, move);

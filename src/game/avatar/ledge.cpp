@@ -10,6 +10,7 @@
 #include "game/avatar/locomotion_parts.h"
 #include "game/body.h"
 #include "game/game.h"
+#include "world/core/terrain_hash.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
 
@@ -33,16 +34,6 @@ float cell_top(const world::World& world, int32_t x, int32_t y, int32_t z) {
     for (size_t i = 0; i < shape.count; ++i)
         top = std::max(top, shape.boxes[i].y1);
     return static_cast<float>(y) + static_cast<float>(top) / 16.0f;
-}
-
-float smoothstep01(float u) {
-    u = std::clamp(u, 0.0f, 1.0f);
-    return u * u * (3.0f - 2.0f * u);
-}
-
-float turn_toward(float from, float to, float rate) {
-    const float d = std::remainder(to - from, 6.2831855f);
-    return from + std::clamp(d, -rate, rate);
 }
 
 float climb_duration(const ClimbPlan& plan) {
@@ -358,7 +349,7 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
         }
     }
     // Blend toward the hanging place, moving only to free places.
-    const float k = smoothstep01(std::min(h.time / 0.16f, 1.0f));
+    const float k = world::smooth01(std::min(h.time / 0.16f, 1.0f));
     const glm::vec3 to = h.start + (h.target - h.start) * k;
     if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.position = to;
     if (k >= 1.0f) h.start = game.position;

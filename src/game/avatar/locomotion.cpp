@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/text.h"
 #include "game/travel.h"
+#include "world/core/terrain_hash.h"
 #include "world/stream/floor.h"
 #include "world/stream/world.h"
 
@@ -30,16 +31,6 @@ int32_t cell(float v) {
 
 world::Block block_at_point(const world::World& world, glm::vec3 p) {
     return world::block_at(world, {cell(p.x), cell(p.y), cell(p.z)});
-}
-
-float smoothstep01(float u) {
-    u = std::clamp(u, 0.0f, 1.0f);
-    return u * u * (3.0f - 2.0f * u);
-}
-
-float turn_toward(float from, float to, float rate) {
-    const float d = std::remainder(to - from, 6.2831855f);
-    return from + std::clamp(d, -rate, rate);
 }
 
 float horizontal_speed(glm::vec3 v) {
@@ -367,7 +358,7 @@ void high_fall_mode(Game& game) {
     const float y = game.position.y;
     if (y < 1000.0f) {
         const float thin = 48000.0f / (std::max(y, 0.0f) + 48000.0f);
-        v.y -= (1.0f - 0.9f * smoothstep01((y - 700.0f) / 300.0f)) * 18.4f * thin * thin / 60.0f;
+        v.y -= (1.0f - 0.9f * world::smooth01((y - 700.0f) / 300.0f)) * 18.4f * thin * thin / 60.0f;
     }
     const float limit = 27.0f / std::sqrt(std::max(std::exp(-std::max(y, 0.0f) / 1400.0f), 0.0001f));
     float speed = glm::length(v);
@@ -383,7 +374,7 @@ void high_flight_mode(Game& game, const MoveInput& in) {
     const glm::vec3 w = wish_3d(game, in);
     const float y = game.position.y;
     game.high_boost = in.sprint_held ? game.high_boost + kDt : 0.0f;
-    const float cap = 200.0f + 2300.0f * smoothstep01((y - 300.0f) / 2500.0f);
+    const float cap = 200.0f + 2300.0f * world::smooth01((y - 300.0f) / 2500.0f);
     const float target_speed =
         in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * game.high_boost), cap) : 9.0f;
     glm::vec3& v = game.velocity;

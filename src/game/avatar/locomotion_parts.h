@@ -1,6 +1,8 @@
 #pragma once
 // Pieces of the locomotion step shared by its files: the tick's movement input and the ledge,
 // climb and water-exit helpers.
+#include <algorithm>
+#include <cmath>
 #include <glm/vec3.hpp>
 #include <optional>
 
@@ -12,6 +14,12 @@ namespace mf::game {
 
 struct Game;
 struct ClimbPlan;
+
+// `from` turned toward `to` (radians) by at most `rate`, the short way round.
+inline float turn_toward(float from, float to, float rate) {
+    const float d = std::remainder(to - from, 6.2831855f);
+    return from + std::clamp(d, -rate, rate);
+}
 
 // The movement input of one tick, as the step reads it.
 struct MoveInput {
