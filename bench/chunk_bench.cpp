@@ -1,14 +1,15 @@
 // Chunk generation and the chunk build, one chunk at a time on one thread, over a fixed square of
 // 8 x 8 chunks of an Islands world. Each benchmark reports the median microseconds per chunk
 // ("median_us", wall clock; "median_cpu_us", the thread's CPU time, steadier on a shared machine)
-// beside Google Benchmark's own mean. The build benchmark also prints a digest of the bytes built
-// for the 64 chunks, to compare the meshes of two versions of the build.
+// beside Google Benchmark's own mean. Each benchmark also prints a digest of what it made for the
+// 64 chunks (the generated blocks, the built bytes), to compare two versions of the code.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "world/gen/chunk_gen.h"
@@ -66,13 +67,6 @@ void time_per_chunk(benchmark::State& state, F&& one) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-void BM_generate_chunk(benchmark::State& state) {
-    time_per_chunk(state, [](ChunkKey key, std::size_t) {
-        Chunk c = generate_chunk(kSeed, ForestGenerator::Models, key.cx, key.cz);
-        benchmark::DoNotOptimize(c.top_y);
-    });
-}
-
 struct Fnv {
     uint64_t h = 0xCBF29CE484222325ull;
     template <class T>
@@ -83,6 +77,40 @@ struct Fnv {
         h = (h ^ v.size()) * 0x100000001B3ull;
     }
 };
+
+// Every byte of the 64 generated chunks: blocks and auxiliary bytes section by section (absent
+// ones marked), heights, top level and the branch flag.
+uint64_t generated_digest() {
+    Fnv d;
+    for (const auto& key : bench_keys()) {
+        const Chunk c = generate_chunk(kSeed, ForestGenerator::Models, key.cx, key.cz);
+        for (const SectionBytes* bytes : {&c.blocks, &c.aux}) {
+            for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
+                const uint8_t* s = bytes->section(slot);
+                d.add(s ? std::vector<uint8_t>(s, s + kSectionBytes) : std::vector<uint8_t>());
+            }
+        }
+        d.add(std::vector<int16_t>(c.heights.begin(), c.heights.end()));
+        d.add(std::vector<int32_t>{c.top_y, c.has_branches ? 1 : 0});
+    }
+    return d.h;
+}
+
+void BM_generate_chunk(benchmark::State& state) {
+    static bool printed = false;
+    if (!printed) {
+        printed = true;
+        // On a thread of its own, so that the timed runs do not find its columns in their cache.
+        uint64_t digest = 0;
+        std::thread([&digest] { digest = generated_digest(); }).join();
+        std::fprintf(stderr, "generated blocks digest of the 64 chunks: %016llx\n",
+                     static_cast<unsigned long long>(digest));
+    }
+    time_per_chunk(state, [](ChunkKey key, std::size_t) {
+        Chunk c = generate_chunk(kSeed, ForestGenerator::Models, key.cx, key.cz);
+        benchmark::DoNotOptimize(c.top_y);
+    });
+}
 
 void BM_build_chunk(benchmark::State& state) {
     std::vector<Chunk> chunks;

@@ -54,9 +54,14 @@ vec3 flame_halos(vec2 p) {
     return sum;
 }
 
-vec3 far_light_halos(vec2 p) {
+// Far-light halos show on the sky only. The pools are packed from slot 0 and every pool has a
+// colour, so the first colourless slot ends the list. A software rasteriser runs a loop for a
+// group of pixels until every pixel in it leaves, so both exits are loop conditions: ground
+// pixels and empty slots then cost nothing.
+vec3 far_light_halos(vec2 p, float depth) {
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < 32 && depth <= 1e-4; ++i) {
+        if (frame.far_lights[2 * i + 1].rgb == vec3(0.0)) break;
         vec4 pool = frame.far_lights[2 * i];
         if (pool.w <= 0.0) continue;
         vec4 clip = frame.view_projection * vec4(pool.xyz, 1.0);
@@ -71,7 +76,7 @@ void main() {
     vec2 p = lens_drops(uv);
     vec3 hdr = textureLod(scene_color, p, 0.0).rgb;
     float depth = textureLod(scene_depth, p, 0.0).r;
-    hdr += flame_halos(p) + far_light_halos(p) * step(depth, 1e-4);
+    hdr += flame_halos(p) + far_light_halos(p, depth);
     if (underwater()) {
         hdr += underwater_shafts(p) + vec3(underwater_motes(p));
         hdr = mix(hdr, vec3(0.01, 0.05, 0.06) * sky_diffuse(), clamp(0.043 / max(depth, 1e-6) / 40.0, 0.0, 0.9));

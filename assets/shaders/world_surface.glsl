@@ -159,12 +159,38 @@ float cloud_layers(vec2 xz) {
     return 1.0 - 0.5 * smoothstep(1.0 - frame.weather.x, 1.0, noise);
 }
 
+// Flames, embers and smoke are unit cubes standing upright (turned about the vertical at most,
+// equal across): they show a tongue, a solid of revolution about the cube's vertical axis, widest
+// low down and pointed at the tip, yellow along its middle and red at its edges. Each eye ray is
+// judged on the upright face it enters by how near it passes to the axis, so the tongue looks the
+// same from every side. Drawn whole, the cube would read as a glowing box, and a flame's tint
+// (about 4) alone tone-maps to cream.
+vec4 flame_tongue(vec4 color, vec3 n) {
+    vec2 view = wpos.xz - frame.eye_time.xz;
+    if (abs(n.y) > 0.5 || dot(n.xz, view) >= 0.0) return vec4(color.rgb, 0.0);
+    vec2 outward = normalize(n.xz);
+    vec2 along = vec2(outward.y, -outward.x);  // the face's texture x direction
+    vec2 p = 0.5 * outward + (texuv.x - 0.5) * along;
+    vec2 d = normalize(view);
+    float off_axis = abs(p.x * d.y - p.y * d.x);
+    float h = 1.0 - texuv.y;  // 0 at the foot, 1 at the tip
+    float half_width = 0.46 * pow(1.0 - h, 0.75) * sqrt(clamp(3.0 * h + 0.1, 0.0, 1.0));
+    float across = off_axis / max(half_width, 1e-3);
+    if (across > 1.0) return vec4(color.rgb, 0.0);
+    // Smoke (grey) keeps its colour; fire (red far above blue) burns yellow to red.
+    if (color.r <= 3.0 * color.b) return color;
+    float core = 1.0 - across * across;
+    vec3 heat = mix(vec3(0.1, 0.033, 0.0), vec3(0.5, 0.8, 0.05), core * core) * mix(1.0, 0.6, h);
+    return vec4(color.rgb * heat, color.a);
+}
+
 // The surface's colour and detail; false where it is cut away (alpha-cut model parts, leaves).
 // Terrain, plants and grass are opaque everywhere.
 bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
     n = normalize(gl_FrontFacing ? wnormal : -wnormal);
     block_surface(n, color, detail);
     color *= tint;
+    if (is_model_part() && surface == FLAME_CODE) color = flame_tongue(color, wnormal);
     return color.a >= 0.5;
 }
 

@@ -16,6 +16,7 @@
 #include "app/seams.h"
 #include "app/trips.h"
 #include "app/window.h"
+#include "audio/place_ambience.h"
 #include "base/env.h"
 #include "base/log.h"
 #include "game/game.h"
@@ -94,6 +95,7 @@ struct OpenWorld {
     // The events of the frame so far, and the input record the frame's ticks share.
     PlayInput play;
     game::FrameInput input;
+    audio::PlaceAmbience place_sounds;
 };
 
 namespace {
@@ -322,6 +324,13 @@ void end_game_frame(App& app) {
     for (const std::string& line : g.chat)
         base::log("[chat] {}", line);
     g.chat.clear();
+    const bool in_play = !app.ui.menu_open;
+    const glm::vec3 ear = g.position + glm::vec3(0.0f, g.eye_height, 0.0f);
+    if (const auto pop = audio::update_place_ambience(
+            app.world->place_sounds, app.world->world, {ear.x, ear.y, ear.z},
+            static_cast<float>(app.frame_seconds), g.head_under != 0, in_play, in_play ? 1.0f : 0.42f))
+        game::push_sound_at(g, "lava_pop", glm::vec3(pop->position[0], pop->position[1], pop->position[2]),
+                            pop->volume, pop->pitch);
     g.sounds.clear();
 }
 

@@ -93,6 +93,7 @@ void load_settings_at_start(App& app) {
     st->settings = save::apply_ranges(loaded ? *loaded : save::default_settings(detect_language()));
     st->written = st->settings;
     set_language(st->settings.language);
+    world::set_detail_factor(save::detail_factor(st->settings.detail_distance));
     base::log("Settings: {}", base::json::to_compact(st->settings));
     app.saves = std::move(st);
 }

@@ -11,12 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "game/avatar/motion_state.h"
+#include "game/actions/falling_trees.h"
 #include "game/actions/hands_state.h"
+#include "game/avatar/motion_state.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/wild.h"
 #include "game/items/pockets.h"
+#include "game/records/world_objects.h"
 
 namespace mf::game {
 
@@ -263,6 +265,10 @@ struct Boat {
     float health = 1.0f;   // below 0.999 counts as damaged
     float sinking = 0.0f;  // below 1 counts as afloat
     float damage_flash = 0.0f;
+    float yaw = 0.0f;
+    float speed = 0.0f;
+    float turn = 0.0f;
+    float rise = 0.0f;  // vertical speed
 };
 
 // Block mining in progress; `item` 0xFFFF when idle.
@@ -455,6 +461,7 @@ struct Game {
     uint64_t struggle_state = 0;
     std::optional<Finish> paired_finish;
     uint8_t finish_pending = 0;
+    std::array<uint32_t, 2> finish_counts{};  // paired finishes opened: Rirarod, Thornhound
 
     // Clocks, space, weather and cold.
     float chill = 0.0f;
@@ -487,11 +494,25 @@ struct Game {
     std::vector<Workbench> workbenches;
     std::vector<Boat> boats;
     std::vector<LooseBlock> loose_blocks;  // at most 480, oldest first
-    std::set<uint64_t> gathered_wilds;     // wilds already collected
+    std::vector<FallingTree> falling_trees;
+    std::set<uint64_t> gathered_wilds;  // wilds already collected
     std::vector<Wild> wilds;
     float wild_step_time = 0.0f;  // the clock at the latest wild step
     float ready_pose_timer = 0.0f;
     SplashState splash;
+
+    // Stand-in: the player's rockets, ships, spacecraft, vehicles and gadgets as their saved
+    // records, carried from world to world until their own code lands.
+    std::vector<saved::Vessel> rockets;
+    std::optional<uint64_t> rocket_piloted;  // index in `rockets`
+    std::vector<saved::Ship> ships;
+    std::optional<saved::Berth> ship_berth;
+    std::set<std::pair<int32_t, int32_t>> fleet_cells_done;  // 192-block cells the fleet handled
+    std::vector<saved::Craft> crafts;
+    std::optional<saved::CraftBerth> craft_berth;
+    std::set<std::array<int32_t, 3>> craft_cells;
+    std::vector<saved::Vehicle> vehicles;
+    saved::GadgetSave gadgets;  // warp pads in the order placed; at most one portal end per slot
 
     // Queues the application takes whole once per frame.
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -18,6 +18,7 @@
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
+#include "sky/weather.h"
 #include "world/stream/burning.h"
 #include "world/stream/fluids.h"
 #include "world/stream/world.h"
@@ -87,9 +88,9 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
             world::advance_fluids(world, {game.position.x, game.position.y, game.position.z});
             hiss_quenched_lava(game, world);
         }
-        // No weather step yet: the fire burns as in dry weather.
         if (kStageMarks[stage] == "blaze") {
-            world::advance_fire(world, kTick, {game.position.x, game.position.y, game.position.z}, 0.0f);
+            world::advance_fire(world, kTick, {game.position.x, game.position.y, game.position.z},
+                                sky::weather_snapshot().rain);
             // Stand-in for the effects that turn fires, quenched and burnt cells into sounds and
             // particles: the list is drained each tick so it never grows through a session.
             world.block_events.clear();

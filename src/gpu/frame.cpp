@@ -235,6 +235,13 @@ float cpu_curvature_coefficient(bool moon, int32_t circumference, bool hell, flo
     return 0.0f;
 }
 
+uint8_t dimension_of_world_kind(uint8_t kind) {
+    if (kind < 8) return kind;
+    if (kind == 10) return 9;
+    if (kind == 11) return 10;
+    return 8;
+}
+
 float sky_origin_world_code(bool hell, bool moon, float planet_extent) {
     if (hell) return -1.0f;
     if (moon) return -2.0f;
@@ -393,17 +400,19 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     resident.chunks.reserve(chunks.size());
     for (const auto& [key, chunk] : chunks)
         resident.chunks.emplace_back(key, &chunk.light);
-    const FrameLights lights = frame_lights(
-        {&resident, scene.instances, settings.known_lanterns, {}, eye, scene.view_distance, 0});
+    const FrameLights lights =
+        frame_lights({&resident, scene.instances, settings.known_lanterns, settings.far_light_clusters, eye,
+                      scene.view_distance, world.dimension});
     std::copy(lights.lanterns.begin(), lights.lanterns.end(), frame.lanterns);
     std::copy(lights.far.slots.begin(), lights.far.slots.end(), frame.far_lights);
     d.active_lanterns = lights.active_lanterns;
     d.far_lights = lights.far.count;
     d.handheld_lantern = lights.handheld_lantern;
-    frame.tone = frame_tone(
-        {0, scene.state_byte, false, settings.software, settings.light_diag, lights.active_lanterns, 0});
-    frame.camera_light = glm::vec4(far_distance_for_radius(settings.view_radius_setting), settings.wave_mode,
-                                   exposure_step(d.history.camera_sample, eye, direction, scene.now), 0.0f);
+    frame.tone = frame_tone({0, scene.state_byte, false, settings.software, settings.light_diag,
+                             lights.active_lanterns, world.dimension});
+    frame.camera_light =
+        glm::vec4(far_distance_for_radius(settings.view_radius_setting), settings.wave_mode,
+                  exposure_step(d.history.camera_sample, eye, direction, scene.now), float(world.dimension));
     frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, world.moon, 0.0f));
     frame.weather = glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
     frame.moon = glm::vec4(moon_direction(d.sun), 0.0f);

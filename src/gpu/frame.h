@@ -284,7 +284,12 @@ struct SceneWorld {
     int32_t circumference = 0;
     // The world session's curvature, eased before the frame.
     CurvatureState curvature;
+    // The renderer's dimension byte: 0–7 a planet, 8 the overworld, 9 Hell, 10 the Moon.
+    uint8_t dimension = 8;
 };
+
+// The dimension byte of a world kind (0–7 planets, 8 Islands, 9 Biomes, 10 Hell, 11 Moon).
+uint8_t dimension_of_world_kind(uint8_t kind);
 
 // What the game hands to a frame besides the streaming update.
 struct SceneInput {
@@ -320,6 +325,8 @@ struct FrameSettings {
     uint32_t far_shadow_texels = 1;
     uint64_t near_uploads = 0;  // near chunk uploads so far: a new one redraws the shadows
     std::span<const Lantern> known_lanterns;  // every lantern seen, in chunks held or not
+    // The far terrain's light clusters.
+    std::span<const FarLightCluster> far_light_clusters;
 };
 
 // What a frame hands on to the next: the camera sample and footprints of the renderer, and the

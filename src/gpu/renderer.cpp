@@ -232,6 +232,7 @@ StreamingUpdate streaming_update_from(world::StreamResult&& result) {
 SceneWorld scene_world_of(const world::World& world, const glm::vec3& arrival) {
     SceneWorld out;
     out.moon = world.kind == world::WorldKind::Moon;
+    out.dimension = dimension_of_world_kind(static_cast<uint8_t>(world.kind));
     out.circumference = world::planet_circumference();
     out.curvature.world = round_world_of_kind(static_cast<uint8_t>(world.kind));
     record_curvature_arrival(out.curvature, arrival);
@@ -568,6 +569,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.far_shadow_texels = slot.far_shadow.width;
     s.near_uploads = r.near_uploads;
     s.known_lanterns = r.known_lanterns.all;
+    s.far_light_clusters = r.far_light_clusters;
     return s;
 }
 

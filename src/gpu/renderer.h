@@ -147,6 +147,8 @@ struct Renderer {
     float far_distance = 1'000'000.0f;
     int32_t view_radius_setting = 5;
     KnownLanterns known_lanterns;
+    // Stand-in for the far front set's light clusters until the far terrain lands: none yet.
+    std::vector<FarLightCluster> far_light_clusters;
 };
 
 rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,

@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "game/items/snapshot.h"
 #include "save/worlds.h"
+#include "world/stream/fluids.h"
 #include "world/stream/world.h"
 
 namespace mf::save {
@@ -77,6 +78,7 @@ void apply_saved(const Saved& saved, world::World& world, game::Game& game, Worl
     for (const auto& [cell, n] : saved.forms)
         forms.push_back({pos_of(cell), n});
     world::restore_forms(world, forms);
+    world::requeue_fluid_edits(world);
     world.replace_plant_cells(plants);
     world.felled_trees.clear();
     for (const Column& c : saved.felled_trees)

@@ -11,6 +11,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "sky/weather.h"
 #include "world/stream/burning.h"
 #include "world/stream/fluids.h"
 
@@ -146,6 +147,25 @@ TEST(GameTick, BlazeBurnsOutFiresAndQuenchedLavaHisses) {
     ASSERT_NE(hiss, g.sounds.end());
     EXPECT_EQ(hiss->position, glm::vec3(lava.x + 0.5f, lava.y + 0.5f, lava.z + 0.5f));
     EXPECT_FLOAT_EQ(hiss->volume, 0.6f);
+}
+
+TEST(GameTick, BlazePutsOutAFireUnderThePublishedRain) {
+    // The same long-burning plank under an open sky, in dry weather and in heavy rain.
+    for (const float rain : {0.0f, 1.0f}) {
+        world::World w = make_test_world();
+        Game g = standing_game(w);
+        const world::BlockPos plank{kAreaX + 3, kAreaY, kAreaZ - 3};
+        world::put_block(w, plank, world::Block::Planks, 0);
+        ASSERT_TRUE(world::ignite_cell(w, plank));
+        w.fire.cells.at(plank).burn_time = 100.0f;
+        sky::publish_weather({.rain = rain});
+        FrameInput input;
+        for (int i = 0; i < 60 * 20; ++i)
+            game_tick(g, w, input);
+        sky::publish_weather({});
+        EXPECT_EQ(w.fire.put_out, rain > 0.0f ? 1u : 0u) << "rain " << rain;
+        EXPECT_EQ(w.fire.cells.contains(plank), rain == 0.0f) << "rain " << rain;
+    }
 }
 
 TEST(GameTick, WaterFlowsIntoABlockBrokenBesideIt) {

@@ -181,7 +181,8 @@ TEST(Pockets, AcceptedAndRefusedForms) {
               std::string::npos);
     EXPECT_NE(j::from_text<Stack>(R"(["Planks"])").error().message().find("struct Stack with 2 elements"),
               std::string::npos);
-    EXPECT_NE(j::from_text<Stack>(R"({"item":"Planks"})").error().message().find("amount"), std::string::npos);
+    EXPECT_NE(j::from_text<Stack>(R"({"item":"Planks"})").error().message().find("amount"),
+              std::string::npos);
     EXPECT_EQ(j::from_text<Stack>(R"(["Planks", 0])").value(), (Stack{item::Planks, 0}));  // read unchanged
 
     const std::string pockets = "[" + nine + "," + bag + "," + grid + ",null,null]";
@@ -294,6 +295,56 @@ TEST(Weapons, ToolsAndWeapons) {
     EXPECT_FALSE(gun_spec(item::PowderShot));
     EXPECT_FALSE(energy_item_name(item::SwordBreaker));
     EXPECT_FALSE(energy_item_name(item::EmberShard));
+    // The ends of each catalogue.
+    EXPECT_EQ(gun_spec(142)->id, "flintlock-pistol");
+    EXPECT_EQ(gun_spec(241)->id, "boiler-gatling");
+    EXPECT_EQ(ammo_name(249), "Pressure canisters");
+    EXPECT_FALSE(gun_spec(0));
+    EXPECT_FALSE(gun_spec(500));
+    EXPECT_EQ(energy_item_name(374), "Lumen Beam Pistol");
+    EXPECT_EQ(energy_item_name(473), "Torrent Flak Cannon Mk II");
+    EXPECT_EQ(energy_item_name(474), "Grappling hook launcher");
+    EXPECT_EQ(energy_item_name(484), "Companion drone");
+    EXPECT_FALSE(energy_item_name(485));
+    EXPECT_EQ(arsenal_weapon(373)->name, "Swordbreaker");
+    EXPECT_FALSE(arsenal_weapon(249));
+    EXPECT_FALSE(arsenal_weapon(374));
+    EXPECT_FALSE(arsenal_weapon(500));
+}
+
+TEST(Weapons, ArsenalRows) {
+    // Weapons with their own numbers, and class-wide rigs, styles and bow factors.
+    const struct {
+        Slot item;
+        float speed;
+        float stamina;
+        Rig rig;
+        Style style;
+        bool point_first;
+    } rows[] = {
+        {item::ArmingSword, 1.047f, 0.903f, Rig::Sword, Style::Combo, false},
+        {item::Greatsword, 0.786f, 1.338f, Rig::Sword, Style::Heavy, false},
+        {item::Dirk, 1.338f, 0.634f, Rig::Sword, Style::Quick, false},
+        {item::Halberd, 0.814f, 1.21f, Rig::Spear, Style::Polearm, false},
+        {item::InfantryPike, 0.671f, 1.235f, Rig::Spear, Style::Thrust, false},
+        {item::GreatMorningStar, 0.682f, 1.598f, Rig::Sword, Style::Heavy, false},
+        {item::Buckler, 1.635f, 0.608f, Rig::Shield, Style::Bash, false},
+        {item::Trident, 1.043f, 0.951f, Rig::Spear, Style::Thrust, true},
+        {item::Javelin, 0.952f, 0.872f, Rig::Spear, Style::Quick, true},
+    };
+    for (const auto& r : rows) {
+        const ArsenalWeapon* w = arsenal_weapon(r.item);
+        ASSERT_TRUE(w) << r.item;
+        EXPECT_EQ(w->speed, r.speed) << w->name;
+        EXPECT_EQ(w->stamina, r.stamina) << w->name;
+        EXPECT_EQ(w->rig, r.rig) << w->name;
+        EXPECT_EQ(w->style, r.style) << w->name;
+        EXPECT_EQ(w->point_first, r.point_first) << w->name;
+    }
+    EXPECT_EQ(arsenal_weapon(item::Yumi)->power, 1.38f);
+    EXPECT_EQ(arsenal_weapon(item::Arbalest)->draw, 1.7f);
+    EXPECT_EQ(arsenal_weapon(item::Arbalest)->rig, Rig::Bow);
+    EXPECT_FALSE(arsenal_weapon(item::Buckler)->power);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/pack.h"
@@ -119,7 +122,10 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
         std::optional<uint64_t> riding;
         float health;
         std::optional<uint64_t> seated;
-    } rows[] = {{0, 1.0f, 0}, {1, 1.0f, std::nullopt}, {5, 1.0f, std::nullopt}, {0, 0.0f, std::nullopt},
+    } rows[] = {{0, 1.0f, 0},
+                {1, 1.0f, std::nullopt},
+                {5, 1.0f, std::nullopt},
+                {0, 0.0f, std::nullopt},
                 {std::nullopt, 1.0f, std::nullopt}};
     for (const auto& r : rows) {
         g.boat_aboard = r.riding;
@@ -132,6 +138,128 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
         EXPECT_EQ(fresh.fallen, g.fallen);
         EXPECT_EQ(fresh.fall_pose.size(), 2u);
         EXPECT_EQ(fresh.paired_finish, g.paired_finish);
+    }
+}
+
+TEST(Snapshot, WhereThePlayerIsSaved) {
+    // The climb's landing spot wins over the quicksand's hold point, which wins over the feet.
+    const glm::vec3 feet{1.0f, 70.0f, 2.0f}, hold{1.0f, 68.5f, 2.0f}, landing{3.0f, 72.0f, 2.0f};
+    const struct {
+        bool caught;
+        bool climbing;
+        glm::vec3 saved;
+    } rows[] = {{false, false, feet}, {true, false, hold}, {false, true, landing}, {true, true, landing}};
+    for (const auto& r : rows) {
+        Game g;
+        g.position = feet;
+        g.quicksand.anchor = hold;
+        g.quicksand.state = r.caught ? 0 : 2;
+        if (r.climbing) g.climb = ClimbPlan{.start = feet, .end = landing};
+        EXPECT_EQ(snapshot_player(g).position, r.saved) << r.caught << r.climbing;
+    }
+}
+
+TEST(Snapshot, AFallingTreeArrivesAsLooseBlocks) {
+    using world::Block;
+    Game g;
+    g.loose_blocks = {LooseBlock{.position = {0.0f, 64.0f, 0.0f}, .amount = 3, .item = Stone}};
+    FallingTree tree;
+    tree.pivot = {-10.0f, 64.0f, 5.0f};
+    tree.axis = {0.0f, 0.0f, 1.0f};
+    tree.angle = 1.5707964f;
+    // Wood is always taken, the rest only at counts 0, 5, 10 …
+    for (Block b : {Block::Leaves, Block::Log, Block::Leaves, Block::Birch, Block::Twig, Block::GoldLeaves,
+                    Block::BirchBranch, Block::Leaves})
+        tree.blocks.push_back({{0.0f, 2.0f, 0.0f}, world::block_id(b)});
+    FallingTree landed = tree;
+    landed.landed = 1;
+    g.falling_trees = {tree, landed};
+
+    const saved::GameSave snap = snapshot_player(g);
+    ASSERT_EQ(snap.loose_blocks.size(), 6u);
+    EXPECT_EQ(snap.loose_blocks[0].amount, 3);
+    std::vector<Block> kinds;
+    for (size_t i = 1; i < 6; ++i) {
+        const saved::LooseBlock& b = snap.loose_blocks[i];
+        kinds.push_back(b.block);
+        // Turned a quarter about z: the block two above the pivot now lies two to its -x side.
+        EXPECT_NEAR(b.position.x, -12.0f, 1e-5f);
+        EXPECT_NEAR(b.position.y, 64.0f, 1e-5f);
+        EXPECT_NEAR(b.position.z, 5.0f, 1e-5f);
+        EXPECT_NEAR(b.spin, 0.41504f, 1e-4f);  // 3.3 z + 7.1 x = -68.7, brought into 0..2π
+        EXPECT_EQ(b.amount, 1);
+        EXPECT_FALSE(b.item);  // the block's own item
+    }
+    EXPECT_EQ(kinds, (std::vector<Block>{Block::Leaves, Block::Log, Block::Birch, Block::GoldLeaves,
+                                         Block::BirchBranch}));
+    EXPECT_EQ(g.falling_trees.size(), 2u);  // the game keeps its trees
+}
+
+TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
+    world::World w = testing::make_test_world();
+    saved::GameSave save = snapshot_player(Game{});
+    // Portal ends: slots 0 and 1 only, a later end replacing an earlier one.
+    const auto end = [](int32_t x, uint8_t slot) { return saved::PortalEnd{{x, 64, 0}, {1, 0, 0}, slot}; };
+    save.gadgets.pads = {{1, 2, 3}};
+    save.gadgets.portals = {end(1, 0), end(2, 2), end(3, 1), end(4, 0)};
+    // Rockets: the first in flight is piloted again; none stays in flight.
+    save.rockets.resize(3);
+    save.rockets[1].flying = save.rockets[2].flying = true;
+    save.ships.resize(2);
+    save.crafts.resize(1);
+    save.crafts[0].position = {10.0f, 80.0f, 10.0f};
+    save.crafts[0].rotation = glm::angleAxis(1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+    save.rocket = 0.0f;
+
+    Game g;
+    restore_game(g, save, w);
+    EXPECT_EQ(g.gadgets.pads, save.gadgets.pads);
+    EXPECT_EQ(g.gadgets.portals, (std::vector<saved::PortalEnd>{end(4, 0), end(3, 1)}));
+    EXPECT_EQ(g.rocket_piloted, 1u);
+    for (const saved::Vessel& v : g.rockets)
+        EXPECT_FALSE(v.flying);
+    EXPECT_EQ(pack_count(g.pocket_sets.pockets[0], SkyRocket), 1);  // the older rocket key
+    const saved::GameSave again = snapshot_player(g);
+    EXPECT_FALSE(again.rockets[0].flying || again.rockets[2].flying);
+    EXPECT_TRUE(again.rockets[1].flying);
+    EXPECT_FALSE(again.rocket);
+
+    // A full pack takes no rocket; a fallen player pilots none.
+    save.health = 0.0f;
+    Game full;
+    for (Stack& s : save.inventory->pockets[0].bar)
+        s = {Stone, 64};
+    for (Stack& s : save.inventory->pockets[0].bag)
+        s = {Stone, 64};
+    restore_game(full, save, w);
+    EXPECT_EQ(pack_count(full.pocket_sets.pockets[0], SkyRocket), 0);
+    EXPECT_FALSE(full.rocket_piloted);
+
+    // Berths: inside their list, at a finite place, by a living player; the craft's berth puts
+    // the player in the craft's frame.
+    const struct {
+        uint64_t index;
+        float local_x;
+        float health;
+        bool kept;
+    } rows[] = {{0, 1.0f, 1.0f, true},
+                {1, 1.0f, 1.0f, true},
+                {2, 1.0f, 1.0f, false},
+                {0, NAN, 1.0f, false},
+                {0, 1.0f, 0.0f, false}};
+    for (const auto& r : rows) {
+        save.health = r.health;
+        save.ship_berth = saved::Berth{r.index, {r.local_x, 1.0f, 0.0f}, true};
+        save.craft_berth = saved::CraftBerth{r.index, {r.local_x, 1.0f, 0.0f}, true};
+        Game b;
+        restore_game(b, save, w);
+        EXPECT_EQ(b.ship_berth.has_value(), r.kept) << r.index << " " << r.local_x << " " << r.health;
+        EXPECT_EQ(b.craft_berth.has_value(), r.kept && r.index < 1) << r.index;
+        if (b.craft_berth) {
+            EXPECT_NEAR(b.position.x, 10.0f, 1e-5f);
+            EXPECT_NEAR(b.position.y, 81.0f, 1e-5f);
+            EXPECT_NEAR(b.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
+        }
     }
 }
 

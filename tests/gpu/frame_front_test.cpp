@@ -164,8 +164,9 @@ TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     EXPECT_EQ(f.moon, glm::vec4(moon_direction(raw_sun_direction(120.0f)), 0.0f));
     EXPECT_EQ(f.scene, glm::vec4(200.0f, 640.0f, 360.0f, 0.75f));
     EXPECT_EQ(f.tone, glm::vec4(1.0f, 1.0f, 6.0f, 0.0f));
-    // Far distance of view radius 5, the wave mode, no exposure step on the first frame.
-    EXPECT_EQ(f.camera_light, glm::vec4(896.0f, 2.0f, 0.0f, 0.0f));
+    // Far distance of view radius 5, the wave mode, no exposure step on the first frame, the
+    // overworld's dimension byte.
+    EXPECT_EQ(f.camera_light, glm::vec4(896.0f, 2.0f, 0.0f, 8.0f));
     EXPECT_EQ(f.footprint[0], glm::vec4(*s.foot, 1.0f));
     EXPECT_EQ(f.footprint[1], glm::vec4(*s.foot, 1.0f));
     EXPECT_EQ(f.hulls[5], s.hulls[5]);
@@ -234,6 +235,63 @@ TEST(FrameFront, CurvedCullingLowersFarBoxes) {
     const FrameData d = build_frame(s, settings(), chunks, {});
     EXPECT_GT(d.k, 0.0f);
     EXPECT_EQ(d.draws.visible.size(), 1u);
+}
+
+// The dimension byte and the far terrain's light clusters reach the frame's lights: clusters
+// beyond 0.93 x the view distance become far pools; on the Moon and on planets 2 and 3 there are
+// no far lights and no lantern count; `camera_light` w carries the byte.
+TEST(FrameFront, DimensionByteAndFarClustersReachTheLights) {
+    SceneInput s = scene();
+    s.view_distance = 10.0f;
+    // A torch 28 blocks ahead in a held chunk: a lantern, too far away to be posed.
+    Chunks chunks;
+    chunks[{1, 0}] = resident(1, 0, 60, 70);
+    world::LampLight torch;
+    torch.kind = 1;
+    torch.direction = {0.0f, 1.0f, 0.0f};
+    torch.cell = {40, 72, 12};
+    torch.base = {40.5f, 72.0f, 12.5f};
+    chunks[{1, 0}].light.lamps.push_back(torch);
+    chunks[{1, 0}].light.x0 = 23;
+    chunks[{1, 0}].light.z0 = -1;
+    chunks[{1, 0}].light.words_per_column = 0;  // nothing blocks
+    // Clusters 9.2 and 9.4 blocks away horizontally; only the second is beyond 0.93 x 10.
+    const std::vector<FarLightCluster> clusters = {{{s.eye.x, 40.0f, s.eye.z + 9.2f}, 3.0f, 4},
+                                                   {{s.eye.x - 9.4f, 40.0f, s.eye.z}, 3.0f, 4}};
+    FrameSettings set = settings();
+    set.far_light_clusters = clusters;
+
+    struct Case {
+        uint8_t dimension;
+        bool lights;
+    };
+    for (const Case c :
+         {Case{8, true}, Case{9, true}, Case{0, true}, Case{10, false}, Case{2, false}, Case{3, false}}) {
+        s.world.dimension = c.dimension;
+        const FrameData d = build_frame(s, set, chunks, {});
+        const Frame& f = *d.block;
+        EXPECT_EQ(f.camera_light.w, float(c.dimension));
+        EXPECT_EQ(d.active_lanterns, 1u) << int(c.dimension);
+        EXPECT_EQ(f.tone.w, c.lights ? 1.0f : 0.0f) << int(c.dimension);
+        if (!c.lights) {
+            EXPECT_EQ(d.far_lights, 0u) << int(c.dimension);
+            for (const glm::vec4& v : f.far_lights)
+                EXPECT_EQ(v, glm::vec4(0.0f)) << int(c.dimension);
+            continue;
+        }
+        // The torch shines as a lantern, so its far light has faded out: the far cluster alone
+        // (reach radius + 10, weight 0.25).
+        ASSERT_EQ(d.far_lights, 1u) << int(c.dimension);
+        EXPECT_EQ(f.far_lights[0], glm::vec4(clusters[1].position, 13.0f));
+        const glm::vec3 colour = std::pow(4.0f, 0.75f) * glm::vec3(11.197757f, 3.5832822f, 0.7838429f);
+        EXPECT_EQ(f.far_lights[1], glm::vec4(colour, 0.25f));
+    }
+}
+
+TEST(FrameFront, DimensionOfWorldKind) {
+    const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {5, 5}, {7, 7}, {8, 8}, {9, 8}, {10, 9}, {11, 10}};
+    for (const auto& [kind, dimension] : cases)
+        EXPECT_EQ(dimension_of_world_kind(kind), dimension) << int(kind);
 }
 
 }  // namespace

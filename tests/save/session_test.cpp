@@ -32,6 +32,37 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
         .cause = {game::FallCause::Beast, 9}, .style = game::FallStyle::Burned, .time = 0.25f};
     g.fall_pose.resize(130);            // more than a pose keeps
     g.fall_pose[0].transform[0] = NAN;  // skipped on restore
+    // The player's craft and counters of the subsystems kept as records.
+    g.finish_counts = {3, 7};
+    g.boats = {game::Boat{{1.0f, 62.0f, 2.0f}, 0.5f, 0.0f}};
+    g.boats[0].yaw = 1.5f;
+    g.boats[0].speed = 2.0f;
+    g.boats[0].rise = -0.5f;
+    g.rockets = {Vessel{{0.0f, 80.0f, 0.0f}, 0.5f, {0.1f, 0.0f}, {}, 0.75f, 0.5f, false, true}, Vessel{}};
+    g.rocket_piloted = 1;
+    Ship ship;
+    ship.kind = ShipKind::Cog;
+    ship.position = {40.0f, 61.0f, -3.0f};
+    ship.flood = {0.25f, 0.0f};
+    ship.state = 1.5f;  // burning
+    g.ships = {ship, Ship{}};
+    g.ship_berth = Berth{1, {0.5f, 2.0f, -1.0f}, true};
+    g.fleet_cells_done = {{1, -2}, {-1, 0}, {-1, 3}};
+    Craft craft;
+    craft.kind = 4;
+    craft.id = "skiff";
+    craft.position = {5.5f, 71.0f, -8.25f};
+    craft.state = 0.5f;  // burning
+    g.crafts = {craft};
+    g.craft_berth = CraftBerth{0, {0.0f, 1.0f, 0.0f}, true};  // stands the player where it was
+    g.craft_cells = {{4, 5, 0}, {-1, 2, 3}};
+    Vehicle car;
+    car.id = "jeep";
+    car.parts.list = {Part{PartKind::Engine, 1, {0.0f, 0.5f, 1.0f}, 0.3f, 0.8f}};
+    car.life = Wreck{};
+    g.vehicles = {car};
+    g.gadgets.pads = {{10, 64, 10}, {-3, 70, 2}};
+    g.gadgets.portals = {PortalEnd{{0, 64, 0}, {1, 0, 0}, 0}, PortalEnd{{8, 65, 1}, {0, 0, -1}, 1}};
     WorldSession session(kSeed);
     update_map_survey(*session.map, 0.0f, 70.0f, 0.0f, 100.0f);
     session.map->markers.push_back({1.0f, 2.0f, "home", "Base"});
@@ -51,6 +82,21 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     EXPECT_EQ(w2.collect_edits(), w.collect_edits());
     EXPECT_EQ(g2.position, g.position);
     EXPECT_EQ(g2.clock, g.clock);
+    EXPECT_EQ(g2.finish_counts, g.finish_counts);
+    EXPECT_EQ(g2.boats.at(0).yaw, 1.5f);
+    EXPECT_EQ(g2.rockets, g.rockets);
+    EXPECT_EQ(g2.rocket_piloted, 1u);
+    EXPECT_TRUE(first.player.rockets.at(1).flying);  // the piloted vessel is saved in flight
+    EXPECT_EQ(g2.ships, g.ships);
+    EXPECT_EQ(g2.ship_berth, g.ship_berth);
+    EXPECT_EQ(g2.fleet_cells_done, g.fleet_cells_done);
+    EXPECT_EQ(g2.crafts, g.crafts);
+    EXPECT_EQ(g2.craft_berth, g.craft_berth);
+    EXPECT_EQ(g2.craft_cells, g.craft_cells);
+    EXPECT_EQ(g2.vehicles, g.vehicles);
+    EXPECT_EQ(g2.gadgets, g.gadgets);
+    // The fleet is written by x, then z.
+    EXPECT_EQ(first.player.fleet, (std::vector<std::array<int32_t, 2>>{{-1, 0}, {-1, 3}, {1, -2}}));
     ASSERT_TRUE(g2.fallen);
     EXPECT_EQ(g2.fallen, g.fallen);
     // The restored pose drops the broken joint and keeps at most 128.
@@ -80,7 +126,16 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     const world::BlockPos rock{10, 68, 10}, crystal{11, 40, 11}, fern{12, 69, 12};
     world::place_ground_prop(w, {.kind = 3, .cell = rock});
     world::place_standing_prop(w.cave_props, {.entry = 1, .cell = crystal});
-    world::place_standing_prop(w.flora_props, {.entry = 2, .cell = fern});
+    // A standing flora prop of tile (1, 1), named by its cell.
+    world::FloraProp fern_prop;
+    fern_prop.entry = 2;
+    fern_prop.cell_x = 1;
+    fern_prop.cell_z = 1;
+    fern_prop.x = fern.x + 0.5f;
+    fern_prop.z = fern.z + 0.5f;
+    fern_prop.level = fern.y;
+    fern_prop.present = true;
+    w.flora_props.cells[{1, 1}] = {fern_prop};
     ASSERT_TRUE(world::take_ground_prop(w, rock));
     ASSERT_TRUE(world::take_standing_prop(w.cave_props, crystal));
     ASSERT_TRUE(world::take_standing_prop(w.flora_props, fern));
@@ -117,7 +172,8 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     EXPECT_EQ(w2.aux_at({9, 200, 9}), 0);
     // A broken prop stays taken when the stream places it again.
     world::place_ground_prop(w2, {.kind = 3, .cell = rock});
-    world::place_standing_prop(w2.flora_props, {.entry = 2, .cell = fern});
+    w2.flora_props.cells[{1, 1}] = {fern_prop};
+    world::refresh_flora_standing(w2.flora_props, w2, w2.flora_props.cells[{1, 1}]);
     EXPECT_FALSE(world::ground_prop_at(w2, rock));
     EXPECT_FALSE(world::standing_prop_at(w2.flora_props, fern));
 

@@ -201,14 +201,20 @@ TEST(Fire, BurningTreeLightsTheGroundAroundItAndFallsAfterNineSeconds) {
 
 TEST(Fire, HeatBurstTakesStandingFloraPropsWithinItsRadius) {
     World w = empty_world();
-    const auto prop = [](BlockPos cell, float dx) {
-        StandingProp p;
-        p.cell = cell;
-        p.position = {kX + 0.5f + dx, kY + 1.0f, kZ + 0.5f};
+    // Two standing props of the flora tile (400, 400), named by the cells at(1, 0, 0), at(3, 0, 0).
+    const auto prop = [](int32_t serial, float dx) {
+        FloraProp p;
+        p.cell_x = kX / kFloraCellSide;
+        p.cell_z = kZ / kFloraCellSide;
+        p.serial = serial;
+        p.x = kX + 0.5f + dx;
+        p.y = kY + 1.0f;
+        p.z = kZ + 0.5f;
+        p.level = kY;
+        p.present = true;
         return p;
     };
-    w.flora_props.cells[at(1, 0, 0)] = prop(at(1, 0, 0), 1.0f);
-    w.flora_props.cells[at(3, 0, 0)] = prop(at(3, 0, 0), 3.0f);
+    w.flora_props.cells[cell_of_block(kX, kZ, kFloraCellSide)] = {prop(0, 1.0f), prop(1, 3.0f)};
     heat_burst(w, {kX + 0.5f, kY + 1.0f, kZ + 0.5f}, 1.8f);
     EXPECT_FALSE(standing_prop_at(w.flora_props, at(1, 0, 0)));
     EXPECT_TRUE(standing_prop_at(w.flora_props, at(3, 0, 0)));

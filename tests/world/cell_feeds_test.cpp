@@ -123,6 +123,33 @@ TEST(CellFeeds, NearRingsHereOuterRingsFromTheWorker) {
     EXPECT_EQ(context.calls->load(), 56);
 }
 
+// The worker reads process-wide caches, so a feed that goes away takes its worker with it: once the
+// feed is gone no cell is being computed, and the cells still queued are never started.
+TEST(CellFeeds, AFeedThatGoesAwayStopsAndJoinsItsWorker) {
+    auto running = std::make_shared<std::atomic<int>>(0);
+    auto started = std::make_shared<std::atomic<int>>(0);
+    auto slow = [running, started](CellKey k) {
+        started->fetch_add(1);
+        running->fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        running->fetch_sub(1);
+        return k.x;
+    };
+    {
+        CellFeed<int> feed;
+        Cells cells;
+        update_cell_feed_in(kPlain, feed, cells, 0, 0, 12, 0, false, slow);
+        ASSERT_TRUE(feed.worker.has_value());
+        while (started->load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(running->load(), 0);
+    const int at_close = started->load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(started->load(), at_close);
+    EXPECT_LT(at_close, 25 * 25);
+}
+
 TEST(CellFeeds, AllRingsNearComputesEverythingHere) {
     CellFeed<int> feed;
     Cells cells;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -391,6 +392,62 @@ TEST(TerrainBlock, SameBlocksOnEveryThread) {
     std::thread t([&] { there = digest(); });
     t.join();
     EXPECT_EQ(here, there);
+}
+
+// The walk up a column shares cell hashes between levels; it must give what each level gives alone,
+// across ore pairs, strata cells of three and four levels, soil, gaps, water and the rim.
+TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
+    const uint64_t islands = 0xB10'0B00;
+    const uint64_t biomes = 0xB10'0B01;
+    const uint64_t limited = 0xB10'0B02;
+    register_world_kind(islands, WorldKind::Islands);
+    GeneratorOptions small_map;
+    small_map.map_limit = 300;
+    register_world_settings(limited, small_map);
+    const std::optional<int32_t> rim_x = find_zone_x(limited, MapLimitZone::Rim);
+    ASSERT_TRUE(rim_x.has_value());
+
+    Column gap = make_column(BiomeKind::Swamp, 30, 3, Block::Grass);
+    gap.gap = {true, 10, 25};
+    Column deep_sea = make_column(BiomeKind::Ocean, -40, 2, Block::Sand);
+    deep_sea.has_water = true;
+    deep_sea.water_level = 4;
+    Column high = make_column(BiomeKind::Plains, 120, 4, Block::Grass);
+    high.strata_offset = 5;
+    Column rim = make_column(BiomeKind::Ocean, 20, 0, Block::Rimstone);
+    rim.has_water = true;
+    rim.water_level = 24;
+
+    struct Case {
+        const char* what;
+        uint64_t seed;
+        std::optional<Column> column;  // none: the seed's own columns
+        int32_t x0, z0, step;
+    } cases[] = {
+        {"islands ground", islands, std::nullopt, -300, -300, 37},
+        {"high plains", biomes, high, -900, 400, 53},
+        {"badlands", biomes, make_column(BiomeKind::Badlands, 50, 4, Block::RedSand), 70, -20, 13},
+        {"dry gap", biomes, gap, -40, -40, 9},
+        {"deep sea", biomes, deep_sea, 5, -70, 11},
+        {"map rim", limited, rim, *rim_x, 0, 3},
+    };
+    std::vector<Block> walked(static_cast<std::size_t>(kMaxY - kMinY + 1));
+    for (const Case& k : cases) {
+        for (int32_t i = 0; i < 8; ++i) {
+            for (int32_t j = 0; j < 8; ++j) {
+                const int32_t x = k.x0 + i * k.step;
+                const int32_t z = k.z0 + j * k.step;
+                const Column c = k.column ? *k.column : column_with_options(k.seed, x, z);
+                const int32_t top = std::min(std::max(c.height, int32_t{c.water_level}) + 3, kMaxY + 1);
+                terrain_column_blocks(c, k.seed, x, z, top, walked.data());
+                for (int32_t y = kMinY; y < top; ++y) {
+                    ASSERT_EQ(walked[static_cast<std::size_t>(y - kMinY)],
+                              terrain_block_at(c, k.seed, x, y, z))
+                        << k.what << " at " << x << ", " << y << ", " << z;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 
 #include "world/biomes/ext_biomes.h"
 #include "world/biomes/flora_catalogue.h"
+#include "world/biomes/ground_prop_placement.h"
 #include "world/caves/hell_flora.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/world_kind.h"
+#include "world/trees/tree_models.h"
 
 namespace mf::world {
 namespace {
@@ -88,6 +90,10 @@ TEST(FloraPlacement, GroundPropsOfATile) {
                 EXPECT_GE(p.z - rho, 12.0f * tz);
                 EXPECT_LE(p.z + rho, 12.0f * tz + 12.0f);
                 EXPECT_GE(p.height_blocks, 1);
+                // Clear of the ground props and of tree trunks.
+                EXPECT_FALSE(
+                    ground_props_near(seed, base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.z)));
+                EXPECT_TRUE(clear_of_trees(seed, p.x, p.z, 0.0f));
                 ASSERT_FALSE(p.supports.empty());
                 for (const SupportCell& c : p.supports) {
                     if (c.block != Block::Water)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/water/burn.h"
 
@@ -122,6 +123,41 @@ TEST(Fluids, FlowHeadsForTheNearestDropAndFarCellsWait) {
     run(far, 6);
     EXPECT_EQ(far.block_updates.stats.updates, 0u);
     EXPECT_EQ(block_at(far, {200, 299, 0}), Block::Air);
+}
+
+TEST(Fluids, RestoredFluidEditsFlowAgainOnceRequeued) {
+    // A source poured and left half spread, as a save would catch it.
+    World before = moon_world();
+    floor_at(before, 12);
+    ASSERT_TRUE(pour_fluid_at(before, {0, 80, 0}, false));
+    ASSERT_TRUE(pour_fluid_at(before, {-10, 80, -10}, true));
+    run(before, 12);
+    ASSERT_EQ(block_at(before, {5, 80, 0}), Block::Air);
+    const std::vector<BlockEdit> edits = before.collect_edits();
+    const auto forms = before.collect_aux_edits();
+
+    for (const bool requeue : {false, true}) {
+        World after = moon_world();
+        after.replace_edits(edits);
+        restore_forms(after, forms);
+        EXPECT_EQ(after.collect_aux_edits(), forms);
+        if (requeue) requeue_fluid_edits(after);
+        // Lava wakes later than water.
+        const uint64_t now = after.block_updates.tick;
+        const auto lava = after.block_updates.scheduled.find({-10, 80, -10});
+        const auto water = after.block_updates.scheduled.find({0, 80, 0});
+        if (requeue) {
+            ASSERT_NE(lava, after.block_updates.scheduled.end());
+            ASSERT_NE(water, after.block_updates.scheduled.end());
+            EXPECT_EQ(lava->second, now + 30);
+            EXPECT_EQ(water->second, now + 5);
+        } else {
+            EXPECT_TRUE(after.block_updates.scheduled.empty());
+        }
+        run(after, 300);
+        EXPECT_EQ(block_at(after, {7, 80, 0}), requeue ? Block::Water : Block::Air) << requeue;
+        EXPECT_EQ(count_water_row(after, 80, 0, 5), requeue ? 5u : 0u);
+    }
 }
 
 TEST(BurnProfile, TableRows) {

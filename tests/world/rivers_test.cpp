@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -12,9 +13,11 @@
 #include "base/num.h"
 #include "world/core/noise.h"
 #include "world/core/vertex.h"
+#include "world/gen/world_kind.h"
 #include "world/relief/crevasse_falls.h"
 #include "world/water/river_survey.h"
 #include "world/water/waterfall_mesh.h"
+#include "world/water/waves.h"
 
 namespace mf::world {
 namespace {
@@ -376,6 +379,39 @@ TEST(SurveyRows, WaterStylesAndWoodlandDensities) {
     EXPECT_EQ(*woods.at("bare").find("trees_per_ha"), base::json::Value(nullptr));
     EXPECT_EQ(*woods.at("grove").find("trees_per_ha"), base::json::Value(20.0));
     EXPECT_EQ(*woods.at("grove").find("extra_per_ha"), base::json::Value(5.0));
+}
+
+TEST(SurveyRows, WaveOpennessOrdersPointsAsTheirDrawnOpenness) {
+    constexpr uint64_t kSeed = 0x3A7E'5001;  // Biomes, with coasts near the origin
+    register_world_kind(kSeed, WorldKind::Biomes);
+    // The nearest lattice point to the origin on row 0 by a coast (neither 0 nor 1).
+    int32_t cx = 0;
+    for (int32_t i = 0; i < 800; ++i) {
+        cx = (i % 2 ? -1 : 1) * ((i + 1) / 2);
+        const float o = wave_openness(kSeed, cx, 0);
+        if (o > 0.0f && o < 1.0f) break;
+    }
+    ASSERT_GT(wave_openness(kSeed, cx, 0), 0.0f);
+    ASSERT_LT(wave_openness(kSeed, cx, 0), 1.0f);
+    // Corner points order as the openness the water surface carries there (the same blend of the
+    // four lattice values, rounded to 1/512); y plays no part.
+    std::vector<std::array<int32_t, 2>> points;
+    for (int32_t z = -12; z <= 12; z += 3)
+        for (int32_t x = 8 * cx - 12; x <= 8 * cx + 12; x += 3)
+            points.push_back({x, z});
+    int less = 0, equal = 0;
+    for (const auto& [ax, az] : points) {
+        for (const auto& [bx, bz] : points) {
+            const std::array<float, 3> a{float(ax), 7.0f, float(az)}, b{float(bx), -40.0f, float(bz)};
+            const std::strong_ordering got = compare_wave_openness(kSeed, a, b);
+            EXPECT_EQ(got, std::strong_order(openness_at(kSeed, ax, az), openness_at(kSeed, bx, bz)))
+                << ax << "," << az << " vs " << bx << "," << bz;
+            less += got < 0;
+            equal += got == 0;
+        }
+    }
+    EXPECT_GT(less, 0);
+    EXPECT_GT(equal, static_cast<int>(points.size()));
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 
 #include "mesh_fixtures.h"
 #include "world/gen/world_kind.h"
+#include "world/mesh/fluid_mesh.h"
 #include "world/mesh/mesh.h"
+#include "world/water/waves.h"
 
 namespace mf::world {
 namespace {
@@ -128,6 +132,60 @@ TEST(StillWaterTest, NeighbourOutsideTheVolumeIsOpen) {
     ASSERT_EQ(more.vertices.size(), 4u);
     EXPECT_EQ(more.vertices[0].u, 64.0f + 9.0f);
     EXPECT_FALSE(state.waves.has_value());  // no surface yet, no wave context
+}
+
+// Each surface corner carries the depth under it and the wave attributes of its own corner, however
+// many faces share it and at whatever level: ponds of uneven depth at two levels of the same
+// columns (a lake in a cave under a pond), reaching the chunk's edges.
+TEST(StillWaterTest, SurfaceCornersCarryTheirOwnDepthAndWaves) {
+    ChunkFixture f;
+    f.fill(-1, -20, -1, 24, 14, 24, Block::Stone);
+    for (int32_t z = -1; z <= 24; ++z) {
+        for (int32_t x = -1; x <= 24; ++x) {
+            // The pond: 1 to 14 cells deep, open to the sky.
+            const int32_t depth = 1 + (x * 7 + z * 3) % 14;
+            f.fill(x, 15 - depth, z, x, 14, z, Block::Water);
+            // The cave lake below, under a stone roof, with air over it.
+            if ((x + z) % 5 != 0) {
+                f.fill(x, -10, z, x, -10 + (x + 2 * z) % 4, z, Block::Water);
+                f.fill(x, -9 + (x + 2 * z) % 4, z, x, -5, z, Block::Air);
+            }
+        }
+    }
+    constexpr uint64_t coast = 0x5711'0002;
+    register_world_kind(coast, WorldKind::Islands);
+    const auto r = testing::run_sweep(f.chunk, -25, coast);
+    const ShoreMask mask = wave_context(coast, 0, 0);
+    std::vector<float> depths, opens;
+    std::size_t checked = 0;
+    for (const auto& q : water_faces(r.water, 0, 1, 0)) {
+        for (const MeshVertex& v : q) {
+            const int32_t x = static_cast<int32_t>(v.x);
+            const int32_t z = static_cast<int32_t>(v.z);
+            const int32_t level = static_cast<int32_t>(v.y) - 1;
+            EXPECT_EQ(v.value, water_corner_depth(f.chunk, {x, level, z}, 0))
+                << x << ", " << level << ", " << z;
+            MeshVertex alone = v;
+            wave_vertex_attributes(mask, std::span<MeshVertex>(&alone, 1));
+            const auto open = static_cast<int32_t>(v.u * 512.0f) % 1024;
+            const auto shore = static_cast<int32_t>(v.v * 512.0f) % 1024;
+            EXPECT_EQ(open, std::clamp(static_cast<int32_t>(std::round(512.0f * alone.u)), 0, 1023));
+            EXPECT_EQ(shore, std::clamp(static_cast<int32_t>(std::round(128.0f * alone.v)), 0, 1023));
+            depths.push_back(v.value);
+            opens.push_back(alone.u);
+            ++checked;
+        }
+    }
+    // Both levels meshed, and the corners differ, so that a corner answered for another would show.
+    std::size_t surfaces = 0;
+    for (int32_t z = 0; z < 24; ++z)
+        for (int32_t x = 0; x < 24; ++x)
+            surfaces += (x + z) % 5 != 0 ? 2 : 1;
+    EXPECT_EQ(checked, 4 * surfaces);
+    std::sort(depths.begin(), depths.end());
+    std::sort(opens.begin(), opens.end());
+    EXPECT_GT(std::unique(depths.begin(), depths.end()) - depths.begin(), 10);
+    EXPECT_GT(std::unique(opens.begin(), opens.end()) - opens.begin(), 1);
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ TEST_F(WorkersTest, AFailedRemeshIsAnsweredAsSkipped) {
 
 TEST(WaterChecks, ListsWaterBesideAnOpening) {
     Chunk chunk(ChunkKey{0, 0});
-    // Fill a stone box around the tested cells, then carve.
-    for (int32_t y = 0; y <= 12; ++y)
+    // Fill a stone box around the tested cells, and one stone level far below it over sections
+    // never written (y -28 .. -13), then carve.
+    for (int32_t y = -12; y <= 12; y = y == -12 ? 0 : y + 1)
         for (int32_t z = -1; z <= 24; ++z)
             for (int32_t x = -1; x <= 24; ++x)
                 chunk.set_block({x, y, z}, Block::Stone);
@@ -122,6 +123,10 @@ TEST(WaterChecks, ListsWaterBesideAnOpening) {
         {{3, 10, 20}, BlockPos{2, 10, 20}, Block::Air, 0, true},          // air on the -x side
         {{20, 10, 3}, BlockPos{20, 10, 2}, Block::WheatSprout, 0, true},  // a crop on the -z side
         {{-1, 10, 3}, BlockPos{-1, 9, 3}, Block::Air, 0, false},          // border column: the neighbour's
+        // At the first level of a section the cell below lies in the section under it.
+        {{6, 4, 13}, BlockPos{6, 3, 13}, Block::Air, 0, true},
+        {{9, 4, 13}, std::nullopt, Block::Air, 0, false},
+        {{12, -12, 3}, std::nullopt, Block::Air, 0, true},  // below: a section never written
     };
     for (const auto& c : cases) {
         chunk.set_block(c.water, Block::Water);

@@ -1,17 +1,26 @@
 #include "biome_tools.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/num.h"
 #include "world/biomes/biome.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/flora_placement.h"
+#include "world/core/switches.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/tree_fill.h"
+#include "world/gen/world_kind.h"
 #include "world/relief/biome_motes.h"
+#include "world/stream/world.h"
 #include "world/trees/tree_layout.h"
+#include "world/trees/tree_lod.h"
 
 namespace mf::tools {
 
@@ -29,6 +38,82 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list) {
         std::printf("tree %s at (%d, %.0f, %d) on %s, scale %.2f, size %d\n",
                     std::string(world::tree_model_id(t.model)).c_str(), t.key_x, t.y, t.key_z,
                     std::string(world::biome_slug(column.biome)).c_str(), t.scale, t.size);
+    }
+    return 0;
+}
+
+int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float radius, float seconds,
+                 float speed) {
+    world::World w = world::World::create(seed, world::ForestGenerator::Models, kind, 4, 1);
+    const float eye =
+        static_cast<float>(world::world_height_at(w, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z)));
+    const std::array<float, 3> focus{x, eye + 1.7f, z};
+    // The pump's tree stage, until every tile of the square has arrived.
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        world::stream_trees(w, focus, radius);
+        if (!w.trees.busy) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30));
+    std::printf("%zu standing and %zu felled trees in %zu tiles around (%.0f, %.0f), radius %.0f%s\n",
+                w.trees.standing.size(), w.trees.felled.size(), w.trees.cells.size(), x, z, radius,
+                w.trees.busy ? " (tiles still missing)" : "");
+
+    // Trees nearer than the near radius (Normal detail) are full models; the rest get a level.
+    constexpr float kNear = 49.4f;
+    world::TreeLodState state;
+    int changes = 0;
+    const int frames = static_cast<int>(seconds * 60.0f);
+    std::printf(
+        "levels by frame (tree_lod_override %d): time, viewer x, near, level 0/1/2/3, fading, changes\n",
+        world::tree_lod_override());
+    for (int f = 0; f <= frames; ++f) {
+        const float t = static_cast<float>(f) / 60.0f;
+        const std::array<float, 3> viewer{x + speed * t, focus[1], z};
+        auto lock = world::lock_tree_lod_state(state);
+        int near = 0, fading = 0;
+        int levels[4] = {};
+        for (const world::TreeInstance& tree : w.trees.standing) {
+            const float h = world::kStandInTreeHeight * tree.scale, crown = 0.3f * h;
+            const float dx = tree.x - viewer[0], dy = tree.y + 0.5f * h - viewer[1], dz = tree.z - viewer[2];
+            if (std::hypot(tree.x - viewer[0], tree.y - viewer[1], tree.z - viewer[2]) < kNear) {
+                ++near;
+                continue;
+            }
+            const float dl =
+                std::max(0.5f, std::sqrt(dx * dx + dy * dy + dz * dz) - std::max(0.5f * h, crown));
+            const world::TreeLodChoice c = world::choose_tree_lod(state, {tree.key_x, tree.key_z},
+                                                                  world::tree_lod_errors(tree.scale), dl, t);
+            ++levels[c.level];
+            if (c.fading) {
+                ++fading;
+                if (c.fraction == 0.0f) ++changes;
+            }
+        }
+        if (f % 60 == 0 || f == frames)
+            std::printf("  %5.2f s  %7.1f  %4d  %4d %4d %4d %4d  %3d  %5d\n", t, viewer[0], near, levels[0],
+                        levels[1], levels[2], levels[3], fading, changes);
+    }
+
+    // The shade baked into the points of the voxel trees, looking up out of the tree.
+    std::printf("occlusion shade, strength %.2f: shape, cells, mean, darkest (looking up)\n",
+                world::tree_ao_strength());
+    for (std::size_t k = 0; k < world::kTreeShapeCount; ++k) {
+        const world::TreeOccupancy grid = world::tree_shape_occupancy(world::legacy_tree_table(), k);
+        double sum = 0.0;
+        float darkest = 1.0f;
+        int cells = 0;
+        for (int32_t y = 0; y < grid.size_y; ++y)
+            for (int32_t zz = 0; zz < grid.size_z; ++zz)
+                for (int32_t xx = 0; xx < grid.size_x; ++xx) {
+                    if (!grid.at(xx, y, zz)) continue;
+                    const float shade = world::tree_point_shade(
+                        world::tree_openness(grid, {xx + 0.5f, y + 0.5f, zz + 0.5f}, {0.0f, 1.0f, 0.0f}));
+                    sum += shade;
+                    darkest = std::min(darkest, shade);
+                    ++cells;
+                }
+        std::printf("  %2zu  %5d  %.3f  %.3f\n", k, cells, cells ? sum / cells : 1.0, darkest);
     }
     return 0;
 }

@@ -20,7 +20,11 @@
 //   worldtool waters --seed S [--kind biomes]                            (waters survey, JSON)
 //   worldtool rivers --seed S --out plan.png [--radius R] [--survey]     (hydrology plan; report as JSON)
 //   worldtool towns --seed S [--cities] [--radius R]                     (town plan and structure sites)
+//   worldtool woodland --seed S [--x X --z Z]                            (woodland density survey, JSON)
+//   worldtool props --seed S [--x X --y Y --z Z] [--kind K] [--list N]   (ground and cave props streamed)
 //   worldtool trees --seed S [--x X --z Z] [--radius R] [--list N]       (trees around a point, by species)
+//   worldtool trees --seed S --lod [--x X --z Z] [--radius R] [--seconds T] [--speed V]
+//                                                                       (streamed trees and their detail levels)
 //   worldtool flora --seed S [--x X --z Z] [--tiles N] [--list N]        (flora props around a point)
 //   worldtool region --seed S [--x X --y Y --z Z]                        (the biome and region motes read)
 //   worldtool far-tile --seed S --x X --z Z [--level L] [--cities] --out tile.png  (far-tile structure map)
@@ -45,12 +49,14 @@
 #include "lights_tools.h"
 #include "model_view.h"
 #include "models_tools.h"
+#include "props_tools.h"
 #include "relief_tools.h"
 #include "relief_view.h"
 #include "render_view.h"
 #include "towns_tools.h"
 #include "trip_tools.h"
 #include "walk_view.h"
+#include "water_tools.h"
 #include "world/core/pos.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/fluids.h"
@@ -348,6 +354,11 @@ int main(int argc, char** argv) {
     trees->add_option("--radius", tree_radius, "Radius in blocks")->check(CLI::Range(1.0f, 2000.0f));
     trees->add_option("--list", tree_list, "Trees to list one a line")->check(CLI::Range(0, 100000));
     trees->add_option("--kind", biome_kind, "World kind of the seed")->check(CLI::IsMember(kKinds));
+    bool tree_lod = false;
+    float lod_seconds = 10.0f, lod_speed = 30.0f;
+    trees->add_flag("--lod", tree_lod, "Stream the trees, then their detail levels as a viewer walks east");
+    trees->add_option("--seconds", lod_seconds, "Seconds of the walk")->check(CLI::Range(0.0f, 600.0f));
+    trees->add_option("--speed", lod_speed, "Walking speed, m/s")->check(CLI::Range(0.0f, 1000.0f));
     int flora_radius = 2;
     CLI::App* flora = app.add_subcommand("flora", "The flora props placed around a point, by catalogue id");
     flora->add_option("--seed", biome_seed, "World seed")->required();
@@ -435,6 +446,29 @@ int main(int argc, char** argv) {
     CLI::App* heading = app.add_subcommand("heading", "The sky body a traveller heads for, as JSON");
     heading->add_option("--at", heading_at, "Position x y z");
     heading->add_option("--velocity", heading_velocity, "Velocity x y z (blocks a second)");
+    uint64_t sea_seed = 0;
+    std::array<float, 3> sea_reef{0.0f, 0.0f, 0.0f};
+    CLI::App* open_sea =
+        app.add_subcommand("open-sea", "Where the ship scene launches its ships near a reef point");
+    open_sea->add_option("--seed", sea_seed, "Biomes world seed")->required();
+    open_sea->add_option("--reef", sea_reef, "Reef point x y z")->check(CLI::Range(-1.0e7f, 1.0e7f));
+
+    uint64_t prop_seed = 0;
+    int32_t prop_x = 0, prop_z = 0, prop_list = 8;
+    float prop_y = 20.0f;
+    std::string prop_kind = "biomes";
+    CLI::App* woodland = app.add_subcommand("woodland", "The woodland density survey around a spot, as JSON");
+    woodland->add_option("--seed", prop_seed, "Biomes world seed")->required();
+    woodland->add_option("--x", prop_x, "Spot x")->check(CLI::Range(-1000000, 1000000));
+    woodland->add_option("--z", prop_z, "Spot z")->check(CLI::Range(-1000000, 1000000));
+    CLI::App* props = app.add_subcommand("props", "The ground and cave props streaming keeps around a point");
+    props->add_option("--seed", prop_seed, "World seed")->required();
+    props->add_option("--x", prop_x, "Point x")->check(CLI::Range(-1000000, 1000000));
+    props->add_option("--y", prop_y, "Point y")->check(CLI::Range(-60.0f, 1000.0f));
+    props->add_option("--z", prop_z, "Point z")->check(CLI::Range(-1000000, 1000000));
+    props->add_option("--kind", prop_kind, "World kind (islands or biomes)")
+        ->check(CLI::IsMember(kKinds, CLI::ignore_case));
+    props->add_option("--list", prop_list, "Cave props listed, nearest first")->check(CLI::Range(0, 1000));
 
     // CLI11 answers an unknown first word with "A subcommand is required": name the word.
     if (argc > 1 && argv[1][0] != '-' && !is_subcommand(app, argv[1])) {
@@ -459,13 +493,21 @@ int main(int argc, char** argv) {
     if (gen_probe->parsed())
         return mf::tools::run_gen_probe(probe_seed, kind_named(probe_kind), probe_cx, probe_cz);
     if (heading->parsed()) return mf::tools::run_heading(heading_at, heading_velocity);
+    if (open_sea->parsed()) return mf::tools::run_open_sea(sea_seed, sea_reef);
     if (fluids->parsed()) {
         std::printf("%s\n", mf::world::fluid_stats_report(fluid_seed).c_str());
         return 0;
     }
     if (towns->parsed()) return mf::tools::run_towns(town_seed, town_cities, town_radius);
+    if (woodland->parsed()) return mf::tools::run_woodland(prop_seed, prop_x, prop_z);
+    if (props->parsed())
+        return mf::tools::run_props(prop_seed, kind_named(prop_kind), static_cast<float>(prop_x), prop_y,
+                                    static_cast<float>(prop_z), prop_list);
     if (trees->parsed() || flora->parsed() || region->parsed()) {
         mf::world::register_world_kind(biome_seed, kKinds.at(biome_kind));
+        if (trees->parsed() && tree_lod)
+            return mf::tools::run_tree_lod(biome_seed, kKinds.at(biome_kind), biome_x, biome_z, tree_radius,
+                                           lod_seconds, lod_speed);
         if (trees->parsed())
             return mf::tools::run_trees(biome_seed, biome_x, biome_z, tree_radius, tree_list);
         if (flora->parsed())

@@ -23,19 +23,20 @@ namespace {
 using world::PropYield;
 using world::StandingProp;
 
-// What differs between the two kinds of prop.
+// What differs between the two kinds of prop; the flora props live in their feed.
+template <class Store>
 struct PropSide {
     bool cave = true;
-    world::PropStore& store;
+    Store& store;
     PropTarget& target;
     PropHit& mining;
 };
 
-PropSide cave_side(Game& game, world::World& world) {
+PropSide<world::PropStore> cave_side(Game& game, world::World& world) {
     return {true, world.cave_props, game.aim.cave_prop, game.cave_mining};
 }
 
-PropSide flora_side(Game& game, world::World& world) {
+PropSide<world::FloraFeed> flora_side(Game& game, world::World& world) {
     return {false, world.flora_props, game.aim.flora_prop, game.flora_mining};
 }
 
@@ -43,12 +44,12 @@ world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
     return {c[0], c[1], c[2]};
 }
 
-PropYield yield_of(const PropSide& side, const StandingProp& p) {
+PropYield yield_of(const auto& side, const StandingProp& p) {
     if (side.cave) return world::cave_prop_yield(cave_prop_id(p.entry));
     return world::flora_prop_yield(flora_prop_layer(p.entry), flora_prop_id(p.entry));
 }
 
-glm::vec3 effect_point(const PropSide& side, const StandingProp& p) {
+glm::vec3 effect_point(const auto& side, const StandingProp& p) {
     const float h = p.height * p.scale;
     if (side.cave) {
         const float k = p.ceiling ? h * 0.6f : std::clamp(h * 0.4f, 0.15f, 0.6f);
@@ -59,11 +60,11 @@ glm::vec3 effect_point(const PropSide& side, const StandingProp& p) {
             p.position[2]};
 }
 
-bool cactus(const PropSide& side, const StandingProp& p) {
+bool cactus(const auto& side, const StandingProp& p) {
     return !side.cave && world::is_cactus(flora_prop_id(p.entry));
 }
 
-world::PropClassLook look_of(const PropSide& side, uint8_t cls) {
+world::PropClassLook look_of(const auto& side, uint8_t cls) {
     return side.cave ? world::cave_class_look(cls) : world::flora_class_look(cls);
 }
 
@@ -71,7 +72,7 @@ std::array<float, 4> rgba(const std::array<float, 3>& c) {
     return {c[0], c[1], c[2], 1.0f};
 }
 
-bool pick(Game& game, world::World&, PropSide side) {
+bool pick(Game& game, world::World&, auto side) {
     if (side.target.tag != 1) return false;
     const world::BlockPos cell = pos_of(side.target.cell);
     const auto prop = world::standing_prop_at(side.store, cell);
@@ -97,7 +98,7 @@ bool pick(Game& game, world::World&, PropSide side) {
     return true;
 }
 
-void mine(Game& game, world::World&, PropSide side, bool held) {
+void mine(Game& game, world::World&, auto side, bool held) {
     PropHit& m = side.mining;
     if (!held || side.target.tag == 2) {
         if (m.active) {

@@ -71,8 +71,8 @@ glm::vec3 fluid_push_at(const world::World&, glm::vec3) {
 glm::vec3 water_drift_at(const world::World&, glm::vec3) {
     return glm::vec3(0.0f);
 }
-float flora_prop_blocks_move(const world::World&, glm::vec3, glm::vec3) {
-    return 1.0f;
+float flora_prop_blocks_move(const world::World& world, glm::vec3 lo, glm::vec3 hi) {
+    return world::flora_slowdown(world.flora_props, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z});
 }
 std::optional<glm::vec3> sky_site_push_out(glm::vec3) {
     return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "game/actions/world_probes.h"
 #include "game/body.h"
+#include "game/creatures/species.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -116,9 +117,8 @@ void creature_wait_by_body(Creature& c, const world::World& world, float player_
     update_creature_motion(c, world, CreatureTarget{}, player_height);
 }
 
-float species_height(uint16_t) {
-    // The species table arrives with the creature archive; a grown person's height meanwhile.
-    return 1.7f;
+float species_height(uint16_t species) {
+    return species_of(species).height;
 }
 
 }  // namespace mf::game

@@ -77,7 +77,7 @@ glm::vec3 creature_head_pose(const Creature& creature);
 // A creature chasing the fallen player halts by the body; any other one moves with no target.
 void creature_wait_by_body(Creature& creature, const world::World& world, float player_x, float player_z,
                            float player_height);
-// The height of a species (stand-in table).
+// The body height of a creature kind.
 float species_height(uint16_t species);
 
 }  // namespace mf::game

@@ -1,13 +1,12 @@
 #pragma once
-// Stand-in for the species table: only the save form of a creature kind (its key text).
+// The save form of a creature kind: its species key text.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace mf::game {
+#include "game/creatures/species.h"
 
-// Kinds 0–76 are the built-in species; kind 77 + i is row i of the legion archive's species.
-inline constexpr uint16_t kBuiltinSpecies = 77;
+namespace mf::game {
 
 // "zombie", "wolf", a roster row's id; empty for a kind past the roster.
 std::string_view species_key(uint16_t kind);

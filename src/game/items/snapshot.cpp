@@ -1,6 +1,8 @@
 #include "game/items/snapshot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 #include "game/actions/mined_rocks.h"
 #include "game/game.h"
@@ -70,6 +72,18 @@ LooseBlock live_loose(const saved::LooseBlock& b) {
     return out;
 }
 
+// Where the player is saved: the climb's landing spot while a climb runs, else the quicksand's
+// hold point while caught, else the feet.
+glm::vec3 saved_position(const Game& game) {
+    if (game.climb) return game.climb->end;
+    if (game.quicksand.state != 2) return game.quicksand.anchor;
+    return game.position;
+}
+
+bool finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 std::vector<SavedSlot> saved_bar(const std::array<Slot, 9>& bar) {
     std::vector<SavedSlot> out;
     for (Slot s : bar)
@@ -99,7 +113,7 @@ PackTotals pack_totals(const Storage& storage) {
 
 saved::GameSave snapshot_player(const Game& game) {
     saved::GameSave out;
-    out.position = game.position;
+    out.position = saved_position(game);
     out.yaw = game.yaw;
     out.pitch = game.pitch;
     out.health = game.health;
@@ -118,26 +132,48 @@ saved::GameSave snapshot_player(const Game& game) {
     out.inventory = game.pocket_sets;
     out.kills = game.kills;
     out.paired_finish = game.paired_finish;
+    out.finish_counts = game.finish_counts;
     out.selected = game.selected;
     out.third_person = game.camera_mode != 0;
     out.front_camera = game.camera_mode == 2;
     out.flying = game.flying != 0;
     out.defeated.assign(game.defeated.begin(), game.defeated.end());
     out.gathered_wilds.assign(game.gathered_wilds.begin(), game.gathered_wilds.end());
-    for (const LooseBlock& b : game.loose_blocks)
+    // A tree still toppling reaches the next world as loose blocks; the tree stays as it is.
+    std::vector<LooseBlock> loose = game.loose_blocks;
+    for (const FallingTree& tree : game.falling_trees)
+        if (!tree.landed) falling_tree_loose_blocks(tree, loose);
+    for (const LooseBlock& b : loose)
         out.loose_blocks.push_back(saved_loose(b));
     for (const Furnace& f : game.furnaces)
         out.furnaces.push_back(saved_furnace(f));
     for (const Boat& b : game.boats) {
         saved::Boat boat;
         boat.position = b.position;
+        boat.yaw = b.yaw;
+        boat.speed = b.speed;
+        boat.turn = b.turn;
+        boat.rise = b.rise;
         boat.health = b.health;
         boat.sinking = b.sinking;
         out.boats.push_back(boat);
     }
     out.riding = game.boat_aboard;
+    // The live vessels are at rest; the one the player pilots is saved in flight.
+    out.rockets = game.rockets;
+    if (game.rocket_piloted && *game.rocket_piloted < out.rockets.size())
+        out.rockets[*game.rocket_piloted].flying = true;
     for (const Workbench& w : game.workbenches)
         out.workbenches.push_back({w.cell, w.yaw});
+    out.ships = game.ships;
+    out.ship_berth = game.ship_berth;
+    for (const auto& [x, z] : game.fleet_cells_done)
+        out.fleet.push_back({x, z});
+    out.crafts = game.crafts;
+    out.vehicles = game.vehicles;
+    out.craft_berth = game.craft_berth;
+    out.craft_cells.assign(game.craft_cells.begin(), game.craft_cells.end());
+    out.gadgets = game.gadgets;
     out.mined_rocks = locked_list_snapshot();
     return out;
 }
@@ -179,8 +215,14 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World&) 
     for (const saved::Furnace& f : save.furnaces)
         game.furnaces.push_back(live_furnace(f));
     game.boats.clear();
-    for (const saved::Boat& b : save.boats)
-        game.boats.push_back({b.position, b.health, b.sinking});
+    for (const saved::Boat& b : save.boats) {
+        Boat boat{b.position, b.health, b.sinking};
+        boat.yaw = b.yaw;
+        boat.speed = b.speed;
+        boat.turn = b.turn;
+        boat.rise = b.rise;
+        game.boats.push_back(boat);
+    }
     // The player sits in the saved boat again only while it floats whole and the player lives.
     game.boat_aboard.reset();
     if (save.riding && *save.riding < game.boats.size() && game.boats[*save.riding].health > 0.0f &&
@@ -189,6 +231,43 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World&) 
     game.workbenches.clear();
     for (const saved::Workbench& w : save.workbenches)
         game.workbenches.push_back({w.cell, w.yaw});
+    game.ships = save.ships;
+    game.fleet_cells_done.clear();
+    for (const auto& [x, z] : save.fleet)
+        game.fleet_cells_done.insert({x, z});
+    game.crafts = save.crafts;
+    game.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
+    game.vehicles = save.vehicles;
+    // Portal ends fill slot 0 or 1, a later end replacing an earlier one; other slots are dropped.
+    game.gadgets.pads = save.gadgets.pads;
+    game.gadgets.portals.clear();
+    for (uint8_t slot : {0, 1}) {
+        const auto last = std::find_if(save.gadgets.portals.rbegin(), save.gadgets.portals.rend(),
+                                       [&](const saved::PortalEnd& p) { return std::get<2>(p) == slot; });
+        if (last != save.gadgets.portals.rend()) game.gadgets.portals.push_back(*last);
+    }
+    game.finish_counts = save.finish_counts;
+    // The first vessel in flight is piloted again while the player lives; none stays in flight.
+    game.rockets = save.rockets;
+    game.rocket_piloted.reset();
+    for (size_t i = 0; i < game.rockets.size(); ++i) {
+        if (game.rockets[i].flying && !game.rocket_piloted && save.health > 0.0f) game.rocket_piloted = i;
+        game.rockets[i].flying = false;
+    }
+    // A berth is taken again only inside its list, at a finite place, by a living player; in a
+    // spacecraft the player stands at the berth in the craft's frame.
+    const auto berth_ok = [&](uint64_t index, size_t count, glm::vec3 local) {
+        return index < count && finite(local) && save.health > 0.0f;
+    };
+    game.ship_berth.reset();
+    if (save.ship_berth && berth_ok(save.ship_berth->ship, game.ships.size(), save.ship_berth->local))
+        game.ship_berth = save.ship_berth;
+    game.craft_berth.reset();
+    if (save.craft_berth && berth_ok(save.craft_berth->craft, game.crafts.size(), save.craft_berth->local)) {
+        game.craft_berth = save.craft_berth;
+        const saved::Craft& craft = game.crafts[save.craft_berth->craft];
+        game.position = game.prev_position = craft.position + craft.rotation * save.craft_berth->local;
+    }
     game.kills = save.kills;
     game.defeated = {save.defeated.begin(), save.defeated.end()};
     game.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
@@ -198,6 +277,8 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World&) 
     close_furnace(game);
     game.selected = std::min<uint64_t>(save.selected, 8);
     game.mode = save.mode;
+    // The older single-rocket key becomes a rocket item when it fits whole.
+    if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
     game.held_item = game.held_from = held_item(game);
     game.held_swap_time = 1.0f;
     game.recent_counts.clear();

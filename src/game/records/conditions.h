@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/items/pockets_json.h"
 #include "game/items/slot.h"
+#include "game/records/world_objects.h"
 
 namespace mf::game {
 
@@ -92,26 +93,12 @@ struct Codec<game::Cause> {
 
 namespace mf::game::saved {
 
-// The player's place on a ship: the ship's index in `ships`, the place in its frame, at the helm.
-struct Berth {
-    uint64_t ship = 0;
-    glm::vec3 local{0.0f};
-    bool helm = false;
-    friend bool operator==(const Berth&, const Berth&) = default;
-};
 constexpr auto json_record(base::json::Tag<Berth>) {
     namespace j = base::json;
     return j::record<Berth>("Berth", j::field<&Berth::ship>("ship"), j::field<&Berth::local>("local"),
                             j::field<&Berth::helm>("helm"));
 }
 
-// The player's place in a spacecraft: its index in `crafts`, the place in its frame, seated.
-struct CraftBerth {
-    uint64_t craft = 0;
-    glm::vec3 local{0.0f};
-    bool seated = false;
-    friend bool operator==(const CraftBerth&, const CraftBerth&) = default;
-};
 constexpr auto json_record(base::json::Tag<CraftBerth>) {
     namespace j = base::json;
     using C = CraftBerth;

@@ -17,11 +17,11 @@
 #include "game/creatures/remains.h"
 #include "game/items/pockets_json.h"
 #include "game/items/slot.h"
+#include "game/records/world_objects.h"
 #include "world/core/block.h"
 
 namespace mf::game::saved {
 
-using Cell = std::array<int32_t, 3>;
 using Transform = std::array<float, 16>;  // column by column
 
 struct Boat {
@@ -65,18 +65,6 @@ constexpr auto json_record(base::json::Tag<LooseBlock>) {
                         j::field<&L::item>("item").or_default().omit_when_none());
 }
 
-// A rocket vessel.
-struct Vessel {
-    glm::vec3 position{0.0f};
-    float yaw = 0.0f;
-    glm::vec2 tilt{0.0f};
-    glm::vec3 velocity{0.0f};
-    float fuel = 0.0f;
-    float hull = 1.0f;
-    bool flying = false;
-    bool crew = false;
-    friend bool operator==(const Vessel&, const Vessel&) = default;
-};
 constexpr auto json_record(base::json::Tag<Vessel>) {
     namespace j = base::json;
     using V = Vessel;
@@ -153,16 +141,6 @@ constexpr auto json_record(base::json::Tag<Workbench>) {
                                 j::field<&Workbench::yaw>("yaw").or_default());
 }
 
-// An open portal end: the cell it sits on, the one-cell offset it faces, which end (0 or 1).
-using PortalEnd = std::tuple<Cell, Cell, uint8_t>;
-
-// The player's warp pads (in the order placed) and open portal ends.
-struct GadgetSave {
-    std::vector<Cell> pads;
-    std::vector<PortalEnd> portals;
-    bool empty() const { return pads.empty() && portals.empty(); }
-    friend bool operator==(const GadgetSave&, const GadgetSave&) = default;
-};
 constexpr auto json_record(base::json::Tag<GadgetSave>) {
     namespace j = base::json;
     return j::record<GadgetSave>("GadgetSave", j::field<&GadgetSave::pads>("pads").or_default(),

@@ -449,6 +449,20 @@ constexpr BowRow kBows[] = {
     {item::RepeatingCrossbow, 1.6f, 1.48f}, {item::HandCrossbow, 1.48f, 1.21f},
 };
 
+// The weapons whose own numbers are known; the others take their class's middle.
+struct OwnRow {
+    Slot slot;
+    float speed;
+    float stamina;
+};
+constexpr OwnRow kOwnRows[] = {
+    {item::ArmingSword, 1.047f, 0.903f},  {item::Greatsword, 0.786f, 1.338f},
+    {item::Dirk, 1.338f, 0.634f},         {item::Halberd, 0.814f, 1.21f},
+    {item::InfantryPike, 0.671f, 1.235f}, {item::GreatMorningStar, 0.682f, 1.598f},
+    {item::Buckler, 1.635f, 0.608f},      {item::Trident, 1.043f, 0.951f},
+    {item::Javelin, 0.952f, 0.872f},
+};
+
 std::array<ArsenalWeapon, std::size(kArsenal)> build_arsenal() {
     std::array<ArsenalWeapon, std::size(kArsenal)> out{};
     for (size_t i = 0; i < std::size(kArsenal); ++i) {
@@ -464,6 +478,11 @@ std::array<ArsenalWeapon, std::size(kArsenal)> build_arsenal() {
             w.style = c.style;
             w.speed = c.speed;
             w.stamina = c.stamina;
+        }
+        for (const OwnRow& own : kOwnRows) {
+            if (own.slot != row.slot) continue;
+            w.speed = own.speed;
+            w.stamina = own.stamina;
         }
         if (row.slot == item::Javelin) w.rig = Rig::Spear;
         w.point_first = row.slot == item::Javelin || row.slot == item::Trident;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "world/biomes/ext_biomes.h"
+#include "world/biomes/ground_prop_placement.h"
 #include "world/caves/hell_flora.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column.h"
@@ -437,6 +438,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
                 }
             }
             if (crowded || !clear_of_trees(seed, px, pz, 0.7f * rho)) continue;
+            if (ground_props_near(seed, floor_i(px), floor_i(pz))) continue;
 
             // The footprint: every column under the turned box must carry the prop.
             const float ax = 0.8f * s * e.half_x, az = 0.8f * s * e.half_z;

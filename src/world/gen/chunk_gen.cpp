@@ -25,26 +25,53 @@ std::size_t column_slot(const Chunk& chunk, int32_t x, int32_t z) {
     return static_cast<std::size_t>((z - chunk.z0) * kChunkSide + (x - chunk.x0));
 }
 
+// Writes the levels of one column of a fresh chunk (all Air, no auxiliary bytes) straight into
+// its sections, as set_block would, level by level: only non-Air blocks allocate a section.
+void write_fresh_column(Chunk& chunk, std::size_t slot, const Block* column, int32_t top) {
+    uint8_t* section = nullptr;
+    std::size_t section_slot = kSectionCount;
+    int32_t highest = kMinY - 1;
+    bool branches = false;
+    for (int32_t y = kMinY; y < top; ++y) {
+        const Block b = column[y - kMinY];
+        if (b == Block::Air) continue;
+        const auto level = static_cast<std::size_t>(y - kMinY);
+        if (level / kSectionLevels != section_slot) {
+            section_slot = level / kSectionLevels;
+            section = chunk.blocks.section_for_write(section_slot);
+        }
+        section[(level % kSectionLevels) * kColumnCells + slot] = block_id(b);
+        highest = y;
+        branches = branches || is_branch_like(b);
+    }
+    chunk.top_y = std::max(chunk.top_y, highest);
+    chunk.has_branches = chunk.has_branches || branches;
+}
+
 // Every bordered column from the terrain generator, with caves carved where allowed.
 void fill_columns(uint64_t seed, Chunk& chunk) {
     // A Biomes world without a map limit repeats every 16,384 blocks, and keeps its caves away
     // from the sea at the edge of each repeat.
     const bool repeats = cave_world_repeats(seed);
+    std::array<Block, kChunkLevels> column;
     for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z) {
         for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x) {
             const Column col = sample_column_cached(seed, x, z);
-            chunk.heights[column_slot(chunk, x, z)] =
-                static_cast<int16_t>(std::clamp(col.height, -32768, 32767));
+            const std::size_t slot = column_slot(chunk, x, z);
+            chunk.heights[slot] = static_cast<int16_t>(std::clamp(col.height, -32768, 32767));
             const CaveFrame g = cave_frame(repeats, x, z);
             const bool carve = !g.seam && (settlement_ground_packed(seed, g.x, g.z) & 1u) == 0;
-            // The record is only needed where carving is on; it never changes a result elsewhere.
-            const CaveColumn ctx = carve ? cave_section_context(seed, g.x, g.z, col) : CaveColumn{};
             const int32_t top = std::min(std::max(col.height, int32_t{col.water_level}), kMaxY + 1);
-            for (int32_t y = kMinY; y < top; ++y) {
-                Block b = terrain_block_at(col, seed, g.x, y, g.z);
-                if (carve) b = cave_block_override(ctx, g.x, y, g.z, b);
-                chunk.set_block({x, y, z}, b);
+            terrain_column_blocks(col, seed, g.x, g.z, top, column.data());
+            if (carve) {
+                // The record is only needed where carving is on; it never changes a result elsewhere.
+                const CaveColumn ctx = cave_section_context(seed, g.x, g.z, col);
+                for (int32_t y = kMinY; y < top; ++y) {
+                    Block& b = column[static_cast<std::size_t>(y - kMinY)];
+                    b = cave_block_override(ctx, g.x, y, g.z, b);
+                }
             }
+            write_fresh_column(chunk, slot, column.data(), top);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "base/num.h"
 #include "world/biomes/biome.h"
 #include "world/core/noise.h"
+#include "world/core/pos.h"
 #include "world/core/terrain_hash.h"
 #include "world/relief/finite_map.h"
 #include "world/relief/relief.h"
@@ -39,21 +40,66 @@ uint64_t rarity_remainder(uint64_t h, uint64_t rarity) {
     }
 }
 
-Ore ore_at(uint64_t seed, int32_t x, int32_t y, int32_t z, bool diamonds) {
-    const uint64_t m =
-        rarity_remainder(cell_hash(seed, x >> 1, y >> 1, z >> 1, 0x5912), ore_rarity_of_seed(seed));
+// The cell hashes the rules read, kept for one column: levels of a column share their ore cell
+// in pairs and their strata cells in threes and fours, so a walk up the column hashes each once.
+struct ColumnHashes {
+    uint64_t seed = 0;
+    int32_t x = 0;
+    int32_t z = 0;
+    uint64_t rarity = 0;
+    int32_t ore_cell = INT32_MIN;
+    uint64_t ore_hash = 0;
+    uint64_t ore_m = 0;
+    int32_t rock_cell = INT32_MIN;
+    uint64_t rock_hash = 0;
+    int32_t marble_cell = INT32_MIN;
+    uint64_t marble_hash = 0;
+
+    ColumnHashes(uint64_t s, int32_t cx, int32_t cz) : seed(s), x(cx), z(cz) {}
+
+    // h % rarity of the ore cell of level y.
+    uint64_t ore_remainder(int32_t y) {
+        if (ore_cell != y >> 1) {
+            if (rarity == 0) rarity = ore_rarity_of_seed(seed);
+            ore_cell = y >> 1;
+            ore_hash = cell_hash(seed, x >> 1, ore_cell, z >> 1, 0x5912);
+            ore_m = rarity_remainder(ore_hash, rarity);
+        }
+        return ore_m;
+    }
+    // The 9 × 4 × 9 rock cell of level y (Basalt, Granite, Marble of classic ground).
+    uint64_t rock(int32_t y) {
+        if (rock_cell != y >> 2) {
+            rock_cell = y >> 2;
+            rock_hash = cell_hash(seed, floor_div(x, 9), rock_cell, floor_div(z, 9), 0xc635);
+        }
+        return rock_hash;
+    }
+    // The 7 × 3 × 7 marble cell of level y.
+    uint64_t marble(int32_t y) {
+        if (marble_cell != floor_div(y, 3)) {
+            marble_cell = floor_div(y, 3);
+            marble_hash = cell_hash(seed, floor_div(x, 7), marble_cell, floor_div(z, 7), 0x6a41);
+        }
+        return marble_hash;
+    }
+};
+
+// Inlined into the column walk: the call cost as much as the tests.
+[[gnu::always_inline]] inline Ore ore_at(ColumnHashes& hashes, int32_t y, bool diamonds) {
+    const uint64_t m = hashes.ore_remainder(y);
     if (m < 3 && y > -59) return Ore::Coal;
     if (m >= 3 && m < 5 && y >= -58 && y <= 16) return Ore::Iron;
     if (m == 5 && y >= -58 && y <= 9) return Ore::Gold;
     if (diamonds && m == 6 && y >= -58 && y <= -13 &&
-        cell_hash(seed, x >> 1, y >> 1, z >> 1, 0xd1a3) % 3 == 0) {
+        cell_hash(hashes.seed, hashes.x >> 1, y >> 1, hashes.z >> 1, 0xd1a3) % 3 == 0) {
         return Ore::Diamond;
     }
     return Ore::None;
 }
 
 // Classic columns: the land and sea of Islands worlds and the ground of Flat worlds.
-Block classic_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t z) {
+[[gnu::always_inline]] inline Block classic_block(const Column& c, ColumnHashes& hashes, int32_t y) {
     if (y >= c.height) return (c.has_water && y < kSeaLevel) ? Block::Water : Block::Air;
     const int32_t depth = c.height - 1 - y;
     if (depth == 0) return c.surface;
@@ -62,7 +108,7 @@ Block classic_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_
         if (depth == 1 && c.surface == Block::Snow) return Block::Granite;
     }
     if (depth <= c.soil_depth - 1) return Block::Dirt;
-    switch (ore_at(seed, x, y, z, false)) {
+    switch (ore_at(hashes, y, false)) {
         case Ore::Coal:
             return Block::CoalOre;
         case Ore::Iron:
@@ -73,7 +119,7 @@ Block classic_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_
             break;
     }
     if (y >= c.height - 6 && c.terrain_class == 0) return Block::Sandstone;
-    const uint64_t h = cell_hash(seed, floor_div(x, 9), y >> 2, floor_div(z, 9), 0xc635);
+    const uint64_t h = hashes.rock(y);
     if (y < 0 && h % 6 < 2) return Block::Basalt;
     if (c.height >= 37 && h % 5 < 2) return Block::Granite;
     if (y < 8 && h % 13 == 0) return Block::Marble;
@@ -132,7 +178,10 @@ Block hanging_root(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t
 }
 
 // Every other biome.
-Block biome_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t z) {
+Block biome_block(const Column& c, ColumnHashes& hashes, int32_t y) {
+    const uint64_t seed = hashes.seed;
+    const int32_t x = hashes.x;
+    const int32_t z = hashes.z;
     if (y >= c.height) {
         if (c.has_water) {
             if (y >= c.water_level) return Block::Air;
@@ -151,7 +200,7 @@ Block biome_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t 
 
     const Block s = strata_block(seed, c.biome, c.strata_offset, y);
     const bool deep = s == Block::Deepslate;
-    switch (ore_at(seed, x, y, z, true)) {
+    switch (ore_at(hashes, y, true)) {
         case Ore::Coal:
             return deep ? Block::DeepslateCoalOre : Block::CoalOre;
         case Ore::Iron:
@@ -164,11 +213,10 @@ Block biome_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t 
             break;
     }
     if (c.biome.kind == BiomeKind::Ocean && y >= c.height - 6) return Block::Sandstone;
-    if (y < -4 && cell_hash(seed, floor_div(x, 9), floor_div(y, 4), floor_div(z, 9), 0xc635) % 7 == 0) {
+    if (y < -4 && hashes.rock(y) % 7 == 0) {
         return Block::Basalt;
     }
-    if (y < 8 && c.biome.kind != BiomeKind::Badlands &&
-        cell_hash(seed, floor_div(x, 7), floor_div(y, 3), floor_div(z, 7), 0x6a41) % 23 == 0) {
+    if (y < 8 && c.biome.kind != BiomeKind::Badlands && hashes.marble(y) % 23 == 0) {
         return Block::Marble;
     }
     return s;
@@ -188,12 +236,24 @@ Block rim_block(const Column& c, uint64_t seed, int32_t x, int32_t y, int32_t z)
     return y < v ? Block::Air : Block::Rimstone;
 }
 
+[[gnu::always_inline]] inline Block terrain_block(const Column& column, ColumnHashes& hashes, int32_t y) {
+    if (column.biome.kind == BiomeKind::Classic) return classic_block(column, hashes, y);
+    if (column.surface == Block::Rimstone) return rim_block(column, hashes.seed, hashes.x, y, hashes.z);
+    return biome_block(column, hashes, y);
+}
+
 }  // namespace
 
 Block terrain_block_at(const Column& column, uint64_t seed, int32_t x, int32_t y, int32_t z) {
-    if (column.biome.kind == BiomeKind::Classic) return classic_block(column, seed, x, y, z);
-    if (column.surface == Block::Rimstone) return rim_block(column, seed, x, y, z);
-    return biome_block(column, seed, x, y, z);
+    ColumnHashes hashes(seed, x, z);
+    return terrain_block(column, hashes, y);
+}
+
+void terrain_column_blocks(const Column& column, uint64_t seed, int32_t x, int32_t z, int32_t top,
+                           Block* out) {
+    ColumnHashes hashes(seed, x, z);
+    for (int32_t y = kMinY; y < top; ++y)
+        out[y - kMinY] = terrain_block(column, hashes, y);
 }
 
 }  // namespace mf::world

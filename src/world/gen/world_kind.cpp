@@ -152,7 +152,9 @@ void register_world_kind(uint64_t seed, WorldKind kind) {
     g_generation.fetch_add(1, std::memory_order_release);
 }
 
-WorldKind world_kind_of_seed(uint64_t seed) {
+namespace {
+
+WorldKind registered_kind_of_seed(uint64_t seed) {
     KindRegistry& registry = kind_registry();
     if (list_holds(registry.hell, seed)) return WorldKind::Hell;
     if (list_holds(registry.moon, seed)) return WorldKind::Moon;
@@ -164,6 +166,27 @@ WorldKind world_kind_of_seed(uint64_t seed) {
     }
     if (list_holds(registry.islands, seed)) return WorldKind::Islands;
     return WorldKind::Biomes;
+}
+
+// The last answer of this thread. Generation asks for every column; the registry's shared locks
+// made every worker write the same cache lines.
+struct LastKind {
+    bool valid = false;
+    uint64_t seed = 0;
+    uint64_t generation = 0;
+    WorldKind kind = WorldKind::Biomes;
+};
+thread_local LastKind t_last_kind;
+
+}  // namespace
+
+WorldKind world_kind_of_seed(uint64_t seed) {
+    LastKind& last = t_last_kind;
+    // Read before the lists: a registration after this read moves the generation on.
+    const uint64_t generation = g_generation.load(std::memory_order_acquire);
+    if (!last.valid || last.seed != seed || last.generation != generation)
+        last = {true, seed, generation, registered_kind_of_seed(seed)};
+    return last.kind;
 }
 
 float player_damage_scale() {

@@ -34,7 +34,8 @@ void append_mesh(MeshBuffers& to, const MeshBuffers& from) {
 
 // The meshes of a build grow in buffers kept per thread, which keep their capacity from one build
 // to the next; the built chunk then gets exact copies. Growing fresh vectors cost more (copies at
-// each doubling, and new pages every time).
+// each doubling, and new pages every time). A build that is packed lends its buffers to the
+// packer instead; if the packer keeps or frees them, the next build reserves what they held.
 struct BuildScratch {
     MeshBuffers terrain;
     MeshBuffers water;
@@ -42,11 +43,20 @@ struct BuildScratch {
     MeshBuffers solid;
     FaceMask mask;
     std::vector<uint8_t> sealed;
+    std::array<std::size_t, 3> vertex_room{};
+    std::array<std::size_t, 3> index_room{};
+
+    std::array<MeshBuffers*, 3> lent() { return {&terrain, &water, &glass}; }
 
     void clear() {
         for (MeshBuffers* m : {&terrain, &water, &glass, &solid}) {
             m->vertices.clear();
             m->indices.clear();
+        }
+        const auto meshes = lent();
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            meshes[i]->vertices.reserve(vertex_room[i]);
+            meshes[i]->indices.reserve(index_room[i]);
         }
     }
 };
@@ -72,12 +82,15 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
     return {};
 }
 
-BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk) {
+namespace {
+
+// Everything but the terrain, water and glass meshes, which are left in the scratch buffers.
+BuiltChunk build_into_scratch(BuildScratch& scratch, uint64_t seed, int32_t cx, int32_t cz,
+                              const Chunk& chunk) {
     BuiltChunk out;
     out.cx = cx;
     out.cz = cz;
 
-    thread_local BuildScratch scratch;
     scratch.clear();
     out.light = light_chunk(chunk, &scratch.sealed);
     const int32_t start = lowest_unsealed_level(chunk, scratch.sealed);
@@ -127,11 +140,39 @@ BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk
     add_map_edge_waterfalls(seed, cx, cz, scratch.water);
     add_relief_waterfalls(seed, cx, cz, scratch.water);
     add_abyss_floor(seed, cx, cz, scratch.terrain);
-    out.terrain = exact_copy(scratch.terrain);
-    out.water = exact_copy(scratch.water);
-    out.glass = exact_copy(scratch.glass);
-
     out.extra = 0;
+    return out;
+}
+
+thread_local BuildScratch t_scratch;
+
+}  // namespace
+
+BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk) {
+    BuiltChunk out = build_into_scratch(t_scratch, seed, cx, cz, chunk);
+    out.terrain = exact_copy(t_scratch.terrain);
+    out.water = exact_copy(t_scratch.water);
+    out.glass = exact_copy(t_scratch.glass);
+    return out;
+}
+
+BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk, const ChunkPacker& pack) {
+    BuildScratch& scratch = t_scratch;
+    BuiltChunk out = build_into_scratch(scratch, seed, cx, cz, chunk);
+    const auto meshes = scratch.lent();
+    const std::array<MeshBuffers*, 3> built = {&out.terrain, &out.water, &out.glass};
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        scratch.vertex_room[i] = std::max(scratch.vertex_room[i], meshes[i]->vertices.capacity());
+        scratch.index_room[i] = std::max(scratch.index_room[i], meshes[i]->indices.capacity());
+        std::swap(*built[i], *meshes[i]);
+    }
+    if (pack) pack(out);
+    // What the packer kept goes out as exact copies; the buffers come back for the next build.
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        if (built[i]->vertices.empty() && built[i]->indices.empty()) continue;
+        std::swap(*built[i], *meshes[i]);
+        *built[i] = exact_copy(*meshes[i]);
+    }
     return out;
 }
 

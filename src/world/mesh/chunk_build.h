@@ -49,6 +49,9 @@ using ChunkPacker = std::function<void(BuiltChunk&)>;
 
 // The chunk of key (cx, cz) built. `chunk` must be that key's chunk.
 BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk);
+// The same build handed to `pack` straight from the build's own buffers, which the packer reads
+// in place of the exact copies the plain build makes.
+BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk, const ChunkPacker& pack);
 
 // The lowest level the build meshes: one below the first level (from -60 up to top_y) that holds
 // a cell light or sight passes through, or a shaped cell, or that has no section; -60 at least.

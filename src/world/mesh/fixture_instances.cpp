@@ -85,11 +85,13 @@ void push_held_fixture(HeldFixture fixture, const glm::vec3& eye, const glm::vec
     const glm::vec3 screen_up = glm::cross(right, ahead);
     const glm::vec3 hand = eye + 1.1f * ahead + 0.45f * right - 0.45f * screen_up;
     if (fixture == HeldFixture::Torch) {
-        // Upright, leaning a little away from the eye; smaller than a placed torch.
-        constexpr float kScale = 0.55f;
+        // Upright, leaning a little away from the eye, at the scale the held flame's size is made
+        // for (a smaller torch carries an oversized flame); lower and farther out than the lantern.
+        constexpr float kScale = 0.85f;
+        const glm::vec3 grip = eye + 1.3f * ahead + 0.5f * right - 0.75f * screen_up;
         const glm::vec3 y = glm::normalize(up + 0.25f * level);
         const glm::vec3 z = glm::normalize(glm::cross(right, y));
-        push_held_torch(scaled_axes(kScale * right, kScale * y, kScale * z, hand), time, list);
+        push_held_torch(scaled_axes(kScale * right, kScale * y, kScale * z, grip), time, list);
         return;
     }
     const glm::quat heading = glm::angleAxis(std::atan2(-level.x, -level.z), up);

@@ -518,7 +518,7 @@ void sweep_block_faces(const FaceSweepInput& in, FaceMask& mask, const FaceSweep
     thread_local std::vector<uint32_t> rows;
     copy_sweep_cells(cells, *in.chunk, in.start - 2, in.start + in.h + 1);
     classify_sweep_cells(cells);
-    SweepState sw{in, mask, out, cells, rows, StillWater{in.seed, in.cx, in.cz, std::nullopt}};
+    SweepState sw{in, mask, out, cells, rows, StillWater{in.seed, in.cx, in.cz, std::nullopt, {}}};
     for (int d = 0; d < 3; ++d) {
         for (const int s : {-1, 1}) {
             const auto& axes = kFaceAxes[static_cast<std::size_t>(d)];

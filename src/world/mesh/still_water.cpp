@@ -47,10 +47,49 @@ void water_quad_indices(MeshBuffers& water, uint32_t b, uint32_t f, bool with_wi
     }
 }
 
-void surface_codes(StillWater& state, const BlockPos& p, std::span<MeshVertex> vertices) {
+// Corners of the bordered columns and one beyond: (x0 .. x0 + 26) on both axes.
+constexpr int32_t kCornerSide = kChunkSide + 1;
+
+SurfaceCorner* corner_slot(StillWater& state, const Chunk& chunk, int32_t x, int32_t z) {
+    const auto dx = static_cast<uint32_t>(x - chunk.x0);
+    const auto dz = static_cast<uint32_t>(z - chunk.z0);
+    if (dx >= kCornerSide || dz >= kCornerSide) return nullptr;
+    if (state.corners.empty()) state.corners.resize(static_cast<std::size_t>(kCornerSide * kCornerSide));
+    return &state.corners[dz * kCornerSide + dx];
+}
+
+// water_corner_depth of the corner (x, z) of a surface at level y, once per corner and level.
+float corner_depth(StillWater& state, const Chunk& chunk, int32_t x, int32_t y, int32_t z) {
+    SurfaceCorner* c = corner_slot(state, chunk, x, z);
+    if (c == nullptr) return water_corner_depth(chunk, {x, y, z}, 0);
+    if (!c->has_depth || c->y != y) {
+        c->depth = water_corner_depth(chunk, {x, y, z}, 0);
+        c->y = y;
+        c->has_depth = true;
+    }
+    return c->depth;
+}
+
+// The wave attributes of a surface vertex: they depend on its corner only, not on its level.
+void corner_waves(StillWater& state, const Chunk& chunk, MeshVertex& v) {
+    SurfaceCorner* c = corner_slot(state, chunk, water_round(v.x), water_round(v.z));
+    if (c != nullptr && c->has_waves) {
+        v.u = c->openness;
+        v.v = c->shore;
+        return;
+    }
+    wave_vertex_attributes(*state.waves, std::span<MeshVertex>(&v, 1));
+    if (c == nullptr) return;
+    c->openness = v.u;
+    c->shore = v.v;
+    c->has_waves = true;
+}
+
+void surface_codes(StillWater& state, const Chunk& chunk, const BlockPos& p, std::span<MeshVertex> vertices) {
     const IslandsWaterDepth sea = islands_water_depth(state.seed, p.x, p.z);
     if (!state.waves) state.waves = wave_context(state.seed, state.cx * kChunkSize, state.cz * kChunkSize);
-    wave_vertex_attributes(*state.waves, vertices);
+    for (auto& v : vertices)
+        corner_waves(state, chunk, v);
     const int32_t d = std::clamp(water_round(10.0f * sea.depth) + 32, 0, 63);
     const int32_t s = std::clamp(water_round(10.0f * sea.shelf) + 32, 0, 63);
     for (auto& v : vertices) {
@@ -62,19 +101,20 @@ void surface_codes(StillWater& state, const BlockPos& p, std::span<MeshVertex> v
 }
 
 void surface_face(StillWater& state, const Chunk& chunk, const BlockPos& p, MeshBuffers& water) {
+    static constexpr std::array<std::array<int32_t, 2>, 4> kCorner = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
     const std::array<int32_t, 3> base = {p.x, p.y + 1, p.z};
     QuadSource quad;
     quad.corners = {base, water_add(base, {1, 0, 0}), water_add(base, {1, 0, 1}), water_add(base, {0, 0, 1})};
     quad.normal = {0, 1, 0};
     quad.uv = {{{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}};
     quad.tile = kWaterTile;
-    for (int i = 0; i < 4; ++i)
-        quad.values[static_cast<std::size_t>(i)] = water_corner_depth(chunk, p, i);
+    for (std::size_t i = 0; i < 4; ++i)
+        quad.values[i] = corner_depth(state, chunk, p.x + kCorner[i][0], p.y, p.z + kCorner[i][1]);
     const auto b = static_cast<uint32_t>(water.vertices.size());
     push_quad_vertices(water.vertices, quad);
     const uint32_t f = quad.values[0] + quad.values[2] > quad.values[1] + quad.values[3] ? 1 : 0;
     water_quad_indices(water, b, f, 1 == kWaterWinding[1]);
-    surface_codes(state, p, std::span<MeshVertex>(water.vertices).subspan(b, 4));
+    surface_codes(state, chunk, p, std::span<MeshVertex>(water.vertices).subspan(b, 4));
 }
 
 void side_face(const Chunk& chunk, const BlockPos& p, int d, int s, MeshBuffers& water) {

@@ -5,6 +5,7 @@
 // and for side and bottom faces the water behind and above them.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "world/core/pos.h"
 #include "world/water/waves.h"
@@ -14,12 +15,24 @@ namespace mf::world {
 struct Chunk;
 struct MeshBuffers;
 
-// Per-build state: the wave context is built on the first surface face and kept for the build.
+// What a surface corner carries, kept per build: every corner is shared by up to four faces.
+struct SurfaceCorner {
+    int32_t y = 0;  // the water level the depth was taken at
+    bool has_depth = false;
+    bool has_waves = false;
+    float depth = 0.0f;
+    float openness = 0.0f;
+    float shore = 0.0f;
+};
+
+// Per-build state: the wave context is built on the first surface face and kept for the build,
+// as are the corners' depths and wave attributes (indexed from the chunk's bordered origin).
 struct StillWater {
     uint64_t seed = 0;
     int32_t cx = 0;
     int32_t cz = 0;
     std::optional<ShoreMask> waves;
+    std::vector<SurfaceCorner> corners;
 };
 
 // The faces of the Water cell p for the sweep pass (axis d, sign s).

@@ -145,7 +145,7 @@ void advance_trees(World& world) {
         }
         // ignite_cell never adds trees, so `tree` is still valid here.
         if (fire.trees[i].timer >= kTreeBurnSeconds) {
-            // The trees stay blocks of the terrain until the World keeps a tree store: nothing to remove.
+            remove_tree_at(world, {fire.trees[i].key[0], fire.trees[i].key[1]});
             push_event(world, 5, floor_cell(fire.trees[i].position));
             fire.trees_burnt += 1;
             fire.trees.erase(fire.trees.begin() + static_cast<std::ptrdiff_t>(i));
@@ -198,7 +198,7 @@ void advance_fire(World& world, float dt, std::array<float, 3> player, float rai
     fire.peak_step_ms = std::max(fire.peak_step_ms, ms);
 }
 
-void spread_fire_to_plants(World& world, std::array<float, 3> p, float /*radius*/) {
+void spread_fire_to_plants(World& world, std::array<float, 3> p, float radius) {
     const BlockPos c = floor_cell(p);
     for (int32_t dz = -1; dz <= 1; ++dz) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
@@ -206,19 +206,22 @@ void spread_fire_to_plants(World& world, std::array<float, 3> p, float /*radius*
             clear_plant_at(world, {c.x + dx, c.y - 1, c.z + dz});
         }
     }
-    // Placed trees catch here once the World keeps tree instances; today trees are terrain blocks
-    // and burn cell by cell.
+    // The standing trees within reach whose foot is near the point's height catch fire.
+    const float reach = radius + 0.6f;
+    FireState& fire = world.fire;
+    for (const TreeInstance& tree : world.trees.standing) {
+        const float dx = tree.x - p[0], dz = tree.z - p[2];
+        if (!(dx * dx + dz * dz <= reach * reach) || !(std::abs(tree.y - p[1]) < 4.0f)) continue;
+        const std::array<int32_t, 2> key{tree.key_x, tree.key_z};
+        if (std::any_of(fire.trees.begin(), fire.trees.end(), [&](const BurningTree& b) { return b.key == key; }))
+            continue;
+        fire.trees.push_back({key, {tree.x, tree.y, tree.z}, 0.0f});
+        push_event(world, 0, floor_cell({tree.x, tree.y, tree.z}));
+    }
 }
 
 void heat_burst(World& world, std::array<float, 3> p, float radius) {
-    std::vector<BlockPos> noted;
-    for (const auto& [cell, prop] : world.flora_props.cells) {
-        if (!prop.present) continue;
-        const float dx = prop.position[0] - p[0];
-        const float dy = prop.position[1] - p[1];
-        const float dz = prop.position[2] - p[2];
-        if (dx * dx + dy * dy + dz * dz <= radius * radius) noted.push_back(cell);
-    }
+    const std::vector<BlockPos> noted = standing_flora_within(world.flora_props, p, radius);
     for (const BlockPos& cell : noted) {
         if (take_standing_prop(world.flora_props, cell)) world.burnt += 1;
     }

@@ -12,6 +12,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,9 @@ bool walk_rings(int32_t cx, int32_t cz, int32_t first, int32_t last, F&& visit) 
 struct SharedSquare {
     std::mutex mutex;
     CellSquare square;
+    // Set when the owner goes away: the worker answers what is left with nothing, so joining it
+    // costs at most the cells already being computed.
+    std::atomic<bool> closed{false};
 };
 
 template <class T>
@@ -91,9 +95,37 @@ using CellAnswer = std::pair<CellKey, std::optional<T>>;
 
 template <class T>
 struct CellFeed {
+    CellFeed() = default;
+    CellFeed(CellFeed&&) noexcept = default;
+    CellFeed& operator=(CellFeed&& other) noexcept {
+        if (this != &other) {
+            stop_worker();
+            request_tx = std::move(other.request_tx);
+            result_rx = std::move(other.result_rx);
+            worker = std::move(other.worker);
+            fresh = std::move(other.fresh);
+            last_request = std::move(other.last_request);
+            square = std::move(other.square);
+            pending = std::move(other.pending);
+        }
+        return *this;
+    }
+    // The worker reads process-wide caches, so it must not outlive its owner (or the process's
+    // static data at exit): it is told to stop and joined here.
+    ~CellFeed() { stop_worker(); }
+
+    void stop_worker() {
+        if (square) square->closed.store(true, std::memory_order_relaxed);
+        request_tx.reset();
+        result_rx.reset();
+        if (worker) (void)worker->join();
+        worker.reset();
+    }
+
     // Requests to the worker and its answers; absent until the worker has been started.
     std::optional<base::Sender<CellKey>> request_tx;
     std::optional<base::Receiver<CellAnswer<T>>> result_rx;
+    std::optional<JoinHandle<void>> worker;
     // Cells that became present during passes, in that order; the owner takes it after a pass.
     std::vector<CellKey> fresh;
     // The square of the last request walk.
@@ -134,19 +166,21 @@ unsigned processor_count();
 // square get no payload. A helper that fails makes this panic with "decoration cells".
 template <class T, class Context>
 std::vector<CellAnswer<T>> compute_cell_batch(const std::vector<CellKey>& batch, const CellSquare& square,
-                                              unsigned width, const Context& context) {
+                                              unsigned width, const Context& context,
+                                              const std::atomic<bool>* closed = nullptr) {
     const std::size_t n = batch.size();
     const std::size_t per = (n + width - 1) / width;
     std::vector<JoinHandle<std::vector<CellAnswer<T>>>> helpers;
     bool start_failed = false;
     for (std::size_t begin = 0; begin < n; begin += per) {
         const std::size_t end = std::min(n, begin + per);
-        auto work = [&batch, &square, &context, begin, end] {
+        auto work = [&batch, &square, &context, closed, begin, end] {
             std::vector<CellAnswer<T>> out;
             out.reserve(end - begin);
             for (std::size_t i = begin; i < end; ++i) {
                 const CellKey k = batch[i];
-                if (square.contains(k))
+                const bool stopping = closed && closed->load(std::memory_order_relaxed);
+                if (!stopping && square.contains(k))
                     out.emplace_back(k, std::optional<T>(context(k)));
                 else
                     out.emplace_back(k, std::nullopt);
@@ -200,7 +234,8 @@ void cell_feed_worker(base::Receiver<CellKey> requests, base::Sender<CellAnswer<
             std::lock_guard lock(square->mutex);
             wanted = square->square;
         }
-        auto computed = detail::compute_cell_batch<T>(batch, wanted, width, context);
+        if (square->closed.load(std::memory_order_relaxed)) return;
+        auto computed = detail::compute_cell_batch<T>(batch, wanted, width, context, &square->closed);
         for (auto& a : computed)
             if (!answers.send(std::move(a))) return;
     }
@@ -240,6 +275,8 @@ CellPassResult update_cell_feed_in(const CellPassEnv& env, CellFeed<T>& feed,
             detail::note_cell_worker_lost();
             feed.request_tx.reset();
             feed.result_rx.reset();
+            if (feed.worker) (void)feed.worker->join();
+            feed.worker.reset();
             feed.pending.clear();
             feed.last_request.reset();
         }
@@ -278,7 +315,7 @@ CellPassResult update_cell_feed_in(const CellPassEnv& env, CellFeed<T>& feed,
             },
             SpawnOptions{.below_normal_priority = true});
         if (started) {
-            started->detach();
+            feed.worker = std::move(*started);
             feed.request_tx = std::move(requests.tx);
             feed.result_rx = std::move(answers.rx);
         } else {

@@ -210,6 +210,13 @@ void wake_fluids_around(World& world, const BlockPos& pos) {
     visit(world, pos);
 }
 
+void requeue_fluid_edits(World& world) {
+    for (const BlockEdit& e : world.collect_edits()) {
+        const Block b = block_at(world, e.pos);
+        if (b == Block::Water || b == Block::Lava) visit(world, e.pos);
+    }
+}
+
 bool pour_fluid_at(World& world, const BlockPos& pos, bool lava) {
     const Block b = block_at(world, pos);
     const bool open = b == Block::Air || is_crop(b) || (is_fluid(b) && fluid_level(world, pos) != 0);

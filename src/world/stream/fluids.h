@@ -28,6 +28,9 @@ uint8_t fluid_level(const World& world, const BlockPos& pos);
 bool set_fluid_cell(World& world, const BlockPos& pos, Block block, uint8_t level);
 // Wakes the cell and its six neighbours without writing; block edits of play call it.
 void wake_fluids_around(World& world, const BlockPos& pos);
+// Wakes every edited Water or Lava cell and its six neighbours, in position order, so fluids
+// restored from a save flow again.
+void requeue_fluid_edits(World& world);
 // Pours a water (or lava) source into Air, a wheat block or flowing fluid; false otherwise.
 bool pour_fluid_at(World& world, const BlockPos& pos, bool lava);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
+#include <type_traits>
 
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
@@ -57,24 +58,61 @@ void restore_forms(World& world, const std::vector<std::pair<BlockPos, uint8_t>>
     }
 }
 
+namespace {
+
+BlockPos ground_prop_id(const GroundProp& p) {
+    return {p.tile_x, p.tile_z, p.index};
+}
+
+GroundPropRecord record_of(const GroundProp& p) {
+    return {p.kind, ground_prop_id(p), {p.x, p.y, p.z}, p.scale, p.standing != 0};
+}
+
+// The first prop with this identity in its streamed cell.
+template <class State>
+auto* find_ground_prop(State& state, const BlockPos& id) {
+    using Prop = std::conditional_t<std::is_const_v<State>, const GroundProp, GroundProp>;
+    const auto cell = state.cells.find(CellKey{id.x, id.y});
+    if (cell == state.cells.end()) return static_cast<Prop*>(nullptr);
+    for (Prop& p : cell->second)
+        if (p.index == id.z) return &p;
+    return static_cast<Prop*>(nullptr);
+}
+
+}  // namespace
+
 void place_ground_prop(World& world, const GroundPropRecord& prop) {
-    GroundPropRecord& held = world.ground_prop_cells[prop.cell] = prop;
-    if (world.broken_props.contains(prop.cell)) held.present = false;
+    GroundProp p;
+    p.tile_x = prop.cell.x;
+    p.tile_z = prop.cell.y;
+    p.index = prop.cell.z;
+    p.x = prop.position[0];
+    p.y = prop.position[1];
+    p.z = prop.position[2];
+    p.scale = prop.scale;
+    p.kind = prop.kind;
+    p.height_blocks = 0;  // asks for no free level: it stands until taken
+    p.standing = prop.present && !world.broken_props.contains(prop.cell) ? 1 : 0;
+    auto& list = world.ground_prop_cells.cells[CellKey{p.tile_x, p.tile_z}];
+    std::erase_if(list, [&](const GroundProp& q) { return q.index == p.index; });
+    list.push_back(std::move(p));
 }
 
-std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& cell) {
-    const auto it = world.ground_prop_cells.find(cell);
-    if (it == world.ground_prop_cells.end() || !it->second.present) return std::nullopt;
-    return it->second;
+std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& id) {
+    const GroundProp* p = find_ground_prop(world.ground_prop_cells, id);
+    if (!p || !p->standing) return std::nullopt;
+    return record_of(*p);
 }
 
-std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& cell) {
-    const auto it = world.ground_prop_cells.find(cell);
-    if (it == world.ground_prop_cells.end() || !it->second.present) return std::nullopt;
-    it->second.present = false;
-    world.broken_props.insert(cell);
-    if (world.struck_prop.present && world.struck_prop.cell == cell) world.struck_prop = {};
-    return it->second;
+std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& id) {
+    GroundProp* p = find_ground_prop(world.ground_prop_cells, id);
+    if (!p || !p->standing) return std::nullopt;
+    p->standing = 0;
+    world.broken_props.insert(id);
+    std::erase_if(world.ground_prop_cells.solid_props,
+                  [&](const GroundProp& q) { return ground_prop_id(q) == id; });
+    if (world.struck_prop.present && world.struck_prop.cell == id) world.struck_prop = {};
+    return record_of(*p);
 }
 
 namespace {
@@ -146,13 +184,15 @@ void replace_broken_props(World& world, const BrokenProps& broken) {
     world.broken_props = {broken.ground.begin(), broken.ground.end()};
     world.cave_props.broken = {broken.cave.begin(), broken.cave.end()};
     world.flora_props.broken = {broken.flora.begin(), broken.flora.end()};
-    for (auto& [cell, prop] : world.ground_prop_cells) {
-        if (world.broken_props.contains(cell)) prop.present = false;
-    }
+    for (auto& [key, props] : world.ground_prop_cells.cells)
+        for (GroundProp& p : props)
+            if (world.broken_props.contains(ground_prop_id(p))) p.standing = 0;
+    // The next streaming pass checks every cached prop again.
+    world.ground_prop_cells.focus_cell.reset();
     if (world.struck_prop.present && world.broken_props.contains(world.struck_prop.cell))
         world.struck_prop = {};
     take_broken(world.cave_props);
-    take_broken(world.flora_props);
+    take_broken_flora(world.flora_props);
 }
 
 std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::array<float, 3> o,
@@ -172,29 +212,16 @@ std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::arr
 std::optional<PropRayHit> ground_prop_ray_hit(const World& world, std::array<float, 3> o,
                                               std::array<float, 3> d, float max_distance) {
     std::optional<PropRayHit> best;
-    for (const auto& [cell, prop] : world.ground_prop_cells) {
-        if (!prop.present) continue;
-        const GroundPropSize s = prop_size(prop.kind);
-        const std::array<float, 3> lo{prop.position[0] - s.half_x * prop.scale, prop.position[1],
-                                      prop.position[2] - s.half_z * prop.scale};
-        const std::array<float, 3> hi{prop.position[0] + s.half_x * prop.scale,
-                                      prop.position[1] + s.top * prop.scale,
-                                      prop.position[2] + s.half_z * prop.scale};
-        float t0 = 0.0f, t1 = max_distance;
-        bool miss = false;
-        for (int a = 0; a < 3 && !miss; ++a) {
-            if (std::fabs(d[a]) < 1e-9f) {
-                miss = o[a] < lo[a] || o[a] > hi[a];
-                continue;
-            }
-            float ta = (lo[a] - o[a]) / d[a], tb = (hi[a] - o[a]) / d[a];
-            if (ta > tb) std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-            miss = t0 > t1;
+    for (const auto& [key, props] : world.ground_prop_cells.cells) {
+        for (const GroundProp& p : props) {
+            if (!p.standing) continue;
+            const GroundPropSize s = prop_size(p.kind);
+            const std::array<float, 3> lo{p.x - s.half_x * p.scale, p.y, p.z - s.half_z * p.scale};
+            const std::array<float, 3> hi{p.x + s.half_x * p.scale, p.y + s.top * p.scale,
+                                          p.z + s.half_z * p.scale};
+            const auto t = box_hit(o, d, lo, hi, max_distance);
+            if (t && (!best || *t < best->distance)) best = PropRayHit{ground_prop_id(p), *t};
         }
-        if (miss || (best && best->distance <= t0)) continue;
-        best = PropRayHit{cell, t0};
     }
     return best;
 }

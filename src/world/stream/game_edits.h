@@ -27,7 +27,8 @@ bool set_block_by_game(World& world, const BlockPos& cell, Block block);
 // limits; any other entry is passed over.
 void restore_forms(World& world, const std::vector<std::pair<BlockPos, uint8_t>>& forms);
 
-// A ground prop standing in a block cell.
+// The game's view of a ground prop: `cell` holds its identity (tile x, tile z, index), which the
+// aim, the save's broken list and the struck marker name it by.
 struct GroundPropRecord {
     uint16_t kind = 0;  // 0..94
     BlockPos cell;
@@ -50,14 +51,14 @@ struct StruckProp {
     float wobble = 0.0f;
 };
 
-// Stand-in for the streamed ground-prop tiles until they land: the world's props by cell. A prop
-// on a cell the player has broken stays taken.
+// Puts a prop into the streamed cells by hand (tools and tests), under its identity; one the
+// player has broken stays taken.
 void place_ground_prop(World& world, const GroundPropRecord& prop);
-// A copy of the standing prop recorded at the cell.
-std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& cell);
-// Takes the standing prop out of the world for good (its cell joins the broken set) and clears
-// the struck marker on it.
-std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& cell);
+// A copy of the standing prop with this identity, when its cell is streamed in.
+std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& id);
+// Takes the standing prop out of the world for good (its identity joins the broken set) and
+// clears the struck marker on it.
+std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& id);
 
 struct PropRayHit {
     BlockPos cell;

@@ -8,7 +8,9 @@
 
 #include "base/num.h"
 #include "world/core/smooth_mode.h"
+#include "world/stream/cave_prop_feed.h"
 #include "world/stream/far_radius.h"
+#include "world/stream/ground_prop_cells.h"
 #include "world/stream/pregen.h"
 #include "world/stream/world.h"
 
@@ -101,6 +103,8 @@ void rebuild_wanted(World& world, int32_t cx, int32_t cz, std::pair<int32_t, int
         world.stream_focus->focus = StreamFocus{1, cx, cz, r, lead.first, lead.second};
     }
     world.wanted = absl::flat_hash_set<ChunkKey>(world.wanted_order.begin(), world.wanted_order.end());
+    // Room for every wanted chunk at once: growing moves every loaded Chunk again.
+    world.loaded.reserve(world.wanted_order.size());
 
     const auto [vx, vz] = world.velocity;
     const float speed = length(vx, vz);
@@ -361,11 +365,21 @@ StreamResult stream_world(World& world, float x, float y, float z) {
     const auto t3 = now(world);
     world.stage_ms.exchange_ms = ms_between(t2, t3);
 
-    // The decoration feeds (ground props, cave props, sea life, flora props, trees) join here;
-    // until they exist their stages take no time.
-    world.stage_ms.ground_props_ms = 0.0f;
-    world.stage_ms.decor_ms = 0.0f;
-    world.stage_ms.trees_ms = 0.0f;
+    // The decoration feeds: ground props, then cave props, sea life and flora props, then trees.
+    if (world.kind == WorldKind::Islands || world.kind == WorldKind::Biomes)
+        update_ground_prop_cells(world, x, z);
+    const auto t_props = now(world);
+    world.stage_ms.ground_props_ms = ms_between(t3, t_props);
+    const auto t_decor = now(world);
+    stream_cave_props(world, x, y, z);
+    // Flora props: every kind but Islands and the Moon (the feed checks the kind itself).
+    update_flora_feed(world.flora_props, world, x, y, z);
+    world.stage_ms.decor_ms = ms_between(t_decor, now(world));
+    const auto t4 = now(world);
+    if (world.forest == ForestGenerator::Models &&
+        (world.kind == WorldKind::Islands || world.kind == WorldKind::Biomes))
+        stream_trees(world, {x, y, z}, view_distance);
+    world.stage_ms.trees_ms = ms_between(t4, now(world));
     return out;
 }
 

@@ -45,8 +45,13 @@ void keep_freed_memory_for_builds() {
 
 ChunkBuild build_with_job(const WorldJob& job, Chunk chunk, uint64_t seed, const ChunkMaker& maker,
                           bool with_checks) {
-    BuiltChunk built = maker.build(seed, job.key.cx, job.key.cz, chunk);
-    if (maker.pack) maker.pack(built);
+    BuiltChunk built;
+    if (maker.pack && maker.build_packed) {
+        built = maker.build_packed(seed, job.key.cx, job.key.cz, chunk, maker.pack);
+    } else {
+        built = maker.build(seed, job.key.cx, job.key.cz, chunk);
+        if (maker.pack) maker.pack(built);
+    }
     std::vector<BlockPos> checks = with_checks ? water_checks(chunk) : std::vector<BlockPos>();
     return ChunkBuild{std::move(built), std::move(chunk), std::move(checks)};
 }
@@ -62,7 +67,9 @@ void report_failed_build(absl::flat_hash_set<ChunkKey>& reported, std::string_vi
 }  // namespace
 
 ChunkMaker default_chunk_maker(ChunkPacker pack) {
-    return ChunkMaker{&load_or_store_cached_chunk, &build_chunk, std::move(pack)};
+    BuiltChunk (*build)(uint64_t, int32_t, int32_t, const Chunk&) = &build_chunk;
+    BuiltChunk (*build_packed)(uint64_t, int32_t, int32_t, const Chunk&, const ChunkPacker&) = &build_chunk;
+    return ChunkMaker{&load_or_store_cached_chunk, build, std::move(pack), build_packed};
 }
 
 bool outside_focus(const StreamFocus& focus, const ChunkKey& key) {
@@ -89,28 +96,41 @@ void apply_job_to_chunk(const WorldJob& job, Chunk& chunk) {
 std::vector<BlockPos> water_checks(const Chunk& chunk) {
     std::vector<BlockPos> out;
     const auto water = block_id(Block::Water);
-    auto opens = [&](std::size_t index) {
-        return opens_water(static_cast<Block>(chunk.blocks.get(index)), chunk.aux.get(index));
+    // A neighbour's block byte and, for water only, its auxiliary byte (0 in an absent section).
+    auto opens = [water](uint8_t block, const uint8_t* aux) {
+        return opens_water(static_cast<Block>(block), block == water && aux != nullptr ? *aux : 0);
     };
     for (std::size_t slot = 0; slot < kSectionCount; ++slot) {
         const uint8_t* cells = chunk.blocks.section(slot);
         if (cells == nullptr) continue;
+        const uint8_t* forms = chunk.aux.section(slot);
+        const uint8_t* lower = slot > 0 ? chunk.blocks.section(slot - 1) : nullptr;
+        const uint8_t* lower_forms = slot > 0 ? chunk.aux.section(slot - 1) : nullptr;
         // Most cells are not water: memchr skips them many at a time.
         const uint8_t* end = cells + kSectionBytes;
         for (const uint8_t* at = cells;
              (at = static_cast<const uint8_t*>(std::memchr(at, water, static_cast<std::size_t>(end - at))));
              ++at) {
-            const std::size_t index = slot * kSectionBytes + static_cast<std::size_t>(at - cells);
-            const std::size_t column = index % kColumnCells;
+            const auto offset = static_cast<std::size_t>(at - cells);
+            const std::size_t column = offset % kColumnCells;
             constexpr auto side = static_cast<std::size_t>(kChunkSide);
             const std::size_t dx = column % side;
             const std::size_t dz = column / side;
             // Border cells belong to the neighbours, which list them themselves.
             if (dx == 0 || dx == side - 1 || dz == 0 || dz == side - 1) continue;
+            // The four sides share the cell's level, and so its section.
+            auto side_opens = [&](std::size_t n) { return opens(cells[n], forms ? forms + n : nullptr); };
             // The exits of water_exits: below (nothing under the lowest level), then the four sides.
-            const bool below = index >= kColumnCells && opens(index - kColumnCells);
-            if (below || opens(index + 1) || opens(index - 1) || opens(index + side) || opens(index - side)) {
-                out.push_back(chunk.position_of(index));
+            bool below = false;
+            if (offset >= kColumnCells) {
+                below = side_opens(offset - kColumnCells);
+            } else if (slot > 0) {
+                const std::size_t n = offset + kSectionBytes - kColumnCells;
+                below = opens(lower ? lower[n] : 0, lower_forms ? lower_forms + n : nullptr);
+            }
+            if (below || side_opens(offset + 1) || side_opens(offset - 1) || side_opens(offset + side) ||
+                side_opens(offset - side)) {
+                out.push_back(chunk.position_of(slot * kSectionBytes + offset));
             }
         }
     }

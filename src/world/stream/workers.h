@@ -24,6 +24,10 @@ struct ChunkMaker {
     BuiltChunk (*build)(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk);
     // Run on every build when set.
     ChunkPacker pack;
+    // Builds and packs in one step when set (and `pack` is): the packer reads the build's own
+    // buffers, without the copies `build` hands back.
+    BuiltChunk (*build_packed)(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk,
+                               const ChunkPacker& pack) = nullptr;
 };
 // The chunk cache (or generation) and the chunk build, then `pack` when given.
 ChunkMaker default_chunk_maker(ChunkPacker pack = {});

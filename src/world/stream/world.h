@@ -26,8 +26,12 @@
 #include "world/lod/voxel_lod.h"
 #include "world/mesh/chunk_build.h"
 #include "world/stream/burning.h"
+#include "world/stream/cave_prop_feed.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/ground_prop_cells.h"
 #include "world/stream/streaming.h"
+#include "world/stream/tree_feed.h"
 
 namespace mf::world {
 
@@ -195,14 +199,16 @@ public:
     absl::flat_hash_map<BlockPos, std::pair<Block, uint8_t>> sampled_blocks;
     std::vector<base::Receiver<std::vector<SampledBlock>>> sample_tasks;
     absl::flat_hash_map<ChunkKey, absl::flat_hash_set<BlockPos>> plant_cells;
-    absl::flat_hash_map<BlockPos, GroundPropRecord> ground_prop_cells;
+    GroundPropCells ground_prop_cells;           // the streamed ground props around the focus
     absl::flat_hash_set<BlockPos> broken_props;  // ground props the player took; saved
     StruckProp struck_prop;
-    PropStore cave_props;
-    PropStore flora_props;
+    PropStore cave_props;  // the standing cave props the game reads
+    CavePropState cave_prop_feed;
+    FloraFeed flora_props;
     std::vector<Sapling> saplings;
     bool saplings_changed = false;
     std::set<std::pair<int32_t, int32_t>> felled_trees;  // tree keys (x, z) felled; saved
+    TreeFeed trees;  // the streamed trees: `trees.standing` are the world's live trees
 
     // Block updates and the fluid simulation's working state.
     BlockUpdates block_updates;

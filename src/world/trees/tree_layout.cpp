@@ -112,6 +112,10 @@ uint8_t pick_tree_species(const Column& column, uint64_t hash) {
     return pick(forest_species(column.biome.kind, wet), hash);
 }
 
+uint8_t tree_spot_hash(uint64_t seed, int32_t x, int32_t z, uint8_t mode, const Column& column) {
+    return pick_tree_species(column, mix(seed ^ 0x5a91'1e60ull ^ widen(x) * K1 ^ widen(z) * K2 ^ mode));
+}
+
 std::vector<TreeInstance> tree_tile_layout(uint64_t seed, int32_t cell_x, int32_t cell_z) {
     std::vector<TreeInstance> trees;
     const uint64_t h = mix(seed ^ 0x7ee5'1a70'c0ffull ^ widen(cell_x) * K1 ^ widen(cell_z) * K2);
@@ -137,6 +141,14 @@ std::vector<TreeInstance> tree_tile_layout(uint64_t seed, int32_t cell_x, int32_
     t.size = static_cast<uint8_t>((h >> 48) % 15);
     trees.push_back(t);
     return trees;
+}
+
+std::vector<TreeInstance> layout_instances(std::vector<TreeInstance> layout, std::array<float, 3> spawn) {
+    std::erase_if(layout, [&](const TreeInstance& t) {
+        const float dx = t.x - spawn[0], dz = t.z - spawn[2];
+        return dx * dx + dz * dz <= 3.5f * 3.5f;
+    });
+    return layout;
 }
 
 std::vector<TreeInstance> trees_around(uint64_t seed, float x, float z, float radius) {

@@ -2,6 +2,7 @@
 // Stand-in for the tree layout until it lands: at most one tree per 11-block tree cell, where the
 // forest cover (or, for biomes with their own species, a thin base cover) lets one stand, its
 // species drawn from the biome's weighted list. Pure functions of the seed and the cell.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +38,16 @@ bool wet_tree_ground(const Column& column);
 // forest species by wet and dry ground. `hash` draws from the list.
 uint8_t pick_tree_species(const Column& column, uint64_t hash);
 
+// The species of a tree grown at column (x, z) of the sampled column; `mode` 0 is a planted
+// sapling. A seeded draw, the same for every caller.
+uint8_t tree_spot_hash(uint64_t seed, int32_t x, int32_t z, uint8_t mode, const Column& column);
+
 // The trees of one tree cell, in a fixed order.
 std::vector<TreeInstance> tree_tile_layout(uint64_t seed, int32_t cell_x, int32_t cell_z);
+
+// The instances of a layout that may stand: none within 3.5 blocks (horizontally) of the spawn
+// point, so the player never starts inside a trunk.
+std::vector<TreeInstance> layout_instances(std::vector<TreeInstance> layout, std::array<float, 3> spawn);
 
 // The trees whose trunks stand within `radius` of (x, z), cell by cell (z outer, x inner).
 std::vector<TreeInstance> trees_around(uint64_t seed, float x, float z, float radius);

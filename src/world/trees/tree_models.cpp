@@ -1,14 +1,17 @@
 #include "world/trees/tree_models.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/num.h"
 #include "world/biomes/biome.h"
 #include "world/biomes/ext_biomes.h"
 #include "world/core/noise.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/tree_fill.h"
 #include "world/gen/world_kind.h"
+#include "world/trees/tree_layout.h"
 
 namespace mf::world {
 namespace {
@@ -55,7 +58,13 @@ float tree_spot_weight(uint64_t seed, float x, float z, uint8_t biome_kind, uint
     return scale * value_noise(seed ^ 0xdf0e57ull, x / 37.0f, z / 37.0f);
 }
 
-bool clear_of_trees(uint64_t, float, float, float) {
+bool clear_of_trees(uint64_t seed, float x, float z, float reach) {
+    const int32_t cx = base::floor_div(base::floor_to<int32_t>(x), kTreeCellSide);
+    const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kTreeCellSide);
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            for (const TreeInstance& t : tree_tile_layout(seed, cx + dx, cz + dz))
+                if (std::hypot(t.x - x, t.z - z) < t.scale + reach + 0.35f) return false;
     return true;
 }
 

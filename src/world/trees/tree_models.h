@@ -2,8 +2,8 @@
 // Services of the tree code that the terrain fill reads, and modelled trees as blocks of the
 // generated world.
 //
-// Stand-in until the tree models land: no tree layout exists yet, so every point is clear of
-// trees, and the deep-forest weight is a plain noise over the forest biomes.
+// Stand-in until the tree models land: the clear-of-trees test reads the tree layout stand-in,
+// and the deep-forest weight is a plain noise over the forest biomes.
 #include <cstdint>
 
 #include "world/core/block.h"
@@ -19,7 +19,7 @@ bool deep_forest_enabled();
 float tree_spot_weight(uint64_t seed, float x, float z, uint8_t biome_kind, uint8_t ext_index);
 
 // Whether no tree of the 3 × 3 tree cells around the point stands within its footprint radius
-// plus `reach` plus 0.35 of the point.
+// (its scale) plus `reach` plus 0.35 of the point.
 bool clear_of_trees(uint64_t seed, float x, float z, float reach);
 
 // May replace `slot` with the block the tree and bush fill puts at pos: the single-position form

@@ -1,0 +1,128 @@
+#include "world/stream/cave_prop_feed.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/core/smooth_mode.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+namespace {
+
+BlockPos cave_prop_key(const CaveProp& p) {
+    return {p.cell_x, p.cell_z, static_cast<int32_t>(p.slot)};
+}
+
+// Support solid and loaded at every footprint column, the body span open.
+bool cave_prop_stands(const CaveProp& p, const World& world, BlockReader& reader) {
+    if (world.cave_props.broken.contains(cave_prop_key(p))) return false;
+    for (const auto& [x, z] : p.cells) {
+        const uint8_t support = block_reader_at(reader, {x, p.support_y, z});
+        if (support == kNotLoaded || !is_solid(static_cast<Block>(support))) return false;
+        for (int32_t y = p.body_low; y <= p.body_high; ++y)
+            if (block_reader_at(reader, {x, y, z}) != static_cast<uint8_t>(Block::Air)) return false;
+    }
+    return true;
+}
+
+bool blocks_bodies(const CaveProp& p) {
+    const CavePropEntry& e = cave_prop_catalogue()[p.entry];
+    return !e.ceiling && e.height > 0.7f && std::min(e.half_x, e.half_z) > 0.22f;
+}
+
+int64_t floor_mod(int64_t a, int64_t m) {
+    return ((a % m) + m) % m;
+}
+
+// The game's store holds exactly the standing props after a refresh.
+void publish_standing(const CavePropState& state, PropStore& store) {
+    store.cells.clear();
+    for (const auto& [key, props] : state.cells)
+        for (const CaveProp& p : props)
+            if (p.standing) place_standing_prop(store, standing_view(p));
+    if (store.shake.present && !store.cells.contains(store.shake.cell)) store.shake = {};
+}
+
+}  // namespace
+
+StandingProp standing_view(const CaveProp& p) {
+    const CavePropEntry& e = cave_prop_catalogue()[p.entry];
+    StandingProp v;
+    v.entry = p.entry;
+    v.cell = cave_prop_key(p);
+    // A hanging prop is anchored at the roof, above its lowest point.
+    v.position = {p.x, e.ceiling ? p.y + p.scale * e.height : p.y, p.z};
+    v.scale = p.scale;
+    v.height = e.height;
+    v.half_width = std::min(e.half_x, e.half_z);
+    v.ceiling = e.ceiling;
+    return v;
+}
+
+void stream_cave_props(World& world, float x, float y, float z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || world.kind != WorldKind::Biomes)
+        return;
+    CavePropState& state = world.cave_prop_feed;
+    const CellKey centre = cell_of_position(x, z, kCaveCellSide);
+    bool changed = false;
+    bool feed = state.pending;
+    if (state.centre != centre) {
+        state.centre = centre;
+        const CellSquare keep{centre.x, centre.z, kCavePropRings};
+        absl::erase_if(state.cells, [&](const auto& entry) { return !keep.contains(entry.first); });
+        changed = true;
+        feed = true;
+    }
+    if (feed) {
+        const CellPassResult pass =
+            update_cell_feed(state.feed, state.cells, centre.x, centre.z, kCavePropRings, kCavePropNear,
+                             world.fast_motion, CavePropContext{world.seed});
+        state.pending = !pass.done;
+        changed = changed || pass.changed;
+    }
+    state.frame_count += 1;
+
+    BlockReader reader(world);
+    bool refreshed = false;
+    if (world.fast_motion && fluids_enabled()) {
+        const uint32_t k = state.frame_count % 6;
+        for (auto& [key, props] : state.cells) {
+            if (floor_mod(13ll * key.z + 7ll * key.x, 6) != k) continue;
+            for (CaveProp& p : props)
+                p.standing = cave_prop_stands(p, world, reader) ? 1 : 0;
+            refreshed = true;
+        }
+        if (k == 3) {
+            state.solid_props.clear();
+            for (const auto& [key, props] : state.cells)
+                for (const CaveProp& p : props)
+                    if (p.standing && blocks_bodies(p)) state.solid_props.push_back(p);
+        }
+    } else if ((changed && !world.fast_motion) || state.frame_count % 6 == 3) {
+        state.solid_props.clear();
+        for (auto& [key, props] : state.cells) {
+            for (CaveProp& p : props) {
+                p.standing = cave_prop_stands(p, world, reader) ? 1 : 0;
+                if (p.standing && blocks_bodies(p)) state.solid_props.push_back(p);
+            }
+        }
+        refreshed = true;
+    }
+    if (refreshed) publish_standing(state, world.cave_props);
+}
+
+const CaveProp* find_cave_prop(const CavePropState& state, const CavePropId& id) {
+    const auto cell = state.cells.find(id.cell);
+    if (cell == state.cells.end()) return nullptr;
+    for (const CaveProp& p : cell->second)
+        if (p.cell_x == id.cell.x && p.cell_z == id.cell.z && p.slot == id.slot && p.standing) return &p;
+    return nullptr;
+}
+
+std::optional<CaveProp> cell_decor_lookup(const World& world, const CavePropId& id) {
+    const CaveProp* p = find_cave_prop(world.cave_prop_feed, id);
+    if (!p) return std::nullopt;
+    return *p;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,86 @@
+#pragma once
+// The tree feed: the modelled trees of every 11-block tree tile around the player, with the
+// ground under each, sorted into the trees that stand and the trees the player has felled, each
+// only where the ground still holds it; the player's saplings join the standing trees near the
+// player. Tiles arrive through a cell feed; the lists are kept up to date incrementally.
+#include <absl/container/flat_hash_map.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "world/stream/cell_feeds.h"
+#include "world/trees/tree_layout.h"
+
+namespace mf::world {
+
+class World;
+struct Sapling;
+
+// The trees of one tile in layout order, and the ground height under each (empty when the tile
+// was computed with smooth mode off).
+struct TreeCell {
+    std::vector<TreeInstance> instances;
+    std::vector<int32_t> ground;
+};
+
+using TreeKey = std::pair<int32_t, int32_t>;
+
+struct TreeFeed {
+    CellFeed<TreeCell> feed;
+    // Trees of present tiles on valid ground and not felled, plus grown saplings: the world's
+    // live trees.
+    std::vector<TreeInstance> standing;
+    // Trees of present tiles on valid ground whose key is among the felled trees.
+    std::vector<TreeInstance> felled;
+    absl::flat_hash_map<CellKey, TreeCell> cells;
+    absl::flat_hash_map<TreeKey, int32_t> ground_heights;  // by tree key
+    std::optional<CellKey> centre;                         // the focus tile at the last call
+    uint32_t passes = 0;
+    float radius = 0.0f;
+    bool built = false;
+    bool busy = false;     // the last cell-feed pass did not finish
+    bool rebuild = false;  // rebuild both lists from every tile at the next call
+};
+
+inline constexpr int32_t kTreeNearRefresh = 48;
+
+// The payload of the tree cell feed: the tile's layout without the trees at the spawn point and,
+// in smooth mode, the surface height under each tree. Pure; runs on any thread.
+struct TreeTileContext {
+    uint64_t seed = 0;
+    std::array<float, 3> spawn{};
+    bool smooth = true;
+
+    TreeCell operator()(const CellKey& tile) const;
+};
+
+// Whether a tree standing at (x, z) on ground height y still has ground: false when the block
+// below is not solid, else true when the base block is free (not solid, or not loaded).
+bool tree_base_ok(const World& world, float x, float z, int32_t y);
+
+// The ground height under a tree, from the feed's cache, else from `tile_ground` when given,
+// else from the world; the value found is cached.
+int32_t tree_ground(TreeFeed& trees, const World& world, const TreeInstance& tree,
+                    std::optional<int32_t> tile_ground);
+
+// The tree a planted sapling has grown into so far.
+TreeInstance sapling_instance(uint64_t seed, const Sapling& sapling);
+
+// One call of the feed around `focus` (the avatar) out to `radius` blocks; reads the world only.
+void update_tree_feed(TreeFeed& trees, const World& world, std::array<float, 3> focus, float radius);
+// The same with explicit process values (tests).
+void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& world,
+                         std::array<float, 3> focus, float radius);
+
+// The streaming pump's tree stage: takes the world's feed out for the call, passes on a sapling
+// change as a rebuild, and puts it back.
+void stream_trees(World& world, std::array<float, 3> focus, float radius);
+
+// Takes a standing tree out of the world for good (burnt down): its key joins the felled trees
+// and the tree the felled list. False when no standing tree has that key.
+bool remove_tree_at(World& world, TreeKey key);
+
+}  // namespace mf::world

@@ -1,0 +1,153 @@
+#include "world/trees/tree_lod.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/core/switches.h"
+#include "world/gen/tree_fill.h"
+
+namespace mf::world {
+namespace {
+
+constexpr float kFirstSight = 0.75f;
+constexpr float kCoarser = 0.6759379f;
+constexpr float kFiner = 0.83217704f;
+constexpr uint32_t kForgetAfter = 89;
+constexpr uint32_t kRestartAfter = 2;
+// What one filled cell on the way out lets through.
+constexpr float kCellPass = 0.6f;
+
+// The coarsest level whose error size is below the threshold (0 when none is).
+uint8_t coarsest_below(const std::array<float, 3>& errors, float threshold) {
+    if (errors[2] < threshold) return 3;
+    if (errors[1] < threshold) return 2;
+    if (errors[0] < threshold) return 1;
+    return 0;
+}
+
+TreeLodChoice steady(uint8_t level) {
+    return {false, level, 1.0f, level};
+}
+
+uint16_t read_u16(std::span<const std::byte> b, std::size_t at) {
+    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) |
+                                 (std::to_integer<uint16_t>(b[at + 1]) << 8));
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> lock_tree_lod_state(TreeLodState& state) {
+    std::unique_lock lock(state.mutex);
+    state.frame += 1;
+    if (state.frame % 64 == 0) {
+        const uint32_t now = state.frame;
+        absl::erase_if(state.entries, [now](const auto& e) { return now - e.second.seen > kForgetAfter; });
+    }
+    return lock;
+}
+
+TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> key,
+                              std::array<float, 3> errors, float distance, float time) {
+    const uint8_t forced = tree_lod_override();
+    if (forced != 255) return steady(forced);
+    float p = distance * kDefaultTreePixelAngle;
+    if (!(p >= 1e-9f)) p = 1e-9f;
+    const uint8_t wanted = coarsest_below(errors, kCoarser * p);
+
+    auto [it, fresh] = state.entries.try_emplace(key);
+    TreeLodEntry& entry = it->second;
+    if (fresh || state.frame - entry.seen > kRestartAfter) {
+        const uint8_t level = fresh ? coarsest_below(errors, kFirstSight * p) : wanted;
+        entry = TreeLodEntry{level, level, 0.0f, false, state.frame};
+        return steady(level);
+    }
+    entry.seen = state.frame;
+    if (entry.dissolving) {
+        // A dissolve that starts after the clock counts as long past.
+        const float fraction = time < entry.start ? 1.0f : (time - entry.start) / kTreeLodFadeSeconds;
+        if (fraction < 1.0f) return {true, entry.previous, std::max(fraction, 0.0f), entry.level};
+        entry.dissolving = false;
+    }
+    // Coarser only past the strict threshold, finer only past the loose one.
+    uint8_t next = wanted;
+    if (entry.level >= wanted) next = std::min(coarsest_below(errors, kFiner * p), entry.level);
+    if (next == entry.level) return steady(entry.level);
+    entry.previous = entry.level;
+    entry.level = next;
+    entry.start = time;
+    entry.dissolving = true;
+    return {true, entry.previous, 0.0f, entry.level};
+}
+
+std::array<float, 3> tree_lod_errors(float scale) {
+    return {0.031f * scale, 0.078f * scale, 0.2f * scale};
+}
+
+bool TreeOccupancy::at(int32_t x, int32_t y, int32_t z) const {
+    if (x < 0 || y < 0 || z < 0 || x >= size_x || y >= size_y || z >= size_z) return false;
+    return filled[(static_cast<std::size_t>(y) * size_z + static_cast<std::size_t>(z)) * size_x +
+                  static_cast<std::size_t>(x)] != 0;
+}
+
+TreeOccupancy tree_shape_occupancy(std::span<const std::byte> table, std::size_t shape) {
+    const TreeShape s = tree_shape_header(table, shape);
+    TreeOccupancy grid;
+    grid.size_x = s.size_x;
+    grid.size_z = s.size_z;
+    grid.size_y = int32_t{s.top} + 1;
+    grid.filled.assign(static_cast<std::size_t>(grid.size_x) * grid.size_y * grid.size_z, 0);
+    const std::size_t data = kTreeTableHeader + s.offset;
+    const std::size_t voxels = data + (std::size_t{s.size_x} * s.size_z + 1) * 2;
+    for (int32_t z = 0; z < grid.size_z; ++z) {
+        for (int32_t x = 0; x < grid.size_x; ++x) {
+            const std::size_t run =
+                data + (static_cast<std::size_t>(z) * s.size_x + static_cast<std::size_t>(x)) * 2;
+            const uint16_t from = read_u16(table, run), to = read_u16(table, run + 2);
+            for (std::size_t at = voxels + from; from < to && at < voxels + to; at += 2) {
+                const int32_t y = std::to_integer<int32_t>(table[at]);
+                if (y >= grid.size_y) continue;
+                grid.filled[(static_cast<std::size_t>(y) * grid.size_z + static_cast<std::size_t>(z)) *
+                                grid.size_x +
+                            static_cast<std::size_t>(x)] = 1;
+            }
+        }
+    }
+    return grid;
+}
+
+float tree_openness(const TreeOccupancy& grid, std::array<float, 3> point, std::array<float, 3> direction) {
+    const float length =
+        std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+    if (!(length > 1e-6f)) return 1.0f;
+    const float step = 0.5f / length;
+    float open = 1.0f;
+    int32_t last[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    const int32_t first[3] = {static_cast<int32_t>(std::floor(point[0])),
+                              static_cast<int32_t>(std::floor(point[1])),
+                              static_cast<int32_t>(std::floor(point[2]))};
+    for (int k = 1;; ++k) {
+        float q[3];
+        for (int a = 0; a < 3; ++a)
+            q[a] = point[a] + direction[a] * step * static_cast<float>(k);
+        if (q[0] < 0.0f || q[1] < 0.0f || q[2] < 0.0f || q[0] >= static_cast<float>(grid.size_x) ||
+            q[1] >= static_cast<float>(grid.size_y) || q[2] >= static_cast<float>(grid.size_z))
+            break;
+        const int32_t c[3] = {static_cast<int32_t>(q[0]), static_cast<int32_t>(q[1]),
+                              static_cast<int32_t>(q[2])};
+        if (std::equal(c, c + 3, last) || std::equal(c, c + 3, first)) continue;
+        std::copy(c, c + 3, last);
+        if (grid.at(c[0], c[1], c[2])) open *= kCellPass;
+    }
+    return open;
+}
+
+float tree_point_shade(float openness, float strength) {
+    const float o = std::clamp(openness, 0.0f, 1.0f);
+    return std::clamp(1.0f - strength * (1.0f - o) / 0.72f, 0.34f, 1.0f);
+}
+
+float tree_point_shade(float openness) {
+    return tree_point_shade(openness, tree_ao_strength());
+}
+
+}  // namespace mf::world

@@ -1,0 +1,80 @@
+#pragma once
+// The detail level of a model tree seen from afar, remembered per tree so that it does not
+// flicker between levels (hysteresis) and changes with a timed cross-fade, and the occlusion
+// shade baked into the points of a tree from its occupancy grid.
+#include <absl/container/flat_hash_map.h>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace mf::world {
+
+inline constexpr float kTreeLodFadeSeconds = 0.4f;
+// The world size of one pixel per metre of distance while the renderer has stored none.
+inline constexpr float kDefaultTreePixelAngle = 0.0011571655f;
+
+struct TreeLodEntry {
+    uint8_t level = 0;
+    uint8_t previous = 0;  // the level being dissolved out
+    float start = 0.0f;    // clock seconds when the dissolve began
+    bool dissolving = false;
+    uint32_t seen = 0;  // frame at which the tree was last chosen
+};
+
+// Per tree (keyed by its trunk column) the levels chosen, and a frame counter.
+struct TreeLodState {
+    std::mutex mutex;
+    uint32_t frame = 0;
+    absl::flat_hash_map<std::pair<int32_t, int32_t>, TreeLodEntry> entries;
+};
+
+// Locks the state for one frame: counts the frame and, every 64th frame, forgets the trees not
+// chosen for more than 89 frames.
+std::unique_lock<std::mutex> lock_tree_lod_state(TreeLodState& state);
+
+struct TreeLodChoice {
+    bool fading = false;
+    uint8_t previous = 0;
+    float fraction = 1.0f;  // of the cross-fade, 0..1
+    uint8_t level = 0;      // 0 the full tree .. 3 the coarsest
+};
+
+// The level (0..3) of the tree `key` at `distance` metres, from the error sizes of levels 1..3
+// (metres), at clock `time`; the state must be locked. `tree_lod_override` forces its level at
+// once without touching the state.
+TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> key,
+                              std::array<float, 3> errors, float distance, float time);
+
+// Stand-in for the level errors the tree mesh bake measures, until it lands: the error sizes in
+// metres of levels 1..3 of a tree of `scale`, a 10 m model simplified in three steps.
+std::array<float, 3> tree_lod_errors(float scale);
+inline constexpr float kStandInTreeHeight = 10.0f;
+
+// A tree's occupancy: which cells of a box around it its wood and leaves fill.
+struct TreeOccupancy {
+    int32_t size_x = 0;
+    int32_t size_y = 0;
+    int32_t size_z = 0;
+    std::vector<uint8_t> filled;  // x fastest, then z, then y
+
+    bool at(int32_t x, int32_t y, int32_t z) const;
+};
+
+// The occupancy of voxel tree shape `shape` of a tree-shape table, with the trunk's origin at
+// the grid's (origin_x, 0, origin_z).
+TreeOccupancy tree_shape_occupancy(std::span<const std::byte> table, std::size_t shape);
+
+// How open (0..1) the way out from a point (grid cell units) is along a direction: each filled
+// cell the ray crosses before leaving the grid dims it.
+float tree_openness(const TreeOccupancy& grid, std::array<float, 3> point, std::array<float, 3> direction);
+
+// The baked shade of a tree point of that openness: 1 − strength × (1 − openness) / 0.72, kept
+// within 0.34..1; `tree_point_shade(openness)` uses `tree_ao_strength`.
+float tree_point_shade(float openness, float strength);
+float tree_point_shade(float openness);
+
+}  // namespace mf::world

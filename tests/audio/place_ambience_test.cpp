@@ -1,0 +1,105 @@
+#include "audio/place_ambience.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "world/gen/world_kind.h"
+#include "world/stream/world.h"
+
+namespace mf::audio {
+namespace {
+
+constexpr int32_t kX = 4800, kY = 100, kZ = 4800;
+
+// Chunks around (kX, kZ) loaded empty, so the blocks there are the ones the test writes; with
+// `lava`, a pool two deep whose top (y = 97) lies three below the listener's feet and reaches
+// 15 blocks out on every side.
+world::World pool_world(world::WorldKind kind, bool lava) {
+    world::World w = world::World::create(7003, world::ForestGenerator::Models, kind, 1, 1);
+    const world::ChunkKey lo = world::chunk_key_of(kX - 48, kZ - 48);
+    const world::ChunkKey hi = world::chunk_key_of(kX + 48, kZ + 48);
+    for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+        for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+            w.loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+    if (!lava) return w;
+    for (int32_t x = kX - 15; x <= kX + 15; ++x)
+        for (int32_t z = kZ - 15; z <= kZ + 15; ++z)
+            for (int32_t y = kY - 4; y <= kY - 3; ++y)
+                world::put_block(w, {x, y, z}, world::Block::Lava, 0);
+    return w;
+}
+
+struct Pop {
+    float time;
+    LavaPop cue;
+};
+
+std::vector<Pop> listen(const world::World& w, float seconds, bool under_water, bool in_play, float gain) {
+    PlaceAmbience state;
+    std::vector<Pop> pops;
+    const std::array<float, 3> ear{kX + 0.5f, kY + 0.2f, kZ + 0.5f};
+    const int frames = static_cast<int>(seconds * 60.0f);
+    for (int i = 1; i <= frames; ++i) {
+        if (auto cue = update_place_ambience(state, w, ear, 1.0f / 60.0f, under_water, in_play, gain))
+            pops.push_back({i / 60.0f, *cue});
+    }
+    return pops;
+}
+
+TEST(LavaPops, OnlyInPlayAboveWaterOffTheMoonAndNearLava) {
+    struct Case {
+        const char* name;
+        world::WorldKind kind;
+        bool lava, under_water, in_play, pops;
+    };
+    const Case cases[] = {
+        {"in play by lava", world::WorldKind::Biomes, true, false, true, true},
+        {"no lava", world::WorldKind::Biomes, false, false, true, false},
+        {"under water", world::WorldKind::Biomes, true, true, true, false},
+        {"not in play", world::WorldKind::Biomes, true, false, false, false},
+        {"on the Moon", world::WorldKind::Moon, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        const world::World w = pool_world(c.kind, c.lava);
+        EXPECT_EQ(!listen(w, 10.0f, c.under_water, c.in_play, 1.0f).empty(), c.pops) << c.name;
+    }
+}
+
+TEST(LavaPops, ComeHalfASecondToTwoSecondsApartOnTheLavaTop) {
+    const world::World w = pool_world(world::WorldKind::Biomes, true);
+    for (const float gain : {1.0f, 0.5f}) {
+        const std::vector<Pop> pops = listen(w, 60.0f, false, true, gain);
+        ASSERT_GT(pops.size(), 20u);
+        // The first attempt comes on the first frame and the pool is under every column tried.
+        EXPECT_FLOAT_EQ(pops[0].time, 1.0f / 60.0f);
+        float shortest = 10.0f, longest = 0.0f, low = 10.0f, high = 0.0f;
+        for (std::size_t i = 0; i < pops.size(); ++i) {
+            const LavaPop& cue = pops[i].cue;
+            EXPECT_FLOAT_EQ(cue.volume, 0.55f * gain);
+            low = std::min(low, cue.pitch);
+            high = std::max(high, cue.pitch);
+            // The top face of the pool's upper layer, centred on its cell.
+            EXPECT_EQ(cue.position[1], static_cast<float>(kY - 3) + 1.0f);
+            EXPECT_EQ(cue.position[0] - std::floor(cue.position[0]), 0.5f);
+            const float d = std::hypot(cue.position[0] - (kX + 0.5f), cue.position[2] - (kZ + 0.5f));
+            EXPECT_LE(d, 15.5f);
+            if (i == 0) continue;
+            const float gap = pops[i].time - pops[i - 1].time;
+            shortest = std::min(shortest, gap);
+            longest = std::max(longest, gap);
+        }
+        EXPECT_GE(shortest, 0.5f - 1e-4f);
+        EXPECT_LE(longest, 2.1f + 1.0f / 60.0f + 1e-4f);
+        EXPECT_LT(shortest, 0.8f);  // the spread of the wait is used
+        EXPECT_GT(longest, 1.7f);
+        EXPECT_GE(low, 0.85f);
+        EXPECT_LE(high, 1.15f);
+        EXPECT_LT(low, 0.9f);
+        EXPECT_GT(high, 1.1f);
+    }
+}
+
+}  // namespace
+}  // namespace mf::audio

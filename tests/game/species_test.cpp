@@ -1,0 +1,145 @@
+// The creature kinds' records: the built-in table, the roster converted from the legion archive,
+// and the save keys read through them.
+#include "game/creatures/species.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/panic.h"
+#include "game/creatures/species_keys.h"
+#include "models/legion.h"
+
+namespace mf::game {
+namespace {
+
+TEST(Species, BuiltInRowsAsTyped) {
+    struct Case {
+        uint16_t kind;
+        const char* name;
+        const char* key;
+        float height, run;
+        uint16_t health;
+        uint8_t sound_class, family, temper;
+        bool undead;
+        size_t attacks;
+        const char* death_line;
+    };
+    const Case cases[] = {
+        {0, "Zombie", "zombie", 1.8f, 2.3f, 40, 0, 0, 0, true, 3, "Dragged down by a Zombie."},
+        {9, "Grey Wolf", "wolf", 0.97f, 5.2f, 32, 2, 1, 0, false, 3, "Brought down by a Wolf."},
+        {27, "Salmon", "salmon", 0.36f, 3.8f, 5, 8, 6, 2, false, 1, "Killed in the wilds."},
+        {41, "Hyena", "hyena", 0.95f, 5.4f, 30, 2, 1, 0, false, 3, "Torn apart by Hyenas."},
+        {60, "Woolly Mammoth", "mammoth", 3.6f, 4.0f, 160, 4, 1, 1, false, 3, "Trampled by a Mammoth."},
+        {76, "Tovalin", "tovalin", 0.66f, 5.2f, 16, 4, 1, 2, false, 0, "Killed in the wilds."},
+    };
+    for (const Case& c : cases) {
+        const SpeciesRecord& s = species_of(c.kind);
+        EXPECT_EQ(s.name, c.name) << c.kind;
+        EXPECT_EQ(s.key, c.key) << c.kind;
+        EXPECT_EQ(s.height, c.height) << c.kind;
+        EXPECT_EQ(s.run, c.run) << c.kind;
+        EXPECT_EQ(s.health, c.health) << c.kind;
+        EXPECT_EQ(s.sound_class, c.sound_class) << c.kind;
+        EXPECT_EQ(s.family, c.family) << c.kind;
+        EXPECT_EQ(s.temper, c.temper) << c.kind;
+        EXPECT_EQ(s.undead, c.undead) << c.kind;
+        EXPECT_EQ(s.attacks.size(), c.attacks) << c.kind;
+        EXPECT_EQ(s.death_line, c.death_line) << c.kind;
+    }
+    EXPECT_EQ(species_of(45).attacks,
+              (std::vector<std::string>{"pounce", "attack_claw", "maul", "bite_combo"}));
+    EXPECT_EQ(builtin_species().size(), 77u);
+}
+
+models::Row row(const char* name, const char* family, const char* archetype) {
+    models::Row r;
+    r.id = "test-row";
+    r.name = name;
+    r.family = family;
+    r.archetype = archetype;
+    r.temper = "passive";
+    r.walk = 1.0f;
+    r.run = 3.0f;
+    r.health = 10;
+    return r;
+}
+
+TEST(Species, RosterRowDeathLineFamilyAndSound) {
+    struct Case {
+        const char* name;
+        const char* family;
+        const char* archetype;
+        bool undead;
+        const char* death_line;
+        uint8_t family_code, sound_class;
+    };
+    const Case cases[] = {
+        {"Ankheg", "arthropod", "construct", false, "Struck down by an Ankheg.", 2, 3},
+        {"Ant", "arthropod", "swarm", false, "Overrun by an Ant.", 2, 3},
+        {"Mandarin Fish", "fish", "grazer", false, "Dragged under by a Mandarin Fish.", 6, 8},
+        {"Ogre", "biped", "giant", false, "Crushed by an Ogre.", 0, 1},
+        {"Wraith", "specter", "spirit", true, "Taken by a Wraith.", 4, 0},
+        {"Leech", "serpent", "parasite", false, "Drained by a Leech.", 7, 3},
+        {"Lurker", "quadruped", "ambusher", false, "Ambushed by a Lurker.", 1, 2},
+        {"owl", "bird", "hunter", false, "Killed by a owl.", 5, 7},  // lower-case vowel: "a"
+        {"", "blob", "", false, "Killed by a .", 3, 6},
+        {"Eel", "Fish", "x", false, "Killed by an Eel.", 3, 6},  // family texts are case-sensitive
+    };
+    for (const Case& c : cases) {
+        models::Row r = row(c.name, c.family, c.archetype);
+        r.undead = c.undead;
+        const SpeciesRecord s = species_record_of(r);
+        EXPECT_EQ(s.death_line, c.death_line) << c.name;
+        EXPECT_EQ(s.family, c.family_code) << c.name;
+        EXPECT_EQ(s.sound_class, c.sound_class) << c.name;
+        EXPECT_EQ(s.undead, c.undead) << c.name;
+    }
+}
+
+TEST(Species, RosterRowNumbers) {
+    models::Row r = row("Boar", "quadruped", "brute");
+    r.walk = 2.0f;
+    r.run = 1.5f;
+    r.health = 0;
+    r.temper = "neutral";
+    r.attacks = {"gore", "attack"};
+    SpeciesRecord s = species_record_of(r);
+    EXPECT_EQ(s.run, 2.0f);  // never below the walk
+    EXPECT_EQ(s.health, 1);  // at least 1
+    EXPECT_EQ(s.temper, 1);
+    EXPECT_EQ(s.attacks, r.attacks);
+    EXPECT_EQ(s.key, "test-row");
+    r.run = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(species_record_of(r).run, 2.0f);
+    r.temper = "hostile";
+    EXPECT_EQ(species_record_of(r).temper, 0);
+    r.temper = "shy";
+    EXPECT_EQ(species_record_of(r).temper, 2);
+}
+
+TEST(Species, RosterKindsFollowTheLegionArchive) {
+    const auto& rows = models::legion_species();
+    const auto& roster = roster_species();
+    ASSERT_EQ(roster.size(), rows.size());
+    EXPECT_EQ(roster.size(), 1343u);
+    for (size_t i : {size_t{0}, size_t{500}, rows.size() - 1}) {
+        const uint16_t kind = static_cast<uint16_t>(kBuiltinSpecies + i);
+        EXPECT_EQ(&species_of(kind), &roster[i]);
+        EXPECT_EQ(species_of(kind).key, rows[i].id);
+        EXPECT_EQ(species_of(kind).height, rows[i].height);
+        EXPECT_EQ(species_key(kind), rows[i].id);
+        EXPECT_EQ(species_from_key(rows[i].id), kind);
+    }
+    EXPECT_EQ(species_key(76), "tovalin");
+    EXPECT_EQ(species_from_key("wolf"), 9);
+    // Past the roster: no key, and the record is a broken invariant.
+    const uint16_t past = static_cast<uint16_t>(kBuiltinSpecies + rows.size());
+    EXPECT_EQ(species_key(past), "");
+    EXPECT_FALSE(species_from_key("no-such-creature"));
+    EXPECT_THROW(species_of(past), mf::Panic);
+}
+
+}  // namespace
+}  // namespace mf::game

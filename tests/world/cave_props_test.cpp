@@ -1,0 +1,190 @@
+// Cave props: the props of a cave cell (determinism, Biomes only, where they stand in the
+// generated caves), the lookup by identity, and the feed that hands the standing ones to the
+// game's store.
+#include "world/biomes/cave_props.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "world/caves/caves.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/cave_prop_feed.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kSeed = 12345;
+
+Block generated(int32_t x, int32_t y, int32_t z) {
+    return world_block_at(kSeed, sample_column_cached(kSeed, x, z), x, y, z);
+}
+
+TEST(CaveProps, CatalogueSizesFromShapes) {
+    const auto& catalogue = cave_prop_catalogue();
+    ASSERT_FALSE(catalogue.empty());
+    EXPECT_EQ(catalogue.front().id, "cave_stalagmite_tiny");
+    for (const CavePropEntry& e : catalogue) {
+        EXPECT_GT(e.height, 0.0f) << e.id;
+        EXPECT_GT(e.half_x, 0.0f) << e.id;
+    }
+}
+
+TEST(CaveProps, OnlyBiomesWorldsHaveThem) {
+    register_world_kind(kSeed + 7, WorldKind::Islands);
+    for (int32_t c = -5; c <= 5; ++c)
+        EXPECT_TRUE(cave_props_of_cell(kSeed + 7, c, c).empty());
+}
+
+// Over a patch of cells: props come back the same, in slot order, thinned, apart, supported by
+// solid ground (or roof) with an open body span in the generated world.
+TEST(CaveProps, PropsStandInTheGeneratedCaves) {
+    register_world_kind(kSeed, WorldKind::Biomes);
+    const auto& catalogue = cave_prop_catalogue();
+    std::size_t props = 0, ceilings = 0;
+    for (int32_t cz = -6; cz < 6; ++cz) {
+        for (int32_t cx = -6; cx < 6; ++cx) {
+            const auto list = cave_props_of_cell(kSeed, cx, cz);
+            EXPECT_EQ(list, cave_props_of_cell(kSeed, cx, cz));
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const CaveProp& p = list[i];
+                SCOPED_TRACE(testing::Message() << "cell " << cx << "," << cz << " slot " << p.slot);
+                ++props;
+                EXPECT_EQ(p.cell_x, cx);
+                EXPECT_EQ(p.cell_z, cz);
+                EXPECT_LT(p.slot, 9u);
+                if (i > 0) EXPECT_GT(p.slot, list[i - 1].slot);
+                const CavePropEntry& e = catalogue[p.entry];
+                EXPECT_GE(p.scale, 0.85f);
+                EXPECT_LE(p.scale, 1.15f);
+                const int32_t n = std::max(1, static_cast<int32_t>(std::ceil(p.scale * e.height)));
+                EXPECT_EQ(p.body_high - p.body_low + 1, n);
+                if (e.ceiling) {
+                    ++ceilings;
+                    EXPECT_EQ(p.support_y, p.body_high + 1);
+                    EXPECT_FLOAT_EQ(p.y, static_cast<float>(p.body_high + 1) - p.scale * e.height + 0.02f);
+                } else {
+                    EXPECT_EQ(p.support_y, p.body_low - 1);
+                    EXPECT_FLOAT_EQ(p.y, static_cast<float>(p.body_low) - 0.02f);
+                }
+                ASSERT_FALSE(p.cells.empty());
+                for (const auto& [x, z] : p.cells) {
+                    const Block support = generated(x, p.support_y, z);
+                    EXPECT_TRUE(is_solid(support) && support != Block::Water);
+                    for (int32_t y = p.body_low; y <= p.body_high; ++y)
+                        EXPECT_EQ(generated(x, y, z), Block::Air) << x << "," << y << "," << z;
+                }
+                for (std::size_t j = 0; j < i; ++j) {
+                    const CaveProp& q = list[j];
+                    const CavePropEntry& f = catalogue[q.entry];
+                    EXPECT_GE(std::hypot(p.x - q.x, p.z - q.z), 0.3f +
+                                                                    p.scale * std::hypot(e.half_x, e.half_z) +
+                                                                    q.scale * std::hypot(f.half_x, f.half_z));
+                }
+            }
+        }
+    }
+    EXPECT_GT(props, 5u);
+    (void)ceilings;
+}
+
+CaveProp record(int32_t cx, int32_t cz, uint32_t slot, uint32_t entry, uint8_t standing) {
+    CaveProp p;
+    p.cell_x = cx;
+    p.cell_z = cz;
+    p.slot = slot;
+    p.entry = entry;
+    p.standing = standing;
+    return p;
+}
+
+TEST(CaveProps, LookupByIdentity) {
+    CavePropState state;
+    state.cells[CellKey{2, 3}] = {record(2, 3, 4, 7, 0), record(2, 3, 4, 8, 1), record(2, 3, 4, 9, 1),
+                                  record(2, 3, 5, 10, 0)};
+    state.cells[CellKey{9, 9}] = {};
+    struct Case {
+        const char* name;
+        CavePropId id;
+        std::optional<uint32_t> entry;
+    } const cases[] = {
+        {"first present of two matches", {{2, 3}, 4}, 8},
+        {"matching but not present", {{2, 3}, 5}, std::nullopt},
+        {"no such slot", {{2, 3}, 6}, std::nullopt},
+        {"empty cell", {{9, 9}, 0}, std::nullopt},
+        {"cell not kept", {{4, 4}, 4}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const CaveProp* p = find_cave_prop(state, c.id);
+        EXPECT_EQ(p ? std::optional<uint32_t>(p->entry) : std::nullopt, c.entry) << c.name;
+    }
+}
+
+// A floor prop on a loaded empty world: it stands while its support is solid and its body open,
+// and the game's store holds it just then; the lookup gives a full copy.
+TEST(CaveProps, FeedHandsStandingPropsToTheGame) {
+    register_world_kind(kSeed, WorldKind::Biomes);
+    constexpr int32_t kCell = 300, kX = kCell * kCaveCellSide, kY = -20;
+    World w = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    const ChunkKey lo = chunk_key_of(kX - 60, kX - 60), hi = chunk_key_of(kX + 60, kX + 60);
+    for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+        for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+            w.loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+    const auto& catalogue = cave_prop_catalogue();
+    uint32_t big = 0;
+    while (catalogue[big].ceiling || !(catalogue[big].height > 0.7f) ||
+           !(std::min(catalogue[big].half_x, catalogue[big].half_z) > 0.22f))
+        ++big;
+    CaveProp p = record(kCell, kCell, 2, big, 0);
+    p.cells = {{kX + 4, kX + 4}, {kX + 5, kX + 4}};
+    p.support_y = kY - 1;
+    p.body_low = kY;
+    p.body_high = kY + 1;
+    p.x = kX + 5.0f;
+    p.y = kY - 0.02f;
+    p.z = kX + 4.5f;
+    for (const auto& [x, z] : p.cells)
+        put_block(w, {x, kY - 1, z}, Block::Stone, 0);
+
+    const float fx = kX + 6.0f, fz = kX + 6.0f;
+    stream_cave_props(w, fx, 0.0f, fz);
+    w.cave_prop_feed.cells[CellKey{kCell, kCell}] = {p};
+    auto refresh = [&] {
+        w.cave_prop_feed.centre.reset();  // a new centre refreshes every prop
+        stream_cave_props(w, fx, 0.0f, fz);
+    };
+    refresh();
+    const BlockPos key{kCell, kCell, 2};
+    const CavePropId id{{kCell, kCell}, 2};
+    ASSERT_TRUE(standing_prop_at(w.cave_props, key));
+    EXPECT_EQ(w.cave_prop_feed.solid_props.size(), 1u);
+    const auto copy = cell_decor_lookup(w, id);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->cells, p.cells);
+    EXPECT_EQ(copy->entry, big);
+
+    // Mining out one support block, then a block in the body span: not standing either time.
+    put_block(w, {kX + 5, kY - 1, kX + 4}, Block::Air, 0);
+    refresh();
+    EXPECT_FALSE(standing_prop_at(w.cave_props, key));
+    EXPECT_FALSE(cell_decor_lookup(w, id));
+    EXPECT_TRUE(w.cave_prop_feed.solid_props.empty());
+    put_block(w, {kX + 5, kY - 1, kX + 4}, Block::Stone, 0);
+    put_block(w, {kX + 4, kY + 1, kX + 4}, Block::Dirt, 0);
+    refresh();
+    EXPECT_FALSE(standing_prop_at(w.cave_props, key));
+    put_block(w, {kX + 4, kY + 1, kX + 4}, Block::Air, 0);
+    refresh();
+    ASSERT_TRUE(standing_prop_at(w.cave_props, key));
+
+    // Taken by the player: broken for good.
+    ASSERT_TRUE(take_standing_prop(w.cave_props, key));
+    refresh();
+    EXPECT_FALSE(standing_prop_at(w.cave_props, key));
+    EXPECT_FALSE(cell_decor_lookup(w, id));
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,256 @@
+// Ground props of a tile: determinism, the rules every placed prop keeps (spacing, level ground,
+// floating props, fences on the town ring, thinning), empty tiles, and the covering query.
+#include "world/biomes/ground_prop_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "base/num.h"
+#include "world/biomes/ground_palette.h"
+#include "world/biomes/ground_props.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/settlements.h"
+#include "world/gen/world_kind.h"
+#include "world/trees/tree_models.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kSeed = 12345;
+
+class GroundPropPlacement : public ::testing::Test {
+protected:
+    void SetUp() override { register_world_kind(kSeed, WorldKind::Biomes); }
+};
+
+bool is_ground(Block b) {
+    static const std::set<Block> kGround = {
+        Block::Grass,      Block::Dirt,     Block::Stone,      Block::Sand,      Block::Moss,
+        Block::Gravel,     Block::Snow,     Block::Basalt,     Block::Granite,   Block::Clay,
+        Block::Salt,       Block::Andesite, Block::Tuff,       Block::Deepslate, Block::RedSand,
+        Block::MossyStone, Block::Mud,      Block::CoarseDirt, Block::Podzol};
+    return kGround.contains(b);
+}
+
+TEST_F(GroundPropPlacement, SameTileSameListAnotherSeedAnotherList) {
+    register_world_kind(kSeed + 1, WorldKind::Biomes);
+    int tiles_with_props = 0, differing = 0;
+    for (int32_t t = 0; t < 40; ++t) {
+        const auto a = place_ground_props(kSeed, t, -t);
+        EXPECT_EQ(a, place_ground_props(kSeed, t, -t));
+        tiles_with_props += !a.empty();
+        differing += a != place_ground_props(kSeed + 1, t, -t);
+    }
+    EXPECT_GT(tiles_with_props, 10);
+    EXPECT_GT(differing, 10);
+}
+
+// Every prop of a 30 × 30 tile patch obeys the placement rules.
+TEST_F(GroundPropPlacement, PlacedPropsKeepTheRules) {
+    std::size_t props = 0, stepped = 0, floating = 0;
+    for (int32_t tz = -15; tz < 15; ++tz) {
+        for (int32_t tx = -15; tx < 15; ++tx) {
+            const auto list = place_ground_props(kSeed, tx, tz);
+            int32_t last_index = -1;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const GroundProp& p = list[i];
+                SCOPED_TRACE(testing::Message() << "tile " << tx << "," << tz << " index " << p.index);
+                ++props;
+                EXPECT_EQ(p.tile_x, tx);
+                EXPECT_EQ(p.tile_z, tz);
+                EXPECT_GT(p.index, last_index);
+                last_index = p.index;
+                EXPECT_NE(p.kind, 22) << "fences come from the town ring only";
+                EXPECT_EQ(p.standing, 0);
+                EXPECT_EQ(p.snowy, 0);
+                const float r = ground_prop_radius(p.kind, p.scale);
+                EXPECT_LT(r, 6.0f);
+                EXPECT_GE(p.x, 12.0f * tx + r - 1e-3f);
+                EXPECT_LE(p.x, 12.0f * tx + 12.0f - r + 1e-3f);
+                const GroundPropSize& size = ground_prop_sizes()[p.kind];
+                EXPECT_EQ(p.height_blocks, std::max(1, static_cast<int32_t>(std::ceil(size.top * p.scale))));
+                const float lo = ground_prop_is_rock(p.kind) ? 0.72f : 0.9f;
+                const float hi = ground_prop_is_rock(p.kind) ? 1.32f : 1.1f;
+                EXPECT_GE(p.scale, lo);
+                EXPECT_LE(p.scale, hi);
+                for (std::size_t j = 0; j < i; ++j) {
+                    const GroundProp& q = list[j];
+                    EXPECT_GE(std::hypot(p.x - q.x, p.z - q.z),
+                              r + ground_prop_radius(q.kind, q.scale) + 0.4f - 1e-4f);
+                }
+                ASSERT_FALSE(p.cells.empty());
+                const auto spec = surface_prop_spec(p.kind);
+                if (spec && spec->on_water) {
+                    ++floating;
+                    EXPECT_EQ(p.ground_y, 3);
+                    EXPECT_FLOAT_EQ(p.y, 3.015f);
+                    for (const PropCell& c : p.cells) {
+                        EXPECT_EQ(c.block, Block::Water);
+                        EXPECT_LE(sample_column_cached(kSeed, c.x, c.z).height, 2);
+                    }
+                    continue;
+                }
+                // Land: every recorded cell at the prop's level on a ground block; a stepped kind
+                // keeps only its lowest cells.
+                const bool step = spec && spec->cover <= 1 && !spec->bulky;
+                const float sink = std::clamp(0.02f * size.top * p.scale, 0.01f, 0.03f);
+                EXPECT_FLOAT_EQ(p.y, static_cast<float>(p.ground_y) - sink);
+                EXPECT_GE(p.ground_y, 4);
+                const Column under =
+                    sample_column_cached(kSeed, base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.z));
+                EXPECT_LE(std::abs(under.height - p.ground_y), step ? 1 : 0);
+                stepped += step && under.height != p.ground_y;
+                for (const PropCell& c : p.cells) {
+                    const Column col = sample_column_cached(kSeed, c.x, c.z);
+                    EXPECT_EQ(col.height, p.ground_y);
+                    EXPECT_EQ(c.block, col.surface);
+                    EXPECT_TRUE(is_ground(c.block));
+                }
+            }
+        }
+    }
+    EXPECT_GT(props, 500u);
+    EXPECT_GT(stepped, 0u) << "some stepped footprint should have dropped its upper cells";
+    (void)floating;
+}
+
+// Thinning drops props by a hash of their identity, so surviving indices leave gaps.
+TEST_F(GroundPropPlacement, ThinningLeavesGapsInTheIndices) {
+    int gaps = 0, tiles = 0;
+    std::size_t mask1 = 0, mask3 = 0;
+    for (int32_t tz = -10; tz < 10; ++tz) {
+        for (int32_t tx = -10; tx < 10; ++tx) {
+            const auto list = place_ground_props(kSeed, tx, tz);
+            tiles += !list.empty();
+            int32_t expect = 0;
+            for (const GroundProp& p : list) {
+                gaps += p.index != expect;
+                expect = p.index + 1;
+                (ground_prop_thinning_mask(p.kind) == 1 ? mask1 : mask3) += 1;
+            }
+        }
+    }
+    EXPECT_GT(tiles, 50);
+    EXPECT_GT(gaps, 20);
+    EXPECT_GT(mask1 + mask3, 0u);
+}
+
+TEST_F(GroundPropPlacement, TilesWithoutAPaletteHaveNoProps) {
+    // Deep sea: an Ocean or Classic centre without forest has no palette, and its sea floor is
+    // surface class 0.
+    int checked = 0;
+    for (int32_t t = -400; t <= 400 && checked < 5; t += 4) {
+        const Column c = sample_column_cached(kSeed, 12 * t + 6, 12 * -t + 6);
+        if (c.terrain_class != 0 || (c.biome.kind != BiomeKind::Ocean && c.biome.kind != BiomeKind::Classic))
+            continue;
+        if (ground_palette(c.biome, 0.0f, 0.5f)) continue;
+        EXPECT_TRUE(place_ground_props(kSeed, t, -t).empty()) << "tile " << t;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no sea tile found";
+}
+
+// Broken fences: at most two per tile, only on the ring 19.5..24.5 around a town site, never in
+// its corners, turned along the ring.
+TEST_F(GroundPropPlacement, FencesLineTownRings) {
+    int fences = 0, sites = 0;
+    for (int32_t cz = -3; cz <= 3 && sites < 6; ++cz) {
+        for (int32_t cx = -3; cx <= 3 && sites < 6; ++cx) {
+            const auto site = settlement_site_in_cell(kSeed, cx, cz);
+            if (!site) continue;
+            ++sites;
+            const float sx = site->first + 0.5f, sz = site->second + 0.5f;
+            for (int32_t tz = base::floor_div(site->second - 30, 12);
+                 tz <= base::floor_div(site->second + 30, 12); ++tz) {
+                for (int32_t tx = base::floor_div(site->first - 30, 12);
+                     tx <= base::floor_div(site->first + 30, 12); ++tx) {
+                    int in_tile = 0;
+                    for (const GroundProp& p : place_ground_props(kSeed, tx, tz)) {
+                        if (p.kind != 22) continue;
+                        ++in_tile;
+                        ++fences;
+                        const float dx = std::fabs(p.x - sx), dz = std::fabs(p.z - sz);
+                        // The ring of the site of the tile's own 128-cell.
+                        if (base::floor_div(12 * tx + 6, 128) != cx ||
+                            base::floor_div(12 * tz + 6, 128) != cz)
+                            continue;
+                        EXPECT_GE(std::max(dx, dz), 19.5f);
+                        EXPECT_LE(std::max(dx, dz), 24.5f);
+                        EXPECT_LE(std::min(dx, dz), 18.0f);
+                        const float along = dx >= dz ? std::numbers::pi_v<float> / 2 : 0.0f;
+                        EXPECT_LE(std::fabs(p.yaw - along), 0.15f + 1e-5f);
+                    }
+                    EXPECT_LE(in_tile, 2);
+                }
+            }
+        }
+    }
+    ASSERT_GT(sites, 0);
+    EXPECT_GT(fences, 0);
+}
+
+TEST(PropBoxCover, SeparatingAxes) {
+    // A 1 × 1 box (half widths 0.5) centred at (10.5, 10.5), square cell (x, z) → covered?
+    const PropBox plain{10.5f, 10.5f, 1.0f, 0.0f, 0.5f, 0.5f};
+    const float c45 = std::cos(std::numbers::pi_v<float> / 4);
+    const PropBox turned{10.5f, 10.5f, c45, -c45, 0.5f, 0.5f};
+    struct Case {
+        const char* name;
+        PropBox box;
+        int32_t x, z;
+        bool covered;
+    } const cases[] = {
+        {"own cell", plain, 10, 10, true},
+        {"touching the east side", plain, 11, 10, true},
+        {"touching a corner", plain, 11, 11, true},
+        {"a cell away", plain, 12, 10, false},
+        {"turned box reaches past the side", turned, 11, 10, true},
+        // The diagonal cell's corner is 0.707 from the turned box's centre along its axis sum;
+        // the turned box's corner reaches 0.707 toward the side cells, not the diagonal one.
+        {"turned box misses the diagonal cell", PropBox{10.5f, 10.5f, c45, -c45, 0.3f, 0.3f}, 11, 11, false},
+        {"a box just short of touching", PropBox{10.5f, 10.5f, 1.0f, 0.0f, 0.49f, 0.5f}, 11, 10, false},
+        // A long thin box along (1, −1): only its own short axis separates it from cell (11, 11).
+        {"separated on the box's own axis", PropBox{10.5f, 10.5f, c45, -c45, 1.5f, 0.1f}, 11, 11, false},
+        {"reached along the box's long axis", PropBox{10.5f, 10.5f, c45, -c45, 1.5f, 0.1f}, 11, 9, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(prop_box_covers(c.box, c.x, c.z), c.covered) << c.name;
+}
+
+// The covering query finds props clear of trees, across tile borders within two blocks.
+TEST_F(GroundPropPlacement, CoveringQueryFindsPropsClearOfTrees) {
+    int centres = 0, across = 0;
+    for (int32_t tz = -6; tz < 6; ++tz) {
+        for (int32_t tx = -6; tx < 6; ++tx) {
+            for (const GroundProp& p : place_ground_props(kSeed, tx, tz)) {
+                const GroundPropSize& s = ground_prop_sizes()[p.kind];
+                const bool clear =
+                    clear_of_trees(kSeed, p.x, p.z, std::hypot(s.half_x * p.scale, s.half_z * p.scale));
+                const int32_t cx = base::floor_to<int32_t>(p.x), cz = base::floor_to<int32_t>(p.z);
+                if (clear) {
+                    EXPECT_TRUE(ground_props_near(kSeed, cx, cz));
+                    ++centres;
+                }
+                // Cells the box touches in the next tiles: seen from there only within 2 blocks of
+                // the border (where the box lies).
+                const PropBox box = prop_box(p);
+                for (int32_t z = cz - 4; z <= cz + 4; ++z) {
+                    for (int32_t x = cx - 4; x <= cx + 4; ++x) {
+                        if (!clear || !prop_box_covers(box, x, z)) continue;
+                        if (base::floor_div(x, 12) == tx && base::floor_div(z, 12) == tz) continue;
+                        EXPECT_TRUE(ground_props_near(kSeed, x, z)) << x << "," << z;
+                        ++across;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(centres, 30);
+    EXPECT_GT(across, 0);
+}
+
+}  // namespace
+}  // namespace mf::world

@@ -1,0 +1,323 @@
+// The tree feed: tiles kept around the focus, the standing and felled lists with their ground
+// checks, the near refresh, saplings, a tile that leaves and comes back, the pump's tree stage,
+// and what the world's fire does with the standing trees.
+#include "world/stream/tree_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "no_chunk_cache.h"
+#include "world/stream/burning.h"
+#include "world/stream/world.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kSeed = 12345;
+// A wooded spot of the seed, well away from the spawn point.
+constexpr std::array<float, 3> kFocus{260.5f, 40.0f, -140.5f};
+
+// Smooth mode as asked, no fast motion, and a clock that never reaches a deadline.
+CellPassEnv test_env(bool smooth = true) {
+    return CellPassEnv{smooth, false, [] { return std::chrono::steady_clock::time_point{}; }};
+}
+
+World test_world() {
+    return World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+}
+
+std::size_t tile_trees(const TreeFeed& trees) {
+    std::size_t n = 0;
+    for (const auto& [key, cell] : trees.cells)
+        n += cell.instances.size();
+    return n;
+}
+
+bool lists(const std::vector<TreeInstance>& list, TreeKey key) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const TreeInstance& t) { return t.key_x == key.first && t.key_z == key.second; });
+}
+
+float distance(const TreeInstance& t, std::array<float, 3> f) {
+    return std::hypot(t.x - f[0], t.z - f[2]);
+}
+
+// The first standing tree of the layout within `reach` of the focus.
+TreeInstance near_tree(const TreeFeed& trees, std::array<float, 3> focus, float reach) {
+    for (const TreeInstance& t : trees.standing)
+        if (distance(t, focus) <= reach) return t;
+    ADD_FAILURE() << "no tree within " << reach;
+    return {};
+}
+
+void calls(TreeFeed& trees, const World& w, int n, std::array<float, 3> focus, float radius,
+           bool smooth = true) {
+    for (int i = 0; i < n; ++i)
+        update_tree_feed_in(test_env(smooth), trees, w, focus, radius);
+}
+
+TEST(TreeFeed, KeepsTheTilesWithinTheRadiusAndSortsFelledTrees) {
+    World w = test_world();
+    TreeFeed trees;
+    // radius 30: K = ceil(30 / 11) + 1 = 4, so 9 × 9 tiles, all within the near rings.
+    calls(trees, w, 1, kFocus, 30.0f);
+    EXPECT_TRUE(trees.built);
+    EXPECT_FALSE(trees.busy);
+    EXPECT_EQ(trees.cells.size(), 81u);
+    const CellKey centre = *trees.centre;
+    for (const auto& [key, cell] : trees.cells) {
+        EXPECT_LE(std::max(std::abs(key.x - centre.x), std::abs(key.z - centre.z)), 4);
+        EXPECT_EQ(cell.ground.size(), cell.instances.size()) << "smooth mode carries ground heights";
+    }
+    // Nothing is loaded: every base reads as not loaded, which holds a tree.
+    ASSERT_GE(trees.standing.size(), 5u);
+    EXPECT_EQ(trees.standing.size(), tile_trees(trees));
+    EXPECT_TRUE(trees.felled.empty());
+
+    const TreeInstance far = trees.standing.back();
+    w.felled_trees.insert({far.key_x, far.key_z});
+    trees.rebuild = true;
+    calls(trees, w, 1, kFocus, 30.0f);
+    EXPECT_FALSE(trees.rebuild);
+    EXPECT_TRUE(lists(trees.felled, {far.key_x, far.key_z}));
+    EXPECT_FALSE(lists(trees.standing, {far.key_x, far.key_z}));
+    EXPECT_EQ(trees.standing.size() + trees.felled.size(), tile_trees(trees));
+
+    // The view radius of 12 chunks keeps 27 rings of tiles.
+    TreeFeed wide;
+    const float radius = (12.0f - 0.17f) * 24.0f;
+    update_tree_feed_in(CellPassEnv{false, true, {}}, wide, w, kFocus, radius);
+    EXPECT_FLOAT_EQ(wide.radius, 283.92f);
+    EXPECT_EQ(wide.feed.last_request->rings, 27);
+}
+
+TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
+    World w = test_world();
+    TreeFeed trees;
+    calls(trees, w, 1, kFocus, 30.0f);
+    const TreeInstance felled = near_tree(trees, kFocus, 40.0f);
+    // A tree in another chunk has its trunk column loaded and empty: Air under its base.
+    const ChunkKey felled_chunk = chunk_key_of(felled.key_x, felled.key_z);
+    std::optional<TreeInstance> dug;
+    for (const TreeInstance& t : trees.standing)
+        if (distance(t, kFocus) <= 40.0f && chunk_key_of(t.key_x, t.key_z) != felled_chunk) dug = t;
+    ASSERT_TRUE(dug);
+    const ChunkKey chunk = chunk_key_of(dug->key_x, dug->key_z);
+    w.loaded.try_emplace(chunk, chunk);
+    w.felled_trees.insert({felled.key_x, felled.key_z});
+
+    calls(trees, w, 4, kFocus, 30.0f);  // calls 2 to 5: no near refresh yet
+    EXPECT_TRUE(lists(trees.standing, {felled.key_x, felled.key_z}));
+    EXPECT_TRUE(lists(trees.standing, {dug->key_x, dug->key_z}));
+    calls(trees, w, 1, kFocus, 30.0f);  // call 6
+    EXPECT_TRUE(lists(trees.felled, {felled.key_x, felled.key_z}));
+    EXPECT_FALSE(lists(trees.standing, {felled.key_x, felled.key_z}));
+    EXPECT_FALSE(lists(trees.standing, {dug->key_x, dug->key_z}));
+    EXPECT_FALSE(lists(trees.felled, {dug->key_x, dug->key_z}));
+}
+
+TEST(TreeFeed, BaseChecksReadTheBlocksBelowAndAtTheBase) {
+    World w = test_world();
+    const BlockPos at{4800, 60, 4800};
+    const ChunkKey chunk = chunk_key_of(at.x, at.z);
+    struct Case {
+        const char* what;
+        Block below;
+        Block base;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"stone below, air at the base", Block::Stone, Block::Air, true},
+        {"grass below, a torch at the base", Block::Grass, Block::Torch, true},
+        {"air below (dug out)", Block::Air, Block::Air, false},
+        {"water below", Block::Water, Block::Air, false},
+        {"a ladder below", Block::Ladder, Block::Air, false},
+        {"stone at the base", Block::Dirt, Block::Stone, false},
+        {"leaves at the base", Block::Dirt, Block::Leaves, false},
+    };
+    w.loaded.try_emplace(chunk, chunk);
+    for (const Case& c : cases) {
+        put_block(w, {at.x, at.y - 1, at.z}, c.below, 0);
+        put_block(w, at, c.base, 0);
+        EXPECT_EQ(tree_base_ok(w, at.x + 0.7f, at.z + 0.2f, at.y), c.ok) << c.what;
+    }
+    // Not loaded counts as ground below and as free at the base.
+    EXPECT_TRUE(tree_base_ok(w, -9000.5f, -9000.5f, 50));
+    // A NaN position reads column (0, 0).
+    EXPECT_EQ(tree_base_ok(w, std::nanf(""), std::nanf(""), 50), tree_base_ok(w, 0.0f, 0.0f, 50));
+}
+
+TEST(TreeFeed, SaplingsGrowByStage) {
+    struct Case {
+        float growth;
+        float stage_scale;
+    };
+    const Case cases[] = {{1.0f, 1.0f}, {0.24f, 0.1f}, {-0.5f, 0.1f}, {0.25f, 0.22f},
+                          {0.5f, 0.4f}, {0.8f, 0.65f}, {7.0f, 1.0f},  {std::nanf(""), 0.1f}};
+    const Sapling base{{300, 41, -150}, 0.0f, 1.0f};
+    for (const Case& c : cases) {
+        Sapling s = base;
+        s.growth = c.growth;
+        const TreeInstance t = sapling_instance(kSeed, s);
+        EXPECT_GE(t.scale, c.stage_scale * 0.9f) << c.growth;
+        EXPECT_LT(t.scale, c.stage_scale * 1.1f) << c.growth;
+        EXPECT_EQ(t.key_x, 300);
+        EXPECT_EQ(t.key_z, -150);
+        EXPECT_EQ(t.x, 300.5f);
+        EXPECT_EQ(t.y, 41.0f);
+        EXPECT_EQ(t.z, -149.5f);
+        EXPECT_LT(t.size, 15);
+        EXPECT_GE(t.yaw, 0.0f);
+        EXPECT_LT(t.yaw, 6.2831855f);
+        EXPECT_LT(t.phase, 6.0f);
+    }
+    // The draws depend on the height of the cell too.
+    Sapling higher = base;
+    higher.cell.y += 1;
+    EXPECT_NE(sapling_instance(kSeed, base).yaw, sapling_instance(kSeed, higher).yaw);
+}
+
+TEST(TreeFeed, SaplingsJoinNearAtEveryRefreshAndFarOnlyAtARebuild) {
+    World w = test_world();
+    const Sapling near{
+        {static_cast<int32_t>(kFocus[0]) + 30, 41, static_cast<int32_t>(kFocus[2])}, 1.0f, 1.0f};
+    const Sapling far{
+        {static_cast<int32_t>(kFocus[0]) - 100, 41, static_cast<int32_t>(kFocus[2])}, 1.0f, 1.0f};
+    w.saplings = {near, far};
+    const TreeKey near_key{near.cell.x, near.cell.z}, far_key{far.cell.x, far.cell.z};
+    auto count = [](const TreeFeed& t, TreeKey k) {
+        return std::count_if(t.standing.begin(), t.standing.end(), [&](const TreeInstance& i) {
+            return i.key_x == k.first && i.key_z == k.second;
+        });
+    };
+    TreeFeed trees;
+    const float radius = 80.0f;  // K = 9; the far sapling is within radius + 40
+    calls(trees, w, 1, kFocus, radius);
+    EXPECT_EQ(count(trees, near_key), 1);
+    EXPECT_EQ(count(trees, far_key), 1);
+    calls(trees, w, 11, kFocus, radius);  // two near refreshes
+    EXPECT_EQ(count(trees, near_key), 1);
+    EXPECT_EQ(count(trees, far_key), 1);
+
+    // Moving 80 blocks away from the far sapling drops it (beyond 11 × (K + 1) from the tile).
+    const std::array<float, 3> moved{kFocus[0] + 80.0f, kFocus[1], kFocus[2]};
+    calls(trees, w, 6, moved, radius);
+    EXPECT_EQ(count(trees, far_key), 0);
+    // Back within 100 blocks it returns only with a rebuild.
+    calls(trees, w, 6, kFocus, radius);
+    EXPECT_EQ(count(trees, far_key), 0);
+    trees.rebuild = true;
+    calls(trees, w, 1, kFocus, radius);
+    EXPECT_EQ(count(trees, far_key), 1);
+    EXPECT_EQ(count(trees, near_key), 1);
+
+    // Planting goes through the pump's stage as a rebuild.
+    w.trees = std::move(trees);
+    w.saplings_changed = true;
+    stream_trees(w, kFocus, radius);
+    EXPECT_FALSE(w.saplings_changed);
+    EXPECT_FALSE(w.trees.rebuild);
+}
+
+TEST(TreeFeed, ATileThatLeavesAndComesBackListsItsTreesOnce) {
+    World w = test_world();
+    TreeFeed trees;
+    calls(trees, w, 1, kFocus, 30.0f);
+    const std::size_t first = trees.standing.size();
+    // One tile east, then back: the tiles of the west edge leave the square and return.
+    for (int i = 0; i < 3; ++i) {
+        calls(trees, w, 1, {kFocus[0] + 11.0f, kFocus[1], kFocus[2]}, 30.0f);
+        calls(trees, w, 1, kFocus, 30.0f);
+    }
+    std::set<TreeKey> keys;
+    for (const TreeInstance& t : trees.standing)
+        EXPECT_TRUE(keys.insert({t.key_x, t.key_z}).second)
+            << "tree " << t.key_x << ", " << t.key_z << " twice";
+    EXPECT_EQ(trees.standing.size(), first);
+}
+
+TEST(TreeFeed, WithoutSmoothModeGroundComesFromTheWorld) {
+    World w = test_world();
+    TreeFeed trees;
+    calls(trees, w, 1, kFocus, 30.0f, false);
+    ASSERT_FALSE(trees.cells.empty());
+    for (const auto& [key, cell] : trees.cells)
+        EXPECT_TRUE(cell.ground.empty());
+    for (const TreeInstance& t : trees.standing) {
+        const auto g = trees.ground_heights.find({t.key_x, t.key_z});
+        ASSERT_NE(g, trees.ground_heights.end());
+        EXPECT_EQ(g->second, world_height_at(w, t.key_x, t.key_z));
+    }
+}
+
+TEST(TreeFeed, ANonFiniteFocusChangesNothing) {
+    World w = test_world();
+    TreeFeed trees;
+    calls(trees, w, 1, kFocus, 30.0f);
+    const std::size_t standing = trees.standing.size();
+    for (const std::array<float, 3> bad : {std::array<float, 3>{std::nanf(""), 40.0f, 0.0f},
+                                           {0.0f, std::numeric_limits<float>::infinity(), 0.0f},
+                                           {0.0f, 40.0f, std::nanf("")}}) {
+        update_tree_feed_in(test_env(), trees, w, bad, 500.0f);
+        EXPECT_EQ(trees.radius, 30.0f);
+        EXPECT_EQ(trees.passes, 1u);
+        EXPECT_EQ(trees.standing.size(), standing);
+    }
+}
+
+using TreeStreamTest = NoChunkCacheTest;
+
+TEST_F(TreeStreamTest, ThePumpFeedsTheTreesOfModelForestsOnly) {
+    World models = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 2, 1);
+    World legacy = World::create(kSeed, ForestGenerator::Legacy, WorldKind::Biomes, 2, 1);
+    for (int i = 0; i < 3; ++i) {
+        stream_world(models, kFocus[0], kFocus[1], kFocus[2]);
+        stream_world(legacy, kFocus[0], kFocus[1], kFocus[2]);
+    }
+    EXPECT_TRUE(models.trees.built);
+    EXPECT_FLOAT_EQ(models.trees.radius, (2.0f - 0.17f) * 24.0f);
+    EXPECT_FALSE(models.trees.cells.empty());
+    EXPECT_FALSE(legacy.trees.built);
+    EXPECT_TRUE(legacy.trees.cells.empty());
+}
+
+TEST(TreeFire, HeatLightsStandingTreesNearItsHeightOnceAndTheyBurnDown) {
+    World w = test_world();
+    auto tree = [](int32_t x, float y) {
+        TreeInstance t;
+        t.key_x = x;
+        t.key_z = 5000;
+        t.x = static_cast<float>(x) + 0.5f;
+        t.y = y;
+        t.z = 5000.5f;
+        return t;
+    };
+    // In reach (1.8 + 0.6), at the height, 5 blocks below, and out of reach.
+    w.trees.standing = {tree(5000, 60.0f), tree(5001, 55.0f), tree(5004, 60.0f)};
+    const std::array<float, 3> point{5001.5f, 60.0f, 5000.5f};
+    heat_burst(w, point, 1.8f);
+    heat_burst(w, point, 1.8f);
+    ASSERT_EQ(w.fire.trees.size(), 1u) << "lit once, the low and the far trees not at all";
+    EXPECT_EQ(w.fire.trees[0].key, (std::array<int32_t, 2>{5000, 5000}));
+    EXPECT_EQ(std::count_if(w.block_events.begin(), w.block_events.end(),
+                            [](const BlockEvent& e) { return e.kind == 0 && e.x == 5000 && e.y == 60; }),
+              1);
+
+    for (int i = 0; i < 9 * 60 + 1; ++i)
+        advance_fire(w, 1.0f / 60.0f, point, 0.0f);
+    EXPECT_TRUE(w.fire.trees.empty());
+    EXPECT_EQ(w.fire.trees_burnt, 1u);
+    EXPECT_FALSE(lists(w.trees.standing, {5000, 5000}));
+    EXPECT_TRUE(lists(w.trees.felled, {5000, 5000}));
+    EXPECT_TRUE(w.felled_trees.contains({5000, 5000})) << "it stays gone when its tile is sorted again";
+    EXPECT_EQ(w.trees.standing.size(), 2u);
+    EXPECT_FALSE(remove_tree_at(w, {5000, 5000}));
+}
+
+}  // namespace
+}  // namespace mf::world

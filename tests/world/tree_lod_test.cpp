@@ -1,0 +1,161 @@
+// The level of detail of model trees (first sight, hysteresis both ways, the cross-fade, the
+// override, restarts and forgetting) and the occlusion shade of tree points.
+#include "world/trees/tree_lod.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "world/core/switches.h"
+#include "world/gen/tree_fill.h"
+
+namespace mf::world {
+namespace {
+
+constexpr std::array<float, 3> kErrors{0.01f, 0.02f, 0.04f};
+constexpr std::pair<int32_t, int32_t> kKey{3, -7};
+
+// The distance at which a metre of error spans `pixels` of the default pixel size: the level
+// rules compare errors with 0.75, 0.676 and 0.832 of the pixel size.
+float at_ratio(float ratio) {
+    return kErrors[0] / ratio / kDefaultTreePixelAngle;
+}
+
+struct Step {
+    float ratio;  // e0 / p
+    float time;
+    bool fading;
+    uint8_t previous;
+    uint8_t level;
+    float fraction;
+};
+
+TEST(TreeLod, ChoosesWithHysteresisAndCrossFades) {
+    TreeLodState state;
+    const Step steps[] = {
+        // First sight: level 1 once e0 is below 0.75 p, though the strict rule would say 0.
+        {0.70f, 0.0f, false, 1, 1, 1.0f},
+        // Known tree: stays coarse until e0 passes 0.832 p.
+        {0.70f, 1.0f, false, 1, 1, 1.0f},
+        {0.80f, 2.0f, false, 1, 1, 1.0f},
+        {0.85f, 3.0f, true, 1, 0, 0.0f},
+        // No change while the 0.4 s fade runs.
+        {0.50f, 3.2f, true, 1, 0, 0.5f},
+        // Finer now; coarser again only when e0 is below 0.676 p.
+        {0.70f, 4.0f, false, 0, 0, 1.0f},
+        {0.66f, 5.0f, true, 0, 1, 0.0f},
+        // A fade whose start lies after the clock counts as long past.
+        {0.60f, 1.0f, false, 1, 1, 1.0f},
+    };
+    for (const Step& s : steps) {
+        auto lock = lock_tree_lod_state(state);
+        const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(s.ratio), s.time);
+        EXPECT_EQ(c.fading, s.fading) << s.ratio << " at " << s.time;
+        EXPECT_EQ(c.level, s.level) << s.ratio << " at " << s.time;
+        EXPECT_EQ(c.previous, s.previous) << s.ratio << " at " << s.time;
+        EXPECT_NEAR(c.fraction, s.fraction, 1e-5f) << s.ratio << " at " << s.time;
+    }
+    // Far away every error is below the pixel: the coarsest level.
+    {
+        TreeLodState fresh;
+        auto lock = lock_tree_lod_state(fresh);
+        EXPECT_EQ(choose_tree_lod(fresh, kKey, kErrors, 1.0e6f, 0.0f).level, 3);
+        EXPECT_EQ(choose_tree_lod(fresh, {0, 0}, kErrors, std::nanf(""), 0.0f).level, 0);
+    }
+}
+
+TEST(TreeLod, OverrideRestartsAndForgetting) {
+    TreeLodState state;
+    {
+        auto lock = lock_tree_lod_state(state);
+        EXPECT_EQ(choose_tree_lod(state, kKey, kErrors, at_ratio(0.7f), 0.0f).level, 1);
+    }
+    // The override answers at once, not fading, and leaves the memory alone.
+    set_tree_lod_override(3);
+    {
+        auto lock = lock_tree_lod_state(state);
+        const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(0.9f), 1.0f);
+        EXPECT_EQ(c.level, 3);
+        EXPECT_FALSE(c.fading);
+    }
+    set_tree_lod_override(255);
+    EXPECT_EQ(state.entries.at(kKey).level, 1);
+    // Not chosen for more than two frames: restarts at the strict level (0 here), not fading.
+    for (int i = 0; i < 2; ++i)
+        auto lock = lock_tree_lod_state(state);
+    {
+        auto lock = lock_tree_lod_state(state);
+        const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(0.7f), 2.0f);
+        EXPECT_FALSE(c.fading);
+        EXPECT_EQ(c.level, 0);
+    }
+    // Every 64th frame forgets trees unseen for more than 89 frames.
+    const uint32_t seen = state.frame;
+    while (state.frame < 128)
+        auto lock = lock_tree_lod_state(state);
+    EXPECT_EQ(state.frame - seen, 123u);
+    EXPECT_TRUE(state.entries.empty());
+    {
+        TreeLodState kept;
+        auto lock = lock_tree_lod_state(kept);
+        choose_tree_lod(kept, kKey, kErrors, 100.0f, 0.0f);
+        lock.unlock();
+        while (kept.frame < 64)
+            auto again = lock_tree_lod_state(kept);
+        EXPECT_EQ(kept.entries.size(), 1u) << "63 frames unseen are kept";
+    }
+}
+
+TEST(TreePointShade, FollowsTheStrengthWithinItsBounds) {
+    struct Case {
+        float openness;
+        float strength;
+        float shade;
+    };
+    const Case cases[] = {
+        {1.0f, 0.55f, 1.0f},
+        {0.5f, 0.55f, 1.0f - 0.55f * 0.5f / 0.72f},
+        {0.9f, 0.55f, 1.0f - 0.055f / 0.72f},
+        {0.0f, 0.55f, 0.34f},
+        {0.3f, 0.0f, 1.0f},
+        {0.0f, 1.0f, 0.34f},
+        {1.5f, 0.55f, 1.0f},
+        {-1.0f, 0.2f, 1.0f - 0.2f / 0.72f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(tree_point_shade(c.openness, c.strength), c.shade, 1e-6f)
+            << c.openness << ", " << c.strength;
+    EXPECT_EQ(tree_point_shade(0.5f), tree_point_shade(0.5f, tree_ao_strength()));
+}
+
+TEST(TreePointShade, OpennessCountsTheFilledCellsOnTheWayOut) {
+    TreeOccupancy grid;
+    grid.size_x = grid.size_y = grid.size_z = 5;
+    grid.filled.assign(125, 0);
+    for (int32_t z = 0; z < 5; ++z)
+        for (int32_t x = 0; x < 5; ++x)
+            grid.filled[static_cast<std::size_t>((3 * 5 + z) * 5 + x)] = 1;  // a roof at y = 3
+    const std::array<float, 3> inside{2.5f, 1.5f, 2.5f};
+    EXPECT_FLOAT_EQ(tree_openness(grid, inside, {0.0f, 1.0f, 0.0f}), 0.6f);
+    EXPECT_FLOAT_EQ(tree_openness(grid, inside, {0.0f, -1.0f, 0.0f}), 1.0f);
+    EXPECT_FLOAT_EQ(tree_openness(grid, inside, {1.0f, 0.0f, 0.0f}), 1.0f);
+    EXPECT_FLOAT_EQ(tree_openness(grid, inside, {0.0f, 0.0f, 0.0f}), 1.0f);
+    EXPECT_LT(tree_point_shade(tree_openness(grid, inside, {0.0f, 1.0f, 0.0f})), 1.0f);
+
+    // A voxel tree of the legacy table fills exactly its trunk and leaf cells.
+    const TreeOccupancy oak = tree_shape_occupancy(legacy_tree_table(), 0);
+    std::size_t filled = 0;
+    for (uint8_t f : oak.filled)
+        filled += f;
+    EXPECT_EQ(filled, 144u + 752u);
+    const TreeShape shape = tree_shape_header(legacy_tree_table(), 0);
+    EXPECT_TRUE(oak.at(shape.origin_x, 0, shape.origin_z)) << "the trunk's foot";
+    // From under the crown the way up is darker than from its top.
+    const std::array<float, 3> foot{shape.origin_x + 0.5f, 1.5f, shape.origin_z + 0.5f};
+    const std::array<float, 3> top{shape.origin_x + 0.5f, static_cast<float>(oak.size_y) - 0.5f,
+                                   shape.origin_z + 0.5f};
+    EXPECT_LT(tree_openness(oak, foot, {0.0f, 1.0f, 0.0f}), tree_openness(oak, top, {0.0f, 1.0f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace mf::world

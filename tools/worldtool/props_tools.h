@@ -1,0 +1,17 @@
+#pragma once
+// worldtool views of the ground and cave props: the woodland density survey of a spot, and what
+// streaming keeps around a point.
+#include <cstdint>
+
+#include "world/gen/world_kind.h"
+
+namespace mf::tools {
+
+// {"density_survey": …} of the spot (x, z) as JSON.
+int run_woodland(uint64_t seed, int32_t x, int32_t z);
+
+// Streams a world around (x, y, z) until its chunks and prop feeds are in, then lists the ground
+// and cave props kept: counts by state, and the nearest cave props as their records give them.
+int run_props(uint64_t seed, world::WorldKind kind, float x, float y, float z, int32_t list);
+
+}  // namespace mf::tools
