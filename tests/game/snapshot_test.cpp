@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/pack.h"
@@ -261,6 +262,78 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
             EXPECT_NEAR(b.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
         }
     }
+}
+
+// A broken or hand-edited save never brings a broken game: places the body cannot take send the
+// player to the free spawn spot, numbers are wrapped and clamped, broken objects are dropped.
+TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    testing::fill(w, kAreaX, kAreaX, kAreaY, kAreaY + 1, kAreaZ, kAreaZ, world::Block::Stone);
+    const glm::vec3 free_spot = find_free_spot(w);
+    const glm::vec3 open{kAreaX + 5.5f, kAreaY, kAreaZ + 0.5f};
+    const struct {
+        glm::vec3 saved;
+        bool kept;
+    } places[] = {{open, true},
+                  {{kAreaX + 0.5f, kAreaY, kAreaZ + 0.5f}, false},  // inside the stone
+                  {{NAN, kAreaY, kAreaZ}, false},
+                  {{kAreaX, INFINITY, kAreaZ}, false},
+                  {{kAreaX, -50.0f, kAreaZ}, false},
+                  {{1'000'000.0f, 10.0f, 0.0f}, false}};
+    for (const auto& r : places) {
+        saved::GameSave save = snapshot_player(Game{});
+        save.position = r.saved;
+        Game g;
+        restore_game(g, save, w);
+        const glm::vec3 want = r.kept ? r.saved : free_spot;
+        EXPECT_EQ(g.position, want) << r.saved.x << " " << r.saved.y << " " << r.saved.z;
+        EXPECT_EQ(g.prev_position, want);
+    }
+
+    saved::GameSave save = snapshot_player(Game{});
+    save.position = open;
+    save.yaw = -1.0f;
+    save.pitch = 2.0f;
+    save.health = 3.0f;
+    save.stamina = -1.0f;
+    save.flying = true;  // a Normal player does not fly
+    const auto pile = [](uint16_t amount, float age, std::optional<uint16_t> item, world::Block block) {
+        saved::LooseBlock b;
+        b.amount = amount;
+        b.age = age;
+        if (item) b.item = static_cast<SavedSlot>(*item);
+        b.block = block;
+        return b;
+    };
+    save.loose_blocks = {pile(2, 0.0f, Stone, world::Block::Air), pile(0, 0.0f, Stone, world::Block::Air),
+                         pile(1, NAN, Stone, world::Block::Air), pile(1, 0.0f, 500, world::Block::Dirt),
+                         pile(1, 0.0f, std::nullopt, world::Block::Air)};
+    save.furnaces.resize(2);
+    save.furnaces[1].heat = NAN;
+    save.boats.resize(2);
+    save.boats[0].yaw = INFINITY;
+    save.workbenches = {{{1, 2, 3}, 0.5f}, {{4, 5, 6}, NAN}};
+    Game g;
+    restore_game(g, save, w);
+    EXPECT_NEAR(g.yaw, 6.2831855f - 1.0f, 1e-6f);
+    EXPECT_EQ(g.body_yaw, g.yaw);
+    EXPECT_EQ(g.pitch, 1.4f);
+    EXPECT_EQ(g.health, 1.0f);
+    EXPECT_EQ(g.stamina, 0.0f);
+    EXPECT_EQ(g.flying, 0);
+    ASSERT_EQ(g.loose_blocks.size(), 2u);  // the stone pile, and the dirt that gives an item
+    EXPECT_EQ(g.loose_blocks[0].amount, 2);
+    EXPECT_EQ(g.loose_blocks[1].block, world::block_id(world::Block::Dirt));
+    EXPECT_EQ(g.furnaces.size(), 1u);
+    EXPECT_EQ(g.boats.size(), 1u);
+    ASSERT_EQ(g.workbenches.size(), 1u);
+    EXPECT_EQ(g.workbenches[0].yaw, 0.5f);
+
+    save.mode = GameMode::Dreamer;
+    Game dreamer;
+    restore_game(dreamer, save, w);
+    EXPECT_EQ(dreamer.flying, 1);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/actions/block_items.h"
 #include "game/actions/mined_rocks.h"
+#include "game/avatar/avatar.h"
+#include "game/body.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
@@ -82,6 +85,20 @@ glm::vec3 saved_position(const Game& game) {
 
 bool finite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A saved place is taken back only when it is a real place in this world and the body fits there.
+bool usable_position(glm::vec3 p, const world::World& world) {
+    if (!finite(p) || p.y <= -50.0f) return false;
+    if (std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) >= 1'000'000.0f) return false;
+    return !box_hits_solid(0.28f, 1.78f, world, p);
+}
+
+// The remainder of a turn, in [0, 2π).
+float wrap_turn(float yaw) {
+    constexpr float kTurn = 6.2831855f;
+    const float r = std::fmod(yaw, kTurn);
+    return r < 0.0f ? r + kTurn : r;
 }
 
 std::vector<SavedSlot> saved_bar(const std::array<Slot, 9>& bar) {
@@ -178,16 +195,29 @@ saved::GameSave snapshot_player(const Game& game) {
     return out;
 }
 
-void restore_game(Game& game, const saved::GameSave& save, const world::World&) {
-    game.position = game.prev_position = save.position;
-    game.yaw = save.yaw;
-    game.pitch = save.pitch;
-    game.health = save.health;
+bool keep_loose_block(const saved::LooseBlock& b) {
+    if (b.amount == 0) return false;
+    for (float v :
+         {b.position.x, b.position.y, b.position.z, b.velocity, b.lateral.x, b.lateral.y, b.age, b.spin})
+        if (!std::isfinite(v)) return false;
+    const Slot item = b.item ? static_cast<Slot>(*b.item) : kEmptyCell;
+    if (item != kEmptyHand && item != kEmptyCell) return true;
+    return item_for_block(b.block) != kEmptyCell;
+}
+
+// Restoring never fails: a broken saved value is dropped or replaced by a default.
+void restore_game(Game& game, const saved::GameSave& save, const world::World& world) {
+    const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
+    game.position = game.prev_position = place;
+    game.velocity = glm::vec3(0.0f);
+    game.yaw = game.body_yaw = wrap_turn(save.yaw);
+    game.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
+    game.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
     game.fallen = save.fallen;
     game.fall_pose = restore_fall_pose(save.fall_pose);
     game.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
     game.paired_finish = save.paired_finish;
-    game.stamina = save.stamina;
+    game.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
     if (save.inventory) {
         game.pocket_sets = *save.inventory;
     } else {
@@ -210,12 +240,14 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World&) 
         p.stations = 0;
     game.loose_blocks.clear();
     for (const saved::LooseBlock& b : save.loose_blocks)
-        game.loose_blocks.push_back(live_loose(b));
+        if (keep_loose_block(b)) game.loose_blocks.push_back(live_loose(b));
     game.furnaces.clear();
     for (const saved::Furnace& f : save.furnaces)
-        game.furnaces.push_back(live_furnace(f));
+        if (std::isfinite(f.yaw) && std::isfinite(f.burn) && std::isfinite(f.cook) && std::isfinite(f.heat))
+            game.furnaces.push_back(live_furnace(f));
     game.boats.clear();
     for (const saved::Boat& b : save.boats) {
+        if (!finite(b.position) || !std::isfinite(b.yaw)) continue;
         Boat boat{b.position, b.health, b.sinking};
         boat.yaw = b.yaw;
         boat.speed = b.speed;
@@ -230,7 +262,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World&) 
         game.boat_aboard = *save.riding;
     game.workbenches.clear();
     for (const saved::Workbench& w : save.workbenches)
-        game.workbenches.push_back({w.cell, w.yaw});
+        if (std::isfinite(w.yaw)) game.workbenches.push_back({w.cell, w.yaw});
     game.ships = save.ships;
     game.fleet_cells_done.clear();
     for (const auto& [x, z] : save.fleet)
@@ -271,12 +303,13 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World&) 
     game.kills = save.kills;
     game.defeated = {save.defeated.begin(), save.defeated.end()};
     game.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
-    game.camera_mode = save.front_camera ? 2 : save.third_person ? 1 : 0;
-    game.flying = save.flying ? 1 : 0;
+    game.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
 
     close_furnace(game);
     game.selected = std::min<uint64_t>(save.selected, 8);
     game.mode = save.mode;
+    // Only a Dreamer flies.
+    game.flying = save.flying && game.mode == GameMode::Dreamer ? 1 : 0;
     // The older single-rocket key becomes a rocket item when it fits whole.
     if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
     game.held_item = game.held_from = held_item(game);

@@ -32,7 +32,11 @@ PackTotals pack_totals(const Storage& storage);
 saved::GameSave snapshot_player(const Game& game);
 // Applies a record made by `snapshot_player` to a new game: the pack (rebuilt from the totals
 // when the record has no whole storage), settled, the selected slot clamped to 8, the mode, the
-// player's body and view and the world objects the record carries.
+// player's body and view and the world objects the record carries. Broken saved values (not finite,
+// out of range, a place the body does not fit) are dropped or replaced; restoring never fails.
 void restore_game(Game& game, const saved::GameSave& save, const world::World& world);
+// Whether a saved loose block is taken back: an amount, finite numbers, and a real item or a
+// block that gives one.
+bool keep_loose_block(const saved::LooseBlock& block);
 
 }  // namespace mf::game
