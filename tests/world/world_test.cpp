@@ -130,19 +130,23 @@ TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
     World w = moon_world(960);
     WorldJob job;
     job.key = {2, -1};
-    job.edits = {{{50, 10, -10}, Block::Stone}, {{51, 10, -10}, Block::Ladder}};
-    job.forms = {{{50, 10, -10}, 3}};
-    job.plant_cells = {{49, 11, -10}};
+    // High above any Moon relief the edited stone is the ladder's only solid neighbour; below
+    // level -26 the Moon is rock all round, and the first neighbour tried (z + 1) wins.
+    job.edits = {
+        {{50, 300, -10}, Block::Stone}, {{51, 300, -10}, Block::Ladder}, {{51, -40, -10}, Block::Ladder}};
+    job.forms = {{{50, 300, -10}, 3}};
+    job.plant_cells = {{49, 301, -10}};
     ASSERT_TRUE(w.job_tx->send(std::move(job)).has_value());
     auto result = w.built_rx.recv_timeout(10s);
     ASSERT_TRUE(result.has_value());
     auto* built = std::get_if<ChunkBuild>(&*result);
     ASSERT_NE(built, nullptr);
     EXPECT_EQ((ChunkKey{built->built.cx, built->built.cz}), (ChunkKey{2, -1}));
-    EXPECT_EQ(built->chunk.block_at({50, 10, -10}), Block::Stone);
-    EXPECT_EQ(built->chunk.aux_at({50, 10, -10}), 3);
-    EXPECT_EQ(built->chunk.aux_at({51, 10, -10}), 67);  // ladder against the stone at x - 1
-    EXPECT_EQ(built->chunk.no_decoration, (std::vector<BlockPos>{{49, 11, -10}}));
+    EXPECT_EQ(built->chunk.block_at({50, 300, -10}), Block::Stone);
+    EXPECT_EQ(built->chunk.aux_at({50, 300, -10}), 3);
+    EXPECT_EQ(built->chunk.aux_at({51, 300, -10}), 67);  // against the stone at x - 1
+    EXPECT_EQ(built->chunk.aux_at({51, -40, -10}), 66);  // against the rock at z + 1
+    EXPECT_EQ(built->chunk.no_decoration, (std::vector<BlockPos>{{49, 301, -10}}));
 
     {
         std::lock_guard lock(w.stream_focus->mutex);
