@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/num.h"
 #include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
 
@@ -43,16 +44,19 @@ float hell_region_base_height(HellRegion region) {
 std::pair<HellRegion, float> hell_relief_height(uint64_t seed, float x, float z) {
     const float wx = x + 140.0f * (value_noise(seed ^ 0x77A1ull, 0.006f * x, 0.006f * z) - 0.5f);
     const float wz = z + 140.0f * (value_noise(seed ^ 0x1A77ull, 0.006f * x, 0.006f * z) - 0.5f);
-    const auto cx = static_cast<int32_t>(std::floor(wx / kRegionCell));
-    const auto cz = static_cast<int32_t>(std::floor(wz / kRegionCell));
+    // Saturating (NaN gives cell 0); the neighbours of the last cell wrap instead of overflowing.
+    const auto cx = static_cast<uint32_t>(base::floor_to<int32_t>(wx / kRegionCell));
+    const auto cz = static_cast<uint32_t>(base::floor_to<int32_t>(wz / kRegionCell));
 
     float dist[9];
     float base[9];
     HellRegion best = HellRegion::LavaSea;
     float d_min = std::numeric_limits<float>::infinity();
     int n = 0;
-    for (int32_t j = cz - 1; j <= cz + 1; ++j) {
-        for (int32_t i = cx - 1; i <= cx + 1; ++i, ++n) {
+    for (uint32_t dj = 0; dj < 3; ++dj) {
+        for (uint32_t di = 0; di < 3; ++di, ++n) {
+            const auto i = static_cast<int32_t>(cx + di - 1u);
+            const auto j = static_cast<int32_t>(cz + dj - 1u);
             const uint64_t h = hash2(seed, i, j, 0x4E6C2DFA218075F7ull);
             const HellRegion kind = region_of_roll(std::rotl(h, 37) % 100);
             const float px = (static_cast<float>(i) + 0.1f + 0.8f * hash_unit(h)) * kRegionCell;
