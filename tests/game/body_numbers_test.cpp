@@ -1,0 +1,149 @@
+// The player's facing at the start, the water weight on every path that places the body, the
+// respawn's grace time and the direction of a fall, from the rules they follow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "game/avatar/avatar.h"
+#include "game/avatar/placement.h"
+#include "game/game.h"
+#include "game/new_game.h"
+#include "game/tick.h"
+#include "game_test_world.h"
+#include "world/gen/world_kind.h"
+#include "world/stream/world.h"
+#include "world/water/spawn_heading.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float angle_gap(float a, float b) {
+    return std::abs(std::remainder(a - b, 2.0f * kPi));
+}
+
+// The new player looks along the spawn heading: with yaw 0 facing -z, the view's horizontal
+// direction is (sin yaw, -cos yaw).
+TEST(NewGameFacing, TheViewLooksAlongTheSpawnHeading) {
+    int turned = 0;
+    for (const auto kind : {world::WorldKind::Islands, world::WorldKind::Biomes}) {
+        for (uint64_t seed = 0xFACE01; seed < 0xFACE04; ++seed) {
+            world::World w = world::World::create(seed, world::ForestGenerator::Models, kind, 1, 1);
+            const auto [dx, dz] = world::spawn_heading(seed, w.spawn_point[0], w.spawn_point[2]);
+            const Game g = new_game(w, false);
+            const float len = std::hypot(dx, dz);
+            ASSERT_GT(len, 0.0f);
+            EXPECT_NEAR(std::sin(g.yaw), dx / len, 1e-4f) << seed;
+            EXPECT_NEAR(-std::cos(g.yaw), dz / len, 1e-4f) << seed;
+            EXPECT_EQ(g.body_yaw, g.yaw);
+            if (std::abs(dz / len) > 0.1f) ++turned;
+        }
+    }
+    EXPECT_GE(turned, 2) << "headings with a z part tell the two signs apart";
+}
+
+// A pool of `depth` water blocks on a stone floor at the test area.
+void pool(world::World& w, int32_t depth) {
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY + 6, kAreaZ - 4, kAreaZ + 4, world::Block::Air);
+    if (depth > 0)
+        fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY + depth - 1, kAreaZ - 4, kAreaZ + 4,
+             world::Block::Water);
+}
+
+// Every way the body is put somewhere weighs the water at the feet as depth / 1.43, at most 1.
+TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
+    const glm::vec3 at{kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    int partial = 0;
+    for (const int32_t depth : {1, 2}) {
+        world::World w = make_test_world(7301 + static_cast<uint64_t>(depth));
+        pool(w, depth);
+        w.spawn_point = {at.x, at.y, at.z};
+        Game created = new_game(w, false);
+        Game respawned = new_game(w, false);
+        respawned.health = 0.0f;
+        respawn_player(respawned, w);
+        Game placed = new_game(w, false);
+        place_player_at(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
+        for (const Game* g : {&created, &respawned, &placed}) {
+            ASSERT_TRUE(g->water.in_water) << depth;
+            const float sub = g->water.submersion;
+            EXPECT_GT(sub, 0.0f) << depth;
+            EXPECT_NEAR(g->water.submersion_weight, std::min(sub / 1.43f, 1.0f), 1e-6f) << depth;
+            if (sub < 1.43f) ++partial;
+        }
+    }
+    EXPECT_GE(partial, 3) << "depths below 1.43 show the divisor";
+}
+
+// After a respawn the player cannot be hurt for 1.5 s of ticks.
+TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
+    world::World w = make_test_world(7311);
+    pool(w, 0);
+    w.spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    Game g = new_game(w, false);
+    g.health = 0.0f;
+    respawn_player(g, w);
+    ASSERT_EQ(g.health, 1.0f);
+    FrameInput still;
+    still.look_applied = 1;
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            FrameInput copy = still;
+            game_tick(g, w, copy);
+        }
+    };
+    ticks(84);  // 1.4 s
+    hurt_player(g, 0.25f, {1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(g.health, 1.0f) << "hurt within 1.5 s of the respawn";
+    ticks(12);  // 1.6 s
+    hurt_player(g, 0.25f, {1.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(g.health, 0.75f, 1e-6f) << "not hurt after the grace time";
+}
+
+// The fall's side, whether it goes forward and its heading, from the blow's direction (x, z)
+// and the body's yaw.
+TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
+    world::World w = make_test_world(7321);
+    struct Case {
+        float body_yaw;
+        float x, z;
+        float side;
+        bool forward;
+        float heading;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.0f, 1.0f, false, 1.5f * kPi},
+        {0.0f, 0.0f, 1.0f, 1.0f, false, 0.0f},
+        {0.0f, 0.0f, -1.0f, 1.0f, true, 0.0f},
+        {0.0f, -1.0f, 0.0f, -1.0f, false, 0.5f * kPi},
+        {0.5f * kPi, 1.0f, 0.0f, 1.0f, true, 0.5f * kPi},
+        {0.5f * kPi, 0.0f, 2.0f, 1.0f, false, 0.0f},
+        {0.5f * kPi, 0.0f, -3.0f, -1.0f, false, kPi},
+        {kPi, 3.0f, 4.0f, -1.0f, true, std::atan2(0.6f, -0.8f)},
+    };
+    for (const Case& c : cases) {
+        Game g = new_game(w, false);
+        g.body_yaw = g.yaw = c.body_yaw;
+        begin_player_fall(g, c.x, c.z);
+        ASSERT_TRUE(g.fallen.has_value());
+        const auto where = ::testing::Message() << "yaw " << c.body_yaw << " blow " << c.x << ", " << c.z;
+        EXPECT_EQ(g.fallen->side, c.side) << where;
+        EXPECT_EQ(g.fallen->forward, c.forward) << where;
+        EXPECT_LT(angle_gap(g.fallen->heading, c.heading), 1e-4f)
+            << where << " heading " << g.fallen->heading;
+        EXPECT_EQ(g.fallen->start_heading, c.body_yaw) << where;
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
