@@ -12,12 +12,14 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/panic.h"
+#include "base/switches.h"
 #include "diag/codes.h"
 
 namespace {
 
 int run_entry(int argc, char** argv) {
     using namespace mf::app;
+    mf::base::read_switches();
 
     // The command line first: a usage error, help or the version is no run of the game, so it
     // answers on the terminal and ends before the watchdog, the log and the run marker exist.

@@ -17,8 +17,8 @@
 #include "app/trips.h"
 #include "app/window.h"
 #include "audio/place_ambience.h"
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
@@ -202,7 +202,7 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
 
 // The free camera replaces the game while MORROWFEN_FREE_CAMERA is "1" (a developer's view).
 bool free_camera_wanted() {
-    return base::env_is("MORROWFEN_FREE_CAMERA", "1");
+    return base::switch_is(base::Switch::FreeCamera, "1");
 }
 
 glm::vec3 focus_point(const OpenWorld& open) {

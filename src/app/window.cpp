@@ -8,8 +8,8 @@
 #include "app/graphics.h"
 #include "app/i18n.h"
 #include "app/seams.h"
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "game/text.h"
 #include "platform/folders.h"
 #include "sky/planets.h"
@@ -98,7 +98,7 @@ void update_cursor_grab(App& app) {
 
 std::optional<std::uint64_t> smoke_frame_limit() {
     static const std::optional<std::uint64_t> limit = []() -> std::optional<std::uint64_t> {
-        const auto text = base::env_once("MORROWFEN_SMOKE_FRAMES");
+        const auto text = base::switch_value(base::Switch::SmokeFrames);
         if (!text) return std::nullopt;
         std::uint64_t n = 0;
         const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);

@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-#include "base/env.h"
+#include "base/switches.h"
 #include "gpu/world_parts.h"
 #include "world/core/switches.h"
 
@@ -276,7 +276,7 @@ glm::vec4 frame_space(float value, uint32_t bits, bool active, bool moon, uint8_
 
 uint32_t light_diag_mode() {
     static const uint32_t mode = [] {
-        const auto v = base::env_once("MORROWFEN_LIGHT_DIAG");
+        const auto v = base::switch_value(base::Switch::LightDiag);
         return v ? world::parse_unsigned_switch(*v).value_or(0) : 0u;
     }();
     return mode;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/panic.h"
+#include "base/switches.h"
 #include "gpu/passes.h"
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
@@ -396,7 +397,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (VkResult e = vkCreateQueryPool(ctx.device, &q, nullptr, &r.query_pool); e != VK_SUCCESS)
             return rendu::fail(e);
     }
-    r.wave_mode = env_is_zero(std::getenv("MORROWFEN_WAVES")) ? 2.0f : 0.0f;
+    const auto waves = base::switch_value(base::Switch::Waves);
+    r.wave_mode = env_is_zero(waves ? waves->c_str() : nullptr) ? 2.0f : 0.0f;
     r.light_diag = light_diag_mode();
     r.instances.reserve(1024);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "base/switches.h"
 #include "base/thread.h"
 #include "gpu/passes.h"
 #include "gpu/surface_codes.h"
@@ -402,8 +403,7 @@ std::span<const uint8_t> embedded_tree_strip() {
 
 bool model_material_compressed(const rendu::Contexte& contexte, VkFormat compressed) {
     if (!compressed_upload_possible(contexte, compressed)) return false;
-    const char* v = std::getenv("SELVANE_TEXTURES_GPU");
-    return !(v != nullptr && std::strcmp(v, "0") == 0);
+    return !base::switch_is(base::Switch::TexturesGpu, "0");
 }
 
 bool model_material_decoded(const rendu::Contexte& contexte, VkFormat compressed, bool keep_on_software) {

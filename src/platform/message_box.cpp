@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/switches.h"
 
 namespace mf::platform {
 namespace {
@@ -80,8 +81,7 @@ bool has_display() {
         return value && !value->empty();
     };
     // A virtual screen nobody looks at (scripts/run.sh without a display) counts as none.
-    const auto no_box = base::env_now("MORROWFEN_NO_MESSAGE_BOX");
-    if (no_box && *no_box == "1") return false;
+    if (base::switch_is(base::Switch::NoMessageBox, "1")) return false;
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../rendu/lavapipe.h"
+#include "base/switches.h"
 #include "gpu/surface_codes.h"
 #include "gpu/texgen/texgen.h"
 #include "rendu/bc7.h"
@@ -379,7 +380,7 @@ TEST_F(TextureGpu, ModelMaterialCompressedOrDecoded) {
         }
     }
     for (const char* setting : {"1", "0"}) {
-        rendu_test::ScopedEnv env("SELVANE_TEXTURES_GPU", setting);
+        const base::ScopedSwitch env(base::Switch::TexturesGpu, setting);
         auto array = load_model_material(ctx(), bytes, 16, VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB);
         ASSERT_TRUE(array) << setting << ": " << array.error().chain();
         destroy_sampled_array(ctx(), *array);
@@ -395,7 +396,7 @@ TEST_F(TextureGpu, OnlyExactlyZeroTurnsTheCompressedUploadOff) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
         {std::nullopt, true}, {"", true}, {"00", true}, {"false", true}, {"1", true}, {"0", false}};
     for (const auto& [value, compressed] : cases) {
-        rendu_test::ScopedEnv env("SELVANE_TEXTURES_GPU", value);
+        const base::ScopedSwitch env(base::Switch::TexturesGpu, value);
         EXPECT_EQ(model_material_compressed(ctx(), VK_FORMAT_BC7_UNORM_BLOCK), compressed)
             << value.value_or("unset");
     }

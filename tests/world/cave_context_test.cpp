@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "world/core/thread_modes.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/world_kind.h"
 
@@ -59,9 +60,10 @@ TEST(CaveContext, ColumnsWithoutCaves) {
     }
     expect_no_caves(cave_section_context(seed, 0, 0, land(6)));
 
-    set_caves_off(true);
-    expect_no_caves(cave_section_context(seed, 0, 0, land(40)));
-    set_caves_off(false);
+    {
+        const ScopedThreadMode off(ThreadMode::CavesOff);
+        expect_no_caves(cave_section_context(seed, 0, 0, land(40)));
+    }
 
     GeneratorOptions no_caves, flat;
     no_caves.caves = false;

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/switches.h"
 #include "same_chunk.h"
 #include "support/gone_process.h"
-#include "support/scoped_env.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/world.h"
@@ -27,7 +27,8 @@ namespace mf::world {
 namespace {
 
 namespace fs = std::filesystem;
-using mf::test::ScopedEnv;
+using mf::base::ScopedSwitch;
+using mf::base::Switch;
 
 // A private folder removed with everything in it at the end of the test.
 struct TempDir {
@@ -228,7 +229,7 @@ TEST(ChunkCacheKey, FolderDependsOnEveryField) {
         chunk_cache_key_text(seed + 1, ForestGenerator::Legacy).starts_with("777002|Planet(Belt)|Legacy|"));
 
     TempDir dir;
-    ScopedEnv env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
+    ScopedSwitch env(Switch::ChunkCache, dir.path.c_str());
     const auto models = chunk_cache_entry(seed, ForestGenerator::Models);
     const auto legacy = chunk_cache_entry(seed, ForestGenerator::Legacy);
     ASSERT_TRUE(models && legacy);
@@ -239,7 +240,7 @@ TEST(ChunkCacheKey, FolderDependsOnEveryField) {
 }
 
 TEST(ChunkCacheKey, EmptyVariableDisablesTheCache) {
-    ScopedEnv env("MORROWFEN_CHUNK_CACHE", "");
+    ScopedSwitch env(Switch::ChunkCache, "");
     EXPECT_FALSE(read_chunk_cache_dir().has_value());
     EXPECT_FALSE(chunk_cache_entry(1, ForestGenerator::Models).has_value());
 }
@@ -251,7 +252,7 @@ constexpr uint64_t kCacheSeed = 424'242;
 TEST(ChunkCacheStore, WritesReadsAndReplacesBadFiles) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
-    ScopedEnv env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
+    ScopedSwitch env(Switch::ChunkCache, dir.path.c_str());
     const auto folder = chunk_cache_entry(kCacheSeed, ForestGenerator::Models);
     ASSERT_TRUE(folder);
     const fs::path file = *folder / chunk_file_name(3, -1);
@@ -287,7 +288,7 @@ TEST(ChunkCacheStore, WritesReadsAndReplacesBadFiles) {
 TEST(ChunkCacheStore, ConcurrentStoresOfOneChunkLeaveOneCompleteFile) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
-    ScopedEnv env("MORROWFEN_CHUNK_CACHE", dir.path.c_str());
+    ScopedSwitch env(Switch::ChunkCache, dir.path.c_str());
     const Chunk generated = generate_chunk(kCacheSeed, ForestGenerator::Models, -2, 6);
     std::vector<std::optional<Chunk>> got(4);
     std::vector<std::thread> threads;
@@ -314,7 +315,7 @@ TEST(ChunkCacheStore, DisabledCacheWritesNothing) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
     {
-        ScopedEnv env("MORROWFEN_CHUNK_CACHE", "");
+        ScopedSwitch env(Switch::ChunkCache, "");
         const Chunk c = load_or_store_cached_chunk(kCacheSeed, ForestGenerator::Models, 0, 0);
         expect_same_chunk(generate_chunk(kCacheSeed, ForestGenerator::Models, 0, 0), c);
     }
@@ -324,7 +325,7 @@ TEST(ChunkCacheStore, DisabledCacheWritesNothing) {
 TEST(ChunkCacheStore, LinkInPlaceOfTheFileIsNotFollowed) {
     register_world_kind(kCacheSeed, WorldKind::Islands);
     TempDir dir;
-    ScopedEnv env("MORROWFEN_CHUNK_CACHE", (dir.path / "cache").c_str());
+    ScopedSwitch env(Switch::ChunkCache, (dir.path / "cache").c_str());
     const auto folder = chunk_cache_entry(kCacheSeed, ForestGenerator::Models);
     ASSERT_TRUE(folder);
     fs::create_directories(*folder);

@@ -72,13 +72,14 @@ TEST_F(ColumnCacheTest, BypassSwitchesLeaveTheCacheAlone) {
     const uint64_t seed = 0xCAC'0005;
     const int32_t x = -3000, z = 3001;
     {
-        UncachedSamples bypass;
+        const ScopedThreadMode bypass(ThreadMode::UncachedSample);
         EXPECT_EQ(sample_column_cached(seed, x, z), settlement_ground_at(seed, x, z));
     }
     EXPECT_FALSE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
-    set_river_planning_switch(true);
-    sample_column_cached(seed, x, z);
-    set_river_planning_switch(false);
+    {
+        const ScopedThreadMode planning(ThreadMode::RiverPlanning);
+        sample_column_cached(seed, x, z);
+    }
     EXPECT_FALSE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
     sample_column_cached(seed, x, z);
     EXPECT_TRUE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));

@@ -41,10 +41,10 @@ TEST(PlainGround, CrevassesAreNotCutAndTheCacheIsBypassed) {
     const auto [x, z] = *found;
     const Column island = island_column(seed, x, z);
     {
-        const PlainGround plain;
+        const ScopedThreadMode plain(ThreadMode::PlainGround);
         EXPECT_TRUE(plain_ground());
         EXPECT_EQ(carve_crevasse(seed, x, z, island), island);
-        { const PlainGround nested; }
+        { const ScopedThreadMode nested(ThreadMode::PlainGround); }
         EXPECT_TRUE(plain_ground());  // the inner scope restores the outer state
     }
     EXPECT_FALSE(plain_ground());
@@ -54,7 +54,7 @@ TEST(PlainGround, CrevassesAreNotCutAndTheCacheIsBypassed) {
     const Column carved = sample_column_cached(seed, x, z);
     std::thread([&] {
         EXPECT_FALSE(plain_ground());
-        const PlainGround plain;
+        const ScopedThreadMode plain(ThreadMode::PlainGround);
         const Column ground = sample_column_cached(seed, x, z);
         EXPECT_FALSE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
         EXPECT_GE(ground.height, carved.height);

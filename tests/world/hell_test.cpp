@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "base/env.h"
+#include "base/switches.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/caves/hell_flora.h"
 #include "world/caves/hell_land.h"
@@ -112,14 +112,14 @@ TEST(HellLandSwitch, ValuesAsTabled) {
         EXPECT_EQ(s.structures, c.structures) << (c.value ? *c.value : "unset");
     }
     // The process's flags are the table's answer for what it read.
-    const HellLandSwitch live = hell_land_switch(base::env_once("MORROWFEN_HELL_LAND"));
+    const HellLandSwitch live = hell_land_switch(base::switch_value(base::Switch::HellLand));
     EXPECT_EQ(hell_land_enabled(), live.enabled);
     EXPECT_EQ(hell_structures_enabled(), live.structures);
 }
 
 // Run by the "hell_land_off" and "hell_land_relief" tests with the variable set; skipped otherwise.
 TEST(HellLandLive, LandOffLeavesTheGeneratorAlone) {
-    if (base::env_once("MORROWFEN_HELL_LAND") != "0") GTEST_SKIP() << "needs MORROWFEN_HELL_LAND=0";
+    if (base::switch_value(base::Switch::HellLand) != "0") GTEST_SKIP() << "needs MORROWFEN_HELL_LAND=0";
     for (int i = 0; i < 200; ++i) {
         const float x = 37.0f * static_cast<float>(i) - 3000.0f, z = 11.0f * static_cast<float>(i);
         EXPECT_EQ(shape_hell_floor(kSeed, x, z, 0.7f, 3.25f, 120.0f), 3.25f);
@@ -129,7 +129,7 @@ TEST(HellLandLive, LandOffLeavesTheGeneratorAlone) {
 }
 
 TEST(HellLandLive, WithoutFullModeNoDressingIsPlaced) {
-    const auto value = base::env_once("MORROWFEN_HELL_LAND");
+    const auto value = base::switch_value(base::Switch::HellLand);
     if (value != "0" && value != "relief") GTEST_SKIP() << "needs MORROWFEN_HELL_LAND=0 or relief";
     EXPECT_EQ(hell_land_enabled(), value == "relief");
     const uint64_t seed = registered_hell(0x4E11'0FF0);

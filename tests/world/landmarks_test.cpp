@@ -241,7 +241,7 @@ TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
     options.structures = false;
     register_world_settings(kSeed, options);
     const Chunk bare = generate_chunk(kSeed, ForestGenerator::Models, key->cx, key->cz);
-    register_world_settings(kSeed, GeneratorOptions{});
+    reset_seed_registry();
     int stamped = 0;
     for (int32_t z = alone.z0; z < alone.z0 + kChunkSide; ++z)
         for (int32_t x = alone.x0; x < alone.x0 + kChunkSide; ++x)

@@ -148,5 +148,35 @@ TEST(WorldKinds, ReadersSeeConsistentKindsWhileOthersWrite) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(SeedRegistry, ResetForgetsEverySeedAndTheOpenWorld) {
+    const uint64_t islands = 0x0A11'0030, planet = 0x0A11'0031;
+    register_world_kind(islands, WorldKind::Islands);
+    register_world_kind(planet, planet_world_kind(3));
+    register_world_kind(hell_seed(islands), WorldKind::Hell);
+    GeneratorOptions hard;
+    hard.difficulty = Difficulty::Hard;
+    register_world_settings(islands, hard);
+    register_world_circumferences({16384.0f, 6912});
+    // This thread's memo of the last answer must not outlive the reset.
+    ASSERT_EQ(world_kind_of_seed(islands), WorldKind::Islands);
+    ASSERT_EQ(player_damage_scale(), 1.5f);
+    const uint64_t before = registry_generation();
+
+    reset_seed_registry();
+
+    EXPECT_GT(registry_generation(), before);
+    for (uint64_t seed : {islands, planet, hell_seed(islands)})
+        EXPECT_EQ(world_kind_of_seed(seed), WorldKind::Biomes) << seed;
+    for (uint64_t key : world_keys(islands))
+        EXPECT_EQ(registered_world_settings(key), nullptr) << key;
+    EXPECT_EQ(*world_settings_of_seed(islands), GeneratorOptions{});
+    EXPECT_EQ(player_damage_scale(), 1.0f);
+    EXPECT_EQ(world_circumferences().overworld, 0.0f);
+    EXPECT_EQ(world_circumferences().planet, 0);
+    // The registry takes new entries after a reset.
+    register_world_kind(islands, WorldKind::Moon);
+    EXPECT_EQ(world_kind_of_seed(islands), WorldKind::Moon);
+}
+
 }  // namespace
 }  // namespace mf::world

@@ -15,13 +15,14 @@
 
 #include "base/hash.h"
 #include "base/panic.h"
-#include "support/scoped_env.h"
+#include "base/switches.h"
 #include "world/stream/world.h"
 
 namespace mf::world {
 namespace {
 
-using mf::test::ScopedEnv;
+using mf::base::ScopedSwitch;
+using mf::base::Switch;
 using std::chrono::milliseconds;
 
 struct RanChunk {
@@ -200,7 +201,7 @@ TEST(PregenLookAhead, SpeedAndCacheGateTheAllowance) {
     const unsigned playing = pregen_active_for_share(kPlayingPregenShare, pool.threads());
     const auto dir = std::filesystem::temp_directory_path() / ("mf-pregen-gate-" + std::to_string(getpid()));
     {
-        ScopedEnv cache("MORROWFEN_CHUNK_CACHE", dir.string());
+        ScopedSwitch cache(Switch::ChunkCache, dir.string());
         pool.open_all();
         pregen_look_ahead(3, ForestGenerator::Models, 1, 0.0f, 0.0f, 11.9f, 0.0f, {0, 0}, wanted);
         EXPECT_EQ(pool.active(), pool.threads());
@@ -208,7 +209,7 @@ TEST(PregenLookAhead, SpeedAndCacheGateTheAllowance) {
         EXPECT_EQ(pool.active(), playing);
     }
     {
-        ScopedEnv no_cache("MORROWFEN_CHUNK_CACHE", "");
+        ScopedSwitch no_cache(Switch::ChunkCache, "");
         pool.open_all();
         pregen_look_ahead(3, ForestGenerator::Models, 1, 0.0f, 0.0f, 0.0f, 50.0f, {0, 0}, wanted);
         EXPECT_EQ(pool.active(), pool.threads());
@@ -227,7 +228,7 @@ TEST(PregenLookAhead, RiverPointsStartAtTheFocus) {
 // ---- The process-wide pool with the real chunk cache ----
 
 TEST(PregenProcessPool, WorldCreationOpensEveryWorker) {
-    ScopedEnv no_cache("MORROWFEN_CHUNK_CACHE", "");
+    ScopedSwitch no_cache(Switch::ChunkCache, "");
     set_pregen_share(0.0f);
     const uint64_t key = pregen_new_world(424242, ForestGenerator::Models, 100.5f, -3000.0f);
     EXPECT_EQ(key, pregen_creation_key(424242));
@@ -243,11 +244,11 @@ TEST(PregenProcessPool, ProgressReachesItsQueueAndCancelGivesZero) {
     const uint64_t key = 0x5EED'0001;
     const uint64_t seed = 0xC0FFEE;
     {
-        ScopedEnv no_cache("MORROWFEN_CHUNK_CACHE", "");
+        ScopedSwitch no_cache(Switch::ChunkCache, "");
         request_pregen(seed, ForestGenerator::Models, {{0, 0}}, 0, 0, key);
         EXPECT_EQ(pregen_progress(key), (PregenProgress{0, 0}));
     }
-    ScopedEnv cache("MORROWFEN_CHUNK_CACHE", dir.string());
+    ScopedSwitch cache(Switch::ChunkCache, dir.string());
     set_pregen_share(1.0f);
     request_pregen(seed, ForestGenerator::Models, {{0, 0}, {1, 0}, {0, -1}}, 0, 0, key);
     EXPECT_EQ(pregen_progress(key).queued, 3u);

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "base/switches.h"
 #include "no_chunk_cache.h"
-#include "support/scoped_env.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
@@ -587,7 +587,8 @@ TEST(CancelFarBake, StopsTheFarWorkUnlessKept) {
         World w = World::create(3106, ForestGenerator::Models, WorldKind::Moon, 2, 1);
         w.far_voxels.pending->jobs.insert({1, 2, 3});
         w.far_voxels.requested.insert({1, 2, 3});
-        mf::test::ScopedEnv keep("MORROWFEN_KEEP_FAR_BAKE", c.keep);  // nullptr: unset
+        const mf::base::ScopedSwitch keep(mf::base::Switch::KeepFarBake,
+                                          c.keep ? std::optional<std::string>(c.keep) : std::nullopt);
         auto cancel = w.horizon.cancel;
         w.cancel_far_bake();
         EXPECT_EQ(cancel->load() == 1, c.cancelled) << (c.keep ? c.keep : "unset");

@@ -114,8 +114,8 @@ RgbImage draw_column_map(const ColumnMapRequest& rq, ColumnMapStats& stats) {
     // One border column on each side for the shading.
     const int32_t n = rq.size + 2;
     std::vector<Column> columns(static_cast<std::size_t>(n) * n);
-    std::optional<world::PlainGround> plain;
-    if (rq.plain) plain.emplace();
+    std::optional<world::ScopedThreadMode> plain;
+    if (rq.plain) plain.emplace(world::ThreadMode::PlainGround);
     for (int32_t j = 0; j < n; ++j) {
         for (int32_t i = 0; i < n; ++i) {
             const int32_t x = rq.x0 + (i - 1) * rq.step;

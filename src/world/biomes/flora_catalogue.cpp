@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/switches.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 
@@ -189,7 +190,10 @@ bool flora_switch_value(const char* value) {
 }
 
 bool flora_enabled() {
-    static const bool on = flora_switch_value(std::getenv("MORROWFEN_FLORA"));
+    static const bool on = [] {
+        const auto value = base::switch_value(base::Switch::Flora);
+        return flora_switch_value(value ? value->c_str() : nullptr);
+    }();
     return on;
 }
 

@@ -10,6 +10,7 @@
 #include "world/caves/cave_context.h"
 #include "world/caves/cave_hash.h"
 #include "world/caves/cavern_lattice.h"
+#include "world/core/thread_modes.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/terrain_block.h"
 #include "world/gen/world_kind.h"
@@ -17,8 +18,6 @@
 
 namespace mf::world {
 namespace {
-
-thread_local bool t_caves_off = false;
 
 // ---- Lattice cells ----
 
@@ -311,10 +310,7 @@ void build_cave_mask(CaveColumn& r, int32_t x, int32_t z, int32_t surface) {
 }
 
 bool caves_off() {
-    return t_caves_off;
-}
-void set_caves_off(bool off) {
-    t_caves_off = off;
+    return thread_mode(ThreadMode::CavesOff);
 }
 
 Block cave_block_override(const CaveColumn& r, int32_t x, int32_t y, int32_t z, Block b) {

@@ -88,9 +88,8 @@ float cave_density(const CaveColumn& record, int32_t y);
 // Computes the record's per-level densities and carved flags for the column at (x, z).
 void build_cave_mask(CaveColumn& record, int32_t x, int32_t z, int32_t surface);
 
-// The per-thread switch that makes cave records carve nothing (chunk-build timing).
+// The per-thread mode that makes cave records carve nothing (ThreadMode::CavesOff).
 bool caves_off();
-void set_caves_off(bool off);
 
 // Whether the seed's world repeats every 16,384 blocks: a Biomes world without a map limit.
 bool cave_world_repeats(uint64_t seed);

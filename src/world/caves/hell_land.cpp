@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "base/env.h"
+#include "base/switches.h"
 #include "world/caves/cave_hash.h"
 #include "world/caves/hell.h"
 #include "world/caves/hell_regions.h"
@@ -20,7 +20,7 @@ float ss(float a, float b, float x) {
 }
 
 const HellLandSwitch& land_switch() {
-    static const HellLandSwitch s = hell_land_switch(base::env_once("MORROWFEN_HELL_LAND"));
+    static const HellLandSwitch s = hell_land_switch(base::switch_value(base::Switch::HellLand));
     return s;
 }
 

@@ -1,15 +1,11 @@
 #include "world/core/smooth_mode.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "base/switches.h"
 
 namespace mf::world {
 
 bool fluids_enabled() {
-    static const bool enabled = [] {
-        const char* value = std::getenv("MORROWFEN_FLUIDE_OFF");
-        return !(value && std::strcmp(value, "1") == 0);
-    }();
+    static const bool enabled = !base::switch_is(base::Switch::FluideOff, "1");
     return enabled;
 }
 

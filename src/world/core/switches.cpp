@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "base/env.h"
+#include "base/switches.h"
 
 namespace mf::world {
 namespace {
@@ -23,7 +23,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 std::atomic<uint8_t>& lod_slot() {
-    static std::atomic<uint8_t> slot{tree_lod_from(base::env_once("MORROWFEN_TREE_LOD"))};
+    static std::atomic<uint8_t> slot{tree_lod_from(base::switch_value(base::Switch::TreeLod))};
     return slot;
 }
 
@@ -74,12 +74,12 @@ void set_tree_lod_override(uint8_t level) {
 }
 
 float tree_ao_strength() {
-    static const float strength = tree_ao_from(base::env_once("MORROWFEN_TREE_AO"));
+    static const float strength = tree_ao_from(base::switch_value(base::Switch::TreeAo));
     return strength;
 }
 
 bool tree_detail_enabled() {
-    static const bool on = tree_detail_from(base::env_once("MORROWFEN_TREE_DETAIL"));
+    static const bool on = tree_detail_from(base::switch_value(base::Switch::TreeDetail));
     return on;
 }
 

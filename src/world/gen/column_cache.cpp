@@ -21,9 +21,6 @@ struct Slot {
 };
 
 thread_local std::unique_ptr<std::vector<Slot>> t_cache;
-thread_local bool t_river_planning = false;
-thread_local bool t_uncached_sample = false;
-thread_local bool t_plain_ground = false;
 
 std::vector<Slot>& thread_cache() {
     if (!t_cache) t_cache = std::make_unique<std::vector<Slot>>(kColumnCacheSlots);
@@ -41,7 +38,8 @@ uint64_t memo_key(int32_t x, int32_t z) {
 }  // namespace
 
 Column sample_column_cached(uint64_t seed, int32_t x, int32_t z) {
-    if (!fluids_enabled() || t_uncached_sample || t_river_planning || t_plain_ground)
+    if (!fluids_enabled() || thread_mode(ThreadMode::UncachedSample) ||
+        thread_mode(ThreadMode::RiverPlanning) || thread_mode(ThreadMode::PlainGround))
         return settlement_ground_at(seed, x, z);
     const uint32_t index = column_cache_slot(x, z);
     const uint64_t generation = registry_generation();
@@ -70,29 +68,8 @@ Column cached_column_sample(ColumnMemo& memo, uint64_t seed, int32_t x, int32_t 
     return column;
 }
 
-void set_river_planning_switch(bool on) {
-    t_river_planning = on;
-}
-void set_uncached_sample_switch(bool on) {
-    t_uncached_sample = on;
-}
-
 bool plain_ground() {
-    return t_plain_ground;
-}
-
-PlainGround::PlainGround() : previous_(t_plain_ground) {
-    t_plain_ground = true;
-}
-PlainGround::~PlainGround() {
-    t_plain_ground = previous_;
-}
-
-UncachedSamples::UncachedSamples() : previous_(t_uncached_sample) {
-    t_uncached_sample = true;
-}
-UncachedSamples::~UncachedSamples() {
-    t_uncached_sample = previous_;
+    return thread_mode(ThreadMode::PlainGround);
 }
 
 }  // namespace mf::world

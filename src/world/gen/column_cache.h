@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "world/core/thread_modes.h"
 #include "world/gen/column.h"
 
 namespace mf::world {
@@ -27,37 +28,9 @@ std::optional<Column> column_cache_lookup(uint32_t slot, uint64_t seed, int32_t 
 using ColumnMemo = std::unordered_map<uint64_t, Column>;
 Column cached_column_sample(ColumnMemo& memo, uint64_t seed, int32_t x, int32_t z);
 
-// Per-thread switches that bypass the cache on the calling thread: river planning sweeps
-// large areas once; single isolated samples must not displace the working set.
-void set_river_planning_switch(bool on);
-void set_uncached_sample_switch(bool on);
-
-// The plain-ground switch of the calling thread: while it is raised, columns are sampled past
-// the per-thread cache and crevasses are not cut, so the ground reads as it lies under them.
+// The plain-ground mode of the calling thread (ThreadMode::PlainGround): while it is raised,
+// columns are sampled past the per-thread cache and crevasses are not cut. The river-planning
+// and uncached-sample modes also bypass the cache.
 bool plain_ground();
-
-// Raises the plain-ground switch for its lifetime, restoring the previous state after.
-class PlainGround {
-public:
-    PlainGround();
-    ~PlainGround();
-    PlainGround(const PlainGround&) = delete;
-    PlainGround& operator=(const PlainGround&) = delete;
-
-private:
-    bool previous_;
-};
-
-// Raises the uncached-sample switch for its lifetime, restoring the previous state after.
-class UncachedSamples {
-public:
-    UncachedSamples();
-    ~UncachedSamples();
-    UncachedSamples(const UncachedSamples&) = delete;
-    UncachedSamples& operator=(const UncachedSamples&) = delete;
-
-private:
-    bool previous_;
-};
 
 }  // namespace mf::world

@@ -12,20 +12,6 @@
 namespace mf::world {
 namespace {
 
-std::atomic<uint64_t> g_generation{0};
-std::atomic<float> g_damage_scale{1.0f};
-
-struct SettingsRegistry {
-    std::shared_mutex lock;
-    std::vector<std::pair<uint64_t, SharedOptions>> entries;  // insertion order
-    std::atomic<bool> non_empty{false};
-};
-
-SettingsRegistry& settings_registry() {
-    static SettingsRegistry registry;
-    return registry;
-}
-
 const SharedOptions& default_options() {
     static const SharedOptions defaults = std::make_shared<const GeneratorOptions>();
     return defaults;
@@ -44,18 +30,6 @@ struct PlanetEntry {
     uint8_t kind;
 };
 
-struct KindRegistry {
-    KindList<uint64_t> islands;
-    KindList<uint64_t> hell;
-    KindList<uint64_t> moon;
-    KindList<PlanetEntry> planets;
-};
-
-KindRegistry& kind_registry() {
-    static KindRegistry registry;
-    return registry;
-}
-
 bool list_holds(KindList<uint64_t>& list, uint64_t seed) {
     if (!list.non_empty.load(std::memory_order_acquire)) return false;
     std::shared_lock guard(list.lock);
@@ -66,6 +40,137 @@ void place_in_list(KindList<uint64_t>& list, uint64_t seed, bool belongs) {
     std::erase(list.items, seed);
     if (belongs) list.items.push_back(seed);
     list.non_empty.store(!list.items.empty(), std::memory_order_release);
+}
+
+// Everything the process holds per seed, in one place so that one reset clears it all. Every
+// generator thread reads it; a world's creation or opening writes it.
+class SeedRegistry {
+public:
+    void register_settings(const std::array<uint64_t, 11>& keys, const GeneratorOptions& options);
+    SharedOptions settings_of(uint64_t seed);
+    void register_kind(uint64_t seed, WorldKind kind);
+    WorldKind kind_of(uint64_t seed);
+    void set_circumferences(const WorldCircumferences& c);
+    WorldCircumferences circumferences() const;
+    float damage_scale() const { return damage_scale_.load(std::memory_order_relaxed); }
+    uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+    void reset();
+
+private:
+    // Lock order: settings, then Islands, Hell, Moon, planets.
+    std::shared_mutex settings_lock_;
+    std::vector<std::pair<uint64_t, SharedOptions>> settings_;  // insertion order
+    std::atomic<bool> settings_non_empty_{false};
+
+    KindList<uint64_t> islands_;
+    KindList<uint64_t> hell_;
+    KindList<uint64_t> moon_;
+    KindList<PlanetEntry> planets_;
+
+    std::atomic<float> damage_scale_{1.0f};
+    std::atomic<float> overworld_circumference_{0.0f};
+    std::atomic<int32_t> planet_circumference_{0};
+    // Grows with every change; caches derived from the registry keep it beside their entries.
+    std::atomic<uint64_t> generation_{0};
+};
+
+SeedRegistry& seed_registry() {
+    static SeedRegistry registry;
+    return registry;
+}
+
+void SeedRegistry::register_settings(const std::array<uint64_t, 11>& keys, const GeneratorOptions& options) {
+    float scale = 1.0f;
+    if (options.difficulty == Difficulty::Easy) scale = 0.5f;
+    if (options.difficulty == Difficulty::Hard) scale = 1.5f;
+    damage_scale_.store(scale, std::memory_order_relaxed);
+
+    std::unique_lock guard(settings_lock_);
+    std::erase_if(settings_, [&](const auto& entry) {
+        return std::find(keys.begin(), keys.end(), entry.first) != keys.end();
+    });
+    if (!(options == GeneratorOptions{})) {
+        SharedOptions shared = std::make_shared<const GeneratorOptions>(options);
+        for (uint64_t key : keys)
+            settings_.emplace_back(key, shared);
+    }
+    settings_non_empty_.store(!settings_.empty(), std::memory_order_release);
+    generation_.fetch_add(1, std::memory_order_release);
+}
+
+SharedOptions SeedRegistry::settings_of(uint64_t seed) {
+    if (!settings_non_empty_.load(std::memory_order_acquire)) return nullptr;
+    std::shared_lock guard(settings_lock_);
+    for (const auto& [key, options] : settings_) {
+        if (key == seed) return options;
+    }
+    return nullptr;
+}
+
+void SeedRegistry::register_kind(uint64_t seed, WorldKind kind) {
+    const uint8_t byte = static_cast<uint8_t>(kind);
+    {
+        // Always Islands, Hell, Moon, planets; released in reverse by scope order.
+        std::unique_lock islands(islands_.lock);
+        std::unique_lock hell(hell_.lock);
+        std::unique_lock moon(moon_.lock);
+        std::unique_lock planets(planets_.lock);
+        place_in_list(islands_, seed, kind == WorldKind::Islands);
+        place_in_list(hell_, seed, kind == WorldKind::Hell);
+        place_in_list(moon_, seed, kind == WorldKind::Moon);
+        std::erase_if(planets_.items, [&](const PlanetEntry& e) { return e.seed == seed; });
+        if (byte <= 7) planets_.items.push_back({seed, byte});
+        planets_.non_empty.store(!planets_.items.empty(), std::memory_order_release);
+        planets.unlock();
+        moon.unlock();
+        hell.unlock();
+        islands.unlock();
+    }
+    generation_.fetch_add(1, std::memory_order_release);
+}
+
+WorldKind SeedRegistry::kind_of(uint64_t seed) {
+    if (list_holds(hell_, seed)) return WorldKind::Hell;
+    if (list_holds(moon_, seed)) return WorldKind::Moon;
+    if (planets_.non_empty.load(std::memory_order_acquire)) {
+        std::shared_lock guard(planets_.lock);
+        for (const PlanetEntry& e : planets_.items) {
+            if (e.seed == seed) return planet_world_kind(e.kind);
+        }
+    }
+    if (list_holds(islands_, seed)) return WorldKind::Islands;
+    return WorldKind::Biomes;
+}
+
+void SeedRegistry::set_circumferences(const WorldCircumferences& c) {
+    overworld_circumference_.store(c.overworld, std::memory_order_relaxed);
+    planet_circumference_.store(c.planet, std::memory_order_relaxed);
+}
+
+WorldCircumferences SeedRegistry::circumferences() const {
+    return {overworld_circumference_.load(std::memory_order_relaxed),
+            planet_circumference_.load(std::memory_order_relaxed)};
+}
+
+void SeedRegistry::reset() {
+    {
+        std::unique_lock settings(settings_lock_);
+        std::unique_lock islands(islands_.lock);
+        std::unique_lock hell(hell_.lock);
+        std::unique_lock moon(moon_.lock);
+        std::unique_lock planets(planets_.lock);
+        settings_.clear();
+        settings_non_empty_.store(false, std::memory_order_release);
+        for (KindList<uint64_t>* list : {&islands_, &hell_, &moon_}) {
+            list->items.clear();
+            list->non_empty.store(false, std::memory_order_release);
+        }
+        planets_.items.clear();
+        planets_.non_empty.store(false, std::memory_order_release);
+    }
+    damage_scale_.store(1.0f, std::memory_order_relaxed);
+    set_circumferences({});
+    generation_.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace
@@ -94,34 +199,11 @@ void register_world_settings(uint64_t seed, const GeneratorOptions& options) {
     keys[2] = moon_seed(seed);
     for (uint8_t k = 0; k < 8; ++k)
         keys[3 + k] = planet_seed(seed, k);
-
-    float scale = 1.0f;
-    if (options.difficulty == Difficulty::Easy) scale = 0.5f;
-    if (options.difficulty == Difficulty::Hard) scale = 1.5f;
-    g_damage_scale.store(scale, std::memory_order_relaxed);
-
-    SettingsRegistry& registry = settings_registry();
-    std::unique_lock guard(registry.lock);
-    std::erase_if(registry.entries, [&](const auto& entry) {
-        return std::find(keys.begin(), keys.end(), entry.first) != keys.end();
-    });
-    if (!(options == GeneratorOptions{})) {
-        SharedOptions shared = std::make_shared<const GeneratorOptions>(options);
-        for (uint64_t key : keys)
-            registry.entries.emplace_back(key, shared);
-    }
-    registry.non_empty.store(!registry.entries.empty(), std::memory_order_release);
-    g_generation.fetch_add(1, std::memory_order_release);
+    seed_registry().register_settings(keys, options);
 }
 
 SharedOptions registered_world_settings(uint64_t seed) {
-    SettingsRegistry& registry = settings_registry();
-    if (!registry.non_empty.load(std::memory_order_acquire)) return nullptr;
-    std::shared_lock guard(registry.lock);
-    for (const auto& [key, options] : registry.entries) {
-        if (key == seed) return options;
-    }
-    return nullptr;
+    return seed_registry().settings_of(seed);
 }
 
 SharedOptions world_settings_of_seed(uint64_t seed) {
@@ -130,43 +212,10 @@ SharedOptions world_settings_of_seed(uint64_t seed) {
 }
 
 void register_world_kind(uint64_t seed, WorldKind kind) {
-    KindRegistry& registry = kind_registry();
-    const uint8_t byte = static_cast<uint8_t>(kind);
-    {
-        // Always Islands, Hell, Moon, planets; released in reverse by scope order.
-        std::unique_lock islands(registry.islands.lock);
-        std::unique_lock hell(registry.hell.lock);
-        std::unique_lock moon(registry.moon.lock);
-        std::unique_lock planets(registry.planets.lock);
-        place_in_list(registry.islands, seed, kind == WorldKind::Islands);
-        place_in_list(registry.hell, seed, kind == WorldKind::Hell);
-        place_in_list(registry.moon, seed, kind == WorldKind::Moon);
-        std::erase_if(registry.planets.items, [&](const PlanetEntry& e) { return e.seed == seed; });
-        if (byte <= 7) registry.planets.items.push_back({seed, byte});
-        registry.planets.non_empty.store(!registry.planets.items.empty(), std::memory_order_release);
-        planets.unlock();
-        moon.unlock();
-        hell.unlock();
-        islands.unlock();
-    }
-    g_generation.fetch_add(1, std::memory_order_release);
+    seed_registry().register_kind(seed, kind);
 }
 
 namespace {
-
-WorldKind registered_kind_of_seed(uint64_t seed) {
-    KindRegistry& registry = kind_registry();
-    if (list_holds(registry.hell, seed)) return WorldKind::Hell;
-    if (list_holds(registry.moon, seed)) return WorldKind::Moon;
-    if (registry.planets.non_empty.load(std::memory_order_acquire)) {
-        std::shared_lock guard(registry.planets.lock);
-        for (const PlanetEntry& e : registry.planets.items) {
-            if (e.seed == seed) return planet_world_kind(e.kind);
-        }
-    }
-    if (list_holds(registry.islands, seed)) return WorldKind::Islands;
-    return WorldKind::Biomes;
-}
 
 // The last answer of this thread. Generation asks for every column; the registry's shared locks
 // made every worker write the same cache lines.
@@ -183,18 +232,30 @@ thread_local LastKind t_last_kind;
 WorldKind world_kind_of_seed(uint64_t seed) {
     LastKind& last = t_last_kind;
     // Read before the lists: a registration after this read moves the generation on.
-    const uint64_t generation = g_generation.load(std::memory_order_acquire);
+    const uint64_t generation = registry_generation();
     if (!last.valid || last.seed != seed || last.generation != generation)
-        last = {true, seed, generation, registered_kind_of_seed(seed)};
+        last = {true, seed, generation, seed_registry().kind_of(seed)};
     return last.kind;
 }
 
 float player_damage_scale() {
-    return g_damage_scale.load(std::memory_order_relaxed);
+    return seed_registry().damage_scale();
 }
 
 uint64_t registry_generation() {
-    return g_generation.load(std::memory_order_acquire);
+    return seed_registry().generation();
+}
+
+void register_world_circumferences(const WorldCircumferences& circumferences) {
+    seed_registry().set_circumferences(circumferences);
+}
+
+WorldCircumferences world_circumferences() {
+    return seed_registry().circumferences();
+}
+
+void reset_seed_registry() {
+    seed_registry().reset();
 }
 
 }  // namespace mf::world

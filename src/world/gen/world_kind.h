@@ -1,7 +1,8 @@
 #pragma once
 // The two facts about a seed that are not in the seed itself: the kind of world it makes and
-// the options its world was created with. Both live in process-wide registries keyed by seed,
-// written when a world is created or opened and read by every generator thread.
+// the options its world was created with. Both live in the process's one seed registry, with
+// the open world's circumferences and the player's damage scale, written when a world is
+// created or opened and read by every generator thread.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,5 +78,18 @@ float player_damage_scale();
 // derived from the registries keep it beside each entry so that a re-registered seed never
 // serves results computed under its old kind or options.
 uint64_t registry_generation();
+
+// The circumferences of the open world's round block worlds: the overworld's (16,384 on a
+// Biomes world without a map limit) and that of the planet or Moon; 0 where the world is flat.
+struct WorldCircumferences {
+    float overworld = 0.0f;
+    int32_t planet = 0;
+};
+void register_world_circumferences(const WorldCircumferences& circumferences);
+WorldCircumferences world_circumferences();
+
+// Forgets every seed's kind and options, the circumferences and the damage scale, and moves the
+// generation on so that every cache derived from the registry drops what it holds.
+void reset_seed_registry();
 
 }  // namespace mf::world

@@ -21,6 +21,7 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/switches.h"
 #include "base/thread.h"
 #include "platform/folders.h"
 #include "world/gen/chunk_gen.h"
@@ -331,9 +332,9 @@ void start_trim_thread(const std::filesystem::path& root) {
 }  // namespace
 
 std::optional<std::filesystem::path> read_chunk_cache_dir() {
-    if (const char* v = std::getenv("MORROWFEN_CHUNK_CACHE")) {
-        if (*v == '\0') return std::nullopt;
-        return std::filesystem::path(v);
+    if (const auto v = base::switch_value(base::Switch::ChunkCache)) {
+        if (v->empty()) return std::nullopt;
+        return std::filesystem::path(*v);
     }
     auto dir = platform::settings_dir(std::nullopt);
     if (!dir) return std::nullopt;

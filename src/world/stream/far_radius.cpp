@@ -8,6 +8,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "base/switches.h"
 #include "world/gen/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
@@ -96,10 +97,7 @@ bool far_cap_override() {
 }
 
 bool far_voxels_switched_off() {
-    static const bool off = [] {
-        const char* v = std::getenv("MORROWFEN_FAR_VOXELS");
-        return v != nullptr && std::strcmp(v, "0") == 0;
-    }();
+    static const bool off = base::switch_is(base::Switch::FarVoxels, "0");
     return off;
 }
 
@@ -117,8 +115,7 @@ void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t c
 
 void World::cancel_far_bake() {
     // Only the exact text "1" keeps the far work running.
-    const char* keep = std::getenv("MORROWFEN_KEEP_FAR_BAKE");
-    if (keep != nullptr && std::strcmp(keep, "1") == 0) return;
+    if (base::switch_is(base::Switch::KeepFarBake, "1")) return;
     horizon.cancel->store(1);
     {
         std::lock_guard lock(far_voxels.pending->mutex);

@@ -14,7 +14,6 @@
 #include <thread>
 #include <tuple>
 
-#include "base/env.h"
 #include "base/hash.h"
 #include "base/log.h"
 #include "base/num.h"
@@ -23,6 +22,7 @@
 #include "world/gen/world_kind.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/stream/chunk_cache.h"
+#include "world/stream/far_radius.h"
 #include "world/stream/world.h"
 #include "world/water/rivers.h"
 
@@ -85,10 +85,6 @@ int64_t chunk_priority(ChunkKey k, ChunkKey centre) {
     const float dx = static_cast<float>(static_cast<int64_t>(k.cx) - centre.cx);
     const float dz = static_cast<float>(static_cast<int64_t>(k.cz) - centre.cz);
     return base::saturating_cast<int64_t>(std::sqrt(dx * dx + dz * dz));
-}
-
-bool far_voxels_switched_off() {
-    return base::env_is("MORROWFEN_FAR_VOXELS", "0");
 }
 
 bool far_voxel_kind(WorldKind kind) {

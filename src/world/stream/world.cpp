@@ -13,13 +13,14 @@
 #include "world/caves/caves.h"
 #include "world/caves/hell.h"
 #include "world/core/smooth_mode.h"
+#include "world/gen/block_sinks.h"
 #include "world/gen/column.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/block_sinks.h"
 #include "world/gen/settlements.h"
 #include "world/gen/spawn_point.h"
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
+#include "world/gen/world_kind.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
 #include "world/relief/finite_map.h"
@@ -35,8 +36,6 @@ namespace {
 
 // Makes revision stamps of two worlds never meet; starts at 1 so that no epoch is 0.
 std::atomic<uint64_t> g_world_serial{1};
-std::atomic<float> g_overworld_circumference{0.0f};
-std::atomic<int32_t> g_planet_circumference{0};
 
 // Frees a container's storage now (clear keeps the capacity).
 template <class T>
@@ -59,7 +58,6 @@ bool is_islands_or_biomes(WorldKind kind) {
 
 void set_kind_globals(uint64_t seed, WorldKind kind) {
     const bool round_world = kind == WorldKind::Biomes && !map_limit_enabled(seed).has_value();
-    g_overworld_circumference.store(round_world ? 16384.0f : 0.0f, std::memory_order_relaxed);
     int32_t planet = 0;
     switch (static_cast<uint8_t>(kind)) {
         case 0:
@@ -84,7 +82,7 @@ void set_kind_globals(uint64_t seed, WorldKind kind) {
             planet = 0;
             break;
     }
-    g_planet_circumference.store(planet, std::memory_order_relaxed);
+    register_world_circumferences({round_world ? 16384.0f : 0.0f, planet});
 }
 
 std::array<float, 3> block_centre(const BlockPos& p) {
@@ -259,10 +257,10 @@ void mark_loaded_for_remesh(World& world) {
 }  // namespace
 
 float overworld_circumference() {
-    return g_overworld_circumference.load(std::memory_order_relaxed);
+    return world_circumferences().overworld;
 }
 int32_t planet_circumference() {
-    return g_planet_circumference.load(std::memory_order_relaxed);
+    return world_circumferences().planet;
 }
 
 // ---- Construction and teardown ----

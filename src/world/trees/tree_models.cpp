@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/num.h"
+#include "base/switches.h"
 #include "world/biomes/biome.h"
 #include "world/biomes/ext_biomes.h"
 #include "world/core/noise.h"
@@ -40,10 +41,7 @@ Block probe_fill(uint64_t seed, uint8_t forest, Block start, const BlockPos& pos
 }  // namespace
 
 bool deep_forest_enabled() {
-    static const bool enabled = [] {
-        const char* value = std::getenv("MORROWFEN_DEEP_FOREST");
-        return !(value && std::strcmp(value, "0") == 0);
-    }();
+    static const bool enabled = !base::switch_is(base::Switch::DeepForest, "0");
     return enabled;
 }
 

@@ -16,6 +16,7 @@
 #include "base/thread.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
+#include "world/core/thread_modes.h"
 #include "world/gen/column_cache.h"
 #include "world/water/coast.h"
 #include "world/water/island_climate.h"
@@ -518,8 +519,8 @@ RiverNetwork plan_river_network(uint64_t seed, const RiverRegion& region) {
     threads = threads == 0 ? 4 : std::min(threads, 8u);
     const std::size_t rows = (n + threads - 1) / threads;
     const auto sample_rows = [&, seed](std::size_t row0, std::size_t row1) {
-        set_river_sampling(true);
-        set_river_planning_switch(true);
+        const ScopedThreadMode sampling(ThreadMode::RiverSampling);
+        const ScopedThreadMode planning(ThreadMode::RiverPlanning);
         for (std::size_t row = row0; row < row1; ++row) {
             for (std::size_t col = 0; col < n; ++col) {
                 const float x = grid.origin_x + (static_cast<float>(col) + 0.5f) * 16.0f;
@@ -535,8 +536,6 @@ RiverNetwork plan_river_network(uint64_t seed, const RiverRegion& region) {
                 rain[row * n + col] = std::clamp(climate_at(seed, x, z).moisture, 0.0f, 1.0f) + 0.3f;
             }
         }
-        set_river_planning_switch(false);
-        set_river_sampling(false);
     };
     std::vector<JoinHandle<void>> running;
     for (std::size_t row0 = 0; row0 < n; row0 += rows) {

@@ -15,6 +15,7 @@
 #include "base/num.h"
 #include "base/thread.h"
 #include "world/core/noise.h"
+#include "world/core/thread_modes.h"
 #include "world/water/islands.h"
 
 namespace mf::world {
@@ -77,8 +78,6 @@ struct RecentNetwork {
 struct RiverThreadState {
     std::deque<RecentNetwork> recent;  // oldest first, at most 4
     double wait_ms = 0.0;
-    bool no_wait = false;
-    bool sampling = false;
     float recorded_height = std::numeric_limits<float>::quiet_NaN();
 };
 thread_local RiverThreadState t_rivers;
@@ -209,26 +208,13 @@ void prefetch_river_network(uint64_t seed, float x, float z) {
 }
 
 bool no_wait_rivers() {
-    return t_rivers.no_wait;
-}
-void set_no_wait_rivers(bool on) {
-    t_rivers.no_wait = on;
+    return thread_mode(ThreadMode::NoWaitRivers);
 }
 bool river_sampling() {
-    return t_rivers.sampling;
-}
-void set_river_sampling(bool on) {
-    t_rivers.sampling = on;
+    return thread_mode(ThreadMode::RiverSampling);
 }
 double river_wait_ms() {
     return t_rivers.wait_ms;
-}
-
-NoWaitRivers::NoWaitRivers() : previous_(t_rivers.no_wait) {
-    t_rivers.no_wait = true;
-}
-NoWaitRivers::~NoWaitRivers() {
-    t_rivers.no_wait = previous_;
 }
 
 RiverCacheCounters river_cache_counters() {
@@ -400,14 +386,14 @@ RiverColumn carve_with_network(uint64_t seed, const RiverNetwork& net, float x, 
 RiverColumn carve_river_column(uint64_t seed, float x, float z, const IslandHit& hit, float h, float s) {
     RiverColumn start;
     start.height = h;
-    if (t_rivers.sampling) {
+    if (river_sampling()) {
         record_river_height(h);
         return start;
     }
     const auto region = river_region_of_hit(hit);
     if (!region) return start;
     const SharedRiverNetwork net =
-        t_rivers.no_wait ? try_river_network(seed, *region) : river_network(seed, *region);
+        no_wait_rivers() ? try_river_network(seed, *region) : river_network(seed, *region);
     if (!net) return start;
     return carve_with_network(seed, *net, x, z, h, s);
 }

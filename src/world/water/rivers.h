@@ -79,25 +79,12 @@ SharedRiverNetwork try_river_network(uint64_t seed, const RiverRegion& region);
 // Starts a below-normal "rivers-near" build of the region under (x, z) unless built or running.
 void prefetch_river_network(uint64_t seed, float x, float z);
 
-// Per-thread flags read by the carver: never wait for a plan, and record heights for the planner.
+// Per-thread modes read by the carver: never wait for a plan (ThreadMode::NoWaitRivers), and
+// record heights for the planner (ThreadMode::RiverSampling).
 bool no_wait_rivers();
-void set_no_wait_rivers(bool on);
 bool river_sampling();
-void set_river_sampling(bool on);
 // Milliseconds this thread spent waiting for or running blocking builds.
 double river_wait_ms();
-
-// Sets no_wait_rivers for its lifetime and restores the previous value.
-class NoWaitRivers {
-public:
-    NoWaitRivers();
-    ~NoWaitRivers();
-    NoWaitRivers(const NoWaitRivers&) = delete;
-    NoWaitRivers& operator=(const NoWaitRivers&) = delete;
-
-private:
-    bool previous_;
-};
 
 // Counters for tests: plans computed and "rivers" / "rivers-near" threads started in this process.
 struct RiverCacheCounters {

@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "world/core/smooth_mode.h"
+#include "world/core/thread_modes.h"
 #include "world/core/vertex.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/world_kind.h"
@@ -315,7 +316,7 @@ float waterfall_loudness(uint64_t seed, float x, float y, float z) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes) return 0.0f;
     WaterfallSite site;
     if (fluids_enabled()) {
-        const NoWaitRivers no_wait;
+        const ScopedThreadMode no_wait(ThreadMode::NoWaitRivers);
         site = water_site_query(seed, x, z);
     } else {
         site = water_site_query(seed, x, z);
@@ -327,19 +328,24 @@ float waterfall_loudness(uint64_t seed, float x, float y, float z) {
 namespace {
 
 ProbedFall probed(uint8_t state, const Waterfall& f) {
-    return ProbedFall{state, f, {f.top_x, static_cast<float>(f.top_level), f.top_z},
-                      static_cast<float>(f.top_level - f.bottom_level), 2.0f * f.half_width};
+    return ProbedFall{state,
+                      f,
+                      {f.top_x, static_cast<float>(f.top_level), f.top_z},
+                      static_cast<float>(f.top_level - f.bottom_level),
+                      2.0f * f.half_width};
 }
 
 }  // namespace
 
 WaterfallProbe waterfall_probe_sample(uint64_t seed, float x, float z, int32_t half) {
     WaterfallProbe out;
-    if (const WaterfallSite river = water_site_query(seed, x, z); river.found) out.river = probed(0, river.fall);
+    if (const WaterfallSite river = water_site_query(seed, x, z); river.found)
+        out.river = probed(0, river.fall);
     const auto crossings = crevasse_river_crossings(seed, base::saturating_cast<int32_t>(std::floor(x)),
                                                     base::saturating_cast<int32_t>(std::floor(z)), half);
     for (std::size_t k = 0; k < crossings.size() && k < 8; ++k) {
-        const int32_t ci = base::floor_div(crossings[k].first, 24), cj = base::floor_div(crossings[k].second, 24);
+        const int32_t ci = base::floor_div(crossings[k].first, 24),
+                      cj = base::floor_div(crossings[k].second, 24);
         std::optional<Waterfall> best;
         const auto score = [](const Waterfall& f) {
             return static_cast<float>(f.top_level - f.bottom_level) * 100.0f + f.half_width;
