@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The terrain folders: they sit on world/core and under meshing and streaming.
-terrain="src/world/gen src/world/relief src/world/caves src/world/biomes src/world/trees src/world/water src/world/towns src/world/planets"
+terrain="src/world/gen src/world/relief src/world/caves src/world/hell src/world/biomes src/world/trees src/world/water src/world/towns src/world/planets"
 
 # One rule a line: the folders it is about, then "only" (files there may include nothing outside
 # the folders named after it) or "never" (they may include nothing inside them). Paths are from

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "world/caves/hell.h"
 #include "world/gen/island_cells.h"
 #include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
 

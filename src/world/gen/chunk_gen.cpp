@@ -6,7 +6,6 @@
 
 #include "world/caves/cave_context.h"
 #include "world/caves/caves.h"
-#include "world/caves/hell.h"
 #include "world/core/sections.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
@@ -15,6 +14,7 @@
 #include "world/gen/terrain_block.h"
 #include "world/gen/tree_fill.h"
 #include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
 
