@@ -6,7 +6,7 @@
 
 #include "base/num.h"
 #include "world/gen/world_kind.h"
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 #include "world/stream/world.h"
 
 namespace mf::audio {

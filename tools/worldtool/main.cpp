@@ -59,7 +59,7 @@
 #include "water_tools.h"
 #include "world/core/pos.h"
 #include "world/gen/world_kind.h"
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 #include "world/water/river_survey.h"
 #include "world/water/waterfall_mesh.h"
 #include "world/water/waters_survey.h"

@@ -25,7 +25,7 @@
 #include "world/gen/world_kind.h"
 #include "world/lod/voxel_lod.h"
 #include "world/mesh/chunk_build.h"
-#include "world/stream/burning.h"
+#include "world/sim/burning.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
