@@ -61,7 +61,7 @@
 #include "world/gen/world_kind.h"
 #include "world/sim/fluids.h"
 #include "world/water/river_survey.h"
-#include "world/water/waterfall_mesh.h"
+#include "world/water/waterfall_sites.h"
 #include "world/water/waters_survey.h"
 
 namespace {
