@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "surveys/waterfall_probe.h"
 #include "world/core/noise.h"
 #include "world/core/vertex.h"
 #include "world/gen/world_kind.h"

@@ -1,4 +1,4 @@
-#include "world/water/waters_survey.h"
+#include "surveys/waters_survey.h"
 
 #include <algorithm>
 #include <cmath>
