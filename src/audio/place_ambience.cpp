@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "base/num.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/sim/fluids.h"
 #include "world/stream/world.h"
 

@@ -8,7 +8,7 @@
 
 #include "absl/container/flat_hash_set.h"
 #include "base/num.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/finite_map.h"
 
 namespace mf::save {

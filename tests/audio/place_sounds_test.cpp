@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/channel.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::audio {
 namespace {

@@ -11,7 +11,7 @@
 #include "world/biomes/ext_biomes.h"
 #include "world/core/block.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_height.h"

@@ -15,7 +15,7 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell_regions.h"
 #include "world/stream/world.h"
 

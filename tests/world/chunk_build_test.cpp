@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "world/gen/chunk_gen.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/mesh/forms_survey.h"
 #include "world/stream/world.h"
 

@@ -8,7 +8,7 @@
 
 #include "world/gen/column_generator.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 #include "world/relief/finite_map.h"
 

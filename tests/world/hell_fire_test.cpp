@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 
 namespace mf::world {

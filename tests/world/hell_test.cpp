@@ -11,7 +11,7 @@
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_generator.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell_flora.h"
 #include "world/hell/hell_land.h"
 #include "world/hell/hell_map.h"

@@ -11,7 +11,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/spawn_point.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/planets/planet_rocks.h"
 #include "world/relief/extreme_relief.h"
 #include "world/water/island_climate.h"

@@ -6,7 +6,7 @@
 
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/planets/planet_columns.h"
 #include "world/planets/planet_rocks.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "glm/vec3.hpp"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/finite_map.h"
 #include "world/relief/palette.h"
 #include "world/relief/relief.h"

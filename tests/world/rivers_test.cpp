@@ -14,7 +14,7 @@
 #include "surveys/waterfall_probe.h"
 #include "world/core/noise.h"
 #include "world/core/vertex.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/mesh/waterfall_mesh.h"
 #include "world/relief/crevasse_falls.h"
 #include "world/water/river_survey.h"

@@ -10,7 +10,7 @@
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/undergrowth.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell_map.h"
 
 namespace {

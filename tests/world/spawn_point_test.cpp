@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "world/gen/island_cells.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "mesh_fixtures.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/mesh/fluid_mesh.h"
 #include "world/mesh/mesh.h"
 #include "world/water/waves.h"

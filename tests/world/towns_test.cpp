@@ -18,7 +18,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/mesh/mesh.h"
 #include "world/towns/block_shape.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "world/biomes/ground_prop_placement.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

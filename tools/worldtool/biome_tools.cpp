@@ -16,7 +16,7 @@
 #include "world/core/switches.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/tree_fill.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/biome_motes.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_layout.h"

@@ -60,7 +60,7 @@
 #include "walk_view.h"
 #include "water_tools.h"
 #include "world/core/pos.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/sim/fluids.h"
 #include "world/water/river_survey.h"
 

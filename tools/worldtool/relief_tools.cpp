@@ -9,7 +9,7 @@
 #include "base/num.h"
 #include "png_write.h"
 #include "surveys/extreme_relief_stats.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/crevasse.h"
 #include "world/relief/crevasse_falls.h"
 #include "world/relief/extreme_relief_layout.h"

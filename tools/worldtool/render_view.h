@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::tools {

@@ -10,7 +10,7 @@
 #include "world/core/block.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/extreme_relief.h"

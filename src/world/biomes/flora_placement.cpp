@@ -13,7 +13,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/column.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell_flora.h"
 #include "world/trees/tree_models.h"
 

@@ -6,7 +6,7 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/relief.h"
 
 namespace mf::world {

@@ -12,7 +12,7 @@
 #include "world/caves/cavern_lattice.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/finite_map.h"
 
 namespace mf::world {

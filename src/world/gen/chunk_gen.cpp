@@ -13,7 +13,7 @@
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
 #include "world/gen/tree_fill.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"

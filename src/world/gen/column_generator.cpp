@@ -4,7 +4,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/island_cells.h"
 #include "world/gen/island_links.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/hell/hell_map.h"
 #include "world/mesh/lighting.h"
 #include "world/mesh/mesh.h"

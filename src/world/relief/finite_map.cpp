@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "world/core/noise.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/affinity.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_cells.h"

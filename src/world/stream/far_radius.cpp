@@ -8,7 +8,7 @@
 #include <mutex>
 #include <numbers>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 

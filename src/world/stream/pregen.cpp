@@ -20,7 +20,7 @@
 #include "base/num.h"
 #include "base/thread.h"
 #include "world/core/smooth_mode.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/stream/chunk_cache.h"
 #include "world/stream/world.h"

@@ -22,7 +22,7 @@
 #include "world/core/pos.h"
 #include "world/core/sections.h"
 #include "world/far/horizon.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/lod/voxel_lod.h"
 #include "world/mesh/chunk_build.h"
 #include "world/sim/burning.h"

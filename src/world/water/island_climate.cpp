@@ -7,7 +7,7 @@
 #include "base/num.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/relief/crevasse.h"
 #include "world/relief/crevasse_falls.h"
 #include "world/relief/extreme_relief.h"

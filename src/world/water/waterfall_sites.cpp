@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "world/core/smooth_mode.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {
