@@ -15,8 +15,8 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/terrain_block.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell_regions.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -15,8 +15,8 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -8,9 +8,9 @@
 
 #include "world/gen/column_generator.h"
 #include "world/gen/terrain_block.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

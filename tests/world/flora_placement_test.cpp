@@ -11,8 +11,8 @@
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_prop_placement.h"
 #include "world/gen/column_cache.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell_flora.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

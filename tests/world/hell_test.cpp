@@ -11,12 +11,12 @@
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_generator.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell_flora.h"
 #include "world/hell/hell_land.h"
 #include "world/hell/hell_map.h"
 #include "world/hell/hell_relief.h"
 #include "world/relief/relief_atlas.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

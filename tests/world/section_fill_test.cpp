@@ -10,8 +10,8 @@
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/undergrowth.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "world/gen/island_cells.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

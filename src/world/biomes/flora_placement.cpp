@@ -13,8 +13,8 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/column.h"
 #include "world/gen/column_cache.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell_flora.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

@@ -12,8 +12,8 @@
 #include "world/caves/cavern_lattice.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/terrain_block.h"
-#include "world/seeds/world_kind.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

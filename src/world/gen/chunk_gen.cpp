@@ -13,10 +13,10 @@
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
 #include "world/gen/tree_fill.h"
-#include "world/seeds/world_kind.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
