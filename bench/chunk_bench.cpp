@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "world/gen/chunk_gen.h"
-#include "world/gen/world_kind.h"
 #include "world/mesh/chunk_build.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace {

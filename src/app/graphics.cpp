@@ -45,7 +45,7 @@
 #include "ui/setup.h"
 #include "ui/text.h"
 #include "world/mesh/fixture_instances.h"
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 

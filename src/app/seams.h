@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "base/error.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 union SDL_Event;
 

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "base/num.h"
-#include "world/gen/world_kind.h"
-#include "world/stream/fluids.h"
+#include "world/seeds/world_kind.h"
+#include "world/sim/fluids.h"
 #include "world/stream/world.h"
 
 namespace mf::audio {

@@ -19,8 +19,8 @@
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
 #include "sky/weather.h"
-#include "world/stream/burning.h"
-#include "world/stream/fluids.h"
+#include "world/sim/burning.h"
+#include "world/sim/fluids.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -2,7 +2,7 @@
 
 #include "models/instances.h"
 #include "models/props.h"
-#include "world/caves/hell_fire.h"
+#include "world/hell/hell_fire.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/frame_lanterns.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 

@@ -8,8 +8,8 @@
 
 #include "absl/container/flat_hash_set.h"
 #include "base/num.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::save {
 namespace {

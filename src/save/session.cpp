@@ -5,7 +5,7 @@
 #include "game/game.h"
 #include "game/items/snapshot.h"
 #include "save/worlds.h"
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 #include "world/stream/world.h"
 
 namespace mf::save {

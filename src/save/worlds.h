@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "game/game.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::save {
 

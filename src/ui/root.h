@@ -14,7 +14,7 @@
 #include "save/worlds.h"
 #include "ui/context.h"
 #include "ui/inventory_screen.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::ui {
 

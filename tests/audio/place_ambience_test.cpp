@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::audio {

@@ -12,7 +12,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/water/spawn_heading.h"
 

@@ -21,7 +21,7 @@
 #include "game/tick.h"
 #include "game/travel.h"
 #include "game_test_world.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/floor.h"
 #include "world/towns/block_shape.h"
 

@@ -3,7 +3,7 @@
 // loaded empty, so the blocks there are exactly the ones a test writes.
 #include <cstdint>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game::testing {

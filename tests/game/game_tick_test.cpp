@@ -12,8 +12,8 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
-#include "world/stream/burning.h"
-#include "world/stream/fluids.h"
+#include "world/sim/burning.h"
+#include "world/sim/fluids.h"
 
 namespace mf::game {
 namespace {

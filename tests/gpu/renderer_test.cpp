@@ -15,7 +15,7 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/river_survey.h"
 
 namespace mf::probe {

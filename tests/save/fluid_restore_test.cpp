@@ -4,7 +4,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "save/session.h"
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 #include "world/stream/world.h"
 
 namespace mf::save {

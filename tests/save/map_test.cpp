@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::save {
 namespace {

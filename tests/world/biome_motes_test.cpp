@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "world/biomes/ext_biomes.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_water.h"
 
 namespace mf::world {

@@ -7,7 +7,7 @@
 
 #include "world/biomes/ext_biomes.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -7,7 +7,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/tree_fill.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -8,7 +8,7 @@
 #include "world/gen/block_sinks.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -1,6 +1,6 @@
 // Fire in the World: lighting cells, the fire step (spread, water, rain, burning out, distance),
 // burning trees and heat bursts.
-#include "world/stream/burning.h"
+#include "world/sim/burning.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "world/core/thread_modes.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

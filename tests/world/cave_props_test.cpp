@@ -9,7 +9,7 @@
 
 #include "world/caves/caves.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/world.h"
 

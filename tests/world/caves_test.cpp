@@ -10,13 +10,13 @@
 #include "world/caves/cave_context.h"
 #include "world/caves/cave_mouths.h"
 #include "world/caves/cavern_lattice.h"
-#include "world/caves/hell_regions.h"
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell_regions.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

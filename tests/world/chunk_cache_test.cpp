@@ -20,7 +20,7 @@
 #include "same_chunk.h"
 #include "support/gone_process.h"
 #include "world/gen/chunk_gen.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "same_chunk.h"
-#include "world/caves/hell.h"
 #include "world/core/sections.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -9,7 +9,7 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_climate.h"
 #include "world/water/islands.h"
 

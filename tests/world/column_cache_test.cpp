@@ -7,7 +7,7 @@
 #include "world/core/smooth_mode.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/settlements.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "world/caves/hell.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

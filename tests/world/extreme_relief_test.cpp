@@ -7,11 +7,11 @@
 #include <set>
 #include <thread>
 
-#include "world/gen/world_kind.h"
+#include "surveys/extreme_relief_stats.h"
 #include "world/relief/extreme_relief_layout.h"
-#include "world/relief/extreme_relief_stats.h"
 #include "world/relief/extreme_relief_weight.h"
 #include "world/relief/relief_cells.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

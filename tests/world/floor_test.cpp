@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "world/gen/world_kind.h"
 #include "world/relief/extreme_relief.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -17,7 +17,7 @@
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/flora_placement.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 

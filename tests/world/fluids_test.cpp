@@ -1,4 +1,4 @@
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "base/num.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_layout.h"

@@ -13,7 +13,7 @@
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

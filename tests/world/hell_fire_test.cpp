@@ -1,11 +1,11 @@
-#include "world/caves/hell_fire.h"
+#include "world/hell/hell_fire.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 
-#include "world/caves/hell.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

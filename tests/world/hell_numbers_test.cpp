@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell_regions.h"
-#include "world/caves/hell_relief.h"
+#include "world/hell/hell_regions.h"
+#include "world/hell/hell_relief.h"
 #include "world/core/noise.h"
 
 namespace mf::world {

@@ -1,4 +1,4 @@
-#include "world/caves/hell.h"
+#include "world/hell/hell.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 
 #include "base/switches.h"
 #include "world/biomes/flora_catalogue.h"
-#include "world/caves/hell_flora.h"
-#include "world/caves/hell_land.h"
-#include "world/caves/hell_map.h"
-#include "world/caves/hell_relief.h"
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_generator.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell_flora.h"
+#include "world/hell/hell_land.h"
+#include "world/hell/hell_map.h"
+#include "world/hell/hell_relief.h"
 #include "world/relief/relief_atlas.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

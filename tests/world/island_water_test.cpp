@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/coast_links.h"
 #include "world/water/islands.h"
 

@@ -10,7 +10,7 @@
 #include "world/gen/forest_density.h"
 #include "world/gen/island_cells.h"
 #include "world/gen/island_links.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -10,7 +10,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/chunk_gen.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

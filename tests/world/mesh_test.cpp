@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "mesh_fixtures.h"
-#include "world/caves/hell_map.h"
+#include "world/hell/hell_map.h"
 
 namespace mf::world {
 namespace {

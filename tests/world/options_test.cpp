@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
-#include "world/gen/world_kind.h"
 #include "world/planets/planet_columns.h"
 #include "world/planets/planet_rocks.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

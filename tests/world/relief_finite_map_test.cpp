@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "glm/vec3.hpp"
-#include "world/gen/world_kind.h"
 #include "world/relief/finite_map.h"
 #include "world/relief/palette.h"
 #include "world/relief/relief.h"
 #include "world/relief/relief_cells.h"
 #include "world/relief/relief_services.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

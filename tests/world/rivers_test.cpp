@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "base/num.h"
+#include "surveys/waterfall_probe.h"
 #include "world/core/noise.h"
 #include "world/core/vertex.h"
-#include "world/gen/world_kind.h"
+#include "world/mesh/waterfall_mesh.h"
 #include "world/relief/crevasse_falls.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/river_survey.h"
-#include "world/water/waterfall_mesh.h"
+#include "world/water/waterfall_sites.h"
 #include "world/water/waves.h"
 
 namespace mf::world {

@@ -6,7 +6,7 @@
 
 #include "world/core/noise.h"
 #include "world/gen/column.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_climate.h"
 #include "world/water/island_water.h"
 #include "world/water/sea_edge.h"

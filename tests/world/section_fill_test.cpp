@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "base/hash.h"
-#include "world/caves/hell_map.h"
 #include "world/core/noise.h"
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/undergrowth.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace {
 

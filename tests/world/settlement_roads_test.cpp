@@ -8,7 +8,7 @@
 
 #include "world/gen/column_generator.h"
 #include "world/gen/settlements.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/towns/templates.h"
 
 namespace mf::world {

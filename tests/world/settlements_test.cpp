@@ -11,7 +11,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_generator.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/towns/templates.h"
 #include "world/water/coast.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "world/caves/hell.h"
 #include "world/gen/island_cells.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -18,9 +18,9 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
-#include "world/gen/world_kind.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/mesh/mesh.h"
+#include "world/seeds/world_kind.h"
 #include "world/towns/block_shape.h"
 #include "world/towns/templates.h"
 

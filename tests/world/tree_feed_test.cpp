@@ -12,7 +12,7 @@
 #include <set>
 
 #include "no_chunk_cache.h"
-#include "world/stream/burning.h"
+#include "world/sim/burning.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

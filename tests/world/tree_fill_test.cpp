@@ -18,7 +18,7 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/forest_density.h"
 #include "world/gen/settlements.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -10,7 +10,7 @@
 
 #include "world/biomes/biome.h"
 #include "world/gen/column.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -7,9 +7,9 @@
 #include "base/num.h"
 #include "mesh_fixtures.h"
 #include "world/core/block.h"
-#include "world/gen/world_kind.h"
 #include "world/mesh/mesh.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

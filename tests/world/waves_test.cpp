@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "world/core/vertex.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -1,6 +1,6 @@
 // The woodland density survey: which tiles the two grids sample, the ecozone keys and layers,
 // and the rates against the counts they come from.
-#include "world/biomes/woodland_survey.h"
+#include "surveys/woodland_survey.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "world/biomes/ground_prop_placement.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

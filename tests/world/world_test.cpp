@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/changed_chunks.h"
 #include "world/stream/floor.h"
 #include "world/stream/workers.h"

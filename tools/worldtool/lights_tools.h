@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::tools {
 

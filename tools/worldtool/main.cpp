@@ -53,16 +53,16 @@
 #include "relief_tools.h"
 #include "relief_view.h"
 #include "render_view.h"
+#include "surveys/waterfall_probe.h"
+#include "surveys/waters_survey.h"
 #include "towns_tools.h"
 #include "trip_tools.h"
 #include "walk_view.h"
 #include "water_tools.h"
 #include "world/core/pos.h"
-#include "world/gen/world_kind.h"
-#include "world/stream/fluids.h"
+#include "world/seeds/world_kind.h"
+#include "world/sim/fluids.h"
 #include "world/water/river_survey.h"
-#include "world/water/waterfall_mesh.h"
-#include "world/water/waters_survey.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/json.h"
+#include "surveys/woodland_survey.h"
 #include "world/biomes/cave_props.h"
 #include "world/biomes/ground_props.h"
-#include "world/biomes/woodland_survey.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
 

@@ -3,7 +3,7 @@
 // streaming keeps around a point.
 #include <cstdint>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::tools {
 

@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <thread>
 
+#include "audio/place_sounds.h"
 #include "base/json.h"
 #include "base/num.h"
 #include "png_write.h"
-#include "world/gen/world_kind.h"
+#include "surveys/extreme_relief_stats.h"
 #include "world/relief/crevasse.h"
 #include "world/relief/crevasse_falls.h"
 #include "world/relief/extreme_relief_layout.h"
-#include "world/relief/extreme_relief_stats.h"
 #include "world/relief/map_survey.h"
-#include "world/relief/place_sounds.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::tools {
 
@@ -121,7 +121,7 @@ int run_features(uint64_t seed, int32_t radius, bool stats) {
 
 int run_sounds(uint64_t seed, float x, float y, float z) {
     world::register_world_kind(seed, world::WorldKind::Biomes);
-    world::PlaceSounds sounds;
+    audio::PlaceSounds sounds;
     sounds.request({seed, true, x, y, z});
     for (;;) {
         if (const auto reply = sounds.poll()) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "world/gen/world_kind.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::tools {
 

@@ -12,9 +12,9 @@
 #include "world/core/block.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/settlements.h"
-#include "world/gen/world_kind.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/mesh/mesh.h"
+#include "world/seeds/world_kind.h"
 #include "world/towns/block_shape.h"
 #include "world/towns/templates.h"
 

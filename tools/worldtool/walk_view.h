@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::tools {
 

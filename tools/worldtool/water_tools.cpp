@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "probe/open_sea.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/waves.h"
 
 namespace mf::tools {

@@ -11,7 +11,7 @@
 #include "game/actions/world_probes.h"
 #include "game/game.h"
 #include "game/text.h"
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 

@@ -14,7 +14,7 @@
 #include "game/items/pack.h"
 #include "game/text.h"
 #include "world/biomes/ground_props.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 

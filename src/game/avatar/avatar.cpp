@@ -14,7 +14,7 @@
 #include "game/ships/boats.h"
 #include "game/text.h"
 #include "sky/planets.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

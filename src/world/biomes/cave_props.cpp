@@ -13,7 +13,7 @@
 #include "world/caves/cave_context.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

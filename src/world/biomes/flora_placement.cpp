@@ -10,11 +10,11 @@
 
 #include "world/biomes/ext_biomes.h"
 #include "world/biomes/ground_prop_placement.h"
-#include "world/caves/hell_flora.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell_flora.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

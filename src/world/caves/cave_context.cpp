@@ -6,8 +6,8 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/relief.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

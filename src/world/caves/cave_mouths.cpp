@@ -12,8 +12,8 @@
 #include "world/core/noise.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/island_links.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/extreme_relief.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_column.h"
 
 namespace mf::world {

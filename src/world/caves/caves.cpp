@@ -13,8 +13,8 @@
 #include "world/core/thread_modes.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

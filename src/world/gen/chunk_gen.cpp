@@ -6,7 +6,6 @@
 
 #include "world/caves/cave_context.h"
 #include "world/caves/caves.h"
-#include "world/caves/hell.h"
 #include "world/core/sections.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
@@ -14,9 +13,10 @@
 #include "world/gen/surface_forms.h"
 #include "world/gen/terrain_block.h"
 #include "world/gen/tree_fill.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

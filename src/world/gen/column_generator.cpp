@@ -1,14 +1,14 @@
 #include "world/gen/column_generator.h"
 
 #include "world/caves/cave_mouths.h"
-#include "world/caves/hell.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/island_cells.h"
 #include "world/gen/island_links.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_column.h"
 #include "world/water/sea_edge.h"
 

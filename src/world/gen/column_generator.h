@@ -3,8 +3,8 @@
 // picks a generator, and the options of Islands-kind seeds laid over it.
 #include <cstdint>
 
-#include "world/caves/hell.h"
 #include "world/gen/column.h"
+#include "world/hell/hell.h"
 
 namespace mf::world {
 

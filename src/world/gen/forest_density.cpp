@@ -5,7 +5,7 @@
 
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/coast_links.h"
 #include "world/water/island_column.h"
 #include "world/water/islands.h"

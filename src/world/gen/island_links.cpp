@@ -15,9 +15,9 @@
 #include "base/panic.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_layout.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_column.h"
 #include "world/water/islands.h"
 

@@ -11,7 +11,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/islands.h"
 
 namespace mf::world {

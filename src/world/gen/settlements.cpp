@@ -16,7 +16,7 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/landmarks.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/towns/templates.h"
 #include "world/water/coast.h"
 

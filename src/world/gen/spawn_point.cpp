@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "world/caves/hell.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/island_cells.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/islands.h"
 
 namespace mf::world {

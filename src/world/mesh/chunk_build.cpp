@@ -4,11 +4,11 @@
 #include <array>
 #include <memory>
 
-#include "world/caves/hell_map.h"
-#include "world/gen/world_kind.h"
+#include "world/hell/hell_map.h"
 #include "world/mesh/lighting.h"
 #include "world/mesh/mesh.h"
 #include "world/mesh/waterfalls.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

@@ -4,8 +4,8 @@
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
 #include "world/mesh/chunk_build.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/hash.h"
-#include "world/caves/hell_map.h"
 #include "world/core/sections.h"
+#include "world/hell/hell_map.h"
 
 namespace mf::world {
 namespace {

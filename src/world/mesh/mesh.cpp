@@ -8,9 +8,9 @@
 
 #include "base/num.h"
 #include "base/panic.h"
-#include "world/caves/hell_map.h"
 #include "world/core/block.h"
 #include "world/core/sections.h"
+#include "world/hell/hell_map.h"
 #include "world/mesh/fluid_mesh.h"
 #include "world/mesh/lighting.h"
 #include "world/mesh/shaped_faces.h"

@@ -12,11 +12,11 @@
 #include "world/core/block.h"
 #include "world/core/noise.h"
 #include "world/core/pos.h"
-#include "world/gen/world_kind.h"
 #include "world/mesh/mesh.h"
 #include "world/relief/crevasse_falls.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/mesh/waterfall_mesh.h"
 #include "world/relief/extreme_relief.h"
-#include "world/water/waterfall_mesh.h"
 
 namespace mf::world {
 

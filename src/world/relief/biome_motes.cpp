@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "world/biomes/ext_biomes.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_water.h"
 
 namespace mf::world {

@@ -14,8 +14,8 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/crevasse_falls.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_column.h"
 
 namespace mf::world {

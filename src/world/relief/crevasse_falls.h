@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "world/core/segments.h"
-#include "world/water/waterfall_mesh.h"
+#include "world/relief/waterfall.h"
 
 namespace mf::world {
 

@@ -12,9 +12,9 @@
 #include "base/num.h"
 #include "world/biomes/biome.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/extreme_relief_islands.h"
 #include "world/relief/relief_cells.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

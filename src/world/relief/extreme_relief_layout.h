@@ -7,7 +7,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "world/relief/extreme_relief.h"
-#include "world/water/waterfall_mesh.h"
+#include "world/relief/waterfall.h"
 
 namespace mf::world {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "world/core/noise.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/affinity.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_cells.h"
 #include "world/relief/relief_services.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 

@@ -9,7 +9,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "glm/vec3.hpp"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 

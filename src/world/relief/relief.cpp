@@ -1,6 +1,6 @@
 #include "world/relief/relief.h"
 
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 

@@ -25,7 +25,7 @@
 #include "base/thread.h"
 #include "platform/folders.h"
 #include "world/gen/chunk_gen.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

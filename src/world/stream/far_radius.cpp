@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "base/switches.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "world/core/noise.h"
-#include "world/gen/world_kind.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::world {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "world/biomes/ground_prop_placement.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/cell_feeds.h"
 
 namespace mf::world {

@@ -11,7 +11,7 @@
 #include "world/core/noise.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/tree_fill.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_layout.h"
 
 namespace mf::world {

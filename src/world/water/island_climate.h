@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/water/waterfall_mesh.h"
+#include "world/relief/waterfall.h"
 
 namespace mf::world {
 

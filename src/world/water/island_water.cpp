@@ -6,7 +6,7 @@
 #include "base/num.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_models.h"
 #include "world/water/island_climate.h"
 #include "world/water/islands.h"

@@ -16,7 +16,7 @@
 #include "world/biomes/regions.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {

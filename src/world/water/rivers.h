@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "world/relief/waterfall.h"
 #include "world/water/islands.h"
-#include "world/water/waterfall_mesh.h"
 
 namespace mf::world {
 

@@ -10,7 +10,7 @@
 #include "world/biomes/ext_biomes.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_climate.h"
 
 namespace mf::world {

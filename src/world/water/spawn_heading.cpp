@@ -4,7 +4,7 @@
 
 #include "base/num.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/islands.h"
 
 namespace mf::world {

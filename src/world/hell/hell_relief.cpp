@@ -1,4 +1,4 @@
-#include "world/caves/hell_relief.h"
+#include "world/hell/hell_relief.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 
 #include "base/panic.h"
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell_regions.h"
+#include "world/hell/hell_regions.h"
 #include "world/relief/relief_atlas.h"
 
 namespace mf::world {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "world/caves/hell_regions.h"
 #include "world/core/block.h"
 #include "world/core/pos.h"
+#include "world/hell/hell_regions.h"
 
 namespace mf::world {
 

@@ -1,4 +1,4 @@
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 
 #include <algorithm>
 #include <array>

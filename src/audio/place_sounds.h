@@ -9,7 +9,7 @@
 #include "base/thread.h"
 #include "world/relief/landmark_ambience.h"
 
-namespace mf::world {
+namespace mf::audio {
 
 struct PlaceSoundRequest {
     uint64_t seed = 0;
@@ -17,13 +17,14 @@ struct PlaceSoundRequest {
     float x = 0.0f, y = 0.0f, z = 0.0f;  // the listener
 };
 
-using PlaceSoundCompute = std::function<AmbienceLoops(const PlaceSoundRequest&)>;
+using PlaceSoundCompute = std::function<world::AmbienceLoops(const PlaceSoundRequest&)>;
 
 // The thread body. Requests queued behind the newest are dropped unanswered; returns when either
 // channel closes from the other side.
-void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests, base::Sender<AmbienceLoops> replies);
-void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests, base::Sender<AmbienceLoops> replies,
-                           const PlaceSoundCompute& compute);
+void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests,
+                           base::Sender<world::AmbienceLoops> replies);
+void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests,
+                           base::Sender<world::AmbienceLoops> replies, const PlaceSoundCompute& compute);
 
 // The ambience side's ends of the worker: started on first use; when the thread cannot start,
 // every answer is computed on the caller's thread instead.
@@ -31,15 +32,15 @@ class PlaceSounds {
 public:
     void request(const PlaceSoundRequest& request);
     // The newest reply waiting, without blocking.
-    std::optional<AmbienceLoops> poll();
+    std::optional<world::AmbienceLoops> poll();
 
 private:
     bool started_ = false;
     bool inline_ = false;
     base::Sender<PlaceSoundRequest> requests_;
-    base::Receiver<AmbienceLoops> replies_;
+    base::Receiver<world::AmbienceLoops> replies_;
     JoinHandle<void> worker_;
-    std::optional<AmbienceLoops> inline_reply_;
+    std::optional<world::AmbienceLoops> inline_reply_;
 };
 
-}  // namespace mf::world
+}  // namespace mf::audio

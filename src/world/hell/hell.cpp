@@ -1,13 +1,13 @@
-#include "world/caves/hell.h"
+#include "world/hell/hell.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell_land.h"
-#include "world/caves/hell_relief.h"
 #include "world/core/noise.h"
+#include "world/hell/hell_land.h"
+#include "world/hell/hell_relief.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/caves/hell_land.h"
+#include "world/hell/hell_land.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 
 #include "base/switches.h"
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell.h"
-#include "world/caves/hell_regions.h"
 #include "world/core/noise.h"
+#include "world/hell/hell.h"
+#include "world/hell/hell_regions.h"
 
 namespace mf::world {
 namespace {

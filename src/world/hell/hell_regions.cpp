@@ -1,4 +1,4 @@
-#include "world/caves/hell_regions.h"
+#include "world/hell/hell_regions.h"
 
 #include <algorithm>
 #include <bit>

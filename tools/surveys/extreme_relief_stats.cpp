@@ -1,4 +1,4 @@
-#include "world/relief/extreme_relief_stats.h"
+#include "surveys/extreme_relief_stats.h"
 
 #include <algorithm>
 #include <climits>

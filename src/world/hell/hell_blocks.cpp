@@ -5,11 +5,11 @@
 
 #include "world/caves/cave_hash.h"
 #include "world/caves/cavern_lattice.h"
-#include "world/caves/hell.h"
-#include "world/caves/hell_land.h"
 #include "world/core/noise.h"
 #include "world/core/sections.h"
-#include "world/gen/hell_sections.h"
+#include "world/hell/hell.h"
+#include "world/hell/hell_land.h"
+#include "world/hell/hell_sections.h"
 
 namespace mf::world {
 namespace {

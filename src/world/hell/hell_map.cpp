@@ -1,11 +1,11 @@
-#include "world/caves/hell_map.h"
+#include "world/hell/hell_map.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell.h"
+#include "world/hell/hell.h"
 
 namespace mf::world {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
-// Waterfalls as the player sees and hears them: the one waterfall record (river, relief and
-// crevasse falls), the falling-water sheet on its ballistic arc, where the jet lands, the
-// elliptical plunge pool there with its spray and foam, and the loudness of the nearest fall.
+// Waterfalls as the player sees them: the falling-water sheet on its ballistic arc, where the jet
+// lands, and the elliptical plunge pool there with its spray and foam.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,26 +8,11 @@
 #include <vector>
 
 #include "world/gen/column.h"
+#include "world/relief/waterfall.h"
 
 namespace mf::world {
 
 struct MeshBuffers;
-
-enum class WaterfallInto : uint8_t { River = 0, Lake = 1, Sea = 2 };
-
-struct Waterfall {
-    float top_x = 0.0f;  // middle of the brink
-    float top_z = 0.0f;
-    float dir_x = 0.0f;  // unit direction downstream, (0, 0) when degenerate
-    float dir_z = 0.0f;
-    float foot_x = 0.0f;  // centre of the plunge pool
-    float foot_z = 0.0f;
-    float half_width = 0.0f;  // half the brink's width, less the 0.6 the builders add
-    int32_t top_level = 0;
-    int32_t bottom_level = 0;
-    float pool_radius = 0.0f;  // no landing and no pool when 0 or less
-    WaterfallInto into = WaterfallInto::River;
-};
 
 // Horizontal distance water leaving a brink has moved after falling y metres.
 float fall_throw(float y);
@@ -91,37 +75,5 @@ void waterfall_plunge_mesh(const ColumnSampler& columns, MeshBuffers& mesh, cons
 void waterfall_sheet_fill(MeshBuffers& mesh, const std::array<std::array<float, 3>, 4>& corners,
                           const std::array<std::array<float, 2>, 4>& uv, const std::array<float, 3>& normal,
                           uint32_t width, float length);
-
-// The nearest fall of a query with the distance from the query point to its brink.
-struct WaterfallSite {
-    bool found = false;
-    Waterfall fall;
-    float distance = 0.0f;
-};
-// The river fall of the point's network whose brink is nearest; waits for the plan unless the
-// thread's no-wait flag is set.
-WaterfallSite water_site_query(uint64_t seed, float x, float z);
-
-// Loudness 0..1 of the nearest waterfall heard from (x, y, z).
-float waterfall_loudness(uint64_t seed, float x, float y, float z);
-// The same given the nearest fall already found.
-float waterfall_loudness_of(const WaterfallSite& site, float x, float y, float z);
-
-// What the waterfall probe reports of one fall: state (river: 0 found, crevasse: 1 found, 2 none
-// for either), the record, its brink (top x, top level, top z), its drop and its width.
-struct ProbedFall {
-    uint8_t state = 2;
-    Waterfall fall;
-    std::array<float, 3> brink{};
-    float drop = 0.0f;
-    float width = 0.0f;
-};
-struct WaterfallProbe {
-    ProbedFall river;
-    ProbedFall crevasse;
-};
-// The river fall nearest (x, z) and the highest crevasse fall around the nearest crevasse
-// crossings within `half` that has any.
-WaterfallProbe waterfall_probe_sample(uint64_t seed, float x, float z, int32_t half);
 
 }  // namespace mf::world

@@ -1,9 +1,9 @@
-#include "world/gen/hell_sections.h"
+#include "world/hell/hell_sections.h"
 
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell.h"
-#include "world/caves/hell_map.h"
 #include "world/core/sections.h"
+#include "world/hell/hell.h"
+#include "world/hell/hell_map.h"
 
 namespace mf::world {
 

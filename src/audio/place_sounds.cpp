@@ -1,15 +1,16 @@
-#include "world/relief/place_sounds.h"
+#include "audio/place_sounds.h"
 
-namespace mf::world {
+namespace mf::audio {
 
-void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests, base::Sender<AmbienceLoops> replies) {
+void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests,
+                           base::Sender<world::AmbienceLoops> replies) {
     extreme_relief_worker(std::move(requests), std::move(replies), [](const PlaceSoundRequest& r) {
-        return landmark_ambience(r.seed, r.biomes_world, r.x, r.y, r.z);
+        return world::landmark_ambience(r.seed, r.biomes_world, r.x, r.y, r.z);
     });
 }
 
-void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests, base::Sender<AmbienceLoops> replies,
-                           const PlaceSoundCompute& compute) {
+void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests,
+                           base::Sender<world::AmbienceLoops> replies, const PlaceSoundCompute& compute) {
     lower_current_thread_priority();
     while (auto request = requests.recv()) {
         while (auto newer = requests.try_recv())
@@ -22,7 +23,7 @@ void PlaceSounds::request(const PlaceSoundRequest& request) {
     if (!started_) {
         started_ = true;
         auto req = base::unbounded<PlaceSoundRequest>();
-        auto rep = base::unbounded<AmbienceLoops>();
+        auto rep = base::unbounded<world::AmbienceLoops>();
         auto handle =
             spawn_named("morrowfen-place-sounds", [rx = std::move(req.rx), tx = std::move(rep.tx)]() mutable {
                 extreme_relief_worker(std::move(rx), std::move(tx));
@@ -38,18 +39,18 @@ void PlaceSounds::request(const PlaceSoundRequest& request) {
     }
     if (inline_) {
         inline_reply_ =
-            landmark_ambience(request.seed, request.biomes_world, request.x, request.y, request.z);
+            world::landmark_ambience(request.seed, request.biomes_world, request.x, request.y, request.z);
         return;
     }
     (void)requests_.send(request);
 }
 
-std::optional<AmbienceLoops> PlaceSounds::poll() {
+std::optional<world::AmbienceLoops> PlaceSounds::poll() {
     if (inline_) return std::exchange(inline_reply_, std::nullopt);
-    std::optional<AmbienceLoops> newest;
+    std::optional<world::AmbienceLoops> newest;
     while (auto reply = replies_.try_recv())
         newest = std::move(*reply);
     return newest;
 }
 
-}  // namespace mf::world
+}  // namespace mf::audio

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell.h"
+#include "world/hell/hell.h"
 
 namespace mf::world {
 namespace {

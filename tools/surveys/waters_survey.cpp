@@ -1,4 +1,4 @@
-#include "world/water/waters_survey.h"
+#include "surveys/waters_survey.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/terrain_block.h"
-#include "world/gen/world_kind.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/island_climate.h"
 #include "world/water/island_water.h"
 #include "world/water/islands.h"

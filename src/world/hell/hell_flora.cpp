@@ -1,4 +1,4 @@
-#include "world/caves/hell_flora.h"
+#include "world/hell/hell_flora.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include "base/panic.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/caves/cave_hash.h"
-#include "world/caves/hell.h"
+#include "world/hell/hell.h"
 
 namespace mf::world {
 namespace {

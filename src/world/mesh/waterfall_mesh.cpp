@@ -1,17 +1,12 @@
-#include "world/water/waterfall_mesh.h"
+#include "world/mesh/waterfall_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "base/num.h"
-#include "world/core/smooth_mode.h"
-#include "world/core/thread_modes.h"
 #include "world/core/vertex.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/world_kind.h"
-#include "world/relief/crevasse_falls.h"
-#include "world/water/rivers.h"
 
 namespace mf::world {
 namespace {
@@ -279,90 +274,6 @@ void waterfall_sheet_fill(MeshBuffers& mesh, const std::array<std::array<float, 
                           const std::array<std::array<float, 2>, 4>& uv, const std::array<float, 3>& normal,
                           uint32_t width, float /*length*/) {
     push_mesh_quad(mesh, corners, uv, normal, width, 0.0f);
-}
-
-WaterfallSite water_site_query(uint64_t seed, float x, float z) {
-    WaterfallSite site;
-    const auto region = river_region_at(seed, x, z);
-    if (!region) return site;
-    const SharedRiverNetwork net =
-        no_wait_rivers() ? try_river_network(seed, *region) : river_network(seed, *region);
-    if (!net) return site;
-    for (const Waterfall& f : net->waterfalls) {
-        const float d = std::hypot(f.top_x - x, f.top_z - z);
-        if (!site.found || d < site.distance) site = {true, f, d};
-    }
-    return site;
-}
-
-float waterfall_loudness_of(const WaterfallSite& site, float x, float y, float z) {
-    if (!site.found) return 0.0f;
-    const Waterfall& f = site.fall;
-    const auto drop = static_cast<float>(f.top_level - f.bottom_level);
-    const float s = std::max(std::sqrt(f.half_width / 3.0f) * std::sqrt(drop / 20.0f), 0.35f);
-    const float s15 = std::min(s, 1.5f);
-    const float s1 = std::min(s, 1.0f);
-    const float mid = static_cast<float>(f.top_level + f.bottom_level) / 2.0f;
-    const float dx = x - f.top_x, dy = y - mid, dz = z - f.top_z;
-    const float d = std::max(site.distance, 0.9f * std::sqrt(dx * dx + dy * dy + dz * dz));
-    const float near = 6.0f + 6.0f * s15;
-    const float far = 60.0f + 90.0f * s1;
-    const float a = std::pow(near / std::max(d, near), 1.2f);
-    const float fade = std::clamp((d - 0.6f * far) / (0.4f * far), 0.0f, 1.0f);
-    return std::clamp((1.0f - fade) * a * s1, 0.0f, 1.0f);
-}
-
-float waterfall_loudness(uint64_t seed, float x, float y, float z) {
-    if (world_kind_of_seed(seed) != WorldKind::Biomes) return 0.0f;
-    WaterfallSite site;
-    if (fluids_enabled()) {
-        const ScopedThreadMode no_wait(ThreadMode::NoWaitRivers);
-        site = water_site_query(seed, x, z);
-    } else {
-        site = water_site_query(seed, x, z);
-    }
-    // Relief falls join the choice once the relief code offers its nearest fall.
-    return waterfall_loudness_of(site, x, y, z);
-}
-
-namespace {
-
-ProbedFall probed(uint8_t state, const Waterfall& f) {
-    return ProbedFall{state,
-                      f,
-                      {f.top_x, static_cast<float>(f.top_level), f.top_z},
-                      static_cast<float>(f.top_level - f.bottom_level),
-                      2.0f * f.half_width};
-}
-
-}  // namespace
-
-WaterfallProbe waterfall_probe_sample(uint64_t seed, float x, float z, int32_t half) {
-    WaterfallProbe out;
-    if (const WaterfallSite river = water_site_query(seed, x, z); river.found)
-        out.river = probed(0, river.fall);
-    const auto crossings = crevasse_river_crossings(seed, base::saturating_cast<int32_t>(std::floor(x)),
-                                                    base::saturating_cast<int32_t>(std::floor(z)), half);
-    for (std::size_t k = 0; k < crossings.size() && k < 8; ++k) {
-        const int32_t ci = base::floor_div(crossings[k].first, 24),
-                      cj = base::floor_div(crossings[k].second, 24);
-        std::optional<Waterfall> best;
-        const auto score = [](const Waterfall& f) {
-            return static_cast<float>(f.top_level - f.bottom_level) * 100.0f + f.half_width;
-        };
-        for (int32_t j = cj - 1; j <= cj + 1; ++j) {
-            for (int32_t i = ci - 1; i <= ci + 1; ++i) {
-                const float x0 = static_cast<float>(24 * i), z0 = static_cast<float>(24 * j);
-                for (const Waterfall& f : crevasse_waterfalls_in_rect(seed, x0, z0, x0 + 24.0f, z0 + 24.0f))
-                    if (!best || score(f) > score(*best)) best = f;
-            }
-        }
-        if (best) {
-            out.crevasse = probed(1, *best);
-            break;
-        }
-    }
-    return out;
 }
 
 }  // namespace mf::world

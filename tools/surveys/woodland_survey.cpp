@@ -1,4 +1,4 @@
-#include "world/biomes/woodland_survey.h"
+#include "surveys/woodland_survey.h"
 
 #include <algorithm>
 #include <cmath>

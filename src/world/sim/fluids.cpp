@@ -1,4 +1,4 @@
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 
 #include "base/json.h"
 #include "base/num.h"
-#include "world/stream/burning.h"
+#include "world/sim/burning.h"
 #include "world/stream/floor.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"

@@ -1,4 +1,4 @@
-#include "world/stream/burning.h"
+#include "world/sim/burning.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "base/num.h"
-#include "world/stream/fluids.h"
+#include "world/sim/fluids.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
@@ -213,7 +213,8 @@ void spread_fire_to_plants(World& world, std::array<float, 3> p, float radius) {
         const float dx = tree.x - p[0], dz = tree.z - p[2];
         if (!(dx * dx + dz * dz <= reach * reach) || !(std::abs(tree.y - p[1]) < 4.0f)) continue;
         const std::array<int32_t, 2> key{tree.key_x, tree.key_z};
-        if (std::any_of(fire.trees.begin(), fire.trees.end(), [&](const BurningTree& b) { return b.key == key; }))
+        if (std::any_of(fire.trees.begin(), fire.trees.end(),
+                        [&](const BurningTree& b) { return b.key == key; }))
             continue;
         fire.trees.push_back({key, {tree.x, tree.y, tree.z}, 0.0f});
         push_event(world, 0, floor_cell({tree.x, tree.y, tree.z}));

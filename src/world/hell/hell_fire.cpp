@@ -1,10 +1,10 @@
-#include "world/caves/hell_fire.h"
+#include "world/hell/hell_fire.h"
 
 #include <bit>
 
 #include "absl/container/flat_hash_map.h"
-#include "world/caves/hell.h"
 #include "world/core/terrain_hash.h"
+#include "world/hell/hell.h"
 
 namespace mf::world {
 namespace {
