@@ -248,7 +248,7 @@ Result<void> ensure_world_renderer(App& app) {
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
     return std::shared_ptr<OpenWorld>(new OpenWorld{
         // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
-        .world = world::World::create(seed, choice.forest, choice.kind, settings_view_radius(app),
+        .world = world::World::create(seed, choice.forest, choice.kind, view_range_setting(app).radius,
                                       default_worker_count(app.args), &gpu::pack_built_chunk),
         .camera = {},
         .pending = std::nullopt,
@@ -685,6 +685,10 @@ void apply_interface_requests(App& app) {
     sync_ui_flags(app);
 }
 
+void hand_view_setting(const App& app, gpu::Renderer& renderer) {
+    renderer.view = view_range_setting(app);
+}
+
 Result<void> draw_world_frame(App& app) {
     Graphics& g = *app.graphics;
     rendu::Contexte& ctx = *g.context;
@@ -713,8 +717,7 @@ Result<void> draw_world_frame(App& app) {
         gpu::SceneInput scene =
             app.world->game ? player_scene(*app.world)
                             : camera_scene(app.world->camera, app.world->clock, app.world->scene_world);
-        // The fog closes in at the edge of the streamed radius (the settings' view distance).
-        scene.view_distance = (static_cast<float>(app.world->world.view_radius) - 0.17f) * 24.0f;
+        hand_view_setting(app, *g.renderer);
         gpu::gather_world_parts(app.world->world, scene.eye, static_cast<float>(app.world->clock),
                                 scene.parts);
         auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),

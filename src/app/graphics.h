@@ -15,6 +15,10 @@ namespace mf::world {
 class World;
 }
 
+namespace mf::gpu {
+struct Renderer;
+}
+
 namespace mf::app {
 
 struct App;
@@ -45,6 +49,8 @@ bool interface_covers_game(const App& app);
 // Opens the world of app.args.seed (Islands) with a new game, the player at the spawn point; with
 // MORROWFEN_FREE_CAMERA=1 a free camera above the spawn instead.
 void open_free_camera_world(App& app);
+// Hands the player's view range to the renderer: the frame's fog and far fade follow the setting.
+void hand_view_setting(const App& app, gpu::Renderer& renderer);
 // One frame on the GPU: rebuild when asked, wait for the slot, record, submit and present.
 Result<void> draw_world_frame(App& app);
 // Streams the open world around the camera and moves the camera.

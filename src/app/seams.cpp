@@ -98,9 +98,9 @@ void load_settings_at_start(App& app) {
     app.saves = std::move(st);
 }
 
-std::int32_t settings_view_radius(const App& app) {
+world::ViewRange view_range_setting(const App& app) {
     const SaveState* st = app.saves.get();
-    return st ? st->settings.view_distance : 5;
+    return st ? save::view_range(st->settings) : world::view_range_of(5);
 }
 
 WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {

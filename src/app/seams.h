@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "base/error.h"
+#include "world/core/view_range.h"
 #include "world/gen/world_kind.h"
 
 union SDL_Event;
@@ -35,9 +36,10 @@ void finish_run_report(const Result<void>& outcome);
 // Settings record: load settings.json, apply view distance, detail, volumes and language.
 void load_settings_at_start(App& app);
 
-// The streamed view radius in chunks: the settings' view distance (4 to 24) once they are loaded,
-// else 5.
-std::int32_t settings_view_radius(const App& app);
+// How far the world shows by the player's view distance setting, once the settings are loaded;
+// else that of 5 chunks. The world streams its radius and the renderer draws its fog and far
+// fade from it.
+world::ViewRange view_range_setting(const App& app);
 
 // ---- Opening a world ------------------------------------------------------------------------
 // The world to open at start and how its terrain is made: the `seed` option, else the world the
