@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "app/graphics.h"
-#include "app/seams.h"
+#include "app/drawing.h"
+#include "app/saves.h"
 #include "gpu/renderer.h"
 #include "save/settings.h"
 #include "save/store.h"
