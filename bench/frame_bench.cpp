@@ -112,6 +112,7 @@ void BM_frame(benchmark::State& state) {
         state.SkipWithError(renderer.error().chain().c_str());
         return;
     }
+    renderer->view = world::view_range_of(kViewRadius);
     auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
     if (!target) {
         state.SkipWithError(target.error().chain().c_str());

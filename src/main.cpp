@@ -8,12 +8,14 @@
 #include "app/args.h"
 #include "app/last_error.h"
 #include "app/run.h"
-#include "app/seams.h"
+#include "app/watchdog_ui.h"
 #include "base/error.h"
 #include "base/log.h"
 #include "base/panic.h"
 #include "base/switches.h"
+#include "diag/alloc.h"
 #include "diag/codes.h"
+#include "diag/start.h"
 
 namespace {
 
@@ -34,12 +36,13 @@ int run_entry(int argc, char** argv) {
     if (const auto code = hand_over_to_watchdog(argc, argv)) return *code;
 
     // Diagnostics start: log file, panic hook, crash handlers, run marker, log header.
-    start_diagnostics(args);
+    mf::diag::set_heap_counting(true);
+    mf::diag::init_diagnostics();
 
     const mf::Result<void> outcome = run(args);
 
     // Run classification: a clean end or a recorded error.
-    finish_run_report(outcome);
+    mf::diag::finish_run_report(outcome);
 
     if (!outcome) {
         report_entry_error(args, outcome.error());

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app/graphics.h"
 #include "app/i18n.h"
+#include "app/open_world.h"
 #include "base/num.h"
 #include "diag/memory.h"
 #include "diag/place/place_report.h"

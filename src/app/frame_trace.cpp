@@ -1,7 +1,7 @@
 #include "app/frame_trace.h"
 
 #include "app/app.h"
-#include "app/graphics.h"
+#include "app/open_world.h"
 #include "base/log.h"
 #include "game/game.h"
 #include "world/stream/world.h"

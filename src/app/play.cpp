@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app.h"
+#include "app/debug_view.h"
+#include "app/open_world.h"
+#include "app/window.h"
 #include "game/stages.h"
 
 namespace mf::app {
@@ -120,6 +124,26 @@ void apply_mouse_look(game::Game& game, game::FrameInput& input) {
     if (!(game.health > 0.0f) || game.paired_finish) return;
     game::mouse_look(game, input.look[0], input.look[1]);
     input.look_applied = 1;
+}
+
+void handle_input_event(App& app, const SDL_Event& event) {
+    note_game_event(app, event);
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            turn_free_camera(app, static_cast<float>(event.motion.xrel),
+                             static_cast<float>(event.motion.yrel));
+            break;
+        // Escape frees the cursor from the game (or the free camera) and takes it back.
+        case SDL_KEYDOWN:
+            if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat && app.world) {
+                app.ui.menu_open = !app.ui.menu_open;
+                update_cursor_grab(app);
+            }
+            if (!event.key.repeat) handle_debug_key(app, event.key.keysym.scancode);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace mf::app

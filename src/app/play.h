@@ -7,6 +7,8 @@
 
 namespace mf::app {
 
+struct App;
+
 // What the events of a frame left for the game: one-shot keys pressed since the last frame,
 // the mouse movement, and the hotbar choice.
 struct PlayInput {
@@ -25,5 +27,9 @@ game::FrameInput take_frame_input(PlayInput& play, bool control);
 // Turns the view by the frame's mouse movement (while the player lives and no finish runs) and
 // marks the input so the tick does not turn it again.
 void apply_mouse_look(game::Game& game, game::FrameInput& input);
+
+// Keys, mouse and text input the interface did not take: the look of the free camera, the game's
+// keys, Escape and the debug keys.
+void handle_input_event(App& app, const SDL_Event& event);
 
 }  // namespace mf::app

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/drawing.h"
 #include "app/graphics.h"
 #include "app/i18n.h"
-#include "app/seams.h"
+#include "app/interface.h"
+#include "app/open_world.h"
+#include "app/play.h"
+#include "app/saves.h"
 #include "base/log.h"
 #include "base/switches.h"
 #include "game/text.h"
@@ -35,7 +39,6 @@ void on_close_request(App& app) {
 
 void on_focus_lost(App& app) {
     app.focused = false;
-    clear_held_input(app);
     if (auto saved = save_settings_if_changed(app); !saved) base::log("[settings] {}", saved.error().chain());
     update_cursor_grab(app);
 }
@@ -141,16 +144,16 @@ void handle_event(App& app, const SDL_Event& event) {
 void app_frame(App& app) {
     const double frame_seconds = app.clock.frame_seconds(monotonic_seconds());
     app.frame_seconds = frame_seconds;
-    poll_world_loader(app);
     advance_world_load(app);
     if (app.ui.playing) {
         begin_game_frame(app);
-        run_due_ticks(app.ticks, frame_seconds, [&] { run_game_tick(app); });
+        run_due_ticks(app.ticks, frame_seconds, [&] { tick_game(app); });
         end_game_frame(app);
     } else {
         app.ticks.held = 0.0;
     }
-    update_open_world(app);
+    update_free_camera_world(app, app.frame_seconds);
+    track_open_world(app);
     update_debug_view(app, monotonic_seconds());
     if (app.minimised) {
         SDL_Delay(16);  // nothing to draw; do not spin
@@ -180,7 +183,6 @@ Result<void> app_run_loop(const Args& args) {
     sky::set_translation_source(
         {[](std::string_view key) { return lookup_translation(key); }, [] { return current_language(); }});
     load_settings_at_start(app);
-    start_launcher(app);
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(sdl_error("starting SDL video"));
     const std::string title = translate("menu.window_title");

@@ -214,17 +214,6 @@ std::array<glm::vec4, 8> build_occluders(std::span<const glm::vec3> part_transla
     return out;
 }
 
-float far_distance_for_radius(int32_t radius) {
-    if (radius < 5) return 672.0f;
-    if (radius < 7) return 896.0f;
-    if (radius < 9) return 1344.0f;
-    if (radius < 11) return 2048.0f;
-    if (radius < 13) return 3072.0f;
-    if (radius < 17) return 5120.0f;
-    if (radius < 21) return 6400.0f;
-    return 8192.0f;
-}
-
 float cpu_curvature_coefficient(bool moon, int32_t circumference, bool hell, float planet_extent,
                                 float camera_y) {
     if (moon && circumference > 0) return globe_curvature(true, circumference).x;
@@ -394,7 +383,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.eye_time = glm::vec4(eye, scene.day_clock);
     frame.sun = glm::vec4(d.sun, settings.sun_w);
     frame.scene =
-        glm::vec4(scene.view_distance, float(settings.width), float(settings.height), scene.camera_w);
+        glm::vec4(settings.view.view_distance, float(settings.width), float(settings.height), scene.camera_w);
     // The lights: the held chunks' lanterns with the carriers' lights first, the rest pooled far.
     world::ResidentLights resident;
     resident.chunks.reserve(chunks.size());
@@ -402,7 +391,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         resident.chunks.emplace_back(key, &chunk.light);
     const FrameLights lights =
         frame_lights({&resident, scene.instances, settings.known_lanterns, settings.far_light_clusters, eye,
-                      scene.view_distance, world.dimension});
+                      settings.view.view_distance, world.dimension});
     std::copy(lights.lanterns.begin(), lights.lanterns.end(), frame.lanterns);
     std::copy(lights.far.slots.begin(), lights.far.slots.end(), frame.far_lights);
     d.active_lanterns = lights.active_lanterns;
@@ -411,7 +400,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.tone = frame_tone({0, scene.state_byte, false, settings.software, settings.light_diag,
                              lights.active_lanterns, world.dimension});
     frame.camera_light =
-        glm::vec4(far_distance_for_radius(settings.view_radius_setting), settings.wave_mode,
+        glm::vec4(settings.view.far_distance, settings.wave_mode,
                   exposure_step(d.history.camera_sample, eye, direction, scene.now), float(world.dimension));
     frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, world.moon, 0.0f));
     frame.weather = glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
@@ -457,8 +446,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     for (const world::ShapeInstance& i : scene.instances)
         parts.push_back(world::instance_part(i));
     const float projection_scale = float(settings.height) / (2.0f * std::tan(scene.fov_y / 2.0f));
-    d.detailed_lanterns = gather_lantern_poses(resident, eye, 16.0f + scene.view_distance, projection_scale,
-                                               settings.software, float(scene.now), parts);
+    d.detailed_lanterns = gather_lantern_poses(resident, eye, 16.0f + settings.view.view_distance,
+                                               projection_scale, settings.software, float(scene.now), parts);
     // Only frames with parts need the shape boxes (and so the atlas).
     static const std::vector<models::ShapeBox> no_bounds;
     const bool any_parts = !parts.empty();

@@ -21,6 +21,7 @@
 #include "gpu/geometry.h"
 #include "gpu/lights.h"
 #include "gpu/model_instances.h"
+#include "world/core/view_range.h"
 
 namespace mf::gpu {
 
@@ -234,9 +235,6 @@ std::array<glm::vec4, 8> build_occluders(std::span<const glm::vec3> part_transla
 
 // ---- Frame values --------------------------------------------------------------------------
 
-// Far distance in blocks of a view-radius setting.
-float far_distance_for_radius(int32_t radius);
-
 // CPU-side curvature coefficient used for culling and grass lowering.
 float cpu_curvature_coefficient(bool moon, int32_t circumference, bool hell, float planet_extent,
                                 float camera_y);
@@ -297,8 +295,7 @@ struct SceneInput {
     glm::vec3 target{0.0f, 0.0f, -1.0f};
     float fov_y = 1.2f;      // radians
     float day_clock = 0.0f;  // t: the sun is placed from it
-    float view_distance = 115.92f;
-    double now = 0.0;  // seconds, for the exposure step and footprints
+    double now = 0.0;        // seconds, for the exposure step and footprints
     std::vector<PosedPart> parts;
     // Shapes and effects that may carry a light (a held torch or lantern): drawn, and asked for
     // their light.
@@ -319,11 +316,13 @@ struct FrameSettings {
     bool software = false;  // CPU device
     float sun_w = 0.32f;
     float wave_mode = 0.0f;
-    int32_t view_radius_setting = 5;
+    // The player's view range: the fog at its view distance, the far fade and haze at its far
+    // distance.
+    world::ViewRange view = world::view_range_of(5);
     uint32_t light_diag = 0;
     uint32_t near_shadow_texels = 1;
     uint32_t far_shadow_texels = 1;
-    uint64_t near_uploads = 0;  // near chunk uploads so far: a new one redraws the shadows
+    uint64_t near_uploads = 0;                // near chunk uploads so far: a new one redraws the shadows
     std::span<const Lantern> known_lanterns;  // every lantern seen, in chunks held or not
     // The far terrain's light clusters.
     std::span<const FarLightCluster> far_light_clusters;
@@ -381,7 +380,7 @@ struct FrameData {
     uint32_t far_lights = 0;
     uint8_t handheld_lantern = 0;
     uint32_t detailed_lanterns = 0;
-    FrameHistory history;   // to keep for the next frame
+    FrameHistory history;  // to keep for the next frame
 };
 
 // The front end: a pure function of the scene, the renderer's settings, its resident chunks and

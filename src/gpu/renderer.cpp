@@ -215,7 +215,6 @@ void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next) {
         std::erase_if(into.meshes, [&](const QueuedChunkMesh& m) { return m.key == mesh.key; });
         into.meshes.push_back(std::move(mesh));
     }
-    if (next.far_distance) into.far_distance = next.far_distance;
 }
 
 StreamingUpdate streaming_update_from(world::StreamResult&& result) {
@@ -565,7 +564,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.software = software;
     s.sun_w = r.sun_w;
     s.wave_mode = r.wave_mode;
-    s.view_radius_setting = r.view_radius_setting;
+    s.view = r.view;
     s.light_diag = r.light_diag;
     s.near_shadow_texels = slot.near_shadow.width;
     s.far_shadow_texels = slot.far_shadow.width;
@@ -584,7 +583,6 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     write_timestamp(r, cmd, slot_index, 0);
     release_list(ctx, slot.release_list);
 
-    if (update.far_distance) r.far_distance = std::clamp(*update.far_distance, 1.0f, 1'000'000.0f);
     std::vector<world::ChunkKey> changed = update.evicted;
     apply_view_update(r, slot, update);
     std::vector<world::ChunkKey> queued_before;

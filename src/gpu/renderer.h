@@ -46,7 +46,6 @@ uint32_t far_shadow_size(bool software);
 struct StreamingUpdate {
     std::vector<world::ChunkKey> evicted;
     std::vector<QueuedChunkMesh> meshes;
-    std::optional<float> far_distance;
     // A new far-terrain horizon mesh, replacing the one drawn so far.
     std::optional<world::HorizonMesh> horizon;
 };
@@ -144,8 +143,9 @@ struct Renderer {
     FootprintHistory footprints;
     uint64_t near_uploads = 0;
     uint64_t close_uploads = 0;
-    float far_distance = 1'000'000.0f;
-    int32_t view_radius_setting = 5;
+    // How far the frame shows: handed by the owner from the player's setting (or the tool's
+    // radius); the offscreen pictures' radius until then.
+    world::ViewRange view = world::view_range_of(5);
     KnownLanterns known_lanterns;
     // Stand-in for the far front set's light clusters until the far terrain lands: none yet.
     std::vector<FarLightCluster> far_light_clusters;

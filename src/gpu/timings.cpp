@@ -9,14 +9,9 @@ namespace mf::gpu {
 
 namespace {
 
-// What an interactive frame derives from a view-distance setting of R chunks: (R − 0.17) × 24.
-constexpr float kOffscreenViewDistance = 115.92f;
-constexpr float kShowcaseViewDistance = 331.92f;
-
 rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& ctx,
                                            const rendu::CibleRendu& target, const rendu::Tampon* readback,
-                                           StreamingUpdate& update, const SceneInput& given,
-                                           float view_distance, bool timings) {
+                                           StreamingUpdate& update, const SceneInput& scene) {
     VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     pool_info.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
     pool_info.queueFamilyIndex = ctx.queue_family;
@@ -39,8 +34,6 @@ rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& c
         return rendu::fail(e);
     if (VkResult e = begin_frame_commands(ctx, cmd); e != VK_SUCCESS) return rendu::fail(e);
 
-    SceneInput scene = given;
-    scene.view_distance = view_distance;
     auto stats = render_frame(r, ctx, 0, cmd, target.image, target.view, scene, update);
     if (!stats) return stats;
 
@@ -73,7 +66,7 @@ rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& c
     if (VkResult e = vkQueueSubmit(ctx.queue, 1, &submit, VK_NULL_HANDLE); e != VK_SUCCESS)
         return rendu::fail(e);
     if (VkResult e = vkQueueWaitIdle(ctx.queue); e != VK_SUCCESS) return rendu::fail(e);
-    if (timings) read_gpu_timings(r, ctx, 0, *stats);
+    read_gpu_timings(r, ctx, 0, *stats);
     return stats;
 }
 
@@ -125,14 +118,7 @@ VkResult begin_frame_commands(const rendu::Contexte& ctx, VkCommandBuffer cmd) {
 rendu::Result<RenderStats> render_offscreen(Renderer& r, const rendu::Contexte& ctx,
                                             const rendu::CibleRendu& target, const rendu::Tampon* readback,
                                             StreamingUpdate& update, const SceneInput& scene) {
-    return offscreen_frame(r, ctx, target, readback, update, scene, kOffscreenViewDistance, true);
-}
-
-rendu::Result<RenderStats> render_offscreen_showcase(Renderer& r, const rendu::Contexte& ctx,
-                                                     const rendu::CibleRendu& target,
-                                                     const rendu::Tampon* readback, StreamingUpdate& update,
-                                                     const SceneInput& scene) {
-    return offscreen_frame(r, ctx, target, readback, update, scene, kShowcaseViewDistance, false);
+    return offscreen_frame(r, ctx, target, readback, update, scene);
 }
 
 }  // namespace mf::gpu

@@ -28,14 +28,9 @@ VkResult begin_frame_commands(const rendu::Contexte& ctx, VkCommandBuffer cmd);
 
 // Renders one frame into `target` in slot 0, submits it and waits for the queue. With a readback
 // buffer, the colour (width × height × bytes per pixel) then the scene depth (32-bit floats) are
-// copied into it.
+// copied into it. The fog and far fade are the renderer's view range.
 rendu::Result<RenderStats> render_offscreen(Renderer& renderer, const rendu::Contexte& ctx,
                                             const rendu::CibleRendu& target, const rendu::Tampon* readback,
                                             StreamingUpdate& update, const SceneInput& scene);
-// The same with the showcase's longer view and no GPU fields.
-rendu::Result<RenderStats> render_offscreen_showcase(Renderer& renderer, const rendu::Contexte& ctx,
-                                                     const rendu::CibleRendu& target,
-                                                     const rendu::Tampon* readback, StreamingUpdate& update,
-                                                     const SceneInput& scene);
 
 }  // namespace mf::gpu

@@ -11,19 +11,8 @@ namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
 
-struct ViewStep {
-    int32_t up_to;
-    int32_t chunks;
-    int32_t far;
-};
-constexpr std::array<ViewStep, 8> kViewTable = {{{4, 4, 672},
-                                                 {6, 6, 896},
-                                                 {8, 8, 1344},
-                                                 {10, 10, 2048},
-                                                 {12, 12, 3072},
-                                                 {16, 16, 5120},
-                                                 {20, 20, 6400},
-                                                 {INT32_MAX, 24, 8192}}};
+// The view distance presets (chunks): a read value snaps up to the next one.
+constexpr std::array<int32_t, 8> kViewPresets = {4, 6, 8, 10, 12, 16, 20, 24};
 
 constexpr std::array<std::string_view, 6> kDetailNames = {"Low", "Normal", "High", "Ultra", "Extreme", "Max"};
 constexpr std::array<float, 6> kDetailFactors = {1.0f, 1.6f, 2.2f, 3.0f, 4.0f, 5.0f};
@@ -32,10 +21,10 @@ bool is_language(std::string_view code) {
     return std::find(kLanguageCodes.begin(), kLanguageCodes.end(), code) != kLanguageCodes.end();
 }
 
-const ViewStep& view_step(int32_t view_distance) {
-    for (const ViewStep& step : kViewTable)
-        if (view_distance <= step.up_to) return step;
-    return kViewTable.back();
+int32_t view_preset(int32_t view_distance) {
+    for (int32_t preset : kViewPresets)
+        if (view_distance <= preset) return preset;
+    return kViewPresets.back();
 }
 
 }  // namespace
@@ -64,15 +53,15 @@ Result<void> save_settings(const SaveStore& store, const Settings& settings) {
 }
 
 Settings apply_ranges(Settings s) {
-    s.view_distance = view_step(s.view_distance).chunks;
+    s.view_distance = view_preset(s.view_distance);
     s.detail_distance = std::min<uint8_t>(s.detail_distance, 5);
     for (uint8_t* volume : {&s.master_volume, &s.effects_volume, &s.ambience_volume, &s.music_volume})
         *volume = std::min<uint8_t>(*volume, 100);
     return s;
 }
 
-int32_t far_distance(int32_t view_distance) {
-    return view_step(view_distance).far;
+world::ViewRange view_range(const Settings& settings) {
+    return world::view_range_of(std::clamp(settings.view_distance, 1, 24));
 }
 
 std::string_view detail_name(uint8_t level) {

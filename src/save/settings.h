@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "world/core/view_range.h"
 
 namespace mf::save {
 
@@ -53,8 +54,9 @@ Result<void> save_settings(const SaveStore& store, const Settings& settings);
 // Brings the values into range: view distance up to its step, detail at most 5, volumes at most
 // 100.
 Settings apply_ranges(Settings settings);
-// The far distance (blocks) of a view distance already brought into range.
-int32_t far_distance(int32_t view_distance);
+// How far the world shows for the view distance, clamped to 1–24 chunks: what the app hands to
+// the world's streaming and to the renderer.
+world::ViewRange view_range(const Settings& settings);
 // The level name and detail factor of a detail level 0–5.
 std::string_view detail_name(uint8_t level);
 float detail_factor(uint8_t level);

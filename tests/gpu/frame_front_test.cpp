@@ -147,7 +147,6 @@ TEST(FrameFront, ShadowMatricesAreCachedAcrossFrames) {
 
 TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     SceneInput s = scene();
-    s.view_distance = 200.0f;
     s.camera_w = 0.75f;
     s.state_byte = 1;
     s.foot = glm::vec3(12.0f, 70.0f, 12.0f);
@@ -162,11 +161,11 @@ TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     EXPECT_EQ(f.eye_time, glm::vec4(s.eye, 120.0f));
     EXPECT_EQ(f.sun, glm::vec4(raw_sun_direction(120.0f), 0.32f));
     EXPECT_EQ(f.moon, glm::vec4(moon_direction(raw_sun_direction(120.0f)), 0.0f));
-    EXPECT_EQ(f.scene, glm::vec4(200.0f, 640.0f, 360.0f, 0.75f));
+    EXPECT_EQ(f.scene, glm::vec4(world::view_distance_of(5), 640.0f, 360.0f, 0.75f));
     EXPECT_EQ(f.tone, glm::vec4(1.0f, 1.0f, 6.0f, 0.0f));
     // Far distance of view radius 5, the wave mode, no exposure step on the first frame, the
     // overworld's dimension byte.
-    EXPECT_EQ(f.camera_light, glm::vec4(896.0f, 2.0f, 0.0f, 8.0f));
+    EXPECT_EQ(f.camera_light, glm::vec4(784.0f, 2.0f, 0.0f, 8.0f));
     EXPECT_EQ(f.footprint[0], glm::vec4(*s.foot, 1.0f));
     EXPECT_EQ(f.footprint[1], glm::vec4(*s.foot, 1.0f));
     EXPECT_EQ(f.hulls[5], s.hulls[5]);
@@ -242,7 +241,6 @@ TEST(FrameFront, CurvedCullingLowersFarBoxes) {
 // no far lights and no lantern count; `camera_light` w carries the byte.
 TEST(FrameFront, DimensionByteAndFarClustersReachTheLights) {
     SceneInput s = scene();
-    s.view_distance = 10.0f;
     // A torch 28 blocks ahead in a held chunk: a lantern, too far away to be posed.
     Chunks chunks;
     chunks[{1, 0}] = resident(1, 0, 60, 70);
@@ -259,6 +257,7 @@ TEST(FrameFront, DimensionByteAndFarClustersReachTheLights) {
     const std::vector<FarLightCluster> clusters = {{{s.eye.x, 40.0f, s.eye.z + 9.2f}, 3.0f, 4},
                                                    {{s.eye.x - 9.4f, 40.0f, s.eye.z}, 3.0f, 4}};
     FrameSettings set = settings();
+    set.view.view_distance = 10.0f;
     set.far_light_clusters = clusters;
 
     struct Case {

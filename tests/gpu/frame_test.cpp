@@ -222,12 +222,6 @@ TEST(FrameOccluders, PartsMergeIntoNearestBoxes) {
 }
 
 TEST(FrameValues, TablesAndCurvatureCoefficient) {
-    const std::vector<std::pair<int32_t, float>> radii{{0, 672.0f},   {4, 672.0f},   {5, 896.0f},
-                                                       {8, 1344.0f},  {10, 2048.0f}, {12, 3072.0f},
-                                                       {16, 5120.0f}, {20, 6400.0f}, {21, 8192.0f}};
-    for (auto [r, far] : radii)
-        EXPECT_EQ(far_distance_for_radius(r), far) << r;
-
     const float pi = std::numbers::pi_v<float>;
     EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);
     EXPECT_NEAR(cpu_curvature_coefficient(false, 0, false, 16384.0f, 64.0f), 1.0f / 96000.0f, 1e-10f);

@@ -61,7 +61,8 @@ TEST(Settings, Ranges) {
         s.view_distance = read;
         const Settings r = apply_ranges(s);
         EXPECT_EQ(r.view_distance, want.first) << read;
-        EXPECT_EQ(far_distance(r.view_distance), want.second) << read;
+        EXPECT_EQ(view_range(r).radius, want.first) << read;
+        EXPECT_EQ(view_range(r).far_distance, static_cast<float>(want.second)) << read;
     }
     Settings s;
     s.detail_distance = 9;

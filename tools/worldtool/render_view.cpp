@@ -134,6 +134,7 @@ int run_render(const RenderRequest& given, const std::string& out) {
     const auto built = Clock::now();
     auto renderer = gpu::create_renderer(ctx, request.width, request.height, VK_FORMAT_R8G8B8A8_UNORM);
     if (!renderer) return failed(renderer.error().chain());
+    renderer->view = world::view_range_of(kViewRadius);
     const double build_s = std::chrono::duration<double>(Clock::now() - built).count();
     struct RendererGuard {
         gpu::Renderer& r;

@@ -186,6 +186,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
     const rendu::Contexte& ctx = **context;
     auto renderer = gpu::create_renderer(ctx, request.width, request.height, VK_FORMAT_R8G8B8A8_UNORM);
     if (!renderer) return failed(renderer.error().chain());
+    renderer->view = world::view_range_of(kViewRadius);
     auto colour =
         rendu::create_render_target(ctx, request.width, request.height, VK_FORMAT_R8G8B8A8_UNORM, false);
     if (!colour) return failed(colour.error().chain());

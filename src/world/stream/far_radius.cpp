@@ -10,6 +10,7 @@
 
 #include "base/switches.h"
 #include "world/seeds/world_kind.h"
+#include "world/core/view_range.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -17,36 +18,6 @@ namespace mf::world {
 namespace {
 
 std::atomic<bool> g_far_cap_override{false};
-
-float table_radius(int32_t r) {
-    if (r < 5) return 672.0f;
-    switch (r) {
-        case 5:
-            return 784.0f;
-        case 6:
-            return 896.0f;
-        case 7:
-            return 1120.0f;
-        case 8:
-            return 1344.0f;
-        case 9:
-            return 1696.0f;
-        case 10:
-            return 2048.0f;
-        case 11:
-            return 2560.0f;
-        case 12:
-            return 3072.0f;
-        case 13:
-        case 14:
-            return 4096.0f;
-        case 15:
-        case 16:
-            return 5120.0f;
-        default:
-            return r <= 20 ? 6400.0f : 8192.0f;
-    }
-}
 
 // The circumference of the round worlds whose far radius is capped; 0 for the others.
 float capped_circumference(uint8_t kind) {
@@ -67,18 +38,14 @@ float capped_circumference(uint8_t kind) {
     }
 }
 
-float view_distance(int32_t r) {
-    return (static_cast<float>(r) - 0.17f) * 24.0f;
-}
-
 }  // namespace
 
 float far_radius_for(int32_t view_radius, uint8_t kind) {
-    const float table = table_radius(view_radius);
+    const float table = far_distance_of(view_radius);
     const float circumference = capped_circumference(kind);
     if (circumference == 0.0f || far_cap_override()) return table;
     const float across = circumference / (2.0f * std::numbers::pi_v<float>)*2.0f;
-    const float reach = view_distance(view_radius) + 192.0f;
+    const float reach = view_distance_of(view_radius) + 192.0f;
     // A comparison that meets a NaN keeps the table value.
     if (std::isnan(across) || std::isnan(reach)) return table;
     return std::min(table, std::max(across, reach));
@@ -105,7 +72,7 @@ void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t c
     const WorldKind seed_kind = world_kind_of_seed(world.seed);
     world.horizon.far_voxels_active = world.far_voxels.far_voxel_option && !far_voxels_switched_off() &&
                                       (seed_kind == WorldKind::Islands || seed_kind == WorldKind::Biomes);
-    const float reach = view_distance(world.view_radius);
+    const float reach = view_distance_of(world.view_radius);
     if (auto update = start_horizon_worker(world.horizon, world.seed, cx, cz, far_radius(world), reach)) {
         if (!update->mesh.vertices.empty()) out.horizon = std::move(update->mesh);
         out.horizon_bake = std::move(update->bake);

@@ -8,6 +8,7 @@
 
 #include "base/num.h"
 #include "world/core/smooth_mode.h"
+#include "world/core/view_range.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/ground_prop_cells.h"
@@ -345,7 +346,7 @@ StreamResult stream_world(World& world, float x, float y, float z) {
     const float w = motion_weight(world);
 
     const auto workers = static_cast<float>(world.world_workers.size());
-    const float view_distance = (static_cast<float>(world.view_radius) - 0.17f) * 24.0f;
+    const float view_distance = view_distance_of(world.view_radius);
     const auto cap = static_cast<std::size_t>(std::round(w * workers) + 2.0f * workers);
     const float near =
         1.0f - std::clamp(world.nearest_missing / std::max(view_distance * 0.5f, 1.0f), 0.0f, 1.0f);

@@ -1,21 +1,12 @@
-#include "app/seams.h"
+#include "app/saves.h"
 
-#include <SDL.h>
-
-#include <algorithm>
-
-#include "app/graphics.h"
 #include "app/i18n.h"
+#include "app/open_world.h"
 #include "app/trips.h"
-#include "app/window.h"
 #include "base/json.h"
 #include "base/log.h"
-#include "diag/alloc.h"
-#include "diag/start.h"
-#include "diag/watchdog.h"
 #include "game/actions/mined_rocks.h"
 #include "game/game.h"
-#include "platform/folders.h"
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"
@@ -43,47 +34,7 @@ void notice(App& app, const Error& error) {
     if (game::Game* game = open_game(app)) game::push_chat_line(*game, error.chain());
 }
 
-// The reveal around the player and the periodic save, once per frame of play.
-void track_open_world(App& app) {
-    SaveState* st = app.saves.get();
-    game::Game* game = open_game(app);
-    if (!st || !st->session || !game || !app.ui.playing || app.ui.menu_open) return;
-    const glm::vec3 p = game->position;
-    save::update_map_survey(*st->session->map, p.x, p.y, p.z, save::reveal_radius(p.y, game->flying != 0));
-    st->play_seconds += app.frame_seconds;
-    if (st->play_seconds < kAutosaveSeconds) return;
-    // Success or not, the next attempt comes a full period later.
-    if (auto saved = save_on_exit(app); !saved) notice(app, saved.error());
-    st->play_seconds = 0.0;
-}
-
 }  // namespace
-
-std::optional<int> hand_over_to_watchdog(int argc, char** argv) {
-    // The watchdog's crash box speaks the interface language: the saved one, else the
-    // environment's.
-    diag::set_watchdog_ui({.prepare_language =
-                               [] {
-                                   auto folder = platform::settings_dir(std::nullopt);
-                                   const auto saved =
-                                       folder ? save::read_settings_language(*folder) : std::nullopt;
-                                   set_language(saved ? std::string_view(*saved) : detect_language());
-                               },
-                           .translate = [](std::string_view key) { return translate(key); },
-                           .ask_restart = nullptr});
-    const diag::WatchdogOutcome outcome = diag::run_watchdog(argc, argv);
-    if (outcome.exit) return static_cast<int>(outcome.code);
-    return std::nullopt;
-}
-
-void start_diagnostics(const Args&) {
-    diag::set_heap_counting(true);
-    diag::init_diagnostics();
-}
-
-void finish_run_report(const Result<void>& outcome) {
-    diag::finish_run_report(outcome);
-}
 
 void load_settings_at_start(App& app) {
     auto st = std::make_shared<SaveState>();
@@ -98,9 +49,9 @@ void load_settings_at_start(App& app) {
     app.saves = std::move(st);
 }
 
-std::int32_t settings_view_radius(const App& app) {
+world::ViewRange view_range_setting(const App& app) {
     const SaveState* st = app.saves.get();
-    return st ? st->settings.view_distance : 5;
+    return st ? save::view_range(st->settings) : world::view_range_of(5);
 }
 
 WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
@@ -153,8 +104,6 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     st->loaded.reset();
 }
 
-void start_launcher(App&) {}
-
 // A failed settings write does not keep the world from being saved; its error is returned
 // after the world's.
 Result<void> save_on_exit(App& app) {
@@ -178,51 +127,18 @@ Result<void> save_settings_if_changed(App& app) {
     return {};
 }
 
-void clear_held_input(App&) {}
-
-void handle_input_event(App& app, const SDL_Event& event) {
-    note_game_event(app, event);
-    switch (event.type) {
-        case SDL_MOUSEMOTION:
-            turn_free_camera(app, static_cast<float>(event.motion.xrel),
-                             static_cast<float>(event.motion.yrel));
-            break;
-        // Escape frees the cursor from the game (or the free camera) and takes it back.
-        case SDL_KEYDOWN:
-            if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat && app.world) {
-                app.ui.menu_open = !app.ui.menu_open;
-                update_cursor_grab(app);
-            }
-            if (!event.key.repeat) handle_debug_key(app, event.key.keysym.scancode);
-            break;
-        default:
-            break;
-    }
-}
-
-void poll_world_loader(App&) {}
-
-void run_game_tick(App& app) {
-    tick_game(app);
-}
-
-void update_open_world(App& app) {
-    update_free_camera_world(app, app.frame_seconds);
-    track_open_world(app);
-}
-
-// The plain window (no renderer, until the menus arrive) is filled black through SDL's window
-// surface, and the frame is held to about 1/60 s so the loop does not spin.
-Result<void> render_frame(App& app) {
-    if (app.graphics) return draw_world_frame(app);
-    const double start = monotonic_seconds();
-    if (SDL_Surface* surface = SDL_GetWindowSurface(app.window)) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        SDL_UpdateWindowSurface(app.window);
-    }
-    const double left = kTickSeconds - (monotonic_seconds() - start);
-    if (left > 0.0) SDL_Delay(static_cast<Uint32>(std::clamp(left * 1000.0, 0.0, 17.0)));
-    return {};
+// The reveal around the player and the periodic save, once per frame of play.
+void track_open_world(App& app) {
+    SaveState* st = app.saves.get();
+    game::Game* game = open_game(app);
+    if (!st || !st->session || !game || !app.ui.playing || app.ui.menu_open) return;
+    const glm::vec3 p = game->position;
+    save::update_map_survey(*st->session->map, p.x, p.y, p.z, save::reveal_radius(p.y, game->flying != 0));
+    st->play_seconds += app.frame_seconds;
+    if (st->play_seconds < kAutosaveSeconds) return;
+    // Success or not, the next attempt comes a full period later.
+    if (auto saved = save_on_exit(app); !saved) notice(app, saved.error());
+    st->play_seconds = 0.0;
 }
 
 }  // namespace mf::app

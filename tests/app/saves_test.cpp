@@ -1,4 +1,4 @@
-#include "app/seams.h"
+#include "app/saves.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,9 +13,9 @@ namespace {
 
 // A world chosen in the menus opens from its own save: its kind and forest, and a saved game to
 // restore; a world without a save opens as the menus chose it.
-TEST(Seams, AWorldChosenInTheMenusReadsItsOwnSave) {
+TEST(Saves, AWorldChosenInTheMenusReadsItsOwnSave) {
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("mf-seams-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("mf-saves-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     App app;

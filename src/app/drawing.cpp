@@ -1,0 +1,98 @@
+#include "app/drawing.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "app/debug_view.h"
+#include "app/frame_trace.h"
+#include "app/graphics.h"
+#include "app/interface.h"
+#include "app/open_world.h"
+#include "app/saves.h"
+#include "app/scene.h"
+#include "gpu/passes.h"
+#include "gpu/timings.h"
+#include "rendu/contexte.h"
+
+namespace mf::app {
+namespace {
+
+// The swapchain image leaves the frame in the layout the present engine reads.
+void to_present_layout(VkCommandBuffer cmd, VkImage image) {
+    gpu::image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                       VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                       VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE);
+}
+
+}  // namespace
+
+void hand_view_setting(const App& app, gpu::Renderer& renderer) {
+    renderer.view = view_range_setting(app);
+}
+
+Result<void> draw_world_frame(App& app) {
+    Graphics& g = *app.graphics;
+    rendu::Contexte& ctx = *g.context;
+    if (g.rebuild) {
+        if (auto ok = rebuild_now(g); !ok) return ok;
+        g.rebuild = false;
+    }
+    auto start = gpu::wait_frame_fence(g.screen, ctx, g.slot);
+    if (!start) return fail(std::move(start.error()));
+    if (std::holds_alternative<gpu::SkipFrame>(*start)) {
+        // The stream result stays pending for the next drawn frame.
+        g.rebuild = true;
+        return {};
+    }
+    const gpu::AcquiredFrame& frame = std::get<gpu::AcquiredFrame>(*start);
+    if (const VkResult r = gpu::begin_frame_commands(ctx, frame.command_buffer); r != VK_SUCCESS)
+        return fail(Error(rendu::result_text(r)).with_gpu_result(r).context("beginning the frame commands"));
+
+    const gpu::UiDrawList* ui_list = paint_interface(app);
+    // The scene is drawn under the loading screen too: its uploads keep the stream going.
+    const bool scene_drawn = app.world && g.renderer;
+    if (scene_drawn) {
+        gpu::StreamingUpdate empty;
+        gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
+        hand_view_setting(app, *g.renderer);
+        const gpu::SceneInput scene = build_scene(*app.world);
+        auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
+                                       frame.command_buffer, frame.image, frame.view, scene, update);
+        if (!stats) return fail(from_rendu(stats.error()).context("recording the frame"));
+        note_rendered_frame(app, *stats);
+        app.world->pending.reset();
+    }
+    if (g.ui_painter) {
+        static const gpu::UiDrawList nothing;
+        // Without the scene the interface starts from the house navy.
+        auto drawn =
+            gpu::record_ui(*g.ui_painter, ctx, static_cast<std::uint32_t>(frame.slot), frame.command_buffer,
+                           frame.image, frame.view, g.screen.width, g.screen.height,
+                           ui_list ? *ui_list : nothing, !scene_drawn, {0.0f, 0.003f, 0.021f, 1.0f});
+        if (!drawn) return fail(from_rendu(drawn.error()).context("recording the interface"));
+    }
+    to_present_layout(frame.command_buffer, frame.image);
+    auto rebuild = gpu::submit_and_present(g.screen, ctx, frame);
+    if (!rebuild) return fail(std::move(rebuild.error()));
+    g.rebuild = *rebuild;
+    g.slot = 1 - g.slot;
+    return {};
+}
+
+// The plain window (no renderer, until the menus arrive) is filled black through SDL's window
+// surface, and the frame is held to about 1/60 s so the loop does not spin.
+Result<void> render_frame(App& app) {
+    if (app.graphics) return draw_world_frame(app);
+    const double start = monotonic_seconds();
+    if (SDL_Surface* surface = SDL_GetWindowSurface(app.window)) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(app.window);
+    }
+    const double left = kTickSeconds - (monotonic_seconds() - start);
+    if (left > 0.0) SDL_Delay(static_cast<Uint32>(std::clamp(left * 1000.0, 0.0, 17.0)));
+    return {};
+}
+
+}  // namespace mf::app

@@ -1,0 +1,367 @@
+#include "app/interface.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "app/app.h"
+#include "app/graphics.h"
+#include "app/i18n.h"
+#include "app/open_world.h"
+#include "app/saves.h"
+#include "app/trips.h"
+#include "app/window.h"
+#include "base/log.h"
+#include "game/items/inventory.h"
+#include "game/items/pack.h"
+#include "game/new_game.h"
+#include "save/store.h"
+#include "save/worlds.h"
+#include "ui/context.h"
+#include "ui/debug_panel.h"
+#include "ui/menus.h"
+#include "ui/root.h"
+#include "ui/sdl_input.h"
+#include "ui/setup.h"
+#include "ui/text.h"
+
+namespace mf::app {
+
+// A world being opened from the menus: the loading screen shows its stage and progress.
+struct WorldLoad {
+    ui::WorldRequest request;
+    std::string caption;
+    std::string title;
+    double started = 0.0;
+    uint64_t tip_seed = 0;
+    int step = 0;
+    std::string stage = "save";
+    uint64_t done = 0;
+    uint64_t total = 0;
+    float progress = 0.0f;
+    std::optional<double> finished_at;
+};
+
+struct Interface {
+    ui::UiContext ctx;
+    ui::UiState state;
+    gpu::UiDrawList draw_list;
+    std::vector<ui::UiAction> actions;
+    std::optional<WorldLoad> load;
+    save::SaveStore store;
+};
+
+namespace {
+
+// The chunks around the player that must be built before play starts (radius in chunks).
+constexpr int32_t kReadyRadius = 2;
+constexpr double kLoadFadeOut = 0.35;
+
+void sync_ui_flags(App& app) {
+    if (!app.interface) return;
+    const ui::UiState& st = app.interface->state;
+    app.ui.playing = app.world && !app.interface->load && st.mode == ui::UiMode::Playing;
+    app.ui.menu_open = st.mode != ui::UiMode::Playing || app.interface->load.has_value();
+    app.ui.inventory_open = st.inventory_open;
+    update_cursor_grab(app);
+}
+
+ui::LoadingView loading_view(const WorldLoad& load, double now) {
+    ui::LoadingView v;
+    v.stage = ui::loading_stage_text(load.stage, load.done, load.total);
+    v.caption = load.caption;
+    v.title = load.title;
+    v.tip_seed = load.tip_seed;
+    v.elapsed = now - load.started;
+    v.progress = load.finished_at ? 1.0f : load.progress;
+    const float fade_in = std::clamp(float((v.elapsed - 0.3) / 0.2), 0.0f, 1.0f);
+    const float fade_out = load.finished_at ? 1.0f - float((now - *load.finished_at) / kLoadFadeOut) : 1.0f;
+    v.opacity = std::min(1.0f, std::max(0.0f, fade_out * fade_in));
+    return v;
+}
+
+ui::InventoryView inventory_view(const game::Game& game) {
+    ui::InventoryView view;
+    view.dreamer = game.mode == game::GameMode::Dreamer;
+    const game::Pockets& pack = game::pack_in_use(game);
+    for (size_t i = 0; i < view.cells.size(); ++i) {
+        const game::Stack& c = pack.at(i);
+        view.cells[i] = {c.empty() ? uint16_t(0xFFFF) : uint16_t(c.item), c.amount};
+    }
+    view.cursor = {pack.cursor.empty() ? uint16_t(0xFFFF) : uint16_t(pack.cursor.item), pack.cursor.amount};
+    return view;
+}
+
+ui::DebugPanel debug_panel_of(const diag::DebugOverlay& overlay) {
+    ui::DebugPanel panel{overlay.header, {}};
+    for (const diag::DebugCard& card : overlay.cards) {
+        ui::DebugPanelCard& c = panel.cards.emplace_back();
+        c.title = card.title;
+        for (const diag::DebugRow& row : card.rows)
+            c.rows.push_back({row.label, row.value});
+    }
+    return panel;
+}
+
+void interface_pass(App& app) {
+    if (!app.interface || !app.graphics) return;
+    Interface& in = *app.interface;
+    const double now = monotonic_seconds();
+    ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
+    ui::begin_ui_frame(in.ctx, float(app.graphics->screen.width), float(app.graphics->screen.height), now);
+    bool covered = false;
+    if (in.load) {
+        const ui::LoadingView view = loading_view(*in.load, now);
+        covered = view.opacity >= 1.0f;
+        ui::loading_screen(in.ctx, ui::screen_rect(in.ctx), view);
+    }
+    if (!covered) {
+        ui::FrameSnapshot snapshot;
+        if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr) {
+            snapshot.health = game->health;
+            snapshot.inventory = inventory_view(*game);
+        }
+        snapshot.menu_loading = in.load.has_value();
+        snapshot.loading_progress = in.load ? in.load->progress : 0.0f;
+        std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot);
+        in.actions.insert(in.actions.end(), actions.begin(), actions.end());
+        if (app.debug.model && debug_view_shown(app.debug) && !in.load &&
+            in.state.mode == ui::UiMode::Playing)
+            ui::paint_debug_panel(in.ctx, debug_panel_of(*app.debug.model));
+    }
+    ui::end_ui_frame(in.ctx, in.draw_list);
+}
+
+world::WorldKind kind_of(const world::GeneratorOptions& options) {
+    return options.world_type == world::WorldType::Islands ? world::WorldKind::Islands
+                                                           : world::WorldKind::Biomes;
+}
+
+// Opens the world of `seed` with a new game at its spawn, as the loading screen's heavy step.
+void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& options, bool dreamer) {
+    world::register_world_settings(seed, options);
+    // A world saved before opens as it was left: its player, its forest and kind.
+    WorldChoice choice{.seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
+    const bool saved = load_saved_world(app, choice);
+    auto open = create_open_world(app, seed, choice);
+    open->game = game::new_game(open->world, false);
+    if (!saved) open->game->mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
+    restore_saved_world(app, open->world, &*open->game);
+    open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
+    const glm::vec3 p = open->game->position;
+    base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
+    app.world = std::move(open);
+}
+
+// The heavy step of a load; an error ends the load and returns to the menus.
+Result<void> open_requested_world(App& app, WorldLoad& load) {
+    Interface& in = *app.interface;
+    if (auto ok = ensure_world_renderer(app); !ok) return ok;
+    if (const auto* wanted = std::get_if<ui::NewWorld>(&load.request)) {
+        uint64_t seed = 0;
+        if (wanted->seed) {
+            seed = *wanted->seed;
+        } else {
+            auto drawn = save::new_world_seed(in.store);
+            if (!drawn) return fail(std::move(drawn.error()));
+            seed = *drawn;
+        }
+        const game::GameMode mode = wanted->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
+        auto key = save::create_world(in.store, seed, wanted->name, mode, wanted->options, save::unix_now());
+        if (!key) return fail(std::move(key.error()));
+        open_menu_world(app, seed, wanted->options, wanted->dreamer);
+        return {};
+    }
+    const std::string& key = std::get<ui::OpenWorld>(load.request).key;
+    const auto seed = save::parse_decimal_u64(key);
+    if (!seed || !save::is_world_key(key)) return fail(Error("Invalid world"));
+    const auto meta = save::read_world_meta(in.store.folder, key);
+    const world::GeneratorOptions options = meta ? meta->options : world::GeneratorOptions{};
+    open_menu_world(app, *seed, options, meta && meta->mode == "dreamer");
+    return {};
+}
+
+// The chunks within kReadyRadius of the player that are loaded, and how many there are.
+std::pair<uint64_t, uint64_t> ready_chunks(const OpenWorld& open) {
+    const glm::vec3 p = focus_point(open);
+    const int32_t cx = int32_t(std::floor(p.x / float(world::kChunkSize)));
+    const int32_t cz = int32_t(std::floor(p.z / float(world::kChunkSize)));
+    uint64_t done = 0, total = 0;
+    for (int32_t dz = -kReadyRadius; dz <= kReadyRadius; ++dz)
+        for (int32_t dx = -kReadyRadius; dx <= kReadyRadius; ++dx) {
+            ++total;
+            if (open.world.is_chunk_loaded((cx + dx) * world::kChunkSize, (cz + dz) * world::kChunkSize))
+                ++done;
+        }
+    return {done, total};
+}
+
+void start_world_load(App& app, ui::WorldRequest request) {
+    Interface& in = *app.interface;
+    WorldLoad load;
+    const bool fresh = std::holds_alternative<ui::NewWorld>(request);
+    load.caption = translate(fresh ? "menu.load.creating" : "menu.load.opening");
+    if (fresh) {
+        load.title = std::get<ui::NewWorld>(request).name;
+    } else {
+        const std::string& key = std::get<ui::OpenWorld>(request).key;
+        const auto it = std::find_if(in.state.worlds.begin(), in.state.worlds.end(),
+                                     [&](const ui::WorldEntry& w) { return w.key == key; });
+        load.title = it != in.state.worlds.end() ? it->meta.name : key;
+    }
+    load.request = std::move(request);
+    load.started = monotonic_seconds();
+    load.tip_seed = uint64_t(std::time(nullptr)) % 10;
+    load.stage = fresh ? "terrain" : "save";
+    in.load = std::move(load);
+}
+
+}  // namespace
+
+void open_interface(App& app) {
+    if (app.interface || !app.graphics) return;
+    auto in = std::make_shared<Interface>();
+    Graphics* g = app.graphics.get();
+    in->ctx.textures.upload = [g](std::string_view name, uint32_t w, uint32_t h,
+                                  std::span<const uint8_t> rgba) {
+        auto id = gpu::upload_ui_texture(*g->ui_painter, *g->context, w, h, rgba);
+        if (!id) {
+            base::log("[ui] picture {}: {}", name, id.error().chain());
+            return uint32_t(0);
+        }
+        return *id;
+    };
+    in->ctx.textures.release = [g](uint32_t id) { gpu::release_ui_texture(*g->ui_painter, *g->context, id); };
+    ui::set_text_source(
+        {[](std::string_view key) { return translate(key); },
+         [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); }});
+    in->state = ui::install_fonts(in->ctx);
+    ui::init_sdl_input(in->ctx);
+    in->store = save::SaveStore(app.settings_dir, std::nullopt);
+    in->state.saves_dir = app.settings_dir;
+    in->state.world_files = {&save::list_saved_worlds, &save::rename_world, &save::delete_world};
+    if (app.world) ui::resume(in->state);
+    app.interface = std::move(in);
+    sync_ui_flags(app);
+}
+
+bool interface_event(App& app, const SDL_Event& event) {
+    if (!app.interface || app.cursor_grabbed) return false;
+    return ui::feed_sdl_event(app.interface->ctx, event);
+}
+
+void interface_escape(App& app) {
+    if (!app.interface || app.interface->load) return;
+    // The open furnace shuts with the inventory screen.
+    if (app.interface->state.inventory_open) {
+        if (game::Game* game = open_game(app)) game::close_furnace(*game);
+    }
+    ui::escape(app.interface->state);
+    sync_ui_flags(app);
+}
+
+void interface_inventory_key(App& app) {
+    if (!app.interface || app.interface->load || !open_game(app)) return;
+    const bool was_open = app.interface->state.inventory_open;
+    ui::toggle_inventory(app.interface->state);
+    if (was_open) game::close_furnace(*open_game(app));
+    sync_ui_flags(app);
+}
+
+bool interface_covers_game(const App& app) {
+    return app.interface && (app.interface->load || app.interface->state.mode != ui::UiMode::Playing);
+}
+
+void advance_world_load(App& app) {
+    if (!app.interface || !app.interface->load) return;
+    Interface& in = *app.interface;
+    WorldLoad& load = *in.load;
+    const double now = monotonic_seconds();
+    if (load.finished_at) {
+        if (now - *load.finished_at >= kLoadFadeOut) {
+            in.load.reset();
+            sync_ui_flags(app);
+        }
+        return;
+    }
+    // The screen fades in fully before the heavy step holds the main thread.
+    if (load.step == 0) {
+        if (now - load.started >= 0.6) load.step = 1;
+        return;
+    }
+    if (load.step == 1) {
+        if (auto opened = open_requested_world(app, load); !opened) {
+            base::log("[app] the world could not be opened: {}", opened.error().chain());
+            in.state.world_status = opened.error().chain();
+            in.load.reset();
+            app.world.reset();
+            sync_ui_flags(app);
+            return;
+        }
+        load.step = 2;
+        load.stage = "chunks";
+    }
+    const auto [done, total] = ready_chunks(*app.world);
+    load.done = done;
+    load.total = total;
+    load.progress = total ? 0.05f + 0.95f * float(done) / float(total) : 1.0f;
+    if (done >= total) {
+        base::log("[app] world ready after {:.1f} s", now - load.started);
+        load.stage = "ready";
+        load.finished_at = now;
+        ui::resume(in.state);
+        sync_ui_flags(app);
+    }
+}
+
+void apply_interface_requests(App& app) {
+    if (!app.interface) return;
+    Interface& in = *app.interface;
+    ui::UiState& st = in.state;
+    // The sound bank arrives with the audio; the names are dropped meanwhile.
+    st.ui_sounds.clear();
+    std::vector<ui::UiAction> actions = std::move(in.actions);
+    in.actions.clear();
+    for (const ui::UiAction& action : actions) {
+        if (game::Game* game = open_game(app)) {
+            if (const auto* click = std::get_if<ui::action::InventoryClick>(&action)) {
+                game::apply_inventory_action(
+                    *game,
+                    game::inv::ClickSlot{click->cell,
+                                         click->button ? game::SlotClick::Right : game::SlotClick::Left, 0});
+            } else if (std::holds_alternative<ui::action::CloseInventory>(action)) {
+                game::close_furnace(*game);
+            } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
+                game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
+            }
+        }
+        if (std::holds_alternative<ui::action::LeaveWorld>(action)) {
+            if (auto saved = save_on_exit(app); !saved) {
+                base::log("[save] {}", saved.error().chain());
+                ui::resume(st);
+                continue;
+            }
+            app.world.reset();
+            // Back to the menus nothing fades: no stale picture may fade into the next world.
+            reset_shared_state(std::nullopt);
+        }
+    }
+    // No launcher screen yet: the title screen stays.
+    st.back_to_launcher = false;
+    if (st.pending_world) {
+        ui::WorldRequest request = std::move(*st.pending_world);
+        st.pending_world.reset();
+        if (app.world) {
+            if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
+            app.world.reset();
+        }
+        start_world_load(app, std::move(request));
+    }
+    sync_ui_flags(app);
+}
+
+const gpu::UiDrawList* paint_interface(App& app) {
+    interface_pass(app);
+    return app.interface ? &app.interface->draw_list : nullptr;
+}
+
+}  // namespace mf::app

@@ -1,0 +1,32 @@
+#pragma once
+// The interface: the menus, the loading screen of a world opened from them, the pause menu and
+// the inventory screen, and the actions they hand back to the shell.
+union SDL_Event;
+
+namespace mf::gpu {
+struct UiDrawList;
+}
+
+namespace mf::app {
+
+struct App;
+
+// Fonts, style, pictures and the interface state, once the window's painter exists; the title
+// screen shows unless a world is open already.
+void open_interface(App& app);
+// A window event for the interface (pointer and keys while the cursor is free); true when taken.
+bool interface_event(App& app, const SDL_Event& event);
+// The Escape key: closes what is open, pauses, resumes or goes back a page.
+void interface_escape(App& app);
+// The inventory key: opens the inventory screen while playing, or closes it (and the open furnace).
+void interface_inventory_key(App& app);
+// One step of a world load started from the menus (the loading screen shows meanwhile).
+void advance_world_load(App& app);
+// After the frame: the interface's sounds, its actions in order, and the requested world.
+void apply_interface_requests(App& app);
+// True while the interface shows a menu, the pause menu or a loading screen.
+bool interface_covers_game(const App& app);
+// Lays out this frame's interface; its draw list, none without an interface.
+const gpu::UiDrawList* paint_interface(App& app);
+
+}  // namespace mf::app

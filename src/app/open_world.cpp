@@ -1,0 +1,122 @@
+#include "app/open_world.h"
+
+#include "app/app.h"
+#include "base/switches.h"
+#include "base/log.h"
+#include "game/map_wrap.h"
+#include "game/new_game.h"
+#include "game/tick.h"
+#include "world/stream/streaming.h"
+
+namespace mf::app {
+namespace {
+
+// The free camera replaces the game while MORROWFEN_FREE_CAMERA is "1" (a developer's view).
+bool free_camera_wanted() {
+    return base::switch_is(base::Switch::FreeCamera, "1");
+}
+
+}  // namespace
+
+glm::vec3 focus_point(const OpenWorld& open) {
+    return open.game ? open.game->position : open.camera.position;
+}
+
+std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
+    return std::shared_ptr<OpenWorld>(new OpenWorld{
+        // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
+        .world = world::World::create(seed, choice.forest, choice.kind, view_range_setting(app).radius,
+                                      default_worker_count(app.args), &gpu::pack_built_chunk),
+        .camera = {},
+        .pending = std::nullopt,
+        .clock = 0.0,
+        .scene_world = {}});
+}
+
+void open_free_camera_world(App& app) {
+    const WorldChoice choice = choose_world_at_start(app, kDefaultViewSeed);
+    const std::uint64_t seed = choice.seed;
+    auto open = create_open_world(app, seed, choice);
+    const auto& spawn = open->world.spawn_point;
+    open->camera.position = {spawn[0], spawn[1] + 24.0f, spawn[2]};
+    open->camera.pitch = -0.3f;
+    if (free_camera_wanted()) {
+        base::log("[app] world seed {} · free camera at ({:.1f}, {:.1f}, {:.1f})", seed,
+                  open->camera.position.x, open->camera.position.y, open->camera.position.z);
+    } else {
+        // The surroundings are populated once the chunks around the player are loaded.
+        open->game = game::new_game(open->world, false);
+        restore_saved_world(app, open->world, &*open->game);
+        const glm::vec3 p = open->game->position;
+        base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
+    }
+    open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
+    app.world = std::move(open);
+    app.ui.playing = true;
+    app.ui.menu_open = false;
+}
+
+void update_free_camera_world(App& app, double frame_seconds) {
+    if (!app.world) return;
+    OpenWorld& open = *app.world;
+    open.clock += frame_seconds;
+    if (!open.game && app.focused)
+        fly_camera(open.camera, held_flight_input(), static_cast<float>(frame_seconds));
+    const glm::vec3 p = focus_point(open);
+    gpu::ease_curvature(open.scene_world.curvature, static_cast<float>(frame_seconds), p);
+    if (open.pending) return;
+    open.pending = gpu::streaming_update_from(world::stream_world(open.world, p.x, p.y, p.z));
+}
+
+void turn_free_camera(App& app, float dx, float dy) {
+    if (app.world && !app.world->game && app.cursor_grabbed) turn_camera(app.world->camera, dx, dy);
+}
+
+void note_game_event(App& app, const SDL_Event& event) {
+    if (!app.world || !app.world->game || !app.cursor_grabbed) return;
+    note_play_event(app.world->play, event, app.world->game->selected);
+}
+
+void begin_game_frame(App& app) {
+    if (!app.world || !app.world->game) return;
+    OpenWorld& open = *app.world;
+    const bool control = app.focused && !app.ui.menu_open && !app.ui.inventory_open;
+    open.input = take_frame_input(open.play, control);
+    apply_mouse_look(*open.game, open.input);
+    game::wrap_game_world(*open.game, open.world);
+}
+
+void tick_game(App& app) {
+    if (!app.world || !app.world->game) return;
+    OpenWorld& open = *app.world;
+    // The time of day joins with the sky record; until then the game keeps its noon.
+    game::game_tick(*open.game, open.world, open.input);
+}
+
+void end_game_frame(App& app) {
+    if (!app.world || !app.world->game) return;
+    game::Game& g = *app.world->game;
+    // The chat history and the audio arrive with the HUD and the sound bank: lines go to the log,
+    // cues are dropped.
+    for (const std::string& line : g.chat)
+        base::log("[chat] {}", line);
+    g.chat.clear();
+    const bool in_play = !app.ui.menu_open;
+    const glm::vec3 ear = g.position + glm::vec3(0.0f, g.eye_height, 0.0f);
+    if (const auto pop = audio::update_place_ambience(
+            app.world->place_sounds, app.world->world, {ear.x, ear.y, ear.z},
+            static_cast<float>(app.frame_seconds), g.head_under != 0, in_play, in_play ? 1.0f : 0.42f))
+        game::push_sound_at(g, "lava_pop", glm::vec3(pop->position[0], pop->position[1], pop->position[2]),
+                            pop->volume, pop->pitch);
+    g.sounds.clear();
+}
+
+const world::World* open_world(const App& app) {
+    return app.world ? &app.world->world : nullptr;
+}
+
+game::Game* open_game(App& app) {
+    return app.world && app.world->game ? &*app.world->game : nullptr;
+}
+
+}  // namespace mf::app

@@ -1,0 +1,64 @@
+#pragma once
+// The open world and the game played in it: the World streamed around the player (or the
+// developer's free camera), the stream result waiting for the renderer, the scene's world and the
+// game's frame of input, ticks and queues.
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "app/free_camera.h"
+#include "app/play.h"
+#include "app/saves.h"
+#include "audio/place_ambience.h"
+#include "game/game.h"
+#include "gpu/frame.h"
+#include "gpu/renderer.h"
+#include "world/stream/world.h"
+
+namespace mf::app {
+
+// The seed of the world shown with --skip-menu when no --seed is given.
+inline constexpr std::uint64_t kDefaultViewSeed = 20260101;
+
+struct OpenWorld {
+    world::World world;
+    FreeCamera camera;
+    // A stream result the renderer has not taken in yet; the pump waits while one is held, so
+    // a skipped frame loses no mesh and keeps evictions in order.
+    std::optional<gpu::StreamingUpdate> pending;
+    double clock = 0.0;
+    // The world as the renderer reads it, with the curvature eased every frame.
+    gpu::SceneWorld scene_world;
+    // The game played in this world; absent under the free camera.
+    std::optional<game::Game> game;
+    // The events of the frame so far, and the input record the frame's ticks share.
+    PlayInput play;
+    game::FrameInput input;
+    audio::PlaceAmbience place_sounds;
+};
+
+// A world streamed at the settings' view radius, not yet holding a game.
+std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice);
+// Where the world streams around: the player, else the free camera.
+glm::vec3 focus_point(const OpenWorld& open);
+// Opens the world of app.args.seed (Islands) with a new game, the player at the spawn point; with
+// MORROWFEN_FREE_CAMERA=1 a free camera above the spawn instead.
+void open_free_camera_world(App& app);
+// Streams the open world around the camera and moves the camera.
+void update_free_camera_world(App& app, double frame_seconds);
+// Relative mouse motion turns the camera.
+void turn_free_camera(App& app, float dx, float dy);
+// Keys and mouse for the game's next frame input.
+void note_game_event(App& app, const SDL_Event& event);
+// Before the frame's ticks: the input record and the mouse look.
+void begin_game_frame(App& app);
+// One fixed step of the game.
+void tick_game(App& app);
+// After the frame's ticks: the game's cue and chat queues are taken.
+void end_game_frame(App& app);
+// The open world and the game played in it; null when absent.
+const world::World* open_world(const App& app);
+game::Game* open_game(App& app);
+
+}  // namespace mf::app

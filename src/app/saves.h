@@ -1,0 +1,51 @@
+#pragma once
+// The shell's save side: the save folder and the player's settings, the world to open and its
+// saved game, and the saves of the open world (on leaving, on focus loss and every 30 s of play).
+#include <cstdint>
+
+#include "app/app.h"
+#include "base/error.h"
+#include "world/core/view_range.h"
+#include "world/seeds/world_kind.h"
+
+namespace mf::world {
+class World;
+}
+namespace mf::game {
+struct Game;
+}
+
+namespace mf::app {
+
+// Settings record: load settings.json, apply view distance, detail, volumes and language.
+void load_settings_at_start(App& app);
+
+// How far the world shows by the player's view distance setting, once the settings are loaded;
+// else that of 5 chunks. The world streams its radius and the renderer draws its fog and far
+// fade from it.
+world::ViewRange view_range_setting(const App& app);
+
+// The world to open at start and how its terrain is made: the `seed` option, else the world the
+// pointer files name, else a new seed; a saved world keeps its own forest and kind and registers
+// its generator options.
+struct WorldChoice {
+    std::uint64_t seed = 0;
+    world::ForestGenerator forest = world::ForestGenerator::Models;
+    world::WorldKind kind = world::WorldKind::Islands;
+};
+WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed);
+// Reads the save of a world chosen in the menus, for `restore_saved_world` to apply; the choice
+// takes the saved forest and kind. Whether a save was read; a broken save is set aside and the
+// world opens fresh.
+bool load_saved_world(App& app, WorldChoice& choice);
+// After the world and its new game are made: restores them from the world's save, when it has
+// one; the world's explored map and sky start here either way.
+void restore_saved_world(App& app, world::World& world, game::Game* game);
+// Saves the settings when they changed since the last write, then the open world's game and save.
+Result<void> save_on_exit(App& app);
+// On focus loss: writes the settings when they differ from the last written copy.
+Result<void> save_settings_if_changed(App& app);
+// The reveal of the map around the player and the periodic save, once per frame of play.
+void track_open_world(App& app);
+
+}  // namespace mf::app

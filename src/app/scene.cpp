@@ -1,0 +1,61 @@
+#include "app/scene.h"
+
+#include "app/open_world.h"
+#include "game/items/inventory.h"
+#include "game/view.h"
+#include "gpu/world_parts.h"
+#include "world/mesh/fixture_instances.h"
+#include "world/sim/fluids.h"
+
+namespace mf::app {
+namespace {
+
+// A morning sun.
+inline constexpr float kDayClock = 120.0f;
+
+gpu::SceneInput base_scene(double now, const gpu::SceneWorld& world) {
+    gpu::SceneInput scene;
+    scene.world = world;
+    scene.day_clock = kDayClock;
+    scene.now = now;
+    return scene;
+}
+
+gpu::SceneInput camera_scene(const FreeCamera& camera, double now, const gpu::SceneWorld& world) {
+    gpu::SceneInput scene = base_scene(now, world);
+    scene.eye = camera.position;
+    scene.target = camera.position + look_direction(camera);
+    // The free camera flies in air: the display shaders read a camera value above 0.5 as under water.
+    scene.camera_w = 0.0f;
+    return scene;
+}
+
+gpu::SceneInput player_scene(const OpenWorld& open) {
+    gpu::SceneInput scene = base_scene(open.clock, open.scene_world);
+    const game::PlayerView view = game::player_view(*open.game, open.world);
+    scene.eye = view.eye;
+    scene.target = view.target;
+    scene.camera_w = open.game->head_under ? 1.0f : 0.0f;
+    // The camera's state byte: whether the eye is inside lava.
+    scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
+    // A torch or lantern in hand is drawn and lights the frame.
+    const game::Slot held = game::held_item(*open.game);
+    const world::HeldFixture fixture = held == game::item::Torch     ? world::HeldFixture::Torch
+                                       : held == game::item::Lantern ? world::HeldFixture::Lantern
+                                                                     : world::HeldFixture::None;
+    if (open.game->camera_mode == 0 && !open.game->fallen)
+        world::push_held_fixture(fixture, view.eye, view.target - view.eye, static_cast<float>(open.clock),
+                                 scene.instances);
+    return scene;
+}
+
+}  // namespace
+
+gpu::SceneInput build_scene(const OpenWorld& open) {
+    gpu::SceneInput scene =
+        open.game ? player_scene(open) : camera_scene(open.camera, open.clock, open.scene_world);
+    gpu::gather_world_parts(open.world, scene.eye, static_cast<float>(open.clock), scene.parts);
+    return scene;
+}
+
+}  // namespace mf::app
