@@ -5,24 +5,9 @@
 # scripts/lsan.supp. Arguments go to ctest (for example -R Json). JOBS sets the build's parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-
-# clang 16 and its sanitizer runtimes, needed here only (clang 14 lacks what <source_location>
+# clang 16 and its sanitizer runtimes are needed here only (clang 14 lacks what <source_location>
 # needs from the compiler).
-extra=()
-for p in clang-16 libclang-rt-16-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    extra+=("$p")
-  fi
-done
-if [ ${#extra[@]} -gt 0 ]; then
-  echo "sanitize: installing ${extra[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${extra[@]}"
-fi
+bash scripts/install-deps.sh clang-16 libclang-rt-16-dev
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
