@@ -4,6 +4,7 @@
 
 #include "app/trips.h"
 #include "base/files.h"
+#include "save/read_json.h"
 #include "save/world_save.h"
 
 namespace mf::tools {
