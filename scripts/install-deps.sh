@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests use.
-# Idempotent and non-interactive: packages already present are skipped.
+# Idempotent and non-interactive: packages already present are skipped. Arguments name extra
+# packages a script needs for itself (scripts/sanitize.sh: clang and its sanitizer runtimes).
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,7 @@ packages=(
   xvfb xauth
   # the interface walkthrough: pointer and keys sent to the window, screenshots of it
   xdotool x11-apps imagemagick
+  "$@"
 )
 
 missing=()

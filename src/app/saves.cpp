@@ -17,9 +17,10 @@ namespace mf::app {
 // The save folder and the settings of the run, and the save side of the open world.
 struct SaveState {
     save::SaveStore store;
-    save::Settings settings;            // in use
-    save::Settings written;             // as last written (or read at start): saves compare with it
-    std::optional<save::Saved> loaded;  // the save of the world being opened
+    save::Settings settings;               // in use
+    save::Settings written;                // as last written (or read at start): saves compare with it
+    std::optional<save::Saved> loaded;     // the save of the world being opened
+    std::optional<std::string> set_aside;  // the player's line about a broken save kept aside
     std::unique_ptr<save::WorldSession> session;
     double play_seconds = 0.0;  // since the last save
 };
@@ -71,10 +72,16 @@ bool load_saved_world(App& app, WorldChoice& choice) {
     SaveState* st = app.saves.get();
     if (!st) return false;
     st->loaded.reset();  // never another world's save
-    auto loaded = save::load_world_save(st->store, choice.seed);
+    std::optional<std::filesystem::path> aside;
+    auto loaded = save::load_world_save(st->store, choice.seed, &aside);
     if (!loaded) {
         // The broken save was set aside; a fresh world of the seed opens in its place.
         base::log("[save] {}", loaded.error().chain());
+        if (aside) {
+            const std::string key = st->store.seed_text(choice.seed);
+            const auto meta = save::read_world_meta(st->store.folder, key);
+            st->set_aside = save::set_aside_notice(meta ? meta->name : key, *aside);
+        }
     } else if (*loaded) {
         choice.forest = (*loaded)->forest;
         choice.kind = (*loaded)->terrain;
@@ -97,6 +104,8 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     st->session = std::make_unique<save::WorldSession>(world.seed);
     st->play_seconds = 0.0;
     game::install_mined_rocks({});  // a world without a save starts with no worked rocks
+    if (st->set_aside && game) game::push_chat_line(*game, std::move(*st->set_aside));
+    st->set_aside.reset();
     if (st->loaded && game) {
         save::apply_saved(*st->loaded, world, *game, *st->session);
         base::log("[save] world {} restored", st->store.seed_text(world.seed));

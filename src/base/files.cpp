@@ -1,12 +1,17 @@
 #include "base/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "base/log.h"
 
@@ -65,21 +70,38 @@ private:
     size_t used_ = 0;
 };
 
-// Steps 4 to 6 of the write: create, fill, flush to disk, close, rename, flush the folder.
-Result<void> write_through(const fs::path& tmp, const fs::path& target, const Producer& produce) {
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(errno_error());
+// How many temporary names one write tries before giving up: each taken name (another write of
+// this process, or a file or link planted there) moves it to the next.
+constexpr int kTemporaryNames = 64;
+
+// Consumes a run of decimal digits (at most 20) at the front of `s` into `value`.
+bool eat_number(std::string_view& s, uint64_t& value) {
+    size_t i = 0;
+    value = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        if (i == 20 || value > (UINT64_MAX - 9) / 10) return false;
+        value = value * 10 + static_cast<uint64_t>(s[i] - '0');
+        ++i;
+    }
+    s.remove_prefix(i);
+    return i > 0;
+}
+
+// Fills the temporary file `fd`, flushes it, closes it and renames it over the target.
+Result<void> write_through(int fd, const fs::path& tmp, const fs::path& target, const Producer& produce,
+                           bool sync) {
     auto filled = [&]() -> Result<void> {
         FileSink sink(fd);
         if (auto r = produce(sink); !r) return r;
         if (auto r = sink.flush(); !r) return r;
-        if (::fsync(fd) != 0) return std::unexpected(errno_error());
+        if (sync && ::fsync(fd) != 0) return std::unexpected(errno_error());
         return {};
     }();
     const int closed = ::close(fd);
     if (!filled) return filled;
     if (closed != 0) return std::unexpected(errno_error());
     if (::rename(tmp.c_str(), target.c_str()) != 0) return std::unexpected(errno_error());
+    if (!sync) return {};
     // The rename itself reaches the disk only with its folder.
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -135,7 +157,7 @@ bool repair_null(std::string& text, const Error& error) {
 
 }  // namespace
 
-Result<void> write_file_atomic(const fs::path& path, const Producer& produce) {
+Result<void> write_file_atomic(const fs::path& path, const Producer& produce, bool sync) {
     // A bare root or an empty path has no folder to hold the temporary file.
     if (path.empty() || (path.has_root_path() && !path.has_relative_path())) {
         return fail("Save path needs a parent directory");
@@ -150,8 +172,19 @@ Result<void> write_file_atomic(const fs::path& path, const Producer& produce) {
     if (name.empty() || name == "." || name == ".." || !json::valid_utf8(name.native())) {
         return fail("Invalid save path");
     }
-    const fs::path tmp = parent / ("." + name.native() + "." + std::to_string(::getpid()) + ".tmp");
-    auto r = write_through(tmp, path, produce);
+    // The temporary file is made afresh, exclusive and without following links: whatever already
+    // stands at a name (another write's file, or a file or link planted there) is never written
+    // through, and the next name is tried.
+    const std::string stem = "." + name.native() + "." + std::to_string(::getpid()) + "-";
+    fs::path tmp;
+    int fd = -1;
+    for (int n = 0; n < kTemporaryNames && fd < 0; ++n) {
+        tmp = parent / (stem + std::to_string(n) + ".tmp");
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(errno_error().context("Save " + path.string()));
+    auto r = write_through(fd, tmp, path, produce, sync);
     if (!r) {
         ::unlink(tmp.c_str());
         return fail(std::move(r.error()).context("Save " + path.string()));
@@ -168,12 +201,62 @@ Producer u64_line(uint64_t value) {
     };
 }
 
-Result<std::optional<std::string>> read_file_text(const fs::path& path) {
+std::optional<uint64_t> temporary_file_pid(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(".tmp")) return std::nullopt;
+    name.remove_suffix(4);
+    // The id part follows the last dot: "<pid>" (older writers) or "<pid>-<n>".
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < 2) return std::nullopt;
+    std::string_view id = name.substr(dot + 1);
+    uint64_t pid = 0, n = 0;
+    if (!eat_number(id, pid)) return std::nullopt;
+    if (!id.empty() && !(id.starts_with('-') && (id.remove_prefix(1), eat_number(id, n)) && id.empty()))
+        return std::nullopt;
+    return pid;
+}
+
+bool process_gone(uint64_t pid) {
+    if (pid == 0 || pid > static_cast<uint64_t>(INT32_MAX)) return false;
+    if (pid == static_cast<uint64_t>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+size_t sweep_dead_temporaries(const fs::path& folder, TemporaryPid pid_of) {
+    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd < 0) return 0;
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::dup(dir_fd))) {
+        while (const dirent* e = ::readdir(dir)) {
+            const auto pid = pid_of(e->d_name);
+            if (pid && process_gone(*pid)) names.emplace_back(e->d_name);
+        }
+        ::closedir(dir);
+    }
+    size_t removed = 0;
+    for (const auto& name : names) {
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            ::unlinkat(dir_fd, name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::close(dir_fd);
+    if (removed > 0)
+        log("[save] removed {} temporary files left by stopped processes in {}", removed, folder.string());
+    return removed;
+}
+
+Result<std::optional<std::string>> read_file_text(const fs::path& path, uint64_t max_bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         return fail(errno_error().context("Open " + path.string()));
     }
+    auto too_large = [&] {
+        ::close(fd);
+        return fail(Error(fmt::format("larger than {} bytes", max_bytes)).context("Read " + path.string()));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > max_bytes) return too_large();
     std::string text;
     std::array<char, kBufferSize> buf;
     for (;;) {
@@ -185,6 +268,8 @@ Result<std::optional<std::string>> read_file_text(const fs::path& path) {
             return fail(std::move(e).context("Read " + path.string()));
         }
         if (n == 0) break;
+        // A file that grows while it is read (or a device) stops at the cap too.
+        if (text.size() + static_cast<size_t>(n) > max_bytes) return too_large();
         text.append(buf.data(), static_cast<size_t>(n));
     }
     ::close(fd);
@@ -193,8 +278,9 @@ Result<std::optional<std::string>> read_file_text(const fs::path& path) {
 
 namespace detail {
 
-Result<bool> read_tolerant(const fs::path& path, const std::function<Result<void>(std::string_view)>& parse) {
-    auto read = read_file_text(path);
+Result<bool> read_tolerant(const fs::path& path, uint64_t max_bytes,
+                           const std::function<Result<void>(std::string_view)>& parse) {
+    auto read = read_file_text(path, max_bytes);
     if (!read) return fail(std::move(read.error()));
     if (!*read) return false;
     std::string& text = **read;

@@ -545,11 +545,15 @@ struct Codec<std::optional<T>> {
         bool is_null;
         if (!r.peek_null(is_null)) return false;
         if (is_null) return true;
-        return Codec<T>::read(r, out.emplace());
+        // Assigned rather than emplaced: clang cannot tell that Value, whose members hold Values,
+        // is default constructible while the class is still being completed.
+        out = T{};
+        return Codec<T>::read(r, *out);
     }
     static bool from_value(TreeReader& t, Value& v, std::optional<T>& out) {
         if (v.is_null()) return true;
-        return Codec<T>::from_value(t, v, out.emplace());
+        out = T{};
+        return Codec<T>::from_value(t, v, *out);
     }
 };
 

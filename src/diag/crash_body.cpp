@@ -28,7 +28,7 @@ GpuSlot& gpu_slot() {
 }
 
 std::string read_small_file(const char* path) {
-    auto text = base::read_file_text(path);
+    auto text = base::read_file_text(path, base::kMaxSmallFileBytes);
     return text && *text ? std::move(**text) : std::string();
 }
 
@@ -59,7 +59,6 @@ std::string cpu_brand_from_cpuinfo() {
     }
     return {};
 }
-
 
 }  // namespace
 
@@ -144,7 +143,8 @@ std::string crash_report_body(const Record& record, bool attach_account) {
     body.emplace("kind", record.kind);
     body.emplace("code", or_null(record.code));
     body.emplace("codeName", or_null(record.code_name));
-    body.emplace("summary", std::string(first_chars(scrub_personal_data(record.summary), body_summary_chars)));
+    body.emplace("summary",
+                 std::string(first_chars(scrub_personal_data(record.summary), body_summary_chars)));
     body.emplace("uptimeS", or_null(record.uptime_s));
     body.emplace("time", record.time);
     body.emplace("memory", std::move(memory));

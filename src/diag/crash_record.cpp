@@ -119,7 +119,7 @@ void write_crash_report(const Record& record) {
 std::optional<Record> read_pending_report() {
     const std::filesystem::path path = pending_report_path();
     if (path.empty()) return std::nullopt;
-    const auto text = base::read_file_text(path);
+    const auto text = base::read_file_text(path, base::kMaxSmallFileBytes);
     if (!text || !*text) return std::nullopt;
     return parse_crash_record(**text);
 }

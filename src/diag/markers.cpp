@@ -75,7 +75,7 @@ std::string_view trim_ascii(std::string_view s) {
 // The fatal file's first non-blank line, trimmed; none when the file is missing, not UTF-8 or
 // blank.
 std::optional<std::string> first_fatal_line(const std::filesystem::path& path) {
-    const auto read = base::read_file_text(path);
+    const auto read = base::read_file_text(path, base::kMaxSmallFileBytes);
     if (!read || !*read) return std::nullopt;
     const std::string& text = **read;
     if (utf8_lossy(text) != text) return std::nullopt;
@@ -216,7 +216,7 @@ Result<void> write_run_marker(const std::filesystem::path& path, const Marker& m
 
 std::optional<Marker> read_run_marker(const std::filesystem::path& path) {
     if (path.empty()) return std::nullopt;
-    const auto text = base::read_file_text(path);
+    const auto text = base::read_file_text(path, base::kMaxSmallFileBytes);
     if (!text || !*text) return std::nullopt;
     return parse_marker(**text);
 }

@@ -1,6 +1,5 @@
 #include "diag/settings.h"
 
-
 #include "base/files.h"
 #include "base/json.h"
 #include "platform/folders.h"
@@ -29,7 +28,7 @@ std::string diagnostics_json_text(const Diagnostics& settings) {
 Diagnostics read_diagnostics_settings() {
     auto dir = platform::service_data_dir();
     if (!dir) return {};
-    const auto text = base::read_file_text(*dir / "diagnostics.json");
+    const auto text = base::read_file_text(*dir / "diagnostics.json", base::kMaxSmallFileBytes);
     if (!text || !*text) return {};
     return read_diagnostics_json(**text).value_or(Diagnostics{});
 }

@@ -302,7 +302,7 @@ rendu::Result<VkShaderModule> create_shader_module(const rendu::Contexte& contex
                                                    std::span<const std::byte> code) {
     if (code.size() % 4 != 0) return rendu::fail("input length not divisible by 4");
     std::vector<uint32_t> words(code.size() / 4);
-    std::memcpy(words.data(), code.data(), code.size());
+    if (!code.empty()) std::memcpy(words.data(), code.data(), code.size());
     if (!words.empty() && words[0] == std::byteswap(spirv_magic)) {
         for (uint32_t& w : words)
             w = std::byteswap(w);

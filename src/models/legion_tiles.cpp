@@ -37,6 +37,27 @@ void png_silent_warning(png_structp, png_const_charp) {}
     png_longjmp(png, 1);
 }
 
+// Reads an 8-bit RGB or RGBA tile of 512 x 512 into `rows` (512 rows of 512 x channels bytes);
+// the channel count, or 0 when the picture is not such a tile or is broken. libpng's errors
+// longjmp out of here, so nothing with a destructor lives in this frame.
+int read_tile_rows(png_structp png, png_infop info, PngSource* src, uint8_t* rows, png_bytep* pointers) {
+    if (setjmp(png_jmpbuf(png)) != 0) return 0;
+    png_set_read_fn(png, src, read_png_bytes);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    const int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGBA ? 4 : 0;
+    if (channels == 0 || depth != 8 || w != legion_tile_edge || h != legion_tile_edge) return 0;
+    const size_t stride = png_get_rowbytes(png, info);
+    if (stride != size_t(w) * size_t(channels)) return 0;
+    for (png_uint_32 y = 0; y < h; ++y)
+        pointers[y] = rows + stride * y;
+    png_read_image(png, pointers);
+    return channels;
+}
+
 // Decodes an 8-bit RGB or RGBA PNG of 512 x 512 into RGBA bytes, asking for no transformations.
 std::optional<std::vector<uint8_t>> decode_tile_png(std::span<const std::byte> payload) {
     PngSource src{reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), 0};
@@ -48,38 +69,22 @@ std::optional<std::vector<uint8_t>> decode_tile_png(std::span<const std::byte> p
         png_destroy_read_struct(&png, nullptr, nullptr);
         return std::nullopt;
     }
-    std::vector<uint8_t> rows;
-    std::vector<uint8_t> rgba;
-    bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_read_fn(png, &src, read_png_bytes);
-        png_read_info(png, info);
-        const png_uint_32 w = png_get_image_width(png, info);
-        const png_uint_32 h = png_get_image_height(png, info);
-        const int depth = png_get_bit_depth(png, info);
-        const int type = png_get_color_type(png, info);
-        const int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGBA ? 4 : 0;
-        if (channels != 0 && depth == 8 && w == legion_tile_edge && h == legion_tile_edge) {
-            const size_t stride = png_get_rowbytes(png, info);
-            rows.resize(stride * h);
-            std::vector<png_bytep> pointers(h);
-            for (png_uint_32 y = 0; y < h; ++y)
-                pointers[y] = rows.data() + stride * y;
-            png_read_image(png, pointers.data());
-            rgba.resize(size_t(w) * h * 4);
-            for (size_t p = 0; p < size_t(w) * h; ++p) {
-                const size_t y = p / w, x = p % w;
-                const uint8_t* s = rows.data() + stride * y + x * channels;
-                rgba[p * 4 + 0] = s[0];
-                rgba[p * 4 + 1] = s[1];
-                rgba[p * 4 + 2] = s[2];
-                rgba[p * 4 + 3] = channels == 4 ? s[3] : 255;
-            }
-            ok = true;
-        }
-    }
+    constexpr size_t edge = legion_tile_edge;
+    std::vector<uint8_t> rows(edge * edge * 4);
+    std::vector<png_bytep> pointers(edge);
+    const int channels = read_tile_rows(png, info, &src, rows.data(), pointers.data());
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) return std::nullopt;
+    if (channels == 0) return std::nullopt;
+    const size_t stride = edge * size_t(channels);
+    std::vector<uint8_t> rgba(edge * edge * 4);
+    for (size_t p = 0; p < edge * edge; ++p) {
+        const size_t y = p / edge, x = p % edge;
+        const uint8_t* s = rows.data() + stride * y + x * size_t(channels);
+        rgba[p * 4 + 0] = s[0];
+        rgba[p * 4 + 1] = s[1];
+        rgba[p * 4 + 2] = s[2];
+        rgba[p * 4 + 3] = channels == 4 ? s[3] : 255;
+    }
     return rgba;
 }
 

@@ -82,7 +82,7 @@ std::vector<OrganicShape> read_shape_archive(std::span<const std::byte> bytes) {
             s.vertices.push_back(read_vertex(r));
         r.need(static_cast<size_t>(k) * 4);
         s.indices.resize(k);
-        std::memcpy(s.indices.data(), bytes.data() + r.pos, static_cast<size_t>(k) * 4);
+        if (k > 0) std::memcpy(s.indices.data(), bytes.data() + r.pos, static_cast<size_t>(k) * 4);
         r.pos += static_cast<size_t>(k) * 4;
         shapes.push_back(std::move(s));
     }

@@ -19,9 +19,13 @@ struct FileRead {
     bool broken = false;         // the content failed, not the file system
 };
 
-// Reads the file as T; `repair` turns nulls standing for floats into 0 (at most 256 times).
+// The largest world save read: a long-played world with every object list is a few MB.
+inline constexpr uint64_t kMaxSaveBytes = uint64_t{64} << 20;
+
+// Reads the file as T; `repair` turns nulls standing for floats into 0 (at most 256 times). A
+// file larger than `max_bytes` fails as "Read …" without being read.
 template <class T>
-FileRead<T> read_json_file(const std::filesystem::path& path, bool repair) {
+FileRead<T> read_json_file(const std::filesystem::path& path, bool repair, uint64_t max_bytes) {
     FileRead<T> out;
     bool content_failed = false;
     auto parse = [&](std::string_view text) -> Result<void> {
@@ -32,7 +36,7 @@ FileRead<T> read_json_file(const std::filesystem::path& path, bool repair) {
         return {};
     };
     if (repair) {
-        auto found = base::detail::read_tolerant(path, parse);
+        auto found = base::detail::read_tolerant(path, max_bytes, parse);
         if (!found) {
             out.error = std::move(found.error());
             out.broken = content_failed;
@@ -40,7 +44,7 @@ FileRead<T> read_json_file(const std::filesystem::path& path, bool repair) {
         }
         return out;
     }
-    auto text = base::read_file_text(path);
+    auto text = base::read_file_text(path, max_bytes);
     if (!text) {
         out.error = std::move(text.error());
     } else if (*text) {
@@ -52,8 +56,9 @@ FileRead<T> read_json_file(const std::filesystem::path& path, bool repair) {
     return out;
 }
 
-// Moves a broken file to "<name>.broken" beside it (replacing an older one) and logs it; the
-// path it went to, or none when the move failed.
+// Moves a broken file to "<name>.broken" beside it, or "<name>.broken.2", ".3" … when that is
+// taken (an earlier copy is never replaced), and logs it; the path it went to, or none when the
+// move failed.
 std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& path, const Error& why);
 
 }  // namespace mf::save

@@ -37,7 +37,7 @@ Settings default_settings(std::string_view detected_language) {
 
 Result<Settings> load_settings(const SaveStore& store, std::string_view detected_language) {
     const std::filesystem::path path = store.folder / kSettingsFile;
-    FileRead<Settings> read = read_json_file<Settings>(path, true);
+    FileRead<Settings> read = read_json_file<Settings>(path, true, base::kMaxSmallFileBytes);
     if (read.error) {
         // The player's file is not lost to the next write of the defaults.
         if (read.broken) keep_aside(path, *read.error);
@@ -73,7 +73,7 @@ float detail_factor(uint8_t level) {
 }
 
 std::optional<std::string> read_settings_language(const std::filesystem::path& folder) {
-    auto text = base::read_file_text(folder / kSettingsFile);
+    auto text = base::read_file_text(folder / kSettingsFile, base::kMaxSmallFileBytes);
     if (!text || !*text) return std::nullopt;
     auto settings = base::json::from_text<Settings>(**text);
     if (!settings || !is_language(settings->language)) return std::nullopt;

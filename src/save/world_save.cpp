@@ -19,7 +19,7 @@ constexpr const char* kCurrentSeed = "current-wilderness.json";
 // moved aside and reads as missing: it must neither stop the start nor fail every save.
 template <class T>
 Result<std::optional<T>> read_pointer(const fs::path& path) {
-    FileRead<T> read = read_json_file<T>(path, true);
+    FileRead<T> read = read_json_file<T>(path, true, base::kMaxSmallFileBytes);
     if (read.broken) {
         keep_aside(path, *read.error);
         return std::optional<T>();
@@ -54,22 +54,36 @@ Result<void> save_current_world(SaveStore& store, const Saved& saved) {
     return base::write_file_atomic(seed_pointer, base::u64_line(saved.seed));
 }
 
-Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t seed) {
+Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t seed,
+                                             std::optional<fs::path>* set_aside) {
+    // Writes that a killed game left half-done are cleared before anything else here.
+    base::sweep_dead_temporaries(store.folder);
     const fs::path path = save_path(store.folder, store.seed_text(seed));
-    FileRead<Saved> read = read_json_file<Saved>(path, true);
+    FileRead<Saved> read = read_json_file<Saved>(path, true, kMaxSaveBytes);
+    // The world stays on disk under another name, out of the way of the next save.
+    auto put_aside = [&](const Error& why) {
+        auto aside = keep_aside(path, why);
+        if (set_aside) *set_aside = std::move(aside);
+    };
     if (read.error) {
-        // The world stays on disk under another name, out of the way of the next save.
-        if (read.broken) keep_aside(path, *read.error);
+        if (read.broken) put_aside(*read.error);
         return fail(std::move(*read.error));
     }
     if (!read.value) return std::optional<Saved>();
     if (read.value->format != kSaveFormat || read.value->seed != seed) {
         Error unsupported("Unsupported saved world format: " + path.string());
-        keep_aside(path, unsupported);
+        put_aside(unsupported);
         return fail(std::move(unsupported));
     }
     if (read.value->environment) normalize_clock(*read.value->environment);
     return std::move(read.value);
+}
+
+std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside) {
+    return fmt::format(
+        "The save of world \"{}\" could not be read: it was kept as {} and a new world opened "
+        "in its place",
+        name, aside.string());
 }
 
 Result<uint64_t> read_current_world(SaveStore& store) {

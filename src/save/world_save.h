@@ -3,7 +3,10 @@
 // pointer files that name the world played last: "current-world.json" (its key as a JSON string)
 // and "current-wilderness.json" (its seed).
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -68,8 +71,13 @@ constexpr auto json_record(base::json::Tag<Saved>) {
 // Writes the world's file, then the pointer files (unless the seed is fixed).
 Result<void> save_current_world(SaveStore& store, const Saved& saved);
 // The save of `seed`'s world; none when it has no file. A save of another format or seed fails
-// with "Unsupported saved world format: <path>".
-Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t seed);
+// with "Unsupported saved world format: <path>". A save that cannot be read is set aside (see
+// keep_aside) and fails; `set_aside` then receives where it went. Temporaries that stopped
+// processes left in the folder are removed first.
+Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t seed,
+                                             std::optional<std::filesystem::path>* set_aside = nullptr);
+// The line telling the player that world `name`'s save could not be read and where it was kept.
+std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside);
 // The world to open at start: the fixed seed, else the world the pointer files name, else a new
 // random seed.
 Result<uint64_t> read_current_world(SaveStore& store);

@@ -163,7 +163,7 @@ Result<void> write_world_meta(const fs::path& folder, std::string_view key, cons
 
 std::optional<WorldMeta> read_world_meta(const fs::path& folder, std::string_view key) {
     if (!is_world_key(key)) return std::nullopt;
-    return read_json_file<WorldMeta>(meta_path(folder, key), false).value;
+    return read_json_file<WorldMeta>(meta_path(folder, key), false, base::kMaxSmallFileBytes).value;
 }
 
 WorldMeta read_save_head(const fs::path& folder, std::string_view key, uint64_t seed) {
@@ -175,7 +175,7 @@ WorldMeta read_save_head(const fs::path& folder, std::string_view key, uint64_t 
     if (const auto info = file_info(path)) {
         meta.created = meta.last_played = static_cast<uint64_t>(std::max<int64_t>(info->modified, 0));
     }
-    if (auto head = read_json_file<Head>(path, false).value) {
+    if (auto head = read_json_file<Head>(path, false, kMaxSaveBytes).value) {
         meta.mode = mode_text(head->player.mode);
         meta.options = head->generator;
     }
@@ -184,6 +184,7 @@ WorldMeta read_save_head(const fs::path& folder, std::string_view key, uint64_t 
 
 std::vector<WorldEntry> list_saved_worlds(const fs::path& folder) {
     std::vector<WorldEntry> entries;
+    base::sweep_dead_temporaries(folder);
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return entries;

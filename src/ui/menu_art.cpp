@@ -4,8 +4,8 @@
 #include <webp/decode.h>
 
 #include <cstring>
-#include <limits>
 
+#include "base/files.h"
 #include "embedded/menu_bg_play.h"
 #include "embedded/menu_card_multi.h"
 #include "embedded/menu_card_solo.h"
@@ -30,10 +30,21 @@ void premultiply(std::vector<uint8_t>& px) {
     }
 }
 
-std::optional<RgbaImage> decode_png(std::span<const std::byte> bytes) {
+constexpr uint64_t kMaxSide = 16384;
+
+// Whether a picture of the stated size may be decoded at all.
+bool size_allowed(uint64_t width, uint64_t height, uint64_t max_pixels) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= max_pixels;
+}
+
+std::optional<RgbaImage> decode_png(std::span<const std::byte> bytes, uint64_t max_pixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    if (!size_allowed(image.width, image.height, max_pixels)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
     image.format = PNG_FORMAT_RGBA;
     RgbaImage out{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
@@ -60,16 +71,17 @@ Texture MenuArt::tile(std::string_view name) const {
     return {};
 }
 
-std::optional<RgbaImage> decode_menu_image(std::span<const std::byte> bytes) {
+std::optional<RgbaImage> decode_menu_image(std::span<const std::byte> bytes, uint64_t max_pixels) {
     static constexpr unsigned char kPng[4] = {0x89, 0x50, 0x4E, 0x47};
-    if (bytes.size() > 3 && std::memcmp(bytes.data(), kPng, 4) == 0) return decode_png(bytes);
+    if (bytes.size() > 3 && std::memcmp(bytes.data(), kPng, 4) == 0) return decode_png(bytes, max_pixels);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) return std::nullopt;
-    if (features.width <= 0 || features.height <= 0) return std::nullopt;
+    if (features.width <= 0 || features.height <= 0 ||
+        !size_allowed(uint64_t(features.width), uint64_t(features.height), max_pixels))
+        return std::nullopt;
     const uint64_t channels = features.has_alpha ? 4 : 3;
     const uint64_t size = uint64_t(features.width) * uint64_t(features.height) * channels;
-    if (size > uint64_t(std::numeric_limits<int>::max())) return std::nullopt;
     std::vector<uint8_t> buffer(size, 0);
     const int stride = int(features.width * channels);
     const bool ok =
@@ -91,6 +103,12 @@ std::optional<RgbaImage> decode_menu_image(std::span<const std::byte> bytes) {
         }
     }
     return out;
+}
+
+std::optional<RgbaImage> read_world_thumbnail(const std::filesystem::path& path) {
+    auto text = base::read_file_text(path, kMaxThumbnailBytes);
+    if (!text || !*text) return std::nullopt;
+    return decode_menu_image(std::as_bytes(std::span(**text)), kMaxThumbnailPixels);
 }
 
 Texture load_menu_texture(UiContext& ctx, std::string_view name, std::span<const std::byte> bytes) {

@@ -2,6 +2,7 @@
 // The menus' embedded pictures: decoded and uploaded once per context the first time a screen
 // asks, then shared. The one image decoder of the interface (PNG or WebP to RGBA) lives here.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,7 +34,17 @@ struct MenuArt {
 std::shared_ptr<MenuArt> menu_art(UiContext& ctx);
 // Decodes `bytes`; a failure gives the flat dark blue 1 × 1 picture. Uploaded as "tovalin-" + name.
 Texture load_menu_texture(UiContext& ctx, std::string_view name, std::span<const std::byte> bytes);
-std::optional<RgbaImage> decode_menu_image(std::span<const std::byte> bytes);
+// A picture whose header states more than `max_pixels` pixels, or a side over 16384 (the largest
+// texture the device takes), is refused before anything is allocated for it.
+inline constexpr uint64_t kMaxMenuImagePixels = uint64_t{4096} * 4096;
+std::optional<RgbaImage> decode_menu_image(std::span<const std::byte> bytes,
+                                           uint64_t max_pixels = kMaxMenuImagePixels);
+
+// A world's thumbnail from the worlds folder: none when it is missing, larger than 8 MiB, states
+// more than 2048 × 2048 pixels or does not decode.
+inline constexpr uint64_t kMaxThumbnailBytes = uint64_t{8} << 20;
+inline constexpr uint64_t kMaxThumbnailPixels = uint64_t{2048} * 2048;
+std::optional<RgbaImage> read_world_thumbnail(const std::filesystem::path& path);
 
 // The loading screen's ranger picture, uploaded once per context.
 Texture loading_ranger(UiContext& ctx);

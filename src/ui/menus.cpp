@@ -20,15 +20,7 @@ Texture world_thumbnail_texture(UiState& ui, UiContext& ctx, const WorldEntry& w
     auto it = ui.world_thumbnails.find(w.key);
     if (it != ui.world_thumbnails.end() && it->second.first == w.thumbnail->modified)
         return it->second.second;
-    std::optional<RgbaImage> image;
-    if (FILE* f = std::fopen(w.thumbnail->path.c_str(), "rb")) {
-        std::vector<std::byte> bytes;
-        std::byte buf[65536];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            bytes.insert(bytes.end(), buf, buf + n);
-        std::fclose(f);
-        image = decode_menu_image(bytes);
-    }
+    const std::optional<RgbaImage> image = read_world_thumbnail(w.thumbnail->path);
     if (it != ui.world_thumbnails.end()) {
         ctx.release(it->second.second);
         ui.world_thumbnails.erase(it);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/log.h"
+#include "support/gone_process.h"
 
 namespace ft {
 
@@ -33,6 +34,8 @@ namespace fs = std::filesystem;
 using namespace ft;
 using mf::base::read_json_tolerant;
 using mf::base::write_file_atomic;
+
+constexpr uint64_t kCap = mf::base::kMaxSmallFileBytes;
 
 std::vector<std::string> g_lines;
 void capture(std::string_view, std::string_view message) {
@@ -136,12 +139,12 @@ TEST_F(Files, RefusesPathsWithoutParentOrName) {
 }
 
 TEST_F(Files, TolerantReadRepairsNullFloats) {
-    EXPECT_EQ(read_json_tolerant<Track>(dir_ / "missing.json").value(), std::nullopt);
+    EXPECT_EQ(read_json_tolerant<Track>(dir_ / "missing.json", kCap).value(), std::nullopt);
 
     // One null at the end of a line, one at the start of a line.
     const fs::path p = dir_ / "track.json";
     put(p, "{\n  \"marks\": [\n    1.5,\nnull,\n    2.0\n  ],\n  \"time\": null\n}\n");
-    auto r = read_json_tolerant<Track>(p);
+    auto r = read_json_tolerant<Track>(p, kCap);
     ASSERT_TRUE(r) << r.error().chain();
     ASSERT_TRUE(r->has_value());
     EXPECT_EQ(**r, (Track{0.0f, {1.5f, 0.0f, 2.0f}, 0, ""}));
@@ -153,11 +156,11 @@ TEST_F(Files, TolerantReadRepairsNullFloats) {
 
     // Other instances: a bare string and a bare number.
     put(p, " \"hello\"\n");
-    EXPECT_EQ(read_json_tolerant<std::string>(p).value(), "hello");
+    EXPECT_EQ(read_json_tolerant<std::string>(p, kCap).value(), "hello");
     put(p, "42\n");
-    EXPECT_EQ(read_json_tolerant<uint64_t>(p).value(), 42u);
+    EXPECT_EQ(read_json_tolerant<uint64_t>(p, kCap).value(), 42u);
     put(p, "null\n");
-    EXPECT_EQ(read_json_tolerant<double>(p).value(), 0.0);
+    EXPECT_EQ(read_json_tolerant<double>(p, kCap).value(), 0.0);
 }
 
 TEST_F(Files, TolerantReadStopsAtTheLimitAndOnOtherErrors) {
@@ -167,7 +170,7 @@ TEST_F(Files, TolerantReadStopsAtTheLimitAndOnOtherErrors) {
         text += i ? ", null" : "null";
     text += "]}";
     put(p, text);
-    auto r = read_json_tolerant<Track>(p);
+    auto r = read_json_tolerant<Track>(p, kCap);
     ASSERT_FALSE(r);
     EXPECT_EQ(g_lines.size(), 256u);
     EXPECT_EQ(r.error().message(), "Read " + p.string());
@@ -177,19 +180,85 @@ TEST_F(Files, TolerantReadStopsAtTheLimitAndOnOtherErrors) {
     // A null where an integer is expected is not repaired.
     g_lines.clear();
     put(p, "{\"time\": 1, \"volume\": null}");
-    r = read_json_tolerant<Track>(p);
+    r = read_json_tolerant<Track>(p, kCap);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().chain(),
               "Read " + p.string() + ": invalid type: null, expected u8 at line 1 column 26");
     EXPECT_TRUE(g_lines.empty());
 
     put(p, "{\"time\": 1} {}");
-    EXPECT_EQ(read_json_tolerant<Track>(p).error().chain(),
+    EXPECT_EQ(read_json_tolerant<Track>(p, kCap).error().chain(),
               "Read " + p.string() + ": trailing characters at line 1 column 13");
 
     put(dir_ / "file", "");
-    EXPECT_EQ(read_json_tolerant<Track>(dir_ / "file" / "x.json").error().message(),
+    EXPECT_EQ(read_json_tolerant<Track>(dir_ / "file" / "x.json", kCap).error().message(),
               "Open " + (dir_ / "file" / "x.json").string());
+}
+
+TEST_F(Files, APlantedLinkAtTheTemporaryNameIsNeverWrittenThrough) {
+    // Links (and a plain file) stand at the names this process's next writes would take first.
+    const fs::path victim = dir_ / "victim.txt";
+    put(victim, "precious");
+    const fs::path target = dir_ / "world.json";
+    const std::string stem = ".world.json." + std::to_string(::getpid()) + "-";
+    fs::create_symlink(victim, dir_ / (stem + "0.tmp"));
+    fs::create_symlink(dir_ / "nowhere", dir_ / (stem + "1.tmp"));
+    put(dir_ / (stem + "2.tmp"), "someone's");
+    ASSERT_TRUE(write_file_atomic(target, mf::base::u64_line(7)));
+    EXPECT_EQ(slurp(target), "7\n");
+    EXPECT_EQ(slurp(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir_ / (stem + "0.tmp")));
+    EXPECT_EQ(slurp(dir_ / (stem + "2.tmp")), "someone's");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    EXPECT_FALSE(fs::exists(dir_ / (stem + "3.tmp")));
+}
+
+TEST_F(Files, TemporariesOfStoppedProcessesAreSwept) {
+    const std::string gone = std::to_string(mf::test::gone_process_id());
+    const std::string self = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool swept;
+    };
+    const Case cases[] = {
+        {".wilderness-12.json." + gone + ".tmp", true},    // an older writer's name
+        {".meta.json." + gone + "-3.tmp", true},           // this writer's
+        {".settings.json." + self + "-0.tmp", false},      // this process may be writing it
+        {".settings.json.1-0.tmp", false},                 // a running process (init)
+        {"wilderness-12.json." + gone + ".tmp", false},    // not hidden: not ours
+        {".wilderness-12.json." + gone + "x.tmp", false},  // no process id
+        {".wilderness-12.json", false},
+        {"." + gone + ".tmp", false},  // no file name before the id
+    };
+    for (const Case& c : cases)
+        put(dir_ / c.name, "half a save");
+    // A link of the right name goes nowhere, and neither does what it points at.
+    put(dir_ / "kept.txt", "x");
+    fs::create_symlink(dir_ / "kept.txt", dir_ / (".link.json." + gone + ".tmp"));
+
+    EXPECT_EQ(mf::base::sweep_dead_temporaries(dir_), 2u);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(dir_ / c.name), !c.swept) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir_ / (".link.json." + gone + ".tmp")));
+    EXPECT_TRUE(fs::exists(dir_ / "kept.txt"));
+    EXPECT_EQ(mf::base::sweep_dead_temporaries(dir_ / "missing"), 0u);
+}
+
+TEST_F(Files, ReadsRefuseFilesOverTheirCap) {
+    const fs::path p = dir_ / "track.json";
+    put(p, "{\"time\": 1}");
+    EXPECT_TRUE(mf::base::read_file_text(p, 11).value());
+    auto r = mf::base::read_file_text(p, 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain(), "Read " + p.string() + ": larger than 10 bytes");
+    EXPECT_EQ(read_json_tolerant<Track>(p, 10).error().chain(),
+              "Read " + p.string() + ": larger than 10 bytes");
+    // A sparse file of 2 GB is refused at once, without reading it.
+    const fs::path big = dir_ / "big.json";
+    put(big, "");
+    fs::resize_file(big, uint64_t{2} << 30);
+    EXPECT_EQ(mf::base::read_file_text(big, kCap).error().chain(),
+              "Read " + big.string() + ": larger than 1048576 bytes");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // The file's text; empty when it is missing or unreadable.
 inline std::string read_text(const fs::path& path) {
-    auto text = mf::base::read_file_text(path);
+    auto text = mf::base::read_file_text(path, mf::base::kMaxSmallFileBytes);
     return text && *text ? std::move(**text) : std::string();
 }
 

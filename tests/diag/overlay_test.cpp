@@ -14,8 +14,9 @@ namespace diag = mf::diag;
 // The game's English language table, the one the shell hands the overlay.
 std::string english(std::string_view key) {
     static const mf::base::json::Value table = [] {
-        auto text = mf::base::read_file_text(std::filesystem::path(MF_TEST_DATA).parent_path().parent_path() /
-                                             "assets/lang/en.json");
+        auto text = mf::base::read_file_text(
+            std::filesystem::path(MF_TEST_DATA).parent_path().parent_path() / "assets/lang/en.json",
+            mf::base::kMaxSmallFileBytes);
         if (!text || !*text) return mf::base::json::Value{};
         auto parsed = mf::base::json::parse(**text);
         return parsed ? std::move(*parsed) : mf::base::json::Value{};

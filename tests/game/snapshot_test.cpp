@@ -336,5 +336,71 @@ TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
     EXPECT_EQ(dreamer.flying, 1);
 }
 
+// An older save without "inventory": the pack pairs carry only the other items; the first six
+// and the logs come from "counts" and "wood" alone, whatever a pair says.
+TEST(Snapshot, OlderPackPairsNeverOverrideCountsOrWood) {
+    world::World w = testing::make_test_world();
+    saved::GameSave save = snapshot_player(Game{});
+    save.inventory.reset();
+    save.counts = {};
+    save.counts[Sword] = 1;
+    save.wood = 2;
+    const auto pair = [](Slot item, uint16_t amount) {
+        return std::pair{static_cast<SavedSlot>(item), amount};
+    };
+    save.pack = {pair(Sword, 5), pair(Log, 30), pair(Stone, 9), pair(Torch, 4), pair(kItemKinds, 7)};
+    save.bars = {};
+    Game g;
+    restore_game(g, save, w);
+    const Pockets& p = g.pocket_sets.pockets[0];
+    EXPECT_EQ(pack_count(p, Sword), 1);
+    EXPECT_EQ(pack_count(p, Log), 2);
+    EXPECT_EQ(pack_count(p, Stone), 0);
+    EXPECT_EQ(pack_count(p, Torch), 4);
+}
+
+// Vessels saved at a place that is not a number are dropped, as boats are, and a berth follows
+// its vessel to its new place in the list (or goes with it).
+TEST(Snapshot, VesselsAtNonFinitePlacesAreDropped) {
+    world::World w = testing::make_test_world();
+    saved::GameSave save = snapshot_player(Game{});
+    save.ships.resize(3);
+    save.crafts.resize(3);
+    save.vehicles.resize(2);
+    save.rockets.resize(2);
+    for (size_t i = 0; i < 3; ++i) {
+        save.ships[i].position = save.crafts[i].position = {float(i), 70.0f, 0.0f};
+    }
+    save.ships[0].position.x = NAN;
+    save.ships[1].yaw = INFINITY;
+    save.crafts[0].position.y = -INFINITY;
+    save.crafts[1].rotation.w = NAN;
+    save.vehicles[0].position.z = NAN;
+    save.rockets[1].yaw = NAN;
+    save.health = 1.0f;
+    save.ship_berth = saved::Berth{2, {1.0f, 1.0f, 0.0f}, true};
+    save.craft_berth = saved::CraftBerth{2, {0.0f, 1.0f, 0.0f}, true};
+    Game g;
+    restore_game(g, save, w);
+    ASSERT_EQ(g.ships.size(), 1u);
+    EXPECT_EQ(g.ships[0].position.x, 2.0f);
+    ASSERT_EQ(g.crafts.size(), 1u);
+    EXPECT_EQ(g.crafts[0].position.x, 2.0f);
+    EXPECT_EQ(g.vehicles.size(), 1u);
+    EXPECT_EQ(g.rockets.size(), 1u);
+    ASSERT_TRUE(g.ship_berth && g.craft_berth);
+    EXPECT_EQ(g.ship_berth->ship, 0u);
+    EXPECT_EQ(g.craft_berth->craft, 0u);
+    EXPECT_EQ(g.position, glm::vec3(2.0f, 71.0f, 0.0f));
+
+    // A berth aboard a dropped vessel goes with it.
+    save.ship_berth->ship = 1;
+    save.craft_berth->craft = 0;
+    Game h;
+    restore_game(h, save, w);
+    EXPECT_FALSE(h.ship_berth);
+    EXPECT_FALSE(h.craft_berth);
+}
+
 }  // namespace
 }  // namespace mf::game

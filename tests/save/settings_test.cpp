@@ -90,6 +90,7 @@ TEST(Settings, BrokenFileIsAnErrorAndKeptAside) {
         EXPECT_EQ(r.error().message(), "Read " + (dir.path() / "settings.json").string()) << text;
         EXPECT_FALSE(fs::exists(dir.path() / "settings.json"));
         EXPECT_EQ(read_text(dir.path() / "settings.json.broken"), text);
+        fs::remove(dir.path() / "settings.json.broken");  // the next copy takes the same name again
     }
 }
 

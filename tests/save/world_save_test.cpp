@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "save/read_json.h"
 #include "save/worlds.h"
 #include "support.h"
+#include "support/gone_process.h"
 
 namespace mf::save {
 namespace {
@@ -169,15 +171,47 @@ TEST(WorldSave, ReadingDefaultsAndRefusals) {
         {"[]", "invalid length 0, expected struct Saved with 19 elements"},
         {"", "EOF while parsing a value"},
     };
-    for (const Case& c : cases) {
-        const fs::path path = dir.path() / "wilderness-8.json";
+    // Each failed load keeps its own numbered copy; no copy replaces an earlier one.
+    const fs::path path = dir.path() / "wilderness-8.json";
+    const auto copy = [&](size_t n) {
+        return fs::path(path.string() + (n == 1 ? std::string(".broken") : ".broken." + std::to_string(n)));
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         write_text(path, c.text);
-        auto r = load_world_save(store, 8);
+        std::optional<fs::path> aside;
+        auto r = load_world_save(store, 8, &aside);
         ASSERT_FALSE(r) << c.text;
         EXPECT_NE(r.error().chain().find(c.message), std::string::npos) << r.error().chain();
         EXPECT_FALSE(fs::exists(path));
-        EXPECT_EQ(read_text(fs::path(path.string() + ".broken")), c.text);
+        EXPECT_EQ(aside, copy(i + 1));
+        for (size_t k = 0; k <= i; ++k)
+            EXPECT_EQ(read_text(copy(k + 1)), cases[k].text) << k;
     }
+    const std::string notice = set_aside_notice("Wilderness 8", copy(2));
+    EXPECT_NE(notice.find("\"Wilderness 8\""), std::string::npos);
+    EXPECT_NE(notice.find(copy(2).string()), std::string::npos);
+}
+
+TEST(WorldSave, LoadingSweepsDeadTemporariesAndCapsTheSize) {
+    TempFolder dir;
+    SaveStore store(dir.path(), std::nullopt);
+    // A save killed half way left its temporary files; the next load clears them.
+    const std::string gone = std::to_string(mf::test::gone_process_id());
+    write_text(dir.path() / (".wilderness-8.json." + gone + ".tmp"), "{\"format\": 1, ");
+    write_text(dir.path() / (".wilderness-8.meta.json." + gone + "-0.tmp"), "{");
+    ASSERT_TRUE(save_current_world(store, sample_world(8)));
+    ASSERT_TRUE(load_world_save(store, 8).value());
+    EXPECT_FALSE(fs::exists(dir.path() / (".wilderness-8.json." + gone + ".tmp")));
+    EXPECT_FALSE(fs::exists(dir.path() / (".wilderness-8.meta.json." + gone + "-0.tmp")));
+
+    // A save larger than any real one is refused before it is read, and kept on disk as it is.
+    const fs::path path = dir.path() / "wilderness-8.json";
+    fs::resize_file(path, kMaxSaveBytes + 1);
+    auto r = load_world_save(store, 8);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain(), "Read " + path.string() + ": larger than 67108864 bytes");
+    EXPECT_EQ(fs::file_size(path), kMaxSaveBytes + 1);
 }
 
 TEST(WorldSave, PointerFilesAreWrittenOnlyWhenTheyChange) {

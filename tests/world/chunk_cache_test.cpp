@@ -391,11 +391,12 @@ TEST(ChunkCacheTemporaries, StaleOnesOfGoneWritersGoWhenTheCacheOpens) {
     const fs::path world = root / "0123456789abcdef";
     const std::string gone = std::to_string(mf::test::gone_process_id());
     const std::string self = std::to_string(::getpid());
-    write_file(world / ("-1_2.tmp" + gone + "-3"), 10, 60);   // a killed writer's: removed
-    write_file(world / ("4_4.tmp" + self + "-0"), 10, 60);    // this process may be writing it
-    write_file(world / "4_5.tmp1-0", 10, 60);                 // a running process (init)
-    write_file(world / ("4_6.tmp" + gone), 10, 60);           // no process id in the name
-    write_file(world / ("notes.tmp" + gone + "-0"), 10, 60);  // not our name
+    write_file(world / ("-1_2.tmp" + gone + "-3"), 10, 60);        // a killed writer's: removed
+    write_file(world / (".5_-6.tvg." + gone + "-2.tmp"), 10, 60);  // so is the file writer's form
+    write_file(world / ("4_4.tmp" + self + "-0"), 10, 60);         // this process may be writing it
+    write_file(world / "4_5.tmp1-0", 10, 60);                      // a running process (init)
+    write_file(world / ("4_6.tmp" + gone), 10, 60);                // no process id in the name
+    write_file(world / ("notes.tmp" + gone + "-0"), 10, 60);       // not our name
     write_file(world / "4_7.tvg", 10, 60);
     write_file(root / "photos" / ("1_1.tmp" + gone + "-0"), 10, 60);  // not a world folder
     const fs::path elsewhere = dir.path / "elsewhere";
@@ -405,6 +406,7 @@ TEST(ChunkCacheTemporaries, StaleOnesOfGoneWritersGoWhenTheCacheOpens) {
 
     remove_stale_temporary_files(root);
     EXPECT_FALSE(fs::exists(world / ("-1_2.tmp" + gone + "-3")));
+    EXPECT_FALSE(fs::exists(world / (".5_-6.tvg." + gone + "-2.tmp")));
     EXPECT_TRUE(fs::exists(world / ("4_4.tmp" + self + "-0")));
     EXPECT_TRUE(fs::exists(world / "4_5.tmp1-0"));
     EXPECT_TRUE(fs::exists(world / ("4_6.tmp" + gone)));

@@ -44,7 +44,8 @@ bool void_column(uint64_t seed, int32_t x, int32_t z, const Column& c) {
 base::json::Value extreme_relief_heights(uint64_t seed, const ExtremeFeature& feature) {
     int32_t max_height = INT32_MIN, min_height = INT32_MAX, steepest = 0;
     int64_t voids = 0, lava = 0, floating = 0, bridges = 0, arches = 0, high_water = 0;
-    const int32_t n = std::min(base::saturating_cast<int32_t>(feature.radius / 3.0f), kMaxSteps);
+    // A negative radius walks no cells (and never negates INT32_MIN).
+    const int32_t n = std::clamp(base::saturating_cast<int32_t>(feature.radius / 3.0f), 0, kMaxSteps);
     const int32_t cx = base::saturating_cast<int32_t>(feature.centre_x);
     const int32_t cz = base::saturating_cast<int32_t>(feature.centre_z);
     const float r = 0.8f * feature.radius;

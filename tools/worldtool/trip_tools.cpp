@@ -4,6 +4,7 @@
 
 #include "app/trips.h"
 #include "base/files.h"
+#include "save/read_json.h"
 #include "save/world_save.h"
 
 namespace mf::tools {
@@ -21,7 +22,7 @@ void print_objects(const char* what, const save::Placed& p) {
 }  // namespace
 
 int run_trip(const std::string& save_path, const std::string& out) {
-    auto read = base::read_json_tolerant<save::Saved>(save_path);
+    auto read = base::read_json_tolerant<save::Saved>(save_path, save::kMaxSaveBytes);
     if (!read || !*read) {
         std::fprintf(stderr, "worldtool: %s\n",
                      read ? ("no save at " + save_path).c_str() : read.error().chain().c_str());

@@ -101,6 +101,33 @@ float wrap_turn(float yaw) {
     return r < 0.0f ? r + kTurn : r;
 }
 
+// The entries of `saved` that `usable` accepts, in order; `index[i]` becomes the new place of entry
+// i, or none when it was dropped.
+template <class T, class Usable>
+std::vector<T> keep_usable(const std::vector<T>& saved, Usable usable,
+                           std::vector<std::optional<size_t>>& index) {
+    std::vector<T> out;
+    index.assign(saved.size(), std::nullopt);
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (!usable(saved[i])) continue;
+        index[i] = out.size();
+        out.push_back(saved[i]);
+    }
+    return out;
+}
+
+// A vessel is kept only at a finite place with a finite heading, as boats are.
+template <class T>
+bool placed_and_headed(const T& v) {
+    return finite(v.position) && std::isfinite(v.yaw);
+}
+
+bool placed_craft(const saved::Craft& c) {
+    const glm::quat& q = c.rotation;
+    return finite(c.position) && std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) &&
+           std::isfinite(q.z);
+}
+
 std::vector<SavedSlot> saved_bar(const std::array<Slot, 9>& bar) {
     std::vector<SavedSlot> out;
     for (Slot s : bar)
@@ -224,9 +251,12 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         std::array<uint16_t, kItemKinds> counts{};
         std::copy(save.counts.begin(), save.counts.end(), counts.begin());
         counts[item::Log] = save.wood;
-        for (const auto& [item, amount] : save.pack) {
-            const auto i = static_cast<Slot>(item);
-            if (i < kItemKinds) counts[i] = amount;
+        // The pack pairs carry only the other items: "counts" and "wood" hold the first six and
+        // the logs, and a pair naming one of those never replaces them.
+        for (const auto& [saved_item, amount] : save.pack) {
+            const auto i = static_cast<Slot>(saved_item);
+            if (i < 6 || i == item::Log || i >= kItemKinds) continue;
+            counts[i] = amount;
         }
         std::array<std::vector<Slot>, 2> bars;
         for (size_t mode = 0; mode < 2; ++mode) {
@@ -263,13 +293,15 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.workbenches.clear();
     for (const saved::Workbench& w : save.workbenches)
         if (std::isfinite(w.yaw)) game.workbenches.push_back({w.cell, w.yaw});
-    game.ships = save.ships;
+    // Vessels at a place that is not a number are dropped (a berth aboard one goes with it).
+    std::vector<std::optional<size_t>> ship_index, craft_index, vehicle_index, rocket_index;
+    game.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, ship_index);
     game.fleet_cells_done.clear();
     for (const auto& [x, z] : save.fleet)
         game.fleet_cells_done.insert({x, z});
-    game.crafts = save.crafts;
+    game.crafts = keep_usable(save.crafts, placed_craft, craft_index);
     game.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
-    game.vehicles = save.vehicles;
+    game.vehicles = keep_usable(save.vehicles, placed_and_headed<saved::Vehicle>, vehicle_index);
     // Portal ends fill slot 0 or 1, a later end replacing an earlier one; other slots are dropped.
     game.gadgets.pads = save.gadgets.pads;
     game.gadgets.portals.clear();
@@ -280,7 +312,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     }
     game.finish_counts = save.finish_counts;
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
-    game.rockets = save.rockets;
+    game.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
     game.rocket_piloted.reset();
     for (size_t i = 0; i < game.rockets.size(); ++i) {
         if (game.rockets[i].flying && !game.rocket_piloted && save.health > 0.0f) game.rocket_piloted = i;
@@ -288,17 +320,27 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     }
     // A berth is taken again only inside its list, at a finite place, by a living player; in a
     // spacecraft the player stands at the berth in the craft's frame.
-    const auto berth_ok = [&](uint64_t index, size_t count, glm::vec3 local) {
-        return index < count && finite(local) && save.health > 0.0f;
+    // The berth's index is the saved list's; it follows its vessel into the kept list.
+    const auto berth_at = [&](uint64_t index, const std::vector<std::optional<size_t>>& kept,
+                              glm::vec3 local) -> std::optional<size_t> {
+        if (index >= kept.size() || !finite(local) || !(save.health > 0.0f)) return std::nullopt;
+        return kept[index];
     };
     game.ship_berth.reset();
-    if (save.ship_berth && berth_ok(save.ship_berth->ship, game.ships.size(), save.ship_berth->local))
-        game.ship_berth = save.ship_berth;
+    if (save.ship_berth) {
+        if (const auto at = berth_at(save.ship_berth->ship, ship_index, save.ship_berth->local)) {
+            game.ship_berth = save.ship_berth;
+            game.ship_berth->ship = *at;
+        }
+    }
     game.craft_berth.reset();
-    if (save.craft_berth && berth_ok(save.craft_berth->craft, game.crafts.size(), save.craft_berth->local)) {
-        game.craft_berth = save.craft_berth;
-        const saved::Craft& craft = game.crafts[save.craft_berth->craft];
-        game.position = game.prev_position = craft.position + craft.rotation * save.craft_berth->local;
+    if (save.craft_berth) {
+        if (const auto at = berth_at(save.craft_berth->craft, craft_index, save.craft_berth->local)) {
+            game.craft_berth = save.craft_berth;
+            game.craft_berth->craft = *at;
+            const saved::Craft& craft = game.crafts[*at];
+            game.position = game.prev_position = craft.position + craft.rotation * save.craft_berth->local;
+        }
     }
     game.kills = save.kills;
     game.defeated = {save.defeated.begin(), save.defeated.end()};

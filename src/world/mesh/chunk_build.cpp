@@ -90,6 +90,11 @@ BuiltChunk build_into_scratch(BuildScratch& scratch, uint64_t seed, int32_t cx, 
     BuiltChunk out;
     out.cx = cx;
     out.cz = cz;
+    // Every table the sweep and the light read is laid out from the chunk's own corner: a key
+    // that differs from the chunk's names the result only, and the meshes are the chunk's.
+    const ChunkKey own = chunk.key();
+    cx = own.cx;
+    cz = own.cz;
 
     scratch.clear();
     out.light = light_chunk(chunk, &scratch.sealed);

@@ -47,7 +47,8 @@ struct BuiltChunk {
 // uploads: fills `packed` (and may drop what the image replaces).
 using ChunkPacker = std::function<void(BuiltChunk&)>;
 
-// The chunk of key (cx, cz) built. `chunk` must be that key's chunk.
+// The chunk of key (cx, cz) built. The meshes are always `chunk`'s own, at its own place; a
+// different key only names the result.
 BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk);
 // The same build handed to `pack` straight from the build's own buffers, which the packer reads
 // in place of the exact copies the plain build makes.

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/switches.h"
@@ -199,31 +200,11 @@ std::optional<std::vector<uint8_t>> read_cache_file(const std::filesystem::path&
     return result;
 }
 
-std::atomic<uint64_t> g_temp_counter{0};
-
-// Writes through a temporary file beside the target, named for this process and this write,
-// then renames it over the target. Errors are ignored: the cache is only a cache.
+// Writes through the one file writer, without forcing the data to disk: the cache is only a cache,
+// and errors are ignored for the same reason.
 void write_cache_file(const std::filesystem::path& folder, int32_t cx, int32_t cz, const std::string& bytes) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const uint64_t n = g_temp_counter.fetch_add(1, std::memory_order_relaxed);
-    const auto temp = folder / fmt::format("{}_{}.tmp{}-{}", cx, cz, static_cast<long>(::getpid()), n);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = true;
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + put, bytes.size() - put);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        put += static_cast<std::size_t>(w);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(temp.c_str(), (folder / chunk_file_name(cx, cz)).c_str()) != 0)
-        ::unlink(temp.c_str());
+    (void)base::write_file_atomic(
+        folder / chunk_file_name(cx, cz), [&](base::json::Sink& sink) { return sink.write(bytes); }, false);
 }
 
 // ---- trim -------------------------------------------------------------------------------------
@@ -259,8 +240,15 @@ bool eat(std::string_view& s, std::string_view lit) {
     return true;
 }
 
-// "cx_cz.tvg", or a temporary "cx_cz.tmp<pid>-<n>" (also the bare "cx_cz.tmp<n>" form).
+// "cx_cz.tvg", the file writer's temporary ".cx_cz.tvg.<pid>-<n>.tmp", or an older writer's
+// "cx_cz.tmp<pid>-<n>" (also the bare "cx_cz.tmp<n>" form).
 bool is_cache_file_name(std::string_view name) {
+    if (eat(name, ".")) {
+        if (!eat_int(name) || !eat(name, "_") || !eat_int(name) || !eat(name, ".tvg.") || !eat_digits(name))
+            return false;
+        if (eat(name, "-") && !eat_digits(name)) return false;
+        return name == ".tmp";
+    }
     if (!eat_int(name) || !eat(name, "_") || !eat_int(name)) return false;
     if (name == ".tvg") return true;
     if (!eat(name, ".tmp") || !eat_digits(name)) return false;
@@ -268,8 +256,10 @@ bool is_cache_file_name(std::string_view name) {
     return eat(name, "-") && eat_digits(name) && name.empty();
 }
 
-// The writer's process id in a temporary name "cx_cz.tmp<pid>-<n>"; none for any other name.
-std::optional<uint64_t> temporary_file_pid(std::string_view name) {
+// The writer's process id in a temporary name ".cx_cz.tvg.<pid>-<n>.tmp" or the older
+// "cx_cz.tmp<pid>-<n>"; none for any other name.
+std::optional<uint64_t> cache_temporary_pid(std::string_view name) {
+    if (const auto pid = base::temporary_file_pid(name)) return is_cache_file_name(name) ? pid : std::nullopt;
     if (!eat_int(name) || !eat(name, "_") || !eat_int(name) || !eat(name, ".tmp")) return std::nullopt;
     const std::string_view rest = name;
     if (!eat_digits(name)) return std::nullopt;
@@ -281,14 +271,6 @@ std::optional<uint64_t> temporary_file_pid(std::string_view name) {
         pid = pid * 10 + static_cast<uint64_t>(c - '0');
     }
     return pid;
-}
-
-// Whether the process is known to be gone. Anything doubtful (our own id, an id out of range, a
-// process of another user) counts as still running.
-bool process_gone(uint64_t pid) {
-    if (pid == 0 || pid > static_cast<uint64_t>(INT32_MAX)) return false;
-    if (pid == static_cast<uint64_t>(::getpid())) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 struct TrimEntry {
@@ -511,19 +493,8 @@ Chunk load_or_store_cached_chunk(uint64_t seed, ForestGenerator forest, int32_t 
 void remove_stale_temporary_files(const std::filesystem::path& root) {
     const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0) return;
-    for (const auto& folder : list_names(root_fd)) {
-        if (!is_world_folder_name(folder)) continue;
-        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dir_fd < 0) continue;
-        for (const auto& name : list_names(dir_fd)) {
-            const auto pid = temporary_file_pid(name);
-            if (!pid || !process_gone(*pid)) continue;
-            struct stat st {};
-            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                (void)::unlinkat(dir_fd, name.c_str(), 0);
-        }
-        ::close(dir_fd);
-    }
+    for (const auto& folder : list_names(root_fd))
+        if (is_world_folder_name(folder)) base::sweep_dead_temporaries(root / folder, cache_temporary_pid);
     ::close(root_fd);
 }
 

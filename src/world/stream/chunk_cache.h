@@ -50,8 +50,9 @@ std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> bytes, ChunkKey 
 // The file name of a chunk in its world folder: "cx_cz.tvg".
 std::string chunk_file_name(int32_t cx, int32_t cz);
 
-// Removes the temporary files "cx_cz.tmp<pid>-<n>" that a writer killed mid-write left in the world
-// folders under `root`, when their process no longer runs. Only plain files of that name inside
+// Removes the temporary files (".cx_cz.tvg.<pid>-<n>.tmp", or an older "cx_cz.tmp<pid>-<n>") that
+// a writer killed mid-write left in the world folders under `root`, when their process no longer
+// runs. Only plain files of that name inside
 // world folders go; links are never followed. The trim thread runs it first, when the cache opens.
 void remove_stale_temporary_files(const std::filesystem::path& root);
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds everything with clang under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
+# and runs every test there. Any report (memory fault, undefined behaviour, a leak of our own) fails
+# the run; leaks inside the software Vulkan driver and the libraries it loads are suppressed by
+# scripts/lsan.supp. Arguments go to ctest (for example -R Json). JOBS sets the build's parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# clang 16 and its sanitizer runtimes are needed here only (clang 14 lacks what <source_location>
+# needs from the compiler).
+bash scripts/install-deps.sh clang-16 libclang-rt-16-dev
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build build-asan -j "${JOBS:-4}"
+
+supp="$PWD/scripts/lsan.supp"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0"
+export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TOVALIN_WATCHDOG=0 SDL_AUDIODRIVER=dummy
+export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build-asan --output-on-failure -j "${JOBS:-4}" --timeout 1800 "$@"
