@@ -548,9 +548,9 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
                                                 VkFormat compressed, VkFormat plain, bool keep_on_software) {
     const uint64_t p = bc7_page_size(edge);
-    // Level by level, so a short last page names itself.
+    // Whole pages level by level; what is left over is not a page.
     uint64_t at = 0;
-    while (at < bytes.size()) {
+    for (uint64_t page = 0; page < bytes.size() / p; ++page) {
         for (uint32_t t = edge;; t /= 2) {
             at += bc7_level_size(t);
             if (at > bytes.size()) return rendu::fail("Incomplete model material");
