@@ -8,14 +8,19 @@ constexpr std::array<uint32_t, 16> bc7_weights4 = {0,  4,  9,  13, 17, 21, 26, 3
 
 // Bit reader over the 128-bit block, least significant bit of byte 0 first.
 struct Bc7Bits {
-    const Bc7Block& block;
-    uint32_t get(uint32_t first, uint32_t count) const {
-        uint32_t value = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t bit = first + i;
-            value |= uint32_t((block[bit / 8] >> (bit % 8)) & 1u) << i;
+    uint64_t low = 0, high = 0;
+    explicit Bc7Bits(const Bc7Block& block) {
+        for (int i = 7; i >= 0; --i) {
+            low = (low << 8) | block[size_t(i)];
+            high = (high << 8) | block[size_t(i) + 8];
         }
-        return value;
+    }
+    uint32_t get(uint32_t first, uint32_t count) const {
+        const uint64_t mask = (uint64_t(1) << count) - 1;
+        if (first >= 64) return uint32_t((high >> (first - 64)) & mask);
+        uint64_t value = low >> first;
+        if (first + count > 64) value |= high << (64 - first);
+        return uint32_t(value & mask);
     }
 };
 
@@ -53,9 +58,11 @@ std::expected<std::array<Pixel, 16>, std::string> decode_bc7_mode6_block(const B
     return pixels;
 }
 
-std::expected<std::vector<Pixel>, std::string> decode_bc7_image(std::span<const Bc7Block> blocks,
-                                                                uint32_t side) {
-    std::vector<Pixel> image(size_t(side) * side, Pixel{0, 0, 0, 0});
+std::expected<void, std::string> decode_bc7_image_into(std::span<const Bc7Block> blocks, uint32_t side,
+                                                       std::span<Pixel> image) {
+    if (image.size() != size_t(side) * side)
+        return std::unexpected("image de " + std::to_string(image.size()) + " pixels pour un côté de " +
+                               std::to_string(side));
     const uint64_t per_row = side < 4 ? 1 : side / 4;
     for (size_t b = 0; b < blocks.size(); ++b) {
         auto decoded = decode_bc7_mode6_block(blocks[b]);
@@ -68,6 +75,13 @@ std::expected<std::vector<Pixel>, std::string> decode_bc7_image(std::span<const 
             if (x < side && y < side) image[y * side + x] = (*decoded)[k];
         }
     }
+    return {};
+}
+
+std::expected<std::vector<Pixel>, std::string> decode_bc7_image(std::span<const Bc7Block> blocks,
+                                                                uint32_t side) {
+    std::vector<Pixel> image(size_t(side) * side, Pixel{0, 0, 0, 0});
+    if (auto d = decode_bc7_image_into(blocks, side, image); !d) return std::unexpected(std::move(d.error()));
     return image;
 }
 

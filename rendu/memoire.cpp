@@ -362,6 +362,22 @@ void release_shared_slice(const Contexte& contexte, uint64_t block, uint64_t off
     if (to_free != VK_NULL_HANDLE) free_device_memory(contexte, to_free);
 }
 
+void release_spare_shared_blocks(const Contexte& contexte) {
+    std::vector<VkDeviceMemory> spare;
+    {
+        auto& registry = block_registry();
+        std::lock_guard lock(registry.mutex);
+        registry.used = true;
+        for (auto& slot : registry.blocks) {
+            if (!slot || slot->device != contexte.device || slot->live_slices != 0) continue;
+            spare.push_back(slot->memory);
+            slot.reset();
+        }
+    }
+    for (VkDeviceMemory m : spare)
+        free_device_memory(contexte, m);
+}
+
 void release_all_device_memory(const Contexte& contexte) {
     std::vector<VkDeviceMemory> blocks;
     {

@@ -87,6 +87,9 @@ Result<SharedSliceRef> allocate_shared_slice(const Contexte& contexte, uint64_t 
 // Returns a slice; unknown block numbers change nothing. An emptied block is freed when another
 // empty block of its type and device already exists, else kept as reserve.
 void release_shared_slice(const Contexte& contexte, uint64_t block, uint64_t offset, uint64_t size);
+// Frees this device's empty blocks, the reserve included, so that what stays registered is only
+// what owners still hold.
+void release_spare_shared_blocks(const Contexte& contexte);
 // Context teardown: frees this device's blocks and whatever allocations of it are still recorded.
 void release_all_device_memory(const Contexte& contexte);
 

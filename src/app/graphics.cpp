@@ -20,6 +20,8 @@ Graphics::~Graphics() {
     if (ui_painter) gpu::destroy_ui_painter(*ui_painter, *context);
     ui_painter.reset();
     gpu::destroy_screen(screen, *context);
+    // The allocator keeps one emptied shared block in reserve; it is nobody's memory now.
+    rendu::release_spare_shared_blocks(*context);
     const rendu::MemoryCounters left = rendu::memory_counters();
     base::log("[screen] torn down; device memory still registered: {} allocations, {} bytes", left.live,
               left.live_bytes);

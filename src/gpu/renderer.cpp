@@ -318,10 +318,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
             r.*row.slot = *made;
             continue;
         }
-        auto pages = build_program_figure_pages(row.edge);
-        if (!pages) return rendu::fail(pages.error());
-        auto made = load_model_material(ctx, *pages, row.edge, row.compressed, row.plain,
-                                        options.compressed_figures_on_software);
+        auto made = load_program_figure_material(ctx, row.edge, row.compressed, row.plain,
+                                                 options.compressed_figures_on_software);
         if (!made) return rendu::fail(made.error());
         r.*row.slot = *made;
     }

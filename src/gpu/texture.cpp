@@ -83,10 +83,6 @@ uint64_t bc7_level_size(uint32_t t) {
     return side * side * 16;
 }
 
-uint64_t page_count(const std::vector<uint8_t>& bytes, uint32_t edge) {
-    return bytes.size() / bc7_page_size(edge);
-}
-
 void append(std::vector<uint8_t>& out, std::span<const uint8_t> piece) {
     out.insert(out.end(), piece.begin(), piece.end());
 }
@@ -164,19 +160,32 @@ namespace {
 constexpr VkImageSubresourceRange kWholeColorImage{VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0,
                                                    VK_REMAINING_ARRAY_LAYERS};
 
-// Undefined → copy → shader read, for everything the copy fills.
-void record_upload(VkCommandBuffer cmd, VkBuffer staging, VkImage image,
-                   std::span<const VkBufferImageCopy> regions, VkPipelineStageFlags2 readers) {
+void open_upload(VkCommandBuffer cmd, VkImage image) {
     image_barrier(cmd, image, kWholeColorImage, VK_IMAGE_LAYOUT_UNDEFINED,
                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, 0,
                   VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+}
+
+void copy_into(VkCommandBuffer cmd, VkBuffer staging, VkImage image,
+               std::span<const VkBufferImageCopy> regions) {
     if (!regions.empty()) {
         vkCmdCopyBufferToImage(cmd, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                uint32_t(regions.size()), regions.data());
     }
+}
+
+void close_upload(VkCommandBuffer cmd, VkImage image, VkPipelineStageFlags2 readers) {
     image_barrier(cmd, image, kWholeColorImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
                   VK_ACCESS_2_TRANSFER_WRITE_BIT, readers, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+}
+
+// Undefined → copy → shader read, for everything the copy fills.
+void record_upload(VkCommandBuffer cmd, VkBuffer staging, VkImage image,
+                   std::span<const VkBufferImageCopy> regions, VkPipelineStageFlags2 readers) {
+    open_upload(cmd, image);
+    copy_into(cmd, staging, image, regions);
+    close_upload(cmd, image, readers);
 }
 
 bool compressed_upload_possible(const rendu::Contexte& ctx, VkFormat format) {
@@ -272,123 +281,108 @@ rendu::Result<PageArray> load_png_page_array(std::span<const std::span<const uin
 
 // ---- Figure pages -------------------------------------------------------------------------
 
-void pad_layers(std::vector<uint8_t>& bytes, uint32_t edge, uint32_t target) {
-    const uint64_t p = bc7_page_size(edge);
-    if (bytes.size() < p) return;  // no first page to copy
-    while (bytes.size() / p < target) {
-        // Grow first, then copy: inserting a range of the vector into itself is not allowed.
-        const size_t at = bytes.size();
-        bytes.resize(at + p);
-        std::copy_n(bytes.begin(), p, bytes.begin() + std::ptrdiff_t(at));
-    }
-}
-
-rendu::Result<std::vector<uint8_t>> build_figure_pages(uint32_t edge, const FigurePieces& pieces,
-                                                       const BuiltInFigurePieces& built_in) {
+rendu::Result<std::vector<FigureLayerSource>> figure_layer_plan(std::span<const uint64_t> piece_pages) {
+    if (piece_pages.size() != size_t(texgen::kFigurePieceCount))
+        return rendu::fail(
+            fmt::format("{} figure pieces, not {}", piece_pages.size(), texgen::kFigurePieceCount));
+    using texgen::FigurePiece;
     // Each piece starts at the layer its first surface code reads.
     auto layer_of = [](uint32_t code) { return uint64_t(model_surface_layer(code).layer); };
     const uint64_t animated_at = layer_of(168), props_at = layer_of(240), cave_at = layer_of(200),
                    underwater_at = layer_of(230), ambiance_at = layer_of(251), flora_at = layer_of(320),
                    sea_life_at = layer_of(400), energy_at = layer_of(410), later_animated_at = layer_of(256);
-    const uint64_t p = bc7_page_size(edge);
-    std::vector<uint8_t> out;
-    // The arrays run to hundreds of megabytes: reserve once (the pads add at most 22 pages).
-    uint64_t total = 0;
-    for (auto s :
-         {pieces.base[0], pieces.base[1], pieces.base[2], pieces.animated, pieces.surface_props, pieces.cave,
-          pieces.underwater_decor, built_in.ambiance, built_in.flora, built_in.sea_life, built_in.energy})
-        total += s.size();
-    out.reserve(size_t(total + 22 * p));
-    for (auto base : pieces.base)
-        append(out, base);
+    std::vector<FigureLayerSource> out;
+    auto append = [&](FigurePiece piece, uint64_t first, uint64_t count) {
+        for (uint64_t k = first; k < first + count; ++k)
+            out.push_back({uint32_t(piece), uint32_t(k)});
+    };
+    auto pages = [&](FigurePiece piece) { return piece_pages[size_t(piece)]; };
+    // Gaps repeat the first layer.
+    auto pad = [&](uint64_t target) {
+        if (out.empty()) return;
+        while (out.size() < target)
+            out.push_back(out.front());
+    };
+    for (FigurePiece base : {FigurePiece::Base0, FigurePiece::Base1, FigurePiece::Base2})
+        append(base, 0, pages(base));
 
     // The animated pages fill the layers up to the surface props; the rest spill past the energy.
-    const uint64_t animated_pages = pieces.animated.size() / p;
-    const uint64_t count = page_count(out, edge);
+    const uint64_t animated_pages = pages(FigurePiece::Animated);
+    const uint64_t count = out.size();
     const uint64_t first = count >= props_at ? 0 : std::min<uint64_t>(props_at - count, animated_pages);
     if (animated_pages > first && count != animated_at)
         return rendu::fail(fmt::format("the animated pages must start at layer {} to spill into layer {}",
                                        animated_at, later_animated_at));
-    append(out, pieces.animated.first(first * p));
-    const auto rest = pieces.animated.subspan(first * p);
+    append(FigurePiece::Animated, 0, first);
+    const uint64_t rest = animated_pages - first;
 
-    auto over = [&](uint64_t limit) { return page_count(out, edge) > limit; };
+    auto over = [&](uint64_t limit) { return out.size() > limit; };
     if (over(props_at))
-        return rendu::fail(fmt::format("{} model layers overrun the surface prop pages at layer {}",
-                                       page_count(out, edge), props_at));
-    pad_layers(out, edge, props_at);
-    append(out, pieces.surface_props);
+        return rendu::fail(
+            fmt::format("{} model layers overrun the surface prop pages at layer {}", out.size(), props_at));
+    pad(props_at);
+    append(FigurePiece::SurfaceProps, 0, pages(FigurePiece::SurfaceProps));
     if (over(cave_at))
         return rendu::fail(fmt::format(
             "{} figure layers overlap the cave props at layer {}: move CAVE_FIRST_LAYER and opaque.frag",
-            page_count(out, edge), cave_at));
-    pad_layers(out, edge, cave_at);
-    append(out, pieces.cave);
+            out.size(), cave_at));
+    pad(cave_at);
+    append(FigurePiece::Cave, 0, pages(FigurePiece::Cave));
     if (over(underwater_at))
         return rendu::fail(
-            fmt::format("{} figure layers: the cave pages overrun materials 200-229 (layer {})",
-                        page_count(out, edge), underwater_at));
-    pad_layers(out, edge, underwater_at);
-    append(out, pieces.underwater_decor);
+            fmt::format("{} figure layers: the cave pages overrun materials 200-229 (layer {})", out.size(),
+                        underwater_at));
+    pad(underwater_at);
+    append(FigurePiece::UnderwaterDecor, 0, pages(FigurePiece::UnderwaterDecor));
     if (over(ambiance_at))
-        return rendu::fail(fmt::format("{} figure layers: the underwater decor overruns layer {}",
-                                       page_count(out, edge), ambiance_at - 1));
-    pad_layers(out, edge, ambiance_at);
-    append(out, built_in.ambiance);
+        return rendu::fail(fmt::format("{} figure layers: the underwater decor overruns layer {}", out.size(),
+                                       ambiance_at - 1));
+    pad(ambiance_at);
+    append(FigurePiece::Ambiance, 0, pages(FigurePiece::Ambiance));
     if (over(flora_at))
         return rendu::fail(
-            fmt::format("the ambiance pages overrun materials 251-254 (layer {})", page_count(out, edge)));
-    pad_layers(out, edge, flora_at);
-    append(out, built_in.flora);
+            fmt::format("the ambiance pages overrun materials 251-254 (layer {})", out.size()));
+    pad(flora_at);
+    append(FigurePiece::Flora, 0, pages(FigurePiece::Flora));
     if (over(sea_life_at))
         return rendu::fail(
-            fmt::format("the flora pages overrun materials 320-{} (layer {})", 371, page_count(out, edge)));
-    pad_layers(out, edge, sea_life_at);
-    append(out, built_in.sea_life);
+            fmt::format("the flora pages overrun materials 320-{} (layer {})", 371, out.size()));
+    pad(sea_life_at);
+    append(FigurePiece::SeaLife, 0, pages(FigurePiece::SeaLife));
     if (over(energy_at))
         return rendu::fail(
-            fmt::format("the sea life pages overrun materials 400-407 (layer {})", page_count(out, edge)));
-    pad_layers(out, edge, energy_at);
-    append(out, built_in.energy);
+            fmt::format("the sea life pages overrun materials 400-407 (layer {})", out.size()));
+    pad(energy_at);
+    append(FigurePiece::Energy, 0, pages(FigurePiece::Energy));
     if (over(later_animated_at))
-        return rendu::fail(
-            fmt::format("the energy pages overrun materials 410-425 (layer {})", page_count(out, edge)));
-    if (!rest.empty()) {
-        pad_layers(out, edge, later_animated_at);
-        append(out, rest);
-        if (rest.size() / p >= 129)
+        return rendu::fail(fmt::format("the energy pages overrun materials 410-425 (layer {})", out.size()));
+    if (rest != 0) {
+        pad(later_animated_at);
+        append(FigurePiece::Animated, first, rest);
+        if (rest >= 129)
             return rendu::fail("the later animated ranges hold 128 pages (materials 256-319, then 430-493)");
     }
     return out;
 }
 
-FigurePieces ProgramFigurePieces::given() const {
-    using texgen::FigurePiece;
-    auto at = [&](FigurePiece p) { return std::span<const uint8_t>(pieces[size_t(p)]); };
-    return {{at(FigurePiece::Base0), at(FigurePiece::Base1), at(FigurePiece::Base2)},
-            at(FigurePiece::Animated),
-            at(FigurePiece::SurfaceProps),
-            at(FigurePiece::Cave),
-            at(FigurePiece::UnderwaterDecor)};
-}
-
-BuiltInFigurePieces ProgramFigurePieces::built_in() const {
-    using texgen::FigurePiece;
-    auto at = [&](FigurePiece p) { return std::span<const uint8_t>(pieces[size_t(p)]); };
-    return {at(FigurePiece::Ambiance), at(FigurePiece::Flora), at(FigurePiece::SeaLife),
-            at(FigurePiece::Energy)};
-}
-
-ProgramFigurePieces program_figure_pieces(uint32_t edge) {
-    ProgramFigurePieces out;
-    for (int p = 0; p < texgen::kFigurePieceCount; ++p)
-        out.pieces.push_back(texgen::paint_figure_piece(static_cast<texgen::FigurePiece>(p), edge));
+rendu::Result<std::vector<uint8_t>> build_figure_pages(uint32_t edge, const FigurePieces& pieces,
+                                                       const BuiltInFigurePieces& built_in) {
+    // In the generator's piece order.
+    const std::array<std::span<const uint8_t>, texgen::kFigurePieceCount> spans{
+        pieces.base[0],       pieces.base[1],    pieces.base[2],          pieces.animated,
+        pieces.surface_props, pieces.cave,       pieces.underwater_decor, built_in.ambiance,
+        built_in.flora,       built_in.sea_life, built_in.energy};
+    const uint64_t p = bc7_page_size(edge);
+    std::array<uint64_t, texgen::kFigurePieceCount> counts{};
+    for (size_t i = 0; i < spans.size(); ++i)
+        counts[i] = spans[i].size() / p;
+    auto plan = figure_layer_plan(counts);
+    if (!plan) return rendu::fail(plan.error());
+    std::vector<uint8_t> out;
+    out.reserve(size_t(plan->size() * p));
+    for (const FigureLayerSource& layer : *plan)
+        append(out, spans[layer.piece].subspan(layer.page * p, p));
     return out;
-}
-
-rendu::Result<std::vector<uint8_t>> build_program_figure_pages(uint32_t edge) {
-    const ProgramFigurePieces pieces = program_figure_pieces(edge);
-    return build_figure_pages(edge, pieces.given(), pieces.built_in());
 }
 
 std::span<const uint8_t> embedded_material_strip(int strip) {
@@ -411,69 +405,179 @@ bool model_material_decoded(const rendu::Contexte& contexte, VkFormat compressed
     return !model_material_compressed(contexte, compressed);
 }
 
+namespace {
+
+// Staging bytes per slice of an upload: the pages of a slice are painted or decoded into one
+// host buffer, copied, and the buffer is reused, so no full second copy of an array is ever held.
+constexpr uint64_t kSliceBytes = 64ull << 20;
+
+// Where each level of one page sits in a BC7 page and, once decoded, in its pixels.
+struct PageLevel {
+    uint64_t from;
+    uint64_t size;
+    uint64_t to;
+    uint32_t edge;
+};
+std::vector<PageLevel> page_levels(uint32_t edge) {
+    std::vector<PageLevel> out;
+    uint64_t from = 0, to = 0;
+    for (uint32_t t = edge;; t /= 2) {
+        out.push_back({from, bc7_level_size(t), to, t});
+        from += bc7_level_size(t);
+        to += uint64_t(t) * t * 4;
+        if (t <= 1) break;
+    }
+    return out;
+}
+
+rendu::Result<void> add_array_sampler(const rendu::Contexte& contexte, SampledArray& out, uint32_t levels) {
+    float anisotropy = 1.0f;
+    if (contexte.optional_features.sampler_anisotropy) {
+        anisotropy =
+            std::min(contexte.properties.limits.maxSamplerAnisotropy, contexte.logiciel ? 2.0f : 8.0f);
+    }
+    auto sampler = make_array_sampler(contexte, VK_SAMPLER_ADDRESS_MODE_REPEAT, levels, anisotropy);
+    if (!sampler) return rendu::fail(sampler.error());
+    out.sampler = *sampler;
+    return {};
+}
+
+}  // namespace
+
+rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte, uint32_t layers,
+                                                uint32_t edge, const PageWriter& write_page,
+                                                VkFormat compressed, VkFormat plain, bool keep_on_software) {
+    if (layers == 0) return rendu::fail("Empty model material");
+    const bool use_compressed = !model_material_decoded(contexte, compressed, keep_on_software);
+    const uint64_t bc7_bytes = bc7_page_size(edge);
+    const std::vector<PageLevel> levels = page_levels(edge);
+    const uint64_t page_bytes = use_compressed ? bc7_bytes : levels.back().to + 4;
+    const uint32_t level_count = mip_level_count(edge);
+
+    auto made = make_array_image(contexte, edge, level_count, layers, use_compressed ? compressed : plain,
+                                 "Morrowfen sampled material");
+    if (!made) return rendu::fail(made.error());
+    SampledArray out{made->image, made->view, made->memory, VK_NULL_HANDLE};
+    auto give_up = [&](rendu::Error error) -> rendu::Result<SampledArray> {
+        destroy_sampled_array(contexte, out);
+        return rendu::fail(std::move(error));
+    };
+
+    // Pages are painted (and decoded) on every core; a slice holds a whole number of rounds.
+    const uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    uint64_t per_slice = std::max<uint64_t>(kSliceBytes / page_bytes, 1);
+    if (per_slice > threads) per_slice -= per_slice % threads;
+    per_slice = std::min<uint64_t>(per_slice, std::max(layers, 1u));
+    auto staging =
+        rendu::create_buffer(contexte, per_slice * page_bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!staging) return give_up(staging.error());
+    void* mapped = nullptr;
+    if (VkResult r = vkMapMemory(contexte.device, staging->memory, 0, VK_WHOLE_SIZE, 0, &mapped);
+        r != VK_SUCCESS) {
+        rendu::destroy_buffer(*staging, contexte);
+        return give_up(rendu::Error::vulkan(r));
+    }
+    auto* ring = static_cast<uint8_t*>(mapped);
+
+    // One page into its place in the slice: the BC7 bytes as they are, or decoded level by level.
+    auto fill_page = [&](uint32_t layer, uint8_t* at, std::vector<uint8_t>& scratch) {
+        if (use_compressed) {
+            write_page(layer, at);
+            return true;
+        }
+        scratch.resize(bc7_bytes);
+        write_page(layer, scratch.data());
+        for (const PageLevel& level : levels) {
+            std::span<const rendu::Bc7Block> blocks(
+                reinterpret_cast<const rendu::Bc7Block*>(scratch.data() + level.from), level.size / 16);
+            std::span<rendu::Pixel> pixels(reinterpret_cast<rendu::Pixel*>(at + level.to),
+                                           size_t(level.edge) * level.edge);
+            if (!rendu::decode_bc7_image_into(blocks, level.edge, pixels)) return false;
+        }
+        return true;
+    };
+
+    std::optional<rendu::Error> failure;
+    for (uint64_t first = 0; first < layers && !failure; first += per_slice) {
+        const uint64_t count = std::min<uint64_t>(per_slice, layers - first);
+        std::atomic<uint64_t> next{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            std::vector<uint8_t> scratch;
+            for (uint64_t i = next++; i < count && !failed; i = next++) {
+                if (!fill_page(uint32_t(first + i), ring + i * page_bytes, scratch)) failed = true;
+            }
+        };
+        std::vector<JoinHandle<void>> helpers;
+        for (uint32_t i = 1; i < std::min<uint64_t>(threads, count); ++i)
+            if (auto t = spawn_named(fmt::format("texture-pages-{}", i), work))
+                helpers.push_back(std::move(*t));
+        work();
+        for (auto& t : helpers)
+            if (!t.join()) failed = true;
+        if (failed) {
+            failure = rendu::Error("Invalid model material block");
+            break;
+        }
+
+        std::vector<VkBufferImageCopy> regions;
+        for (uint64_t i = 0; i < count; ++i) {
+            for (uint32_t l = 0; l < levels.size(); ++l) {
+                const PageLevel& level = levels[l];
+                const uint64_t offset = i * page_bytes + (use_compressed ? level.from : level.to);
+                regions.push_back(copy_region(offset, l, uint32_t(first + i), level.edge));
+            }
+        }
+        const bool opening = first == 0, closing = first + count >= layers;
+        auto ran = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
+            if (opening) open_upload(cmd, out.image);
+            copy_into(cmd, staging->buffer, out.image, regions);
+            if (closing) close_upload(cmd, out.image, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
+        });
+        if (!ran) failure = ran.error();
+    }
+    vkUnmapMemory(contexte.device, staging->memory);
+    rendu::destroy_buffer(*staging, contexte);
+    if (failure) return give_up(std::move(*failure));
+    if (auto s = add_array_sampler(contexte, out, level_count); !s) return give_up(s.error());
+    return out;
+}
+
 rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
                                                 VkFormat compressed, VkFormat plain, bool keep_on_software) {
-    const bool use_compressed = !model_material_decoded(contexte, compressed, keep_on_software);
     const uint64_t p = bc7_page_size(edge);
-    const uint64_t pages = bytes.size() / p;
-    // One level of one page: where its blocks are and where its pixels go when decoded.
-    struct Level {
-        uint64_t from;
-        uint64_t size;
-        uint64_t to;
-        uint32_t edge;
-    };
-    std::vector<VkBufferImageCopy> regions;
-    std::vector<Level> levels;
+    // Whole pages level by level; what is left over is not a page.
     uint64_t at = 0;
-    uint64_t decoded_size = 0;
-    for (uint64_t page = 0; page < pages; ++page) {
-        uint32_t l = 0;
-        for (uint32_t t = edge;; t /= 2, ++l) {
-            const uint64_t size = bc7_level_size(t);
-            if (at + size > bytes.size()) return rendu::fail("Incomplete model material");
-            regions.push_back(copy_region(use_compressed ? at : decoded_size, l, uint32_t(page), t));
-            levels.push_back({at, size, decoded_size, t});
-            decoded_size += uint64_t(t) * t * 4;
-            at += size;
+    for (uint64_t page = 0; page < bytes.size() / p; ++page) {
+        for (uint32_t t = edge;; t /= 2) {
+            at += bc7_level_size(t);
+            if (at > bytes.size()) return rendu::fail("Incomplete model material");
             if (t <= 1) break;
         }
     }
     if (at != bytes.size()) return rendu::fail("Unexpected model material length");
-    if (use_compressed)
-        return create_sampled_array(contexte, edge, uint32_t(pages), compressed, bytes, regions);
+    return load_model_material(
+        contexte, uint32_t(bytes.size() / p), edge,
+        [&](uint32_t layer, uint8_t* out) { std::memcpy(out, bytes.data() + layer * p, p); }, compressed,
+        plain, keep_on_software);
+}
 
-    // Decoding a full set of pages takes seconds on one core: the levels are independent.
-    // Every byte is written by a decoder: no zeroing of the whole set first.
-    const auto pixels = std::make_unique_for_overwrite<uint8_t[]>(decoded_size);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    auto decode_levels = [&] {
-        for (size_t i = next++; i < levels.size() && !failed; i = next++) {
-            const Level& level = levels[i];
-            std::span<const rendu::Bc7Block> blocks(
-                reinterpret_cast<const rendu::Bc7Block*>(bytes.data() + level.from), level.size / 16);
-            auto decoded = rendu::decode_bc7_image(blocks, level.edge);
-            if (!decoded || decoded->size() * 4 != uint64_t(level.edge) * level.edge * 4) {
-                failed = true;
-                return;
-            }
-            std::memcpy(pixels.get() + level.to, decoded->data(), decoded->size() * 4);
-        }
+rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
+                                                         VkFormat compressed, VkFormat plain,
+                                                         bool keep_on_software) {
+    std::array<uint64_t, texgen::kFigurePieceCount> counts{};
+    for (int i = 0; i < texgen::kFigurePieceCount; ++i)
+        counts[size_t(i)] = texgen::figure_piece_pages(static_cast<texgen::FigurePiece>(i));
+    auto plan = figure_layer_plan(counts);
+    if (!plan) return rendu::fail(plan.error());
+    auto paint = [&](uint32_t layer, uint8_t* out) {
+        const FigureLayerSource& source = (*plan)[layer];
+        texgen::paint_figure_page(static_cast<texgen::FigurePiece>(source.piece), source.page, edge, out);
     };
-    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
-    std::vector<JoinHandle<void>> threads;
-    for (unsigned i = 0; i < helpers; ++i)
-        if (auto t = spawn_named(fmt::format("texture-decode-{}", i), decode_levels))
-            threads.push_back(std::move(*t));
-    decode_levels();
-    for (auto& t : threads) {
-        if (!t.join()) failed = true;
-    }
-    if (failed) return rendu::fail("Invalid model material block");
-    return create_sampled_array(contexte, edge, uint32_t(pages), plain,
-                                std::span<const uint8_t>(pixels.get(), decoded_size), regions);
+    return load_model_material(contexte, uint32_t(plan->size()), edge, paint, compressed, plain,
+                               keep_on_software);
 }
 
 rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte, uint32_t edge,
@@ -498,15 +602,7 @@ rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte
     });
     rendu::destroy_buffer(*staging, contexte);
     if (!ran) return rendu::fail(ran.error());
-
-    float anisotropy = 1.0f;
-    if (contexte.optional_features.sampler_anisotropy) {
-        anisotropy =
-            std::min(contexte.properties.limits.maxSamplerAnisotropy, contexte.logiciel ? 2.0f : 8.0f);
-    }
-    auto sampler = make_array_sampler(contexte, VK_SAMPLER_ADDRESS_MODE_REPEAT, levels, anisotropy);
-    if (!sampler) return rendu::fail(sampler.error());
-    out.sampler = *sampler;
+    if (auto s = add_array_sampler(contexte, out, levels); !s) return rendu::fail(s.error());
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -88,19 +89,15 @@ struct BuiltInFigurePieces {
 // Assembles the figure layers into their fixed windows, failing when a piece overruns one.
 rendu::Result<std::vector<uint8_t>> build_figure_pages(uint32_t edge, const FigurePieces& pieces,
                                                        const BuiltInFigurePieces& built_in);
-// Appends copies of the first page until `bytes` holds `target` pages.
-void pad_layers(std::vector<uint8_t>& bytes, uint32_t edge, uint32_t target);
 
-// The program's own figure pieces at edge 1024 or 512. They are hundreds of megabytes, so they
-// are painted on demand by the texture generator rather than stored in the executable.
-struct ProgramFigurePieces {
-    std::vector<std::vector<uint8_t>> pieces;  // in the generator's piece order
-    FigurePieces given() const;
-    BuiltInFigurePieces built_in() const;
+// Where one figure layer's page comes from: a piece in the generator's order and a page of it.
+struct FigureLayerSource {
+    uint32_t piece = 0;
+    uint32_t page = 0;
 };
-ProgramFigurePieces program_figure_pieces(uint32_t edge);
-// `build_figure_pages` over the program's pieces: the 255 layers of one figure array.
-rendu::Result<std::vector<uint8_t>> build_program_figure_pages(uint32_t edge);
+// The figure layers for pieces of these page counts (generator order), each piece in its fixed
+// window and gaps repeating the first layer; fails when a piece overruns its window.
+rendu::Result<std::vector<FigureLayerSource>> figure_layer_plan(std::span<const uint64_t> piece_pages);
 
 // The embedded page strips (material colour, material normals, trees).
 std::span<const uint8_t> embedded_material_strip(int strip);
@@ -116,12 +113,25 @@ bool model_material_compressed(const rendu::Contexte& contexte, VkFormat compres
 // every texel it samples, and the world shaders sample the figure arrays on every fragment).
 bool model_material_decoded(const rendu::Contexte& contexte, VkFormat compressed,
                             bool keep_on_software = false);
-// Uploads the BC7 pages as they are unless model_material_decoded, else decodes them to `plain`
-// pixels first.
+// Writes BC7 page `layer` with all its levels (bc7_page_size bytes) at `out`. Called from several
+// threads at once, each with its own layer.
+using PageWriter = std::function<void(uint32_t layer, uint8_t* out)>;
+// Uploads `layers` BC7 pages as they are unless model_material_decoded, else decodes them to
+// `plain` pixels. Pages are written a slice at a time into one small staging buffer, so only the
+// image holds the whole array.
+rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte, uint32_t layers,
+                                                uint32_t edge, const PageWriter& write_page,
+                                                VkFormat compressed, VkFormat plain,
+                                                bool keep_on_software = false);
+// The same over pages back to back in `bytes`.
 rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
                                                 VkFormat compressed, VkFormat plain,
                                                 bool keep_on_software = false);
+// The program's own figure array at edge 1024 (colour) or 512 (detail), painted as it goes up.
+rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
+                                                         VkFormat compressed, VkFormat plain,
+                                                         bool keep_on_software = false);
 // A 2-D image array as the material arrays, far maps and creature tiles share it: optimal
 // tiling, sampled and filled by copies (plus `extra_usage`), device-local memory bound at 0, and
 // a 2-D array view over every level and layer.

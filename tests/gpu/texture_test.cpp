@@ -325,21 +325,13 @@ TEST(FigurePages, OverrunsNameTheirWindow) {
     EXPECT_EQ(built->size() / bc7_page_size(kEdge), 139u + 128u);
 }
 
-TEST(FigurePages, PadLayersCopiesTheFirstPage) {
-    auto bytes = piece(3, 2);
-    pad_layers(bytes, kEdge, 5);
-    ASSERT_EQ(bytes.size(), 5 * bc7_page_size(kEdge));
-    EXPECT_EQ(layer_tag(bytes, 4), (std::pair{3, 0}));
-    pad_layers(bytes, kEdge, 3);  // already past the target
-    EXPECT_EQ(bytes.size(), 5 * bc7_page_size(kEdge));
-}
-
 TEST(FigurePages, ProgramPagesFillAllLayers) {
-    for (uint32_t edge : {kFigureDetailEdge, kFigureColorEdge}) {
-        auto built = build_program_figure_pages(edge);
-        ASSERT_TRUE(built) << built.error().chain();
-        EXPECT_EQ(built->size(), size_t(kFigureLayers) * bc7_page_size(edge));
-    }
+    std::array<uint64_t, texgen::kFigurePieceCount> counts{};
+    for (int i = 0; i < texgen::kFigurePieceCount; ++i)
+        counts[size_t(i)] = texgen::figure_piece_pages(static_cast<texgen::FigurePiece>(i));
+    auto plan = figure_layer_plan(counts);
+    ASSERT_TRUE(plan) << plan.error().chain();
+    EXPECT_EQ(plan->size(), size_t(kFigureLayers));
 }
 
 // ---- On the GPU -----------------------------------------------------------------------------

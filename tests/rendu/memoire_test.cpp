@@ -370,6 +370,32 @@ TEST_F(Memoire, KeepsOneEmptyBlockPerTypeAsReserve) {
     EXPECT_EQ(rendu::allocate_shared_slice(ctx(), SEUIL_SOUS, 256, 0, "r")->block, n + 2);
 }
 
+// At teardown the reserve goes too; a block still holding a slice stays.
+TEST_F(Memoire, SpareBlocksAreReleasedOnRequest) {
+    auto kept = rendu::allocate_shared_slice(ctx(), SEUIL_SOUS, 256, 0, "kept");
+    ASSERT_TRUE(kept);
+    std::vector<rendu::SharedSliceRef> s;
+    for (int i = 0; i < 4; ++i) {
+        auto placed = rendu::allocate_shared_slice(ctx(), SEUIL_SOUS, 256, 0, "spare");
+        ASSERT_TRUE(placed);
+        s.push_back(*placed);
+    }
+    const uint64_t spare = s.back().block;
+    ASSERT_NE(spare, kept->block);
+    for (const auto& slice : s)
+        rendu::release_shared_slice(ctx(), slice.block, slice.offset, SEUIL_SOUS);
+    ASSERT_EQ(rendu::memory_counters().live, 2u) << "one block in use, one in reserve";
+
+    rendu::release_spare_shared_blocks(ctx());
+    EXPECT_EQ(rendu::memory_counters().live, 1u);
+    EXPECT_EQ(rendu::shared_block_free_ranges(spare), std::nullopt);
+    EXPECT_TRUE(rendu::shared_block_free_ranges(kept->block).has_value());
+
+    rendu::release_shared_slice(ctx(), kept->block, kept->offset, SEUIL_SOUS);
+    rendu::release_spare_shared_blocks(ctx());
+    EXPECT_EQ(rendu::memory_counters().live, 0u);
+}
+
 // Any thread may allocate and free; the counters and the registry end where they started.
 TEST_F(Memoire, ThreadsAllocateAndFreeConcurrently) {
     const auto before = rendu::memory_counters();

@@ -456,9 +456,6 @@ uint64_t bc7_page_bytes(uint32_t edge) {
     return total;
 }
 
-namespace {
-
-// One figure page with all its levels, written at `out`.
 void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, uint8_t* out) {
     const bool detail = edge < 1024;
     const bool neutral = piece == FigurePiece::Ambiance;
@@ -494,8 +491,6 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, uint8_t* ou
         }
     }
 }
-
-}  // namespace
 
 std::vector<uint8_t> paint_figure_piece(FigurePiece piece, uint32_t edge) {
     const uint32_t pages = figure_piece_pages(piece);

@@ -1,0 +1,166 @@
+// Start-up: how long until a world is on screen and how much memory the process held at its peak.
+// Every case runs in a fresh child process, so its peak resident size (VmHWM, read from the
+// child's resource usage) is its own.
+//
+// "renderer" creates the software Vulkan context and the world renderer in-process (what the game
+// does when the first world opens: texture arrays, figure pages, pipelines) and reports its
+// seconds and peak resident size.
+//
+// "game" launches the game itself (`--skip-menu`, a fresh save folder) and reports the seconds
+// until the log says the world opened (its first frame is drawn right after) and until the world
+// is ready, and the peak resident size up to then. It needs a display (run the bench under
+// `xvfb-run -a`) and the game binary, found beside this build (MORROWFEN_GAME names another).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gpu/renderer.h"
+#include "rendu/contexte.h"
+
+namespace {
+
+using namespace mf;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double mib(long kib) {
+    return static_cast<double>(kib) / 1024.0;
+}
+
+// What a child sends back through its pipe.
+struct RendererFigures {
+    double context_s = 0.0;
+    double renderer_s = 0.0;
+    int ok = 0;
+};
+
+void BM_renderer(benchmark::State& state) {
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            RendererFigures f;
+            const auto start = Clock::now();
+            auto ctx = rendu::create_vulkan_context(true, {}, {});
+            f.context_s = seconds_since(start);
+            if (ctx) {
+                auto renderer = gpu::create_renderer(**ctx, 1280, 720, VK_FORMAT_B8G8R8A8_SRGB);
+                f.renderer_s = seconds_since(start) - f.context_s;
+                f.ok = renderer ? 1 : 0;
+                if (renderer) gpu::destroy_renderer(*renderer, **ctx);
+            }
+            const ssize_t n = write(fds[1], &f, sizeof f);
+            _exit(n == ssize_t(sizeof f) && f.ok ? 0 : 1);
+        }
+        close(fds[1]);
+        RendererFigures f;
+        const ssize_t n = read(fds[0], &f, sizeof f);
+        close(fds[0]);
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        if (n != ssize_t(sizeof f) || !f.ok) {
+            state.SkipWithError("the renderer could not be made");
+            return;
+        }
+        state.SetIterationTime(f.context_s + f.renderer_s);
+        state.counters["context_s"] = f.context_s;
+        state.counters["renderer_s"] = f.renderer_s;
+        state.counters["vmhwm_mib"] = mib(usage.ru_maxrss);
+    }
+}
+BENCHMARK(BM_renderer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::filesystem::path game_binary() {
+    if (const char* given = std::getenv("MORROWFEN_GAME")) return given;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return self.parent_path().parent_path() / "src" / "morrowfen";
+}
+
+void BM_game(benchmark::State& state) {
+    const auto game = game_binary();
+    if (!std::filesystem::exists(game)) {
+        state.SkipWithError(("no game binary at " + game.string()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        char folder[] = "/tmp/bench-startup-XXXXXX";
+        if (!mkdtemp(folder)) {
+            state.SkipWithError("mkdtemp");
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        const auto start = Clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDOUT_FILENO);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("TOVALIN_WATCHDOG", "0", 1);
+            setenv("XDG_DATA_HOME", folder, 1);
+            const std::string save_dir = std::string(folder) + "/saves";
+            execl(game.c_str(), game.c_str(), "--skip-menu", "--software", "--save-dir", save_dir.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The log lines come on the child's standard error.
+        FILE* log = fdopen(fds[0], "r");
+        double opened = -1.0, ready = -1.0;
+        char line[4096];
+        while (log && std::fgets(line, sizeof line, log)) {
+            const std::string text = line;
+            if (opened < 0.0 && text.find("[app] world seed") != std::string::npos)
+                opened = seconds_since(start);
+            if (text.find("[app] world ready after") != std::string::npos) {
+                ready = seconds_since(start);
+                break;
+            }
+        }
+        kill(child, SIGTERM);
+        if (log) std::fclose(log);
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (opened < 0.0 || ready < 0.0) {
+            state.SkipWithError("the game stopped before its world was ready");
+            return;
+        }
+        state.SetIterationTime(opened);
+        state.counters["world_opened_s"] = opened;
+        state.counters["world_ready_s"] = ready;
+        state.counters["vmhwm_mib"] = mib(usage.ru_maxrss);
+    }
+}
+BENCHMARK(BM_game)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
