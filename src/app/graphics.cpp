@@ -673,6 +673,13 @@ void apply_interface_requests(App& app) {
     }
     // No launcher screen yet: the title screen stays.
     st.back_to_launcher = false;
+    // Quitting from the menus takes the window's close path, which saves first.
+    if (st.quit_requested) {
+        st.quit_requested = false;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
     if (st.pending_world) {
         ui::WorldRequest request = std::move(*st.pending_world);
         st.pending_world.reset();
