@@ -559,7 +559,8 @@ void open_interface(App& app) {
     in->ctx.textures.release = [g](uint32_t id) { gpu::release_ui_texture(*g->ui_painter, *g->context, id); };
     ui::set_text_source(
         {[](std::string_view key) { return translate(key); },
-         [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); }});
+         [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); },
+         [](std::string_view key, std::uint64_t n) { return tr_count(key, n); }});
     in->state = ui::install_fonts(in->ctx);
     ui::init_sdl_input(in->ctx);
     in->store = save::SaveStore(app.settings_dir, std::nullopt);
