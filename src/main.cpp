@@ -32,6 +32,13 @@ int run_entry(int argc, char** argv) {
     }
     const Args& args = std::get<Args>(parsed);
 
+    // A start the game refuses (a window size out of range, no display) is told and kept in
+    // last-error.txt, but is no run: nothing for the watchdog to call a crash.
+    if (auto refused = check_start(args, display_named()); !refused) {
+        report_refusal(args, refused.error());
+        return 1;
+    }
+
     // Watchdog hand-off: the watchdog parent ends here with its child's verdict.
     if (const auto code = hand_over_to_watchdog(argc, argv)) return *code;
 

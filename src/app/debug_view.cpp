@@ -67,6 +67,19 @@ void note_debug_frame(DebugView& view, double frame_seconds) {
     s.push_back(static_cast<float>(frame_seconds));
 }
 
+void fill_debug_target(diag::DebugInputs& in, const game::AimRecord& aim, const AimedBlockLookup& block) {
+    if (aim.target_kind == 2) {
+        auto [name, aux] = block(aim.cell);
+        in.target_block =
+            diag::DebugInputs::TargetBlock{std::move(name), aim.cell[0], aim.cell[1], aim.cell[2], aux};
+    } else if (aim.target_kind == 0 || aim.target_kind == 1) {
+        // A creature or beast carries its health bar; a wild catch has none.
+        diag::DebugInputs::TargetCreature creature{std::string(aim.text), std::nullopt};
+        if (aim.state == 1) creature.health = aim.bar;
+        in.target_creature = std::move(creature);
+    }
+}
+
 diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game) {
     diag::DebugInputs in;
     in.seed = world.seed;
@@ -89,6 +102,11 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
                                 base::floor_to<int32_t>(game.position.z)};
     for (int32_t dy = 1; dy <= 48; ++dy)
         in.solid_above += world::is_solid(world::block_at(world, {block.x, block.y + dy, block.z})) ? 1 : 0;
+    fill_debug_target(in, game.aim, [&](std::array<int32_t, 3> c) {
+        const world::BlockPos cell{c[0], c[1], c[2]};
+        return std::pair{std::string(world::block_name(world::block_at(world, cell))),
+                         world.aux_byte_at(cell)};
+    });
     const game::PlayerView view = game::player_view(game, world);
     in.eye = {view.eye.x, view.eye.y, view.eye.z};
     in.target = {view.target.x, view.target.y, view.target.z};

@@ -1,18 +1,21 @@
 #pragma once
 // F3 and F4 in play: whether the debug overlay is shown, its model rebuilt at most every 0.25 s
 // while shown (the interface painter draws it once it exists), and the copy of its report text.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "diag/overlay.h"
 
 namespace mf::game {
 struct Game;
-}
+struct AimRecord;
+}  // namespace mf::game
 namespace mf::world {
 class World;
 }
@@ -37,6 +40,11 @@ bool debug_rebuild_due(const DebugView& view, double now);
 void note_debug_frame(DebugView& view, double frame_seconds);
 
 // The overlay's inputs from the open world and the game played in it.
+// The overlay's target rows from what the player aims at: the aimed block (its variant name,
+// cell and auxiliary byte), or the aimed creature, beast or catch (with its health bar if any).
+using AimedBlockLookup =
+    std::function<std::pair<std::string, std::uint8_t>(std::array<std::int32_t, 3> cell)>;
+void fill_debug_target(diag::DebugInputs& in, const game::AimRecord& aim, const AimedBlockLookup& block);
 diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game);
 
 using ClipboardCopy = std::function<std::expected<void, std::string>(std::string_view)>;

@@ -229,4 +229,33 @@ std::string tr_args(std::string_view key, std::span<const TrArg> args) {
     return fill_placeholders(translate(key), args);
 }
 
+std::string_view plural_category(std::string_view lang, std::uint64_t n) {
+    // French counts 0 and 1 as singular; Polish has a "few" form for 2–4 (not 12–14).
+    if (lang == "fr") return n <= 1 ? "one" : "other";
+    if (lang == "pl") {
+        if (n == 1) return "one";
+        const std::uint64_t ten = n % 10, hundred = n % 100;
+        return ten >= 2 && ten <= 4 && !(hundred >= 12 && hundred <= 14) ? "few" : "other";
+    }
+    return n == 1 ? "one" : "other";
+}
+
+std::string tr_count(std::string_view key, std::uint64_t n) {
+    // The counted form comes from the language that has the key, so a missing translation never
+    // mixes an English form into another language's rule.
+    auto counted = [&](std::string_view lang) -> std::optional<std::string> {
+        const std::string_view category = plural_category(lang, n);
+        if (category != "other") {
+            if (auto text = lookup_translation(lang, std::string(key) + "." + std::string(category)))
+                return text;
+        }
+        return lookup_translation(lang, key);
+    };
+    std::optional<std::string> text = counted(current_language());
+    if (!text) text = counted("en");
+    const std::string count = std::to_string(n);
+    const TrArg args[] = {{"n", count}};
+    return fill_placeholders(text ? *text : std::string(key), args);
+}
+
 }  // namespace mf::app

@@ -3,6 +3,7 @@
 // `translate` looks it up in the current language's table, then in "en", else answers the key.
 // The tables are embedded JSON objects, built once on first use and only read afterwards.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -87,5 +88,12 @@ std::string tr_args(std::string_view key, std::span<const TrArg> args);
 inline std::string tr_args(std::string_view key, std::initializer_list<TrArg> args) {
     return tr_args(key, std::span<const TrArg>(args.begin(), args.size()));
 }
+
+// The plural form a language uses for the count n: "one" or "few" where the language has such a
+// form for n, else "other".
+std::string_view plural_category(std::string_view lang, std::uint64_t n);
+// A text with a count: the key's form for n's plural category ("<key>.one", "<key>.few") when the
+// table has it, else the key itself, with "{n}" replaced by n.
+std::string tr_count(std::string_view key, std::uint64_t n);
 
 }  // namespace mf::app

@@ -233,7 +233,8 @@ void open_interface(App& app) {
     in->ctx.textures.release = [g](uint32_t id) { gpu::release_ui_texture(*g->ui_painter, *g->context, id); };
     ui::set_text_source(
         {[](std::string_view key) { return translate(key); },
-         [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); }});
+         [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); },
+         [](std::string_view key, std::uint64_t n) { return tr_count(key, n); }});
     in->state = ui::install_fonts(in->ctx);
     ui::init_sdl_input(in->ctx);
     in->store = save::SaveStore(app.settings_dir, std::nullopt);
@@ -347,6 +348,13 @@ void apply_interface_requests(App& app) {
     }
     // No launcher screen yet: the title screen stays.
     st.back_to_launcher = false;
+    // Quitting from the menus takes the window's close path, which saves first.
+    if (st.quit_requested) {
+        st.quit_requested = false;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
     if (st.pending_world) {
         ui::WorldRequest request = std::move(*st.pending_world);
         st.pending_world.reset();

@@ -24,4 +24,9 @@ void report_entry_error(const Args& args, const Error& error) {
     platform::show_message_box(platform::MessageBoxKind::Error, "Morrowfen", text);
 }
 
+void report_refusal(const Args& args, const Error& error) {
+    if (auto folder = platform::settings_dir(args.save_dir)) (void)write_last_error(*folder, error);
+    platform::show_message_box(platform::MessageBoxKind::Error, "Morrowfen", error.chain());
+}
+
 }  // namespace mf::app

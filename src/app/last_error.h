@@ -15,4 +15,8 @@ Result<void> write_last_error(const std::filesystem::path& folder, const Error& 
 // exists), a log line and an error message box. A failure to write the file is logged only.
 void report_entry_error(const Args& args, const Error& error);
 
+// A start the game refused (check_start): last-error.txt and the message box (standard error
+// without a display), but no log, since no run began.
+void report_refusal(const Args& args, const Error& error);
+
 }  // namespace mf::app

@@ -1,7 +1,9 @@
 #include "app/play.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "app/app.h"
 #include "app/debug_view.h"
@@ -10,8 +12,34 @@
 #include "game/stages.h"
 
 namespace mf::app {
+namespace {
+
+constexpr std::array<std::pair<HeldControl, SDL_Scancode>, 7> kHeldKeys{{
+    {HeldControl::Forward, SDL_SCANCODE_W},
+    {HeldControl::Back, SDL_SCANCODE_S},
+    {HeldControl::Left, SDL_SCANCODE_A},
+    {HeldControl::Right, SDL_SCANCODE_D},
+    {HeldControl::Thrust, SDL_SCANCODE_SPACE},
+    {HeldControl::Sprint, SDL_SCANCODE_LCTRL},
+    {HeldControl::Chute, SDL_SCANCODE_LSHIFT},
+}};
+
+constexpr std::uint16_t bit(HeldControl c) {
+    return static_cast<std::uint16_t>(1u << static_cast<unsigned>(c));
+}
+
+}  // namespace
+
 void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t selected) {
     game::FrameInput& p = play.pressed;
+    if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        for (const auto& [control, code] : kHeldKeys)
+            if (event.key.keysym.scancode == code) play.went_down |= bit(control);
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        if (event.button.button == SDL_BUTTON_LEFT) play.went_down |= bit(HeldControl::Attack);
+        if (event.button.button == SDL_BUTTON_RIGHT) play.went_down |= bit(HeldControl::Use);
+    }
     switch (event.type) {
         case SDL_MOUSEMOTION:
             play.mouse_dx += static_cast<float>(event.motion.xrel);
@@ -101,23 +129,43 @@ void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t sele
     }
 }
 
-game::FrameInput take_frame_input(PlayInput& play, bool control) {
+HeldState sdl_held_state() {
+    HeldState held;
+    held.keys = SDL_GetKeyboardState(&held.key_count);
+    held.buttons = SDL_GetMouseState(nullptr, nullptr);
+    return held;
+}
+
+game::FrameInput frame_input(PlayInput& play, bool control, const HeldState& held) {
     game::FrameInput input = play.pressed;
     input.look = {play.mouse_dx, play.mouse_dy};
+    const std::uint16_t went_down = play.went_down;
     play = PlayInput{};
     if (!control) return game::FrameInput{};
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    auto held = [&](SDL_Scancode code) -> std::uint8_t { return keys[code] ? 1 : 0; };
-    input.move = {static_cast<float>(held(SDL_SCANCODE_D)) - static_cast<float>(held(SDL_SCANCODE_A)),
-                  static_cast<float>(held(SDL_SCANCODE_W)) - static_cast<float>(held(SDL_SCANCODE_S))};
-    input.thrust_key = held(SDL_SCANCODE_SPACE);
-    input.sprint_key = held(SDL_SCANCODE_LCTRL);
-    input.chute_key = held(SDL_SCANCODE_LSHIFT);
-    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    input.attack_held = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) ? 1 : 0;
-    input.use_held = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) ? 1 : 0;
+    std::array<std::uint8_t, static_cast<std::size_t>(HeldControl::Count)> on{};
+    for (const auto& [control_key, code] : kHeldKeys) {
+        const bool now = held.keys && static_cast<int>(code) < held.key_count && held.keys[code];
+        on[static_cast<std::size_t>(control_key)] = now || (went_down & bit(control_key)) ? 1 : 0;
+    }
+    auto button = [&](HeldControl c, int sdl_button) -> std::uint8_t {
+        return (held.buttons & SDL_BUTTON(sdl_button)) || (went_down & bit(c)) ? 1 : 0;
+    };
+    on[static_cast<std::size_t>(HeldControl::Attack)] = button(HeldControl::Attack, SDL_BUTTON_LEFT);
+    on[static_cast<std::size_t>(HeldControl::Use)] = button(HeldControl::Use, SDL_BUTTON_RIGHT);
+    auto is = [&](HeldControl c) { return on[static_cast<std::size_t>(c)]; };
+    input.move = {static_cast<float>(is(HeldControl::Right)) - static_cast<float>(is(HeldControl::Left)),
+                  static_cast<float>(is(HeldControl::Forward)) - static_cast<float>(is(HeldControl::Back))};
+    input.thrust_key = is(HeldControl::Thrust);
+    input.sprint_key = is(HeldControl::Sprint);
+    input.chute_key = is(HeldControl::Chute);
+    input.attack_held = is(HeldControl::Attack);
+    input.use_held = is(HeldControl::Use);
     input.mine_held = input.attack_held;
     return input;
+}
+
+game::FrameInput take_frame_input(PlayInput& play, bool control) {
+    return frame_input(play, control, sdl_held_state());
 }
 
 void apply_mouse_look(game::Game& game, game::FrameInput& input) {

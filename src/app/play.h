@@ -9,10 +9,25 @@ namespace mf::app {
 
 struct App;
 
+// The keys and buttons the game reads as held.
+enum class HeldControl : std::uint8_t {
+    Forward,
+    Back,
+    Left,
+    Right,
+    Thrust,
+    Sprint,
+    Chute,
+    Attack,
+    Use,
+    Count
+};
+
 // What the events of a frame left for the game: one-shot keys pressed since the last frame,
-// the mouse movement, and the hotbar choice.
+// the held controls that went down since then, the mouse movement, and the hotbar choice.
 struct PlayInput {
     game::FrameInput pressed;
+    std::uint16_t went_down = 0;  // one bit per HeldControl
     float mouse_dx = 0.0f;
     float mouse_dy = 0.0f;
 };
@@ -20,8 +35,20 @@ struct PlayInput {
 // Records one window event for the next frame's input.
 void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t selected);
 
-// The frame's input record: held keys as SDL reports them now plus the presses noted since the
-// last frame, which are taken. Without control (a menu, no focus) the record is empty.
+// What SDL reports held at frame time: its keyboard state (indexed by scancode) and mouse buttons.
+struct HeldState {
+    const Uint8* keys = nullptr;
+    int key_count = 0;
+    Uint32 buttons = 0;
+};
+HeldState sdl_held_state();
+
+// The frame's input record from the presses noted since the last frame, which are taken, and the
+// held state. A control counts as held when it is down now or went down since the last frame, so
+// a tap shorter than a frame still moves the player for one frame. Without control (a menu, no
+// focus) the record is empty.
+game::FrameInput frame_input(PlayInput& play, bool control, const HeldState& held);
+// The same with SDL's state now.
 game::FrameInput take_frame_input(PlayInput& play, bool control);
 
 // Turns the view by the frame's mouse movement (while the player lives and no finish runs) and

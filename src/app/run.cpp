@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/window.h"
+#include "base/env.h"
 
 namespace mf::app {
 
@@ -9,6 +10,26 @@ Result<void> check_window_size(std::uint32_t width, std::uint32_t height) {
         return fail("Window dimensions must be between 320×200 and 3840×2160");
     }
     return {};
+}
+
+Result<void> check_start(const Args& args, bool display) {
+    if (auto size = check_window_size(args.width, args.height); !size) return size;
+    if (!args.probe && !display) return fail(no_display_text());
+    return {};
+}
+
+bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const auto value = base::env_now(name);
+        if (value && !value->empty()) return true;
+    }
+    return false;
+}
+
+std::string no_display_text() {
+    return "No display to open the game window on (DISPLAY and WAYLAND_DISPLAY are not set). To run "
+           "without a screen, start it under a virtual X server: xvfb-run -a build/src/morrowfen "
+           "(scripts/run.sh does that by itself)";
 }
 
 Result<void> run(const Args& args) {

@@ -12,6 +12,7 @@
 #include "app/open_world.h"
 #include "app/play.h"
 #include "app/saves.h"
+#include "app/run.h"
 #include "base/log.h"
 #include "base/switches.h"
 #include "game/text.h"
@@ -194,7 +195,12 @@ Result<void> app_run_loop(const Args& args) {
     app.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   static_cast<int>(args.width), static_cast<int>(args.height), flags);
     if (!app.window) {
-        Error error = sdl_error("opening the window");
+        // SDL's offscreen and dummy drivers have no Vulkan windows: say what is missing instead of
+        // SDL's text about Vulkan support.
+        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        Error error = driver == "offscreen" || driver == "dummy"
+                          ? Error(no_display_text() + " (SDL video driver " + std::string(driver) + ")")
+                          : sdl_error("opening the window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(std::move(error));
     }

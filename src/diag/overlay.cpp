@@ -22,6 +22,18 @@ constexpr std::array<std::string_view, 14> passes = {
     "uploads", "shadow_far", "shadow_near", "terrain",  "horizon", "models", "plants",
     "grass",   "sky",        "glass",       "exposure", "display", "water",  "front_glass"};
 constexpr std::array<std::string_view, 8> directions = {"n", "ne", "e", "se", "s", "sw", "w", "nw"};
+// The axis text of each compass sector (yaw 0 looks along -Z, a quarter turn along +X).
+constexpr std::array<std::string_view, 8> sector_axes = {"-Z", "+X-Z", "+X", "+X+Z",
+                                                         "+Z", "-X+Z", "-X", "-X-Z"};
+
+// The compass sector of a heading in radians (any turn count): eighths of a turn centred on north,
+// a boundary belonging to the sector clockwise of it.
+int compass_sector(double heading) {
+    constexpr double turn = 2.0 * std::numbers::pi;
+    heading = std::fmod(heading, turn);
+    if (heading < 0.0) heading += turn;
+    return static_cast<int>(std::floor(heading / turn * 8.0 + 0.5)) % 8;
+}
 constexpr std::array<std::string_view, 8> weathers = {"clear", "fair", "cloudy",     "rain",
                                                       "storm", "fog",  "light_rain", "snow"};
 
@@ -121,19 +133,20 @@ DebugCard position(const DebugInputs& in, std::array<int32_t, 3> b, Translate tr
                       fmt::format("{} {}  ({} {})", base::floor_div(b[0], 24), base::floor_div(b[2], 24),
                                   base::floor_mod(b[0], 24), base::floor_mod(b[2], 24))});
 
-    constexpr double turn = 2.0 * std::numbers::pi;
-    double heading = std::fmod(double(in.yaw), turn);
-    if (heading < 0.0) heading += turn;
-    int index = static_cast<int>(std::floor(heading / turn * 8.0 + 0.5)) % 8;
+    const int index = compass_sector(double(in.yaw));
     std::array<float, 3> f{in.target[0] - in.eye[0], in.target[1] - in.eye[1], in.target[2] - in.eye[2]};
     float len = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     if (len > 0.0f)
         for (float& v : f)
             v /= len;
+    // The axes come from the view's heading with the compass's own sector boundaries, so the two
+    // texts change together (a fixed 0.2 share per axis read +X+Z and -X+Z within "south").
+    // Looking nearly straight up or down there is no heading to speak of.
     std::string axis;
-    if (std::fabs(f[0]) > 0.2f) axis += f[0] > 0.0f ? "+X" : "-X";
-    if (std::fabs(f[2]) > 0.2f) axis += f[2] > 0.0f ? "+Z" : "-Z";
-    if (axis.empty()) axis = f[1] > 0.0f && len > 0.0f ? "\u2191" : "\u2193";
+    if (std::hypot(f[0], f[2]) > 0.2f)
+        axis = sector_axes[size_t(compass_sector(std::atan2(double(f[0]), -double(f[2]))))];
+    else
+        axis = f[1] > 0.0f && len > 0.0f ? "\u2191" : "\u2193";
     c.rows.push_back({tr("debug.facing"), fmt::format("{} ({}) \u00B7 {:.0f}\u00B0 / {:.0f}\u00B0",
                                                       tr("debug.dir." + std::string(directions[index])), axis,
                                                       in.yaw * degrees, in.pitch * degrees)});

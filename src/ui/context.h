@@ -105,12 +105,15 @@ struct UiContext {
     float scroll_y = 0.0f;
     float scroll_left = 0.0f;
     // Presses seen since the last frame: a press and its release between two frames still show
-    // the button down for one frame.
+    // the button or key down for one frame (the toolkit only sees the state at each frame).
     std::array<bool, 3> mouse_pressed{};
     std::array<bool, 3> mouse_released{};
     std::array<bool, 3> mouse_release_next{};
+    std::vector<int> keys_pressed;
     std::vector<int> keys_to_release;
     std::vector<int> keys_release_next;
+    // Modifiers held at any key press since the last frame (Ctrl+V tapped between two frames).
+    uint16_t mods_pressed = 0;
 
     // Uploads a picture by name (premultiplied RGBA).
     Texture upload(std::string_view name, uint32_t width, uint32_t height, std::span<const uint8_t> rgba);

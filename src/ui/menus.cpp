@@ -109,11 +109,42 @@ bool title_bar(UiState& ui, UiContext& ctx, const Rect& screen, std::string_view
     return b.response.clicked && !just_changed;
 }
 
+// The title's question before quitting: Quit (or Enter) quits, Cancel (or Escape) stays.
+void quit_question(UiState& ui, UiContext& ctx, const Rect& screen, float s) {
+    const Painter p = Painter::root(ctx);
+    p.fill_rect(screen, {}, scaled(kNavy, 0.55f));
+    const Rect panel = Rect::centered(screen.center(), std::min(screen.width() - 40 * s, 460 * s), 190 * s);
+    menu_panel(p, panel, s);
+    outlined_text(p, {panel.center().x, panel.y0 + 52 * s}, {1, 1}, translate("menu.quit.confirm"),
+                  display(30, s), kCream, s);
+    const float half = (panel.width() - 70 * s) / 2;
+    const Rect yes = Rect::from_size(panel.x0 + 28 * s, panel.y1 - 76 * s, half, 50 * s);
+    const Rect no = Rect::from_size(yes.x1 + 14 * s, yes.y0, half, 50 * s);
+    const bool quit =
+        brand_button(ctx, yes, "quit.yes", translate("menu.quit.yes"), BrandStyle::Danger, s).clicked;
+    key_cap(p, {yes.x1 - 12 * s, yes.center().y}, "Enter", s);
+    const bool stay =
+        brand_button(ctx, no, "quit.no", translate("menu.cancel"), BrandStyle::Muted, s).clicked;
+    key_cap(p, {no.x1 - 12 * s, no.center().y}, "Esc", s);
+    if (quit || enter_pressed()) {
+        ui.confirm_quit = false;
+        ui.quit_requested = true;
+        ui.ui_sounds.push_back("ui_close");
+    } else if (stay) {
+        ui.confirm_quit = false;
+        ui.ui_sounds.push_back("ui_close");
+    }
+}
+
 void play_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p_anim, bool just_changed) {
     const Painter p = Painter::root(ctx);
-    if (title_bar(ui, ctx, screen, translate("menu.play.back"), s, just_changed)) {
+    // Under the quit question the page is drawn but takes no clicks or keys.
+    const bool asking = ui.confirm_quit;
+    just_changed = just_changed || asking;
+    // Until the launcher exists the title's top button quits.
+    if (title_bar(ui, ctx, screen, translate("launcher.menu.quit"), s, just_changed)) {
         ui.ui_sounds.push_back("ui_close");
-        ui.back_to_launcher = true;
+        ui.quit_requested = true;
     }
     const float L = std::min(0.15f * screen.height(), 110 * s);
     if (const auto logo = paint_brand_mark(ctx, "tovalin-logo", brand_png("tovalin-logo"))) {
@@ -145,6 +176,7 @@ void play_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
         ui.reload_worlds = true;
         change_page(ui, MenuPage::Solo);
     }
+    if (asking) quit_question(ui, ctx, screen, s);
 }
 
 void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p_anim, bool just_changed) {
@@ -207,9 +239,8 @@ void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
     Texture worlds_picture =
         ui.worlds.empty() ? Texture{} : world_thumbnail_texture(ui, ctx, ui.worlds.front());
     if (!worlds_picture) worlds_picture = art->card_solo;
-    const std::string count =
-        ui.worlds.empty() ? translate("menu.solo.worlds_none")
-                          : tr_args("menu.solo.worlds_count", {{"n", std::to_string(ui.worlds.size())}});
+    const std::string count = ui.worlds.empty() ? translate("menu.solo.worlds_none")
+                                                : tr_count("menu.solo.worlds_count", ui.worlds.size());
     if (wide_card(ctx, worlds_card, "solo.worlds", worlds_picture, translate("menu.solo.worlds"), count,
                   opaque(41, 191, 254), s)
             .clicked &&
@@ -245,17 +276,19 @@ void pause_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float 
         const char* key;
         BrandStyle style;
     };
+    // No launcher yet: the last row saves and quits the program.
     const Row rows[] = {{"resume", BrandStyle::Primary},
                         {"settings", BrandStyle::Info},
                         {"save_quit", BrandStyle::Panel},
-                        {"launcher", BrandStyle::Muted}};
+                        {"quit", BrandStyle::Muted}};
     float y = panel.y0 + 140 * s;
     for (int i = 0; i < 4; ++i) {
         const float h = i == 0 ? 62 * s : 56 * s;
         const Rect r{panel.x0 + 30 * s, y, panel.x1 - 30 * s, y + h};
         const std::string key = rows[i].key;
-        const Response resp =
-            brand_button_pair(ctx, r, "pause", key, translate("menu.pause." + key), rows[i].style, s);
+        const std::string label =
+            key == "quit" ? translate("launcher.menu.quit") : translate("menu.pause." + key);
+        const Response resp = brand_button_pair(ctx, r, "pause", key, label, rows[i].style, s);
         if (i == 0) key_cap(p, {r.x1 - 14 * s, r.center().y - 3 * s}, "Esc", s);
         y += h + 14 * s;
         if (!resp.clicked) continue;
@@ -268,17 +301,16 @@ void pause_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float 
             ui.settings_from_launcher = false;
             ui.ui_sounds.push_back("ui_open");
             change_page(ui, MenuPage::SettingsPage);
+        } else if (key == "quit") {
+            // Closing saves the world, as closing the window does.
+            ui.ui_sounds.push_back("ui_close");
+            ui.quit_requested = true;
         } else {
             ui.ui_sounds.push_back("ui_close");
             ui.mode = UiMode::Menus;
             ui.menus_opened_at.reset();
-            if (key == "save_quit") {
-                ui.reload_worlds = true;
-                change_page(ui, MenuPage::Solo);
-            } else {
-                ui.back_to_launcher = true;
-                change_page(ui, MenuPage::Play);
-            }
+            ui.reload_worlds = true;
+            change_page(ui, MenuPage::Solo);
             actions.push_back(action::LeaveWorld{});
         }
     }

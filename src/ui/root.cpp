@@ -60,7 +60,9 @@ void go_back(UiState& ui) {
     switch (ui.page) {
         case MenuPage::Play:
             if (ui.mode == UiMode::Menus) {
-                ui.back_to_launcher = true;
+                // No launcher to go back to yet: the title asks whether to quit.
+                ui.ui_sounds.back() = "ui_open";
+                ui.confirm_quit = true;
             } else if (ui.mode == UiMode::Playing) {
                 ui.ui_sounds.back() = "ui_open";
                 ui.mode = UiMode::Paused;
@@ -99,7 +101,9 @@ void go_back(UiState& ui) {
 }
 
 void escape(UiState& ui) {
-    if (ui.inventory_open) {
+    if (ui.confirm_quit) {
+        ui.confirm_quit = false;
+    } else if (ui.inventory_open) {
         ui.inventory_open = false;
     } else if (ui.chat_open) {
         ui.chat_open = false;

@@ -122,6 +122,9 @@ struct UiState {
     double now = 0.0;
     std::vector<std::string> ui_sounds;
     bool back_to_launcher = false;
+    // The title's "quit?" question is open; the player asked to quit (the app saves and closes).
+    bool confirm_quit = false;
+    bool quit_requested = false;
     bool reload_worlds = false;
     MenuPage settings_return_page = MenuPage::Play;
     bool settings_from_launcher = false;
@@ -170,11 +173,12 @@ struct FrameSnapshot {
     InventoryView inventory;
 };
 
-// The back step (Escape, back buttons).
+// The back step (Escape, back buttons). On the title screen it asks whether to quit.
 void go_back(UiState& ui);
 // Closes the inventory, map and chat input, and returns to play.
 void resume(UiState& ui);
-// The Escape key: closes the first open of inventory, chat input, marker editor, map; else go_back.
+// The Escape key: closes the first open of the quit question, inventory, chat input, marker
+// editor, map; else go_back.
 void escape(UiState& ui);
 
 void update_bar_trails(BarTrails& trails, float first, float second, double now);

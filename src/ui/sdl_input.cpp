@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 
 namespace mf::ui {
@@ -37,6 +38,9 @@ void init_sdl_input(UiContext& ctx) {
     };
     for (const auto& [key, code] : keys)
         io.KeyMap[key] = int(code);
+    // Text events stay on: started only once a field has the focus, the letters typed between the
+    // click and the next frame would never arrive.
+    SDL_StartTextInput();
     io.SetClipboardTextFn = [](void*, const char* text) { SDL_SetClipboardText(text); };
     io.GetClipboardTextFn = [](void*) -> const char* {
         static std::string held;
@@ -84,8 +88,24 @@ bool feed_sdl_event(UiContext& ctx, const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const int code = int(event.key.keysym.scancode);
-            if (code >= 0 && code < int(IM_ARRAYSIZE(io.KeysDown)))
-                io.KeysDown[code] = event.type == SDL_KEYDOWN;
+            if (code < 0 || code >= int(IM_ARRAYSIZE(io.KeysDown))) return io.WantTextInput;
+            if (event.type == SDL_KEYDOWN) {
+                io.KeysDown[code] = true;
+                if (event.key.repeat) return io.WantTextInput;
+                ctx.mods_pressed |= uint16_t(event.key.keysym.mod);
+                // Down again: a release still waiting from an earlier tap no longer applies, and the
+                // next frame sees a fresh press.
+                std::erase(ctx.keys_to_release, code);
+                std::erase(ctx.keys_release_next, code);
+                if (std::find(ctx.keys_pressed.begin(), ctx.keys_pressed.end(), code) ==
+                    ctx.keys_pressed.end())
+                    ctx.keys_pressed.push_back(code);
+            } else if (std::find(ctx.keys_pressed.begin(), ctx.keys_pressed.end(), code) !=
+                       ctx.keys_pressed.end()) {
+                ctx.keys_to_release.push_back(code);  // released at the next frame
+            } else {
+                io.KeysDown[code] = false;
+            }
             return io.WantTextInput;
         }
         case SDL_WINDOWEVENT:
@@ -107,9 +127,15 @@ void sdl_frame_input(UiContext& ctx, SDL_Window* window, bool cursor_free) {
     }
     for (int code : ctx.keys_release_next)
         io.KeysDown[code] = false;
+    // The toolkit counts a press where a key's down time starts again: a key tapped in the last
+    // frame and again since then is pressed anew rather than held on.
+    for (int code : ctx.keys_pressed)
+        io.KeysDownDuration[code] = -1.0f;
     ctx.keys_release_next = std::move(ctx.keys_to_release);
     ctx.keys_to_release.clear();
-    const SDL_Keymod mods = SDL_GetModState();
+    ctx.keys_pressed.clear();
+    const int mods = int(SDL_GetModState()) | ctx.mods_pressed;
+    ctx.mods_pressed = 0;
     io.KeyShift = (mods & KMOD_SHIFT) != 0;
     io.KeyCtrl = (mods & KMOD_CTRL) != 0;
     io.KeyAlt = (mods & KMOD_ALT) != 0;
@@ -134,8 +160,6 @@ void sdl_frame_input(UiContext& ctx, SDL_Window* window, bool cursor_free) {
     const ImGuiMouseCursor want = ImGui::GetMouseCursor();
     if (want >= 0 && want < ImGuiMouseCursor_COUNT && cursors[size_t(want)])
         SDL_SetCursor(cursors[size_t(want)]);
-    if (io.WantTextInput && !SDL_IsTextInputActive()) SDL_StartTextInput();
-    if (!io.WantTextInput && SDL_IsTextInputActive()) SDL_StopTextInput();
 }
 
 }  // namespace mf::ui

@@ -23,4 +23,10 @@ std::string tr_args(std::string_view key, std::initializer_list<TextArg> args) {
     return source().tr_args(key, std::span<const TextArg>(args.begin(), args.size()));
 }
 
+std::string tr_count(std::string_view key, std::uint64_t n) {
+    if (source().tr_count) return source().tr_count(key, n);
+    const std::string count = std::to_string(n);
+    return tr_args(key, {{"n", count}});
+}
+
 }  // namespace mf::ui

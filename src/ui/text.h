@@ -1,6 +1,7 @@
 #pragma once
 // The interface's texts: every text shown is a message key translated at display. The shell hands
 // its language table in at start; until then (and in tests that set nothing) keys show as they are.
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -15,10 +16,13 @@ using TextArg = std::pair<std::string_view, std::string_view>;
 struct TextSource {
     std::function<std::string(std::string_view key)> translate;
     std::function<std::string(std::string_view key, std::span<const TextArg> args)> tr_args;
+    // A text with a count "{n}" in the plural form the language uses for n.
+    std::function<std::string(std::string_view key, std::uint64_t n)> tr_count;
 };
 void set_text_source(TextSource source);
 
 std::string translate(std::string_view key);
 std::string tr_args(std::string_view key, std::initializer_list<TextArg> args);
+std::string tr_count(std::string_view key, std::uint64_t n);
 
 }  // namespace mf::ui

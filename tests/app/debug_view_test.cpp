@@ -2,13 +2,61 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/i18n.h"
+#include "game/game.h"
 
 namespace mf::app {
 namespace {
 
 std::string english(std::string_view key) {
     return translate(key);
+}
+
+TEST(DebugView, TargetRowsFollowTheAim) {
+    // The world's answer for the aimed cell.
+    const AimedBlockLookup block = [](std::array<int32_t, 3> cell) {
+        return std::pair{std::string(cell == std::array<int32_t, 3>{4, -2, 9} ? "Brick" : "Air"), uint8_t{5}};
+    };
+    struct Case {
+        const char* name;
+        int32_t kind;
+        uint32_t state;
+        std::optional<std::string> block;
+        std::optional<std::string> creature;
+        std::optional<float> health;
+    };
+    const Case cases[] = {
+        {"nothing aimed", -1, 2, std::nullopt, std::nullopt, std::nullopt},
+        {"a prop or tree label", -1, 0, std::nullopt, std::nullopt, std::nullopt},
+        {"a block", 2, 0, "Brick", std::nullopt, std::nullopt},
+        {"a creature", 0, 1, std::nullopt, "Fox", 0.5f},
+        {"a catch", 1, 0, std::nullopt, "Fox", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game::AimRecord aim;
+        aim.target_kind = c.kind;
+        aim.state = c.state;
+        aim.cell = {4, -2, 9};
+        aim.bar = 0.5f;
+        aim.text = "Fox";
+        diag::DebugInputs in;
+        fill_debug_target(in, aim, block);
+        ASSERT_EQ(in.target_block.has_value(), c.block.has_value());
+        if (c.block) {
+            EXPECT_EQ(in.target_block->name, *c.block);
+            EXPECT_EQ(
+                std::tie(in.target_block->x, in.target_block->y, in.target_block->z, in.target_block->aux),
+                std::make_tuple(4, -2, 9, uint8_t{5}));
+        }
+        ASSERT_EQ(in.target_creature.has_value(), c.creature.has_value());
+        if (c.creature) {
+            EXPECT_EQ(in.target_creature->name, *c.creature);
+            EXPECT_EQ(in.target_creature->health, c.health);
+        }
+    }
 }
 
 TEST(DebugView, F3StepsThroughThreeStatesAndForcesARebuild) {

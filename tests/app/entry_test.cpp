@@ -145,6 +145,30 @@ TEST_F(GameProcess, AnErrorIsKeptInLastErrorAndEndsWithCodeOne) {
     EXPECT_NE(kept.find(message), std::string::npos) << kept;
 }
 
+TEST_F(GameProcess, ARefusedStartIsNoCrash) {
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--width", "0"}, {{"DISPLAY", ":99"}, {"MORROWFEN_NO_MESSAGE_BOX", "1"}}, "Window dimensions"},
+        {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, "xvfb-run -a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::map<std::string, std::string> env = c.env;
+        env["TOVALIN_WATCHDOG"] = "1";  // watched, as a player's start is
+        const Outcome outcome = run_game(c.args, env);
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("UNEXPECTEDLY"), std::string::npos) << outcome.err;
+        EXPECT_NE(read_file(dir_ / "Morrowfen" / "last-error.txt").find(c.message), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir_ / "Tovalin" / "crashes")) << "no crash report for a refusal";
+        EXPECT_FALSE(fs::exists(dir_ / "Tovalin" / "logs")) << "no run, no log";
+    }
+}
+
 TEST_F(GameProcess, CommandLineRefusalsAndHelp) {
     const Outcome refused = run_game({"--width", "wide"}, {{"DISPLAY", ""}});
     EXPECT_NE(refused.code, 0);

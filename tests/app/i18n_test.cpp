@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "support/scoped_env.h"
@@ -179,6 +183,57 @@ TEST(Translation, PlaceholdersAreReplacedByName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(fill_placeholders(c.text, c.args), c.expected) << c.text;
+}
+
+TEST(Translation, CountsTakeTheLanguagesPluralForm) {
+    struct Case {
+        const char* lang;
+        std::uint64_t n;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"en", 0, "other"},  {"en", 1, "one"},  {"en", 2, "other"},   {"en", 21, "other"},
+        {"de", 1, "one"},    {"fr", 0, "one"},  {"fr", 1, "one"},     {"fr", 2, "other"},
+        {"pl", 1, "one"},    {"pl", 2, "few"},  {"pl", 4, "few"},     {"pl", 5, "other"},
+        {"pl", 12, "other"}, {"pl", 22, "few"}, {"pl", 112, "other"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plural_category(c.lang, c.n), c.category) << c.lang << " " << c.n;
+
+    const std::string_view before = current_language();
+    set_language("en");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 0), "0 saved worlds");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 1), "1 saved world");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 2), "2 saved worlds");
+    // A language without the table falls back to English and English's rule.
+    set_language("fr");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 0), "0 saved worlds");
+    EXPECT_EQ(tr_count("menu.no_such_key", 3), "menu.no_such_key");
+    set_language(before);
+}
+
+// A key the code asks for but no table holds shows raw to the player ("chat.respawn" in the chat).
+TEST(Translation, EveryKeyTheCodeAsksForHasAnEnglishText) {
+    const std::filesystem::path root = std::filesystem::path(MF_TEST_DATA).parent_path().parent_path();
+    const std::regex call(
+        R"re(\b(translate_key|translate|tr_args|tr_arg|tr_count|translated_or)\(\s*"([a-z0-9_.]+)")re");
+    std::vector<std::string> missing;
+    std::size_t seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src")) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
+            const std::string key = (*it)[2];
+            // A key built by appending to a prefix ("menu.create.mode_" + name) is checked where known.
+            if (key.ends_with('.') || key.ends_with('_')) continue;
+            ++seen;
+            if (!lookup_translation("en", key))
+                missing.push_back(key + " (" + entry.path().filename().string() + ")");
+        }
+    }
+    EXPECT_GT(seen, 50u) << "the scan found the sources";
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 }  // namespace

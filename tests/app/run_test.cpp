@@ -35,6 +35,35 @@ TEST(Run, RefusesABadSizeBeforeAnythingElse) {
     EXPECT_EQ(result.error().message(), "Window dimensions must be between 320×200 and 3840×2160");
 }
 
+TEST(Run, StartRefusalsComeFromTheSizeAndTheDisplay) {
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        bool probe;
+        bool display;
+        const char* refusal;  // the start of the message, or none
+    };
+    const Case cases[] = {
+        {"valid with a display", 1280, false, true, nullptr},
+        {"no display", 1280, false, false, "No display"},
+        {"probe mode needs none", 1280, true, false, nullptr},
+        {"size first", 0, false, false, "Window dimensions"},
+        {"size with a display", 0, false, true, "Window dimensions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args;
+        args.width = c.width;
+        if (c.probe) args.probe = "out";
+        const auto result = check_start(args, c.display);
+        ASSERT_EQ(result.has_value(), c.refusal == nullptr);
+        if (c.refusal) {
+            EXPECT_TRUE(result.error().message().starts_with(c.refusal)) << result.error().message();
+        }
+    }
+    EXPECT_NE(no_display_text().find("xvfb-run -a"), std::string::npos);
+}
+
 TEST(Run, ProbeModeIsNotAvailableYet) {
     Args args;
     args.probe = "out";

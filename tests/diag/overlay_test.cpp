@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "base/files.h"
 #include "base/json.h"
@@ -257,6 +259,39 @@ TEST(DebugOverlay, FollowsItsInputs) {
         diag::TimingStats t = fixed_timing();
         c.change(in, s, t);
         EXPECT_EQ(row(diag::debug_overlay(in, s, t, english), c.label), c.value) << c.what;
+    }
+}
+
+// First person: the camera looks along the yaw, so the compass word and the axes must agree at
+// every angle, each changing at the same eighth-of-a-turn boundaries.
+TEST(DebugOverlay, FacingWordAndAxesChangeTogether) {
+    struct Case {
+        float yaw_degrees;
+        float pitch_degrees;
+        std::string_view facing;
+    };
+    const Case cases[] = {
+        {0, 0, "north (-Z)"},           {22, 0, "north (-Z)"},         {23, 0, "north-east (+X-Z)"},
+        {67, 0, "north-east (+X-Z)"},   {68, 0, "east (+X)"},          {135, -30, "south-east (+X+Z)"},
+        {158, 0, "south (+Z)"},         {165, 0, "south (+Z)"},  // an axis share of 0.2 read +X+Z here
+        {195, 0, "south (+Z)"},                                  // and -X+Z here
+        {202, 0, "south (+Z)"},         {203, 0, "south-west (-X+Z)"}, {270, 0, "west (-X)"},
+        {315, 45, "north-west (-X-Z)"}, {359, 0, "north (-Z)"},        {-10, 0, "north (-Z)"},
+        {-100, 0, "west (-X)"},         {810, 0, "east (+X)"},         {90, 85, "east (↑)"},
+        {90, -85, "east (↓)"},
+    };
+    for (const Case& c : cases) {
+        diag::DebugInputs in = fixed_inputs();
+        const float yaw = c.yaw_degrees * std::numbers::pi_v<float> / 180.0f;
+        const float pitch = c.pitch_degrees * std::numbers::pi_v<float> / 180.0f;
+        in.yaw = yaw;
+        in.pitch = pitch;
+        in.eye = {100.0f, 70.0f, -50.0f};
+        in.target = {in.eye[0] + std::sin(yaw) * std::cos(pitch), in.eye[1] + std::sin(pitch),
+                     in.eye[2] - std::cos(yaw) * std::cos(pitch)};
+        const std::string facing = row(diag::debug_overlay(in, {}, {}, english), "Facing");
+        EXPECT_EQ(facing.substr(0, facing.find(" \u00B7")), c.facing)
+            << c.yaw_degrees << "° " << c.pitch_degrees;
     }
 }
 

@@ -97,6 +97,24 @@ TEST(ClickGuard, ClicksAndEnterRightAfterAPageChangeDoNothing) {
     }
 }
 
+TEST(Quit, TheTitleQuitsAndItsQuestionHoldsThePageBack) {
+    // The title's top-left button quits at once.
+    Headless h;
+    h.click({122, 44}, 1.0);
+    EXPECT_TRUE(h.ui.quit_requested);
+    EXPECT_EQ(h.ui.page, MenuPage::Play);
+
+    // Under the question the cards take no click; Enter answers it.
+    Headless q;
+    q.ui.confirm_quit = true;
+    q.click(kSoloCard, 1.0);
+    EXPECT_EQ(q.ui.page, MenuPage::Play);
+    EXPECT_FALSE(q.ui.quit_requested);
+    q.frame({-1, -1}, false, true);
+    EXPECT_TRUE(q.ui.quit_requested);
+    EXPECT_FALSE(q.ui.confirm_quit);
+}
+
 TEST(SeedText, NumbersAreTakenAsTheyAreAndEverythingElseIsHashed) {
     const auto fnv = [](std::string_view t) {
         uint64_t h = 0xcbf29ce484222325ull;

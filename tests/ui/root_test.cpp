@@ -26,7 +26,7 @@ struct BackCase {
 TEST(GoBack, EachPageStepsWhereItsRowSays) {
     const BackCase cases[] = {
         {"play in menus", UiMode::Menus, MenuPage::Play, false, MenuPage::Play, MenuPage::Solo, UiMode::Menus,
-         MenuPage::Play, true, false, "ui_close"},
+         MenuPage::Play, false, false, "ui_open"},
         {"play while playing", UiMode::Playing, MenuPage::Play, false, MenuPage::Play, MenuPage::Solo,
          UiMode::Paused, MenuPage::Play, false, false, "ui_open"},
         {"play while paused", UiMode::Paused, MenuPage::Play, false, MenuPage::Play, MenuPage::Solo,
@@ -62,6 +62,9 @@ TEST(GoBack, EachPageStepsWhereItsRowSays) {
         EXPECT_EQ(ui.mode, c.mode_after);
         EXPECT_EQ(ui.page, c.page_after);
         EXPECT_EQ(ui.back_to_launcher, c.launcher);
+        // Only the title asks whether to quit (there is no launcher to go back to yet).
+        EXPECT_EQ(ui.confirm_quit, c.mode == UiMode::Menus && c.page == MenuPage::Play);
+        EXPECT_FALSE(ui.quit_requested);
         EXPECT_EQ(ui.reload_worlds, c.reload);
         ASSERT_EQ(ui.ui_sounds.size(), 1u);
         EXPECT_EQ(ui.ui_sounds[0], c.sound);
@@ -101,6 +104,17 @@ TEST(Escape, ClosesOneThingPerPressBeforeGoingBack) {
     escape(ui);
     EXPECT_EQ(ui.mode, UiMode::Paused);
     EXPECT_EQ(ui.ui_sounds, (std::vector<std::string>{"ui_close", "ui_close", "ui_close", "ui_open"}));
+}
+
+TEST(Escape, OnTheTitleAsksToQuitAndAgainTakesTheQuestionBack) {
+    UiState ui;
+    escape(ui);
+    EXPECT_TRUE(ui.confirm_quit);
+    EXPECT_EQ(ui.page, MenuPage::Play);
+    escape(ui);
+    EXPECT_FALSE(ui.confirm_quit);
+    EXPECT_FALSE(ui.quit_requested);
+    EXPECT_EQ(ui.mode, UiMode::Menus);
 }
 
 TEST(BarTrails, ADropHoldsThenFallsAtTheGapRateButNeverSlowerThanTheLeastSpeed) {

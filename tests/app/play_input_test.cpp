@@ -1,0 +1,104 @@
+// The frame's input record from the window's events: taps shorter than a frame still count.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "app/play.h"
+
+namespace mf::app {
+namespace {
+
+SDL_Event key(Uint32 type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    return e;
+}
+
+SDL_Event button(Uint32 type, Uint8 which) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = which;
+    return e;
+}
+
+// Nothing held at frame time: what the record shows comes from the events alone.
+struct Frame {
+    std::array<Uint8, SDL_NUM_SCANCODES> keys{};
+    Uint32 buttons = 0;
+    HeldState held() const { return {keys.data(), static_cast<int>(keys.size()), buttons}; }
+};
+
+TEST(PlayInput, APressAndReleaseWithinOneFrameCountsForThatFrameOnly) {
+    struct Case {
+        const char* name;
+        SDL_Event down;
+        SDL_Event up;
+        float strafe, forward;
+        std::uint8_t thrust, sprint, chute, attack, use;
+    };
+    const Case cases[] = {
+        {"W", key(SDL_KEYDOWN, SDL_SCANCODE_W), key(SDL_KEYUP, SDL_SCANCODE_W), 0, 1, 0, 0, 0, 0, 0},
+        {"S", key(SDL_KEYDOWN, SDL_SCANCODE_S), key(SDL_KEYUP, SDL_SCANCODE_S), 0, -1, 0, 0, 0, 0, 0},
+        {"A", key(SDL_KEYDOWN, SDL_SCANCODE_A), key(SDL_KEYUP, SDL_SCANCODE_A), -1, 0, 0, 0, 0, 0, 0},
+        {"D", key(SDL_KEYDOWN, SDL_SCANCODE_D), key(SDL_KEYUP, SDL_SCANCODE_D), 1, 0, 0, 0, 0, 0, 0},
+        {"Space", key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), key(SDL_KEYUP, SDL_SCANCODE_SPACE), 0, 0, 1, 0, 0, 0,
+         0},
+        {"Ctrl", key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL), key(SDL_KEYUP, SDL_SCANCODE_LCTRL), 0, 0, 0, 1, 0, 0,
+         0},
+        {"Shift", key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT), key(SDL_KEYUP, SDL_SCANCODE_LSHIFT), 0, 0, 0, 0, 1,
+         0, 0},
+        {"left button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), 0, 0, 0, 0, 0, 1, 0},
+        {"right button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), 0, 0, 0, 0, 0, 0, 1},
+    };
+    const Frame nothing_held;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayInput play;
+        note_play_event(play, c.down, 0);
+        note_play_event(play, c.up, 0);
+        const game::FrameInput in = frame_input(play, true, nothing_held.held());
+        EXPECT_EQ(in.move[0], c.strafe);
+        EXPECT_EQ(in.move[1], c.forward);
+        EXPECT_EQ(in.thrust_key, c.thrust);
+        EXPECT_EQ(in.sprint_key, c.sprint);
+        EXPECT_EQ(in.chute_key, c.chute);
+        EXPECT_EQ(in.attack_held, c.attack);
+        EXPECT_EQ(in.mine_held, c.attack);
+        EXPECT_EQ(in.use_held, c.use);
+        // The tap is spent: the next frame, with nothing held, is still.
+        const game::FrameInput next = frame_input(play, true, nothing_held.held());
+        EXPECT_EQ(next.move[0], 0.0f);
+        EXPECT_EQ(next.move[1], 0.0f);
+        EXPECT_EQ(next.thrust_key + next.sprint_key + next.chute_key + next.attack_held + next.use_held, 0);
+    }
+}
+
+TEST(PlayInput, HeldKeysOneShotKeysAndMenus) {
+    PlayInput play;
+    Frame frame;
+    frame.keys[SDL_SCANCODE_W] = 1;  // held from an earlier frame: no event this frame
+    note_play_event(play, key(SDL_KEYDOWN, SDL_SCANCODE_Q), 0);
+    note_play_event(play, key(SDL_KEYUP, SDL_SCANCODE_Q), 0);
+    note_play_event(play, key(SDL_KEYDOWN, SDL_SCANCODE_3), 0);
+    game::FrameInput in = frame_input(play, true, frame.held());
+    EXPECT_EQ(in.move[1], 1.0f);
+    EXPECT_EQ(in.place_key, 1);
+    EXPECT_EQ(in.select.kind, 1u);
+    EXPECT_EQ(in.select.index, 2u);
+    in = frame_input(play, true, frame.held());
+    EXPECT_EQ(in.place_key, 0) << "a one-shot key acts in one frame";
+    // Under a menu nothing reaches the game, and a tap made meanwhile does not wait for the return.
+    note_play_event(play, key(SDL_KEYDOWN, SDL_SCANCODE_D), 0);
+    in = frame_input(play, false, frame.held());
+    EXPECT_EQ(in.move[1], 0.0f);
+    frame.keys[SDL_SCANCODE_W] = 0;
+    in = frame_input(play, true, frame.held());
+    EXPECT_EQ(in.move[0], 0.0f);
+    EXPECT_EQ(in.move[1], 0.0f);
+}
+
+}  // namespace
+}  // namespace mf::app

@@ -1,0 +1,105 @@
+// The window's key events reach the menus even when a press and its release fall between two
+// frames (a slow machine draws one to three frames a second).
+#include "ui/sdl_input.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gpu/ui_painter.h"
+#include "ui/fonts.h"
+#include "ui/menus.h"
+
+namespace mf::ui {
+namespace {
+
+constexpr float kWidth = 1280, kHeight = 720;
+
+SDL_Event key(Uint32 type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    return e;
+}
+
+SDL_Event text(const char* s) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, s, sizeof e.text.text - 1);
+    return e;
+}
+
+struct Headless {
+    UiContext ctx;
+    UiState ui;
+    double time = 10.0;
+
+    Headless() {
+        ctx.textures.upload = [n = 0u](std::string_view, uint32_t, uint32_t,
+                                       std::span<const uint8_t>) mutable { return ++n; };
+        ctx.textures.release = [](uint32_t) {};
+        EXPECT_TRUE(build_font_atlas(ctx, font_definitions()));
+        init_sdl_input(ctx);
+    }
+
+    // The events that arrived since the last frame, then one frame a second later.
+    void frame(std::initializer_list<SDL_Event> events = {}) {
+        for (const SDL_Event& e : events)
+            feed_sdl_event(ctx, e);
+        sdl_frame_input(ctx, nullptr, false);
+        begin_ui_frame(ctx, kWidth, kHeight, time);
+        draw_ui(ui, ctx, {});
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        time += 1.0;
+    }
+};
+
+WorldEntry world(std::string key, std::string name) {
+    WorldEntry w;
+    w.key = std::move(key);
+    w.meta.name = std::move(name);
+    return w;
+}
+
+TEST(SdlInput, EnterTappedBetweenTwoFramesActsOnce) {
+    Headless h;
+    h.ui.page = MenuPage::Solo;
+    h.ui.worlds = {world("42", "Home")};
+    h.frame();
+    h.ui.page_changed_at = h.time - 1.0;
+    h.frame({key(SDL_KEYDOWN, SDL_SCANCODE_RETURN), key(SDL_KEYUP, SDL_SCANCODE_RETURN)});
+    ASSERT_TRUE(h.ui.pending_world);
+    EXPECT_EQ(std::get<OpenWorld>(*h.ui.pending_world).key, "42");
+    h.ui.pending_world.reset();
+    h.frame();
+    EXPECT_FALSE(h.ui.pending_world) << "the tap is released at the next frame, not pressed again";
+}
+
+TEST(SdlInput, TypingAndEditingKeysTappedBetweenFramesReachATextField) {
+    Headless h;
+    h.ui.page = MenuPage::Worlds;
+    h.ui.worlds = {world("42", "Home")};
+    h.ui.selected_world = "42";
+    h.ui.rename_target = "42";
+    h.ui.rename_text = "Home";
+    h.ui.page_changed_at = 0.0;
+    h.frame();
+    h.frame();  // the field takes the focus, its text selected
+    h.frame({key(SDL_KEYDOWN, SDL_SCANCODE_END), key(SDL_KEYUP, SDL_SCANCODE_END)});
+    h.frame({key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE)});
+    EXPECT_EQ(h.ui.rename_text, "Hom");
+    // Pressed again before the deferred release: still one press per frame, and the key ends up.
+    h.frame({key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE),
+             key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE)});
+    EXPECT_EQ(h.ui.rename_text, "Ho");
+    h.frame({text("u"), text("s"), text("e")});
+    EXPECT_EQ(h.ui.rename_text, "House");
+    h.frame();
+    EXPECT_EQ(h.ui.rename_text, "House");
+    EXPECT_FALSE(ImGui::GetIO().KeysDown[SDL_SCANCODE_BACKSPACE]);
+}
+
+}  // namespace
+}  // namespace mf::ui
