@@ -128,6 +128,9 @@ std::string_view source_relative_path(std::string_view file) {
         root.remove_suffix(1);
     if (!root.empty() && file.size() > root.size() + 1 && file.starts_with(root) && file[root.size()] == '/')
         file.remove_prefix(root.size() + 1);
+    // A compiler cache may hand the compiler paths relative to the build folder.
+    while (file.starts_with("../") || file.starts_with("./"))
+        file.remove_prefix(file.starts_with("./") ? 2 : 3);
     return file;
 }
 

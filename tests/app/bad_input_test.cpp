@@ -121,12 +121,14 @@ struct Case {
     int code;
     std::string message;  // on the terminal (standard error)
     bool usage;           // the usage line follows the message
+    bool refusal = false;  // refused before any run: kept in last-error.txt, not in a log
     std::map<std::string, std::string> env = {};
 };
 
 // A usage error is no run: message, usage line, exit 2, and nothing left behind. A window size
-// the run refuses, or Vulkan missing, is an error of the run: exit 1, its message on the terminal
-// as well as in the log. Both with the watchdog and without it.
+// the game refuses is no run either: exit 1, its message on the terminal and in last-error.txt,
+// no log and no crash traces. A video driver without windows is an error of the run: exit 1, its
+// message on the terminal as well as in the log. Both with the watchdog and without it.
 TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
     const std::string size = "Window dimensions must be between 320×200 and 3840×2160";
     const std::vector<Case> cases = {
@@ -136,10 +138,10 @@ TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
         {{"--width", "wide"}, 2, "wide", true},
         {{"--workers"}, 2, "--workers", true},
         {{"stray"}, 2, "stray", true},
-        {{"--width", "0"}, 1, size, false},
-        {{"--height", "2161"}, 1, size, false},
-        // A video driver without Vulkan: the window cannot get its renderer.
-        {{"--skip-menu"}, 1, "Vulkan", false, {{"SDL_VIDEODRIVER", "offscreen"}}},
+        {{"--width", "0"}, 1, size, false, true},
+        {{"--height", "2161"}, 1, size, false, true},
+        // A video driver without windows: the player is told there is no display.
+        {{"--skip-menu"}, 1, "No display", false, false, {{"SDL_VIDEODRIVER", "offscreen"}}},
     };
     for (const char* watchdog : {"1", "0"}) {
         for (const Case& c : cases) {
@@ -155,6 +157,12 @@ TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
                 EXPECT_NE(ended.err.find("Usage: "), std::string::npos) << ended.err;
                 EXPECT_TRUE(traces().empty()) << "a usage error leaves nothing for the next start";
                 EXPECT_FALSE(fs::exists(home_ / "Tovalin" / "logs")) << "nor a log";
+            } else if (c.refusal) {
+                EXPECT_TRUE(traces().empty()) << "a refused start is no crash";
+                EXPECT_FALSE(fs::exists(home_ / "Tovalin" / "logs")) << "nor a run with a log";
+                std::ifstream kept(home_ / "Morrowfen" / "last-error.txt");
+                const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+                EXPECT_NE(text.find(c.message), std::string::npos) << "last-error.txt keeps the reason";
             } else {
                 // The reason is in the log too.
                 bool logged = false;
