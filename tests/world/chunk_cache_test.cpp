@@ -1,5 +1,6 @@
 #include "world/stream/chunk_cache.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -235,7 +236,7 @@ TEST(ChunkCacheKey, FolderDependsOnEveryField) {
     ASSERT_TRUE(models && legacy);
     EXPECT_NE(*models, *legacy);
     EXPECT_EQ(models->parent_path(), dir.path);
-    EXPECT_EQ(models->filename().string().size(), 16u);
+    EXPECT_EQ(models->filename().string().size(), 33u);
     EXPECT_EQ(chunk_file_name(-3, 12), "-3_12.tvg");
 }
 
@@ -437,6 +438,82 @@ TEST(ChunkCacheTrim, ThresholdsAreInclusiveAndEmptyFoldersGo) {
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
     EXPECT_TRUE(fs::exists(root));
+}
+
+// ---- world generation -------------------------------------------------------------------------
+
+std::string hex16(uint64_t v) {
+    return fmt::format("{:016x}", v);
+}
+
+// A chunk is trusted only by the world generation that made it: the chunk of an older generator
+// stays unread, while the same file under the running generation is read.
+TEST(ChunkCacheGeneration, ChunksOfAnotherGenerationAreNotRead) {
+    const uint64_t seed = 424'243;
+    register_world_kind(seed, WorldKind::Islands);
+    const uint64_t own = world_generation_fingerprint();
+    EXPECT_NE(own, 0u);
+
+    TempDir dir;
+    ScopedSwitch env(Switch::ChunkCache, dir.path.c_str());
+    const auto current = chunk_cache_entry(seed, ForestGenerator::Models);
+    const auto explicit_own = chunk_cache_entry(seed, ForestGenerator::Models, own);
+    const auto older = chunk_cache_entry(seed, ForestGenerator::Models, own ^ 1);
+    const auto other = chunk_cache_entry(seed, ForestGenerator::Models, own ^ 2);
+    ASSERT_TRUE(current && explicit_own && older && other);
+    EXPECT_EQ(*current, *explicit_own);
+    EXPECT_NE(*current, *older);
+    EXPECT_NE(*older, *other);
+    EXPECT_EQ(current->filename().string().substr(0, 17), hex16(own) + "-");
+    // The generation changes only the prefix: the configuration's hash stays.
+    EXPECT_EQ(current->filename().string().substr(16), older->filename().string().substr(16));
+
+    // An all-air chunk stands for what an older generator made of this place.
+    const Chunk generated = generate_chunk(seed, ForestGenerator::Models, 3, -1);
+    ASSERT_GT(generated.blocks.present_sections(), 0u);
+    const std::string stale = encode_chunk_file(Chunk(ChunkKey{3, -1}));
+    fs::create_directories(*older);
+    std::ofstream(*older / chunk_file_name(3, -1), std::ios::binary) << stale;
+    expect_same_chunk(generated, load_or_store_cached_chunk(seed, ForestGenerator::Models, 3, -1));
+
+    std::ofstream(*current / chunk_file_name(3, -1), std::ios::binary | std::ios::trunc) << stale;
+    expect_same_chunk(Chunk(ChunkKey{3, -1}),
+                      load_or_store_cached_chunk(seed, ForestGenerator::Models, 3, -1));
+}
+
+TEST(ChunkCacheGeneration, OtherGenerationsGoWhenTheCacheOpens) {
+    TempDir dir;
+    const fs::path root = dir.path / "root";
+    const uint64_t own = 0x00000000000000a1;
+    const std::string key = "0123456789abcdef";
+    const fs::path mine = root / (hex16(own) + "-" + key);
+    const fs::path older = root / (hex16(0xa2) + "-" + key);
+    const fs::path legacy = root / key;  // named by the key hash alone, before generations
+    const fs::path kept = root / (hex16(0xa3) + "-fedcba9876543210");
+    write_file(mine / "0_0.tvg", 10, 10);
+    write_file(older / "0_0.tvg", 10, 10);
+    write_file(older / ".1_1.tvg.12-0.tmp", 10, 10);
+    write_file(legacy / "-4_2.tvg", 10, 10);
+    write_file(kept / "0_0.tvg", 10, 10);
+    write_file(kept / "notes.txt", 10, 10);  // foreign: it and its folder stay
+    // Names that are not world folders, and a link posing as one.
+    write_file(root / "photos" / "0_0.tvg", 10, 10);
+    write_file(root / (hex16(0xa4) + "_" + key) / "0_0.tvg", 10, 10);
+    const fs::path elsewhere = dir.path / "elsewhere";
+    write_file(elsewhere / "9_9.tvg", 10, 10);
+    const fs::path link = root / (hex16(0xa5) + "-" + key);
+    fs::create_directory_symlink(elsewhere, link);
+
+    remove_other_generations(root, own);
+    EXPECT_TRUE(fs::exists(mine / "0_0.tvg"));
+    EXPECT_FALSE(fs::exists(older));
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_FALSE(fs::exists(kept / "0_0.tvg"));
+    EXPECT_TRUE(fs::exists(kept / "notes.txt"));
+    EXPECT_TRUE(fs::exists(root / "photos" / "0_0.tvg"));
+    EXPECT_TRUE(fs::exists(root / (hex16(0xa4) + "_" + key) / "0_0.tvg"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(elsewhere / "9_9.tvg"));
 }
 
 }  // namespace

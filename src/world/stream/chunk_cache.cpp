@@ -28,6 +28,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world_generation.h"
 
 namespace mf::world {
 namespace {
@@ -209,10 +210,16 @@ void write_cache_file(const std::filesystem::path& folder, int32_t cx, int32_t c
 
 // ---- trim -------------------------------------------------------------------------------------
 
-bool is_world_folder_name(std::string_view name) {
-    return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
+bool is_hex16(std::string_view s) {
+    return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
+}
+
+// "<generation>-<key hash>", or the key hash alone of older programs.
+bool is_world_folder_name(std::string_view name) {
+    return is_hex16(name) || (name.size() == 33 && name[16] == '-' && is_hex16(name.substr(0, 16)) &&
+                              is_hex16(name.substr(17)));
 }
 
 // Consumes an optionally negative decimal integer at the front of `s`.
@@ -304,6 +311,7 @@ void start_trim_thread(const std::filesystem::path& root) {
     static std::once_flag started;
     std::call_once(started, [&root] {
         auto handle = spawn_named("tovalin-chunk-cache-trim", [root] {
+            remove_other_generations(root, world_generation_fingerprint());
             remove_stale_temporary_files(root);
             trim_chunk_cache(root);
         });
@@ -323,17 +331,23 @@ std::optional<std::filesystem::path> read_chunk_cache_dir() {
     return *dir / "chunk-cache";
 }
 
+uint64_t world_generation_fingerprint() {
+    return kWorldGenerationFingerprint;
+}
+
 std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {
     const SharedOptions options = world_settings_of_seed(seed);
     return fmt::format("{}|{}|{}|{}|1|tovalin-{}", seed, kind_debug_text(world_kind_of_seed(seed)),
                        forest_text(forest), generator_options_json(*options), kProgramVersion);
 }
 
-std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest) {
+std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest,
+                                                       uint64_t generation) {
     auto root = read_chunk_cache_dir();
     if (!root) return std::nullopt;
     start_trim_thread(*root);
-    return *root / fmt::format("{:016x}", base::fnv1a64(chunk_cache_key_text(seed, forest)));
+    return *root /
+           fmt::format("{:016x}-{:016x}", generation, base::fnv1a64(chunk_cache_key_text(seed, forest)));
 }
 
 std::string chunk_file_name(int32_t cx, int32_t cz) {
@@ -495,6 +509,28 @@ void remove_stale_temporary_files(const std::filesystem::path& root) {
     if (root_fd < 0) return;
     for (const auto& folder : list_names(root_fd))
         if (is_world_folder_name(folder)) base::sweep_dead_temporaries(root / folder, cache_temporary_pid);
+    ::close(root_fd);
+}
+
+void remove_other_generations(const std::filesystem::path& root, uint64_t generation) {
+    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return;
+    const std::string own = fmt::format("{:016x}", generation);
+    for (const auto& folder : list_names(root_fd)) {
+        if (!is_world_folder_name(folder) || folder.starts_with(own + "-")) continue;
+        // A link or anything but a folder under that name is left alone.
+        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir_fd < 0) continue;
+        for (const auto& name : list_names(dir_fd)) {
+            struct stat st {};
+            if (is_cache_file_name(name) && ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode))
+                (void)::unlinkat(dir_fd, name.c_str(), 0);
+        }
+        ::close(dir_fd);
+        // Fails, keeping the folder, when anything foreign is left in it.
+        (void)::unlinkat(root_fd, folder.c_str(), AT_REMOVEDIR);
+    }
     ::close(root_fd);
 }
 

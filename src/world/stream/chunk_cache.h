@@ -1,6 +1,7 @@
 #pragma once
 // The on-disk chunk cache: generated chunks kept as one "TVG1" file per chunk, in a folder per
-// world configuration, so that a chunk is generated once per seed and program version. Only
+// world configuration and world generation, so that a chunk is generated once per seed and
+// generator build, and a changed generator never reads the chunks of an older one. Only
 // generated chunks are stored; block edits never reach the cache. A file that does not read
 // back exactly is never trusted: the chunk is generated again and the file rewritten.
 #include <cstdint>
@@ -29,13 +30,19 @@ inline constexpr uint64_t kChunkCacheLowMark = 1'610'612'736ull;   // 1.5 GiB
 // The environment is read at each call.
 std::optional<std::filesystem::path> read_chunk_cache_dir();
 
+// The fingerprint of the world generation this program was built with: a hash of the contents of
+// the generator's sources and data, the same on every machine for the same sources. Never 0.
+uint64_t world_generation_fingerprint();
+
 // The text whose FNV-1a hash names the world folder: seed, world kind, forest option, generator
 // options, cache format and program version, joined by "|".
 std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest);
 
-// The world folder of a configuration (not created here), none when the cache is disabled. The
-// first call in the process that finds a root starts the trim thread.
-std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest);
+// The world folder of a configuration made by world generation `generation` (not created here):
+// "<generation>-<key hash>", both as 16 lower-case hex digits; none when the cache is disabled.
+// The first call in the process that finds a root starts the trim thread.
+std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest,
+                                                       uint64_t generation = world_generation_fingerprint());
 
 // The chunk of key (cx, cz): read from its cache file when that file is valid, else generated
 // and written (write errors are ignored). Safe to call from many threads at once.
@@ -53,11 +60,18 @@ std::string chunk_file_name(int32_t cx, int32_t cz);
 // Removes the temporary files (".cx_cz.tvg.<pid>-<n>.tmp", or an older "cx_cz.tmp<pid>-<n>") that
 // a writer killed mid-write left in the world folders under `root`, when their process no longer
 // runs. Only plain files of that name inside
-// world folders go; links are never followed. The trim thread runs it first, when the cache opens.
+// world folders go; links are never followed. The trim thread runs it when the cache opens.
 void remove_stale_temporary_files(const std::filesystem::path& root);
 
+// Removes the world folders under `root` that another world generation made: folders of another
+// fingerprint, and those of older programs named by the key hash alone. Only the chunk files and
+// temporary files this cache writes are deleted, then the folder when that leaves it empty; links
+// are never followed. The trim thread runs it first, when the cache opens.
+void remove_other_generations(const std::filesystem::path& root, uint64_t generation);
+
 // Cuts the cache under `root` back to `low` bytes when it holds more than `high`, oldest files
-// first, then removes emptied world folders. Only world folders (16 hex digits) and the chunk
+// first, then removes emptied world folders. Only world folders (the names `chunk_cache_entry`
+// gives, or 16 hex digits from older programs) and the chunk
 // files and temporary files this cache writes are counted or removed; links are never followed.
 void trim_chunk_cache(const std::filesystem::path& root, uint64_t high = kChunkCacheHighMark,
                       uint64_t low = kChunkCacheLowMark);
