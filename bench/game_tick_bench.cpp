@@ -22,7 +22,7 @@ void BM_GameTick(benchmark::State& state) {
     auto world = std::make_unique<mf::world::World>(mf::world::World::create(
         kIslandsSeed, mf::world::ForestGenerator::Models, mf::world::WorldKind::Islands, kRadius, 4));
     mf::game::Game game = mf::game::new_game(*world, false);
-    const glm::vec3 p = game.position;
+    const glm::vec3 p = game.avatar.position;
     for (;;) {
         mf::world::stream_world(*world, p.x, p.y, p.z);
         const auto [ready, total] = mf::world::chunks_ready_around(*world, p.x, p.y, p.z, kRadius);
@@ -37,7 +37,7 @@ void BM_GameTick(benchmark::State& state) {
         game.sounds.clear();
         game.chat.clear();
     }
-    state.counters["health"] = game.health;
+    state.counters["health"] = game.avatar.health;
 }
 
 BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

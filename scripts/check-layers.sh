@@ -13,6 +13,14 @@ terrain="src/world/seeds src/world/gen src/world/relief src/world/caves src/worl
 relief=src/world/relief water=src/world/water biomes=src/world/biomes caves=src/world/caves
 late="src/world/hell src/world/trees src/world/towns src/world/planets"
 
+# The game's layers, lowest first: records; avatar and items; actions; the other subject folders;
+# the top-level files (the Game itself and the tick). The area states sit in their folders.
+game_top=$(find src/game -maxdepth 1 -name '*.h' | sort | tr '\n' ' ')
+game_states="src/game/avatar/avatar_state.h src/game/actions/actions_state.h src/game/items/items_state.h"
+game_states+=" src/game/creatures/creatures_state.h src/game/effects/effects_state.h"
+game_states+=" src/game/ships/ships_state.h src/game/vehicles/vehicles_state.h src/game/spacecraft/spacecraft_state.h"
+game_upper="src/game/creatures src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft"
+
 # One rule a line: the folders it is about, then "only" (files there may include nothing outside
 # the folders named after it) or "never" (they may include nothing inside them). Paths are from
 # the repository root; a folder covers everything below it.
@@ -37,6 +45,10 @@ src/ui                       never  src/app
 src/world src/sky            never  src/save
 src/save                     never  src/app src/gpu
 src/game                     never  src/save
+src/game/records             never  src/game/avatar src/game/actions src/game/ships src/game/weapons src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft $game_top
+$game_states                 never  $game_top
+src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft never $game_top
+src/game/avatar src/game/items never $game_upper
 rendu                        only   rendu
 src                          never  tools tests bench
 tools                        never  tests bench

@@ -14,8 +14,8 @@ diag::FrameTraceRecords frame_trace_records(const world::World& world, const gam
     r.world = {world.loaded.size(), world.in_flight.size(), world.world_workers.size()};
     r.render = render;
     if (game) {
-        r.mode = game->mode == game::GameMode::Dreamer ? diag::Mode::Dreamer : diag::Mode::Normal;
-        r.camera = static_cast<diag::CameraView>(std::min<uint8_t>(game->camera_mode, 2));
+        r.mode = game->avatar.mode == game::GameMode::Dreamer ? diag::Mode::Dreamer : diag::Mode::Normal;
+        r.camera = static_cast<diag::CameraView>(std::min<uint8_t>(game->avatar.camera_mode, 2));
     }
     return r;
 }

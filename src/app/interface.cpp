@@ -81,7 +81,7 @@ ui::LoadingView loading_view(const WorldLoad& load, double now) {
 
 ui::InventoryView inventory_view(const game::Game& game) {
     ui::InventoryView view;
-    view.dreamer = game.mode == game::GameMode::Dreamer;
+    view.dreamer = game.avatar.mode == game::GameMode::Dreamer;
     const game::Pockets& pack = game::pack_in_use(game);
     for (size_t i = 0; i < view.cells.size(); ++i) {
         const game::Stack& c = pack.at(i);
@@ -117,7 +117,7 @@ void interface_pass(App& app) {
     if (!covered) {
         ui::FrameSnapshot snapshot;
         if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr) {
-            snapshot.health = game->health;
+            snapshot.health = game->avatar.health;
             snapshot.inventory = inventory_view(*game);
         }
         snapshot.menu_loading = in.load.has_value();
@@ -144,10 +144,10 @@ void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& opt
     const bool saved = load_saved_world(app, choice);
     auto open = create_open_world(app, seed, choice);
     open->game = game::new_game(open->world, false);
-    if (!saved) open->game->mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
+    if (!saved) open->game->avatar.mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
     restore_saved_world(app, open->world, &*open->game);
     open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
-    const glm::vec3 p = open->game->position;
+    const glm::vec3 p = open->game->avatar.position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     app.world = std::move(open);
 }

@@ -1,8 +1,8 @@
 #include "app/open_world.h"
 
 #include "app/app.h"
-#include "base/switches.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/tick.h"
@@ -19,7 +19,7 @@ bool free_camera_wanted() {
 }  // namespace
 
 glm::vec3 focus_point(const OpenWorld& open) {
-    return open.game ? open.game->position : open.camera.position;
+    return open.game ? open.game->avatar.position : open.camera.position;
 }
 
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
@@ -47,7 +47,7 @@ void open_free_camera_world(App& app) {
         // The surroundings are populated once the chunks around the player are loaded.
         open->game = game::new_game(open->world, false);
         restore_saved_world(app, open->world, &*open->game);
-        const glm::vec3 p = open->game->position;
+        const glm::vec3 p = open->game->avatar.position;
         base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     }
     open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
@@ -74,7 +74,7 @@ void turn_free_camera(App& app, float dx, float dy) {
 
 void note_game_event(App& app, const SDL_Event& event) {
     if (!app.world || !app.world->game || !app.cursor_grabbed) return;
-    note_play_event(app.world->play, event, app.world->game->selected);
+    note_play_event(app.world->play, event, app.world->game->items.selected);
 }
 
 void begin_game_frame(App& app) {
@@ -102,10 +102,10 @@ void end_game_frame(App& app) {
         base::log("[chat] {}", line);
     g.chat.clear();
     const bool in_play = !app.ui.menu_open;
-    const glm::vec3 ear = g.position + glm::vec3(0.0f, g.eye_height, 0.0f);
+    const glm::vec3 ear = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
     if (const auto pop = audio::update_place_ambience(
             app.world->place_sounds, app.world->world, {ear.x, ear.y, ear.z},
-            static_cast<float>(app.frame_seconds), g.head_under != 0, in_play, in_play ? 1.0f : 0.42f))
+            static_cast<float>(app.frame_seconds), g.avatar.head_under != 0, in_play, in_play ? 1.0f : 0.42f))
         game::push_sound_at(g, "lava_pop", glm::vec3(pop->position[0], pop->position[1], pop->position[2]),
                             pop->volume, pop->pitch);
     g.sounds.clear();

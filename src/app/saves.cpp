@@ -103,7 +103,7 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     if (!st) return;
     st->session = std::make_unique<save::WorldSession>(world.seed);
     st->play_seconds = 0.0;
-    game::install_mined_rocks({});  // a world without a save starts with no worked rocks
+    if (game) game::install_mined_rocks(game->hands.mined_rocks, {});  // no save, no worked rocks
     if (st->set_aside && game) game::push_chat_line(*game, std::move(*st->set_aside));
     st->set_aside.reset();
     if (st->loaded && game) {
@@ -141,8 +141,9 @@ void track_open_world(App& app) {
     SaveState* st = app.saves.get();
     game::Game* game = open_game(app);
     if (!st || !st->session || !game || !app.ui.playing || app.ui.menu_open) return;
-    const glm::vec3 p = game->position;
-    save::update_map_survey(*st->session->map, p.x, p.y, p.z, save::reveal_radius(p.y, game->flying != 0));
+    const glm::vec3 p = game->avatar.position;
+    save::update_map_survey(*st->session->map, p.x, p.y, p.z,
+                            save::reveal_radius(p.y, game->avatar.flying != 0));
     st->play_seconds += app.frame_seconds;
     if (st->play_seconds < kAutosaveSeconds) return;
     // Success or not, the next attempt comes a full period later.

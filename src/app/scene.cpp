@@ -35,7 +35,7 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
     const game::PlayerView view = game::player_view(*open.game, open.world);
     scene.eye = view.eye;
     scene.target = view.target;
-    scene.camera_w = open.game->head_under ? 1.0f : 0.0f;
+    scene.camera_w = open.game->avatar.head_under ? 1.0f : 0.0f;
     // The camera's state byte: whether the eye is inside lava.
     scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
     // A torch or lantern in hand is drawn and lights the frame.
@@ -43,7 +43,7 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
     const world::HeldFixture fixture = held == game::item::Torch     ? world::HeldFixture::Torch
                                        : held == game::item::Lantern ? world::HeldFixture::Lantern
                                                                      : world::HeldFixture::None;
-    if (open.game->camera_mode == 0 && !open.game->fallen)
+    if (open.game->avatar.camera_mode == 0 && !open.game->avatar.fallen)
         world::push_held_fixture(fixture, view.eye, view.target - view.eye, static_cast<float>(open.clock),
                                  scene.instances);
     return scene;

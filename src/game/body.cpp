@@ -144,10 +144,10 @@ bool stands_on_ground(float half_width, float height, const world::World& world,
 }
 
 void plan_fall_shot(Game& game, const world::World& world) {
-    if (!game.fallen || game.fallen->shot) return;
-    PlayerFall& fall = *game.fallen;
-    if (!game.grounded && !fall.swimming) return;
-    sweep_fall_room(fall, world, game.position);
+    if (!game.avatar.fallen || game.avatar.fallen->shot) return;
+    PlayerFall& fall = *game.avatar.fallen;
+    if (!game.avatar.grounded && !fall.swimming) return;
+    sweep_fall_room(fall, world, game.avatar.position);
 
     const glm::vec3 start = camera_point(game, world);
     const std::array<glm::vec3, 5> p = fall_body_points(game, fall);
@@ -162,7 +162,7 @@ void plan_fall_shot(Game& game, const world::World& world) {
     base = base_len > 0.0f ? base / base_len : glm::vec3(0.0f, 0.0f, -1.0f);
 
     std::vector<CreatureBox> boxes;
-    for (const Creature& c : game.creatures)
+    for (const Creature& c : game.creatures.creatures)
         if (c.health != 0 && glm::length(c.position - focus) < 6.0f) boxes.push_back(box_of(c));
 
     float best_score = -std::numeric_limits<float>::infinity();
@@ -175,9 +175,9 @@ void plan_fall_shot(Game& game, const world::World& world) {
             const glm::vec3 direct = approach_point(world, start, end);
             if (!close_to(direct, end)) {
                 bool taken = false;
-                for (const glm::vec3 v :
-                     {(start + end) * 0.5f + glm::vec3(0.0f, 0.85f, 0.0f),
-                      game.position + glm::vec3(0.0f, 2.15f, 0.0f), focus + glm::vec3(0.0f, 1.78f, 0.0f)}) {
+                for (const glm::vec3 v : {(start + end) * 0.5f + glm::vec3(0.0f, 0.85f, 0.0f),
+                                          game.avatar.position + glm::vec3(0.0f, 2.15f, 0.0f),
+                                          focus + glm::vec3(0.0f, 1.78f, 0.0f)}) {
                     if (close_to(approach_point(world, start, v), v) &&
                         close_to(approach_point(world, v, end), end)) {
                         via = v;
@@ -215,10 +215,10 @@ void plan_fall_shot(Game& game, const world::World& world) {
         }
     }
     FallShot shot = best.value_or(FallShot{start, start, start, focus});
-    shot.start -= game.position;
-    shot.via -= game.position;
-    shot.end -= game.position;
-    shot.focus -= game.position;
+    shot.start -= game.avatar.position;
+    shot.via -= game.avatar.position;
+    shot.end -= game.avatar.position;
+    shot.focus -= game.avatar.position;
     fall.shot = shot;
 }
 

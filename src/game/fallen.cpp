@@ -36,7 +36,7 @@ void probe_ground(Game& game, const world::World& world, PlayerFall& fall) {
     const float rz = s * std::sin(a);
     constexpr std::array<std::array<float, 2>, 5> probes{
         {{-0.25f, 0.0f}, {0.55f, 0.0f}, {1.45f, 0.0f}, {0.9f, 0.4f}, {0.9f, -0.4f}}};
-    const glm::vec3 p = game.position;
+    const glm::vec3 p = game.avatar.position;
     const int32_t top = static_cast<int32_t>(std::floor(p.y + 1.5f));
     for (size_t i = 0; i < probes.size(); ++i) {
         const int32_t x = static_cast<int32_t>(std::floor(p.x + fx * probes[i][0] + rx * probes[i][1]));
@@ -60,12 +60,13 @@ bool in_moon_zone(glm::vec3 p) {
 
 void move_body(Game& game, const world::World& world) {
     const bool space_fall =
-        game.fallen && (game.fallen->cause == FallCause::Vacuum || game.fallen->cause == FallCause::Moon) &&
+        game.avatar.fallen &&
+        (game.avatar.fallen->cause == FallCause::Vacuum || game.avatar.fallen->cause == FallCause::Moon) &&
         world.kind != world::WorldKind::Moon && !world::is_planet(world.kind);
-    glm::vec3& p = game.position;
-    glm::vec3& v = game.velocity;
+    glm::vec3& p = game.avatar.position;
+    glm::vec3& v = game.avatar.velocity;
     if (!space_fall) {
-        if (game.grounded || p.y <= -74.0f) return;
+        if (game.avatar.grounded || p.y <= -74.0f) return;
         const world::Block here = world::block_at(
             world, {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y + 0.45f)),
                     static_cast<int32_t>(std::floor(p.z))});
@@ -74,11 +75,11 @@ void move_body(Game& game, const world::World& world) {
         } else {
             v.y = std::max(v.y - place_gravity(world) / 60.0f, -27.0f);
         }
-        const float height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+        const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
         if (move_body_axis(kPlayerHalfWidth, height, world, p, 1, v.y / 60.0f)) v.y = 0.0f;
         move_body_axis(kPlayerHalfWidth, height, world, p, 0, v.x / 60.0f);
         move_body_axis(kPlayerHalfWidth, height, world, p, 2, v.z / 60.0f);
-        game.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
+        game.avatar.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
         return;
     }
     if (in_moon_zone(p)) {
@@ -87,9 +88,9 @@ void move_body(Game& game, const world::World& world) {
         if (const auto surface = space_cell_at(p); surface && *surface >= p.y) {
             p.y = *surface;
             v = glm::vec3(0.0f);
-            game.grounded = 1;
+            game.avatar.grounded = 1;
         } else {
-            game.grounded = 0;
+            game.avatar.grounded = 0;
         }
         return;
     }
@@ -97,7 +98,7 @@ void move_body(Game& game, const world::World& world) {
     p.x += v.x / 60.0f;
     p.z += v.z / 60.0f;
     p.y = std::min(p.y + v.y / 60.0f, 40000.0f);
-    game.grounded = 0;
+    game.avatar.grounded = 0;
 }
 
 uint64_t seed_of_clock(float clock) {
@@ -111,42 +112,43 @@ uint64_t seed_of_clock(float clock) {
 
 void fallen_player(Game& game, world::World& world, FrameInput& input) {
     // 1. Respawn, once the collapse is complete.
-    float p = game.fallen ? collapse_share(*game.fallen) : 0.0f;
-    if (game.fallen && input.respawn_key && p >= 1.0f) {
+    float p = game.avatar.fallen ? collapse_share(*game.avatar.fallen) : 0.0f;
+    if (game.avatar.fallen && input.respawn_key && p >= 1.0f) {
         respawn_player(game, world);
         return;
     }
     // 2. The thud belongs to the past once the resting body has collapsed past the threshold.
-    const bool was_grounded = game.grounded != 0;
+    const bool was_grounded = game.avatar.grounded != 0;
     bool thud_open = true;
-    if (was_grounded && game.fallen && !(game.fallen->swimming & 1) && p >= thud_threshold(*game.fallen))
+    if (was_grounded && game.avatar.fallen && !(game.avatar.fallen->swimming & 1) &&
+        p >= thud_threshold(*game.avatar.fallen))
         thud_open = false;
 
     // 3. A body caught by quicksand is pinned, then choked and swallowed.
-    SunkBody& sunk = game.sunk_body;
-    if (sunk.state != 2 && game.fallen) {
-        game.position = sunk.anchor;
-        game.velocity = glm::vec3(0.0f);
-        game.grounded = 1;
-        if (!(sunk.state & 1) && game.fallen->elapsed >= 0.15f) {
+    SunkBody& sunk = game.avatar.sunk_body;
+    if (sunk.state != 2 && game.avatar.fallen) {
+        game.avatar.position = sunk.anchor;
+        game.avatar.velocity = glm::vec3(0.0f);
+        game.avatar.grounded = 1;
+        if (!(sunk.state & 1) && game.avatar.fallen->elapsed >= 0.15f) {
             push_sound_at(game, "quicksand_choke", sunk.anchor + glm::vec3(0.0f, 0.3f, 0.0f), 0.7f, 0.95f);
             push_sound_at(game, "quicksand_suck", sunk.anchor, 0.7f, 0.9f);
             spawn_debris_burst(game, sunk.anchor + glm::vec3(0.0f, 0.1f, 0.0f), 23057, kSinkDust, 6);
             sunk.state |= 1;
         }
-        if (!sunk.swallowed && game.fallen->elapsed >= 2.9f) {
+        if (!sunk.swallowed && game.avatar.fallen->elapsed >= 2.9f) {
             push_sound_at(game, "quicksand_swallow", sunk.anchor, 0.85f, 1.0f);
             spawn_debris_burst(game, sunk.anchor + glm::vec3(0.0f, 0.05f, 0.0f), 23058, kSinkDust, 9);
             sunk.swallowed = 1;
         }
     }
 
-    if (game.fallen) {
-        PlayerFall& fall = *game.fallen;
+    if (game.avatar.fallen) {
+        PlayerFall& fall = *game.avatar.fallen;
         // 4. The fall's one-shot sweep.
-        sweep_fall_room(fall, world, game.position);
+        sweep_fall_room(fall, world, game.avatar.position);
         // 5. Ground under the collapsing body.
-        const glm::vec3 pos = game.position;
+        const glm::vec3 pos = game.avatar.position;
         if (fall.time < kCollapseSeconds && !(fall.swimming & 1) && std::isfinite(pos.x) &&
             std::isfinite(pos.y) && std::isfinite(pos.z))
             probe_ground(game, world, fall);
@@ -163,21 +165,22 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
         }
         fall.time = std::min(fall.time + step, 60.0f);
         fall.elapsed = std::min(fall.elapsed + kTick, 60.0f);
-        if (fall.time >= 0.3f) game.fall_pose.clear();
+        if (fall.time >= 0.3f) game.avatar.fall_pose.clear();
     }
 
     // 7. The body moves.
     move_body(game, world);
 
     // 8. The landing thud.
-    if (game.grounded && thud_open && game.fallen && !(game.fallen->swimming & 1)) {
-        const PlayerFall& fall = *game.fallen;
+    if (game.avatar.grounded && thud_open && game.avatar.fallen && !(game.avatar.fallen->swimming & 1)) {
+        const PlayerFall& fall = *game.avatar.fallen;
         p = collapse_share(fall);
         if (p >= thud_threshold(fall)) {
             const float s = fall.forward & 1 ? 1.0f : -1.0f;
             const float a = fall.heading;
-            const glm::vec3 at{game.position.x + 0.53f * s * std::sin(a), game.position.y + 0.22f,
-                               game.position.z - 0.53f * s * std::cos(a)};
+            const glm::vec3 at{game.avatar.position.x + 0.53f * s * std::sin(a),
+                               game.avatar.position.y + 0.22f,
+                               game.avatar.position.z - 0.53f * s * std::cos(a)};
             push_sound_at(game, "body_land", at, 0.74f, fall.forward & 1 ? 1.04f : 0.94f);
             push_sound_at(game, "death_fall_thud", at, 0.62f, 0.86f);
             spawn_debris_burst(game, at, seed_of_clock(game.clock), kThudDust, 7);
@@ -188,9 +191,9 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     plan_fall_shot(game, world);
 
     // 10. The creatures wait by the body.
-    const float height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    for (Creature& creature : game.creatures)
-        creature_wait_by_body(creature, world, game.position.x, game.position.z, height);
+    const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    for (Creature& creature : game.creatures.creatures)
+        creature_wait_by_body(creature, world, game.avatar.position.x, game.avatar.position.z, height);
 }
 
 }  // namespace mf::game

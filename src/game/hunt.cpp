@@ -47,25 +47,25 @@ bool crossed_step(float before, float after) {
 }
 
 void bite(Game& game, Creature& c, const KindRow& row, float damage) {
-    const glm::vec3 hit = c.think_state == 2 ? game.position : creature_head_pose(c);
-    const glm::vec3 toward = horizontal_unit(game.position, c.position);
+    const glm::vec3 hit = c.think_state == 2 ? game.avatar.position : creature_head_pose(c);
+    const glm::vec3 toward = horizontal_unit(game.avatar.position, c.position);
     const glm::vec3 away = -toward;
-    const bool faces = std::sin(game.yaw) * toward.x - std::cos(game.yaw) * toward.z > 0.32f;
-    bool guard = faces && game.guarding;
-    if (guard && game.mode == GameMode::Normal) {
-        if (game.stamina + 0.0001f < 0.16f) {
+    const bool faces = std::sin(game.avatar.yaw) * toward.x - std::cos(game.avatar.yaw) * toward.z > 0.32f;
+    bool guard = faces && game.hands.guarding;
+    if (guard && game.avatar.mode == GameMode::Normal) {
+        if (game.avatar.stamina + 0.0001f < 0.16f) {
             guard = false;
         } else {
-            game.stamina = std::max(0.0f, game.stamina - 0.16f);
-            game.stamina_pause = 0.55f;
+            game.avatar.stamina = std::max(0.0f, game.avatar.stamina - 0.16f);
+            game.avatar.stamina_pause = 0.55f;
         }
     }
     if (guard) {
-        if (game.guard_time < 0.21f) {
-            const glm::vec3 at =
-                game.position + (c.position - game.position) * 0.52f + glm::vec3(0.0f, 0.46f, 0.0f);
+        if (game.hands.guard_time < 0.21f) {
+            const glm::vec3 at = game.avatar.position + (c.position - game.avatar.position) * 0.52f +
+                                 glm::vec3(0.0f, 0.46f, 0.0f);
             push_sound_at(game, "weapon_parry", at, 0.94f, 1.0f);
-            game.parry_flash = 0.72f;
+            game.hands.parry_flash = 0.72f;
             c.recoil_a = 0.74f;
             c.recoil_b = 0.15f;
             c.think_state = 2;
@@ -74,44 +74,45 @@ void bite(Game& game, Creature& c, const KindRow& row, float damage) {
             return;
         }
         push_sound_at(game, "weapon_block", hit, 0.84f, 0.95f);
-        game.velocity += 0.75f * away;
+        game.avatar.velocity += 0.75f * away;
         hurt_player(game, 0.2f * damage, away);
     } else {
         push_sound_at(game, row.bite, hit, 0.82f, 1.0f);
-        game.velocity += row.knock_back * away;
+        game.avatar.velocity += row.knock_back * away;
         hurt_player(game, damage, away);
-        if (game.fallen && game.fallen->style != FallStyle::Drowned && !(game.fallen->time > 0.0f)) {
-            const glm::vec3 at = game.position + glm::vec3(0.0f, 1.1f, 0.0f);
+        if (game.avatar.fallen && game.avatar.fallen->style != FallStyle::Drowned &&
+            !(game.avatar.fallen->time > 0.0f)) {
+            const glm::vec3 at = game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f);
             if (c.kind == CreatureKind::Thornhound) {
-                game.fallen->style = FallStyle::Slash;
+                game.avatar.fallen->style = FallStyle::Slash;
                 push_sound_at(game, "death_slash", at, 0.7f, 1.0f);
             } else {
-                game.fallen->style = FallStyle::Heavy;
+                game.avatar.fallen->style = FallStyle::Heavy;
                 push_sound_at(game, "death_slash", at, 0.56f, 0.84f);
-                const float s = game.fallen->forward & 1 ? 1.0f : -1.0f;
-                const float h = game.fallen->heading;
-                game.velocity.x += 3.4f * s * std::sin(h);
-                game.velocity.z += -3.4f * s * std::cos(h);
+                const float s = game.avatar.fallen->forward & 1 ? 1.0f : -1.0f;
+                const float h = game.avatar.fallen->heading;
+                game.avatar.velocity.x += 3.4f * s * std::sin(h);
+                game.avatar.velocity.z += -3.4f * s * std::cos(h);
             }
         }
     }
-    if (game.fallen) game.fallen->cause = row.cause;
+    if (game.avatar.fallen) game.avatar.fallen->cause = row.cause;
 }
 
 }  // namespace
 
 void hunt_player(Game& game, const world::World& world) {
     CreatureTarget target;
-    if (game.mode == GameMode::Normal) {
+    if (game.avatar.mode == GameMode::Normal) {
         target.present = true;
-        target.point = game.quicksand.state != 2 ? game.quicksand.anchor : game.position;
+        target.point = game.avatar.quicksand.state != 2 ? game.avatar.quicksand.anchor : game.avatar.position;
     }
-    const float body_height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    const bool muted = game.growl_muted != 0;
-    game.growl_muted = 0;
+    const float body_height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const bool muted = game.avatar.growl_muted != 0;
+    game.avatar.growl_muted = 0;
 
-    for (Creature& c : game.creatures) {
-        const glm::vec3 d = c.position - game.position;
+    for (Creature& c : game.creatures.creatures) {
+        const glm::vec3 d = c.position - game.avatar.position;
         const float d2 = glm::dot(d, d);
         if (d2 > 900.0f || c.health == 0) continue;
         const KindRow& row = row_of(c.kind);
@@ -132,7 +133,7 @@ void hunt_player(Game& game, const world::World& world) {
             called = true;
         }
         const glm::vec3 moved = c.position - pos_before;
-        const glm::vec3 to_player = c.position - game.position;
+        const glm::vec3 to_player = c.position - game.avatar.position;
         if (!called && c.think_state == 2 && glm::dot(moved, moved) > 4.5e-5f &&
             glm::dot(to_player, to_player) <= 196.0f && crossed_step(phase_before, c.gait_phase)) {
             const float hw = creature_half_width(c.kind);
@@ -146,7 +147,8 @@ void hunt_player(Game& game, const world::World& world) {
                               row.step_volume * (c.alert ? 1.0f : 0.7f), row.step_pitch);
             }
         }
-        if (bit && !(game.hurt_cooldown > 0.0f) && game.health != 0.0f) bite(game, c, row, bite_damage(c));
+        if (bit && !(game.avatar.hurt_cooldown > 0.0f) && game.avatar.health != 0.0f)
+            bite(game, c, row, bite_damage(c));
     }
 }
 

@@ -15,9 +15,9 @@ void zoom_wheel(Game& game, FrameInput& input, float& zoom, float lo, float hi) 
     const HotbarSelect event = input.select;
     input.select.kind = 0;
     if (event.kind != 1) return;
-    if (event.index == (game.selected + 1) % 9) {
+    if (event.index == (game.items.selected + 1) % 9) {
         zoom = std::min(zoom * 1.15f, hi);
-    } else if (event.index == (game.selected + 8) % 9) {
+    } else if (event.index == (game.items.selected + 8) % 9) {
         zoom = std::max(zoom / 1.15f, lo);
     } else {
         input.select = event;
@@ -25,50 +25,51 @@ void zoom_wheel(Game& game, FrameInput& input, float& zoom, float lo, float hi) 
 }
 
 bool riding_vehicle(const Game& game) {
-    return game.vehicle_seat.has_value() || game.ride_state != 2;
+    return game.avatar.vehicle_seat.has_value() || game.avatar.ride_state != 2;
 }
 
 }  // namespace
 
 void helm_input(Game& game, FrameInput& input) {
     if (input.camera_key) {
-        game.camera_mode = static_cast<uint8_t>((game.camera_mode + 1) % 3);
-        if (game.camera_mode == 2) game.body_layer_timers[0] = std::max(game.body_layer_timers[0], 1.75f);
+        game.avatar.camera_mode = static_cast<uint8_t>((game.avatar.camera_mode + 1) % 3);
+        if (game.avatar.camera_mode == 2)
+            game.avatar.body_layer_timers[0] = std::max(game.avatar.body_layer_timers[0], 1.75f);
     }
-    if (game.steering_ship) zoom_wheel(game, input, game.ship_zoom, 0.45f, 2.4f);
+    if (game.avatar.steering_ship) zoom_wheel(game, input, game.avatar.ship_zoom, 0.45f, 2.4f);
 }
 
 void craft_input(Game& game, FrameInput& input) {
-    if (game.craft_piloted) zoom_wheel(game, input, game.craft_zoom, 0.35f, 3.0f);
+    if (game.avatar.craft_piloted) zoom_wheel(game, input, game.avatar.craft_zoom, 0.35f, 3.0f);
 }
 
 void vehicle_wheel(Game& game, FrameInput& input) {
-    if (riding_vehicle(game)) zoom_wheel(game, input, game.vehicle_zoom, 0.4f, 2.6f);
+    if (riding_vehicle(game)) zoom_wheel(game, input, game.avatar.vehicle_zoom, 0.4f, 2.6f);
 }
 
 void mouse_look(Game& game, float dx, float dy) {
     dx = std::clamp(dx, -500.0f, 500.0f);
     dy = std::clamp(dy, -500.0f, 500.0f);
-    float yaw = std::fmod(game.yaw + 0.0026f * dx, kTwoPi);
+    float yaw = std::fmod(game.avatar.yaw + 0.0026f * dx, kTwoPi);
     if (yaw < 0.0f) yaw += kTwoPi;
     if (yaw >= kTwoPi) yaw = 0.0f;
-    game.yaw = yaw;
-    game.pitch = std::clamp(game.pitch - 0.0026f * dy, -1.43f, 1.4f);
+    game.avatar.yaw = yaw;
+    game.avatar.pitch = std::clamp(game.avatar.pitch - 0.0026f * dy, -1.43f, 1.4f);
 }
 
 void hotbar_look_and_flight(Game& game, FrameInput& input) {
-    if (input.select.kind != 0 && input.select.index < 9) game.selected = input.select.index;
+    if (input.select.kind != 0 && input.select.index < 9) game.items.selected = input.select.index;
     if (!input.look_applied) mouse_look(game, input.look[0], input.look[1]);
-    if (input.fly_key && game.mode == GameMode::Dreamer) {
-        const bool was_flying = game.flying != 0;
-        game.flying = was_flying ? 0 : 1;
-        const float b = game.body_yaw;
-        const glm::vec3 p = game.position;
+    if (input.fly_key && game.avatar.mode == GameMode::Dreamer) {
+        const bool was_flying = game.avatar.flying != 0;
+        game.avatar.flying = was_flying ? 0 : 1;
+        const float b = game.avatar.body_yaw;
+        const glm::vec3 p = game.avatar.position;
         const glm::vec3 at{p.x + 0.31f * std::sin(b) + 0.23f * std::cos(b), p.y + 1.02f,
                            p.z - 0.31f * std::cos(b) + 0.23f * std::sin(b)};
         push_sound_at(game, was_flying ? "flight_stop" : "flight_start", at, 0.66f, 1.0f);
-        game.velocity.y = 0.0f;
-        game.hang.reset();
+        game.avatar.velocity.y = 0.0f;
+        game.avatar.hang.reset();
     }
 }
 

@@ -11,22 +11,22 @@ namespace mf::game {
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {
     // Creatures keep one point today; the pair's second point travels along unused.
     std::vector<std::pair<glm::vec3, glm::vec3>> creatures;
-    creatures.reserve(game.creatures.size());
-    for (const Creature& c : game.creatures)
+    creatures.reserve(game.creatures.creatures.size());
+    for (const Creature& c : game.creatures.creatures)
         creatures.emplace_back(c.position, c.position);
 
     world::WrapScene scene;
-    scene.player = &game.position;
+    scene.player = &game.avatar.position;
     scene.creatures = creatures;
     const auto shift = world::wrap_finite_world(world.kind, world.seed, scene);
     if (!shift) return std::nullopt;
 
     for (size_t i = 0; i < creatures.size(); ++i)
-        game.creatures[i].position = creatures[i].first;
+        game.creatures.creatures[i].position = creatures[i].first;
     // The tick-start copy follows, so nothing reads the jump as movement.
-    game.prev_position.x += shift->first;
-    game.prev_position.z += shift->second;
-    game.debris.clear();
+    game.avatar.prev_position.x += shift->first;
+    game.avatar.prev_position.z += shift->second;
+    game.effects.debris.clear();
     return shift;
 }
 

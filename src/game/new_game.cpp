@@ -18,15 +18,15 @@ namespace mf::game {
 Game new_game(const world::World& world, bool populate_now) {
     Game game;
     const auto [dx, dz] = world::spawn_heading(world.seed, world.spawn_point[0], world.spawn_point[2]);
-    game.yaw = game.body_yaw = std::atan2(dx, -dz);
-    game.pitch = -0.06f;
-    game.position = game.prev_position = find_free_spot(world);
-    game.velocity = glm::vec3(0.0f);
+    game.avatar.yaw = game.avatar.body_yaw = std::atan2(dx, -dz);
+    game.avatar.pitch = -0.06f;
+    game.avatar.position = game.avatar.prev_position = find_free_spot(world);
+    game.avatar.velocity = glm::vec3(0.0f);
 
-    game.creatures.reserve(16);
-    game.legion.reserve(48);
-    game.debris.reserve(96);
-    game.splash.droplets.reserve(kMaxSplashDroplets);
+    game.creatures.creatures.reserve(16);
+    game.creatures.legion.reserve(48);
+    game.effects.debris.reserve(96);
+    game.effects.splash.droplets.reserve(kMaxSplashDroplets);
     game.chat.reserve(8);
 
     // Starting kit: Sword 1, Planks 8, Stone 2, Soil 0, Berries 3, Lantern 1; Soil keeps no slot.
@@ -37,21 +37,22 @@ Game new_game(const world::World& world, bool populate_now) {
     counts[3] = 0;
     counts[4] = 3;
     counts[5] = 1;
-    const std::array<Slot, 6> bar{item::Sword, item::Planks, item::Stone, item::Soil, item::Berries, item::Lantern};
-    game.pocket_sets = pockets_from_save(counts, bar, bar);
-    game.selected = 0;
-    game.held_item = game.held_from = held_item(game);
-    game.held_swap_time = 1.0f;
+    const std::array<Slot, 6> bar{item::Sword, item::Planks,  item::Stone,
+                                  item::Soil,  item::Berries, item::Lantern};
+    game.items.pocket_sets = pockets_from_save(counts, bar, bar);
+    game.items.selected = 0;
+    game.items.held_item = game.items.held_from = held_item(game);
+    game.items.held_swap_time = 1.0f;
 
     game.wait_for_chunks = populate_now ? 0 : 1;
 
-    const WaterSurface water = probe_water_surface(world, game.position, false);
-    game.water.in_water = water.in_water != 0;
-    game.water.surface_found = water.found != 0;
-    game.water.surface = water.height;
+    const WaterSurface water = probe_water_surface(world, game.avatar.position, false);
+    game.avatar.water.in_water = water.in_water != 0;
+    game.avatar.water.surface_found = water.found != 0;
+    game.avatar.water.surface = water.height;
     if (water.in_water) {
-        game.water.submersion = water.found ? water.height - game.position.y : 1.7f;
-        game.water.submersion_weight = std::clamp(game.water.submersion / 1.43f, 0.0f, 1.0f);
+        game.avatar.water.submersion = water.found ? water.height - game.avatar.position.y : 1.7f;
+        game.avatar.water.submersion_weight = std::clamp(game.avatar.water.submersion / 1.43f, 0.0f, 1.0f);
     }
     if (populate_now) populate_beasts_around(game, world);
     update_aim(game, world);

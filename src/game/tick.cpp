@@ -1,6 +1,7 @@
 #include "game/tick.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <utility>
 
@@ -9,19 +10,16 @@
 #include "game/actions/hands.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
+#include "game/effects/effects.h"
+#include "game/fluids/fluids_stage.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
-#include "sky/weather.h"
-#include "world/sim/burning.h"
-#include "world/sim/fluids.h"
-#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -36,30 +34,192 @@ void mark_section(Instant& instant, std::string_view label) {
     if (mark_listener) mark_listener->on_mark(label);
 }
 
-// Stand-in for the tick head and debris motion of the effects stage: the clock, the position at
-// the start of the tick, and debris pieces that fall and expire.
-void tick_head(Game& game) {
+// What the tick does after a stage's mark.
+enum class Flow : uint8_t {
+    Next,       // the next stage
+    End,        // the tick ends
+    SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
+};
+
+using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
+
+struct Stage {
+    std::string_view mark;
+    StageStep step;
+};
+
+// A stage whose subsystem is not built yet keeps its place and its mark.
+constexpr StageStep kNotBuilt = nullptr;
+
+// The tick head: the clock, the position at the start of the tick, and the debris.
+Flow move_effects(Game& game, world::World&, FrameInput&) {
     game.clock += kTick;
-    game.prev_position = game.position;
-    for (DebrisPiece& piece : game.debris) {
-        piece.velocity.y = std::max(piece.velocity.y - 18.4f * kTick, -27.0f);
-        piece.position += piece.velocity * kTick;
-        piece.life -= kTick;
+    game.avatar.prev_position = game.avatar.position;
+    advance_debris(game.effects);
+    return Flow::Next;
+}
+
+Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
+    update_stations(game, world);
+    note_pack_gains(game);
+    advance_loose_blocks(game, world);
+    return Flow::Next;
+}
+
+Flow ships_stage(Game& game, world::World&, FrameInput&) {
+    advance_decks(game);
+    return Flow::Next;
+}
+
+Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
+    advance_fluids_stage(world, game.avatar.position, game.sounds);
+    return Flow::Next;
+}
+
+Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
+    blaze(world, game.avatar.position);
+    return Flow::Next;
+}
+
+Flow throw_stage(Game& game, world::World&, FrameInput&) {
+    advance_throw(game);
+    return Flow::Next;
+}
+
+// Stand-in for the gadget stage: the shield's hit flash fades.
+Flow gadgets_stage(Game& game, world::World&, FrameInput&) {
+    game.hands.shield_hit_flash = std::max(0.0f, game.hands.shield_hit_flash - kTick);
+    return Flow::Next;
+}
+
+Flow water_cues_stage(Game& game, world::World& world, FrameInput&) {
+    water_cues(game, world);
+    return Flow::Next;
+}
+
+Flow helm_stage(Game& game, world::World&, FrameInput& input) {
+    helm_input(game, input);
+    return Flow::Next;
+}
+
+// The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
+// of the held item.
+Flow craft_stage(Game& game, world::World&, FrameInput& input) {
+    craft_input(game, input);
+    if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game))
+        quick_craft(game, held_item(game));
+    return Flow::Next;
+}
+
+Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
+    vehicle_wheel(game, input);
+    return Flow::Next;
+}
+
+// A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
+Flow player_stage(Game& game, world::World& world, FrameInput& input) {
+    hotbar_look_and_flight(game, input);
+    const bool hanging = game.avatar.hang.has_value();
+    if (player_on_foot(game, world, input)) return Flow::End;
+    if (!hanging) return Flow::Next;
+    hunt_player(game, world);
+    return Flow::SkipToAim;
+}
+
+Flow populate_stage(Game& game, world::World& world, FrameInput&) {
+    populate_beasts_around(game, world);
+    return Flow::Next;
+}
+
+Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
+    // Throwing and eating arrive with their subsystems.
+    if (!game.hands.paired_finish && game.avatar.health > 0.0f) hunt_player(game, world);
+    hands_actions(game, world, input);
+    return Flow::Next;
+}
+
+Flow aim_stage(Game& game, world::World& world, FrameInput&) {
+    update_aim(game, world);
+    return Flow::End;
+}
+
+// Every stage of a full tick in its order; each is closed by its mark.
+constexpr std::array<Stage, 39> kStages{{
+    {"move_effects", move_effects},
+    {"advance_space", kNotBuilt},
+    {"advance_orbit", kNotBuilt},
+    {"advance_rockets", kNotBuilt},
+    {"advance_loose_blocks", loose_blocks_stage},
+    {"note_recent", kNotBuilt},
+    {"advance_furnaces", kNotBuilt},
+    {"advance_lamp_sounds", kNotBuilt},
+    {"advance_weather", kNotBuilt},
+    {"advance_crops", kNotBuilt},
+    {"advance_boats", kNotBuilt},
+    {"advance_ships", ships_stage},
+    {"apply_ship_edits", kNotBuilt},
+    {"advance_crafts", kNotBuilt},
+    {"apply_craft_edits", kNotBuilt},
+    {"advance_vehicles", kNotBuilt},
+    {"apply_vehicle_impacts", kNotBuilt},
+    {"advance_workbenches", kNotBuilt},
+    {"advance_fluids", fluids_stage},
+    {"blaze", blaze_stage},
+    {"water_fx", kNotBuilt},
+    {"advance_bestiary", kNotBuilt},
+    {"sink_beasts", kNotBuilt},
+    {"advance_corpses", kNotBuilt},
+    {"advance_archery", kNotBuilt},
+    {"advance_throw", throw_stage},
+    {"advance_guns", kNotBuilt},
+    {"advance_destruction", kNotBuilt},
+    {"advance_energy", kNotBuilt},
+    {"advance_gadgets", gadgets_stage},
+    {"water_cues", water_cues_stage},
+    {"helm_input", helm_stage},
+    {"craft_input", craft_stage},
+    {"vehicle_wheel", vehicle_wheel_stage},
+    {"vehicle_input", kNotBuilt},  // refuel, repair, board, leave … arrive with the vehicles
+    {"player", player_stage},
+    {"populate", populate_stage},
+    {"actions", actions_stage},
+    {"update_aim", aim_stage},
+}};
+
+constexpr size_t index_of(std::string_view mark) {
+    for (size_t i = 0; i < kStages.size(); ++i)
+        if (kStages[i].mark == mark) return i;
+    return kStages.size();
+}
+
+// The player's stages start here; before them the fallen and the finish branches may end the tick.
+constexpr size_t kFirstPlayerStage = index_of("helm_input");
+constexpr size_t kAimStage = index_of("update_aim");
+static_assert(kFirstPlayerStage < kStages.size() && kAimStage < kStages.size());
+
+// Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
+// above, or a stray negative, lives on) or a paired finish under way, whose step belongs to the
+// finisher code.
+bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
+    if (game.avatar.health == 0.0f) {
+        fallen_player(game, world, input);
+        return true;
     }
-    std::erase_if(game.debris, [](const DebrisPiece& p) { return p.life <= 0.0f; });
+    return game.hands.paired_finish.has_value();
 }
 
-// Lava that met water during the fluid steps hisses at each quenched cell.
-void hiss_quenched_lava(Game& game, world::World& world) {
-    for (const world::BlockPos& c : std::exchange(world.block_updates.quenched, {}))
-        push_sound_at(game, "lava_hiss", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 1.0f);
+// The one-shot presses the stages spent leave the caller's record too, so a later tick of the same
+// frame does not act on them again; held keys, the axes and the look stay as the caller set them.
+void spend_presses(FrameInput& caller, const FrameInput& worked) {
+    caller.select = worked.select;
+    for (auto key :
+         {&FrameInput::attack_key, &FrameInput::special_key, &FrameInput::place_key, &FrameInput::use_key,
+          &FrameInput::craft_key, &FrameInput::camera_key, &FrameInput::fly_key, &FrameInput::respawn_key,
+          &FrameInput::pick_key, &FrameInput::swing_key, &FrameInput::throw_key, &FrameInput::unflip_key,
+          &FrameInput::mode_key, &FrameInput::enter_key, &FrameInput::drive_key, &FrameInput::horn_key,
+          &FrameInput::lights_key, &FrameInput::toggle_key, &FrameInput::struggle_key})
+        caller.*key = worked.*key;
 }
-
-// The stages between the orbit and the water cues belong to the world objects' subsystems
-// (rockets, loose blocks, furnaces, weather, ships, spacecraft, vehicles, creatures, weapons,
-// gadgets); until they land each keeps its place as an empty section. Fluids and fire run.
-constexpr size_t kFirstObjectStage = 3;
-constexpr size_t kWaterCuesStage = 30;
 
 }  // namespace
 
@@ -68,86 +228,17 @@ void set_mark_listener(MarkListener* listener) {
 }
 
 void game_tick(Game& game, world::World& world, FrameInput& input) {
+    FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
-    tick_head(game);
-    mark_section(instant, "move_effects");
-    mark_section(instant, "advance_space");
-    mark_section(instant, "advance_orbit");
-    for (size_t stage = kFirstObjectStage; stage < kWaterCuesStage; ++stage) {
-        if (kStageMarks[stage] == "advance_loose_blocks") {
-            update_stations(game, world);
-            note_pack_gains(game);
-            advance_loose_blocks(game, world);
-        }
-        if (kStageMarks[stage] == "advance_ships") advance_decks(game);
-        if (kStageMarks[stage] == "advance_throw") advance_throw(game);
-        // Stand-in for the gadget stage: the shield's hit flash fades.
-        if (kStageMarks[stage] == "advance_gadgets")
-            game.shield_hit_flash = std::max(0.0f, game.shield_hit_flash - kTick);
-        if (kStageMarks[stage] == "advance_fluids") {
-            world::advance_fluids(world, {game.position.x, game.position.y, game.position.z});
-            hiss_quenched_lava(game, world);
-        }
-        if (kStageMarks[stage] == "blaze") {
-            world::advance_fire(world, kTick, {game.position.x, game.position.y, game.position.z},
-                                sky::weather_snapshot().rain);
-            // Stand-in for the effects that turn fires, quenched and burnt cells into sounds and
-            // particles: the list is drained each tick so it never grows through a session.
-            world.block_events.clear();
-        }
-        mark_section(instant, kStageMarks[stage]);
+    for (size_t i = 0; i < kStages.size(); ++i) {
+        if (i == kFirstPlayerStage && player_branch_ends(game, world, worked)) break;
+        const Stage& stage = kStages[i];
+        const Flow flow = stage.step ? stage.step(game, world, worked) : Flow::Next;
+        mark_section(instant, stage.mark);
+        if (flow == Flow::End) break;
+        if (flow == Flow::SkipToAim) i = kAimStage - 1;
     }
-    water_cues(game, world);
-    mark_section(instant, "water_cues");
-
-    // Health exactly 0 is the fallen player; anything above (or a stray negative) lives on.
-    if (game.health == 0.0f) {
-        fallen_player(game, world, input);
-        return;
-    }
-    // The paired finish step belongs to the finisher code; while one runs no player stage does.
-    if (game.paired_finish) return;
-
-    helm_input(game, input);
-    mark_section(instant, "helm_input");
-    craft_input(game, input);
-    if (input.craft_key) {
-        input.craft_key = 0;
-        if (!craft_tutorial_hatchet(game)) quick_craft(game, held_item(game));
-    }
-    mark_section(instant, "craft_input");
-    vehicle_wheel(game, input);
-    mark_section(instant, "vehicle_wheel");
-    // Vehicle keys (refuel, repair, board, leave …) arrive with the vehicles.
-    mark_section(instant, "vehicle_input");
-
-    hotbar_look_and_flight(game, input);
-    // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
-    if (game.hang) {
-        if (player_on_foot(game, world, input)) {
-            mark_section(instant, "player");
-            return;
-        }
-        hunt_player(game, world);
-        mark_section(instant, "player");
-        update_aim(game, world);
-        mark_section(instant, "update_aim");
-        return;
-    }
-    if (player_on_foot(game, world, input)) {
-        mark_section(instant, "player");
-        return;
-    }
-    mark_section(instant, "player");
-
-    populate_beasts_around(game, world);
-    mark_section(instant, "populate");
-    // Throwing and eating arrive with their subsystems.
-    if (!game.paired_finish && game.health > 0.0f) hunt_player(game, world);
-    hands_actions(game, world, input);
-    mark_section(instant, "actions");
-    update_aim(game, world);
-    mark_section(instant, "update_aim");
+    spend_presses(input, worked);
 }
 
 }  // namespace mf::game

@@ -1,7 +1,6 @@
 #pragma once
 // The fixed-step game tick: one step of 1/60 s over the Game and the World, in a fixed order of
 // named stages, each closed by a section mark.
-#include <array>
 #include <string_view>
 
 namespace mf::world {
@@ -13,48 +12,9 @@ namespace mf::game {
 struct Game;
 struct FrameInput;
 
-// The stage marks in the order a full tick makes them.
-inline constexpr std::array<std::string_view, 39> kStageMarks{"move_effects",
-                                                              "advance_space",
-                                                              "advance_orbit",
-                                                              "advance_rockets",
-                                                              "advance_loose_blocks",
-                                                              "note_recent",
-                                                              "advance_furnaces",
-                                                              "advance_lamp_sounds",
-                                                              "advance_weather",
-                                                              "advance_crops",
-                                                              "advance_boats",
-                                                              "advance_ships",
-                                                              "apply_ship_edits",
-                                                              "advance_crafts",
-                                                              "apply_craft_edits",
-                                                              "advance_vehicles",
-                                                              "apply_vehicle_impacts",
-                                                              "advance_workbenches",
-                                                              "advance_fluids",
-                                                              "blaze",
-                                                              "water_fx",
-                                                              "advance_bestiary",
-                                                              "sink_beasts",
-                                                              "advance_corpses",
-                                                              "advance_archery",
-                                                              "advance_throw",
-                                                              "advance_guns",
-                                                              "advance_destruction",
-                                                              "advance_energy",
-                                                              "advance_gadgets",
-                                                              "water_cues",
-                                                              "helm_input",
-                                                              "craft_input",
-                                                              "vehicle_wheel",
-                                                              "vehicle_input",
-                                                              "player",
-                                                              "populate",
-                                                              "actions",
-                                                              "update_aim"};
-
-// Advances the game by one step. The input's one-shot keys may be cleared by the stages.
+// Advances the game by one step. The stages work on a copy of `input`; of the caller's record
+// only the one-shot presses (keys and the hotbar event) a stage acted on are cleared, so a later
+// tick of the same frame does not repeat them. Held keys, the axes and the look are left alone.
 void game_tick(Game& game, world::World& world, FrameInput& input);
 
 // Hears every section mark of the calling thread's ticks (diagnostics and tests); null stops.

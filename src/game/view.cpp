@@ -26,20 +26,21 @@ glm::vec3 along_path(const FallShot& shot, float share) {
 }  // namespace
 
 PlayerView player_view(const Game& game, const world::World& world) {
-    const bool quicksand = game.sunk_body.state != 2;
-    if (game.fallen && game.fallen->shot && !quicksand && game.fallen->cause != FallCause::Quicksand) {
-        const FallShot& shot = *game.fallen->shot;
-        const float share =
-            world::smooth01(std::min(1.0f, std::min(1.0f, game.fallen->time / kCollapseSeconds) / 0.56f));
-        return {game.position + along_path(shot, share), game.position + shot.focus};
+    const bool quicksand = game.avatar.sunk_body.state != 2;
+    if (game.avatar.fallen && game.avatar.fallen->shot && !quicksand &&
+        game.avatar.fallen->cause != FallCause::Quicksand) {
+        const FallShot& shot = *game.avatar.fallen->shot;
+        const float share = world::smooth01(
+            std::min(1.0f, std::min(1.0f, game.avatar.fallen->time / kCollapseSeconds) / 0.56f));
+        return {game.avatar.position + along_path(shot, share), game.avatar.position + shot.focus};
     }
     const glm::vec3 eye = view_bob_offset(game);
-    const glm::vec3 look{std::sin(game.yaw) * std::cos(game.pitch), std::sin(game.pitch),
-                         -std::cos(game.yaw) * std::cos(game.pitch)};
-    if (game.camera_mode == 0) return {eye, eye + look};
+    const glm::vec3 look{std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
+                         -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
+    if (game.avatar.camera_mode == 0) return {eye, eye + look};
     // Behind the player the camera looks along the view; in front of the player it looks back.
     const glm::vec3 chase = camera_point(game, world);
-    return {chase, game.camera_mode == 1 ? chase + look : eye};
+    return {chase, game.avatar.camera_mode == 1 ? chase + look : eye};
 }
 
 }  // namespace mf::game

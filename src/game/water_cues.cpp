@@ -27,14 +27,14 @@ uint64_t droplet_count(float j) {
 
 void water_cues(Game& game, const world::World& world) {
     std::vector<Pending> events;
-    for (LegionCreature& c : game.legion) {
+    for (LegionCreature& c : game.creatures.legion) {
         const float size = species_height(c.species) * c.scale;
         events.reserve(events.size() + c.splashes.size());
         for (const SplashEvent& e : c.splashes)
             events.push_back({e, size});
         c.splashes.clear();
     }
-    for (Creature& c : game.creatures) {
+    for (Creature& c : game.creatures.creatures) {
         const float size = c.kind == CreatureKind::Rirarod ? 1.84f : 1.08f;
         events.reserve(events.size() + c.splashes.size());
         for (const SplashEvent& e : c.splashes)
@@ -42,7 +42,7 @@ void water_cues(Game& game, const world::World& world) {
         c.splashes.clear();
     }
     for (const Pending& p : events) {
-        const glm::vec3 d = p.event.position - game.position;
+        const glm::vec3 d = p.event.position - game.avatar.position;
         const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
         const float pitch = std::min(1.35f, std::max(0.75f, 1.3f - 0.22f * p.size));
         const char* cue = nullptr;
@@ -51,14 +51,14 @@ void water_cues(Game& game, const world::World& world) {
             case 0: {
                 const float intensity = (0.45f * std::min(p.size, 2.0f) + 0.55f) * p.event.strength;
                 const float j = std::min(intensity, 2.35f);
-                spawn_splash(game.splash, world, p.event.position, 0.0f, 0.0f, j, droplet_count(j));
+                spawn_splash(game.effects.splash, world, p.event.position, 0.0f, 0.0f, j, droplet_count(j));
                 cue = "creature_splash_fall";
                 volume = std::min(1.0f, 0.3f * intensity + 0.35f);
                 break;
             }
             case 1: {
                 const float intensity = 0.45f + 0.25f * std::min(p.size, 2.0f);
-                spawn_splash(game.splash, world, p.event.position, 0.0f, 0.0f, intensity,
+                spawn_splash(game.effects.splash, world, p.event.position, 0.0f, 0.0f, intensity,
                              droplet_count(intensity));
                 cue = "creature_panic_splash";
                 volume = 0.62f;

@@ -90,7 +90,7 @@ void apply_saved(const Saved& saved, world::World& world, game::Game& game, Worl
     for (const Sapling& sp : saved.saplings)
         world.saplings.push_back({pos_of(sp.cell), sp.growth, sp.light});
     world.saplings_changed = true;
-    game::install_mined_rocks(saved.player.mined_rocks);
+    game::install_mined_rocks(game.hands.mined_rocks, saved.player.mined_rocks);
 
     game::restore_game(game, saved.player, world);
     game.clock = saved.time;
@@ -111,7 +111,7 @@ Result<void> save_open_world(SaveStore& store, const world::World& world, const 
     WorldMeta meta =
         found ? std::move(*found) : WorldMeta{.name = default_world_name(world.seed), .created = now};
     meta.last_played = now;
-    meta.mode = mode_text(game.mode);
+    meta.mode = mode_text(game.avatar.mode);
     meta.options = saved.generator;
     if (auto r = write_world_meta(store.folder, key, meta); !r)
         base::log("World metadata: {}", r.error().chain());

@@ -42,9 +42,9 @@ TEST(NewGameFacing, TheViewLooksAlongTheSpawnHeading) {
             const Game g = new_game(w, false);
             const float len = std::hypot(dx, dz);
             ASSERT_GT(len, 0.0f);
-            EXPECT_NEAR(std::sin(g.yaw), dx / len, 1e-4f) << seed;
-            EXPECT_NEAR(-std::cos(g.yaw), dz / len, 1e-4f) << seed;
-            EXPECT_EQ(g.body_yaw, g.yaw);
+            EXPECT_NEAR(std::sin(g.avatar.yaw), dx / len, 1e-4f) << seed;
+            EXPECT_NEAR(-std::cos(g.avatar.yaw), dz / len, 1e-4f) << seed;
+            EXPECT_EQ(g.avatar.body_yaw, g.avatar.yaw);
             if (std::abs(dz / len) > 0.1f) ++turned;
         }
     }
@@ -70,15 +70,15 @@ TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
         w.spawn_point = {at.x, at.y, at.z};
         Game created = new_game(w, false);
         Game respawned = new_game(w, false);
-        respawned.health = 0.0f;
+        respawned.avatar.health = 0.0f;
         respawn_player(respawned, w);
         Game placed = new_game(w, false);
         place_player_at(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
         for (const Game* g : {&created, &respawned, &placed}) {
-            ASSERT_TRUE(g->water.in_water) << depth;
-            const float sub = g->water.submersion;
+            ASSERT_TRUE(g->avatar.water.in_water) << depth;
+            const float sub = g->avatar.water.submersion;
             EXPECT_GT(sub, 0.0f) << depth;
-            EXPECT_NEAR(g->water.submersion_weight, std::min(sub / 1.43f, 1.0f), 1e-6f) << depth;
+            EXPECT_NEAR(g->avatar.water.submersion_weight, std::min(sub / 1.43f, 1.0f), 1e-6f) << depth;
             if (sub < 1.43f) ++partial;
         }
     }
@@ -91,9 +91,9 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     pool(w, 0);
     w.spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     Game g = new_game(w, false);
-    g.health = 0.0f;
+    g.avatar.health = 0.0f;
     respawn_player(g, w);
-    ASSERT_EQ(g.health, 1.0f);
+    ASSERT_EQ(g.avatar.health, 1.0f);
     FrameInput still;
     still.look_applied = 1;
     const auto ticks = [&](int n) {
@@ -104,10 +104,10 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     };
     ticks(84);  // 1.4 s
     hurt_player(g, 0.25f, {1.0f, 0.0f, 0.0f});
-    EXPECT_EQ(g.health, 1.0f) << "hurt within 1.5 s of the respawn";
+    EXPECT_EQ(g.avatar.health, 1.0f) << "hurt within 1.5 s of the respawn";
     ticks(12);  // 1.6 s
     hurt_player(g, 0.25f, {1.0f, 0.0f, 0.0f});
-    EXPECT_NEAR(g.health, 0.75f, 1e-6f) << "not hurt after the grace time";
+    EXPECT_NEAR(g.avatar.health, 0.75f, 1e-6f) << "not hurt after the grace time";
 }
 
 // The fall's side, whether it goes forward and its heading, from the blow's direction (x, z)
@@ -133,15 +133,15 @@ TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
     };
     for (const Case& c : cases) {
         Game g = new_game(w, false);
-        g.body_yaw = g.yaw = c.body_yaw;
+        g.avatar.body_yaw = g.avatar.yaw = c.body_yaw;
         begin_player_fall(g, c.x, c.z);
-        ASSERT_TRUE(g.fallen.has_value());
+        ASSERT_TRUE(g.avatar.fallen.has_value());
         const auto where = ::testing::Message() << "yaw " << c.body_yaw << " blow " << c.x << ", " << c.z;
-        EXPECT_EQ(g.fallen->side, c.side) << where;
-        EXPECT_EQ(g.fallen->forward, c.forward) << where;
-        EXPECT_LT(angle_gap(g.fallen->heading, c.heading), 1e-4f)
-            << where << " heading " << g.fallen->heading;
-        EXPECT_EQ(g.fallen->start_heading, c.body_yaw) << where;
+        EXPECT_EQ(g.avatar.fallen->side, c.side) << where;
+        EXPECT_EQ(g.avatar.fallen->forward, c.forward) << where;
+        EXPECT_LT(angle_gap(g.avatar.fallen->heading, c.heading), 1e-4f)
+            << where << " heading " << g.avatar.fallen->heading;
+        EXPECT_EQ(g.avatar.fallen->start_heading, c.body_yaw) << where;
     }
 }
 

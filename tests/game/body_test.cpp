@@ -15,11 +15,11 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
+#include "game/avatar/travel.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/text.h"
 #include "game/tick.h"
-#include "game/travel.h"
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/floor.h"
@@ -46,12 +46,12 @@ void floor_at(world::World& w, int32_t r = 12) {
 
 Game game_at(world::World& w, glm::vec3 at, GameMode mode = GameMode::Normal) {
     Game g = new_game(w, false);
-    g.position = g.prev_position = at;
-    g.velocity = glm::vec3(0.0f);
-    g.yaw = g.body_yaw = 0.0f;  // facing -z
-    g.pitch = 0.0f;
-    g.mode = mode;
-    g.creatures.clear();
+    g.avatar.position = g.avatar.prev_position = at;
+    g.avatar.velocity = glm::vec3(0.0f);
+    g.avatar.yaw = g.avatar.body_yaw = 0.0f;  // facing -z
+    g.avatar.pitch = 0.0f;
+    g.avatar.mode = mode;
+    g.creatures.creatures.clear();
     g.sounds.clear();
     return g;
 }
@@ -132,12 +132,12 @@ TEST(BodyCollision, RunningIntoWallsNeverEntersThem) {
         Game g = game_at(w, {kX, kY, kZ});
         for (int t = 0; t < 180; ++t) {
             step(g, w, keys(strafe, forward, false, false, true));
-            ASSERT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.position)) << t;
-            ASSERT_GE(g.position.y, kY - 0.001f);
+            ASSERT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.avatar.position)) << t;
+            ASSERT_GE(g.avatar.position.y, kY - 0.001f);
         }
-        if (forward > 0.0f) EXPECT_NEAR(g.position.z, kAreaZ - 3 + 0.28f, 0.06f);
-        if (strafe > 0.0f) EXPECT_NEAR(g.position.x, kAreaX + 3 - 0.28f, 0.06f);
-        EXPECT_TRUE(g.grounded);
+        if (forward > 0.0f) EXPECT_NEAR(g.avatar.position.z, kAreaZ - 3 + 0.28f, 0.06f);
+        if (strafe > 0.0f) EXPECT_NEAR(g.avatar.position.x, kAreaX + 3 - 0.28f, 0.06f);
+        EXPECT_TRUE(g.avatar.grounded);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(BodyCollision, TallWideFloorCavePropsBlockTheBody) {
     w.cave_props.cells[{kAreaX + 1, kAreaY, kAreaZ}] = prop(1.2f, 0.4f, false, true);
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(1.0f, 0.0f), 90);
-    EXPECT_NEAR(g.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
+    EXPECT_NEAR(g.avatar.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
 }
 
 TEST(BodyCollision, BlockRayCasesAsATable) {
@@ -355,7 +355,7 @@ TEST(BodyFall, RoomSweepPicksTheOpenestHeading) {
 TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     world::World w = make_test_world();
     Game g = game_at(w, {kX, kY, kZ});
-    g.debris.clear();
+    g.effects.debris.clear();
     spawn_debris_piece(g, {0, 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0, 1.0f);
     // n = 0: z = 0x9e3779b97f4a7c2c through the finaliser.
     uint64_t z = 0x9e3779b97f4a7c2cull;
@@ -363,14 +363,14 @@ TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     z ^= z >> 31;
     const uint32_t h = static_cast<uint32_t>(z);
-    EXPECT_FLOAT_EQ(g.debris[0].spin.x, ((h & 1023) / 511.5f - 1.0f) * 9.0f);
-    EXPECT_FLOAT_EQ(g.debris[0].spin.z, (((h >> 20) & 1023) / 511.5f - 1.0f) * 9.0f);
+    EXPECT_FLOAT_EQ(g.effects.debris[0].spin.x, ((h & 1023) / 511.5f - 1.0f) * 9.0f);
+    EXPECT_FLOAT_EQ(g.effects.debris[0].spin.z, (((h >> 20) & 1023) / 511.5f - 1.0f) * 9.0f);
     for (int i = 1; i < 150; ++i)
         spawn_debris_piece(g, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0,
                            1.0f);
-    ASSERT_EQ(g.debris.size(), kMaxDebris);
-    EXPECT_EQ(g.debris.front().position.x, 6.0f);
-    EXPECT_EQ(g.debris.back().position.x, 149.0f);
+    ASSERT_EQ(g.effects.debris.size(), kMaxDebris);
+    EXPECT_EQ(g.effects.debris.front().position.x, 6.0f);
+    EXPECT_EQ(g.effects.debris.back().position.x, 149.0f);
 }
 
 // ---- Damage, fall and respawn ----
@@ -401,13 +401,13 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     for (const Case& c : cases) {
         set_difficulty(w.seed, c.difficulty);
         Game g = game_at(w, {kX, kY, kZ});
-        g.health = c.health;
-        g.hurt_cooldown = c.cooldown;
-        g.shield_up = c.shield ? 1 : 0;
-        g.shield_charge = 0.5f;
+        g.avatar.health = c.health;
+        g.avatar.hurt_cooldown = c.cooldown;
+        g.hands.shield_up = c.shield ? 1 : 0;
+        g.hands.shield_charge = 0.5f;
         hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
-        EXPECT_NEAR(g.health, c.health_after, 1e-5f) << c.what;
-        EXPECT_EQ(g.fallen.has_value(), c.fell) << c.what;
+        EXPECT_NEAR(g.avatar.health, c.health_after, 1e-5f) << c.what;
+        EXPECT_EQ(g.avatar.fallen.has_value(), c.fell) << c.what;
         if (c.cue) {
             const SoundCue* cue = find_cue(g, c.cue);
             ASSERT_NE(cue, nullptr) << c.what;
@@ -417,27 +417,27 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
         }
         if (c.fell) EXPECT_EQ(find_cue(g, "player_hurt"), nullptr) << c.what;
         if (c.shield) {
-            EXPECT_FALSE(g.shield_up);
+            EXPECT_FALSE(g.hands.shield_up);
             EXPECT_EQ(g.chat.back(), "chat.gadget.shield_down");
-            EXPECT_FLOAT_EQ(g.hurt_cooldown, 0.3f);
+            EXPECT_FLOAT_EQ(g.avatar.hurt_cooldown, 0.3f);
         }
     }
     set_difficulty(w.seed, world::Difficulty::Normal);
     // Dreamer mode takes nothing; a fall without a direction uses the body's facing.
     Game d = game_at(w, {kX, kY, kZ}, GameMode::Dreamer);
     hurt_player(d, 5.0f, {0, 0, 0});
-    EXPECT_EQ(d.health, 1.0f);
+    EXPECT_EQ(d.avatar.health, 1.0f);
     Game f = game_at(w, {kX, kY, kZ});
-    f.body_yaw = 1.0f;
+    f.avatar.body_yaw = 1.0f;
     begin_player_fall(f, 0.0f, 0.0f);
-    ASSERT_TRUE(f.fallen);
-    EXPECT_NEAR(std::remainder(f.fallen->heading - 1.0f, 2.0f * kPi), 0.0f, 1e-5f);
-    EXPECT_EQ(f.fallen->start_heading, 1.0f);
+    ASSERT_TRUE(f.avatar.fallen);
+    EXPECT_NEAR(std::remainder(f.avatar.fallen->heading - 1.0f, 2.0f * kPi), 0.0f, 1e-5f);
+    EXPECT_EQ(f.avatar.fallen->start_heading, 1.0f);
     // After the respawn, a hit within 1.5 s does nothing.
     respawn_player(f, w);
-    EXPECT_EQ(f.health, 1.0f);
+    EXPECT_EQ(f.avatar.health, 1.0f);
     hurt_player(f, 0.5f, {0, 0, 1});
-    EXPECT_EQ(f.health, 1.0f);
+    EXPECT_EQ(f.avatar.health, 1.0f);
     EXPECT_NE(find_cue(f, "respawn"), nullptr);
 }
 
@@ -446,25 +446,25 @@ TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
     floor_at(w);
     set_difficulty(w.seed, world::Difficulty::Normal);
     Game g = game_at(w, {kX, kY, kZ});
-    g.shield_up = 1;
-    g.shield_charge = 1.0f;
+    g.hands.shield_up = 1;
+    g.hands.shield_charge = 1.0f;
     hurt_player(g, 0.2f, {1.0f, 0.0f, 0.0f});
-    EXPECT_FLOAT_EQ(g.shield_hit_flash, 0.35f);
-    EXPECT_NEAR(g.shield_charge, 0.68f, 1e-6f);
-    EXPECT_TRUE(g.shield_up);
-    EXPECT_EQ(g.health, 1.0f);
+    EXPECT_FLOAT_EQ(g.hands.shield_hit_flash, 0.35f);
+    EXPECT_NEAR(g.hands.shield_charge, 0.68f, 1e-6f);
+    EXPECT_TRUE(g.hands.shield_up);
+    EXPECT_EQ(g.avatar.health, 1.0f);
     const SoundCue* hit = find_cue(g, "gadget_shield_hit");
     ASSERT_NE(hit, nullptr);
     EXPECT_FLOAT_EQ(hit->volume, 0.7f);
     // The flash fades by a tick's time per tick; the blow's cooldown is 0.3 s, then the shield
     // takes the next one.
     step(g, w, keys(0.0f, 0.0f), 6);
-    EXPECT_NEAR(g.shield_hit_flash, 0.35f - 6.0f / 60.0f, 1e-5f);
+    EXPECT_NEAR(g.hands.shield_hit_flash, 0.35f - 6.0f / 60.0f, 1e-5f);
     step(g, w, keys(0.0f, 0.0f), 16);
-    EXPECT_EQ(g.shield_hit_flash, 0.0f);
+    EXPECT_EQ(g.hands.shield_hit_flash, 0.0f);
     hurt_player(g, 0.1f, {1.0f, 0.0f, 0.0f});
-    EXPECT_FLOAT_EQ(g.shield_hit_flash, 0.35f);
-    EXPECT_EQ(g.health, 1.0f);
+    EXPECT_FLOAT_EQ(g.hands.shield_hit_flash, 0.35f);
+    EXPECT_EQ(g.avatar.health, 1.0f);
 }
 
 TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
@@ -495,13 +495,13 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
     for (const Case& c : cases) {
         set_difficulty(w.seed, c.difficulty);
         Game g = game_at(w, {kX, kY, kZ});
-        g.boats = {Boat{{kX + 1.0f, kY, kZ}, c.boat_health, 0.0f, 0.0f}};
-        g.boat_aboard = c.aboard;
-        g.debris.clear();
+        g.ships.boats = {Boat{{kX + 1.0f, kY, kZ}, c.boat_health, 0.0f, 0.0f}};
+        g.avatar.boat_aboard = c.aboard;
+        g.effects.debris.clear();
         hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
-        EXPECT_NEAR(g.boats[0].health, c.boat_after, 1e-6f) << c.what;
-        EXPECT_EQ(g.boats[0].damage_flash, c.flash) << c.what;
-        EXPECT_EQ(g.debris.size(), c.chips) << c.what;
+        EXPECT_NEAR(g.ships.boats[0].health, c.boat_after, 1e-6f) << c.what;
+        EXPECT_EQ(g.ships.boats[0].damage_flash, c.flash) << c.what;
+        EXPECT_EQ(g.effects.debris.size(), c.chips) << c.what;
         const bool knocked = find_cue(g, "mine_wood") || find_cue(g, "break_wood");
         EXPECT_EQ(knocked, c.cue != nullptr) << c.what;
         if (c.cue) {
@@ -529,12 +529,12 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
     int jumps = 0;
     for (int t = 0; t < 120; ++t) {
         step(g, w, keys(0, 0, true));
-        top = std::max(top, g.position.y);
+        top = std::max(top, g.avatar.position.y);
         jumps = count_cues(g, "jump");
     }
     EXPECT_EQ(jumps, 1);
     EXPECT_NEAR(top - kY, 1.147f, 0.01f);
-    EXPECT_TRUE(g.grounded);
+    EXPECT_TRUE(g.avatar.grounded);
 
     // Landing at -20 after gravity: 0.6097 × the difficulty factor; at -5 only "land".
     struct Case {
@@ -553,11 +553,11 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
     for (const Case& c : cases) {
         set_difficulty(w.seed, c.difficulty);
         Game l = game_at(w, {kX, kY + 0.05f, kZ});
-        l.grounded = 0;
-        l.velocity.y = c.speed + 18.4f / 60.0f;  // the step applies gravity before the move
+        l.avatar.grounded = 0;
+        l.avatar.velocity.y = c.speed + 18.4f / 60.0f;  // the step applies gravity before the move
         step(l, w, keys(0, 0));
-        EXPECT_TRUE(l.grounded) << c.speed;
-        EXPECT_NEAR(1.0f - l.health, c.damage, 2e-4f) << c.speed;
+        EXPECT_TRUE(l.avatar.grounded) << c.speed;
+        EXPECT_NEAR(1.0f - l.avatar.health, c.damage, 2e-4f) << c.speed;
         if (c.cue) {
             const SoundCue* cue = find_cue(l, c.cue);
             ASSERT_NE(cue, nullptr) << c.speed;
@@ -575,14 +575,14 @@ TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {
     world::World w = make_test_world();
     floor_at(w, 30);
     Game g = game_at(w, {kX, kY, kZ});
-    g.stamina = 0.05f;
+    g.avatar.stamina = 0.05f;
     step(g, w, keys(0, 1, false, false, true), 30);
-    EXPECT_TRUE(g.exhausted);
-    EXPECT_LT(g.speed, 4.4f);  // walking, not running
-    g.stamina = 0.24f;
+    EXPECT_TRUE(g.avatar.exhausted);
+    EXPECT_LT(g.avatar.speed, 4.4f);  // walking, not running
+    g.avatar.stamina = 0.24f;
     step(g, w, keys(0, 1, false, false, true), 60);
-    EXPECT_FALSE(g.exhausted);
-    EXPECT_GT(g.speed, 11.0f);
+    EXPECT_FALSE(g.avatar.exhausted);
+    EXPECT_GT(g.avatar.speed, 11.0f);
     EXPECT_NEAR(stamina_regen_rate(0.0f, false), 0.05f, 1e-6f);
     EXPECT_NEAR(stamina_regen_rate(4.3f, false), 0.0133333f, 1e-5f);
     EXPECT_NEAR(stamina_regen_rate(0.0f, true), 0.03f, 1e-6f);
@@ -590,11 +590,11 @@ TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {
     world::put_block(w, {kAreaX + 10, kAreaY + 1, kAreaZ}, world::Block::Stone, 2);  // a top slab
     Game c = game_at(w, {kAreaX + 10.5f, kY, kAreaZ + 2.5f});
     step(c, w, keys(0, 1, false, true), 75);  // crouch-walk under the slab
-    EXPECT_TRUE(c.crouched);
-    EXPECT_LT(c.position.z, kAreaZ + 1.0f);
+    EXPECT_TRUE(c.avatar.crouched);
+    EXPECT_LT(c.avatar.position.z, kAreaZ + 1.0f);
     step(c, w, keys(0, 0), 5);
-    EXPECT_TRUE(c.crouched);
-    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerCrouchHeight, w, c.position));
+    EXPECT_TRUE(c.avatar.crouched);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerCrouchHeight, w, c.avatar.position));
 }
 
 TEST(BodyLedge, JumpAgainstAWallGrabsTheEdgeAndClimbsUp) {
@@ -607,28 +607,28 @@ TEST(BodyLedge, JumpAgainstAWallGrabsTheEdgeAndClimbsUp) {
     bool grabbed = false;
     for (int t = 0; t < 40 && !grabbed; ++t) {
         step(g, w, keys(0, 1, t == 0));
-        grabbed = g.hang.has_value();
+        grabbed = g.avatar.hang.has_value();
     }
     ASSERT_TRUE(grabbed);
     EXPECT_NE(find_cue(g, "ledge_grab"), nullptr);
-    EXPECT_NEAR(g.hang->top, kY + 3.0f, 1e-4f);
-    EXPECT_EQ(g.hang->facing, glm::vec3(0, 0, -1));
-    EXPECT_LT(g.stamina, 1.0f);
+    EXPECT_NEAR(g.avatar.hang->top, kY + 3.0f, 1e-4f);
+    EXPECT_EQ(g.avatar.hang->facing, glm::vec3(0, 0, -1));
+    EXPECT_LT(g.avatar.stamina, 1.0f);
     // Hanging still: no fall, the body stays off the wall.
     step(g, w, keys(0, 0), 20);
-    ASSERT_TRUE(g.hang);
-    EXPECT_NEAR(g.position.y, kY + 3.0f - 1.7f, 0.01f);
+    ASSERT_TRUE(g.avatar.hang);
+    EXPECT_NEAR(g.avatar.position.y, kY + 3.0f - 1.7f, 0.01f);
     // Jump climbs up; the climb ends standing on the top.
     step(g, w, keys(0, 0, true));
-    EXPECT_FALSE(g.hang);
-    EXPECT_TRUE(g.climb);
-    EXPECT_FLOAT_EQ(g.regrab_cooldown, 0.3f);
+    EXPECT_FALSE(g.avatar.hang);
+    EXPECT_TRUE(g.avatar.climb);
+    EXPECT_FLOAT_EQ(g.avatar.regrab_cooldown, 0.3f);
     step(g, w, keys(0, 0), 60);
-    EXPECT_FALSE(g.climb);
-    EXPECT_NEAR(g.position.y, kY + 3.0f, 0.01f);
-    EXPECT_LT(g.position.z, kAreaZ - 1.0f);
-    EXPECT_TRUE(g.grounded);
-    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.position));
+    EXPECT_FALSE(g.avatar.climb);
+    EXPECT_NEAR(g.avatar.position.y, kY + 3.0f, 0.01f);
+    EXPECT_LT(g.avatar.position.z, kAreaZ - 1.0f);
+    EXPECT_TRUE(g.avatar.grounded);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.avatar.position));
 }
 
 TEST(BodyLedge, HangingDrainsStaminaThenSlipsAndStaminaGatesTheClimb) {
@@ -639,22 +639,22 @@ TEST(BodyLedge, HangingDrainsStaminaThenSlipsAndStaminaGatesTheClimb) {
     LedgeHang h;
     h.top = kY + 3.0f;
     h.facing = {0, 0, -1};
-    h.start = h.target = g.position;
-    g.hang = h;
-    g.stamina = 0.05f;
+    h.start = h.target = g.avatar.position;
+    g.avatar.hang = h;
+    g.avatar.stamina = 0.05f;
     step(g, w, keys(0, 0, true));  // too early to climb
     step(g, w, keys(0, 0, false), 8);
     step(g, w, keys(0, 0, true));  // 0.06 needed: refused, keeps hanging
-    ASSERT_TRUE(g.hang);
-    EXPECT_FALSE(g.climb);
+    ASSERT_TRUE(g.avatar.hang);
+    EXPECT_FALSE(g.avatar.climb);
     int ticks = 0;
-    while (g.hang && ticks < 3000) {
+    while (g.avatar.hang && ticks < 3000) {
         step(g, w, keys(0, 0));
         ++ticks;
     }
     EXPECT_NEAR((ticks + 10) / 60.0f, 0.05f / 0.045f, 0.05f);  // 0.045 per second still
     EXPECT_NE(find_cue(g, "ledge_slip"), nullptr);
-    EXPECT_FLOAT_EQ(g.regrab_cooldown, 1.0f);
+    EXPECT_FLOAT_EQ(g.avatar.regrab_cooldown, 1.0f);
 }
 
 // ---- Water and ladders ----
@@ -666,39 +666,39 @@ TEST(BodyWater, SwimFloatDiveDrownAndSurface) {
     fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 10, kAreaY - 1, kAreaZ - 8, kAreaZ + 8, world::Block::Water);
     Game g = game_at(w, {kX, kY - 3.0f, kZ});
     step(g, w, keys(0, 0), 240);
-    EXPECT_TRUE(g.submerged);
-    EXPECT_NEAR(g.position.y, kY - 1.29f, 0.1f);  // floats with the feet 1.29 under the surface
-    EXPECT_FALSE(g.head_under);
+    EXPECT_TRUE(g.avatar.submerged);
+    EXPECT_NEAR(g.avatar.position.y, kY - 1.29f, 0.1f);  // floats with the feet 1.29 under the surface
+    EXPECT_FALSE(g.avatar.head_under);
     // Crouch dives: at most 2.6 down, reached on the tenth tick from rest.
-    g.velocity = glm::vec3(0.0f);
+    g.avatar.velocity = glm::vec3(0.0f);
     step(g, w, keys(0, 0, false, true), 9);
-    EXPECT_GT(g.velocity.y, -2.6f);
+    EXPECT_GT(g.avatar.velocity.y, -2.6f);
     step(g, w, keys(0, 0, false, true));
-    EXPECT_NEAR(g.velocity.y, -2.6f, 1e-4f);
+    EXPECT_NEAR(g.avatar.velocity.y, -2.6f, 1e-4f);
     // Held at the bottom, the air runs out in 10 s, then 0.09 per hurt.
     step(g, w, keys(0, 0, false, true), 100);
-    ASSERT_TRUE(g.head_under);
-    const float breath = g.breath;
+    ASSERT_TRUE(g.avatar.head_under);
+    const float breath = g.avatar.breath;
     step(g, w, keys(0, 0, false, true), static_cast<int>(std::ceil(breath * 60.0f)) + 1);
-    EXPECT_EQ(g.breath, 0.0f);
-    EXPECT_NEAR(g.health, 0.91f, 1e-4f);
+    EXPECT_EQ(g.avatar.breath, 0.0f);
+    EXPECT_NEAR(g.avatar.health, 0.91f, 1e-4f);
     step(g, w, keys(0, 0, false, true), 33);
-    EXPECT_NEAR(g.health, 0.82f, 1e-4f);
+    EXPECT_NEAR(g.avatar.health, 0.82f, 1e-4f);
     // Swimming toward the surface refills the 10 s of air in 3.85 s.
     step(g, w, keys(0, 0, true), 300);
-    EXPECT_FALSE(g.head_under);
-    const float air_before = g.breath;
+    EXPECT_FALSE(g.avatar.head_under);
+    const float air_before = g.avatar.breath;
     step(g, w, keys(0, 0, true), 60);
-    EXPECT_NEAR(g.breath - air_before, 2.6f, 0.01f);
+    EXPECT_NEAR(g.avatar.breath - air_before, 2.6f, 0.01f);
     // Crawl speed: 2.55 swimming, up to 5.1 crawling.
     step(g, w, keys(0, 1, false, false, true), 60);
-    EXPECT_TRUE(g.crawling);
-    EXPECT_NEAR(std::hypot(g.velocity.x, g.velocity.z), 5.1f, 0.1f);
+    EXPECT_TRUE(g.avatar.crawling);
+    EXPECT_NEAR(std::hypot(g.avatar.velocity.x, g.avatar.velocity.z), 5.1f, 0.1f);
     // In Dreamer mode the air never drops.
     Game d = game_at(w, {kX, kY - 9.0f, kZ}, GameMode::Dreamer);
     step(d, w, keys(0, 0, false, true), 120);
-    EXPECT_TRUE(d.head_under);
-    EXPECT_EQ(d.breath, 10.0f);
+    EXPECT_TRUE(d.avatar.head_under);
+    EXPECT_EQ(d.avatar.breath, 10.0f);
 }
 
 TEST(BodyWater, LevelledCellSurface) {
@@ -710,8 +710,8 @@ TEST(BodyWater, LevelledCellSurface) {
     Game in = game_at(w, {kX, kY + 0.4f - 0.58f, kZ});
     step(out, w, keys(0, 0));
     step(in, w, keys(0, 0));
-    EXPECT_FALSE(out.submerged);
-    EXPECT_TRUE(in.submerged);
+    EXPECT_FALSE(out.avatar.submerged);
+    EXPECT_TRUE(in.avatar.submerged);
 }
 
 TEST(BodyLadder, ClimbsAtASetSpeedWithRungSounds) {
@@ -720,16 +720,16 @@ TEST(BodyLadder, ClimbsAtASetSpeedWithRungSounds) {
     fill(w, kAreaX, kAreaX, kAreaY, kAreaY + 8, kAreaZ, kAreaZ, world::Block::Ladder);
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(0, 0, true), 20);
-    EXPECT_NEAR(g.velocity.y, 2.9f, 1e-4f);
-    const float climbed = g.position.y - kY;
+    EXPECT_NEAR(g.avatar.velocity.y, 2.9f, 1e-4f);
+    const float climbed = g.avatar.position.y - kY;
     EXPECT_NEAR(climbed, 2.9f * 19.0f / 60.0f, 0.05f);
     // Every 0.48 climbed sounds one rung.
-    EXPECT_EQ(count_cues(g, "ladder_rung"), static_cast<int>(std::floor((g.position.y) / 0.48f)) -
+    EXPECT_EQ(count_cues(g, "ladder_rung"), static_cast<int>(std::floor((g.avatar.position.y) / 0.48f)) -
                                                 static_cast<int>(std::floor(kY / 0.48f)));
     // Neither key: the player holds on.
-    const float y = g.position.y;
+    const float y = g.avatar.position.y;
     step(g, w, keys(0, 0), 30);
-    EXPECT_NEAR(g.position.y, y, 1e-4f);
+    EXPECT_NEAR(g.avatar.position.y, y, 1e-4f);
 }
 
 // ---- Flight, gadgets and the sky ----
@@ -741,19 +741,19 @@ TEST(BodyFlight, DreamerFlightSpeedsAndNoGravity) {
     FrameInput toggle = keys(0, 0);
     toggle.fly_key = 1;
     step(g, w, toggle);
-    ASSERT_TRUE(g.flying);
+    ASSERT_TRUE(g.avatar.flying);
     step(g, w, keys(0, 0), 60);
-    EXPECT_NEAR(g.position.y, kY + 5.0f, 0.01f);  // hovers
+    EXPECT_NEAR(g.avatar.position.y, kY + 5.0f, 0.01f);  // hovers
     step(g, w, keys(0, 0, true), 3);
-    EXPECT_NEAR(g.velocity.y, 7.0f * 0.78f, 1e-4f);
+    EXPECT_NEAR(g.avatar.velocity.y, 7.0f * 0.78f, 1e-4f);
     // Sprinting boosts toward 200 in Dreamer mode: 13 × 1.5^b.
-    g.position.y = kY + 20.0f;
+    g.avatar.position.y = kY + 20.0f;
     step(g, w, keys(0, 1, false, false, true), 60);
-    EXPECT_NEAR(g.fly_boost, 1.0f, 1e-3f);
-    g.mode = GameMode::Normal;
-    g.fly_boost = 0.0f;
+    EXPECT_NEAR(g.avatar.fly_boost, 1.0f, 1e-3f);
+    g.avatar.mode = GameMode::Normal;
+    g.avatar.fly_boost = 0.0f;
     step(g, w, keys(0, 1, false, false, true), 120);
-    EXPECT_NEAR(std::hypot(g.velocity.x, g.velocity.z), 13.0f, 0.05f);
+    EXPECT_NEAR(std::hypot(g.avatar.velocity.x, g.avatar.velocity.z), 13.0f, 0.05f);
 }
 
 TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
@@ -761,32 +761,32 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     floor_at(w, 40);
     // The glider caps the sink at 2.2 level.
     Game g = game_at(w, {kX, kY + 30.0f, kZ});
-    g.held_item = 478;
-    g.grounded = 0;
+    g.items.held_item = 478;
+    g.avatar.grounded = 0;
     step(g, w, keys(0, 0), 120);
-    EXPECT_TRUE(g.gliding);
-    EXPECT_NEAR(g.velocity.y, -2.2f, 1e-3f);
+    EXPECT_TRUE(g.avatar.gliding);
+    EXPECT_NEAR(g.avatar.velocity.y, -2.2f, 1e-3f);
     // Gravity boots cancel 60% of gravity in the air.
     Game b = game_at(w, {kX, kY + 30.0f, kZ});
-    b.boots_on = 1;
-    b.grounded = 0;
+    b.avatar.boots_on = 1;
+    b.avatar.grounded = 0;
     step(b, w, keys(0, 0));
-    EXPECT_NEAR(b.velocity.y, -0.4f * 18.4f / 60.0f, 1e-4f);
+    EXPECT_NEAR(b.avatar.velocity.y, -0.4f * 18.4f / 60.0f, 1e-4f);
     // The jetpack hover climbs at 23 − 18.4 per s² until 9.
     Game j = game_at(w, {kX, kY, kZ});
-    j.jetpack_on = 1;
+    j.avatar.jetpack_on = 1;
     step(j, w, keys(0, 0), 60);
-    EXPECT_NEAR(j.velocity.y, 4.6f, 0.05f);
-    EXPECT_NEAR(std::hypot(j.velocity.x, j.velocity.z), 1.875f, 0.01f);  // carried forward
+    EXPECT_NEAR(j.avatar.velocity.y, 4.6f, 0.05f);
+    EXPECT_NEAR(std::hypot(j.avatar.velocity.x, j.avatar.velocity.z), 1.875f, 0.01f);  // carried forward
     // A grappling line of 29 lets go on jump in the air; at 30 it holds.
     for (const float length : {29.0f, 30.0f}) {
         Game h = game_at(w, {kX, kY + 10.0f, kZ});
-        h.grounded = 0;
-        h.grapple.state = 0;
-        h.grapple.anchor = h.position + glm::vec3(0.0f, 0.9f + length, 0.0f);
-        h.grapple.length = length;
+        h.avatar.grounded = 0;
+        h.avatar.grapple.state = 0;
+        h.avatar.grapple.anchor = h.avatar.position + glm::vec3(0.0f, 0.9f + length, 0.0f);
+        h.avatar.grapple.length = length;
         step(h, w, keys(0, 0, true));
-        EXPECT_EQ(h.grapple.state == -2, length < 30.0f) << length;
+        EXPECT_EQ(h.avatar.grapple.state == -2, length < 30.0f) << length;
     }
 }
 
@@ -795,19 +795,19 @@ TEST(BodySky, HighFallSpaceFlightAndTheirGravity) {
     Game f = game_at(w, {kX, 900.0f, kZ});
     step(f, w, keys(0, 0));
     const float g900 = 18.4f * (1.0f - 0.9f * 0.7407407f) * std::pow(48000.0f / 48900.0f, 2.0f);
-    EXPECT_NEAR(f.velocity.y, -g900 / 60.0f, 1e-4f);
-    EXPECT_FALSE(f.grounded);
+    EXPECT_NEAR(f.avatar.velocity.y, -g900 / 60.0f, 1e-4f);
+    EXPECT_FALSE(f.avatar.grounded);
     // From y = 300 a fall keeps accelerating past the walking world's terminal speed cap.
     Game h = game_at(w, {kX, 400.0f, kZ});
     step(h, w, keys(0, 0), 240);
-    EXPECT_LT(h.velocity.y, -27.0f);
+    EXPECT_LT(h.avatar.velocity.y, -27.0f);
     // At y = 5000 over the overworld the player is in space flight: weightless, no gravity.
     Game s = game_at(w, {kX, 5000.0f, kZ});
     step(s, w, keys(0, 0), 60);
-    EXPECT_TRUE(s.weightless);
-    EXPECT_NEAR(s.velocity.y, -0.0005f * 60.0f, 1e-4f);
+    EXPECT_TRUE(s.avatar.weightless);
+    EXPECT_NEAR(s.avatar.velocity.y, -0.0005f * 60.0f, 1e-4f);
     step(s, w, keys(0, 1, false, false, true), static_cast<int>(11.2f * 60.0f));
-    EXPECT_NEAR(glm::length(s.velocity), 60.0f, 0.5f);
+    EXPECT_NEAR(glm::length(s.avatar.velocity), 60.0f, 0.5f);
 }
 
 // ---- Moving decks ----
@@ -819,23 +819,23 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     deck.position = {kX, kY + 19.0f, kZ};
     deck.velocity = {5.0f, 0.0f, 0.0f};
     deck.boxes = {DeckBox{{-3.0f, 0.0f, -3.0f}, {12.0f, 1.0f, 3.0f}}};
-    g.decks.push_back(deck);
+    g.avatar.decks.push_back(deck);
     step(g, w, keys(0, 0), 30);  // settles on the deck
-    ASSERT_TRUE(g.deck_aboard);
-    EXPECT_TRUE(g.grounded);
-    const float x0 = g.position.x;
-    const float deck0 = g.decks[0].position.x;
+    ASSERT_TRUE(g.avatar.deck_aboard);
+    EXPECT_TRUE(g.avatar.grounded);
+    const float x0 = g.avatar.position.x;
+    const float deck0 = g.avatar.decks[0].position.x;
     step(g, w, keys(0, 0), 60);
-    EXPECT_NEAR(g.position.x - x0, g.decks[0].position.x - deck0, 0.02f);
-    EXPECT_NEAR(g.position.x - x0, 5.0f, 0.1f);
-    EXPECT_NEAR(g.position.y, kY + 20.0f, 0.01f);
+    EXPECT_NEAR(g.avatar.position.x - x0, g.avatar.decks[0].position.x - deck0, 0.02f);
+    EXPECT_NEAR(g.avatar.position.x - x0, 5.0f, 0.1f);
+    EXPECT_NEAR(g.avatar.position.y, kY + 20.0f, 0.01f);
     // Walk off the side (+z): the deck's 5 along x stays with the player.
-    g.yaw = kPi;  // facing +z
-    for (int t = 0; t < 120 && g.deck_aboard; ++t)
+    g.avatar.yaw = kPi;  // facing +z
+    for (int t = 0; t < 120 && g.avatar.deck_aboard; ++t)
         step(g, w, keys(0, 1));
-    ASSERT_FALSE(g.deck_aboard);
-    EXPECT_NEAR(g.velocity.x, 5.0f, 0.4f);
-    EXPECT_GT(g.velocity.z, 3.0f);
+    ASSERT_FALSE(g.avatar.deck_aboard);
+    EXPECT_NEAR(g.avatar.velocity.x, 5.0f, 0.4f);
+    EXPECT_GT(g.avatar.velocity.z, 3.0f);
     // A short move against a box is cancelled.
     glm::vec3 p{0.0f, 1.0f, 0.0f};
     const std::vector<DeckBox> wall{DeckBox{{0.28f, 0.0f, -1.0f}, {1.0f, 3.0f, 1.0f}}};
@@ -855,88 +855,84 @@ TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
     ASSERT_FALSE(g.sounds.empty());
     EXPECT_EQ(g.sounds.front().name, "lava_sear");
     int ticks = 1;
-    while (g.health > 0.0f && ticks < 600) {
+    while (g.avatar.health > 0.0f && ticks < 600) {
         step(g, w, keys(0, 0));
         ++ticks;
     }
     EXPECT_NEAR(ticks / 60.0f, 1.0f / 0.32f, 0.05f);
-    ASSERT_TRUE(g.fallen);
-    EXPECT_EQ(g.fallen->cause, FallCause::Lava);
+    ASSERT_TRUE(g.avatar.fallen);
+    EXPECT_EQ(g.avatar.fallen->cause, FallCause::Lava);
     EXPECT_GE(count_cues(g, "player_hurt"), 5);
 
     Game d = game_at(w, {kX, kY, kZ}, GameMode::Dreamer);
-    d.velocity.x = 4.0f;
+    d.avatar.velocity.x = 4.0f;
     step(d, w, keys(0, 0), 30);
-    EXPECT_EQ(d.health, 1.0f);
-    EXPECT_TRUE(d.in_lava);
-    EXPECT_EQ(d.burn_time, 0.0f);
+    EXPECT_EQ(d.avatar.health, 1.0f);
+    EXPECT_TRUE(d.avatar.in_lava);
+    EXPECT_EQ(d.avatar.burn_time, 0.0f);
 }
 
 TEST(BodyHazard, AbyssSwallowsIntoAPendingTripAndFallingOutKills) {
-    while (take_trip()) {
-    }
     // A seed registered as The Belt has no floor anywhere: every column is void.
     world::World v = make_test_world(7106);
     world::register_world_kind(v.seed, world::planet_world_kind(5));
     ASSERT_TRUE(world::column_is_void(v.seed, kAreaX, kAreaZ));
     Game g = game_at(v, {kX, -61.0f, kZ});
     int ticks = 0;
-    while (!trip_pending() && ticks < 2000) {
+    while (!trip_pending(g.trip) && ticks < 2000) {
         step(g, v, keys(0, 0));
         ++ticks;
     }
-    ASSERT_TRUE(trip_pending());
-    const PendingTrip trip = peek_trip();
+    ASSERT_TRUE(trip_pending(g.trip));
+    const PendingTrip trip = peek_trip(g.trip);
     EXPECT_EQ(trip.kind, kTripAbyss);
     EXPECT_EQ(trip.target, kTargetDepths);
     EXPECT_GE(count_cues(g, "abyss_wind"), 1);
-    EXPECT_FALSE(g.fallen);
+    EXPECT_FALSE(g.avatar.fallen);
     EXPECT_NEAR(ticks / 60.0f, 13.3f, 0.05f);  // swallowed after 13.3 s (before reaching -502)
-    while (take_trip()) {
-    }
     world::World w = make_test_world(7105);
     set_difficulty(w.seed, world::Difficulty::Normal);
     // Below -74 with no free place within reach (buried): Normal falls, Dreamer respawns.
     fill(w, kAreaX + 19, kAreaX + 21, -59, 101, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
     Game n = game_at(w, {kX + 20.0f, -75.0f, kZ});
     step(n, w, keys(0, 0));
-    EXPECT_TRUE(n.fallen);
+    EXPECT_TRUE(n.avatar.fallen);
     Game d = game_at(w, {kX + 20.0f, -75.0f, kZ}, GameMode::Dreamer);
     step(d, w, keys(0, 0));
-    EXPECT_FALSE(d.fallen);
-    EXPECT_GT(d.position.y, -74.0f);
+    EXPECT_FALSE(d.avatar.fallen);
+    EXPECT_GT(d.avatar.position.y, -74.0f);
     EXPECT_NE(find_cue(d, "respawn"), nullptr);
 }
 
 TEST(BodyTrip, FirstRequestWinsAndAPendingTripHoldsThePlayer) {
-    while (take_trip()) {
-    }
-    request_trip(kTargetMoon, kTripChat);
-    request_trip(kTargetHomeSurface, kTripShrine);
-    PendingTrip p = peek_trip();
-    EXPECT_EQ(p.kind, kTripChat);
-    EXPECT_EQ(p.target, kTargetMoon);
-    // A running player stops at once while the trip waits.
     world::World w = make_test_world();
     floor_at(w, 30);
     Game g = game_at(w, {kX, kY, kZ});
-    g.velocity = {0.0f, 0.0f, -12.8f};
+    request_trip(g.trip, kTargetMoon, kTripChat);
+    request_trip(g.trip, kTargetHomeSurface, kTripShrine);
+    PendingTrip p = peek_trip(g.trip);
+    EXPECT_EQ(p.kind, kTripChat);
+    EXPECT_EQ(p.target, kTargetMoon);
+    // A running player stops at once while the trip waits.
+    g.avatar.velocity = {0.0f, 0.0f, -12.8f};
     step(g, w, keys(0, 1, false, false, true));
-    EXPECT_EQ(g.velocity.z, 0.0f);
-    EXPECT_EQ(take_trip()->target, kTargetMoon);
-    EXPECT_FALSE(take_trip());
+    EXPECT_EQ(g.avatar.velocity.z, 0.0f);
+    EXPECT_EQ(take_trip(g.trip)->target, kTargetMoon);
+    EXPECT_FALSE(take_trip(g.trip));
     // The shrine of Hell lifts once, then waits 6 s.
     w.kind = world::WorldKind::Hell;
     world::put_block(w, {kAreaX, kAreaY - 1, kAreaZ}, world::Block::AscensionCore, 0);
     Game h = game_at(w, {kX, kY, kZ});
     step(h, w, keys(0, 0));
-    p = peek_trip();
+    p = peek_trip(h.trip);
     EXPECT_EQ(p.kind, kTripShrine);
     EXPECT_EQ(p.target, kTargetHomeSurface);
     EXPECT_EQ(h.chat.back(), "chat.shrine.lifts");
-    EXPECT_TRUE(take_trip());
+    EXPECT_TRUE(take_trip(h.trip));
     step(h, w, keys(0, 0), 60);
-    EXPECT_FALSE(trip_pending());
+    EXPECT_FALSE(trip_pending(h.trip));
+    // Each game holds its own trip: the other game has none waiting.
+    EXPECT_FALSE(trip_pending(g.trip));
     w.kind = world::WorldKind::Biomes;
 }
 
@@ -948,10 +944,10 @@ TEST(BodyPlacement, PlayerLiftedOutOfBlocksAndViewReduced) {
     Game g = game_at(w, {kX, kY, kZ});
     const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -kPi / 2.0f, 3.0f);
     EXPECT_EQ(at.y, kY + 30.0f);
-    EXPECT_EQ(g.position, at);
-    EXPECT_NEAR(g.yaw, 3.0f * kPi / 2.0f, 1e-5f);
-    EXPECT_EQ(g.pitch, 1.4f);
-    EXPECT_EQ(g.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(g.avatar.position, at);
+    EXPECT_NEAR(g.avatar.yaw, 3.0f * kPi / 2.0f, 1e-5f);
+    EXPECT_EQ(g.avatar.pitch, 1.4f);
+    EXPECT_EQ(g.avatar.velocity, glm::vec3(0.0f));
 }
 
 TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
@@ -960,11 +956,11 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
         world::World w =
             world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
         Game g = new_game(w, false);
-        g.creatures.clear();
+        g.creatures.creatures.clear();
         g.wait_for_chunks = 0;
-        g.position = where;
+        g.avatar.position = where;
         populate_beasts_around(g, w);
-        return g.creatures;
+        return g.creatures.creatures;
     };
     const glm::vec3 far{3000.5f, 80.0f, -2000.5f};
     const std::vector<Creature> a = populate(4242, far);
@@ -985,27 +981,27 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
     world::World w =
         world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
     Game g = new_game(w, false);
-    g.creatures.clear();
+    g.creatures.creatures.clear();
     g.wait_for_chunks = 0;
-    g.position = far;
+    g.avatar.position = far;
     populate_beasts_around(g, w);
-    const size_t count = g.creatures.size();
+    const size_t count = g.creatures.creatures.size();
     // Moving inside the cell changes nothing; a defeated beast never returns.
-    g.defeated.insert(g.creatures[0].id);
-    const uint64_t gone = g.creatures[0].id;
-    g.creatures.erase(g.creatures.begin());
-    g.position.x += 1.0f;
+    g.creatures.defeated.insert(g.creatures.creatures[0].id);
+    const uint64_t gone = g.creatures.creatures[0].id;
+    g.creatures.creatures.erase(g.creatures.creatures.begin());
+    g.avatar.position.x += 1.0f;
     populate_beasts_around(g, w);
-    EXPECT_EQ(g.creatures.size(), count - 1);
-    g.populated_cell_set = false;
+    EXPECT_EQ(g.creatures.creatures.size(), count - 1);
+    g.creatures.populated_cell_set = false;
     populate_beasts_around(g, w);
-    EXPECT_TRUE(std::none_of(g.creatures.begin(), g.creatures.end(),
+    EXPECT_TRUE(std::none_of(g.creatures.creatures.begin(), g.creatures.creatures.end(),
                              [&](const Creature& c) { return c.id == gone; }));
     // On the Moon the list empties.
     w.kind = world::WorldKind::Moon;
-    g.populated_cell_set = false;
+    g.creatures.populated_cell_set = false;
     populate_beasts_around(g, w);
-    EXPECT_TRUE(g.creatures.empty());
+    EXPECT_TRUE(g.creatures.creatures.empty());
 }
 
 TEST(BodyPlacement, FreeCellsStandOnGroundOutOfWater) {

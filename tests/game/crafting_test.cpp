@@ -127,13 +127,13 @@ TEST(Recipes, GridMatching) {
 
 Game normal_game() {
     Game g;
-    g.pocket_sets.pockets[0].stations = 0;
+    g.items.pocket_sets.pockets[0].stations = 0;
     return g;
 }
 
 TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
     Game g = normal_game();
-    Pockets& p = g.pocket_sets.pockets[0];
+    Pockets& p = g.items.pocket_sets.pockets[0];
     p.bar[4] = S(Birch, 1);
     p.bag[11] = S(Log, 1);
     EXPECT_TRUE(craft(g, Planks));
@@ -145,7 +145,7 @@ TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
     EXPECT_EQ(g.sounds[0].volume, 0.65f);
 
     Game h = normal_game();
-    Pockets& q = h.pocket_sets.pockets[0];
+    Pockets& q = h.items.pocket_sets.pockets[0];
     q.bar[2] = S(Stone, 5);
     q.bag[21] = S(Stone, 3);
     q.bar[0] = S(Planks, 2);
@@ -157,33 +157,33 @@ TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
     // The last log of a full pack makes room for its planks.
     Game full = normal_game();
     for (size_t i = 0; i < 36; ++i)
-        full.pocket_sets.pockets[0].at(i) = S(Stone, 64);
-    full.pocket_sets.pockets[0].at(17) = S(Log, 1);
+        full.items.pocket_sets.pockets[0].at(i) = S(Stone, 64);
+    full.items.pocket_sets.pockets[0].at(17) = S(Log, 1);
     EXPECT_TRUE(craft(full, Planks));
-    EXPECT_EQ(full.pocket_sets.pockets[0].at(17), S(Planks, 4));
+    EXPECT_EQ(full.items.pocket_sets.pockets[0].at(17), S(Planks, 4));
 
     // A full pack that cannot take the output keeps its log.
-    full.pocket_sets.pockets[0].at(17) = S(Log, 2);
+    full.items.pocket_sets.pockets[0].at(17) = S(Log, 2);
     EXPECT_FALSE(craft(full, Planks));
-    EXPECT_EQ(full.pocket_sets.pockets[0].at(17), S(Log, 2));
+    EXPECT_EQ(full.items.pocket_sets.pockets[0].at(17), S(Log, 2));
     EXPECT_TRUE(said(full, "chat.inventory_full"));
     EXPECT_TRUE(sounded(full, "ui_error"));
 }
 
 TEST(Craft, Refusals) {
     Game torch = normal_game();
-    torch.pocket_sets.pockets[0].bar[0] = S(Planks, 1);
-    torch.pocket_sets.pockets[0].bar[1] = S(CoalOre, 1);
+    torch.items.pocket_sets.pockets[0].bar[0] = S(Planks, 1);
+    torch.items.pocket_sets.pockets[0].bar[1] = S(CoalOre, 1);
     EXPECT_TRUE(craft(torch, Torch));
 
     Game rocket = normal_game();
-    rocket.pocket_sets.pockets[0].stations = kWorkbenchStation;
-    rocket.pocket_sets.pockets[0].bar[0] = S(IronIngot, 3);
-    rocket.pocket_sets.pockets[0].bar[1] = S(Charcoal, 1);
-    const Pockets before = rocket.pocket_sets.pockets[0];
+    rocket.items.pocket_sets.pockets[0].stations = kWorkbenchStation;
+    rocket.items.pocket_sets.pockets[0].bar[0] = S(IronIngot, 3);
+    rocket.items.pocket_sets.pockets[0].bar[1] = S(Charcoal, 1);
+    const Pockets before = rocket.items.pocket_sets.pockets[0];
     EXPECT_FALSE(craft(rocket, SkyRocket));
     EXPECT_TRUE(said(rocket, "chat.craft.requires"));
-    EXPECT_EQ(rocket.pocket_sets.pockets[0], before);
+    EXPECT_EQ(rocket.items.pocket_sets.pockets[0], before);
 
     Game hammer = normal_game();  // the station is tested first
     EXPECT_FALSE(craft(hammer, Warhammer));
@@ -197,9 +197,9 @@ TEST(Craft, Refusals) {
     EXPECT_TRUE(none.sounds.empty());
 
     Game dreamer;
-    dreamer.mode = GameMode::Dreamer;
+    dreamer.avatar.mode = GameMode::Dreamer;
     EXPECT_TRUE(craft(dreamer, Galleon));
-    EXPECT_EQ(dreamer.pocket_sets.pockets[1].bar[0], S(Galleon, 1));
+    EXPECT_EQ(dreamer.items.pocket_sets.pockets[1].bar[0], S(Galleon, 1));
 }
 
 TEST(Craft, RecipeText) {
@@ -210,7 +210,7 @@ TEST(Craft, RecipeText) {
 
 TEST(Craft, CraftKey) {
     Game g = normal_game();
-    Pockets& p = g.pocket_sets.pockets[0];
+    Pockets& p = g.items.pocket_sets.pockets[0];
     p.bar[0] = S(Lantern, 1);
     p.bar[1] = S(Log, 2);
     p.bar[2] = S(Stone, 1);
@@ -223,13 +223,13 @@ TEST(Craft, CraftKey) {
 
     // The tutorial crafts planks first, then the hatchet into the selected slot.
     Game t = normal_game();
-    t.tutorial_tasks = std::vector<std::string>{"task"};
-    t.hatchet_craftable = 1;
-    t.pocket_sets.pockets[0].bar[3] = S(Stone, 2);
-    t.pocket_sets.pockets[0].bar[4] = S(Log, 1);
+    t.items.tutorial_tasks = std::vector<std::string>{"task"};
+    t.items.hatchet_craftable = 1;
+    t.items.pocket_sets.pockets[0].bar[3] = S(Stone, 2);
+    t.items.pocket_sets.pockets[0].bar[4] = S(Log, 1);
     EXPECT_TRUE(craft_tutorial_hatchet(t));
     EXPECT_EQ(held_item(t), Hatchet);
-    EXPECT_FALSE(t.tutorial_tasks);
+    EXPECT_FALSE(t.items.tutorial_tasks);
     EXPECT_TRUE(said(t, "chat.axe.crafted"));
     EXPECT_TRUE(said(t, "chat.equipped"));
 
@@ -245,50 +245,50 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     const glm::vec3 near(kAreaX + 3.0f, kAreaY, kAreaZ);
 
     Game g = normal_game();
-    g.position = near;
-    g.boats = {
+    g.avatar.position = near;
+    g.ships.boats = {
         {near, 0.5f, 0.0f}, {near, 0.2f, 0.0f}, {near, 0.1f, 1.0f}, {near + glm::vec3(20, 0, 0), 0.0f, 0.0f}};
-    g.pocket_sets.pockets[0].bar[0] = S(Planks, 3);
-    g.pocket_sets.pockets[0].bag[0] = S(Planks, 2);
+    g.items.pocket_sets.pockets[0].bar[0] = S(Planks, 3);
+    g.items.pocket_sets.pockets[0].bag[0] = S(Planks, 2);
     ASSERT_TRUE(use_workbench(g, w, cell));
-    EXPECT_EQ(g.boats[1].health, 1.0f);  // cost ceil(0.8 × 4) = 4
-    EXPECT_EQ(g.boats[0].health, 0.5f);
-    EXPECT_EQ(pack_count(g.pocket_sets.pockets[0], Planks), 1);
-    EXPECT_EQ(g.pocket_sets.pockets[0].bar[0], S(Planks, 1));  // taken from the last slots first
+    EXPECT_EQ(g.ships.boats[1].health, 1.0f);  // cost ceil(0.8 × 4) = 4
+    EXPECT_EQ(g.ships.boats[0].health, 0.5f);
+    EXPECT_EQ(pack_count(g.items.pocket_sets.pockets[0], Planks), 1);
+    EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[0], S(Planks, 1));  // taken from the last slots first
     EXPECT_TRUE(said(g, "chat.workbench.repaired"));
-    ASSERT_EQ(g.workbenches.size(), 1u);
-    EXPECT_EQ(g.workbenches[0].cell, cell);
+    ASSERT_EQ(g.items.workbenches.size(), 1u);
+    EXPECT_EQ(g.items.workbenches[0].cell, cell);
 
     ASSERT_TRUE(use_workbench(g, w, cell));  // the 0.5 boat costs 2, only 1 plank left
-    EXPECT_EQ(g.boats[0].health, 0.5f);
+    EXPECT_EQ(g.ships.boats[0].health, 0.5f);
     EXPECT_TRUE(said(g, "chat.workbench.repair_cost"));
-    EXPECT_EQ(g.workbenches.size(), 1u);
+    EXPECT_EQ(g.items.workbenches.size(), 1u);
 
     Game slight = normal_game();
-    slight.boats = {{near, 0.9995f, 0.0f}};  // not damaged
-    slight.pocket_sets.pockets[0].bar[0] = S(DamagedRowboat, 1);
+    slight.ships.boats = {{near, 0.9995f, 0.0f}};  // not damaged
+    slight.items.pocket_sets.pockets[0].bar[0] = S(DamagedRowboat, 1);
     ASSERT_TRUE(use_workbench(slight, w, cell));
-    EXPECT_EQ(slight.open_inventory, 1);
+    EXPECT_EQ(slight.items.open_inventory, 1);
     EXPECT_TRUE(said(slight, "chat.workbench.repair_hint"));
-    slight.boats = {{near, 0.9f, 0.0f}};
-    slight.pocket_sets.pockets[0].bar[1] = S(Planks, 1);
+    slight.ships.boats = {{near, 0.9f, 0.0f}};
+    slight.items.pocket_sets.pockets[0].bar[1] = S(Planks, 1);
     ASSERT_TRUE(use_workbench(slight, w, cell));
-    EXPECT_EQ(slight.boats[0].health, 1.0f);  // costs 1
+    EXPECT_EQ(slight.ships.boats[0].health, 1.0f);  // costs 1
 
     EXPECT_FALSE(use_workbench(g, w, {kAreaX + 1, kAreaY, kAreaZ}));  // no workbench there
-    g.crouched = 1;
+    g.avatar.crouched = 1;
     EXPECT_FALSE(use_workbench(g, w, cell));
 
     // The stations mask: within 4.5 of the workbench, and only while it stands.
     Game s = normal_game();
-    s.workbenches = {{cell, 0.0f}};
-    s.position = glm::vec3(kAreaX + 4.0f, kAreaY, kAreaZ + 0.5f);
+    s.items.workbenches = {{cell, 0.0f}};
+    s.avatar.position = glm::vec3(kAreaX + 4.0f, kAreaY, kAreaZ + 0.5f);
     update_stations(s, w);
-    EXPECT_EQ(s.pocket_sets.pockets[0].stations, kWorkbenchStation);
-    EXPECT_EQ(s.pocket_sets.pockets[1].stations, 0xFF);
-    s.position.x += 1.1f;  // 4.6 away
+    EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, kWorkbenchStation);
+    EXPECT_EQ(s.items.pocket_sets.pockets[1].stations, 0xFF);
+    s.avatar.position.x += 1.1f;  // 4.6 away
     update_stations(s, w);
-    EXPECT_EQ(s.pocket_sets.pockets[0].stations, 0);
+    EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, 0);
 }
 
 }  // namespace

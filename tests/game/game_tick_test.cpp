@@ -76,7 +76,7 @@ const std::vector<std::string> kTable{"move_effects",
 Game standing_game(world::World& w) {
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
     Game g = new_game(w, true);
-    g.position = g.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     return g;
 }
 
@@ -98,13 +98,13 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     // Health merely near 0 still runs the player stages; exactly 0 is the fallen branch, which
     // still runs every stage up to the water cues.
     rec.labels.clear();
-    g.health = 1e-7f;
+    g.avatar.health = 1e-7f;
     game_tick(g, w, input);
     EXPECT_EQ(rec.labels, kTable);
 
     rec.labels.clear();
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
     game_tick(g, w, input);
     const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
     EXPECT_EQ(rec.labels, up_to_water);
@@ -186,20 +186,20 @@ TEST(GameTick, QueuesKeepTheirCaps) {
     world::World w = make_test_world();
     Game g = standing_game(w);
     for (int i = 0; i < 200; ++i)
-        push_sound_at(g, "cue", g.position, 1.0f, 1.0f);
+        push_sound_at(g, "cue", g.avatar.position, 1.0f, 1.0f);
     EXPECT_EQ(g.sounds.size(), 128u);
     // A tick with a creature splash close by: the event is consumed, its droplets fly, no cue fits.
     Creature hound;
     hound.kind = CreatureKind::Thornhound;
-    hound.position = g.position + glm::vec3(25.0f, 0.0f, 0.0f);
+    hound.position = g.avatar.position + glm::vec3(25.0f, 0.0f, 0.0f);
     hound.health = 0;
-    hound.splashes.push_back({1, 0.0f, g.position + glm::vec3(1.0f, 0.0f, 0.0f)});
-    g.creatures.push_back(hound);
+    hound.splashes.push_back({1, 0.0f, g.avatar.position + glm::vec3(1.0f, 0.0f, 0.0f)});
+    g.creatures.creatures.push_back(hound);
     FrameInput input;
     game_tick(g, w, input);
     EXPECT_EQ(g.sounds.size(), 128u);
-    EXPECT_TRUE(g.creatures[0].splashes.empty());
-    EXPECT_FALSE(g.splash.droplets.empty());
+    EXPECT_TRUE(g.creatures.creatures[0].splashes.empty());
+    EXPECT_FALSE(g.effects.splash.droplets.empty());
 
     for (int i = 1; i <= 17; ++i)
         push_chat_line(g, "line " + std::to_string(i));
@@ -218,9 +218,9 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     fill(w, x0 + 17, x0 + 60, top - 29, top - 29, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
 
     Game g = new_game(w, true);
-    const glm::vec3 spawn = g.position;
-    g.position = g.prev_position = {x0 + 0.5f, static_cast<float>(top), kAreaZ + 0.5f};
-    g.yaw = g.body_yaw = 3.14159265f / 2.0f;  // facing +x
+    const glm::vec3 spawn = g.avatar.position;
+    g.avatar.position = g.avatar.prev_position = {x0 + 0.5f, static_cast<float>(top), kAreaZ + 0.5f};
+    g.avatar.yaw = g.avatar.body_yaw = 3.14159265f / 2.0f;  // facing +x
 
     Recorder rec;
     const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
@@ -232,34 +232,34 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     for (int tick = 0; tick < 600; ++tick) {
         FrameInput input;
         input.look_applied = 1;
-        if (!g.fallen && respawn_tick < 0) input.move = {0.0f, 1.0f};
-        if (g.fallen) input.respawn_key = 1;
-        const bool was_fallen = g.fallen.has_value();
-        const float time_before = g.fallen ? g.fallen->time : 0.0f;
+        if (!g.avatar.fallen && respawn_tick < 0) input.move = {0.0f, 1.0f};
+        if (g.avatar.fallen) input.respawn_key = 1;
+        const bool was_fallen = g.avatar.fallen.has_value();
+        const float time_before = g.avatar.fallen ? g.avatar.fallen->time : 0.0f;
         rec.labels.clear();
         game_tick(g, w, input);
         if (was_fallen) {
             // Dead: every stage up to the water cues, then the fallen branch ends the tick.
             EXPECT_EQ(rec.labels, up_to_water) << tick;
             ++fallen_ticks;
-            if (g.fallen && time_before / kCollapseSeconds < 1.0f) ++respawn_presses_refused;
-            if (!g.fallen) respawn_tick = tick;
-        } else if (g.fallen) {
+            if (g.avatar.fallen && time_before / kCollapseSeconds < 1.0f) ++respawn_presses_refused;
+            if (!g.avatar.fallen) respawn_tick = tick;
+        } else if (g.avatar.fallen) {
             // The tick the player dies ends with the player stage.
             EXPECT_EQ(rec.labels, up_to_player) << tick;
         } else {
             EXPECT_EQ(rec.labels, kTable) << tick;
         }
-        if (g.health > 0.0f && g.health < 1.0f && health_after_first_landing < 0.0f)
-            health_after_first_landing = g.health;
+        if (g.avatar.health > 0.0f && g.avatar.health < 1.0f && health_after_first_landing < 0.0f)
+            health_after_first_landing = g.avatar.health;
     }
     // The first 14-block fall lands at about 22.7 blocks/s: (22.7 - 10.9) × 0.067 ≈ 0.79.
     EXPECT_NEAR(health_after_first_landing, 0.21f, 0.03f);
     EXPECT_GT(respawn_presses_refused, 100);  // the collapse takes 1.58 s of its own clock first
     ASSERT_GT(respawn_tick, 0);
-    EXPECT_EQ(g.health, 1.0f);
-    EXPECT_NEAR(g.position.x, spawn.x, 1e-3f);
-    EXPECT_NEAR(g.position.z, spawn.z, 1e-3f);
+    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_NEAR(g.avatar.position.x, spawn.x, 1e-3f);
+    EXPECT_NEAR(g.avatar.position.z, spawn.z, 1e-3f);
     EXPECT_NE(std::find(g.chat.begin(), g.chat.end(), "chat.respawn"), g.chat.end());
     bool thud = false;
     for (const SoundCue& cue : g.sounds)
@@ -274,19 +274,19 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     // Soil (none held) leaves its Normal slot empty; the Dreamer bar holds one of each.
     const Slot expected[] = {0, 1, 2, kEmptyCell, 4, 5};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(g.pocket_sets.pockets[0].bar[i].item, expected[i]) << i;
-    EXPECT_EQ(g.pocket_sets.pockets[0].bar[1].amount, 8);
-    EXPECT_EQ(g.pocket_sets.pockets[1].bar[3].item, 3);
-    EXPECT_EQ(g.pocket_sets.pockets[1].bar[5].item, 5);
-    EXPECT_EQ(g.held_item, 0);
-    EXPECT_EQ(g.health, 1.0f);
-    EXPECT_EQ(g.breath, 10.0f);
+        EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[i].item, expected[i]) << i;
+    EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[1].amount, 8);
+    EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[3].item, 3);
+    EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[5].item, 5);
+    EXPECT_EQ(g.items.held_item, 0);
+    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_EQ(g.avatar.breath, 10.0f);
     EXPECT_EQ(g.clock_minutes, 720);
     EXPECT_EQ(g.wait_for_chunks, 1);
-    EXPECT_FLOAT_EQ(g.pitch, -0.06f);
-    EXPECT_FLOAT_EQ(g.position.x, w.spawn_point[0]);
-    EXPECT_FLOAT_EQ(g.position.z, w.spawn_point[2]);
-    EXPECT_FALSE(g.fallen.has_value());
+    EXPECT_FLOAT_EQ(g.avatar.pitch, -0.06f);
+    EXPECT_FLOAT_EQ(g.avatar.position.x, w.spawn_point[0]);
+    EXPECT_FLOAT_EQ(g.avatar.position.z, w.spawn_point[2]);
+    EXPECT_FALSE(g.avatar.fallen.has_value());
 }
 
 }  // namespace

@@ -50,25 +50,25 @@ struct Hands : ::testing::Test {
     void SetUp() override {
         fill(w, X - 6, X + 6, Y, Y, Z - 8, Z + 6, Block::Stone);
         g = new_game(w, false);
-        g.creatures.clear();
-        g.legion.clear();
-        g.position = g.prev_position = {X + 0.5f, Y + 1.001f, Z + 0.5f};
-        g.velocity = glm::vec3(0.0f);
-        g.yaw = g.body_yaw = g.pitch = 0.0f;
-        g.grounded = 1;
+        g.creatures.creatures.clear();
+        g.creatures.legion.clear();
+        g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 0.5f};
+        g.avatar.velocity = glm::vec3(0.0f);
+        g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
+        g.avatar.grounded = 1;
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
-        g.selected = 0;
+        g.items.selected = 0;
     }
 
     void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
     void aim_at(BlockPos cell, std::array<int32_t, 3> normal) {
-        g.aim = AimRecord{};
-        g.aim.target_kind = 2;
-        g.aim.state = 0;
-        g.aim.cell = {cell.x, cell.y, cell.z};
-        g.aim.normal = normal;
-        g.aim.distance = 1.5f;
+        g.hands.aim = AimRecord{};
+        g.hands.aim.target_kind = 2;
+        g.hands.aim.state = 0;
+        g.hands.aim.cell = {cell.x, cell.y, cell.z};
+        g.hands.aim.normal = normal;
+        g.hands.aim.distance = 1.5f;
     }
     bool chat_has(std::string_view line) const {
         return std::find(g.chat.begin(), g.chat.end(), line) != g.chat.end();
@@ -88,21 +88,21 @@ struct Hands : ::testing::Test {
 TEST_F(Hands, AtTheCapADropMergesIntoItsKindOrForgetsTheOldest) {
     const uint8_t stone = world::block_id(Block::Stone), log = world::block_id(Block::Log);
     for (size_t i = 0; i < kMaxLooseBlocks; ++i)
-        g.loose_blocks.push_back(piece(i == 300 ? stone : log, kNoItem, i == 300 ? 10 : 1));
-    g.loose_blocks[0].amount = 7;  // the oldest, a Log
+        g.hands.loose_blocks.push_back(piece(i == 300 ? stone : log, kNoItem, i == 300 ? 10 : 1));
+    g.hands.loose_blocks[0].amount = 7;  // the oldest, a Log
 
     add_loose_block(g, piece(stone, kNoItem, 1));
-    EXPECT_EQ(g.loose_blocks.size(), kMaxLooseBlocks);
-    EXPECT_EQ(g.loose_blocks[300].amount, 11);
+    EXPECT_EQ(g.hands.loose_blocks.size(), kMaxLooseBlocks);
+    EXPECT_EQ(g.hands.loose_blocks[300].amount, 11);
 
     add_loose_block(g, piece(world::block_id(Block::Glass), kNoItem, 1));
-    ASSERT_EQ(g.loose_blocks.size(), kMaxLooseBlocks);
-    EXPECT_EQ(g.loose_blocks.front().amount, 1) << "the oldest entry is forgotten";
-    EXPECT_EQ(g.loose_blocks.back().block, world::block_id(Block::Glass));
+    ASSERT_EQ(g.hands.loose_blocks.size(), kMaxLooseBlocks);
+    EXPECT_EQ(g.hands.loose_blocks.front().amount, 1) << "the oldest entry is forgotten";
+    EXPECT_EQ(g.hands.loose_blocks.back().block, world::block_id(Block::Glass));
 
     // An item drop never merges into a plain block of the same byte.
     add_loose_block(g, piece(0, item::Berries, 1));
-    EXPECT_EQ(g.loose_blocks.back().item, item::Berries);
+    EXPECT_EQ(g.hands.loose_blocks.back().item, item::Berries);
 }
 
 TEST(LootRoll, ChancesAmountsAndScale) {
@@ -142,17 +142,17 @@ TEST(LootRoll, ChancesAmountsAndScale) {
 TEST_F(Hands, DroppedPlanksBecomeBlocksAndStairsStayItems) {
     const LootEntry planks{1.0f, 3, 3, item::Planks};
     spawn_drops(g, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&planks, 1}, 5, 1.0f);
-    ASSERT_EQ(g.loose_blocks.size(), 3u);
-    for (const LooseBlock& p : g.loose_blocks) {
+    ASSERT_EQ(g.hands.loose_blocks.size(), 3u);
+    for (const LooseBlock& p : g.hands.loose_blocks) {
         EXPECT_EQ(p.item, kNoItem);
         EXPECT_EQ(p.block, world::block_id(Block::Planks));
         EXPECT_EQ(p.amount, 1);
     }
-    g.loose_blocks.clear();
+    g.hands.loose_blocks.clear();
     const LootEntry stairs{1.0f, 1, 1, item::StoneStairs};
     spawn_drops(g, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&stairs, 1}, 5, 1.0f);
-    ASSERT_EQ(g.loose_blocks.size(), 1u);
-    EXPECT_EQ(g.loose_blocks[0].item, item::StoneStairs);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].item, item::StoneStairs);
 }
 
 TEST_F(Hands, AFastFallBouncesASlowOneStops) {
@@ -174,33 +174,33 @@ TEST_F(Hands, AFastFallBouncesASlowOneStops) {
 
 TEST_F(Hands, SettledNeighboursMergeOnlyWhenClose) {
     for (float gap : {0.4f, 0.6f}) {
-        g.loose_blocks.clear();
+        g.hands.loose_blocks.clear();
         for (float dx : {0.0f, gap}) {
             LooseBlock p =
                 piece(world::block_id(Block::Stone), kNoItem, 2, {X + 0.5f + dx, Y + 1.125f, Z + 0.5f});
             p.settled = 1;
             p.age = dx;
-            g.loose_blocks.push_back(p);
+            g.hands.loose_blocks.push_back(p);
         }
         merge_loose_blocks(g);
         if (gap < 0.5f) {
-            ASSERT_EQ(g.loose_blocks.size(), 1u);
-            EXPECT_EQ(g.loose_blocks[0].amount, 4);
-            EXPECT_EQ(g.loose_blocks[0].age, 0.0f);
+            ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+            EXPECT_EQ(g.hands.loose_blocks[0].amount, 4);
+            EXPECT_EQ(g.hands.loose_blocks[0].age, 0.0f);
         } else {
-            EXPECT_EQ(g.loose_blocks.size(), 2u);
+            EXPECT_EQ(g.hands.loose_blocks.size(), 2u);
         }
     }
 }
 
 TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
     add_loose_block(
-        g, piece(world::block_id(Block::Dirt), kNoItem, 3, g.position + glm::vec3(0.0f, 0.3f, 1.2f)));
+        g, piece(world::block_id(Block::Dirt), kNoItem, 3, g.avatar.position + glm::vec3(0.0f, 0.3f, 1.2f)));
     advance_loose_blocks(g, w);
     EXPECT_EQ(pack_stock(g, item::Soil), 0u) << "not before 0.35 s";
-    for (int i = 0; i < 60 && !g.loose_blocks.empty(); ++i)
+    for (int i = 0; i < 60 && !g.hands.loose_blocks.empty(); ++i)
         advance_loose_blocks(g, w);
-    EXPECT_TRUE(g.loose_blocks.empty());
+    EXPECT_TRUE(g.hands.loose_blocks.empty());
     EXPECT_EQ(pack_stock(g, item::Soil), 3u);
 }
 
@@ -229,28 +229,28 @@ TEST(BlockMaterial, TableAndBreakTimes) {
 TEST_F(Hands, MiningRateFollowsTheFooting) {
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Stone);
     update_aim(g, w);
-    ASSERT_EQ(g.aim.target_kind, 2);
+    ASSERT_EQ(g.hands.aim.target_kind, 2);
     const struct {
         uint8_t grounded, head_under;
         float rate;
     } cases[] = {{1, 0, 1.0f / 60.0f}, {0, 0, 0.77f / 60.0f}, {1, 1, 0.55f / 60.0f}};
     for (const auto& c : cases) {
-        g.mining.item = kEmptyCell;
-        g.grounded = c.grounded;
-        g.head_under = c.head_under;
+        g.hands.mining.item = kEmptyCell;
+        g.avatar.grounded = c.grounded;
+        g.avatar.head_under = c.head_under;
         mine_block_tick(g, w, true);
-        EXPECT_FLOAT_EQ(g.mining.elapsed, c.rate);
-        EXPECT_FLOAT_EQ(g.mining.needed, 3.75f);
+        EXPECT_FLOAT_EQ(g.hands.mining.elapsed, c.rate);
+        EXPECT_FLOAT_EQ(g.hands.mining.needed, 3.75f);
     }
     // Another slot restarts; letting go makes the record idle.
-    g.head_under = 0;
-    g.grounded = 1;
+    g.avatar.head_under = 0;
+    g.avatar.grounded = 1;
     mine_block_tick(g, w, true);
     hold(item::Pickaxe);
     mine_block_tick(g, w, true);
-    EXPECT_FLOAT_EQ(g.mining.elapsed, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(g.hands.mining.elapsed, 1.0f / 60.0f);
     mine_block_tick(g, w, false);
-    EXPECT_EQ(g.mining.item, kEmptyCell);
+    EXPECT_EQ(g.hands.mining.item, kEmptyCell);
 }
 
 TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
@@ -262,7 +262,7 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
                  {Block::Rimstone, item::IronPickaxe, "chat.mining.need_diamond_pickaxe"}};
     for (const auto& c : cases) {
         g.chat.clear();
-        g.pickaxe_note_time = 0.0f;
+        g.hands.pickaxe_note_time = 0.0f;
         fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, c.block);
         hold(c.tool);
         update_aim(g, w);
@@ -271,10 +271,10 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
             g.clock += kTick;
         }
         EXPECT_EQ(std::count(g.chat.begin(), g.chat.end(), c.line), 1);
-        EXPECT_EQ(g.mining.item, kEmptyCell);
+        EXPECT_EQ(g.hands.mining.item, kEmptyCell);
         EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), c.block);
         g.clock += 3.0f;
-        g.mining_cooldown = 0.0f;
+        g.hands.mining_cooldown = 0.0f;
         mine_block_tick(g, w, true);
         EXPECT_EQ(std::count(g.chat.begin(), g.chat.end(), c.line), 2);
     }
@@ -283,16 +283,16 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
 TEST_F(Hands, UnbreakableBlocksNeverStartAndDreamerBreaksAtOnce) {
     for (Block b : {Block::Water, Block::Lava, Block::HellBedrock, Block::AscensionCore}) {
         aim_at({X, Y + 2, Z - 2}, {0, 0, 1});
-        g.mining_cooldown = 0.0f;
+        g.hands.mining_cooldown = 0.0f;
         fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, b);
         mine_block_tick(g, w, true);
-        EXPECT_EQ(g.mining.item, kEmptyCell) << world::block_name(b);
+        EXPECT_EQ(g.hands.mining.item, kEmptyCell) << world::block_name(b);
     }
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Obsidian);
-    g.mode = GameMode::Dreamer;
+    g.avatar.mode = GameMode::Dreamer;
     mine_block_tick(g, w, true);
     EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), Block::Air);
-    EXPECT_TRUE(g.loose_blocks.empty());
+    EXPECT_TRUE(g.hands.loose_blocks.empty());
 }
 
 // ---- Aim ----
@@ -300,69 +300,69 @@ TEST_F(Hands, UnbreakableBlocksNeverStartAndDreamerBreaksAtOnce) {
 TEST_F(Hands, TheAimLabelsTheNearestThing) {
     fill(w, X, X, Y + 2, Y + 2, Z - 3, Z - 3, Block::Stone);
     update_aim(g, w);
-    EXPECT_EQ(g.aim.target_kind, 2);
-    EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 3}));
-    EXPECT_EQ(g.aim.normal, (std::array<int32_t, 3>{0, 0, 1}));
-    EXPECT_NEAR(g.aim.distance, 2.5f, 1e-4f);
+    EXPECT_EQ(g.hands.aim.target_kind, 2);
+    EXPECT_EQ(g.hands.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 3}));
+    EXPECT_EQ(g.hands.aim.normal, (std::array<int32_t, 3>{0, 0, 1}));
+    EXPECT_NEAR(g.hands.aim.distance, 2.5f, 1e-4f);
 
     // A torch in front of the stone is aimed as a whole cell.
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Torch);
     update_aim(g, w);
-    EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 2}));
+    EXPECT_EQ(g.hands.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 2}));
 
     // With a bucket the ray stops on water; without one it passes.
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Water);
     update_aim(g, w);
-    EXPECT_EQ(g.aim.cell[2], Z - 3);
+    EXPECT_EQ(g.hands.aim.cell[2], Z - 3);
     hold(item::Bucket);
     update_aim(g, w);
-    EXPECT_EQ(g.aim.cell[2], Z - 2);
+    EXPECT_EQ(g.hands.aim.cell[2], Z - 2);
     hold(0, 0);
 
     // A ground prop on the way is the label; no block face is aimed.
     world::place_ground_prop(w, {0, {X, Y + 1, Z - 1}, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 4.0f, true});
-    g.pitch = -0.9f;
+    g.avatar.pitch = -0.9f;
     update_aim(g, w);
-    EXPECT_EQ(g.aim.target_kind, -1);
-    EXPECT_EQ(g.aim.ground_prop.tag, 1);
-    EXPECT_EQ(g.aim.text, "Beach pebbles");
+    EXPECT_EQ(g.hands.aim.target_kind, -1);
+    EXPECT_EQ(g.hands.aim.ground_prop.tag, 1);
+    EXPECT_EQ(g.hands.aim.text, "Beach pebbles");
 
-    g.health = 0.0f;
+    g.avatar.health = 0.0f;
     update_aim(g, w);
-    EXPECT_EQ(g.aim.state, 2u);
-    EXPECT_EQ(g.aim.ground_prop.tag, 2);
+    EXPECT_EQ(g.hands.aim.state, 2u);
+    EXPECT_EQ(g.hands.aim.ground_prop.tag, 2);
 }
 
 TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     // A catch 2 m ahead is labelled with its name and id; behind a wall it is not seen.
     const glm::vec3 ahead = view_bob_offset(g) + glm::vec3(0.0f, 0.0f, -2.0f);
-    g.wilds = {Wild{.id = 77, .catch_kind = 12, .previous = ahead, .current = ahead}};
+    g.creatures.wilds = {Wild{.id = 77, .catch_kind = 12, .previous = ahead, .current = ahead}};
     update_aim(g, w);
-    EXPECT_EQ(g.aim.target_kind, 1);
-    EXPECT_EQ(g.aim.hit_slot, std::optional<uint16_t>{12});
-    EXPECT_EQ(g.aim.target_id, 77u);
-    EXPECT_EQ(g.aim.text, world_thing_name("Mountain boulder"));
+    EXPECT_EQ(g.hands.aim.target_kind, 1);
+    EXPECT_EQ(g.hands.aim.hit_slot, std::optional<uint16_t>{12});
+    EXPECT_EQ(g.hands.aim.target_id, 77u);
+    EXPECT_EQ(g.hands.aim.text, world_thing_name("Mountain boulder"));
     fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Stone);
     update_aim(g, w);
-    EXPECT_EQ(g.aim.target_kind, 2) << "the wall is the label";
+    EXPECT_EQ(g.hands.aim.target_kind, 2) << "the wall is the label";
     fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Air);
-    g.wilds.clear();
+    g.creatures.wilds.clear();
 
     // A modelled tree's trunk 2 m away is the label; once felled it is not.
     const auto trees = world::trees_around(w.seed, w.spawn_point[0], w.spawn_point[2], 80.0f);
     ASSERT_FALSE(trees.empty());
     const world::TreeInstance& tree = trees.front();
-    g.position = g.prev_position = {tree.x + 2.0f, tree.y, tree.z};
-    g.yaw = -1.5707964f;  // looking toward -x
+    g.avatar.position = g.avatar.prev_position = {tree.x + 2.0f, tree.y, tree.z};
+    g.avatar.yaw = -1.5707964f;  // looking toward -x
     update_aim(g, w);
-    EXPECT_EQ(g.aim.tree.flag, 1u);
-    EXPECT_EQ(g.aim.tree.id, (std::array<int32_t, 2>{tree.key_x, tree.key_z}));
-    EXPECT_NEAR(g.aim.tree.distance, 2.0f - (0.3f * tree.scale + 0.08f), 0.05f);
-    EXPECT_EQ(g.aim.target_kind, -1);
-    EXPECT_EQ(g.aim.state, 0u);
+    EXPECT_EQ(g.hands.aim.tree.flag, 1u);
+    EXPECT_EQ(g.hands.aim.tree.id, (std::array<int32_t, 2>{tree.key_x, tree.key_z}));
+    EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (0.3f * tree.scale + 0.08f), 0.05f);
+    EXPECT_EQ(g.hands.aim.target_kind, -1);
+    EXPECT_EQ(g.hands.aim.state, 0u);
     w.felled_trees.insert({tree.key_x, tree.key_z});
     update_aim(g, w);
-    EXPECT_EQ(g.aim.tree.flag, 0u);
+    EXPECT_EQ(g.hands.aim.tree.flag, 0u);
 }
 
 TEST_F(Hands, ABeastBeyondReachIsNotAimed) {
@@ -371,13 +371,13 @@ TEST_F(Hands, ABeastBeyondReachIsNotAimed) {
     beast.id = 7;
     beast.kind = CreatureKind::Thornhound;
     beast.position = {X + 0.5f, Y + 2.0f, Z - 5.6f};  // 6 m from the eye
-    g.creatures.push_back(beast);
+    g.creatures.creatures.push_back(beast);
     update_aim(g, w);
-    EXPECT_NE(g.aim.target_kind, 0);
-    g.creatures[0].position.z = Z - 2.5f;
+    EXPECT_NE(g.hands.aim.target_kind, 0);
+    g.creatures.creatures[0].position.z = Z - 2.5f;
     update_aim(g, w);
-    EXPECT_EQ(g.aim.target_kind, 0);
-    EXPECT_EQ(g.aim.text, "Thornhound");
+    EXPECT_EQ(g.hands.aim.target_kind, 0);
+    EXPECT_EQ(g.hands.aim.text, "Thornhound");
 }
 
 // ---- Placing ----
@@ -398,7 +398,7 @@ TEST_F(Hands, PlacingRules) {
     EXPECT_EQ(pack_stock(g, item::Planks), 4u);
 
     // Dreamer keeps the stack.
-    g.mode = GameMode::Dreamer;
+    g.avatar.mode = GameMode::Dreamer;
     set_pack_slot(g, 0, item::Planks, 5);
     const uint32_t before = pack_stock(g, item::Planks);
     aim_at({X + 3, Y, Z}, {0, 1, 0});
@@ -423,7 +423,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
     for (const auto& c : cases) {
         fill(w, x, x, Y + 3, Y + 3, Z, Z, Block::Stone);
         hold(c.item, 3);
-        g.yaw = c.yaw;
+        g.avatar.yaw = c.yaw;
         aim_at({x, c.normal[1] < 0 ? Y + 3 : Y, Z}, c.normal);
         place_block_item(g, w, c.item);
         const BlockPos at{x, c.normal[1] < 0 ? Y + 2 : Y + 1, Z};
@@ -432,7 +432,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
         x += 1;
     }
     // A torch on glass stands; beside leaves only it does not.
-    g.yaw = 0.0f;
+    g.avatar.yaw = 0.0f;
     fill(w, X - 3, X - 3, Y + 1, Y + 1, Z, Z, Block::Glass);
     hold(item::Torch, 2);
     aim_at({X - 3, Y + 1, Z}, {0, 1, 0});
@@ -452,21 +452,21 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
     const auto place = [&](uint16_t kind) {
         w.broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
-        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
-        g.prop_hit = {};
+        g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        g.hands.prop_hit = {};
     };
     // Bare-handed "Round cobbles": 0.55, then 1.10 breaks into one Stone piece.
     place(29);
     tap_ground_prop(g, w);
-    EXPECT_FLOAT_EQ(g.prop_hit.progress, 0.55f);
+    EXPECT_FLOAT_EQ(g.hands.prop_hit.progress, 0.55f);
     EXPECT_TRUE(world::ground_prop_at(w, cell));
     tap_ground_prop(g, w);
     EXPECT_FALSE(world::ground_prop_at(w, cell));
-    ASSERT_EQ(g.loose_blocks.size(), 1u);
-    EXPECT_EQ(g.loose_blocks[0].block, world::block_id(Block::Stone));
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Stone));
 
     // Anything in hand breaks it in one tap.
-    g.loose_blocks.clear();
+    g.hands.loose_blocks.clear();
     hold(item::Twig);
     place(29);
     tap_ground_prop(g, w);
@@ -474,7 +474,7 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
 
     // A boulder ignores taps and breaks after 2.8 s of holding by hand, into three Stone pieces
     // lifted out of the wall it stands in.
-    g.loose_blocks.clear();
+    g.hands.loose_blocks.clear();
     hold(0, 0);
     fill(w, X, X, Y + 1, Y + 1, Z - 1, Z - 1, Block::Stone);
     place(3);
@@ -486,27 +486,27 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
         ++ticks;
     }
     EXPECT_NEAR(ticks, 168, 1);  // 2.8 s, give or take the rounding of the summed steps
-    ASSERT_EQ(g.loose_blocks.size(), 3u);
-    for (const LooseBlock& p : g.loose_blocks)
+    ASSERT_EQ(g.hands.loose_blocks.size(), 3u);
+    for (const LooseBlock& p : g.hands.loose_blocks)
         EXPECT_GE(p.position.y, Y + 2.0f);
 }
 
 TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
     const BlockPos cell{X, Y + 1, Z - 1};
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});  // Mushroom cluster
-    g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+    g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
         hold_ground_prop(g, w, true);
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_stock(g, item::Mushroom), 2u);
     EXPECT_TRUE(chat_has("+2 " + translated_item_name(item::Mushroom)));
-    EXPECT_TRUE(g.loose_blocks.empty());
+    EXPECT_TRUE(g.hands.loose_blocks.empty());
 
     for (uint32_t s = 0; s < kPackSlots; ++s)
         set_pack_slot(g, s, item::Planks, 64);
     w.broken_props.clear();  // a new prop on the cell
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
-    g.aim.ground_prop.tag = 1;
+    g.hands.aim.ground_prop.tag = 1;
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
         hold_ground_prop(g, w, true);
     EXPECT_TRUE(chat_has("chat.inventory.full"));
@@ -520,7 +520,7 @@ TEST_F(Hands, PickingUpAGroundProp) {
     const auto place = [&](uint16_t kind) {
         w.broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
-        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
     };
     // "Leafy bush" gives Berries 2 and Leaves 1: with room for the berries only, nothing moves.
     for (uint32_t s = 0; s < kPackSlots; ++s)
@@ -537,10 +537,10 @@ TEST_F(Hands, PickingUpAGroundProp) {
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_stock(g, item::Berries), 62u);
     EXPECT_EQ(pack_stock(g, item::Leaves), 1u);
-    EXPECT_EQ(g.aim.ground_prop.tag, 2);
+    EXPECT_EQ(g.hands.aim.ground_prop.tag, 2);
 
     // Dreamer: the prop goes and the line lists the loot, but the pack stays.
-    g.mode = GameMode::Dreamer;
+    g.avatar.mode = GameMode::Dreamer;
     const Pockets before = pack_in_use(g);
     g.chat.clear();
     place(0);
@@ -553,17 +553,17 @@ TEST_F(Hands, PickingUpAGroundProp) {
 
 TEST_F(Hands, CatchesAndBeastRewards) {
     // A reef shark (catch kind 5) is not collected.
-    g.wilds.push_back({11, 5, {X, Y + 1.0f, Z}, {X, Y + 1.0f, Z}, true});
-    g.aim.target_kind = 1;
-    g.aim.hit_slot = 5;
-    g.aim.target_id = 11;
+    g.creatures.wilds.push_back({11, 5, {X, Y + 1.0f, Z}, {X, Y + 1.0f, Z}, true});
+    g.hands.aim.target_kind = 1;
+    g.hands.aim.hit_slot = 5;
+    g.hands.aim.target_id = 11;
     collect_pickup(g);
-    EXPECT_EQ(g.wilds.size(), 1u);
+    EXPECT_EQ(g.creatures.wilds.size(), 1u);
     // A mackerel is, once.
-    g.wilds[0].catch_kind = 0;
-    g.aim.hit_slot = 0;
+    g.creatures.wilds[0].catch_kind = 0;
+    g.hands.aim.hit_slot = 0;
     collect_pickup(g);
-    EXPECT_TRUE(g.wilds.empty());
+    EXPECT_TRUE(g.creatures.wilds.empty());
     EXPECT_EQ(pack_stock(g, item::Fish), 1u);
     collect_pickup(g);
     EXPECT_EQ(pack_stock(g, item::Fish), 1u);
@@ -572,15 +572,15 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     beast.id = 42;
     beast.kind = CreatureKind::Thornhound;
     beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
-    g.creatures.push_back(beast);
+    g.creatures.creatures.push_back(beast);
     grant_loot(g, 42, CreatureKind::Thornhound);
     grant_loot(g, 42, CreatureKind::Thornhound);
-    EXPECT_EQ(g.kills, 1u);
+    EXPECT_EQ(g.hands.kills, 1u);
     EXPECT_EQ(pack_stock(g, item::Berries), 1u);
-    EXPECT_FLOAT_EQ(g.ready_pose_timer, 2.55f);
-    g.kills = 4294967295u;
+    EXPECT_FLOAT_EQ(g.creatures.ready_pose_timer, 2.55f);
+    g.hands.kills = 4294967295u;
     grant_loot(g, 43, CreatureKind::Rirarod);
-    EXPECT_EQ(g.kills, 4294967295u);
+    EXPECT_EQ(g.hands.kills, 4294967295u);
 }
 
 TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
@@ -595,32 +595,33 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
         b.health = 18;
         return b;
     };
-    g.creatures = {beast(1, {X + 0.5f, Y + 1.0f, Z - 1.0f}), beast(2, {X + 0.5f, Y + 1.0f, Z + 2.0f}),
-                   beast(3, {X + 0.5f, Y + 1.0f, Z - 3.5f})};
+    g.creatures.creatures = {beast(1, {X + 0.5f, Y + 1.0f, Z - 1.0f}),
+                             beast(2, {X + 0.5f, Y + 1.0f, Z + 2.0f}),
+                             beast(3, {X + 0.5f, Y + 1.0f, Z - 3.5f})};
     FrameInput press;
     press.attack_key = 1;
     press.mine_held = 1;
     hands_actions(g, w, press);
-    ASSERT_EQ(g.melee_swing.item, item::Sword);
+    ASSERT_EQ(g.hands.melee_swing.item, item::Sword);
     int ticks = 0;
-    while (g.creatures[0].health > 0 && ticks < 60) {
+    while (g.creatures.creatures[0].health > 0 && ticks < 60) {
         FrameInput none;
         hands_actions(g, w, none);
         ++ticks;
     }
     EXPECT_EQ(ticks, 11);  // the first tick at or past 0.18 s
-    EXPECT_EQ(g.creatures[1].health, 18);
-    EXPECT_EQ(g.creatures[2].health, 18);
-    EXPECT_TRUE(g.defeated.contains(1));
-    EXPECT_EQ(g.kills, 1u);
+    EXPECT_EQ(g.creatures.creatures[1].health, 18);
+    EXPECT_EQ(g.creatures.creatures[2].health, 18);
+    EXPECT_TRUE(g.creatures.defeated.contains(1));
+    EXPECT_EQ(g.hands.kills, 1u);
     EXPECT_EQ(pack_stock(g, item::Berries), 1u);
     // One strike per swing: a second hound stepping in is not hit by the same swing.
-    g.creatures[1].position = g.creatures[0].position;
+    g.creatures.creatures[1].position = g.creatures.creatures[0].position;
     for (int i = 0; i < 5; ++i) {
         FrameInput none;
         hands_actions(g, w, none);
     }
-    EXPECT_EQ(g.creatures[1].health, 18);
+    EXPECT_EQ(g.creatures.creatures[1].health, 18);
 }
 
 // ---- Plants, saplings, farming ----
@@ -628,14 +629,14 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
 TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
     fill(w, X - 1, X + 1, Y, Y, Z - 4, Z, Block::Grass);
     fill(w, X, X, Y + 1, Y + 1, Z - 4, Z - 4, Block::Stone);
-    g.pitch = -0.35f;  // down toward the low plant at (X, Y + 1, Z - 2)
+    g.avatar.pitch = -0.35f;  // down toward the low plant at (X, Y + 1, Z - 2)
     update_aim(g, w);
-    ASSERT_EQ(g.aim.target_kind, 2);
-    const BlockPos plant{g.aim.cell[0], g.aim.cell[1] + 1, g.aim.cell[2] + 1};
+    ASSERT_EQ(g.hands.aim.target_kind, 2);
+    const BlockPos plant{g.hands.aim.cell[0], g.hands.aim.cell[1] + 1, g.hands.aim.cell[2] + 1};
     ASSERT_NE(world::plant_cell_ok(w, {X, Y + 1, Z - 1}).kind, 2);
     mine_block_tick(g, w, true);
-    EXPECT_EQ(g.mining.item, kEmptyCell);
-    EXPECT_FLOAT_EQ(g.mining_cooldown, 0.22f);
+    EXPECT_EQ(g.hands.mining.item, kEmptyCell);
+    EXPECT_FLOAT_EQ(g.hands.mining_cooldown, 0.22f);
     EXPECT_FALSE(world::list_plant_cells(w).empty());
     EXPECT_EQ(world::plant_cell_ok(w, world::list_plant_cells(w).front()).kind, 2) << "cut cells stay bare";
     (void)plant;
@@ -644,16 +645,16 @@ TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
 TEST_F(Hands, RipeWheatGivesWheatAndSeeds) {
     fill(w, X, X, Y + 1, Y + 1, Z - 2, Z - 2, Block::WheatRipe);
     fill(w, X, X, Y + 1, Y + 1, Z - 3, Z - 3, Block::Stone);
-    g.pitch = -0.3f;
+    g.avatar.pitch = -0.3f;
     update_aim(g, w);
-    ASSERT_EQ(g.aim.target_kind, 2);
+    ASSERT_EQ(g.hands.aim.target_kind, 2);
     EXPECT_TRUE(cut_plants_along_aim(g, w));
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
-    ASSERT_EQ(g.loose_blocks.size(), 2u);
-    EXPECT_EQ(g.loose_blocks[0].item, item::Wheat);
-    EXPECT_EQ(g.loose_blocks[1].item, item::WheatSeeds);
-    EXPECT_GE(g.loose_blocks[1].amount, 1);
-    EXPECT_LE(g.loose_blocks[1].amount, 2);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 2u);
+    EXPECT_EQ(g.hands.loose_blocks[0].item, item::Wheat);
+    EXPECT_EQ(g.hands.loose_blocks[1].item, item::WheatSeeds);
+    EXPECT_GE(g.hands.loose_blocks[1].amount, 1);
+    EXPECT_LE(g.hands.loose_blocks[1].amount, 2);
 }
 
 TEST_F(Hands, SaplingRules) {
@@ -705,36 +706,36 @@ TEST_F(Hands, TillingAndSowing) {
 TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     hold(item::ArmingSword);
     ASSERT_NE(arsenal_weapon(item::ArmingSword), nullptr);
-    g.stamina = 0.1f;
+    g.avatar.stamina = 0.1f;
     start_swing(g, SwingKind::Rising);
-    EXPECT_EQ(g.melee_swing.item, -1) << "0.1806 is more than 0.1";
+    EXPECT_EQ(g.hands.melee_swing.item, -1) << "0.1806 is more than 0.1";
     start_swing(g, SwingKind::Crosscut);
-    EXPECT_EQ(g.melee_swing.item, item::ArmingSword);
-    EXPECT_NEAR(g.stamina, 0.1f - 0.085f * arsenal_weapon(item::ArmingSword)->stamina * 1.25f, 1e-6f);
+    EXPECT_EQ(g.hands.melee_swing.item, item::ArmingSword);
+    EXPECT_NEAR(g.avatar.stamina, 0.1f - 0.085f * arsenal_weapon(item::ArmingSword)->stamina * 1.25f, 1e-6f);
 
     hold(item::Sword);
-    g.stamina = 1.0f;
-    g.combo_step = 0;
+    g.avatar.stamina = 1.0f;
+    g.hands.combo_step = 0;
     std::vector<int> kinds;
     for (int i = 0; i < 5; ++i) {
-        const SwingKind k = combo_kind(item::Sword, g.combo_step);
+        const SwingKind k = combo_kind(item::Sword, g.hands.combo_step);
         kinds.push_back(static_cast<int>(k));
         start_swing(g, k);
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 3, 0}));
 
-    const float stamina = g.stamina;
-    const uint8_t step = g.combo_step;
+    const float stamina = g.avatar.stamina;
+    const uint8_t step = g.hands.combo_step;
     g.sounds.clear();
     start_swing(g, SwingKind::HandAction);
-    EXPECT_EQ(g.stamina, stamina);
-    EXPECT_EQ(g.combo_step, step);
+    EXPECT_EQ(g.avatar.stamina, stamina);
+    EXPECT_EQ(g.hands.combo_step, step);
     EXPECT_TRUE(g.sounds.empty());
 
-    g.mode = GameMode::Dreamer;
+    g.avatar.mode = GameMode::Dreamer;
     start_swing(g, SwingKind::Overhead);
-    EXPECT_EQ(g.stamina, stamina);
-    EXPECT_GE(g.swing_cooldown, 0.95f);
+    EXPECT_EQ(g.avatar.stamina, stamina);
+    EXPECT_GE(g.hands.swing_cooldown, 0.95f);
 }
 
 TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
@@ -744,18 +745,18 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     FrameInput press;
     press.throw_key = 1;
     game_tick(g, w, press);
-    ASSERT_EQ(g.throw_item, item::Stone);
+    ASSERT_EQ(g.hands.throw_item, item::Stone);
     int ticks = 1;
-    while (!(g.throw_released & 1) && ticks < 100) {
+    while (!(g.hands.throw_released & 1) && ticks < 100) {
         FrameInput none;
         game_tick(g, w, none);
         ++ticks;
     }
     EXPECT_EQ(ticks, 22);
     EXPECT_EQ(pack_stock(g, item::Stone), 2u);
-    ASSERT_EQ(g.loose_blocks.size(), 1u);
-    EXPECT_EQ(g.loose_blocks[0].block, world::block_id(Block::Stone));
-    while (g.throw_item != -1 && ticks < 100) {
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Stone));
+    while (g.hands.throw_item != -1 && ticks < 100) {
         FrameInput none;
         game_tick(g, w, none);
         ++ticks;
@@ -774,23 +775,23 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
                 {item::Stone, GameMode::Normal, true, -1, 0},
                 {item::Stone, GameMode::Dreamer, false, 21, 0}};
     for (const auto& r : rows) {
-        g.mode = r.mode;
-        g.loose_blocks.clear();
+        g.avatar.mode = r.mode;
+        g.hands.loose_blocks.clear();
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
         hold(r.item, 2);
         start_throw(g);
-        ASSERT_EQ(g.throw_item, r.item);
+        ASSERT_EQ(g.hands.throw_item, r.item);
         if (r.swap) hold(item::Planks, 2);
         int released = -1;
-        for (int t = 1; t <= 60 && g.throw_item != -1; ++t) {
+        for (int t = 1; t <= 60 && g.hands.throw_item != -1; ++t) {
             advance_throw(g);
-            if (released < 0 && (g.throw_released & 1)) released = t;
+            if (released < 0 && (g.hands.throw_released & 1)) released = t;
         }
         EXPECT_NEAR(released, r.release, r.release == 24 ? 1 : 0) << r.item;  // 0.4 s sits on a tick
-        EXPECT_EQ(g.throw_item, -1);
+        EXPECT_EQ(g.hands.throw_item, -1);
         EXPECT_EQ(pack_stock(g, r.swap ? item::Planks : r.item), r.release < 0 ? 2u : 1u) << r.item;
-        EXPECT_EQ(g.loose_blocks.size(), r.pieces) << r.item;
+        EXPECT_EQ(g.hands.loose_blocks.size(), r.pieces) << r.item;
     }
 }
 

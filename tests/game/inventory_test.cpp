@@ -73,25 +73,25 @@ TEST(Inventory, ClickSlot) {
     EXPECT_EQ(pack(g).cursor, S(Stone, 5));
     EXPECT_EQ(act(g, inv::ClickSlot{40, SlotClick::Left, 0}), Sounds{});             // the cursor's number
     EXPECT_EQ(act(g, inv::ClickSlot{9, SlotClick::Hotbar, 4}), Sounds{"ui_error"});  // swaps two empties
-    EXPECT_EQ(g.selected, 4u);
+    EXPECT_EQ(g.items.selected, 4u);
     EXPECT_EQ(act(g, inv::ClickSlot{9, SlotClick::Left, 0}), Sounds{"ui_item"});
     EXPECT_EQ(act(g, inv::ClickSlot{20, SlotClick::Left, 0}), Sounds{});   // nothing anywhere
     EXPECT_EQ(act(g, inv::ClickSlot{3, SlotClick::Hotbar, 3}), Sounds{});  // onto itself
 
     // A shift-click while a furnace is open feeds it.
     Game f;
-    f.furnace_open = 1;
-    f.furnace_cell = {1, 2, 3};
-    f.furnaces.push_back(game::Furnace{});
-    f.furnaces[0].cell = {1, 2, 3};
+    f.items.furnace_open = 1;
+    f.items.furnace_cell = {1, 2, 3};
+    f.items.furnaces.push_back(game::Furnace{});
+    f.items.furnaces[0].cell = {1, 2, 3};
     pack(f).bag[4] = S(Sand, 20);
     act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
-    EXPECT_EQ(f.furnaces[0].input, S(Sand, 20));
+    EXPECT_EQ(f.items.furnaces[0].input, S(Sand, 20));
     EXPECT_TRUE(pack(f).bag[4].empty());
     EXPECT_TRUE(pack(f).bar[0].empty());
     pack(f).bag[4] = S(Planks, 20);  // fuel
     act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
-    EXPECT_EQ(f.furnaces[0].fuel, S(Planks, 20));
+    EXPECT_EQ(f.items.furnaces[0].fuel, S(Planks, 20));
     pack(f).bag[4] = S(Stone, 20);  // neither: the usual quick move
     act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
     EXPECT_EQ(pack(f).bar[0], S(Stone, 20));
@@ -99,7 +99,7 @@ TEST(Inventory, ClickSlot) {
 
 TEST(Inventory, LibraryAndReserve) {
     Game d;
-    d.mode = GameMode::Dreamer;
+    d.avatar.mode = GameMode::Dreamer;
     act(d, inv::TakeFromLibrary{Torch, 1, 0});
     EXPECT_EQ(pack(d).cursor, S(Torch, 1));
     EXPECT_EQ(act(d, inv::TakeFromLibrary{Torch, 1, 0}), Sounds{});  // already in place
@@ -107,26 +107,26 @@ TEST(Inventory, LibraryAndReserve) {
     EXPECT_EQ(pack(d).cursor, S(Torch, 64));
     act(d, inv::TakeFromLibrary{Galleon, 4, 6});
     EXPECT_EQ(pack(d).bar[6], S(Galleon, 1));
-    EXPECT_EQ(d.selected, 6u);
+    EXPECT_EQ(d.items.selected, 6u);
     act(d, inv::TakeFromLibrary{Bucket, 2, 0});
     EXPECT_EQ(pack(d).bar[0], S(Bucket, 16));
     EXPECT_EQ(act(d, inv::TakeFromLibrary{Empty, 2, 0}), Sounds{"ui_error"});
 
     Game n;
-    n.pocket_sets.reserve = {S(Stone, 100), S(Log, 5)};
+    n.items.pocket_sets.reserve = {S(Stone, 100), S(Log, 5)};
     act(n, inv::TakeFromReserve{Stone, 1, 0});
     EXPECT_EQ(pack(n).cursor, S(Stone, 32));  // half of 64, rounded up
-    EXPECT_EQ(n.pocket_sets.reserve[0], S(Stone, 68));
+    EXPECT_EQ(n.items.pocket_sets.reserve[0], S(Stone, 68));
     act(n, inv::TakeFromReserve{Stone, 2, 0});
     EXPECT_EQ(pack(n).bar[0], S(Stone, 64));
-    EXPECT_EQ(n.pocket_sets.reserve[0], S(Stone, 4));
+    EXPECT_EQ(n.items.pocket_sets.reserve[0], S(Stone, 4));
     pack(n).bar[2] = S(Log, 60);
     act(n, inv::TakeFromReserve{Stone, 4, 2});
     EXPECT_EQ(pack(n).bar[2], S(Stone, 4));
-    EXPECT_EQ(n.selected, 2u);
-    EXPECT_EQ(n.pocket_sets.reserve, (std::vector<Stack>{S(Log, 65)}));  // the swapped stack went back
+    EXPECT_EQ(n.items.selected, 2u);
+    EXPECT_EQ(n.items.pocket_sets.reserve, (std::vector<Stack>{S(Log, 65)}));  // the swapped stack went back
     EXPECT_EQ(act(n, inv::TakeFromReserve{Torch, 4, 7}), Sounds{"ui_error"});
-    EXPECT_EQ(n.selected, 7u);
+    EXPECT_EQ(n.items.selected, 7u);
 }
 
 TEST(Inventory, TakeResultAndFillGrid) {
@@ -182,9 +182,9 @@ TEST(Inventory, TakeResultAndFillGrid) {
 
 TEST(Inventory, FurnaceSlots) {
     Game g;
-    g.furnace_open = 1;
-    g.furnaces.push_back(game::Furnace{});
-    game::Furnace& f = g.furnaces[0];
+    g.items.furnace_open = 1;
+    g.items.furnaces.push_back(game::Furnace{});
+    game::Furnace& f = g.items.furnaces[0];
     pack(g).cursor = S(Stone, 3);
     EXPECT_EQ(act(g, inv::ClickFurnaceSlot{1, SlotClick::Left, 0}),
               Sounds{"ui_error"});  // stone does not burn
@@ -214,7 +214,7 @@ TEST(Inventory, FurnaceSlots) {
     act(g, inv::ClickFurnaceSlot{2, SlotClick::Hotbar, 1});
     EXPECT_EQ(pack(g).bar[1], S(IronIngot, 2));
 
-    g.furnace_open = 0;
+    g.items.furnace_open = 0;
     EXPECT_EQ(act(g, inv::ClickFurnaceSlot{0, SlotClick::Left, 0}), Sounds{"ui_error"});
 }
 
@@ -222,34 +222,34 @@ TEST(Inventory, DropTrashAndSort) {
     Game g;
     pack(g).cursor = S(Stone, 12);
     EXPECT_EQ(act(g, inv::DropCursor{false}), (Sounds{"forage", "item_drop"}));
-    ASSERT_EQ(g.loose_blocks.size(), 1u);
-    EXPECT_EQ(g.loose_blocks[0].amount, 1);
-    EXPECT_EQ(g.loose_blocks[0].item, kEmptyCell);  // a plain stone block
-    EXPECT_EQ(g.loose_blocks[0].age, -1.6f);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].amount, 1);
+    EXPECT_EQ(g.hands.loose_blocks[0].item, kEmptyCell);  // a plain stone block
+    EXPECT_EQ(g.hands.loose_blocks[0].age, -1.6f);
     EXPECT_EQ(pack(g).cursor, S(Stone, 11));
     act(g, inv::DropCursor{true});
-    EXPECT_EQ(g.loose_blocks[1].amount, 11);
+    EXPECT_EQ(g.hands.loose_blocks[1].amount, 11);
     EXPECT_TRUE(pack(g).cursor.empty());
     pack(g).cursor = S(Berries, 2);
     act(g, inv::DropCursor{true});
-    EXPECT_EQ(g.loose_blocks[2].item, Berries);
+    EXPECT_EQ(g.hands.loose_blocks[2].item, Berries);
 
     pack(g).cursor = S(Torch, 2);
     EXPECT_EQ(act(g, inv::TrashCursor{}), Sounds{"ui_trash"});
     EXPECT_TRUE(pack(g).cursor.empty());
 
     pack(g).bar[0] = S(Stone, 1);
-    g.pocket_sets.reserve = {S(Log, 3)};
+    g.items.pocket_sets.reserve = {S(Log, 3)};
     EXPECT_EQ(act(g, inv::TrashAll{}), Sounds{"ui_trash_all"});
     EXPECT_TRUE(pack(g).bar[0].empty());
-    EXPECT_TRUE(g.pocket_sets.reserve.empty());
+    EXPECT_TRUE(g.items.pocket_sets.reserve.empty());
     EXPECT_EQ(g.chat.back(), "chat.inventory.emptied");
 
     Game d;
-    d.mode = GameMode::Dreamer;
-    d.pocket_sets.reserve = {S(Log, 3)};
+    d.avatar.mode = GameMode::Dreamer;
+    d.items.pocket_sets.reserve = {S(Log, 3)};
     act(d, inv::TrashAll{});
-    EXPECT_EQ(d.pocket_sets.reserve.size(), 1u);
+    EXPECT_EQ(d.items.pocket_sets.reserve.size(), 1u);
 
     Game s;
     pack(s).bar[0] = S(Torch, 3);
@@ -267,26 +267,26 @@ TEST(Inventory, DropTrashAndSort) {
 
 TEST(Inventory, NothingForTheFallenAndClosingSettles) {
     Game g;
-    g.health = 0.0f;
+    g.avatar.health = 0.0f;
     pack(g).cursor = S(Stone, 3);
     EXPECT_EQ(act(g, inv::TrashCursor{}), Sounds{});
     EXPECT_EQ(pack(g).cursor, S(Stone, 3));
 
     Game c;
-    c.furnace_open = 1;
-    c.furnace_cell = {4, 5, 6};
+    c.items.furnace_open = 1;
+    c.items.furnace_cell = {4, 5, 6};
     pack(c).cursor = S(Stone, 3);
     pack(c).origin = 12;
     pack(c).crafting[0] = S(Log, 1);
     for (size_t i = 1; i < 36; ++i)
         pack(c).at(i) = S(Torch, 64);
-    c.pocket_sets.reserve = {S(Arrow, 5)};
+    c.items.pocket_sets.reserve = {S(Arrow, 5)};
     close_furnace(c);
-    EXPECT_EQ(c.furnace_open, 0);
+    EXPECT_EQ(c.items.furnace_open, 0);
     EXPECT_EQ(c.sounds.at(0).name, "furnace_door_close");
     EXPECT_EQ(pack(c).bar[0], S(Stone, 3));     // the only free slot
     EXPECT_EQ(pack(c).crafting[0], S(Log, 1));  // no room left
-    EXPECT_EQ(c.pocket_sets.reserve.size(), 1u);
+    EXPECT_EQ(c.items.pocket_sets.reserve.size(), 1u);
 }
 
 }  // namespace

@@ -16,22 +16,22 @@ using testing::make_test_world;
 TEST(MapWrap, LeavingThePeriodMovesThePlayerAndNearbyCreaturesByWholePeriods) {
     world::World w = make_test_world();
     Game g;
-    g.position = {9000.5f, 80.0f, -100.0f};
-    g.prev_position = {8999.5f, 80.0f, -100.0f};
-    g.creatures.resize(2);
-    g.creatures[0].position = {9100.0f, 70.0f, -50.0f};   // within 1500 blocks: travels along
-    g.creatures[1].position = {6000.0f, 70.0f, -100.0f};  // 3000 blocks away: stays
-    g.debris.resize(3);
+    g.avatar.position = {9000.5f, 80.0f, -100.0f};
+    g.avatar.prev_position = {8999.5f, 80.0f, -100.0f};
+    g.creatures.creatures.resize(2);
+    g.creatures.creatures[0].position = {9100.0f, 70.0f, -50.0f};   // within 1500 blocks: travels along
+    g.creatures.creatures[1].position = {6000.0f, 70.0f, -100.0f};  // 3000 blocks away: stays
+    g.effects.debris.resize(3);
 
     const auto shift = wrap_game_world(g, w);
     ASSERT_TRUE(shift);
     EXPECT_EQ(shift->first, -16384.0f);
     EXPECT_EQ(shift->second, 0.0f);
-    EXPECT_EQ(g.position, glm::vec3(9000.5f - 16384.0f, 80.0f, -100.0f));
-    EXPECT_EQ(g.prev_position, glm::vec3(8999.5f - 16384.0f, 80.0f, -100.0f));
-    EXPECT_EQ(g.creatures[0].position, glm::vec3(9100.0f - 16384.0f, 70.0f, -50.0f));
-    EXPECT_EQ(g.creatures[1].position, glm::vec3(6000.0f, 70.0f, -100.0f));
-    EXPECT_TRUE(g.debris.empty());
+    EXPECT_EQ(g.avatar.position, glm::vec3(9000.5f - 16384.0f, 80.0f, -100.0f));
+    EXPECT_EQ(g.avatar.prev_position, glm::vec3(8999.5f - 16384.0f, 80.0f, -100.0f));
+    EXPECT_EQ(g.creatures.creatures[0].position, glm::vec3(9100.0f - 16384.0f, 70.0f, -50.0f));
+    EXPECT_EQ(g.creatures.creatures[1].position, glm::vec3(6000.0f, 70.0f, -100.0f));
+    EXPECT_TRUE(g.effects.debris.empty());
 }
 
 TEST(MapWrap, InsideThePeriodOrAtANonFinitePositionNothingMoves) {
@@ -39,10 +39,10 @@ TEST(MapWrap, InsideThePeriodOrAtANonFinitePositionNothingMoves) {
     for (const glm::vec3 p : {glm::vec3(8191.0f, 64.0f, -8192.0f),
                               glm::vec3(std::numeric_limits<float>::quiet_NaN(), 64.0f, 9000.0f)}) {
         Game g;
-        g.position = p;
-        g.debris.resize(2);
+        g.avatar.position = p;
+        g.effects.debris.resize(2);
         EXPECT_FALSE(wrap_game_world(g, w));
-        EXPECT_EQ(g.debris.size(), 2u);
+        EXPECT_EQ(g.effects.debris.size(), 2u);
     }
 }
 

@@ -13,7 +13,7 @@ using namespace item;
 
 std::vector<Slot> bag_items(const Game& g) {
     std::vector<Slot> out;
-    for (const Stack& s : g.pocket_sets.pockets[0].bag) {
+    for (const Stack& s : g.items.pocket_sets.pockets[0].bag) {
         if (!s.empty() && (out.empty() || out.back() != s.item)) out.push_back(s.item);
     }
     return out;
@@ -21,7 +21,7 @@ std::vector<Slot> bag_items(const Game& g) {
 
 Game sample() {
     Game g;
-    Pockets& p = g.pocket_sets.pockets[0];
+    Pockets& p = g.items.pocket_sets.pockets[0];
     p.bag[26] = {Stone, 5};   // Blocks
     p.bag[4] = {Planks, 70};  // Building
     p.bag[7] = {Planks, 64};
@@ -32,7 +32,7 @@ Game sample() {
     p.bar[0] = {Log, 3};
     p.cursor = {Torch, 1};
     p.crafting[0] = {Wool, 1};
-    g.pocket_sets.reserve = {{Stone, 1}};
+    g.items.pocket_sets.reserve = {{Stone, 1}};
     return g;
 }
 
@@ -51,13 +51,13 @@ TEST(PackSort, TheFourOrders) {
         const Game before = g;
         sort_pack(g, c.order);
         EXPECT_EQ(bag_items(g), c.expected) << static_cast<int>(c.order);
-        const Pockets& p = g.pocket_sets.pockets[0];
+        const Pockets& p = g.items.pocket_sets.pockets[0];
         EXPECT_EQ(p.bag[0], (Stack{c.expected[0], c.expected[0] == Planks ? uint16_t{64} : p.bag[0].amount}));
         // Untouched: the bar, the grid, the cursor and the reserve.
-        EXPECT_EQ(p.bar, before.pocket_sets.pockets[0].bar);
-        EXPECT_EQ(p.crafting, before.pocket_sets.pockets[0].crafting);
-        EXPECT_EQ(p.cursor, before.pocket_sets.pockets[0].cursor);
-        EXPECT_EQ(g.pocket_sets.reserve, before.pocket_sets.reserve);
+        EXPECT_EQ(p.bar, before.items.pocket_sets.pockets[0].bar);
+        EXPECT_EQ(p.crafting, before.items.pocket_sets.pockets[0].crafting);
+        EXPECT_EQ(p.cursor, before.items.pocket_sets.pockets[0].cursor);
+        EXPECT_EQ(g.items.pocket_sets.reserve, before.items.pocket_sets.reserve);
         // Full stacks, then one partial; limit-1 items keep a slot each; free slots at the end.
         size_t used = 0;
         for (const Stack& s : p.bag)
@@ -67,32 +67,32 @@ TEST(PackSort, TheFourOrders) {
     }
     Game q = sample();
     sort_pack(q, SortOrder::Quantity);
-    EXPECT_EQ(q.pocket_sets.pockets[0].bag[0], (Stack{Planks, 64}));
-    EXPECT_EQ(q.pocket_sets.pockets[0].bag[1], (Stack{Planks, 64}));
-    EXPECT_EQ(q.pocket_sets.pockets[0].bag[2], (Stack{Planks, 6}));
-    EXPECT_EQ(q.pocket_sets.pockets[0].bag[4], (Stack{Stone, 5}));  // equal totals: group order
-    EXPECT_EQ(q.pocket_sets.pockets[0].bag[5], (Stack{Berries, 5}));
-    EXPECT_EQ(q.pocket_sets.pockets[0].bag[6], (Stack{Sword, 1}));
-    EXPECT_EQ(q.pocket_sets.pockets[0].bag[7], (Stack{Sword, 1}));
+    EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[0], (Stack{Planks, 64}));
+    EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[1], (Stack{Planks, 64}));
+    EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[2], (Stack{Planks, 6}));
+    EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[4], (Stack{Stone, 5}));  // equal totals: group order
+    EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[5], (Stack{Berries, 5}));
+    EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[6], (Stack{Sword, 1}));
+    EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[7], (Stack{Sword, 1}));
 
     Game empty;
     sort_pack(empty, SortOrder::Recent);
-    EXPECT_EQ(empty.pocket_sets.pockets[0], Pockets{});
+    EXPECT_EQ(empty.items.pocket_sets.pockets[0], Pockets{});
 }
 
 TEST(PackSort, RecentPutsTheLatestGainFirst) {
     Game g = sample();
     note_pack_gains(g);  // the first call only takes the counts
-    EXPECT_EQ(g.recent_stamp, 0u);
-    add_to_pack(g.pocket_sets.pockets[0], Arrow, 1);
+    EXPECT_EQ(g.items.recent_stamp, 0u);
+    add_to_pack(g.items.pocket_sets.pockets[0], Arrow, 1);
     note_pack_gains(g);
-    add_to_pack(g.pocket_sets.pockets[0], Berries, 1);
+    add_to_pack(g.items.pocket_sets.pockets[0], Berries, 1);
     note_pack_gains(g);
-    EXPECT_EQ(g.recent_stamps[Berries], 2u);
-    EXPECT_EQ(g.recent_stamps[Arrow], 1u);
-    pack_take_one(g.pocket_sets.pockets[0], Arrow);  // a loss keeps the stamp
+    EXPECT_EQ(g.items.recent_stamps[Berries], 2u);
+    EXPECT_EQ(g.items.recent_stamps[Arrow], 1u);
+    pack_take_one(g.items.pocket_sets.pockets[0], Arrow);  // a loss keeps the stamp
     note_pack_gains(g);
-    EXPECT_EQ(g.recent_stamps[Arrow], 1u);
+    EXPECT_EQ(g.items.recent_stamps[Arrow], 1u);
     sort_pack(g, SortOrder::Recent);
     // Berries, Arrow, then the never-gained in group order.
     EXPECT_EQ(bag_items(g), (std::vector<Slot>{Berries, Arrow, Stone, Planks, Sword}));

@@ -253,90 +253,90 @@ TEST(PocketsFromSave, HotbarThenItemOrderThenReserve) {
 
 Game game_with(Slot item, uint16_t amount, size_t slot) {
     Game g;
-    g.pocket_sets.pockets[0].at(slot) = S(item, amount);
+    g.items.pocket_sets.pockets[0].at(slot) = S(item, amount);
     return g;
 }
 
 TEST(Hotbar, SetBarSlotAndHeldItem) {
     Game g = game_with(item::Torch, 5, 20);
-    g.use_hold = 1;
+    g.items.use_hold = 1;
     set_bar_slot(g, item::Torch, 3);
-    EXPECT_EQ(g.pocket_sets.pockets[0].bar[3], S(item::Torch, 5));
-    EXPECT_TRUE(g.pocket_sets.pockets[0].bag[11].empty());
-    EXPECT_EQ(g.selected, 3u);
-    EXPECT_EQ(g.use_hold, 0);
+    EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[3], S(item::Torch, 5));
+    EXPECT_TRUE(g.items.pocket_sets.pockets[0].bag[11].empty());
+    EXPECT_EQ(g.items.selected, 3u);
+    EXPECT_EQ(g.items.use_hold, 0);
     EXPECT_EQ(held_item(g), item::Torch);
 
     set_bar_slot(g, item::Galleon, 5);  // not in the pack: nothing, not even the selection
-    EXPECT_EQ(g.selected, 3u);
-    g.selected = 0;
+    EXPECT_EQ(g.items.selected, 3u);
+    g.items.selected = 0;
     EXPECT_EQ(held_item(g), kEmptyHand);
 
-    g.mode = GameMode::Dreamer;
+    g.avatar.mode = GameMode::Dreamer;
     set_bar_slot(g, item::Galleon, 5);
-    EXPECT_EQ(g.pocket_sets.pockets[1].bar[5], S(item::Galleon, 1));
+    EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[5], S(item::Galleon, 1));
     EXPECT_EQ(held_item(g), item::Galleon);
 
-    g.health = 0.0f;
+    g.avatar.health = 0.0f;
     set_bar_slot(g, item::Torch, 1);
-    EXPECT_TRUE(g.pocket_sets.pockets[1].bar[1].empty());
+    EXPECT_TRUE(g.items.pocket_sets.pockets[1].bar[1].empty());
 }
 
 TEST(GameMode, SwitchSettlesThePackLeft) {
     Game g = game_with(item::Stone, 3, 0);
-    Pockets& n = g.pocket_sets.pockets[0];
+    Pockets& n = g.items.pocket_sets.pockets[0];
     n.cursor = S(item::Planks, 4);
     n.origin = 7;
-    g.furnace_open = 1;
-    g.furnace_cell = {1, 2, 3};
-    g.flying = 1;
-    g.velocity.y = 5.0f;
-    g.mining.item = item::Pickaxe;
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
-    g.fall_pose.resize(3);
+    g.items.furnace_open = 1;
+    g.items.furnace_cell = {1, 2, 3};
+    g.avatar.flying = 1;
+    g.avatar.velocity.y = 5.0f;
+    g.hands.mining.item = item::Pickaxe;
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.fall_pose.resize(3);
     set_game_mode(g, GameMode::Dreamer);
-    EXPECT_EQ(g.mode, GameMode::Dreamer);
+    EXPECT_EQ(g.avatar.mode, GameMode::Dreamer);
     EXPECT_EQ(n.bar[7], S(item::Planks, 4));
     EXPECT_TRUE(n.cursor.empty());
-    EXPECT_EQ(g.furnace_open, 0);
-    EXPECT_EQ(g.flying, 0);
-    EXPECT_EQ(g.velocity.y, 0.0f);
-    EXPECT_EQ(g.mining.item, kEmptyCell);
-    EXPECT_EQ(g.health, 1.0f);  // Dreamer revives
-    EXPECT_FALSE(g.fallen);
-    EXPECT_TRUE(g.fall_pose.empty());
+    EXPECT_EQ(g.items.furnace_open, 0);
+    EXPECT_EQ(g.avatar.flying, 0);
+    EXPECT_EQ(g.avatar.velocity.y, 0.0f);
+    EXPECT_EQ(g.hands.mining.item, kEmptyCell);
+    EXPECT_EQ(g.avatar.health, 1.0f);  // Dreamer revives
+    EXPECT_FALSE(g.avatar.fallen);
+    EXPECT_TRUE(g.avatar.fall_pose.empty());
     ASSERT_EQ(g.sounds.size(), 2u);
     EXPECT_EQ(g.sounds[0].name, "furnace_door_close");
     EXPECT_EQ(g.sounds[0].position, glm::vec3(1.5f, 2.4f, 3.5f));
     EXPECT_EQ(g.sounds[1].name, "flight_stop");
 
     Game locked;
-    locked.paired_finish = Finish{};
+    locked.hands.paired_finish = Finish{};
     set_game_mode(locked, GameMode::Dreamer);
-    EXPECT_EQ(locked.mode, GameMode::Normal);
+    EXPECT_EQ(locked.avatar.mode, GameMode::Normal);
 }
 
 TEST(Gadgets, ReleaseGrapple) {
     Game g;
-    g.grapple.state = 3;
-    g.jetpack_thrust = g.magnet_active = g.teleport_target_ok = 1;
+    g.avatar.grapple.state = 3;
+    g.avatar.jetpack_thrust = g.hands.magnet_active = g.hands.teleport_target_ok = 1;
     release_grapple(g);
-    EXPECT_EQ(g.grapple.state, -2);
-    EXPECT_EQ(g.jetpack_thrust + g.magnet_active + g.teleport_target_ok, 0);
+    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_EQ(g.avatar.jetpack_thrust + g.hands.magnet_active + g.hands.teleport_target_ok, 0);
     ASSERT_EQ(g.sounds.size(), 1u);
     EXPECT_EQ(g.sounds[0].name, "gadget_grapple_release");
 
     Game fired;
-    fired.grapple.state = -1;
+    fired.avatar.grapple.state = -1;
     release_grapple(fired);
-    EXPECT_EQ(fired.grapple.state, -2);
+    EXPECT_EQ(fired.avatar.grapple.state, -2);
     EXPECT_TRUE(fired.sounds.empty());
 
     Game held = game_with(item::GrappleHook, 1, 0);
-    held.grapple.state = 3;
+    held.avatar.grapple.state = 3;
     release_grapple(held);
-    EXPECT_EQ(held.grapple.state, 3);
+    EXPECT_EQ(held.avatar.grapple.state, 3);
 }
 
 }  // namespace

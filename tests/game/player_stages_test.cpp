@@ -32,7 +32,7 @@ struct Fixture : ::testing::Test {
     void SetUp() override {
         fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 1, kAreaY - 1, kAreaZ - 6, kAreaZ + 6, world::Block::Stone);
         g = new_game(w, true);
-        g.position = g.prev_position = feet();
+        g.avatar.position = g.avatar.prev_position = feet();
     }
     glm::vec3 feet() const { return {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f}; }
     size_t count_cues(std::string_view name) const {
@@ -58,21 +58,21 @@ TEST_F(Fixture, BodyBoxRestsOnABlockTopWithoutHittingIt) {
 }
 
 TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
-    g.fallen->forward = 1;
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.fallen->forward = 1;
     plan_fall_shot(g, w);
-    ASSERT_TRUE(g.fallen->shot.has_value());
-    const FallShot first = *g.fallen->shot;
+    ASSERT_TRUE(g.avatar.fallen->shot.has_value());
+    const FallShot first = *g.avatar.fallen->shot;
     // On open flat ground the camera ends 2.7 along the fall's base direction, 1.0 up (turn 0°,
     // height 1.0), starting at the eyes.
     EXPECT_NEAR(first.start.y, 1.61f, 1e-4f);
     EXPECT_NEAR(first.end.y - first.focus.y, 1.0f, 1e-4f);
     EXPECT_NEAR(glm::length(glm::vec2(first.end.x - first.focus.x, first.end.z - first.focus.z)), 2.7f,
                 1e-3f);
-    g.position += glm::vec3(3.0f, 0.0f, 0.0f);
+    g.avatar.position += glm::vec3(3.0f, 0.0f, 0.0f);
     plan_fall_shot(g, w);
-    EXPECT_EQ(g.fallen->shot->end, first.end);
+    EXPECT_EQ(g.avatar.fallen->shot->end, first.end);
 }
 
 // ---- Hunting beasts ----
@@ -108,28 +108,28 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g.health = 1.0f;
-        g.mode = c.mode;
-        g.yaw = c.yaw;
-        g.hurt_cooldown = 0.0f;
-        g.parry_flash = 0.0f;
+        g.avatar.health = 1.0f;
+        g.avatar.mode = c.mode;
+        g.avatar.yaw = c.yaw;
+        g.avatar.hurt_cooldown = 0.0f;
+        g.hands.parry_flash = 0.0f;
         g.chat.clear();
-        g.creatures = {hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f))};
-        const glm::vec3 hound_start = g.creatures[0].position;
+        g.creatures.creatures = {hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f))};
+        const glm::vec3 hound_start = g.creatures.creatures[0].position;
         for (int i = 0; i < 60; ++i) {
-            g.guarding = c.guarding;
-            g.guard_time = c.guard_time;
-            g.stamina = c.stamina;
+            g.hands.guarding = c.guarding;
+            g.hands.guard_time = c.guard_time;
+            g.avatar.stamina = c.stamina;
             g.clock += kTick;
             hunt_player(g, w);
         }
-        EXPECT_EQ(g.health < 1.0f, c.hurt);
-        EXPECT_EQ(g.parry_flash > 0.0f, c.parried);
+        EXPECT_EQ(g.avatar.health < 1.0f, c.hurt);
+        EXPECT_EQ(g.hands.parry_flash > 0.0f, c.parried);
         if (c.parried) {
             EXPECT_EQ(g.chat.back(), "chat.parry");
         }
         if (c.distance > 30.0f) {
-            EXPECT_EQ(g.creatures[0].position, hound_start);
+            EXPECT_EQ(g.creatures.creatures[0].position, hound_start);
         }
     }
 }
@@ -142,97 +142,97 @@ TEST_F(Fixture, WaterCuesTurnSplashesIntoDropletsAndNearCues) {
     big.splashes = {{0, 0.0f, feet() + glm::vec3(2.0f, 0.0f, 0.0f)},
                     {1, 0.0f, feet() + glm::vec3(40.0f, 0.0f, 0.0f)},
                     {2, 0.0f, feet() + glm::vec3(0.0f, 0.0f, 3.0f)}};
-    g.creatures = {big};
+    g.creatures.creatures = {big};
     water_cues(g, w);
-    EXPECT_TRUE(g.creatures[0].splashes.empty());
+    EXPECT_TRUE(g.creatures.creatures[0].splashes.empty());
     ASSERT_EQ(g.sounds.size(), 2u);  // the panic splash 40 away stays silent
     EXPECT_EQ(g.sounds[0].name, "creature_splash_fall");
     EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.35f);  // strength 0: intensity 0
     EXPECT_FLOAT_EQ(g.sounds[0].pitch, std::max(0.75f, 1.3f - 0.22f * 1.84f));
     EXPECT_EQ(g.sounds[1].name, "creature_drown_gurgle");
     // 8 droplets for the fall, trunc(7 × (0.45 + 0.25 × 1.84)) + 8 = 14 for the panic.
-    EXPECT_EQ(g.splash.droplets.size(), 22u);
+    EXPECT_EQ(g.effects.splash.droplets.size(), 22u);
 }
 
 // ---- The fallen player ----
 
 TEST_F(Fixture, FallenBodySinksSlowlyInWaterFallsAtTerminalSpeedAndStopsBelowTheWorld) {
     fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY + 20, kAreaZ - 2, kAreaZ + 2, world::Block::Water);
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
-    g.position = feet() + glm::vec3(0.0f, 15.0f, 0.0f);
-    g.velocity = {0.0f, -10.0f, 0.0f};
-    g.grounded = 0;
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.position = feet() + glm::vec3(0.0f, 15.0f, 0.0f);
+    g.avatar.velocity = {0.0f, -10.0f, 0.0f};
+    g.avatar.grounded = 0;
     FrameInput input;
     game_tick(g, w, input);
-    EXPECT_FLOAT_EQ(g.velocity.y, -1.6f);
+    EXPECT_FLOAT_EQ(g.avatar.velocity.y, -1.6f);
 
-    g.position = feet() + glm::vec3(0.0f, 40.0f, 0.0f);
-    g.velocity = {0.0f, -30.0f, 0.0f};
+    g.avatar.position = feet() + glm::vec3(0.0f, 40.0f, 0.0f);
+    g.avatar.velocity = {0.0f, -30.0f, 0.0f};
     game_tick(g, w, input);
-    EXPECT_FLOAT_EQ(g.velocity.y, -27.0f);
+    EXPECT_FLOAT_EQ(g.avatar.velocity.y, -27.0f);
 
-    g.position = {kAreaX + 0.5f, -74.0f, kAreaZ + 0.5f};
-    g.velocity = {0.0f, -5.0f, 0.0f};
+    g.avatar.position = {kAreaX + 0.5f, -74.0f, kAreaZ + 0.5f};
+    g.avatar.velocity = {0.0f, -5.0f, 0.0f};
     game_tick(g, w, input);
-    EXPECT_EQ(g.position.y, -74.0f);
+    EXPECT_EQ(g.avatar.position.y, -74.0f);
 }
 
 TEST_F(Fixture, FallenBodyProbesTheGroundAndRespawnsOnlyAfterTheCollapse) {
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
-    g.fallen->forward = 1;
-    g.fallen->time = 0.99f * kCollapseSeconds;
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.fallen->forward = 1;
+    g.avatar.fallen->time = 0.99f * kCollapseSeconds;
     FrameInput input;
     input.respawn_key = 1;
     game_tick(g, w, input);
-    EXPECT_TRUE(g.fallen.has_value());
-    for (float offset : g.fallen->ground)
+    EXPECT_TRUE(g.avatar.fallen.has_value());
+    for (float offset : g.avatar.fallen->ground)
         EXPECT_FLOAT_EQ(offset, 0.0f);
-    g.fallen->time = kCollapseSeconds;
+    g.avatar.fallen->time = kCollapseSeconds;
     game_tick(g, w, input);
-    EXPECT_FALSE(g.fallen.has_value());
-    EXPECT_EQ(g.health, 1.0f);
+    EXPECT_FALSE(g.avatar.fallen.has_value());
+    EXPECT_EQ(g.avatar.health, 1.0f);
 
     // High above any ground, every probe answers -2.5.
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
-    g.position = feet() + glm::vec3(0.0f, 20.0f, 0.0f);
-    g.grounded = 0;
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.position = feet() + glm::vec3(0.0f, 20.0f, 0.0f);
+    g.avatar.grounded = 0;
     input.respawn_key = 0;
     game_tick(g, w, input);
-    for (float offset : g.fallen->ground)
+    for (float offset : g.avatar.fallen->ground)
         EXPECT_FLOAT_EQ(offset, -2.5f);
 }
 
 TEST_F(Fixture, VacuumFallDriftsOutsideTheMoonZone) {
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
-    g.fallen->cause = FallCause::Vacuum;
-    g.fallen->swimming = 1;
-    g.position = {0.0f, 39999.9f, 0.0f};
-    g.velocity = {0.0f, 10.0f, 0.0f};
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.fallen->cause = FallCause::Vacuum;
+    g.avatar.fallen->swimming = 1;
+    g.avatar.position = {0.0f, 39999.9f, 0.0f};
+    g.avatar.velocity = {0.0f, 10.0f, 0.0f};
     FrameInput input;
     game_tick(g, w, input);
-    EXPECT_FLOAT_EQ(g.velocity.y, 10.0f - 0.0005f);
-    EXPECT_EQ(g.position.y, 40000.0f);
-    EXPECT_EQ(g.grounded, 0);
+    EXPECT_FLOAT_EQ(g.avatar.velocity.y, 10.0f - 0.0005f);
+    EXPECT_EQ(g.avatar.position.y, 40000.0f);
+    EXPECT_EQ(g.avatar.grounded, 0);
 }
 
 TEST_F(Fixture, QuicksandBodyChokesThenIsSwallowedOnce) {
-    g.health = 0.0f;
-    g.fallen = PlayerFall{};
-    g.fallen->style = FallStyle::Drowned;
-    g.fallen->swimming = 1;
-    g.sunk_body.state = 0;
-    g.sunk_body.anchor = feet();
+    g.avatar.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.fallen->style = FallStyle::Drowned;
+    g.avatar.fallen->swimming = 1;
+    g.avatar.sunk_body.state = 0;
+    g.avatar.sunk_body.anchor = feet();
     FrameInput input;
     for (int i = 0; i < 200; ++i)
         game_tick(g, w, input);
     EXPECT_EQ(count_cues("quicksand_choke"), 1u);
     EXPECT_EQ(count_cues("quicksand_suck"), 1u);
     EXPECT_EQ(count_cues("quicksand_swallow"), 1u);
-    EXPECT_EQ(g.position, feet());
+    EXPECT_EQ(g.avatar.position, feet());
 }
 
 // ---- Camera, hotbar, look, flying ----
@@ -242,54 +242,54 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     input.camera_key = 1;
     for (int i = 0; i < 3; ++i)
         helm_input(g, input);
-    EXPECT_EQ(g.camera_mode, 0);
-    EXPECT_GE(g.body_layer_timers[0], 1.75f);
+    EXPECT_EQ(g.avatar.camera_mode, 0);
+    EXPECT_GE(g.avatar.body_layer_timers[0], 1.75f);
 
     // At a ship's helm the wheel zooms; a far number key still selects its slot.
-    g.steering_ship = 1;
+    g.avatar.steering_ship = 1;
     FrameInput wheel;
-    wheel.select = {1, (g.selected + 1) % 9};
+    wheel.select = {1, (g.items.selected + 1) % 9};
     helm_input(g, wheel);
     hotbar_look_and_flight(g, wheel);
-    EXPECT_FLOAT_EQ(g.ship_zoom, 1.15f);
-    EXPECT_EQ(g.selected, 0u);
+    EXPECT_FLOAT_EQ(g.avatar.ship_zoom, 1.15f);
+    EXPECT_EQ(g.items.selected, 0u);
     FrameInput number;
     number.select = {1, 5};
     helm_input(g, number);
     hotbar_look_and_flight(g, number);
-    EXPECT_EQ(g.selected, 5u);
-    g.steering_ship = 0;
+    EXPECT_EQ(g.items.selected, 5u);
+    g.avatar.steering_ship = 0;
 
-    g.yaw = 0.0f;
-    g.pitch = 0.0f;
+    g.avatar.yaw = 0.0f;
+    g.avatar.pitch = 0.0f;
     FrameInput jump;
     jump.look = {5000.0f, -5000.0f};
     hotbar_look_and_flight(g, jump);
-    EXPECT_FLOAT_EQ(g.yaw, 1.3f);
-    EXPECT_FLOAT_EQ(g.pitch, 1.3f);
+    EXPECT_FLOAT_EQ(g.avatar.yaw, 1.3f);
+    EXPECT_FLOAT_EQ(g.avatar.pitch, 1.3f);
     hotbar_look_and_flight(g, jump);
-    EXPECT_FLOAT_EQ(g.pitch, 1.4f);
+    EXPECT_FLOAT_EQ(g.avatar.pitch, 1.4f);
     FrameInput back;
     back.look = {-5000.0f, 0.0f};
     for (int i = 0; i < 3; ++i)
         hotbar_look_and_flight(g, back);
-    EXPECT_GE(g.yaw, 0.0f);
-    EXPECT_LT(g.yaw, 2.0f * kPi);
+    EXPECT_GE(g.avatar.yaw, 0.0f);
+    EXPECT_LT(g.avatar.yaw, 2.0f * kPi);
     FrameInput applied;
     applied.look = {300.0f, 300.0f};
     applied.look_applied = 1;
-    const float yaw = g.yaw;
+    const float yaw = g.avatar.yaw;
     hotbar_look_and_flight(g, applied);
-    EXPECT_EQ(g.yaw, yaw);
+    EXPECT_EQ(g.avatar.yaw, yaw);
 
     FrameInput fly;
     fly.fly_key = 1;
     hotbar_look_and_flight(g, fly);
-    EXPECT_EQ(g.flying, 0);
+    EXPECT_EQ(g.avatar.flying, 0);
     EXPECT_TRUE(g.sounds.empty());
-    g.mode = GameMode::Dreamer;
+    g.avatar.mode = GameMode::Dreamer;
     hotbar_look_and_flight(g, fly);
-    EXPECT_EQ(g.flying, 1);
+    EXPECT_EQ(g.avatar.flying, 1);
     ASSERT_EQ(g.sounds.size(), 1u);
     EXPECT_EQ(g.sounds[0].name, "flight_start");
 }
@@ -301,34 +301,34 @@ TEST_F(Fixture, QuicksandCatchesAndEightRightKeysFree) {
     FrameInput idle;
     idle.look_applied = 1;
     game_tick(g, w, idle);
-    ASSERT_EQ(g.quicksand.state, 0u);
+    ASSERT_EQ(g.avatar.quicksand.state, 0u);
     EXPECT_EQ(g.chat.back(), "chat.quicksand.caught");
 
     // Keys during the first 0.9 s do nothing.
     FrameInput early = idle;
-    early.struggle_key = g.quicksand.prompt;
+    early.struggle_key = g.avatar.quicksand.prompt;
     game_tick(g, w, early);
-    EXPECT_EQ(g.quicksand.presses, 0u);
+    EXPECT_EQ(g.avatar.quicksand.presses, 0u);
 
     for (int i = 0; i < 60; ++i)
         game_tick(g, w, idle);
     for (int press = 0; press < 8; ++press) {
         FrameInput right = idle;
-        right.struggle_key = g.quicksand.prompt;
-        const uint8_t old_prompt = g.quicksand.prompt;
-        g.stamina = 1.0f;
+        right.struggle_key = g.avatar.quicksand.prompt;
+        const uint8_t old_prompt = g.avatar.quicksand.prompt;
+        g.avatar.stamina = 1.0f;
         game_tick(g, w, right);
         if (press < 7) {
-            EXPECT_NE(g.quicksand.prompt, old_prompt);
+            EXPECT_NE(g.avatar.quicksand.prompt, old_prompt);
         }
     }
-    EXPECT_EQ(g.quicksand.presses, 8u);
-    EXPECT_EQ(g.quicksand.state, 1u);
+    EXPECT_EQ(g.avatar.quicksand.presses, 8u);
+    EXPECT_EQ(g.avatar.quicksand.state, 1u);
     EXPECT_EQ(g.chat.back(), "chat.quicksand.freed");
     for (int i = 0; i < 40; ++i)
         game_tick(g, w, idle);
-    EXPECT_EQ(g.quicksand.state, 2u);
-    EXPECT_GT(g.quicksand_cooldown, 0.0f);
+    EXPECT_EQ(g.avatar.quicksand.state, 2u);
+    EXPECT_GT(g.avatar.quicksand_cooldown, 0.0f);
 }
 
 // ---- Record helpers ----
@@ -403,9 +403,9 @@ TEST(RecordHelpers, SavedRemainsRestoreThroughTheFilter) {
     stranger.model = "no-such-model";
     save.remains.bodies = {stranger, ranger};
     restore_game(g, save, w);
-    ASSERT_EQ(g.remains.bodies.size(), 1u);
-    EXPECT_EQ(g.remains.bodies[0].model, "ranger");
-    EXPECT_EQ(snapshot_player(g).remains, g.remains);
+    ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
+    EXPECT_EQ(g.creatures.remains.bodies[0].model, "ranger");
+    EXPECT_EQ(snapshot_player(g).remains, g.creatures.remains);
 }
 
 }  // namespace

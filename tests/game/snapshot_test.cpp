@@ -41,23 +41,23 @@ TEST(Snapshot, PackTotals) {
 TEST(Snapshot, SaveAndRestoreKeepThePack) {
     world::World w = testing::make_test_world();
     Game g;
-    g.position = glm::vec3(10.0f, 70.0f, -3.5f);
-    g.yaw = 1.25f;
-    Pockets& n = g.pocket_sets.pockets[0];
+    g.avatar.position = glm::vec3(10.0f, 70.0f, -3.5f);
+    g.avatar.yaw = 1.25f;
+    Pockets& n = g.items.pocket_sets.pockets[0];
     n.bar[0] = {Sword, 1};
     n.bar[4] = {Planks, 40};
     n.bag[3] = {Log, 12};
     n.bag[26] = {Torch, 9};
     n.crafting[0] = {Stone, 2};
     n.stations = kWorkbenchStation;
-    g.pocket_sets.pockets[1].bar[1] = {Galleon, 1};
-    g.pocket_sets.reserve = {{Arrow, 30}};
-    g.selected = 4;
-    g.camera_mode = 2;
-    g.kills = 3;
-    g.workbenches = {{{1, 2, 3}, 0.5f}};
-    g.furnaces.push_back(game::Furnace{});
-    g.furnaces[0].input = {Sand, 3};
+    g.items.pocket_sets.pockets[1].bar[1] = {Galleon, 1};
+    g.items.pocket_sets.reserve = {{Arrow, 30}};
+    g.items.selected = 4;
+    g.avatar.camera_mode = 2;
+    g.hands.kills = 3;
+    g.items.workbenches = {{{1, 2, 3}, 0.5f}};
+    g.items.furnaces.push_back(game::Furnace{});
+    g.items.furnaces[0].input = {Sand, 3};
 
     const saved::GameSave snap = snapshot_player(g);
     EXPECT_EQ(snap.counts[Sword], 1);
@@ -71,9 +71,9 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(read, unsaved_stations);
 
     Game fresh;
-    fresh.furnace_open = 1;
+    fresh.items.furnace_open = 1;
     restore_game(fresh, read, w);
-    const Pockets& r = fresh.pocket_sets.pockets[0];
+    const Pockets& r = fresh.items.pocket_sets.pockets[0];
     // Restoring settles the pack: the grid goes back into it and the reserve is offered.
     EXPECT_EQ(r.bar[0], (Stack{Sword, 1}));
     EXPECT_EQ(r.bar[4], (Stack{Planks, 40}));
@@ -82,16 +82,16 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(r.bar[1], (Stack{Stone, 2}));
     EXPECT_EQ(r.bar[2], (Stack{Arrow, 30}));
     EXPECT_TRUE(r.crafting[0].empty());
-    EXPECT_TRUE(fresh.pocket_sets.reserve.empty());
-    EXPECT_EQ(fresh.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
-    EXPECT_EQ(fresh.selected, 4u);
+    EXPECT_TRUE(fresh.items.pocket_sets.reserve.empty());
+    EXPECT_EQ(fresh.items.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
+    EXPECT_EQ(fresh.items.selected, 4u);
     EXPECT_EQ(held_item(fresh), Planks);
-    EXPECT_EQ(fresh.position, g.position);
-    EXPECT_EQ(fresh.camera_mode, 2);
-    EXPECT_EQ(fresh.kills, 3u);
-    EXPECT_EQ(fresh.workbenches.size(), 1u);
-    EXPECT_EQ(fresh.furnaces.at(0).input, (Stack{Sand, 3}));
-    EXPECT_EQ(fresh.furnace_open, 0);
+    EXPECT_EQ(fresh.avatar.position, g.avatar.position);
+    EXPECT_EQ(fresh.avatar.camera_mode, 2);
+    EXPECT_EQ(fresh.hands.kills, 3u);
+    EXPECT_EQ(fresh.items.workbenches.size(), 1u);
+    EXPECT_EQ(fresh.items.furnaces.at(0).input, (Stack{Sand, 3}));
+    EXPECT_EQ(fresh.items.furnace_open, 0);
     EXPECT_EQ(fresh.sounds.at(0).name, "furnace_door_close");
 
     // Without the whole storage the pack is rebuilt from the totals and the saved bars.
@@ -100,14 +100,14 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     old.selected = 40;
     Game rebuilt;
     restore_game(rebuilt, old, w);
-    const Pockets& b = rebuilt.pocket_sets.pockets[0];
+    const Pockets& b = rebuilt.items.pocket_sets.pockets[0];
     EXPECT_EQ(b.bar[0], (Stack{Sword, 1}));
     EXPECT_EQ(b.bar[4], (Stack{Planks, 40}));
     EXPECT_EQ(pack_count(b, Log), 12);
     EXPECT_EQ(pack_count(b, Arrow), 30);
     EXPECT_EQ(pack_count(b, Stone), 2);
-    EXPECT_EQ(rebuilt.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
-    EXPECT_EQ(rebuilt.selected, 8u);  // clamped
+    EXPECT_EQ(rebuilt.items.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
+    EXPECT_EQ(rebuilt.items.selected, 8u);  // clamped
 }
 
 TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
@@ -115,10 +115,10 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
     // while it is inside the list, whole and the player alive.
     world::World w = testing::make_test_world();
     Game g;
-    g.fallen = PlayerFall{.cause = {FallCause::Lava}, .style = FallStyle::Burned, .time = 0.5f};
-    g.fall_pose.resize(2);
-    g.paired_finish = Finish{.creature_id = 9, .sequence = Sequence::Pin, .beast = Species{9}};
-    g.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}};
+    g.avatar.fallen = PlayerFall{.cause = {FallCause::Lava}, .style = FallStyle::Burned, .time = 0.5f};
+    g.avatar.fall_pose.resize(2);
+    g.hands.paired_finish = Finish{.creature_id = 9, .sequence = Sequence::Pin, .beast = Species{9}};
+    g.ships.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}};
     const struct {
         std::optional<uint64_t> riding;
         float health;
@@ -129,16 +129,16 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
                 {0, 0.0f, std::nullopt},
                 {std::nullopt, 1.0f, std::nullopt}};
     for (const auto& r : rows) {
-        g.boat_aboard = r.riding;
-        g.health = r.health;
+        g.avatar.boat_aboard = r.riding;
+        g.avatar.health = r.health;
         const saved::GameSave snap = snapshot_player(g);
         EXPECT_EQ(snap.riding, r.riding);
         Game fresh;
         restore_game(fresh, *saved::game_save_from_text(saved::game_save_to_text(snap)), w);
-        EXPECT_EQ(fresh.boat_aboard, r.seated);
-        EXPECT_EQ(fresh.fallen, g.fallen);
-        EXPECT_EQ(fresh.fall_pose.size(), 2u);
-        EXPECT_EQ(fresh.paired_finish, g.paired_finish);
+        EXPECT_EQ(fresh.avatar.boat_aboard, r.seated);
+        EXPECT_EQ(fresh.avatar.fallen, g.avatar.fallen);
+        EXPECT_EQ(fresh.avatar.fall_pose.size(), 2u);
+        EXPECT_EQ(fresh.hands.paired_finish, g.hands.paired_finish);
     }
 }
 
@@ -152,10 +152,10 @@ TEST(Snapshot, WhereThePlayerIsSaved) {
     } rows[] = {{false, false, feet}, {true, false, hold}, {false, true, landing}, {true, true, landing}};
     for (const auto& r : rows) {
         Game g;
-        g.position = feet;
-        g.quicksand.anchor = hold;
-        g.quicksand.state = r.caught ? 0 : 2;
-        if (r.climbing) g.climb = ClimbPlan{.start = feet, .end = landing};
+        g.avatar.position = feet;
+        g.avatar.quicksand.anchor = hold;
+        g.avatar.quicksand.state = r.caught ? 0 : 2;
+        if (r.climbing) g.avatar.climb = ClimbPlan{.start = feet, .end = landing};
         EXPECT_EQ(snapshot_player(g).position, r.saved) << r.caught << r.climbing;
     }
 }
@@ -163,7 +163,7 @@ TEST(Snapshot, WhereThePlayerIsSaved) {
 TEST(Snapshot, AFallingTreeArrivesAsLooseBlocks) {
     using world::Block;
     Game g;
-    g.loose_blocks = {LooseBlock{.position = {0.0f, 64.0f, 0.0f}, .amount = 3, .item = Stone}};
+    g.hands.loose_blocks = {LooseBlock{.position = {0.0f, 64.0f, 0.0f}, .amount = 3, .item = Stone}};
     FallingTree tree;
     tree.pivot = {-10.0f, 64.0f, 5.0f};
     tree.axis = {0.0f, 0.0f, 1.0f};
@@ -174,7 +174,7 @@ TEST(Snapshot, AFallingTreeArrivesAsLooseBlocks) {
         tree.blocks.push_back({{0.0f, 2.0f, 0.0f}, world::block_id(b)});
     FallingTree landed = tree;
     landed.landed = 1;
-    g.falling_trees = {tree, landed};
+    g.hands.falling_trees = {tree, landed};
 
     const saved::GameSave snap = snapshot_player(g);
     ASSERT_EQ(snap.loose_blocks.size(), 6u);
@@ -193,7 +193,7 @@ TEST(Snapshot, AFallingTreeArrivesAsLooseBlocks) {
     }
     EXPECT_EQ(kinds, (std::vector<Block>{Block::Leaves, Block::Log, Block::Birch, Block::GoldLeaves,
                                          Block::BirchBranch}));
-    EXPECT_EQ(g.falling_trees.size(), 2u);  // the game keeps its trees
+    EXPECT_EQ(g.hands.falling_trees.size(), 2u);  // the game keeps its trees
 }
 
 TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
@@ -216,10 +216,10 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     restore_game(g, save, w);
     EXPECT_EQ(g.gadgets.pads, save.gadgets.pads);
     EXPECT_EQ(g.gadgets.portals, (std::vector<saved::PortalEnd>{end(4, 0), end(3, 1)}));
-    EXPECT_EQ(g.rocket_piloted, 1u);
-    for (const saved::Vessel& v : g.rockets)
+    EXPECT_EQ(g.spacecraft.rocket_piloted, 1u);
+    for (const saved::Vessel& v : g.spacecraft.rockets)
         EXPECT_FALSE(v.flying);
-    EXPECT_EQ(pack_count(g.pocket_sets.pockets[0], SkyRocket), 1);  // the older rocket key
+    EXPECT_EQ(pack_count(g.items.pocket_sets.pockets[0], SkyRocket), 1);  // the older rocket key
     const saved::GameSave again = snapshot_player(g);
     EXPECT_FALSE(again.rockets[0].flying || again.rockets[2].flying);
     EXPECT_TRUE(again.rockets[1].flying);
@@ -233,8 +233,8 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     for (Stack& s : save.inventory->pockets[0].bag)
         s = {Stone, 64};
     restore_game(full, save, w);
-    EXPECT_EQ(pack_count(full.pocket_sets.pockets[0], SkyRocket), 0);
-    EXPECT_FALSE(full.rocket_piloted);
+    EXPECT_EQ(pack_count(full.items.pocket_sets.pockets[0], SkyRocket), 0);
+    EXPECT_FALSE(full.spacecraft.rocket_piloted);
 
     // Berths: inside their list, at a finite place, by a living player; the craft's berth puts
     // the player in the craft's frame.
@@ -254,12 +254,12 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
         save.craft_berth = saved::CraftBerth{r.index, {r.local_x, 1.0f, 0.0f}, true};
         Game b;
         restore_game(b, save, w);
-        EXPECT_EQ(b.ship_berth.has_value(), r.kept) << r.index << " " << r.local_x << " " << r.health;
-        EXPECT_EQ(b.craft_berth.has_value(), r.kept && r.index < 1) << r.index;
-        if (b.craft_berth) {
-            EXPECT_NEAR(b.position.x, 10.0f, 1e-5f);
-            EXPECT_NEAR(b.position.y, 81.0f, 1e-5f);
-            EXPECT_NEAR(b.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
+        EXPECT_EQ(b.ships.ship_berth.has_value(), r.kept) << r.index << " " << r.local_x << " " << r.health;
+        EXPECT_EQ(b.spacecraft.craft_berth.has_value(), r.kept && r.index < 1) << r.index;
+        if (b.spacecraft.craft_berth) {
+            EXPECT_NEAR(b.avatar.position.x, 10.0f, 1e-5f);
+            EXPECT_NEAR(b.avatar.position.y, 81.0f, 1e-5f);
+            EXPECT_NEAR(b.avatar.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
         }
     }
 }
@@ -287,8 +287,8 @@ TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
         Game g;
         restore_game(g, save, w);
         const glm::vec3 want = r.kept ? r.saved : free_spot;
-        EXPECT_EQ(g.position, want) << r.saved.x << " " << r.saved.y << " " << r.saved.z;
-        EXPECT_EQ(g.prev_position, want);
+        EXPECT_EQ(g.avatar.position, want) << r.saved.x << " " << r.saved.y << " " << r.saved.z;
+        EXPECT_EQ(g.avatar.prev_position, want);
     }
 
     saved::GameSave save = snapshot_player(Game{});
@@ -316,24 +316,24 @@ TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
     save.workbenches = {{{1, 2, 3}, 0.5f}, {{4, 5, 6}, NAN}};
     Game g;
     restore_game(g, save, w);
-    EXPECT_NEAR(g.yaw, 6.2831855f - 1.0f, 1e-6f);
-    EXPECT_EQ(g.body_yaw, g.yaw);
-    EXPECT_EQ(g.pitch, 1.4f);
-    EXPECT_EQ(g.health, 1.0f);
-    EXPECT_EQ(g.stamina, 0.0f);
-    EXPECT_EQ(g.flying, 0);
-    ASSERT_EQ(g.loose_blocks.size(), 2u);  // the stone pile, and the dirt that gives an item
-    EXPECT_EQ(g.loose_blocks[0].amount, 2);
-    EXPECT_EQ(g.loose_blocks[1].block, world::block_id(world::Block::Dirt));
-    EXPECT_EQ(g.furnaces.size(), 1u);
-    EXPECT_EQ(g.boats.size(), 1u);
-    ASSERT_EQ(g.workbenches.size(), 1u);
-    EXPECT_EQ(g.workbenches[0].yaw, 0.5f);
+    EXPECT_NEAR(g.avatar.yaw, 6.2831855f - 1.0f, 1e-6f);
+    EXPECT_EQ(g.avatar.body_yaw, g.avatar.yaw);
+    EXPECT_EQ(g.avatar.pitch, 1.4f);
+    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_EQ(g.avatar.stamina, 0.0f);
+    EXPECT_EQ(g.avatar.flying, 0);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 2u);  // the stone pile, and the dirt that gives an item
+    EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
+    EXPECT_EQ(g.hands.loose_blocks[1].block, world::block_id(world::Block::Dirt));
+    EXPECT_EQ(g.items.furnaces.size(), 1u);
+    EXPECT_EQ(g.ships.boats.size(), 1u);
+    ASSERT_EQ(g.items.workbenches.size(), 1u);
+    EXPECT_EQ(g.items.workbenches[0].yaw, 0.5f);
 
     save.mode = GameMode::Dreamer;
     Game dreamer;
     restore_game(dreamer, save, w);
-    EXPECT_EQ(dreamer.flying, 1);
+    EXPECT_EQ(dreamer.avatar.flying, 1);
 }
 
 // An older save without "inventory": the pack pairs carry only the other items; the first six
@@ -352,7 +352,7 @@ TEST(Snapshot, OlderPackPairsNeverOverrideCountsOrWood) {
     save.bars = {};
     Game g;
     restore_game(g, save, w);
-    const Pockets& p = g.pocket_sets.pockets[0];
+    const Pockets& p = g.items.pocket_sets.pockets[0];
     EXPECT_EQ(pack_count(p, Sword), 1);
     EXPECT_EQ(pack_count(p, Log), 2);
     EXPECT_EQ(pack_count(p, Stone), 0);
@@ -382,24 +382,24 @@ TEST(Snapshot, VesselsAtNonFinitePlacesAreDropped) {
     save.craft_berth = saved::CraftBerth{2, {0.0f, 1.0f, 0.0f}, true};
     Game g;
     restore_game(g, save, w);
-    ASSERT_EQ(g.ships.size(), 1u);
-    EXPECT_EQ(g.ships[0].position.x, 2.0f);
-    ASSERT_EQ(g.crafts.size(), 1u);
-    EXPECT_EQ(g.crafts[0].position.x, 2.0f);
-    EXPECT_EQ(g.vehicles.size(), 1u);
-    EXPECT_EQ(g.rockets.size(), 1u);
-    ASSERT_TRUE(g.ship_berth && g.craft_berth);
-    EXPECT_EQ(g.ship_berth->ship, 0u);
-    EXPECT_EQ(g.craft_berth->craft, 0u);
-    EXPECT_EQ(g.position, glm::vec3(2.0f, 71.0f, 0.0f));
+    ASSERT_EQ(g.ships.ships.size(), 1u);
+    EXPECT_EQ(g.ships.ships[0].position.x, 2.0f);
+    ASSERT_EQ(g.spacecraft.crafts.size(), 1u);
+    EXPECT_EQ(g.spacecraft.crafts[0].position.x, 2.0f);
+    EXPECT_EQ(g.vehicles.vehicles.size(), 1u);
+    EXPECT_EQ(g.spacecraft.rockets.size(), 1u);
+    ASSERT_TRUE(g.ships.ship_berth && g.spacecraft.craft_berth);
+    EXPECT_EQ(g.ships.ship_berth->ship, 0u);
+    EXPECT_EQ(g.spacecraft.craft_berth->craft, 0u);
+    EXPECT_EQ(g.avatar.position, glm::vec3(2.0f, 71.0f, 0.0f));
 
     // A berth aboard a dropped vessel goes with it.
     save.ship_berth->ship = 1;
     save.craft_berth->craft = 0;
     Game h;
     restore_game(h, save, w);
-    EXPECT_FALSE(h.ship_berth);
-    EXPECT_FALSE(h.craft_berth);
+    EXPECT_FALSE(h.ships.ship_berth);
+    EXPECT_FALSE(h.spacecraft.craft_berth);
 }
 
 }  // namespace

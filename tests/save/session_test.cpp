@@ -24,43 +24,44 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
         world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
     game::Game g = game::new_game(w, false);
     w.replace_edits({{{3, 70, 4}, world::Block::Brick}, {{-2, 65, 9}, world::Block::Air}});
-    g.position = {5.5f, 72.0f, -8.25f};
-    g.yaw = 2.0f;
-    g.health = 0.5f;
+    g.avatar.position = {5.5f, 72.0f, -8.25f};
+    g.avatar.yaw = 2.0f;
+    g.avatar.health = 0.5f;
     g.clock = 321.5f;
-    g.fallen = game::PlayerFall{
+    g.avatar.fallen = game::PlayerFall{
         .cause = {game::FallCause::Beast, 9}, .style = game::FallStyle::Burned, .time = 0.25f};
-    g.fall_pose.resize(130);            // more than a pose keeps
-    g.fall_pose[0].transform[0] = NAN;  // skipped on restore
+    g.avatar.fall_pose.resize(130);            // more than a pose keeps
+    g.avatar.fall_pose[0].transform[0] = NAN;  // skipped on restore
     // The player's craft and counters of the subsystems kept as records.
-    g.finish_counts = {3, 7};
-    g.boats = {game::Boat{{1.0f, 62.0f, 2.0f}, 0.5f, 0.0f}};
-    g.boats[0].yaw = 1.5f;
-    g.boats[0].speed = 2.0f;
-    g.boats[0].rise = -0.5f;
-    g.rockets = {Vessel{{0.0f, 80.0f, 0.0f}, 0.5f, {0.1f, 0.0f}, {}, 0.75f, 0.5f, false, true}, Vessel{}};
-    g.rocket_piloted = 1;
+    g.hands.finish_counts = {3, 7};
+    g.ships.boats = {game::Boat{{1.0f, 62.0f, 2.0f}, 0.5f, 0.0f}};
+    g.ships.boats[0].yaw = 1.5f;
+    g.ships.boats[0].speed = 2.0f;
+    g.ships.boats[0].rise = -0.5f;
+    g.spacecraft.rockets = {Vessel{{0.0f, 80.0f, 0.0f}, 0.5f, {0.1f, 0.0f}, {}, 0.75f, 0.5f, false, true},
+                            Vessel{}};
+    g.spacecraft.rocket_piloted = 1;
     Ship ship;
     ship.kind = ShipKind::Cog;
     ship.position = {40.0f, 61.0f, -3.0f};
     ship.flood = {0.25f, 0.0f};
     ship.state = 1.5f;  // burning
-    g.ships = {ship, Ship{}};
-    g.ship_berth = Berth{1, {0.5f, 2.0f, -1.0f}, true};
-    g.fleet_cells_done = {{1, -2}, {-1, 0}, {-1, 3}};
+    g.ships.ships = {ship, Ship{}};
+    g.ships.ship_berth = Berth{1, {0.5f, 2.0f, -1.0f}, true};
+    g.ships.fleet_cells_done = {{1, -2}, {-1, 0}, {-1, 3}};
     Craft craft;
     craft.kind = 4;
     craft.id = "skiff";
     craft.position = {5.5f, 71.0f, -8.25f};
     craft.state = 0.5f;  // burning
-    g.crafts = {craft};
-    g.craft_berth = CraftBerth{0, {0.0f, 1.0f, 0.0f}, true};  // stands the player where it was
-    g.craft_cells = {{4, 5, 0}, {-1, 2, 3}};
+    g.spacecraft.crafts = {craft};
+    g.spacecraft.craft_berth = CraftBerth{0, {0.0f, 1.0f, 0.0f}, true};  // stands the player where it was
+    g.spacecraft.craft_cells = {{4, 5, 0}, {-1, 2, 3}};
     Vehicle car;
     car.id = "jeep";
     car.parts.list = {Part{PartKind::Engine, 1, {0.0f, 0.5f, 1.0f}, 0.3f, 0.8f}};
     car.life = Wreck{};
-    g.vehicles = {car};
+    g.vehicles.vehicles = {car};
     g.gadgets.pads = {{10, 64, 10}, {-3, 70, 2}};
     g.gadgets.portals = {PortalEnd{{0, 64, 0}, {1, 0, 0}, 0}, PortalEnd{{8, 65, 1}, {0, 0, -1}, 1}};
     WorldSession session(kSeed);
@@ -80,33 +81,33 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     apply_saved(**loaded, w2, g2, session2);
 
     EXPECT_EQ(w2.collect_edits(), w.collect_edits());
-    EXPECT_EQ(g2.position, g.position);
+    EXPECT_EQ(g2.avatar.position, g.avatar.position);
     EXPECT_EQ(g2.clock, g.clock);
-    EXPECT_EQ(g2.finish_counts, g.finish_counts);
-    EXPECT_EQ(g2.boats.at(0).yaw, 1.5f);
-    EXPECT_EQ(g2.rockets, g.rockets);
-    EXPECT_EQ(g2.rocket_piloted, 1u);
+    EXPECT_EQ(g2.hands.finish_counts, g.hands.finish_counts);
+    EXPECT_EQ(g2.ships.boats.at(0).yaw, 1.5f);
+    EXPECT_EQ(g2.spacecraft.rockets, g.spacecraft.rockets);
+    EXPECT_EQ(g2.spacecraft.rocket_piloted, 1u);
     EXPECT_TRUE(first.player.rockets.at(1).flying);  // the piloted vessel is saved in flight
-    EXPECT_EQ(g2.ships, g.ships);
-    EXPECT_EQ(g2.ship_berth, g.ship_berth);
-    EXPECT_EQ(g2.fleet_cells_done, g.fleet_cells_done);
-    EXPECT_EQ(g2.crafts, g.crafts);
-    EXPECT_EQ(g2.craft_berth, g.craft_berth);
-    EXPECT_EQ(g2.craft_cells, g.craft_cells);
-    EXPECT_EQ(g2.vehicles, g.vehicles);
+    EXPECT_EQ(g2.ships.ships, g.ships.ships);
+    EXPECT_EQ(g2.ships.ship_berth, g.ships.ship_berth);
+    EXPECT_EQ(g2.ships.fleet_cells_done, g.ships.fleet_cells_done);
+    EXPECT_EQ(g2.spacecraft.crafts, g.spacecraft.crafts);
+    EXPECT_EQ(g2.spacecraft.craft_berth, g.spacecraft.craft_berth);
+    EXPECT_EQ(g2.spacecraft.craft_cells, g.spacecraft.craft_cells);
+    EXPECT_EQ(g2.vehicles.vehicles, g.vehicles.vehicles);
     EXPECT_EQ(g2.gadgets, g.gadgets);
     // The fleet is written by x, then z.
     EXPECT_EQ(first.player.fleet, (std::vector<std::array<int32_t, 2>>{{-1, 0}, {-1, 3}, {1, -2}}));
-    ASSERT_TRUE(g2.fallen);
-    EXPECT_EQ(g2.fallen, g.fallen);
+    ASSERT_TRUE(g2.avatar.fallen);
+    EXPECT_EQ(g2.avatar.fallen, g.avatar.fallen);
     // The restored pose drops the broken joint and keeps at most 128.
-    EXPECT_EQ(g2.fall_pose.size(), 128u);
+    EXPECT_EQ(g2.avatar.fall_pose.size(), 128u);
     EXPECT_EQ(map_state_snapshot(*session2.map), map_state_snapshot(*session.map));
     EXPECT_TRUE(session2.environment);
 
     Saved second = build_saved(w2, g2, session2);
     Saved expected = first;
-    expected.player.fall_pose = g2.fall_pose;
+    expected.player.fall_pose = g2.avatar.fall_pose;
     expected.environment = session2.environment;
     EXPECT_EQ(second, expected);
 }
@@ -141,7 +142,8 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     ASSERT_TRUE(world::take_standing_prop(w.flora_props, fern));
     w.saplings.push_back({{20, 70, 21}, 0.5f, 0.55f});
     w.felled_trees = {{44, -11}, {-22, 33}};
-    game::install_mined_rocks(std::vector<game::MinedRock>{{5, 5, 5, 70000}, {1, 2, 3, 4}, {0, 0, 0, 0}});
+    game::install_mined_rocks(g.hands.mined_rocks,
+                              std::vector<game::MinedRock>{{5, 5, 5, 70000}, {1, 2, 3, 4}, {0, 0, 0, 0}});
 
     WorldSession session(kSeed);
     Saved saved = build_saved(w, g, session);
@@ -159,7 +161,6 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     const auto text = base::json::to_pretty(saved);
     auto reread = base::json::from_text<Saved>(text);
     ASSERT_TRUE(reread) << reread.error().chain();
-    game::install_mined_rocks({});
     world::World w2 =
         world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
     game::Game g2 = game::new_game(w2, false);
@@ -186,7 +187,7 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     }
     EXPECT_EQ(again.saplings, expected.saplings);
     EXPECT_EQ(again, expected);
-    EXPECT_EQ(game::locked_list_snapshot(), saved.player.mined_rocks);
+    EXPECT_EQ(game::locked_list_snapshot(g2.hands.mined_rocks), saved.player.mined_rocks);
 }
 
 }  // namespace

@@ -125,9 +125,9 @@ struct WildHit {
 // Stand-in for the wildlife's ray test until it lands: each wild is a ball of radius 0.35 at its
 // position interpolated over the 0.16 s wild step; a hit counts within the reach of the eye.
 std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, glm::vec3 eye, float max_t) {
-    const float a = std::clamp((game.clock - game.wild_step_time) / 0.16f, 0.0f, 1.0f);
+    const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
     std::optional<WildHit> best;
-    for (const Wild& w : game.wilds) {
+    for (const Wild& w : game.creatures.wilds) {
         if (!w.present || w.catch_kind >= kCatchNames.size()) continue;
         const glm::vec3 c = w.previous * (1.0f - a) + w.current * a;
         const float tc = glm::dot(c - o, d);
@@ -192,8 +192,8 @@ std::string world_thing_name(std::string_view english) {
 }
 
 glm::vec3 look_direction(const Game& game) {
-    const float cp = std::cos(game.pitch);
-    return {std::sin(game.yaw) * cp, std::sin(game.pitch), -std::cos(game.yaw) * cp};
+    const float cp = std::cos(game.avatar.pitch);
+    return {std::sin(game.avatar.yaw) * cp, std::sin(game.avatar.pitch), -std::cos(game.avatar.yaw) * cp};
 }
 
 AimRay aim_ray(const Game& game) {
@@ -208,19 +208,20 @@ void update_aim(Game& game, const world::World& world) {
 
     const BlockRayHit wall = cast_block_ray(world, eye, look, 1.55f);
     const float target = wall.hit ? std::clamp((wall.distance - 0.22f) / 1.15f, 0.0f, 1.0f) : 1.0f;
-    game.near_wall += (target - game.near_wall) * (game.near_wall > target ? 0.63f : 0.2f);
+    game.avatar.near_wall +=
+        (target - game.avatar.near_wall) * (game.avatar.near_wall > target ? 0.63f : 0.2f);
 
-    AimRecord& aim = game.aim;
+    AimRecord& aim = game.hands.aim;
     clear_targets(aim);
-    if (game.paired_finish || !(game.health > 0.0f)) return;
+    if (game.hands.paired_finish || !(game.avatar.health > 0.0f)) return;
 
-    const AimRay ray = game.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game);
+    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game);
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = glm::length(eye - o) + kReach;
 
     const Slot held = held_item_of(game);
     bool bucket = false;
-    if (held == item::Bucket || (game.mode == GameMode::Dreamer && held == item::Water)) {
+    if (held == item::Bucket || (game.avatar.mode == GameMode::Dreamer && held == item::Water)) {
         const world::BlockPos oc{static_cast<int32_t>(std::floor(o.x)), static_cast<int32_t>(std::floor(o.y)),
                                  static_cast<int32_t>(std::floor(o.z))};
         bucket = world::block_at(world, oc) != world::Block::Water;
@@ -232,7 +233,7 @@ void update_aim(Game& game, const world::World& world) {
 
     // Beasts: cheap culls first, then the body (a sphere of the body's half width).
     const Creature* beast = nullptr;
-    for (const Creature& b : game.creatures) {
+    for (const Creature& b : game.creatures.creatures) {
         if (b.health == 0) continue;
         const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
         const glm::vec3 c = b.position + glm::vec3(0.0f, h, 0.0f);
@@ -255,7 +256,7 @@ void update_aim(Game& game, const world::World& world) {
     // Creatures of the species list (stand-in species figures: body radius 0.4).
     const LegionCreature* creature = nullptr;
     float nearest_creature = best;
-    for (const LegionCreature& cr : game.legion) {
+    for (const LegionCreature& cr : game.creatures.legion) {
         if (cr.health == 0) continue;
         const float height = species_height(cr.species);
         const float r = std::max(0.4f, height * 0.5f) * cr.scale + 0.08f;

@@ -17,9 +17,9 @@
 namespace mf::game {
 
 void use_held_item(Game& game, world::World& world) {
-    if (game.aim.target_kind == 2 && use_workbench(game, world, game.aim.cell)) return;
-    if (game.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
-    if (game.aim.target_kind == 1) {
+    if (game.hands.aim.target_kind == 2 && use_workbench(game, world, game.hands.aim.cell)) return;
+    if (game.hands.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
+    if (game.hands.aim.target_kind == 1) {
         collect_pickup(game);
         return;
     }
@@ -29,9 +29,9 @@ void use_held_item(Game& game, world::World& world) {
 }
 
 void hands_actions(Game& game, world::World& world, FrameInput& input) {
-    game.hand_action_time += kTick;
-    const bool alive = game.health > 0.0f && !game.paired_finish;
-    const bool riding = game.vehicle_seat || game.steering_ship || game.craft_piloted;
+    game.hands.hand_action_time += kTick;
+    const bool alive = game.avatar.health > 0.0f && !game.hands.paired_finish;
+    const bool riding = game.avatar.vehicle_seat || game.avatar.steering_ship || game.avatar.craft_piloted;
     const bool allowed = alive && !riding && input.mine_held;
 
     if (alive && !riding && input.use_key) {

@@ -38,7 +38,7 @@ float wrap_angle(float a) {
 
 // Where the player collects pieces from: the middle of the body.
 glm::vec3 player_point(const Game& game) {
-    return game.position + glm::vec3(0.0f, 0.9f, 0.0f);
+    return game.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ glm::vec3 unit_triple(uint32_t h) {
 }
 
 void add_loose_block(Game& game, const LooseBlock& piece) {
-    auto& list = game.loose_blocks;
+    auto& list = game.hands.loose_blocks;
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);
         return;
@@ -70,7 +70,7 @@ void add_loose_block(Game& game, const LooseBlock& piece) {
 }
 
 void add_loose_piece(Game& game, const LooseBlock& piece) {
-    auto& list = game.loose_blocks;
+    auto& list = game.hands.loose_blocks;
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);
         return;
@@ -201,7 +201,7 @@ void step_loose_block(const world::World& world, LooseBlock& p) {
 }
 
 void merge_loose_blocks(Game& game) {
-    auto& list = game.loose_blocks;
+    auto& list = game.hands.loose_blocks;
     if (list.size() < 2 || list.size() > 600) return;
     for (size_t i = 0; i < list.size(); ++i) {
         size_t j = i + 1;
@@ -224,8 +224,8 @@ void merge_loose_blocks(Game& game) {
 
 void advance_loose_blocks(Game& game, const world::World& world) {
     const glm::vec3 player = player_point(game);
-    const bool can_collect = game.health > 0.0f && !game.paired_finish && !game.fallen;
-    for (LooseBlock& p : game.loose_blocks) {
+    const bool can_collect = game.avatar.health > 0.0f && !game.hands.paired_finish && !game.avatar.fallen;
+    for (LooseBlock& p : game.hands.loose_blocks) {
         const glm::vec3 to = player - p.position;
         const float d = glm::length(to);
         if (!(d <= 32.0f)) continue;
@@ -247,7 +247,7 @@ void advance_loose_blocks(Game& game, const world::World& world) {
         }
         step_loose_block(world, p);
     }
-    std::erase_if(game.loose_blocks, [](const LooseBlock& p) {
+    std::erase_if(game.hands.loose_blocks, [](const LooseBlock& p) {
         return !(p.amount > 0 && p.position.y > -64.0f && p.age < 300.0f);
     });
     if (tick_seed(game.clock, 60.0f) % 15 == 0) merge_loose_blocks(game);

@@ -165,8 +165,8 @@ glm::vec3 face_centre(const std::array<int32_t, 3>& cell, const std::array<int32
 }
 
 void go_idle(Game& game) {
-    game.mining.item = kEmptyCell;
-    game.mining_cooldown = 0.0f;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.0f;
 }
 
 }  // namespace
@@ -271,12 +271,12 @@ std::string_view block_place_sound(world::Block block, bool placing) {
 }
 
 void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point) {
-    game.mining.item = kEmptyCell;
-    game.mining_cooldown = 0.45f;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.45f;
     hand_swing(game);
     push_sound_at(game, "mine_stone", point, 0.5f, 0.62f);
-    if (game.pickaxe_note_time == 0.0f || game.clock - game.pickaxe_note_time > 3.0f) {
-        game.pickaxe_note_time = std::max(game.clock, 0.001f);
+    if (game.hands.pickaxe_note_time == 0.0f || game.clock - game.hands.pickaxe_note_time > 3.0f) {
+        game.hands.pickaxe_note_time = std::max(game.clock, 0.001f);
         push_chat_line(game,
                        translate_key(block == world::Block::Rimstone ? "chat.mining.need_diamond_pickaxe"
                                                                      : "chat.mining.need_iron_pickaxe"));
@@ -292,7 +292,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
     const uint64_t seed = (static_cast<uint64_t>(static_cast<int64_t>(cell[2])) << 32) ^
                           static_cast<uint64_t>(static_cast<int64_t>(cell[0])) ^ tick_seed(game.clock, 60.0f);
     spawn_debris_burst(game, centre, seed, material_colour(c), 10);
-    if (game.mode == GameMode::Normal && item_for_block(block) != kEmptyCell) {
+    if (game.avatar.mode == GameMode::Normal && item_for_block(block) != kEmptyCell) {
         const glm::vec3 v = loose_drop_velocity(seed);
         LooseBlock piece;
         piece.position = centre;
@@ -306,25 +306,25 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
 
 bool strike_spacecraft(Game& game, world::World&) {
     // No spacecraft exist yet, so no hull is ever under the aim.
-    if (!(game.health > 0.0f) || game.craft_piloted) return false;
+    if (!(game.avatar.health > 0.0f) || game.avatar.craft_piloted) return false;
     return false;
 }
 
 void mine_block_tick(Game& game, world::World& world, bool allowed) {
-    game.mining_cooldown = std::max(game.mining_cooldown - kTick, 0.0f);
-    const AimRecord& aim = game.aim;
+    game.hands.mining_cooldown = std::max(game.hands.mining_cooldown - kTick, 0.0f);
+    const AimRecord& aim = game.hands.aim;
     if (!allowed || aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) {
         go_idle(game);
         return;
     }
     const world::Block block = world::block_at(world, pos_of(aim.cell));
-    if (game.mining_cooldown > 0.0f) return;
+    if (game.hands.mining_cooldown > 0.0f) return;
     const Slot held = held_item_of(game);
-    Mining& m = game.mining;
+    Mining& m = game.hands.mining;
     const bool on_this_cell = m.item != kEmptyCell && m.cell == aim.cell;
     if (!on_this_cell && cut_plants_along_aim(game, world)) return;
-    if (game.mode == GameMode::Dreamer) {
-        if (break_block(game, world, aim.cell, block)) game.mining_cooldown = 0.18f;
+    if (game.avatar.mode == GameMode::Dreamer) {
+        if (break_block(game, world, aim.cell, block)) game.hands.mining_cooldown = 0.18f;
         return;
     }
     const BlockMaterial mat = block_material(block);
@@ -342,9 +342,9 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
     }
     const float needed = mining_time(mat.material_class, mat.hardness, held);
     const bool same = m.item != kEmptyCell && m.item == held && m.cell == aim.cell &&
-                      m.block == world::block_id(block) && m.slot == game.selected;
+                      m.block == world::block_id(block) && m.slot == game.items.selected;
     if (!same) {
-        m.slot = game.selected;
+        m.slot = game.items.selected;
         m.cell = aim.cell;
         m.block = world::block_id(block);
         m.item = held;
@@ -352,11 +352,11 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
         m.next_hit = 0.1f;
         m.elapsed = 0.0f;
     }
-    m.elapsed += game.head_under ? 0.55f / 60.0f : game.grounded ? 1.0f / 60.0f : 0.77f / 60.0f;
+    m.elapsed += game.avatar.head_under ? 0.55f / 60.0f : game.avatar.grounded ? 1.0f / 60.0f : 0.77f / 60.0f;
     const auto finish = [&] {
         const std::array<int32_t, 3> cell = m.cell;
         m.item = kEmptyCell;
-        game.mining_cooldown = break_block(game, world, cell, block) ? 0.13f : 0.48f;
+        game.hands.mining_cooldown = break_block(game, world, cell, block) ? 0.13f : 0.48f;
     };
     if (m.elapsed >= m.next_hit) {
         m.next_hit += 0.28f;

@@ -55,14 +55,14 @@ void build_stage(world::World& world) {
 Game audit_game(world::World& world, Block block, Slot tool, bool dreamer) {
     world::set_block_by_game(world, kFace, block);
     Game game = new_game(world, true);
-    game.mode = dreamer ? GameMode::Dreamer : GameMode::Normal;
-    game.creatures.clear();
-    game.legion.clear();
-    game.position = game.prev_position = {0.5f, 76.001f, 0.9f};
-    game.velocity = glm::vec3(0.0f);
-    game.grounded = 1;
-    game.yaw = game.pitch = game.body_yaw = 0.0f;
-    game.selected = 0;
+    game.avatar.mode = dreamer ? GameMode::Dreamer : GameMode::Normal;
+    game.creatures.creatures.clear();
+    game.creatures.legion.clear();
+    game.avatar.position = game.avatar.prev_position = {0.5f, 76.001f, 0.9f};
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.grounded = 1;
+    game.avatar.yaw = game.avatar.pitch = game.avatar.body_yaw = 0.0f;
+    game.items.selected = 0;
     set_pack_slot(game, 0, tool, tool == kEmptyHand ? 0 : 1);
     update_aim(game, world);
     return game;
@@ -78,13 +78,13 @@ void tick(Game& game, world::World& world, bool holding) {
 }
 
 float progress(const Game& game) {
-    const Mining& m = game.mining;
+    const Mining& m = game.hands.mining;
     return m.needed > 0.0f ? std::clamp(m.elapsed / m.needed, 0.0f, 1.0f) : 0.0f;
 }
 
 bool active_on_face(const Game& game) {
-    return game.mining.item != kEmptyCell &&
-           game.mining.cell == std::array<int32_t, 3>{kFace.x, kFace.y, kFace.z};
+    return game.hands.mining.item != kEmptyCell &&
+           game.hands.mining.cell == std::array<int32_t, 3>{kFace.x, kFace.y, kFace.z};
 }
 
 std::string name_of(Block b) {
@@ -99,19 +99,19 @@ Result<uint32_t> audit_block_break(world::World& world, Block block, Slot tool, 
     for (uint32_t t = 1; t <= 480; ++t) {
         tick(game, world, true);
         if (world::block_at(world, kFace) == Block::Air) {
-            if (!dreamer && (pack_stock(game, item) != before || game.loose_blocks.size() != 1))
+            if (!dreamer && (pack_stock(game, item) != before || game.hands.loose_blocks.size() != 1))
                 return fail("The broken block did not drop");
-            game.position = game.prev_position = {0.5f, 76.001f, -0.4f};
+            game.avatar.position = game.avatar.prev_position = {0.5f, 76.001f, -0.4f};
             for (int i = 0; i < 60; ++i)
                 tick(game, world, false);
             if (!dreamer) {
-                if (pack_stock(game, item) != before + 1 || !game.loose_blocks.empty())
+                if (pack_stock(game, item) != before + 1 || !game.hands.loose_blocks.empty())
                     return fail("Mining result was lost or duplicated");
                 if (!(p_prev > 0.8f)) return fail("Block broke before its fracture completed");
             }
             return t;
         }
-        if (game.mining.item == kEmptyCell)
+        if (game.hands.mining.item == kEmptyCell)
             return fail("No contact on tick " + std::to_string(t) + " at " + name_of(block));
         const float p = progress(game);
         if (active_on_face(game) && p_prev < p && p < 1.0f) {
@@ -170,7 +170,7 @@ Result<base::json::Value> run_mining_audit() {
         check(active_on_face(game) && progress(game) > 0.24f, "mining.is_active() && progress > 0.24");
     if (r) {
         tick(game, world, false);
-        r = check(game.mining.item == kEmptyCell && world::block_at(world, kFace) == Block::Stone,
+        r = check(game.hands.mining.item == kEmptyCell && world::block_at(world, kFace) == Block::Stone,
                   kIdleAndWhole);
     }
     if (r) {
@@ -181,18 +181,18 @@ Result<base::json::Value> run_mining_audit() {
         for (int i = 0; i < 16; ++i)
             tick(game, world, true);
         set_pack_slot(game, 0, item::Pickaxe, 1);
-        game.selected = 0;
+        game.items.selected = 0;
         tick(game, world, true);
         r = check(active_on_face(game) && progress(game) < 0.03f, "mining.is_active() && progress < 0.03");
     }
     if (r) {
         // Turning the view from outside the tick re-aims, as placing the player does.
-        game.pitch = 1.35f;
+        game.avatar.pitch = 1.35f;
         update_aim(game, world);
         tick(game, world, true);
-        r = check(game.mining.item == kEmptyCell && world::block_at(world, kFace) == Block::Stone,
+        r = check(game.hands.mining.item == kEmptyCell && world::block_at(world, kFace) == Block::Stone,
                   kIdleAndWhole);
-        game.pitch = 0.0f;
+        game.avatar.pitch = 0.0f;
         update_aim(game, world);
     }
     if (r) {
@@ -201,21 +201,22 @@ Result<base::json::Value> run_mining_audit() {
         for (int i = 0; i < 235; ++i)
             tick(game, world, true);
         r = all({check(world::block_at(world, kFace) == Block::Air, "block_at(FACE) == Air"),
-                 check_count(game.loose_blocks.size(), 1, "loose_blocks.len() == 1")});
+                 check_count(game.hands.loose_blocks.size(), 1, "loose_blocks.len() == 1")});
     }
     if (r) {
         const base::json::Value value = saved::game_save_to_value(snapshot_player(game));
         auto restored = saved::game_save_from_value(value);
         if (!restored) return std::unexpected(restored.error());
         restore_game(game, *restored, world);
-        r = check_count(game.loose_blocks.size(), 1, "loose_blocks.len() == 1 after the save round trip");
+        r = check_count(game.hands.loose_blocks.size(), 1,
+                        "loose_blocks.len() == 1 after the save round trip");
     }
     if (r) {
-        game.position = game.prev_position = {0.5f, 76.001f, -1.0f};
+        game.avatar.position = game.avatar.prev_position = {0.5f, 76.001f, -1.0f};
         set_pack_slot(game, 9, 0, 0);
         for (int i = 0; i < 30; ++i)
             tick(game, world, false);
-        r = check(game.loose_blocks.empty() && pack_stock(game, item::Stone) == 1,
+        r = check(game.hands.loose_blocks.empty() && pack_stock(game, item::Stone) == 1,
                   "loose_blocks.is_empty() && stock(Stone) == 1");
     }
     if (!r) return std::unexpected(r.error());

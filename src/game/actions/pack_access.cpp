@@ -26,7 +26,7 @@ bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount) {
 }
 
 void take_one_held(Game& game) {
-    Stack& s = pack_in_use(game).bar[game.selected < kBarSlots ? game.selected : kBarSlots - 1];
+    Stack& s = pack_in_use(game).bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
     if (s.amount <= 1)
         s = Stack{};
     else

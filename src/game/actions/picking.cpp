@@ -22,7 +22,7 @@ Slot first_drop(const world::PropYield& y) {
 }
 
 Slot aimed_item(const Game& game, const world::World& world) {
-    const AimRecord& aim = game.aim;
+    const AimRecord& aim = game.hands.aim;
     if (aim.ground_prop.tag == 1) {
         const auto prop = world::ground_prop_at(world, pos_of(aim.ground_prop.cell));
         if (!prop) return kEmptyCell;
@@ -54,15 +54,15 @@ Slot aimed_item(const Game& game, const world::World& world) {
 }  // namespace
 
 void pick_block(Game& game, world::World& world) {
-    const bool riding = game.vehicle_seat || game.steering_ship || game.craft_piloted;
-    if (game.mode != GameMode::Dreamer || !(game.health > 0.0f) || riding) return;
+    const bool riding = game.avatar.vehicle_seat || game.avatar.steering_ship || game.avatar.craft_piloted;
+    if (game.avatar.mode != GameMode::Dreamer || !(game.avatar.health > 0.0f) || riding) return;
     update_aim(game, world);
     const Slot item = aimed_item(game, world);
     if (item == kEmptyCell || item == kEmptyHand) {
         push_sound(game, "ui_error");
         return;
     }
-    set_bar_slot(game, item, game.selected);
+    set_bar_slot(game, item, game.items.selected);
     push_sound(game, "ui_pick_block");
 }
 

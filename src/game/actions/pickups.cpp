@@ -80,13 +80,13 @@ bool interact_in_reach(Game& game, world::World& world) {
 }
 
 bool pick_ground_prop(Game& game, world::World& world) {
-    PropTarget& target = game.aim.ground_prop;
+    PropTarget& target = game.hands.aim.ground_prop;
     if (target.tag != 1) return false;
     const world::BlockPos cell{target.cell[0], target.cell[1], target.cell[2]};
     const auto prop = world::ground_prop_at(world, cell);
     if (!prop) return false;
     const std::vector<Stack> loot = ground_prop_loot(prop->kind);
-    const bool normal = game.mode == GameMode::Normal;
+    const bool normal = game.avatar.mode == GameMode::Normal;
     if (normal) {
         Pockets trial = pack_in_use(game);
         for (const Stack& s : loot) {
@@ -96,7 +96,7 @@ bool pick_ground_prop(Game& game, world::World& world) {
             }
         }
     }
-    game.prop_hit.active = 0;
+    game.hands.prop_hit.active = 0;
     world.struck_prop = {};
     const auto taken = world::take_ground_prop(world, cell);
     if (!taken) return false;
@@ -120,24 +120,24 @@ bool pick_ground_prop(Game& game, world::World& world) {
 }
 
 void collect_pickup(Game& game) {
-    const AimRecord& aim = game.aim;
+    const AimRecord& aim = game.hands.aim;
     if (aim.target_kind != 1 || !aim.hit_slot || *aim.hit_slot > 14) return;
     const uint16_t kind = *aim.hit_slot;
     const Slot item = catch_pickup_item(kind);
     if (item == kEmptyCell) return;
-    const bool normal = game.mode == GameMode::Normal;
+    const bool normal = game.avatar.mode == GameMode::Normal;
     if (normal && !pack_takes_all(game, item, 1)) {
         push_chat_line(game, translate_key("chat.inventory_full"));
         return;
     }
-    const auto it = std::find_if(game.wilds.begin(), game.wilds.end(),
+    const auto it = std::find_if(game.creatures.wilds.begin(), game.creatures.wilds.end(),
                                  [&](const Wild& w) { return w.id == aim.target_id && w.present; });
-    if (it == game.wilds.end()) return;
+    if (it == game.creatures.wilds.end()) return;
     const Wild wild = *it;
-    *it = game.wilds.back();
-    game.wilds.pop_back();
-    if (!game.gathered_wilds.insert(wild.id).second) return;
-    const float a = std::clamp((game.clock - game.wild_step_time) / 0.16f, 0.0f, 1.0f);
+    *it = game.creatures.wilds.back();
+    game.creatures.wilds.pop_back();
+    if (!game.creatures.gathered_wilds.insert(wild.id).second) return;
+    const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
     const glm::vec3 at = wild.previous * (1.0f - a) + wild.current * a;
     push_sound_at(game, kind <= 1 ? "catch_fish" : "pickup", at, 0.65f, 1.0f);
     if (normal) give_all_to_pack(game, item, 1);
@@ -146,9 +146,9 @@ void collect_pickup(Game& game) {
 }
 
 void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
-    if (!game.defeated.insert(beast_id).second) return;
-    if (game.kills < std::numeric_limits<uint32_t>::max()) ++game.kills;
-    game.ready_pose_timer = 2.55f;
+    if (!game.creatures.defeated.insert(beast_id).second) return;
+    if (game.hands.kills < std::numeric_limits<uint32_t>::max()) ++game.hands.kills;
+    game.creatures.ready_pose_timer = 2.55f;
     const std::string gain =
         give_all_to_pack(game, item::Berries, 1)
             ? fill(tr_arg("chat.loot.gain", "n", "1"), "item", translated_item_name(item::Berries))
@@ -158,8 +158,8 @@ void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
     if (name == (rirarod ? "creatures.rirarod" : "creatures.thornhound"))
         name = rirarod ? "Rirarod" : "Thornhound";
     push_chat_line(game, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
-    if (game.mode != GameMode::Normal) return;
-    for (const Creature& b : game.creatures) {
+    if (game.avatar.mode != GameMode::Normal) return;
+    for (const Creature& b : game.creatures.creatures) {
         if (b.id != beast_id) continue;
         const glm::vec3 at = b.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
         if (rirarod)

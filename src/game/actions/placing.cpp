@@ -43,31 +43,31 @@ bool box_covers(glm::vec3 feet, float half, float height, const BlockPos& c) {
 }
 
 float yaw_toward_player(const Game& game, const std::array<int32_t, 3>& cell) {
-    const float dx = game.position.x - (static_cast<float>(cell[0]) + 0.5f);
-    const float dz = game.position.z - (static_cast<float>(cell[2]) + 0.5f);
+    const float dx = game.avatar.position.x - (static_cast<float>(cell[0]) + 0.5f);
+    const float dz = game.avatar.position.z - (static_cast<float>(cell[2]) + 0.5f);
     return std::atan2(dx, -dz);
 }
 
 }  // namespace
 
 void add_furnace(Game& game, const std::array<int32_t, 3>& cell) {
-    std::erase_if(game.furnaces, [&](const Furnace& f) { return f.cell == cell; });
+    std::erase_if(game.items.furnaces, [&](const Furnace& f) { return f.cell == cell; });
     Furnace f;
     f.cell = cell;
     f.yaw = yaw_toward_player(game, cell);
-    game.furnaces.push_back(f);
+    game.items.furnaces.push_back(f);
 }
 
 void add_workbench(Game& game, const std::array<int32_t, 3>& cell) {
-    std::erase_if(game.workbenches, [&](const Workbench& w) { return w.cell == cell; });
-    game.workbenches.push_back({cell, yaw_toward_player(game, cell)});
+    std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+    game.items.workbenches.push_back({cell, yaw_toward_player(game, cell)});
 }
 
 void place_block_item(Game& game, world::World& world, Slot item) {
     const uint8_t placed = item_block(item);
     if (placed == 0xFF) return;
     const Block block = static_cast<Block>(placed);
-    const AimRecord& aim = game.aim;
+    const AimRecord& aim = game.hands.aim;
     if (aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) return;
 
     uint8_t shape = 0;
@@ -75,7 +75,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     if (kind == 0) {
         shape = aim.normal[1] < 0 ? 2 : 1;
     } else if (kind == 1) {
-        const float dx = std::sin(game.yaw), dz = -std::cos(game.yaw);
+        const float dx = std::sin(game.avatar.yaw), dz = -std::cos(game.avatar.yaw);
         if (std::fabs(dx) > std::fabs(dz))
             shape = dx > 0.0f ? 4 : 6;
         else
@@ -87,14 +87,14 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     const uint8_t there_shape = world.aux_at(c);
     const bool thin_snow = there == Block::Snow && there_shape >= 218 && there_shape <= 221;
 
-    if (box_covers(game.position, 0.2795f, game.crouched ? 1.2495f : 1.7795f, c)) return;
-    for (const Creature& b : game.creatures) {
+    if (box_covers(game.avatar.position, 0.2795f, game.avatar.crouched ? 1.2495f : 1.7795f, c)) return;
+    for (const Creature& b : game.creatures.creatures) {
         if (b.health == 0) continue;
         const bool hound = b.kind == CreatureKind::Thornhound;
         if (box_covers(b.position, hound ? 0.3095f : 0.3195f, hound ? 1.0795f : 1.8395f, c)) return;
     }
     if (!(there == Block::Air || there == Block::Water || there == Block::Lava || thin_snow)) return;
-    if (game.mode == GameMode::Normal && held_item_of(game) != item) return;
+    if (game.avatar.mode == GameMode::Normal && held_item_of(game) != item) return;
     if (block == Block::Torch) {
         bool supported = false;
         for (const BlockPos n :
@@ -129,9 +129,9 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     const std::array<int32_t, 3> cell{c.x, c.y, c.z};
     if (block == Block::Workbench) add_workbench(game, cell);
     if (block == Block::Furnace) add_furnace(game, cell);
-    if (game.mode == GameMode::Normal) take_one_held(game);
-    game.hand_action = 1;
-    game.hand_action_time = 0.0f;
+    if (game.avatar.mode == GameMode::Normal) take_one_held(game);
+    game.hands.hand_action = 1;
+    game.hands.hand_action_time = 0.0f;
     push_sound_at(game, block_place_sound(block, true), glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.7f,
                   1.0f);
 }

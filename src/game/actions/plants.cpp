@@ -101,8 +101,8 @@ bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, fl
 }
 
 bool in_body(const Game& game, const BlockPos& c) {
-    const glm::vec3 p = game.position;
-    const float top = game.crouched ? 1.2495f : 1.7795f;
+    const glm::vec3 p = game.avatar.position;
+    const float top = game.avatar.crouched ? 1.2495f : 1.7795f;
     const auto overlaps = [](float lo, float hi, int32_t cell) {
         return std::floor(lo) <= static_cast<float>(cell) && static_cast<float>(cell) <= std::floor(hi);
     };
@@ -111,16 +111,16 @@ bool in_body(const Game& game, const BlockPos& c) {
 }
 
 BlockPos aimed_cell(const Game& game) {
-    return {game.aim.cell[0], game.aim.cell[1], game.aim.cell[2]};
+    return {game.hands.aim.cell[0], game.hands.aim.cell[1], game.hands.aim.cell[2]};
 }
 
 }  // namespace
 
 bool cut_plants_along_aim(Game& game, world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
-    const AimRay ray = game.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game);
+    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game);
     const glm::vec3 o = ray.origin, d = ray.direction;
-    const float reach = game.aim.distance + 0.02f;
+    const float reach = game.hands.aim.distance + 0.02f;
     if (!(reach > 0.0f) || glm::dot(d, d) < 0.9f || !std::isfinite(o.x + o.y + o.z)) return false;
     const float t0 = std::max(0.0f, glm::dot(eye - o, d)) + 0.25f;
 
@@ -183,14 +183,14 @@ bool cut_plants_along_aim(Game& game, world::World& world) {
     }
     if (!cut) return false;
     hand_swing(game);
-    game.mining.item = kEmptyCell;
-    game.mining_cooldown = 0.22f;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.22f;
     return true;
 }
 
 bool use_sapling(Game& game, world::World& world) {
-    if (held_item_of(game) != item::Sapling || game.aim.target_kind != 2) return false;
-    if (game.aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
+    if (held_item_of(game) != item::Sapling || game.hands.aim.target_kind != 2) return false;
+    if (game.hands.aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
         push_chat_line(game, translate_key("chat.sapling.where"));
         return true;
     }
@@ -201,16 +201,16 @@ bool use_sapling(Game& game, world::World& world) {
         push_chat_line(game, translate_key("chat.sapling.needs"));
         return true;
     }
-    if (game.mode == GameMode::Normal) take_one_held(game);
-    game.hand_action = 1;
-    game.hand_action_time = 0.0f;
+    if (game.avatar.mode == GameMode::Normal) take_one_held(game);
+    game.hands.hand_action = 1;
+    game.hands.hand_action_time = 0.0f;
     push_sound_at(game, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 0.2f, c.z + 0.5f), 0.7f, 1.05f);
     push_chat_line(game, translate_key("chat.sapling.planted"));
     return true;
 }
 
 bool till_or_sow(Game& game, world::World& world) {
-    if (game.aim.target_kind != 2) return false;
+    if (game.hands.aim.target_kind != 2) return false;
     const BlockPos c = aimed_cell(game);
     const BlockPos above{c.x, c.y + 1, c.z};
     if (world::block_at(world, above) != Block::Air) return false;
@@ -218,9 +218,9 @@ bool till_or_sow(Game& game, world::World& world) {
     const Slot held = held_item_of(game);
     if (held == item::WheatSeeds && ground == Block::Farmland) {
         if (!world::set_block_by_game(world, above, Block::WheatSprout)) return false;
-        if (game.mode == GameMode::Normal) take_one_held(game);
-        game.hand_action = 1;
-        game.hand_action_time = 0.0f;
+        if (game.avatar.mode == GameMode::Normal) take_one_held(game);
+        game.hands.hand_action = 1;
+        game.hands.hand_action_time = 0.0f;
         push_sound_at(game, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 1.5f, c.z + 0.5f), 0.45f, 1.2f);
         return true;
     }

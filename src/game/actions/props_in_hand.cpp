@@ -33,11 +33,11 @@ struct PropSide {
 };
 
 PropSide<world::PropStore> cave_side(Game& game, world::World& world) {
-    return {true, world.cave_props, game.aim.cave_prop, game.cave_mining};
+    return {true, world.cave_props, game.hands.aim.cave_prop, game.hands.cave_mining};
 }
 
 PropSide<world::FloraFeed> flora_side(Game& game, world::World& world) {
-    return {false, world.flora_props, game.aim.flora_prop, game.flora_mining};
+    return {false, world.flora_props, game.hands.aim.flora_prop, game.hands.flora_mining};
 }
 
 world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
@@ -78,7 +78,7 @@ bool pick(Game& game, world::World&, auto side) {
     const auto prop = world::standing_prop_at(side.store, cell);
     if (!prop) return false;
     const PropYield y = yield_of(side, *prop);
-    if (game.mode == GameMode::Normal) {
+    if (game.avatar.mode == GameMode::Normal) {
         Pockets trial = pack_in_use(game);
         for (const world::PropDrop& d : y.drops) {
             if (add_to_pack(trial, d.item, d.amount, 0, kPackSlots) != 0) {
@@ -92,7 +92,7 @@ bool pick(Game& game, world::World&, auto side) {
     const auto taken = world::take_standing_prop(side.store, cell);
     if (!taken) return false;
     side.target.tag = 2;
-    if (game.mode == GameMode::Normal) grant_drops(game, y.drops);
+    if (game.avatar.mode == GameMode::Normal) grant_drops(game, y.drops);
     push_sound_at(game, "pickup", effect_point(side, *taken), 0.62f, 1.05f);
     hand_swing(game);
     return true;
@@ -127,10 +127,10 @@ void mine(Game& game, world::World&, auto side, bool held) {
         const uint64_t seed = (static_cast<uint64_t>(std::bit_cast<uint32_t>(point.z)) << 23) ^
                               std::bit_cast<uint32_t>(point.x);
         spawn_debris_burst(game, point, seed, rgba(look.colour), 10);
-        if (game.mode == GameMode::Normal) grant_drops(game, y.drops);
+        if (game.avatar.mode == GameMode::Normal) grant_drops(game, y.drops);
         side.target.tag = 2;
     };
-    if (game.mode == GameMode::Dreamer) {
+    if (game.avatar.mode == GameMode::Dreamer) {
         break_it();
         return;
     }

@@ -40,7 +40,7 @@ SwingFigures figures_of(Slot item) {
 }
 
 bool swing_running(const Game& game) {
-    return game.melee_swing.item != -1;
+    return game.hands.melee_swing.item != -1;
 }
 
 // The strike numbers of a swing kind (0..7): strike time and damage, arc cosine and reach.
@@ -85,15 +85,15 @@ bool thrown_point_first(Slot item) {
 }
 
 void end_throw(Game& game) {
-    game.throw_item = -1;
-    game.throw_time = 0.0f;
-    game.throw_released = 0;
+    game.hands.throw_item = -1;
+    game.hands.throw_time = 0.0f;
+    game.hands.throw_released = 0;
 }
 
 // Stand-in for the thrown items' flight until it lands: the item leaves the hand as a loose item
 // launched along the view (in the Dreamer mode it is gone, as a dropped item is).
 void launch_thrown(Game& game, Slot item) {
-    if (game.mode != GameMode::Normal) return;
+    if (game.avatar.mode != GameMode::Normal) return;
     const glm::vec3 v = look_direction(game) * 9.0f;
     LooseBlock piece;
     piece.position = hand_point(game);
@@ -135,31 +135,31 @@ void start_swing(Game& game, SwingKind kind) {
     const Slot item = held_item_of(game);
     const SwingFigures f = figures_of(item);
     const auto k = static_cast<uint8_t>(kind);
-    if (game.mode == GameMode::Normal) {
+    if (game.avatar.mode == GameMode::Normal) {
         const float cost = kBaseCost[k] * f.cost_factor * 1.25f;
-        if (cost > game.stamina + 0.0001f) return;
-        game.stamina = std::max(0.0f, game.stamina - cost);
-        game.stamina_pause = 0.55f;
+        if (cost > game.avatar.stamina + 0.0001f) return;
+        game.avatar.stamina = std::max(0.0f, game.avatar.stamina - cost);
+        game.avatar.stamina_pause = 0.55f;
     }
-    if (kind == combo_kind(item, game.combo_step)) {
-        game.combo_step = static_cast<uint8_t>((game.combo_step + 1) % 4);
-        game.combo_time = 1.02f;
+    if (kind == combo_kind(item, game.hands.combo_step)) {
+        game.hands.combo_step = static_cast<uint8_t>((game.hands.combo_step + 1) % 4);
+        game.hands.combo_time = 1.02f;
     } else if (kind != SwingKind::HandAction) {
-        game.combo_step = 0;
-        game.combo_time = 0.0f;
+        game.hands.combo_step = 0;
+        game.hands.combo_time = 0.0f;
     }
-    if (kind == SwingKind::Riposte) game.riposte_window = 0.0f;
-    game.parry_flag = 0;
+    if (kind == SwingKind::Riposte) game.hands.riposte_window = 0.0f;
+    game.hands.parry_flag = 0;
     if (kind != SwingKind::HandAction) {
         // The tick counts the recovery down before the next swing may start.
-        game.swing_cooldown = kind == SwingKind::Overhead ? std::max(f.time, 0.95f) : f.time;
+        game.hands.swing_cooldown = kind == SwingKind::Overhead ? std::max(f.time, 0.95f) : f.time;
         push_sound_at(game, "weapon_ready", hand_point(game), kind == SwingKind::Overhead ? 0.44f : 0.28f,
                       1.0f);
     }
-    game.melee_swing = MeleeSwing{};
-    game.melee_swing.item = item;
-    game.melee_swing.kind = k;
-    game.melee_swing.length = kind == SwingKind::HandAction ? 0.45f : f.time;
+    game.hands.melee_swing = MeleeSwing{};
+    game.hands.melee_swing.item = item;
+    game.hands.melee_swing.kind = k;
+    game.hands.melee_swing.length = kind == SwingKind::HandAction ? 0.45f : f.time;
 }
 
 void hand_swing(Game& game) {
@@ -168,29 +168,30 @@ void hand_swing(Game& game) {
 
 void start_throw(Game& game) {
     const Slot item = held_item_of(game);
-    if (item == kEmptyHand || game.throw_item != -1 || !(game.health > 0.0f) || game.paired_finish ||
-        swing_running(game) || game.steering_ship || game.vehicle_seat || game.craft_piloted)
+    if (item == kEmptyHand || game.hands.throw_item != -1 || !(game.avatar.health > 0.0f) ||
+        game.hands.paired_finish || swing_running(game) || game.avatar.steering_ship ||
+        game.avatar.vehicle_seat || game.avatar.craft_piloted)
         return;
-    game.throw_item = item;
-    game.throw_time = 0.0f;
-    game.throw_released = 0;
+    game.hands.throw_item = item;
+    game.hands.throw_time = 0.0f;
+    game.hands.throw_released = 0;
     push_sound_at(game, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand_point(game), 0.25f,
                   1.0f);
 }
 
 void advance_throw(Game& game) {
-    if (game.throw_item == -1) return;
-    if (!(game.health > 0.0f) || game.paired_finish) return end_throw(game);
-    const auto item = static_cast<Slot>(game.throw_item);
-    const bool released = game.throw_released & 1;
+    if (game.hands.throw_item == -1) return;
+    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return end_throw(game);
+    const auto item = static_cast<Slot>(game.hands.throw_item);
+    const bool released = game.hands.throw_released & 1;
     if (!released && held_item_of(game) != item) return end_throw(game);
-    game.throw_time += kTick;
-    if (!released && game.throw_time >= (thrown_point_first(item) ? 0.4f : 0.34f)) {
-        game.throw_released |= 1;
+    game.hands.throw_time += kTick;
+    if (!released && game.hands.throw_time >= (thrown_point_first(item) ? 0.4f : 0.34f)) {
+        game.hands.throw_released |= 1;
         take_one_held(game);
         launch_thrown(game, item);
     }
-    if (game.throw_time >= 0.74f) end_throw(game);
+    if (game.hands.throw_time >= 0.74f) end_throw(game);
 }
 
 bool is_melee_weapon(Slot item) {
@@ -204,20 +205,20 @@ void strike_step(Game& game, const world::World& world) {
     // Stand-in for the melee code's strike until it lands: once per swing, at the kind's strike
     // time, every living beast in front and within reach takes the blow; a killing blow ends it
     // and rewards the player. Creatures, remains, finishes and hit-stop wait for that code.
-    MeleeSwing& swing = game.melee_swing;
-    if (!swing_running(game) || swing.hit || swing.kind >= 8 || game.paired_finish) return;
+    MeleeSwing& swing = game.hands.melee_swing;
+    if (!swing_running(game) || swing.hit || swing.kind >= 8 || game.hands.paired_finish) return;
     const auto item = static_cast<Slot>(swing.item);
     const WeaponTerms terms = weapon_terms(item);
     const StrikeRow& row = kStrikeRows[swing.kind];
     if (swing.time + kTick < row.strike / terms.speed) return;
     swing.hit = 1;
-    const float full = std::clamp(game.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
+    const float full = std::clamp(game.avatar.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
     const auto damage =
         static_cast<uint16_t>(std::clamp(std::round(full * row.damage * terms.damage), 0.0f, 65535.0f));
     const float reach = row.reach + terms.reach;
-    const glm::vec3 from = game.position + glm::vec3(0.0f, 0.88f, 0.0f);
-    const glm::vec2 facing{std::sin(game.yaw), -std::cos(game.yaw)};
-    for (Creature& beast : game.creatures) {
+    const glm::vec3 from = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    const glm::vec2 facing{std::sin(game.avatar.yaw), -std::cos(game.avatar.yaw)};
+    for (Creature& beast : game.creatures.creatures) {
         if (beast.health == 0) continue;
         const bool rirarod = beast.kind == CreatureKind::Rirarod;
         const glm::vec3 aim = beast.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
@@ -243,33 +244,34 @@ void strike_step(Game& game, const world::World& world) {
 void attack_step(Game& game, const FrameInput& input) {
     // Stand-in for the melee code's swing clock until it lands: the swing ends after its length.
     if (swing_running(game)) {
-        game.melee_swing.time += kTick;
-        if (game.melee_swing.time >= game.melee_swing.length) game.melee_swing = MeleeSwing{};
+        game.hands.melee_swing.time += kTick;
+        if (game.hands.melee_swing.time >= game.hands.melee_swing.length)
+            game.hands.melee_swing = MeleeSwing{};
     }
-    game.riposte_window = std::max(game.riposte_window - kTick, 0.0f);
+    game.hands.riposte_window = std::max(game.hands.riposte_window - kTick, 0.0f);
     const Slot item = held_item_of(game);
-    if (!(game.health > 0.0f) || game.paired_finish || !is_melee_weapon(item)) return;
-    uint8_t kind = game.queued_swing;
+    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish || !is_melee_weapon(item)) return;
+    uint8_t kind = game.hands.queued_swing;
     if (input.attack_key || input.special_key) {
         if (input.special_key)
             kind = 4;
-        else if (game.riposte_window > 0.0f)
+        else if (game.hands.riposte_window > 0.0f)
             kind = 7;
-        else if (!game.grounded && !game.submerged)
+        else if (!game.avatar.grounded && !game.avatar.submerged)
             kind = 6;
-        else if (input.sprint_key && game.speed > 4.3f)
+        else if (input.sprint_key && game.avatar.speed > 4.3f)
             kind = 5;
         else {
-            if (!(game.combo_time > 0.0f)) game.combo_step = 0;
-            kind = static_cast<uint8_t>(combo_kind(item, game.combo_step));
+            if (!(game.hands.combo_time > 0.0f)) game.hands.combo_step = 0;
+            kind = static_cast<uint8_t>(combo_kind(item, game.hands.combo_step));
         }
     }
     if (kind == 255) return;
-    if (!swing_running(game) && (game.swing_cooldown <= 0.0f || kind == 7)) {
-        game.queued_swing = 255;
+    if (!swing_running(game) && (game.hands.swing_cooldown <= 0.0f || kind == 7)) {
+        game.hands.queued_swing = 255;
         start_swing(game, static_cast<SwingKind>(kind));
     } else {
-        game.queued_swing = kind;
+        game.hands.queued_swing = kind;
     }
 }
 

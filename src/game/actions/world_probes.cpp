@@ -246,9 +246,9 @@ std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anc
 
 void spawn_debris_piece(Game& game, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
                         const std::array<float, 4>& color, uint8_t kind, float life) {
-    if (game.debris.size() >= kMaxDebris) game.debris.erase(game.debris.begin());
+    if (game.effects.debris.size() >= kMaxDebris) game.effects.debris.erase(game.effects.debris.begin());
     // The spin depends only on how many pieces the list holds (note the increment's last byte).
-    const uint64_t r = mix(game.debris.size() + 0x9e3779b97f4a7c2cull) & 0xFFFFFFFFull;
+    const uint64_t r = mix(game.effects.debris.size() + 0x9e3779b97f4a7c2cull) & 0xFFFFFFFFull;
     DebrisPiece piece;
     piece.color = color;
     piece.position = position;
@@ -257,7 +257,7 @@ void spawn_debris_piece(Game& game, glm::vec3 position, glm::vec3 velocity, glm:
     piece.size = size;
     piece.life = piece.initial_life = life;
     piece.kind = kind;
-    game.debris.push_back(piece);
+    game.effects.debris.push_back(piece);
 }
 
 void spawn_debris_burst(Game& game, glm::vec3 point, uint64_t seed, const std::array<float, 4>& color,

@@ -24,22 +24,22 @@ constexpr float kPi = 3.14159265f;
 
 // Every transient action of the player back to idle (the fall and the respawn).
 void idle_actions(Game& game) {
-    game.use_target = -1;
-    game.use_progress = 0;
-    game.aim = AimRecord{};
-    game.melee_swing = MeleeSwing{};
-    game.queued_swing = 255;
-    game.swing_cooldown = 0.0f;
-    game.throw_item = -1;
-    game.throw_time = 0.0f;
-    game.guarding = 0;
-    game.guard_time = 0.0f;
-    game.use_gesture = 0;
-    game.hang.reset();
-    game.climb.reset();
-    game.grapple = GrappleLine{};
-    game.gliding = 0;
-    game.jetpack_on = 0;
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    game.hands.aim = AimRecord{};
+    game.hands.melee_swing = MeleeSwing{};
+    game.hands.queued_swing = 255;
+    game.hands.swing_cooldown = 0.0f;
+    game.hands.throw_item = -1;
+    game.hands.throw_time = 0.0f;
+    game.hands.guarding = 0;
+    game.hands.guard_time = 0.0f;
+    game.avatar.use_gesture = 0;
+    game.avatar.hang.reset();
+    game.avatar.climb.reset();
+    game.avatar.grapple = GrappleLine{};
+    game.avatar.gliding = 0;
+    game.avatar.jetpack_on = 0;
 }
 
 }  // namespace
@@ -58,27 +58,29 @@ glm::vec3 find_free_spot(const world::World& world) {
 }
 
 void hurt_player(Game& game, float damage, glm::vec3 direction) {
-    if (game.paired_finish || game.mode == GameMode::Dreamer || !(game.hurt_cooldown <= 0.0f)) return;
-    if (damage > 0.0f && game.shield_up) {
-        game.shield_charge -= 1.6f * damage;
-        game.shield_hit_flash = 0.35f;
-        const glm::vec3 at = game.position + glm::vec3(0.0f, 1.1f, 0.0f);
-        if (game.shield_charge <= 0.0f) {
-            game.shield_charge = 0.0f;
-            game.shield_up = 0;
+    if (game.hands.paired_finish || game.avatar.mode == GameMode::Dreamer ||
+        !(game.avatar.hurt_cooldown <= 0.0f))
+        return;
+    if (damage > 0.0f && game.hands.shield_up) {
+        game.hands.shield_charge -= 1.6f * damage;
+        game.hands.shield_hit_flash = 0.35f;
+        const glm::vec3 at = game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f);
+        if (game.hands.shield_charge <= 0.0f) {
+            game.hands.shield_charge = 0.0f;
+            game.hands.shield_up = 0;
             push_sound_at(game, "gadget_shield_break", at, 0.8f, 1.0f);
             push_chat_line(game, translate_key("chat.gadget.shield_down"));
         } else {
             push_sound_at(game, "gadget_shield_hit", at, 0.7f, 1.0f);
         }
-        game.hurt_cooldown = 0.3f;
+        game.avatar.hurt_cooldown = 0.3f;
         return;
     }
     const float taken = damage * world::player_damage_scale();
-    game.health = std::max(0.0f, game.health - taken);
+    game.avatar.health = std::max(0.0f, game.avatar.health - taken);
     // A rowed boat takes half the blow; its hull effects play even when it took nothing.
-    if (game.boat_aboard && *game.boat_aboard < game.boats.size()) {
-        Boat& boat = game.boats[*game.boat_aboard];
+    if (game.avatar.boat_aboard && *game.avatar.boat_aboard < game.ships.boats.size()) {
+        Boat& boat = game.ships.boats[*game.avatar.boat_aboard];
         const float half = taken * 0.5f;
         bool broke = false;
         if (half > 0.0f && boat.health > 0.0f) {
@@ -86,103 +88,105 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
             boat.damage_flash = 1.0f;
             broke = boat.health == 0.0f;
         }
-        hit_boat_hull(game, *game.boat_aboard, half, broke);
+        hit_boat_hull(game, *game.avatar.boat_aboard, half, broke);
     }
-    game.hurt_cooldown = 0.55f;
-    game.hurt_timer = 0.24f;
-    game.hurt_flash = 1.3f;
-    if (game.health == 0.0f) {
+    game.avatar.hurt_cooldown = 0.55f;
+    game.avatar.hurt_timer = 0.24f;
+    game.avatar.hurt_flash = 1.3f;
+    if (game.avatar.health == 0.0f) {
         begin_player_fall(game, direction.x, direction.z);
         return;
     }
-    push_sound_at(game, "player_hurt", game.position + glm::vec3(0.0f, 1.43f, 0.0f),
+    push_sound_at(game, "player_hurt", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f),
                   std::min(1.45f * taken + 0.42f, 0.95f), 1.0f);
 }
 
 void begin_player_fall(Game& game, float dir_x, float dir_z) {
-    if (game.paired_finish) return;
-    game.use_target = -1;
-    game.use_progress = 0;
-    push_sound_at(game, "player_fall", game.position + glm::vec3(0.0f, 1.43f, 0.0f), 0.83f,
-                  game.head_under ? 0.88f : 1.0f);
-    game.health = 0.0f;
-    game.velocity.x = game.velocity.z = 0.0f;
+    if (game.hands.paired_finish) return;
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    push_sound_at(game, "player_fall", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f), 0.83f,
+                  game.avatar.head_under ? 0.88f : 1.0f);
+    game.avatar.health = 0.0f;
+    game.avatar.velocity.x = game.avatar.velocity.z = 0.0f;
     // The posed body parts come with the avatar's drawing.
-    game.fall_pose.clear();
+    game.avatar.fall_pose.clear();
     const float len = std::sqrt(dir_x * dir_x + dir_z * dir_z);
     const float inv = 1.0f / len;
     float x = dir_x * inv;
     float z = dir_z * inv;
     if (!(len > 0.0f) || !std::isfinite(inv) || !std::isfinite(x) || !std::isfinite(z)) {
-        x = -std::sin(game.body_yaw);
-        z = std::cos(game.body_yaw);
+        x = -std::sin(game.avatar.body_yaw);
+        z = std::cos(game.avatar.body_yaw);
     }
-    const float c = std::cos(game.body_yaw);
-    const float s = std::sin(game.body_yaw);
+    const float c = std::cos(game.avatar.body_yaw);
+    const float s = std::sin(game.avatar.body_yaw);
     PlayerFall fall;
-    fall.cause = game.breath <= 0.0f && game.head_under ? FallCause::Drowned : FallCause::Impact;
-    fall.style = game.submerged ? FallStyle::Drowned : FallStyle::Slash;
+    fall.cause =
+        game.avatar.breath <= 0.0f && game.avatar.head_under ? FallCause::Drowned : FallCause::Impact;
+    fall.style = game.avatar.submerged ? FallStyle::Drowned : FallStyle::Slash;
     fall.side = c * x + s * z < -0.1f ? -1.0f : 1.0f;
     fall.forward = (s * x - c * z) > 0.15f ? 1 : 0;
     fall.heading = std::atan2(x, -z) + (fall.forward ? 0.0f : kPi);
-    fall.start_heading = game.body_yaw;
+    fall.start_heading = game.avatar.body_yaw;
     fall.room = 1.0f;
-    fall.swimming = game.submerged;
-    game.fallen = fall;
-    game.flying = 0;
-    game.flight_weight = 0.0f;
-    game.paired_finish.reset();
+    fall.swimming = game.avatar.submerged;
+    game.avatar.fallen = fall;
+    game.avatar.flying = 0;
+    game.avatar.flight_weight = 0.0f;
+    game.hands.paired_finish.reset();
     idle_actions(game);
-    if (game.quicksand.state != 2) {
-        game.quicksand.state = 2;
-        game.velocity = glm::vec3(0.0f);
-        game.grounded = 1;
-        game.eye_height = 1.61f;
-        game.sunk_body = SunkBody{game.position, game.body_yaw, 0, 0, 0};
-        game.fallen->style = FallStyle::Drowned;
-        game.fallen->swimming = 1;
+    if (game.avatar.quicksand.state != 2) {
+        game.avatar.quicksand.state = 2;
+        game.avatar.velocity = glm::vec3(0.0f);
+        game.avatar.grounded = 1;
+        game.avatar.eye_height = 1.61f;
+        game.avatar.sunk_body = SunkBody{game.avatar.position, game.avatar.body_yaw, 0, 0, 0};
+        game.avatar.fallen->style = FallStyle::Drowned;
+        game.avatar.fallen->swimming = 1;
     }
 }
 
 void respawn_player(Game& game, const world::World& world) {
     // Ships and crafts are left once they exist.
-    game.boat_aboard.reset();
-    game.vehicle_seat.reset();
-    game.deck_aboard.reset();
-    game.on_deck = 0;
-    game.quicksand = QuicksandCapture{};
-    game.sunk_body = SunkBody{};
-    game.paired_finish.reset();
-    game.fallen.reset();
-    game.fall_pose.clear();
-    game.position = game.prev_position = find_free_spot(world);
-    game.velocity = glm::vec3(0.0f);
-    game.health = 1.0f;
-    game.stamina = 1.0f;
-    game.breath = 10.0f;
-    game.flying = 0;
-    game.grounded = 1;
-    game.submerged = 0;
-    game.head_under = 0;
-    game.eye_height = 1.61f;
-    game.chill = 0.0f;
-    const WaterSurface water = probe_water_surface(world, game.position, false);
-    game.water.in_water = water.in_water != 0;
-    game.water.surface_found = water.found != 0;
-    game.water.surface = water.height;
-    game.water.submersion = !water.in_water ? 0.0f : (water.found ? water.height - game.position.y : 1.7f);
-    game.water.submersion_weight = std::clamp(game.water.submersion / 1.43f, 0.0f, 1.0f);
-    game.hurt_cooldown = 1.5f;
+    game.avatar.boat_aboard.reset();
+    game.avatar.vehicle_seat.reset();
+    game.avatar.deck_aboard.reset();
+    game.avatar.on_deck = 0;
+    game.avatar.quicksand = QuicksandCapture{};
+    game.avatar.sunk_body = SunkBody{};
+    game.hands.paired_finish.reset();
+    game.avatar.fallen.reset();
+    game.avatar.fall_pose.clear();
+    game.avatar.position = game.avatar.prev_position = find_free_spot(world);
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.health = 1.0f;
+    game.avatar.stamina = 1.0f;
+    game.avatar.breath = 10.0f;
+    game.avatar.flying = 0;
+    game.avatar.grounded = 1;
+    game.avatar.submerged = 0;
+    game.avatar.head_under = 0;
+    game.avatar.eye_height = 1.61f;
+    game.avatar.chill = 0.0f;
+    const WaterSurface water = probe_water_surface(world, game.avatar.position, false);
+    game.avatar.water.in_water = water.in_water != 0;
+    game.avatar.water.surface_found = water.found != 0;
+    game.avatar.water.surface = water.height;
+    game.avatar.water.submersion =
+        !water.in_water ? 0.0f : (water.found ? water.height - game.avatar.position.y : 1.7f);
+    game.avatar.water.submersion_weight = std::clamp(game.avatar.water.submersion / 1.43f, 0.0f, 1.0f);
+    game.avatar.hurt_cooldown = 1.5f;
     idle_actions(game);
-    game.burn_time = 0.0f;
-    game.in_lava = 0;
-    game.abyss_time = 0.0f;
-    game.creatures.clear();
-    game.legion.clear();
-    game.populated_cell_set = false;
+    game.avatar.burn_time = 0.0f;
+    game.avatar.in_lava = 0;
+    game.avatar.abyss_time = 0.0f;
+    game.creatures.creatures.clear();
+    game.creatures.legion.clear();
+    game.creatures.populated_cell_set = false;
     populate_beasts_around(game, world);
     update_aim(game, world);
-    push_sound_at(game, "respawn", game.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
+    push_sound_at(game, "respawn", game.avatar.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
     push_chat_line(game, translate_key("chat.respawn"));
 }
 
@@ -205,15 +209,15 @@ const char* kind_name_from_table(world::Block block) {
     }
 }
 glm::vec3 view_bob_offset(const Game& game) {
-    return game.position + glm::vec3(0.0f, game.eye_height, 0.0f);
+    return game.avatar.position + glm::vec3(0.0f, game.avatar.eye_height, 0.0f);
 }
 
 glm::vec3 camera_point(const Game& game, const world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
-    if (game.camera_mode == 0) return eye;
-    const float sign = game.camera_mode == 1 ? -1.0f : 1.0f;
-    const glm::vec3 look{std::sin(game.yaw) * std::cos(game.pitch), std::sin(game.pitch),
-                         -std::cos(game.yaw) * std::cos(game.pitch)};
+    if (game.avatar.camera_mode == 0) return eye;
+    const float sign = game.avatar.camera_mode == 1 ? -1.0f : 1.0f;
+    const glm::vec3 look{std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
+                         -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
     const glm::vec3 chase = approach_point(world, eye, eye + sign * 3.5f * look);
     return glm::length(chase - eye) < 0.67f ? eye : chase;
 }
@@ -222,7 +226,7 @@ std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fa
     const float s = fall.forward & 1 ? 1.0f : -1.0f;
     const glm::vec3 f = s * glm::vec3(std::sin(fall.heading), 0.0f, -std::cos(fall.heading));
     const glm::vec3 r = s * glm::vec3(std::cos(fall.heading), 0.0f, std::sin(fall.heading));
-    const glm::vec3 base = game.position + glm::vec3(0.0f, 0.15f, 0.0f);
+    const glm::vec3 base = game.avatar.position + glm::vec3(0.0f, 0.15f, 0.0f);
     return {base + 1.45f * f, base + 0.9f * f, base + 0.55f * f, base + 0.9f * f + 0.4f * r,
             base + 0.9f * f - 0.4f * r};
 }

@@ -55,10 +55,10 @@ glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 p) {
 }
 
 std::optional<uint32_t> ship_deck_at(const Game& game, glm::vec3 position) {
-    if (game.flying) return std::nullopt;
-    for (uint32_t i = 0; i < game.decks.size(); ++i) {
-        const glm::vec3 l = deck_local(game.decks[i], position);
-        for (const DeckBox& b : game.decks[i].boxes)
+    if (game.avatar.flying) return std::nullopt;
+    for (uint32_t i = 0; i < game.avatar.decks.size(); ++i) {
+        const glm::vec3 l = deck_local(game.avatar.decks[i], position);
+        for (const DeckBox& b : game.avatar.decks[i].boxes)
             if (l.x >= b.min.x - kDeckHalfWidth && l.x <= b.max.x + kDeckHalfWidth &&
                 l.z >= b.min.z - kDeckHalfWidth && l.z <= b.max.z + kDeckHalfWidth && l.y >= b.min.y - 0.5f &&
                 l.y <= b.max.y + 1.0f)
@@ -68,11 +68,11 @@ std::optional<uint32_t> ship_deck_at(const Game& game, glm::vec3 position) {
 }
 
 void advance_decks(Game& game) {
-    for (uint32_t i = 0; i < game.decks.size(); ++i) {
-        MovingDeck& deck = game.decks[i];
+    for (uint32_t i = 0; i < game.avatar.decks.size(); ++i) {
+        MovingDeck& deck = game.avatar.decks[i];
         const glm::vec3 step = deck.velocity / 60.0f;
         deck.position += step;
-        if (game.deck_aboard == i && game.health > 0.0f) game.position += step;
+        if (game.avatar.deck_aboard == i && game.avatar.health > 0.0f) game.avatar.position += step;
     }
 }
 

@@ -48,18 +48,18 @@ float climb_duration(const ClimbPlan& plan) {
 }
 
 void start_climb(Game& game, const world::World& world, ClimbPlan plan) {
-    game.climb = plan;
-    game.velocity = glm::vec3(0.0f);
+    game.avatar.climb = plan;
+    game.avatar.velocity = glm::vec3(0.0f);
     climb_onto_hull(game, world);
 }
 
 }  // namespace
 
 bool pay_stamina(Game& game, float cost) {
-    if (game.mode != GameMode::Normal) return true;
-    if (!(game.stamina + 0.0001f >= cost)) return false;
-    game.stamina = std::max(0.0f, game.stamina - cost);
-    game.stamina_pause = 0.55f;
+    if (game.avatar.mode != GameMode::Normal) return true;
+    if (!(game.avatar.stamina + 0.0001f >= cost)) return false;
+    game.avatar.stamina = std::max(0.0f, game.avatar.stamina - cost);
+    game.avatar.stamina_pause = 0.55f;
     return true;
 }
 
@@ -186,8 +186,8 @@ std::optional<float> find_water_step(float height, const world::World& world, gl
 // Stand-in for the hull climb of the ships: the plan's points are followed in equal time per
 // unit of path, moving only to free places.
 void climb_onto_hull(Game& game, const world::World& world) {
-    if (!game.climb) return;
-    ClimbPlan& plan = *game.climb;
+    if (!game.avatar.climb) return;
+    ClimbPlan& plan = *game.avatar.climb;
     const float duration = climb_duration(plan);
     plan.time += kStepDt;
     const float u = std::min(plan.time / duration, 1.0f);
@@ -206,37 +206,37 @@ void climb_onto_hull(Game& game, const world::World& world) {
         }
         along -= seg;
     }
-    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) game.position = at;
-    game.velocity = glm::vec3(0.0f);
-    game.grounded = 0;
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) game.avatar.position = at;
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.grounded = 0;
     if (!plan.grabbed && u >= 0.5f) {
         plan.grabbed = 1;
-        push_sound_at(game, "climb_grab", game.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f, 1.0f);
+        push_sound_at(game, "climb_grab", game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f, 1.0f);
     }
     if (u >= 1.0f) {
-        game.climb.reset();
-        game.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, game.position);
+        game.avatar.climb.reset();
+        game.avatar.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, game.avatar.position);
     }
 }
 
 bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                     std::optional<float> surface) {
-    if (on_ladder || game.flying || game.crouched || in.crouch_held || game.melee_swing.item != -1 ||
-        game.paired_finish || game.regrab_cooldown > 0.0f)
+    if (on_ladder || game.avatar.flying || game.avatar.crouched || in.crouch_held ||
+        game.hands.melee_swing.item != -1 || game.hands.paired_finish || game.avatar.regrab_cooldown > 0.0f)
         return false;
-    if (game.mode == GameMode::Normal && game.stamina < 0.05f) return false;
+    if (game.avatar.mode == GameMode::Normal && game.avatar.stamina < 0.05f) return false;
     if (in.wish_len2 < 0.25f) return false;
     const glm::vec3 n = in.wish / std::sqrt(in.wish_len2);
     const glm::vec3 axis = std::fabs(n.x) >= std::fabs(n.z)
                                ? glm::vec3(n.x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f)
                                : glm::vec3(0.0f, 0.0f, n.z > 0.0f ? 1.0f : -1.0f);
     if (!(glm::dot(n, axis) > 0.64f)) return false;
-    const glm::vec3 p = game.position;
-    const float vy = game.velocity.y;
+    const glm::vec3 p = game.avatar.position;
+    const float vy = game.avatar.velocity.y;
     float lowest = 0.0f;
     float highest = 0.0f;
     if (!in_water) {
-        if (game.grounded || !(vy > -16.0f && vy < 4.0f)) return false;
+        if (game.avatar.grounded || !(vy > -16.0f && vy < 4.0f)) return false;
         lowest = 1.5f;
         highest = 2.21f + std::max(0.0f, -vy / 60.0f);
     } else {
@@ -252,11 +252,11 @@ bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, 
     hang.start = p;
     hang.target = spot.hang;
     hang.strain_sound_at = game.clock + 1.4f;
-    game.hang = hang;
+    game.avatar.hang = hang;
     const float impact = std::max(0.0f, -vy);
     pay_stamina(game, 0.02f + 0.006f * impact);
-    game.velocity = glm::vec3(0.0f);
-    game.grounded = 0;
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.grounded = 0;
     const glm::vec3 grab{spot.hang.x + axis.x * 0.14f, spot.top, spot.hang.z + axis.z * 0.14f};
     push_sound_at(game, "ledge_grab", grab, 0.55f + std::min(0.35f, impact / 12.0f), 1.0f);
     if (impact > 4.0f || in_water)
@@ -265,30 +265,30 @@ bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, 
 }
 
 void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
-    LedgeHang h = *game.hang;
+    LedgeHang h = *game.avatar.hang;
     const glm::vec3 f = h.facing;
     h.time += kStepDt;
-    game.velocity = glm::vec3(0.0f);
-    game.grounded = 0;
-    game.crouched = 0;
-    game.speed *= 0.8f;
-    game.gait_weight *= 0.8f;
-    game.air_weight *= 0.8f;
-    game.swim_weight *= 0.85f;
-    game.swim_stroke *= 0.85f;
-    game.body_yaw = turn_toward(game.body_yaw, std::atan2(f.x, -f.z), 0.23333335f);
-    game.eye_height += (1.61f - game.eye_height) * 0.22f;
-    const glm::vec3 p = game.position;
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.grounded = 0;
+    game.avatar.crouched = 0;
+    game.avatar.speed *= 0.8f;
+    game.avatar.gait_weight *= 0.8f;
+    game.avatar.air_weight *= 0.8f;
+    game.avatar.swim_weight *= 0.85f;
+    game.avatar.swim_stroke *= 0.85f;
+    game.avatar.body_yaw = turn_toward(game.avatar.body_yaw, std::atan2(f.x, -f.z), 0.23333335f);
+    game.avatar.eye_height += (1.61f - game.avatar.eye_height) * 0.22f;
+    const glm::vec3 p = game.avatar.position;
     const LedgeSpot spot =
         find_ledge_edge(kPlayerHalfWidth, kPlayerHeight, world, {p.x, h.top - 1.7f, p.z}, f, 1.4f, 2.0f);
     const float push = glm::dot(f, in.wish);
     // Let go.
     if (in.crouch_held || push < -0.55f || !spot.found) {
         push_sound_at(game, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
-        game.hang.reset();
-        game.velocity = -0.9f * f;
-        game.regrab_cooldown = 0.45f;
-        game.air_weight = 1.0f;
+        game.avatar.hang.reset();
+        game.avatar.velocity = -0.9f * f;
+        game.avatar.regrab_cooldown = 0.45f;
+        game.avatar.air_weight = 1.0f;
         return;
     }
     // Climb up.
@@ -298,8 +298,8 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
                 box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot.hang) ? p : spot.hang;
             ClimbPlan plan = plan_climb(world, start, spot.climb, f);
             plan.kind = 2;
-            game.hang.reset();
-            game.regrab_cooldown = 0.3f;
+            game.avatar.hang.reset();
+            game.avatar.regrab_cooldown = 0.3f;
             push_sound_at(game, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.62f,
                           std::clamp(1.0f - 0.08f * h.strain, 0.45f, 2.4f));
             start_climb(game, world, plan);
@@ -307,17 +307,17 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
         }
     }
     // Holding on costs stamina; an empty bar slips.
-    if (game.mode == GameMode::Normal) {
+    if (game.avatar.mode == GameMode::Normal) {
         const float cost = ((std::fabs(h.shimmy) / 0.95f) * 0.05f + 0.045f) / 60.0f;
-        if (!pay_stamina(game, cost) || game.stamina == 0.0f) {
+        if (!pay_stamina(game, cost) || game.avatar.stamina == 0.0f) {
             push_sound_at(game, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
-            game.hang.reset();
-            game.velocity = -0.4f * f;
-            game.regrab_cooldown = 1.0f;
-            game.air_weight = 1.0f;
+            game.avatar.hang.reset();
+            game.avatar.velocity = -0.4f * f;
+            game.avatar.regrab_cooldown = 1.0f;
+            game.avatar.air_weight = 1.0f;
             return;
         }
-        h.strain = std::clamp(1.0f - game.stamina / 0.4f, 0.0f, 1.0f);
+        h.strain = std::clamp(1.0f - game.avatar.stamina / 0.4f, 0.0f, 1.0f);
         if (h.strain > 0.25f && game.clock >= h.strain_sound_at) {
             push_sound_at(game, "ledge_strain", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.35f + 0.4f * h.strain,
                           1.0f + 0.06f * h.strain);
@@ -351,22 +351,22 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     // Blend toward the hanging place, moving only to free places.
     const float k = world::smooth01(std::min(h.time / 0.16f, 1.0f));
     const glm::vec3 to = h.start + (h.target - h.start) * k;
-    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.position = to;
-    if (k >= 1.0f) h.start = game.position;
-    game.submerged = 0;
-    game.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
-    game.hang = h;
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.avatar.position = to;
+    if (k >= 1.0f) h.start = game.avatar.position;
+    game.avatar.submerged = 0;
+    game.avatar.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+    game.avatar.hang = h;
 }
 
 bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                 std::optional<float> surface) {
-    if (game.flying || game.crouched || game.guarding || game.melee_swing.item != -1 ||
-        !(in.wish_len2 > 0.06f))
+    if (game.avatar.flying || game.avatar.crouched || game.hands.guarding ||
+        game.hands.melee_swing.item != -1 || !(in.wish_len2 > 0.06f))
         return false;
-    if (!game.grounded && !on_ladder && !in_water) return false;
+    if (!game.avatar.grounded && !on_ladder && !in_water) return false;
     const glm::vec3 dir = in.wish / std::sqrt(in.wish_len2);
-    const glm::vec3 p = game.position;
-    if (game.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
+    const glm::vec3 p = game.avatar.position;
+    if (game.avatar.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
         if (const auto end = find_step_up(world, p, dir, true); end && end->y - p.y > 1.25f) {
             start_climb(game, world, plan_climb(world, p, *end, dir));
             return true;

@@ -11,10 +11,10 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/locomotion_parts.h"
+#include "game/avatar/travel.h"
 #include "game/body.h"
 #include "game/game.h"
 #include "game/text.h"
-#include "game/travel.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/floor.h"
 #include "world/stream/world.h"
@@ -60,8 +60,8 @@ float fluid_fill(uint8_t code) {
 }
 
 glm::vec3 look_direction(const Game& game) {
-    return {std::sin(game.yaw) * std::cos(game.pitch), std::sin(game.pitch),
-            -std::cos(game.yaw) * std::cos(game.pitch)};
+    return {std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
+            -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
 }
 
 // Stand-ins of the world and object services the movement reads, until their owners build them.
@@ -90,12 +90,13 @@ bool cell_is_burning(const world::World&, glm::vec3) {
 }
 // Without coast chill data the cold only wears off.
 float cold_exposure_step(Game& game, const world::World&, glm::vec3, bool, float dt) {
-    game.chill = std::max(0.0f, game.chill - 0.11f * dt);
+    game.avatar.chill = std::max(0.0f, game.avatar.chill - 0.11f * dt);
     return 0.0f;
 }
 // The abyss swallows the player: a trip to the depths (from Hell, home).
-void fall_into_abyss(const world::World& world) {
-    request_trip(world.kind == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths, kTripAbyss);
+void fall_into_abyss(Game& game, const world::World& world) {
+    request_trip(game.trip, world.kind == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths,
+                 kTripAbyss);
 }
 // One gait cycle (two steps) at a speed: twice the gait table's stride.
 float gait_cycle_length(float speed, bool crouch);
@@ -141,21 +142,21 @@ world::Block ground_block_under(const world::World& world, glm::vec3 point, glm:
 
 // Lifts a body caught in blocks to the first free height; true when it moved.
 void unstick_player(Game& game, const world::World& world, float height) {
-    if (!box_hits_solid(kPlayerHalfWidth, height, world, game.position)) return;
-    const glm::vec3 p = game.position;
+    if (!box_hits_solid(kPlayerHalfWidth, height, world, game.avatar.position)) return;
+    const glm::vec3 p = game.avatar.position;
     for (int i = 1; i <= 12; ++i) {
         const glm::vec3 q = p + glm::vec3(0.0f, 0.05f * static_cast<float>(i), 0.0f);
         if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
-            game.position = q;
-            game.velocity.y = std::max(game.velocity.y, 0.0f);
+            game.avatar.position = q;
+            game.avatar.velocity.y = std::max(game.avatar.velocity.y, 0.0f);
             return;
         }
     }
     for (int i = 1; i <= 160; ++i) {
         const glm::vec3 q{p.x, std::floor(p.y) + static_cast<float>(i), p.z};
         if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
-            game.position = q;
-            game.velocity.y = std::max(game.velocity.y, 0.0f);
+            game.avatar.position = q;
+            game.avatar.velocity.y = std::max(game.avatar.velocity.y, 0.0f);
             return;
         }
     }
@@ -180,11 +181,11 @@ bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float 
 
 // The fall was a fall from height: the body faces the way it flew.
 void mark_fall_death(Game& game) {
-    if (!game.fallen) return;
-    game.fallen->style = FallStyle::Fall;
-    if (horizontal_speed(game.velocity) > 1.5f)
-        game.fallen->heading = std::atan2(game.velocity.x, -game.velocity.z);
-    push_sound_at(game, "death_fall_thud", game.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f, 0.92f);
+    if (!game.avatar.fallen) return;
+    game.avatar.fallen->style = FallStyle::Fall;
+    if (horizontal_speed(game.avatar.velocity) > 1.5f)
+        game.avatar.fallen->heading = std::atan2(game.avatar.velocity.x, -game.avatar.velocity.z);
+    push_sound_at(game, "death_fall_thud", game.avatar.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f, 0.92f);
 }
 
 bool on_ladder_at(const world::World& world, glm::vec3 p, float height) {
@@ -203,7 +204,7 @@ struct WaterState {
 
 WaterState detect_water(const Game& game, const world::World& world) {
     WaterState w;
-    const glm::vec3 p = game.position;
+    const glm::vec3 p = game.avatar.position;
     const glm::vec3 probe = p + glm::vec3(0.0f, 0.58f, 0.0f);
     if (ship_deck_at(game, p)) return w;
     w.in_water = point_under_water(world, probe);
@@ -230,8 +231,8 @@ MoveInput read_input(Game& game, const FrameInput& input) {
     in.jump_held = input.thrust_key != 0;
     in.crouch_held = input.chute_key != 0;
     in.sprint_held = input.sprint_key != 0;
-    in.jump_pressed = in.jump_held && !game.jump_held_before;
-    game.jump_held_before = in.jump_held ? 1 : 0;
+    in.jump_pressed = in.jump_held && !game.avatar.jump_held_before;
+    game.avatar.jump_held_before = in.jump_held ? 1 : 0;
     float s = in.strafe;
     float f = in.forward;
     const float len = std::hypot(s, f);
@@ -239,8 +240,8 @@ MoveInput read_input(Game& game, const FrameInput& input) {
         s /= len;
         f /= len;
     }
-    const glm::vec3 forward{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
-    const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+    const glm::vec3 forward{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
+    const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
     in.wish = right * s + forward * f;
     in.wish_len2 = glm::dot(in.wish, in.wish);
     return in;
@@ -249,67 +250,70 @@ MoveInput read_input(Game& game, const FrameInput& input) {
 // ---- Sky modes ----
 
 void sky_animation(Game& game, float s) {
-    game.speed += (s - game.speed) * 0.2f;
-    game.gait_weight += s / 60.0f;
+    game.avatar.speed += (s - game.avatar.speed) * 0.2f;
+    game.avatar.gait_weight += s / 60.0f;
     if (s > 0.3f)
-        game.body_yaw =
-            turn_toward(game.body_yaw, std::atan2(game.velocity.x, -game.velocity.z), 0.13333334f);
-    game.air_weight += ((game.grounded ? 0.0f : 1.0f) - game.air_weight) * 0.1f;
+        game.avatar.body_yaw = turn_toward(
+            game.avatar.body_yaw, std::atan2(game.avatar.velocity.x, -game.avatar.velocity.z), 0.13333334f);
+    game.avatar.air_weight += ((game.avatar.grounded ? 0.0f : 1.0f) - game.avatar.air_weight) * 0.1f;
 }
 
 void sky_site_mode(Game& game, const MoveInput& in) {
-    glm::vec3& v = game.velocity;
+    glm::vec3& v = game.avatar.velocity;
     approach_horizontal(v, in.wish * (in.sprint_held ? 7.68f : 4.3f),
-                        game.grounded ? 0.23333335f : 0.041666668f);
-    if (in.jump_pressed && game.grounded) {
+                        game.avatar.grounded ? 0.23333335f : 0.041666668f);
+    if (in.jump_pressed && game.avatar.grounded) {
         v.y = 3.4f;
-        game.grounded = 0;
-        push_sound_at(game, "jump", game.position, 0.35f, 0.9f);
+        game.avatar.grounded = 0;
+        push_sound_at(game, "jump", game.avatar.position, 0.35f, 0.9f);
     }
     v.y -= 0.049066667f;
-    game.position += v / 60.0f;
-    const auto floor = space_cell_at(game.position);
-    if (floor && v.y <= 0.5f && game.position.y <= *floor + 0.02f) {
-        if (v.y < -2.0f && !game.grounded) push_sound_at(game, "land", game.position, 0.4f, 0.85f);
-        game.position.y = *floor;
+    game.avatar.position += v / 60.0f;
+    const auto floor = space_cell_at(game.avatar.position);
+    if (floor && v.y <= 0.5f && game.avatar.position.y <= *floor + 0.02f) {
+        if (v.y < -2.0f && !game.avatar.grounded)
+            push_sound_at(game, "land", game.avatar.position, 0.4f, 0.85f);
+        game.avatar.position.y = *floor;
         v.y = std::max(v.y, 0.0f);
-        game.grounded = 1;
+        game.avatar.grounded = 1;
     } else {
-        if (const auto out = sky_site_push_out(game.position)) {
-            game.position = *out;
+        if (const auto out = sky_site_push_out(game.avatar.position)) {
+            game.avatar.position = *out;
             v.y = std::max(v.y, 0.0f);
         }
-        game.grounded = 0;
+        game.avatar.grounded = 0;
     }
     sky_animation(game, horizontal_speed(v));
 }
 
 void asteroid_mode(Game& game, const MoveInput& in, const Asteroid& a) {
-    glm::vec3& v = game.velocity;
-    approach_horizontal(v, in.wish * (in.sprint_held ? 6.4f : 3.44f), game.grounded ? 0.2f : 0.033333335f);
-    if (in.jump_pressed && game.grounded) {
+    glm::vec3& v = game.avatar.velocity;
+    approach_horizontal(v, in.wish * (in.sprint_held ? 6.4f : 3.44f),
+                        game.avatar.grounded ? 0.2f : 0.033333335f);
+    if (in.jump_pressed && game.avatar.grounded) {
         v.y = 2.6f;
-        game.grounded = 0;
-        push_sound_at(game, "jump", game.position, 0.3f, 0.9f);
+        game.avatar.grounded = 0;
+        push_sound_at(game, "jump", game.avatar.position, 0.3f, 0.9f);
     }
     v.y -= std::min(2.6f, a.radius / 140.0f + 0.35f) / 60.0f;
-    game.position += v / 60.0f;
-    const float d = std::hypot(game.position.x - a.centre.x, game.position.z - a.centre.z);
+    game.avatar.position += v / 60.0f;
+    const float d = std::hypot(game.avatar.position.x - a.centre.x, game.avatar.position.z - a.centre.z);
     const float r = 0.92f * a.radius;
     const float ground = d < r ? a.centre.y + std::sqrt(r * r - d * d) : a.top;
-    if (v.y <= 0.5f && game.position.y <= ground + 0.02f) {
-        if (v.y < -2.0f && !game.grounded) push_sound_at(game, "asteroid_touch", game.position, 0.4f, 1.0f);
-        game.position.y = ground;
+    if (v.y <= 0.5f && game.avatar.position.y <= ground + 0.02f) {
+        if (v.y < -2.0f && !game.avatar.grounded)
+            push_sound_at(game, "asteroid_touch", game.avatar.position, 0.4f, 1.0f);
+        game.avatar.position.y = ground;
         v.y = std::max(v.y, 0.0f);
-        game.grounded = 1;
+        game.avatar.grounded = 1;
     } else {
-        game.grounded = 0;
+        game.avatar.grounded = 0;
     }
     sky_animation(game, horizontal_speed(v));
 }
 
 glm::vec3 wish_3d(const Game& game, const MoveInput& in) {
-    const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+    const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
     glm::vec3 w = right * in.strafe + look_direction(game) * in.forward +
                   glm::vec3(0.0f, (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f), 0.0f);
     const float len = glm::length(w);
@@ -319,18 +323,18 @@ glm::vec3 wish_3d(const Game& game, const MoveInput& in) {
 
 void space_flight_mode(Game& game, const MoveInput& in) {
     const glm::vec3 w = wish_3d(game, in);
-    glm::vec3& v = game.velocity;
+    glm::vec3& v = game.avatar.velocity;
     const float old_speed = glm::length(v);
     v += w * ((in.sprint_held ? 5.4f : 1.8f) / 60.0f);
     v.y -= 0.0005f;
     const float limit = in.sprint_held ? 60.0f : 30.0f;
     const float speed = glm::length(v);
     if (speed > limit && speed > old_speed) v *= std::max(old_speed, limit) / speed;
-    game.position += v / 60.0f;
-    game.position.y = std::min(game.position.y, 40000.0f);
+    game.avatar.position += v / 60.0f;
+    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
     const float wl = glm::length(w);
     const float t = game.clock;
-    std::array<float, 4>& l = game.space_lean;
+    std::array<float, 4>& l = game.avatar.space_lean;
     const float vertical = (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f);
     l[2] += (-1.1f * l[2] + 1.4f * ((1.0f - wl) * (0.22f * std::sin(0.21f * t) - 0.12f) +
                                     wl * (0.35f * vertical - 1.05f * in.forward) - l[0])) /
@@ -341,21 +345,21 @@ void space_flight_mode(Game& game, const MoveInput& in) {
     l[0] += l[2] / 60.0f;
     l[1] += l[3] / 60.0f;
     if (wl > 0.1f) {
-        game.body_yaw = turn_toward(game.body_yaw, game.yaw, 0.02f);
+        game.avatar.body_yaw = turn_toward(game.avatar.body_yaw, game.avatar.yaw, 0.02f);
     } else {
-        game.body_yaw += 0.0008333334f;
+        game.avatar.body_yaw += 0.0008333334f;
     }
-    game.weightless = 1;
-    game.grounded = 0;
-    game.submerged = 0;
-    game.swim_weight *= 0.8f;
-    game.speed *= 0.9f;
-    game.air_weight *= 0.9f;
+    game.avatar.weightless = 1;
+    game.avatar.grounded = 0;
+    game.avatar.submerged = 0;
+    game.avatar.swim_weight *= 0.8f;
+    game.avatar.speed *= 0.9f;
+    game.avatar.air_weight *= 0.9f;
 }
 
 void high_fall_mode(Game& game) {
-    glm::vec3& v = game.velocity;
-    const float y = game.position.y;
+    glm::vec3& v = game.avatar.velocity;
+    const float y = game.avatar.position.y;
     if (y < 1000.0f) {
         const float thin = 48000.0f / (std::max(y, 0.0f) + 48000.0f);
         v.y -= (1.0f - 0.9f * world::smooth01((y - 700.0f) / 300.0f)) * 18.4f * thin * thin / 60.0f;
@@ -365,19 +369,19 @@ void high_fall_mode(Game& game) {
     if (speed > limit) v *= std::pow(limit / speed, 0.01f);
     speed = glm::length(v);
     if (y < 210.0f && speed > 60.0f) v *= 60.0f / speed;
-    game.position += v / 60.0f;
-    game.position.y = std::min(game.position.y, 40000.0f);
-    game.grounded = 0;
+    game.avatar.position += v / 60.0f;
+    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
+    game.avatar.grounded = 0;
 }
 
 void high_flight_mode(Game& game, const MoveInput& in) {
     const glm::vec3 w = wish_3d(game, in);
-    const float y = game.position.y;
-    game.high_boost = in.sprint_held ? game.high_boost + kDt : 0.0f;
+    const float y = game.avatar.position.y;
+    game.avatar.high_boost = in.sprint_held ? game.avatar.high_boost + kDt : 0.0f;
     const float cap = 200.0f + 2300.0f * world::smooth01((y - 300.0f) / 2500.0f);
     const float target_speed =
-        in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * game.high_boost), cap) : 9.0f;
-    glm::vec3& v = game.velocity;
+        in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * game.avatar.high_boost), cap) : 9.0f;
+    glm::vec3& v = game.avatar.velocity;
     const float current = glm::length(v);
     glm::vec3 change = w * target_speed - v;
     const float max_change = std::max(std::max(current, target_speed) * 1.6f, 18.0f) / 60.0f;
@@ -386,124 +390,132 @@ void high_flight_mode(Game& game, const MoveInput& in) {
     v += change;
     const float limit = std::max(200.0f, cap);
     if (glm::length(v) > limit) v *= limit / glm::length(v);
-    game.position += v / 60.0f;
-    if (const auto out = sky_site_push_out(game.position)) {
+    game.avatar.position += v / 60.0f;
+    if (const auto out = sky_site_push_out(game.avatar.position)) {
         if (v.y < 0.0f) v.y = 0.0f;
-        game.position = *out;
+        game.avatar.position = *out;
         v *= 0.8f;
     }
-    game.position.y = std::min(game.position.y, 40000.0f);
-    game.grounded = 0;
+    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
+    game.avatar.grounded = 0;
 }
 
 // ---- Hazards ----
 
 void hazards(Game& game, const world::World& world, bool in_ordinary) {
-    const bool normal = game.mode == GameMode::Normal;
-    const bool alive = !game.fallen && game.health > 0.0f;
+    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool alive = !game.avatar.fallen && game.avatar.health > 0.0f;
     const glm::vec3 eye = view_bob_offset(game);
     // Air and drowning.
-    game.head_under = !ship_deck_at(game, game.position) && point_under_water(world, eye) ? 1 : 0;
-    if (game.head_under && normal) {
-        game.breath = std::max(0.0f, game.breath - kDt);
-        if (game.breath == 0.0f && game.hurt_cooldown == 0.0f) hurt_player(game, 0.09f, game.velocity);
+    game.avatar.head_under =
+        !ship_deck_at(game, game.avatar.position) && point_under_water(world, eye) ? 1 : 0;
+    if (game.avatar.head_under && normal) {
+        game.avatar.breath = std::max(0.0f, game.avatar.breath - kDt);
+        if (game.avatar.breath == 0.0f && game.avatar.hurt_cooldown == 0.0f)
+            hurt_player(game, 0.09f, game.avatar.velocity);
     } else {
-        game.breath = std::min(10.0f, game.breath + 0.043333333f);
+        game.avatar.breath = std::min(10.0f, game.avatar.breath + 0.043333333f);
     }
     // Cold water.
-    const float loss = cold_exposure_step(game, world, game.position, game.submerged && normal, kDt);
-    if (loss > 0.0f && !game.paired_finish && !game.fallen) {
-        game.health = std::max(0.0f, game.health - loss);
-        if (game.health == 0.0f) {
+    const float loss =
+        cold_exposure_step(game, world, game.avatar.position, game.avatar.submerged && normal, kDt);
+    if (loss > 0.0f && !game.hands.paired_finish && !game.avatar.fallen) {
+        game.avatar.health = std::max(0.0f, game.avatar.health - loss);
+        if (game.avatar.health == 0.0f) {
             begin_player_fall(game, 0.0f, 0.0f);
-            if (game.fallen) game.fallen->cause = FallCause::Frozen;
+            if (game.avatar.fallen) game.avatar.fallen->cause = FallCause::Frozen;
         }
     }
     // The abyss.
-    const glm::vec3 p = game.position;
+    const glm::vec3 p = game.avatar.position;
     const bool void_column = world::column_is_void(world.seed, cell(p.x), cell(p.z)) ||
                              world::floor_cell_is_open(world, cell(p.x), cell(p.z));
     const bool in_abyss = p.y < -59.0f && void_column;
     if (!in_abyss) {
-        game.abyss_fog[0] *= 0.9f;
-        game.abyss_fog[1] *= 0.9f;
-        game.abyss_time = 0.0f;
+        game.avatar.abyss_fog[0] *= 0.9f;
+        game.avatar.abyss_fog[1] *= 0.9f;
+        game.avatar.abyss_time = 0.0f;
     } else {
-        if (!game.flying) game.abyss_time += kDt;
-        const float fog = std::min(0.97f, std::max(std::clamp(game.abyss_time / 2.2f, 0.0f, 1.0f),
+        if (!game.avatar.flying) game.avatar.abyss_time += kDt;
+        const float fog = std::min(0.97f, std::max(std::clamp(game.avatar.abyss_time / 2.2f, 0.0f, 1.0f),
                                                    std::clamp((-60.0f - p.y) / 40.0f, 0.0f, 1.0f)));
-        game.abyss_fog = {fog, fog};
-        game.abyss_shade = trip_pending() ? 1.0f : std::clamp((game.abyss_time - 7.8f) / 5.5f, 0.0f, 1.0f);
-        if (game.clock >= game.abyss_wind_at) {
-            game.abyss_wind_at = game.clock + 4.2f;
-            const float k = std::clamp(game.abyss_time / 13.3f, 0.0f, 1.0f);
+        game.avatar.abyss_fog = {fog, fog};
+        game.avatar.abyss_shade =
+            trip_pending(game.trip) ? 1.0f : std::clamp((game.avatar.abyss_time - 7.8f) / 5.5f, 0.0f, 1.0f);
+        if (game.clock >= game.avatar.abyss_wind_at) {
+            game.avatar.abyss_wind_at = game.clock + 4.2f;
+            const float k = std::clamp(game.avatar.abyss_time / 13.3f, 0.0f, 1.0f);
             push_sound_at(game, "abyss_wind", eye, 0.5f + 0.45f * k, 1.02f - 0.12f * k);
         }
         const uint64_t n = static_cast<uint64_t>(std::max(0.0f, game.clock * 60.0f));
         if (n % 2 == 0) {
             const float a = 2.399f * static_cast<float>(n);
-            const float s = game.abyss_shade;
+            const float s = game.avatar.abyss_shade;
             spawn_debris_burst(game, {eye.x + 1.4f * std::sin(a), eye.y - 2.5f, eye.z + 1.4f * std::cos(a)},
                                n, {0.55f + 0.45f * s, 0.62f - 0.4f * s, 0.72f - 0.6f * s, 0.8f}, 2);
         }
-        if (p.y < -502.0f || game.abyss_time >= 13.3f) fall_into_abyss(world);
+        if (p.y < -502.0f || game.avatar.abyss_time >= 13.3f) fall_into_abyss(game, world);
     }
     // Timers.
-    game.shrine_cooldown = std::max(0.0f, game.shrine_cooldown - kDt);
-    if (in_ordinary && game.descent_time > 0.0f)
-        game.descent_time = game.submerged || game.grounded ? 0.0f : std::max(0.0f, game.descent_time - kDt);
+    game.avatar.shrine_cooldown = std::max(0.0f, game.avatar.shrine_cooldown - kDt);
+    if (in_ordinary && game.avatar.descent_time > 0.0f)
+        game.avatar.descent_time = game.avatar.submerged || game.avatar.grounded
+                                       ? 0.0f
+                                       : std::max(0.0f, game.avatar.descent_time - kDt);
     // A pending trip holds the player still.
-    if (trip_pending() && world.kind != world::WorldKind::Hell && !game.fallen && !in_abyss) {
-        game.velocity.x = 0.0f;
-        game.velocity.z = 0.0f;
+    if (trip_pending(game.trip) && world.kind != world::WorldKind::Hell && !game.avatar.fallen && !in_abyss) {
+        game.avatar.velocity.x = 0.0f;
+        game.avatar.velocity.z = 0.0f;
     }
     // Lava and fire.
     const bool lava = block_at_point(world, p) == world::Block::Lava ||
                       block_at_point(world, p + glm::vec3(0.0f, 0.7f, 0.0f)) == world::Block::Lava ||
                       block_at_point(world, p + glm::vec3(0.0f, 1.3f, 0.0f)) == world::Block::Lava;
-    if (lava && !game.in_lava) push_sound_at(game, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
-    game.in_lava = lava ? 1 : 0;
+    if (lava && !game.avatar.in_lava)
+        push_sound_at(game, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
+    game.avatar.in_lava = lava ? 1 : 0;
     if (lava) {
-        game.velocity.x *= 0.82f;
-        game.velocity.z *= 0.82f;
-        game.velocity.y = std::max(game.velocity.y, -2.0f);
+        game.avatar.velocity.x *= 0.82f;
+        game.avatar.velocity.z *= 0.82f;
+        game.avatar.velocity.y = std::max(game.avatar.velocity.y, -2.0f);
     }
     if (!normal) {
-        game.burn_time = 0.0f;
+        game.avatar.burn_time = 0.0f;
     } else {
         if (lava) {
-            game.burn_time = 5.0f;
+            game.avatar.burn_time = 5.0f;
         } else {
-            game.burn_time = std::max(0.0f, game.burn_time - kDt);
-            if (cell_is_burning(world, p)) game.burn_time = std::max(game.burn_time, 2.5f);
+            game.avatar.burn_time = std::max(0.0f, game.avatar.burn_time - kDt);
+            if (cell_is_burning(world, p)) game.avatar.burn_time = std::max(game.avatar.burn_time, 2.5f);
         }
-        if (game.burn_time > 0.0f || lava) {
-            game.burn_sound_timer -= kDt;
-            if (game.burn_sound_timer <= 0.0f) {
-                game.burn_sound_timer = 0.6f;
+        if (game.avatar.burn_time > 0.0f || lava) {
+            game.avatar.burn_sound_timer -= kDt;
+            if (game.avatar.burn_sound_timer <= 0.0f) {
+                game.avatar.burn_sound_timer = 0.6f;
                 push_sound_at(game, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f), lava ? 0.7f : 0.35f,
                               1.1f);
             }
-            if (!game.paired_finish && !game.fallen && game.health > 0.0f) {
-                game.health = std::max(0.0f, game.health - (lava ? 0.0053333333f : 0.00075f));
-                game.hurt_flash = std::max(game.hurt_flash, 0.1f);
-                if (game.health == 0.0f) {
+            if (!game.hands.paired_finish && !game.avatar.fallen && game.avatar.health > 0.0f) {
+                game.avatar.health = std::max(0.0f, game.avatar.health - (lava ? 0.0053333333f : 0.00075f));
+                game.avatar.hurt_flash = std::max(game.avatar.hurt_flash, 0.1f);
+                if (game.avatar.health == 0.0f) {
                     begin_player_fall(game, 0.0f, 0.0f);
-                    if (game.fallen) game.fallen->cause = FallCause::Lava;
+                    if (game.avatar.fallen) game.avatar.fallen->cause = FallCause::Lava;
                 }
             }
         }
     }
     // The ascension shrine of Hell lifts the player home.
-    if (world.kind == world::WorldKind::Hell && game.shrine_cooldown == 0.0f && game.health > 0.0f &&
+    if (world.kind == world::WorldKind::Hell && game.avatar.shrine_cooldown == 0.0f &&
+        game.avatar.health > 0.0f &&
         (block_at_point(world, p) == world::Block::AscensionCore ||
          block_at_point(world, p - glm::vec3(0.0f, 1.0f, 0.0f)) == world::Block::AscensionCore)) {
-        game.shrine_cooldown = 6.0f;
+        game.avatar.shrine_cooldown = 6.0f;
         push_chat_line(game, translate_key("chat.shrine.lifts"));
-        request_trip(kTargetHomeSurface, kTripShrine);
+        request_trip(game.trip, kTargetHomeSurface, kTripShrine);
     }
     // Falling out of the world.
-    if (!in_abyss && game.position.y < -74.0f && alive) {
+    if (!in_abyss && game.avatar.position.y < -74.0f && alive) {
         if (home_world(world.kind)) {
             if (normal) {
                 begin_player_fall(game, 0.0f, 0.0f);
@@ -511,7 +523,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
                 respawn_player(game, world);
             }
         } else {
-            fall_into_abyss(world);
+            fall_into_abyss(game, world);
         }
     }
 }
@@ -526,33 +538,33 @@ struct Ordinary {
 
 // Moves the body one sub-step, on a deck in the deck's frame, else in the world.
 void move_sub_step(Game& game, const world::World& world, float height, float dt) {
-    const std::optional<uint32_t> deck = ship_deck_at(game, game.position);
-    if (deck && game.deck_aboard != deck) {
-        if (game.deck_aboard && *game.deck_aboard < game.decks.size()) {
-            const glm::vec3 old = game.decks[*game.deck_aboard].velocity;
-            game.velocity.x += old.x;
-            game.velocity.z += old.z;
+    const std::optional<uint32_t> deck = ship_deck_at(game, game.avatar.position);
+    if (deck && game.avatar.deck_aboard != deck) {
+        if (game.avatar.deck_aboard && *game.avatar.deck_aboard < game.avatar.decks.size()) {
+            const glm::vec3 old = game.avatar.decks[*game.avatar.deck_aboard].velocity;
+            game.avatar.velocity.x += old.x;
+            game.avatar.velocity.z += old.z;
         }
-        const glm::vec3 dv = game.decks[*deck].velocity;
-        game.velocity.x -= dv.x;
-        game.velocity.z -= dv.z;
-        game.deck_aboard = deck;
-    } else if (!deck && game.deck_aboard) {
-        if (*game.deck_aboard < game.decks.size()) {
-            const glm::vec3 dv = game.decks[*game.deck_aboard].velocity;
-            game.velocity.x += dv.x;
-            game.velocity.z += dv.z;
+        const glm::vec3 dv = game.avatar.decks[*deck].velocity;
+        game.avatar.velocity.x -= dv.x;
+        game.avatar.velocity.z -= dv.z;
+        game.avatar.deck_aboard = deck;
+    } else if (!deck && game.avatar.deck_aboard) {
+        if (*game.avatar.deck_aboard < game.avatar.decks.size()) {
+            const glm::vec3 dv = game.avatar.decks[*game.avatar.deck_aboard].velocity;
+            game.avatar.velocity.x += dv.x;
+            game.avatar.velocity.z += dv.z;
         }
-        game.deck_aboard.reset();
-        game.on_deck = 0;
+        game.avatar.deck_aboard.reset();
+        game.avatar.on_deck = 0;
     }
-    if (game.deck_aboard) {
-        const MovingDeck& d = game.decks[*game.deck_aboard];
-        glm::vec3 local = deck_local(d, game.position);
+    if (game.avatar.deck_aboard) {
+        const MovingDeck& d = game.avatar.decks[*game.avatar.deck_aboard];
+        glm::vec3 local = deck_local(d, game.avatar.position);
         const float c = std::cos(-d.yaw);
         const float s = std::sin(-d.yaw);
-        glm::vec3 v{game.velocity.x * c - game.velocity.z * s, game.velocity.y,
-                    game.velocity.x * s + game.velocity.z * c};
+        glm::vec3 v{game.avatar.velocity.x * c - game.avatar.velocity.z * s, game.avatar.velocity.y,
+                    game.avatar.velocity.x * s + game.avatar.velocity.z * c};
         if (body_hits_boxes(d.boxes, 0.258f, height, local)) {
             bool freed = false;
             for (int i = 1; i <= 23 && !freed; ++i) {
@@ -571,39 +583,40 @@ void move_sub_step(Game& game, const world::World& world, float height, float dt
         if (move_body_axis_in_boxes(d.boxes, height, local, 1, v.y * dt)) v.y = 0.0f;
         move_body_axis_in_boxes(d.boxes, height, local, 0, v.x * dt);
         move_body_axis_in_boxes(d.boxes, height, local, 2, v.z * dt);
-        game.on_deck = body_hits_boxes(d.boxes, 0.278f, height, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
-        game.position = deck_world(d, local);
+        game.avatar.on_deck =
+            body_hits_boxes(d.boxes, 0.278f, height, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
+        game.avatar.position = deck_world(d, local);
         const float cb = std::cos(d.yaw);
         const float sb = std::sin(d.yaw);
-        game.velocity = {v.x * cb - v.z * sb, v.y, v.x * sb + v.z * cb};
+        game.avatar.velocity = {v.x * cb - v.z * sb, v.y, v.x * sb + v.z * cb};
         return;
     }
-    game.on_deck = 0;
-    const glm::vec3 before = game.position;
-    if (move_body_axis(kPlayerHalfWidth, height, world, game.position, 1, game.velocity.y * dt))
-        game.velocity.y = 0.0f;
-    move_body_axis(kPlayerHalfWidth, height, world, game.position, 0, game.velocity.x * dt);
-    move_body_axis(kPlayerHalfWidth, height, world, game.position, 2, game.velocity.z * dt);
-    if (box_hits_unloaded_terrain(world, game.position, kPlayerHalfWidth, height)) {
+    game.avatar.on_deck = 0;
+    const glm::vec3 before = game.avatar.position;
+    if (move_body_axis(kPlayerHalfWidth, height, world, game.avatar.position, 1, game.avatar.velocity.y * dt))
+        game.avatar.velocity.y = 0.0f;
+    move_body_axis(kPlayerHalfWidth, height, world, game.avatar.position, 0, game.avatar.velocity.x * dt);
+    move_body_axis(kPlayerHalfWidth, height, world, game.avatar.position, 2, game.avatar.velocity.z * dt);
+    if (box_hits_unloaded_terrain(world, game.avatar.position, kPlayerHalfWidth, height)) {
         if (!box_hits_unloaded_terrain(world, before, kPlayerHalfWidth, height)) {
-            game.position = before;
+            game.avatar.position = before;
         } else {
-            game.position.x = before.x;
-            game.position.z = before.z;
-            game.position.y = std::max(game.position.y, before.y);
+            game.avatar.position.x = before.x;
+            game.avatar.position.z = before.z;
+            game.avatar.position.y = std::max(game.avatar.position.y, before.y);
         }
-        game.velocity.x = game.velocity.z = 0.0f;
-        game.velocity.y = std::max(game.velocity.y, 0.0f);
+        game.avatar.velocity.x = game.avatar.velocity.z = 0.0f;
+        game.avatar.velocity.y = std::max(game.avatar.velocity.y, 0.0f);
     }
 }
 
 void footsteps(Game& game, const world::World& world, float phase_before, float phase_after, float w,
                bool was_grounded, float moved, bool on_ladder) {
-    const Gait g = gait_at(game.speed, game.crouched != 0);
+    const Gait g = gait_at(game.avatar.speed, game.avatar.crouched != 0);
     float p0 = 0.0f;
     if (w < 0.0f)
-        p0 = game.crouched ? std::clamp(0.41435f - 0.14f * g.k, 0.36f, 0.72f)
-                           : std::clamp(g.e * g.u + g.f + 0.02f - 0.14f * g.k, 0.36f, 0.72f);
+        p0 = game.avatar.crouched ? std::clamp(0.41435f - 0.14f * g.k, 0.36f, 0.72f)
+                                  : std::clamp(g.e * g.u + g.f + 0.02f - 0.14f * g.k, 0.36f, 0.72f);
     const auto wrap = [](float v) { return v - std::floor(v); };
     for (const float side : {-1.0f, 1.0f}) {
         const float point = side < 0.0f ? p0 : wrap(p0 + 0.5f);
@@ -611,58 +624,60 @@ void footsteps(Game& game, const world::World& world, float phase_before, float 
         const float b = wrap(phase_after - point);
         const bool passed = w > 0.0f ? b < a : b > a;
         if (!passed) continue;
-        if (!game.grounded || !was_grounded || !(moved > 0.003f) || game.flying || on_ladder ||
-            game.gait_weight < 0.18f || game.clock < game.step_time)
+        if (!game.avatar.grounded || !was_grounded || !(moved > 0.003f) || game.avatar.flying || on_ladder ||
+            game.avatar.gait_weight < 0.18f || game.clock < game.avatar.step_time)
             continue;
-        if (side == game.step_side && game.clock < game.step_time + 0.22f) continue;
-        game.step_time = game.clock + 0.14f;
-        game.step_side = side;
-        const float b_yaw = game.body_yaw;
+        if (side == game.avatar.step_side && game.clock < game.avatar.step_time + 0.22f) continue;
+        game.avatar.step_time = game.clock + 0.14f;
+        game.avatar.step_side = side;
+        const float b_yaw = game.avatar.body_yaw;
         const glm::vec3 fwd{std::sin(b_yaw), 0.0f, -std::cos(b_yaw)};
         const glm::vec3 right{std::cos(b_yaw), 0.0f, std::sin(b_yaw)};
-        const float o = w * game.gait_weight * (g.stride + 0.065f * g.k) * g.scale * 0.5f;
-        const glm::vec3 at = game.position + fwd * o + right * (0.16f * side);
-        const world::Block under = ground_block_under(world, at, game.position);
-        const float volume = game.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * game.speed);
+        const float o = w * game.avatar.gait_weight * (g.stride + 0.065f * g.k) * g.scale * 0.5f;
+        const glm::vec3 at = game.avatar.position + fwd * o + right * (0.16f * side);
+        const world::Block under = ground_block_under(world, at, game.avatar.position);
+        const float volume =
+            game.avatar.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * game.avatar.speed);
         push_sound_at(game, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
-                      game.speed > 3.7f ? 1.025f : 1.0f);
+                      game.avatar.speed > 3.7f ? 1.025f : 1.0f);
     }
 }
 
 void swim_animation(Game& game, const world::World& world, bool in_water) {
-    const float hs = horizontal_speed(game.velocity);
-    game.swim_stroke += ((in_water ? std::min(1.0f, 0.2f * std::fabs(game.velocity.y) + hs / 2.55f) : 0.0f) -
-                         game.swim_stroke) *
-                        0.12f;
-    const float stroke = game.swim_stroke;
-    const float before = game.stroke_phase;
-    game.stroke_phase += (0.56f + 0.33f * stroke) / 60.0f;
-    const bool wrapped = game.stroke_phase >= 1.0f;
-    game.stroke_phase -= std::floor(game.stroke_phase);
-    const float after = game.stroke_phase;
-    if (in_water && stroke > 0.19f && !game.grounded && !game.crawling) {
-        const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+    const float hs = horizontal_speed(game.avatar.velocity);
+    game.avatar.swim_stroke +=
+        ((in_water ? std::min(1.0f, 0.2f * std::fabs(game.avatar.velocity.y) + hs / 2.55f) : 0.0f) -
+         game.avatar.swim_stroke) *
+        0.12f;
+    const float stroke = game.avatar.swim_stroke;
+    const float before = game.avatar.stroke_phase;
+    game.avatar.stroke_phase += (0.56f + 0.33f * stroke) / 60.0f;
+    const bool wrapped = game.avatar.stroke_phase >= 1.0f;
+    game.avatar.stroke_phase -= std::floor(game.avatar.stroke_phase);
+    const float after = game.avatar.stroke_phase;
+    if (in_water && stroke > 0.19f && !game.avatar.grounded && !game.avatar.crawling) {
+        const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
         for (const auto& [mark, side] : {std::pair{0.18f, -1.0f}, std::pair{0.68f, 1.0f}}) {
             const bool passed = wrapped ? (before < mark || after >= mark) : (before < mark && after >= mark);
             if (passed)
                 push_sound_at(game, "swim_stroke",
-                              game.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
-                              std::min(2.0f, 0.26f + 0.42f * stroke), game.head_under ? 0.87f : 1.0f);
+                              game.avatar.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
+                              std::min(2.0f, 0.26f + 0.42f * stroke), game.avatar.head_under ? 0.87f : 1.0f);
         }
     }
-    if (game.crawling) {
-        const float cb = game.crawl_phase;
-        game.crawl_phase += 0.013666667f;
-        const bool cw = game.crawl_phase >= 1.0f;
-        game.crawl_phase -= std::floor(game.crawl_phase);
-        const float ca = game.crawl_phase;
-        const glm::vec3 fwd{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
-        const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+    if (game.avatar.crawling) {
+        const float cb = game.avatar.crawl_phase;
+        game.avatar.crawl_phase += 0.013666667f;
+        const bool cw = game.avatar.crawl_phase >= 1.0f;
+        game.avatar.crawl_phase -= std::floor(game.avatar.crawl_phase);
+        const float ca = game.avatar.crawl_phase;
+        const glm::vec3 fwd{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
+        const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
         const auto arm = [&](float side, float pitch) {
             const glm::vec3 at =
-                game.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
+                game.avatar.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
             push_sound_at(game, "crawl_stroke", at, 0.55f, pitch);
-            spawn_splash(game.splash, world, at, fwd.x * 5.1f, fwd.z * 5.1f, 0.32f, 10);
+            spawn_splash(game.effects.splash, world, at, fwd.x * 5.1f, fwd.z * 5.1f, 0.32f, 10);
         };
         if (cw) arm(1.0f, 1.04f);
         if (cb < 0.5f && ca >= 0.5f) arm(-1.0f, 0.94f);
@@ -672,73 +687,75 @@ void swim_animation(Game& game, const world::World& world, bool in_water) {
 }
 
 void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
-    const bool normal = game.mode == GameMode::Normal;
+    const bool normal = game.avatar.mode == GameMode::Normal;
     const float gravity = place_gravity(world);
-    const bool flying = game.flying != 0;
+    const bool flying = game.avatar.flying != 0;
     Ordinary o;
-    const float stand_height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    if (!flying) o.on_ladder = on_ladder_at(world, game.position, stand_height);
+    const float stand_height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    if (!flying) o.on_ladder = on_ladder_at(world, game.avatar.position, stand_height);
     if (!flying && !o.on_ladder) {
         const WaterState w = detect_water(game, world);
         o.in_water = w.in_water;
         o.surface = w.surface;
     }
-    game.submerged = o.in_water ? 1 : 0;
+    game.avatar.submerged = o.in_water ? 1 : 0;
     // Crouching.
     if (flying || o.on_ladder || o.in_water) {
-        game.crouched = 0;
+        game.avatar.crouched = 0;
     } else if (in.crouch_held) {
-        game.crouched = 1;
-    } else if (game.crouched) {
-        game.crouched = box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, game.position) ? 1 : 0;
+        game.avatar.crouched = 1;
+    } else if (game.avatar.crouched) {
+        game.avatar.crouched =
+            box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, game.avatar.position) ? 1 : 0;
     }
     // Front crawl.
-    game.crawling =
-        o.in_water && in.sprint_held && in.forward > 0.25f && !o.on_ladder && !flying && !game.exhausted;
-    game.crawl_blend += ((game.crawling ? 1.0f : 0.0f) - game.crawl_blend) * 0.1f;
-    if (game.crawling && normal) pay_stamina(game, 0.0015f);
+    game.avatar.crawling = o.in_water && in.sprint_held && in.forward > 0.25f && !o.on_ladder && !flying &&
+                           !game.avatar.exhausted;
+    game.avatar.crawl_blend += ((game.avatar.crawling ? 1.0f : 0.0f) - game.avatar.crawl_blend) * 0.1f;
+    if (game.avatar.crawling && normal) pay_stamina(game, 0.0015f);
     // Target speed.
     float speed = 4.3f;
-    const bool running = in.sprint_held && in.forward > 0.25f && !game.exhausted && !o.in_water &&
-                         !game.guarding && !game.crouched;
+    const bool running = in.sprint_held && in.forward > 0.25f && !game.avatar.exhausted && !o.in_water &&
+                         !game.hands.guarding && !game.avatar.crouched;
     if (flying) {
-        game.fly_boost = in.sprint_held ? game.fly_boost + kDt : 0.0f;
-        speed = !in.sprint_held ? 7.0f
-                                : (normal ? 13.0f : std::min(13.0f * std::pow(1.5f, game.fly_boost), 200.0f));
+        game.avatar.fly_boost = in.sprint_held ? game.avatar.fly_boost + kDt : 0.0f;
+        speed = !in.sprint_held
+                    ? 7.0f
+                    : (normal ? 13.0f : std::min(13.0f * std::pow(1.5f, game.avatar.fly_boost), 200.0f));
     } else if (o.in_water) {
-        speed = 2.55f * (1.0f + game.crawl_blend);
+        speed = 2.55f * (1.0f + game.avatar.crawl_blend);
     } else if (running) {
         speed = 12.8f;
-    } else if (game.crouched) {
+    } else if (game.avatar.crouched) {
         speed = 1.8f;
-    } else if (game.guarding) {
+    } else if (game.hands.guarding) {
         speed = 1.72f;
     }
     if (running && in.wish_len2 > 0.01f && normal) {
-        if (game.stamina + 0.0001f >= 0.0023333335f) {
-            game.stamina = std::max(0.0f, game.stamina - 0.0023333335f);
-            game.stamina_pause = 0.55f;
+        if (game.avatar.stamina + 0.0001f >= 0.0023333335f) {
+            game.avatar.stamina = std::max(0.0f, game.avatar.stamina - 0.0023333335f);
+            game.avatar.stamina_pause = 0.55f;
         }
     }
-    const glm::vec3 p = game.position;
+    const glm::vec3 p = game.avatar.position;
     const float flora =
         flora_prop_blocks_move(world, p - glm::vec3(0.3f, 0.0f, 0.3f), p + glm::vec3(0.3f, 1.2f, 0.3f));
     const float ground_factor =
         block_at_point(world, p - glm::vec3(0.0f, 0.2f, 0.0f)) == world::Block::SoulSand ? 0.55f : 1.0f;
     glm::vec3 target = in.wish * speed * flora * ground_factor;
-    if (game.melee_swing.item != -1) target *= game.melee_swing.kind == 8 ? 0.82f : 0.47f;
+    if (game.hands.melee_swing.item != -1) target *= game.hands.melee_swing.kind == 8 ? 0.82f : 0.47f;
     target += o.in_water ? water_drift_at(world, p + glm::vec3(0.0f, 0.58f, 0.0f)) : fluid_push_at(world, p);
     // Horizontal acceleration.
     float accel = 11.0f;
     if (flying) {
-        accel = std::max(std::max(horizontal_speed(game.velocity), speed) * 1.6f, 18.0f);
+        accel = std::max(std::max(horizontal_speed(game.avatar.velocity), speed) * 1.6f, 18.0f);
     } else if (o.in_water) {
         accel = 18.0f;
-    } else if (game.grounded) {
+    } else if (game.avatar.grounded) {
         accel = block_at_point(world, p - glm::vec3(0.0f, 0.08f, 0.0f)) == world::Block::PackedIce ? 2.61f
                                                                                                    : 29.0f;
     }
-    glm::vec3& v = game.velocity;
+    glm::vec3& v = game.avatar.velocity;
     approach_horizontal(v, target, accel / 60.0f);
     // Vertical velocity.
     const float jump = in.jump_held ? 1.0f : 0.0f;
@@ -748,14 +765,14 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     } else if (flying) {
         v.y = speed * (jump - crouch) * 0.78f;
     } else if (o.in_water) {
-        const float pf = std::sin(game.pitch) * in.forward;
+        const float pf = std::sin(game.avatar.pitch) * in.forward;
         float t = 0.0f;
         bool may_step = false;
         if (in.crouch_held) {
             t = -2.6f;
         } else if (o.surface && (pf > -0.28f || in.jump_held)) {
-            t = std::clamp(5.0f * (*o.surface - 1.29f - 0.16f * game.crawl_blend + 0.07f * jump +
-                                   0.24f * game.swim_stroke - p.y),
+            t = std::clamp(5.0f * (*o.surface - 1.29f - 0.16f * game.avatar.crawl_blend + 0.07f * jump +
+                                   0.24f * game.avatar.swim_stroke - p.y),
                            -1.4f, 3.6f);
             may_step = true;
         } else if (!in.jump_held) {
@@ -770,52 +787,54 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         }
         v.y += std::clamp(t - v.y, -0.28333336f, 0.28333336f);
     } else {
-        if (in.jump_pressed && game.grounded && !game.crouched) {
+        if (in.jump_pressed && game.avatar.grounded && !game.avatar.crouched) {
             push_sound_at(game, "jump", p + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
             v.y = 6.65f;
-            game.grounded = 0;
+            game.avatar.grounded = 0;
         }
         v.y = std::max(v.y - gravity / 60.0f, -27.0f);
-        if (game.descent_time > 0.0f)
-            v.y = std::max(v.y, -std::min(22.0f, 3.5f + 0.33f * std::max(0.0f, p.y - game.descent_floor)));
+        if (game.avatar.descent_time > 0.0f)
+            v.y = std::max(v.y,
+                           -std::min(22.0f, 3.5f + 0.33f * std::max(0.0f, p.y - game.avatar.descent_floor)));
     }
     // Gadgets.
     bool gliding_now = false;
     if (!flying) {
         bool line_acts = false;
-        if (!o.in_water && (game.grapple.state == 0 || game.grapple.state == 1)) {
+        if (!o.in_water && (game.avatar.grapple.state == 0 || game.avatar.grapple.state == 1)) {
             bool pulls = true;
-            if (game.grapple.state == 1) {
+            if (game.avatar.grapple.state == 1) {
                 // A hooked creature too small to hold the player does not pull.
-                for (const Creature& c : game.creatures)
-                    if (c.id == game.grapple.creature_id && creature_height(c.kind) < 1.3f) pulls = false;
+                for (const Creature& c : game.creatures.creatures)
+                    if (c.id == game.avatar.grapple.creature_id && creature_height(c.kind) < 1.3f)
+                        pulls = false;
             }
             if (pulls) {
                 line_acts = true;
-                if (in.jump_held && !game.grounded && game.grapple.length < 30.0f) {
-                    game.grapple = GrappleLine{};
-                    const float b = game.body_yaw;
+                if (in.jump_held && !game.avatar.grounded && game.avatar.grapple.length < 30.0f) {
+                    game.avatar.grapple = GrappleLine{};
+                    const float b = game.avatar.body_yaw;
                     const glm::vec3 hand = p + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
                                                          -0.31f * std::cos(b) + 0.23f * std::sin(b));
                     push_sound_at(game, "gadget_grapple_release", hand, 0.5f, 1.0f);
                     v.y = std::max(v.y, 0.0f) + 5.0f;
                 } else {
                     const glm::vec3 hook = p + glm::vec3(0.0f, 0.9f, 0.0f);
-                    const glm::vec3 off = hook - game.grapple.anchor;
+                    const glm::vec3 off = hook - game.avatar.grapple.anchor;
                     const float d = glm::length(off);
                     if (d >= 0.001f) {
                         const glm::vec3 u = off / d;
                         glm::vec3 vel = v;
-                        if (!game.grounded || game.grapple.reel) {
-                            vel.x = game.prev_velocity.x;
-                            vel.z = game.prev_velocity.z;
+                        if (!game.avatar.grounded || game.avatar.grapple.reel) {
+                            vel.x = game.avatar.prev_velocity.x;
+                            vel.z = game.avatar.prev_velocity.z;
                         }
-                        if (d > game.grapple.length) {
+                        if (d > game.avatar.grapple.length) {
                             const float away = glm::dot(vel, u);
                             if (away > 0.0f) vel -= u * away;
-                            vel -= u * (10.0f * (d - game.grapple.length) / 60.0f);
+                            vel -= u * (10.0f * (d - game.avatar.grapple.length) / 60.0f);
                         }
-                        if (game.grapple.reel) {
+                        if (game.avatar.grapple.reel) {
                             vel -= u * 4.0f;
                             const float len = glm::length(vel);
                             if (len > 16.0f) vel *= 16.0f / len;
@@ -826,45 +845,46 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
             }
         }
         if (!line_acts) {
-            const bool hover = game.jetpack_on && (p.y <= 150.0f || world.kind == world::WorldKind::Moon);
+            const bool hover =
+                game.avatar.jetpack_on && (p.y <= 150.0f || world.kind == world::WorldKind::Moon);
             if (hover) {
-                const glm::vec3 fwd{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
-                const glm::vec3 right{std::cos(game.yaw), 0.0f, std::sin(game.yaw)};
+                const glm::vec3 fwd{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
+                const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
                 const glm::vec3 want =
                     right * (in.strafe * 4.0f) + fwd * (7.5f * std::max(in.forward, 0.25f));
-                glm::vec3 h{game.prev_velocity.x, 0.0f, game.prev_velocity.z};
+                glm::vec3 h{game.avatar.prev_velocity.x, 0.0f, game.avatar.prev_velocity.z};
                 approach_horizontal(h, want, 0.23333335f);
                 v.x = h.x;
                 v.z = h.z;
                 if (v.y < 9.0f) v.y = std::min(9.0f, v.y + 0.38333336f);
-                game.grounded = 0;
-            } else if (game.held_item == kGlider && !game.glider_folded &&
-                       ((!game.grounded && v.y < -2.5f) || game.gliding)) {
+                game.avatar.grounded = 0;
+            } else if (game.items.held_item == kGlider && !game.avatar.glider_folded &&
+                       ((!game.avatar.grounded && v.y < -2.5f) || game.avatar.gliding)) {
                 gliding_now = true;
-                const float d = std::clamp(-game.pitch, 0.0f, 1.0f);
-                const glm::vec3 fwd{std::sin(game.yaw), 0.0f, -std::cos(game.yaw)};
-                glm::vec3 h{game.prev_velocity.x, 0.0f, game.prev_velocity.z};
+                const float d = std::clamp(-game.avatar.pitch, 0.0f, 1.0f);
+                const glm::vec3 fwd{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
+                glm::vec3 h{game.avatar.prev_velocity.x, 0.0f, game.avatar.prev_velocity.z};
                 approach_horizontal(h, fwd * ((1.0f + 0.6f * d) * 10.0f), 0.1f);
                 v.x = h.x;
                 v.z = h.z;
                 v.y = std::max(v.y, -2.2f * (1.0f + 1.5f * d));
-                game.gliding = game.grounded ? 0 : 1;
-                if (!game.grounded && game.gadget_sound_timer <= 0.0f) {
-                    game.gadget_sound_timer = 0.6f;
+                game.avatar.gliding = game.avatar.grounded ? 0 : 1;
+                if (!game.avatar.grounded && game.avatar.gadget_sound_timer <= 0.0f) {
+                    game.avatar.gadget_sound_timer = 0.6f;
                     push_sound_at(game, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f, 1.0f);
                 }
             }
-            if (!gliding_now) game.gliding = 0;
-            if (!gliding_now && game.boots_on) {
-                if (!game.grounded) {
+            if (!gliding_now) game.avatar.gliding = 0;
+            if (!gliding_now && game.avatar.boots_on) {
+                if (!game.avatar.grounded) {
                     v.y += 0.6f * gravity / 60.0f;
                 } else if (in.jump_held) {
                     v.y = std::max(v.y, 9.5f);
                 }
             }
         }
-        if (game.jetpack_on && game.gadget_sound_timer <= 0.0f) {
-            game.gadget_sound_timer = 0.28f;
+        if (game.avatar.jetpack_on && game.avatar.gadget_sound_timer <= 0.0f) {
+            game.avatar.gadget_sound_timer = 0.28f;
             push_sound_at(game, "gadget_jetpack", p + glm::vec3(0.0f, 0.9f, 0.0f), 0.6f, 1.0f);
         }
     }
@@ -872,74 +892,80 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     if (!flying && try_ledge_grab(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
     if (!flying && try_climbs(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
     // Integration with collisions.
-    const float height = game.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     const float fall_speed = v.y;
-    const bool was_grounded = game.grounded != 0;
-    const glm::vec3 before = game.position;
+    const bool was_grounded = game.avatar.grounded != 0;
+    const glm::vec3 before = game.avatar.position;
     int n = 1;
     if (flying) n = std::min(16, std::max(1, static_cast<int>(std::ceil(glm::length(v) * kDt / 0.4f))));
-    if (!game.deck_aboard) unstick_player(game, world, height);
+    if (!game.avatar.deck_aboard) unstick_player(game, world, height);
     for (int i = 0; i < n; ++i)
         move_sub_step(game, world, height, kDt / static_cast<float>(n));
-    game.position.x = std::clamp(game.position.x, -999900.0f, 999900.0f);
-    game.position.z = std::clamp(game.position.z, -999900.0f, 999900.0f);
-    game.position.y = std::min(game.position.y, 40000.0f);
+    game.avatar.position.x = std::clamp(game.avatar.position.x, -999900.0f, 999900.0f);
+    game.avatar.position.z = std::clamp(game.avatar.position.z, -999900.0f, 999900.0f);
+    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
     // Standing and landing.
     if (flying || v.y > 0.0f) {
-        game.grounded = 0;
+        game.avatar.grounded = 0;
     } else {
-        game.grounded =
-            game.on_deck || stands_on_ground(kPlayerHalfWidth, height, world, game.position) ? 1 : 0;
+        game.avatar.grounded =
+            game.avatar.on_deck || stands_on_ground(kPlayerHalfWidth, height, world, game.avatar.position)
+                ? 1
+                : 0;
     }
-    if (game.grounded && !was_grounded && !o.in_water) {
-        game.land_timer = 0.23f;
+    if (game.avatar.grounded && !was_grounded && !o.in_water) {
+        game.avatar.land_timer = 0.23f;
         if (!o.on_ladder && fall_speed < -1.65f) {
-            game.step_time = game.clock + 0.14f;
+            game.avatar.step_time = game.clock + 0.14f;
             const float t = std::clamp(-fall_speed / 11.0f, 0.24f, 1.0f);
-            push_sound_at(game, fall_speed >= -9.0f ? "land" : "land_hard", game.position,
+            push_sound_at(game, fall_speed >= -9.0f ? "land" : "land_hard", game.avatar.position,
                           std::min(2.0f, 0.35f + 0.57f * t), std::clamp(1.06f - 0.15f * t, 0.45f, 2.4f));
-            push_sound_at(game, kind_name_from_table(ground_block_under(world, game.position, game.position)),
-                          game.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
+            push_sound_at(
+                game,
+                kind_name_from_table(ground_block_under(world, game.avatar.position, game.avatar.position)),
+                game.avatar.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
         }
-        const bool line = game.grapple.state != -2 && game.grapple.state != -1;
-        if (fall_speed < -10.9f && normal && !(game.descent_time > 0.0f) && !gliding_now && !game.boots_on &&
-            !line) {
-            const bool alive_before = game.health > 0.0f;
-            hurt_player(game, std::min(0.95f, (-10.9f - fall_speed) * 0.067f), game.velocity);
-            if (alive_before && game.health == 0.0f) mark_fall_death(game);
+        const bool line = game.avatar.grapple.state != -2 && game.avatar.grapple.state != -1;
+        if (fall_speed < -10.9f && normal && !(game.avatar.descent_time > 0.0f) && !gliding_now &&
+            !game.avatar.boots_on && !line) {
+            const bool alive_before = game.avatar.health > 0.0f;
+            hurt_player(game, std::min(0.95f, (-10.9f - fall_speed) * 0.067f), game.avatar.velocity);
+            if (alive_before && game.avatar.health == 0.0f) mark_fall_death(game);
         }
     }
     // Facing.
-    const bool swinging = game.melee_swing.item != -1;
-    float wanted = game.yaw;
-    if (in.forward >= -0.1f && in.wish_len2 > 0.035f && !game.guarding)
+    const bool swinging = game.hands.melee_swing.item != -1;
+    float wanted = game.avatar.yaw;
+    if (in.forward >= -0.1f && in.wish_len2 > 0.035f && !game.hands.guarding)
         wanted = std::atan2(in.wish.x, -in.wish.z);
-    game.body_yaw = turn_toward(game.body_yaw, wanted, swinging ? 0.26666668f : 0.18333334f);
+    game.avatar.body_yaw = turn_toward(game.avatar.body_yaw, wanted, swinging ? 0.26666668f : 0.18333334f);
     // Animation values.
-    const glm::vec3 moved = game.position - before;
+    const glm::vec3 moved = game.avatar.position - before;
     const float distance = std::hypot(moved.x, moved.z);
-    game.speed += (distance * 60.0f - game.speed) * 0.23f;
-    game.gait_weight += (std::min(1.0f, game.speed / 4.3f) - game.gait_weight) * 0.25f;
-    game.air_weight += ((!flying && !game.grounded && !o.in_water ? 1.0f : 0.0f) - game.air_weight) * 0.22f;
-    const glm::vec3 facing{std::sin(game.body_yaw), 0.0f, -std::cos(game.body_yaw)};
+    game.avatar.speed += (distance * 60.0f - game.avatar.speed) * 0.23f;
+    game.avatar.gait_weight += (std::min(1.0f, game.avatar.speed / 4.3f) - game.avatar.gait_weight) * 0.25f;
+    game.avatar.air_weight +=
+        ((!flying && !game.avatar.grounded && !o.in_water ? 1.0f : 0.0f) - game.avatar.air_weight) * 0.22f;
+    const glm::vec3 facing{std::sin(game.avatar.body_yaw), 0.0f, -std::cos(game.avatar.body_yaw)};
     const float w = glm::dot(in.wish, facing) < -0.05f ? -1.0f : 1.0f;
-    const float phase_before = game.gait_phase;
-    game.gait_phase += distance * w / gait_cycle_length(game.speed, game.crouched != 0);
-    game.gait_phase -= std::floor(game.gait_phase);
-    footsteps(game, world, phase_before, game.gait_phase, w, was_grounded, distance, o.on_ladder);
+    const float phase_before = game.avatar.gait_phase;
+    game.avatar.gait_phase += distance * w / gait_cycle_length(game.avatar.speed, game.avatar.crouched != 0);
+    game.avatar.gait_phase -= std::floor(game.avatar.gait_phase);
+    footsteps(game, world, phase_before, game.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
     // Ladder rungs.
     if (o.on_ladder && std::fabs(moved.y) > 0.005f) {
         const int32_t from = cell(before.y / 0.48f);
-        const int32_t to = cell(game.position.y / 0.48f);
+        const int32_t to = cell(game.avatar.position.y / 0.48f);
         for (int32_t i = 0; i < std::abs(to - from); ++i)
-            push_sound_at(game, "ladder_rung", game.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
+            push_sound_at(game, "ladder_rung", game.avatar.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
                           moved.y > 0.0f ? 1.03f : 0.95f);
     }
-    game.swim_weight += ((o.in_water ? 1.0f : 0.0f) - game.swim_weight) * 0.12f;
+    game.avatar.swim_weight += ((o.in_water ? 1.0f : 0.0f) - game.avatar.swim_weight) * 0.12f;
     swim_animation(game, world, o.in_water);
     const float eye_target =
-        game.crouched ? 1.1f : 1.61f - (0.09f + 0.24f * game.swim_stroke) * game.swim_weight;
-    game.eye_height += (eye_target - game.eye_height) * 0.22f;
+        game.avatar.crouched ? 1.1f
+                             : 1.61f - (0.09f + 0.24f * game.avatar.swim_stroke) * game.avatar.swim_weight;
+    game.avatar.eye_height += (eye_target - game.avatar.eye_height) * 0.22f;
 }
 
 }  // namespace
@@ -958,35 +984,37 @@ float stamina_regen_rate(float s, bool guarding) {
 
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
     const MoveInput in = read_input(game, input);
-    game.flight_weight += ((game.flying ? 1.0f : 0.0f) - game.flight_weight) * 0.14f;
-    if (game.climb) {
+    game.avatar.flight_weight += ((game.avatar.flying ? 1.0f : 0.0f) - game.avatar.flight_weight) * 0.14f;
+    if (game.avatar.climb) {
         climb_onto_hull(game, world);
         return;
     }
-    if (game.hang) {
+    if (game.avatar.hang) {
         hang_tick(game, world, in);
         return;
     }
-    game.regrab_cooldown = std::max(0.0f, game.regrab_cooldown - kDt);
-    game.prev_velocity = game.velocity;
-    if (game.stamina < 0.06f) game.exhausted = 1;
-    if (game.stamina > 0.23f) game.exhausted = 0;
-    game.gadget_sound_timer = std::max(0.0f, game.gadget_sound_timer - kDt);
-    game.weightless = 0;
-    const glm::vec3 p = game.position;
+    game.avatar.regrab_cooldown = std::max(0.0f, game.avatar.regrab_cooldown - kDt);
+    game.avatar.prev_velocity = game.avatar.velocity;
+    if (game.avatar.stamina < 0.06f) game.avatar.exhausted = 1;
+    if (game.avatar.stamina > 0.23f) game.avatar.exhausted = 0;
+    game.avatar.gadget_sound_timer = std::max(0.0f, game.avatar.gadget_sound_timer - kDt);
+    game.avatar.weightless = 0;
+    const glm::vec3 p = game.avatar.position;
     const bool overworld = world.kind == world::WorldKind::Islands ||
                            world.kind == world::WorldKind::Biomes || world.kind == world::WorldKind::Hell;
     // The jetpack's boost in the sky.
-    if (game.jetpack_on && !game.flying && p.y > 150.0f && world.kind != world::WorldKind::Moon) {
+    if (game.avatar.jetpack_on && !game.avatar.flying && p.y > 150.0f &&
+        world.kind != world::WorldKind::Moon) {
         if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
-            game.velocity += look_direction(game) * (12.0f / 60.0f);
+            game.avatar.velocity += look_direction(game) * (12.0f / 60.0f);
         } else {
-            game.velocity += look_direction(game) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
+            game.avatar.velocity +=
+                look_direction(game) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
         }
     }
     // Mode choice.
-    const bool aboard = game.deck_aboard.has_value();
-    if (game.flying) {
+    const bool aboard = game.avatar.deck_aboard.has_value();
+    if (game.avatar.flying) {
         if (p.y > 150.0f && !aboard) {
             high_flight_mode(game, in);
             return;
@@ -1013,7 +1041,7 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
         }
     }
     ordinary_mode(game, world, in);
-    if (game.hang || game.climb) return;
+    if (game.avatar.hang || game.avatar.climb) return;
     hazards(game, world, true);
 }
 

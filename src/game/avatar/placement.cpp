@@ -60,11 +60,11 @@ void add_beast(Game& game, uint64_t id, CreatureKind kind, int32_t home_x, int32
     c.variation = {static_cast<float>(id % 97) / 97.0f, static_cast<float>(id % 89) * 0.37f,
                    static_cast<float>(id % 31) * 0.2f};
     c.health = row.health;
-    game.creatures.push_back(std::move(c));
+    game.creatures.creatures.push_back(std::move(c));
 }
 
 bool has_beast(const Game& game, uint64_t id) {
-    return std::any_of(game.creatures.begin(), game.creatures.end(),
+    return std::any_of(game.creatures.creatures.begin(), game.creatures.creatures.end(),
                        [&](const Creature& c) { return c.id == id; });
 }
 
@@ -79,22 +79,22 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
             break;
         }
     }
-    game.use_target = -1;
-    game.use_progress = 0;
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
     // The furnace panel, the cursor stack and waiting items belong to the pack and furnaces.
-    game.aim = AimRecord{};
-    game.position = found;
-    game.velocity = glm::vec3(0.0f);
+    game.hands.aim = AimRecord{};
+    game.avatar.position = found;
+    game.avatar.velocity = glm::vec3(0.0f);
     float y = std::fmod(yaw, kTwoPi);
     if (y < 0.0f) y += kTwoPi;
-    game.yaw = game.body_yaw = y;
-    game.pitch = std::clamp(pitch, -1.43f, 1.4f);
+    game.avatar.yaw = game.avatar.body_yaw = y;
+    game.avatar.pitch = std::clamp(pitch, -1.43f, 1.4f);
     const WaterSurface water = probe_water_surface(world, found, false);
-    game.water.in_water = water.in_water != 0;
-    game.water.surface_found = water.found != 0;
-    game.water.surface = water.height;
-    game.water.submersion = !water.in_water ? 0.0f : (water.found ? water.height - found.y : 1.7f);
-    game.water.submersion_weight = std::clamp(game.water.submersion / 1.43f, 0.0f, 1.0f);
+    game.avatar.water.in_water = water.in_water != 0;
+    game.avatar.water.surface_found = water.found != 0;
+    game.avatar.water.surface = water.height;
+    game.avatar.water.submersion = !water.in_water ? 0.0f : (water.found ? water.height - found.y : 1.7f);
+    game.avatar.water.submersion_weight = std::clamp(game.avatar.water.submersion / 1.43f, 0.0f, 1.0f);
     update_aim(game, world);
     return found;
 }
@@ -120,21 +120,23 @@ std::optional<glm::vec3> find_free_cell_near(const world::World& world, float ha
 }
 
 void populate_beasts_around(Game& game, const world::World& world) {
-    const int32_t cx = floor_div(cell(game.position.x), 48);
-    const int32_t cz = floor_div(cell(game.position.z), 48);
-    if (game.populated_cell_set && game.populated_cell_x == cx && game.populated_cell_z == cz) return;
+    const int32_t cx = floor_div(cell(game.avatar.position.x), 48);
+    const int32_t cz = floor_div(cell(game.avatar.position.z), 48);
+    if (game.creatures.populated_cell_set && game.creatures.populated_cell_x == cx &&
+        game.creatures.populated_cell_z == cz)
+        return;
     const bool home = home_world(world.kind);
     if (game.wait_for_chunks && home) {
-        if (!world.is_chunk_loaded(cell(game.position.x), cell(game.position.z))) return;
+        if (!world.is_chunk_loaded(cell(game.avatar.position.x), cell(game.avatar.position.z))) return;
     }
-    game.populated_cell_set = true;
-    game.populated_cell_x = cx;
-    game.populated_cell_z = cz;
-    std::erase_if(game.creatures, [&](const Creature& c) {
+    game.creatures.populated_cell_set = true;
+    game.creatures.populated_cell_x = cx;
+    game.creatures.populated_cell_z = cz;
+    std::erase_if(game.creatures.creatures, [&](const Creature& c) {
         return std::max(std::abs(c.home_x - cx), std::abs(c.home_z - cz)) > 1;
     });
     if (!home) {
-        game.creatures.clear();
+        game.creatures.creatures.clear();
         return;
     }
     const glm::vec3 spawn{world.spawn_point[0], world.spawn_point[1], world.spawn_point[2]};
@@ -149,7 +151,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
         };
         for (const SpawnBeast& s : {SpawnBeast{1, CreatureKind::Rirarod, 6, -8, -1.2f},
                                     SpawnBeast{2, CreatureKind::Thornhound, 11, 9, -2.2f}}) {
-            if (game.defeated.contains(s.id) || has_beast(game, s.id)) continue;
+            if (game.creatures.defeated.contains(s.id) || has_beast(game, s.id)) continue;
             const BeastKindRow& row = kBeastRows[static_cast<size_t>(s.kind)];
             const auto at = find_free_cell_near(world, row.half_width, row.height, cell(spawn.x) + s.dx,
                                                 cell(spawn.z) + s.dz);
@@ -161,7 +163,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
             const int32_t i = cx + dx;
             const int32_t j = cz + dz;
             if (i == scx && j == scz) continue;
-            if (std::any_of(game.creatures.begin(), game.creatures.end(),
+            if (std::any_of(game.creatures.creatures.begin(), game.creatures.creatures.end(),
                             [&](const Creature& c) { return c.home_x == i && c.home_z == j; }))
                 continue;
             const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(j)) << 32) |
@@ -175,7 +177,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
             const auto at = find_free_cell_near(world, row.half_width, row.height, x, z);
             if (!at) continue;
             const glm::vec3 d = *at - spawn;
-            if (glm::dot(d, d) < 196.0f || game.defeated.contains(id)) continue;
+            if (glm::dot(d, d) < 196.0f || game.creatures.defeated.contains(id)) continue;
             add_beast(game, id, kind, i, j, *at, static_cast<float>(h & 63) * 0.098f,
                       (h & 1) == 0 ? 1.0f : -1.0f);
         }

@@ -6,13 +6,13 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/records/creature_kind.h"
+
 namespace mf::world {
 class World;
 }
 
 namespace mf::game {
-
-enum class CreatureKind : uint8_t { Rirarod = 0, Thornhound = 1 };
 
 // A water event a creature raised during the tick: kind 0 Fall, 1 Panic, 2 Drown.
 struct SplashEvent {

@@ -110,26 +110,25 @@ void take_last_unit(Pockets& p, Slot item) {
 
 namespace {
 
-
 bool pack_has_hatchet(const Game& game) {
     return pack_count(pack_in_use(game), item::Hatchet) > 0;
 }
 
 // Stand-in for the "/weapon" command's effect: craft (Normal) and put the weapon in hand.
 void equip_weapon_command(Game& game, Slot item) {
-    if (!(game.health > 0.0f) || game.paired_finish) return;
+    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return;
     const ArsenalWeapon* weapon = arsenal_weapon(item);
     if (!weapon && item != item::Hatchet && item != item::Warhammer && item != item::Spear &&
         item != item::Pickaxe && item != item::Shovel)
         return;
-    if (game.mode == GameMode::Normal) {
+    if (game.avatar.mode == GameMode::Normal) {
         if (weapon && !weapon->recipe) {
             refuse(game, translate_key("chat.weapon.not_forgeable"));
             return;
         }
         if (!craft(game, item)) return;
     }
-    set_bar_slot(game, item, game.selected);
+    set_bar_slot(game, item, game.items.selected);
     push_chat_line(game, tr_args("chat.equipped", {{"item", translated_item_name(item)}}));
 }
 
@@ -193,7 +192,7 @@ bool craft(Game& game, Slot item) {
     const auto recipe = recipe_for(item);
     if (!recipe) return false;
     Pockets copy = pack_in_use(game);
-    if (game.mode != GameMode::Dreamer) {
+    if (game.avatar.mode != GameMode::Dreamer) {
         if (!station_met(recipe->station, copy.stations)) {
             const std::string_view key =
                 recipe->station == kWorkbenchStation ? "chat.craft.at_workbench" : "chat.craft.at_furnace";
@@ -255,34 +254,34 @@ void quick_craft(Game& game, Slot held) {
 }
 
 bool craft_tutorial_hatchet(Game& game) {
-    if (!game.tutorial_tasks || !game.hatchet_craftable) return false;
-    const bool normal = game.mode == GameMode::Normal;
+    if (!game.items.tutorial_tasks || !game.items.hatchet_craftable) return false;
+    const bool normal = game.avatar.mode == GameMode::Normal;
     if (normal && pack_count(pack_in_use(game), item::Planks) < 2 && !craft(game, item::Planks)) return false;
     equip_weapon_command(game, item::Hatchet);
     if (normal && !pack_has_hatchet(game)) return false;
-    game.tutorial_tasks.reset();
+    game.items.tutorial_tasks.reset();
     push_chat_line(game, translate_key("chat.axe.crafted"));
     return true;
 }
 
 bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
-    if (game.crouched || !(game.health > 0.0f) || game.paired_finish) return false;
+    if (game.avatar.crouched || !(game.avatar.health > 0.0f) || game.hands.paired_finish) return false;
     if (world::block_at(world, {cell[0], cell[1], cell[2]}) != world::Block::Workbench) return false;
-    if (std::none_of(game.workbenches.begin(), game.workbenches.end(),
+    if (std::none_of(game.items.workbenches.begin(), game.items.workbenches.end(),
                      [&](const Workbench& w) { return w.cell == cell; }))
-        game.workbenches.push_back({cell, game.body_yaw + std::numbers::pi_v<float>});
-    game.mining.item = kEmptyCell;
-    game.mining_cooldown = 0.0f;
+        game.items.workbenches.push_back({cell, game.avatar.body_yaw + std::numbers::pi_v<float>});
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.0f;
     const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);
     Boat* chosen = nullptr;
-    for (Boat& b : game.boats) {
+    for (Boat& b : game.ships.boats) {
         if (!(b.health < 0.999f) || !(b.sinking < 1.0f)) continue;
         const glm::vec3 d = b.position - centre;
         if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 9.0f) continue;
         if (!chosen || b.health < chosen->health) chosen = &b;
     }
     if (!chosen) {
-        game.open_inventory = 1;
+        game.items.open_inventory = 1;
         push_sound_at(game, "place_wood", centre, 0.35f, 0.9f);
         if (pack_count(pack_in_use(game), item::DamagedRowboat) > 0)
             push_chat_line(game, translate_key("chat.workbench.repair_hint"));
@@ -290,7 +289,7 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
     }
     const auto cost = static_cast<uint16_t>(
         std::max(1.0f, std::ceil((1.0f - std::clamp(chosen->health, 0.0f, 1.0f)) * 4.0f)));
-    if (game.mode == GameMode::Normal) {
+    if (game.avatar.mode == GameMode::Normal) {
         Pockets& p = pack_in_use(game);
         if (pack_count(p, item::Planks) < cost) {
             refuse(game, tr_args("chat.workbench.repair_cost", {{"cost", std::to_string(cost)}}));
@@ -309,32 +308,32 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
 }
 
 void update_stations(Game& game, const world::World& world) {
-    if (game.mode == GameMode::Dreamer) {
-        game.pocket_sets.pockets[0].stations = 0xFF;
-        game.pocket_sets.pockets[1].stations = 0xFF;
+    if (game.avatar.mode == GameMode::Dreamer) {
+        game.items.pocket_sets.pockets[0].stations = 0xFF;
+        game.items.pocket_sets.pockets[1].stations = 0xFF;
         return;
     }
-    const glm::vec3 ref = game.position + glm::vec3(0.0f, 0.5f, 0.0f);
+    const glm::vec3 ref = game.avatar.position + glm::vec3(0.0f, 0.5f, 0.0f);
     const auto near = [&](const std::array<int32_t, 3>& c, world::Block block) {
         const glm::vec3 d = glm::vec3(c[0] + 0.5f, c[1] + 0.5f, c[2] + 0.5f) - ref;
         return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= 4.5f &&
                world::block_at(world, {c[0], c[1], c[2]}) == block;
     };
     uint8_t mask = 0;
-    for (const Workbench& w : game.workbenches) {
+    for (const Workbench& w : game.items.workbenches) {
         if (near(w.cell, world::Block::Workbench)) {
             mask |= kWorkbenchStation;
             break;
         }
     }
-    for (const Furnace& f : game.furnaces) {
+    for (const Furnace& f : game.items.furnaces) {
         if (near(f.cell, world::Block::Furnace)) {
             mask |= kFurnaceStation;
             break;
         }
     }
-    game.pocket_sets.pockets[0].stations = mask;
-    game.pocket_sets.pockets[1].stations = 0xFF;
+    game.items.pocket_sets.pockets[0].stations = mask;
+    game.items.pocket_sets.pockets[1].stations = 0xFF;
 }
 
 }  // namespace mf::game

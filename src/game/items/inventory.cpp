@@ -53,9 +53,9 @@ Quiet click(Game& game, const inv::ClickSlot& a) {
     const bool busy = !p.cursor.empty() || !p.at(slot).empty();
     const Quiet quiet =
         busy && !(a.click == SlotClick::Hotbar && a.bar == a.slot) ? Quiet::Refused : Quiet::Silent;
-    if (a.click == SlotClick::Shift && game.furnace_open && slot < kPackSlots && !p.at(slot).empty()) {
-        if (const auto index = find_furnace(game.furnaces, game.furnace_cell)) {
-            Furnace& f = game.furnaces[*index];
+    if (a.click == SlotClick::Shift && game.items.furnace_open && slot < kPackSlots && !p.at(slot).empty()) {
+        if (const auto index = find_furnace(game.items.furnaces, game.items.furnace_cell)) {
+            Furnace& f = game.items.furnaces[*index];
             Stack& s = p.at(slot);
             if (const auto target = furnace_slot_for(f, s.item)) {
                 Stack& into = *target == 0 ? f.input : f.fuel;
@@ -74,13 +74,13 @@ Quiet click(Game& game, const inv::ClickSlot& a) {
         }
     }
     click_slot(p, slot, a.click, a.bar);
-    if (a.click == SlotClick::Hotbar && a.bar < kBarSlots) game.selected = a.bar;
+    if (a.click == SlotClick::Hotbar && a.bar < kBarSlots) game.items.selected = a.bar;
     return quiet;
 }
 
 Quiet take_from_library(Game& game, const inv::TakeFromLibrary& a) {
     const Quiet quiet = a.how == 0 || a.how == 1 || a.how == 4 ? Quiet::Silent : Quiet::Refused;
-    if (game.mode != GameMode::Dreamer || a.item >= kItemKinds) return quiet;
+    if (game.avatar.mode != GameMode::Dreamer || a.item >= kItemKinds) return quiet;
     Pockets& p = pack_in_use(game);
     const uint16_t limit = stack_limit(a.item);
     if (a.how == 1) {
@@ -111,13 +111,13 @@ void return_to_reserve(std::vector<Stack>& reserve, Stack s) {
 }
 
 Quiet take_from_reserve(Game& game, const inv::TakeFromReserve& a) {
-    if (game.mode != GameMode::Normal) return Quiet::Refused;
-    auto& reserve = game.pocket_sets.reserve;
-    Pockets& p = game.pocket_sets.pockets[0];
+    if (game.avatar.mode != GameMode::Normal) return Quiet::Refused;
+    auto& reserve = game.items.pocket_sets.reserve;
+    Pockets& p = game.items.pocket_sets.pockets[0];
     const auto entry =
         std::find_if(reserve.begin(), reserve.end(), [&](const Stack& s) { return s.item == a.item; });
     if (entry == reserve.end()) {
-        if (a.how == 4 && a.bar < kBarSlots) game.selected = a.bar;
+        if (a.how == 4 && a.bar < kBarSlots) game.items.selected = a.bar;
         return Quiet::Refused;
     }
     const uint16_t limit = stack_limit(a.item);
@@ -137,7 +137,7 @@ Quiet take_from_reserve(Game& game, const inv::TakeFromReserve& a) {
         if (!p.bar[a.bar].empty()) back = p.bar[a.bar];
         p.bar[a.bar] = {a.item, avail};
         taken = avail;
-        game.selected = a.bar;
+        game.items.selected = a.bar;
     }
     entry->amount -= taken;
     if (back) return_to_reserve(reserve, *back);
@@ -196,10 +196,10 @@ Quiet fill_grid(Game& game, const inv::FillGrid& a) {
 }
 
 Quiet click_furnace(Game& game, const inv::ClickFurnaceSlot& a) {
-    if (!game.furnace_open || a.slot > 2) return Quiet::Refused;
-    const auto index = find_furnace(game.furnaces, game.furnace_cell);
+    if (!game.items.furnace_open || a.slot > 2) return Quiet::Refused;
+    const auto index = find_furnace(game.items.furnaces, game.items.furnace_cell);
     if (!index) return Quiet::Refused;
-    Furnace f = game.furnaces[*index];
+    Furnace f = game.items.furnaces[*index];
     Pockets& p = pack_in_use(game);
     Stack& slot = a.slot == 0 ? f.input : a.slot == 1 ? f.fuel : f.output;
     const bool output = a.slot == 2;
@@ -286,7 +286,7 @@ Quiet click_furnace(Game& game, const inv::ClickFurnaceSlot& a) {
             break;
         }
     }
-    game.furnaces[*index] = f;
+    game.items.furnaces[*index] = f;
     return Quiet::Refused;
 }
 
@@ -298,7 +298,7 @@ void drop_cursor(Game& game, const inv::DropCursor& a) {
     p.cursor.amount -= count;
     if (p.cursor.amount == 0) p.cursor = {};
 
-    const float psi = game.yaw, theta = game.pitch;
+    const float psi = game.avatar.yaw, theta = game.avatar.pitch;
     float hx = std::sin(psi) * std::cos(theta), hz = -std::cos(psi) * std::cos(theta);
     const float len = std::sqrt(hx * hx + hz * hz);
     hx = len > 0.0f ? hx / len : 0.0f;
@@ -308,7 +308,7 @@ void drop_cursor(Game& game, const inv::DropCursor& a) {
                         -5.0f * std::cos(psi) * std::cos(theta));
     push_sound_at(game, "forage", pos, 0.45f, 0.9f);
     // Dreamer items come from nothing and go back to it: the thrown item is not built yet.
-    if (game.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return;
+    if (game.avatar.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return;
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     float spin = std::fmod(3.3f * pos.z + 7.1f * pos.x, kTwoPi);
     if (spin < 0.0f) spin += kTwoPi;
@@ -334,7 +334,7 @@ void trash_all(Game& game) {
         p.at(i) = {};
     p.cursor = {};
     p.origin.reset();
-    if (game.mode == GameMode::Normal) game.pocket_sets.reserve.clear();
+    if (game.avatar.mode == GameMode::Normal) game.items.pocket_sets.reserve.clear();
     push_sound(game, "ui_trash_all");
     push_chat_line(game, translate_key("chat.inventory.emptied"));
 }
@@ -342,7 +342,7 @@ void trash_all(Game& game) {
 }  // namespace
 
 void apply_inventory_action(Game& game, const InventoryAction& action) {
-    if (!(game.health > 0.0f) || game.paired_finish) return;
+    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return;
     const Pockets before = pack_in_use(game);
     Quiet quiet = Quiet::Silent;
     switch (action.index()) {
@@ -398,14 +398,14 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
 }
 
 void close_furnace(Game& game) {
-    if (game.furnace_open) {
-        game.furnace_open = 0;
-        const auto& c = game.furnace_cell;
+    if (game.items.furnace_open) {
+        game.items.furnace_open = 0;
+        const auto& c = game.items.furnace_cell;
         push_sound_at(game, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
                       1.0f);
     }
     return_cursor_stack(pack_in_use(game));
-    offer_reserve(game.pocket_sets);
+    offer_reserve(game.items.pocket_sets);
 }
 
 }  // namespace mf::game

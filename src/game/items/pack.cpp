@@ -209,27 +209,27 @@ Storage pockets_from_save(std::span<const uint16_t> counts_in, std::span<const S
 }
 
 Pockets& pack_in_use(Game& game) {
-    return game.pocket_sets.pockets[game.mode == GameMode::Dreamer ? 1 : 0];
+    return game.items.pocket_sets.pockets[game.avatar.mode == GameMode::Dreamer ? 1 : 0];
 }
 
 const Pockets& pack_in_use(const Game& game) {
-    return game.pocket_sets.pockets[game.mode == GameMode::Dreamer ? 1 : 0];
+    return game.items.pocket_sets.pockets[game.avatar.mode == GameMode::Dreamer ? 1 : 0];
 }
 
 Slot held_item(const Game& game) {
-    const Stack& s = pack_in_use(game).bar[std::min<uint64_t>(game.selected, kBarSlots - 1)];
+    const Stack& s = pack_in_use(game).bar[std::min<uint64_t>(game.items.selected, kBarSlots - 1)];
     return s.empty() ? kEmptyHand : s.item;
 }
 
 void set_bar_slot(Game& game, Slot item, uint64_t h) {
     // A health that is not a number passes, as the comparison below is false for it.
-    if (item == kEmptyHand || item >= kItemKinds || h >= kBarSlots || game.health <= 0.0f ||
-        game.paired_finish)
+    if (item == kEmptyHand || item >= kItemKinds || h >= kBarSlots || game.avatar.health <= 0.0f ||
+        game.hands.paired_finish)
         return;
-    if (game.mode == GameMode::Dreamer) {
-        game.pocket_sets.pockets[1].bar[h] = {item, 1};
+    if (game.avatar.mode == GameMode::Dreamer) {
+        game.items.pocket_sets.pockets[1].bar[h] = {item, 1};
     } else {
-        Pockets& p = game.pocket_sets.pockets[0];
+        Pockets& p = game.items.pocket_sets.pockets[0];
         size_t found = kPackSlots;
         for (size_t i = 0; i < kPackSlots && found == kPackSlots; ++i) {
             if (!p.at(i).empty() && p.at(i).item == item) found = i;
@@ -237,43 +237,43 @@ void set_bar_slot(Game& game, Slot item, uint64_t h) {
         if (found == kPackSlots) return;
         std::swap(p.at(found), p.bar[h]);
     }
-    game.selected = h;
-    game.use_hold = 0;
+    game.items.selected = h;
+    game.items.use_hold = 0;
 }
 
 glm::vec3 hand_point(const Game& game) {
-    const float s = std::sin(game.body_yaw), c = std::cos(game.body_yaw);
-    return game.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
+    const float s = std::sin(game.avatar.body_yaw), c = std::cos(game.avatar.body_yaw);
+    return game.avatar.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
 }
 
 void set_game_mode(Game& game, GameMode mode) {
-    if (mode == game.mode || game.paired_finish) return;
-    game.mining.item = kEmptyCell;
-    game.mining_cooldown = 0.0f;
+    if (mode == game.avatar.mode || game.hands.paired_finish) return;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.0f;
     close_furnace(game);
-    game.mode = mode;
-    if (game.flying) {
+    game.avatar.mode = mode;
+    if (game.avatar.flying) {
         push_sound_at(game, "flight_stop", hand_point(game), 0.58f, 1.0f);
-        game.velocity.y = std::min(game.velocity.y, 0.0f);
-        game.flying = 0;
+        game.avatar.velocity.y = std::min(game.avatar.velocity.y, 0.0f);
+        game.avatar.flying = 0;
     }
     if (mode == GameMode::Dreamer) {
-        game.health = 1.0f;
-        game.stamina = 1.0f;
-        game.fallen.reset();
-        game.fall_pose.clear();
+        game.avatar.health = 1.0f;
+        game.avatar.stamina = 1.0f;
+        game.avatar.fallen.reset();
+        game.avatar.fall_pose.clear();
     }
 }
 
 void release_grapple(Game& game) {
-    if (game.grapple.state != -2 && held_item(game) != item::GrappleHook) {
-        const int32_t was = game.grapple.state;
-        game.grapple.state = -2;
+    if (game.avatar.grapple.state != -2 && held_item(game) != item::GrappleHook) {
+        const int32_t was = game.avatar.grapple.state;
+        game.avatar.grapple.state = -2;
         if (was != -1) push_sound_at(game, "gadget_grapple_release", hand_point(game), 0.5f, 1.0f);
     }
-    game.jetpack_thrust = 0;
-    game.magnet_active = 0;
-    game.teleport_target_ok = 0;
+    game.avatar.jetpack_thrust = 0;
+    game.hands.magnet_active = 0;
+    game.hands.teleport_target_ok = 0;
 }
 
 std::optional<size_t> find_furnace(const std::vector<Furnace>& furnaces, const std::array<int32_t, 3>& cell) {

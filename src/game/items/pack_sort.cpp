@@ -54,8 +54,8 @@ std::vector<Slot> list_present_items(std::span<const uint32_t> totals) {
 
 void sort_pack(Game& game, SortOrder order) {
     std::array<uint32_t, kItemKinds> stamps{};
-    std::copy_n(game.recent_stamps.begin(), std::min<size_t>(game.recent_stamps.size(), kItemKinds),
-                stamps.begin());
+    std::copy_n(game.items.recent_stamps.begin(),
+                std::min<size_t>(game.items.recent_stamps.size(), kItemKinds), stamps.begin());
     std::array<uint32_t, kItemKinds> totals{};
     Pockets& p = pack_in_use(game);
     for (Stack& s : p.bag) {
@@ -97,18 +97,18 @@ void sort_pack(Game& game, SortOrder order) {
 }
 
 void note_pack_gains(Game& game) {
-    const auto tally = tally_pockets(game.pocket_sets, game.mode == GameMode::Dreamer ? 1 : 0);
-    if (game.recent_counts.size() != kItemKinds) {
-        game.recent_counts.assign(tally.begin(), tally.end());
-        game.recent_stamps.assign(kItemKinds, 0);
+    const auto tally = tally_pockets(game.items.pocket_sets, game.avatar.mode == GameMode::Dreamer ? 1 : 0);
+    if (game.items.recent_counts.size() != kItemKinds) {
+        game.items.recent_counts.assign(tally.begin(), tally.end());
+        game.items.recent_stamps.assign(kItemKinds, 0);
         return;
     }
-    game.recent_stamp = static_cast<uint32_t>(game.recent_stamp + 1);
-    game.recent_stamps.resize(kItemKinds);
+    game.items.recent_stamp = static_cast<uint32_t>(game.items.recent_stamp + 1);
+    game.items.recent_stamps.resize(kItemKinds);
     for (size_t i = 0; i < kItemKinds; ++i) {
-        if (tally[i] > game.recent_counts[i])
-            game.recent_stamps[i] = static_cast<uint32_t>(game.recent_stamp);
-        game.recent_counts[i] = tally[i];
+        if (tally[i] > game.items.recent_counts[i])
+            game.items.recent_stamps[i] = static_cast<uint32_t>(game.items.recent_stamp);
+        game.items.recent_counts[i] = tally[i];
     }
 }
 

@@ -78,9 +78,9 @@ LooseBlock live_loose(const saved::LooseBlock& b) {
 // Where the player is saved: the climb's landing spot while a climb runs, else the quicksand's
 // hold point while caught, else the feet.
 glm::vec3 saved_position(const Game& game) {
-    if (game.climb) return game.climb->end;
-    if (game.quicksand.state != 2) return game.quicksand.anchor;
-    return game.position;
+    if (game.avatar.climb) return game.avatar.climb->end;
+    if (game.avatar.quicksand.state != 2) return game.avatar.quicksand.anchor;
+    return game.avatar.position;
 }
 
 bool finite(glm::vec3 v) {
@@ -158,40 +158,40 @@ PackTotals pack_totals(const Storage& storage) {
 saved::GameSave snapshot_player(const Game& game) {
     saved::GameSave out;
     out.position = saved_position(game);
-    out.yaw = game.yaw;
-    out.pitch = game.pitch;
-    out.health = game.health;
-    out.fallen = game.fallen;
-    out.fall_pose = game.fall_pose;
-    out.remains = game.remains;
-    out.stamina = game.stamina;
-    out.mode = game.mode;
-    const PackTotals totals = pack_totals(game.pocket_sets);
+    out.yaw = game.avatar.yaw;
+    out.pitch = game.avatar.pitch;
+    out.health = game.avatar.health;
+    out.fallen = game.avatar.fallen;
+    out.fall_pose = game.avatar.fall_pose;
+    out.remains = game.creatures.remains;
+    out.stamina = game.avatar.stamina;
+    out.mode = game.avatar.mode;
+    const PackTotals totals = pack_totals(game.items.pocket_sets);
     out.counts = totals.counts;
     out.wood = totals.wood;
     out.pack.clear();
     for (const Stack& s : totals.pack)
         out.pack.emplace_back(static_cast<SavedSlot>(s.item), s.amount);
     out.bars = {saved_bar(totals.bars[0]), saved_bar(totals.bars[1])};
-    out.inventory = game.pocket_sets;
-    out.kills = game.kills;
-    out.paired_finish = game.paired_finish;
-    out.finish_counts = game.finish_counts;
-    out.selected = game.selected;
-    out.third_person = game.camera_mode != 0;
-    out.front_camera = game.camera_mode == 2;
-    out.flying = game.flying != 0;
-    out.defeated.assign(game.defeated.begin(), game.defeated.end());
-    out.gathered_wilds.assign(game.gathered_wilds.begin(), game.gathered_wilds.end());
+    out.inventory = game.items.pocket_sets;
+    out.kills = game.hands.kills;
+    out.paired_finish = game.hands.paired_finish;
+    out.finish_counts = game.hands.finish_counts;
+    out.selected = game.items.selected;
+    out.third_person = game.avatar.camera_mode != 0;
+    out.front_camera = game.avatar.camera_mode == 2;
+    out.flying = game.avatar.flying != 0;
+    out.defeated.assign(game.creatures.defeated.begin(), game.creatures.defeated.end());
+    out.gathered_wilds.assign(game.creatures.gathered_wilds.begin(), game.creatures.gathered_wilds.end());
     // A tree still toppling reaches the next world as loose blocks; the tree stays as it is.
-    std::vector<LooseBlock> loose = game.loose_blocks;
-    for (const FallingTree& tree : game.falling_trees)
+    std::vector<LooseBlock> loose = game.hands.loose_blocks;
+    for (const FallingTree& tree : game.hands.falling_trees)
         if (!tree.landed) falling_tree_loose_blocks(tree, loose);
     for (const LooseBlock& b : loose)
         out.loose_blocks.push_back(saved_loose(b));
-    for (const Furnace& f : game.furnaces)
+    for (const Furnace& f : game.items.furnaces)
         out.furnaces.push_back(saved_furnace(f));
-    for (const Boat& b : game.boats) {
+    for (const Boat& b : game.ships.boats) {
         saved::Boat boat;
         boat.position = b.position;
         boat.yaw = b.yaw;
@@ -202,23 +202,23 @@ saved::GameSave snapshot_player(const Game& game) {
         boat.sinking = b.sinking;
         out.boats.push_back(boat);
     }
-    out.riding = game.boat_aboard;
+    out.riding = game.avatar.boat_aboard;
     // The live vessels are at rest; the one the player pilots is saved in flight.
-    out.rockets = game.rockets;
-    if (game.rocket_piloted && *game.rocket_piloted < out.rockets.size())
-        out.rockets[*game.rocket_piloted].flying = true;
-    for (const Workbench& w : game.workbenches)
+    out.rockets = game.spacecraft.rockets;
+    if (game.spacecraft.rocket_piloted && *game.spacecraft.rocket_piloted < out.rockets.size())
+        out.rockets[*game.spacecraft.rocket_piloted].flying = true;
+    for (const Workbench& w : game.items.workbenches)
         out.workbenches.push_back({w.cell, w.yaw});
-    out.ships = game.ships;
-    out.ship_berth = game.ship_berth;
-    for (const auto& [x, z] : game.fleet_cells_done)
+    out.ships = game.ships.ships;
+    out.ship_berth = game.ships.ship_berth;
+    for (const auto& [x, z] : game.ships.fleet_cells_done)
         out.fleet.push_back({x, z});
-    out.crafts = game.crafts;
-    out.vehicles = game.vehicles;
-    out.craft_berth = game.craft_berth;
-    out.craft_cells.assign(game.craft_cells.begin(), game.craft_cells.end());
+    out.crafts = game.spacecraft.crafts;
+    out.vehicles = game.vehicles.vehicles;
+    out.craft_berth = game.spacecraft.craft_berth;
+    out.craft_cells.assign(game.spacecraft.craft_cells.begin(), game.spacecraft.craft_cells.end());
     out.gadgets = game.gadgets;
-    out.mined_rocks = locked_list_snapshot();
+    out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
     return out;
 }
 
@@ -235,18 +235,18 @@ bool keep_loose_block(const saved::LooseBlock& b) {
 // Restoring never fails: a broken saved value is dropped or replaced by a default.
 void restore_game(Game& game, const saved::GameSave& save, const world::World& world) {
     const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
-    game.position = game.prev_position = place;
-    game.velocity = glm::vec3(0.0f);
-    game.yaw = game.body_yaw = wrap_turn(save.yaw);
-    game.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
-    game.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
-    game.fallen = save.fallen;
-    game.fall_pose = restore_fall_pose(save.fall_pose);
-    game.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
-    game.paired_finish = save.paired_finish;
-    game.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
+    game.avatar.position = game.avatar.prev_position = place;
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.yaw = game.avatar.body_yaw = wrap_turn(save.yaw);
+    game.avatar.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
+    game.avatar.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
+    game.avatar.fallen = save.fallen;
+    game.avatar.fall_pose = restore_fall_pose(save.fall_pose);
+    game.creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
+    game.hands.paired_finish = save.paired_finish;
+    game.avatar.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
     if (save.inventory) {
-        game.pocket_sets = *save.inventory;
+        game.items.pocket_sets = *save.inventory;
     } else {
         std::array<uint16_t, kItemKinds> counts{};
         std::copy(save.counts.begin(), save.counts.end(), counts.begin());
@@ -263,19 +263,19 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             for (SavedSlot s : save.bars[mode])
                 bars[mode].push_back(static_cast<Slot>(s));
         }
-        game.pocket_sets = pockets_from_save(counts, bars[0], bars[1]);
+        game.items.pocket_sets = pockets_from_save(counts, bars[0], bars[1]);
     }
     // The stations mask is rebuilt by the next tick; a restored pack starts without one.
-    for (Pockets& p : game.pocket_sets.pockets)
+    for (Pockets& p : game.items.pocket_sets.pockets)
         p.stations = 0;
-    game.loose_blocks.clear();
+    game.hands.loose_blocks.clear();
     for (const saved::LooseBlock& b : save.loose_blocks)
-        if (keep_loose_block(b)) game.loose_blocks.push_back(live_loose(b));
-    game.furnaces.clear();
+        if (keep_loose_block(b)) game.hands.loose_blocks.push_back(live_loose(b));
+    game.items.furnaces.clear();
     for (const saved::Furnace& f : save.furnaces)
         if (std::isfinite(f.yaw) && std::isfinite(f.burn) && std::isfinite(f.cook) && std::isfinite(f.heat))
-            game.furnaces.push_back(live_furnace(f));
-    game.boats.clear();
+            game.items.furnaces.push_back(live_furnace(f));
+    game.ships.boats.clear();
     for (const saved::Boat& b : save.boats) {
         if (!finite(b.position) || !std::isfinite(b.yaw)) continue;
         Boat boat{b.position, b.health, b.sinking};
@@ -283,25 +283,25 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         boat.speed = b.speed;
         boat.turn = b.turn;
         boat.rise = b.rise;
-        game.boats.push_back(boat);
+        game.ships.boats.push_back(boat);
     }
     // The player sits in the saved boat again only while it floats whole and the player lives.
-    game.boat_aboard.reset();
-    if (save.riding && *save.riding < game.boats.size() && game.boats[*save.riding].health > 0.0f &&
-        save.health > 0.0f)
-        game.boat_aboard = *save.riding;
-    game.workbenches.clear();
+    game.avatar.boat_aboard.reset();
+    if (save.riding && *save.riding < game.ships.boats.size() &&
+        game.ships.boats[*save.riding].health > 0.0f && save.health > 0.0f)
+        game.avatar.boat_aboard = *save.riding;
+    game.items.workbenches.clear();
     for (const saved::Workbench& w : save.workbenches)
-        if (std::isfinite(w.yaw)) game.workbenches.push_back({w.cell, w.yaw});
+        if (std::isfinite(w.yaw)) game.items.workbenches.push_back({w.cell, w.yaw});
     // Vessels at a place that is not a number are dropped (a berth aboard one goes with it).
     std::vector<std::optional<size_t>> ship_index, craft_index, vehicle_index, rocket_index;
-    game.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, ship_index);
-    game.fleet_cells_done.clear();
+    game.ships.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, ship_index);
+    game.ships.fleet_cells_done.clear();
     for (const auto& [x, z] : save.fleet)
-        game.fleet_cells_done.insert({x, z});
-    game.crafts = keep_usable(save.crafts, placed_craft, craft_index);
-    game.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
-    game.vehicles = keep_usable(save.vehicles, placed_and_headed<saved::Vehicle>, vehicle_index);
+        game.ships.fleet_cells_done.insert({x, z});
+    game.spacecraft.crafts = keep_usable(save.crafts, placed_craft, craft_index);
+    game.spacecraft.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
+    game.vehicles.vehicles = keep_usable(save.vehicles, placed_and_headed<saved::Vehicle>, vehicle_index);
     // Portal ends fill slot 0 or 1, a later end replacing an earlier one; other slots are dropped.
     game.gadgets.pads = save.gadgets.pads;
     game.gadgets.portals.clear();
@@ -310,13 +310,14 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
                                        [&](const saved::PortalEnd& p) { return std::get<2>(p) == slot; });
         if (last != save.gadgets.portals.rend()) game.gadgets.portals.push_back(*last);
     }
-    game.finish_counts = save.finish_counts;
+    game.hands.finish_counts = save.finish_counts;
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
-    game.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
-    game.rocket_piloted.reset();
-    for (size_t i = 0; i < game.rockets.size(); ++i) {
-        if (game.rockets[i].flying && !game.rocket_piloted && save.health > 0.0f) game.rocket_piloted = i;
-        game.rockets[i].flying = false;
+    game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
+    game.spacecraft.rocket_piloted.reset();
+    for (size_t i = 0; i < game.spacecraft.rockets.size(); ++i) {
+        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket_piloted && save.health > 0.0f)
+            game.spacecraft.rocket_piloted = i;
+        game.spacecraft.rockets[i].flying = false;
     }
     // A berth is taken again only inside its list, at a finite place, by a living player; in a
     // spacecraft the player stands at the berth in the craft's frame.
@@ -326,39 +327,40 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         if (index >= kept.size() || !finite(local) || !(save.health > 0.0f)) return std::nullopt;
         return kept[index];
     };
-    game.ship_berth.reset();
+    game.ships.ship_berth.reset();
     if (save.ship_berth) {
         if (const auto at = berth_at(save.ship_berth->ship, ship_index, save.ship_berth->local)) {
-            game.ship_berth = save.ship_berth;
-            game.ship_berth->ship = *at;
+            game.ships.ship_berth = save.ship_berth;
+            game.ships.ship_berth->ship = *at;
         }
     }
-    game.craft_berth.reset();
+    game.spacecraft.craft_berth.reset();
     if (save.craft_berth) {
         if (const auto at = berth_at(save.craft_berth->craft, craft_index, save.craft_berth->local)) {
-            game.craft_berth = save.craft_berth;
-            game.craft_berth->craft = *at;
-            const saved::Craft& craft = game.crafts[*at];
-            game.position = game.prev_position = craft.position + craft.rotation * save.craft_berth->local;
+            game.spacecraft.craft_berth = save.craft_berth;
+            game.spacecraft.craft_berth->craft = *at;
+            const saved::Craft& craft = game.spacecraft.crafts[*at];
+            game.avatar.position = game.avatar.prev_position =
+                craft.position + craft.rotation * save.craft_berth->local;
         }
     }
-    game.kills = save.kills;
-    game.defeated = {save.defeated.begin(), save.defeated.end()};
-    game.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
-    game.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
+    game.hands.kills = save.kills;
+    game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
+    game.creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
+    game.avatar.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
 
     close_furnace(game);
-    game.selected = std::min<uint64_t>(save.selected, 8);
-    game.mode = save.mode;
+    game.items.selected = std::min<uint64_t>(save.selected, 8);
+    game.avatar.mode = save.mode;
     // Only a Dreamer flies.
-    game.flying = save.flying && game.mode == GameMode::Dreamer ? 1 : 0;
+    game.avatar.flying = save.flying && game.avatar.mode == GameMode::Dreamer ? 1 : 0;
     // The older single-rocket key becomes a rocket item when it fits whole.
     if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
-    game.held_item = game.held_from = held_item(game);
-    game.held_swap_time = 1.0f;
-    game.recent_counts.clear();
-    game.recent_stamps.clear();
-    game.recent_stamp = 0;
+    game.items.held_item = game.items.held_from = held_item(game);
+    game.items.held_swap_time = 1.0f;
+    game.items.recent_counts.clear();
+    game.items.recent_stamps.clear();
+    game.items.recent_stamp = 0;
 }
 
 }  // namespace mf::game

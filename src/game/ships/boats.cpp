@@ -11,12 +11,12 @@
 namespace mf::game {
 
 void hit_boat_hull(Game& game, uint64_t index, float, bool broke) {
-    const Boat& boat = game.boats.at(index);
+    const Boat& boat = game.ships.boats.at(index);
     const glm::vec3 at = boat.position + glm::vec3(0.0f, 0.3f, 0.0f);
     push_sound_at(game, broke ? "break_wood" : "mine_wood", at, 0.8f, 0.85f);
     const uint64_t seed = base::saturating_cast<uint64_t>(game.clock * 60.0f) ^ index;
     spawn_debris_burst(game, at, seed, {0.45f, 0.31f, 0.18f, 1.0f}, broke ? 12 : 5);
-    if (game.boat_aboard != index) return;
+    if (game.avatar.boat_aboard != index) return;
     if (broke) {
         push_chat_line(game, translate_key("chat.boat.splits"));
         return;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "base/log.h"
 #include "base/num.h"
@@ -512,6 +513,14 @@ int32_t world_height_at(const World& world, int32_t x, int32_t z) {
         }
     }
     return sample_column_cached(world.seed, x, z).height;
+}
+
+std::vector<BlockEvent> World::drain_block_events() {
+    return std::exchange(block_events, {});
+}
+
+std::vector<BlockPos> World::drain_quenched() {
+    return std::exchange(block_updates.quenched, {});
 }
 
 bool World::is_chunk_loaded(int32_t x, int32_t z) const {

@@ -157,6 +157,12 @@ public:
     // Stops the far work of a world being left (unless MORROWFEN_KEEP_FAR_BAKE is "1").
     void cancel_far_bake();
 
+    // Takes the block events raised since the last drain (fires, quenched and burnt cells),
+    // oldest first, leaving none.
+    std::vector<BlockEvent> drain_block_events();
+    // Takes the cells where lava met water since the last drain, leaving none.
+    std::vector<BlockPos> drain_quenched();
+
     // Identity and settings.
     uint64_t seed = 0;
     WorldKind kind = WorldKind::Biomes;

@@ -1,6 +1,6 @@
 #pragma once
-// Trips between worlds start as a request in one process-wide pending slot: the first request
-// wins until the trip sequencer takes it.
+// Trips between worlds start as a request in the game's pending slot: the first request wins
+// until the trip sequencer takes it.
 #include <cstdint>
 #include <optional>
 
@@ -25,12 +25,12 @@ struct PendingTrip {
 };
 
 // Records the trip when none is pending; otherwise nothing.
-void request_trip(uint8_t target, uint8_t kind);
+void request_trip(PendingTrip& slot, uint8_t target, uint8_t kind);
 // Whether a trip waits to be taken.
-bool trip_pending();
+bool trip_pending(const PendingTrip& slot);
 // The pending trip as it stands (kind 255 when none).
-PendingTrip peek_trip();
+PendingTrip peek_trip(const PendingTrip& slot);
 // Takes the pending trip, leaving the slot empty.
-std::optional<PendingTrip> take_trip();
+std::optional<PendingTrip> take_trip(PendingTrip& slot);
 
 }  // namespace mf::game

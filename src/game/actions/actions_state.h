@@ -1,0 +1,104 @@
+#pragma once
+// The hands' state: the swing, throw and gun under way, block and prop mining, what the player
+// aims at, the paired finish, and the loose blocks and falling trees the hands set going.
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "game/actions/falling_trees.h"
+#include "game/actions/hands_state.h"
+#include "game/actions/mined_rocks.h"
+#include "game/items/slot.h"
+#include "game/records/player_values.h"
+
+namespace mf::game {
+
+// The melee swing under way; `item` is -1 while none is.
+struct MeleeSwing {
+    int32_t item = -1;
+    uint8_t kind = 0;
+    float time = 0.0f;
+    float length = 0.0f;
+    float hold = 0.0f;
+    uint8_t hit = 0;
+    uint8_t chained = 0;
+};
+
+// What the player aims at, rewritten by the aim step each tick. The label: kind -1 a named thing
+// or nothing, 0 a creature or beast, 1 a wild catch, 2 a block; state 0 a label, 1 with a bar,
+// 2 nothing aimed.
+struct AimRecord {
+    int32_t target_kind = -1;
+    std::optional<uint16_t> hit_slot;  // the catch kind of an aimed catch
+    uint32_t state = 2;
+    std::array<int32_t, 3> cell{};  // block label: the cell, the face normal and the distance
+    std::array<int32_t, 3> normal{};
+    float distance = 0.0f;
+    uint64_t target_id = 0;  // the wild's id of a catch
+    float bar = 0.0f;
+    std::string_view text;  // interned
+    TreeTarget tree;
+    PropTarget ground_prop;
+    PropTarget cave_prop;
+    PropTarget flora_prop;
+};
+
+// Block mining in progress; `item` 0xFFFF when idle.
+struct Mining {
+    uint64_t slot = 0;
+    std::array<int32_t, 3> cell{};
+    float elapsed = 0.0f;
+    float needed = 0.0f;
+    float next_hit = 0.0f;
+    Slot item = kEmptyCell;
+    uint8_t block = 0;
+};
+
+struct HandsState {
+    float swing_cooldown = 0.0f;
+    float combo_time = 0.0f;
+    float parry_flash = 0.0f;
+    uint8_t guarding = 0;
+    float guard_time = 0.0f;
+    float guard_weight = 0.0f;
+    MeleeSwing melee_swing;
+    uint8_t queued_swing = 255;
+    uint8_t combo_step = 0;
+    int16_t use_target = -1;
+    uint32_t use_progress = 0;
+    AimRecord aim;
+    float pickaxe_note_time = 0.0f;  // game seconds of the last too-weak-pickaxe line, 0 never
+    PropHit prop_hit;
+    PropHit cave_mining;   // the cave prop being mined
+    PropHit flora_mining;  // the flora prop being mined
+    float riposte_window = 0.0f;
+    uint8_t parry_flag = 0;
+    uint8_t hand_action = 0;  // 0 none, 1 placing, 2 eating
+    float hand_action_time = 0.0f;
+    int32_t throw_item = -1;
+    float throw_time = 0.0f;
+    uint8_t throw_released = 0;
+    float gun_aim = 0.0f;
+    float gun_spin = 0.0f;
+    uint8_t one_hand_state = 2;
+    float one_hand_time = 0.0f;
+    float shield_charge = 0.0f;
+    uint8_t shield_up = 0;
+    float shield_hit_flash = 0.0f;  // 0.35 after the shield takes a blow; counts down
+    Mining mining;
+    float mining_cooldown = 0.0f;
+    uint8_t magnet_active = 0;
+    uint8_t teleport_target_ok = 0;
+    uint32_t kills = 0;
+    std::optional<Finish> paired_finish;
+    uint8_t finish_pending = 0;
+    std::array<uint32_t, 2> finish_counts{};  // paired finishes opened: Rirarod, Thornhound
+    std::vector<LooseBlock> loose_blocks;     // at most 480, oldest first
+    std::vector<FallingTree> falling_trees;
+    MinedRocks mined_rocks;  // the worked rocks of this world
+};
+
+}  // namespace mf::game

@@ -1,0 +1,153 @@
+#pragma once
+// The avatar's state: the player's body and view, the locomotion step's own values, the body's
+// motion, its condition and the passing states (fallen, sunk, caught in quicksand).
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "game/avatar/motion_state.h"
+#include "game/records/player_values.h"
+
+namespace mf::game {
+
+// The body of a player who died in quicksand; state 2 = none, bit 0 = the choking cues played.
+struct SunkBody {
+    glm::vec3 anchor{0.0f};
+    float anchor_yaw = 0.0f;
+    uint8_t swallowed = 0;
+    uint8_t state = 2;
+    uint16_t extra = 0;
+};
+
+// The player caught in quicksand: state 0 stuck, 1 escaping, 2 free.
+struct QuicksandCapture {
+    uint32_t state = 2;
+    float escape_time = 0.0f;
+    glm::vec3 escape_start{0.0f};
+    glm::vec3 escape_target{0.0f};
+    float surface = 0.0f;
+    glm::vec3 anchor{0.0f};
+    float depth = 0.0f;
+    float stuck_time = 0.0f;
+    float prompt_time = 0.0f;
+    float progress = 0.0f;
+    float pull = 0.0f;
+    uint32_t presses = 0;
+    float suck_timer = 0.0f;
+    uint8_t gasped = 0;
+    uint8_t prompt = 0;
+    uint16_t extra = 0;
+};
+
+// The water at the player's feet.
+struct FeetWater {
+    bool in_water = false;
+    bool surface_found = false;
+    float surface = 0.0f;
+    float submersion = 0.0f;
+    float submersion_weight = 0.0f;
+};
+
+struct AvatarState {
+    glm::vec3 position{0.0f};
+    glm::vec3 prev_position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float yaw = 0.0f;
+    float pitch = -0.06f;
+    float body_yaw = 0.0f;
+    float eye_height = 1.61f;
+    uint8_t grounded = 1;
+    uint8_t crouched = 0;
+    uint8_t submerged = 0;
+    uint8_t head_under = 0;
+    uint8_t flying = 0;
+    uint8_t in_marsh_water = 0;
+    uint8_t camera_mode = 0;  // 0 first person, 1 behind, 2 facing the player
+    float vehicle_zoom = 1.0f;
+    float ship_zoom = 1.0f;
+    float craft_zoom = 1.0f;
+    FeetWater water;
+    std::optional<LedgeHang> hang;
+    std::optional<ClimbPlan> climb;
+    float regrab_cooldown = 0.0f;
+    glm::vec3 prev_velocity{0.0f};
+    uint8_t jump_held_before = 0;
+    uint8_t exhausted = 0;
+    float step_time = 0.0f;
+    float step_side = 1.0f;
+    uint8_t crawling = 0;
+    float crawl_blend = 0.0f;
+    float stroke_phase = 0.0f;
+    float crawl_phase = 0.0f;
+    uint8_t in_lava = 0;
+    float burn_time = 0.0f;
+    float burn_sound_timer = 0.0f;
+    float hurt_flash = 0.0f;
+    float hurt_timer = 0.0f;  // the second hurt timer
+    float abyss_time = 0.0f;
+    std::array<float, 2> abyss_fog{};
+    float abyss_shade = 0.0f;
+    float abyss_wind_at = 0.0f;
+    float shrine_cooldown = 0.0f;
+    float descent_time = 0.0f;
+    float descent_floor = 0.0f;
+    float fly_boost = 0.0f;
+    float high_boost = 0.0f;
+    uint8_t jetpack_on = 0;
+    uint8_t glider_folded = 0;
+    uint8_t gliding = 0;
+    uint8_t boots_on = 0;
+    float gadget_sound_timer = 0.0f;
+    GrappleLine grapple;
+    uint8_t weightless = 0;
+    std::array<float, 4> space_lean{};  // two lean angles, then their rates
+    std::vector<MovingDeck> decks;      // stand-in for the ships' decks
+    std::optional<uint32_t> deck_aboard;
+    uint8_t on_deck = 0;
+    std::optional<uint64_t> boat_aboard;  // the boat the player rides, index in `boats`
+    float flight_weight = 0.0f;
+    float swim_weight = 0.0f;
+    float air_weight = 0.0f;
+    float gait_phase = 0.0f;
+    float gait_weight = 0.0f;
+    float speed = 0.0f;
+    float swim_stroke = 0.0f;
+    float land_timer = 0.0f;
+    float reach_room = 1.0f;
+    std::array<float, 4> body_layer_weights{};
+    std::array<float, 2> body_layer_timers{};
+    GameMode mode = GameMode::Normal;
+    float health = 1.0f;
+    float stamina = 1.0f;
+    float stamina_pause = 0.0f;
+    float breath = 10.0f;
+    float air_supply = 1.0f;
+    float hurt_cooldown = 0.0f;
+    float quicksand_cooldown = 0.0f;
+    float exhausted_notice = 0.0f;
+    float burn_flash = 0.0f;
+    uint8_t use_gesture = 0;
+    float use_gesture_time = 0.0f;
+    uint8_t growl_muted = 0;
+    float near_wall = 1.0f;  // the view's near-wall factor, eased across ticks
+    float jetpack_fuel = 0.0f;
+    float plant_cover = 0.0f;
+    uint8_t cover_crouched = 0;
+    uint8_t jetpack_thrust = 0;
+    std::optional<PlayerFall> fallen;
+    std::vector<FallJoint> fall_pose;
+    SunkBody sunk_body;
+    QuicksandCapture quicksand;
+    uint64_t struggle_state = 0;
+    float chill = 0.0f;
+    float body_wetness = 0.0f;
+    uint8_t steering_ship = 0;
+    std::optional<uint32_t> craft_piloted;
+    std::optional<std::pair<uint32_t, uint32_t>> vehicle_seat;  // (vehicle, seat)
+    uint8_t ride_state = 2;                                     // 2 none
+};
+
+}  // namespace mf::game

@@ -1,0 +1,10 @@
+#pragma once
+// The effects' step of the tick.
+#include "game/effects/effects_state.h"
+
+namespace mf::game {
+
+// Debris pieces fall and expire.
+void advance_debris(EffectsState& effects);
+
+}  // namespace mf::game
