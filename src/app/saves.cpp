@@ -151,4 +151,9 @@ void track_open_world(App& app) {
     st->play_seconds = 0.0;
 }
 
+const save::MapState* open_map_state(const App& app) {
+    const SaveState* st = app.saves.get();
+    return st && st->session ? st->session->map.get() : nullptr;
+}
+
 }  // namespace mf::app

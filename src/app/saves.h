@@ -14,6 +14,9 @@ class World;
 namespace mf::game {
 struct Game;
 }
+namespace mf::save {
+struct MapState;
+}
 
 namespace mf::app {
 
@@ -47,5 +50,7 @@ Result<void> save_on_exit(App& app);
 Result<void> save_settings_if_changed(App& app);
 // The reveal of the map around the player and the periodic save, once per frame of play.
 void track_open_world(App& app);
+// The open world's explored map with its markers and route; null without one.
+const save::MapState* open_map_state(const App& app);
 
 }  // namespace mf::app
