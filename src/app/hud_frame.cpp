@@ -83,7 +83,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     snapshot.health = a.health;
     snapshot.stamina = a.stamina;
     snapshot.dreamer = a.mode == game::GameMode::Dreamer;
-    snapshot.finisher = game.hands.paired_finish != 0;
+    snapshot.finisher = game.hands.paired_finish.has_value();
     snapshot.dead = a.fallen.has_value();
     if (a.fallen) {
         snapshot.since_death = a.fallen->elapsed;

@@ -56,7 +56,15 @@ struct Interface {
     save::SaveStore store;
     // The key that opened the chat also types its letter: that text event is dropped.
     bool drop_next_text = false;
+    // A status line for the top of the HUD (a save set aside) and until when it shows.
+    std::optional<std::string> notice;
+    double notice_until = 0.0;
 };
+
+namespace {
+// Long enough to read a path.
+constexpr double kNoticeSeconds = 30.0;
+}  // namespace
 
 namespace {
 
@@ -128,7 +136,13 @@ void interface_pass(App& app) {
     Interface& in = *app.interface;
     const double now = monotonic_seconds();
     in.drop_next_text = false;
-    if (!in.load) take_game_chat(app, now);
+    if (!in.load) {
+        take_game_chat(app, now);
+        if (auto notice = take_save_notice(app)) {
+            in.notice = std::move(notice);
+            in.notice_until = now + kNoticeSeconds;
+        }
+    }
     ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
     ui::begin_ui_frame(in.ctx, float(app.graphics->screen.width), float(app.graphics->screen.height), now);
     bool covered = false;
@@ -141,6 +155,7 @@ void interface_pass(App& app) {
         ui::FrameSnapshot snapshot;
         if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr) {
             fill_hud_snapshot(snapshot, *game, app.world->world);
+            if (in.notice && now < in.notice_until) snapshot.hud.notice = in.notice;
             snapshot.inventory = inventory_view(*game);
         }
         snapshot.menu_loading = in.load.has_value();

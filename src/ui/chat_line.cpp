@@ -428,7 +428,8 @@ std::optional<game::ChatRequest> chat_box(UiState& ui, UiContext& ctx, const Rec
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     const ImGuiID id = ImGui::GetID("##morrowfen.chat.input");
     if (ImGui::GetActiveID() != id) ImGui::SetKeyboardFocusHere();
-    if (!in.field_active) {
+    const bool was_active = in.field_active;
+    if (!was_active) {
         ImGuiIO& io = ImGui::GetIO();
         std::string typed;
         for (const ImWchar c : io.InputQueueCharacters) {
@@ -463,7 +464,10 @@ std::optional<game::ChatRequest> chat_box(UiState& ui, UiContext& ctx, const Rec
            translate("hud.chat.keys"));
     paint_chat_suggestions(p, box, s, list, in.selected);
 
-    const bool enter = entered || (ImGui::IsItemDeactivated() && pressed(ImGuiKey_Enter));
+    // Enter counts while the field holds the keyboard, just lost it, or has not yet taken it (the
+    // toolkit drops keys in the frame a field takes the keyboard).
+    const bool enter_down = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+    const bool enter = entered || (enter_down && (ImGui::IsItemDeactivated() || !was_active));
     if (opened || !enter) return std::nullopt;
     const std::string text = in.text;
     ui.chat_open = false;
