@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gpu/ui_painter.h"
-#include "ui/fonts.h"
-#include "ui/root.h"
+#include "playing_ui.h"
 
 namespace mf::ui {
 namespace {
@@ -124,32 +122,13 @@ TEST(ChatOpen, OnlyWhilePlayingWithNothingElseOpen) {
 }
 
 // The root while playing, with the chat box under it.
-struct Playing {
-    UiContext ctx;
-    UiState ui;
-    double time = 10.0;
-    Playing() {
-        ctx.textures.upload = [n = 0u](std::string_view, uint32_t, uint32_t,
-                                       std::span<const uint8_t>) mutable { return ++n; };
-        ctx.textures.release = [](uint32_t) {};
-        EXPECT_TRUE(build_font_atlas(ctx, font_definitions()));
-        ImGui::SetCurrentContext(ctx.imgui);
-        ImGui::GetIO().KeyMap[ImGuiKey_Enter] = 13;
-        ImGui::GetIO().KeyMap[ImGuiKey_Tab] = 9;
-        ui.mode = UiMode::Playing;
-    }
+struct Playing : PlayingUi {
     std::vector<UiAction> frame(bool enter = false, bool tab = false, const char* typed = nullptr) {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeysDown[13] = enter;
-        io.KeysDown[9] = tab;
-        if (typed) io.AddInputCharactersUTF8(typed);
-        begin_ui_frame(ctx, 1280, 720, time);
-        std::vector<UiAction> actions = draw_ui(ui, ctx, FrameSnapshot{});
-        gpu::UiDrawList list;
-        end_ui_frame(ctx, list);
-        time += 0.02;
-        return actions;
+        ImGuiIO& in = io();
+        in.KeysDown[kTestEnterKey] = enter;
+        in.KeysDown[kTestTabKey] = tab;
+        if (typed) in.AddInputCharactersUTF8(typed);
+        return draw(FrameSnapshot{}, 1280, 720, 0.02);
     }
 };
 

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <map>
 
-#include "gpu/ui_painter.h"
+#include "playing_ui.h"
 #include "ui/death_screen.h"
-#include "ui/fonts.h"
 #include "ui/hud_panels.h"
 #include "ui/root.h"
 #include "ui/text.h"
@@ -311,35 +310,17 @@ TEST(DeathScreen, TintThenPanelThenButtons) {
 }
 
 // The interface root driven headless while dead.
-struct Dead {
-    UiContext ctx;
-    UiState ui;
-    double time = 10.0;
-    Dead() {
-        ctx.textures.upload = [n = 0u](std::string_view, uint32_t, uint32_t,
-                                       std::span<const uint8_t>) mutable { return ++n; };
-        ctx.textures.release = [](uint32_t) {};
-        EXPECT_TRUE(build_font_atlas(ctx, font_definitions()));
-        ImGui::SetCurrentContext(ctx.imgui);
-        ImGui::GetIO().KeyMap[ImGuiKey_Enter] = 13;
-        ui.mode = UiMode::Playing;
-    }
+struct Dead : PlayingUi {
     std::vector<UiAction> frame(std::optional<float> since, bool enter, ImVec2 mouse = {-1, -1},
                                 bool left = false) {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeysDown[13] = enter;
-        io.MousePos = mouse;
-        io.MouseDown[0] = left;
-        begin_ui_frame(ctx, 1080, 650, time);
+        ImGuiIO& in = io();
+        in.KeysDown[kTestEnterKey] = enter;
+        in.MousePos = mouse;
+        in.MouseDown[0] = left;
         FrameSnapshot snap;
         snap.dead = true;
         snap.since_death = since;
-        std::vector<UiAction> actions = draw_ui(ui, ctx, snap);
-        gpu::UiDrawList list;
-        end_ui_frame(ctx, list);
-        time += 0.01;
-        return actions;
+        return draw(snap, 1080, 650, 0.01);
     }
 };
 
