@@ -9,8 +9,8 @@
 #include "app/args.h"
 #include "app/debug_view.h"
 #include "app/frame_clock.h"
-#include "diag/trace.h"
 #include "base/error.h"
+#include "diag/trace.h"
 
 struct SDL_Window;
 
@@ -26,6 +26,8 @@ struct UiFlags {
     bool playing = false;         // a world is open and in play
     bool menu_open = true;        // a menu (title, pause, settings …) covers the game
     bool inventory_open = false;  // the inventory screen is open
+    bool chat_open = false;       // the chat line takes the keyboard
+    bool dead = false;            // the death screen shows
 };
 
 struct App {

@@ -1,19 +1,25 @@
 #include "app/interface.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <ctime>
 
 #include "app/app.h"
 #include "app/graphics.h"
+#include "app/hud_frame.h"
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/saves.h"
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
+#include "game/avatar/avatar.h"
+#include "game/items/crafting.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/tick.h"
 #include "save/store.h"
 #include "save/worlds.h"
 #include "ui/context.h"
@@ -48,7 +54,17 @@ struct Interface {
     std::vector<ui::UiAction> actions;
     std::optional<WorldLoad> load;
     save::SaveStore store;
+    // The key that opened the chat also types its letter: that text event is dropped.
+    bool drop_next_text = false;
+    // A status line for the top of the HUD (a save set aside) and until when it shows.
+    std::optional<std::string> notice;
+    double notice_until = 0.0;
 };
+
+namespace {
+// Long enough to read a path.
+constexpr double kNoticeSeconds = 30.0;
+}  // namespace
 
 namespace {
 
@@ -62,6 +78,8 @@ void sync_ui_flags(App& app) {
     app.ui.playing = app.world && !app.interface->load && st.mode == ui::UiMode::Playing;
     app.ui.menu_open = st.mode != ui::UiMode::Playing || app.interface->load.has_value();
     app.ui.inventory_open = st.inventory_open;
+    app.ui.chat_open = st.chat_open;
+    app.ui.dead = st.dead;
     update_cursor_grab(app);
 }
 
@@ -102,10 +120,29 @@ ui::DebugPanel debug_panel_of(const diag::DebugOverlay& overlay) {
     return panel;
 }
 
+// The game's chat lines of the frame go to the chat log (and the log file).
+void take_game_chat(App& app, double now) {
+    game::Game* game = open_game(app);
+    if (!game || !app.interface) return;
+    for (const std::string& line : game->chat) {
+        base::log("[chat] {}", line);
+        ui::push_chat_log_line(app.interface->state, line, ui::kChatResult, now);
+    }
+    game->chat.clear();
+}
+
 void interface_pass(App& app) {
     if (!app.interface || !app.graphics) return;
     Interface& in = *app.interface;
     const double now = monotonic_seconds();
+    in.drop_next_text = false;
+    if (!in.load) {
+        take_game_chat(app, now);
+        if (auto notice = take_save_notice(app)) {
+            in.notice = std::move(notice);
+            in.notice_until = now + kNoticeSeconds;
+        }
+    }
     ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
     ui::begin_ui_frame(in.ctx, float(app.graphics->screen.width), float(app.graphics->screen.height), now);
     bool covered = false;
@@ -117,18 +154,73 @@ void interface_pass(App& app) {
     if (!covered) {
         ui::FrameSnapshot snapshot;
         if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr) {
-            snapshot.health = game->avatar.health;
+            fill_hud_snapshot(snapshot, *game, app.world->world);
+            if (in.notice && now < in.notice_until) snapshot.hud.notice = in.notice;
             snapshot.inventory = inventory_view(*game);
         }
         snapshot.menu_loading = in.load.has_value();
         snapshot.loading_progress = in.load ? in.load->progress : 0.0f;
         std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot);
         in.actions.insert(in.actions.end(), actions.begin(), actions.end());
+        if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr;
+            game && !in.load)
+            draw_game_panels(in.state, in.ctx, *game, app.world->world, open_map_state(app));
         if (app.debug.model && debug_view_shown(app.debug) && !in.load &&
             in.state.mode == ui::UiMode::Playing)
             ui::paint_debug_panel(in.ctx, debug_panel_of(*app.debug.model));
     }
     ui::end_ui_frame(in.ctx, in.draw_list);
+}
+
+std::string minute_text(uint32_t minute) {
+    return fmt::format("{:02}:{:02}", minute / 60 % 24, minute % 60);
+}
+
+// What a chat command asks of the game; the answers go to the chat log.
+void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request) {
+    Interface& in = *app.interface;
+    const double now = monotonic_seconds();
+    auto answer = [&](const std::string& text) {
+        ui::push_chat_log_line(in.state, text, ui::kChatResult, now);
+    };
+    using K = game::chat::TimeWeather::Kind;
+    if (const auto* mode = std::get_if<game::chat::GameMode>(&request)) {
+        game::set_game_mode(game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
+    } else if (const auto* obtain = std::get_if<game::chat::ObtainItem>(&request)) {
+        if (game.avatar.mode == game::GameMode::Dreamer)
+            game::set_bar_slot(game, obtain->item, game.items.selected);
+        else if (game::craft(game, obtain->item))
+            game::set_bar_slot(game, obtain->item, game.items.selected);
+    } else if (const auto* tw = std::get_if<game::chat::TimeWeather>(&request)) {
+        // The game keeps its own time of day; the sky's weather is not the chat's to change yet.
+        if (tw->kind == K::SetTime) {
+            game.clock_minutes = uint16_t(tw->value);
+            answer(tr_args("chat.time.set", {{"time", minute_text(tw->value)}}));
+        } else if (tw->kind == K::ShowTime) {
+            answer(tr_args("chat.time.is_day", {{"time", minute_text(game.clock_minutes)}}));
+        } else if (tw->kind == K::PauseTime) {
+            answer(translate(tw->value ? "chat.time.paused" : "chat.time.resumed"));
+        } else {
+            answer(translate("chat.unavailable"));
+        }
+    } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {
+        std::array<int32_t, 3> at{};
+        if (const auto* code = std::get_if<diag::ReproState>(&tp->target))
+            at = {code->x, code->y, code->z};
+        else if (const auto* place = std::get_if<diag::ReproTeleport>(&tp->target))
+            at = {place->x, place->y, place->z};
+        game.avatar.position = glm::vec3(float(at[0]) / 16.0f, float(at[1]) / 16.0f, float(at[2]) / 16.0f);
+        game.avatar.prev_position = game.avatar.position;
+        game.avatar.velocity = glm::vec3(0.0f);
+        answer(tr_args("chat.teleported", {{"x", fmt::format("{:.1f}", game.avatar.position.x)},
+                                           {"y", fmt::format("{:.1f}", game.avatar.position.y)},
+                                           {"z", fmt::format("{:.1f}", game.avatar.position.z)}}));
+    } else {
+        // Summons, ships, spacecraft, vehicles, guns, the arsenal, blasts and rams wait for their
+        // subsystems.
+        answer(translate("chat.unavailable"));
+    }
+    take_game_chat(app, now);
 }
 
 world::WorldKind kind_of(const world::GeneratorOptions& options) {
@@ -246,7 +338,12 @@ void open_interface(App& app) {
 }
 
 bool interface_event(App& app, const SDL_Event& event) {
-    if (!app.interface || app.cursor_grabbed) return false;
+    if (!app.interface) return false;
+    if (event.type == SDL_TEXTINPUT && app.interface->drop_next_text) {
+        app.interface->drop_next_text = false;
+        return true;
+    }
+    if (app.cursor_grabbed) return false;
     return ui::feed_sdl_event(app.interface->ctx, event);
 }
 
@@ -258,6 +355,18 @@ void interface_escape(App& app) {
     }
     ui::escape(app.interface->state);
     sync_ui_flags(app);
+}
+
+bool interface_chat_key(App& app, bool with_slash) {
+    if (!app.interface || app.interface->load || !open_game(app)) return false;
+    Interface& in = *app.interface;
+    if (in.state.chat_open) return false;
+    ui::open_chat(in.state, with_slash);
+    if (!in.state.chat_open) return false;
+    in.drop_next_text = true;
+    if (app.world) app.world->play = PlayInput{};
+    sync_ui_flags(app);
+    return true;
 }
 
 void interface_inventory_key(App& app) {
@@ -333,6 +442,15 @@ void apply_interface_requests(App& app) {
                 game::close_furnace(*game);
             } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
                 game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
+            } else if (const auto* chat = std::get_if<ui::action::Chat>(&action)) {
+                carry_out_chat(app, *game, chat->request);
+            } else if (std::holds_alternative<ui::action::Respawn>(action) && game->avatar.fallen) {
+                // Back at the spawn, then one tick with no input so the first frame shows the player
+                // standing.
+                game::respawn_player(*game, app.world->world);
+                game::FrameInput none;
+                game::game_tick(*game, app.world->world, none);
+                st.dead = false;
             }
         }
         if (std::holds_alternative<ui::action::LeaveWorld>(action)) {

@@ -18,6 +18,9 @@ void open_interface(App& app);
 bool interface_event(App& app, const SDL_Event& event);
 // The Escape key: closes what is open, pauses, resumes or goes back a page.
 void interface_escape(App& app);
+// T, "/" or Enter while playing: opens the chat line (with "/" typed for the slash); true when it
+// opened.
+bool interface_chat_key(App& app, bool with_slash);
 // The inventory key: opens the inventory screen while playing, or closes it (and the open furnace).
 void interface_inventory_key(App& app);
 // One step of a world load started from the menus (the loading screen shows meanwhile).

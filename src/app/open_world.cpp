@@ -80,7 +80,7 @@ void note_game_event(App& app, const SDL_Event& event) {
 void begin_game_frame(App& app) {
     if (!app.world || !app.world->game) return;
     OpenWorld& open = *app.world;
-    const bool control = app.focused && !app.ui.menu_open && !app.ui.inventory_open;
+    const bool control = app.focused && !app.ui.menu_open && !app.ui.inventory_open && !app.ui.chat_open;
     open.input = take_frame_input(open.play, control);
     apply_mouse_look(*open.game, open.input);
     game::wrap_game_world(*open.game, open.world);
@@ -96,11 +96,8 @@ void tick_game(App& app) {
 void end_game_frame(App& app) {
     if (!app.world || !app.world->game) return;
     game::Game& g = *app.world->game;
-    // The chat history and the audio arrive with the HUD and the sound bank: lines go to the log,
-    // cues are dropped.
-    for (const std::string& line : g.chat)
-        base::log("[chat] {}", line);
-    g.chat.clear();
+    // The chat lines wait for the interface, which shows them; the audio arrives with the sound
+    // bank: cues are dropped.
     const bool in_play = !app.ui.menu_open;
     const glm::vec3 ear = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
     if (const auto pop = audio::update_place_ambience(

@@ -21,6 +21,7 @@ struct SaveState {
     save::Settings written;                // as last written (or read at start): saves compare with it
     std::optional<save::Saved> loaded;     // the save of the world being opened
     std::optional<std::string> set_aside;  // the player's line about a broken save kept aside
+    std::optional<std::string> notice;     // the same line, for the HUD's status line
     std::unique_ptr<save::WorldSession> session;
     double play_seconds = 0.0;  // since the last save
 };
@@ -104,7 +105,10 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     st->session = std::make_unique<save::WorldSession>(world.seed);
     st->play_seconds = 0.0;
     if (game) game::install_mined_rocks(game->hands.mined_rocks, {});  // no save, no worked rocks
-    if (st->set_aside && game) game::push_chat_line(*game, std::move(*st->set_aside));
+    if (st->set_aside && game) {
+        st->notice = *st->set_aside;
+        game::push_chat_line(*game, std::move(*st->set_aside));
+    }
     st->set_aside.reset();
     if (st->loaded && game) {
         save::apply_saved(*st->loaded, world, *game, *st->session);
@@ -149,6 +153,19 @@ void track_open_world(App& app) {
     // Success or not, the next attempt comes a full period later.
     if (auto saved = save_on_exit(app); !saved) notice(app, saved.error());
     st->play_seconds = 0.0;
+}
+
+std::optional<std::string> take_save_notice(App& app) {
+    SaveState* st = app.saves.get();
+    if (!st || !st->notice) return std::nullopt;
+    std::optional<std::string> notice = std::move(st->notice);
+    st->notice.reset();
+    return notice;
+}
+
+const save::MapState* open_map_state(const App& app) {
+    const SaveState* st = app.saves.get();
+    return st && st->session ? st->session->map.get() : nullptr;
 }
 
 }  // namespace mf::app

@@ -2,6 +2,8 @@
 // The shell's save side: the save folder and the player's settings, the world to open and its
 // saved game, and the saves of the open world (on leaving, on focus loss and every 30 s of play).
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/app.h"
 #include "base/error.h"
@@ -13,6 +15,9 @@ class World;
 }
 namespace mf::game {
 struct Game;
+}
+namespace mf::save {
+struct MapState;
 }
 
 namespace mf::app {
@@ -47,5 +52,9 @@ Result<void> save_on_exit(App& app);
 Result<void> save_settings_if_changed(App& app);
 // The reveal of the map around the player and the periodic save, once per frame of play.
 void track_open_world(App& app);
+// The line about a broken save set aside as the world opened, once; the HUD shows it a while.
+std::optional<std::string> take_save_notice(App& app);
+// The open world's explored map with its markers and route; null without one.
+const save::MapState* open_map_state(const App& app);
 
 }  // namespace mf::app

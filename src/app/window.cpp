@@ -11,8 +11,8 @@
 #include "app/interface.h"
 #include "app/open_world.h"
 #include "app/play.h"
-#include "app/saves.h"
 #include "app/run.h"
+#include "app/saves.h"
 #include "base/log.h"
 #include "base/switches.h"
 #include "game/text.h"
@@ -80,7 +80,7 @@ void fail_run(App& app, Error error) {
 }  // namespace
 
 bool wants_cursor_grab(const UiFlags& ui) {
-    return ui.playing && !ui.menu_open && !ui.inventory_open;
+    return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead;
 }
 
 void note_resize(App& app, std::int32_t width, std::int32_t height) {
@@ -135,6 +135,15 @@ void handle_event(App& app, const SDL_Event& event) {
                 !event.key.repeat && app.interface && app.ui.playing) {
                 interface_inventory_key(app);
                 break;
+            }
+            // T, Enter or a key typing "/" opens the chat line while playing.
+            if (event.type == SDL_KEYDOWN && !event.key.repeat && app.ui.playing && app.cursor_grabbed) {
+                const SDL_Scancode code = event.key.keysym.scancode;
+                const bool slash = code == SDL_SCANCODE_SLASH || event.key.keysym.sym == SDLK_SLASH ||
+                                   code == SDL_SCANCODE_KP_DIVIDE;
+                if ((slash || code == SDL_SCANCODE_T || code == SDL_SCANCODE_RETURN) &&
+                    interface_chat_key(app, slash))
+                    break;
             }
             if (interface_event(app, event)) break;
             handle_input_event(app, event);

@@ -33,4 +33,15 @@ std::string translate_key(std::string_view key) {
     return fn ? fn(key) : std::string(key);
 }
 
+std::string fill_key(std::string_view key,
+                     std::initializer_list<std::pair<std::string_view, std::string>> args) {
+    std::string text = translate_key(key);
+    for (const auto& [name, value] : args) {
+        const std::string mark = "{" + std::string(name) + "}";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
 }  // namespace mf::game

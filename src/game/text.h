@@ -1,13 +1,18 @@
 #pragma once
 // Chat lines are translated texts; the shell says how to translate a message key.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mf::game {
 
 // Without a translator the key itself is the text.
 void set_translator(std::function<std::string(std::string_view key)> translate);
 std::string translate_key(std::string_view key);
+// The key's text with every "{name}" replaced by its value.
+std::string fill_key(std::string_view key,
+                     std::initializer_list<std::pair<std::string_view, std::string>> args);
 
 }  // namespace mf::game

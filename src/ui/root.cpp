@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/death_screen.h"
+#include "ui/icons.h"
 #include "ui/menus.h"
 #include "ui/painter.h"
 
@@ -107,6 +109,7 @@ void escape(UiState& ui) {
         ui.inventory_open = false;
     } else if (ui.chat_open) {
         ui.chat_open = false;
+        ui.chat_input = ChatInput{};
     } else if (ui.map_marker_edit) {
         ui.map_marker_edit = false;
     } else if (ui.map_open) {
@@ -152,7 +155,21 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
         main_menus(ui, ctx, snapshot.menu_loading, snapshot.loading_progress, actions);
         return actions;
     }
-    // Playing: the finisher's letterbox, then the bar trails the HUD reads.
+    const float s = hud_scale(screen);
+    if (ui.dead) {
+        const std::optional<UiAction> chosen =
+            death_screen(ctx, screen, s, snapshot.since_death.value_or(3.5f), snapshot.death_cause);
+        if (chosen) {
+            if (ui_action_eq(*chosen, action::LeaveWorld{})) {
+                ui.mode = UiMode::Menus;
+                ui.page = MenuPage::Solo;
+                ui.menus_opened_at.reset();
+            }
+            actions.push_back(*chosen);
+        }
+        return actions;
+    }
+    // Playing: the finisher's letterbox, then the HUD and the chat line.
     const Painter p = Painter::root(ctx);
     const float t = animate_bool(ctx, make_id("morrowfen.finish"), snapshot.finisher, 0.13f);
     if (t > 0.0f) {
@@ -162,6 +179,26 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     }
     if (snapshot.finisher) return actions;
     update_bar_trails(ui.bar_trails, snapshot.health, snapshot.stamina, ctx.time);
+    HudPictures pictures = snapshot.pictures;
+    if (!pictures.item_icon) {
+        // Until the inventory's icon painter arrives: the item's cell of the sheet, 36 s square.
+        pictures.item_icon = [sheet = ui.item_icons_large](const Painter& ip, ImVec2 c, float size,
+                                                           uint16_t item, float opacity) {
+            constexpr uint32_t cols = kIconSheetWidth / kIconCell;
+            if (!sheet || item >= 500) return;
+            const float u0 = float(item % cols) / float(cols);
+            const float v0 = float(item / cols) * float(kIconCell) / float(kIconSheetHeight);
+            ip.with_opacity(opacity).image(
+                sheet, Rect::centered(c, 36 * size, 36 * size), {}, {u0, v0},
+                {u0 + 1.0f / float(cols), v0 + float(kIconCell) / float(kIconSheetHeight)}, kWhite);
+        };
+    }
+    if (!pictures.heart) {
+        if (const auto it = ui.map_icons.find("heart"); it != ui.map_icons.end()) pictures.heart = it->second;
+    }
+    draw_hud(p, screen, s, snapshot.hud, ui.chat_open, pictures, ui.bar_trails, ctx.time);
+    if (auto request = chat_box(ui, ctx, screen, s, snapshot.dreamer))
+        actions.push_back(action::Chat{*request});
     return actions;
 }
 

@@ -2,6 +2,7 @@
 // The interface root: the state the app keeps for the whole run, the actions the interface hands
 // back each frame, the screen routing of `draw_ui` and the shared back step.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "save/worlds.h"
+#include "ui/chat_line.h"
 #include "ui/context.h"
+#include "ui/hud.h"
 #include "ui/inventory_screen.h"
 #include "world/seeds/world_kind.h"
 
@@ -57,10 +60,15 @@ struct SetGameMode {
     bool dreamer = false;
     friend bool operator==(const SetGameMode&, const SetGameMode&) = default;
 };
+// A chat command's request for the game or the world.
+struct Chat {
+    game::ChatRequest request;
+    friend bool operator==(const Chat&, const Chat&) = default;
+};
 }  // namespace action
-using UiAction =
-    std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn, action::SetViewDistance,
-                 action::SetDetail, action::InventoryClick, action::CloseInventory, action::SetGameMode>;
+using UiAction = std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn,
+                              action::SetViewDistance, action::SetDetail, action::InventoryClick,
+                              action::CloseInventory, action::SetGameMode, action::Chat>;
 bool ui_action_eq(const UiAction& a, const UiAction& b);
 
 // A new world as the creation dialog leaves it.
@@ -132,7 +140,12 @@ struct UiState {
     std::vector<WorldEntry> worlds;
     std::optional<WorldRequest> pending_world;
     bool inventory_open = false;
+    // The chat line: its input while open, the lines sent before and the lines shown.
     bool chat_open = false;
+    ChatInput chat_input;
+    std::vector<std::string> chat_history;
+    std::deque<ChatLogLine> chat_log;
+    uint64_t chat_scroll = 0;
     bool map_open = false;
     bool map_marker_edit = false;
     bool dead = false;
@@ -168,6 +181,12 @@ struct FrameSnapshot {
     bool finisher = false;
     float health = 1.0f;
     float stamina = 1.0f;
+    // Seconds since death and its cause, for the death screen.
+    std::optional<float> since_death;
+    std::optional<std::string> death_cause;
+    bool dreamer = false;
+    HudFrame hud;
+    HudPictures pictures;
     bool menu_loading = false;
     float loading_progress = 0.0f;
     InventoryView inventory;

@@ -1,0 +1,203 @@
+#include "app/hud_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/i18n.h"
+#include "game/actions/pack_access.h"
+#include "game/creatures/species.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/view.h"
+#include "game/weapons/catalogue.h"
+#include "gpu/frame.h"
+#include "save/map.h"
+#include "ui/hud_panels.h"
+#include "world/core/block.h"
+#include "world/relief/finite_map.h"
+#include "world/stream/world.h"
+
+namespace mf::app {
+namespace {
+
+constexpr float kHeadDepth = 1.61f;
+constexpr float kFullBreath = 10.0f;
+
+std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
+    const game::QuicksandCapture& q = game.avatar.quicksand;
+    if (q.state == 2) return std::nullopt;
+    ui::QuicksandView v;
+    const bool exhausted = game.avatar.stamina + 0.0001f < 0.14f;
+    v.state = exhausted ? 1 : 0;
+    v.sink = std::min(q.depth / kHeadDepth, 1.0f);
+    v.head_under = q.depth >= kHeadDepth;
+    v.pull_window = std::clamp(1.0f - q.prompt_time / 1.35f, 0.0f, 1.0f);
+    v.grip = std::clamp(q.progress, 0.0f, 1.0f);
+    v.head_under_in = std::max((kHeadDepth - q.depth) / 0.0536667f, 0.0f);
+    v.sink_rate = q.pull;
+    v.breath = std::clamp(game.avatar.breath / kFullBreath, 0.0f, 1.0f);
+    v.stamina = game.avatar.stamina;
+    v.pull_cost = 0.14f;
+    v.key = q.pull > 0.9f && !exhausted ? q.prompt : 255;
+    return v;
+}
+
+}  // namespace
+
+std::string death_cause_text(const game::Game& game) {
+    if (!game.avatar.fallen) return {};
+    const game::Cause cause = game.avatar.fallen->cause;
+    switch (cause.kind) {
+        case game::FallCause::Impact:
+            return translate("hud.death.impact");
+        case game::FallCause::Drowned:
+            return translate("hud.death.drowned");
+        case game::FallCause::Rirarod:
+            return lookup_translation("creatures.rirarod.death").value_or("Struck down by a Rirarod.");
+        case game::FallCause::Thornhound:
+            return lookup_translation("creatures.thornhound.death").value_or("Caught by a Thornhound.");
+        case game::FallCause::Beast: {
+            const std::string& line = game::species_of(cause.beast).death_line;
+            return line.empty()
+                       ? lookup_translation("creatures.default.death").value_or("Killed in the wilds.")
+                       : line;
+        }
+        case game::FallCause::Frozen:
+            return translate("hud.death.frozen");
+        case game::FallCause::Quicksand:
+            return translate("hud.death.quicksand");
+        case game::FallCause::Lava:
+            return translate("hud.death.lava");
+        case game::FallCause::Vacuum:
+            return translate("hud.death.vacuum");
+        case game::FallCause::Moon:
+            return translate("hud.death.moon");
+        case game::FallCause::Reentry:
+            return translate("hud.death.reentry");
+    }
+    return {};
+}
+
+void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World& world) {
+    const game::AvatarState& a = game.avatar;
+    snapshot.health = a.health;
+    snapshot.stamina = a.stamina;
+    snapshot.dreamer = a.mode == game::GameMode::Dreamer;
+    snapshot.finisher = game.hands.paired_finish.has_value();
+    snapshot.dead = a.fallen.has_value();
+    if (a.fallen) {
+        snapshot.since_death = a.fallen->elapsed;
+        snapshot.death_cause = death_cause_text(game);
+    }
+
+    ui::HudFrame& h = snapshot.hud;
+    h.dreamer = snapshot.dreamer;
+    h.flying = a.flying != 0;
+    h.swimming = a.submerged != 0;
+    h.rowing = a.boat_aboard.has_value();
+    h.murk = a.head_under != 0 && a.in_marsh_water != 0;
+    h.danger = !snapshot.dreamer;
+    h.health = a.health;
+    h.stamina = a.stamina;
+    h.breath = std::clamp(a.breath / kFullBreath, 0.0f, 1.0f);
+    h.breath_shown = a.head_under != 0 || a.breath < kFullBreath;
+    h.heat = a.in_lava ? 1.0f : std::clamp(a.burn_flash, 0.0f, 1.0f);
+
+    const game::AimRecord& aim = game.hands.aim;
+    if (aim.target_kind == 2) {
+        const world::BlockPos cell{aim.cell[0], aim.cell[1], aim.cell[2]};
+        h.target = ui::HudTarget{0, 0.0f, std::string(world::block_name(world::block_at(world, cell)))};
+    } else if (aim.target_kind == 0 || aim.target_kind == 1) {
+        h.target = ui::HudTarget{1, aim.state == 1 ? aim.bar : 1.0f, std::string(aim.text)};
+    }
+    const game::Mining& m = game.hands.mining;
+    if (m.item != game::kEmptyCell && m.needed > 0.0f)
+        h.mining.fraction = std::clamp(m.elapsed / m.needed, 0.0f, 1.0f);
+
+    // The clock keeps the game's time of day; the day count joins with the sky's calendar.
+    const uint16_t minute = uint16_t(game.clock_minutes % 1440);
+    h.clock = ui::HudClock{1, float(minute) / 1440.0f, minute};
+
+    const game::Pockets& pack = game::pack_in_use(game);
+    for (size_t i = 0; i < 9; ++i) {
+        const game::Stack& c = pack.at(i);
+        h.bar_items[i] = c.empty() ? game::kEmptyHand : c.item;
+        h.pack_bar[i] = c.empty() ? std::pair<int16_t, uint16_t>{-1, 0}
+                                  : std::pair<int16_t, uint16_t>{int16_t(c.item), c.amount};
+    }
+    uint32_t wood = 0;
+    for (size_t i = 0; i < 36; ++i) {
+        const game::Stack& c = pack.at(i);
+        if (!c.empty() &&
+            (c.item == game::item::Log || c.item == game::item::Birch || c.item == game::item::Timber))
+            wood += c.amount;
+    }
+    h.wood = uint16_t(std::min<uint32_t>(wood, 65535));
+    h.selected = uint32_t(std::min<uint64_t>(game.items.selected, 8));
+    const game::Slot held = h.bar_items[h.selected];
+    h.held_name = held == game::kEmptyHand ? std::string() : game::translated_item_name(held);
+    h.held_slot = std::string(game::slot_name(held));
+    if (const game::ArsenalWeapon* w = game::arsenal_weapon(held)) {
+        static constexpr std::array<const char*, 4> rigs = {"sword", "spear", "bow", "shield"};
+        h.held_rig = rigs[size_t(w->rig)];
+    }
+    h.quicksand = quicksand_view(game);
+}
+
+void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,
+                      const world::World& world, const save::MapState* map) {
+    const ui::Rect screen = ui::screen_rect(ctx);
+    const glm::vec3 pos = game.avatar.position;
+    if (map && map->route) {
+        std::array<float, 2> target = *map->route;
+        if (world.kind == world::WorldKind::Biomes && !world::map_limit_enabled(world.seed))
+            target = ui::nearest_copy(target, {pos.x, pos.z});
+        const float ground = float(
+            world::world_height_at(world, int32_t(std::floor(target[0])), int32_t(std::floor(target[1]))));
+        const game::PlayerView view = game::player_view(game, world);
+        const glm::mat4 vp =
+            gpu::camera_projection(1.2f, uint32_t(screen.width()), uint32_t(screen.height())) *
+            gpu::camera_view(view.eye, view.target);
+        const glm::vec4 clip = vp * glm::vec4(target[0], ground + 1.6f, target[1], 1.0f);
+        ui::WaypointView w;
+        w.route = *map->route;
+        w.in_front = clip.w > 1e-4f;
+        const float inv = std::fabs(clip.w) > 1e-6f ? 1.0f / clip.w : 0.0f;
+        w.projected = {screen.x0 + (clip.x * inv * 0.5f + 0.5f) * screen.width(),
+                       screen.y0 + (clip.y * inv * 0.5f + 0.5f) * screen.height()};
+        for (const save::Marker& m : map->markers)
+            if (std::hypot(m.x - (*map->route)[0], m.z - (*map->route)[1]) < 0.5f) {
+                w.icon = m.icon;
+                w.label = m.label;
+                break;
+            }
+        w.distance = std::hypot(target[0] - pos.x, target[1] - pos.z);
+        ui::draw_navigation_waypoint(ui, ctx, w);
+    }
+    // High up the flight card shows; oxygen and the rocket wait for the climate and the rockets.
+    if (world.kind != world::WorldKind::Hell) {
+        ui::SpaceReadout space;
+        space.altitude = pos.y;
+        space.speed = glm::length(game.avatar.velocity);
+        space.vertical_speed = game.avatar.velocity.y;
+        space.oxygen = std::clamp(game.avatar.air_supply, 0.0f, 1.0f);
+        space.visible = space.altitude > 350.0f || space.oxygen < 1.0f;
+        ui::draw_space_panel(ui, ctx, space);
+        // Ships, spacecraft and vehicles are saved records without their own code yet: no card.
+        ui::draw_ship_panel(ui, ctx, {});
+        ui::draw_craft_panel(ui, ctx, {});
+        ui::draw_vehicle_panel(ui, ctx, {});
+    }
+    // An energy weapon or gadget in hand: its reticle in its family's style.
+    const game::Slot held = game::held_item(game);
+    if (held >= game::kFirstEnergy && held <= game::kLastGadget) {
+        ui::EnergyReadout e;
+        e.visible = true;
+        e.style = held >= game::kFirstGadget ? uint8_t(10 + (held - game::kFirstGadget))
+                                             : uint8_t((held - game::kFirstEnergy) / 10);
+        e.aim = game.avatar.use_gesture ? 1.0f : 0.0f;
+        ui::draw_energy_reticle(ui, ctx, e);
+    }
+}
+
+}  // namespace mf::app

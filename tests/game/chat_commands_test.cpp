@@ -1,0 +1,130 @@
+// The chat's command table and parser: hints, the order of recognition, argument grammars and
+// their limits.
+#include "game/chat_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "game/items/slot.h"
+
+namespace mf::game {
+namespace {
+
+struct Parsed {
+    std::optional<ChatRequest> request;
+    std::vector<ChatAnswer> answers;
+};
+
+Parsed parse(std::string_view text, bool dreamer = false) {
+    Parsed p;
+    p.request = run_chat_command(text, dreamer, p.answers);
+    return p;
+}
+
+TEST(ChatTable, HintsInsertTheNameWithASpaceOnlyWhenAnArgumentFollows) {
+    const std::vector<size_t> rows = {1, 2};
+    const std::vector<CommandHint> hints = command_hints(rows);
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_EQ(hints[0].insert, "/list");
+    EXPECT_EQ(hints[1].insert, "/gc ");
+    EXPECT_EQ(hints[1].syntax, "normal|dreamer");
+    EXPECT_EQ(command_words()[2], "gc");
+    EXPECT_EQ(command_words().size(), 22u);
+    // Without a language table every help falls back to the row's English.
+    EXPECT_EQ(command_help_text(chat_commands()[15]), "List the vehicles by class");
+    const std::vector<std::string> candidates = {"clear", "fog"};
+    const std::vector<size_t> pick = {1};
+    const auto args = command_argument_hints(chat_commands()[4], candidates, pick);
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0], (CommandHint{"/weather fog", "fog", "", ""}));
+}
+
+TEST(ChatTable, KindsFollowTheTableOrder) {
+    const std::array<uint8_t, 22> kinds = {0, 0, 1, 1, 1, 1, 0, 2, 4, 4, 1, 1, 1, 3, 4, 0, 5, 1, 4, 0, 4, 4};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(uint8_t(chat_commands()[i].args), kinds[i]) << chat_commands()[i].name;
+}
+
+TEST(ChatParser, RequestsOfEachGrammar) {
+    using K = chat::TimeWeather::Kind;
+    struct Case {
+        const char* text;
+        bool dreamer;
+        std::optional<ChatRequest> want;
+    };
+    const Case cases[] = {
+        {"  /GC Dreamer  ", false, chat::GameMode{true}},
+        {"/gc dreamer", true, std::nullopt},
+        {"/ram", false, chat::Ram{1500, 20}},
+        {"/ram 5000", false, chat::Ram{5000, 20}},
+        {"/ram 2e9 5000", false, chat::Ram{1000000, 1000}},
+        {"/ram 1500.9 20.9", false, chat::Ram{1500, 20}},
+        {"/ram 0.5", false, std::nullopt},
+        {"/ram 100 x", false, std::nullopt},
+        {"/boom", false, chat::Boom{1000}},
+        {"/boom inf", false, std::nullopt},
+        {"/time set 7:05", false, chat::TimeWeather{K::SetTime, 425}},
+        {"/time dusk", false, chat::TimeWeather{K::SetTime, 1080}},
+        {"/time", false, chat::TimeWeather{K::ShowTime, 0}},
+        {"/time 24:00", false, std::nullopt},
+        {"/time 7:5", false, std::nullopt},
+        {"/time set", false, std::nullopt},
+        {"/time noon later", false, std::nullopt},
+        {"/weather set fog", false, chat::TimeWeather{K::SetWeather, 5}},
+        {"/weather", false, chat::TimeWeather{K::ShowWeather, 0}},
+        {"/weather cycle", false, chat::TimeWeather{K::WeatherAuto, 0}},
+        {"/craft pickaxe", false, chat::ObtainItem{item::Pickaxe}},
+        {"/craft warhammer", false, chat::ObtainItem{item::Warhammer}},
+        {"/craft", false, std::nullopt},
+        {"/mobs and more", false, chat::Mobs{}},
+        {"/vehicles x", false, chat::Vehicle{0}},
+        {"/spaceship", false, chat::Spacecraft{0}},
+        {"/ship", false, std::nullopt},
+        {"/gun", false, std::nullopt},
+        {"/gun 1", false, chat::Gun{kFirstGun}},
+        {"/tp 10 64.5 -3", false, chat::Teleport{diag::ReproTeleport{160, 1032, -48}}},
+        {"/tp 10 64", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Parsed p = parse(c.text, c.dreamer);
+        EXPECT_EQ(p.request, c.want);
+        // A refused line always says why.
+        if (!c.want) EXPECT_FALSE(p.answers.empty());
+    }
+}
+
+TEST(ChatParser, AnswersAndTheirTones) {
+    struct Case {
+        const char* text;
+        std::string first;
+        ChatTone tone;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"/help now", "chat.unknown_command", ChatTone::Usage, 1},
+        {"/nothing", "chat.unknown_command", ChatTone::Usage, 1},
+        {"hello there", "chat.you_said", ChatTone::Said, 1},
+        {"/help", "chat.help.mode", ChatTone::Info, 6},
+        {"/list", "chat.cmd.header", ChatTone::Info, 24},
+        {"/time 7:5", "/time [set] dawn|day|noon|sunset|night|midnight|HH:MM, or /time pause|resume",
+         ChatTone::Usage, 1},
+        {"/tp 10 64", "Use /tp <x> <y> <z>, or /repro <MF1-code> (F3 shows the code, F4 copies it)",
+         ChatTone::Usage, 1},
+        {"/gun LIST", "  1 ", ChatTone::Result, size_t(kLastGun - kFirstGun + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Parsed p = parse(c.text);
+        ASSERT_EQ(p.answers.size(), c.lines);
+        EXPECT_TRUE(p.answers[0].text.starts_with(c.first)) << p.answers[0].text;
+        EXPECT_EQ(p.answers[0].tone, c.tone);
+    }
+    // The command list ends with "/ram" and its syntax, then the scroll hint in the result tone.
+    const Parsed list = parse("/LIST");
+    EXPECT_TRUE(list.answers[22].text.starts_with("/ram [kg] [m/s] · ")) << list.answers[22].text;
+    EXPECT_EQ(list.answers[23].tone, ChatTone::Result);
+    EXPECT_TRUE(parse("").answers.empty());
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -1,0 +1,357 @@
+// The HUD's helpers, overlay rules, readouts, tool hints, status cards, waypoint and death screen.
+#include "ui/hud.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "playing_ui.h"
+#include "ui/death_screen.h"
+#include "ui/hud_panels.h"
+#include "ui/root.h"
+#include "ui/text.h"
+
+namespace mf::ui {
+namespace {
+
+// A few English texts, so the numbers and times inside them can be read back.
+void english() {
+    static const std::map<std::string, std::string, std::less<>> texts = {
+        {"hud.clock", "Day {day}  {time}"},
+        {"hud.craft.class.fighter", "fighter"},
+        {"hud.hint.hold_left_click_on_a_block_to_mine", "Klik om te hakken"},
+    };
+    auto tr = [](std::string_view key) {
+        const auto it = texts.find(key);
+        return it == texts.end() ? std::string(key) : it->second;
+    };
+    set_text_source({tr,
+                     [tr](std::string_view key, std::span<const TextArg> args) {
+                         std::string t = tr(key);
+                         for (const auto& [name, value] : args) {
+                             const std::string mark = "{" + std::string(name) + "}";
+                             if (const size_t at = t.find(mark); at != std::string::npos)
+                                 t.replace(at, mark.size(), value);
+                         }
+                         return t;
+                     },
+                     [tr](std::string_view key, uint64_t) { return tr(key); }});
+}
+
+TEST(HudPainters, ArcSegmentsScaleSplitAndCap) {
+    constexpr float pi = 3.14159265f;
+    struct Case {
+        float start, end, radius;
+        size_t want;
+    };
+    for (const Case c : {Case{1, 1, 10, 2}, Case{0, 2 * pi, 10, 21}, Case{0, 2 * pi, 200, 64},
+                         Case{2 * pi, 0, 10, 21}, Case{0, 0.1f, 10, 2}, Case{0, NAN, 10, 2}}) {
+        SCOPED_TRACE(c.radius);
+        EXPECT_EQ(arc_segments(c.start, c.end, c.radius), c.want);
+    }
+    // Counter-clockwise when the end is below the start.
+    const auto points = collect_arc_points(0, -pi / 2, 2, {0, 0}, 10);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_NEAR(points[2].y, -10.0f, 1e-4f);
+}
+
+TEST(HudPainters, ScaleClampsToItsRange) {
+    EXPECT_FLOAT_EQ(hud_scale({0, 0, 1920, 1080}), 1.36f);
+    EXPECT_NEAR(hud_scale({0, 0, 800, 600}), 0.7407f, 1e-4f);
+    EXPECT_FLOAT_EQ(hud_scale({0, 0, 100, 100}), 0.44f);
+}
+
+TEST(HudPainters, ChamferedPlateCutsTwoCorners) {
+    const auto pts = chamfered_points({0, 0, 100, 50}, 6);
+    EXPECT_EQ(pts[0].x, 6.0f);
+    EXPECT_EQ(pts[2].y, 44.0f);
+    EXPECT_EQ(pts[5].y, 6.0f);
+    const auto flat = chamfered_points({0, 0, 100, 50}, 0);
+    EXPECT_EQ(flat[0].x, flat[5].x);
+    EXPECT_EQ(flat[2].y, flat[3].y);
+}
+
+TEST(HudPainters, StatBarFillTrailAndMarks) {
+    const Rect r{0, 0, 200, 20};
+    struct Case {
+        float value, trail;
+        int segments;
+        bool full, empty, trail_shown;
+        size_t marks;
+    };
+    for (const Case c :
+         {Case{1.2f, 1.2f, 10, true, false, false, 9}, Case{-0.1f, -0.1f, 10, false, true, false, 9},
+          Case{0.5f, 0.2f, 5, false, false, false, 4}, Case{0.5f, 0.8f, 1, false, false, true, 0}}) {
+        SCOPED_TRACE(c.value);
+        StatBar bar;
+        bar.value = c.value;
+        bar.trail = c.trail;
+        bar.segments = c.segments;
+        const StatBarGeometry g = stat_bar_geometry(r, 1.0f, bar, 1.0f);
+        EXPECT_EQ(g.unit, 2.0f);
+        EXPECT_EQ(g.fill_right == g.well.x1, c.full);
+        EXPECT_EQ(g.fill_right == g.well.x0, c.empty);
+        EXPECT_EQ(g.trail_right > g.fill_right, c.trail_shown);
+        EXPECT_EQ(g.marks.size(), c.marks);
+    }
+    // A cell smaller than one physical pixel still paints one pixel.
+    EXPECT_EQ(pixel_icon_cell(0.5f, 6, 7, 1.0f), 1.0f);
+    EXPECT_EQ(pixel_icon_cell(35.0f, 6, 7, 1.0f), 5.0f);
+}
+
+TEST(HudOverlay, HotbarDimsEmptySlotsInNormalModeOnly) {
+    HudFrame hud;
+    hud.bar_items = {3, 0, 7, 500, 500, 500, 500, 500, 500};
+    hud.pack_bar[0] = {3, 12};
+    hud.pack_bar[1] = {-1, 0};
+    hud.pack_bar[2] = {-1, 0};
+    EXPECT_EQ(hotbar_opacity(hud, 0), 1.0f);
+    EXPECT_EQ(hotbar_opacity(hud, 1), 1.0f);  // item kind 0 stays opaque
+    EXPECT_EQ(hotbar_opacity(hud, 2), 0.4f);
+    EXPECT_EQ(hotbar_count_text(hud, 0), "12");
+    EXPECT_EQ(hotbar_count_text(hud, 2), "");
+    hud.pack_bar[0] = {3, 1};
+    EXPECT_EQ(hotbar_count_text(hud, 0), "");
+    hud.dreamer = true;
+    EXPECT_EQ(hotbar_opacity(hud, 2), 1.0f);
+    EXPECT_EQ(hotbar_count_text(hud, 2), "∞");
+    EXPECT_EQ(hotbar_count_text(hud, 3), "");
+    const HotbarLayout bar = hotbar_layout({0, 0, 1080, 650}, 1.0f);
+    EXPECT_EQ(bar.width, 500.0f);
+    EXPECT_EQ(bar.xl, 290.0f);
+    EXPECT_EQ(bar.yt, 578.0f);
+}
+
+TEST(HudOverlay, BreakBarAndTargetPlate) {
+    EXPECT_EQ(break_bar_value({}), std::nullopt);
+    EXPECT_EQ(break_bar_value({0.25f, 3.7f}), 0.25f);
+    // Only the second source, positive: an empty track.
+    EXPECT_EQ(break_bar_value({std::nullopt, 0.3f}), 0.0f);
+    EXPECT_NEAR(*break_bar_value({std::nullopt, -2.75f}), 0.75f, 1e-6f);
+    const Rect screen{0, 0, 1080, 650};
+    const Rect block = target_panel_rect(screen, 1.0f, {0, 0, "Stone"}, 40);
+    EXPECT_EQ(block.width(), 64.0f);
+    EXPECT_EQ(block.y0, 351.0f);
+    EXPECT_EQ(target_panel_rect(screen, 1.0f, {1, 0.5f, "Fox"}, 20).width(), 152.0f);
+    EXPECT_EQ(target_panel_rect(screen, 1.0f, {1, 0.5f, "A long name"}, 140).width(), 164.0f);
+}
+
+TEST(HudReadouts, ClockTextAndDial) {
+    english();
+    EXPECT_EQ(clock_text({3, 0.25f, 360}), "Day 3  06:00");
+    EXPECT_EQ(clock_text({1, 0.0f, 1439}), "Day 1  23:59");
+    const float r = 7;
+    EXPECT_EQ(dial_shading(0.0f, r).size(), 14u);
+    EXPECT_TRUE(dial_shading(0.5f, r).empty());
+    // A quarter phase shades half of each row.
+    for (const DialRow& row : dial_shading(0.25f, r))
+        EXPECT_NEAR(row.xb, 0.0f, 1e-4f);
+    set_text_source({});
+}
+
+TEST(HudReadouts, ScopeMarksByKind) {
+    EXPECT_EQ(scope_reticle_marks(8, 100).size(), 6u);
+    EXPECT_EQ(scope_reticle_marks(10, 100).size(), 11u);
+    const auto cross = scope_reticle_marks(0, 100);
+    ASSERT_EQ(cross.size(), 23u);
+    EXPECT_EQ(cross.back().kind, 2u);
+    EXPECT_EQ(cross.back().size, 1.5f);
+    // The ladder's ticks shorten from 0.07 s to 0.03 s.
+    const auto ladder = scope_reticle_marks(10, 100);
+    EXPECT_NEAR(ladder[5].b.x, 7.0f, 1e-4f);
+    EXPECT_NEAR(ladder[9].b.x, 3.0f, 1e-4f);
+    EXPECT_EQ(reticle_color({1, 0.5f, 0}, 0.5f), (Rgba{127, 63, 0, 127}));
+}
+
+TEST(ToolHints, FirstRuleThatAppliesWins) {
+    struct Case {
+        const char* name;
+        HudFrame hud;
+        std::string want;
+    };
+    auto frame = [](std::string slot, uint16_t item) {
+        HudFrame h;
+        h.held_slot = std::move(slot);
+        h.bar_items[0] = item;
+        return h;
+    };
+    HudFrame swim_block = frame("Berries", 10);
+    swim_block.swimming = true;
+    swim_block.target = HudTarget{0, 0, "Sand"};
+    HudFrame food_block = frame("Berries", 10);
+    food_block.target = HudTarget{0, 0, "Sand"};
+    HudFrame food_creature = frame("Berries", 10);
+    food_creature.target = HudTarget{1, 1, "Fox"};
+    HudFrame row_sword = frame("Sword", 47);
+    row_sword.rowing = true;
+    HudFrame row_empty = frame("Empty", 500);
+    row_empty.rowing = true;
+    HudFrame stone_wood = frame("Stone", 5);
+    stone_wood.wood = 4;
+    HudFrame axe_rig = frame("WarAxe", 260);
+    axe_rig.held_rig = "sword";
+    HudFrame crossbow = frame("Crossbow", 300);
+    crossbow.held_rig = "bow";
+    const Case cases[] = {
+        {"swimming beats the block", swim_block,
+         "Space to surface · Ctrl to dive · Hold Space and swim toward the bank to climb out"},
+        {"a block beats the food", food_block,
+         "Hold left click to mine · The right tool breaks blocks faster"},
+        {"a creature lets the food speak", food_creature, "Right click to eat · E for inventory"},
+        {"the weapon before rowing", row_sword, "Left click to strike · Right click to guard"},
+        {"rowing empty-handed", row_empty, "W/S to row · A/D to turn · Shift to step out"},
+        {"empty hand", frame("Empty", 500), "Hold left click on a block to mine"},
+        {"a block without wood", frame("Stone", 5), "Hold left click to mine · Right click to place"},
+        {"a block with wood", stone_wood, "C to craft planks · Hold left click to mine"},
+        {"an arsenal weapon", axe_rig, "Left click to strike · Right click to guard"},
+        {"an arsenal bow", crossbow, "Hold right click to draw · Release to loose an arrow"},
+        {"a table item", frame("Torch", 30),
+         "Right click a floor or a wall to place · Lights caves with its flame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tool_hint_english(c.hud), c.want);
+    }
+}
+
+TEST(ToolHints, SlugKeysAndTranslation) {
+    EXPECT_EQ(text_slug("Right click to eat · E for inventory"), "right_click_to_eat_e_for_inventory");
+    EXPECT_EQ(text_slug("· Drone out!"), "drone_out");
+    english();
+    EXPECT_EQ(hint_text("Hold left click on a block to mine"), "Klik om te hakken");
+    EXPECT_EQ(hint_text("Click to pick up"), "Click to pick up");
+    set_text_source({});
+}
+
+TEST(HudCard, LayoutFollowsTheRows) {
+    // Every character 7 × 10 points, whatever the font.
+    const MeasureText measure = [](const Font&, std::string_view t) {
+        return ImVec2{7.0f * float(t.size()), 10};
+    };
+    const Rect area{0, 0, 1000, 600};
+    const CardLayout empty = layout_hud_card({}, area, 1.0f, CardAnchor::BottomLeft, 250, 380, measure);
+    EXPECT_EQ(empty.rect, (Rect{18, 600 - 18 - 14, 18 + 250, 600 - 18}));
+
+    HudCard c;
+    c.rows.push_back(card::TripleBar{{0.7f, 0.5f, 0.1f}});
+    c.rows.push_back(card::Gauge{"Heat", 1.7f, kHudWarn});
+    c.rows.push_back(card::KeyValue{std::string(40, 'a'), std::string(40, 'b'), kHudText});
+    const CardLayout l = layout_hud_card(c, area, 1.0f, CardAnchor::TopRight, 250, 280, measure);
+    // 16 for the bars, 18 for the gauge, 36 for the key and value on two lines, 7 above and below.
+    EXPECT_EQ(l.rect.height(), 7 + 16 + 18 + 36 + 7.0f);
+    EXPECT_EQ(l.rect.x1, 1000 - 18.0f);
+    EXPECT_EQ(l.rect.width(), 280.0f);
+    ASSERT_EQ(l.bars.size(), 4u);
+    EXPECT_EQ(l.bars[0].color, kHudGood);
+    EXPECT_EQ(l.bars[1].color, kHudWarn);
+    EXPECT_EQ(l.bars[2].color, kHudBad);
+    EXPECT_EQ(card_background(0.5f).r, uint8_t(std::lround(72 * 180 / 255.0)));
+    EXPECT_EQ(card_background(3.0f), card_background(1.0f));
+}
+
+TEST(HudCard, CraftAndFlightRows) {
+    english();
+    CraftReadout r;
+    r.visible = r.seated = true;
+    r.name = "Kestrel";
+    r.class_name = "Fighter";
+    r.length = 5.6f;
+    r.speed = 120;
+    r.vertical_speed = -3;
+    const HudCard c = craft_card(r, 0.0);
+    EXPECT_EQ(std::get<card::Header>(c.rows[0]).subtitle, "fighter · 6 m");
+    EXPECT_EQ(std::get<card::KeyValue>(c.rows[3]).value, "120 m/s ▼ -3");
+    EXPECT_EQ(distance_text(1500), "1.5 km");
+    EXPECT_EQ(distance_text(-1200), "-1.2 km");
+    SpaceReadout s;
+    EXPECT_EQ(space_card(s).rows.size(), 4u);
+    s.rocket = RocketReadout{};
+    EXPECT_EQ(std::get<card::KeyValue>(space_card(s).rows.back()).value, "—");
+    set_text_source({});
+}
+
+TEST(Waypoint, BadgeOnThePointOrPinnedToTheEdge) {
+    const Rect screen{0, 0, 1080, 650};
+    const WaypointPlacement inside = waypoint_placement(screen, 1.0f, {300, 200}, true);
+    EXPECT_EQ(inside.centre.x, 300.0f);
+    EXPECT_FALSE(inside.arrow);
+    // Behind the camera at the centre: the bottom edge's middle, pointing down.
+    const WaypointPlacement behind = waypoint_placement(screen, 1.0f, {540, 325}, false);
+    EXPECT_EQ(behind.centre.x, 540.0f);
+    EXPECT_EQ(behind.centre.y, 650.0f - 70.0f);
+    ASSERT_TRUE(behind.arrow);
+    EXPECT_EQ(behind.arrow->y, 1.0f);
+    // Far right: pinned to the right inset edge, arrow to the right.
+    const WaypointPlacement right = waypoint_placement(screen, 1.0f, {5000, 325}, true);
+    EXPECT_EQ(right.centre.x, 1080.0f - 60.0f);
+    EXPECT_EQ(right.arrow->x, 1.0f);
+    const auto copy = nearest_copy({16000, 5}, {100, 0});
+    EXPECT_EQ(copy[0], -384.0f);
+    WaypointView w;
+    w.distance = 999;
+    EXPECT_EQ(waypoint_text(w), "999 m");
+    w.distance = 1000;
+    w.icon = "flag";
+    w.label = "Camp";
+    EXPECT_EQ(waypoint_text(w), "Camp · 1.0 km");
+}
+
+TEST(DeathScreen, TintThenPanelThenButtons) {
+    EXPECT_NEAR(death_screen_timing(0.25f).tint_alpha, 20.4f, 0.01f);
+    EXPECT_FALSE(death_screen_timing(1.59f).panel);
+    EXPECT_NEAR(death_screen_timing(1.59f).tint_alpha, 40.8f, 0.01f);
+    const DeathScreenTiming done = death_screen_timing(1.6f + 0.35f);
+    EXPECT_TRUE(done.panel);
+    EXPECT_FLOAT_EQ(done.ease, 1.0f);
+    EXPECT_EQ(death_panel_rect({0, 0, 1080, 650}, 1.0f, 1.0f).center().y, 325.0f + 40.0f);
+    EXPECT_FALSE(death_screen_timing(1.601f).buttons);
+    EXPECT_TRUE(death_screen_timing(1.62f).buttons);
+}
+
+// The interface root driven headless while dead.
+struct Dead : PlayingUi {
+    std::vector<UiAction> frame(std::optional<float> since, bool enter, ImVec2 mouse = {-1, -1},
+                                bool left = false) {
+        ImGuiIO& in = io();
+        in.KeysDown[kTestEnterKey] = enter;
+        in.MousePos = mouse;
+        in.MouseDown[0] = left;
+        FrameSnapshot snap;
+        snap.dead = true;
+        snap.since_death = since;
+        return draw(snap, 1080, 650, 0.01);
+    }
+};
+
+TEST(DeathScreen, EnterRespawnsOnceTheButtonsShow) {
+    {
+        Dead d;
+        d.frame(1.0f, false);
+        EXPECT_TRUE(d.frame(1.0f, true).empty());
+    }
+    Dead d;
+    d.ui.chat_open = true;
+    d.frame(std::nullopt, false);
+    EXPECT_FALSE(d.ui.chat_open);
+    const auto actions = d.frame(std::nullopt, true);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<action::Respawn>(actions[0]));
+}
+
+TEST(DeathScreen, MainMenuLeavesForTheSoloPage) {
+    Dead d;
+    // The main-menu button sits 30 points under the respawn button's bottom: (540, 325 + 40 - 85 + 72 + 23 +
+    // 30).
+    const ImVec2 at{540, 405};
+    d.frame(std::nullopt, false, at);
+    d.frame(std::nullopt, false, at, true);
+    const auto actions = d.frame(std::nullopt, false, at);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<action::LeaveWorld>(actions[0]));
+    EXPECT_EQ(d.ui.mode, UiMode::Menus);
+    EXPECT_EQ(d.ui.page, MenuPage::Solo);
+}
+
+}  // namespace
+}  // namespace mf::ui
