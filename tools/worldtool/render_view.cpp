@@ -1,6 +1,7 @@
 #include "render_view.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -208,6 +209,15 @@ int run_render(const RenderRequest& given, const std::string& out) {
     }
 
     const double settle_cpu_ms = thread_cpu_ms() - settle_cpu_start;
+    // Outside the planets the exposure holds its first measurement, which was taken on the first
+    // settle frame: a part of the chunks, picked by the order the workers finished in. Forget it,
+    // so the picture's frames measure the whole scene.
+    const std::array<float, 4> unmeasured{1.0f, 0.0f, 0.0f, 0.0f};
+    if (auto w = rendu::write_buffer_bytes(
+            renderer->camera_meter, ctx,
+            {reinterpret_cast<const uint8_t*>(unmeasured.data()), sizeof(unmeasured)});
+        !w)
+        return failed(w.error().chain());
     double total_ms = 0.0;
     gpu::RenderStats last;
     const double cpu_start = thread_cpu_ms();
