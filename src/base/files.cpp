@@ -74,6 +74,8 @@ private:
 // this process, or a file or link planted there) moves it to the next.
 constexpr int kTemporaryNames = 64;
 
+using PathBuffer = std::array<char, kPathBytes>;
+
 // Consumes a run of decimal digits (at most 20) at the front of `s` into `value`.
 bool eat_number(std::string_view& s, uint64_t& value) {
     size_t i = 0;
@@ -155,15 +157,15 @@ bool repair_null(std::string& text, const Error& error) {
     return false;
 }
 
-}  // namespace
-
-Result<void> write_file_atomic(const fs::path& path, const Producer& produce, bool sync) {
+// The temporary names of the target, without their counter: "<folder>/.<name>.<pid>-". Refuses
+// a path without a folder or a file name. `make_folder` creates the folder when it is missing.
+Result<std::string> temporary_stem(const fs::path& path, bool make_folder) {
     // A bare root or an empty path has no folder to hold the temporary file.
     if (path.empty() || (path.has_root_path() && !path.has_relative_path())) {
         return fail("Save path needs a parent directory");
     }
     const fs::path parent = path.parent_path();
-    if (!parent.empty()) {
+    if (make_folder && !parent.empty()) {
         std::error_code ec;
         fs::create_directories(parent, ec);
         if (ec) return fail(Error::from_errno(ec.value()));
@@ -172,24 +174,74 @@ Result<void> write_file_atomic(const fs::path& path, const Producer& produce, bo
     if (name.empty() || name == "." || name == ".." || !json::valid_utf8(name.native())) {
         return fail("Invalid save path");
     }
-    // The temporary file is made afresh, exclusive and without following links: whatever already
-    // stands at a name (another write's file, or a file or link planted there) is never written
-    // through, and the next name is tried.
-    const std::string stem = "." + name.native() + "." + std::to_string(::getpid()) + "-";
-    fs::path tmp;
-    int fd = -1;
-    for (int n = 0; n < kTemporaryNames && fd < 0; ++n) {
-        tmp = parent / (stem + std::to_string(n) + ".tmp");
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
+    return (parent / ("." + name.native() + "." + std::to_string(::getpid()) + "-")).native();
+}
+
+// Opens the first free temporary name `stem` + n + ".tmp" (n from 0), which it leaves in `name`.
+// The file is made afresh, exclusive and without following links: whatever already stands at a
+// name (another write's file, or a file or link planted there) is never written through, and the
+// next name is tried. System calls only, so that the crash dump can use it. -1 with errno set when
+// no name could be opened.
+int open_temporary(std::string_view stem, PathBuffer& name, unsigned mode) {
+    if (stem.size() + 16 > name.size()) {
+        errno = ENAMETOOLONG;
+        return -1;
     }
+    std::memcpy(name.data(), stem.data(), stem.size());
+    char* const counter = name.data() + stem.size();
+    for (int n = 0; n < kTemporaryNames; ++n) {
+        char* end = std::to_chars(counter, name.data() + name.size(), n).ptr;
+        std::memcpy(end, ".tmp", 5);
+        const int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+Result<void> write_file_atomic(const fs::path& path, const Producer& produce, bool sync) {
+    auto stem = temporary_stem(path, true);
+    if (!stem) return fail(std::move(stem.error()));
+    PathBuffer name;
+    const int fd = open_temporary(*stem, name, 0644);
     if (fd < 0) return fail(errno_error().context("Save " + path.string()));
+    const fs::path tmp(name.data());
     auto r = write_through(fd, tmp, path, produce, sync);
     if (!r) {
         ::unlink(tmp.c_str());
         return fail(std::move(r.error()).context("Save " + path.string()));
     }
     return {};
+}
+
+Result<PreparedWrite> PreparedWrite::prepare(const fs::path& path, unsigned mode) {
+    auto stem = temporary_stem(path, false);
+    if (!stem) return fail(std::move(stem.error()));
+    PreparedWrite out;
+    // Room for the counter and ".tmp" after the stem.
+    if (stem->size() + 16 > out.stem_.size() || path.native().size() >= out.target_.size())
+        return fail(Error("path too long").context("Save " + path.string()));
+    std::memcpy(out.stem_.data(), stem->c_str(), stem->size() + 1);
+    std::memcpy(out.target_.data(), path.c_str(), path.native().size() + 1);
+    out.mode_ = mode;
+    return out;
+}
+
+bool PreparedWrite::write(bool (*fill)(int fd, const void* context), const void* context) const {
+    if (target_[0] == '\0') return false;
+    PathBuffer tmp;
+    const int fd = open_temporary(stem_.data(), tmp, mode_);
+    if (fd < 0) return false;
+    const bool filled = fill(fd, context);
+    const bool closed = ::close(fd) == 0;
+    if (filled && closed && ::rename(tmp.data(), target_.data()) == 0) return true;
+    ::unlink(tmp.data());
+    return false;
+}
+
+int open_log_file(const char* path, bool append) {
+    return ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
 }
 
 Producer u64_line(uint64_t value) {
@@ -199,6 +251,14 @@ Producer u64_line(uint64_t value) {
         *r.ptr++ = '\n';
         return sink.write(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
     };
+}
+
+Producer raw_bytes(std::string_view bytes) {
+    return [bytes](json::Sink& sink) { return sink.write(bytes); };
+}
+
+Producer raw_bytes(std::span<const uint8_t> bytes) {
+    return raw_bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<uint64_t> temporary_file_pid(std::string_view name) {

@@ -5,10 +5,12 @@
 // are swept when their folder is opened. Every whole-file read has a size cap from its format.
 // JSON files are read back through one tolerant reader that turns the nulls older writers left
 // for non-finite floats into zeros.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,35 @@ using Producer = std::function<Result<void>(json::Sink&)>;
 // target. On failure the temporary file is removed,
 // the old target stays as it was, and the error reads "Save <path>: <cause>".
 Result<void> write_file_atomic(const std::filesystem::path& path, const Producer& produce, bool sync = true);
+
+// The longest path, with its terminating zero, that a prepared write holds.
+inline constexpr std::size_t kPathBytes = 4096;
+
+// The same write with every name fixed in advance, for a writer that must not allocate when it
+// runs: the crash dump, written while another thread of the process lies broken in a signal
+// handler. The write itself makes system calls only. Plain arrays, so that it can sit in a global
+// that no destructor at exit takes away from a late crash.
+class PreparedWrite {
+public:
+    // Fixes the names for `path`, whose folder must exist when the write runs. The temporaries
+    // carry this process's id.
+    static Result<PreparedWrite> prepare(const std::filesystem::path& path, unsigned mode = 0600);
+    // Fills a fresh temporary through `fill` (false: it failed), closes it and renames it over the
+    // target, unsynced. False when any step fails; the temporary is then removed and the old
+    // target kept. A default-constructed one writes nothing and returns false.
+    bool write(bool (*fill)(int fd, const void* context), const void* context) const;
+
+private:
+    std::array<char, kPathBytes> target_{};
+    std::array<char, kPathBytes> stem_{};
+    unsigned mode_ = 0600;
+};
+
+// Opens a log to write at its end (`append`) or from empty (a trace), refusing a link at its
+// name; -1 with errno set on failure. Logs are written in place rather than through a temporary
+// and a rename like every other file: each line has to be in the file the moment it is written,
+// up to the instant the process dies. A system call only, so that a signal handler may use it.
+int open_log_file(const char* path, bool append);
 
 // The process id in a temporary name of the writer above, "." name "." pid ["-" n] ".tmp"; none
 // for any other name.
@@ -55,6 +86,10 @@ Producer pretty_json_line(const T& value) {
 
 // A bare unsigned number in decimal followed by one line feed.
 Producer u64_line(uint64_t value);
+
+// The bytes as they are. They must outlive the write.
+Producer raw_bytes(std::string_view bytes);
+Producer raw_bytes(std::span<const uint8_t> bytes);
 
 // The whole file as text; absent when it does not exist. A file larger than `max_bytes` is
 // refused before it is read. Errors read "Open <path>: …" or "Read <path>: …".

@@ -103,7 +103,7 @@ void write_crash_record(const std::filesystem::path& path, const Record& record)
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     const std::string text = crash_record_json(record);
-    (void)base::write_file_atomic(path, [&](json::Sink& sink) { return sink.write(text); });
+    (void)base::write_file_atomic(path, base::raw_bytes(text));
 }
 
 void write_crash_report(const Record& record) {
@@ -114,6 +114,7 @@ void write_crash_report(const Record& record) {
     write_crash_record(dir / "pending.json", record);
     write_crash_record(archive_path(dir, record.pid), record);
     prune_old_files(dir, "crash-", ".json", crash_archive_kept);
+    base::sweep_dead_temporaries(dir);
 }
 
 std::optional<Record> read_pending_report() {

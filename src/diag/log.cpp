@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -141,7 +142,8 @@ void prune_old_files(const std::filesystem::path& folder, std::string_view prefi
 
 Result<void> open_log(const std::filesystem::path& path) {
     if (path.empty()) return fail("no service data folder");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Appended in place, never through a link planted at the name.
+    const int fd = base::open_log_file(path.c_str(), true);
     if (fd < 0) return fail(Error::from_errno(errno));
 
     struct stat st {};

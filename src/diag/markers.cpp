@@ -211,7 +211,7 @@ Result<void> write_run_marker(const std::filesystem::path& path, const Marker& m
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     const std::string text = marker_json(marker);
-    return base::write_file_atomic(path, [&](json::Sink& sink) { return sink.write(text); });
+    return base::write_file_atomic(path, base::raw_bytes(text));
 }
 
 std::optional<Marker> read_run_marker(const std::filesystem::path& path) {
@@ -248,7 +248,8 @@ const char* own_fatal_file_path() {
 void append_fatal_line(std::string_view text) {
     const char* path = own_fatal_file_path();
     if (!path) return;
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Appended in place (from a signal handler too), never through a link planted at the name.
+    const int fd = base::open_log_file(path, true);
     if (fd < 0) return;
     char newline = '\n';
     struct iovec parts[2] = {{const_cast<char*>(text.data()), text.size()}, {&newline, 1}};
@@ -326,6 +327,7 @@ void check_stale_sessions() {
         }
         remove_run_files(id);
     }
+    base::sweep_dead_temporaries(dir);
 }
 
 std::optional<Record> classify_last_run(uint32_t pid, std::optional<uint32_t> code) {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "base/thread.h"
 #include "diag/codes.h"
@@ -109,6 +110,7 @@ void install_crash_handlers() {
     std::error_code ec;
     std::filesystem::create_directories(dump.parent_path(), ec);
     prune_old_files(dump.parent_path(), "tovalin-", ".dmp", dumps_kept);
+    base::sweep_dead_temporaries(dump.parent_path());
     platform::start_fault_dump_helper(dump);
 }
 

@@ -37,8 +37,7 @@ Result<void> write_diagnostics_settings(const Diagnostics& settings) {
     auto dir = platform::service_data_dir();
     if (!dir) return fail(dir.error());
     const std::string text = diagnostics_json_text(settings);
-    return base::write_file_atomic(*dir / "diagnostics.json",
-                                   [&](base::json::Sink& sink) { return sink.write(text); });
+    return base::write_file_atomic(*dir / "diagnostics.json", base::raw_bytes(text));
 }
 
 }  // namespace mf::diag

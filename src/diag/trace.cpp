@@ -1,6 +1,11 @@
 #include "diag/trace.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
+
+#include "base/files.h"
 
 namespace mf::diag {
 
@@ -15,8 +20,17 @@ Value frame_trace_object(const FrameTraceRecords& records, Value::Object extra) 
 Result<FrameTrace> FrameTrace::open(const std::filesystem::path& path) {
     FrameTrace trace;
     trace.path_ = path;
-    trace.file_.reset(std::fopen(path.c_str(), "wb"));
-    if (!trace.file_) return std::unexpected(Error("cannot create the trace file " + path.string()));
+    // Streamed in place like a log, so that a run that dies keeps its frames; never through a link.
+    const int fd = base::open_log_file(path.c_str(), false);
+    if (fd < 0)
+        return std::unexpected(
+            Error::from_errno(errno).context("cannot create the trace file " + path.string()));
+    trace.file_.reset(::fdopen(fd, "wb"));
+    if (!trace.file_) {
+        Error e = Error::from_errno(errno);
+        ::close(fd);
+        return std::unexpected(std::move(e).context("cannot create the trace file " + path.string()));
+    }
     return trace;
 }
 

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/files.h"
 #include "base/thread.h"
 
 namespace mf::platform {
@@ -106,7 +107,6 @@ struct Line {
     }
     bool write(int fd) const { return write_all(fd, data, size); }
 };
-
 
 const char* access_text(FaultAccess access) {
     switch (access) {
@@ -217,8 +217,14 @@ struct DumpRequest {
 DumpRequest g_request;
 int g_request_pipe[2] = {-1, -1};
 int g_reply_pipe[2] = {-1, -1};
-char g_dump_path[4096];
+// The dump goes through the one safe writer, its names fixed when the helper starts.
+base::PreparedWrite g_dump_write;
 std::atomic<pid_t> g_helper_process{0};
+
+bool fill_dump(int fd, const void* context) {
+    const auto& request = *static_cast<const DumpRequest*>(context);
+    return write_fault_dump(fd, request.info, request.frames, request.frame_count);
+}
 
 void dump_helper_body() {
     sigset_t blocked;
@@ -231,12 +237,7 @@ void dump_helper_body() {
         const ssize_t n = ::read(g_request_pipe[0], &byte, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        char result = 1;
-        const int fd = ::open(g_dump_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (write_fault_dump(fd, g_request.info, g_request.frames, g_request.frame_count)) result = 0;
-            ::close(fd);
-        }
+        const char result = g_dump_write.write(fill_dump, &g_request) ? 0 : 1;
         write_all(g_reply_pipe[1], &result, 1);
     }
 }
@@ -351,9 +352,9 @@ void uninstall_fault_handlers() {
 
 void start_fault_dump_helper(const std::filesystem::path& path) {
     if (g_helper_process.load() == ::getpid()) return;
-    const std::string text = path.string();
-    if (text.empty() || text.size() >= sizeof g_dump_path) return;
-    std::memcpy(g_dump_path, text.c_str(), text.size() + 1);
+    auto prepared = base::PreparedWrite::prepare(path);
+    if (!prepared) return;
+    g_dump_write = *prepared;
     if (::pipe2(g_request_pipe, O_CLOEXEC) != 0) return;
     if (::pipe2(g_reply_pipe, O_CLOEXEC) != 0) return;
     auto helper = spawn_named("tovalin-dump", dump_helper_body);

@@ -213,6 +213,62 @@ TEST_F(Files, APlantedLinkAtTheTemporaryNameIsNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(dir_ / (stem + "3.tmp")));
 }
 
+// The crash dump's writer: names fixed beforehand, the same exclusive no-follow temporary.
+TEST_F(Files, APreparedWriteTakesTheSameSafeRoute) {
+    const fs::path victim = dir_ / "victim.txt";
+    put(victim, "precious");
+    const fs::path target = dir_ / "tovalin-1.dmp";
+    put(target, "old dump");
+    const std::string stem = ".tovalin-1.dmp." + std::to_string(::getpid()) + "-";
+    fs::create_symlink(victim, dir_ / (stem + "0.tmp"));
+    auto prepared = mf::base::PreparedWrite::prepare(target);
+    ASSERT_TRUE(prepared) << prepared.error().chain();
+
+    static const std::string_view fresh = "fresh dump";
+    const auto write_text = [](int fd, const void* text) {
+        const auto* t = static_cast<const std::string_view*>(text);
+        return ::write(fd, t->data(), t->size()) == static_cast<ssize_t>(t->size());
+    };
+    EXPECT_TRUE(prepared->write(write_text, &fresh));
+    EXPECT_EQ(slurp(target), "fresh dump");
+    EXPECT_EQ(slurp(victim), "precious");
+    EXPECT_FALSE(fs::exists(dir_ / (stem + "1.tmp")));
+
+    // A fill that fails keeps the old file and leaves no temporary.
+    EXPECT_FALSE(prepared->write([](int, const void*) { return false; }, nullptr));
+    EXPECT_EQ(slurp(target), "fresh dump");
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{stem + "0.tmp", "tovalin-1.dmp", "victim.txt"}));
+
+    EXPECT_FALSE(mf::base::PreparedWrite::prepare("/"));
+    EXPECT_FALSE(mf::base::PreparedWrite{}.write(write_text, &fresh));
+}
+
+TEST_F(Files, LogsAreWrittenInPlaceButNeverThroughALink) {
+    const fs::path log = dir_ / "run.log";
+    const auto append = [&](bool keep, std::string_view line) {
+        const int fd = mf::base::open_log_file(log.c_str(), keep);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ::close(fd);
+    };
+    append(true, "one\n");
+    append(true, "two\n");
+    EXPECT_EQ(slurp(log), "one\ntwo\n");
+    append(false, "trace\n");
+    EXPECT_EQ(slurp(log), "trace\n");
+
+    const fs::path victim = dir_ / "victim.txt";
+    put(victim, "precious");
+    fs::remove(log);
+    fs::create_symlink(victim, log);
+    for (bool keep : {true, false}) {
+        errno = 0;
+        EXPECT_EQ(mf::base::open_log_file(log.c_str(), keep), -1);
+        EXPECT_EQ(errno, ELOOP);
+    }
+    EXPECT_EQ(slurp(victim), "precious");
+}
+
 TEST_F(Files, TemporariesOfStoppedProcessesAreSwept) {
     const std::string gone = std::to_string(mf::test::gone_process_id());
     const std::string self = std::to_string(::getpid());

@@ -12,6 +12,8 @@ import hashlib
 import json
 import sys
 
+import safe_write
+
 # n, slug, ambience, vegetation, floor, ground, shore, soil, temperature, moisture, group, island class
 ROWS = [
     (0, "crystal-forest", "amb_crystal", "BirchGrove", "Crags", "Grass", "Calcite", "Dirt", 0.42, 0.58, 0, 0),
@@ -309,8 +311,7 @@ def main():
     records = [record(row) for row in ROWS]
     check(records)
     text = "[\n" + ",\n".join("  " + json.dumps(r, separators=(", ", ": ")) for r in records) + "\n]\n"
-    with open(sys.argv[1], "w", encoding="utf-8") as f:
-        f.write(text)
+    safe_write.write_text(sys.argv[1], text)
 
 
 if __name__ == "__main__":

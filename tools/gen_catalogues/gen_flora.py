@@ -15,6 +15,8 @@ import hashlib
 import json
 import sys
 
+import safe_write
+
 IDS = """
 hazel hazel_young holly rhododendron_purple rhododendron_pink rhododendron_white azalea_orange
 blueberry bilberry lingonberry bramble_blackberry bramble_flowering raspberry elder_flowering
@@ -716,8 +718,7 @@ DOCUMENT_BYTES = 212485
 def main():
     text = text_of(build())
     assert len(text.encode()) == DOCUMENT_BYTES
-    with open(sys.argv[1], "w", encoding="utf-8") as f:
-        f.write(text)
+    safe_write.write_text(sys.argv[1], text)
 
 
 if __name__ == "__main__":

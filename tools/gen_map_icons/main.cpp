@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
+#include "common/png_file.h"
+
 namespace {
 
 struct Rgba {
@@ -350,7 +353,7 @@ bool write_png(const Canvas& c, const std::string& path) {
     image.width = png_uint_32(c.w);
     image.height = png_uint_32(c.h);
     image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    return mf::tools::write_png_file(image, rgba, path);
 }
 
 }  // namespace
@@ -361,6 +364,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
+    mf::base::sweep_dead_temporaries(dir);
     for (const Marker& m : markers()) {
         Canvas c(64, 64);
         badge(c, m.body);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
+#include "common/png_file.h"
+
 namespace {
 
 struct Rgb {
@@ -175,7 +178,7 @@ bool write_png(const Canvas& c, const std::string& path) {
     image.width = png_uint_32(c.w);
     image.height = png_uint_32(c.h);
     image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    return mf::tools::write_png_file(image, rgb, path);
 }
 
 bool write_webp(const Canvas& c, const std::string& path) {
@@ -183,11 +186,11 @@ bool write_webp(const Canvas& c, const std::string& path) {
     uint8_t* out = nullptr;
     const size_t n = WebPEncodeRGB(rgb.data(), c.w, c.h, c.w * 3, 82.0f, &out);
     if (n == 0) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f && std::fwrite(out, 1, n, f) == n;
-    if (f) std::fclose(f);
+    auto written =
+        mf::base::write_file_atomic(path, mf::base::raw_bytes(std::span<const uint8_t>(out, n)), false);
     WebPFree(out);
-    return ok;
+    if (!written) std::fprintf(stderr, "%s\n", written.error().chain().c_str());
+    return written.has_value();
 }
 
 }  // namespace
@@ -198,6 +201,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
+    mf::base::sweep_dead_temporaries(dir);
     const Theme dusk{{0.04f, 0.06f, 0.25f}, {0.95f, 0.52f, 0.25f}, {1.0f, 0.86f, 0.45f}, {0.18f, 0.16f, 0.4f},
                      {0.12f, 0.22f, 0.25f}, {0.35f, 0.62f, 0.3f},  {0.15f, 0.35f, 0.6f}};
     const Theme day{{0.25f, 0.55f, 0.95f}, {0.75f, 0.88f, 1.0f}, {1.0f, 0.97f, 0.8f}, {0.35f, 0.5f, 0.6f},

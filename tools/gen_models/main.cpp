@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
 #include "modelgen.h"
 
 namespace {
@@ -24,16 +24,11 @@ bool write_file(const std::filesystem::path& dir, const std::string& name, const
     const size_t n = ZSTD_compress(packed.data(), packed.size(), data, size, 5);
     if (ZSTD_isError(n)) return false;
     packed_total += n;
-    const std::filesystem::path path = dir / (name + ".zst");
-    const std::filesystem::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(packed.data(), std::streamsize(n));
-        if (!f) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
+    // A build output: written unsynced through the one safe writer.
+    auto written = mf::base::write_file_atomic(
+        dir / (name + ".zst"), mf::base::raw_bytes(std::string_view(packed.data(), n)), false);
+    if (!written) std::fprintf(stderr, "gen_models: %s\n", written.error().chain().c_str());
+    return written.has_value();
 }
 
 }  // namespace
@@ -45,6 +40,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
+    mf::base::sweep_dead_temporaries(dir);
     const auto start = std::chrono::steady_clock::now();
     const unsigned threads = std::min(2u, std::max(1u, std::thread::hardware_concurrency()));
     const mf::modelgen::Outputs out = mf::modelgen::generate_all(threads);

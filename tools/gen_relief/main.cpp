@@ -7,7 +7,6 @@
 //
 // Tiles are painted in parallel; the bytes do not depend on the number of threads.
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/files.h"
 #include "base/thread.h"
 #include "paint.h"
 
@@ -75,17 +74,11 @@ std::string manifest_text(const std::vector<TileSpec>& tiles) {
     return out;
 }
 
+// A build output: written unsynced through the one safe writer.
 bool write_atomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    return !ec;
+    auto written = mf::base::write_file_atomic(path, mf::base::raw_bytes(bytes), false);
+    if (!written) std::fprintf(stderr, "gen_relief: %s\n", written.error().chain().c_str());
+    return written.has_value();
 }
 
 void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
@@ -199,6 +192,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_relief: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
         return 1;
     }
+    mf::base::sweep_dead_temporaries(dir);
     if (!write_world(dir, "", kOverworld, threads) || !write_world(dir, "moon_", kMoon, threads) ||
         !write_world(dir, "hell_", kHell, threads)) {
         return 1;

@@ -16,10 +16,10 @@
 #include "base/files.h"
 #include "gpu/light_kinds.h"
 #include "gpu/surface_codes.h"
-#include "world/mesh/fixture_instances.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
 #include "world/gen/column.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ std::string lantern_colour() {
         const auto& k = mf::gpu::kLightKinds[i];
         const float luma = 0.2126f * k.colour[0] + 0.7152f * k.colour[1] + 0.0722f * k.colour[2];
         const float f = k.strength / luma;
-        s += fmt::format("    if (kind == {}) return vec3({}, {}, {});\n", i + 1, k.colour[0] * f, k.colour[1] * f,
-                         k.colour[2] * f);
+        s += fmt::format("    if (kind == {}) return vec3({}, {}, {});\n", i + 1, k.colour[0] * f,
+                         k.colour[1] * f, k.colour[2] * f);
     }
     return s + "    return vec3(0.0);\n}\n";
 }
@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string text = shader_tables();
-    auto written =
-        mf::base::write_file_atomic(argv[1], [&](mf::base::json::Sink& sink) { return sink.write(text); });
+    auto written = mf::base::write_file_atomic(argv[1], mf::base::raw_bytes(text));
     if (!written) {
         std::fprintf(stderr, "gen_shader_tables: %s\n", written.error().chain().c_str());
         return 1;

@@ -2,31 +2,23 @@
 //
 //   gen_textures <output folder>            material_pages_0.png, material_pages_1.png, tree_pages.png
 //   gen_textures <output folder> --figures  also the BC7 figure pieces (hundreds of MB), for inspection
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "base/files.h"
 #include "gpu/texgen/texgen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Written under a temporary name holding the process id, then renamed over the target.
+// A build output: written unsynced through the one safe writer.
 bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    const fs::path tmp = path.string() + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        f.flush();
-        if (!f) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    return !ec;
+    auto written = mf::base::write_file_atomic(path, mf::base::raw_bytes(bytes), false);
+    if (!written) std::fprintf(stderr, "gen_textures: %s\n", written.error().chain().c_str());
+    return written.has_value();
 }
 
 bool write_strip(const fs::path& path, const mf::texgen::Strip& s) {
@@ -44,6 +36,7 @@ int main(int argc, char** argv) {
     const fs::path dir = argv[1];
     std::error_code ec;
     fs::create_directories(dir, ec);
+    mf::base::sweep_dead_temporaries(dir);
     bool ok = write_strip(dir / "material_pages_0.png", mf::texgen::paint_material_strip(0)) &&
               write_strip(dir / "material_pages_1.png", mf::texgen::paint_material_strip(1)) &&
               write_strip(dir / "tree_pages.png", mf::texgen::paint_tree_strip());

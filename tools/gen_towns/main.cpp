@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "design.h"
 
 namespace {
@@ -20,17 +20,12 @@ bool write_compressed(const std::filesystem::path& path, const std::vector<uint8
         std::fprintf(stderr, "gen_towns: compressing %s: %s\n", path.c_str(), ZSTD_getErrorName(n));
         return false;
     }
-    // Written beside the target and renamed, so a stopped build never leaves half a file.
-    const std::filesystem::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(n));
-        if (!f) {
-            std::fprintf(stderr, "gen_towns: cannot write %s\n", tmp.c_str());
-            return false;
-        }
+    // A build output: written unsynced through the one safe writer.
+    auto written = mf::base::write_file_atomic(path, mf::base::raw_bytes(std::span(out.data(), n)), false);
+    if (!written) {
+        std::fprintf(stderr, "gen_towns: %s\n", written.error().chain().c_str());
+        return false;
     }
-    std::filesystem::rename(tmp, path);
     std::printf("gen_towns: %s: %zu bytes (%zu uncompressed)\n", path.filename().c_str(), n, raw.size());
     return true;
 }
@@ -45,6 +40,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
+    mf::base::sweep_dead_temporaries(dir);
     for (int i = 0; i < 8; ++i) {
         if (!write_compressed(dir / ("town_" + std::to_string(i) + ".tvs"), gen_towns::town_archive(i)))
             return 1;

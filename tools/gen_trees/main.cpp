@@ -6,7 +6,6 @@
 // the foot.
 //
 //   gen_trees <output folder>   writes legacy_trees.bin and grovemark_trees.bin
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,10 +13,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <queue>
 #include <string>
 #include <vector>
+
+#include "base/files.h"
 
 namespace {
 
@@ -577,18 +577,10 @@ bool build_table(const std::array<ShapeSpec, 16>& specs, uint64_t salt, std::siz
     return true;
 }
 
-// Written under a temporary name holding the process id, then renamed over the target.
+// A build output: written unsynced through the one safe writer.
 bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path tmp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) return fail("cannot write " + tmp.string());
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) return fail("cannot rename " + tmp.string() + ": " + ec.message());
+    auto written = mf::base::write_file_atomic(path, mf::base::raw_bytes(bytes), false);
+    if (!written) return fail(written.error().chain());
     return true;
 }
 
@@ -602,6 +594,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    mf::base::sweep_dead_temporaries(dir);
     std::vector<uint8_t> legacy, grovemark;
     if (!build_table(kLegacy, 0x1e6acc7ee5ull, kLegacyBytes, "legacy", legacy)) return 1;
     if (!build_table(kGrovemark, 0x970e3a2cull, kGrovemarkBytes, "grovemark", grovemark)) return 1;

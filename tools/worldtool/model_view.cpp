@@ -4,14 +4,15 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <sstream>
 #include <vector>
 
+#include "base/files.h"
 #include "gpu/model_geometry.h"
 #include "models/animated.h"
 #include "models/legion.h"
@@ -64,7 +65,7 @@ Group placed_shape(const std::string& name, const models::OrganicShape& s, const
 }
 
 bool write_obj(const std::vector<Group>& groups, const std::string& path) {
-    std::ofstream f(path);
+    std::ostringstream f;
     f << "# worldtool model\n";
     uint32_t base = 1;
     for (const Group& g : groups) {
@@ -82,7 +83,8 @@ bool write_obj(const std::vector<Group>& groups, const std::string& path) {
         }
         base += uint32_t(g.vertices.size());
     }
-    return bool(f);
+    const std::string text = std::move(f).str();
+    return mf::base::write_file_atomic(path, mf::base::raw_bytes(text)).has_value();
 }
 
 // A small z-buffered rasteriser: the model seen from the front left and above, lit from the sun.

@@ -1,11 +1,11 @@
 #include "png_write.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "base/files.h"
 
 namespace mf::tools {
 namespace {
@@ -16,14 +16,38 @@ struct PngWriter {
     ~PngWriter() { png_destroy_write_struct(&png, &info); }
 };
 
-Result<void> encode(const RgbImage& image, std::FILE* file) {
+// Where libpng's bytes go, and the sink's error that stopped it.
+struct SinkOutput {
+    base::json::Sink* sink = nullptr;
+    std::optional<Error> error;
+};
+
+void write_to_sink(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<SinkOutput*>(png_get_io_ptr(png));
+    {
+        auto written = out->sink->write(std::string_view(reinterpret_cast<const char*>(data), length));
+        if (written) return;
+        out->error = std::move(written.error());
+    }
+    // Leaves through libpng's jump, with nothing of this frame left to destroy.
+    png_error(png, "write failed");
+}
+
+// The sink flushes when the writer closes the file.
+void no_flush(png_structp) {}
+
+Result<void> encode(const RgbImage& image, base::json::Sink& sink) {
+    SinkOutput out{&sink, std::nullopt};
     PngWriter w;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!w.png) return fail("libpng could not start a writer");
     w.info = png_create_info_struct(w.png);
     if (!w.info) return fail("libpng could not start a writer");
-    if (setjmp(png_jmpbuf(w.png))) return fail("libpng failed while encoding");
-    png_init_io(w.png, file);
+    if (setjmp(png_jmpbuf(w.png))) {
+        if (out.error) return fail(std::move(*out.error));
+        return fail("libpng failed while encoding");
+    }
+    png_set_write_fn(w.png, &out, write_to_sink, no_flush);
     png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
                  8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -38,25 +62,7 @@ Result<void> encode(const RgbImage& image, std::FILE* file) {
 }  // namespace
 
 Result<void> write_png(const RgbImage& image, const std::string& path) {
-    const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return fail(Error::from_errno(errno, "creating " + temp));
-    Result<void> written = encode(image, file);
-    if (written && (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)) {
-        written = fail(Error::from_errno(errno, "flushing " + temp));
-    }
-    std::fclose(file);
-    if (!written) {
-        std::remove(temp.c_str());
-        return written;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return fail("renaming " + temp + " to " + path + ": " + ec.message());
-    }
-    return {};
+    return base::write_file_atomic(path, [&](base::json::Sink& sink) { return encode(image, sink); });
 }
 
 }  // namespace mf::tools

@@ -1,6 +1,6 @@
 #pragma once
-// Writes an 8-bit RGB image as a PNG file, atomically: a temporary file named with the process
-// id is written and flushed, then renamed over the target.
+// Writes an 8-bit RGB image as a PNG file through the one safe writer (a temporary named with the
+// process id, flushed, renamed over the target).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -8,6 +8,7 @@
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/flora_placement.h"
 #include "world/core/terrain_hash.h"
+#include "world/seeds/seed_caches.h"
 
 namespace mf::world {
 namespace {
@@ -17,6 +18,19 @@ using TileCacheKey = std::tuple<uint64_t, int32_t, int32_t>;
 struct TileCache {
     std::mutex mutex;
     absl::flat_hash_map<TileCacheKey, FloraTileList> tiles;
+
+    TileCache() {
+        register_seed_cache(
+            "flora tiles",
+            [this] {
+                std::lock_guard lock(mutex);
+                tiles.clear();
+            },
+            [this] {
+                std::lock_guard lock(mutex);
+                return tiles.size();
+            });
+    }
 };
 
 TileCache& tile_cache() {

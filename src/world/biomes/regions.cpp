@@ -1,55 +1,25 @@
 #include "world/biomes/regions.h"
 
-#include <mutex>
-#include <vector>
-
 #include "base/panic.h"
 #include "world/biomes/ext_biomes.h"
+#include "world/seeds/seed_caches.h"
 
 namespace mf::world {
 namespace {
 
-struct LayoutEntry {
-    uint64_t seed = 0;
-    std::once_flag once;
-    std::shared_ptr<const FiniteBiomeLayout> layout;
-};
-
-struct LayoutList {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<LayoutEntry>> entries;  // never removed
-};
-
-LayoutList& layouts() {
-    static LayoutList list;
-    return list;
+SeedTable<FiniteBiomeLayout>& layouts() {
+    static SeedTable<FiniteBiomeLayout> table("biome regions");
+    return table;
 }
 
 }  // namespace
 
 std::shared_ptr<const FiniteBiomeLayout> finite_map_layout(uint64_t seed,
                                                            const std::function<IslandGridView()>& grid) {
-    std::shared_ptr<LayoutEntry> entry;
-    {
-        LayoutList& list = layouts();
-        std::lock_guard lock(list.mutex);
-        for (const auto& e : list.entries) {
-            if (e->seed == seed) {
-                entry = e;
-                break;
-            }
-        }
-        if (!entry) {
-            entry = std::make_shared<LayoutEntry>();
-            entry->seed = seed;
-            list.entries.push_back(entry);
-        }
-    }
-    // Built outside the list's lock, once per seed; other callers for the seed wait here.
-    std::call_once(entry->once, [&] {
-        entry->layout = std::make_shared<const FiniteBiomeLayout>(build_finite_biome_layout(seed, grid()));
+    // Built outside the table's lock, once per seed; other callers for the seed wait here.
+    return layouts().get(seed, [&](uint64_t s) {
+        return std::make_shared<const FiniteBiomeLayout>(build_finite_biome_layout(s, grid()));
     });
-    return entry->layout;
 }
 
 BiomeClimate biome_climate(Biome biome) {

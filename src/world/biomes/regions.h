@@ -14,7 +14,7 @@ namespace mf::world {
 
 // The seed's layout. The first caller for a seed builds it with `build_finite_biome_layout` over
 // the grid that `grid` returns; concurrent callers for that seed wait for the one build. Entries
-// live for the rest of the process.
+// live until reset_seed_registry().
 std::shared_ptr<const FiniteBiomeLayout> finite_map_layout(uint64_t seed,
                                                            const std::function<IslandGridView()>& grid);
 

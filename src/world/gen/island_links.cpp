@@ -1,11 +1,9 @@
 #include "world/gen/island_links.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +15,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_layout.h"
+#include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/island_column.h"
 #include "world/water/islands.h"
@@ -26,27 +25,16 @@ namespace {
 
 constexpr float kPi = 3.14159274f;
 
-// A table and its once-only build. A build that fails leaves `built` false, so the next
-// request builds again.
-struct TableSlot {
-    std::mutex build_lock;
-    std::atomic<bool> built{false};
-    LinkTable table;
-};
-
-struct TableRegistry {
-    std::mutex lock;
-    std::vector<std::pair<uint64_t, std::shared_ptr<TableSlot>>> tables;
-};
-
-TableRegistry& table_registry() {
-    static TableRegistry registry;
-    return registry;
+SeedTable<LinkTable>& link_tables() {
+    static SeedTable<LinkTable> tables("island links");
+    return tables;
 }
 
+// This thread's last table, while the registry's generation stays the same.
 struct ThreadTable {
     bool valid = false;
     uint64_t seed = 0;
+    uint64_t generation = 0;
     std::shared_ptr<const LinkTable> table;
 };
 thread_local ThreadTable t_last_table;
@@ -629,35 +617,15 @@ void build_island_links(uint64_t seed, LinkTable& table) {
 
 std::shared_ptr<const LinkTable> link_table_of_seed(uint64_t seed) {
     ThreadTable& last = t_last_table;
-    if (last.valid && last.seed == seed) return last.table;
-
-    std::shared_ptr<TableSlot> slot;
-    {
-        TableRegistry& registry = table_registry();
-        std::lock_guard guard(registry.lock);
-        for (const auto& [key, entry] : registry.tables) {
-            if (key == seed) {
-                slot = entry;
-                break;
-            }
-        }
-        if (!slot) {
-            slot = std::make_shared<TableSlot>();
-            registry.tables.emplace_back(seed, slot);
-        }
-    }
-    // The build runs outside the registry lock; threads needing the same table wait here.
-    if (!slot->built.load(std::memory_order_acquire)) {
-        std::lock_guard build(slot->build_lock);
-        if (!slot->built.load(std::memory_order_relaxed)) {
-            LinkTable fresh;
-            build_island_links(seed, fresh);
-            slot->table = std::move(fresh);
-            slot->built.store(true, std::memory_order_release);
-        }
-    }
-    std::shared_ptr<const LinkTable> table(slot, &slot->table);
-    last = {true, seed, table};
+    // Read before the table: a reset after this read moves the generation on.
+    const uint64_t generation = registry_generation();
+    if (last.valid && last.seed == seed && last.generation == generation) return last.table;
+    std::shared_ptr<const LinkTable> table = link_tables().get(seed, [](uint64_t s) {
+        auto fresh = std::make_shared<LinkTable>();
+        build_island_links(s, *fresh);
+        return fresh;
+    });
+    last = {true, seed, generation, table};
     return table;
 }
 

@@ -16,6 +16,7 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/landmarks.h"
+#include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
 #include "world/towns/templates.h"
 #include "world/water/coast.h"
@@ -54,13 +55,9 @@ const Template& plan_town(const SettlementPlan& plan) {
 
 // ---- Plan cache ----
 
-struct PlanCache {
-    std::shared_mutex lock;
-    absl::flat_hash_map<uint64_t, SharedPlan> plans;
-};
-PlanCache& plan_cache() {
-    static PlanCache cache;
-    return cache;
+SeedTable<SettlementPlan>& plan_cache() {
+    static SeedTable<SettlementPlan> plans("settlement plans");
+    return plans;
 }
 
 // Level of the lowered ring around the town at distance d (0 < d < 60) from its rectangle.
@@ -131,6 +128,19 @@ SettlementPlan build_plan(uint64_t seed) {
 struct CellCache {
     std::shared_mutex lock;
     absl::flat_hash_map<std::tuple<uint64_t, int32_t, int32_t>, std::optional<StructureSite>> cells;
+
+    CellCache() {
+        register_seed_cache(
+            "settlement cells",
+            [this] {
+                std::unique_lock guard(lock);
+                cells.clear();
+            },
+            [this] {
+                std::shared_lock guard(lock);
+                return cells.size();
+            });
+    }
 };
 CellCache& cell_cache() {
     static CellCache cache;
@@ -545,15 +555,8 @@ bool settlements_enabled(uint64_t seed) {
 
 SharedPlan settlement_plan_of_seed(uint64_t seed) {
     if (!settlements_enabled(seed)) return nullptr;
-    PlanCache& cache = plan_cache();
-    {
-        std::shared_lock lock(cache.lock);
-        if (const auto it = cache.plans.find(seed); it != cache.plans.end()) return it->second;
-    }
-    auto plan = std::make_shared<const SettlementPlan>(build_plan(seed));
-    std::unique_lock lock(cache.lock);
-    cache.plans[seed] = plan;
-    return plan;
+    return plan_cache().get(seed,
+                            [](uint64_t s) { return std::make_shared<const SettlementPlan>(build_plan(s)); });
 }
 
 // ---- Structure sites ----

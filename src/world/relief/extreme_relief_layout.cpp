@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 
@@ -14,31 +13,24 @@
 #include "world/core/terrain_hash.h"
 #include "world/relief/extreme_relief_islands.h"
 #include "world/relief/relief_cells.h"
+#include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
 
-struct LayoutSlot {
-    std::once_flag once;
-    std::unique_ptr<const ExtremeReliefLayout> layout;
-};
-
-// Every seed seen, with its slot; slots are never freed, so references to layouts stay valid.
-struct LayoutList {
-    std::mutex mutex;
-    std::vector<std::pair<uint64_t, std::shared_ptr<LayoutSlot>>> slots;
-};
-
-LayoutList& layout_list() {
-    static LayoutList list;
-    return list;
+SeedTable<ExtremeReliefLayout>& layouts() {
+    static SeedTable<ExtremeReliefLayout> table("extreme relief");
+    return table;
 }
 
+// This thread's last layout, while the registry's generation stays the same. Holding it keeps the
+// reference handed out valid across a reset until this thread asks again.
 struct LastLayout {
     bool valid = false;
     uint64_t seed = 0;
-    const ExtremeReliefLayout* layout = nullptr;
+    uint64_t generation = 0;
+    std::shared_ptr<const ExtremeReliefLayout> layout;
 };
 thread_local LastLayout t_last;
 
@@ -293,25 +285,11 @@ Waterfall extreme_fall_waterfall(const ExtremeFall& e) {
 }
 
 const ExtremeReliefLayout& extreme_relief_layout(uint64_t seed) {
-    if (t_last.valid && t_last.seed == seed) return *t_last.layout;
-    std::shared_ptr<LayoutSlot> slot;
-    {
-        LayoutList& list = layout_list();
-        std::lock_guard lock(list.mutex);
-        for (const auto& [s, held] : list.slots) {
-            if (s == seed) {
-                slot = held;
-                break;
-            }
-        }
-        if (!slot) {
-            slot = std::make_shared<LayoutSlot>();
-            list.slots.emplace_back(seed, slot);
-        }
-    }
-    std::call_once(slot->once, [&] { slot->layout = build_extreme_relief_layout(seed); });
-    t_last = {true, seed, slot->layout.get()};
-    return *slot->layout;
+    // Read before the table: a reset after this read moves the generation on.
+    const uint64_t generation = registry_generation();
+    if (t_last.valid && t_last.seed == seed && t_last.generation == generation) return *t_last.layout;
+    t_last = {true, seed, generation, layouts().get(seed, build_extreme_relief_layout)};
+    return *t_last.layout;
 }
 
 const ExtremeFeature* extreme_relief_cell(uint64_t seed, float x, float z) {

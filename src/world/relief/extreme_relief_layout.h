@@ -19,8 +19,8 @@ struct ExtremeReliefLayout {
     absl::flat_hash_map<std::pair<int32_t, int32_t>, std::vector<uint16_t>> cells;
 };
 
-// Built on first request and shared, unchanged, for the rest of the process. Callers check
-// extreme_relief_allowed first.
+// Built on first request and shared, unchanged, until reset_seed_registry(), which the reference
+// does not outlive. Callers check extreme_relief_allowed first.
 const ExtremeReliefLayout& extreme_relief_layout(uint64_t seed);
 
 // The sites of a seed's layout, as the build draws them.

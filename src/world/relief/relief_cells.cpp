@@ -4,13 +4,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <mutex>
 
 #include "world/core/terrain_hash.h"
 #include "world/relief/affinity.h"
 #include "world/relief/finite_map.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_services.h"
+#include "world/seeds/seed_caches.h"
 
 namespace mf::world {
 namespace {
@@ -83,20 +83,9 @@ struct CellSlot {
 };
 thread_local std::array<CellSlot, 256> t_cells;
 
-struct ForcedEntry {
-    uint64_t seed;
-    std::once_flag built;
-    std::shared_ptr<const ForcedReliefCells> cells;
-};
-
-struct ForcedRegistry {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<ForcedEntry>> entries;
-};
-
-ForcedRegistry& forced_registry() {
-    static ForcedRegistry registry;
-    return registry;
+SeedTable<ForcedReliefCells>& forced_cells() {
+    static SeedTable<ForcedReliefCells> table("forced relief cells");
+    return table;
 }
 
 }  // namespace
@@ -216,26 +205,9 @@ std::vector<uint64_t> cell_archetypes(uint64_t seed, const std::vector<std::pair
 }
 
 std::shared_ptr<const ForcedReliefCells> forced_relief_cells(uint64_t seed) {
-    ForcedRegistry& registry = forced_registry();
-    std::shared_ptr<ForcedEntry> entry;
-    {
-        std::lock_guard lock(registry.mutex);
-        for (const auto& e : registry.entries) {
-            if (e->seed == seed) {
-                entry = e;
-                break;
-            }
-        }
-        if (!entry) {
-            entry = std::make_shared<ForcedEntry>();
-            entry->seed = seed;
-            registry.entries.push_back(entry);
-        }
-    }
-    std::call_once(entry->built, [&] {
-        entry->cells = std::make_shared<const ForcedReliefCells>(build_forced_relief_cells(seed));
+    return forced_cells().get(seed, [](uint64_t s) {
+        return std::make_shared<const ForcedReliefCells>(build_forced_relief_cells(s));
     });
-    return entry->cells;
 }
 
 ReliefCell apply_forced_relief(uint64_t seed, int32_t cx, int32_t cz, ReliefCell cell) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "world/seeds/seed_caches.h"
+
 namespace mf::world {
 namespace {
 
@@ -170,6 +172,8 @@ void SeedRegistry::reset() {
     }
     damage_scale_.store(1.0f, std::memory_order_relaxed);
     set_circumferences({});
+    // Outside the registry's locks: a cache's build holds its own lock while it reads the registry.
+    clear_seed_caches();
     generation_.fetch_add(1, std::memory_order_release);
 }
 

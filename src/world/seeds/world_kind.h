@@ -88,8 +88,9 @@ struct WorldCircumferences {
 void register_world_circumferences(const WorldCircumferences& circumferences);
 WorldCircumferences world_circumferences();
 
-// Forgets every seed's kind and options, the circumferences and the damage scale, and moves the
-// generation on so that every cache derived from the registry drops what it holds.
+// Forgets every seed's kind and options, the circumferences and the damage scale, empties every
+// per-seed cache of the generators (seed_caches.h), and moves the generation on so that the
+// caches kept per thread drop what they hold. For use while no world is being generated.
 void reset_seed_registry();
 
 }  // namespace mf::world

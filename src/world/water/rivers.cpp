@@ -16,6 +16,8 @@
 #include "base/thread.h"
 #include "world/core/noise.h"
 #include "world/core/thread_modes.h"
+#include "world/seeds/seed_caches.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/islands.h"
 
 namespace mf::world {
@@ -66,7 +68,21 @@ struct RiverCache {
 
 RiverCache& cache() {
     // Never freed: detached builds may still use it while the process ends.
-    static RiverCache* const c = new RiverCache();
+    static RiverCache* const c = [] {
+        auto* made = new RiverCache();
+        // Builds in flight keep their slots and finish into them unseen.
+        register_seed_cache(
+            "river networks",
+            [made] {
+                std::lock_guard lock(made->table_lock);
+                made->table.clear();
+            },
+            [made] {
+                std::lock_guard lock(made->table_lock);
+                return made->table.size();
+            });
+        return made;
+    }();
     return *c;
 }
 
@@ -76,13 +92,20 @@ struct RecentNetwork {
 };
 
 struct RiverThreadState {
-    std::deque<RecentNetwork> recent;  // oldest first, at most 4
+    std::deque<RecentNetwork> recent;  // oldest first, at most 4, all of registry generation `generation`
+    uint64_t generation = 0;
     double wait_ms = 0.0;
     float recorded_height = std::numeric_limits<float>::quiet_NaN();
 };
 thread_local RiverThreadState t_rivers;
 
 SharedRiverNetwork recent_network(const SlotKey& key) {
+    const uint64_t generation = registry_generation();
+    if (t_rivers.generation != generation) {
+        t_rivers.recent.clear();
+        t_rivers.generation = generation;
+        return nullptr;
+    }
     for (const RecentNetwork& r : t_rivers.recent)
         if (r.key == key) return r.network;
     return nullptr;

@@ -10,6 +10,7 @@
 #include "world/core/vertex.h"
 #include "world/gen/column.h"
 #include "world/gen/column_cache.h"
+#include "world/seeds/seed_caches.h"
 
 namespace mf::world {
 namespace {
@@ -30,6 +31,19 @@ struct OpennessKey {
 struct OpennessCache {
     std::mutex lock;
     absl::flat_hash_map<OpennessKey, float> map;
+
+    OpennessCache() {
+        register_seed_cache(
+            "wave openness",
+            [this] {
+                std::lock_guard guard(lock);
+                map.clear();
+            },
+            [this] {
+                std::lock_guard guard(lock);
+                return map.size();
+            });
+    }
 };
 
 OpennessCache& openness_cache() {

@@ -1,0 +1,82 @@
+#pragma once
+// The generators' caches kept per seed, gathered behind the seed registry: each registers, when it
+// is first built, how to empty itself and how many entries it holds, and reset_seed_registry()
+// empties them all. A cache of values derived from the registry that lives per thread keeps
+// registry_generation() beside its entries instead, since a reset moves it on.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mf::world {
+
+// Adds a cache to those reset_seed_registry() empties. `entries` counts what it holds.
+void register_seed_cache(std::string_view name, std::function<void()> clear,
+                         std::function<std::size_t()> entries);
+
+// What each registered cache holds, by name, in the order they registered.
+std::vector<std::pair<std::string, std::size_t>> seed_cache_entries();
+
+// Empties every registered cache (reset_seed_registry() does this).
+void clear_seed_caches();
+
+// One value per seed, built on the first request outside the table's lock, once: requests for
+// the same seed meanwhile wait for that build, and a build that throws leaves the next request to
+// build again. Registered under `name` when constructed, so a function-local table joins the
+// reset at its first use. Values handed out stay alive after a reset for as long as they are held.
+template <class T>
+class SeedTable {
+public:
+    explicit SeedTable(std::string_view name) {
+        register_seed_cache(
+            name, [this] { clear(); }, [this] { return size(); });
+    }
+    SeedTable(const SeedTable&) = delete;
+    SeedTable& operator=(const SeedTable&) = delete;
+
+    // `build(seed)` returns the value as a std::shared_ptr<const T> (or what converts to one).
+    template <class Build>
+    std::shared_ptr<const T> get(uint64_t seed, Build&& build) {
+        std::shared_ptr<Slot> slot;
+        {
+            std::lock_guard guard(lock_);
+            for (const auto& [key, held] : slots_) {
+                if (key == seed) {
+                    slot = held;
+                    break;
+                }
+            }
+            if (!slot) {
+                slot = std::make_shared<Slot>();
+                slots_.emplace_back(seed, slot);
+            }
+        }
+        std::call_once(slot->once, [&] { slot->value = build(seed); });
+        return slot->value;
+    }
+
+    std::size_t size() const {
+        std::lock_guard guard(lock_);
+        return slots_.size();
+    }
+
+    void clear() {
+        std::lock_guard guard(lock_);
+        slots_.clear();
+    }
+
+private:
+    struct Slot {
+        std::once_flag once;
+        std::shared_ptr<const T> value;
+    };
+    mutable std::mutex lock_;
+    std::vector<std::pair<uint64_t, std::shared_ptr<Slot>>> slots_;  // few seeds: a list
+};
+
+}  // namespace mf::world

@@ -1,0 +1,97 @@
+// The generators' per-seed caches all answer to the one reset of the seed registry.
+#include "world/seeds/seed_caches.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "world/biomes/flora_prop.h"
+#include "world/biomes/regions.h"
+#include "world/gen/island_links.h"
+#include "world/gen/settlements.h"
+#include "world/relief/extreme_relief_layout.h"
+#include "world/relief/relief_cells.h"
+#include "world/seeds/world_kind.h"
+#include "world/water/rivers.h"
+#include "world/water/waves.h"
+
+namespace mf::world {
+namespace {
+
+std::map<std::string, std::size_t> entries_by_name() {
+    std::map<std::string, std::size_t> out;
+    for (const auto& [name, count] : seed_cache_entries())
+        out[name] += count;
+    return out;
+}
+
+TEST(SeedCaches, ResetLeavesNothingOfTheOldSeedInAnyCache) {
+    const uint64_t seed = 0xC171'E500'0001ull;
+    GeneratorOptions options;
+    options.cities = true;
+    register_world_settings(seed, options);
+
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    ASSERT_TRUE(plan);
+    (void)settlement_cell(seed, 1, 1);
+    const std::shared_ptr<const LinkTable> links = link_table_of_seed(seed);
+    (void)extreme_relief_layout(seed);
+    (void)forced_relief_cells(seed);
+    const IslandGridView no_islands{
+        0.0f, 0.0f, [](int32_t, int32_t, float, float) { return std::vector<LayoutIsland>{}; }};
+    (void)finite_map_layout(seed, [&] { return no_islands; });
+    (void)wave_openness(seed, 0, 0);
+    (void)river_network(seed, RiverRegion{7, 900000.0f, 900000.0f, 900100.0f, 900100.0f});
+    (void)flora_props_in_tile(seed, 0, 0);
+
+    const char* const caches[] = {"settlement plans", "settlement cells",    "island links",
+                                  "extreme relief",   "forced relief cells", "biome regions",
+                                  "wave openness",    "river networks",      "flora tiles"};
+    const auto before = entries_by_name();
+    for (const char* name : caches) {
+        ASSERT_TRUE(before.contains(name)) << name << " never registered";
+        EXPECT_GT(before.at(name), 0u) << name;
+    }
+
+    reset_seed_registry();
+
+    for (const auto& [name, count] : entries_by_name())
+        EXPECT_EQ(count, 0u) << name << " still holds entries after the reset";
+    // What was handed out stays whole; asking again builds afresh (the old ones are still held,
+    // so a new object cannot reuse their address).
+    EXPECT_FALSE(settlement_plan_of_seed(seed)) << "the seed's cities option went with the reset";
+    EXPECT_NE(link_table_of_seed(seed).get(), links.get());
+    register_world_settings(seed, options);
+    const SharedPlan rebuilt = settlement_plan_of_seed(seed);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt.get(), plan.get());
+    EXPECT_EQ(rebuilt->origin_x, plan->origin_x);
+    EXPECT_EQ(rebuilt->origin_z, plan->origin_z);
+    reset_seed_registry();
+}
+
+// Island links are planned on Biomes worlds only: a seed registered again as an Islands world
+// after a reset must not be served the table planned under its old kind, neither from the shared
+// table nor from this thread's memo of its last answer.
+TEST(SeedCaches, ASeedRegisteredAgainWithAnotherKindGetsTheNewKindsResult) {
+    uint64_t seed = 0x15'2000;
+    std::shared_ptr<const LinkTable> biomes;
+    for (;; ++seed) {
+        ASSERT_LT(seed, 0x15'2040u) << "no seed near the start has island links";
+        biomes = link_table_of_seed(seed);
+        if (!biomes->links.empty() || !biomes->channels.empty()) break;
+    }
+
+    reset_seed_registry();
+    register_world_kind(seed, WorldKind::Islands);
+
+    const std::shared_ptr<const LinkTable> islands = link_table_of_seed(seed);
+    EXPECT_TRUE(islands->links.empty());
+    EXPECT_TRUE(islands->channels.empty());
+    EXPECT_TRUE(islands->grid.empty());
+    reset_seed_registry();
+}
+
+}  // namespace
+}  // namespace mf::world
