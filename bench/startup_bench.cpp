@@ -6,10 +6,11 @@
 // does when the first world opens: texture arrays, figure pages, pipelines) and reports its
 // seconds and peak resident size.
 //
-// "game" launches the game itself (`--skip-menu`, a fresh save folder) and reports the seconds
-// until the log says the world opened (its first frame is drawn right after) and until the world
-// is ready, and the peak resident size up to then. It needs a display (run the bench under
-// `xvfb-run -a`) and the game binary, found beside this build (MORROWFEN_GAME names another).
+// "game" launches the game itself (`--skip-menu`, fresh data and save folders) and reports
+// the seconds until its log says the world opened and until the first frame with the world was
+// presented, the peak resident size at that frame, and the peak after the default view has
+// streamed for a further 15 s. It needs a display (run the bench under `xvfb-run -a`) and the game
+// binary, found beside this build (MORROWFEN_GAME names another).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "gpu/renderer.h"
@@ -95,6 +98,34 @@ std::filesystem::path game_binary() {
     return self.parent_path().parent_path() / "src" / "morrowfen";
 }
 
+// VmHWM of a running process in KiB, 0 when it cannot be read.
+long vmhwm_kib(pid_t pid) {
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return 0;
+    long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+}
+
+// The game writes its log to <data>/Tovalin/logs/tovalin-<time>-<pid>.log; none until it exists.
+std::filesystem::path game_log(const std::filesystem::path& data, pid_t pid) {
+    std::error_code ec;
+    const std::string tail = "-" + std::to_string(pid) + ".log";
+    for (const auto& entry : std::filesystem::directory_iterator(data / "Tovalin" / "logs", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > tail.size() && name.ends_with(tail)) return entry.path();
+    }
+    return {};
+}
+
+// How long the game keeps streaming its default view after the first frame before the peak is
+// read: the view fills in, the creature tiles and meshes arrive.
+constexpr double kSettleSeconds = 15.0;
+constexpr double kGiveUpSeconds = 300.0;
+
 void BM_game(benchmark::State& state) {
     const auto game = game_binary();
     if (!std::filesystem::exists(game)) {
@@ -107,19 +138,14 @@ void BM_game(benchmark::State& state) {
             state.SkipWithError("mkdtemp");
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("pipe");
-            return;
-        }
         const auto start = Clock::now();
         const pid_t child = fork();
         if (child == 0) {
-            dup2(fds[1], STDERR_FILENO);
-            close(fds[0]);
-            close(fds[1]);
             const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, STDOUT_FILENO);
+            if (null >= 0) {
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("TOVALIN_WATCHDOG", "0", 1);
             setenv("XDG_DATA_HOME", folder, 1);
@@ -128,34 +154,43 @@ void BM_game(benchmark::State& state) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(fds[1]);
-        // The log lines come on the child's standard error.
-        FILE* log = fdopen(fds[0], "r");
-        double opened = -1.0, ready = -1.0;
-        char line[4096];
-        while (log && std::fgets(line, sizeof line, log)) {
-            const std::string text = line;
-            if (opened < 0.0 && text.find("[app] world seed") != std::string::npos)
-                opened = seconds_since(start);
-            if (text.find("[app] world ready after") != std::string::npos) {
-                ready = seconds_since(start);
-                break;
+        double opened = -1.0, first_frame = -1.0;
+        long first_frame_kib = 0;
+        std::string text;
+        std::filesystem::path log;
+        for (;;) {
+            const double now = seconds_since(start);
+            if (now > kGiveUpSeconds) break;
+            if (first_frame >= 0.0 && now - first_frame >= kSettleSeconds) break;
+            if (waitpid(child, nullptr, WNOHANG) != 0) break;
+            if (log.empty()) log = game_log(folder, child);
+            if (!log.empty()) {
+                // The whole log again each time: it stays small during start-up.
+                std::ifstream in(log);
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                if (opened < 0.0 && text.find("[app] world seed") != std::string::npos) opened = now;
+                if (first_frame < 0.0 &&
+                    text.find("[app] first world frame presented") != std::string::npos) {
+                    first_frame = now;
+                    first_frame_kib = vmhwm_kib(child);
+                }
             }
+            usleep(20'000);
         }
         kill(child, SIGTERM);
-        if (log) std::fclose(log);
         int status = 0;
         rusage usage{};
         wait4(child, &status, 0, &usage);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
-        if (opened < 0.0 || ready < 0.0) {
-            state.SkipWithError("the game stopped before its world was ready");
+        if (opened < 0.0 || first_frame < 0.0) {
+            state.SkipWithError("the game stopped before its first world frame");
             return;
         }
-        state.SetIterationTime(opened);
+        state.SetIterationTime(first_frame);
         state.counters["world_opened_s"] = opened;
-        state.counters["world_ready_s"] = ready;
+        state.counters["first_frame_s"] = first_frame;
+        state.counters["vmhwm_first_frame_mib"] = mib(first_frame_kib);
         state.counters["vmhwm_mib"] = mib(usage.ru_maxrss);
     }
 }

@@ -12,6 +12,7 @@
 #include "app/open_world.h"
 #include "app/saves.h"
 #include "app/scene.h"
+#include "base/log.h"
 #include "gpu/passes.h"
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
@@ -78,6 +79,10 @@ Result<void> draw_world_frame(App& app) {
     if (!rebuild) return fail(std::move(rebuild.error()));
     g.rebuild = *rebuild;
     g.slot = 1 - g.slot;
+    if (scene_drawn && !g.world_frame_shown) {
+        g.world_frame_shown = true;
+        base::log("[app] first world frame presented");
+    }
     return {};
 }
 

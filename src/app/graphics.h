@@ -27,6 +27,8 @@ struct Graphics {
     std::uint64_t slot = 0;
     bool rebuild = false;
     std::uint64_t rebuilds = 0;
+    // The first frame with a world in it has been presented (logged once, for start-up timing).
+    bool world_frame_shown = false;
     gpu::ScreenWindow window;
 
     ~Graphics();

@@ -13,6 +13,7 @@
 #include "base/panic.h"
 #include "base/switches.h"
 #include "gpu/passes.h"
+#include "gpu/surface_codes.h"
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -184,6 +185,35 @@ float chunk_distance2(const glm::vec3& p, const world::ChunkKey& key) {
     return dx * dx + dz * dz;
 }
 
+// Paints the figure layers that the frame's model parts read and no frame has painted yet. Layers
+// no in-flight frame reads are written, with their own submission, before this frame's commands.
+rendu::Result<void> paint_drawn_figure_layers(Renderer& r, const rendu::Contexte& ctx,
+                                              std::span<const ActorPose> parts) {
+    FigureFill& fill = r.figure_fill;
+    if (fill.plan.empty()) return {};
+    std::vector<uint32_t> missing;
+    for (const ActorPose& part : parts) {
+        const SurfaceLayer s = model_surface_layer(part.tags.x & 0xFFFFu);
+        if (s.array != SurfaceArray::Figure || s.layer >= fill.painted.size() || fill.painted[s.layer])
+            continue;
+        if (std::find(missing.begin(), missing.end(), s.layer) == missing.end()) missing.push_back(s.layer);
+    }
+    if (missing.empty()) return {};
+    std::sort(missing.begin(), missing.end());
+    const std::pair<const SampledArray*, uint32_t> arrays[] = {{&r.figure_color, kFigureColorEdge},
+                                                               {&r.figure_detail, kFigureDetailEdge}};
+    for (size_t i = 0; i < std::size(arrays); ++i) {
+        if (!fill.on_demand[i]) continue;
+        const auto [array, edge] = arrays[i];
+        auto painted =
+            paint_material_layers(ctx, *array, edge, true, missing, program_figure_writer(fill.plan, edge));
+        if (!painted) return rendu::fail(painted.error());
+    }
+    for (const uint32_t layer : missing)
+        fill.painted[layer] = true;
+    return {};
+}
+
 double ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
@@ -311,11 +341,23 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         {&Renderer::figure_color, kFigureColorEdge, VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB},
         {&Renderer::figure_detail, kFigureDetailEdge, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM},
     };
-    for (const FigureRow& row : figures) {
+    for (size_t i = 0; i < std::size(figures); ++i) {
+        const FigureRow& row = figures[i];
         if (options.stand_in_figures) {
             auto made = stand_in_figure_array(ctx, kFigureLayers);
             if (!made) return rendu::fail(made.error());
             r.*row.slot = *made;
+            continue;
+        }
+        if (model_material_decoded(ctx, row.compressed, options.compressed_figures_on_software)) {
+            auto plan = program_figure_plan();
+            if (!plan) return rendu::fail(plan.error());
+            auto made = create_material_array(ctx, uint32_t(plan->size()), row.edge, row.plain);
+            if (!made) return rendu::fail(made.error());
+            r.*row.slot = *made;
+            r.figure_fill.plan = std::move(*plan);
+            r.figure_fill.painted.assign(r.figure_fill.plan.size(), false);
+            r.figure_fill.on_demand[i] = true;
             continue;
         }
         auto made = load_program_figure_material(ctx, row.edge, row.compressed, row.plain,
@@ -679,6 +721,7 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
 
     const ModelInstances& models = data.models;
     if (auto w = write_pose_buffer(r, ctx, slot_index, models.list); !w) return rendu::fail(w.error());
+    if (auto p = paint_drawn_figure_layers(r, ctx, models.list); !p) return rendu::fail(p.error());
     stats.actor_instances = models.c;
     stats.shadow_actor_instances = models.e - models.d;
     stats.visible_chunks = uint32_t(data.draws.visible.size());

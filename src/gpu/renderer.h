@@ -102,11 +102,22 @@ struct RendererOptions {
     // Small plain figure arrays instead of the painted pages (tests: the painted pages take
     // seconds and hundreds of megabytes).
     bool stand_in_figures = false;
-    // The figure pages as BC7 even on a CPU device, which otherwise gets them decoded (tests
-    // compare the two pictures).
+    // The figure pages as BC7 even on a CPU device, which otherwise gets them decoded a layer at a
+    // time as frames first draw them (tests compare the two pictures). Off: the driver's BC7
+    // filtering rounds differently from ours, so the pictures would change, and the decoded
+    // layers a world shows take less memory than the whole compressed arrays.
     bool compressed_figures_on_software = false;
     // The model shapes after the unit cube; none means the process-wide shape atlas.
     std::optional<std::span<const models::OrganicShape>> model_shapes;
+};
+
+// Figure arrays painted a layer at a time, when a frame first draws a model part that reads the
+// layer (on a CPU device, where they are decoded: a few dozen of the 255 layers are seen in a
+// world, and unpainted layers take no memory). An empty plan: the arrays were painted whole.
+struct FigureFill {
+    std::vector<FigureLayerSource> plan;
+    std::vector<bool> painted;
+    std::array<bool, 2> on_demand{};  // colour, detail
 };
 
 struct Renderer {
@@ -126,6 +137,7 @@ struct Renderer {
     SampledArray material_pages;
     SampledArray figure_color;
     SampledArray figure_detail;
+    FigureFill figure_fill;
     SampledArray tree_pages;
     VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;
     VkSampler linear_sampler = VK_NULL_HANDLE;

@@ -444,45 +444,59 @@ rendu::Result<void> add_array_sampler(const rendu::Contexte& contexte, SampledAr
 
 }  // namespace
 
-rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte, uint32_t layers,
-                                                uint32_t edge, const PageWriter& write_page,
-                                                VkFormat compressed, VkFormat plain, bool keep_on_software) {
+rendu::Result<SampledArray> create_material_array(const rendu::Contexte& contexte, uint32_t layers,
+                                                  uint32_t edge, VkFormat format) {
     if (layers == 0) return rendu::fail("Empty model material");
-    const bool use_compressed = !model_material_decoded(contexte, compressed, keep_on_software);
-    const uint64_t bc7_bytes = bc7_page_size(edge);
-    const std::vector<PageLevel> levels = page_levels(edge);
-    const uint64_t page_bytes = use_compressed ? bc7_bytes : levels.back().to + 4;
     const uint32_t level_count = mip_level_count(edge);
-
-    auto made = make_array_image(contexte, edge, level_count, layers, use_compressed ? compressed : plain,
-                                 "Morrowfen sampled material");
+    auto made = make_array_image(contexte, edge, level_count, layers, format, "Morrowfen sampled material");
     if (!made) return rendu::fail(made.error());
     SampledArray out{made->image, made->view, made->memory, VK_NULL_HANDLE};
-    auto give_up = [&](rendu::Error error) -> rendu::Result<SampledArray> {
+    // Every layer readable from the start; a layer is written when paint_material_layers fills it.
+    auto ran = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
+        image_barrier(cmd, out.image, kWholeColorImage, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, 0,
+                      VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                      VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+    });
+    if (!ran) {
         destroy_sampled_array(contexte, out);
-        return rendu::fail(std::move(error));
-    };
+        return rendu::fail(ran.error());
+    }
+    if (auto sampler = add_array_sampler(contexte, out, level_count); !sampler) {
+        destroy_sampled_array(contexte, out);
+        return rendu::fail(sampler.error());
+    }
+    return out;
+}
+
+rendu::Result<void> paint_material_layers(const rendu::Contexte& contexte, const SampledArray& array,
+                                          uint32_t edge, bool decoded, std::span<const uint32_t> layers,
+                                          const PageWriter& write_page) {
+    if (layers.empty()) return {};
+    const uint64_t bc7_bytes = bc7_page_size(edge);
+    const std::vector<PageLevel> levels = page_levels(edge);
+    const uint64_t page_bytes = decoded ? levels.back().to + 4 : bc7_bytes;
 
     // Pages are painted (and decoded) on every core; a slice holds a whole number of rounds.
     const uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     uint64_t per_slice = std::max<uint64_t>(kSliceBytes / page_bytes, 1);
     if (per_slice > threads) per_slice -= per_slice % threads;
-    per_slice = std::min<uint64_t>(per_slice, std::max(layers, 1u));
+    per_slice = std::min<uint64_t>(per_slice, layers.size());
     auto staging =
         rendu::create_buffer(contexte, per_slice * page_bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (!staging) return give_up(staging.error());
+    if (!staging) return rendu::fail(staging.error());
     void* mapped = nullptr;
     if (VkResult r = vkMapMemory(contexte.device, staging->memory, 0, VK_WHOLE_SIZE, 0, &mapped);
         r != VK_SUCCESS) {
         rendu::destroy_buffer(*staging, contexte);
-        return give_up(rendu::Error::vulkan(r));
+        return rendu::fail(rendu::Error::vulkan(r));
     }
     auto* ring = static_cast<uint8_t*>(mapped);
 
     // One page into its place in the slice: the BC7 bytes as they are, or decoded level by level.
     auto fill_page = [&](uint32_t layer, uint8_t* at, std::vector<uint8_t>& scratch) {
-        if (use_compressed) {
+        if (!decoded) {
             write_page(layer, at);
             return true;
         }
@@ -499,18 +513,19 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
     };
 
     std::optional<rendu::Error> failure;
-    for (uint64_t first = 0; first < layers && !failure; first += per_slice) {
-        const uint64_t count = std::min<uint64_t>(per_slice, layers - first);
+    for (uint64_t first = 0; first < layers.size() && !failure; first += per_slice) {
+        const std::span<const uint32_t> slice =
+            layers.subspan(first, std::min<uint64_t>(per_slice, layers.size() - first));
         std::atomic<uint64_t> next{0};
         std::atomic<bool> failed{false};
         auto work = [&] {
             std::vector<uint8_t> scratch;
-            for (uint64_t i = next++; i < count && !failed; i = next++) {
-                if (!fill_page(uint32_t(first + i), ring + i * page_bytes, scratch)) failed = true;
+            for (uint64_t i = next++; i < slice.size() && !failed; i = next++) {
+                if (!fill_page(slice[i], ring + i * page_bytes, scratch)) failed = true;
             }
         };
         std::vector<JoinHandle<void>> helpers;
-        for (uint32_t i = 1; i < std::min<uint64_t>(threads, count); ++i)
+        for (uint32_t i = 1; i < std::min<uint64_t>(threads, slice.size()); ++i)
             if (auto t = spawn_named(fmt::format("texture-pages-{}", i), work))
                 helpers.push_back(std::move(*t));
         work();
@@ -522,25 +537,50 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
         }
 
         std::vector<VkBufferImageCopy> regions;
-        for (uint64_t i = 0; i < count; ++i) {
+        for (uint64_t i = 0; i < slice.size(); ++i) {
             for (uint32_t l = 0; l < levels.size(); ++l) {
                 const PageLevel& level = levels[l];
-                const uint64_t offset = i * page_bytes + (use_compressed ? level.from : level.to);
-                regions.push_back(copy_region(offset, l, uint32_t(first + i), level.edge));
+                const uint64_t offset = i * page_bytes + (decoded ? level.to : level.from);
+                regions.push_back(copy_region(offset, l, slice[i], level.edge));
             }
         }
-        const bool opening = first == 0, closing = first + count >= layers;
         auto ran = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
-            if (opening) open_upload(cmd, out.image);
-            copy_into(cmd, staging->buffer, out.image, regions);
-            if (closing) close_upload(cmd, out.image, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
+            // A layer being painted holds nothing anyone reads, so its old contents may go.
+            for (const uint32_t layer : slice)
+                image_barrier(
+                    cmd, array.image, {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, layer, 1},
+                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_NONE,
+                    0, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+            copy_into(cmd, staging->buffer, array.image, regions);
+            for (const uint32_t layer : slice)
+                image_barrier(cmd, array.image,
+                              {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, layer, 1},
+                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                              VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                              VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                              VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
         });
         if (!ran) failure = ran.error();
     }
     vkUnmapMemory(contexte.device, staging->memory);
     rendu::destroy_buffer(*staging, contexte);
-    if (failure) return give_up(std::move(*failure));
-    if (auto s = add_array_sampler(contexte, out, level_count); !s) return give_up(s.error());
+    if (failure) return rendu::fail(std::move(*failure));
+    return {};
+}
+
+rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte, uint32_t layers,
+                                                uint32_t edge, const PageWriter& write_page,
+                                                VkFormat compressed, VkFormat plain, bool keep_on_software) {
+    const bool decoded = model_material_decoded(contexte, compressed, keep_on_software);
+    auto out = create_material_array(contexte, layers, edge, decoded ? plain : compressed);
+    if (!out) return out;
+    std::vector<uint32_t> all(layers);
+    for (uint32_t i = 0; i < layers; ++i)
+        all[i] = i;
+    if (auto painted = paint_material_layers(contexte, *out, edge, decoded, all, write_page); !painted) {
+        destroy_sampled_array(contexte, *out);
+        return rendu::fail(painted.error());
+    }
     return out;
 }
 
@@ -564,20 +604,28 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
         plain, keep_on_software);
 }
 
-rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
-                                                         VkFormat compressed, VkFormat plain,
-                                                         bool keep_on_software) {
+rendu::Result<std::vector<FigureLayerSource>> program_figure_plan() {
     std::array<uint64_t, texgen::kFigurePieceCount> counts{};
     for (int i = 0; i < texgen::kFigurePieceCount; ++i)
         counts[size_t(i)] = texgen::figure_piece_pages(static_cast<texgen::FigurePiece>(i));
-    auto plan = figure_layer_plan(counts);
-    if (!plan) return rendu::fail(plan.error());
-    auto paint = [&](uint32_t layer, uint8_t* out) {
-        const FigureLayerSource& source = (*plan)[layer];
+    return figure_layer_plan(counts);
+}
+
+PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge) {
+    return [plan = std::move(plan), edge](uint32_t layer, uint8_t* out) {
+        const FigureLayerSource& source = plan[layer];
         texgen::paint_figure_page(static_cast<texgen::FigurePiece>(source.piece), source.page, edge, out);
     };
-    return load_model_material(contexte, uint32_t(plan->size()), edge, paint, compressed, plain,
-                               keep_on_software);
+}
+
+rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
+                                                         VkFormat compressed, VkFormat plain,
+                                                         bool keep_on_software) {
+    auto plan = program_figure_plan();
+    if (!plan) return rendu::fail(plan.error());
+    const auto layers = uint32_t(plan->size());
+    return load_model_material(contexte, layers, edge, program_figure_writer(std::move(*plan), edge),
+                               compressed, plain, keep_on_software);
 }
 
 rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte, uint32_t edge,

@@ -116,9 +116,19 @@ bool model_material_decoded(const rendu::Contexte& contexte, VkFormat compressed
 // Writes BC7 page `layer` with all its levels (bc7_page_size bytes) at `out`. Called from several
 // threads at once, each with its own layer.
 using PageWriter = std::function<void(uint32_t layer, uint8_t* out)>;
+// An array of `layers` pages at `edge` with full mip chains, every layer in shader-read layout
+// and none written yet. On a CPU device image memory is host memory that takes no room until it
+// is written, so layers never painted cost nothing.
+rendu::Result<SampledArray> create_material_array(const rendu::Contexte& contexte, uint32_t layers,
+                                                  uint32_t edge, VkFormat format);
+// Paints `layers` of `array` (made by create_material_array at `edge`) from `write_page`, decoded
+// to plain pixels when `decoded`, and waits for the queue. Pages are written a slice at a time
+// into one small staging buffer, so no second copy of the array is ever held.
+rendu::Result<void> paint_material_layers(const rendu::Contexte& contexte, const SampledArray& array,
+                                          uint32_t edge, bool decoded, std::span<const uint32_t> layers,
+                                          const PageWriter& write_page);
 // Uploads `layers` BC7 pages as they are unless model_material_decoded, else decodes them to
-// `plain` pixels. Pages are written a slice at a time into one small staging buffer, so only the
-// image holds the whole array.
+// `plain` pixels: create_material_array, then paint_material_layers over every layer.
 rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte, uint32_t layers,
                                                 uint32_t edge, const PageWriter& write_page,
                                                 VkFormat compressed, VkFormat plain,
@@ -128,6 +138,9 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
                                                 VkFormat compressed, VkFormat plain,
                                                 bool keep_on_software = false);
+// The program's figure layers, and a page writer that paints layer k of them at `edge`.
+rendu::Result<std::vector<FigureLayerSource>> program_figure_plan();
+PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge);
 // The program's own figure array at edge 1024 (colour) or 512 (detail), painted as it goes up.
 rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
                                                          VkFormat compressed, VkFormat plain,

@@ -1,7 +1,8 @@
 // The speed-ups of the software path keep the picture: a fixed camera over a hand-built chunk,
 // with the eight sea creatures in view (they sample the figure pages), rendered offscreen on
-// lavapipe by a renderer that decodes the BC7 figure pages itself (what a CPU device now gets)
-// and by one that leaves them to the driver (what it got before); the two pictures must agree.
+// lavapipe by a renderer that decodes the BC7 figure pages itself, a layer at a time as frames
+// first draw them (what a CPU device gets), and by one that leaves them to the driver; the two
+// pictures must agree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,7 +58,8 @@ SceneInput picture_scene() {
 class FramePicture : public rendu_test::LavapipeTest {
 protected:
     // The picture (RGBA8) of the fixed camera after the uploads have drained.
-    std::vector<uint8_t> render(const RendererOptions& options) {
+    // `painted`, when given, gets how many figure layers the frames painted on demand.
+    std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr) {
         auto made = create_renderer(ctx(), kW, kH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
@@ -86,6 +88,8 @@ protected:
         auto bytes = rendu::read_buffer_bytes(*readback, ctx(), colour);
         EXPECT_TRUE(bytes.has_value());
         if (bytes) px.assign(bytes->begin(), bytes->end());
+        if (painted)
+            *painted = size_t(std::count(r.figure_fill.painted.begin(), r.figure_fill.painted.end(), true));
 
         rendu::destroy_buffer(*readback, ctx());
         vkDestroyImageView(ctx().device, target->view, nullptr);
@@ -101,7 +105,11 @@ TEST_F(FramePicture, DecodedFigurePagesKeepThePicture) {
     EXPECT_FALSE(model_material_decoded(ctx(), VK_FORMAT_BC7_SRGB_BLOCK, true));
 
     const std::vector<uint8_t> before = render({.compressed_figures_on_software = true});
-    const std::vector<uint8_t> after = render({});
+    size_t painted = 0;
+    const std::vector<uint8_t> after = render({}, &painted);
+    // Only the layers the sea creatures read were painted, not the whole array.
+    EXPECT_GT(painted, 0u);
+    EXPECT_LE(painted, models::sea_creature_names.size());
     ASSERT_EQ(before.size(), size_t(kW) * kH * 4);
     ASSERT_EQ(after.size(), before.size());
     // A picture worth comparing: ground, wall and creatures differ from each other.
