@@ -120,7 +120,7 @@ ui::InventoryView inventory_view(const game::Game& game) {
     return view;
 }
 
-// Escape and the inventory key first take the keyboard back from a search field.
+// Escape first takes the keyboard back from a search field.
 bool drop_inventory_search(ui::UiState& st) {
     ui::InventoryState& inv = st.inventory;
     if (!st.inventory_open || !(inv.search_active || inv.recipe_book.search_focused)) return false;
@@ -393,7 +393,11 @@ bool interface_chat_key(App& app, bool with_slash) {
 
 void interface_inventory_key(App& app) {
     if (!app.interface || app.interface->load || !open_game(app)) return;
-    if (drop_inventory_search(app.interface->state)) return;
+    // While a search field has the keyboard the key is a letter like any other: its text event
+    // types it. Otherwise its letter, queued behind it, must not start the screen's search.
+    const ui::InventoryState& inv = app.interface->state.inventory;
+    if (app.interface->state.inventory_open && (inv.search_active || inv.recipe_book.search_focused)) return;
+    SDL_FlushEvent(SDL_TEXTINPUT);
     const bool was_open = app.interface->state.inventory_open;
     ui::toggle_inventory(app.interface->state);
     if (was_open) game::close_furnace(*open_game(app));

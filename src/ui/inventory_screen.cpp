@@ -601,6 +601,9 @@ void release(Frame& f, const InventoryEvent& e) {
     st.spread_button = 255;
     if (spread_button != 255) {
         if (spread_button != e.button) return;
+        // The slot under the release was reached by the pointer, whether or not a move said so.
+        if (const Zone* z = f.zone_at(e.pos); z && z->ref.kind == ZoneKind::PackSlot)
+            st.spread_mask |= uint64_t(1) << (z->ref.index % 64);
         if (std::popcount(st.spread_mask) >= 2)
             f.actions.push_back(action::Inventory{game::inv::Spread{e.button == 1, st.spread_mask}});
         else
@@ -739,16 +742,14 @@ void handle_events(Frame& f, const InventoryInput& input) {
     }
 }
 
-// The toolkit's input of this frame as events: the pointer's move, typed text, keys, button
-// presses and releases, then the wheel.
+// The toolkit's input of this frame as events: typed text, keys, button presses and releases,
+// the pointer's move, then the wheel.
 InventoryInput toolkit_input(UiContext& ctx) {
     InventoryInput in;
     in.time = ctx.time;
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsMousePosValid(&io.MousePos)) in.pointer = io.MousePos;
     using T = InventoryEvent::Type;
-    if (in.pointer && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0))
-        in.events.push_back({T::Moved, {}, {}, 0, false, false, false, 0, *in.pointer});
     if (!io.InputQueueCharacters.empty()) {
         std::string typed;
         for (ImWchar c : io.InputQueueCharacters)
@@ -813,6 +814,13 @@ InventoryInput toolkit_input(UiContext& ctx) {
             e.pos = *in.pointer;
             in.events.push_back(e);
         }
+    }
+    // The pointer's move last: the toolkit shows a release one frame late, and a move made after
+    // letting go must not stretch a drag-spread.
+    if (in.pointer && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
+        InventoryEvent e{T::Moved};
+        e.pos = *in.pointer;
+        in.events.push_back(e);
     }
     if (io.MouseWheel != 0.0f) {
         InventoryEvent e{T::Wheel};

@@ -328,6 +328,9 @@ TEST(InventoryScreen, ScaleAndLayout) {
     EXPECT_NEAR(slot9.x0, pack_x + 21 * s, 0.01);
     EXPECT_NEAR(slot9.y0, top + 264 * s, 0.01);
     EXPECT_NEAR(slot9.width(), 54 * s, 0.01);
+    const Rect slot35 = sc.zone(ZoneKind::PackSlot, 35).rect;
+    EXPECT_NEAR(slot35.x0, pack_x + (21 + 8 * 58) * s, 0.01);
+    EXPECT_NEAR(slot35.y0, top + (264 + 2 * 52) * s, 0.01);
     const Rect bar0 = sc.zone(ZoneKind::PackSlot, 0).rect;
     EXPECT_NEAR(bar0.y0, top + 447 * s, 0.01);
     EXPECT_NEAR(bar0.height(), 46 * s, 0.01);
@@ -366,7 +369,15 @@ TEST(InventoryScreen, DragSpreadPressReleaseAndThrowing) {
     got = sc.frame({Screen::release(end)}, end);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::Spread{false, 0b1111ull << 9}}));
+    // A release on the next slot counts it even when no move said so.
+    const ImVec2 b = sc.zone(ZoneKind::PackSlot, 10).rect.center();
+    sc.time += 1.0;  // not a double click
+    sc.frame({Screen::press(a)}, a);
+    got = sc.frame({Screen::release(b)}, b);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::Spread{false, 0b11ull << 9}}));
     // Press and release on the same slot: one click.
+    sc.time += 1.0;
     got = sc.frame({Screen::press(a, 1), Screen::release(a, 1)}, a);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::ClickSlot{9, game::SlotClick::Right, 0}}));
