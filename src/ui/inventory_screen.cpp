@@ -744,7 +744,7 @@ void handle_events(Frame& f, const InventoryInput& input) {
 
 // The toolkit's input of this frame as events: typed text, keys, button presses and releases,
 // the pointer's move, then the wheel.
-InventoryInput toolkit_input(UiContext& ctx) {
+InventoryInput toolkit_input(const UiContext& ctx) {
     InventoryInput in;
     in.time = ctx.time;
     const ImGuiIO& io = ImGui::GetIO();
@@ -758,43 +758,33 @@ InventoryInput toolkit_input(UiContext& ctx) {
         e.text = std::move(typed);
         in.events.push_back(std::move(e));
     }
-    for (int code : ctx.keys_pressed) {
+    // Keys by their physical place (the toolkit's key array is indexed by scancode).
+    struct KeyRow {
+        int code;
+        InventoryKey key;
+        uint8_t digit;
+    };
+    static constexpr KeyRow kKeys[] = {
+        {SDL_SCANCODE_UP, InventoryKey::Up, 0},        {SDL_SCANCODE_DOWN, InventoryKey::Down, 0},
+        {SDL_SCANCODE_LEFT, InventoryKey::Left, 0},    {SDL_SCANCODE_RIGHT, InventoryKey::Right, 0},
+        {SDL_SCANCODE_RETURN, InventoryKey::Enter, 0}, {SDL_SCANCODE_KP_ENTER, InventoryKey::Enter, 0},
+        {SDL_SCANCODE_TAB, InventoryKey::Tab, 0},      {SDL_SCANCODE_BACKSPACE, InventoryKey::Backspace, 0},
+        {SDL_SCANCODE_F, InventoryKey::F, 0},          {SDL_SCANCODE_1, InventoryKey::Digit, 1},
+        {SDL_SCANCODE_2, InventoryKey::Digit, 2},      {SDL_SCANCODE_3, InventoryKey::Digit, 3},
+        {SDL_SCANCODE_4, InventoryKey::Digit, 4},      {SDL_SCANCODE_5, InventoryKey::Digit, 5},
+        {SDL_SCANCODE_6, InventoryKey::Digit, 6},      {SDL_SCANCODE_7, InventoryKey::Digit, 7},
+        {SDL_SCANCODE_8, InventoryKey::Digit, 8},      {SDL_SCANCODE_9, InventoryKey::Digit, 9},
+    };
+    for (const KeyRow& k : kKeys) {
+        const bool fresh = ImGui::IsKeyPressed(k.code, false);
+        if (!fresh && !ImGui::IsKeyPressed(k.code, true)) continue;
         InventoryEvent e{T::Key};
+        e.key = k.key;
+        e.digit = k.digit;
+        e.repeat = !fresh;
         e.ctrl = io.KeyCtrl || io.KeySuper;
         e.shift = io.KeyShift;
-        switch (code) {
-            case SDL_SCANCODE_UP:
-                e.key = InventoryKey::Up;
-                break;
-            case SDL_SCANCODE_DOWN:
-                e.key = InventoryKey::Down;
-                break;
-            case SDL_SCANCODE_LEFT:
-                e.key = InventoryKey::Left;
-                break;
-            case SDL_SCANCODE_RIGHT:
-                e.key = InventoryKey::Right;
-                break;
-            case SDL_SCANCODE_RETURN:
-            case SDL_SCANCODE_KP_ENTER:
-                e.key = InventoryKey::Enter;
-                break;
-            case SDL_SCANCODE_TAB:
-                e.key = InventoryKey::Tab;
-                break;
-            case SDL_SCANCODE_BACKSPACE:
-                e.key = InventoryKey::Backspace;
-                break;
-            case SDL_SCANCODE_F:
-                e.key = InventoryKey::F;
-                break;
-            default:
-                if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
-                    e.key = InventoryKey::Digit;
-                    e.digit = uint8_t(code - SDL_SCANCODE_1 + 1);
-                }
-        }
-        if (e.key != InventoryKey::Other) in.events.push_back(e);
+        in.events.push_back(e);
     }
     for (uint8_t b = 0; b < 3; ++b) {
         if (!in.pointer) break;

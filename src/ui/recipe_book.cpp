@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "game/actions/pack_access.h"
 #include "imgui_internal.h"
 #include "ui/fonts.h"
 #include "ui/inventory_lists.h"
+#include "ui/menus.h"
 #include "ui/text.h"
 
 namespace mf::ui {
@@ -77,44 +76,24 @@ game::Slot shown_item(const game::Ingredient& ing, size_t k, double time) {
     return ing.items[(step % ing.items.size() + k % ing.items.size()) % ing.items.size()];
 }
 
-struct SearchBuffer {
-    char bytes[256] = {};
-};
-
-// The single-line entry bound to the search; answers whether it had the keyboard this frame.
+// The single-line entry bound to the search, in ink on the cream box; answers whether it had the
+// keyboard this frame (Enter lets go of it within the frame).
 bool search_entry(UiContext& ctx, const Rect& r, std::string& text, Font font, bool request_focus,
                   bool release_focus) {
-    const Id id = make_id("morrowfen.recipes.search");
-    auto buf = temp_get<SearchBuffer>(ctx, id);
-    if (!buf) {
-        buf = std::make_shared<SearchBuffer>();
-        temp_set(ctx, id, buf);
-    }
-    std::strncpy(buf->bytes, text.c_str(), sizeof buf->bytes - 1);
-    ImFont* f = pick_font(ctx, font);
-    ImGui::SetCursorScreenPos({r.x0, r.center().y - font.size / 2});
-    ImGui::PushFont(f);
-    ImGui::SetWindowFontScale(font.size / f->FontSize);
-    ImGui::PushItemWidth(r.width());
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(11 / 255.0f, 18 / 255.0f, 64 / 255.0f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(std::round(2 * font.size / 13.0f), 0));
-    if (request_focus) ImGui::SetKeyboardFocusHere();
-    const std::string hint = translate("recipes.search");
-    ImGui::InputTextWithHint("##recipes.search", hint.c_str(), buf->bytes, sizeof buf->bytes);
-    bool had = ImGui::IsItemActive() || ImGui::IsItemDeactivated();
-    if (release_focus && ImGui::IsItemActive()) {
+    const bool active = text_field(ctx, r, "morrowfen.recipes.search", text, 200, translate("recipes.search"),
+                                   font, request_focus);
+    bool had = active || ImGui::IsItemDeactivated();
+    if (release_focus && active) {
         ImGui::ClearActiveID();
         had = false;
     }
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(4);
-    ImGui::PopItemWidth();
-    ImGui::SetWindowFontScale(1.0f);
-    ImGui::PopFont();
-    text = buf->bytes;
     return had;
 }
 

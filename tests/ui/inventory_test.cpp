@@ -460,6 +460,40 @@ TEST(InventoryScreen, TypingOpensTheSearchAndKeysMoveTheCursor) {
               (game::InventoryAction{game::inv::ClickSlot{9 + 4, game::SlotClick::Hotbar, 2}}));
 }
 
+TEST(InventoryScreen, TheToolkitsKeysAndButtonsBecomeEvents) {
+    Screen sc;
+    ImGui::SetCurrentContext(sc.ctx.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&](ImVec2 mouse, bool left, int key) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = left;
+        for (int k : {81, 40, 32})  // Down arrow, Return, 3 (scancodes)
+            io.KeysDown[k] = k == key;
+        begin_ui_frame(sc.ctx, kW, kH, sc.time);
+        std::vector<UiAction> actions;
+        inventory_screen(sc.st, sc.ctx, {0, 0, kW, kH}, sc.view, sc.atlas, actions);
+        gpu::UiDrawList list;
+        end_ui_frame(sc.ctx, list);
+        sc.time += 0.01;
+        return actions;
+    };
+    const ImVec2 away{5, 5};
+    frame(away, false, 0);
+    frame(away, false, 81);
+    EXPECT_EQ(sc.st.cursor, 9u);
+    frame(away, false, 81);
+    EXPECT_EQ(sc.st.cursor, 9u) << "a held key does not repeat";
+    frame(away, false, 0);
+    const auto got = frame(away, false, 32);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::ClickSlot{13, game::SlotClick::Hotbar, 2}}));
+    // A press of the primary button on the close button.
+    sc.frame();
+    const ImVec2 close = sc.zone(ZoneKind::Close).rect.center();
+    frame(close, false, 0);
+    EXPECT_EQ(frame(close, true, 0), std::vector<UiAction>{action::CloseInventory{}});
+}
+
 TEST(InventoryGrids, StoredPagesAndLibraryRows) {
     Screen sc;
     for (game::Slot i = 0; i < 28; ++i)
