@@ -12,6 +12,7 @@
 #include "game/items/item_names.h"
 #include "game/items/recipe_catalogue.h"
 #include "ui/fonts.h"
+#include "ui/hud_paint.h"
 #include "ui/inventory_lists.h"
 #include "ui/inventory_tooltips.h"
 #include "ui/recipe_book.h"
@@ -158,7 +159,7 @@ void heading(Frame& f, float x, float y, std::string_view key) {
 // A chamfered button with a centred label.
 void label_button(Frame& f, const Rect& r, Rgba fill, Rgba edge, float edge_w, std::string_view label,
                   float k = 12) {
-    paint_chamfered_rect(f.p, r, 4 * f.s, fill, edge_w, edge);
+    paint_chamfered_rect(f.p, r, 4 * f.s, fill, {edge_w, edge});
     paint_fitted_text(f.p, r.center(), 257, label, body_font(k, f.s), r.width() - 6 * f.s, kLight);
 }
 
@@ -184,15 +185,15 @@ void paint_header(Frame& f) {
 
     if (f.st.flash_at && f.time - *f.st.flash_at < 0.5) {
         const float k = float(1.0 - 2.0 * (f.time - *f.st.flash_at));
-        paint_chamfered_rect(f.p, f.pack, 8 * s, at_alpha(214, 64, 44, uint8_t(k * 120)), 2.5f * s,
-                             at_alpha(246, 127, 106, uint8_t(k * 255)));
+        paint_chamfered_rect(f.p, f.pack, 8 * s, at_alpha(214, 64, 44, uint8_t(k * 120)),
+                             {2.5f * s, at_alpha(246, 127, 106, uint8_t(k * 255))});
     }
 
     // Trash: a bin with its lid; red while pointed at.
     const Rect trash = f.R(482, 15, 28, 28);
     const bool hot = f.over(trash);
-    paint_chamfered_rect(f.p, trash, 4 * s, hot ? opaque(92, 42, 36) : kHeadFill, s,
-                         hot ? opaque(246, 127, 106) : kQuiet);
+    paint_chamfered_rect(f.p, trash, 4 * s, hot ? opaque(92, 42, 36) : kHeadFill,
+                         {s, hot ? opaque(246, 127, 106) : kQuiet});
     const Rgba ink = hot ? kLight : kGrey;
     const ImVec2 c = trash.center();
     const float w = 1.3f * s;
@@ -206,7 +207,7 @@ void paint_header(Frame& f) {
     f.button({ZoneKind::Trash}, trash);
 
     const Rect close = f.R(518, 15, 28, 28);
-    paint_chamfered_rect(f.p, close, 4 * s, kHeadFill, s, kQuiet);
+    paint_chamfered_rect(f.p, close, 4 * s, kHeadFill, {s, kQuiet});
     const ImVec2 m = close.center();
     f.p.segment({m.x - 6 * s, m.y - 6 * s}, {m.x + 6 * s, m.y + 6 * s}, 1.4f * s, kLight);
     f.p.segment({m.x - 6 * s, m.y + 6 * s}, {m.x + 6 * s, m.y - 6 * s}, 1.4f * s, kLight);
@@ -215,7 +216,7 @@ void paint_header(Frame& f) {
     // Search field.
     const Rect search = f.R(21, 66, 330, 26);
     paint_chamfered_rect(f.p, search, 4 * s, f.st.search_active ? opaque(20, 33, 35) : opaque(27, 40, 42),
-                         f.st.search_active ? 1.6f * s : s, f.st.search_active ? f.accent : kQuiet);
+                         {f.st.search_active ? 1.6f * s : s, f.st.search_active ? f.accent : kQuiet});
     const Font sf = body_font(13, s);
     if (f.st.query.empty() && !f.st.search_active) {
         paint_fitted_text(f.p, {search.x0 + 8 * s, search.center().y}, 256,
@@ -351,8 +352,8 @@ void crafting_panel(Frame& f) {
     for (uint8_t m = 0; m < 3; ++m) {
         const Rect r = f.R(214 + 112.667f * m, 154, 106.667f, bh);
         const bool lit = m == 0 || (f.v.stations_near & (1 << (m - 1))) != 0;
-        paint_chamfered_rect(f.p, r, 4 * s, lit ? opaque(46, 70, 54) : opaque(28, 41, 43), s,
-                             lit ? opaque(120, 170, 90) : kQuiet);
+        paint_chamfered_rect(f.p, r, 4 * s, lit ? opaque(46, 70, 54) : opaque(28, 41, 43),
+                             {s, lit ? opaque(120, 170, 90) : kQuiet});
         const float icon = 0.72f * r.height();
         paint_station_icon(f.p, f.atlas, {r.x0 + 4 * s + icon / 2, r.center().y}, icon, m,
                            lit ? kLight : kGrey);
@@ -969,7 +970,7 @@ void inventory_frame(InventoryState& st, UiContext& ctx, const Rect& screen, con
 
     f.p.fill_rect(screen, {}, {2, 5, 7, 136});
     f.p.fill_rect(f.pack.moved(0, 5 * s), round_r(8 * s), {3, 8, 9, 174});
-    paint_chamfered_rect(f.p, f.pack, 8 * s, {36, 50, 51, 253}, 1.5f * s, {144, 160, 152, 244});
+    paint_chamfered_rect(f.p, f.pack, 8 * s, {36, 50, 51, 253}, {1.5f * s, {144, 160, 152, 244}});
     paint_header(f);
 
     std::optional<RecipePick> pick;

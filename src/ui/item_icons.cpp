@@ -141,20 +141,4 @@ std::optional<uint16_t> model_icon(std::string_view name) {
     return uint16_t(kFirstModelIcon + (it - names.begin()));
 }
 
-std::array<ImVec2, 6> chamfered_points(const Rect& r, float cut) {
-    return {{{r.x0 + cut, r.y0},
-             {r.x1, r.y0},
-             {r.x1, r.y1 - cut},
-             {r.x1 - cut, r.y1},
-             {r.x0, r.y1},
-             {r.x0, r.y0 + cut}}};
-}
-
-void paint_chamfered_rect(const Painter& p, const Rect& r, float cut, Rgba fill, float stroke_width,
-                          Rgba stroke) {
-    const auto pts = chamfered_points(r, cut);
-    p.convex(pts, fill);
-    if (stroke_width > 0.0f && stroke != Rgba{}) p.polyline(pts, true, stroke_width, stroke);
-}
-
 }  // namespace mf::ui

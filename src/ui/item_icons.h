@@ -1,8 +1,7 @@
 #pragma once
 // Painters shared by the inventory, the recipe book, the HUD and the axe help: one icon of the
 // item icon atlas, a crafting station's icon, one line of text shrunk to a width, a short
-// duration text, the order of the vehicle and spacecraft icons in the atlas, and the cut-corner
-// plate of the HUD and inventory panels.
+// duration text, and the order of the vehicle and spacecraft icons in the atlas.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,12 +60,5 @@ const std::vector<std::string>& model_icon_index();
 std::vector<std::string> read_model_icon_manifest(std::string_view text);
 // The atlas icon of a model name, none when the list does not hold it.
 std::optional<uint16_t> model_icon(std::string_view name);
-
-// A plate with its top-left and bottom-right corners cut by `cut`, filled and outlined on the
-// edge (a stroke of width 0 or a transparent colour draws no outline).
-void paint_chamfered_rect(const Painter& p, const Rect& r, float cut, Rgba fill, float stroke_width,
-                          Rgba stroke);
-// The plate's six corners, from the top edge clockwise.
-std::array<ImVec2, 6> chamfered_points(const Rect& r, float cut);
 
 }  // namespace mf::ui

@@ -7,6 +7,7 @@
 #include "game/actions/pack_access.h"
 #include "imgui_internal.h"
 #include "ui/fonts.h"
+#include "ui/hud_paint.h"
 #include "ui/inventory_lists.h"
 #include "ui/menus.h"
 #include "ui/text.h"
@@ -173,8 +174,8 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
 
     // Panel, header band, title and count chip.
     p.fill_rect(panel.moved(0, 5 * s), round_r(8 * s), kPanelShadow);
-    paint_chamfered_rect(p, panel, 8 * s, kPanel, 1.5f * s, kPanelEdge);
-    paint_chamfered_rect(p, R(0, 0, 330, 42), 8 * s, kAccent, 2.5f * s, kInk);
+    paint_chamfered_rect(p, panel, 8 * s, kPanel, {1.5f * s, kPanelEdge});
+    paint_chamfered_rect(p, R(0, 0, 330, 42), 8 * s, kAccent, {2.5f * s, kInk});
     const Font title{Family::MorrowfenDisplay, 26 * s};
     paint_fitted_text(p, P(16.5f, 23), 256, translate("recipes.title"), title, 150 * s, kInk);
     paint_fitted_text(p, P(15, 21), 256, translate("recipes.title"), title, 150 * s, kCreamC);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ui/death_screen.h"
-#include "ui/item_icons.h"
 #include "ui/inventory_screen.h"
+#include "ui/item_icons.h"
 #include "ui/menus.h"
 #include "ui/painter.h"
 

@@ -1,5 +1,5 @@
 // The shared painters: which atlas cell an icon comes from, the fitted text's shrinking, the
-// short duration text, the model icon order and the cut-corner plate.
+// short duration text, and the model icon order.
 #include "ui/item_icons.h"
 
 #include <gtest/gtest.h>
@@ -70,15 +70,6 @@ TEST(ModelIconIndex, VehiclesThenSpacecraftFromFiveHundredAndFour) {
         EXPECT_TRUE(read_model_icon_manifest(bad).empty()) << bad;
     EXPECT_EQ(read_model_icon_manifest("{\"size\":96,\"icons\":[\"craft:x\"]}"),
               std::vector<std::string>{"craft:x"});
-}
-
-TEST(ChamferedRect, CutsTopLeftAndBottomRight) {
-    const auto pts = chamfered_points({10, 20, 110, 60}, 8);
-    const std::array<ImVec2, 6> want{{{18, 20}, {110, 20}, {110, 52}, {102, 60}, {10, 60}, {10, 28}}};
-    for (size_t i = 0; i < 6; ++i) {
-        EXPECT_FLOAT_EQ(pts[i].x, want[i].x) << i;
-        EXPECT_FLOAT_EQ(pts[i].y, want[i].y) << i;
-    }
 }
 
 }  // namespace
