@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "game/avatar/avatar.h"
 #include "game/items/crafting.h"
+#include "game/items/furnace.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
@@ -24,6 +25,7 @@
 #include "save/worlds.h"
 #include "ui/context.h"
 #include "ui/debug_panel.h"
+#include "ui/inventory_screen.h"
 #include "ui/menus.h"
 #include "ui/root.h"
 #include "ui/sdl_input.h"
@@ -99,14 +101,33 @@ ui::LoadingView loading_view(const WorldLoad& load, double now) {
 
 ui::InventoryView inventory_view(const game::Game& game) {
     ui::InventoryView view;
-    view.dreamer = game.avatar.mode == game::GameMode::Dreamer;
-    const game::Pockets& pack = game::pack_in_use(game);
-    for (size_t i = 0; i < view.cells.size(); ++i) {
-        const game::Stack& c = pack.at(i);
-        view.cells[i] = {c.empty() ? uint16_t(0xFFFF) : uint16_t(c.item), c.amount};
-    }
-    view.cursor = {pack.cursor.empty() ? uint16_t(0xFFFF) : uint16_t(pack.cursor.item), pack.cursor.amount};
+    const bool dreamer = game.avatar.mode == game::GameMode::Dreamer;
+    view.dreamer = dreamer;
+    view.pack = game::pack_in_use(game);
+    view.stations_near = view.pack.stations & 3;
+    view.selected_hotbar = uint8_t(std::min<uint64_t>(game.items.selected, 8));
+    const auto totals = game::tally_pockets(game.items.pocket_sets, dreamer ? 1 : 0);
+    std::copy(totals.begin(), totals.end(), view.pack_totals.begin());
+    for (const game::Stack& s : game.items.pocket_sets.reserve)
+        if (!s.empty() && s.item < game::kItemKinds)
+            view.reserve_totals[s.item] =
+                uint16_t(std::min<uint32_t>(view.reserve_totals[s.item] + s.amount, 65535));
+    std::copy_n(game.items.recent_stamps.begin(), std::min<size_t>(game.items.recent_stamps.size(), 500),
+                view.recent_stamps.begin());
+    if (game.items.furnace_open)
+        if (const auto at = game::find_furnace(game.items.furnaces, game.items.furnace_cell))
+            view.furnace = game::furnace_view(game.items.furnaces[*at]);
     return view;
+}
+
+// Escape first takes the keyboard back from a search field.
+bool drop_inventory_search(ui::UiState& st) {
+    ui::InventoryState& inv = st.inventory;
+    if (!st.inventory_open || !(inv.search_active || inv.recipe_book.search_focused)) return false;
+    inv.search_active = false;
+    inv.recipe_book.search_focused = false;
+    inv.recipe_book.release_focus = true;
+    return true;
 }
 
 ui::DebugPanel debug_panel_of(const diag::DebugOverlay& overlay) {
@@ -349,6 +370,7 @@ bool interface_event(App& app, const SDL_Event& event) {
 
 void interface_escape(App& app) {
     if (!app.interface || app.interface->load) return;
+    if (drop_inventory_search(app.interface->state)) return;
     // The open furnace shuts with the inventory screen.
     if (app.interface->state.inventory_open) {
         if (game::Game* game = open_game(app)) game::close_furnace(*game);
@@ -371,6 +393,11 @@ bool interface_chat_key(App& app, bool with_slash) {
 
 void interface_inventory_key(App& app) {
     if (!app.interface || app.interface->load || !open_game(app)) return;
+    // While a search field has the keyboard the key is a letter like any other: its text event
+    // types it. Otherwise its letter, queued behind it, must not start the screen's search.
+    const ui::InventoryState& inv = app.interface->state.inventory;
+    if (app.interface->state.inventory_open && (inv.search_active || inv.recipe_book.search_focused)) return;
+    SDL_FlushEvent(SDL_TEXTINPUT);
     const bool was_open = app.interface->state.inventory_open;
     ui::toggle_inventory(app.interface->state);
     if (was_open) game::close_furnace(*open_game(app));
@@ -431,15 +458,18 @@ void apply_interface_requests(App& app) {
     st.ui_sounds.clear();
     std::vector<ui::UiAction> actions = std::move(in.actions);
     in.actions.clear();
+    // A workbench used this tick opens the inventory screen.
+    if (game::Game* game = open_game(app);
+        game && std::exchange(game->items.open_inventory, 0) && !st.inventory_open)
+        ui::toggle_inventory(st);
     for (const ui::UiAction& action : actions) {
+        if (std::holds_alternative<ui::action::Click>(action)) st.ui_sounds.push_back("ui_click");
         if (game::Game* game = open_game(app)) {
-            if (const auto* click = std::get_if<ui::action::InventoryClick>(&action)) {
-                game::apply_inventory_action(
-                    *game,
-                    game::inv::ClickSlot{click->cell,
-                                         click->button ? game::SlotClick::Right : game::SlotClick::Left, 0});
+            if (const auto* inv = std::get_if<ui::action::Inventory>(&action)) {
+                game::apply_inventory_action(*game, inv->action);
             } else if (std::holds_alternative<ui::action::CloseInventory>(action)) {
                 game::close_furnace(*game);
+                st.inventory_open = false;
             } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
                 game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
             } else if (const auto* chat = std::get_if<ui::action::Chat>(&action)) {
@@ -452,6 +482,8 @@ void apply_interface_requests(App& app) {
                 game::game_tick(*game, app.world->world, none);
                 st.dead = false;
             }
+            // Placing a vehicle or spacecraft waits for their catalogues: the Dreamer catalogue
+            // is empty until then, so neither request can arrive.
         }
         if (std::holds_alternative<ui::action::LeaveWorld>(action)) {
             if (auto saved = save_on_exit(app); !saved) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/items/item_names.h"
+#include "game/items/pack_sort.h"
+#include "world/core/block.h"
+
 namespace mf::ui {
 namespace {
 
@@ -31,6 +35,66 @@ int cube_face(float x, float y) {
     return 0;
 }
 
+// Distance from (px, py) to the segment a–b.
+float segment_distance(float px, float py, float ax, float ay, float bx, float by) {
+    const float vx = bx - ax, vy = by - ay;
+    const float t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+    const float dx = px - ax - t * vx, dy = py - ay - t * vy;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// What an icon shows: a block as a cube in its map colour; a tool or weapon as a handle with a
+// metal head; food as a round piece; a material as a gem; a vehicle as a hull with a sail.
+enum class Shape : uint8_t { Cube, Tool, Food, Gem, Hull };
+
+Shape shape_of(uint32_t cell) {
+    if (cell >= 500) return Shape::Hull;
+    const auto item = game::Slot(cell);
+    if (game::item_block(item) != 0xFF) return Shape::Cube;
+    switch (game::pack_sort_group(item)) {
+        case 2:
+            return Shape::Tool;
+        case 3:
+            return Shape::Food;
+        case 5:
+            return Shape::Hull;
+        default:
+            return Shape::Gem;
+    }
+}
+
+// The shade of (x, y) in the shape: 0 outside, else a brightness factor.
+float shade_at(Shape shape, float x, float y) {
+    const float c = kIconCell / 2.0f, dx = x - c, dy = y - c;
+    switch (shape) {
+        case Shape::Cube: {
+            const float shade[4] = {0.0f, 1.15f, 0.85f, 0.62f};
+            return shade[cube_face(x, y)];
+        }
+        case Shape::Tool: {
+            // Head first: a bar across the handle's upper end.
+            if (segment_distance(x, y, c + 6, c - 30, c + 30, c - 6) <= 7.0f) return -1.0f;
+            return segment_distance(x, y, c - 28, c + 28, c + 14, c - 14) <= 5.0f ? 0.8f : 0.0f;
+        }
+        case Shape::Food: {
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d > 28.0f) return 0.0f;
+            return 1.15f - 0.5f * std::clamp((dx + dy) / 56.0f + 0.5f, 0.0f, 1.0f);
+        }
+        case Shape::Gem: {
+            if (std::abs(dx) / 26.0f + std::abs(dy) / 32.0f > 1.0f) return 0.0f;
+            return dx < 0 ? (dy < 0 ? 1.2f : 0.9f) : (dy < 0 ? 1.0f : 0.7f);
+        }
+        case Shape::Hull: {
+            if (dy >= 6 && dy <= 24 && std::abs(dx) <= 34.0f - (dy - 6) * 0.8f) return 0.75f;
+            if (dx >= -3 && dx <= 3 && dy >= -30 && dy < 6) return 0.6f;
+            if (dx > 3 && dy >= -26 && dy < 2 && dx - 3 <= (dy + 26) * 0.9f) return 1.15f;
+            return 0.0f;
+        }
+    }
+    return 0.0f;
+}
+
 }  // namespace
 
 std::vector<uint8_t> generate_item_icon_sheet() {
@@ -39,18 +103,25 @@ std::vector<uint8_t> generate_item_icon_sheet() {
     const uint32_t cells = across * (kIconSheetHeight / kIconCell);
     for (uint32_t cell = 0; cell < cells; ++cell) {
         if (!cell_has_icon(cell)) continue;
+        const Shape shape = shape_of(cell);
         const uint32_t h = mix_bits(cell + 1);
-        const float base[3] = {float(60 + (h & 0xFF) % 180), float(60 + (h >> 8 & 0xFF) % 180),
-                               float(60 + (h >> 16 & 0xFF) % 180)};
-        const float shade[4] = {0.0f, 1.15f, 0.85f, 0.62f};
+        float base[3] = {float(60 + (h & 0xFF) % 180), float(60 + (h >> 8 & 0xFF) % 180),
+                         float(60 + (h >> 16 & 0xFF) % 180)};
+        if (shape == Shape::Cube) {
+            const uint32_t rgb = world::block_color(world::Block(game::item_block(game::Slot(cell))));
+            if (rgb != 0)
+                for (int k = 0; k < 3; ++k)
+                    base[k] = float((rgb >> (8 * k)) & 0xFF);
+        }
+        const float metal[3] = {186, 192, 200};
         const uint32_t x0 = (cell % across) * kIconCell, y0 = (cell / across) * kIconCell;
         for (uint32_t y = 0; y < kIconCell; ++y)
             for (uint32_t x = 0; x < kIconCell; ++x) {
-                const int face = cube_face(x + 0.5f, y + 0.5f);
-                if (face == 0) continue;
+                const float k = shade_at(shape, x + 0.5f, y + 0.5f);
+                if (k == 0.0f) continue;
                 uint8_t* p = &sheet[(size_t(y0 + y) * kIconSheetWidth + x0 + x) * 4];
                 for (int c = 0; c < 3; ++c)
-                    p[c] = uint8_t(std::clamp(base[c] * shade[face], 0.0f, 255.0f));
+                    p[c] = uint8_t(std::clamp(k < 0.0f ? metal[c] : base[c] * k, 0.0f, 255.0f));
                 p[3] = 255;
             }
     }

@@ -1,36 +1,35 @@
 #pragma once
-// Stand-in for the inventory screen until its own issue lands: the 40 cells of the pack in use
-// (hotbar, bag, crafting grid), the stack on the pointer, the Normal/Dreamer switch and a close
-// button. Every choice goes back to the app as an action.
-#include <array>
-#include <cstdint>
+// The inventory screen: the panel over the game view where the player rearranges the pack,
+// crafts, works a furnace, browses the Dreamer block library and sorts. One immediate-mode call a
+// frame reads a copy of the game (`InventoryView`), keeps only its own state (`InventoryState`),
+// registers hit zones while painting and turns clicks, drags, wheel turns and keys into actions
+// the app applies after the frame.
 #include <vector>
 
-#include "ui/context.h"
+#include "ui/inventory_view.h"
+#include "ui/item_icons.h"
+#include "ui/root.h"
 
 namespace mf::ui {
 
-struct UiState;
+// The screen's scale for a screen of W × H points.
+float inventory_scale(float width, float height);
 
-struct InventoryCell {
-    uint16_t item = 0xFFFF;  // 0xFFFF: empty
-    uint16_t amount = 0;
-};
+// One frame of the screen from the toolkit's input of this frame.
+void inventory_screen(InventoryState& state, UiContext& ctx, const Rect& screen, const InventoryView& view,
+                      const ItemIconAtlas& atlas, std::vector<UiAction>& actions);
+// One frame from the given input; the frame's zones are left in `zones` when given.
+void inventory_frame(InventoryState& state, UiContext& ctx, const Rect& screen, const InventoryView& view,
+                     const ItemIconAtlas& atlas, const InventoryInput& input, std::vector<UiAction>& actions,
+                     std::vector<Zone>* zones = nullptr);
 
-// What the screen shows of the game: the pack in use and the mode.
-struct InventoryView {
-    bool dreamer = false;
-    std::array<InventoryCell, 40> cells{};
-    InventoryCell cursor;
-};
+// The one place where a click on a zone becomes state changes and actions; `extra` is the hotbar
+// slot of a Hotbar click.
+void apply_zone_click(InventoryState& state, const ZoneRef& zone, ClickKind click, uint64_t extra,
+                      std::vector<UiAction>& actions);
 
-// Cell rectangles: the hotbar (0–8) along the bottom row, the bag (9–35) in three rows above it
-// and the crafting grid (36–39) as two by two at the right, inside the panel `panel`.
-Rect inventory_cell_rect(const Rect& panel, size_t cell, float s);
-Rect inventory_panel_rect(const Rect& screen, float s);
-
-// Toggles the screen from its key: opens while playing with nothing else open; closing queues
-// the close action. Answers whether it is open afterwards.
+// Toggles the screen from its key: opens while playing with nothing else open. Answers whether
+// it is open afterwards.
 bool toggle_inventory(UiState& ui);
 
 }  // namespace mf::ui

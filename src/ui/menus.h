@@ -67,10 +67,6 @@ std::string loading_stage_text(std::string_view stage, uint64_t done, uint64_t t
 int tip_number(uint64_t tip_seed, double elapsed);
 float tip_opacity(double elapsed);
 
-// The inventory screen's stand-in, drawn instead of everything else while it is open.
-void inventory_screen(UiState& ui, UiContext& ctx, const Rect& screen, const InventoryView& view,
-                      std::vector<UiAction>& actions);
-
 // The last-played text of a time stamp (0: never).
 std::string format_last_played(uint64_t stamp);
 

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "ui/death_screen.h"
-#include "ui/icons.h"
+#include "ui/inventory_screen.h"
+#include "ui/item_icons.h"
 #include "ui/menus.h"
 #include "ui/painter.h"
 
@@ -147,7 +148,8 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
         ui.chat_open = false;
     }
     if (ui.inventory_open && ui.mode == UiMode::Playing) {
-        inventory_screen(ui, ctx, screen, snapshot.inventory, actions);
+        inventory_screen(ui.inventory, ctx, screen, snapshot.inventory,
+                         {ui.item_icons_large, ui.item_icons_small}, actions);
         return actions;
     }
     if (ui.map_open && ui.mode == UiMode::Playing && !ui.dead) return actions;
@@ -181,16 +183,9 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     update_bar_trails(ui.bar_trails, snapshot.health, snapshot.stamina, ctx.time);
     HudPictures pictures = snapshot.pictures;
     if (!pictures.item_icon) {
-        // Until the inventory's icon painter arrives: the item's cell of the sheet, 36 s square.
-        pictures.item_icon = [sheet = ui.item_icons_large](const Painter& ip, ImVec2 c, float size,
-                                                           uint16_t item, float opacity) {
-            constexpr uint32_t cols = kIconSheetWidth / kIconCell;
-            if (!sheet || item >= 500) return;
-            const float u0 = float(item % cols) / float(cols);
-            const float v0 = float(item / cols) * float(kIconCell) / float(kIconSheetHeight);
-            ip.with_opacity(opacity).image(
-                sheet, Rect::centered(c, 36 * size, 36 * size), {}, {u0, v0},
-                {u0 + 1.0f / float(cols), v0 + float(kIconCell) / float(kIconSheetHeight)}, kWhite);
+        pictures.item_icon = [atlas = ItemIconAtlas{ui.item_icons_large, ui.item_icons_small}](
+                                 const Painter& ip, ImVec2 c, float size, uint16_t item, float opacity) {
+            if (item < 500) paint_item_icon(ip, atlas, c, size, item, opacity);
         };
     }
     if (!pictures.heart) {

@@ -12,11 +12,12 @@
 #include <variant>
 #include <vector>
 
+#include "game/items/inventory.h"
 #include "save/worlds.h"
 #include "ui/chat_line.h"
 #include "ui/context.h"
 #include "ui/hud.h"
-#include "ui/inventory_screen.h"
+#include "ui/inventory_view.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::ui {
@@ -46,12 +47,19 @@ struct SetDetail {
     uint8_t index = 0;
     friend bool operator==(const SetDetail&, const SetDetail&) = default;
 };
-// The inventory screen's stand-in: a click on cell 0–39 (0 left, 1 right button), the screen
-// closing, and the Normal/Dreamer switch.
-struct InventoryClick {
-    uint8_t cell = 0;
-    uint8_t button = 0;
-    friend bool operator==(const InventoryClick&, const InventoryClick&) = default;
+// An inventory screen request for the game's pack; the screen closing (with the open furnace);
+// a Dreamer catalogue entry placed in front of the player; the mode switch.
+struct Inventory {
+    game::InventoryAction action;
+    friend bool operator==(const Inventory&, const Inventory&) = default;
+};
+struct SpawnVehicle {
+    uint16_t index = 0;
+    friend bool operator==(const SpawnVehicle&, const SpawnVehicle&) = default;
+};
+struct SpawnCraft {
+    uint16_t index = 0;
+    friend bool operator==(const SpawnCraft&, const SpawnCraft&) = default;
 };
 struct CloseInventory {
     friend bool operator==(const CloseInventory&, const CloseInventory&) = default;
@@ -66,9 +74,10 @@ struct Chat {
     friend bool operator==(const Chat&, const Chat&) = default;
 };
 }  // namespace action
-using UiAction = std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn,
-                              action::SetViewDistance, action::SetDetail, action::InventoryClick,
-                              action::CloseInventory, action::SetGameMode, action::Chat>;
+using UiAction =
+    std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn, action::SetViewDistance,
+                 action::SetDetail, action::Inventory, action::SpawnVehicle, action::SpawnCraft,
+                 action::CloseInventory, action::SetGameMode, action::Chat>;
 bool ui_action_eq(const UiAction& a, const UiAction& b);
 
 // A new world as the creation dialog leaves it.
@@ -140,6 +149,7 @@ struct UiState {
     std::vector<WorldEntry> worlds;
     std::optional<WorldRequest> pending_world;
     bool inventory_open = false;
+    InventoryState inventory;
     // The chat line: its input while open, the lines sent before and the lines shown.
     bool chat_open = false;
     ChatInput chat_input;

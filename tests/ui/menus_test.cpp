@@ -1,11 +1,12 @@
 // The menus driven headless: the click guard after a page change, the creation dialog's seed
-// text and preset matching, deleting a world from the list, and the inventory stand-in's routing.
+// text and preset matching, deleting a world from the list, and the inventory screen's routing.
 #include "ui/menus.h"
 
 #include <gtest/gtest.h>
 
 #include "gpu/ui_painter.h"
 #include "ui/fonts.h"
+#include "ui/inventory_screen.h"
 #include "ui/setup.h"
 
 namespace mf::ui {
@@ -245,7 +246,7 @@ TEST(DeleteWorld, TheListForgetsTheWorldWhateverTheFilesSay) {
     }
 }
 
-TEST(InventoryStandIn, OpensOnlyInPlayAndRoutesCellClicksToActions) {
+TEST(InventoryScreen, OpensOnlyInPlayAndRoutesSlotClicksToActions) {
     UiState ui;
     EXPECT_FALSE(toggle_inventory(ui)) << "not in the menus";
     ui.mode = UiMode::Playing;
@@ -260,15 +261,15 @@ TEST(InventoryStandIn, OpensOnlyInPlayAndRoutesCellClicksToActions) {
     h.ui.mode = UiMode::Playing;
     h.ui.inventory_open = true;
     FrameSnapshot snap;
-    snap.inventory.cells[12] = {3, 20};
-    const Rect panel = inventory_panel_rect({0, 0, kWidth, kHeight}, 1.0f);
-    const auto actions = h.click(inventory_cell_rect(panel, 12, 1.0f).center(), 1.0, snap);
+    snap.inventory.pack.bag[3] = {3, 20};
+    // Bag slot 12 in the wide layout's pack column.
+    const float s = inventory_scale(kWidth, kHeight);
+    const ImVec2 cell{kWidth / 2 + (342 - 454 + 21 + 3 * 58 + 27) * s, kHeight / 2 + (264 - 263 + 24) * s};
+    h.frame(cell, false, false, snap);
+    const auto actions = h.frame(cell, true, false, snap);
     ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(std::get<action::InventoryClick>(actions[0]), (action::InventoryClick{12, 0}));
-    // The hotbar's first cell sits below the bag, the crafting grid to its right.
-    EXPECT_GT(inventory_cell_rect(panel, 0, 1.0f).y0, inventory_cell_rect(panel, 35, 1.0f).y1);
-    EXPECT_GT(inventory_cell_rect(panel, 36, 1.0f).x0, inventory_cell_rect(panel, 17, 1.0f).x1);
-    EXPECT_TRUE(panel.contains(inventory_cell_rect(panel, 39, 1.0f).max()));
+    EXPECT_EQ(std::get<action::Inventory>(actions[0]).action,
+              (game::InventoryAction{game::inv::ClickSlot{12, game::SlotClick::Left, 0}}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "game/items/furnace.h"
 
+#include <algorithm>
+
 #include "game/game.h"
 #include "game/items/item_names.h"
 
@@ -59,6 +61,26 @@ bool furnace_accepts(uint8_t slot, Slot item) {
     if (slot == 0) return smelt_output(item) != kEmptyCell;
     if (slot == 1) return item_fuel(item).has_value();
     return false;
+}
+
+FurnaceView furnace_view(const Furnace& f) {
+    FurnaceView v;
+    v.input = f.input;
+    v.fuel = f.fuel;
+    v.output = f.output;
+    v.cook = std::clamp(f.cook / 10.0f, 0.0f, 1.0f);
+    v.fuel_left = f.burn_total > 0.0f ? std::clamp(f.burn / f.burn_total, 0.0f, 1.0f) : 0.0f;
+    v.heat = f.heat;
+    // The furnace record keeps no fill times yet: the slots never flash.
+    if (f.burn > 0.0f) {
+        const auto piece = f.fuel.empty() ? std::nullopt : item_fuel(f.fuel.item);
+        const float stock = piece ? float(f.fuel.amount) * piece->seconds : 0.0f;
+        v.flame = std::min(1.0f, (f.burn + stock) / 120.0f) * 0.7f + 0.3f;
+        const auto burning = item_fuel(f.burning);
+        v.speed = burning ? std::min(std::max(0.5f, float(burning->heat) / 800.0f), 1.6f) : 1.0f;
+        v.burning = f.burning;
+    }
+    return v;
 }
 
 }  // namespace mf::game

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "game/items/slot.h"
+#include "game/items/pockets.h"
 
 namespace mf::game {
 
@@ -15,5 +15,19 @@ Slot smelt_output(Slot item);
 std::optional<uint8_t> furnace_slot_for(const Furnace& furnace, Slot item);
 // Whether furnace slot 0 (input) or 1 (fuel) takes the item.
 bool furnace_accepts(uint8_t slot, Slot item);
+
+// What the inventory screen shows of an open furnace.
+struct FurnaceView {
+    Stack input, fuel, output;
+    float cook = 0.0f;          // 0–1
+    float fuel_left = 0.0f;     // 0–1 of the burning piece; 0 when not burning
+    float heat = 0.0f;          // °C
+    float flame = 0.0f;         // 0.3–1 while burning, else 0
+    float speed = 0.0f;         // cooking speed while burning, else 0
+    float input_flash = 99.0f;  // seconds since the slot last changed
+    float fuel_flash = 99.0f;
+    Slot burning = kEmptyCell;
+};
+FurnaceView furnace_view(const Furnace& furnace);
 
 }  // namespace mf::game

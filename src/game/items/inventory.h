@@ -15,40 +15,53 @@ namespace inv {
 struct Spread {
     bool one_each = false;
     uint64_t slots = 0;  // bit i = slot i (0–39)
+    friend bool operator==(const Spread&, const Spread&) = default;
 };
 struct ClickSlot {
     uint64_t slot = 0;  // 0–39; 40 and above do nothing
     SlotClick click = SlotClick::Left;
     uint64_t bar = 0;
+    friend bool operator==(const ClickSlot&, const ClickSlot&) = default;
 };
 struct TakeFromLibrary {  // Dreamer only
     Slot item = kEmptyHand;
     uint64_t how = 0;
     uint64_t bar = 0;
+    friend bool operator==(const TakeFromLibrary&, const TakeFromLibrary&) = default;
 };
 struct TakeFromReserve {  // Normal only
     Slot item = kEmptyHand;
     uint64_t how = 0;
     uint64_t bar = 0;
+    friend bool operator==(const TakeFromReserve&, const TakeFromReserve&) = default;
 };
 struct TakeResult {
     bool all = false;
+    friend bool operator==(const TakeResult&, const TakeResult&) = default;
 };
 struct FillGrid {
     Slot item = kEmptyHand;
+    friend bool operator==(const FillGrid&, const FillGrid&) = default;
 };
 struct ClickFurnaceSlot {
     uint8_t slot = 0;  // 0 input, 1 fuel, 2 output
     SlotClick click = SlotClick::Left;
     uint64_t bar = 0;
+    friend bool operator==(const ClickFurnaceSlot&, const ClickFurnaceSlot&) = default;
 };
 struct DropCursor {
     bool whole = false;
+    friend bool operator==(const DropCursor&, const DropCursor&) = default;
 };
-struct TrashCursor {};
-struct TrashAll {};
+struct TrashCursor {
+    friend bool operator==(const TrashCursor&, const TrashCursor&) = default;
+};
+struct TrashAll {
+    friend bool operator==(const TrashAll&, const TrashAll&) = default;
+};
 struct SortBag {
     SortOrder order = SortOrder::Category;
+    friend bool operator==(const SortBag&, const SortBag&) = default;
 };
 }  // namespace inv
 

@@ -1,0 +1,33 @@
+#pragma once
+// Every recipe as the recipe book lists it: the hand and workbench crafting recipes, the rowboat
+// repair and the furnace recipes, each with its ingredients counted and their accepted items.
+// Built once from the crafting table, the forged weapons and the smelting table.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "game/items/slot.h"
+
+namespace mf::game {
+
+struct Ingredient {
+    std::vector<Slot> items;  // accepted items, never empty; the first names the ingredient
+    uint16_t amount = 1;      // needed for one making, at least 1
+};
+
+enum class RecipeKind : uint8_t { Craft = 0, Repair = 1, Smelt = 2 };
+
+// Book categories: 1 tools, 2 weapons, 3 building, 4 food, 5 light, 6 transport, 7 materials.
+struct CatalogueRecipe {
+    std::vector<Ingredient> ingredients;  // a smelt recipe's second ingredient is the fuel
+    Slot output = kEmptyHand;
+    uint16_t amount = 1;  // items made per making
+    uint8_t station = 0;  // 0 by hand, 1 workbench, 2 furnace
+    RecipeKind kind = RecipeKind::Craft;
+    uint8_t category = 7;
+};
+
+// The whole list, indexed by recipe number; built on first use.
+std::span<const CatalogueRecipe> recipe_catalogue();
+
+}  // namespace mf::game

@@ -1,0 +1,771 @@
+// The inventory screen headless: item groups and the four sort orders, the tab and search filter,
+// zone clicks and pointer gestures turned into actions, the stored pages and library rows, the
+// recipe counts and the recipe book's list and layout, the tooltips and the Dreamer catalogue.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/items/item_names.h"
+#include "game/items/pack.h"
+#include "game/items/recipe_catalogue.h"
+#include "gpu/ui_painter.h"
+#include "ui/fonts.h"
+#include "ui/inventory_lists.h"
+#include "ui/inventory_screen.h"
+#include "ui/inventory_tooltips.h"
+#include "ui/recipe_book.h"
+#include "ui/text.h"
+
+namespace mf::ui {
+namespace {
+
+namespace item = game::item;
+using T = InventoryEvent::Type;
+constexpr float kW = 1280, kH = 720;
+
+// Texts show as "key" or "key(name=value,…)", so a test sees which arguments went in.
+void key_texts() {
+    set_text_source({[](std::string_view k) { return std::string(k); },
+                     [](std::string_view k, std::span<const TextArg> args) {
+                         std::string out(k);
+                         out += "(";
+                         for (size_t i = 0; i < args.size(); ++i)
+                             out += (i ? "," : "") + std::string(args[i].first) + "=" +
+                                    std::string(args[i].second);
+                         return out + ")";
+                     },
+                     nullptr});
+}
+
+std::vector<game::Slot> sorted(std::vector<game::Slot> items, SortOrder order, const InventoryView& v) {
+    sort_library_items(items, order, v.pack_totals, v.recent_stamps);
+    return items;
+}
+
+TEST(ItemGroups, GroupsTabsAndLabels) {
+    key_texts();
+    struct Case {
+        game::Slot item;
+        ItemGroup group;
+    };
+    for (const Case c :
+         {Case{item::Stone, ItemGroup::Blocks}, Case{item::Planks, ItemGroup::Building},
+          Case{item::Sword, ItemGroup::Gear}, Case{item::Bread, ItemGroup::Food},
+          Case{item::IronIngot, ItemGroup::Materials}, Case{item::Rowboat, ItemGroup::Vehicles},
+          Case{item::Torch, ItemGroup::Building}, Case{item::Bucket, ItemGroup::Gear}}) {
+        EXPECT_EQ(item_group(c.item), c.group) << game::item_display_name(c.item);
+    }
+    EXPECT_EQ(item_group_label(ItemGroup::Materials), "inventory.group.materials");
+    EXPECT_EQ(sort_order_label(SortOrder::Recent), "inventory.sort.recent");
+    SortOrder o = SortOrder::Quantity;
+    for (int i = 0; i < 4; ++i)
+        o = next_sort_order(o);
+    EXPECT_EQ(o, SortOrder::Quantity);
+    EXPECT_EQ(next_sort_order(SortOrder::Category), SortOrder::Name);
+    EXPECT_EQ(next_sort_order(SortOrder::Recent), SortOrder::Category);
+}
+
+TEST(LibrarySort, FourOrdersWithTheirTieBreaks) {
+    InventoryView v;
+    const std::vector<game::Slot> list{item::Rowboat, item::Bread,     item::Stone, item::Planks,
+                                       item::Sword,   item::IronIngot, item::Log};
+    const auto category = sorted(list, SortOrder::Category, v);
+    // Blocks, Building, Gear, Food, Materials, Vehicles; by id inside a group.
+    EXPECT_EQ(category, (std::vector<game::Slot>{item::Stone, item::Log, item::Planks, item::Sword,
+                                                 item::Bread, item::IronIngot, item::Rowboat}));
+    // Nothing held and nothing new: Quantity and Recent fall back to Category.
+    EXPECT_EQ(sorted(list, SortOrder::Quantity, v), category);
+    EXPECT_EQ(sorted(list, SortOrder::Recent, v), category);
+    // Larger totals first; equal totals by group, then id.
+    v.pack_totals[item::Bread] = 5;
+    v.pack_totals[item::Rowboat] = 9;
+    v.pack_totals[item::Sword] = 5;
+    EXPECT_EQ(sorted(list, SortOrder::Quantity, v),
+              (std::vector<game::Slot>{item::Rowboat, item::Sword, item::Bread, item::Stone, item::Log,
+                                       item::Planks, item::IronIngot}));
+    v.recent_stamps[item::Planks] = 3;
+    v.recent_stamps[item::Stone] = 7;
+    EXPECT_EQ(sorted(list, SortOrder::Recent, v)[0], item::Stone);
+    EXPECT_EQ(sorted(list, SortOrder::Recent, v)[1], item::Planks);
+    // Names lower-cased, byte by byte, a prefix first; one kind stays as it is.
+    const auto by_name = sorted(list, SortOrder::Name, v);
+    for (size_t i = 1; i < by_name.size(); ++i)
+        EXPECT_LE(lower_text(game::item_display_name(by_name[i - 1])),
+                  lower_text(game::item_display_name(by_name[i])));
+    EXPECT_EQ(sorted({item::Sword}, SortOrder::Name, v), std::vector<game::Slot>{item::Sword});
+}
+
+TEST(ItemFilter, TabsSearchWordsAndTranslatedNames) {
+    key_texts();
+    InventoryState st;
+    st.tab = 3;  // Gear
+    const auto gear = library_items(st);
+    ASSERT_FALSE(gear.empty());
+    EXPECT_TRUE(
+        std::all_of(gear.begin(), gear.end(), [](game::Slot i) { return item_group(i) == ItemGroup::Gear; }));
+    EXPECT_TRUE(std::is_sorted(gear.begin(), gear.end()));
+    st.tab = 0;
+    st.query = "   ";
+    EXPECT_EQ(library_items(st).size(), 500u) << "a blank search is no search";
+    struct Case {
+        const char* query;
+        game::Slot item;
+        bool passes;
+    };
+    for (const Case c : {Case{"BREAD", item::Bread, true}, Case{"food", item::Bread, true},
+                         Case{"cooking bread", item::Bread, true}, Case{"bread stone", item::Bread, false},
+                         Case{"rawmutton", item::RawMutton, true}, Case{"tool", item::Sword, true},
+                         Case{"tool", item::Bread, false}}) {
+        st.query = c.query;
+        EXPECT_EQ(item_matches_filter(st, c.item), c.passes) << c.query;
+    }
+    // The Gear tab refuses bread whatever the search.
+    st.tab = 3;
+    st.query = "bread";
+    EXPECT_FALSE(item_matches_filter(st, item::Bread));
+    // Stored supplies: only kinds with a reserve, none in Dreamer mode.
+    st = {};
+    std::array<uint16_t, 500> reserve{};
+    reserve[item::Stone] = 80;
+    reserve[item::Bread] = 2;
+    EXPECT_EQ(stored_items(false, reserve, st), (std::vector<game::Slot>{item::Stone, item::Bread}));
+    EXPECT_TRUE(stored_items(true, reserve, st).empty());
+}
+
+game::InventoryAction inv_of(const UiAction& a) {
+    return std::get<action::Inventory>(a).action;
+}
+
+TEST(ZoneClicks, EachZoneKindGivesItsActions) {
+    using game::SlotClick;
+    namespace inv = game::inv;
+    struct Case {
+        ZoneRef zone;
+        ClickKind click;
+        uint64_t extra;
+        std::vector<UiAction> want;
+    };
+    const std::vector<Case> cases{
+        {{ZoneKind::PackSlot, 0, 0, 0, 12},
+         ClickKind::Primary,
+         0,
+         {action::Inventory{inv::ClickSlot{12, SlotClick::Left, 0}}}},
+        {{ZoneKind::PackSlot, 0, 0, 0, 37},
+         ClickKind::Double,
+         0,
+         {action::Inventory{inv::ClickSlot{37, SlotClick::Gather, 0}}}},
+        {{ZoneKind::PackSlot, 0, 0, 0, 20},
+         ClickKind::Hotbar,
+         4,
+         {action::Inventory{inv::ClickSlot{20, SlotClick::Hotbar, 4}}}},
+        {{ZoneKind::LibraryItem, 0, item::Stone},
+         ClickKind::Secondary,
+         0,
+         {action::Inventory{inv::TakeFromLibrary{item::Stone, 1, 0}}}},
+        {{ZoneKind::ReserveItem, 0, item::Log},
+         ClickKind::Shift,
+         0,
+         {action::Inventory{inv::TakeFromReserve{item::Log, 2, 0}}}},
+        {{ZoneKind::CraftResult}, ClickKind::Shift, 0, {action::Inventory{inv::TakeResult{true}}}},
+        {{ZoneKind::CraftResult}, ClickKind::Secondary, 0, {action::Inventory{inv::TakeResult{false}}}},
+        {{ZoneKind::FurnaceSlot, 1},
+         ClickKind::Secondary,
+         0,
+         {action::Inventory{inv::ClickFurnaceSlot{1, SlotClick::Right, 0}}}},
+        {{ZoneKind::Close}, ClickKind::Primary, 0, {action::CloseInventory{}}},
+        {{ZoneKind::CatalogueEntry, 0, 1, 7},
+         ClickKind::Primary,
+         0,
+         {action::Click{}, action::SpawnCraft{7}, action::CloseInventory{}}},
+        {{ZoneKind::CatalogueEntry, 0, 0, 3},
+         ClickKind::Primary,
+         0,
+         {action::Click{}, action::SpawnVehicle{3}, action::CloseInventory{}}},
+        {{ZoneKind::Tab, 0, 0, 0, 2}, ClickKind::Primary, 0, {action::Click{}}},
+        {{ZoneKind::Tab, 0, 0, 0, 0}, ClickKind::Primary, 0, {}},
+        {{ZoneKind::PageButton, 0, 0, 0, 1}, ClickKind::Primary, 0, {action::Click{}}},
+        {{ZoneKind::Pager, 0, 0, -1}, ClickKind::Primary, 0, {}},
+        {{ZoneKind::Trash}, ClickKind::Primary, 0, {}},
+        {{ZoneKind::BookTab, 3}, ClickKind::Primary, 0, {action::Click{}}},
+        {{ZoneKind::BookCraftableOnly}, ClickKind::Primary, 0, {action::Click{}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        InventoryState st;
+        std::vector<UiAction> got;
+        apply_zone_click(st, cases[i].zone, cases[i].click, cases[i].extra, got);
+        EXPECT_EQ(got, cases[i].want);
+    }
+    // State changes of the view's own zones.
+    InventoryState st;
+    std::vector<UiAction> sink;
+    st.scroll = 3;
+    apply_zone_click(st, {ZoneKind::Tab, 0, 0, 0, 5}, ClickKind::Primary, 0, sink);
+    EXPECT_EQ(st.tab, 5u);
+    EXPECT_EQ(st.scroll, 0u);
+    apply_zone_click(st, {ZoneKind::Pager, 0, 0, -1}, ClickKind::Primary, 0, sink);
+    EXPECT_EQ(st.scroll, 0u) << "the pager saturates at the top";
+    apply_zone_click(st, {ZoneKind::Pager, 0, 0, 1}, ClickKind::Primary, 0, sink);
+    EXPECT_EQ(st.scroll, 1u);
+    st.recipe_book.scroll = 40;
+    apply_zone_click(st, {ZoneKind::BookCraftableOnly}, ClickKind::Primary, 0, sink);
+    EXPECT_TRUE(st.recipe_book.craftable_only);
+    EXPECT_EQ(st.recipe_book.scroll, 0.0f);
+}
+
+TEST(ZoneClicks, RecipeRowsFillTheGridOrTakeInDreamer) {
+    const auto cat = game::recipe_catalogue();
+    const auto find = [&](auto pred) {
+        return uint16_t(std::find_if(cat.begin(), cat.end(), pred) - cat.begin());
+    };
+    const uint16_t planks =
+        find([](const auto& r) { return r.output == item::Planks && r.kind == game::RecipeKind::Craft; });
+    const uint16_t repair = find([](const auto& r) { return r.kind == game::RecipeKind::Repair; });
+    const uint16_t glass =
+        find([](const auto& r) { return r.kind == game::RecipeKind::Smelt && r.output == item::Glass; });
+    ASSERT_LT(glass, cat.size());
+    std::vector<UiAction> got;
+    InventoryState st;
+    apply_zone_click(st, {ZoneKind::BookRecipe, 0, planks, 200}, ClickKind::Shift, 0, got);
+    ASSERT_EQ(got.size(), 128u) << "at most 64 fill-and-take pairs";
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::FillGrid{item::Planks}}));
+    EXPECT_EQ(inv_of(got[1]), (game::InventoryAction{game::inv::TakeResult{true}}));
+    got.clear();
+    apply_zone_click(st, {ZoneKind::BookRecipe, 0, planks, 0}, ClickKind::Shift, 0, got);
+    EXPECT_EQ(got, (std::vector<UiAction>{action::Inventory{game::inv::FillGrid{item::Planks}}}));
+    for (const uint16_t other : {repair, glass}) {
+        got.clear();
+        apply_zone_click(st, {ZoneKind::BookRecipe, 0, other, 5}, ClickKind::Shift, 0, got);
+        EXPECT_EQ(got, std::vector<UiAction>{action::Click{}}) << "repairs and smelting only click";
+    }
+    st.dreamer = true;
+    got.clear();
+    apply_zone_click(st, {ZoneKind::BookRecipe, 0, planks, 0}, ClickKind::Shift, 0, got);
+    EXPECT_EQ(got,
+              (std::vector<UiAction>{action::Inventory{game::inv::TakeFromLibrary{item::Planks, 2, 0}}}));
+}
+
+TEST(ZoneClicks, SortCyclesTheOrderAndTidiesOnTheBackpack) {
+    pack_sort_order() = SortOrder::Category;
+    InventoryState st;
+    std::vector<UiAction> got;
+    apply_zone_click(st, {ZoneKind::Sort}, ClickKind::Primary, 0, got);
+    EXPECT_EQ(pack_sort_order(), SortOrder::Name);
+    EXPECT_EQ(got, (std::vector<UiAction>{action::Click{},
+                                          action::Inventory{game::inv::SortBag{SortOrder::Name}}}));
+    got.clear();
+    st.page = 2;
+    apply_zone_click(st, {ZoneKind::Sort}, ClickKind::Primary, 0, got);
+    EXPECT_EQ(got, std::vector<UiAction>{action::Click{}}) << "a stored page is not tidied";
+    pack_sort_order() = SortOrder::Category;
+}
+
+// A toolkit context with fonts and a frame of the screen driven by explicit events.
+struct Screen {
+    UiContext ctx;
+    InventoryState st;
+    InventoryView view;
+    ItemIconAtlas atlas{{1, 576, 11904}, {2, 576, 5952}};
+    double time = 10.0;
+    std::vector<Zone> zones;
+
+    Screen() {
+        ctx.textures.upload = [n = 10u](std::string_view, uint32_t, uint32_t,
+                                        std::span<const uint8_t>) mutable { return ++n; };
+        EXPECT_TRUE(build_font_atlas(ctx, font_definitions()));
+        key_texts();
+    }
+    std::vector<UiAction> frame(std::vector<InventoryEvent> events = {}, std::optional<ImVec2> pointer = {}) {
+        begin_ui_frame(ctx, kW, kH, time);
+        std::vector<UiAction> actions;
+        InventoryInput in{time, pointer, std::move(events)};
+        inventory_frame(st, ctx, {0, 0, kW, kH}, view, atlas, in, actions, &zones);
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        time += 0.01;
+        return actions;
+    }
+    const Zone& zone(ZoneKind kind, uint64_t index = 0) const {
+        for (const Zone& z : zones)
+            if (z.ref.kind == kind && z.ref.index == index) return z;
+        ADD_FAILURE() << "no zone " << int(kind) << " " << index;
+        return zones.front();
+    }
+    static InventoryEvent press(ImVec2 at, uint8_t button = 0, bool shift = false) {
+        InventoryEvent e{T::Press};
+        e.pos = at;
+        e.button = button;
+        e.shift = shift;
+        return e;
+    }
+    static InventoryEvent release(ImVec2 at, uint8_t button = 0) {
+        InventoryEvent e{T::Release};
+        e.pos = at;
+        e.button = button;
+        return e;
+    }
+    static InventoryEvent moved(ImVec2 at) {
+        InventoryEvent e{T::Moved};
+        e.pos = at;
+        return e;
+    }
+    static InventoryEvent typed(std::string text) {
+        InventoryEvent e{T::Text};
+        e.text = std::move(text);
+        return e;
+    }
+};
+
+TEST(InventoryScreen, ScaleAndLayout) {
+    EXPECT_NEAR(inventory_scale(1280, 720), 1.2522f, 1e-3);
+    EXPECT_FLOAT_EQ(inventory_scale(100, 80), 0.3f);
+    Screen sc;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    // Wide layout: the pack column starts 342 units right of the 908-unit panel's left edge.
+    const float pack_x = kW / 2 - 454 * s + 342 * s, top = kH / 2 - 263 * s;
+    const Rect slot9 = sc.zone(ZoneKind::PackSlot, 9).rect;
+    EXPECT_NEAR(slot9.x0, pack_x + 21 * s, 0.01);
+    EXPECT_NEAR(slot9.y0, top + 264 * s, 0.01);
+    EXPECT_NEAR(slot9.width(), 54 * s, 0.01);
+    const Rect slot35 = sc.zone(ZoneKind::PackSlot, 35).rect;
+    EXPECT_NEAR(slot35.x0, pack_x + (21 + 8 * 58) * s, 0.01);
+    EXPECT_NEAR(slot35.y0, top + (264 + 2 * 52) * s, 0.01);
+    const Rect bar0 = sc.zone(ZoneKind::PackSlot, 0).rect;
+    EXPECT_NEAR(bar0.y0, top + 447 * s, 0.01);
+    EXPECT_NEAR(bar0.height(), 46 * s, 0.01);
+    // Crafting cells: 39 units in survival, 27 in Dreamer mode.
+    EXPECT_NEAR(sc.zone(ZoneKind::PackSlot, 36).rect.width(), 39 * s, 0.01);
+    EXPECT_NEAR(sc.zone(ZoneKind::PackSlot, 39).rect.x0, pack_x + (21 + 42) * s, 0.01);
+    sc.view.dreamer = true;
+    sc.st.tab = 7;
+    sc.frame();
+    EXPECT_NEAR(sc.zone(ZoneKind::PackSlot, 36).rect.width(), 27 * s, 0.01);
+    // Seven tabs in survival, eight in Dreamer; tab 7 falls back to 0 when the mode changes.
+    EXPECT_EQ(std::count_if(sc.zones.begin(), sc.zones.end(),
+                            [](const Zone& z) { return z.ref.kind == ZoneKind::Tab; }),
+              8);
+    sc.view.dreamer = false;
+    sc.frame();
+    EXPECT_EQ(sc.st.tab, 0u);
+    EXPECT_EQ(std::count_if(sc.zones.begin(), sc.zones.end(),
+                            [](const Zone& z) { return z.ref.kind == ZoneKind::Tab; }),
+              7);
+}
+
+TEST(InventoryScreen, DragSpreadPressReleaseAndThrowing) {
+    Screen sc;
+    sc.view.pack.cursor = {item::Planks, 10};
+    sc.frame();
+    const ImVec2 a = sc.zone(ZoneKind::PackSlot, 9).rect.center();
+    // Press on an empty bag slot, cross three more, release: one Spread with four bits.
+    auto got = sc.frame({Screen::press(a)}, a);
+    EXPECT_TRUE(got.empty());
+    for (uint64_t slot : {10, 11, 12}) {
+        const ImVec2 at = sc.zone(ZoneKind::PackSlot, slot).rect.center();
+        EXPECT_TRUE(sc.frame({Screen::moved(at)}, at).empty());
+    }
+    const ImVec2 end = sc.zone(ZoneKind::PackSlot, 12).rect.center();
+    got = sc.frame({Screen::release(end)}, end);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::Spread{false, 0b1111ull << 9}}));
+    // A release on the next slot counts it even when no move said so.
+    const ImVec2 b = sc.zone(ZoneKind::PackSlot, 10).rect.center();
+    sc.time += 1.0;  // not a double click
+    sc.frame({Screen::press(a)}, a);
+    got = sc.frame({Screen::release(b)}, b);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::Spread{false, 0b11ull << 9}}));
+    // Press and release on the same slot: one click.
+    sc.time += 1.0;
+    got = sc.frame({Screen::press(a, 1), Screen::release(a, 1)}, a);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::ClickSlot{9, game::SlotClick::Right, 0}}));
+    // A stack taken from a slot and let go over the world is thrown whole.
+    sc.view.pack.cursor = {};
+    sc.view.pack.bag[0] = {item::Stone, 5};
+    sc.time += 1.0;  // not a double click
+    sc.frame();
+    got = sc.frame({Screen::press(a)}, a);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::ClickSlot{9, game::SlotClick::Left, 0}}));
+    sc.view.pack.cursor = {item::Stone, 5};
+    sc.view.pack.bag[0] = {};
+    const ImVec2 outside{5, 5};
+    got = sc.frame({Screen::moved(outside), Screen::release(outside)}, outside);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::DropCursor{true}}));
+    // A secondary press outside the columns throws one.
+    got = sc.frame({Screen::press(outside, 1)}, outside);
+    EXPECT_EQ(inv_of(got.at(0)), (game::InventoryAction{game::inv::DropCursor{false}}));
+    // Inside the pack column off the zones nothing happens.
+    const ImVec2 inside{a.x, a.y - 45};
+    EXPECT_TRUE(sc.frame({Screen::press(inside)}, inside).empty());
+}
+
+TEST(InventoryScreen, TrashDoubleClickEmptiesAndFlashes) {
+    Screen sc;
+    sc.frame();
+    const ImVec2 t = sc.zone(ZoneKind::Trash).rect.center();
+    EXPECT_TRUE(sc.frame({Screen::press(t)}, t).empty());
+    auto got = sc.frame({Screen::release(t), Screen::press(t)}, t);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::TrashAll{}}));
+    EXPECT_TRUE(sc.st.flash_at.has_value());
+    // Too slow a second click only arms it again.
+    sc.time += 1.0;
+    EXPECT_TRUE(sc.frame({Screen::press(t)}, t).empty());
+    sc.time += 0.5;
+    EXPECT_TRUE(sc.frame({Screen::press(t)}, t).empty());
+    // With a stack held every click destroys just the held stack.
+    sc.view.pack.cursor = {item::Log, 3};
+    got = sc.frame({Screen::press(t)}, t);
+    EXPECT_EQ(inv_of(got.at(0)), (game::InventoryAction{game::inv::TrashCursor{}}));
+    got = sc.frame({Screen::press(t)}, t);
+    EXPECT_EQ(inv_of(got.at(0)), (game::InventoryAction{game::inv::TrashCursor{}}));
+}
+
+TEST(InventoryScreen, TypingOpensTheSearchAndKeysMoveTheCursor) {
+    Screen sc;
+    sc.frame();
+    sc.frame({Screen::typed("1")});
+    EXPECT_FALSE(sc.st.search_active) << "a digit is a hotbar key";
+    sc.frame({Screen::typed("é")});
+    EXPECT_TRUE(sc.st.search_active);
+    EXPECT_EQ(sc.st.query, "é");
+    sc.frame({Screen::typed(std::string(40, 'a'))});
+    EXPECT_EQ(sc.st.query, "é" + std::string(31, 'a')) << "32 characters at most";
+    InventoryEvent back{T::Key};
+    back.key = InventoryKey::Backspace;
+    back.ctrl = true;
+    sc.frame({back});
+    EXPECT_TRUE(sc.st.query.empty());
+    InventoryEvent enter{T::Key};
+    enter.key = InventoryKey::Enter;
+    sc.frame({enter});
+    EXPECT_FALSE(sc.st.search_active);
+    // Arrows move the keyboard cursor over the slot cells; a digit sends a hotbar click.
+    InventoryEvent down{T::Key};
+    down.key = InventoryKey::Down;
+    sc.frame({down});
+    EXPECT_EQ(sc.st.cursor, 9u);
+    EXPECT_TRUE(sc.st.cursor_shown);
+    InventoryEvent three{T::Key};
+    three.key = InventoryKey::Digit;
+    three.digit = 3;
+    const auto got = sc.frame({three});
+    ASSERT_EQ(got.size(), 1u);
+    // Slot zones run: crafting grid (4), result, the 27 bag cells, then the hotbar.
+    EXPECT_EQ(inv_of(got[0]),
+              (game::InventoryAction{game::inv::ClickSlot{9 + 4, game::SlotClick::Hotbar, 2}}));
+}
+
+TEST(InventoryScreen, TheToolkitsKeysAndButtonsBecomeEvents) {
+    Screen sc;
+    ImGui::SetCurrentContext(sc.ctx.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&](ImVec2 mouse, bool left, int key) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = left;
+        for (int k : {81, 40, 32})  // Down arrow, Return, 3 (scancodes)
+            io.KeysDown[k] = k == key;
+        begin_ui_frame(sc.ctx, kW, kH, sc.time);
+        std::vector<UiAction> actions;
+        inventory_screen(sc.st, sc.ctx, {0, 0, kW, kH}, sc.view, sc.atlas, actions);
+        gpu::UiDrawList list;
+        end_ui_frame(sc.ctx, list);
+        sc.time += 0.01;
+        return actions;
+    };
+    const ImVec2 away{5, 5};
+    frame(away, false, 0);
+    frame(away, false, 81);
+    EXPECT_EQ(sc.st.cursor, 9u);
+    frame(away, false, 81);
+    EXPECT_EQ(sc.st.cursor, 9u) << "a held key does not repeat";
+    frame(away, false, 0);
+    const auto got = frame(away, false, 32);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::ClickSlot{13, game::SlotClick::Hotbar, 2}}));
+    // A press of the primary button on the close button.
+    sc.frame();
+    const ImVec2 close = sc.zone(ZoneKind::Close).rect.center();
+    frame(close, false, 0);
+    EXPECT_EQ(frame(close, true, 0), std::vector<UiAction>{action::CloseInventory{}});
+}
+
+TEST(InventoryGrids, StoredPagesAndLibraryRows) {
+    Screen sc;
+    for (game::Slot i = 0; i < 28; ++i)
+        sc.view.reserve_totals[i] = 5;
+    sc.frame();
+    for (int i = 0; i < 3; ++i) {
+        const ImVec2 b = sc.zone(ZoneKind::PageButton, (sc.st.page + 1) % 3).rect.center();
+        sc.frame({Screen::press(b)}, b);
+        sc.frame();
+    }
+    EXPECT_EQ(sc.st.page, 0u) << "two pages and back to the backpack";
+    sc.st.page = 3;
+    sc.frame();
+    EXPECT_EQ(sc.st.page, 2u) << "past the last page falls back to it";
+    sc.view.reserve_totals = {};
+    sc.frame();
+    EXPECT_EQ(sc.st.page, 0u);
+    EXPECT_EQ(std::count_if(sc.zones.begin(), sc.zones.end(),
+                            [](const Zone& z) { return z.ref.kind == ZoneKind::PageButton; }),
+              0);
+    // Library: a query keeping 40 items gives five rows, a pager, and at most one row of scroll.
+    sc.view.dreamer = true;
+    sc.st.query = "";
+    sc.st.tab = 3;
+    sc.frame();
+    sc.st.scroll = 99;
+    sc.frame();
+    const size_t gear = library_items(sc.st).size();
+    EXPECT_EQ(sc.st.scroll, (gear + 8) / 9 - 4);
+    const auto libs = std::count_if(sc.zones.begin(), sc.zones.end(),
+                                    [](const Zone& z) { return z.ref.kind == ZoneKind::LibraryItem; });
+    EXPECT_GT(libs, 0);
+    EXPECT_LE(libs, 36);
+    EXPECT_EQ(std::count_if(sc.zones.begin(), sc.zones.end(),
+                            [](const Zone& z) { return z.ref.kind == ZoneKind::Pager; }),
+              2);
+    sc.st.query = "zzzz nothing";
+    sc.frame();
+    EXPECT_EQ(std::count_if(sc.zones.begin(), sc.zones.end(),
+                            [](const Zone& z) { return z.ref.kind == ZoneKind::LibraryItem; }),
+              0);
+}
+
+TEST(RecipeCounts, PackGridAndCursorCountAndStationsGate) {
+    const auto cat = game::recipe_catalogue();
+    const auto index_of = [&](game::Slot out, game::RecipeKind kind) {
+        return size_t(std::find_if(cat.begin(), cat.end(),
+                                   [&](const auto& r) { return r.output == out && r.kind == kind; }) -
+                      cat.begin());
+    };
+    const game::CatalogueRecipe& hatchet = cat[index_of(item::Hatchet, game::RecipeKind::Craft)];
+    ASSERT_EQ(hatchet.ingredients.size(), 2u);  // 2 stone, 2 planks
+    InventoryView v;
+    v.pack.bar[0] = {item::Stone, 3};
+    v.pack.crafting[1] = {item::Stone, 2};
+    v.pack.cursor = {item::Planks, 4};
+    v.pack.bag[5] = {item::Planks, 1};
+    RecipeStatus st = recipe_status(hatchet, v);
+    EXPECT_EQ(st.have, (std::vector<uint16_t>{5, 5}));
+    EXPECT_EQ(st.craftable, 2u);
+    EXPECT_TRUE(st.station_ready);
+    // Logs of every kind count for planks' log; the workbench gates its recipes.
+    const game::CatalogueRecipe& planks = cat[index_of(item::Planks, game::RecipeKind::Craft)];
+    v.pack.bag[6] = {item::Timber, 2};
+    v.pack.bag[7] = {item::Birch, 1};
+    EXPECT_EQ(recipe_status(planks, v).craftable, 3u);
+    const game::CatalogueRecipe& rowboat = cat[index_of(item::Rowboat, game::RecipeKind::Craft)];
+    ASSERT_EQ(rowboat.station, 1);
+    v.pack.bag[8] = {item::Planks, 20};
+    EXPECT_EQ(recipe_status(rowboat, v).craftable, 0u);
+    EXPECT_FALSE(recipe_status(rowboat, v).station_ready);
+    v.stations_near = 1;
+    EXPECT_EQ(recipe_status(rowboat, v).craftable, 6u);
+    // A furnace counts as open even with no station bit.
+    const game::CatalogueRecipe& glass = cat[index_of(item::Glass, game::RecipeKind::Smelt)];
+    EXPECT_FALSE(recipe_status(glass, v).station_ready);
+    v.furnace = game::FurnaceView{};
+    EXPECT_TRUE(recipe_status(glass, v).station_ready);
+}
+
+TEST(RecipeBook, ListOrderSearchAndToggle) {
+    key_texts();
+    InventoryView v;
+    v.pack.bar[0] = {item::Log, 2};
+    v.pack.bar[1] = {item::Planks, 20};
+    const auto statuses = recipe_statuses(v);
+    RecipeBookState book;
+    RecipeList list = recipe_list(book, v, statuses);
+    EXPECT_EQ(list.total, game::recipe_catalogue().size());
+    ASSERT_GT(list.ready, 0u);
+    // Makeable first, then those whose station is at hand, else catalogue order.
+    for (size_t j = 1; j < list.visible.size(); ++j) {
+        const RecipeStatus& a = statuses[list.visible[j - 1]];
+        const RecipeStatus& b = statuses[list.visible[j]];
+        EXPECT_GE(a.craftable > 0, b.craftable > 0);
+        if ((a.craftable > 0) == (b.craftable > 0)) {
+            EXPECT_GE(a.station_ready, b.station_ready);
+        }
+    }
+    book.craftable_only = true;
+    list = recipe_list(book, v, statuses);
+    EXPECT_EQ(list.visible.size(), list.ready);
+    book.craftable_only = false;
+    book.search = "  PLANK ";
+    list = recipe_list(book, v, statuses);
+    ASSERT_FALSE(list.visible.empty());
+    for (uint16_t i : list.visible)
+        EXPECT_NE(lower_text(game::item_display_name(game::recipe_catalogue()[i].output)).find("plank"),
+                  std::string::npos);
+    // Category tabs keep their own recipes; the counts ignore the search.
+    book.search.clear();
+    book.tab = 6;
+    list = recipe_list(book, v, statuses);
+    for (uint16_t i : list.visible)
+        EXPECT_EQ(game::recipe_catalogue()[i].category, 6);
+    book.tab = 99;  // reads as 7
+    EXPECT_EQ(recipe_list(book, v, statuses).total,
+              size_t(std::count_if(game::recipe_catalogue().begin(), game::recipe_catalogue().end(),
+                                   [](const auto& r) { return r.category == 7; })));
+}
+
+TEST(RecipeBook, LayoutZonesRowsAndScrolling) {
+    Screen sc;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    const float x0 = kW / 2 - 454 * s, y0 = kH / 2 - 263 * s;
+    std::vector<const Zone*> tabs, rows;
+    for (const Zone& z : sc.zones) {
+        if (z.ref.kind == ZoneKind::BookTab) tabs.push_back(&z);
+        if (z.ref.kind == ZoneKind::BookRecipe) rows.push_back(&z);
+    }
+    ASSERT_EQ(tabs.size(), 8u);
+    EXPECT_NEAR(tabs[3]->rect.x0, x0 + (12 + 3 * 38.625f) * s, 0.01);
+    EXPECT_NEAR(tabs[3]->rect.width(), 35.625f * s, 0.01);
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_NEAR(rows[0]->rect.y0, y0 + 128 * s, 0.01);
+    EXPECT_NEAR(rows[1]->rect.y0, y0 + 188 * s, 0.01);
+    // The list scrolls: rows end at 312 and the last visible row is clipped at the list's foot.
+    EXPECT_NEAR(rows[0]->rect.x1, x0 + 312 * s, 0.01);
+    EXPECT_LE(rows.back()->rect.y1, y0 + 490 * s + 0.01);
+    // Wheel over the list: three lines are 135 units; the book clamps to its end.
+    InventoryEvent wheel{T::Wheel};
+    wheel.wheel = -3;
+    const ImVec2 over = rows[0]->rect.center();
+    sc.frame({wheel}, over);
+    EXPECT_FLOAT_EQ(sc.st.recipe_book.scroll, 135.0f);
+    wheel.wheel = -1000;
+    sc.frame({wheel}, over);
+    const size_t n = game::recipe_catalogue().size();
+    EXPECT_FLOAT_EQ(sc.st.recipe_book.scroll, 60.0f * float(n) - 364.0f);
+    // A row half out of the top keeps a zone for its visible part.
+    sc.st.recipe_book.scroll = 30;
+    sc.frame();
+    for (const Zone& z : sc.zones)
+        if (z.ref.kind == ZoneKind::BookRecipe) {
+            EXPECT_NEAR(z.rect.y0, y0 + 126 * s, 0.01);
+            EXPECT_NEAR(z.rect.height(), 26 * s, 0.01);
+            break;
+        }
+    // A recipe row click fills the grid.
+    const Zone* first = nullptr;
+    for (const Zone& z : sc.zones)
+        if (z.ref.kind == ZoneKind::BookRecipe && z.rect.height() > 50) {
+            first = &z;
+            break;
+        }
+    ASSERT_TRUE(first);
+    const ZoneRef ref = first->ref;
+    const ImVec2 at = first->rect.center();
+    const auto got = sc.frame({Screen::press(at)}, at);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]),
+              (game::InventoryAction{game::inv::FillGrid{game::recipe_catalogue()[ref.item].output}}));
+}
+
+TEST(InventoryTooltips, ItemLinesControlsAndPlacement) {
+    key_texts();
+    const Rgba accent = opaque(240, 185, 112);
+    auto lines = item_tooltip(item::Log, 1, false, accent);
+    EXPECT_EQ(lines[0].text, game::item_display_name(item::Log));
+    EXPECT_TRUE(lines[0].heading);
+    EXPECT_EQ(lines[1].text, "inventory.group.blocks  ·  inventory.tip.stacks_to(n=64)");
+    lines = item_tooltip(item::Log, 30, false, accent);
+    EXPECT_EQ(lines[1].text, "inventory.group.blocks  ·  ×30  ·  inventory.tip.stacks_to(n=64)");
+    EXPECT_EQ(item_tooltip(item::Log, 30, true, accent)[1].text,
+              "inventory.group.blocks  ·  inventory.tip.stacks_to(n=64)");
+    lines = item_tooltip(item::Planks, 1, false, accent);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        TooltipLine{"inventory.tip.fuel(time=15 s,heat=800,smelts=1.5)", accent, false}),
+              lines.end());
+    lines = item_tooltip(item::Sword, 1, false, accent);
+    EXPECT_NE(lines[1].text.find("inventory.tip.no_stack"), std::string::npos);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const TooltipLine& l) { return l.text == "inventory.tip.no_burn"; }),
+              1);
+    lines = item_tooltip(item::RawMutton, 1, false, accent);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), TooltipLine{"inventory.tip.food(pct=10)", accent, false}),
+              lines.end());
+    EXPECT_EQ(lines.back().text, "inventory.tip.pack_keys");
+    EXPECT_EQ(item_tooltip(item::Stone, 1, true, accent).back().text, "inventory.tip.library_keys");
+    // The sort button's second line depends on the layout.
+    Zone sort{{ZoneKind::Sort}};
+    EXPECT_EQ(zone_tooltip(sort, {}, true, accent)[1].text.substr(0, 21), "inventory.sort_next(o");
+    EXPECT_EQ(zone_tooltip(sort, {}, false, accent)[1].text.substr(0, 25), "inventory.sort_next_tidy(");
+    Zone empty_slot{{ZoneKind::PackSlot, 0, 0, 0, 3}, {}, true};
+    EXPECT_TRUE(zone_tooltip(empty_slot, {}, false, accent).empty());
+    // Near the bottom-right corner the box turns back inside; it never leaves the top edge.
+    const Rect screen{0, 0, 800, 600};
+    const Rect box = tooltip_box({790, 595}, {200, 80}, 1.0f, screen);
+    EXPECT_FLOAT_EQ(box.x1, 797);
+    EXPECT_FLOAT_EQ(box.y1, 597);
+    EXPECT_FLOAT_EQ(tooltip_box({100, 2}, {50, 700}, 1.0f, screen).y0, 0.0f);
+    EXPECT_FLOAT_EQ(tooltip_box({100, 100}, {50, 20}, 1.0f, screen).x0, 116.0f);
+}
+
+TEST(InventoryTooltips, FurnaceStatusParagraphs) {
+    key_texts();
+    const Rgba accent = opaque(240, 185, 112);
+    game::FurnaceView f;
+    EXPECT_EQ(furnace_status(f, accent)[0].text, "inventory.furnace.empty");
+    f.input = {item::Sand, 4};
+    EXPECT_EQ(furnace_status(f, accent)[0].text, "inventory.furnace.fuel_needed");
+    f.fuel = {item::Planks, 1};
+    EXPECT_EQ(furnace_status(f, accent)[0].text, std::string(game::item_display_name(item::Sand)) + " → " +
+                                                     std::string(game::item_display_name(item::Glass)));
+    f.input = {item::Stone, 1};
+    EXPECT_NE(furnace_status(f, accent)[0].text.find("inventory.furnace.cannot("), std::string::npos);
+    f.heat = 80;
+    EXPECT_EQ(furnace_status(f, accent)[1].text, "inventory.furnace.cold");
+    f.heat = 81;
+    EXPECT_EQ(furnace_status(f, accent)[1].text, "inventory.furnace.out");
+    f.input = {};
+    f.burning = item::Planks;
+    f.fuel_left = 0.5f;
+    f.speed = 1.0f;
+    const auto lines = furnace_status(f, accent);
+    EXPECT_EQ(lines[0].text, "inventory.furnace.empty");
+    EXPECT_EQ(lines[1].text, "inventory.furnace.burning(item=" +
+                                 std::string(game::item_display_name(item::Planks)) + ",left=50,speed=1.00)");
+    EXPECT_EQ(lines[2].text, "inventory.furnace.help");
+}
+
+TEST(DreamerCatalogue, SearchNamesAndIcons) {
+    key_texts();
+    DreamerCatalogues cats;
+    cats.vehicles = {{"city_hatch", "vehicles.city_hatch", "car", true},
+                     {"hover_tank", "", "hover", false},
+                     {"fishing_launch", "", "boat", true}};
+    cats.crafts = {{"wasp", "Wasp Fighter", 0}, {"barge-queen", "Barge Queen", 6}};
+    EXPECT_EQ(dreamer_catalog(cats), (std::vector<DreamerEntry>{{0, 0}, {0, 2}, {1, 0}, {1, 1}}));
+    struct Case {
+        const char* query;
+        std::vector<DreamerEntry> want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"  ", {{0, 0}, {0, 2}, {1, 0}, {1, 1}}},
+             // Both kind words are in every entry's text.
+             {"inventory.dreamer.vehicle", {{0, 0}, {0, 2}, {1, 0}, {1, 1}}},
+             {"spaceships", {{1, 0}, {1, 1}}},
+             {"city_hatch", {}},
+             {"city hatch", {{0, 0}}},
+             {"queen barge", {{1, 1}}},
+             {"FIGHTER", {{1, 0}}},
+         }) {
+        EXPECT_EQ(search_dreamer_catalog(cats, c.query), c.want) << c.query;
+    }
+    EXPECT_EQ(dreamer_entry_name(cats, {0, 2}), "fishing launch") << "no translation: the id with spaces";
+    EXPECT_EQ(dreamer_entry_name(cats, {0, 99}), "fishing launch") << "clamped to the last vehicle";
+    EXPECT_EQ(dreamer_entry_name(cats, {1, 0}), "Wasp Fighter");
+    EXPECT_EQ(dreamer_icon_name(cats, {1, 1}), "craft:barge-queen");
+    EXPECT_EQ(model_icon(dreamer_icon_name(cats, {1, 1})), uint16_t(504 + 123 + 50));
+}
+
+}  // namespace
+}  // namespace mf::ui
