@@ -26,6 +26,7 @@
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
 #include "world/stream/readiness.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -70,9 +71,9 @@ Scene& scene() {
         s.world = std::make_unique<world::World>(world::World::create(kSeed, world::ForestGenerator::Models,
                                                                       world::WorldKind::Islands, kViewRadius,
                                                                       6, &gpu::pack_built_chunk));
-        const float x = s.world->spawn_point[0];
-        const float y = s.world->spawn_point[1] + kEyeHeight;
-        const float z = s.world->spawn_point[2];
+        const float x = s.world->spawn_point()[0];
+        const float y = s.world->spawn_point()[1] + kEyeHeight;
+        const float z = s.world->spawn_point()[2];
         for (;;) {
             auto update = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
             for (auto& m : update.meshes) {
@@ -93,8 +94,9 @@ Scene& scene() {
         s.input.eye = eye;
         s.input.target = eye + glm::vec3(0.0f, std::sin(pitch), -std::cos(pitch));
         s.input.day_clock = kDayClock;
-        s.input.world = gpu::scene_world_of(*s.world, eye);
-        gpu::gather_world_parts(*s.world, eye, 1.25f, s.input.parts);
+        const world::SceneView view = world::scene_view_of(*s.world);
+        s.input.world = gpu::scene_world_of(view, eye);
+        gpu::gather_world_parts(view, eye, 1.25f, s.input.parts);
         return s;
     }();
     return s;

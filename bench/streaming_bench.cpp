@@ -47,9 +47,9 @@ void stream_to_ready(benchmark::State& state, uint64_t workers, int32_t radius,
         auto world = std::make_unique<World>(World::create(kIslandsSeed, mf::world::ForestGenerator::Models,
                                                            mf::world::WorldKind::Islands, radius, workers,
                                                            &mf::gpu::pack_built_chunk));
-        const float x = world->spawn_point[0];
-        const float y = world->spawn_point[1];
-        const float z = world->spawn_point[2];
+        const float x = world->spawn_point()[0];
+        const float y = world->spawn_point()[1];
+        const float z = world->spawn_point()[2];
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
@@ -58,7 +58,7 @@ void stream_to_ready(benchmark::State& state, uint64_t workers, int32_t radius,
         for (;;) {
             mf::world::stream_world(*world, x, y, z);
             ++calls;
-            if (!world->built_rx.is_empty()) ++bound_calls;
+            if (world->stream_counts().built_waiting) ++bound_calls;
             const auto [ready, total] = mf::world::chunks_ready_around(*world, x, y, z, radius);
             if (ready == total) {
                 chunks += total;

@@ -21,6 +21,11 @@ game_states+=" src/game/creatures/creatures_state.h src/game/effects/effects_sta
 game_states+=" src/game/ships/ships_state.h src/game/vehicles/vehicles_state.h src/game/spacecraft/spacecraft_state.h"
 game_upper="src/game/creatures src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft"
 
+# The World's inside is for the world's own code (and tests): every other area reads it through
+# the World and the free functions of world/stream.
+world_inside=src/world/stream/world_state.h
+outside_world="$(find src -mindepth 1 -maxdepth 1 -type d ! -name world | sort | tr '\n' ' ') tools bench"
+
 # One rule a line: the folders it is about, then "only" (files there may include nothing outside
 # the folders named after it) or "never" (they may include nothing inside them). Paths are from
 # the repository root; a folder covers everything below it.
@@ -51,6 +56,7 @@ src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft never $ga
 src/game/avatar src/game/items never $game_upper
 rendu                        only   rendu
 src                          never  tools tests bench
+$outside_world               never  $world_inside
 tools                        never  tests bench
 "
 
@@ -131,13 +137,6 @@ src/world/water/coast_links.h src/world/gen/island_links.h
 src/world/water/island_column.cpp src/world/gen/forest_density.h
 src/world/water/island_water.cpp src/world/trees/tree_models.h
 src/world/water/islands.h src/world/gen/island_cells.h
-# Fire and fluids still step the World's own fields.
-src/world/sim/burning.cpp src/world/stream/game_edits.h
-src/world/sim/burning.cpp src/world/stream/plant_cells.h
-src/world/sim/burning.cpp src/world/stream/world.h
-src/world/sim/fluids.cpp src/world/stream/floor.h
-src/world/sim/fluids.cpp src/world/stream/streaming.h
-src/world/sim/fluids.cpp src/world/stream/world.h
 "
 
 # Where a quoted include is looked for, after the including file's own folder (as the build's

@@ -82,8 +82,8 @@ void fill_debug_target(diag::DebugInputs& in, const game::AimRecord& aim, const 
 
 diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game) {
     diag::DebugInputs in;
-    in.seed = world.seed;
-    in.world_kind = static_cast<uint8_t>(world.kind);
+    in.seed = world.seed();
+    in.world_kind = static_cast<uint8_t>(world.kind());
     in.position = {game.avatar.position.x, game.avatar.position.y, game.avatar.position.z};
     in.place = diag::place_report(world, in.position);
     in.velocity = {game.avatar.velocity.x, game.avatar.velocity.y, game.avatar.velocity.z};
@@ -110,10 +110,11 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
     const game::PlayerView view = game::player_view(game, world);
     in.eye = {view.eye.x, view.eye.y, view.eye.z};
     in.target = {view.target.x, view.target.y, view.target.z};
-    in.view_distance = world.view_radius;
-    in.loaded = world.loaded.size();
-    in.pending = world.in_flight.size();
-    in.workers = world.world_workers.size();
+    in.view_distance = world.view_radius();
+    const world::StreamCounts counts = world.stream_counts();
+    in.loaded = counts.loaded;
+    in.pending = counts.in_flight;
+    in.workers = counts.workers;
     const diag::MemorySnapshot memory = diag::memory_snapshot();
     in.memory_rows = diag::memory_rows(memory, &translated);
     for (auto& [label, value] : in.memory_rows)

@@ -11,7 +11,8 @@ namespace mf::app {
 diag::FrameTraceRecords frame_trace_records(const world::World& world, const game::Game* game,
                                             const diag::RenderStats& render) {
     diag::FrameTraceRecords r;
-    r.world = {world.loaded.size(), world.in_flight.size(), world.world_workers.size()};
+    const world::StreamCounts counts = world.stream_counts();
+    r.world = {counts.loaded, counts.in_flight, counts.workers};
     r.render = render;
     if (game) {
         r.mode = game->avatar.mode == game::GameMode::Dreamer ? diag::Mode::Dreamer : diag::Mode::Normal;

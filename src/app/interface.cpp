@@ -31,6 +31,7 @@
 #include "ui/sdl_input.h"
 #include "ui/setup.h"
 #include "ui/text.h"
+#include "world/stream/scene_view.h"
 
 namespace mf::app {
 
@@ -259,7 +260,7 @@ void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& opt
     open->game = game::new_game(open->world, false);
     if (!saved) open->game->avatar.mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
     restore_saved_world(app, open->world, &*open->game);
-    open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
+    open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
     const glm::vec3 p = open->game->avatar.position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     app.world = std::move(open);

@@ -6,6 +6,7 @@
 #include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/tick.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 
 namespace mf::app {
@@ -37,7 +38,7 @@ void open_free_camera_world(App& app) {
     const WorldChoice choice = choose_world_at_start(app, kDefaultViewSeed);
     const std::uint64_t seed = choice.seed;
     auto open = create_open_world(app, seed, choice);
-    const auto& spawn = open->world.spawn_point;
+    const auto& spawn = open->world.spawn_point();
     open->camera.position = {spawn[0], spawn[1] + 24.0f, spawn[2]};
     open->camera.pitch = -0.3f;
     if (free_camera_wanted()) {
@@ -50,7 +51,7 @@ void open_free_camera_world(App& app) {
         const glm::vec3 p = open->game->avatar.position;
         base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     }
-    open->scene_world = gpu::scene_world_of(open->world, focus_point(*open));
+    open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
     app.world = std::move(open);
     app.ui.playing = true;
     app.ui.menu_open = false;

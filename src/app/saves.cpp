@@ -10,6 +10,7 @@
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::app {
@@ -102,7 +103,7 @@ bool load_saved_world(App& app, WorldChoice& choice) {
 void restore_saved_world(App& app, world::World& world, game::Game* game) {
     SaveState* st = app.saves.get();
     if (!st) return;
-    st->session = std::make_unique<save::WorldSession>(world.seed);
+    st->session = std::make_unique<save::WorldSession>(world.seed());
     st->play_seconds = 0.0;
     if (game) game::install_mined_rocks(game->hands.mined_rocks, {});  // no save, no worked rocks
     if (st->set_aside && game) {
@@ -112,7 +113,7 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     st->set_aside.reset();
     if (st->loaded && game) {
         save::apply_saved(*st->loaded, world, *game, *st->session);
-        base::log("[save] world {} restored", st->store.seed_text(world.seed));
+        base::log("[save] world {} restored", st->store.seed_text(world.seed()));
     }
     st->loaded.reset();
 }

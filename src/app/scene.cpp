@@ -5,7 +5,8 @@
 #include "game/view.h"
 #include "gpu/world_parts.h"
 #include "world/mesh/fixture_instances.h"
-#include "world/sim/fluids.h"
+#include "world/stream/scene_view.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::app {
 namespace {
@@ -54,7 +55,8 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
 gpu::SceneInput build_scene(const OpenWorld& open) {
     gpu::SceneInput scene =
         open.game ? player_scene(open) : camera_scene(open.camera, open.clock, open.scene_world);
-    gpu::gather_world_parts(open.world, scene.eye, static_cast<float>(open.clock), scene.parts);
+    gpu::gather_world_parts(world::scene_view_of(open.world), scene.eye, static_cast<float>(open.clock),
+                            scene.parts);
     return scene;
 }
 

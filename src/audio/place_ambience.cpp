@@ -6,8 +6,8 @@
 
 #include "base/num.h"
 #include "world/seeds/world_kind.h"
-#include "world/sim/fluids.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::audio {
 namespace {
@@ -27,7 +27,7 @@ std::optional<LavaPop> update_place_ambience(PlaceAmbience& s, const world::Worl
                                              bool in_play, float gain) {
     dt = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, 0.5f);
     s.elapsed += dt;
-    if (under_water || !in_play || world.kind == world::WorldKind::Moon) return std::nullopt;
+    if (under_water || !in_play || world.kind() == world::WorldKind::Moon) return std::nullopt;
 
     s.lava_timer -= dt;
     if (s.lava_timer > 0.0f) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
 
@@ -99,7 +100,7 @@ float framing_measure(glm::vec3 eye, glm::vec3 focus, const std::array<glm::vec3
 // 0.22 on their narrow side do, over 0.8 of their width, from 0.02 above their base to 0.92 of
 // their height.
 bool cave_prop_blocks_box(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi) {
-    for (const auto& [cell, p] : world.cave_props.cells) {
+    for (const auto& [cell, p] : world::cave_prop_store(world).cells) {
         if (!p.present || p.ceiling || !(p.height > 0.7f) || !(p.half_width > 0.22f)) continue;
         const float e = p.half_width * p.scale * 0.8f;
         const float y = p.position[1];
@@ -125,8 +126,7 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
             for (int32_t x = x0; x <= x1; ++x) {
                 const world::BlockPos pos{x, y, z};
                 if (!world::is_solid(world::block_at(world, pos))) continue;
-                const auto edits = world.edits.find(world::chunk_key_of(x, z));
-                if (edits == world.edits.end() || !edits->second.contains(pos)) return true;
+                if (!world::is_edited(world, pos)) return true;
                 // An edited cell blocks by its shape's boxes; a plain edit is a full cube.
                 const uint8_t code = world.aux_at(pos);
                 if (world::block_shape(code).count == 0) return true;

@@ -62,7 +62,7 @@ void move_body(Game& game, const world::World& world) {
     const bool space_fall =
         game.avatar.fallen &&
         (game.avatar.fallen->cause == FallCause::Vacuum || game.avatar.fallen->cause == FallCause::Moon) &&
-        world.kind != world::WorldKind::Moon && !world::is_planet(world.kind);
+        world.kind() != world::WorldKind::Moon && !world::is_planet(world.kind());
     glm::vec3& p = game.avatar.position;
     glm::vec3& v = game.avatar.velocity;
     if (!space_fall) {

@@ -18,7 +18,7 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
     world::WrapScene scene;
     scene.player = &game.avatar.position;
     scene.creatures = creatures;
-    const auto shift = world::wrap_finite_world(world.kind, world.seed, scene);
+    const auto shift = world::wrap_finite_world(world.kind(), world.seed(), scene);
     if (!shift) return std::nullopt;
 
     for (size_t i = 0; i < creatures.size(); ++i)

@@ -17,7 +17,7 @@ namespace mf::game {
 
 Game new_game(const world::World& world, bool populate_now) {
     Game game;
-    const auto [dx, dz] = world::spawn_heading(world.seed, world.spawn_point[0], world.spawn_point[2]);
+    const auto [dx, dz] = world::spawn_heading(world.seed(), world.spawn_point()[0], world.spawn_point()[2]);
     game.avatar.yaw = game.avatar.body_yaw = std::atan2(dx, -dz);
     game.avatar.pitch = -0.06f;
     game.avatar.position = game.avatar.prev_position = find_free_spot(world);

@@ -245,7 +245,7 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     if (game.avatar.use_gesture_time > 1.2f) game.avatar.use_gesture = 0;
     // 5. Marsh water: the biome classes of the column arrive with the island climate; until then
     // no column counts as marsh.
-    if (game.avatar.head_under && world.kind == world::WorldKind::Biomes) game.avatar.in_marsh_water = 0;
+    if (game.avatar.head_under && world.kind() == world::WorldKind::Biomes) game.avatar.in_marsh_water = 0;
     // 6-7. Quicksand may catch the player; otherwise the body moves.
     const glm::vec3 before = game.avatar.position;
     catch_in_quicksand(game, world);

@@ -17,8 +17,8 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
-#include "world/stream/world.h"
 
 namespace mf::gpu {
 
@@ -259,11 +259,11 @@ StreamingUpdate streaming_update_from(world::StreamResult&& result) {
     return u;
 }
 
-SceneWorld scene_world_of(const world::World& world, const glm::vec3& arrival) {
+SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arrival) {
     SceneWorld out;
     out.moon = world.kind == world::WorldKind::Moon;
     out.dimension = dimension_of_world_kind(static_cast<uint8_t>(world.kind));
-    out.circumference = world::planet_circumference();
+    out.circumference = world::world_circumferences().planet;
     out.curvature.world = round_world_of_kind(static_cast<uint8_t>(world.kind));
     record_curvature_arrival(out.curvature, arrival);
     return out;

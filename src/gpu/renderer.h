@@ -28,7 +28,7 @@ struct Contexte;
 }
 namespace mf::world {
 struct StreamResult;
-class World;
+struct SceneView;
 }  // namespace mf::world
 
 namespace mf::gpu {
@@ -58,7 +58,7 @@ void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next);
 
 // The scene's world for an open World: its kind's round world and circumference, the curvature
 // starting at `arrival`. The world session keeps it and eases its curvature every frame.
-SceneWorld scene_world_of(const world::World& world, const glm::vec3& arrival);
+SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arrival);
 
 // A frame's counts, as the diagnostics records write them.
 using UploadStats = diag::UploadStats;

@@ -2,11 +2,11 @@
 
 #include "models/instances.h"
 #include "models/props.h"
-#include "world/hell/hell_fire.h"
 #include "world/core/block.h"
+#include "world/hell/hell_fire.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/frame_lanterns.h"
-#include "world/stream/world.h"
+#include "world/stream/scene_view.h"
 #include "world/water/seaside.h"
 
 namespace mf::gpu {
@@ -49,7 +49,8 @@ glm::vec3 as_vec3(const std::array<float, 3>& a) {
 }
 
 // A cube part (shape 0) of the given size centred at `at`.
-models::PosedPart plain_cube(const glm::vec3& at, const glm::vec3& size, const glm::vec4& tint, uint32_t material) {
+models::PosedPart plain_cube(const glm::vec3& at, const glm::vec3& size, const glm::vec4& tint,
+                             uint32_t material) {
     models::PosedPart p;
     p.model = glm::mat4(glm::vec4(size.x, 0, 0, 0), glm::vec4(0, size.y, 0, 0), glm::vec4(0, 0, size.z, 0),
                         glm::vec4(at, 1.0f));
@@ -137,27 +138,21 @@ uint32_t gather_lantern_poses(const world::ResidentLights& resident, const glm::
     return lit_count;
 }
 
-void gather_world_parts(const world::World& w, const glm::vec3& viewer, float t,
+void gather_world_parts(const world::SceneView& view, const glm::vec3& viewer, float t,
                         std::vector<models::PosedPart>& parts) {
     models::PropWorld props;
-    props.seed = w.seed;
-    props.kind = static_cast<uint8_t>(w.kind);
-    props.for_each_edit = [&w](int32_t cx, int32_t cz,
-                               const std::function<void(int32_t, int32_t, int32_t, world::Block)>& visit) {
-        const auto it = w.edits.find(world::ChunkKey{cx, cz});
-        if (it == w.edits.end()) return;
-        for (const auto& [pos, block] : it->second)
-            visit(pos.x, pos.y, pos.z, block);
-    };
+    props.seed = view.seed;
+    props.kind = static_cast<uint8_t>(view.kind);
+    props.for_each_edit = view.for_each_edit;
     props.seaside_spawn = gull_site;
     props.seaside_perch = gull_perch;
     models::draw_crops_and_gulls(props, viewer, t, parts);
 
-    if (w.kind == world::WorldKind::Hell) {
+    if (view.kind == world::WorldKind::Hell) {
         models::HellFireWorld hell;
-        hell.fire_site = [&w](int32_t cx, int32_t cz) { return fire_site(w.seed, cx, cz); };
-        hell.is_air = [&w](int32_t x, int32_t y, int32_t z) {
-            return world::block_at(w, {x, y, z}) == world::Block::Air;
+        hell.fire_site = [seed = view.seed](int32_t cx, int32_t cz) { return fire_site(seed, cx, cz); };
+        hell.is_air = [&view](int32_t x, int32_t y, int32_t z) {
+            return view.block_at(x, y, z) == world::Block::Air;
         };
         models::draw_hell_fires(hell, viewer, t, parts);
     }

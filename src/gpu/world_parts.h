@@ -8,21 +8,22 @@
 #include "models/posed_part.h"
 
 namespace mf::world {
-class World;
 struct ResidentLights;
-}
+struct SceneView;
+}  // namespace mf::world
 
 namespace mf::gpu {
 
 // Appends the world's own parts around `viewer` at time `t` (seconds of the clock that drives
 // the animations).
-void gather_world_parts(const world::World& world, const glm::vec3& viewer, float t,
+void gather_world_parts(const world::SceneView& world, const glm::vec3& viewer, float t,
                         std::vector<models::PosedPart>& parts);
 
 // Appends the torches and lanterns of the held chunks within `distance` of the camera: near ones
 // in full (fixture shape and flame; lit ones burn with embers and smoke), far lanterns as three
 // plain boxes. `projection_scale` is the render height over 2·tan(fov/2). Answers the lit count.
 uint32_t gather_lantern_poses(const world::ResidentLights& resident, const glm::vec3& camera, float distance,
-                              float projection_scale, bool software, float t, std::vector<models::PosedPart>& parts);
+                              float projection_scale, bool software, float t,
+                              std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::gpu

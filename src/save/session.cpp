@@ -5,8 +5,9 @@
 #include "game/game.h"
 #include "game/items/snapshot.h"
 #include "save/worlds.h"
-#include "world/sim/fluids.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::save {
 namespace {
@@ -37,7 +38,7 @@ std::vector<world::BlockPos> positions_of(const std::vector<Cell>& list) {
 
 Saved build_saved(const world::World& world, const game::Game& game, const WorldSession& session) {
     Saved s;
-    s.seed = world.seed;
+    s.seed = world.seed();
     s.time = game.clock;
     s.environment = session.environment;
     s.player = game::snapshot_player(game);
@@ -45,9 +46,9 @@ Saved build_saved(const world::World& world, const game::Game& game, const World
         s.edits.push_back({cell_of(e.pos), e.block});
     for (const world::BlockPos& p : world::list_plant_cells(world))
         s.plants.push_back(cell_of(p));
-    s.forest = world.forest;
-    s.terrain = world.kind;
-    for (const auto& [x, z] : world.felled_trees)
+    s.forest = world.forest();
+    s.terrain = world.kind();
+    for (const auto& [x, z] : world::collect_felled_trees(world))
         s.felled_trees.push_back({x, z});
     const world::BrokenProps broken = world::collect_broken_props(world);
     s.broken_props = cells_of(broken.ground);
@@ -55,12 +56,12 @@ Saved build_saved(const world::World& world, const game::Game& game, const World
     s.broken_flora = cells_of(broken.flora);
     for (const auto& [p, n] : world.collect_aux_edits())
         s.forms.push_back({cell_of(p), n});
-    for (const world::Sapling& sp : world.saplings)
+    for (const world::Sapling& sp : world::collect_saplings(world))
         s.saplings.push_back({cell_of(sp.cell), sp.growth, sp.light});
     s.map = map_state_snapshot(*session.map);
     s.dimension = session.dimension;
     s.dimension.crafts_by_place = true;
-    s.generator = *world::world_settings_of_seed(world.seed);
+    s.generator = *world::world_settings_of_seed(world.seed());
     s.floor = -60;
     return s;
 }
@@ -80,16 +81,17 @@ void apply_saved(const Saved& saved, world::World& world, game::Game& game, Worl
     world::restore_forms(world, forms);
     world::requeue_fluid_edits(world);
     world.replace_plant_cells(plants);
-    world.felled_trees.clear();
+    std::vector<std::array<int32_t, 2>> felled;
     for (const Column& c : saved.felled_trees)
-        world.felled_trees.insert({c[0], c[1]});
+        felled.push_back({c[0], c[1]});
+    world::replace_felled_trees(world, felled);
     world::replace_broken_props(world,
                                 {positions_of(saved.broken_props), positions_of(saved.broken_cave_props),
                                  positions_of(saved.broken_flora)});
-    world.saplings.clear();
+    std::vector<world::Sapling> saplings;
     for (const Sapling& sp : saved.saplings)
-        world.saplings.push_back({pos_of(sp.cell), sp.growth, sp.light});
-    world.saplings_changed = true;
+        saplings.push_back({pos_of(sp.cell), sp.growth, sp.light});
+    world::replace_saplings(world, std::move(saplings));
     game::install_mined_rocks(game.hands.mined_rocks, saved.player.mined_rocks);
 
     game::restore_game(game, saved.player, world);
@@ -105,11 +107,11 @@ Result<void> save_open_world(SaveStore& store, const world::World& world, const 
     const Saved saved = build_saved(world, game, session);
     if (auto r = save_current_world(store, saved); !r) return r;
 
-    const std::string key = store.seed_text(world.seed);
+    const std::string key = store.seed_text(world.seed());
     const uint64_t now = unix_now();
     std::optional<WorldMeta> found = read_world_meta(store.folder, key);
     WorldMeta meta =
-        found ? std::move(*found) : WorldMeta{.name = default_world_name(world.seed), .created = now};
+        found ? std::move(*found) : WorldMeta{.name = default_world_name(world.seed()), .created = now};
     meta.last_played = now;
     meta.mode = mode_text(game.avatar.mode);
     meta.options = saved.generator;

@@ -7,6 +7,7 @@
 
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::audio {
 namespace {
@@ -22,7 +23,7 @@ world::World pool_world(world::WorldKind kind, bool lava) {
     const world::ChunkKey hi = world::chunk_key_of(kX + 48, kZ + 48);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
-            w.loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+            state_of(w).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
     if (!lava) return w;
     for (int32_t x = kX - 15; x <= kX + 15; ++x)
         for (int32_t z = kZ - 15; z <= kZ + 15; ++z)

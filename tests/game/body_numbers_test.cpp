@@ -14,6 +14,7 @@
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 #include "world/water/spawn_heading.h"
 
 namespace mf::game {
@@ -38,7 +39,7 @@ TEST(NewGameFacing, TheViewLooksAlongTheSpawnHeading) {
     for (const auto kind : {world::WorldKind::Islands, world::WorldKind::Biomes}) {
         for (uint64_t seed = 0xFACE01; seed < 0xFACE04; ++seed) {
             world::World w = world::World::create(seed, world::ForestGenerator::Models, kind, 1, 1);
-            const auto [dx, dz] = world::spawn_heading(seed, w.spawn_point[0], w.spawn_point[2]);
+            const auto [dx, dz] = world::spawn_heading(seed, w.spawn_point()[0], w.spawn_point()[2]);
             const Game g = new_game(w, false);
             const float len = std::hypot(dx, dz);
             ASSERT_GT(len, 0.0f);
@@ -67,7 +68,7 @@ TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
     for (const int32_t depth : {1, 2}) {
         world::World w = make_test_world(7301 + static_cast<uint64_t>(depth));
         pool(w, depth);
-        w.spawn_point = {at.x, at.y, at.z};
+        state_of(w).spawn_point = {at.x, at.y, at.z};
         Game created = new_game(w, false);
         Game respawned = new_game(w, false);
         respawned.avatar.health = 0.0f;
@@ -89,7 +90,7 @@ TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
 TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     world::World w = make_test_world(7311);
     pool(w, 0);
-    w.spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     Game g = new_game(w, false);
     g.avatar.health = 0.0f;
     respawn_player(g, w);

@@ -23,6 +23,7 @@
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/floor.h"
+#include "world/stream/world_state.h"
 #include "world/towns/block_shape.h"
 
 namespace mf::game {
@@ -176,13 +177,13 @@ TEST(BodyCollision, TallWideFloorCavePropsBlockTheBody) {
         {"a broken prop", prop(1.2f, 0.4f, false, false), {kX + 1.5f, kY, kZ}, false},
     };
     for (const Case& c : cases) {
-        w.cave_props.cells.clear();
-        w.cave_props.cells[c.prop.cell] = c.prop;
+        state_of(w).cave_props.cells.clear();
+        state_of(w).cave_props.cells[c.prop.cell] = c.prop;
         EXPECT_EQ(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, c.feet), c.blocks) << c.what;
     }
     // Walking into it stops at its side.
-    w.cave_props.cells.clear();
-    w.cave_props.cells[{kAreaX + 1, kAreaY, kAreaZ}] = prop(1.2f, 0.4f, false, true);
+    state_of(w).cave_props.cells.clear();
+    state_of(w).cave_props.cells[{kAreaX + 1, kAreaY, kAreaZ}] = prop(1.2f, 0.4f, false, true);
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(1.0f, 0.0f), 90);
     EXPECT_NEAR(g.avatar.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
@@ -399,7 +400,7 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
          "gadget_shield_break", 0.8f},
     };
     for (const Case& c : cases) {
-        set_difficulty(w.seed, c.difficulty);
+        set_difficulty(w.seed(), c.difficulty);
         Game g = game_at(w, {kX, kY, kZ});
         g.avatar.health = c.health;
         g.avatar.hurt_cooldown = c.cooldown;
@@ -422,7 +423,7 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
             EXPECT_FLOAT_EQ(g.avatar.hurt_cooldown, 0.3f);
         }
     }
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
     // Dreamer mode takes nothing; a fall without a direction uses the body's facing.
     Game d = game_at(w, {kX, kY, kZ}, GameMode::Dreamer);
     hurt_player(d, 5.0f, {0, 0, 0});
@@ -444,7 +445,7 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
 TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
     world::World w = make_test_world(7103);
     floor_at(w);
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
     Game g = game_at(w, {kX, kY, kZ});
     g.hands.shield_up = 1;
     g.hands.shield_charge = 1.0f;
@@ -493,7 +494,7 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
         {"on foot", world::Difficulty::Normal, std::nullopt, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
     };
     for (const Case& c : cases) {
-        set_difficulty(w.seed, c.difficulty);
+        set_difficulty(w.seed(), c.difficulty);
         Game g = game_at(w, {kX, kY, kZ});
         g.ships.boats = {Boat{{kX + 1.0f, kY, kZ}, c.boat_health, 0.0f, 0.0f}};
         g.avatar.boat_aboard = c.aboard;
@@ -514,7 +515,7 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
         EXPECT_EQ(said, c.chat != nullptr) << c.what;
     }
     set_translator(nullptr);
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
 }
 
 // ---- Ground movement ----
@@ -522,7 +523,7 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
 TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
     world::World w = make_test_world(7102);
     floor_at(w);
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
     // A held jump key jumps once; the jump rises 1.147.
     Game g = game_at(w, {kX, kY, kZ});
     float top = kY;
@@ -551,7 +552,7 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
                           {world::Difficulty::Normal, -5.0f, 0.0f, "land", 0.6091f, 0.9918f},
                           {world::Difficulty::Normal, -1.6f, 0.0f, nullptr, 0, 0}};
     for (const Case& c : cases) {
-        set_difficulty(w.seed, c.difficulty);
+        set_difficulty(w.seed(), c.difficulty);
         Game l = game_at(w, {kX, kY + 0.05f, kZ});
         l.avatar.grounded = 0;
         l.avatar.velocity.y = c.speed + 18.4f / 60.0f;  // the step applies gravity before the move
@@ -568,7 +569,7 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
             EXPECT_EQ(find_cue(l, "land_hard"), nullptr);
         }
     }
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
 }
 
 TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {
@@ -661,7 +662,7 @@ TEST(BodyLedge, HangingDrainsStaminaThenSlipsAndStaminaGatesTheClimb) {
 
 TEST(BodyWater, SwimFloatDiveDrownAndSurface) {
     world::World w = make_test_world(7103);
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
     fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 11, kAreaY - 11, kAreaZ - 8, kAreaZ + 8, world::Block::Stone);
     fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 10, kAreaY - 1, kAreaZ - 8, kAreaZ + 8, world::Block::Water);
     Game g = game_at(w, {kX, kY - 3.0f, kZ});
@@ -847,7 +848,7 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
 
 TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
     world::World w = make_test_world(7104);
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
     floor_at(w);
     fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY, kAreaZ - 2, kAreaZ + 2, world::Block::Lava);
     Game g = game_at(w, {kX, kY, kZ});
@@ -875,8 +876,8 @@ TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
 TEST(BodyHazard, AbyssSwallowsIntoAPendingTripAndFallingOutKills) {
     // A seed registered as The Belt has no floor anywhere: every column is void.
     world::World v = make_test_world(7106);
-    world::register_world_kind(v.seed, world::planet_world_kind(5));
-    ASSERT_TRUE(world::column_is_void(v.seed, kAreaX, kAreaZ));
+    world::register_world_kind(v.seed(), world::planet_world_kind(5));
+    ASSERT_TRUE(world::column_is_void(v.seed(), kAreaX, kAreaZ));
     Game g = game_at(v, {kX, -61.0f, kZ});
     int ticks = 0;
     while (!trip_pending(g.trip) && ticks < 2000) {
@@ -891,7 +892,7 @@ TEST(BodyHazard, AbyssSwallowsIntoAPendingTripAndFallingOutKills) {
     EXPECT_FALSE(g.avatar.fallen);
     EXPECT_NEAR(ticks / 60.0f, 13.3f, 0.05f);  // swallowed after 13.3 s (before reaching -502)
     world::World w = make_test_world(7105);
-    set_difficulty(w.seed, world::Difficulty::Normal);
+    set_difficulty(w.seed(), world::Difficulty::Normal);
     // Below -74 with no free place within reach (buried): Normal falls, Dreamer respawns.
     fill(w, kAreaX + 19, kAreaX + 21, -59, 101, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
     Game n = game_at(w, {kX + 20.0f, -75.0f, kZ});
@@ -920,7 +921,7 @@ TEST(BodyTrip, FirstRequestWinsAndAPendingTripHoldsThePlayer) {
     EXPECT_EQ(take_trip(g.trip)->target, kTargetMoon);
     EXPECT_FALSE(take_trip(g.trip));
     // The shrine of Hell lifts once, then waits 6 s.
-    w.kind = world::WorldKind::Hell;
+    state_of(w).kind = world::WorldKind::Hell;
     world::put_block(w, {kAreaX, kAreaY - 1, kAreaZ}, world::Block::AscensionCore, 0);
     Game h = game_at(w, {kX, kY, kZ});
     step(h, w, keys(0, 0));
@@ -933,7 +934,7 @@ TEST(BodyTrip, FirstRequestWinsAndAPendingTripHoldsThePlayer) {
     EXPECT_FALSE(trip_pending(h.trip));
     // Each game holds its own trip: the other game has none waiting.
     EXPECT_FALSE(trip_pending(g.trip));
-    w.kind = world::WorldKind::Biomes;
+    state_of(w).kind = world::WorldKind::Biomes;
 }
 
 // ---- Placement and beasts ----
@@ -998,7 +999,7 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
     EXPECT_TRUE(std::none_of(g.creatures.creatures.begin(), g.creatures.creatures.end(),
                              [&](const Creature& c) { return c.id == gone; }));
     // On the Moon the list empties.
-    w.kind = world::WorldKind::Moon;
+    state_of(w).kind = world::WorldKind::Moon;
     g.creatures.populated_cell_set = false;
     populate_beasts_around(g, w);
     EXPECT_TRUE(g.creatures.creatures.empty());

@@ -5,6 +5,7 @@
 
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::game::testing {
 
@@ -20,7 +21,7 @@ inline world::World make_test_world(uint64_t seed = 7001) {
     const world::ChunkKey hi = world::chunk_key_of(kAreaX + 96, kAreaZ + 48);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
-            w.loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+            state_of(w).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
     return w;
 }
 

@@ -12,8 +12,8 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
-#include "world/sim/burning.h"
-#include "world/sim/fluids.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
 
 namespace mf::game {
 namespace {
@@ -119,8 +119,8 @@ TEST(GameTick, FluidsStepTwentyTimesASecondAndSpread) {
     for (int i = 0; i < 60; ++i)
         game_tick(g, w, input);
     // One second of ticks: 20 fluid steps (the accumulator may round the last one away).
-    EXPECT_GE(w.block_updates.stats.ticks, 19u);
-    EXPECT_LE(w.block_updates.stats.ticks, 20u);
+    EXPECT_GE(state_of(w).sim.block_updates.stats.ticks, 19u);
+    EXPECT_LE(state_of(w).sim.block_updates.stats.ticks, 20u);
     EXPECT_EQ(world::block_at(w, {source.x + 1, source.y, source.z}), world::Block::Water);
 }
 
@@ -130,7 +130,7 @@ TEST(GameTick, BlazeBurnsOutFiresAndQuenchedLavaHisses) {
     const world::BlockPos plank{kAreaX + 3, kAreaY, kAreaZ - 3};
     world::put_block(w, plank, world::Block::Planks, 0);
     ASSERT_TRUE(world::ignite_cell(w, plank));
-    w.fire.cells.at(plank).burn_time = 0.5f;
+    state_of(w).sim.fire.cells.at(plank).burn_time = 0.5f;
     const world::BlockPos lava{kAreaX - 3, kAreaY, kAreaZ + 3};
     ASSERT_TRUE(world::set_fluid_cell(w, lava, world::Block::Lava, 0));
     world::put_block(w, {lava.x + 1, lava.y, lava.z}, world::Block::Water, 0);
@@ -138,10 +138,10 @@ TEST(GameTick, BlazeBurnsOutFiresAndQuenchedLavaHisses) {
     for (int i = 0; i < 120; ++i)
         game_tick(g, w, input);
     EXPECT_EQ(world::block_at(w, plank), world::Block::CharredPlanks);
-    EXPECT_TRUE(w.fire.cells.empty());
+    EXPECT_TRUE(state_of(w).sim.fire.cells.empty());
     EXPECT_EQ(world::block_at(w, lava), world::Block::Obsidian);
-    EXPECT_TRUE(w.block_updates.quenched.empty());
-    EXPECT_TRUE(w.block_events.empty());
+    EXPECT_TRUE(state_of(w).sim.block_updates.quenched.empty());
+    EXPECT_TRUE(state_of(w).sim.block_events.empty());
     const auto hiss = std::find_if(g.sounds.begin(), g.sounds.end(),
                                    [](const SoundCue& c) { return c.name == "lava_hiss"; });
     ASSERT_NE(hiss, g.sounds.end());
@@ -157,14 +157,14 @@ TEST(GameTick, BlazePutsOutAFireUnderThePublishedRain) {
         const world::BlockPos plank{kAreaX + 3, kAreaY, kAreaZ - 3};
         world::put_block(w, plank, world::Block::Planks, 0);
         ASSERT_TRUE(world::ignite_cell(w, plank));
-        w.fire.cells.at(plank).burn_time = 100.0f;
+        state_of(w).sim.fire.cells.at(plank).burn_time = 100.0f;
         sky::publish_weather({.rain = rain});
         FrameInput input;
         for (int i = 0; i < 60 * 20; ++i)
             game_tick(g, w, input);
         sky::publish_weather({});
-        EXPECT_EQ(w.fire.put_out, rain > 0.0f ? 1u : 0u) << "rain " << rain;
-        EXPECT_EQ(w.fire.cells.contains(plank), rain == 0.0f) << "rain " << rain;
+        EXPECT_EQ(state_of(w).sim.fire.put_out, rain > 0.0f ? 1u : 0u) << "rain " << rain;
+        EXPECT_EQ(state_of(w).sim.fire.cells.contains(plank), rain == 0.0f) << "rain " << rain;
     }
 }
 
@@ -284,8 +284,8 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     EXPECT_EQ(g.clock_minutes, 720);
     EXPECT_EQ(g.wait_for_chunks, 1);
     EXPECT_FLOAT_EQ(g.avatar.pitch, -0.06f);
-    EXPECT_FLOAT_EQ(g.avatar.position.x, w.spawn_point[0]);
-    EXPECT_FLOAT_EQ(g.avatar.position.z, w.spawn_point[2]);
+    EXPECT_FLOAT_EQ(g.avatar.position.x, w.spawn_point()[0]);
+    EXPECT_FLOAT_EQ(g.avatar.position.z, w.spawn_point()[2]);
     EXPECT_FALSE(g.avatar.fallen.has_value());
 }
 

@@ -27,6 +27,7 @@
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 #include "world/trees/tree_layout.h"
 
 namespace mf::game {
@@ -349,7 +350,7 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     g.creatures.wilds.clear();
 
     // A modelled tree's trunk 2 m away is the label; once felled it is not.
-    const auto trees = world::trees_around(w.seed, w.spawn_point[0], w.spawn_point[2], 80.0f);
+    const auto trees = world::trees_around(w.seed(), w.spawn_point()[0], w.spawn_point()[2], 80.0f);
     ASSERT_FALSE(trees.empty());
     const world::TreeInstance& tree = trees.front();
     g.avatar.position = g.avatar.prev_position = {tree.x + 2.0f, tree.y, tree.z};
@@ -360,7 +361,7 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (0.3f * tree.scale + 0.08f), 0.05f);
     EXPECT_EQ(g.hands.aim.target_kind, -1);
     EXPECT_EQ(g.hands.aim.state, 0u);
-    w.felled_trees.insert({tree.key_x, tree.key_z});
+    state_of(w).felled_trees.insert({tree.key_x, tree.key_z});
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 0u);
 }
@@ -394,7 +395,7 @@ TEST_F(Hands, PlacingRules) {
     aim_at({X + 2, Y, Z}, {0, 1, 0});
     place_block_item(g, w, item::Planks);
     EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, Z}), Block::Planks);
-    EXPECT_TRUE(w.block_updates.scheduled.contains(BlockPos{X + 2, Y + 2, Z}));
+    EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(BlockPos{X + 2, Y + 2, Z}));
     EXPECT_EQ(pack_stock(g, item::Planks), 4u);
 
     // Dreamer keeps the stack.
@@ -450,7 +451,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
 TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
     const BlockPos cell{X, Y + 1, Z - 1};
     const auto place = [&](uint16_t kind) {
-        w.broken_props.clear();  // a new prop on a cell whose last one was taken
+        state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
         g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
         g.hands.prop_hit = {};
@@ -504,7 +505,7 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
 
     for (uint32_t s = 0; s < kPackSlots; ++s)
         set_pack_slot(g, s, item::Planks, 64);
-    w.broken_props.clear();  // a new prop on the cell
+    state_of(w).broken_props.clear();  // a new prop on the cell
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
     g.hands.aim.ground_prop.tag = 1;
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
@@ -518,7 +519,7 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
 TEST_F(Hands, PickingUpAGroundProp) {
     const BlockPos cell{X, Y + 1, Z - 1};
     const auto place = [&](uint16_t kind) {
-        w.broken_props.clear();  // a new prop on a cell whose last one was taken
+        state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
         g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
     };
@@ -679,8 +680,8 @@ TEST_F(Hands, SaplingRules) {
     EXPECT_TRUE(chat_has("chat.sapling.planted"));
     EXPECT_TRUE(use({X, Y, Z}, {0, 1, 0}));  // into the player's feet
     EXPECT_TRUE(g.chat.empty());
-    ASSERT_EQ(w.saplings.size(), 2u);
-    EXPECT_FLOAT_EQ(w.saplings[0].light, 1.0f);
+    ASSERT_EQ(state_of(w).saplings.size(), 2u);
+    EXPECT_FLOAT_EQ(state_of(w).saplings[0].light, 1.0f);
     fill(w, X - 4, X - 4, Y + 20, Y + 20, Z - 4, Z - 4, Block::Stone);
     EXPECT_FLOAT_EQ(world::sapling_light(w, {X - 4, Y + 1, Z - 4}), 0.25f);
 }

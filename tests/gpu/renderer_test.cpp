@@ -149,7 +149,7 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     constexpr uint32_t kW = 320, kH = 180;
     world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands,
                                           3, 2, &pack_built_chunk);
-    const auto spawn = w.spawn_point;
+    const auto spawn = w.spawn_point();
     StreamingUpdate update;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     for (;;) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "models/shapes.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/world.h"
 
 namespace mf::gpu {
@@ -16,7 +17,7 @@ TEST(WorldParts, PlantedWheatIsGatheredFromTheEdits) {
                          {{12, 40, -3}, world::Block::WheatSprout},
                          {{500, 40, 0}, world::Block::WheatGreen}});
         std::vector<models::PosedPart> parts;
-        gather_world_parts(w, glm::vec3(10.0f, 41.0f, -3.0f), 0.0f, parts);
+        gather_world_parts(world::scene_view_of(w), glm::vec3(10.0f, 41.0f, -3.0f), 0.0f, parts);
         const uint32_t first = models::first_shape_ids().first_fixture_shape;
         std::vector<uint16_t> wheat;
         for (const models::PosedPart& p : parts) {

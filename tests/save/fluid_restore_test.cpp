@@ -4,8 +4,9 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "save/session.h"
-#include "world/sim/fluids.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
 
 namespace mf::save {
 namespace {
@@ -33,7 +34,7 @@ TEST(WorldSession, FluidsCaughtMidFlowFlowOnAfterTheReopen) {
     game::Game g2 = game::new_game(w2, false);
     WorldSession session2(kSeed);
     apply_saved(saved, w2, g2, session2);
-    EXPECT_FALSE(w2.block_updates.scheduled.empty());
+    EXPECT_FALSE(state_of(w2).sim.block_updates.scheduled.empty());
     for (int i = 0; i < 200; ++i)
         world::tick_fluids(w2, {0.0f, 200.0f, 0.0f}, [] { return 0.0; });
     EXPECT_EQ(world::block_at(w2, {4, 200, 0}), world::Block::Water);

@@ -11,6 +11,7 @@
 #include "support.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::save {
 namespace {
@@ -126,7 +127,7 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
 
     const world::BlockPos rock{10, 68, 10}, crystal{11, 40, 11}, fern{12, 69, 12};
     world::place_ground_prop(w, {.kind = 3, .cell = rock});
-    world::place_standing_prop(w.cave_props, {.entry = 1, .cell = crystal});
+    world::place_standing_prop(state_of(w).cave_props, {.entry = 1, .cell = crystal});
     // A standing flora prop of tile (1, 1), named by its cell.
     world::FloraProp fern_prop;
     fern_prop.entry = 2;
@@ -136,12 +137,12 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     fern_prop.z = fern.z + 0.5f;
     fern_prop.level = fern.y;
     fern_prop.present = true;
-    w.flora_props.cells[{1, 1}] = {fern_prop};
+    state_of(w).flora_props.cells[{1, 1}] = {fern_prop};
     ASSERT_TRUE(world::take_ground_prop(w, rock));
-    ASSERT_TRUE(world::take_standing_prop(w.cave_props, crystal));
-    ASSERT_TRUE(world::take_standing_prop(w.flora_props, fern));
-    w.saplings.push_back({{20, 70, 21}, 0.5f, 0.55f});
-    w.felled_trees = {{44, -11}, {-22, 33}};
+    ASSERT_TRUE(world::take_standing_prop(state_of(w).cave_props, crystal));
+    ASSERT_TRUE(world::take_standing_prop(state_of(w).flora_props, fern));
+    state_of(w).saplings.push_back({{20, 70, 21}, 0.5f, 0.55f});
+    state_of(w).felled_trees = {{44, -11}, {-22, 33}};
     game::install_mined_rocks(g.hands.mined_rocks,
                               std::vector<game::MinedRock>{{5, 5, 5, 70000}, {1, 2, 3, 4}, {0, 0, 0, 0}});
 
@@ -173,10 +174,10 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     EXPECT_EQ(w2.aux_at({9, 200, 9}), 0);
     // A broken prop stays taken when the stream places it again.
     world::place_ground_prop(w2, {.kind = 3, .cell = rock});
-    w2.flora_props.cells[{1, 1}] = {fern_prop};
-    world::refresh_flora_standing(w2.flora_props, w2, w2.flora_props.cells[{1, 1}]);
+    state_of(w2).flora_props.cells[{1, 1}] = {fern_prop};
+    world::refresh_flora_standing(state_of(w2).flora_props, w2, state_of(w2).flora_props.cells[{1, 1}]);
     EXPECT_FALSE(world::ground_prop_at(w2, rock));
-    EXPECT_FALSE(world::standing_prop_at(w2.flora_props, fern));
+    EXPECT_FALSE(world::standing_prop_at(state_of(w2).flora_props, fern));
 
     Saved again = build_saved(w2, g2, session2);
     Saved expected = saved;

@@ -1,13 +1,13 @@
 // Fire in the World: lighting cells, the fire step (spread, water, rain, burning out, distance),
 // burning trees and heat bursts.
-#include "world/sim/burning.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
 #include "world/water/burn.h"
 
 namespace mf::world {
@@ -25,7 +25,7 @@ World empty_world(WorldKind kind = WorldKind::Biomes) {
     const ChunkKey hi = chunk_key_of(kX + 240, kZ + 48);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
-            w.loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+            state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
     return w;
 }
 
@@ -47,23 +47,23 @@ TEST(Fire, IgniteRefusesWhatCannotBurn) {
     put_block(w, at(8, 1, 0), Block::Water, 0);
 
     ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
-    const BurningCell& lit = w.fire.cells.at(at(0, 0, 0));
+    const BurningCell& lit = state_of(w).sim.fire.cells.at(at(0, 0, 0));
     EXPECT_EQ(lit.elapsed, 0.0f);
     EXPECT_GE(lit.burn_time, 10.0f * 0.75f);
     EXPECT_LT(lit.burn_time, 10.0f * 1.25f);
-    ASSERT_EQ(w.block_events.size(), 1u);
-    EXPECT_EQ(w.block_events[0].kind, 0);
-    EXPECT_EQ(w.fire.started, 1u);
+    ASSERT_EQ(state_of(w).sim.block_events.size(), 1u);
+    EXPECT_EQ(state_of(w).sim.block_events[0].kind, 0);
+    EXPECT_EQ(state_of(w).sim.fire.started, 1u);
 
     EXPECT_FALSE(ignite_cell(w, at(0, 0, 0))) << "already burning";
     EXPECT_FALSE(ignite_cell(w, at(4, 0, 0))) << "stone";
     EXPECT_FALSE(ignite_cell(w, at(2, 0, 0))) << "air";
     EXPECT_FALSE(ignite_cell(w, at(8, 0, 0))) << "water above";
-    EXPECT_EQ(w.fire.cells.size(), 1u);
+    EXPECT_EQ(state_of(w).sim.fire.cells.size(), 1u);
 
     // A full fire map takes no more.
-    for (int32_t i = 0; w.fire.cells.size() < kMaxBurningCells; ++i)
-        w.fire.cells.emplace(BlockPos{i, 500, 0}, BurningCell{0.0f, 1.0f});
+    for (int32_t i = 0; state_of(w).sim.fire.cells.size() < kMaxBurningCells; ++i)
+        state_of(w).sim.fire.cells.emplace(BlockPos{i, 500, 0}, BurningCell{0.0f, 1.0f});
     put_block(w, at(12, 0, 0), Block::Planks, 0);
     EXPECT_FALSE(ignite_cell(w, at(12, 0, 0)));
 
@@ -82,17 +82,17 @@ TEST(Fire, BurnsOutIntoItsResidueInQuarterSecondCycles) {
     World w = empty_world();
     put_block(w, at(0, 0, 0), Block::Planks, 0);
     ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
-    w.fire.cells.at(at(0, 0, 0)).burn_time = 1.0f;
+    state_of(w).sim.fire.cells.at(at(0, 0, 0)).burn_time = 1.0f;
     burn_for(w, 0.2f);
-    EXPECT_EQ(w.fire.cells.at(at(0, 0, 0)).elapsed, 0.0f) << "no cycle before 0.25 s";
+    EXPECT_EQ(state_of(w).sim.fire.cells.at(at(0, 0, 0)).elapsed, 0.0f) << "no cycle before 0.25 s";
     burn_for(w, 0.25f);
-    EXPECT_FLOAT_EQ(w.fire.cells.at(at(0, 0, 0)).elapsed, 0.25f);
+    EXPECT_FLOAT_EQ(state_of(w).sim.fire.cells.at(at(0, 0, 0)).elapsed, 0.25f);
     burn_for(w, 0.6f);
-    EXPECT_FALSE(w.fire.cells.contains(at(0, 0, 0)));
+    EXPECT_FALSE(state_of(w).sim.fire.cells.contains(at(0, 0, 0)));
     EXPECT_EQ(block_at(w, at(0, 0, 0)), Block::CharredPlanks);
-    EXPECT_EQ(w.block_events.back().kind, 1);
-    EXPECT_EQ(w.fire.burnt_out, 1u);
-    EXPECT_FLOAT_EQ(w.fire.accumulator, 0.0f) << "an empty fire resets its clock";
+    EXPECT_EQ(state_of(w).sim.block_events.back().kind, 1);
+    EXPECT_EQ(state_of(w).sim.fire.burnt_out, 1u);
+    EXPECT_FLOAT_EQ(state_of(w).sim.fire.accumulator, 0.0f) << "an empty fire resets its clock";
 
     // Leaves burn away to Air and wake the lava beside the hole.
     put_block(w, at(0, 5, 0), Block::Leaves, 0);
@@ -100,14 +100,14 @@ TEST(Fire, BurnsOutIntoItsResidueInQuarterSecondCycles) {
     ASSERT_TRUE(ignite_cell(w, at(0, 5, 0)));
     burn_for(w, 4.0f);
     EXPECT_EQ(block_at(w, at(0, 5, 0)), Block::Air);
-    EXPECT_TRUE(w.block_updates.scheduled.contains(at(1, 5, 0)));
+    EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(at(1, 5, 0)));
 
     // Burnt-out blocks that no longer burn leave the map at once.
     put_block(w, at(0, 8, 0), Block::Grass, 0);
     ASSERT_TRUE(ignite_cell(w, at(0, 8, 0)));
     put_block(w, at(0, 8, 0), Block::Stone, 0);
     burn_for(w, 0.3f);
-    EXPECT_TRUE(w.fire.cells.empty());
+    EXPECT_TRUE(state_of(w).sim.fire.cells.empty());
     EXPECT_EQ(block_at(w, at(0, 8, 0)), Block::Stone);
 }
 
@@ -120,13 +120,13 @@ TEST(Fire, WaterPutsItOutKeepingTheBlockBeforeHalfItsTime) {
         World w = empty_world();
         put_block(w, at(0, 0, 0), Block::Log, 0);
         ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
-        w.fire.cells.at(at(0, 0, 0)) = {c.elapsed, 14.0f};
+        state_of(w).sim.fire.cells.at(at(0, 0, 0)) = {c.elapsed, 14.0f};
         put_block(w, at(0, 0, 1), Block::Water, 0);
         burn_for(w, 0.3f);
-        EXPECT_TRUE(w.fire.cells.empty());
+        EXPECT_TRUE(state_of(w).sim.fire.cells.empty());
         EXPECT_EQ(block_at(w, at(0, 0, 0)), c.left) << c.elapsed;
-        EXPECT_EQ(w.block_events.back().kind, 2);
-        EXPECT_EQ(w.fire.put_out, 1u);
+        EXPECT_EQ(state_of(w).sim.block_events.back().kind, 2);
+        EXPECT_EQ(state_of(w).sim.fire.put_out, 1u);
     }
 }
 
@@ -140,10 +140,10 @@ TEST(Fire, RainReachesThroughLeavesButNotUnderARoof) {
         put_block(w, at(0, 0, 0), Block::Log, 0);
         put_block(w, at(0, 20, 0), c.roof, 0);
         ASSERT_TRUE(ignite_cell(w, at(0, 0, 0)));
-        w.fire.cells.at(at(0, 0, 0)).burn_time = 1e6f;
+        state_of(w).sim.fire.cells.at(at(0, 0, 0)).burn_time = 1e6f;
         burn_for(w, 200.0f, 1.0f);
-        EXPECT_EQ(w.fire.put_out == 1, c.put_out) << block_id(c.roof);
-        EXPECT_EQ(w.fire.cells.empty(), c.put_out);
+        EXPECT_EQ(state_of(w).sim.fire.put_out == 1, c.put_out) << block_id(c.roof);
+        EXPECT_EQ(state_of(w).sim.fire.cells.empty(), c.put_out);
     }
 }
 
@@ -158,12 +158,12 @@ TEST(Fire, SpreadsOverAFloorNearThePlayerOnly) {
         ASSERT_TRUE(ignite_cell(w, at(away, 0, 0)));
         burn_for(w, 60.0f);
         if (away == 0) {
-            EXPECT_GT(w.fire.burnt_out, 10u);
-            EXPECT_GT(w.fire.peak_cells, 4u);
+            EXPECT_GT(state_of(w).sim.fire.burnt_out, 10u);
+            EXPECT_GT(state_of(w).sim.fire.peak_cells, 4u);
         } else {
-            EXPECT_EQ(w.fire.burnt_out, 0u);
-            EXPECT_EQ(w.fire.cells.size(), 1u);
-            EXPECT_EQ(w.fire.cells.begin()->second.elapsed, 0.0f);
+            EXPECT_EQ(state_of(w).sim.fire.burnt_out, 0u);
+            EXPECT_EQ(state_of(w).sim.fire.cells.size(), 1u);
+            EXPECT_EQ(state_of(w).sim.fire.cells.begin()->second.elapsed, 0.0f);
         }
     }
     // Heavy rain slows the spread: the same floor loses fewer planks in the same time.
@@ -178,7 +178,7 @@ TEST(Fire, SpreadsOverAFloorNearThePlayerOnly) {
     }
     burn_for(dry, 12.0f, 0.0f);
     burn_for(wet, 12.0f, 1.0f);
-    EXPECT_GT(dry.fire.started, wet.fire.started);
+    EXPECT_GT(state_of(dry).sim.fire.started, state_of(wet).sim.fire.started);
 }
 
 TEST(Fire, BurningTreeLightsTheGroundAroundItAndFallsAfterNineSeconds) {
@@ -186,16 +186,17 @@ TEST(Fire, BurningTreeLightsTheGroundAroundItAndFallsAfterNineSeconds) {
     for (int32_t dz = -4; dz <= 4; ++dz)
         for (int32_t dx = -4; dx <= 4; ++dx)
             put_block(w, at(dx, -1, dz), Block::Grass, 0);
-    w.fire.trees.push_back({{3, 4}, {kX + 0.5f, kY + 0.0f, kZ + 0.5f}, 0.0f});
+    state_of(w).sim.fire.trees.push_back({{3, 4}, {kX + 0.5f, kY + 0.0f, kZ + 0.5f}, 0.0f});
     burn_for(w, 8.9f);
-    ASSERT_EQ(w.fire.trees.size(), 1u);
-    EXPECT_GT(w.fire.started, 0u) << "the foot of the tree caught";
+    ASSERT_EQ(state_of(w).sim.fire.trees.size(), 1u);
+    EXPECT_GT(state_of(w).sim.fire.started, 0u) << "the foot of the tree caught";
     burn_for(w, 0.25f);
-    EXPECT_TRUE(w.fire.trees.empty());
-    EXPECT_EQ(w.fire.trees_burnt, 1u);
-    const auto tree_event = std::find_if(w.block_events.begin(), w.block_events.end(),
-                                         [](const BlockEvent& e) { return e.kind == 5; });
-    ASSERT_NE(tree_event, w.block_events.end());
+    EXPECT_TRUE(state_of(w).sim.fire.trees.empty());
+    EXPECT_EQ(state_of(w).sim.fire.trees_burnt, 1u);
+    const auto tree_event =
+        std::find_if(state_of(w).sim.block_events.begin(), state_of(w).sim.block_events.end(),
+                     [](const BlockEvent& e) { return e.kind == 5; });
+    ASSERT_NE(tree_event, state_of(w).sim.block_events.end());
     EXPECT_EQ((BlockPos{tree_event->x, tree_event->y, tree_event->z}), at(0, 0, 0));
 }
 
@@ -214,11 +215,11 @@ TEST(Fire, HeatBurstTakesStandingFloraPropsWithinItsRadius) {
         p.present = true;
         return p;
     };
-    w.flora_props.cells[cell_of_block(kX, kZ, kFloraCellSide)] = {prop(0, 1.0f), prop(1, 3.0f)};
+    state_of(w).flora_props.cells[cell_of_block(kX, kZ, kFloraCellSide)] = {prop(0, 1.0f), prop(1, 3.0f)};
     heat_burst(w, {kX + 0.5f, kY + 1.0f, kZ + 0.5f}, 1.8f);
-    EXPECT_FALSE(standing_prop_at(w.flora_props, at(1, 0, 0)));
-    EXPECT_TRUE(standing_prop_at(w.flora_props, at(3, 0, 0)));
-    EXPECT_EQ(w.burnt, 1u);
+    EXPECT_FALSE(standing_prop_at(state_of(w).flora_props, at(1, 0, 0)));
+    EXPECT_TRUE(standing_prop_at(state_of(w).flora_props, at(3, 0, 0)));
+    EXPECT_EQ(state_of(w).sim.burnt, 1u);
 }
 
 }  // namespace

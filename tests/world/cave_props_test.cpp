@@ -12,6 +12,7 @@
 #include "world/seeds/world_kind.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -131,7 +132,7 @@ TEST(CaveProps, FeedHandsStandingPropsToTheGame) {
     const ChunkKey lo = chunk_key_of(kX - 60, kX - 60), hi = chunk_key_of(kX + 60, kX + 60);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
-            w.loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+            state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
     const auto& catalogue = cave_prop_catalogue();
     uint32_t big = 0;
     while (catalogue[big].ceiling || !(catalogue[big].height > 0.7f) ||
@@ -150,16 +151,16 @@ TEST(CaveProps, FeedHandsStandingPropsToTheGame) {
 
     const float fx = kX + 6.0f, fz = kX + 6.0f;
     stream_cave_props(w, fx, 0.0f, fz);
-    w.cave_prop_feed.cells[CellKey{kCell, kCell}] = {p};
+    state_of(w).cave_prop_feed.cells[CellKey{kCell, kCell}] = {p};
     auto refresh = [&] {
-        w.cave_prop_feed.centre.reset();  // a new centre refreshes every prop
+        state_of(w).cave_prop_feed.centre.reset();  // a new centre refreshes every prop
         stream_cave_props(w, fx, 0.0f, fz);
     };
     refresh();
     const BlockPos key{kCell, kCell, 2};
     const CavePropId id{{kCell, kCell}, 2};
-    ASSERT_TRUE(standing_prop_at(w.cave_props, key));
-    EXPECT_EQ(w.cave_prop_feed.solid_props.size(), 1u);
+    ASSERT_TRUE(standing_prop_at(state_of(w).cave_props, key));
+    EXPECT_EQ(state_of(w).cave_prop_feed.solid_props.size(), 1u);
     const auto copy = cell_decor_lookup(w, id);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->cells, p.cells);
@@ -168,21 +169,21 @@ TEST(CaveProps, FeedHandsStandingPropsToTheGame) {
     // Mining out one support block, then a block in the body span: not standing either time.
     put_block(w, {kX + 5, kY - 1, kX + 4}, Block::Air, 0);
     refresh();
-    EXPECT_FALSE(standing_prop_at(w.cave_props, key));
+    EXPECT_FALSE(standing_prop_at(state_of(w).cave_props, key));
     EXPECT_FALSE(cell_decor_lookup(w, id));
-    EXPECT_TRUE(w.cave_prop_feed.solid_props.empty());
+    EXPECT_TRUE(state_of(w).cave_prop_feed.solid_props.empty());
     put_block(w, {kX + 5, kY - 1, kX + 4}, Block::Stone, 0);
     put_block(w, {kX + 4, kY + 1, kX + 4}, Block::Dirt, 0);
     refresh();
-    EXPECT_FALSE(standing_prop_at(w.cave_props, key));
+    EXPECT_FALSE(standing_prop_at(state_of(w).cave_props, key));
     put_block(w, {kX + 4, kY + 1, kX + 4}, Block::Air, 0);
     refresh();
-    ASSERT_TRUE(standing_prop_at(w.cave_props, key));
+    ASSERT_TRUE(standing_prop_at(state_of(w).cave_props, key));
 
     // Taken by the player: broken for good.
-    ASSERT_TRUE(take_standing_prop(w.cave_props, key));
+    ASSERT_TRUE(take_standing_prop(state_of(w).cave_props, key));
     refresh();
-    EXPECT_FALSE(standing_prop_at(w.cave_props, key));
+    EXPECT_FALSE(standing_prop_at(state_of(w).cave_props, key));
     EXPECT_FALSE(cell_decor_lookup(w, id));
 }
 

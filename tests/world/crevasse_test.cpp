@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/relief/crevasse_falls.h"

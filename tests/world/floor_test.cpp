@@ -7,6 +7,7 @@
 #include "world/relief/extreme_relief.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // differ from the stored blocks.
 World biomes_with_floor(uint64_t seed) {
     World w = World::create(seed, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
-    Chunk& c = w.loaded.try_emplace(ChunkKey{0, 0}, ChunkKey{0, 0}).first->second;
+    Chunk& c = state_of(w).loaded.try_emplace(ChunkKey{0, 0}, ChunkKey{0, 0}).first->second;
     for (int32_t x = -1; x <= 24; ++x) {
         for (int32_t z = -1; z <= 24; ++z)
             c.set_block({x, -60, z}, Block::Stone);
@@ -55,7 +56,7 @@ TEST(Floor, OpeningNeedsHellOnAnIslandsOrBiomesWorld) {
     register_world_settings(1002, no_hell);
     World w = biomes_with_floor(1002);
     EXPECT_FALSE(open_floor_cell(w, {5, -61, 5}));
-    EXPECT_TRUE(w.edits.empty());
+    EXPECT_TRUE(state_of(w).edits.empty());
 
     World moon = World::create(1003, ForestGenerator::Models, WorldKind::Moon, 4, 1);
     EXPECT_FALSE(open_floor_cell(moon, {5, -61, 5}));
@@ -67,14 +68,14 @@ TEST(Floor, OpeningNeedsHellOnAnIslandsOrBiomesWorld) {
 
 TEST(Floor, OpeningWakesTheFluidsAround) {
     World w = biomes_with_floor(1004);
-    w.block_updates.tick = 100;
+    state_of(w).sim.block_updates.tick = 100;
     put_block(w, {5, -59, 5}, Block::Water, 0);
     put_block(w, {9, -59, 9}, Block::Lava, 0);
     EXPECT_TRUE(open_floor_cell(w, {5, -61, 5}));
     EXPECT_TRUE(open_floor_cell(w, {9, -61, 9}));
-    EXPECT_EQ(w.block_updates.scheduled.at({5, -59, 5}), 105u);
-    EXPECT_EQ(w.block_updates.scheduled.at({9, -59, 9}), 130u);
-    EXPECT_EQ(w.block_updates.scheduled.size(), 2u);
+    EXPECT_EQ(state_of(w).sim.block_updates.scheduled.at({5, -59, 5}), 105u);
+    EXPECT_EQ(state_of(w).sim.block_updates.scheduled.at({9, -59, 9}), 130u);
+    EXPECT_EQ(state_of(w).sim.block_updates.scheduled.size(), 2u);
 }
 
 TEST(Floor, TheBeltIsVoidEverywhere) {

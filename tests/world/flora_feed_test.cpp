@@ -20,6 +20,8 @@
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -37,7 +39,7 @@ World empty_world() {
     const ChunkKey hi = chunk_key_of(kX + 100, kZ + 100);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
-            w.loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+            state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
     return w;
 }
 
@@ -233,7 +235,7 @@ TEST(FloraFeed, StandingTest) {
              TreeInstance t;
              t.key_x = base.x + 1;
              t.key_z = base.z;
-             w.trees.standing.push_back(t);
+             state_of(w).trees.standing.push_back(t);
          },
          true},
         {"on a felled trunk",
@@ -242,11 +244,11 @@ TEST(FloraFeed, StandingTest) {
              TreeInstance t;
              t.key_x = base.x + 2;
              t.key_z = base.z;
-             w.trees.standing.push_back(t);
+             state_of(w).trees.standing.push_back(t);
          },
          false},
-        {"chunk not loaded", [&](World& w, FloraProp&) { w.loaded.erase(chunk_key_of(base.x, base.z)); },
-         false},
+        {"chunk not loaded",
+         [&](World& w, FloraProp&) { state_of(w).loaded.erase(chunk_key_of(base.x, base.z)); }, false},
     };
     for (const Case& c : cases) {
         World w = empty_world();
@@ -271,7 +273,7 @@ TEST(FloraFeed, RunsOnlyInFloraWorldsWhenSwitchedOn) {
           Case{WorldKind::Biomes, true, kCentre, true}, Case{WorldKind::Hell, true, kCentre, true},
           Case{static_cast<WorldKind>(3), true, kCentre, true},
           Case{WorldKind::Biomes, false, kCentre, false}, Case{WorldKind::Biomes, true, nan, false}}) {
-        w.kind = c.kind;
+        state_of(w).kind = c.kind;
         FloraFeed f;
         keep_tiles(f, 5);
         FloraPassEnv env = still_env();
@@ -366,7 +368,7 @@ TEST(FloraFeed, FastMotionRefreshesASixthOfTheTilesPerPass) {
 
     for (const bool smooth : {true, false}) {
         World w = empty_world();
-        w.fast_motion = true;
+        state_of(w).fast_motion = true;
         FloraFeed f;
         keep_tiles(f, 7);
         const FloraProp a = prop_on(one, 0, 0, 2, 2, solid), b = prop_on(three, 0, 0, 2, 2, solid);
@@ -398,7 +400,7 @@ TEST(FloraFeed, FastMotionRefreshesASixthOfTheTilesPerPass) {
 TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
     World w = empty_world();
     const uint64_t kind = kind_colliding(2);
-    FloraFeed& f = w.flora_props;
+    FloraFeed& f = state_of(w).flora_props;
     keep_tiles(f, 5);
     f.cells[CellKey{kTile, kTile}] = {prop_on(0, 0, 0, 2, 2, kind), prop_on(0, 0, 1, 8, 2, kind)};
     f.cells[CellKey{kTile + 1, kTile}] = {prop_on(1, 0, 0, 2, 2, kind)};
@@ -425,7 +427,7 @@ TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
     heat_burst(w, {kX + 4.0f, kY, kZ + 2.5f}, 2.0f);
     EXPECT_FALSE(standing_prop_at(f, first));
     EXPECT_TRUE(standing_prop_at(f, {kX + 8, kY, kZ + 2}));
-    EXPECT_EQ(w.burnt, 1u);
+    EXPECT_EQ(state_of(w).sim.burnt, 1u);
     EXPECT_EQ(f.solid_props.size(), 2u);
 
     // Taking by cell names the cell in the saved list; a reopened world takes the same prop.
@@ -433,16 +435,17 @@ TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
     const BrokenProps saved = collect_broken_props(w);
     EXPECT_EQ(saved.flora, (std::vector<BlockPos>{first, {kX + 8, kY, kZ + 2}}));
     World reopened = empty_world();
-    reopened.flora_props.cells = f.cells;
-    for (auto& [key, tile] : reopened.flora_props.cells)
+    state_of(reopened).flora_props.cells = f.cells;
+    for (auto& [key, tile] : state_of(reopened).flora_props.cells)
         for (FloraProp& p : tile)
             p.present = true;
-    reopened.flora_props.solid_props = f.cells[CellKey{kTile, kTile}];
+    state_of(reopened).flora_props.solid_props = f.cells[CellKey{kTile, kTile}];
     replace_broken_props(reopened, saved);
-    EXPECT_FALSE(standing_prop_at(reopened.flora_props, first));
-    EXPECT_TRUE(standing_prop_at(reopened.flora_props, {kX + kFloraCellSide + 2, kY, kZ + 2}));
-    EXPECT_TRUE(reopened.flora_props.solid_props.empty());
-    EXPECT_TRUE(reopened.flora_props.picked.contains(identity_of(f.cells[CellKey{kTile, kTile}][0])));
+    EXPECT_FALSE(standing_prop_at(state_of(reopened).flora_props, first));
+    EXPECT_TRUE(standing_prop_at(state_of(reopened).flora_props, {kX + kFloraCellSide + 2, kY, kZ + 2}));
+    EXPECT_TRUE(state_of(reopened).flora_props.solid_props.empty());
+    EXPECT_TRUE(
+        state_of(reopened).flora_props.picked.contains(identity_of(f.cells[CellKey{kTile, kTile}][0])));
 }
 
 TEST(FloraFeed, SoftPropsSlowTheWalker) {
@@ -513,26 +516,27 @@ TEST(FloraFeed, StreamingFillsThePropsAroundThePlayer) {
     for (const WorldKind kind : {WorldKind::Biomes, WorldKind::Islands}) {
         World w =
             World::create(0xf10a'3112 + static_cast<uint64_t>(kind), ForestGenerator::Models, kind, 2, 1);
-        const auto [sx, sy, sz] = w.spawn_point;
+        const auto [sx, sy, sz] = w.spawn_point();
         // Until the outer tiles have come back from the feed's worker (Islands: a few calls).
         const int calls = kind == WorldKind::Islands ? 20 : 6000;
-        for (int i = 0;
-             i < calls && (kind == WorldKind::Islands || w.flora_props.busy || w.flora_props.passes == 0);
+        for (int i = 0; i < calls && (kind == WorldKind::Islands || state_of(w).flora_props.busy ||
+                                      state_of(w).flora_props.passes == 0);
              ++i) {
             stream_world(w, sx, sy, sz);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (kind == WorldKind::Islands) {
-            EXPECT_EQ(w.flora_props.passes, 0u);
-            EXPECT_TRUE(w.flora_props.cells.empty());
+            EXPECT_EQ(state_of(w).flora_props.passes, 0u);
+            EXPECT_TRUE(state_of(w).flora_props.cells.empty());
             continue;
         }
-        EXPECT_FALSE(w.flora_props.busy);
+        EXPECT_FALSE(state_of(w).flora_props.busy);
         const CellKey centre = cell_of_position(sx, sz, kFloraCellSide);
         const int32_t radius = flora_keep_radius(detail_factor());
-        EXPECT_EQ(w.flora_props.cells.size(), static_cast<std::size_t>((2 * radius + 1) * (2 * radius + 1)));
+        EXPECT_EQ(state_of(w).flora_props.cells.size(),
+                  static_cast<std::size_t>((2 * radius + 1) * (2 * radius + 1)));
         std::size_t props = 0;
-        for (const auto& [key, tile] : w.flora_props.cells) {
+        for (const auto& [key, tile] : state_of(w).flora_props.cells) {
             EXPECT_LE(std::max(std::abs(key.x - centre.x), std::abs(key.z - centre.z)), radius);
             props += tile.size();
             for (const FloraProp& p : tile)

@@ -1,9 +1,10 @@
-#include "world/sim/fluids.h"
-
 #include <gtest/gtest.h>
 
+#include "world/stream/fluid_probe.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
 #include "world/water/burn.h"
 
 namespace mf::world {
@@ -58,10 +59,10 @@ TEST(Fluids, LavaMeetingWaterTurnsToObsidianOrStone) {
         for (int i = 0; i < 100 && block_at(w, {0, 80, 0}) == Block::Lava; ++i)
             run(w, 1);
         EXPECT_EQ(block_at(w, {0, 80, 0}), c.expected);
-        ASSERT_EQ(w.block_updates.quenched.size(), 1u);
-        ASSERT_FALSE(w.block_events.empty());
-        EXPECT_EQ(w.block_events.back().kind, 3);
-        EXPECT_EQ(w.block_events.back().flag, c.lava_level == 0 ? 1 : 0);
+        ASSERT_EQ(state_of(w).sim.block_updates.quenched.size(), 1u);
+        ASSERT_FALSE(state_of(w).sim.block_events.empty());
+        EXPECT_EQ(state_of(w).sim.block_events.back().kind, 3);
+        EXPECT_EQ(state_of(w).sim.block_events.back().flag, c.lava_level == 0 ? 1 : 0);
     }
     // Lava above water turns the water to stone.
     World w = moon_world();
@@ -81,30 +82,30 @@ TEST(Fluids, LavaMeetingWaterTurnsToObsidianOrStone) {
 TEST(Fluids, CellAndTimeBudgetsDeferWork) {
     World w = moon_world();
     for (int32_t i = 0; i < 5000; ++i)
-        schedule_block_update(w.block_updates, {i % 70, 200, i / 70}, 1);
+        schedule_block_update(state_of(w).sim.block_updates, {i % 70, 200, i / 70}, 1);
     run(w, 1);
-    EXPECT_EQ(w.block_updates.stats.updates, 2048u);
-    EXPECT_EQ(w.block_updates.stats.deferred, 5000u - 2048u);
-    EXPECT_EQ(w.block_updates.scheduled.size(), 5000u - 2048u);
+    EXPECT_EQ(state_of(w).sim.block_updates.stats.updates, 2048u);
+    EXPECT_EQ(state_of(w).sim.block_updates.stats.deferred, 5000u - 2048u);
+    EXPECT_EQ(state_of(w).sim.block_updates.scheduled.size(), 5000u - 2048u);
     run(w, 1);
-    EXPECT_EQ(w.block_updates.stats.updates, 4096u);
-    EXPECT_EQ(w.block_updates.stats.deferred, 5000u - 2048u + 5000u - 4096u);
+    EXPECT_EQ(state_of(w).sim.block_updates.stats.updates, 4096u);
+    EXPECT_EQ(state_of(w).sim.block_updates.stats.deferred, 5000u - 2048u + 5000u - 4096u);
 
     // A step already past its 3 ms processes nothing and defers all it collected.
     World slow = moon_world();
     for (int32_t i = 0; i < 10; ++i)
-        schedule_block_update(slow.block_updates, {i, 200, 0}, 1);
+        schedule_block_update(state_of(slow).sim.block_updates, {i, 200, 0}, 1);
     tick_fluids(slow, {0.0f, 80.0f, 0.0f}, [] { return 5.0; });
-    EXPECT_EQ(slow.block_updates.stats.updates, 0u);
-    EXPECT_EQ(slow.block_updates.stats.deferred, 10u);
-    EXPECT_EQ(slow.block_updates.scheduled.size(), 10u);
+    EXPECT_EQ(state_of(slow).sim.block_updates.stats.updates, 0u);
+    EXPECT_EQ(state_of(slow).sim.block_updates.stats.deferred, 10u);
+    EXPECT_EQ(state_of(slow).sim.block_updates.scheduled.size(), 10u);
 
     // An empty schedule only advances the clock.
     World idle = moon_world();
     run(idle, 3);
-    EXPECT_EQ(idle.block_updates.tick, 3u);
-    EXPECT_EQ(idle.block_updates.stats.ticks, 3u);
-    EXPECT_EQ(idle.block_updates.stats.updates, 0u);
+    EXPECT_EQ(state_of(idle).sim.block_updates.tick, 3u);
+    EXPECT_EQ(state_of(idle).sim.block_updates.stats.ticks, 3u);
+    EXPECT_EQ(state_of(idle).sim.block_updates.stats.updates, 0u);
 }
 
 TEST(Fluids, FlowHeadsForTheNearestDropAndFarCellsWait) {
@@ -121,7 +122,7 @@ TEST(Fluids, FlowHeadsForTheNearestDropAndFarCellsWait) {
     World far = moon_world();
     set_fluid_cell(far, {200, 300, 0}, Block::Water, 0);
     run(far, 6);
-    EXPECT_EQ(far.block_updates.stats.updates, 0u);
+    EXPECT_EQ(state_of(far).sim.block_updates.stats.updates, 0u);
     EXPECT_EQ(block_at(far, {200, 299, 0}), Block::Air);
 }
 
@@ -143,16 +144,16 @@ TEST(Fluids, RestoredFluidEditsFlowAgainOnceRequeued) {
         EXPECT_EQ(after.collect_aux_edits(), forms);
         if (requeue) requeue_fluid_edits(after);
         // Lava wakes later than water.
-        const uint64_t now = after.block_updates.tick;
-        const auto lava = after.block_updates.scheduled.find({-10, 80, -10});
-        const auto water = after.block_updates.scheduled.find({0, 80, 0});
+        const uint64_t now = state_of(after).sim.block_updates.tick;
+        const auto lava = state_of(after).sim.block_updates.scheduled.find({-10, 80, -10});
+        const auto water = state_of(after).sim.block_updates.scheduled.find({0, 80, 0});
         if (requeue) {
-            ASSERT_NE(lava, after.block_updates.scheduled.end());
-            ASSERT_NE(water, after.block_updates.scheduled.end());
+            ASSERT_NE(lava, state_of(after).sim.block_updates.scheduled.end());
+            ASSERT_NE(water, state_of(after).sim.block_updates.scheduled.end());
             EXPECT_EQ(lava->second, now + 30);
             EXPECT_EQ(water->second, now + 5);
         } else {
-            EXPECT_TRUE(after.block_updates.scheduled.empty());
+            EXPECT_TRUE(state_of(after).sim.block_updates.scheduled.empty());
         }
         run(after, 300);
         EXPECT_EQ(block_at(after, {7, 80, 0}), requeue ? Block::Water : Block::Air) << requeue;

@@ -17,6 +17,7 @@
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 #include "world/trees/tree_layout.h"
 #include "world/trees/tree_models.h"
 
@@ -37,7 +38,7 @@ World empty_world() {
     const ChunkKey hi = chunk_key_of(kX + 100, kX + 100);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
-            w.loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+            state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
     return w;
 }
 
@@ -59,7 +60,7 @@ GroundProp prop_of(uint16_t kind, int32_t index, int32_t dx = 3) {
 
 // Runs a pass that checks every cached prop (a focus change forces it).
 void checked_pass(World& w) {
-    w.ground_prop_cells.focus_cell.reset();
+    state_of(w).ground_prop_cells.focus_cell.reset();
     update_ground_prop_cells(w, kX + 6.0f, kX + 6.0f);
 }
 
@@ -167,7 +168,7 @@ TEST(GroundPropCells, SnowyPropsUnlessATreeStandsOnGreenGround) {
 
 TEST(GroundPropCells, KeepsCellsWithinFiveOfTheFocus) {
     World w = empty_world();
-    GroundPropCells& s = w.ground_prop_cells;
+    GroundPropCells& s = state_of(w).ground_prop_cells;
     s.focus_cell = CellKey{kCell, kCell};
     for (const int32_t d : {5, 6})
         for (const int32_t sign : {-1, 1})
@@ -191,13 +192,15 @@ TEST(GroundPropCells, StandingFollowsTheBlocksAndSolidKindsCollide) {
         put_block(w, {kX + 3 + 2 * i, kY - 1, kX + 3}, Block::Grass, 0);
     checked_pass(w);  // streams the cell in
     // Looked up afresh after every pass: the worker's answers may grow the table.
-    auto list = [&]() -> GroundPropList& { return w.ground_prop_cells.cells[CellKey{kCell, kCell}]; };
+    auto list = [&]() -> GroundPropList& {
+        return state_of(w).ground_prop_cells.cells[CellKey{kCell, kCell}];
+    };
     list() = {prop_of(kBoulder, 100, 3), prop_of(kSaguaro, 101, 5), prop_of(kBlueberry, 102, 7),
-            prop_of(kPebbles, 103, 9)};
+              prop_of(kPebbles, 103, 9)};
     checked_pass(w);
     auto solid_ids = [&] {
         std::vector<int32_t> ids;
-        for (const GroundProp& p : w.ground_prop_cells.solid_props)
+        for (const GroundProp& p : state_of(w).ground_prop_cells.solid_props)
             if (p.tile_x == kCell && p.tile_z == kCell && p.index >= 100) ids.push_back(p.index);
         std::sort(ids.begin(), ids.end());
         return ids;
@@ -228,14 +231,14 @@ TEST(GroundPropCells, StandingFollowsTheBlocksAndSolidKindsCollide) {
     checked_pass(w);
     EXPECT_EQ(list()[1].standing, 0);
     EXPECT_TRUE(solid_ids().empty());
-    EXPECT_TRUE(w.broken_props.contains(BlockPos{kCell, kCell, 101}));
+    EXPECT_TRUE(state_of(w).broken_props.contains(BlockPos{kCell, kCell, 101}));
 }
 
 TEST(GroundPropCells, TheGameFindsStreamedProps) {
     World w = empty_world();
     put_block(w, {kX + 3, kY - 1, kX + 3}, Block::Grass, 0);
     checked_pass(w);
-    w.ground_prop_cells.cells[CellKey{kCell, kCell}] = {prop_of(3, 100)};
+    state_of(w).ground_prop_cells.cells[CellKey{kCell, kCell}] = {prop_of(3, 100)};
     checked_pass(w);
     const BlockPos id{kCell, kCell, 100};
     // Looking down at the boulder from above.
@@ -258,18 +261,18 @@ TEST(GroundPropCells, TheGameFindsStreamedProps) {
 TEST(GroundPropCells, StreamingFillsTheSquare) {
     register_world_kind(kSeed, WorldKind::Biomes);
     World w = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
-    const float x = w.spawn_point[0] + 200.0f, z = w.spawn_point[2];
-    for (int i = 0; i < 2000 && (w.ground_prop_cells.busy || i == 0); ++i) {
+    const float x = w.spawn_point()[0] + 200.0f, z = w.spawn_point()[2];
+    for (int i = 0; i < 2000 && (state_of(w).ground_prop_cells.busy || i == 0); ++i) {
         stream_world(w, x, 20.0f, z);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_FALSE(w.ground_prop_cells.busy);
+    ASSERT_FALSE(state_of(w).ground_prop_cells.busy);
     const CellKey focus = cell_of_position(x, z, 12);
-    EXPECT_EQ(w.ground_prop_cells.cells.size(), 121u);
+    EXPECT_EQ(state_of(w).ground_prop_cells.cells.size(), 121u);
     std::size_t props = 0;
-    for (const auto& [key, list] : w.ground_prop_cells.cells) {
+    for (const auto& [key, list] : state_of(w).ground_prop_cells.cells) {
         EXPECT_LE(std::max(std::abs(key.x - focus.x), std::abs(key.z - focus.z)), kGroundPropRings);
-        const GroundPropContext ctx{kSeed, w.spawn_point, ForestGenerator::Models};
+        const GroundPropContext ctx{kSeed, w.spawn_point(), ForestGenerator::Models};
         GroundPropList expected = ground_props_of_cell(ctx, key);
         ASSERT_EQ(list.size(), expected.size());
         for (std::size_t i = 0; i < list.size(); ++i) {

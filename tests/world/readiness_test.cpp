@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -14,7 +15,7 @@ using Ready = std::pair<uint64_t, uint64_t>;
 void ready_load_disc(World& w, int32_t cx, int32_t cz, int32_t r) {
     for (int32_t dz = -r; dz <= r; ++dz)
         for (int32_t dx = -r; dx <= r; ++dx)
-            w.loaded.try_emplace(ChunkKey{cx + dx, cz + dz}, ChunkKey{cx + dx, cz + dz});
+            state_of(w).loaded.try_emplace(ChunkKey{cx + dx, cz + dz}, ChunkKey{cx + dx, cz + dz});
 }
 
 TEST(ChunkReadiness, DiscSizesAndClampToViewRadius) {
@@ -36,12 +37,12 @@ TEST(ChunkReadiness, CountsLoadedChunksNotWaitingForARemesh) {
     ready_load_disc(w, -1, 1, 1);
     EXPECT_EQ(chunks_ready_around(w, -0.5f, 700.0f, 47.9f, 1), (Ready{9, 9}));
     EXPECT_EQ(chunks_ready_around(w, -0.5f, -5000.0f, 47.9f, 2), (Ready{9, 21}));
-    w.remesh_dirty.insert({-2, 0});
-    w.remesh_dirty.insert({7, 7});  // outside the disc: no effect
+    state_of(w).remesh_dirty.insert({-2, 0});
+    state_of(w).remesh_dirty.insert({7, 7});  // outside the disc: no effect
     EXPECT_EQ(chunks_ready_around(w, -0.5f, 0.0f, 47.9f, 1), (Ready{8, 9}));
     // A NaN position is taken as (0, 0): chunk (0, 0), loaded above.
     EXPECT_EQ(chunks_ready_around(w, std::nanf(""), 0.0f, std::nanf(""), 0), (Ready{1, 1}));
-    w.remesh_dirty.insert({0, 0});
+    state_of(w).remesh_dirty.insert({0, 0});
     EXPECT_EQ(chunks_ready_around(w, std::nanf(""), 0.0f, std::nanf(""), 0), (Ready{0, 1}));
 }
 

@@ -18,6 +18,7 @@
 #include "world/stream/far_radius.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -37,14 +38,14 @@ struct StreamFakeWorkers {
 
 StreamFakeWorkers stream_attach_fakes(World& w) {
     // The same capacity as the real channel: twice the worker count.
-    auto jobs = base::bounded<WorldJob>(2 * w.world_workers.size());
+    auto jobs = base::bounded<WorldJob>(2 * state_of(w).world_workers.size());
     auto results = base::unbounded<WorldJobResult>();
     auto remesh_jobs = base::unbounded<RemeshJob>();
     auto remesh_results = base::unbounded<ChunkBuild>();
-    w.job_tx = std::move(jobs.tx);
-    w.built_rx = std::move(results.rx);
-    w.remesh.remesh_tx = std::move(remesh_jobs.tx);
-    w.remesh.remesh_rx = std::move(remesh_results.rx);
+    state_of(w).job_tx = std::move(jobs.tx);
+    state_of(w).built_rx = std::move(results.rx);
+    state_of(w).remesh.remesh_tx = std::move(remesh_jobs.tx);
+    state_of(w).remesh.remesh_rx = std::move(remesh_results.rx);
     return {std::move(jobs.rx), std::move(results.tx), std::move(remesh_jobs.rx),
             std::move(remesh_results.tx)};
 }
@@ -82,7 +83,7 @@ struct StreamRig {
                        WorldKind kind = WorldKind::Moon)
         : world(World::create(seed, ForestGenerator::Models, kind, radius, workers)),
           fake(stream_attach_fakes(world)) {
-        world.stream_clock = [this] { return t; };
+        state_of(world).stream_clock = [this] { return t; };
     }
 
     StreamResult pump(float x, float z, Clock::duration step = 16ms) {
@@ -93,11 +94,12 @@ struct StreamRig {
     // Pumps and answers until every wanted chunk is loaded.
     void settle(float x, float z) {
         pump(x, z);
-        for (int i = 0; i < 1000 && world.nearest_missing != std::numeric_limits<float>::max(); ++i) {
+        for (int i = 0; i < 1000 && state_of(world).nearest_missing != std::numeric_limits<float>::max();
+             ++i) {
             stream_answer_all(fake);
             pump(x, z);
         }
-        ASSERT_EQ(world.nearest_missing, std::numeric_limits<float>::max());
+        ASSERT_EQ(state_of(world).nearest_missing, std::numeric_limits<float>::max());
     }
 };
 
@@ -110,18 +112,18 @@ TEST_F(StreamTest, WantedDiscAtRest) {
     for (const Case c : {Case{1, 9}, Case{2, 21}, Case{3, 37}}) {
         StreamRig rig(c.radius);
         rig.pump(12.0f, 12.0f);
-        EXPECT_EQ(rig.world.wanted.size(), c.chunks) << c.radius;
-        EXPECT_EQ(rig.world.wanted_order.size(), c.chunks);
-        EXPECT_EQ(rig.world.wanted_key, (ChunkKey{0, 0}));
+        EXPECT_EQ(state_of(rig.world).wanted.size(), c.chunks) << c.radius;
+        EXPECT_EQ(state_of(rig.world).wanted_order.size(), c.chunks);
+        EXPECT_EQ(state_of(rig.world).wanted_key, (ChunkKey{0, 0}));
     }
     // The 5 x 5 square of R = 2 loses exactly its corners.
     StreamRig rig(2);
     rig.pump(-0.5f, 30.0f);  // chunk (-1, 1)
-    EXPECT_FALSE(rig.world.wanted.contains(ChunkKey{-3, -1}));
-    EXPECT_TRUE(rig.world.wanted.contains(ChunkKey{-3, 0}));
-    EXPECT_TRUE(rig.world.wanted.contains(ChunkKey{-2, 2}));
-    std::lock_guard lock(rig.world.stream_focus->mutex);
-    const StreamFocus& f = rig.world.stream_focus->focus;
+    EXPECT_FALSE(state_of(rig.world).wanted.contains(ChunkKey{-3, -1}));
+    EXPECT_TRUE(state_of(rig.world).wanted.contains(ChunkKey{-3, 0}));
+    EXPECT_TRUE(state_of(rig.world).wanted.contains(ChunkKey{-2, 2}));
+    std::lock_guard lock(state_of(rig.world).stream_focus->mutex);
+    const StreamFocus& f = state_of(rig.world).stream_focus->focus;
     EXPECT_EQ(f.present, 1u);
     EXPECT_EQ((ChunkKey{f.cx, f.cz}), (ChunkKey{-1, 1}));
     EXPECT_EQ(f.radius, 2);
@@ -141,7 +143,7 @@ TEST_F(StreamTest, RequestsGoOutNearestFirst) {
     while (auto job = rig.fake.jobs.try_recv())
         sent.push_back(job->key);
     EXPECT_EQ(sent, (std::vector<ChunkKey>{{0, 0}, {0, -1}, {-1, 0}, {1, 0}}));
-    EXPECT_EQ(rig.world.in_flight.size(), 4u);
+    EXPECT_EQ(state_of(rig.world).in_flight.size(), 4u);
     // Nothing more goes out while they are in flight.
     rig.pump(12.0f, 12.0f);
     EXPECT_FALSE(rig.fake.jobs.try_recv().has_value());
@@ -151,14 +153,14 @@ TEST_F(StreamTest, LookAheadLeadsAtSpeed) {
     // Settled at exactly 60 blocks per second along +x with R = 12: 2.5 chunks rounds to 3.
     {
         StreamRig rig(12, 2);
-        rig.world.velocity = {60.0f, 0.0f};
+        state_of(rig.world).velocity = {60.0f, 0.0f};
         rig.pump(12.0f, 12.0f);
-        EXPECT_EQ(rig.world.lead, (std::pair<int32_t, int32_t>{3, 0}));
+        EXPECT_EQ(state_of(rig.world).lead, (std::pair<int32_t, int32_t>{3, 0}));
         // R = 5 caps the lead at 5 / 3 = 1 chunk.
         StreamRig small(5, 2);
-        small.world.velocity = {0.0f, -300.0f};
+        state_of(small.world).velocity = {0.0f, -300.0f};
         small.pump(12.0f, 12.0f);
-        EXPECT_EQ(small.world.lead, (std::pair<int32_t, int32_t>{0, -1}));
+        EXPECT_EQ(state_of(small.world).lead, (std::pair<int32_t, int32_t>{0, -1}));
     }
 
     StreamRig rig(12, 2);
@@ -168,20 +170,20 @@ TEST_F(StreamTest, LookAheadLeadsAtSpeed) {
         x += 3.3f;
         rig.pump(x, 12.0f, 50ms);
     }
-    EXPECT_NEAR(rig.world.velocity.first, 66.0f, 0.5f);
-    EXPECT_EQ(rig.world.lead, (std::pair<int32_t, int32_t>{3, 0}));
-    EXPECT_TRUE(rig.world.fast_motion);
+    EXPECT_NEAR(state_of(rig.world).velocity.first, 66.0f, 0.5f);
+    EXPECT_EQ(state_of(rig.world).lead, (std::pair<int32_t, int32_t>{3, 0}));
+    EXPECT_TRUE(state_of(rig.world).fast_motion);
     EXPECT_TRUE(fast_motion());
-    const int32_t cx = rig.world.wanted_key->cx;
+    const int32_t cx = state_of(rig.world).wanted_key->cx;
     // The look-ahead disc reaches 15 chunks ahead; behind, the disc ends at 12.
-    EXPECT_TRUE(rig.world.wanted.contains(ChunkKey{cx + 15, 0}));
-    EXPECT_FALSE(rig.world.wanted.contains(ChunkKey{cx - 13, 0}));
+    EXPECT_TRUE(state_of(rig.world).wanted.contains(ChunkKey{cx + 15, 0}));
+    EXPECT_FALSE(state_of(rig.world).wanted.contains(ChunkKey{cx - 13, 0}));
     {
-        std::lock_guard lock(rig.world.stream_focus->mutex);
-        EXPECT_EQ(rig.world.stream_focus->focus.lx, 3);
+        std::lock_guard lock(state_of(rig.world).stream_focus->mutex);
+        EXPECT_EQ(state_of(rig.world).stream_focus->focus.lx, 3);
     }
     // Ahead comes first: two chunks ahead (0.45 d) before one behind (1.6 d).
-    const auto& order = rig.world.wanted_order;
+    const auto& order = state_of(rig.world).wanted_order;
     const auto at = [&](ChunkKey k) { return std::find(order.begin(), order.end(), k) - order.begin(); };
     EXPECT_LT(at({cx + 2, 0}), at({cx - 1, 0}));
     EXPECT_EQ(order.front(), (ChunkKey{cx, 0}));
@@ -199,20 +201,20 @@ TEST_F(StreamTest, VelocityTimingRules) {
     StreamRig rig(2);
     rig.pump(0.0f, 0.0f);
     rig.pump(1.0f, 0.0f, 100ms);
-    const float v = rig.world.velocity.first;
+    const float v = state_of(rig.world).velocity.first;
     EXPECT_NEAR(v, 10.0f * 0.4f, 1e-4f);
     // Less than a millisecond later: neither the velocity nor the sample change.
     rig.pump(50.0f, 0.0f, 500us);
-    EXPECT_EQ(rig.world.velocity.first, v);
-    EXPECT_EQ(rig.world.last_sample->x, 1.0f);
+    EXPECT_EQ(state_of(rig.world).velocity.first, v);
+    EXPECT_EQ(state_of(rig.world).last_sample->x, 1.0f);
     // A pause of more than a second resets the velocity.
     rig.pump(2.0f, 0.0f, 1500ms);
-    EXPECT_EQ(rig.world.velocity, (std::pair{0.0f, 0.0f}));
+    EXPECT_EQ(state_of(rig.world).velocity, (std::pair{0.0f, 0.0f}));
     // So does a jump faster than 400 blocks per second.
     rig.pump(3.0f, 0.0f, 100ms);
-    EXPECT_GT(rig.world.velocity.first, 0.0f);
+    EXPECT_GT(state_of(rig.world).velocity.first, 0.0f);
     rig.pump(100.0f, 0.0f, 100ms);
-    EXPECT_EQ(rig.world.velocity, (std::pair{0.0f, 0.0f}));
+    EXPECT_EQ(state_of(rig.world).velocity, (std::pair{0.0f, 0.0f}));
 }
 
 TEST_F(StreamTest, NonFiniteFocusDoesNothingAndFarFocusIsClamped) {
@@ -227,13 +229,13 @@ TEST_F(StreamTest, NonFiniteFocusDoesNothingAndFarFocusIsClamped) {
             EXPECT_FALSE(r.nearest_missing || r.horizon || r.horizon_bake);
         }
     }
-    EXPECT_FALSE(rig.world.wanted_key || rig.world.last_sample);
-    EXPECT_TRUE(rig.world.in_flight.empty());
+    EXPECT_FALSE(state_of(rig.world).wanted_key || state_of(rig.world).last_sample);
+    EXPECT_TRUE(state_of(rig.world).in_flight.empty());
 
     const StreamResult r = rig.pump(5'000'000.0f, -5'000'000.0f);
     ASSERT_TRUE(r.nearest_missing.has_value());
-    EXPECT_EQ(rig.world.wanted_key, (ChunkKey{43690, -43691}));
-    EXPECT_EQ(rig.world.last_sample->x, 1048576.0f);
+    EXPECT_EQ(state_of(rig.world).wanted_key, (ChunkKey{43690, -43691}));
+    EXPECT_EQ(state_of(rig.world).last_sample->x, 1048576.0f);
 }
 
 TEST_F(StreamTest, BuildsAreInsertedAndEvictedWhenTheFocusMovesAway) {
@@ -250,9 +252,9 @@ TEST_F(StreamTest, BuildsAreInsertedAndEvictedWhenTheFocusMovesAway) {
         shown += rig.pump(12.0f, 12.0f).built.size();
     }
     EXPECT_EQ(shown, 9u);
-    EXPECT_EQ(rig.world.loaded.size(), 9u);
-    EXPECT_TRUE(rig.world.in_flight.empty());
-    EXPECT_EQ(rig.world.nearest_missing, std::numeric_limits<float>::max());
+    EXPECT_EQ(state_of(rig.world).loaded.size(), 9u);
+    EXPECT_TRUE(state_of(rig.world).in_flight.empty());
+    EXPECT_EQ(state_of(rig.world).nearest_missing, std::numeric_limits<float>::max());
     EXPECT_EQ(chunks_ready_around(rig.world, 12.0f, 0.0f, 12.0f, 1), (std::pair<uint64_t, uint64_t>{9, 9}));
 
     // Move ten chunks east: every old chunk leaves, reported once, sorted.
@@ -263,14 +265,14 @@ TEST_F(StreamTest, BuildsAreInsertedAndEvictedWhenTheFocusMovesAway) {
             old.push_back({dx, dz});
     std::sort(old.begin(), old.end());
     EXPECT_EQ(moved.removed, old);
-    EXPECT_TRUE(rig.world.loaded.empty());
+    EXPECT_TRUE(state_of(rig.world).loaded.empty());
     // Nearest missing: the focus stands inside a missing chunk.
     EXPECT_EQ(*moved.nearest_missing, 0.0f);
     // A build that arrives after its key left the wanted set is dropped, not shown.
     (void)rig.fake.results.send(stream_answer({0, 0}));
     const StreamResult late = rig.pump(252.0f, 12.0f);
     EXPECT_TRUE(late.built.empty());
-    EXPECT_FALSE(rig.world.loaded.contains(ChunkKey{0, 0}));
+    EXPECT_FALSE(state_of(rig.world).loaded.contains(ChunkKey{0, 0}));
 }
 
 TEST_F(StreamTest, SkippedJobsAreAskedAgain) {
@@ -284,8 +286,8 @@ TEST_F(StreamTest, SkippedJobsAreAskedAgain) {
     (void)rig.fake.results.send(WorldJobResult(std::in_place_type<ChunkKey>, job->key));
     (void)rig.fake.results.send(WorldJobResult(std::in_place_type<ChunkKey>, other->key));
     rig.pump(12.0f, 12.0f);
-    EXPECT_TRUE(rig.world.loaded.empty());
-    EXPECT_FALSE(rig.world.loaded.contains(ChunkKey{0, 0}));
+    EXPECT_TRUE(state_of(rig.world).loaded.empty());
+    EXPECT_FALSE(state_of(rig.world).loaded.contains(ChunkKey{0, 0}));
     auto again = rig.fake.jobs.try_recv();
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->key, (ChunkKey{0, 0}));
@@ -318,7 +320,7 @@ TEST_F(StreamTest, AnEditedChunkIsRemeshedAndReadyAgain) {
 
     // An edit inside chunk (0, 0) away from its rim marks that chunk alone.
     put_block(rig.world, {10, 30, 10}, Block::Brick, 0);
-    EXPECT_EQ(rig.world.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}}));
+    EXPECT_EQ(state_of(rig.world).remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}}));
     EXPECT_EQ(chunks_ready_around(rig.world, 12.0f, 0.0f, 12.0f, 2), (std::pair<uint64_t, uint64_t>{20, 21}));
 
     rig.pump(12.0f, 12.0f);
@@ -327,8 +329,8 @@ TEST_F(StreamTest, AnEditedChunkIsRemeshedAndReadyAgain) {
     EXPECT_EQ(job->job.key, (ChunkKey{0, 0}));
     EXPECT_EQ(job->job.edits, (std::vector<BlockEdit>{{{10, 30, 10}, Block::Brick}}));
     EXPECT_EQ(job->chunk.key(), (ChunkKey{0, 0}));
-    EXPECT_TRUE(rig.world.in_flight.contains(ChunkKey{0, 0}));
-    EXPECT_TRUE(rig.world.remesh_dirty.empty());
+    EXPECT_TRUE(state_of(rig.world).in_flight.contains(ChunkKey{0, 0}));
+    EXPECT_TRUE(state_of(rig.world).remesh_dirty.empty());
     // Not asked of the world workers as well.
     EXPECT_FALSE(rig.fake.jobs.try_recv().has_value());
 
@@ -340,8 +342,8 @@ TEST_F(StreamTest, AnEditedChunkIsRemeshedAndReadyAgain) {
     const StreamResult r = rig.pump(12.0f, 12.0f);
     ASSERT_EQ(r.built.size(), 1u);
     EXPECT_EQ((ChunkKey{r.built[0].cx, r.built[0].cz}), (ChunkKey{0, 0}));
-    EXPECT_EQ(rig.world.loaded.at({0, 0}).block_at({10, 30, 10}), Block::Brick);
-    EXPECT_TRUE(rig.world.in_flight.empty());
+    EXPECT_EQ(state_of(rig.world).loaded.at({0, 0}).block_at({10, 30, 10}), Block::Brick);
+    EXPECT_TRUE(state_of(rig.world).in_flight.empty());
     EXPECT_EQ(chunks_ready_around(rig.world, 12.0f, 0.0f, 12.0f, 2), (std::pair<uint64_t, uint64_t>{21, 21}));
 
     // Beyond three chunks of the focus chunk an edited chunk goes to the world workers instead.
@@ -354,7 +356,7 @@ TEST_F(StreamTest, AnEditedChunkIsRemeshedAndReadyAgain) {
     ASSERT_TRUE(rebuild.has_value());
     EXPECT_EQ(rebuild->key, (ChunkKey{4, 0}));
     EXPECT_EQ(rebuild->edits.size(), 1u);
-    EXPECT_FALSE(wide.world.remesh_dirty.contains(ChunkKey{4, 0}));
+    EXPECT_FALSE(state_of(wide.world).remesh_dirty.contains(ChunkKey{4, 0}));
     // Its result is taken although the chunk was loaded; until then it still counts as ready.
     const auto ready = chunks_ready_around(wide.world, 12.0f, 0.0f, 12.0f, 5);
     EXPECT_EQ(ready.first, ready.second);
@@ -406,18 +408,18 @@ TEST_F(StreamTest, RemeshDispatchOrderAndLimit) {
     // Nine dirty chunks; six go out, nearest first then by x, z.
     for (int32_t dz = -1; dz <= 1; ++dz)
         for (int32_t dx = -1; dx <= 1; ++dx)
-            rig.world.remesh_dirty.insert({dx, dz});
+            state_of(rig.world).remesh_dirty.insert({dx, dz});
     rig.pump(12.0f, 12.0f);
     std::vector<ChunkKey> sent;
     while (auto job = rig.fake.remesh_jobs.try_recv())
         sent.push_back(job->job.key);
     EXPECT_EQ(sent, (std::vector<ChunkKey>{{0, 0}, {-1, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, -1}}));
-    EXPECT_EQ(rig.world.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{-1, 1}, {1, -1}, {1, 1}}));
+    EXPECT_EQ(state_of(rig.world).remesh_dirty, (absl::flat_hash_set<ChunkKey>{{-1, 1}, {1, -1}, {1, 1}}));
 
     // Without a remesh channel the chunks stay dirty.
-    rig.world.remesh.remesh_tx.reset();
+    state_of(rig.world).remesh.remesh_tx.reset();
     rig.pump(12.0f, 12.0f);
-    EXPECT_EQ(rig.world.remesh_dirty.size(), 3u);
+    EXPECT_EQ(state_of(rig.world).remesh_dirty.size(), 3u);
 }
 
 TEST_F(StreamTest, ChunkEditedWhileBuildingIsBuiltAgain) {
@@ -428,18 +430,18 @@ TEST_F(StreamTest, ChunkEditedWhileBuildingIsBuiltAgain) {
     auto other = rig.fake.jobs.try_recv();
     ASSERT_TRUE(other.has_value());
     put_block(rig.world, {5, 30, 5}, Block::Brick, 0);
-    EXPECT_TRUE(rig.world.remesh_dirty.contains(ChunkKey{0, 0}));
+    EXPECT_TRUE(state_of(rig.world).remesh_dirty.contains(ChunkKey{0, 0}));
     (void)rig.fake.results.send(stream_answer({0, 0}));
     (void)rig.fake.results.send(stream_answer(other->key));
     const StreamResult r = rig.pump(12.0f, 12.0f);
     ASSERT_EQ(r.built.size(), 1u);
     EXPECT_EQ(r.built[0].cz, other->key.cz);
-    EXPECT_FALSE(rig.world.loaded.contains(ChunkKey{0, 0}));
+    EXPECT_FALSE(state_of(rig.world).loaded.contains(ChunkKey{0, 0}));
     auto again = rig.fake.jobs.try_recv();
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->key, (ChunkKey{0, 0}));
     EXPECT_EQ(again->edits, (std::vector<BlockEdit>{{{5, 30, 5}, Block::Brick}}));
-    EXPECT_FALSE(rig.world.remesh_dirty.contains(ChunkKey{0, 0}));
+    EXPECT_FALSE(state_of(rig.world).remesh_dirty.contains(ChunkKey{0, 0}));
 }
 
 TEST_F(StreamTest, WaterChecksWakeWaterNextToAnOpening) {
@@ -454,13 +456,13 @@ TEST_F(StreamTest, WaterChecksWakeWaterNextToAnOpening) {
                              BlockPos{8, 10, 7}, BlockPos{8, 9, 8}})
         chunk.set_block(p, p == BlockPos{8, 10, 8} ? Block::Water : Block::Stone);  // walled in
     chunk.set_block({12, 10, 12}, Block::Water);                                    // edited: skipped
-    rig.world.block_updates.tick = 100;
+    state_of(rig.world).sim.block_updates.tick = 100;
     (void)rig.fake.results.send(WorldJobResult(
         std::in_place_type<ChunkBuild>,
         ChunkBuild{
             stream_built(job->key), std::move(chunk), {{5, 10, 5}, {8, 10, 8}, {12, 10, 12}, {3, 3, 3}}}));
     rig.pump(12.0f, 12.0f);
-    EXPECT_EQ(rig.world.block_updates.scheduled,
+    EXPECT_EQ(state_of(rig.world).sim.block_updates.scheduled,
               (absl::flat_hash_map<BlockPos, uint64_t>{{{5, 10, 5}, 105}}));
 }
 
@@ -482,9 +484,9 @@ TEST(ChunkEditsWithBorder, TakesTheBorderOfTheNeighbours) {
     for (const auto& c : cases)
         put_block(w, c.pos, Block::Brick, 0);
     put_block(w, {24, 6, 24}, Block::Ladder, 3);
-    w.aux_edits[{60, 5, 60}] = 7;  // kept for a cell without a block edit: never looked up
-    w.plant_cells[{1, 1}] = {{40, 7, 30}, {25, 7, 40}, {25, 2, 40}};
-    w.plant_cells[{0, 1}] = {{23, 7, 30}};  // a neighbour's cell in the border: not included
+    state_of(w).aux_edits[{60, 5, 60}] = 7;  // kept for a cell without a block edit: never looked up
+    state_of(w).plant_cells[{1, 1}] = {{40, 7, 30}, {25, 7, 40}, {25, 2, 40}};
+    state_of(w).plant_cells[{0, 1}] = {{23, 7, 30}};  // a neighbour's cell in the border: not included
 
     const WorldJob job = chunk_edits_with_border(w, {1, 1});
     EXPECT_EQ(job.key, (ChunkKey{1, 1}));
@@ -532,26 +534,27 @@ TEST(FarRadius, TableAndRoundWorldCap) {
 
 TEST_F(StreamTest, FarHandOff) {
     StreamRig rig(4);
-    rig.world.far_voxels.far_voxel_option = true;
+    state_of(rig.world).far_voxels.far_voxel_option = true;
     // A bake finished with an empty mesh: no horizon, but its product is still delivered.
-    rig.world.horizon.finished = HorizonUpdate{{}, HorizonBake{1, 2, 672.0f}};
+    state_of(rig.world).horizon.finished = HorizonUpdate{{}, HorizonBake{1, 2, 672.0f}};
     StreamResult r = rig.pump(30.0f, -30.0f);
     EXPECT_FALSE(r.horizon.has_value());
     ASSERT_TRUE(r.horizon_bake.has_value());
     EXPECT_EQ(r.horizon_bake->cx, 1);
-    ASSERT_TRUE(rig.world.horizon.request.has_value());
-    EXPECT_EQ((std::pair{rig.world.horizon.request->cx, rig.world.horizon.request->cz}), (std::pair{1, -2}));
-    EXPECT_FLOAT_EQ(rig.world.horizon.request->far_radius, 672.0f);
-    EXPECT_FLOAT_EQ(rig.world.horizon.request->view_distance, (4.0f - 0.17f) * 24.0f);
-    ASSERT_TRUE(rig.world.far_voxels.last_request.has_value());
-    EXPECT_EQ(rig.world.far_voxels.last_request->x, 30.0f);
+    ASSERT_TRUE(state_of(rig.world).horizon.request.has_value());
+    EXPECT_EQ((std::pair{state_of(rig.world).horizon.request->cx, state_of(rig.world).horizon.request->cz}),
+              (std::pair{1, -2}));
+    EXPECT_FLOAT_EQ(state_of(rig.world).horizon.request->far_radius, 672.0f);
+    EXPECT_FLOAT_EQ(state_of(rig.world).horizon.request->view_distance, (4.0f - 0.17f) * 24.0f);
+    ASSERT_TRUE(state_of(rig.world).far_voxels.last_request.has_value());
+    EXPECT_EQ(state_of(rig.world).far_voxels.last_request->x, 30.0f);
     // The Moon has no far voxels even when the world asks for them.
-    EXPECT_FALSE(rig.world.horizon.far_voxels_active);
+    EXPECT_FALSE(state_of(rig.world).horizon.far_voxels_active);
 
     HorizonMesh mesh;
     mesh.vertices.resize(3);
     mesh.indices = {0, 1, 2};
-    rig.world.horizon.finished = HorizonUpdate{mesh, std::nullopt};
+    state_of(rig.world).horizon.finished = HorizonUpdate{mesh, std::nullopt};
     r = rig.pump(30.0f, -30.0f);
     ASSERT_TRUE(r.horizon.has_value());
     EXPECT_EQ(r.horizon->indices.size(), 3u);
@@ -559,21 +562,21 @@ TEST_F(StreamTest, FarHandOff) {
 
     // In Hell the far terrain is not called and far_voxels_active keeps its value.
     StreamRig hell(2, 1, 3104, WorldKind::Hell);
-    hell.world.horizon.far_voxels_active = true;
+    state_of(hell.world).horizon.far_voxels_active = true;
     hell.pump(0.0f, 0.0f);
-    EXPECT_FALSE(hell.world.horizon.request.has_value());
-    EXPECT_FALSE(hell.world.far_voxels.last_request.has_value());
-    EXPECT_TRUE(hell.world.horizon.far_voxels_active);
+    EXPECT_FALSE(state_of(hell.world).horizon.request.has_value());
+    EXPECT_FALSE(state_of(hell.world).far_voxels.last_request.has_value());
+    EXPECT_TRUE(state_of(hell.world).horizon.far_voxels_active);
 }
 
 TEST_F(StreamTest, FarVoxelsActiveOnIslandsAndBiomesOnly) {
     for (const WorldKind kind : {WorldKind::Islands, WorldKind::Biomes}) {
         StreamRig rig(2, 1, 3105 + static_cast<uint8_t>(kind), kind);
         rig.pump(0.0f, 0.0f);
-        EXPECT_FALSE(rig.world.horizon.far_voxels_active);  // the option is off by default
-        rig.world.far_voxels.far_voxel_option = true;
+        EXPECT_FALSE(state_of(rig.world).horizon.far_voxels_active);  // the option is off by default
+        state_of(rig.world).far_voxels.far_voxel_option = true;
         rig.pump(0.0f, 0.0f);
-        EXPECT_EQ(rig.world.horizon.far_voxels_active, !far_voxels_switched_off());
+        EXPECT_EQ(state_of(rig.world).horizon.far_voxels_active, !far_voxels_switched_off());
     }
 }
 
@@ -585,15 +588,15 @@ TEST(CancelFarBake, StopsTheFarWorkUnlessKept) {
     const Case cases[] = {{nullptr, true}, {"1", false}, {"true", true}, {"01", true}};
     for (const auto& c : cases) {
         World w = World::create(3106, ForestGenerator::Models, WorldKind::Moon, 2, 1);
-        w.far_voxels.pending->jobs.insert({1, 2, 3});
-        w.far_voxels.requested.insert({1, 2, 3});
+        state_of(w).far_voxels.pending->jobs.insert({1, 2, 3});
+        state_of(w).far_voxels.requested.insert({1, 2, 3});
         const mf::base::ScopedSwitch keep(mf::base::Switch::KeepFarBake,
                                           c.keep ? std::optional<std::string>(c.keep) : std::nullopt);
-        auto cancel = w.horizon.cancel;
+        auto cancel = state_of(w).horizon.cancel;
         w.cancel_far_bake();
         EXPECT_EQ(cancel->load() == 1, c.cancelled) << (c.keep ? c.keep : "unset");
-        EXPECT_EQ(w.far_voxels.pending->jobs.empty(), c.cancelled);
-        EXPECT_EQ(w.far_voxels.requested.empty(), c.cancelled);
+        EXPECT_EQ(state_of(w).far_voxels.pending->jobs.empty(), c.cancelled);
+        EXPECT_EQ(state_of(w).far_voxels.requested.empty(), c.cancelled);
     }
 }
 

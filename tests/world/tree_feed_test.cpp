@@ -12,8 +12,9 @@
 #include <set>
 
 #include "no_chunk_cache.h"
-#include "world/sim/burning.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -80,7 +81,7 @@ TEST(TreeFeed, KeepsTheTilesWithinTheRadiusAndSortsFelledTrees) {
     EXPECT_TRUE(trees.felled.empty());
 
     const TreeInstance far = trees.standing.back();
-    w.felled_trees.insert({far.key_x, far.key_z});
+    state_of(w).felled_trees.insert({far.key_x, far.key_z});
     trees.rebuild = true;
     calls(trees, w, 1, kFocus, 30.0f);
     EXPECT_FALSE(trees.rebuild);
@@ -108,8 +109,8 @@ TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
         if (distance(t, kFocus) <= 40.0f && chunk_key_of(t.key_x, t.key_z) != felled_chunk) dug = t;
     ASSERT_TRUE(dug);
     const ChunkKey chunk = chunk_key_of(dug->key_x, dug->key_z);
-    w.loaded.try_emplace(chunk, chunk);
-    w.felled_trees.insert({felled.key_x, felled.key_z});
+    state_of(w).loaded.try_emplace(chunk, chunk);
+    state_of(w).felled_trees.insert({felled.key_x, felled.key_z});
 
     calls(trees, w, 4, kFocus, 30.0f);  // calls 2 to 5: no near refresh yet
     EXPECT_TRUE(lists(trees.standing, {felled.key_x, felled.key_z}));
@@ -140,7 +141,7 @@ TEST(TreeFeed, BaseChecksReadTheBlocksBelowAndAtTheBase) {
         {"stone at the base", Block::Dirt, Block::Stone, false},
         {"leaves at the base", Block::Dirt, Block::Leaves, false},
     };
-    w.loaded.try_emplace(chunk, chunk);
+    state_of(w).loaded.try_emplace(chunk, chunk);
     for (const Case& c : cases) {
         put_block(w, {at.x, at.y - 1, at.z}, c.below, 0);
         put_block(w, at, c.base, 0);
@@ -188,7 +189,7 @@ TEST(TreeFeed, SaplingsJoinNearAtEveryRefreshAndFarOnlyAtARebuild) {
         {static_cast<int32_t>(kFocus[0]) + 30, 41, static_cast<int32_t>(kFocus[2])}, 1.0f, 1.0f};
     const Sapling far{
         {static_cast<int32_t>(kFocus[0]) - 100, 41, static_cast<int32_t>(kFocus[2])}, 1.0f, 1.0f};
-    w.saplings = {near, far};
+    state_of(w).saplings = {near, far};
     const TreeKey near_key{near.cell.x, near.cell.z}, far_key{far.cell.x, far.cell.z};
     auto count = [](const TreeFeed& t, TreeKey k) {
         return std::count_if(t.standing.begin(), t.standing.end(), [&](const TreeInstance& i) {
@@ -217,11 +218,11 @@ TEST(TreeFeed, SaplingsJoinNearAtEveryRefreshAndFarOnlyAtARebuild) {
     EXPECT_EQ(count(trees, near_key), 1);
 
     // Planting goes through the pump's stage as a rebuild.
-    w.trees = std::move(trees);
-    w.saplings_changed = true;
+    state_of(w).trees = std::move(trees);
+    state_of(w).saplings_changed = true;
     stream_trees(w, kFocus, radius);
-    EXPECT_FALSE(w.saplings_changed);
-    EXPECT_FALSE(w.trees.rebuild);
+    EXPECT_FALSE(state_of(w).saplings_changed);
+    EXPECT_FALSE(state_of(w).trees.rebuild);
 }
 
 TEST(TreeFeed, ATileThatLeavesAndComesBackListsItsTreesOnce) {
@@ -279,11 +280,11 @@ TEST_F(TreeStreamTest, ThePumpFeedsTheTreesOfModelForestsOnly) {
         stream_world(models, kFocus[0], kFocus[1], kFocus[2]);
         stream_world(legacy, kFocus[0], kFocus[1], kFocus[2]);
     }
-    EXPECT_TRUE(models.trees.built);
-    EXPECT_FLOAT_EQ(models.trees.radius, (2.0f - 0.17f) * 24.0f);
-    EXPECT_FALSE(models.trees.cells.empty());
-    EXPECT_FALSE(legacy.trees.built);
-    EXPECT_TRUE(legacy.trees.cells.empty());
+    EXPECT_TRUE(state_of(models).trees.built);
+    EXPECT_FLOAT_EQ(state_of(models).trees.radius, (2.0f - 0.17f) * 24.0f);
+    EXPECT_FALSE(state_of(models).trees.cells.empty());
+    EXPECT_FALSE(state_of(legacy).trees.built);
+    EXPECT_TRUE(state_of(legacy).trees.cells.empty());
 }
 
 TEST(TreeFire, HeatLightsStandingTreesNearItsHeightOnceAndTheyBurnDown) {
@@ -298,24 +299,25 @@ TEST(TreeFire, HeatLightsStandingTreesNearItsHeightOnceAndTheyBurnDown) {
         return t;
     };
     // In reach (1.8 + 0.6), at the height, 5 blocks below, and out of reach.
-    w.trees.standing = {tree(5000, 60.0f), tree(5001, 55.0f), tree(5004, 60.0f)};
+    state_of(w).trees.standing = {tree(5000, 60.0f), tree(5001, 55.0f), tree(5004, 60.0f)};
     const std::array<float, 3> point{5001.5f, 60.0f, 5000.5f};
     heat_burst(w, point, 1.8f);
     heat_burst(w, point, 1.8f);
-    ASSERT_EQ(w.fire.trees.size(), 1u) << "lit once, the low and the far trees not at all";
-    EXPECT_EQ(w.fire.trees[0].key, (std::array<int32_t, 2>{5000, 5000}));
-    EXPECT_EQ(std::count_if(w.block_events.begin(), w.block_events.end(),
+    ASSERT_EQ(state_of(w).sim.fire.trees.size(), 1u) << "lit once, the low and the far trees not at all";
+    EXPECT_EQ(state_of(w).sim.fire.trees[0].key, (std::array<int32_t, 2>{5000, 5000}));
+    EXPECT_EQ(std::count_if(state_of(w).sim.block_events.begin(), state_of(w).sim.block_events.end(),
                             [](const BlockEvent& e) { return e.kind == 0 && e.x == 5000 && e.y == 60; }),
               1);
 
     for (int i = 0; i < 9 * 60 + 1; ++i)
         advance_fire(w, 1.0f / 60.0f, point, 0.0f);
-    EXPECT_TRUE(w.fire.trees.empty());
-    EXPECT_EQ(w.fire.trees_burnt, 1u);
-    EXPECT_FALSE(lists(w.trees.standing, {5000, 5000}));
-    EXPECT_TRUE(lists(w.trees.felled, {5000, 5000}));
-    EXPECT_TRUE(w.felled_trees.contains({5000, 5000})) << "it stays gone when its tile is sorted again";
-    EXPECT_EQ(w.trees.standing.size(), 2u);
+    EXPECT_TRUE(state_of(w).sim.fire.trees.empty());
+    EXPECT_EQ(state_of(w).sim.fire.trees_burnt, 1u);
+    EXPECT_FALSE(lists(state_of(w).trees.standing, {5000, 5000}));
+    EXPECT_TRUE(lists(state_of(w).trees.felled, {5000, 5000}));
+    EXPECT_TRUE(state_of(w).felled_trees.contains({5000, 5000}))
+        << "it stays gone when its tile is sorted again";
+    EXPECT_EQ(state_of(w).trees.standing.size(), 2u);
     EXPECT_FALSE(remove_tree_at(w, {5000, 5000}));
 }
 

@@ -14,6 +14,7 @@
 #include "no_chunk_cache.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -156,8 +157,8 @@ StreamResult workers_pump_until_ready(World& w, std::chrono::steady_clock::time_
         if (meshed)
             for (const auto& b : last.built)
                 *meshed += b.terrain.vertices.empty() ? 0 : 1;
-        const auto [ready, total] = chunks_ready_around(w, x, 60.0f, z, w.view_radius);
-        if (ready == total && w.in_flight.empty()) return last;
+        const auto [ready, total] = chunks_ready_around(w, x, 60.0f, z, w.view_radius());
+        if (ready == total && state_of(w).in_flight.empty()) return last;
         std::this_thread::sleep_for(1ms);
     }
     ADD_FAILURE() << "streaming did not settle";
@@ -167,42 +168,42 @@ StreamResult workers_pump_until_ready(World& w, std::chrono::steady_clock::time_
 TEST_F(WorkersTest, RealWorkersStreamAMovingFocus) {
     World w = World::create(3107, ForestGenerator::Models, WorldKind::Islands, 2, 2);
     auto t = std::chrono::steady_clock::time_point{};
-    w.stream_clock = [&t] { return t; };
-    const float x = w.spawn_point[0];
-    const float z = w.spawn_point[2];
+    state_of(w).stream_clock = [&t] { return t; };
+    const float x = w.spawn_point()[0];
+    const float z = w.spawn_point()[2];
 
     std::size_t meshed = 0;
     workers_pump_until_ready(w, t, x, z, nullptr, &meshed);
-    EXPECT_EQ(w.loaded.size(), 21u);
+    EXPECT_EQ(state_of(w).loaded.size(), 21u);
     EXPECT_GT(meshed, 0u);
 
     // Three chunks east: the western column of chunks goes, the eastern one comes.
     std::vector<ChunkKey> removed;
-    const ChunkKey before = *w.wanted_key;
+    const ChunkKey before = *state_of(w).wanted_key;
     workers_pump_until_ready(w, t, x + 72.0f, z, &removed);
-    EXPECT_EQ(w.wanted_key, (ChunkKey{before.cx + 3, before.cz}));
+    EXPECT_EQ(state_of(w).wanted_key, (ChunkKey{before.cx + 3, before.cz}));
     EXPECT_TRUE(std::find(removed.begin(), removed.end(), ChunkKey{before.cx - 2, before.cz}) !=
                 removed.end());
-    EXPECT_FALSE(w.loaded.contains(ChunkKey{before.cx - 2, before.cz}));
-    EXPECT_TRUE(w.loaded.contains(ChunkKey{before.cx + 5, before.cz}));
+    EXPECT_FALSE(state_of(w).loaded.contains(ChunkKey{before.cx - 2, before.cz}));
+    EXPECT_TRUE(state_of(w).loaded.contains(ChunkKey{before.cx + 5, before.cz}));
 
     // An edit near the focus is remeshed into the loaded chunk.
     const BlockPos p{base::floor_to<int32_t>(x + 72.0f), 200, base::floor_to<int32_t>(z)};
     ASSERT_TRUE(put_block(w, p, Block::Brick, 0));
-    EXPECT_FALSE(w.remesh_dirty.empty());
+    EXPECT_FALSE(state_of(w).remesh_dirty.empty());
     workers_pump_until_ready(w, t, x + 72.0f, z);
-    EXPECT_EQ(w.loaded.at(chunk_key_of(p)).block_at(p), Block::Brick);
-    EXPECT_TRUE(w.remesh_dirty.empty());
+    EXPECT_EQ(state_of(w).loaded.at(chunk_key_of(p)).block_at(p), Block::Brick);
+    EXPECT_TRUE(state_of(w).remesh_dirty.empty());
 }
 
 TEST_F(WorkersTest, DroppingAWorldWithJobsInFlightJoinsEveryWorker) {
     auto world =
         std::make_unique<World>(World::create(3108, ForestGenerator::Models, WorldKind::Islands, 6, 3));
     for (int i = 0; i < 3; ++i)
-        stream_world(*world, world->spawn_point[0], 60.0f, world->spawn_point[2]);
-    ASSERT_FALSE(world->in_flight.empty());
+        stream_world(*world, world->spawn_point()[0], 60.0f, world->spawn_point()[2]);
+    ASSERT_FALSE(state_of(*world).in_flight.empty());
     put_block(*world, {0, 200, 0}, Block::Brick, 0);
-    world->remesh_dirty.insert(ChunkKey{0, 0});
+    state_of(*world).remesh_dirty.insert(ChunkKey{0, 0});
 
     auto dropped = std::make_shared<std::promise<void>>();
     auto done = dropped->get_future();

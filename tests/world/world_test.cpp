@@ -10,6 +10,7 @@
 #include "world/stream/changed_chunks.h"
 #include "world/stream/floor.h"
 #include "world/stream/workers.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -23,7 +24,7 @@ World moon_world(uint64_t seed = 901, uint64_t workers = 2) {
 
 // Loads an all-Air chunk so that reads of it do not depend on the terrain generator.
 Chunk& load_air_chunk(World& w, ChunkKey key) {
-    return w.loaded.try_emplace(key, key).first->second;
+    return state_of(w).loaded.try_emplace(key, key).first->second;
 }
 
 TEST(WorldCreate, ClampsWorkersAndRadiusAndJoinsOnDrop) {
@@ -36,10 +37,10 @@ TEST(WorldCreate, ClampsWorkersAndRadiusAndJoinsOnDrop) {
     const Case cases[] = {{0, 1, 0, 1}, {1, 1, -5, 1}, {12, 12, 1, 1}, {40, 12, 25, 24}};
     for (const auto& c : cases) {
         World w = World::create(910, ForestGenerator::Models, WorldKind::Moon, c.radius, c.workers);
-        EXPECT_EQ(w.world_workers.size(), c.started);
-        EXPECT_EQ(w.remesh.remesh_workers.size(), 3u);
-        EXPECT_EQ(w.view_radius, c.clamped);
-        EXPECT_TRUE(w.job_tx.has_value());
+        EXPECT_EQ(state_of(w).world_workers.size(), c.started);
+        EXPECT_EQ(state_of(w).remesh.remesh_workers.size(), 3u);
+        EXPECT_EQ(w.view_radius(), c.clamped);
+        EXPECT_TRUE(state_of(w).job_tx.has_value());
         // Dropping the world at the end of the scope closes the channels and joins 1..12 + 3
         // threads; a hang here fails the test by timeout.
     }
@@ -51,26 +52,26 @@ TEST(WorldCreate, DropsWithJobsQueuedAndResultsUnread) {
         WorldJob job;
         job.key = {i, 0};
         job.edits = {{{i * 24, 5, 5}, Block::Stone}};
-        ASSERT_TRUE(w.job_tx->send(std::move(job)).has_value());
+        ASSERT_TRUE(state_of(w).job_tx->send(std::move(job)).has_value());
     }
     Chunk chunk(ChunkKey{0, 0});
-    ASSERT_TRUE(w.remesh.remesh_tx->send(RemeshJob{WorldJob{}, std::move(chunk)}).has_value());
+    ASSERT_TRUE(state_of(w).remesh.remesh_tx->send(RemeshJob{WorldJob{}, std::move(chunk)}).has_value());
     // The world goes out of scope with work queued: teardown must still join every thread.
 }
 
 TEST(WorldCreate, MovedWorldKeepsItsWorkers) {
     World a = moon_world(911);
     World b = std::move(a);
-    EXPECT_EQ(b.world_workers.size(), 2u);
-    EXPECT_TRUE(a.world_workers.empty());
+    // The moved-from world holds nothing and is dropped at the end of the scope.
+    EXPECT_EQ(b.stream_counts().workers, 2u);
 }
 
 TEST(WorldCreate, RevisionStampsOfTwoWorldsNeverMeet) {
     World a = moon_world(912);
     World b = moon_world(912);
-    EXPECT_NE(a.edit_revision >> 40, b.edit_revision >> 40);
-    EXPECT_EQ(a.edit_revision & ((1ull << 40) - 1), 0u);
-    EXPECT_EQ(a.edit_epoch, 0u);
+    EXPECT_NE(state_of(a).edit_revision >> 40, state_of(b).edit_revision >> 40);
+    EXPECT_EQ(state_of(a).edit_revision & ((1ull << 40) - 1), 0u);
+    EXPECT_EQ(state_of(a).edit_epoch, 0u);
 }
 
 TEST(WorldCreate, KindSettingsSetTheCircumferences) {
@@ -108,7 +109,7 @@ TEST(WorldCreate, KindSettingsSetTheCircumferences) {
 
 TEST(WorldCreate, SpawnStandsOnGrassOrMossWithRoomAbove) {
     World w = World::create(950, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
-    const auto [sx, sy, sz] = w.spawn_point;
+    const auto [sx, sy, sz] = w.spawn_point();
     const auto x = static_cast<int32_t>(std::floor(sx));
     const auto y = static_cast<int32_t>(sy);
     const auto z = static_cast<int32_t>(std::floor(sz));
@@ -122,8 +123,8 @@ TEST(WorldCreate, SpawnStandsOnGrassOrMossWithRoomAbove) {
         // The fallback stands the player on the first solid block under the column.
         EXPECT_TRUE(is_solid(ground));
     }
-    EXPECT_EQ(w.spawn_point,
-              World::create(950, ForestGenerator::Models, WorldKind::Biomes, 4, 1).spawn_point);
+    EXPECT_EQ(w.spawn_point(),
+              World::create(950, ForestGenerator::Models, WorldKind::Biomes, 4, 1).spawn_point());
 }
 
 TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
@@ -136,8 +137,8 @@ TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
         {{50, 300, -10}, Block::Stone}, {{51, 300, -10}, Block::Ladder}, {{51, -40, -10}, Block::Ladder}};
     job.forms = {{{50, 300, -10}, 3}};
     job.plant_cells = {{49, 301, -10}};
-    ASSERT_TRUE(w.job_tx->send(std::move(job)).has_value());
-    auto result = w.built_rx.recv_timeout(10s);
+    ASSERT_TRUE(state_of(w).job_tx->send(std::move(job)).has_value());
+    auto result = state_of(w).built_rx.recv_timeout(10s);
     ASSERT_TRUE(result.has_value());
     auto* built = std::get_if<ChunkBuild>(&*result);
     ASSERT_NE(built, nullptr);
@@ -149,13 +150,13 @@ TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
     EXPECT_EQ(built->chunk.no_decoration, (std::vector<BlockPos>{{49, 301, -10}}));
 
     {
-        std::lock_guard lock(w.stream_focus->mutex);
-        w.stream_focus->focus = StreamFocus{1, 100, 100, 2, 0, 0};
+        std::lock_guard lock(state_of(w).stream_focus->mutex);
+        state_of(w).stream_focus->focus = StreamFocus{1, 100, 100, 2, 0, 0};
     }
     WorldJob far;
     far.key = {0, 0};
-    ASSERT_TRUE(w.job_tx->send(std::move(far)).has_value());
-    result = w.built_rx.recv_timeout(10s);
+    ASSERT_TRUE(state_of(w).job_tx->send(std::move(far)).has_value());
+    result = state_of(w).built_rx.recv_timeout(10s);
     ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(std::holds_alternative<ChunkKey>(*result));
     EXPECT_EQ(std::get<ChunkKey>(*result), (ChunkKey{0, 0}));
@@ -181,8 +182,8 @@ TEST(WorldWorkers, RemeshWritesTheJobIntoTheCopy) {
     WorldJob job;
     job.key = {0, 0};
     job.edits = {{{4, 3, 3}, Block::Rug}};
-    ASSERT_TRUE(w.remesh.remesh_tx->send(RemeshJob{std::move(job), std::move(chunk)}).has_value());
-    auto result = w.remesh.remesh_rx.recv_timeout(10s);
+    ASSERT_TRUE(state_of(w).remesh.remesh_tx->send(RemeshJob{std::move(job), std::move(chunk)}).has_value());
+    auto result = state_of(w).remesh.remesh_rx.recv_timeout(10s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->chunk.block_at({3, 3, 3}), Block::Sand);
     EXPECT_EQ(result->chunk.block_at({4, 3, 3}), Block::Rug);
@@ -220,12 +221,12 @@ TEST(BlockQuery, EditsWinOverLoadedAndGeneratedBlocks) {
     EXPECT_EQ(world_cell_block(w, unloaded), block_id(Block::Planks));
     const BlockPos other{1201, 300, 1200};
     EXPECT_EQ(world_cell_block(w, other), kNotLoaded);
-    EXPECT_EQ(block_at(w, other), generated_block_at(w.seed, w.kind, w.forest, other));
+    EXPECT_EQ(block_at(w, other), generated_block_at(w.seed(), w.kind(), w.forest(), other));
     EXPECT_EQ(block_at(w, {1201, -20, 1200}),
-              generated_block_at(w.seed, w.kind, w.forest, {1201, -20, 1200}));
+              generated_block_at(w.seed(), w.kind(), w.forest(), {1201, -20, 1200}));
 
     // Sampled blocks answer for unloaded chunks before the generator, edits before both.
-    w.sampled_blocks[other] = {Block::Clay, 0};
+    state_of(w).sampled_blocks[other] = {Block::Clay, 0};
     EXPECT_EQ(block_at(w, other), Block::Clay);
     EXPECT_EQ(world_cell_block(w, other), kNotLoaded);
 
@@ -265,49 +266,49 @@ TEST(BlockEdit, PutBlockWritesRestoresAndCounts) {
     World w = moon_world(980);
     load_air_chunk(w, {0, 0});
     const BlockPos p{5, 20, 5};
-    const uint64_t rev = w.edit_revision;
+    const uint64_t rev = state_of(w).edit_revision;
 
     // Writing the natural block with the natural aux changes nothing but still notes the chunk
     // for the far voxels.
     EXPECT_FALSE(put_block(w, p, Block::Air, 0));
-    EXPECT_EQ(w.far_voxels.edited_chunks.size(), 1u);
-    EXPECT_EQ(w.edit_revision, rev);
+    EXPECT_EQ(state_of(w).far_voxels.edited_chunks.size(), 1u);
+    EXPECT_EQ(state_of(w).edit_revision, rev);
 
     EXPECT_TRUE(put_block(w, p, Block::Stone, 0));
-    EXPECT_EQ(w.edits.size(), 1u);
-    EXPECT_EQ(w.edit_revision, rev + 1);
+    EXPECT_EQ(state_of(w).edits.size(), 1u);
+    EXPECT_EQ(state_of(w).edit_revision, rev + 1);
     // The same block and aux again: nothing, not even the far-voxel note.
     EXPECT_FALSE(put_block(w, p, Block::Stone, 0));
-    EXPECT_EQ(w.far_voxels.edited_chunks.size(), 2u);
+    EXPECT_EQ(state_of(w).far_voxels.edited_chunks.size(), 2u);
 
     // Back to the natural block: the edit goes, and with it the chunk's entry.
     EXPECT_TRUE(put_block(w, p, Block::Air, 0));
-    EXPECT_TRUE(w.edits.empty());
-    EXPECT_EQ(w.edit_revision, rev + 2);
-    EXPECT_EQ(w.edit_counts[(ChunkKey{0, 0})], 2u);
+    EXPECT_TRUE(state_of(w).edits.empty());
+    EXPECT_EQ(state_of(w).edit_revision, rev + 2);
+    EXPECT_EQ(state_of(w).edit_counts[(ChunkKey{0, 0})], 2u);
 
     // The natural block with another aux byte is stored as an edit.
     EXPECT_TRUE(put_block(w, p, Block::Air, 9));
     EXPECT_EQ(w.aux_at(p), 9);
     EXPECT_EQ(w.collect_aux_edits(), (std::vector<std::pair<BlockPos, uint8_t>>{{p, 9}}));
     EXPECT_TRUE(put_block(w, p, Block::Air, 0));
-    EXPECT_TRUE(w.edits.empty());
-    EXPECT_TRUE(w.aux_edits.empty());
+    EXPECT_TRUE(state_of(w).edits.empty());
+    EXPECT_TRUE(state_of(w).aux_edits.empty());
 }
 
 TEST(BlockEdit, EditsMarkEveryLoadedChunkWhoseBorderHoldsThem) {
     World w = moon_world(981);
     for (int32_t cx = -1; cx <= 1; ++cx)
         load_air_chunk(w, {cx, 0});
-    w.in_flight.insert({0, -1});
+    state_of(w).in_flight.insert({0, -1});
     put_block(w, {0, 30, 12}, Block::Stone, 0);  // x = 24 * 0: chunks -1 and 0
-    EXPECT_EQ(w.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{-1, 0}, {0, 0}}));
-    w.remesh_dirty.clear();
+    EXPECT_EQ(state_of(w).remesh_dirty, (absl::flat_hash_set<ChunkKey>{{-1, 0}, {0, 0}}));
+    state_of(w).remesh_dirty.clear();
     put_block(w, {12, 30, 12}, Block::Stone, 0);
-    EXPECT_EQ(w.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}}));
-    w.remesh_dirty.clear();
+    EXPECT_EQ(state_of(w).remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}}));
+    state_of(w).remesh_dirty.clear();
     put_block(w, {23, 30, 0}, Block::Stone, 0);  // z = 0 also reaches the in-flight chunk z -1
-    EXPECT_EQ(w.remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}, {1, 0}, {0, -1}}));
+    EXPECT_EQ(state_of(w).remesh_dirty, (absl::flat_hash_set<ChunkKey>{{0, 0}, {1, 0}, {0, -1}}));
 }
 
 TEST(BlockEdit, ChangedChunksAreNotedOnceAndCapped) {
@@ -347,7 +348,7 @@ TEST(BlockEdit, AuxInEffect) {
 TEST(BlockEdit, NaturalAuxOfUnloadedChunksComesFromSampledBlocks) {
     World w = moon_world(985);
     const BlockPos p{500, 40, 500};
-    w.sampled_blocks[p] = {Block::Snow, 220};
+    state_of(w).sampled_blocks[p] = {Block::Snow, 220};
     EXPECT_EQ(natural_aux_at(w, 20, 20, p), 220);
     EXPECT_EQ(w.aux_at(p), 220);
     EXPECT_EQ(natural_aux_at(w, 20, 20, {500, -60, 500}), 0);  // below the stored levels
@@ -372,7 +373,7 @@ TEST(BlockEdit, CollectedListsAreSorted) {
 
     w.replace_plant_cells({{9, 2, 9}, {-9, 2, 9}, {9, 1, 9}, {30, 0, 0}});
     EXPECT_EQ(list_plant_cells(w), (std::vector<BlockPos>{{-9, 2, 9}, {9, 1, 9}, {9, 2, 9}, {30, 0, 0}}));
-    EXPECT_EQ(w.plant_cells.size(), 3u);
+    EXPECT_EQ(state_of(w).plant_cells.size(), 3u);
 }
 
 TEST(BlockEdit, ScheduleKeepsTheEarlierTick) {
@@ -392,11 +393,11 @@ TEST(ReplaceEdits, ReplaysWithinTheLimits) {
     Chunk& c = load_air_chunk(w, {0, 0});
     for (int32_t x = 0; x < 24; ++x)
         c.set_block({x, -60, 5}, Block::Stone);
-    w.in_flight.insert({3, 3});
+    state_of(w).in_flight.insert({3, 3});
     put_block(w, {7, 7, 7}, Block::Brick, 0);
-    w.block_updates.tick = 40;
-    schedule_block_update(w.block_updates, {1, 1, 1}, 45);
-    const uint64_t rev = w.edit_revision;
+    state_of(w).sim.block_updates.tick = 40;
+    schedule_block_update(state_of(w).sim.block_updates, {1, 1, 1}, 45);
+    const uint64_t rev = state_of(w).edit_revision;
 
     const std::vector<BlockEdit> list = {
         {{3, 100, 3}, Block::Grass},  {{3, 101, 3}, Block::Stone},  // buried grass becomes soil
@@ -425,26 +426,26 @@ TEST(ReplaceEdits, ReplaysWithinTheLimits) {
     }
     EXPECT_EQ(near, std::vector<BlockEdit>(expected.begin(), expected.end() - 1));
     EXPECT_EQ(block_at(w, {1048576, 10, 0}), Block::Stone);
-    EXPECT_GT(w.edit_revision, rev + 1);
-    EXPECT_NE(w.edit_epoch, 0u);
-    EXPECT_EQ(w.edit_epoch & ((1ull << 40) - 1), 0u);
-    EXPECT_TRUE(w.remesh_dirty.contains(ChunkKey{0, 0}));
-    EXPECT_TRUE(w.remesh_dirty.contains(ChunkKey{3, 3}));
-    EXPECT_TRUE(w.block_updates.due.empty());
-    EXPECT_TRUE(w.block_updates.scheduled.empty());
-    EXPECT_EQ(w.block_updates.tick, 40u);
+    EXPECT_GT(state_of(w).edit_revision, rev + 1);
+    EXPECT_NE(state_of(w).edit_epoch, 0u);
+    EXPECT_EQ(state_of(w).edit_epoch & ((1ull << 40) - 1), 0u);
+    EXPECT_TRUE(state_of(w).remesh_dirty.contains(ChunkKey{0, 0}));
+    EXPECT_TRUE(state_of(w).remesh_dirty.contains(ChunkKey{3, 3}));
+    EXPECT_TRUE(state_of(w).sim.block_updates.due.empty());
+    EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.empty());
+    EXPECT_EQ(state_of(w).sim.block_updates.tick, 40u);
 
     // Outside Islands and Biomes a floor edit is never replayed.
     World moon = moon_world(991);
     moon.replace_edits({{{6, -60, 5}, Block::Air}, {{6, -61, 5}, Block::Air}});
-    EXPECT_TRUE(moon.edits.empty());
+    EXPECT_TRUE(state_of(moon).edits.empty());
 }
 
 TEST(ReplaceEdits, FarVoxelTilesGoStale) {
     World w = moon_world(992);
-    w.far_voxels.live.insert({1, 2, 3});
+    state_of(w).far_voxels.live.insert({1, 2, 3});
     w.replace_edits({});
-    EXPECT_TRUE(w.far_voxels.stale.contains(FarVoxelKey{1, 2, 3}));
+    EXPECT_TRUE(state_of(w).far_voxels.stale.contains(FarVoxelKey{1, 2, 3}));
 }
 
 TEST(WorldHeight, OnlyBiomesWorldsReadChunkHeights) {
@@ -464,21 +465,22 @@ TEST(WorldHeight, OnlyBiomesWorldsReadChunkHeights) {
 TEST(WorldReset, DropsChunksKeepsEditsAndRestartsFarTerrain) {
     World w = moon_world(997);
     load_air_chunk(w, {0, 0});
-    w.wanted.insert({0, 0});
-    w.wanted_order.push_back({0, 0});
-    w.wanted_key = ChunkKey{0, 0};
+    state_of(w).wanted.insert({0, 0});
+    state_of(w).wanted_order.push_back({0, 0});
+    state_of(w).wanted_key = ChunkKey{0, 0};
     put_block(w, {1, 1, 1}, Block::Stone, 0);
-    const auto old_cancel = w.horizon.cancel;
-    const uint64_t old_generation = w.far_voxels.generation;
+    const auto old_cancel = state_of(w).horizon.cancel;
+    const uint64_t old_generation = state_of(w).far_voxels.generation;
     reset_world_caches(w);
-    EXPECT_TRUE(w.loaded.empty());
-    EXPECT_TRUE(w.wanted.empty() && w.wanted_order.empty() && w.remesh_dirty.empty());
-    EXPECT_FALSE(w.wanted_key.has_value());
+    EXPECT_TRUE(state_of(w).loaded.empty());
+    EXPECT_TRUE(state_of(w).wanted.empty() && state_of(w).wanted_order.empty() &&
+                state_of(w).remesh_dirty.empty());
+    EXPECT_FALSE(state_of(w).wanted_key.has_value());
     EXPECT_EQ(block_at(w, {1, 1, 1}), Block::Stone);
     EXPECT_EQ(old_cancel->load(), 1);
-    EXPECT_EQ(w.horizon.cancel->load(), 0);
-    EXPECT_NE(w.far_voxels.generation, old_generation);
-    EXPECT_FALSE(w.far_voxels.far_voxel_option);
+    EXPECT_EQ(state_of(w).horizon.cancel->load(), 0);
+    EXPECT_NE(state_of(w).far_voxels.generation, old_generation);
+    EXPECT_FALSE(state_of(w).far_voxels.far_voxel_option);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "world/gen/tree_fill.h"
 #include "world/relief/biome_motes.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_layout.h"
 #include "world/trees/tree_lod.h"
@@ -52,12 +53,13 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
     const auto start = std::chrono::steady_clock::now();
     do {
         world::stream_trees(w, focus, radius);
-        if (!w.trees.busy) break;
+        if (!world::tree_feed_of(w).busy) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30));
+    const world::TreeFeed& trees = world::tree_feed_of(w);
     std::printf("%zu standing and %zu felled trees in %zu tiles around (%.0f, %.0f), radius %.0f%s\n",
-                w.trees.standing.size(), w.trees.felled.size(), w.trees.cells.size(), x, z, radius,
-                w.trees.busy ? " (tiles still missing)" : "");
+                trees.standing.size(), trees.felled.size(), trees.cells.size(), x, z, radius,
+                trees.busy ? " (tiles still missing)" : "");
 
     // Trees nearer than the near radius (Normal detail) are full models; the rest get a level.
     constexpr float kNear = 49.4f;
@@ -73,7 +75,7 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
         auto lock = world::lock_tree_lod_state(state);
         int near = 0, fading = 0;
         int levels[4] = {};
-        for (const world::TreeInstance& tree : w.trees.standing) {
+        for (const world::TreeInstance& tree : trees.standing) {
             const float h = world::kStandInTreeHeight * tree.scale, crown = 0.3f * h;
             const float dx = tree.x - viewer[0], dy = tree.y + 0.5f * h - viewer[1], dz = tree.z - viewer[2];
             if (std::hypot(tree.x - viewer[0], tree.y - viewer[1], tree.z - viewer[2]) < kNear) {

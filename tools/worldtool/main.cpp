@@ -24,7 +24,8 @@
 //   worldtool props --seed S [--x X --y Y --z Z] [--kind K] [--list N]   (ground and cave props streamed)
 //   worldtool trees --seed S [--x X --z Z] [--radius R] [--list N]       (trees around a point, by species)
 //   worldtool trees --seed S --lod [--x X --z Z] [--radius R] [--seconds T] [--speed V]
-//                                                                       (streamed trees and their detail levels)
+//                                                                       (streamed trees and their detail
+//                                                                       levels)
 //   worldtool flora --seed S [--x X --z Z] [--tiles N] [--list N]        (flora props around a point)
 //   worldtool region --seed S [--x X --y Y --z Z]                        (the biome and region motes read)
 //   worldtool far-tile --seed S --x X --z Z [--level L] [--cities] --out tile.png  (far-tile structure map)
@@ -61,7 +62,7 @@
 #include "water_tools.h"
 #include "world/core/pos.h"
 #include "world/seeds/world_kind.h"
-#include "world/sim/fluids.h"
+#include "world/stream/fluid_probe.h"
 #include "world/water/river_survey.h"
 
 namespace {

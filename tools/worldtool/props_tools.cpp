@@ -11,7 +11,11 @@
 #include "surveys/woodland_survey.h"
 #include "world/biomes/cave_props.h"
 #include "world/biomes/ground_props.h"
+#include "world/stream/cave_prop_feed.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/ground_prop_cells.h"
 #include "world/stream/readiness.h"
+#include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::tools {
@@ -35,7 +39,7 @@ int run_props(uint64_t seed, world::WorldKind kind, float x, float y, float z, i
     for (;;) {
         world::stream_world(w, x, y, z);
         const auto ready = world::chunks_ready_around(w, x, y, z, kRadius);
-        const bool feeds = !w.ground_prop_cells.busy && !w.cave_prop_feed.pending;
+        const bool feeds = !world::ground_prop_cells_of(w).busy && !world::cave_prop_feed_of(w).pending;
         if (ready.first >= ready.second && feeds) break;
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
             std::fprintf(stderr, "worldtool: streaming not done after 60 s; listing what is in\n");
@@ -47,8 +51,10 @@ int run_props(uint64_t seed, world::WorldKind kind, float x, float y, float z, i
     for (int i = 0; i < 6; ++i)
         world::stream_world(w, x, y, z);
 
+    const world::GroundPropCells& ground = world::ground_prop_cells_of(w);
+    const world::CavePropState& cave_feed = world::cave_prop_feed_of(w);
     std::size_t props = 0, standing = 0, snowy = 0;
-    for (const auto& [key, cell] : w.ground_prop_cells.cells) {
+    for (const auto& [key, cell] : ground.cells) {
         for (const world::GroundProp& p : cell) {
             props += 1;
             standing += p.standing;
@@ -56,17 +62,16 @@ int run_props(uint64_t seed, world::WorldKind kind, float x, float y, float z, i
         }
     }
     std::printf("ground props: %zu cells, %zu props, %zu standing, %zu solid, %zu on snow\n",
-                w.ground_prop_cells.cells.size(), props, standing, w.ground_prop_cells.solid_props.size(),
-                snowy);
+                ground.cells.size(), props, standing, ground.solid_props.size(), snowy);
 
     std::vector<world::CaveProp> caves;
-    for (const auto& [key, cell] : w.cave_prop_feed.cells)
+    for (const auto& [key, cell] : cave_feed.cells)
         caves.insert(caves.end(), cell.begin(), cell.end());
     const auto standing_caves =
         std::count_if(caves.begin(), caves.end(), [](const auto& p) { return p.standing; });
     std::printf("cave props: %zu cells, %zu props, %td standing, %zu solid, %zu in the game's store\n",
-                w.cave_prop_feed.cells.size(), caves.size(), standing_caves,
-                w.cave_prop_feed.solid_props.size(), w.cave_props.cells.size());
+                cave_feed.cells.size(), caves.size(), standing_caves, cave_feed.solid_props.size(),
+                world::cave_prop_store(w).cells.size());
     std::sort(caves.begin(), caves.end(), [&](const auto& a, const auto& b) {
         return std::hypot(a.x - x, a.y - y, a.z - z) < std::hypot(b.x - x, b.y - y, b.z - z);
     });

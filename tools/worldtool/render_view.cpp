@@ -20,6 +20,7 @@
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
 #include "world/stream/readiness.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -61,8 +62,9 @@ gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
     scene.eye = {r.x, r.y, r.z};
     scene.target = scene.eye + dir;
     scene.day_clock = r.day_clock;
-    scene.world = gpu::scene_world_of(world, scene.eye);
-    gpu::gather_world_parts(world, scene.eye, kAnimationTime, scene.parts);
+    const world::SceneView view = world::scene_view_of(world);
+    scene.world = gpu::scene_world_of(view, scene.eye);
+    gpu::gather_world_parts(view, scene.eye, kAnimationTime, scene.parts);
     world::push_held_fixture(r.held, scene.eye, dir, kAnimationTime, scene.instances);
     if (r.creatures) {
         // Left to right across the view, eight blocks ahead, each swimming toward the camera.
@@ -170,9 +172,9 @@ int run_render(const RenderRequest& given, const std::string& out) {
                                               kViewRadius, worker_count(), &gpu::pack_built_chunk);
     if (request.at_spawn) {
         // The spawn point stands on the ground; look from a little above it.
-        request.x = world.spawn_point[0];
-        request.y = world.spawn_point[1] + kSpawnEyeHeight;
-        request.z = world.spawn_point[2];
+        request.x = world.spawn_point()[0];
+        request.y = world.spawn_point()[1] + kSpawnEyeHeight;
+        request.z = world.spawn_point()[2];
         std::printf("camera: above the spawn point (%.1f, %.1f, %.1f)\n", request.x, request.y, request.z);
     }
     place_torches(world, request);

@@ -23,6 +23,7 @@
 #include "rendu/ressources.h"
 #include "world/gen/column.h"
 #include "world/stream/readiness.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -154,8 +155,9 @@ std::string shoot(Shooter& s, const world::World& world, const game::Game& game,
     scene.target = scene.eye + glm::vec3(std::sin(game.avatar.yaw) * std::cos(pitch), std::sin(pitch),
                                          -std::cos(game.avatar.yaw) * std::cos(pitch));
     scene.day_clock = 120.0f;
-    scene.world = gpu::scene_world_of(world, scene.eye);
-    gpu::gather_world_parts(world, scene.eye, game.clock, scene.parts);
+    const world::SceneView view = world::scene_view_of(world);
+    scene.world = gpu::scene_world_of(view, scene.eye);
+    gpu::gather_world_parts(view, scene.eye, game.clock, scene.parts);
     gpu::StreamingUpdate none;
     for (int settle = 0; settle < 64; ++settle) {
         auto stats =

@@ -124,7 +124,7 @@ PlaceReport place_report(uint64_t seed, uint8_t world_kind, std::array<float, 3>
 }
 
 PlaceReport place_report(const world::World& world, std::array<float, 3> position) {
-    return place_report(world.seed, uint8_t(world.kind), position);
+    return place_report(world.seed(), uint8_t(world.kind()), position);
 }
 
 }  // namespace mf::diag

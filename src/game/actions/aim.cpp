@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/text.h"
 #include "world/biomes/ground_props.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/shape_boxes.h"
@@ -151,12 +152,12 @@ struct TrunkHit {
 // Stand-in for the tree feed's trunk test until it lands: the modelled trees of the seed around
 // the ray's origin as vertical cylinders (half width 0.3 × scale + 0.08, at least 2.2 m tall).
 std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, glm::vec3 dir, float max_t) {
-    if (world.forest != world::ForestGenerator::Models) return std::nullopt;
+    if (world.forest() != world::ForestGenerator::Models) return std::nullopt;
     const float d = dir.x * dir.x + dir.z * dir.z;
     if (d < 1e-8f) return std::nullopt;
     std::optional<TrunkHit> best;
-    for (const world::TreeInstance& tree : world::trees_around(world.seed, o.x, o.z, max_t + 2.0f)) {
-        if (world.felled_trees.contains({tree.key_x, tree.key_z})) continue;
+    for (const world::TreeInstance& tree : world::trees_around(world.seed(), o.x, o.z, max_t + 2.0f)) {
+        if (world::tree_felled(world, tree.key_x, tree.key_z)) continue;
         const float r = 0.3f * tree.scale + 0.08f;
         const float ex = o.x - tree.x, ez = o.z - tree.z;
         const float b = dir.x * ex + dir.z * ez, c = ex * ex + ez * ez - r * r;
@@ -304,18 +305,18 @@ void update_aim(Game& game, const world::World& world) {
         return glm::dot(p - eye, p - eye) <= kReach2;
     };
     if (aim.ground_prop.tag != 1) {
-        const auto hit =
-            world::standing_prop_ray_hit(world.cave_props, {o.x, o.y, o.z}, {d.x, d.y, d.z}, best);
+        const auto hit = world::standing_prop_ray_hit(world::cave_prop_store(world), {o.x, o.y, o.z},
+                                                      {d.x, d.y, d.z}, best);
         if (hit && in_reach(hit->distance)) {
-            if (const auto prop = world::standing_prop_at(world.cave_props, hit->cell))
+            if (const auto prop = world::standing_prop_at(world::cave_prop_store(world), hit->cell))
                 aim.cave_prop = {cave_prop_name(prop->entry), {hit->cell.x, hit->cell.y, hit->cell.z}, 1};
         }
     }
     if (aim.ground_prop.tag != 1 && aim.cave_prop.tag != 1) {
         const auto hit =
-            world::standing_prop_ray_hit(world.flora_props, {o.x, o.y, o.z}, {d.x, d.y, d.z}, best);
+            world::standing_prop_ray_hit(world::flora_feed_of(world), {o.x, o.y, o.z}, {d.x, d.y, d.z}, best);
         if (hit && in_reach(hit->distance)) {
-            if (const auto prop = world::standing_prop_at(world.flora_props, hit->cell)) {
+            if (const auto prop = world::standing_prop_at(world::flora_feed_of(world), hit->cell)) {
                 const uint8_t layer = flora_prop_layer(prop->entry);
                 const bool small = world::flora_prop_pickable(layer, prop->height, prop->scale) ||
                                    (layer >= 6 && layer <= 10);

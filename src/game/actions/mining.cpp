@@ -11,9 +11,9 @@
 #include "game/actions/world_probes.h"
 #include "game/game.h"
 #include "game/text.h"
-#include "world/sim/fluids.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "world/biomes/block_items.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 
@@ -30,11 +31,11 @@ Slot aimed_item(const Game& game, const world::World& world) {
         return loot.empty() ? kEmptyCell : loot.front().item;
     }
     if (aim.cave_prop.tag == 1) {
-        const auto prop = world::standing_prop_at(world.cave_props, pos_of(aim.cave_prop.cell));
+        const auto prop = world::standing_prop_at(world::cave_prop_store(world), pos_of(aim.cave_prop.cell));
         return prop ? first_drop(world::cave_prop_yield(cave_prop_id(prop->entry))) : kEmptyCell;
     }
     if (aim.flora_prop.tag != 2) {
-        const auto prop = world::standing_prop_at(world.flora_props, pos_of(aim.flora_prop.cell));
+        const auto prop = world::standing_prop_at(world::flora_feed_of(world), pos_of(aim.flora_prop.cell));
         return prop ? first_drop(
                           world::flora_prop_yield(flora_prop_layer(prop->entry), flora_prop_id(prop->entry)))
                     : kEmptyCell;

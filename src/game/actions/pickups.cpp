@@ -71,7 +71,7 @@ bool board_spacecraft(Game&, world::World&) {
 
 bool interact_in_reach(Game& game, world::World& world) {
     if (take_ship_helm(game, world)) return true;
-    const bool hell = world.kind == world::WorldKind::Hell;
+    const bool hell = world.kind() == world::WorldKind::Hell;
     if (!hell && rocket_pilot_hud(game, world)) return true;
     if (!hell && board_spacecraft(game, world)) return true;
     if (pick_ground_prop(game, world)) return true;
@@ -97,7 +97,7 @@ bool pick_ground_prop(Game& game, world::World& world) {
         }
     }
     game.hands.prop_hit.active = 0;
-    world.struck_prop = {};
+    world::strike_ground_prop(world, {});
     const auto taken = world::take_ground_prop(world, cell);
     if (!taken) return false;
     target.tag = 2;

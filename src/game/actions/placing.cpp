@@ -11,6 +11,7 @@
 #include "world/stream/floor.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {
@@ -117,15 +118,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     }
     if (!changed) return;
 
-    for (const BlockPos n :
-         {c, BlockPos{c.x + 1, c.y, c.z}, BlockPos{c.x - 1, c.y, c.z}, BlockPos{c.x, c.y, c.z + 1},
-          BlockPos{c.x, c.y, c.z - 1}, BlockPos{c.x, c.y + 1, c.z}, BlockPos{c.x, c.y - 1, c.z}}) {
-        const Block b = world::block_at(world, n);
-        if (b == Block::Water)
-            world::schedule_block_update(world.block_updates, n, world.block_updates.tick + 5);
-        if (b == Block::Lava)
-            world::schedule_block_update(world.block_updates, n, world.block_updates.tick + 30);
-    }
+    world::wake_fluids_around(world, c);
     const std::array<int32_t, 3> cell{c.x, c.y, c.z};
     if (block == Block::Workbench) add_workbench(game, cell);
     if (block == Block::Furnace) add_furnace(game, cell);

@@ -161,7 +161,7 @@ world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
 }
 
 void clear_marker(world::World& world) {
-    world.struck_prop = {};
+    world::strike_ground_prop(world, {});
 }
 
 float tool_factor(Slot held, bool wood) {
@@ -223,7 +223,7 @@ void tap_ground_prop(Game& game, world::World& world) {
     const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
     const glm::vec3 at(prop->position[0], prop->position[1] + h, prop->position[2]);
     push_sound_at(game, tap_sound(prop->kind, *k), at, 0.5f, 1.1f);
-    world.struck_prop = {true, pos_of(cell), 0.12f};
+    world::strike_ground_prop(world, {true, pos_of(cell), 0.12f});
 }
 
 void hold_ground_prop(Game& game, world::World& world, bool allowed) {
@@ -256,8 +256,9 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
     if (due) hit.next += 0.3f;
     hand_swing(game);
     const float since = std::max(work - (hit.next - 0.3f), 0.0f);
-    world.struck_prop = {true, pos_of(cell),
-                         (0.08f * hit.progress + 0.05f) * std::exp(-9.0f * since) * std::sin(38.0f * since)};
+    world::strike_ground_prop(
+        world, {true, pos_of(cell),
+                (0.08f * hit.progress + 0.05f) * std::exp(-9.0f * since) * std::sin(38.0f * since)});
     if (due) {
         const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
         const glm::vec3 at(prop->position[0], prop->position[1] + h, prop->position[2]);

@@ -14,6 +14,7 @@
 #include "game/items/pack.h"
 #include "game/text.h"
 #include "world/biomes/decor_catalogues.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 
@@ -27,17 +28,20 @@ using world::StandingProp;
 template <class Store>
 struct PropSide {
     bool cave = true;
-    Store& store;
+    world::PropSet set;
+    const Store& store;
     PropTarget& target;
     PropHit& mining;
 };
 
 PropSide<world::PropStore> cave_side(Game& game, world::World& world) {
-    return {true, world.cave_props, game.hands.aim.cave_prop, game.hands.cave_mining};
+    return {true, world::PropSet::Cave, world::cave_prop_store(world), game.hands.aim.cave_prop,
+            game.hands.cave_mining};
 }
 
 PropSide<world::FloraFeed> flora_side(Game& game, world::World& world) {
-    return {false, world.flora_props, game.hands.aim.flora_prop, game.hands.flora_mining};
+    return {false, world::PropSet::Flora, world::flora_feed_of(world), game.hands.aim.flora_prop,
+            game.hands.flora_mining};
 }
 
 world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
@@ -72,7 +76,7 @@ std::array<float, 4> rgba(const std::array<float, 3>& c) {
     return {c[0], c[1], c[2], 1.0f};
 }
 
-bool pick(Game& game, world::World&, auto side) {
+bool pick(Game& game, world::World& world, auto side) {
     if (side.target.tag != 1) return false;
     const world::BlockPos cell = pos_of(side.target.cell);
     const auto prop = world::standing_prop_at(side.store, cell);
@@ -88,8 +92,8 @@ bool pick(Game& game, world::World&, auto side) {
         }
     }
     side.mining.active = 0;
-    side.store.shake = {};
-    const auto taken = world::take_standing_prop(side.store, cell);
+    world::shake_standing_prop(world, side.set, {});
+    const auto taken = world::take_standing_prop(world, side.set, cell);
     if (!taken) return false;
     side.target.tag = 2;
     if (game.avatar.mode == GameMode::Normal) grant_drops(game, y.drops);
@@ -98,11 +102,11 @@ bool pick(Game& game, world::World&, auto side) {
     return true;
 }
 
-void mine(Game& game, world::World&, auto side, bool held) {
+void mine(Game& game, world::World& world, auto side, bool held) {
     PropHit& m = side.mining;
     if (!held || side.target.tag == 2) {
         if (m.active) {
-            side.store.shake = {};
+            world::shake_standing_prop(world, side.set, {});
             if (side.target.tag == 2 || side.target.cell != m.cell) m.active = 0;
         }
         return;
@@ -111,7 +115,7 @@ void mine(Game& game, world::World&, auto side, bool held) {
     const auto prop = world::standing_prop_at(side.store, cell);
     if (!prop) {
         m.active = 0;
-        side.store.shake = {};
+        world::shake_standing_prop(world, side.set, {});
         return;
     }
     const PropYield y = yield_of(side, *prop);
@@ -119,8 +123,8 @@ void mine(Game& game, world::World&, auto side, bool held) {
     const glm::vec3 at = effect_point(side, *prop);
     const auto break_it = [&] {
         m.active = 0;
-        side.store.shake = {};
-        const auto taken = world::take_standing_prop(side.store, cell);
+        world::shake_standing_prop(world, side.set, {});
+        const auto taken = world::take_standing_prop(world, side.set, cell);
         if (!taken) return;
         const glm::vec3 point = effect_point(side, *taken);
         push_sound_at(game, cactus(side, *taken) ? "cactus_break" : look.sound, point, 0.7f, 1.0f);
@@ -145,7 +149,9 @@ void mine(Game& game, world::World&, auto side, bool held) {
     if (t >= due) m.next = due + 0.3f;
     hand_swing(game);
     const float v = std::max(t - (m.next - 0.3f), 0.0f);
-    side.store.shake = {true, cell, (0.08f * m.progress + 0.05f) * std::exp(-9.0f * v) * std::sin(38.0f * v)};
+    world::shake_standing_prop(
+        world, side.set,
+        {true, cell, (0.08f * m.progress + 0.05f) * std::exp(-9.0f * v) * std::sin(38.0f * v)});
     if (t >= due) {
         const float volume = std::clamp(0.2f * m.progress + 0.38f, 0.0f, 2.0f);
         const float pitch = std::clamp(0.15f * m.progress + 1.05f, 0.45f, 2.4f);

@@ -45,13 +45,14 @@ void idle_actions(Game& game) {
 }  // namespace
 
 float place_gravity(const world::World& world) {
-    if (world.kind == world::WorldKind::Moon) return 2.944f;
-    if (world::is_planet(world.kind)) return 18.4f * sky::PLANETS[static_cast<uint8_t>(world.kind)].gravity;
+    if (world.kind() == world::WorldKind::Moon) return 2.944f;
+    if (world::is_planet(world.kind()))
+        return 18.4f * sky::PLANETS[static_cast<uint8_t>(world.kind())].gravity;
     return 18.4f;
 }
 
 glm::vec3 find_free_spot(const world::World& world) {
-    glm::vec3 p{world.spawn_point[0], world.spawn_point[1], world.spawn_point[2]};
+    glm::vec3 p{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
     for (int step = 0; step < 60 && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, p); ++step)
         p.y += 1.0f;
     return p;

@@ -17,6 +17,7 @@
 #include "game/text.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/floor.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -72,7 +73,7 @@ glm::vec3 water_drift_at(const world::World&, glm::vec3) {
     return glm::vec3(0.0f);
 }
 float flora_prop_blocks_move(const world::World& world, glm::vec3 lo, glm::vec3 hi) {
-    return world::flora_slowdown(world.flora_props, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z});
+    return world::flora_slowdown(world::flora_feed_of(world), {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z});
 }
 std::optional<glm::vec3> sky_site_push_out(glm::vec3) {
     return std::nullopt;
@@ -95,7 +96,7 @@ float cold_exposure_step(Game& game, const world::World&, glm::vec3, bool, float
 }
 // The abyss swallows the player: a trip to the depths (from Hell, home).
 void fall_into_abyss(Game& game, const world::World& world) {
-    request_trip(game.trip, world.kind == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths,
+    request_trip(game.trip, world.kind() == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths,
                  kTripAbyss);
 }
 // One gait cycle (two steps) at a speed: twice the gait table's stride.
@@ -172,7 +173,7 @@ bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float 
             const int32_t z = cell(feet.z + dz);
             if (world.is_chunk_loaded(x, z)) continue;
             const float ground = static_cast<float>(world::world_height_at(world, x, z));
-            if (home_world(world.kind) && ground < feet.y - 64.0f) continue;
+            if (home_world(world.kind()) && ground < feet.y - 64.0f) continue;
             if (ground > feet.y + 0.001f && ground >= feet.y - 4.0f && ground - 4.0f < feet.y + height)
                 return true;
         }
@@ -428,7 +429,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
     }
     // The abyss.
     const glm::vec3 p = game.avatar.position;
-    const bool void_column = world::column_is_void(world.seed, cell(p.x), cell(p.z)) ||
+    const bool void_column = world::column_is_void(world.seed(), cell(p.x), cell(p.z)) ||
                              world::floor_cell_is_open(world, cell(p.x), cell(p.z));
     const bool in_abyss = p.y < -59.0f && void_column;
     if (!in_abyss) {
@@ -463,7 +464,8 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
                                        ? 0.0f
                                        : std::max(0.0f, game.avatar.descent_time - kDt);
     // A pending trip holds the player still.
-    if (trip_pending(game.trip) && world.kind != world::WorldKind::Hell && !game.avatar.fallen && !in_abyss) {
+    if (trip_pending(game.trip) && world.kind() != world::WorldKind::Hell && !game.avatar.fallen &&
+        !in_abyss) {
         game.avatar.velocity.x = 0.0f;
         game.avatar.velocity.z = 0.0f;
     }
@@ -506,7 +508,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         }
     }
     // The ascension shrine of Hell lifts the player home.
-    if (world.kind == world::WorldKind::Hell && game.avatar.shrine_cooldown == 0.0f &&
+    if (world.kind() == world::WorldKind::Hell && game.avatar.shrine_cooldown == 0.0f &&
         game.avatar.health > 0.0f &&
         (block_at_point(world, p) == world::Block::AscensionCore ||
          block_at_point(world, p - glm::vec3(0.0f, 1.0f, 0.0f)) == world::Block::AscensionCore)) {
@@ -516,7 +518,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
     }
     // Falling out of the world.
     if (!in_abyss && game.avatar.position.y < -74.0f && alive) {
-        if (home_world(world.kind)) {
+        if (home_world(world.kind())) {
             if (normal) {
                 begin_player_fall(game, 0.0f, 0.0f);
             } else {
@@ -846,7 +848,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         }
         if (!line_acts) {
             const bool hover =
-                game.avatar.jetpack_on && (p.y <= 150.0f || world.kind == world::WorldKind::Moon);
+                game.avatar.jetpack_on && (p.y <= 150.0f || world.kind() == world::WorldKind::Moon);
             if (hover) {
                 const glm::vec3 fwd{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
                 const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
@@ -1000,11 +1002,11 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
     game.avatar.gadget_sound_timer = std::max(0.0f, game.avatar.gadget_sound_timer - kDt);
     game.avatar.weightless = 0;
     const glm::vec3 p = game.avatar.position;
-    const bool overworld = world.kind == world::WorldKind::Islands ||
-                           world.kind == world::WorldKind::Biomes || world.kind == world::WorldKind::Hell;
+    const bool overworld = world.kind() == world::WorldKind::Islands ||
+                           world.kind() == world::WorldKind::Biomes || world.kind() == world::WorldKind::Hell;
     // The jetpack's boost in the sky.
     if (game.avatar.jetpack_on && !game.avatar.flying && p.y > 150.0f &&
-        world.kind != world::WorldKind::Moon) {
+        world.kind() != world::WorldKind::Moon) {
         if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
             game.avatar.velocity += look_direction(game) * (12.0f / 60.0f);
         } else {

@@ -125,7 +125,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
     if (game.creatures.populated_cell_set && game.creatures.populated_cell_x == cx &&
         game.creatures.populated_cell_z == cz)
         return;
-    const bool home = home_world(world.kind);
+    const bool home = home_world(world.kind());
     if (game.wait_for_chunks && home) {
         if (!world.is_chunk_loaded(cell(game.avatar.position.x), cell(game.avatar.position.z))) return;
     }
@@ -139,7 +139,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
         game.creatures.creatures.clear();
         return;
     }
-    const glm::vec3 spawn{world.spawn_point[0], world.spawn_point[1], world.spawn_point[2]};
+    const glm::vec3 spawn{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
     const int32_t scx = floor_div(cell(spawn.x), 48);
     const int32_t scz = floor_div(cell(spawn.z), 48);
     if (std::max(std::abs(cx - scx), std::abs(cz - scz)) <= 1) {
@@ -168,7 +168,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
                 continue;
             const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(j)) << 32) |
                                  static_cast<uint64_t>(static_cast<uint32_t>(i));
-            const uint64_t h = finalise(key ^ world.seed);
+            const uint64_t h = finalise(key ^ world.seed());
             const uint64_t id = h | (1ull << 63);
             const CreatureKind kind = (h & 3) == 0 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
             const int32_t x = 48 * i + 6 + static_cast<int32_t>((id >> 8) % 36);

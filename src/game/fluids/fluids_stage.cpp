@@ -2,9 +2,8 @@
 
 #include "game/records/tick_step.h"
 #include "sky/weather.h"
-#include "world/sim/burning.h"
-#include "world/sim/fluids.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::game {
 

@@ -7,9 +7,8 @@
 
 #include "base/num.h"
 #include "world/sim/fluids.h"
-#include "world/stream/game_edits.h"
-#include "world/stream/plant_cells.h"
-#include "world/stream/world.h"
+#include "world/sim/sim_world.h"
+#include "world/trees/tree_layout.h"
 #include "world/water/burn.h"
 
 namespace mf::world {
@@ -27,18 +26,18 @@ bool fire_allowed(WorldKind kind) {
     return !is_planet(kind) || static_cast<uint8_t>(kind) <= 4;
 }
 
-bool water_beside(const World& world, const BlockPos& c) {
+bool water_beside(const SimWorld& world, const BlockPos& c) {
     for (const BlockPos& p : {offset(c, 1, 0, 0), offset(c, -1, 0, 0), offset(c, 0, 0, 1),
                               offset(c, 0, 0, -1), offset(c, 0, 1, 0), offset(c, 0, -1, 0)}) {
-        if (block_at(world, p) == Block::Water) return true;
+        if (world.block(p) == Block::Water) return true;
     }
     return false;
 }
 
 // Rain reaches a fire unless a solid block other than leaves stands within 23 cells above.
-bool open_to_rain(const World& world, const BlockPos& c) {
+bool open_to_rain(const SimWorld& world, const BlockPos& c) {
     for (int32_t dy = 1; dy <= kRainReach; ++dy) {
-        const Block b = block_at(world, offset(c, 0, dy, 0));
+        const Block b = world.block(offset(c, 0, dy, 0));
         if (is_solid(b) && b != Block::Leaves && b != Block::GoldLeaves) return false;
     }
     return true;
@@ -57,21 +56,21 @@ float height_factor(int32_t dy) {
     }
 }
 
-void push_event(World& world, uint8_t kind, const BlockPos& c) {
-    world.block_events.push_back({kind, 0, c.x, c.y, c.z});
+void push_event(SimWorld& world, uint8_t kind, const BlockPos& c) {
+    world.state().block_events.push_back({kind, 0, c.x, c.y, c.z});
 }
 
 BlockPos floor_cell(std::array<float, 3> p) {
     return {base::floor_to<int32_t>(p[0]), base::floor_to<int32_t>(p[1]), base::floor_to<int32_t>(p[2])};
 }
 
-void spread_from_cell(World& world, const BlockPos& c, float rain_factor) {
+void spread_from_cell(SimWorld& world, const BlockPos& c, float rain_factor) {
     for (int32_t dy = -1; dy <= 2; ++dy) {
         for (int32_t dz = -1; dz <= 1; ++dz) {
             for (int32_t dx = -1; dx <= 1; ++dx) {
                 if (dx == 0 && dy == 0 && dz == 0) continue;
                 const BlockPos n = offset(c, dx, dy, dz);
-                const BurnProfile props = burn_profile(block_at(world, n));
+                const BurnProfile props = burn_profile(world.block(n));
                 if (props.residue == kDoesNotBurn) continue;
                 const float across = (dx != 0 && dz != 0) ? 0.6f : 1.0f;
                 const float chance = 0.25f * props.spread_chance * height_factor(dy) * across * rain_factor;
@@ -82,12 +81,12 @@ void spread_from_cell(World& world, const BlockPos& c, float rain_factor) {
 }
 
 // One 0.25 s cycle of the burning cells.
-void advance_cells(World& world, std::array<float, 3> player, float rain) {
+void advance_cells(SimWorld& world, std::array<float, 3> player, float rain) {
     const float rain_factor = 1.0f - 0.8f * std::min(std::max(rain, 0.0f), 1.0f);
-    FireState& fire = world.fire;
+    FireState& fire = world.state().fire;
     const auto snapshot = fire.cells;
     for (const auto& [cell, state] : snapshot) {
-        const BurnProfile props = burn_profile(block_at(world, cell));
+        const BurnProfile props = burn_profile(world.block(cell));
         if (props.residue == kDoesNotBurn) {
             fire.cells.erase(cell);
             continue;
@@ -102,7 +101,7 @@ void advance_cells(World& world, std::array<float, 3> player, float rain) {
         const auto residue = static_cast<Block>(props.residue);
         if (out) {
             fire.cells.erase(cell);
-            if (t > state.burn_time / 2.0f) set_block_by_game(world, cell, residue);
+            if (t > state.burn_time / 2.0f) world.put_by_game(cell, residue);
             push_event(world, 2, cell);
             fire.put_out += 1;
             continue;
@@ -110,7 +109,7 @@ void advance_cells(World& world, std::array<float, 3> player, float rain) {
         spread_from_cell(world, cell, rain_factor);
         if (state.burn_time <= t) {
             fire.cells.erase(cell);
-            set_block_by_game(world, cell, residue);
+            world.put_by_game(cell, residue);
             if (residue == Block::Air) wake_fluids_around(world, cell);
             push_event(world, 1, cell);
             fire.burnt_out += 1;
@@ -128,8 +127,8 @@ void advance_cells(World& world, std::array<float, 3> player, float rain) {
 }
 
 // One 0.25 s cycle of the burning trees, including those lit in this cycle.
-void advance_trees(World& world) {
-    FireState& fire = world.fire;
+void advance_trees(SimWorld& world) {
+    FireState& fire = world.state().fire;
     for (std::size_t i = 0; i < fire.trees.size();) {
         BurningTree& tree = fire.trees[i];
         tree.timer += kFireCycleSeconds;
@@ -145,7 +144,7 @@ void advance_trees(World& world) {
         }
         // ignite_cell never adds trees, so `tree` is still valid here.
         if (fire.trees[i].timer >= kTreeBurnSeconds) {
-            remove_tree_at(world, {fire.trees[i].key[0], fire.trees[i].key[1]});
+            world.remove_tree(fire.trees[i].key);
             push_event(world, 5, floor_cell(fire.trees[i].position));
             fire.trees_burnt += 1;
             fire.trees.erase(fire.trees.begin() + static_cast<std::ptrdiff_t>(i));
@@ -157,31 +156,28 @@ void advance_trees(World& world) {
 
 }  // namespace
 
-double world_random(World& world) {
-    world.fire_lcg = world.fire_lcg * 0x5851f42d4c957f2dull + 0x14057b7ef767814full;
-    return static_cast<double>(world.fire_lcg >> 40) * 0x1p-24;
+double world_random(SimWorld& world) {
+    uint64_t& lcg = world.state().fire_lcg;
+    lcg = lcg * 0x5851f42d4c957f2dull + 0x14057b7ef767814full;
+    return static_cast<double>(lcg >> 40) * 0x1p-24;
 }
 
-void clear_plant_at(World& world, const BlockPos& cell) {
-    add_plant_cell(world, cell);
-}
-
-bool ignite_cell(World& world, const BlockPos& cell) {
-    if (!fire_allowed(world.kind)) return false;
-    FireState& fire = world.fire;
+bool ignite_cell(SimWorld& world, const BlockPos& cell) {
+    if (!fire_allowed(world.kind())) return false;
+    FireState& fire = world.state().fire;
     if (fire.cells.size() >= kMaxBurningCells || fire.cells.contains(cell)) return false;
-    const BurnProfile props = burn_profile(block_at(world, cell));
+    const BurnProfile props = burn_profile(world.block(cell));
     if (props.residue == kDoesNotBurn || water_beside(world, cell)) return false;
     const float burn_time = props.burn_seconds * static_cast<float>(0.75 + 0.5 * world_random(world));
     fire.cells.emplace(cell, BurningCell{0.0f, burn_time});
     push_event(world, 0, cell);
     fire.started += 1;
-    clear_plant_at(world, offset(cell, 0, 1, 0));
+    world.clear_plant(offset(cell, 0, 1, 0));
     return true;
 }
 
-void advance_fire(World& world, float dt, std::array<float, 3> player, float rain) {
-    FireState& fire = world.fire;
+void advance_fire(SimWorld& world, float dt, std::array<float, 3> player, float rain) {
+    FireState& fire = world.state().fire;
     if (fire.cells.empty() && fire.trees.empty()) {
         fire.accumulator = 0.0f;
         return;
@@ -198,18 +194,18 @@ void advance_fire(World& world, float dt, std::array<float, 3> player, float rai
     fire.peak_step_ms = std::max(fire.peak_step_ms, ms);
 }
 
-void spread_fire_to_plants(World& world, std::array<float, 3> p, float radius) {
+void spread_fire_to_plants(SimWorld& world, std::array<float, 3> p, float radius) {
     const BlockPos c = floor_cell(p);
     for (int32_t dz = -1; dz <= 1; ++dz) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            clear_plant_at(world, {c.x + dx, c.y, c.z + dz});
-            clear_plant_at(world, {c.x + dx, c.y - 1, c.z + dz});
+            world.clear_plant({c.x + dx, c.y, c.z + dz});
+            world.clear_plant({c.x + dx, c.y - 1, c.z + dz});
         }
     }
     // The standing trees within reach whose foot is near the point's height catch fire.
     const float reach = radius + 0.6f;
-    FireState& fire = world.fire;
-    for (const TreeInstance& tree : world.trees.standing) {
+    FireState& fire = world.state().fire;
+    for (const TreeInstance& tree : world.standing_trees()) {
         const float dx = tree.x - p[0], dz = tree.z - p[2];
         if (!(dx * dx + dz * dz <= reach * reach) || !(std::abs(tree.y - p[1]) < 4.0f)) continue;
         const std::array<int32_t, 2> key{tree.key_x, tree.key_z};
@@ -221,11 +217,8 @@ void spread_fire_to_plants(World& world, std::array<float, 3> p, float radius) {
     }
 }
 
-void heat_burst(World& world, std::array<float, 3> p, float radius) {
-    const std::vector<BlockPos> noted = standing_flora_within(world.flora_props, p, radius);
-    for (const BlockPos& cell : noted) {
-        if (take_standing_prop(world.flora_props, cell)) world.burnt += 1;
-    }
+void heat_burst(SimWorld& world, std::array<float, 3> p, float radius) {
+    world.state().burnt += world.burn_flora(p, radius);
     spread_fire_to_plants(world, p, radius);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Fire in the World: the burning cells and trees, lighting a cell, the fire step that spreads,
+// Fire in a world: the burning cells and trees, lighting a cell, the fire step that spreads,
 // quenches and burns them out, and the heat bursts of lava and fire.
 #include <array>
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 namespace mf::world {
 
-class World;
+class SimWorld;
 
 inline constexpr std::size_t kMaxBurningCells = 3000;
 inline constexpr float kFireCycleSeconds = 0.25f;
@@ -28,7 +28,7 @@ struct BurningTree {
     float timer = 0.0f;
 };
 
-// The fire of one World; nothing of it is saved.
+// The fire of one world; nothing of it is saved.
 struct FireState {
     std::map<BlockPos, BurningCell> cells;  // never more than kMaxBurningCells
     std::vector<BurningTree> trees;         // a tree stands in it at most once
@@ -43,23 +43,20 @@ struct FireState {
 
 // Starts a fire at the cell; false when refused (Hell, the Moon, barren planets, a full fire
 // map, a cell already burning, a block that does not burn, or water beside it).
-bool ignite_cell(World& world, const BlockPos& cell);
+bool ignite_cell(SimWorld& world, const BlockPos& cell);
 
 // The fire step of the game tick: advances the burning cells near the player and the burning
 // trees in cycles of 0.25 s. `rain` is the rain strength, 0 (none) to 1 (heavy).
-void advance_fire(World& world, float dt, std::array<float, 3> player, float rain);
+void advance_fire(SimWorld& world, float dt, std::array<float, 3> player, float rain);
 
 // Passes a fire on to what grows around a point: the plant cover of the 3 × 3 columns at the
 // point's level and one below, and the trees within reach.
-void spread_fire_to_plants(World& world, std::array<float, 3> point, float radius);
+void spread_fire_to_plants(SimWorld& world, std::array<float, 3> point, float radius);
 
 // Burns the standing flora props within the radius, then spreads to plants and trees.
-void heat_burst(World& world, std::array<float, 3> point, float radius);
+void heat_burst(SimWorld& world, std::array<float, 3> point, float radius);
 
-// Records that no plant grows at the cell when a plant may stand there.
-void clear_plant_at(World& world, const BlockPos& cell);
-
-// One draw of the World's random generator shared by fluids and fire, in [0, 1).
-double world_random(World& world);
+// One draw of the world's random generator shared by fluids and fire, in [0, 1).
+double world_random(SimWorld& world);
 
 }  // namespace mf::world

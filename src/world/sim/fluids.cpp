@@ -4,14 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
-#include "base/json.h"
 #include "base/num.h"
 #include "world/sim/burning.h"
-#include "world/stream/floor.h"
-#include "world/stream/streaming.h"
-#include "world/stream/world.h"
+#include "world/sim/sim_world.h"
 #include "world/water/burn.h"
 
 namespace mf::world {
@@ -43,18 +39,13 @@ int32_t fluid_step(Block fluid) {
     return fluid == Block::Lava ? 2 : 1;
 }
 
-bool has_edit(const World& world, const BlockPos& p) {
-    const auto chunk = world.edits.find(chunk_key_of(p));
-    return chunk != world.edits.end() && chunk->second.contains(p);
-}
-
-bool flowing_as(const World& world, const BlockPos& p, Block b, Block fluid) {
+bool flowing_as(const SimWorld& world, const BlockPos& p, Block b, Block fluid) {
     return b == fluid && fluid_level(world, p) != 0;
 }
 
 // Air, wheat, or this fluid while flowing: what a fluid may move into.
-bool open_for(const World& world, const BlockPos& p, Block fluid) {
-    const Block b = block_at(world, p);
+bool open_for(const SimWorld& world, const BlockPos& p, Block fluid) {
+    const Block b = world.block(p);
     return b == Block::Air || is_crop(b) || flowing_as(world, p, b, fluid);
 }
 
@@ -62,29 +53,29 @@ bool lava_burns_here(WorldKind kind) {
     return kind == WorldKind::Islands || kind == WorldKind::Biomes || static_cast<uint8_t>(kind) <= 4;
 }
 
-void visit(World& world, const BlockPos& cell) {
-    const uint64_t now = world.block_updates.tick;
+void visit(SimWorld& world, const BlockPos& cell) {
+    const uint64_t now = world.state().block_updates.tick;
     for (const BlockPos& p : cell_and_neighbours(cell)) {
-        const Block b = block_at(world, p);
+        const Block b = world.block(p);
         if (b == Block::Water)
-            schedule_block_update(world.block_updates, p, now + kWaterDelay);
+            schedule_block_update(world.state().block_updates, p, now + kWaterDelay);
         else if (b == Block::Lava)
-            schedule_block_update(world.block_updates, p, now + kLavaDelay);
+            schedule_block_update(world.state().block_updates, p, now + kLavaDelay);
     }
 }
 
-void burn_around_lava(World& world, const BlockPos& c) {
+void burn_around_lava(SimWorld& world, const BlockPos& c) {
     for (int32_t dy = -1; dy <= 2; ++dy) {
         for (int32_t dz = -1; dz <= 1; ++dz) {
             for (int32_t dx = -1; dx <= 1; ++dx) {
                 const BlockPos p = offset(c, dx, dy, dz);
-                const Block b = block_at(world, p);
+                const Block b = world.block(p);
                 if (lava_ignites(b)) {
                     if ((dy != 2 && (dx == 0 || dz == 0)) || world_random(world) < 0.5) ignite_cell(world, p);
                 } else if (lava_burns_away(b)) {
-                    if (put_block(world, p, Block::Air, 0)) {
-                        world.block_events.push_back({4, 0, p.x, p.y, p.z});
-                        world.burnt += 1;
+                    if (world.put(p, Block::Air, 0)) {
+                        world.state().block_events.push_back({4, 0, p.x, p.y, p.z});
+                        world.state().burnt += 1;
                         visit(world, p);
                     }
                 }
@@ -98,8 +89,8 @@ void burn_around_lava(World& world, const BlockPos& c) {
 }
 
 // One cell of a step, after the residency checks.
-void update_cell(World& world, const BlockPos& c) {
-    const Block fluid = block_at(world, c);
+void update_cell(SimWorld& world, const BlockPos& c) {
+    const Block fluid = world.block(c);
     if (!is_fluid(fluid)) return;
     int32_t level = fluid_level(world, c);
     const int32_t step = fluid_step(fluid);
@@ -108,25 +99,26 @@ void update_cell(World& world, const BlockPos& c) {
     if (fluid == Block::Lava) {
         for (const BlockPos& p : {offset(c, 1, 0, 0), offset(c, -1, 0, 0), offset(c, 0, 0, 1),
                                   offset(c, 0, 0, -1), offset(c, 0, 1, 0)}) {
-            if (block_at(world, p) != Block::Water) continue;
+            if (world.block(p) != Block::Water) continue;
             set_fluid_cell(world, c, level == 0 ? Block::Obsidian : Block::Stone, 0);
-            world.block_updates.quenched.push_back(c);
-            world.block_events.push_back({3, static_cast<uint8_t>(level == 0 ? 1 : 0), c.x, c.y, c.z});
+            world.state().block_updates.quenched.push_back(c);
+            world.state().block_events.push_back(
+                {3, static_cast<uint8_t>(level == 0 ? 1 : 0), c.x, c.y, c.z});
             return;
         }
-        if (lava_burns_here(world.kind)) burn_around_lava(world, c);
+        if (lava_burns_here(world.kind())) burn_around_lava(world, c);
     }
 
     if (level != 0) {
         int32_t next = 0;
-        if (block_at(world, offset(c, 0, 1, 0)) == fluid) {
+        if (world.block(offset(c, 0, 1, 0)) == fluid) {
             next = 8;
         } else {
             int32_t smallest = std::numeric_limits<int32_t>::max();
             int32_t sources = 0;
             for (const auto& [dx, dz] : kHorizontal) {
                 const BlockPos n = offset(c, dx, 0, dz);
-                if (block_at(world, n) != fluid) continue;
+                if (world.block(n) != fluid) continue;
                 int32_t m = fluid_level(world, n);
                 if (m == 0) sources += 1;
                 if (m == 8) m = 0;
@@ -136,7 +128,7 @@ void update_cell(World& world, const BlockPos& c) {
                 set_fluid_cell(world, c, Block::Air, 0);
                 return;
             }
-            const Block under = block_at(world, below);
+            const Block under = world.block(below);
             const bool firm = is_solid(under) || (under == Block::Water && fluid_level(world, below) == 0);
             next = (fluid == Block::Water && sources >= 2 && firm) ? 0 : smallest + step;
             if (next >= 8) {
@@ -148,15 +140,15 @@ void update_cell(World& world, const BlockPos& c) {
         level = next;
     }
 
-    if (fluid == Block::Lava && block_at(world, below) == Block::Water) {
+    if (fluid == Block::Lava && world.block(below) == Block::Water) {
         set_fluid_cell(world, below, Block::Stone, 0);
-        world.block_updates.quenched.push_back(below);
-        world.block_events.push_back({3, 0, below.x, below.y, below.z});
+        world.state().block_updates.quenched.push_back(below);
+        world.state().block_events.push_back({3, 0, below.x, below.y, below.z});
         return;
     }
 
     if (open_for(world, below, fluid)) {
-        const Block b = block_at(world, below);
+        const Block b = world.block(below);
         if (!(is_fluid(b) && fluid_level(world, below) == 8)) set_fluid_cell(world, below, fluid, 8);
         return;
     }
@@ -176,7 +168,7 @@ void update_cell(World& world, const BlockPos& c) {
     for (int32_t d = 0; d < 4; ++d) {
         if (!candidate[d] || cost[d] != best) continue;
         const BlockPos t = offset(c, kHorizontal[d][0], 0, kHorizontal[d][1]);
-        const Block tb = block_at(world, t);
+        const Block tb = world.block(t);
         if (is_fluid(tb)) {
             const int32_t m = fluid_level(world, t);
             if (m <= spread || m == 8) continue;
@@ -187,44 +179,49 @@ void update_cell(World& world, const BlockPos& c) {
 
 }  // namespace
 
-uint8_t fluid_level(const World& world, const BlockPos& pos) {
-    if (!has_edit(world, pos)) return 0;
-    const auto a = world.aux_edits.find(pos);
-    const uint8_t state = a == world.aux_edits.end() ? 0 : a->second;
+void schedule_block_update(BlockUpdates& updates, const BlockPos& pos, uint64_t due) {
+    const auto it = updates.scheduled.find(pos);
+    if (it != updates.scheduled.end() && it->second <= due) return;
+    updates.scheduled[pos] = due;
+    updates.due[due].push_back(pos);
+}
+
+uint8_t fluid_level(const SimWorld& world, const BlockPos& pos) {
+    const uint8_t state = world.edit_state(pos).value_or(0);
     return state >= 0xF1 && state <= 0xF8 ? static_cast<uint8_t>(state - 0xF0) : 0;
 }
 
-bool set_fluid_cell(World& world, const BlockPos& pos, Block block, uint8_t level) {
+bool set_fluid_cell(SimWorld& world, const BlockPos& pos, Block block, uint8_t level) {
     if (std::abs(static_cast<int64_t>(pos.x)) > kWorldLimit ||
         std::abs(static_cast<int64_t>(pos.z)) > kWorldLimit || pos.y > kMaxY || pos.y < kMinY)
         return false;
-    if (pos.y == kMinY && !floor_cell_is_open(world, pos.x, pos.z)) return false;
+    if (pos.y == kMinY && !world.floor_open(pos.x, pos.z)) return false;
     const uint8_t state = (level != 0 && is_fluid(block)) ? static_cast<uint8_t>(0xF0 + level) : 0;
-    if (!put_block(world, pos, block, state)) return false;
-    world.block_updates.stats.changes += 1;
+    if (!world.put(pos, block, state)) return false;
+    world.state().block_updates.stats.changes += 1;
     visit(world, pos);
     return true;
 }
 
-void wake_fluids_around(World& world, const BlockPos& pos) {
+void wake_fluids_around(SimWorld& world, const BlockPos& pos) {
     visit(world, pos);
 }
 
-void requeue_fluid_edits(World& world) {
-    for (const BlockEdit& e : world.collect_edits()) {
-        const Block b = block_at(world, e.pos);
+void requeue_fluid_edits(SimWorld& world, const std::vector<BlockEdit>& edits) {
+    for (const BlockEdit& e : edits) {
+        const Block b = world.block(e.pos);
         if (b == Block::Water || b == Block::Lava) visit(world, e.pos);
     }
 }
 
-bool pour_fluid_at(World& world, const BlockPos& pos, bool lava) {
-    const Block b = block_at(world, pos);
+bool pour_fluid_at(SimWorld& world, const BlockPos& pos, bool lava) {
+    const Block b = world.block(pos);
     const bool open = b == Block::Air || is_crop(b) || (is_fluid(b) && fluid_level(world, pos) != 0);
     if (!open) return false;
     return set_fluid_cell(world, pos, lava ? Block::Lava : Block::Water, 0);
 }
 
-int32_t drop_distance(const World& world, const BlockPos& from, int32_t depth, int32_t back, Block fluid) {
+int32_t drop_distance(const SimWorld& world, const BlockPos& from, int32_t depth, int32_t back, Block fluid) {
     const int32_t limit = fluid == Block::Lava ? 2 : 4;
     int32_t result = 1000;
     for (int32_t d = 0; d < 4; ++d) {
@@ -237,12 +234,12 @@ int32_t drop_distance(const World& world, const BlockPos& from, int32_t depth, i
     return result;
 }
 
-void tick_fluids(World& world, std::array<float, 3> viewer, const FluidClock& elapsed_ms) {
+void tick_fluids(SimWorld& world, std::array<float, 3> viewer, const FluidClock& elapsed_ms) {
     const auto start = std::chrono::steady_clock::now();
     const FluidClock clock = elapsed_ms ? elapsed_ms : FluidClock([start] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     });
-    BlockUpdates& u = world.block_updates;
+    BlockUpdates& u = world.state().block_updates;
     u.tick += 1;
     const uint64_t now = u.tick;
     u.stats.ticks += 1;
@@ -278,7 +275,6 @@ void tick_fluids(World& world, std::array<float, 3> viewer, const FluidClock& el
     }
 
     uint64_t updates = 0;
-    const bool streaming = world.wanted_key.has_value();
     for (std::size_t i = 0; i < work.size(); ++i) {
         if (clock() > kFluidStepBudgetMs) {
             u.stats.deferred += work.size() - i;
@@ -287,8 +283,8 @@ void tick_fluids(World& world, std::array<float, 3> viewer, const FluidClock& el
             break;
         }
         const BlockPos& c = work[i];
-        if (streaming && !world.loaded.contains(chunk_key_of(c))) {
-            if (has_edit(world, c)) schedule_block_update(u, c, now + kAwayDelay);
+        if (!world.resident(c)) {
+            if (world.edit_state(c)) schedule_block_update(u, c, now + kAwayDelay);
             continue;
         }
         const float dx = static_cast<float>(c.x) + 0.5f - viewer[0];
@@ -306,8 +302,8 @@ void tick_fluids(World& world, std::array<float, 3> viewer, const FluidClock& el
     if (ms > u.stats.peak_tick_ms) u.stats.peak_tick_ms = ms;
 }
 
-void advance_fluids(World& world, std::array<float, 3> viewer) {
-    float& acc = world.block_updates.step_seconds;
+void advance_fluids(SimWorld& world, std::array<float, 3> viewer) {
+    float& acc = world.state().block_updates.step_seconds;
     acc += 1.0f / 60.0f;
     for (int i = 0; i < 2 && acc >= kStepSeconds; ++i) {
         acc -= kStepSeconds;
@@ -316,113 +312,24 @@ void advance_fluids(World& world, std::array<float, 3> viewer) {
     acc = std::min(acc, kStepSeconds);
 }
 
-bool point_in_lava(const World& world, std::array<float, 3> position) {
+bool point_in_lava(const SimWorld& world, std::array<float, 3> position) {
     const BlockPos p{base::floor_to<int32_t>(position[0]), base::floor_to<int32_t>(position[1]),
                      base::floor_to<int32_t>(position[2])};
-    if (block_at(world, p) != Block::Lava) return false;
+    if (world.block(p) != Block::Lava) return false;
     const uint8_t n = fluid_level(world, p);
     const float surface = (n == 0 || n == 8) ? 1.0f : std::max((8.0f - n) * 0.125f * 0.9f, 0.05f);
     return position[1] < static_cast<float>(p.y) + surface;
 }
 
-std::optional<BlockPos> find_lava_surface(const World& world, int32_t x, int32_t y, int32_t z,
+std::optional<BlockPos> find_lava_surface(const SimWorld& world, int32_t x, int32_t y, int32_t z,
                                           int32_t range) {
     if (range < 0) return std::nullopt;
     for (int64_t yy = int64_t{y} + range; yy >= int64_t{y} - range; --yy) {
         const BlockPos p{x, static_cast<int32_t>(std::clamp<int64_t>(yy, INT32_MIN, INT32_MAX)), z};
-        if (world_cell_block(world, p) != block_id(Block::Lava)) continue;
-        if (world_cell_block(world, offset(p, 0, 1, 0)) == block_id(Block::Air)) return p;
+        if (world.loaded_block(p) != block_id(Block::Lava)) continue;
+        if (world.loaded_block(offset(p, 0, 1, 0)) == block_id(Block::Air)) return p;
     }
     return std::nullopt;
-}
-
-uint64_t count_water_row(const World& world, int32_t y, uint64_t total, int32_t x) {
-    for (int32_t z = -12; z <= 12; ++z)
-        total += block_at(world, {x, y, z}) == Block::Water ? 1 : 0;
-    return total;
-}
-
-FluidProbeReport measure_fluid_spread(World& world) {
-    for (int32_t z = -12; z <= 12; ++z) {
-        for (int32_t x = -12; x <= 12; ++x) {
-            put_block(world, {x, 79, z}, Block::Stone, 0);
-            for (int32_t y = 80; y <= 83; ++y)
-                put_block(world, {x, y, z}, Block::Air, 0);
-        }
-    }
-    pour_fluid_at(world, {0, 80, 0}, false);
-    FluidProbeReport r;
-    const auto start = std::chrono::steady_clock::now();
-    for (uint64_t i = 1; i <= 200; ++i) {
-        tick_fluids(world, {0.0f, 80.0f, 0.0f});
-        if (world.block_updates.scheduled.empty()) {
-            r.settled_after_ticks = i;
-            break;
-        }
-    }
-    r.spread_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    for (int32_t x = -12; x <= 12; ++x)
-        r.flat_wet_cells = count_water_row(world, 80, r.flat_wet_cells, x);
-    for (int32_t x = 0; x <= 11 && block_at(world, {x, 80, 0}) == Block::Water; ++x)
-        r.flat_reach_blocks += 1;
-    r.queued = world.block_updates.scheduled.size();
-    r.resident_chunks = world.loaded.size();
-    return r;
-}
-
-std::string fluid_report_json(const FluidProbeReport& r, const World& world) {
-    const FluidStats& s = world.block_updates.stats;
-    std::string out;
-    base::json::Writer w(out, true);
-    w.begin_object();
-    w.key("flat_wet_cells");
-    w.u64(r.flat_wet_cells);
-    w.key("flat_reach_blocks");
-    w.u64(r.flat_reach_blocks);
-    w.key("settled_after_ticks");
-    w.u64(r.settled_after_ticks);
-    w.key("spread_ms");
-    w.f64(r.spread_ms);
-    w.key("stats");
-    w.begin_object();
-    w.key("ticks");
-    w.u64(s.ticks);
-    w.key("updates");
-    w.u64(s.updates);
-    w.key("changes");
-    w.u64(s.changes);
-    w.key("queued");
-    w.u64(r.queued);
-    w.key("peak_updates_per_tick");
-    w.u64(s.peak_updates_per_tick);
-    w.key("peak_tick_ms");
-    w.f32(s.peak_tick_ms);
-    w.key("deferred");
-    w.u64(s.deferred);
-    w.end_object();
-    w.key("budget_per_tick");
-    w.u64(kFluidCellBudget);
-    w.key("budget_ms");
-    w.f64(kFluidStepBudgetMs);
-    w.key("resident_chunks");
-    w.u64(r.resident_chunks);
-    w.key("active_radius_m");
-    w.f64(kFluidActiveRadius);
-    w.end_object();
-    (void)w.finish();
-    return out;
-}
-
-std::string fluid_stats_report(uint64_t seed) {
-    World world = World::create(seed, ForestGenerator::Models, WorldKind::Biomes, 4, 2);
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
-        stream_world(world, 0.0f, 80.0f, 0.0f);
-        if (world.loaded.size() > 8 && world.in_flight.empty()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const FluidProbeReport r = measure_fluid_spread(world);
-    return fluid_report_json(r, world);
 }
 
 }  // namespace mf::world

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "world/core/smooth_mode.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -15,7 +15,7 @@ BlockPos cave_prop_key(const CaveProp& p) {
 
 // Support solid and loaded at every footprint column, the body span open.
 bool cave_prop_stands(const CaveProp& p, const World& world, BlockReader& reader) {
-    if (world.cave_props.broken.contains(cave_prop_key(p))) return false;
+    if (state_of(world).cave_props.broken.contains(cave_prop_key(p))) return false;
     for (const auto& [x, z] : p.cells) {
         const uint8_t support = block_reader_at(reader, {x, p.support_y, z});
         if (support == kNotLoaded || !is_solid(static_cast<Block>(support))) return false;
@@ -60,9 +60,9 @@ StandingProp standing_view(const CaveProp& p) {
 }
 
 void stream_cave_props(World& world, float x, float y, float z) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || world.kind != WorldKind::Biomes)
-        return;
-    CavePropState& state = world.cave_prop_feed;
+    WorldState& ws = state_of(world);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
+    CavePropState& state = ws.cave_prop_feed;
     const CellKey centre = cell_of_position(x, z, kCaveCellSide);
     bool changed = false;
     bool feed = state.pending;
@@ -76,7 +76,7 @@ void stream_cave_props(World& world, float x, float y, float z) {
     if (feed) {
         const CellPassResult pass =
             update_cell_feed(state.feed, state.cells, centre.x, centre.z, kCavePropRings, kCavePropNear,
-                             world.fast_motion, CavePropContext{world.seed});
+                             ws.fast_motion, CavePropContext{ws.seed});
         state.pending = !pass.done;
         changed = changed || pass.changed;
     }
@@ -84,7 +84,7 @@ void stream_cave_props(World& world, float x, float y, float z) {
 
     BlockReader reader(world);
     bool refreshed = false;
-    if (world.fast_motion && fluids_enabled()) {
+    if (ws.fast_motion && fluids_enabled()) {
         const uint32_t k = state.frame_count % 6;
         for (auto& [key, props] : state.cells) {
             if (floor_mod(13ll * key.z + 7ll * key.x, 6) != k) continue;
@@ -98,7 +98,7 @@ void stream_cave_props(World& world, float x, float y, float z) {
                 for (const CaveProp& p : props)
                     if (p.standing && blocks_bodies(p)) state.solid_props.push_back(p);
         }
-    } else if ((changed && !world.fast_motion) || state.frame_count % 6 == 3) {
+    } else if ((changed && !ws.fast_motion) || state.frame_count % 6 == 3) {
         state.solid_props.clear();
         for (auto& [key, props] : state.cells) {
             for (CaveProp& p : props) {
@@ -108,7 +108,7 @@ void stream_cave_props(World& world, float x, float y, float z) {
         }
         refreshed = true;
     }
-    if (refreshed) publish_standing(state, world.cave_props);
+    if (refreshed) publish_standing(state, ws.cave_props);
 }
 
 const CaveProp* find_cave_prop(const CavePropState& state, const CavePropId& id) {
@@ -120,9 +120,13 @@ const CaveProp* find_cave_prop(const CavePropState& state, const CavePropId& id)
 }
 
 std::optional<CaveProp> cell_decor_lookup(const World& world, const CavePropId& id) {
-    const CaveProp* p = find_cave_prop(world.cave_prop_feed, id);
+    const CaveProp* p = find_cave_prop(state_of(world).cave_prop_feed, id);
     if (!p) return std::nullopt;
     return *p;
+}
+
+const CavePropState& cave_prop_feed_of(const World& world) {
+    return state_of(world).cave_prop_feed;
 }
 
 }  // namespace mf::world

@@ -54,4 +54,7 @@ std::optional<CaveProp> cell_decor_lookup(const World& world, const CavePropId& 
 // The game's view of a streamed cave prop, named by (cell x, cell z, slot).
 StandingProp standing_view(const CaveProp& prop);
 
+// The World's streamed cave props, for tools that report on them.
+const CavePropState& cave_prop_feed_of(const World& world);
+
 }  // namespace mf::world

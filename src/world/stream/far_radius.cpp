@@ -9,10 +9,10 @@
 #include <numbers>
 
 #include "base/switches.h"
-#include "world/seeds/world_kind.h"
 #include "world/core/view_range.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -52,7 +52,8 @@ float far_radius_for(int32_t view_radius, uint8_t kind) {
 }
 
 float far_radius(const World& world) {
-    return far_radius_for(world.view_radius, static_cast<uint8_t>(world.kind));
+    const WorldState& ws = state_of(world);
+    return far_radius_for(ws.view_radius, static_cast<uint8_t>(ws.kind));
 }
 
 void set_far_cap_override(bool on) {
@@ -69,26 +70,28 @@ bool far_voxels_switched_off() {
 }
 
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out) {
-    const WorldKind seed_kind = world_kind_of_seed(world.seed);
-    world.horizon.far_voxels_active = world.far_voxels.far_voxel_option && !far_voxels_switched_off() &&
-                                      (seed_kind == WorldKind::Islands || seed_kind == WorldKind::Biomes);
-    const float reach = view_distance_of(world.view_radius);
-    if (auto update = start_horizon_worker(world.horizon, world.seed, cx, cz, far_radius(world), reach)) {
+    WorldState& ws = state_of(world);
+    const WorldKind seed_kind = world_kind_of_seed(ws.seed);
+    ws.horizon.far_voxels_active = ws.far_voxels.far_voxel_option && !far_voxels_switched_off() &&
+                                   (seed_kind == WorldKind::Islands || seed_kind == WorldKind::Biomes);
+    const float reach = view_distance_of(ws.view_radius);
+    if (auto update = start_horizon_worker(ws.horizon, ws.seed, cx, cz, far_radius(world), reach)) {
         if (!update->mesh.vertices.empty()) out.horizon = std::move(update->mesh);
         out.horizon_bake = std::move(update->bake);
     }
-    far_voxel_workers(world.far_voxels, x, y, z, far_radius(world), reach, world.edits);
+    far_voxel_workers(ws.far_voxels, x, y, z, far_radius(world), reach, ws.edits);
 }
 
 void World::cancel_far_bake() {
     // Only the exact text "1" keeps the far work running.
     if (base::switch_is(base::Switch::KeepFarBake, "1")) return;
-    horizon.cancel->store(1);
+    WorldState& s = *state_;
+    s.horizon.cancel->store(1);
     {
-        std::lock_guard lock(far_voxels.pending->mutex);
-        far_voxels.pending->jobs.clear();
+        std::lock_guard lock(s.far_voxels.pending->mutex);
+        s.far_voxels.pending->jobs.clear();
     }
-    far_voxels.requested.clear();
+    s.far_voxels.requested.clear();
 }
 
 }  // namespace mf::world

@@ -7,7 +7,8 @@
 #include "world/relief/extreme_relief.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -21,7 +22,7 @@ bool opens_floor(WorldKind kind) {
 }  // namespace
 
 Block floor_block(const World& world, const BlockPos& pos) {
-    if (column_is_void(world.seed, pos.x, pos.z)) return Block::Air;
+    if (column_is_void(state_of(world).seed, pos.x, pos.z)) return Block::Air;
     if (floor_cell_is_open(world, pos.x, pos.z)) return Block::Air;
     return Block::Stone;
 }
@@ -51,33 +52,21 @@ bool column_is_void(uint64_t seed, int32_t x, int32_t z) {
 }
 
 bool floor_cell_is_open(const World& world, int32_t x, int32_t z) {
-    if (!opens_floor(world.kind)) return false;
-    const auto chunk = world.edits.find(chunk_key_of(x, z));
-    if (chunk == world.edits.end()) return false;
+    const WorldState& ws = state_of(world);
+    if (!opens_floor(ws.kind)) return false;
+    const auto chunk = ws.edits.find(chunk_key_of(x, z));
+    if (chunk == ws.edits.end()) return false;
     const auto edit = chunk->second.find(BlockPos{x, kFloorY, z});
     return edit != chunk->second.end() && edit->second == Block::Air;
 }
 
 bool open_floor_cell(World& world, const BlockPos& pos) {
-    if (pos.y >= kFloorY + 1 || !opens_floor(world.kind)) return false;
+    WorldState& ws = state_of(world);
+    if (pos.y >= kFloorY + 1 || !opens_floor(ws.kind)) return false;
     if (block_at(world, pos) == Block::Air) return false;
-    if (!world_settings_of_seed(world.seed)->hell) return false;
+    if (!world_settings_of_seed(ws.seed)->hell) return false;
     if (!put_block(world, BlockPos{pos.x, kFloorY, pos.z}, Block::Air, 0)) return false;
-    const uint64_t t = world.block_updates.tick;
-    const std::array<BlockPos, 7> around = {{{pos.x, kFloorY, pos.z},
-                                             {pos.x + 1, kFloorY, pos.z},
-                                             {pos.x - 1, kFloorY, pos.z},
-                                             {pos.x, kFloorY, pos.z + 1},
-                                             {pos.x, kFloorY, pos.z - 1},
-                                             {pos.x, kFloorY + 1, pos.z},
-                                             {pos.x, kFloorY - 1, pos.z}}};
-    for (const auto& p : around) {
-        const Block b = block_at(world, p);
-        if (b == Block::Water)
-            schedule_block_update(world.block_updates, p, t + 5);
-        else if (b == Block::Lava)
-            schedule_block_update(world.block_updates, p, t + 30);
-    }
+    wake_fluids_around(world, BlockPos{pos.x, kFloorY, pos.z});
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/smooth_mode.h"
 #include "world/stream/streaming.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -161,9 +161,10 @@ void clear_spawn_of_props(std::vector<FloraProp>& props, std::array<float, 3> sp
 }
 
 bool flora_prop_present(const World& world, const FloraProp& prop) {
+    const WorldState& ws = state_of(world);
     if (on_trunk(prop)) {
         const auto [kx, kz] = *prop.tree_key;
-        return std::any_of(world.trees.standing.begin(), world.trees.standing.end(),
+        return std::any_of(ws.trees.standing.begin(), ws.trees.standing.end(),
                            [&](const TreeInstance& t) { return t.key_x == kx && t.key_z == kz; });
     }
     if (prop.supports.empty()) return true;
@@ -201,7 +202,7 @@ void update_flora_feed(FloraFeed& feed, const World& world, float x, float y, fl
 
 void update_flora_feed_in(const FloraPassEnv& env, FloraFeed& f, const World& w, float x, float y, float z) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
-    if (!flora_world(w.kind) || flora_catalogue().empty() || !env.enabled) return;
+    if (!flora_world(state_of(w).kind) || flora_catalogue().empty() || !env.enabled) return;
 
     const CellKey centre = cell_of_position(x, z, kFloraCellSide);
     const int32_t radius = flora_keep_radius(env.detail);
@@ -212,11 +213,11 @@ void update_flora_feed_in(const FloraPassEnv& env, FloraFeed& f, const World& w,
         absl::erase_if(f.cells, [&](const auto& kv) { return tile_distance(kv.first, centre) > radius; });
     }
     if (moved || f.busy) {
-        const auto tile = [seed = w.seed, spawn = w.spawn_point](const CellKey& k) {
+        const auto tile = [seed = state_of(w).seed, spawn = state_of(w).spawn_point](const CellKey& k) {
             return flora_tile_props(seed, spawn, k.x, k.z);
         };
         const CellPassResult r = update_cell_feed_in(env.cells, f.feed, f.cells, centre.x, centre.z, radius,
-                                                     std::min(radius, 4), w.fast_motion, tile);
+                                                     std::min(radius, 4), state_of(w).fast_motion, tile);
         f.busy = !r.done;
     }
 
@@ -238,7 +239,7 @@ void update_flora_feed_in(const FloraPassEnv& env, FloraFeed& f, const World& w,
         }
         return;
     }
-    if (w.fast_motion && env.cells.smooth) {
+    if (state_of(w).fast_motion && env.cells.smooth) {
         // Moving fast: one sixth of the tiles per pass, the lists every sixth pass.
         for (auto& [k, tile] : f.cells) {
             const int64_t v = 13 * static_cast<int64_t>(k.z) + 7 * static_cast<int64_t>(k.x);
@@ -249,7 +250,7 @@ void update_flora_feed_in(const FloraPassEnv& env, FloraFeed& f, const World& w,
         if (phase == 1) rebuild_lists(f);
         return;
     }
-    if (w.fast_motion && phase != 1) return;
+    if (state_of(w).fast_motion && phase != 1) return;
     for (auto& [k, tile] : f.cells)
         refresh_flora_standing(f, w, tile);
     rebuild_lists(f);
@@ -367,6 +368,10 @@ float flora_slowdown(const FloraFeed& feed, std::array<float, 3> lo, std::array<
         factor = std::min(factor, f);
     }
     return factor;
+}
+
+const FloraFeed& flora_feed_of(const World& world) {
+    return state_of(world).flora_props;
 }
 
 }  // namespace mf::world

@@ -127,4 +127,7 @@ bool flora_prop_overlaps_box(const FloraProp& prop, std::array<float, 3> lo, std
 // sapling, 0.85 down to 0.45 in taller plants), 1 outside them.
 float flora_slowdown(const FloraFeed& feed, std::array<float, 3> lo, std::array<float, 3> hi);
 
+// The World's flora props, for the game's aim and walking.
+const FloraFeed& flora_feed_of(const World& world);
+
 }  // namespace mf::world

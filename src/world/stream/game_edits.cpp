@@ -9,7 +9,7 @@
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
 #include "world/stream/floor.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -34,7 +34,7 @@ bool set_block_by_game(World& world, const BlockPos& c, Block b) {
     Block w = b;
     if (b == Block::Air) {
         if (block_at(world, c) == Block::PackedIce && block_at(world, {c.x, c.y - 1, c.z}) == Block::Water) {
-            const int32_t level = sample_column_cached(world.seed, c.x, c.z).water_level;
+            const int32_t level = sample_column_cached(state_of(world).seed, c.x, c.z).water_level;
             const int32_t threshold = level >= 4 ? level : 3;
             if (c.y < threshold) w = Block::Water;
         }
@@ -82,6 +82,7 @@ auto* find_ground_prop(State& state, const BlockPos& id) {
 }  // namespace
 
 void place_ground_prop(World& world, const GroundPropRecord& prop) {
+    WorldState& ws = state_of(world);
     GroundProp p;
     p.tile_x = prop.cell.x;
     p.tile_z = prop.cell.y;
@@ -92,26 +93,27 @@ void place_ground_prop(World& world, const GroundPropRecord& prop) {
     p.scale = prop.scale;
     p.kind = prop.kind;
     p.height_blocks = 0;  // asks for no free level: it stands until taken
-    p.standing = prop.present && !world.broken_props.contains(prop.cell) ? 1 : 0;
-    auto& list = world.ground_prop_cells.cells[CellKey{p.tile_x, p.tile_z}];
+    p.standing = prop.present && !ws.broken_props.contains(prop.cell) ? 1 : 0;
+    auto& list = ws.ground_prop_cells.cells[CellKey{p.tile_x, p.tile_z}];
     std::erase_if(list, [&](const GroundProp& q) { return q.index == p.index; });
     list.push_back(std::move(p));
 }
 
 std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& id) {
-    const GroundProp* p = find_ground_prop(world.ground_prop_cells, id);
+    const GroundProp* p = find_ground_prop(state_of(world).ground_prop_cells, id);
     if (!p || !p->standing) return std::nullopt;
     return record_of(*p);
 }
 
 std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& id) {
-    GroundProp* p = find_ground_prop(world.ground_prop_cells, id);
+    WorldState& ws = state_of(world);
+    GroundProp* p = find_ground_prop(ws.ground_prop_cells, id);
     if (!p || !p->standing) return std::nullopt;
     p->standing = 0;
-    world.broken_props.insert(id);
-    std::erase_if(world.ground_prop_cells.solid_props,
+    ws.broken_props.insert(id);
+    std::erase_if(ws.ground_prop_cells.solid_props,
                   [&](const GroundProp& q) { return ground_prop_id(q) == id; });
-    if (world.struck_prop.present && world.struck_prop.cell == id) world.struck_prop = {};
+    if (ws.struck_prop.present && ws.struck_prop.cell == id) ws.struck_prop = {};
     return record_of(*p);
 }
 
@@ -176,23 +178,24 @@ void take_broken(PropStore& store) {
 }  // namespace
 
 BrokenProps collect_broken_props(const World& world) {
-    return {sorted_cells(world.broken_props), sorted_cells(world.cave_props.broken),
-            sorted_cells(world.flora_props.broken)};
+    const WorldState& ws = state_of(world);
+    return {sorted_cells(ws.broken_props), sorted_cells(ws.cave_props.broken),
+            sorted_cells(ws.flora_props.broken)};
 }
 
 void replace_broken_props(World& world, const BrokenProps& broken) {
-    world.broken_props = {broken.ground.begin(), broken.ground.end()};
-    world.cave_props.broken = {broken.cave.begin(), broken.cave.end()};
-    world.flora_props.broken = {broken.flora.begin(), broken.flora.end()};
-    for (auto& [key, props] : world.ground_prop_cells.cells)
+    WorldState& ws = state_of(world);
+    ws.broken_props = {broken.ground.begin(), broken.ground.end()};
+    ws.cave_props.broken = {broken.cave.begin(), broken.cave.end()};
+    ws.flora_props.broken = {broken.flora.begin(), broken.flora.end()};
+    for (auto& [key, props] : ws.ground_prop_cells.cells)
         for (GroundProp& p : props)
-            if (world.broken_props.contains(ground_prop_id(p))) p.standing = 0;
+            if (ws.broken_props.contains(ground_prop_id(p))) p.standing = 0;
     // The next streaming pass checks every cached prop again.
-    world.ground_prop_cells.focus_cell.reset();
-    if (world.struck_prop.present && world.broken_props.contains(world.struck_prop.cell))
-        world.struck_prop = {};
-    take_broken(world.cave_props);
-    take_broken_flora(world.flora_props);
+    ws.ground_prop_cells.focus_cell.reset();
+    if (ws.struck_prop.present && ws.broken_props.contains(ws.struck_prop.cell)) ws.struck_prop = {};
+    take_broken(ws.cave_props);
+    take_broken_flora(ws.flora_props);
 }
 
 std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::array<float, 3> o,
@@ -212,7 +215,7 @@ std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::arr
 std::optional<PropRayHit> ground_prop_ray_hit(const World& world, std::array<float, 3> o,
                                               std::array<float, 3> d, float max_distance) {
     std::optional<PropRayHit> best;
-    for (const auto& [key, props] : world.ground_prop_cells.cells) {
+    for (const auto& [key, props] : state_of(world).ground_prop_cells.cells) {
         for (const GroundProp& p : props) {
             if (!p.standing) continue;
             const GroundPropSize s = prop_size(p.kind);
@@ -224,6 +227,53 @@ std::optional<PropRayHit> ground_prop_ray_hit(const World& world, std::array<flo
         }
     }
     return best;
+}
+
+void strike_ground_prop(World& world, const StruckProp& struck) {
+    state_of(world).struck_prop = struck;
+}
+
+const PropStore& cave_prop_store(const World& world) {
+    return state_of(world).cave_props;
+}
+
+std::optional<StandingProp> take_standing_prop(World& world, PropSet set, const BlockPos& cell) {
+    WorldState& s = state_of(world);
+    return set == PropSet::Cave ? take_standing_prop(s.cave_props, cell)
+                                : take_standing_prop(s.flora_props, cell);
+}
+
+void shake_standing_prop(World& world, PropSet set, const StruckProp& shake) {
+    WorldState& s = state_of(world);
+    (set == PropSet::Cave ? s.cave_props.shake : s.flora_props.shake) = shake;
+}
+
+bool tree_felled(const World& world, int32_t key_x, int32_t key_z) {
+    return state_of(world).felled_trees.contains({key_x, key_z});
+}
+
+std::vector<std::array<int32_t, 2>> collect_felled_trees(const World& world) {
+    std::vector<std::array<int32_t, 2>> out;
+    for (const auto& [x, z] : state_of(world).felled_trees)
+        out.push_back({x, z});
+    return out;
+}
+
+void replace_felled_trees(World& world, const std::vector<std::array<int32_t, 2>>& keys) {
+    WorldState& s = state_of(world);
+    s.felled_trees.clear();
+    for (const auto& [x, z] : keys)
+        s.felled_trees.insert({x, z});
+}
+
+std::vector<Sapling> collect_saplings(const World& world) {
+    return state_of(world).saplings;
+}
+
+void replace_saplings(World& world, std::vector<Sapling> saplings) {
+    WorldState& s = state_of(world);
+    s.saplings = std::move(saplings);
+    s.saplings_changed = true;
 }
 
 }  // namespace mf::world

@@ -105,4 +105,25 @@ void replace_broken_props(World& world, const BrokenProps& broken);
 std::optional<PropRayHit> standing_prop_ray_hit(const PropStore& store, std::array<float, 3> origin,
                                                 std::array<float, 3> direction, float max_distance);
 
+// Marks the ground prop being struck ({} for none), for the renderer's wobble.
+void strike_ground_prop(World& world, const StruckProp& struck);
+
+// The two kinds of standing prop the player mines: cave props and flora props.
+enum class PropSet : uint8_t { Cave, Flora };
+// The standing cave props, for the game's aim and collisions.
+const PropStore& cave_prop_store(const World& world);
+// Takes the standing prop at the cell for good; its cell joins the broken set.
+std::optional<StandingProp> take_standing_prop(World& world, PropSet set, const BlockPos& cell);
+// Sets the shake of the prop being mined ({} for none), for the renderer's wobble.
+void shake_standing_prop(World& world, PropSet set, const StruckProp& shake);
+
+// Whether the tree of key (x, z) has been felled or burnt down.
+bool tree_felled(const World& world, int32_t key_x, int32_t key_z);
+// The felled tree keys, sorted; and replacing them (as a saved world is opened).
+std::vector<std::array<int32_t, 2>> collect_felled_trees(const World& world);
+void replace_felled_trees(World& world, const std::vector<std::array<int32_t, 2>>& keys);
+// The planted saplings in planting order; and replacing them (as a saved world is opened).
+std::vector<Sapling> collect_saplings(const World& world);
+void replace_saplings(World& world, std::vector<Sapling> saplings);
+
 }  // namespace mf::world

@@ -9,7 +9,7 @@
 #include "world/biomes/ground_props.h"
 #include "world/core/smooth_mode.h"
 #include "world/gen/column_cache.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 #include "world/trees/tree_layout.h"
 #include "world/trees/tree_models.h"
 
@@ -44,7 +44,7 @@ bool green_ground(uint8_t c, Block b) {
 }
 
 bool stands(const GroundProp& p, const World& world, BlockReader& reader) {
-    if (world.broken_props.contains(BlockPos{p.tile_x, p.tile_z, p.index})) return false;
+    if (state_of(world).broken_props.contains(BlockPos{p.tile_x, p.tile_z, p.index})) return false;
     for (const PropCell& c : p.cells) {
         if (block_reader_at(reader, {c.x, p.ground_y - 1, c.z}) != static_cast<uint8_t>(c.block))
             return false;
@@ -130,7 +130,8 @@ void mark_snowy_props(uint64_t seed, CellKey cell, GroundPropList& props) {
 }
 
 void update_ground_prop_cells(World& world, float x, float z) {
-    GroundPropCells& state = world.ground_prop_cells;
+    WorldState& ws = state_of(world);
+    GroundPropCells& state = ws.ground_prop_cells;
     const CellKey focus = cell_of_position(x, z, kGroundPropTile);
     const bool moved = state.focus_cell != focus;
     if (moved) {
@@ -140,10 +141,10 @@ void update_ground_prop_cells(World& world, float x, float z) {
     }
     bool changed = false;
     if (moved || state.busy) {
-        const GroundPropContext context{world.seed, world.spawn_point, world.forest};
+        const GroundPropContext context{ws.seed, ws.spawn_point, ws.forest};
         const CellPassResult pass =
             update_cell_feed(state.feed, state.cells, focus.x, focus.z, kGroundPropRings, kGroundPropNear,
-                             world.fast_motion, context);
+                             ws.fast_motion, context);
         state.busy = !pass.done;
         changed = pass.changed;
     }
@@ -151,15 +152,19 @@ void update_ground_prop_cells(World& world, float x, float z) {
 
     BlockReader reader(world);
     const uint32_t turn = state.pass_counter % 6;
-    if (world.fast_motion && fluids_enabled()) {
+    if (ws.fast_motion && fluids_enabled()) {
         for (auto& [key, props] : state.cells)
             if (floor_mod(13ll * key.z + 7ll * key.x, 6) == turn) check_standing(props, world, reader);
         if (turn == 0) rebuild_solid(state);
-    } else if (((changed || moved) && !world.fast_motion) || turn == 0) {
+    } else if (((changed || moved) && !ws.fast_motion) || turn == 0) {
         for (auto& [key, props] : state.cells)
             check_standing(props, world, reader);
         rebuild_solid(state);
     }
+}
+
+const GroundPropCells& ground_prop_cells_of(const World& world) {
+    return state_of(world).ground_prop_cells;
 }
 
 }  // namespace mf::world

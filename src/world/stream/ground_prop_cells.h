@@ -56,4 +56,7 @@ void mark_snowy_props(uint64_t seed, CellKey cell, GroundPropList& props);
 // One pass of the pump on an Islands or Biomes world with the focus at (x, z).
 void update_ground_prop_cells(World& world, float x, float z);
 
+// The World's streamed ground props, for tools that report on them.
+const GroundPropCells& ground_prop_cells_of(const World& world);
+
 }  // namespace mf::world

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "world/biomes/plant_spots.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {
@@ -16,19 +16,20 @@ bool surface_plant_ground(Block b) {
 }
 
 PlantSpot spot_of(const World& world, const BlockPos& cell) {
-    return check_plant_spot(world.seed, cell, block_at(world, {cell.x, cell.y - 1, cell.z}),
+    return check_plant_spot(state_of(world).seed, cell, block_at(world, {cell.x, cell.y - 1, cell.z}),
                             block_at(world, cell));
 }
 
 }  // namespace
 
 PlantAtCell plant_cell_ok(const World& world, const BlockPos& cell) {
+    const WorldState& ws = state_of(world);
     const Block ground = block_at(world, {cell.x, cell.y - 1, cell.z});
     if (ground != Block::Grass &&
         (cell.y != world_height_at(world, cell.x, cell.z) || !surface_plant_ground(ground)))
         return {};
-    if (const auto set = world.plant_cells.find(chunk_key_of(cell));
-        set != world.plant_cells.end() && set->second.contains(cell))
+    if (const auto set = ws.plant_cells.find(chunk_key_of(cell));
+        set != ws.plant_cells.end() && set->second.contains(cell))
         return {};
     const PlantSpot spot = spot_of(world, cell);
     if (spot.kind == 2) return {};
@@ -50,10 +51,11 @@ PlantAtCell plant_cell_ok(const World& world, const BlockPos& cell) {
 }
 
 bool add_plant_cell(World& world, const BlockPos& cell) {
+    WorldState& ws = state_of(world);
     if (plant_cell_ok(world, cell).kind == 2) return false;
     const ChunkKey key = chunk_key_of(cell);
-    world.plant_cells[key].insert(cell);
-    if (world.loaded.contains(key)) world.remesh_dirty.insert(key);
+    ws.plant_cells[key].insert(cell);
+    if (ws.loaded.contains(key)) ws.remesh_dirty.insert(key);
     return true;
 }
 
@@ -62,7 +64,7 @@ uint8_t plant_patch_kind(const World& world, const BlockPos& cell) {
     const PlantSpot spot = spot_of(world, cell);
     if (spot.shore || spot.shade) return 0;
     if (block_at(world, {cell.x, cell.y - 1, cell.z}) != Block::Grass) return 0;
-    return surface_patch_at(world.seed, cell.x, cell.z, spot.hash);
+    return surface_patch_at(state_of(world).seed, cell.x, cell.z, spot.hash);
 }
 
 float sapling_light(const World& world, const BlockPos& cell) {
@@ -73,21 +75,21 @@ float sapling_light(const World& world, const BlockPos& cell) {
 }
 
 bool plant_sapling_at(World& world, const BlockPos& cell) {
+    WorldState& ws = state_of(world);
     const Block ground = block_at(world, {cell.x, cell.y - 1, cell.z});
     const bool good_ground = ground == Block::Grass || ground == Block::Dirt || ground == Block::Moss ||
                              ground == Block::Mud || ground == Block::CoarseDirt || ground == Block::Podzol;
     if (!good_ground || block_at(world, cell) != Block::Air ||
         is_solid(block_at(world, {cell.x, cell.y + 1, cell.z})))
         return false;
-    if (!clear_of_trees(world.seed, static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.z) + 0.5f,
-                        0.6f))
+    if (!clear_of_trees(ws.seed, static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.z) + 0.5f, 0.6f))
         return false;
-    for (const Sapling& s : world.saplings) {
+    for (const Sapling& s : ws.saplings) {
         const float dx = static_cast<float>(s.cell.x - cell.x), dz = static_cast<float>(s.cell.z - cell.z);
         if (std::sqrt(dx * dx + dz * dz) < 2.0f) return false;
     }
-    world.saplings.push_back({cell, 0.0f, sapling_light(world, cell)});
-    world.saplings_changed = true;
+    ws.saplings.push_back({cell, 0.0f, sapling_light(world, cell)});
+    ws.saplings_changed = true;
     return true;
 }
 

@@ -23,7 +23,6 @@
 #include "world/seeds/world_kind.h"
 #include "world/stream/chunk_cache.h"
 #include "world/stream/far_radius.h"
-#include "world/stream/world.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {

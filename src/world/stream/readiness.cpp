@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "base/num.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 
 std::pair<uint64_t, uint64_t> chunks_ready_around(const World& world, float x, float /*y*/, float z,
                                                   int32_t radius) {
+    const WorldState& ws = state_of(world);
     const int32_t cx = base::floor_div(base::floor_to<int32_t>(x), kChunkSize);
     const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kChunkSize);
-    const int64_t r = std::clamp(radius, 0, std::max(world.view_radius, 0));
+    const int64_t r = std::clamp(radius, 0, std::max(ws.view_radius, 0));
     const int64_t limit = r * (r + 1);
     uint64_t ready = 0;
     uint64_t total = 0;
@@ -20,7 +21,7 @@ std::pair<uint64_t, uint64_t> chunks_ready_around(const World& world, float x, f
             if (dx * dx + dz * dz > limit) continue;
             ++total;
             const ChunkKey key{static_cast<int32_t>(cx + dx), static_cast<int32_t>(cz + dz)};
-            if (world.loaded.contains(key) && !world.remesh_dirty.contains(key)) ++ready;
+            if (ws.loaded.contains(key) && !ws.remesh_dirty.contains(key)) ++ready;
         }
     }
     return {ready, total};

@@ -13,7 +13,7 @@
 #include "world/stream/far_radius.h"
 #include "world/stream/ground_prop_cells.h"
 #include "world/stream/pregen.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -29,7 +29,8 @@ std::atomic<uint8_t> g_fast_motion{0};
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point now(const World& world) {
-    return world.stream_clock ? world.stream_clock() : Clock::now();
+    const WorldState& ws = state_of(world);
+    return ws.stream_clock ? ws.stream_clock() : Clock::now();
 }
 
 float ms_between(Clock::time_point a, Clock::time_point b) {
@@ -46,30 +47,32 @@ float length(float x, float z) {
 
 // Blends the focus movement since the last sample into the smoothed velocity.
 void update_velocity(World& world, float x, float y, float z, Clock::time_point t) {
-    if (world.last_sample) {
-        const FocusSample& s = *world.last_sample;
+    WorldState& ws = state_of(world);
+    if (ws.last_sample) {
+        const FocusSample& s = *ws.last_sample;
         const float dt = std::chrono::duration<float>(t - s.at).count();
         // Two calls within a millisecond say nothing about speed.
         if (!(dt >= 0.001f)) return;
         const float vx = (x - s.x) / dt;
         const float vz = (z - s.z) / dt;
-        auto& [ux, uz] = world.velocity;
+        auto& [ux, uz] = ws.velocity;
         if (std::isfinite(vx) && std::isfinite(vz) && dt <= 1.0f && length(vx, vz) <= 400.0f) {
             const float k = std::min(4.0f * dt, 1.0f);
             ux += (vx - ux) * k;
             uz += (vz - uz) * k;
         } else {
-            world.velocity = {0.0f, 0.0f};
+            ws.velocity = {0.0f, 0.0f};
         }
     }
-    world.last_sample = FocusSample{x, y, z, t};
+    ws.last_sample = FocusSample{x, y, z, t};
 }
 
 // The look-ahead in chunks: the velocity over one chunk per second, at most R / 3 chunks.
 std::pair<int32_t, int32_t> look_ahead(const World& world) {
-    float ax = world.velocity.first / 24.0f;
-    float az = world.velocity.second / 24.0f;
-    const auto cap = static_cast<float>(world.view_radius / 3);
+    const WorldState& ws = state_of(world);
+    float ax = ws.velocity.first / 24.0f;
+    float az = ws.velocity.second / 24.0f;
+    const auto cap = static_cast<float>(ws.view_radius / 3);
     const float len = length(ax, az);
     if (len > cap) {
         ax = ax / len * cap;
@@ -89,44 +92,44 @@ int64_t priority_key(int64_t dx, int64_t dz, int64_t limit, float ux, float uz, 
 }
 
 float motion_weight(const World& world) {
-    return std::min(length(world.velocity.first, world.velocity.second) / 60.0f, 1.0f);
+    const WorldState& ws = state_of(world);
+    return std::min(length(ws.velocity.first, ws.velocity.second) / 60.0f, 1.0f);
 }
 
 void rebuild_wanted(World& world, int32_t cx, int32_t cz, std::pair<int32_t, int32_t> lead, float fx,
                     float fz, StreamResult& out) {
-    world.wanted_key = ChunkKey{cx, cz};
-    world.lead = lead;
-    const int32_t r = world.view_radius;
-    world.wanted_order =
-        wanted_chunks(cx, cz, r, lead.first, lead.second, world.velocity.first, world.velocity.second);
+    WorldState& ws = state_of(world);
+    ws.wanted_key = ChunkKey{cx, cz};
+    ws.lead = lead;
+    const int32_t r = ws.view_radius;
+    ws.wanted_order =
+        wanted_chunks(cx, cz, r, lead.first, lead.second, ws.velocity.first, ws.velocity.second);
     {
-        std::lock_guard lock(world.stream_focus->mutex);
-        world.stream_focus->focus = StreamFocus{1, cx, cz, r, lead.first, lead.second};
+        std::lock_guard lock(ws.stream_focus->mutex);
+        ws.stream_focus->focus = StreamFocus{1, cx, cz, r, lead.first, lead.second};
     }
-    world.wanted = absl::flat_hash_set<ChunkKey>(world.wanted_order.begin(), world.wanted_order.end());
+    ws.wanted = absl::flat_hash_set<ChunkKey>(ws.wanted_order.begin(), ws.wanted_order.end());
     // Room for every wanted chunk at once: growing moves every loaded Chunk again.
-    world.loaded.reserve(world.wanted_order.size());
+    ws.loaded.reserve(ws.wanted_order.size());
 
-    const auto [vx, vz] = world.velocity;
+    const auto [vx, vz] = ws.velocity;
     const float speed = length(vx, vz);
-    if (speed >= 12.0f)
-        pregen_look_ahead(world.seed, world.forest, r, fx, fz, vx, vz, ChunkKey{cx, cz}, world.wanted);
+    if (speed >= 12.0f) pregen_look_ahead(ws.seed, ws.forest, r, fx, fz, vx, vz, ChunkKey{cx, cz}, ws.wanted);
 
-    for (auto it = world.loaded.begin(); it != world.loaded.end();) {
-        if (world.wanted.contains(it->first)) {
+    for (auto it = ws.loaded.begin(); it != ws.loaded.end();) {
+        if (ws.wanted.contains(it->first)) {
             ++it;
             continue;
         }
         out.removed.push_back(it->first);
-        world.loaded.erase(it++);
+        ws.loaded.erase(it++);
     }
     std::sort(out.removed.begin(), out.removed.end());
-    absl::erase_if(world.remesh_dirty, [&](const ChunkKey& k) {
-        return !world.wanted.contains(k) && !world.in_flight.contains(k);
-    });
+    absl::erase_if(ws.remesh_dirty,
+                   [&](const ChunkKey& k) { return !ws.wanted.contains(k) && !ws.in_flight.contains(k); });
 
-    if (fluids_enabled() && speed > 20.0f && world.kind == WorldKind::Biomes)
-        prefetch_rivers_ahead(world.seed, world.kind, fx, fz, vx, vz);
+    if (fluids_enabled() && speed > 20.0f && ws.kind == WorldKind::Biomes)
+        prefetch_rivers_ahead(ws.seed, ws.kind, fx, fz, vx, vz);
 }
 
 bool opens_water(const World& world, const BlockPos& p) {
@@ -134,17 +137,13 @@ bool opens_water(const World& world, const BlockPos& p) {
     return opens_water(block, block == Block::Water ? world.aux_at(p) : 0);
 }
 
-bool has_block_edit(const World& world, const BlockPos& p) {
-    const auto chunk = world.edits.find(chunk_key_of(p));
-    return chunk != world.edits.end() && chunk->second.contains(p);
-}
-
 // Wakes a natural water cell next to an opening so that the fluids flow into it.
 void check_water(World& world, const BlockPos& p) {
-    if (has_block_edit(world, p) || block_at(world, p) != Block::Water) return;
+    WorldState& ws = state_of(world);
+    if (is_edited(world, p) || block_at(world, p) != Block::Water) return;
     for (const auto& n : water_exits(p)) {
         if (opens_water(world, n)) {
-            schedule_block_update(world.block_updates, p, world.block_updates.tick + 5);
+            schedule_block_update(ws.sim.block_updates, p, ws.sim.block_updates.tick + 5);
             return;
         }
     }
@@ -155,21 +154,22 @@ ChunkKey key_of(const BuiltChunk& built) {
 }
 
 void receive_builds(World& world, uint32_t budget, StreamResult& out) {
+    WorldState& ws = state_of(world);
     for (uint32_t i = 0; i < budget; ++i) {
-        auto message = world.built_rx.try_recv();
+        auto message = ws.built_rx.try_recv();
         if (!message) break;
         if (const auto* skipped = std::get_if<ChunkKey>(&*message)) {
-            world.in_flight.erase(*skipped);
+            ws.in_flight.erase(*skipped);
             continue;
         }
         auto& build = std::get<ChunkBuild>(*message);
         const ChunkKey key = key_of(build.built);
-        world.in_flight.erase(key);
-        const bool was_loaded = world.loaded.contains(key);
-        const bool accept = world.wanted.contains(key) &&
-                            (!world.remesh_dirty.contains(key) || (was_loaded && world.remesh_enabled));
+        ws.in_flight.erase(key);
+        const bool was_loaded = ws.loaded.contains(key);
+        const bool accept =
+            ws.wanted.contains(key) && (!ws.remesh_dirty.contains(key) || (was_loaded && ws.remesh_enabled));
         if (!accept) continue;
-        world.loaded.insert_or_assign(key, std::move(build.chunk));
+        ws.loaded.insert_or_assign(key, std::move(build.chunk));
         out.built.push_back(std::move(build.built));
         for (const auto& p : build.water_checks)
             check_water(world, p);
@@ -177,24 +177,26 @@ void receive_builds(World& world, uint32_t budget, StreamResult& out) {
 }
 
 void receive_remeshes(World& world, StreamResult& out) {
-    while (auto message = world.remesh.remesh_rx.try_recv()) {
+    WorldState& ws = state_of(world);
+    while (auto message = ws.remesh.remesh_rx.try_recv()) {
         const ChunkKey key = key_of(message->built);
-        world.in_flight.erase(key);
-        if (!world.wanted.contains(key)) continue;
-        world.loaded.insert_or_assign(key, std::move(message->chunk));
+        ws.in_flight.erase(key);
+        if (!ws.wanted.contains(key)) continue;
+        ws.loaded.insert_or_assign(key, std::move(message->chunk));
         out.built.insert(out.built.begin(), std::move(message->built));
     }
 }
 
 void dispatch_remeshes(World& world, int32_t cx, int32_t cz) {
-    if (world.remesh_dirty.empty() || !world.remesh_enabled) return;
+    WorldState& ws = state_of(world);
+    if (ws.remesh_dirty.empty() || !ws.remesh_enabled) return;
     struct Candidate {
         int64_t d2;
         ChunkKey key;
     };
     std::vector<Candidate> candidates;
-    for (const auto& key : world.remesh_dirty) {
-        if (world.in_flight.contains(key) || !world.loaded.contains(key)) continue;
+    for (const auto& key : ws.remesh_dirty) {
+        if (ws.in_flight.contains(key) || !ws.loaded.contains(key)) continue;
         const int64_t dx = static_cast<int64_t>(key.cx) - cx;
         const int64_t dz = static_cast<int64_t>(key.cz) - cz;
         if (std::abs(dx) > kRemeshReach || std::abs(dz) > kRemeshReach) continue;
@@ -205,36 +207,38 @@ void dispatch_remeshes(World& world, int32_t cx, int32_t cz) {
     });
     if (candidates.size() > kRemeshPerCall) candidates.resize(kRemeshPerCall);
     for (const auto& c : candidates) {
-        RemeshJob job{chunk_edits_with_border(world, c.key), world.loaded.at(c.key)};
+        RemeshJob job{chunk_edits_with_border(world, c.key), ws.loaded.at(c.key)};
         // A failed send leaves the chunk dirty for a later call.
-        if (!world.remesh.remesh_tx || !world.remesh.remesh_tx->try_send(std::move(job))) continue;
-        world.in_flight.insert(c.key);
-        world.remesh_dirty.erase(c.key);
+        if (!ws.remesh.remesh_tx || !ws.remesh.remesh_tx->try_send(std::move(job))) continue;
+        ws.in_flight.insert(c.key);
+        ws.remesh_dirty.erase(c.key);
     }
 }
 
 void request_builds(World& world, std::size_t cap) {
-    for (const auto& key : world.wanted_order) {
-        if (world.in_flight.size() >= cap) break;
-        if (world.in_flight.contains(key)) continue;
-        if (world.loaded.contains(key) && !world.remesh_dirty.contains(key)) continue;
+    WorldState& ws = state_of(world);
+    for (const auto& key : ws.wanted_order) {
+        if (ws.in_flight.size() >= cap) break;
+        if (ws.in_flight.contains(key)) continue;
+        if (ws.loaded.contains(key) && !ws.remesh_dirty.contains(key)) continue;
         // A full or closed channel ends the walk; the next call tries again.
-        if (!world.job_tx || !world.job_tx->try_send(chunk_edits_with_border(world, key))) break;
-        world.in_flight.insert(key);
-        world.remesh_dirty.erase(key);
+        if (!ws.job_tx || !ws.job_tx->try_send(chunk_edits_with_border(world, key))) break;
+        ws.in_flight.insert(key);
+        ws.remesh_dirty.erase(key);
     }
 }
 
 // Blocks from (x, z) to the nearest chunk of the disc around (cx, cz) that is not loaded.
 float nearest_missing(const World& world, float x, float z, int32_t cx, int32_t cz) {
-    const int32_t r = world.view_radius;
+    const WorldState& ws = state_of(world);
+    const int32_t r = ws.view_radius;
     const int64_t limit = disc_limit(r);
     float best = kNoneMissing;
     for (int32_t dz = -r; dz <= r; ++dz) {
         for (int32_t dx = -r; dx <= r; ++dx) {
             if (static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dz) * dz > limit) continue;
             const ChunkKey key{cx + dx, cz + dz};
-            if (world.loaded.contains(key)) continue;
+            if (ws.loaded.contains(key)) continue;
             const float x0 = static_cast<float>(key.cx) * 24.0f;
             const float z0 = static_cast<float>(key.cz) * 24.0f;
             const float px = std::clamp(x, x0, x0 + 24.0f);
@@ -293,6 +297,7 @@ std::vector<ChunkKey> wanted_chunks(int32_t cx, int32_t cz, int32_t radius, int3
 }
 
 WorldJob chunk_edits_with_border(const World& world, ChunkKey key) {
+    const WorldState& ws = state_of(world);
     WorldJob job;
     job.key = key;
     const int64_t x_lo = static_cast<int64_t>(key.cx) * kChunkSize - 1;
@@ -304,21 +309,21 @@ WorldJob chunk_edits_with_border(const World& world, ChunkKey key) {
             const int64_t nx = key.cx + dx;
             const int64_t nz = key.cz + dz;
             if (nx < INT32_MIN || nx > INT32_MAX || nz < INT32_MIN || nz > INT32_MAX) continue;
-            const auto chunk = world.edits.find(ChunkKey{static_cast<int32_t>(nx), static_cast<int32_t>(nz)});
-            if (chunk == world.edits.end()) continue;
+            const auto chunk = ws.edits.find(ChunkKey{static_cast<int32_t>(nx), static_cast<int32_t>(nz)});
+            if (chunk == ws.edits.end()) continue;
             for (const auto& [pos, block] : chunk->second) {
                 if (pos.x < x_lo || pos.x > x_hi || pos.z < z_lo || pos.z > z_hi) continue;
                 job.edits.push_back({pos, block});
             }
         }
     }
-    if (!job.edits.empty() && !world.aux_edits.empty()) {
+    if (!job.edits.empty() && !ws.aux_edits.empty()) {
         for (const auto& e : job.edits) {
-            if (const auto a = world.aux_edits.find(e.pos); a != world.aux_edits.end())
+            if (const auto a = ws.aux_edits.find(e.pos); a != ws.aux_edits.end())
                 job.forms.push_back({e.pos, a->second});
         }
     }
-    if (const auto cells = world.plant_cells.find(key); cells != world.plant_cells.end()) {
+    if (const auto cells = ws.plant_cells.find(key); cells != ws.plant_cells.end()) {
         job.plant_cells.assign(cells->second.begin(), cells->second.end());
         std::sort(job.plant_cells.begin(), job.plant_cells.end());
     }
@@ -326,6 +331,7 @@ WorldJob chunk_edits_with_border(const World& world, ChunkKey key) {
 }
 
 StreamResult stream_world(World& world, float x, float y, float z) {
+    WorldState& ws = state_of(world);
     StreamResult out;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return out;
     x = std::clamp(x, -kFocusLimit, kFocusLimit);
@@ -335,52 +341,51 @@ StreamResult stream_world(World& world, float x, float y, float z) {
     const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kChunkSize);
     const auto t0 = now(world);
 
-    if (world.kind != WorldKind::Hell) far_hand_off(world, x, y, z, cx, cz, out);
+    if (ws.kind != WorldKind::Hell) far_hand_off(world, x, y, z, cx, cz, out);
     const auto t1 = now(world);
-    world.stage_ms.far_ms = ms_between(t0, t1);
+    ws.stage_ms.far_ms = ms_between(t0, t1);
 
     update_velocity(world, x, y, z, t1);
     const auto lead = look_ahead(world);
-    if (!world.wanted_key || *world.wanted_key != ChunkKey{cx, cz} || world.lead != lead)
+    if (!ws.wanted_key || *ws.wanted_key != ChunkKey{cx, cz} || ws.lead != lead)
         rebuild_wanted(world, cx, cz, lead, x, z, out);
     const float w = motion_weight(world);
 
-    const auto workers = static_cast<float>(world.world_workers.size());
-    const float view_distance = view_distance_of(world.view_radius);
+    const auto workers = static_cast<float>(ws.world_workers.size());
+    const float view_distance = view_distance_of(ws.view_radius);
     const auto cap = static_cast<std::size_t>(std::round(w * workers) + 2.0f * workers);
     const float near =
-        1.0f - std::clamp(world.nearest_missing / std::max(view_distance * 0.5f, 1.0f), 0.0f, 1.0f);
+        1.0f - std::clamp(ws.nearest_missing / std::max(view_distance * 0.5f, 1.0f), 0.0f, 1.0f);
     const float urgency = std::isnan(near) ? w : std::max(w, near);
     const auto budget = static_cast<uint32_t>(std::round(urgency * 9.0f)) + 3;
-    world.fast_motion = w > 0.25f;
-    set_fast_motion(world.fast_motion);
+    ws.fast_motion = w > 0.25f;
+    set_fast_motion(ws.fast_motion);
     const auto t2 = now(world);
-    world.stage_ms.wanted_ms = ms_between(t1, t2);
+    ws.stage_ms.wanted_ms = ms_between(t1, t2);
 
     receive_builds(world, budget, out);
     receive_remeshes(world, out);
     dispatch_remeshes(world, cx, cz);
     request_builds(world, cap);
-    world.nearest_missing = nearest_missing(world, x, z, cx, cz);
-    out.nearest_missing = world.nearest_missing;
+    ws.nearest_missing = nearest_missing(world, x, z, cx, cz);
+    out.nearest_missing = ws.nearest_missing;
     const auto t3 = now(world);
-    world.stage_ms.exchange_ms = ms_between(t2, t3);
+    ws.stage_ms.exchange_ms = ms_between(t2, t3);
 
     // The decoration feeds: ground props, then cave props, sea life and flora props, then trees.
-    if (world.kind == WorldKind::Islands || world.kind == WorldKind::Biomes)
-        update_ground_prop_cells(world, x, z);
+    if (ws.kind == WorldKind::Islands || ws.kind == WorldKind::Biomes) update_ground_prop_cells(world, x, z);
     const auto t_props = now(world);
-    world.stage_ms.ground_props_ms = ms_between(t3, t_props);
+    ws.stage_ms.ground_props_ms = ms_between(t3, t_props);
     const auto t_decor = now(world);
     stream_cave_props(world, x, y, z);
     // Flora props: every kind but Islands and the Moon (the feed checks the kind itself).
-    update_flora_feed(world.flora_props, world, x, y, z);
-    world.stage_ms.decor_ms = ms_between(t_decor, now(world));
+    update_flora_feed(ws.flora_props, world, x, y, z);
+    ws.stage_ms.decor_ms = ms_between(t_decor, now(world));
     const auto t4 = now(world);
-    if (world.forest == ForestGenerator::Models &&
-        (world.kind == WorldKind::Islands || world.kind == WorldKind::Biomes))
+    if (ws.forest == ForestGenerator::Models &&
+        (ws.kind == WorldKind::Islands || ws.kind == WorldKind::Biomes))
         stream_trees(world, {x, y, z}, view_distance);
-    world.stage_ms.trees_ms = ms_between(t4, now(world));
+    ws.stage_ms.trees_ms = ms_between(t4, now(world));
     return out;
 }
 

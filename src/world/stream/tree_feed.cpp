@@ -12,7 +12,7 @@
 #include "world/gen/column.h"
 #include "world/gen/column_cache.h"
 #include "world/stream/game_edits.h"
-#include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -39,7 +39,7 @@ bool sapling_ground_ok(const World& world, const BlockPos& cell) {
 void sort_tree(TreeFeed& trees, const World& world, const TreeInstance& tree, std::optional<int32_t> ground) {
     const int32_t y = tree_ground(trees, world, tree, ground);
     if (!tree_base_ok(world, tree.x, tree.z, y)) return;
-    if (world.felled_trees.contains({tree.key_x, tree.key_z}))
+    if (state_of(world).felled_trees.contains({tree.key_x, tree.key_z}))
         trees.felled.push_back(tree);
     else
         trees.standing.push_back(tree);
@@ -65,8 +65,9 @@ void prune_ground(TreeFeed& trees, const CellKey& centre, int64_t reach) {
 }
 
 void add_saplings(TreeFeed& trees, const World& world, std::array<float, 3> focus, bool near_only) {
-    for (const Sapling& s : world.saplings) {
-        const TreeInstance t = sapling_instance(world.seed, s);
+    const WorldState& ws = state_of(world);
+    for (const Sapling& s : ws.saplings) {
+        const TreeInstance t = sapling_instance(ws.seed, s);
         const float d = block_distance(t, focus);
         if (near_only && !(d <= static_cast<float>(kTreeNearRefresh))) continue;
         if (!(d < trees.radius + kSaplingReach)) continue;
@@ -135,6 +136,7 @@ TreeInstance sapling_instance(uint64_t seed, const Sapling& sapling) {
 
 void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& world,
                          std::array<float, 3> focus, float radius) {
+    const WorldState& ws = state_of(world);
     if (!std::isfinite(focus[0]) || !std::isfinite(focus[1]) || !std::isfinite(focus[2])) return;
     trees.radius = radius;
     const CellKey centre = cell_of_position(focus[0], focus[2], kTreeCellSide);
@@ -149,9 +151,9 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
         absl::erase_if(trees.cells, [&](const auto& entry) { return !square.contains(entry.first); });
     }
     if (moved || trees.busy) {
-        const TreeTileContext context{world.seed, world.spawn_point, env.smooth};
+        const TreeTileContext context{ws.seed, ws.spawn_point, env.smooth};
         const CellPassResult pass = update_cell_feed_in(env, trees.feed, trees.cells, centre.x, centre.z,
-                                                        rings, kNearRings, world.fast_motion, context);
+                                                        rings, kNearRings, ws.fast_motion, context);
         trees.busy = !pass.done;
     }
     trees.passes += 1;
@@ -221,25 +223,31 @@ void update_tree_feed(TreeFeed& trees, const World& world, std::array<float, 3> 
 }
 
 void stream_trees(World& world, std::array<float, 3> focus, float radius) {
-    TreeFeed trees = std::exchange(world.trees, TreeFeed{});
-    if (world.saplings_changed) {
+    WorldState& ws = state_of(world);
+    TreeFeed trees = std::exchange(ws.trees, TreeFeed{});
+    if (ws.saplings_changed) {
         trees.rebuild = true;
-        world.saplings_changed = false;
+        ws.saplings_changed = false;
     }
     update_tree_feed(trees, world, focus, radius);
-    world.trees = std::move(trees);
+    ws.trees = std::move(trees);
 }
 
 bool remove_tree_at(World& world, TreeKey key) {
-    auto& standing = world.trees.standing;
+    WorldState& ws = state_of(world);
+    auto& standing = ws.trees.standing;
     const auto it = std::find_if(standing.begin(), standing.end(), [&](const TreeInstance& t) {
         return t.key_x == key.first && t.key_z == key.second;
     });
     if (it == standing.end()) return false;
-    world.trees.felled.push_back(*it);
+    ws.trees.felled.push_back(*it);
     standing.erase(it);
-    world.felled_trees.insert(key);
+    ws.felled_trees.insert(key);
     return true;
+}
+
+const TreeFeed& tree_feed_of(const World& world) {
+    return state_of(world).trees;
 }
 
 }  // namespace mf::world

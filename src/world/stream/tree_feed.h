@@ -83,4 +83,7 @@ void stream_trees(World& world, std::array<float, 3> focus, float radius);
 // and the tree the felled list. False when no standing tree has that key.
 bool remove_tree_at(World& world, TreeKey key);
 
+// The World's streamed trees, for tools that report on them.
+const TreeFeed& tree_feed_of(const World& world);
+
 }  // namespace mf::world

@@ -19,7 +19,6 @@
 #include "base/panic.h"
 #include "world/mesh/chunk_build.h"
 #include "world/stream/chunk_cache.h"
-#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {

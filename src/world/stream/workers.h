@@ -5,6 +5,7 @@
 // its edits. Both hand the build back over their result channel.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/channel.h"
@@ -15,8 +16,12 @@
 namespace mf::world {
 
 enum class ForestGenerator : uint8_t;
+// The receiving end of a job channel, shared by the workers of one kind.
 template <class T>
-struct SharedReceiver;
+struct SharedReceiver {
+    std::mutex mutex;
+    base::Receiver<T> rx;
+};
 
 // How a worker obtains and builds a chunk; tests put their own in place of the real ones.
 struct ChunkMaker {

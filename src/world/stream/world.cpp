@@ -1,5 +1,3 @@
-#include "world/stream/world.h"
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -27,6 +25,7 @@
 #include "world/stream/changed_chunks.h"
 #include "world/stream/floor.h"
 #include "world/stream/workers.h"
+#include "world/stream/world_state.h"
 #include "world/trees/tree_models.h"
 #include "world/water/spawn_heading.h"
 #include "world/water/waves.h"
@@ -101,7 +100,7 @@ struct SpawnCandidate {
 };
 
 std::optional<std::array<float, 3>> search_spawn_candidates(const World& world, int32_t bx, int32_t bz) {
-    const uint64_t seed = world.seed;
+    const uint64_t seed = state_of(world).seed;
     std::vector<SpawnCandidate> candidates;
     for (int32_t dz = -48; dz <= 48; dz += 2) {
         for (int32_t dx = -48; dx <= 48; dx += 2) {
@@ -145,14 +144,15 @@ std::optional<std::array<float, 3>> search_spawn_candidates(const World& world, 
 
 // Steps away along the spawn heading and stands on the first solid block below the surface.
 std::array<float, 3> fallback_spawn(const World& world, int32_t bx, int32_t bz) {
-    const auto [hx, hz] = spawn_heading(world.seed, static_cast<float>(bx), static_cast<float>(bz));
+    const WorldState& ws = state_of(world);
+    const auto [hx, hz] = spawn_heading(ws.seed, static_cast<float>(bx), static_cast<float>(bz));
     const auto step = [](int32_t base, float h) {
         const int64_t v = static_cast<int64_t>(base) + base::saturating_cast<int32_t>(h * 90.0f);
         return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     };
     const int32_t x = step(bx, hx);
     const int32_t z = step(bz, hz);
-    const int64_t t = static_cast<int64_t>(sample_column_cached(world.seed, x, z).height) + 40;
+    const int64_t t = static_cast<int64_t>(sample_column_cached(ws.seed, x, z).height) + 40;
     int32_t y = 4;
     if (t >= kMinY) {
         bool found = false;
@@ -169,8 +169,9 @@ std::array<float, 3> fallback_spawn(const World& world, int32_t bx, int32_t bz) 
 }
 
 std::array<float, 3> find_spawn_point(const World& world) {
-    const uint64_t seed = world.seed;
-    switch (world.kind) {
+    const WorldState& ws = state_of(world);
+    const uint64_t seed = ws.seed;
+    switch (ws.kind) {
         case WorldKind::Moon:
             return block_centre(moon_arrival_point(seed, 0, 0));
         case WorldKind::Hell:
@@ -179,7 +180,7 @@ std::array<float, 3> find_spawn_point(const World& world) {
         case WorldKind::Biomes:
             break;
         default:
-            return block_centre(planet_arrival_point(static_cast<uint8_t>(world.kind), seed, 0, 0));
+            return block_centre(planet_arrival_point(static_cast<uint8_t>(ws.kind), seed, 0, 0));
     }
     if (const auto settled = settlement_spawn_point(seed)) return *settled;
     const auto [bx, bz] = world_spawn_point(seed);
@@ -221,8 +222,9 @@ std::size_t generated_slot(const BlockPos& p) {
 }
 
 const Chunk* loaded_chunk(const World& world, const ChunkKey& key) {
-    const auto it = world.loaded.find(key);
-    return it == world.loaded.end() ? nullptr : &it->second;
+    const WorldState& ws = state_of(world);
+    const auto it = ws.loaded.find(key);
+    return it == ws.loaded.end() ? nullptr : &it->second;
 }
 
 // Whether the calling thread's far-sampling flags are raised. Stand-in: the column cache does
@@ -233,8 +235,9 @@ bool far_sampling_active() {
 }
 
 const Block* edit_at(const World& world, const ChunkKey& key, const BlockPos& pos) {
-    const auto chunk = world.edits.find(key);
-    if (chunk == world.edits.end()) return nullptr;
+    const WorldState& ws = state_of(world);
+    const auto chunk = ws.edits.find(key);
+    if (chunk == ws.edits.end()) return nullptr;
     const auto edit = chunk->second.find(pos);
     return edit == chunk->second.end() ? nullptr : &edit->second;
 }
@@ -248,10 +251,11 @@ bool replay_allowed(const World& world, const BlockPos& p) {
 }
 
 void mark_loaded_for_remesh(World& world) {
-    for (const auto& [key, chunk] : world.loaded)
-        world.remesh_dirty.insert(key);
-    for (const auto& key : world.in_flight)
-        world.remesh_dirty.insert(key);
+    WorldState& ws = state_of(world);
+    for (const auto& [key, chunk] : ws.loaded)
+        ws.remesh_dirty.insert(key);
+    for (const auto& key : ws.in_flight)
+        ws.remesh_dirty.insert(key);
 }
 
 }  // namespace
@@ -265,6 +269,10 @@ int32_t planet_circumference() {
 
 // ---- Construction and teardown ----
 
+World::World() : state_(std::make_unique<WorldState>()) {}
+
+World::World(World&& other) noexcept = default;
+
 World World::create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32_t view_radius,
                     uint64_t workers, ChunkPacker pack) {
     register_world_kind(seed, kind);
@@ -272,49 +280,66 @@ World World::create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32
     const uint64_t n = workers == 0 ? 1 : std::min<uint64_t>(workers, 12);
 
     World world;
-    world.seed = seed;
-    world.kind = kind;
-    world.forest = forest;
+    WorldState& s = state_of(world);
+    s.seed = seed;
+    s.kind = kind;
+    s.forest = forest;
 
     auto jobs = base::bounded<WorldJob>(2 * n);
     auto results = base::unbounded<WorldJobResult>();
     auto shared_jobs = std::make_shared<SharedReceiver<WorldJob>>();
     shared_jobs->rx = std::move(jobs.rx);
-    world.stream_focus = std::make_shared<SharedFocus>();
+    s.stream_focus = std::make_shared<SharedFocus>();
     for (uint64_t i = 0; i < n; ++i) {
         auto handle = spawn_named(
             "morrowfen-world-" + std::to_string(i),
-            [rx = shared_jobs, tx = results.tx, focus = world.stream_focus, seed, forest, pack]() mutable {
+            [rx = shared_jobs, tx = results.tx, focus = s.stream_focus, seed, forest, pack]() mutable {
                 world_job_queue_worker(rx, std::move(tx), focus, seed, forest, default_chunk_maker(pack));
             });
         if (!handle) mf::panic("start world generation worker");
-        world.world_workers.push_back(std::move(*handle));
+        s.world_workers.push_back(std::move(*handle));
     }
-    world.job_tx = std::move(jobs.tx);
-    world.built_rx = std::move(results.rx);
+    s.job_tx = std::move(jobs.tx);
+    s.built_rx = std::move(results.rx);
 
-    world.far_voxels = far_voxels_new(seed);
-    world.view_radius = std::clamp(view_radius, 1, 24);
-    world.edit_revision = next_world_serial() << 40;
+    s.far_voxels = far_voxels_new(seed);
+    s.view_radius = std::clamp(view_radius, 1, 24);
+    s.edit_revision = next_world_serial() << 40;
 
     auto remesh_jobs = base::unbounded<RemeshJob>();
     auto remesh_results = base::unbounded<ChunkBuild>();
     auto shared_remesh = std::make_shared<SharedReceiver<RemeshJob>>();
     shared_remesh->rx = std::move(remesh_jobs.rx);
     // A failed remesh is answered as skipped on the world workers' result channel.
-    world.remesh.remesh_workers =
+    s.remesh.remesh_workers =
         start_remesh_workers(shared_remesh, remesh_results.tx, seed, 3, results.tx, pack);
-    world.remesh.remesh_tx = std::move(remesh_jobs.tx);
-    world.remesh.remesh_rx = std::move(remesh_results.rx);
+    s.remesh.remesh_tx = std::move(remesh_jobs.tx);
+    s.remesh.remesh_rx = std::move(remesh_results.rx);
     // Our own clones of the result senders and shared receivers go with this scope, so the
     // channels disconnect when the last worker ends.
 
-    world.spawn_point = find_spawn_point(world);
+    s.spawn_point = find_spawn_point(world);
     return world;
 }
 
 void World::apply_kind_settings() const {
-    set_kind_globals(seed, world_kind_of_seed(seed));
+    set_kind_globals(state_->seed, world_kind_of_seed(state_->seed));
+}
+
+uint64_t World::seed() const {
+    return state_->seed;
+}
+WorldKind World::kind() const {
+    return state_->kind;
+}
+ForestGenerator World::forest() const {
+    return state_->forest;
+}
+int32_t World::view_radius() const {
+    return state_->view_radius;
+}
+std::array<float, 3> World::spawn_point() const {
+    return state_->spawn_point;
 }
 
 void RemeshPool::shutdown() {
@@ -326,45 +351,46 @@ void RemeshPool::shutdown() {
 }
 
 World::~World() {
-    teardown();
+    // A World moved from holds nothing.
+    if (state_) teardown();
 }
 
 void World::teardown() {
+    WorldState& s = *state_;
     // Closing the job channel ends the workers once their current job is done.
-    job_tx.reset();
-    for (auto& w : world_workers)
+    s.job_tx.reset();
+    for (auto& w : s.world_workers)
         (void)w.join();
-    horizon = HorizonWorker();
-    far_voxels = FarVoxelState();
-    release(wanted);
-    release(wanted_order);
-    release(loaded);
-    release(in_flight);
-    release(remesh_dirty);
-    release(edits);
-    release(aux_edits);
-    release(plant_cells);
-    release(sampled_blocks);
-    release(edit_counts);
-    release(sample_tasks);
-    built_rx = base::Receiver<WorldJobResult>();
-    stream_focus.reset();
-    release(world_workers);
-    block_updates = BlockUpdates();
-    remesh.shutdown();
-    fluids = FluidWork();
+    s.horizon = HorizonWorker();
+    s.far_voxels = FarVoxelState();
+    release(s.wanted);
+    release(s.wanted_order);
+    release(s.loaded);
+    release(s.in_flight);
+    release(s.remesh_dirty);
+    release(s.edits);
+    release(s.aux_edits);
+    release(s.plant_cells);
+    release(s.sampled_blocks);
+    release(s.edit_counts);
+    s.built_rx = base::Receiver<WorldJobResult>();
+    s.stream_focus.reset();
+    release(s.world_workers);
+    s.sim.block_updates = BlockUpdates();
+    s.remesh.shutdown();
 }
 
 void reset_world_caches(World& world) {
-    release(world.loaded);
-    world.wanted.clear();
-    world.wanted_order.clear();
-    world.remesh_dirty.clear();
-    world.wanted_key.reset();
+    WorldState& s = state_of(world);
+    release(s.loaded);
+    s.wanted.clear();
+    s.wanted_order.clear();
+    s.remesh_dirty.clear();
+    s.wanted_key.reset();
 
-    HorizonWorker old_horizon = std::exchange(world.horizon, HorizonWorker());
+    HorizonWorker old_horizon = std::exchange(s.horizon, HorizonWorker());
     old_horizon.cancel->store(1);
-    FarVoxelState old_far = std::exchange(world.far_voxels, far_voxels_new(world.seed));
+    FarVoxelState old_far = std::exchange(s.far_voxels, far_voxels_new(s.seed));
     auto dropper =
         spawn_named("tovalin-far-drop", [h = std::move(old_horizon), f = std::move(old_far)]() mutable {
             HorizonWorker drop_h = std::move(h);
@@ -373,35 +399,25 @@ void reset_world_caches(World& world) {
     if (dropper) dropper->detach();
 }
 
-void schedule_block_update(BlockUpdates& updates, const BlockPos& pos, uint64_t due) {
-    const auto it = updates.scheduled.find(pos);
-    if (it != updates.scheduled.end() && it->second <= due) return;
-    updates.scheduled[pos] = due;
-    updates.due[due].push_back(pos);
-}
-
 // ---- Bulk edit operations ----
 
 void World::replace_edits(const std::vector<BlockEdit>& list) {
-    edit_revision += 1;
-    edit_epoch = next_world_serial() << 40;
-    release(edit_counts);
-    release(edits);
-    release(aux_edits);
-    block_updates.due.clear();
-    release(block_updates.scheduled);
-    block_updates.ready.clear();
-    fluids.pending.clear();
-    fluids.flows.clear();
-    fluids.settled.clear();
-    for (const auto& key : far_voxels.live)
-        far_voxels.stale.insert(key);
+    WorldState& s = *state_;
+    s.edit_revision += 1;
+    s.edit_epoch = next_world_serial() << 40;
+    release(s.edit_counts);
+    release(s.edits);
+    release(s.aux_edits);
+    s.sim.block_updates.due.clear();
+    release(s.sim.block_updates.scheduled);
+    for (const auto& key : s.far_voxels.live)
+        s.far_voxels.stale.insert(key);
     mark_loaded_for_remesh(*this);
 
     std::vector<BlockPos> accepted;
     for (const auto& e : list) {
         const bool reopens_floor = e.block == Block::Air && e.pos.y == kMinY;
-        const bool allowed = reopens_floor ? is_islands_or_biomes(kind) : replay_allowed(*this, e.pos);
+        const bool allowed = reopens_floor ? is_islands_or_biomes(s.kind) : replay_allowed(*this, e.pos);
         if (!allowed) continue;
         if (put_block(*this, e.pos, e.block, 0)) {
             accepted.push_back(e.pos);
@@ -418,15 +434,15 @@ void World::replace_edits(const std::vector<BlockEdit>& list) {
 }
 
 void World::replace_plant_cells(const std::vector<BlockPos>& cells) {
-    release(plant_cells);
+    release(state_->plant_cells);
     for (const auto& c : cells)
-        plant_cells[chunk_key_of(c)].insert(c);
+        state_->plant_cells[chunk_key_of(c)].insert(c);
     mark_loaded_for_remesh(*this);
 }
 
 std::vector<BlockEdit> World::collect_edits() const {
     std::vector<BlockEdit> out;
-    for (const auto& [key, chunk] : edits) {
+    for (const auto& [key, chunk] : state_->edits) {
         for (const auto& [pos, block] : chunk)
             out.push_back({pos, block});
     }
@@ -435,14 +451,14 @@ std::vector<BlockEdit> World::collect_edits() const {
 }
 
 std::vector<std::pair<BlockPos, uint8_t>> World::collect_aux_edits() const {
-    std::vector<std::pair<BlockPos, uint8_t>> out(aux_edits.begin(), aux_edits.end());
+    std::vector<std::pair<BlockPos, uint8_t>> out(state_->aux_edits.begin(), state_->aux_edits.end());
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
 
 std::vector<BlockPos> list_plant_cells(const World& world) {
     std::vector<BlockPos> out;
-    for (const auto& [key, cells] : world.plant_cells)
+    for (const auto& [key, cells] : state_of(world).plant_cells)
         out.insert(out.end(), cells.begin(), cells.end());
     std::sort(out.begin(), out.end());
     return out;
@@ -451,7 +467,8 @@ std::vector<BlockPos> list_plant_cells(const World& world) {
 // ---- Block queries ----
 
 WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32_t z) {
-    const WaveState state{world.seed, world.wave_strength, world.wave_clock};
+    const WorldState& ws = state_of(world);
+    const WaveState state{ws.seed, ws.wave_strength, ws.wave_clock};
     const auto block = [&world](int32_t bx, int32_t by, int32_t bz) { return block_at(world, {bx, by, bz}); };
     return wave_height_at_vertex(state, block, x, y, z);
 }
@@ -465,12 +482,12 @@ Block block_at(const World& world, const BlockPos& pos) {
 }
 
 Block chunk_block_at(const World& world, int32_t cx, int32_t cz, const BlockPos& pos) {
+    const WorldState& ws = state_of(world);
     if (const Chunk* chunk = loaded_chunk(world, {cx, cz})) return chunk->block_at(pos);
-    if (const auto s = world.sampled_blocks.find(pos); s != world.sampled_blocks.end())
-        return s->second.first;
-    const Block g = generated_block_at(world.seed, world.kind, world.forest, pos);
+    if (const auto s = ws.sampled_blocks.find(pos); s != ws.sampled_blocks.end()) return s->second.first;
+    const Block g = generated_block_at(ws.seed, ws.kind, ws.forest, pos);
     if (g != Block::Grass) return g;
-    const Block above = generated_block_at(world.seed, world.kind, world.forest, {pos.x, pos.y + 1, pos.z});
+    const Block above = generated_block_at(ws.seed, ws.kind, ws.forest, {pos.x, pos.y + 1, pos.z});
     return is_opaque(above) ? Block::Dirt : Block::Grass;
 }
 
@@ -490,8 +507,8 @@ uint8_t block_reader_at(BlockReader& reader, const BlockPos& pos) {
     const ChunkKey key = chunk_key_of(pos);
     if (!reader.cached || reader.key != key) {
         reader.chunk = loaded_chunk(*reader.world, key);
-        const auto e = reader.world->edits.find(key);
-        reader.chunk_edits = e == reader.world->edits.end() ? nullptr : &e->second;
+        const auto e = state_of(*reader.world).edits.find(key);
+        reader.chunk_edits = e == state_of(*reader.world).edits.end() ? nullptr : &e->second;
         reader.key = key;
         reader.cached = true;
     }
@@ -504,7 +521,8 @@ uint8_t block_reader_at(BlockReader& reader, const BlockPos& pos) {
 }
 
 int32_t world_height_at(const World& world, int32_t x, int32_t z) {
-    if (world.kind == WorldKind::Biomes && world_kind_of_seed(world.seed) == WorldKind::Biomes &&
+    const WorldState& ws = state_of(world);
+    if (ws.kind == WorldKind::Biomes && world_kind_of_seed(ws.seed) == WorldKind::Biomes &&
         fluids_enabled()) {
         if (const Chunk* chunk = loaded_chunk(world, chunk_key_of(x, z))) {
             if (const auto h = chunk->height_at(x, z);
@@ -512,19 +530,28 @@ int32_t world_height_at(const World& world, int32_t x, int32_t z) {
                 return *h;
         }
     }
-    return sample_column_cached(world.seed, x, z).height;
+    return sample_column_cached(ws.seed, x, z).height;
 }
 
 std::vector<BlockEvent> World::drain_block_events() {
-    return std::exchange(block_events, {});
+    return std::exchange(state_->sim.block_events, {});
 }
 
 std::vector<BlockPos> World::drain_quenched() {
-    return std::exchange(block_updates.quenched, {});
+    return std::exchange(state_->sim.block_updates.quenched, {});
+}
+
+StreamCounts World::stream_counts() const {
+    const WorldState& s = *state_;
+    return {s.loaded.size(), s.in_flight.size(), s.world_workers.size(), !s.built_rx.is_empty()};
+}
+
+bool is_edited(const World& world, const BlockPos& pos) {
+    return edit_at(world, chunk_key_of(pos), pos) != nullptr;
 }
 
 bool World::is_chunk_loaded(int32_t x, int32_t z) const {
-    return loaded.contains(chunk_key_of(x, z));
+    return state_->loaded.contains(chunk_key_of(x, z));
 }
 
 uint8_t World::aux_byte_at(const BlockPos& pos) const {
@@ -535,24 +562,23 @@ uint8_t World::aux_byte_at(const BlockPos& pos) const {
 uint8_t World::aux_at(const BlockPos& pos) const {
     const ChunkKey key = chunk_key_of(pos);
     if (edit_at(*this, key, pos) != nullptr) {
-        const auto a = aux_edits.find(pos);
-        return a == aux_edits.end() ? 0 : a->second;
+        const auto a = state_->aux_edits.find(pos);
+        return a == state_->aux_edits.end() ? 0 : a->second;
     }
     return natural_aux_at(*this, key.cx, key.cz, pos);
 }
 
 uint8_t natural_aux_at(const World& world, int32_t cx, int32_t cz, const BlockPos& pos) {
+    const WorldState& ws = state_of(world);
     if (const Chunk* chunk = loaded_chunk(world, {cx, cz})) {
         const uint8_t u = chunk->aux_at(pos);
         return is_natural_form(u) ? u : 0;
     }
     if (!in_horizontal_limits(pos.x, pos.z) || pos.y < kMinY + 1 || pos.y > kMaxY) return 0;
-    if (const auto s = world.sampled_blocks.find(pos); s != world.sampled_blocks.end())
-        return s->second.second;
-    const Column column = sample_column_cached(world.seed, pos.x, pos.z);
-    const auto form = surface_form_block(world.seed, column, pos);
-    if (form && form->first == generated_block_at(world.seed, world.kind, world.forest, pos))
-        return form->second;
+    if (const auto s = ws.sampled_blocks.find(pos); s != ws.sampled_blocks.end()) return s->second.second;
+    const Column column = sample_column_cached(ws.seed, pos.x, pos.z);
+    const auto form = surface_form_block(ws.seed, column, pos);
+    if (form && form->first == generated_block_at(ws.seed, ws.kind, ws.forest, pos)) return form->second;
     return 0;
 }
 
@@ -624,14 +650,15 @@ Block terrain_block_by_kind(uint64_t seed, WorldKind kind, ForestGenerator fores
 // ---- Edits ----
 
 bool put_block(World& world, const BlockPos& pos, Block block, uint8_t aux) {
+    WorldState& ws = state_of(world);
     const ChunkKey key = chunk_key_of(pos);
     const Block* e = edit_at(world, key, pos);
-    const auto a_it = world.aux_edits.find(pos);
-    const uint8_t a = a_it == world.aux_edits.end() ? 0 : a_it->second;
+    const auto a_it = ws.aux_edits.find(pos);
+    const uint8_t a = a_it == ws.aux_edits.end() ? 0 : a_it->second;
     if (e != nullptr && *e == block && a == aux) return false;
 
     const Block natural = chunk_block_at(world, key.cx, key.cz, pos);
-    world.far_voxels.edited_chunks.push_back(key);
+    ws.far_voxels.edited_chunks.push_back(key);
 
     bool store = true;
     if (block == natural) {
@@ -639,24 +666,24 @@ bool put_block(World& world, const BlockPos& pos, Block block, uint8_t aux) {
         if (e == nullptr && m == aux) return false;
         if (m == aux) {
             // The write restores the natural state: the edit goes.
-            auto chunk = world.edits.find(key);
+            auto chunk = ws.edits.find(key);
             chunk->second.erase(pos);
-            if (chunk->second.empty()) world.edits.erase(chunk);
-            world.aux_edits.erase(pos);
+            if (chunk->second.empty()) ws.edits.erase(chunk);
+            ws.aux_edits.erase(pos);
             store = false;
         }
     }
     if (store) {
-        world.edits[key][pos] = block;
+        ws.edits[key][pos] = block;
         if (aux != 0)
-            world.aux_edits[pos] = aux;
+            ws.aux_edits[pos] = aux;
         else
-            world.aux_edits.erase(pos);
+            ws.aux_edits.erase(pos);
     }
 
     note_changed_chunk(pos);
-    world.edit_revision += 1;
-    world.edit_counts[key] += 1;
+    ws.edit_revision += 1;
+    ws.edit_counts[key] += 1;
 
     // Every chunk whose bordered volume holds pos; 64-bit so that extreme positions cannot wrap.
     const auto chunk_of = [](int32_t v, int64_t d) {
@@ -665,7 +692,7 @@ bool put_block(World& world, const BlockPos& pos, Block block, uint8_t aux) {
     for (int32_t cz = chunk_of(pos.z, -1); cz <= chunk_of(pos.z, 1); ++cz) {
         for (int32_t cx = chunk_of(pos.x, -1); cx <= chunk_of(pos.x, 1); ++cx) {
             const ChunkKey k{cx, cz};
-            if (world.loaded.contains(k) || world.in_flight.contains(k)) world.remesh_dirty.insert(k);
+            if (ws.loaded.contains(k) || ws.in_flight.contains(k)) ws.remesh_dirty.insert(k);
         }
     }
     return true;
@@ -673,7 +700,7 @@ bool put_block(World& world, const BlockPos& pos, Block block, uint8_t aux) {
 
 std::vector<PlacedLight> placed_lights(const World& world) {
     std::vector<PlacedLight> out;
-    for (const auto& [key, chunk] : world.edits) {
+    for (const auto& [key, chunk] : state_of(world).edits) {
         for (const auto& [pos, block] : chunk) {
             if (block != Block::Torch && block != Block::Lantern) continue;
             const bool deep = static_cast<int64_t>(pos.y) + 6 < world_height_at(world, pos.x, pos.z);

@@ -1,0 +1,23 @@
+#include "world/stream/scene_view.h"
+
+#include "world/stream/world_state.h"
+
+namespace mf::world {
+
+SceneView scene_view_of(const World& world) {
+    SceneView view;
+    view.seed = world.seed();
+    view.kind = world.kind();
+    view.for_each_edit = [&world](int32_t cx, int32_t cz,
+                                  const std::function<void(int32_t, int32_t, int32_t, Block)>& visit) {
+        const WorldState& s = state_of(world);
+        const auto it = s.edits.find(ChunkKey{cx, cz});
+        if (it == s.edits.end()) return;
+        for (const auto& [pos, block] : it->second)
+            visit(pos.x, pos.y, pos.z, block);
+    };
+    view.block_at = [&world](int32_t x, int32_t y, int32_t z) { return world::block_at(world, {x, y, z}); };
+    return view;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,28 @@
+#pragma once
+// What the renderer reads of an open world, so that it needs no World: the world's identity,
+// and its edits and blocks for the parts drawn around the viewer. The callbacks read the World
+// they were made from and hold only while it lives and stays in place.
+#include <cstdint>
+#include <functional>
+
+#include "world/core/block.h"
+#include "world/seeds/world_kind.h"
+
+namespace mf::world {
+
+class World;
+
+struct SceneView {
+    uint64_t seed = 0;
+    WorldKind kind = WorldKind::Biomes;
+    // Calls `visit` for every block edit (x, y, z, block) of chunk (cx, cz).
+    std::function<void(int32_t cx, int32_t cz,
+                       const std::function<void(int32_t, int32_t, int32_t, Block)>& visit)>
+        for_each_edit;
+    // The block at (x, y, z) as the whole game sees it.
+    std::function<Block(int32_t x, int32_t y, int32_t z)> block_at;
+};
+
+SceneView scene_view_of(const World& world);
+
+}  // namespace mf::world
