@@ -16,10 +16,10 @@
 #include "base/files.h"
 #include "gpu/light_kinds.h"
 #include "gpu/surface_codes.h"
-#include "world/mesh/fixture_instances.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
-#include "world/gen/column.h"
+#include "world/mesh/fixture_instances.h"
+#include "world/water/column.h"
 
 namespace {
 

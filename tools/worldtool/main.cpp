@@ -60,9 +60,9 @@
 #include "walk_view.h"
 #include "water_tools.h"
 #include "world/core/pos.h"
+#include "world/gen/river_survey.h"
 #include "world/seeds/world_kind.h"
 #include "world/sim/fluids.h"
-#include "world/water/river_survey.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "world/gen/column.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
+#include "world/water/column.h"
 
 namespace mf::tools {
 namespace {

@@ -14,10 +14,10 @@
 #include "game/game.h"
 #include "game/text.h"
 #include "world/biomes/ground_props.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/shape_boxes.h"
-#include "world/trees/tree_layout.h"
 
 namespace mf::game {
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "world/biomes/plant_spots.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
-#include "world/trees/tree_models.h"
 
 namespace mf::world {
 namespace {

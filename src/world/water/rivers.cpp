@@ -14,9 +14,9 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/thread.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/thread_modes.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 
