@@ -6,10 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The terrain folders: they sit on world/core and under meshing, simulation and streaming.
-terrain="src/world/seeds src/world/gen src/world/relief src/world/caves src/world/hell src/world/biomes src/world/trees src/world/water src/world/towns src/world/planets"
+terrain="src/world/seeds src/world/climate src/world/gen src/world/relief src/world/caves src/world/hell src/world/biomes src/world/trees src/world/water src/world/towns src/world/planets"
 
 # The terrain stages in the order they run: a stage reads only the stages before it, and only
-# assembly (world/gen) reads the finished column. The seeds folder sits under all of them.
+# assembly (world/gen) reads the finished column; a stage that looks at its neighbours' finished
+# columns is handed a sampler by assembly. The seeds folder sits under all of them, and on it the
+# climate folder: the biome record and catalogues, the island plan and the regional layouts.
 relief=src/world/relief water=src/world/water biomes=src/world/biomes caves=src/world/caves
 late="src/world/hell src/world/trees src/world/towns src/world/planets"
 
@@ -35,6 +37,7 @@ src/platform                 only   src/base src/platform
 src/world/core               only   src/base src/world/core
 src/models                   only   src/base src/world/core src/models
 src/world/seeds              only   src/base src/world/seeds
+src/world/climate            only   src/base src/world/core src/world/seeds src/world/climate
 $relief                      never  $water $biomes $caves $late src/world/gen
 $water                       never  $biomes $caves $late src/world/gen
 $biomes                      never  $caves $late src/world/gen
@@ -63,80 +66,6 @@ tools                        never  tests bench
 # Includes that still reach up a layer, each group with its reason: "including-file included-file".
 # The list only shrinks; an include reaching up that is not on it fails the check.
 known="
-# Stages that still read the finished column (gen/column.h, gen/column_cache.h) instead of
-# receiving the earlier stages' values they need.
-src/world/biomes/cave_props.cpp src/world/gen/column_cache.h
-src/world/biomes/flora_placement.cpp src/world/gen/column.h
-src/world/biomes/flora_placement.cpp src/world/gen/column_cache.h
-src/world/biomes/ground_prop_placement.cpp src/world/gen/column_cache.h
-src/world/caves/cave_context.cpp src/world/gen/column_cache.h
-src/world/caves/cave_context.h src/world/gen/column.h
-src/world/caves/cave_mouths.h src/world/gen/column.h
-src/world/caves/caves.cpp src/world/gen/column_cache.h
-src/world/caves/caves.h src/world/gen/column.h
-src/world/relief/crevasse.cpp src/world/gen/column.h
-src/world/relief/crevasse_falls.cpp src/world/gen/column.h
-src/world/relief/crevasse_falls.cpp src/world/gen/column_cache.h
-src/world/relief/map_survey.cpp src/world/gen/column.h
-src/world/relief/map_survey.cpp src/world/gen/column_cache.h
-src/world/trees/tree_layout.cpp src/world/gen/column.h
-src/world/trees/tree_layout.cpp src/world/gen/column_cache.h
-src/world/water/coast.cpp src/world/gen/column.h
-src/world/water/coast.cpp src/world/gen/column_cache.h
-src/world/water/island_column.cpp src/world/gen/column_cache.h
-src/world/water/island_column.h src/world/gen/column.h
-src/world/water/river_plan.cpp src/world/gen/column_cache.h
-src/world/water/river_survey.cpp src/world/gen/column_cache.h
-src/world/water/sea_edge.cpp src/world/gen/column.h
-src/world/water/seaside.cpp src/world/gen/column.h
-src/world/water/seaside.cpp src/world/gen/column_cache.h
-src/world/water/waves.cpp src/world/gen/column.h
-src/world/water/waves.cpp src/world/gen/column_cache.h
-# Relief and water read the biome record and catalogues (biomes/biome.h, ext_biomes.h, …),
-# which belong below them with the other per-seed registries.
-src/world/relief/biome_motes.cpp src/world/biomes/ext_biomes.h
-src/world/relief/biome_motes.h src/world/biomes/biome.h
-src/world/relief/crevasse.h src/world/biomes/biome.h
-src/world/relief/extreme_relief_layout.cpp src/world/biomes/biome.h
-src/world/relief/relief.h src/world/biomes/biome.h
-src/world/relief/relief_services.cpp src/world/biomes/biome.h
-src/world/relief/relief_services.cpp src/world/biomes/ext_biomes.h
-src/world/water/island_column.cpp src/world/biomes/ext_biomes.h
-src/world/water/island_column.h src/world/biomes/biome.h
-src/world/water/island_water.h src/world/biomes/biome.h
-src/world/water/islands.cpp src/world/biomes/ext_biomes.h
-src/world/water/islands.cpp src/world/biomes/finite_layout.h
-src/world/water/islands.cpp src/world/biomes/regions.h
-src/world/water/islands.h src/world/biomes/biome.h
-src/world/water/sea.cpp src/world/biomes/biome.h
-src/world/water/sea.cpp src/world/biomes/ext_biomes.h
-# Reads of a later stage's service: decoration placing reads caves, trees, Hell flora and
-# settlements; relief reads the island plan; caves read island links; trees read the tree fill
-# and block sinks of assembly; water reads the island cells, links and forest density.
-src/world/biomes/cave_props.cpp src/world/caves/cave_context.h
-src/world/biomes/cave_props.cpp src/world/gen/terrain_block.h
-src/world/biomes/flora_placement.cpp src/world/hell/hell_flora.h
-src/world/biomes/flora_placement.cpp src/world/trees/tree_models.h
-src/world/biomes/ground_prop_placement.cpp src/world/gen/settlements.h
-src/world/biomes/ground_prop_placement.cpp src/world/trees/tree_models.h
-src/world/caves/cave_mouths.cpp src/world/gen/column_generator.h
-src/world/caves/cave_mouths.cpp src/world/gen/island_links.h
-src/world/caves/caves.cpp src/world/gen/terrain_block.h
-src/world/relief/biome_motes.cpp src/world/water/island_water.h
-src/world/relief/crevasse.cpp src/world/water/island_column.h
-src/world/relief/crevasse_falls.cpp src/world/water/island_column.h
-src/world/relief/extreme_relief_islands.cpp src/world/water/islands.h
-src/world/relief/map_survey.cpp src/world/gen/forest_density.h
-src/world/relief/map_survey.cpp src/world/gen/settlements.h
-src/world/relief/relief_services.cpp src/world/water/island_climate.h
-src/world/relief/relief_services.cpp src/world/water/islands.h
-src/world/trees/tree_lod.cpp src/world/gen/tree_fill.h
-src/world/trees/tree_models.cpp src/world/gen/block_sinks.h
-src/world/trees/tree_models.cpp src/world/gen/tree_fill.h
-src/world/water/coast_links.h src/world/gen/island_links.h
-src/world/water/island_column.cpp src/world/gen/forest_density.h
-src/world/water/island_water.cpp src/world/trees/tree_models.h
-src/world/water/islands.h src/world/gen/island_cells.h
 "
 
 # Where a quoted include is looked for, after the including file's own folder (as the build's

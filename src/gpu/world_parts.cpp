@@ -3,11 +3,12 @@
 #include "models/instances.h"
 #include "models/props.h"
 #include "world/core/block.h"
+#include "world/gen/seaside.h"
 #include "world/hell/hell_fire.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/frame_lanterns.h"
 #include "world/stream/scene_view.h"
-#include "world/water/seaside.h"
+#include "world/stream/world.h"
 
 namespace mf::gpu {
 namespace {

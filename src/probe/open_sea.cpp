@@ -4,7 +4,7 @@
 
 #include "base/num.h"
 #include "world/gen/column_cache.h"
-#include "world/water/river_survey.h"
+#include "world/gen/river_survey.h"
 
 namespace mf::probe {
 namespace {

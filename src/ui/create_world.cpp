@@ -12,7 +12,7 @@
 #include "ui/menus.h"
 #include "ui/pieces.h"
 #include "ui/text.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/ext_biomes.h"
 
 namespace mf::ui {
 namespace {

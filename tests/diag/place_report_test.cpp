@@ -7,17 +7,17 @@
 #include <cctype>
 #include <regex>
 
-#include "world/biomes/biome.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/biome.h"
+#include "world/climate/ext_biomes.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/block.h"
 #include "world/gen/column_cache.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_height.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/island_climate.h"
 #include "world/water/island_water.h"
-#include "world/water/islands.h"
 
 namespace mf::diag {
 namespace {

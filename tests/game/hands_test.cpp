@@ -24,11 +24,12 @@
 #include "game/tick.h"
 #include "game/weapons/catalogue.h"
 #include "game_test_world.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/world_state.h"
-#include "world/trees/tree_layout.h"
 
 namespace mf::game {
 namespace {

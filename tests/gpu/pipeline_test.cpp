@@ -21,7 +21,7 @@
 #include "rendu/ressources.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "world/gen/river_survey.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/river_survey.h"
 
 namespace mf::probe {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "world/biomes/ext_biomes.h"
-#include "world/biomes/finite_layout.h"
+#include "world/climate/ext_biomes.h"
+#include "world/climate/finite_layout.h"
 
 namespace mf::world {
 namespace {

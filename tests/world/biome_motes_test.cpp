@@ -1,12 +1,12 @@
 // The biome sampling the motes read: the most frequent ordinary biome and catalogue region of
 // the five island samples around a viewer, faded with height, on the worlds that have them.
-#include "world/relief/biome_motes.h"
+#include "world/biomes/biome_motes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/ext_biomes.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/island_water.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "world/biomes/biome.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/biome.h"
+#include "world/climate/ext_biomes.h"
 
 namespace mf::world {
 namespace {

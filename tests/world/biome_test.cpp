@@ -1,11 +1,11 @@
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/ext_biomes.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
 

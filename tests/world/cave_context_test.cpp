@@ -53,16 +53,17 @@ void expect_no_caves(const CaveColumn& r) {
 
 TEST(CaveContext, ColumnsWithoutCaves) {
     const uint64_t seed = 0xCA7'0001;
-    expect_no_caves(cave_section_context(seed, 0, 0, land(40, BiomeKind::Classic)));
-    expect_no_caves(cave_section_context(seed, 0, 0, land(40, BiomeKind::Ocean, Block::Rimstone)));
+    expect_no_caves(cave_section_context(seed, 0, 0, land(40, BiomeKind::Classic), sample_column_cached));
+    expect_no_caves(
+        cave_section_context(seed, 0, 0, land(40, BiomeKind::Ocean, Block::Rimstone), sample_column_cached));
     for (BiomeKind shore : {BiomeKind::Ocean, BiomeKind::Beach, BiomeKind::River}) {
-        expect_no_caves(cave_section_context(seed, 0, 0, land(40, shore)));
+        expect_no_caves(cave_section_context(seed, 0, 0, land(40, shore), sample_column_cached));
     }
-    expect_no_caves(cave_section_context(seed, 0, 0, land(6)));
+    expect_no_caves(cave_section_context(seed, 0, 0, land(6), sample_column_cached));
 
     {
         const ScopedThreadMode off(ThreadMode::CavesOff);
-        expect_no_caves(cave_section_context(seed, 0, 0, land(40)));
+        expect_no_caves(cave_section_context(seed, 0, 0, land(40), sample_column_cached));
     }
 
     GeneratorOptions no_caves, flat;
@@ -70,26 +71,26 @@ TEST(CaveContext, ColumnsWithoutCaves) {
     flat.world_type = WorldType::Flat;
     register_world_settings(0xCA7'0002, no_caves);
     register_world_settings(0xCA7'0003, flat);
-    expect_no_caves(cave_section_context(0xCA7'0002, 0, 0, land(40)));
-    expect_no_caves(cave_section_context(0xCA7'0003, 0, 0, land(40)));
-    EXPECT_EQ(cave_section_context(0xCA7'0003, 0, 0, land(40)).seed, 0xCA7'0003u);
+    expect_no_caves(cave_section_context(0xCA7'0002, 0, 0, land(40), sample_column_cached));
+    expect_no_caves(cave_section_context(0xCA7'0003, 0, 0, land(40), sample_column_cached));
+    EXPECT_EQ(cave_section_context(0xCA7'0003, 0, 0, land(40), sample_column_cached).seed, 0xCA7'0003u);
 }
 
 TEST(CaveContext, CeilingFollowsTheSurface) {
     const uint64_t seed = 0xCA7'0010;
     const auto [x, z] = find_place(seed, false);
-    const CaveColumn low = cave_section_context(seed, x, z, land(10));
+    const CaveColumn low = cave_section_context(seed, x, z, land(10), sample_column_cached);
     EXPECT_EQ(low.top, -3) << "h − 13 under low ground";
     EXPECT_EQ(low.shallow_from, 5);
-    const CaveColumn high = cave_section_context(seed, x, z, land(60));
+    const CaveColumn high = cave_section_context(seed, x, z, land(60), sample_column_cached);
     EXPECT_EQ(high.top, 54);
     EXPECT_EQ(high.wet_cap, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(high.bottom, -57);
-    EXPECT_LE(cave_section_context(seed, x, z, land(400)).top, 140);
+    EXPECT_LE(cave_section_context(seed, x, z, land(400), sample_column_cached).top, 140);
     // Bare rock may let caves reach one block under the surface.
     Column rock = land(60);
     rock.soil_depth = 0;
-    const int32_t top = cave_section_context(seed, x, z, rock).top;
+    const int32_t top = cave_section_context(seed, x, z, rock, sample_column_cached).top;
     EXPECT_TRUE(top == 54 || top == 59) << top;
 }
 
@@ -97,7 +98,7 @@ TEST(CaveContext, WetNeighbourKeepsCavesUnderItsGround) {
     const uint64_t seed = 0xCA7'0020;
     const auto [x, z] = find_place(seed, true);
     const int32_t ground = lowest_neighbour_ground(seed, x, z);
-    const CaveColumn r = cave_section_context(seed, x, z, land(40));
+    const CaveColumn r = cave_section_context(seed, x, z, land(40), sample_column_cached);
     EXPECT_LE(r.top, ground - 2);
     EXPECT_LE(r.wet_cap, ground - 2);
 }
@@ -105,10 +106,12 @@ TEST(CaveContext, WetNeighbourKeepsCavesUnderItsGround) {
 TEST(CaveContext, StyleAndNoiseFields) {
     const uint64_t seed = 0xCA7'0030;
     const auto [x, z] = find_place(seed, false);
-    EXPECT_EQ(cave_section_context(seed, x, z, land(50, BiomeKind::Peaks, Block::Snow)).style,
+    EXPECT_EQ(
+        cave_section_context(seed, x, z, land(50, BiomeKind::Peaks, Block::Snow), sample_column_cached).style,
+        CaveStyle::Frozen);
+    EXPECT_EQ(cave_section_context(seed, x, z, land(50, BiomeKind::Tundra), sample_column_cached).style,
               CaveStyle::Frozen);
-    EXPECT_EQ(cave_section_context(seed, x, z, land(50, BiomeKind::Tundra)).style, CaveStyle::Frozen);
-    const CaveColumn r = cave_section_context(seed, x, z, land(50));
+    const CaveColumn r = cave_section_context(seed, x, z, land(50), sample_column_cached);
     EXPECT_LE(r.style, CaveStyle::Muddy);
     EXPECT_GE(r.tunnel_width, 0.7f);
     EXPECT_LE(r.tunnel_width, 1.3f);

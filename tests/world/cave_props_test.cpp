@@ -1,13 +1,14 @@
 // Cave props: the props of a cave cell (determinism, Biomes only, where they stand in the
 // generated caves), the lookup by identity, and the feed that hands the standing ones to the
 // game's store.
-#include "world/biomes/cave_props.h"
+#include "world/gen/cave_props.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "world/caves/caves.h"
+#include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/cave_prop_feed.h"

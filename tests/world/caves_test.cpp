@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/panic.h"
+#include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
 #include "world/caves/cave_mouths.h"
 #include "world/caves/cavern_lattice.h"
@@ -15,7 +16,6 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/column_generator.h"
-#include "world/gen/terrain_block.h"
 #include "world/hell/hell_regions.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
@@ -182,7 +182,7 @@ std::vector<CaveSite> cave_sites(uint64_t seed, int want) {
     for (int32_t z = 40; z < 4000 && static_cast<int>(out.size()) < want; z += 37) {
         for (int32_t x = -600; x < 600 && static_cast<int>(out.size()) < want; x += 13) {
             const Column col = sample_column_cached(seed, x, z);
-            CaveColumn r = cave_section_context(seed, x, z, col);
+            CaveColumn r = cave_section_context(seed, x, z, col, sample_column_cached);
             if (!r.carved) continue;
             bool any = false;
             for (const uint8_t c : *r.carved)

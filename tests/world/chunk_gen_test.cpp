@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "same_chunk.h"
+#include "world/biomes/terrain_block.h"
 #include "world/core/sections.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/surface_forms.h"
-#include "world/gen/terrain_block.h"
 #include "world/hell/hell.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"

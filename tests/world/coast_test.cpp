@@ -6,12 +6,13 @@
 #include <optional>
 
 #include "base/num.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/column.h"
+#include "world/gen/headland_towers.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/island_climate.h"
-#include "world/water/islands.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "world/biomes/terrain_block.h"
 #include "world/gen/column_generator.h"
-#include "world/gen/terrain_block.h"
 #include "world/hell/hell.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "world/gen/column_cache.h"
-#include "world/relief/crevasse.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/crevasse.h"
 #include "world/water/island_column.h"
 
 namespace mf::world {

@@ -1,4 +1,4 @@
-#include "world/relief/crevasse.h"
+#include "world/water/crevasse.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
-#include "world/relief/crevasse_falls.h"
+#include "world/gen/crevasse_falls.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 

@@ -16,7 +16,8 @@
 
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_catalogue.h"
-#include "world/biomes/flora_placement.h"
+#include "world/gen/flora_placement.h"
+#include "world/gen/flora_tiles.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"

@@ -1,19 +1,20 @@
 // Flora placement: the profiles, the weighted pick by light and moisture, and the ground props of
 // a tile (inside the tile, spaced, standing on their columns, the same on every call).
-#include "world/biomes/flora_placement.h"
+#include "world/gen/flora_placement.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
-#include "world/biomes/ext_biomes.h"
+#include "base/num.h"
 #include "world/biomes/flora_catalogue.h"
-#include "world/biomes/ground_prop_placement.h"
+#include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/ground_prop_placement.h"
+#include "world/gen/tree_layout.h"
 #include "world/hell/hell_flora.h"
 #include "world/seeds/world_kind.h"
-#include "world/trees/tree_models.h"
 
 namespace mf::world {
 namespace {

@@ -14,11 +14,12 @@
 #include "base/num.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/world_state.h"
-#include "world/trees/tree_layout.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

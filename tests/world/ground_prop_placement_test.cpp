@@ -1,6 +1,6 @@
 // Ground props of a tile: determinism, the rules every placed prop keeps (spacing, level ground,
 // floating props, fences on the town ring, thinning), empty tiles, and the covering query.
-#include "world/biomes/ground_prop_placement.h"
+#include "world/gen/ground_prop_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
+#include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
-#include "world/trees/tree_models.h"
 
 namespace mf::world {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "world/water/islands.h"
+#include "world/climate/islands.h"
 
 namespace mf::world {
 namespace {

@@ -7,17 +7,17 @@
 #include <thread>
 #include <vector>
 
-#include "world/biomes/regions.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
+#include "world/climate/regions.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/spawn_point.h"
 #include "world/planets/planet_rocks.h"
 #include "world/relief/extreme_relief.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/island_climate.h"
 #include "world/water/island_column.h"
 #include "world/water/island_landmarks.h"
-#include "world/water/islands.h"
 #include "world/water/sea_edge.h"
 #include "world/water/spawn_heading.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "world/climate/islands.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/coast_links.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 namespace {

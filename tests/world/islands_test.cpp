@@ -7,10 +7,10 @@
 
 #include "base/panic.h"
 #include "world/gen/column_generator.h"
-#include "world/gen/forest_density.h"
 #include "world/gen/island_cells.h"
-#include "world/gen/island_links.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/forest_density.h"
+#include "world/water/island_links.h"
 
 namespace mf::world {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 #include "world/core/srgb.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_services.h"

@@ -1,4 +1,4 @@
-#include "world/relief/map_survey.h"
+#include "world/gen/map_survey.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "world/climate/islands.h"
 #include "world/gen/spawn_point.h"
-#include "world/water/islands.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {

@@ -14,12 +14,12 @@
 #include "surveys/waterfall_probe.h"
 #include "world/core/noise.h"
 #include "world/core/vertex.h"
+#include "world/gen/crevasse_falls.h"
+#include "world/gen/river_survey.h"
+#include "world/gen/waves.h"
 #include "world/mesh/waterfall_mesh.h"
-#include "world/relief/crevasse_falls.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/river_survey.h"
 #include "world/water/waterfall_sites.h"
-#include "world/water/waves.h"
 
 namespace mf::world {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "world/climate/island_climate.h"
 #include "world/core/noise.h"
-#include "world/gen/column.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/island_climate.h"
+#include "world/water/column.h"
 #include "world/water/island_water.h"
 #include "world/water/sea_edge.h"
 

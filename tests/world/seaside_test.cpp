@@ -1,4 +1,4 @@
-#include "world/water/seaside.h"
+#include "world/gen/seaside.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "world/core/terrain_hash.h"
-#include "world/gen/column.h"
 #include "world/gen/column_cache.h"
 #include "world/water/coast.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {

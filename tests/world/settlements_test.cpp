@@ -11,6 +11,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_generator.h"
+#include "world/gen/headland_towers.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/towns/templates.h"

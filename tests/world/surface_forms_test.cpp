@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "world/biomes/biome.h"
-#include "world/gen/column.h"
+#include "world/climate/biome.h"
 #include "world/gen/column_cache.h"
 #include "world/mesh/forms_survey.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {

@@ -16,10 +16,10 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/forest_density.h"
 #include "world/gen/settlements.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {

@@ -1,6 +1,6 @@
 // The placed trees: species from the biome's own list (asked with the wet-ground flag) or from
 // the forest lists, and a layout that is the same on every thread.
-#include "world/trees/tree_layout.h"
+#include "world/gen/tree_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
-#include "world/biomes/biome.h"
-#include "world/gen/column.h"
+#include "world/climate/biome.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/water/waves.h"
+#include "world/gen/waves.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "world/biomes/ground_prop_placement.h"
+#include "world/gen/ground_prop_placement.h"
 #include "world/seeds/world_kind.h"
-#include "world/trees/tree_models.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {

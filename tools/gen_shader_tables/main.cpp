@@ -18,8 +18,8 @@
 #include "gpu/surface_codes.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
-#include "world/gen/column.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/water/column.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "base/num.h"
 #include "world/core/noise.h"
-#include "world/gen/column.h"
 #include "world/gen/column_cache.h"
 #include "world/relief/extreme_relief_layout.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {

@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "world/biomes/biome.h"
+#include "world/biomes/terrain_block.h"
+#include "world/climate/biome.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/terrain_block.h"
+#include "world/gen/river_survey.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/island_climate.h"
 #include "world/water/island_water.h"
-#include "world/water/islands.h"
-#include "world/water/river_survey.h"
 
 namespace mf::world {
 

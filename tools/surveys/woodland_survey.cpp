@@ -5,13 +5,13 @@
 #include <map>
 
 #include "base/num.h"
-#include "world/biomes/biome.h"
-#include "world/biomes/ext_biomes.h"
-#include "world/biomes/ground_prop_placement.h"
+#include "world/climate/biome.h"
+#include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
-#include "world/trees/tree_layout.h"
-#include "world/trees/tree_models.h"
-#include "world/water/river_survey.h"
+#include "world/gen/ground_prop_placement.h"
+#include "world/gen/river_survey.h"
+#include "world/gen/tree_layout.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "base/num.h"
-#include "world/biomes/biome.h"
+#include "world/biomes/biome_motes.h"
 #include "world/biomes/flora_catalogue.h"
-#include "world/biomes/flora_placement.h"
+#include "world/climate/biome.h"
 #include "world/core/switches.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/flora_placement.h"
 #include "world/gen/tree_fill.h"
-#include "world/relief/biome_motes.h"
+#include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
-#include "world/trees/tree_layout.h"
 #include "world/trees/tree_lod.h"
 
 namespace mf::tools {

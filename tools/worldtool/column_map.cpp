@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "world/biomes/biome.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/biome.h"
+#include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
 
 namespace mf::tools {

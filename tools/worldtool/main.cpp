@@ -61,9 +61,11 @@
 #include "walk_view.h"
 #include "water_tools.h"
 #include "world/core/pos.h"
+#include "world/gen/river_survey.h"
 #include "world/seeds/world_kind.h"
+#include "world/gen/river_survey.h"
+#include "world/sim/fluids.h"
 #include "world/stream/fluid_probe.h"
-#include "world/water/river_survey.h"
 
 namespace {
 

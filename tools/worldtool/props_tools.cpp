@@ -9,8 +9,8 @@
 
 #include "base/json.h"
 #include "surveys/woodland_survey.h"
-#include "world/biomes/cave_props.h"
 #include "world/biomes/ground_props.h"
+#include "world/gen/cave_props.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/ground_prop_cells.h"

@@ -9,11 +9,11 @@
 #include "base/num.h"
 #include "png_write.h"
 #include "surveys/extreme_relief_stats.h"
-#include "world/relief/crevasse.h"
-#include "world/relief/crevasse_falls.h"
+#include "world/gen/crevasse_falls.h"
+#include "world/gen/map_survey.h"
 #include "world/relief/extreme_relief_layout.h"
-#include "world/relief/map_survey.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/crevasse.h"
 
 namespace mf::tools {
 

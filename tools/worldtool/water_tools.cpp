@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "probe/open_sea.h"
+#include "world/gen/waves.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/waves.h"
 
 namespace mf::tools {
 

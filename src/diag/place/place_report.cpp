@@ -6,10 +6,13 @@
 
 #include "base/num.h"
 #include "sky/planets.h"
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/block.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/waves.h"
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/extreme_relief.h"
@@ -17,11 +20,8 @@
 #include "world/relief/relief_height.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
-#include "world/water/island_climate.h"
 #include "world/water/island_water.h"
-#include "world/water/islands.h"
 #include "world/water/sea.h"
-#include "world/water/waves.h"
 
 namespace mf::diag {
 namespace {

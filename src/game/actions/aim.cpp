@@ -14,11 +14,11 @@
 #include "game/game.h"
 #include "game/text.h"
 #include "world/biomes/ground_props.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/shape_boxes.h"
-#include "world/trees/tree_layout.h"
 
 namespace mf::game {
 namespace {

@@ -11,9 +11,9 @@
 #include "base/num.h"
 #include "game/body.h"
 #include "game/game.h"
+#include "world/gen/waves.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
-#include "world/water/waves.h"
 
 namespace mf::game {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "world/biomes/catalogue_reader.h"
+#include "world/climate/catalogue_reader.h"
 
 namespace mf::world {
 

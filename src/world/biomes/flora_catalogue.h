@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 
 namespace mf::world {
 

@@ -1,55 +1,8 @@
 #include "world/biomes/flora_prop.h"
 
-#include <absl/container/flat_hash_map.h>
-
-#include <mutex>
-#include <tuple>
-
 #include "world/biomes/flora_catalogue.h"
-#include "world/biomes/flora_placement.h"
-#include "world/core/terrain_hash.h"
-#include "world/seeds/seed_caches.h"
 
 namespace mf::world {
-namespace {
-
-using TileCacheKey = std::tuple<uint64_t, int32_t, int32_t>;
-
-struct TileCache {
-    std::mutex mutex;
-    absl::flat_hash_map<TileCacheKey, FloraTileList> tiles;
-
-    TileCache() {
-        register_seed_cache(
-            "flora tiles",
-            [this] {
-                std::lock_guard lock(mutex);
-                tiles.clear();
-            },
-            [this] {
-                std::lock_guard lock(mutex);
-                return tiles.size();
-            });
-    }
-};
-
-TileCache& tile_cache() {
-    static TileCache cache;
-    return cache;
-}
-
-constexpr std::size_t kTileCacheMax = 4096;
-
-// Ground cover, fungi, logs, stumps and rocks are kept one time in four.
-bool thinned_out(const FloraProp& p, uint64_t seed, int32_t tx, int32_t tz) {
-    const FloraLayer layer = flora_catalogue()[p.entry].layer;
-    if (layer < FloraLayer::Ground || layer > FloraLayer::Rock) return false;
-    const uint64_t h =
-        mix(widen(tx) * K1 ^ widen(tz) * K2 ^ widen(p.serial) * K3 ^ seed ^ 0x1204061c0515111full);
-    return (h & 3) != 0;
-}
-
-}  // namespace
 
 const std::array<HellFloraList, 5>& hell_flora_lists() {
     static const std::array<HellFloraList, 5> lists = [] {
@@ -69,29 +22,6 @@ const std::array<HellFloraList, 5>& hell_flora_lists() {
         return out;
     }();
     return lists;
-}
-
-FloraTileList flora_props_in_tile(uint64_t seed, int32_t tx, int32_t tz) {
-    TileCache& cache = tile_cache();
-    const TileCacheKey key{seed, tx, tz};
-    {
-        std::lock_guard lock(cache.mutex);
-        if (const auto it = cache.tiles.find(key); it != cache.tiles.end()) return it->second;
-    }
-    // Built outside the lock: two threads may build the same tile, and the later one wins.
-    std::vector<FloraProp> props = generate_flora_tile(seed, tx, tz);
-    std::erase_if(props, [&](const FloraProp& p) { return thinned_out(p, seed, tx, tz); });
-    auto list = std::make_shared<const std::vector<FloraProp>>(std::move(props));
-    std::lock_guard lock(cache.mutex);
-    if (cache.tiles.size() > kTileCacheMax) cache.tiles.clear();
-    cache.tiles.insert_or_assign(key, list);
-    return list;
-}
-
-std::size_t flora_tile_cache_size() {
-    TileCache& cache = tile_cache();
-    std::lock_guard lock(cache.mutex);
-    return cache.tiles.size();
 }
 
 }  // namespace mf::world

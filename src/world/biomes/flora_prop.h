@@ -1,5 +1,5 @@
 #pragma once
-// The flora-prop record, the Hell flora lists and the shared cache of the props of each tile.
+// The flora-prop record and the Hell flora lists.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -46,15 +46,5 @@ struct HellFloraList {
     std::vector<std::pair<uint64_t, uint32_t>> hanging;
 };
 const std::array<HellFloraList, 5>& hell_flora_lists();
-
-using FloraTileList = std::shared_ptr<const std::vector<FloraProp>>;
-
-// The props of one 12-block tile as the world keeps them: the placement of the tile with about
-// three quarters of its ground cover, fungi, logs, stumps and rocks thinned out (the same ones
-// every time). Built once per (seed, tile) and shared by every thread through a process-wide
-// cache, emptied whole when it grows past 4096 tiles; a list already handed out stays valid.
-FloraTileList flora_props_in_tile(uint64_t seed, int32_t tx, int32_t tz);
-// Tiles the cache holds now.
-std::size_t flora_tile_cache_size();
 
 }  // namespace mf::world

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/ext_biomes.h"
 
 namespace mf::world {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 
 namespace mf::world {
 

@@ -5,9 +5,9 @@
 #include "base/num.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/column_cache.h"
 #include "world/relief/relief.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/crevasse.h"
 
 namespace mf::world {
 namespace {
@@ -109,7 +109,8 @@ void set_cave_column_noise(CaveColumn& r, int32_t x, int32_t z, int32_t height) 
     r.frac_z = static_cast<float>(floor_mod(z, 4)) * 0.25f;
 }
 
-CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Column& column) {
+CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Column& column,
+                                GroundSampler ground) {
     CaveColumn r;
     r.seed = seed;
     if (!caves_allowed(seed, column)) return r;
@@ -126,7 +127,7 @@ CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Colum
         } else if (s->crevasse.small_stream && s->rel_offset < 0.3f && h == s->floor) {
             bool enclosed = true;
             for (const auto& [dx, dz] : kCaveNeighbours) {
-                if (sample_column_cached(seed, x + dx, z + dz).height < s->floor) enclosed = false;
+                if (ground(seed, x + dx, z + dz).height < s->floor) enclosed = false;
             }
             if (enclosed) r.water_line = s->floor - 1;
         }
@@ -160,7 +161,7 @@ CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Colum
 
     // Neighbours whose ground lies under water keep the caves two blocks below it.
     for (const auto& [dx, dz] : kCaveNeighbours) {
-        const Column n = sample_column_cached(seed, x + dx, z + dz);
+        const Column n = ground(seed, x + dx, z + dz);
         const int32_t cap = n.water_level < 4 ? kSeaLevel : n.water_level;
         const int32_t ground = (n.gap.present && n.gap.gap_bottom < cap) ? n.gap.gap_bottom : n.height;
         if (ground < cap) {
@@ -177,7 +178,7 @@ CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Colum
     } else if (const std::optional<int32_t> near = nearby_cave_water_level(seed, x, z, kCaveNeighbours)) {
         r.floor_limit = *near;
     }
-    build_cave_mask(r, x, z, h);
+    build_cave_mask(r, x, z, h, ground);
     return r;
 }
 

@@ -7,14 +7,16 @@
 #include <utility>
 
 #include "world/caves/caves.h"
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 
 // The four side neighbours, always in this order.
 inline constexpr std::pair<int32_t, int32_t> kCaveNeighbours[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
-CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Column& column);
+// The cave record of column (x, z); `ground` gives the finished columns of its side neighbours.
+CaveColumn cave_section_context(uint64_t seed, int32_t x, int32_t z, const Column& column,
+                                GroundSampler ground);
 
 // The cave water level of one column: one of −15..−9 over each 192-block region where the
 // regional mask passes; none on region borders.

@@ -10,11 +10,11 @@
 #include "world/caves/cave_hash.h"
 #include "world/caves/caves.h"
 #include "world/core/noise.h"
-#include "world/gen/column_generator.h"
-#include "world/gen/island_links.h"
 #include "world/relief/extreme_relief.h"
+#include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/island_column.h"
+#include "world/water/island_links.h"
 
 namespace mf::world {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 

@@ -7,12 +7,11 @@
 #include <cstdlib>
 
 #include "base/num.h"
+#include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
 #include "world/caves/cave_hash.h"
 #include "world/caves/cavern_lattice.h"
 #include "world/core/thread_modes.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/terrain_block.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 
@@ -210,7 +209,7 @@ float cave_density(const CaveColumn& r, int32_t y) {
     return d;
 }
 
-void build_cave_mask(CaveColumn& r, int32_t x, int32_t z, int32_t surface) {
+void build_cave_mask(CaveColumn& r, int32_t x, int32_t z, int32_t surface, GroundSampler ground) {
     const int32_t bottom = r.bottom;
     const int n = std::max(std::max(r.top, surface - 1) - bottom + 1, 0);
     auto level = [bottom](int i) { return bottom + i; };
@@ -264,7 +263,7 @@ void build_cave_mask(CaveColumn& r, int32_t x, int32_t z, int32_t surface) {
             int32_t top_n = r.top;
             int32_t open_from = std::numeric_limits<int32_t>::max();
             if (reach) {
-                const int32_t s_n = sample_column_cached(r.seed, x + dx, z + dz).height;
+                const int32_t s_n = ground(r.seed, x + dx, z + dz).height;
                 top_n = s_n - 6;
                 open_from = std::max(s_n + 1, 3);
             }
@@ -359,14 +358,6 @@ CaveFrame cave_frame(bool repeats, int32_t x, int32_t z) {
         z = wrap14(z);
     }
     return {x, z, std::max(std::abs(x), std::abs(z)) >= kCaveSeamBand};
-}
-
-Block world_block_at(uint64_t seed, const Column& column, int32_t x, int32_t y, int32_t z) {
-    const CaveFrame f = cave_frame(cave_world_repeats(seed), x, z);
-    const Block terrain = terrain_block_at(column, seed, f.x, y, f.z);
-    if (f.seam) return terrain;
-    const CaveColumn record = cave_section_context(seed, f.x, f.z, column);
-    return cave_block_override(record, f.x, y, f.z, terrain);
 }
 
 }  // namespace mf::world

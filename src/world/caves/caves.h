@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "world/core/pos.h"
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 
@@ -85,8 +85,9 @@ std::size_t cave_cell_cache_size();
 // corners or above the lattice.
 float cave_density(const CaveColumn& record, int32_t y);
 
-// Computes the record's per-level densities and carved flags for the column at (x, z).
-void build_cave_mask(CaveColumn& record, int32_t x, int32_t z, int32_t surface);
+// Computes the record's per-level densities and carved flags for the column at (x, z); `ground`
+// gives the heights of its side neighbours.
+void build_cave_mask(CaveColumn& record, int32_t x, int32_t z, int32_t surface, GroundSampler ground);
 
 // The per-thread mode that makes cave records carve nothing (ThreadMode::CavesOff).
 bool caves_off();
@@ -103,9 +104,6 @@ struct CaveFrame {
     bool seam = false;
 };
 CaveFrame cave_frame(bool repeats, int32_t x, int32_t z);
-
-// The generated overworld block at (x, y, z): the terrain block of `column` with caves carved.
-Block world_block_at(uint64_t seed, const Column& column, int32_t x, int32_t y, int32_t z);
 
 // The block that carving leaves at (x, y, z) of the record's column: air, water or a cave floor
 // kind, else `base`.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
 #include "world/caves/caves.h"
 #include "world/core/sections.h"
@@ -11,7 +12,6 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
 #include "world/gen/surface_forms.h"
-#include "world/gen/terrain_block.h"
 #include "world/gen/tree_fill.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
@@ -65,7 +65,7 @@ void fill_columns(uint64_t seed, Chunk& chunk) {
             terrain_column_blocks(col, seed, g.x, g.z, top, column.data());
             if (carve) {
                 // The record is only needed where carving is on; it never changes a result elsewhere.
-                const CaveColumn ctx = cave_section_context(seed, g.x, g.z, col);
+                const CaveColumn ctx = cave_section_context(seed, g.x, g.z, col, sample_column_cached);
                 for (int32_t y = kMinY; y < top; ++y) {
                     Block& b = column[static_cast<std::size_t>(y - kMinY)];
                     b = cave_block_override(ctx, g.x, y, g.z, b);
@@ -161,6 +161,14 @@ Chunk generate_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t 
     chunk.fix_branch_forms();
     uncover_grass(chunk);
     return chunk;
+}
+
+Block world_block_at(uint64_t seed, const Column& column, int32_t x, int32_t y, int32_t z) {
+    const CaveFrame f = cave_frame(cave_world_repeats(seed), x, z);
+    const Block terrain = terrain_block_at(column, seed, f.x, y, f.z);
+    if (f.seam) return terrain;
+    const CaveColumn record = cave_section_context(seed, f.x, f.z, column, sample_column_cached);
+    return cave_block_override(record, f.x, y, f.z, terrain);
 }
 
 }  // namespace mf::world

@@ -9,6 +9,7 @@
 namespace mf::world {
 
 struct Chunk;
+struct Column;
 enum class ForestGenerator : uint8_t;
 
 // The chunk of key (cx, cz): x from cx·24 − 1 to cx·24 + 24, z likewise, y from −60 to 1023.
@@ -17,5 +18,8 @@ Chunk generate_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t 
 // Whether Grass under this block stays Grass after generation (Air, light-passing and thin
 // kinds); under any other block it becomes Dirt.
 bool grass_stays_under(Block above);
+
+// The generated overworld block at (x, y, z): the terrain block of `column` with caves carved.
+Block world_block_at(uint64_t seed, const Column& column, int32_t x, int32_t y, int32_t z);
 
 }  // namespace mf::world

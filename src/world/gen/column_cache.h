@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "world/core/thread_modes.h"
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 

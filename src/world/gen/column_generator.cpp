@@ -3,25 +3,17 @@
 #include "world/caves/cave_mouths.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/island_cells.h"
-#include "world/gen/island_links.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/island_column.h"
+#include "world/water/island_links.h"
 #include "world/water/sea_edge.h"
 
 namespace mf::world {
 namespace {
-
-int32_t wrap14(int32_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) << 18) >> 18;
-}
-
-bool in_frame(int32_t v) {
-    return v >= -8192 && v <= 8191;
-}
 
 // The off-world columns of Moon and Hell: no water, Volcanic, upland class.
 Column volcanic_column(int32_t height, Block surface) {
@@ -102,13 +94,6 @@ Column biomes_column(uint64_t seed, int32_t x, int32_t z) {
 }
 
 }  // namespace
-
-void wrap_biomes_coordinates(uint64_t seed, int32_t& x, int32_t& z) {
-    if (in_frame(x) && in_frame(z)) return;
-    if (map_limit_enabled(seed)) return;
-    x = wrap14(x);
-    z = wrap14(z);
-}
 
 Column flat_column() {
     Column c;

@@ -3,15 +3,10 @@
 // picks a generator, and the options of Islands-kind seeds laid over it.
 #include <cstdint>
 
-#include "world/gen/column.h"
 #include "world/hell/hell.h"
+#include "world/water/column.h"
 
 namespace mf::world {
-
-// Biomes worlds without a map limit repeat every 16384 blocks: coordinates outside
-// −8192..8191 are folded to 14 bits unless the seed has a map limit. The caller checks that
-// the seed is a Biomes world.
-void wrap_biomes_coordinates(uint64_t seed, int32_t& x, int32_t& z);
 
 // Cave mouths are cut into Biomes columns unless the seed's registered options turn caves off or
 // make the world Flat; a seed without registered options always has them.

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/forest_density.h"
-#include "world/water/islands.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {
@@ -161,6 +161,13 @@ Column island_cell_column(uint64_t seed, int32_t x, int32_t z) {
         c.surface = (forest && O > 0.66f) ? Block::Moss : Block::Grass;
     }
     return c;
+}
+
+float island_layout_noise(const IslandCell& cell, float u) {
+    const uint64_t h = cell.hash;
+    return 43.0f * (value_noise(h ^ 0xa713, 0.012f * u, 0.14f) - 0.5f) +
+           11.0f * (value_noise(h ^ 0x3f2c, 0.032f * u, 1.17f) - 0.5f) +
+           (0.15f + 0.17f * unit(h, 17)) * cell.b;
 }
 
 }  // namespace mf::world

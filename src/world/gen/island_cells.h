@@ -4,7 +4,7 @@
 // one side, scattered peaks, and beaches, shallows and reefs around its coast.
 #include <cstdint>
 
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 
@@ -28,5 +28,8 @@ IslandCell island_cell(uint64_t seed, int32_t cx, int32_t cz);
 
 // The column of an Islands-world seed at block (x, z).
 Column island_cell_column(uint64_t seed, int32_t x, int32_t z);
+
+// The sideways offset of an Islands-world island's river line at position u along its long axis.
+float island_layout_noise(const IslandCell& cell, float u);
 
 }  // namespace mf::world

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/num.h"
+#include "world/climate/islands.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 namespace {

@@ -7,8 +7,8 @@
 // matching pieces of the same landmarks.
 #include <cstdint>
 
-#include "world/biomes/biome.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/biome.h"
+#include "world/climate/ext_biomes.h"
 #include "world/core/block.h"
 
 namespace mf::world {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 #include "world/core/block.h"
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "world/climate/islands.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/island_cells.h"
 #include "world/hell/hell.h"
 #include "world/planets/moon.h"
 #include "world/planets/planets.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 #include "world/core/sections.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"

@@ -1,8 +1,5 @@
 #include "world/gen/tree_fill.h"
 
-#include <embedded/grovemark_trees.h>
-#include <embedded/legacy_trees.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -12,10 +9,10 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/forest_density.h"
 #include "world/gen/settlements.h"
+#include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
-#include "world/trees/tree_models.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {
@@ -52,11 +49,6 @@ const ParsedTable& legacy_parsed() {
 const ParsedTable& grovemark_parsed() {
     static const ParsedTable t = parse_table(grovemark_tree_table());
     return t;
-}
-
-uint16_t read_u16(std::span<const std::byte> b, std::size_t at) {
-    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) |
-                                 (std::to_integer<uint16_t>(b[at + 1]) << 8));
 }
 
 uint64_t column_key(uint64_t seed, int32_t x, int32_t z) {
@@ -156,8 +148,8 @@ void stamp_tree(uint64_t seed, const ParsedTable& table, const Foot& foot, Block
             if (lx < 0 || lx >= s.size_x || lz < 0 || lz >= s.size_z) continue;
             const std::size_t run =
                 data + (static_cast<std::size_t>(lz) * s.size_x + static_cast<std::size_t>(lx)) * 2;
-            const uint16_t from = read_u16(table.bytes, run);
-            const uint16_t to = read_u16(table.bytes, run + 2);
+            const uint16_t from = tree_table_u16(table.bytes, run);
+            const uint16_t to = tree_table_u16(table.bytes, run + 2);
             if (from >= to) continue;
             const int32_t d = std::max(std::abs(dx), std::abs(dz));
             std::optional<int32_t> ground;
@@ -252,28 +244,15 @@ void fill_bushes(uint64_t seed, BlockSink& sink) {
     }
 }
 
+Block probe_fill(uint64_t seed, uint8_t forest, Block start, const BlockPos& pos, bool near_settlements) {
+    Block answer = start;
+    BlockSink sink = BlockSink::for_probe(answer, pos);
+    if (near_settlements) sink = sink.near_settlements(seed);
+    fill_trees(seed, static_cast<ForestGenerator>(forest), sink);
+    return answer;
+}
+
 }  // namespace
-
-std::span<const std::byte> legacy_tree_table() {
-    return embedded::legacy_trees();
-}
-
-std::span<const std::byte> grovemark_tree_table() {
-    return embedded::grovemark_trees();
-}
-
-TreeShape tree_shape_header(std::span<const std::byte> table, std::size_t shape) {
-    const std::size_t at = shape * 9;
-    TreeShape s;
-    s.offset =
-        static_cast<uint32_t>(read_u16(table, at)) | (static_cast<uint32_t>(read_u16(table, at + 2)) << 16);
-    s.size_x = std::to_integer<uint8_t>(table[at + 4]);
-    s.size_z = std::to_integer<uint8_t>(table[at + 5]);
-    s.top = std::to_integer<uint8_t>(table[at + 6]);
-    s.origin_x = std::to_integer<uint8_t>(table[at + 7]);
-    s.origin_z = std::to_integer<uint8_t>(table[at + 8]);
-    return s;
-}
 
 std::optional<Bush> bush_at_column(uint64_t seed, int32_t x, int32_t z) {
     const uint64_t w = salted_mix(column_key(seed, x, z), 0x1eafb10c);
@@ -317,6 +296,14 @@ void fill_trees(uint64_t seed, ForestGenerator style, BlockSink& sink) {
             fill_bushes(seed, sink);
             break;
     }
+}
+
+void model_tree_block_at(uint64_t seed, uint8_t forest, Block& slot, const BlockPos& pos) {
+    slot = probe_fill(seed, forest, slot, pos, false);
+}
+
+void model_tree_block_near_settlements(uint64_t seed, uint8_t forest, Block& slot, const BlockPos& pos) {
+    slot = probe_fill(seed, forest, slot, pos, true);
 }
 
 }  // namespace mf::world

@@ -7,33 +7,13 @@
 #include <span>
 
 #include "world/core/block.h"
+#include "world/core/pos.h"
+#include "world/trees/tree_shapes.h"
 
 namespace mf::world {
 
 struct BlockSink;
 enum class ForestGenerator : uint8_t;
-
-// One shape of a tree-shape table.
-struct TreeShape {
-    uint32_t offset = 0;  // start of the shape's data, from byte 144 of the table
-    uint8_t size_x = 0;
-    uint8_t size_z = 0;
-    uint8_t top = 0;
-    uint8_t origin_x = 0;
-    uint8_t origin_z = 0;
-};
-
-inline constexpr std::size_t kTreeShapeCount = 16;
-inline constexpr std::size_t kTreeTableHeader = 144;
-
-// Voxel types of the shape tables.
-enum class TreeVoxel : uint8_t { Trunk = 1, Leaves = 2, Branch = 3, Root = 4, Twig = 5 };
-
-// The embedded Legacy (trunk and leaves) and Grovemark (with branches, roots, twigs) tables.
-std::span<const std::byte> legacy_tree_table();
-std::span<const std::byte> grovemark_tree_table();
-
-TreeShape tree_shape_header(std::span<const std::byte> table, std::size_t shape);
 
 struct BushOffset {
     int32_t dx = 0;
@@ -53,5 +33,11 @@ std::optional<Bush> bush_at_column(uint64_t seed, int32_t x, int32_t z);
 // Puts the voxel trees (Legacy, Grovemark) or the bushes (Models, Biomes worlds only) that fall
 // into the sink's box. Later trees overwrite earlier ones where they overlap.
 void fill_trees(uint64_t seed, ForestGenerator style, BlockSink& sink);
+
+// May replace `slot` with the block the tree and bush fill puts at pos: the single-position form
+// of that fill, which always agrees with the chunk's.
+void model_tree_block_at(uint64_t seed, uint8_t forest, Block& slot, const BlockPos& pos);
+// The same, keeping trees off settlement ground.
+void model_tree_block_near_settlements(uint64_t seed, uint8_t forest, Block& slot, const BlockPos& pos);
 
 }  // namespace mf::world

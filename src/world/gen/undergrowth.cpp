@@ -5,7 +5,7 @@
 
 #include "world/core/noise.h"
 #include "world/gen/column_cache.h"
-#include "world/trees/tree_models.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
-#include "world/water/waves.h"
+#include "world/gen/waves.h"
 
 namespace mf::world {
 

@@ -1,6 +1,6 @@
 #include "world/mesh/forms_survey.h"
 
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"

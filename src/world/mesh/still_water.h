@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "world/core/pos.h"
-#include "world/water/waves.h"
+#include "world/gen/waves.h"
 
 namespace mf::world {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "world/gen/column.h"
 #include "world/relief/waterfall.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 

@@ -1,6 +1,6 @@
 #include "world/relief/extreme_relief_islands.h"
 
-#include "world/water/islands.h"
+#include "world/climate/islands.h"
 
 namespace mf::world {
 

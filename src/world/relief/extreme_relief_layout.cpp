@@ -9,7 +9,7 @@
 #include <set>
 
 #include "base/num.h"
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 #include "world/core/terrain_hash.h"
 #include "world/relief/extreme_relief_islands.h"
 #include "world/relief/relief_cells.h"

@@ -13,10 +13,29 @@
 
 namespace mf::world {
 
+namespace {
+
+int32_t wrap14(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << 18) >> 18;
+}
+
+bool in_frame(int32_t v) {
+    return v >= -8192 && v <= 8191;
+}
+
+}  // namespace
+
 std::optional<float> map_limit_enabled(uint64_t seed) {
     const SharedOptions options = registered_world_settings(seed);
     if (!options || !options->map_limit) return std::nullopt;
     return std::clamp(static_cast<float>(*options->map_limit), 128.0f, 7000.0f);
+}
+
+void wrap_biomes_coordinates(uint64_t seed, int32_t& x, int32_t& z) {
+    if (in_frame(x) && in_frame(z)) return;
+    if (map_limit_enabled(seed)) return;
+    x = wrap14(x);
+    z = wrap14(z);
 }
 
 MapLimitFalloff map_limit_falloff(uint64_t seed, int32_t x, int32_t z) {

@@ -17,6 +17,11 @@ namespace mf::world {
 // set a map limit; none otherwise.
 std::optional<float> map_limit_enabled(uint64_t seed);
 
+// Biomes worlds without a map limit repeat every 16384 blocks: coordinates outside
+// −8192..8191 are folded to 14 bits unless the seed has a map limit. The caller checks that
+// the seed is a Biomes world.
+void wrap_biomes_coordinates(uint64_t seed, int32_t& x, int32_t& z);
+
 enum class MapLimitZone : uint8_t { Inside = 0, Rim = 1, Beyond = 2 };
 
 struct MapLimitFalloff {

@@ -1,11 +1,9 @@
 #pragma once
-// Services of the relief code that the terrain columns use: the ore rarity of a seed and the
-// crevasse sample of a column (crevasse.h).
+// Services of the relief code that the terrain columns use: the ore rarity of a seed.
 #include <cstdint>
 #include <optional>
 
-#include "world/biomes/biome.h"
-#include "world/relief/crevasse.h"
+#include "world/climate/biome.h"
 
 namespace mf::world {
 

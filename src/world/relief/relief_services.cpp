@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "world/biomes/biome.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/biome.h"
+#include "world/climate/ext_biomes.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/relief/relief_atlas.h"
-#include "world/water/island_climate.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "world/biomes/cave_props.h"
+#include "world/gen/cave_props.h"
 #include "world/stream/cell_feeds.h"
 
 namespace mf::world {

@@ -8,6 +8,7 @@
 #include "base/num.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/smooth_mode.h"
+#include "world/gen/flora_tiles.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world_state.h"
 

@@ -9,8 +9,9 @@
 #include "world/biomes/ground_props.h"
 #include "world/core/smooth_mode.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/tree_layout.h"
+#include "world/stream/world.h"
 #include "world/stream/world_state.h"
-#include "world/trees/tree_layout.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::world {

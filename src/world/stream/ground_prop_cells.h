@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "world/biomes/ground_prop_placement.h"
+#include "world/gen/ground_prop_placement.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/cell_feeds.h"
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "world/biomes/plant_spots.h"
+#include "world/gen/tree_layout.h"
+#include "world/stream/world.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_models.h"
 

@@ -9,10 +9,11 @@
 
 #include "base/num.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/column.h"
 #include "world/gen/column_cache.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/world.h"
 #include "world/stream/world_state.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {

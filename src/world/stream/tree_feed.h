@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "world/gen/tree_layout.h"
 #include "world/stream/cell_feeds.h"
-#include "world/trees/tree_layout.h"
 
 namespace mf::world {
 

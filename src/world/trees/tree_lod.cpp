@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "world/core/switches.h"
-#include "world/gen/tree_fill.h"
+#include "world/trees/tree_shapes.h"
 
 namespace mf::world {
 namespace {
@@ -27,11 +27,6 @@ uint8_t coarsest_below(const std::array<float, 3>& errors, float threshold) {
 
 TreeLodChoice steady(uint8_t level) {
     return {false, level, 1.0f, level};
-}
-
-uint16_t read_u16(std::span<const std::byte> b, std::size_t at) {
-    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) |
-                                 (std::to_integer<uint16_t>(b[at + 1]) << 8));
 }
 
 }  // namespace
@@ -102,7 +97,7 @@ TreeOccupancy tree_shape_occupancy(std::span<const std::byte> table, std::size_t
         for (int32_t x = 0; x < grid.size_x; ++x) {
             const std::size_t run =
                 data + (static_cast<std::size_t>(z) * s.size_x + static_cast<std::size_t>(x)) * 2;
-            const uint16_t from = read_u16(table, run), to = read_u16(table, run + 2);
+            const uint16_t from = tree_table_u16(table, run), to = tree_table_u16(table, run + 2);
             for (std::size_t at = voxels + from; from < to && at < voxels + to; at += 2) {
                 const int32_t y = std::to_integer<int32_t>(table[at]);
                 if (y >= grid.size_y) continue;

@@ -6,13 +6,12 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "base/num.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/column.h"
-#include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/island_climate.h"
-#include "world/water/islands.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {
@@ -308,26 +307,6 @@ void shape_coast_column(uint64_t seed, int32_t x, int32_t z, Column& c) {
         if (s >= 0.02f && !climate_excluded(seed, xf, zf)) shape_cliff(seed, xf, zf, d, s, c);
     }
     if (d < 0.0f && c.height < 5) shape_stacks(seed, x, z, c);
-}
-
-std::optional<TowerSite> headland_tower_site(uint64_t seed, int32_t cx, int32_t cz) {
-    const uint64_t h = coast_hash(seed, cx, cz, 0x2A71);
-    if ((h & 1) != 0) return std::nullopt;
-    for (const int r : {8, 19, 30, 41, 52}) {
-        const uint64_t e = std::rotl(h, r);
-        const int32_t x = kHeadlandCell * cx + 16 + static_cast<int32_t>(e % 80);
-        const int32_t z = kHeadlandCell * cz + 16 + static_cast<int32_t>((e >> 12) % 80);
-        const Column c = sample_column_cached(seed, x, z);
-        if (!is_cliff_rock(c) || c.height < 11 || c.gap.present) continue;
-        bool flat = true;
-        for (const auto& [ox, oz] : {std::pair{4, 0}, std::pair{-4, 0}, std::pair{0, 4}, std::pair{0, -4}}) {
-            if (std::abs(sample_column_cached(seed, x + ox, z + oz).height - c.height) > 2) flat = false;
-        }
-        if (!flat) continue;
-        const int32_t tall = 8 + static_cast<int32_t>(static_cast<uint32_t>(h >> 32)) % 7;
-        return TowerSite{x, z, h, c.height, tall};
-    }
-    return std::nullopt;
 }
 
 bool is_cliff_rock(const Column& column) {

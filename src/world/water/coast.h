@@ -1,7 +1,7 @@
 #pragma once
 // The coasts of Biomes worlds: terraced limestone cliffs on the land side, cut cliff feet,
-// sea stacks (rocks, stacks, grassy islets, arches) out at sea, and the places of ruined
-// towers on broad islets and flat headlands. Pure functions of the seed and coordinates.
+// sea stacks (rocks, stacks, grassy islets, arches) out at sea, and ruined towers on broad
+// islets. Pure functions of the seed and coordinates.
 #include <cstdint>
 #include <optional>
 
@@ -28,13 +28,6 @@ struct SeaStack {
     bool present() const { return tower != 2; }
 };
 
-struct TowerSite {
-    int32_t x = 0, z = 0;
-    uint64_t hash = 0;
-    int32_t base = 0;    // ground height at the site
-    int32_t height = 0;  // 2 to 14 blocks
-};
-
 struct CliffHeight {
     bool raised = false;
     int32_t height = 0;
@@ -45,9 +38,8 @@ inline uint64_t coast_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
     return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
 }
 
-// Side of the stack cells and of the headland tower cells.
+// Side of the stack cells.
 inline constexpr int32_t kSeaStackCell = 40;
-inline constexpr int32_t kHeadlandCell = 112;
 
 // The stack of the cell whose lower corner is (40·cx, 40·cz); cached per thread.
 SeaStack sea_stack_of_cell(uint64_t seed, int32_t cx, int32_t cz);
@@ -57,9 +49,6 @@ CliffHeight coast_cliff_height(uint64_t seed, float x, float z, float d, int32_t
 
 // Cliffs, cut cliff feet and sea stacks applied to one generated Biomes-world column.
 void shape_coast_column(uint64_t seed, int32_t x, int32_t z, Column& column);
-
-// The ruined tower of the 112-block cell whose lower corner is (112·cx, 112·cz), if any.
-std::optional<TowerSite> headland_tower_site(uint64_t seed, int32_t cx, int32_t cz);
 
 // Whether a column's strata byte marks the limestone cliff rock.
 bool is_cliff_rock(const Column& column);

@@ -1,8 +1,8 @@
 #include "world/water/coast_links.h"
 
+#include "world/climate/island_climate.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_layout.h"
-#include "world/water/island_climate.h"
 
 namespace mf::world {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "world/gen/island_links.h"
+#include "world/water/island_links.h"
 
 namespace mf::world {
 

@@ -8,20 +8,20 @@
 #include <optional>
 
 #include "base/num.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/ext_biomes.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/forest_density.h"
-#include "world/relief/crevasse.h"
+#include "world/core/thread_modes.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_weight.h"
 #include "world/relief/relief_height.h"
 #include "world/water/coast.h"
-#include "world/water/island_climate.h"
+#include "world/water/crevasse.h"
+#include "world/water/forest_density.h"
 #include "world/water/island_landmarks.h"
 #include "world/water/island_water.h"
-#include "world/water/islands.h"
 #include "world/water/rivers.h"
 #include "world/water/sea.h"
 
@@ -635,7 +635,7 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
 }
 
 Column carve_crevasse(uint64_t seed, int32_t x, int32_t z, const Column& C) {
-    if (plain_ground()) return C;
+    if (thread_mode(ThreadMode::PlainGround)) return C;
     const int32_t h = C.height, wl = C.water_level;
     const CrevasseCut cv = crevasse_cut_at(seed, x, z, C.biome);
     if (cv.kind == 2) return C;
@@ -1096,6 +1096,16 @@ Column finish_island_column(uint64_t seed, int32_t x, int32_t z) {
     shape_coast_column(seed, x, z, C);
     feature_interior(seed, x, z, C);
     return C;
+}
+
+ColumnSummary island_column_summary(uint64_t seed, int32_t x, int32_t z) {
+    if (const std::optional<NeighbourColumn> hit = crevasse_cache_get(seed, x, z))
+        return {hit->height, hit->water_level, hit->wet_or_low};
+    const Column c = island_column(seed, x, z);
+    const bool shore = c.biome.kind == BiomeKind::Ocean || c.biome.kind == BiomeKind::Beach ||
+                       (c.water_level < 4 && c.height < 3);
+    crevasse_cache_put(seed, x, z, {c.height, c.water_level, shore});
+    return {c.height, c.water_level, shore};
 }
 
 }  // namespace mf::world

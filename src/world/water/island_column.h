@@ -10,9 +10,9 @@
 // All are pure functions of (seed, x, z).
 #include <cstdint>
 
-#include "world/biomes/biome.h"
-#include "world/gen/column.h"
-#include "world/water/islands.h"
+#include "world/climate/biome.h"
+#include "world/climate/islands.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 
@@ -41,5 +41,14 @@ Column settle_column_gap(uint64_t seed, int32_t x, int32_t z, const Column& colu
 
 // The column of a Biomes world before island links.
 Column finish_island_column(uint64_t seed, int32_t x, int32_t z);
+
+struct ColumnSummary {
+    int32_t height = 0;
+    int32_t water_level = 0;
+    bool shore = false;  // Ocean or Beach, or low ground by the sea
+};
+
+// The island column's summary, through the crevasse code's per-thread neighbour map.
+ColumnSummary island_column_summary(uint64_t seed, int32_t x, int32_t z);
 
 }  // namespace mf::world

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
-#include "world/trees/tree_models.h"
-#include "world/water/island_climate.h"
-#include "world/water/islands.h"
+#include "world/water/forest_density.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "world/biomes/biome.h"
+#include "world/climate/biome.h"
 #include "world/core/block.h"
 #include "world/water/sea.h"
 

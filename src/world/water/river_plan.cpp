@@ -14,14 +14,13 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/thread.h"
+#include "world/climate/island_climate.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/core/thread_modes.h"
-#include "world/gen/column_cache.h"
 #include "world/water/coast.h"
-#include "world/water/island_climate.h"
 #include "world/water/island_column.h"
-#include "world/water/islands.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {

@@ -14,11 +14,12 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/thread.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/thread_modes.h"
+#include "world/climate/islands.h"
 #include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 

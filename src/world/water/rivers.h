@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "world/climate/islands.h"
 #include "world/relief/waterfall.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 

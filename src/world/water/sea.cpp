@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "base/num.h"
-#include "world/biomes/biome.h"
-#include "world/biomes/ext_biomes.h"
+#include "world/climate/biome.h"
+#include "world/climate/ext_biomes.h"
+#include "world/climate/island_climate.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/island_climate.h"
 
 namespace mf::world {
 namespace {

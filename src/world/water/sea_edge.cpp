@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "world/core/terrain_hash.h"
-#include "world/gen/column.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {

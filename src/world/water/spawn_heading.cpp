@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "world/climate/islands.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
-#include "world/water/islands.h"
 
 namespace mf::world {
 
