@@ -150,7 +150,7 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
     const glm::vec3 pos = game.avatar.position;
     if (map && map->route) {
         std::array<float, 2> target = *map->route;
-        if (world.kind == world::WorldKind::Biomes && !world::map_limit_enabled(world.seed))
+        if (world.kind() == world::WorldKind::Biomes && !world::map_limit_enabled(world.seed()))
             target = ui::nearest_copy(target, {pos.x, pos.z});
         const float ground = float(
             world::world_height_at(world, int32_t(std::floor(target[0])), int32_t(std::floor(target[1]))));
@@ -175,7 +175,7 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         ui::draw_navigation_waypoint(ui, ctx, w);
     }
     // High up the flight card shows; oxygen and the rocket wait for the climate and the rockets.
-    if (world.kind != world::WorldKind::Hell) {
+    if (world.kind() != world::WorldKind::Hell) {
         ui::SpaceReadout space;
         space.altitude = pos.y;
         space.speed = glm::length(game.avatar.velocity);

@@ -18,9 +18,7 @@
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
-#include "world/gen/tree_layout.h"
 #include "world/stream/world_state.h"
-#include "world/trees/tree_models.h"
 
 namespace mf::world {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/num.h"
 #include "world/sim/fluids.h"
 #include "world/sim/sim_world.h"
-#include "world/trees/tree_layout.h"
+#include "world/gen/tree_layout.h"
 #include "world/water/burn.h"
 
 namespace mf::world {

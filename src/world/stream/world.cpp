@@ -28,7 +28,7 @@
 #include "world/stream/floor.h"
 #include "world/stream/workers.h"
 #include "world/stream/world_state.h"
-#include "world/trees/tree_models.h"
+#include "world/gen/tree_fill.h"
 #include "world/water/column.h"
 #include "world/water/spawn_heading.h"
 
