@@ -49,10 +49,6 @@ std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone) {
 Pose rest_pose(const Model& model) {
     Pose p;
     p.bones.resize(model.bones.size());
-    for (size_t i = 0; i < model.bones.size(); ++i) {
-        const auto& r = model.bones[i].rest;
-        p.bones[i].rotation = {r[0], r[1], r[2]};
-    }
     return p;
 }
 
@@ -62,37 +58,82 @@ glm::vec3 vec(const std::array<float, 3>& v) {
     return {v[0], v[1], v[2]};
 }
 
-glm::vec3 sample_channel(const Channel& ch, float t) {
+glm::vec3 hermite(glm::vec3 p0, glm::vec3 p1, glm::vec3 prev, glm::vec3 next2, float u) {
+    const glm::vec3 m0 = (p1 - prev) / 2.0f;
+    const glm::vec3 m1 = (next2 - p0) / 2.0f;
+    return p0 + u * m0 + u * u * (3.0f * p1 - 3.0f * p0 - 2.0f * m0 - m1) +
+           u * u * u * (2.0f * p0 - 2.0f * p1 + m0 + m1);
+}
+
+glm::vec3 sample_channel(const Channel& ch, float t, bool loops) {
     const auto& k = ch.keys;
+    const size_t n = k.size();
     if (t <= k.front().time) return vec(k.front().arrive);
     if (t >= k.back().time) return vec(k.back().leave);
-    size_t b = 1;
-    while (b < k.size() && k[b].time <= t)
-        ++b;
-    const ClipKey& ka = k[b - 1];
-    const ClipKey& kb = k[b];
-    if (ka.mode == 2.0f) return vec(ka.leave);
-    const float span = kb.time - ka.time;
-    float f = span > 0.0f ? (t - ka.time) / span : 1.0f;
-    if (ka.mode == 1.0f || kb.mode == 1.0f) f = f * f * (3.0f - 2.0f * f);
-    return vec(ka.leave) + (vec(kb.arrive) - vec(ka.leave)) * f;
+    size_t i = 0;
+    while (i + 2 < n && k[i + 1].time <= t)
+        ++i;
+    const ClipKey& a = k[i];
+    const ClipKey& b = k[i + 1];
+    const float span = b.time - a.time;
+    const float u = span > 0.0f ? (t - a.time) / span : 0.0f;
+    const glm::vec3 p0 = vec(a.leave), p1 = vec(b.arrive);
+    if (a.mode == 2.0f) return p0;
+    if (a.mode != 1.0f && b.mode != 1.0f) return p0 * (1.0f - u) + p1 * u;
+    // Smooth: a Hermite segment whose tangents come from the neighbours; a looping clip's first
+    // and last keys are the same instant, so the wrap skips them.
+    glm::vec3 prev = p0, next2 = p1;
+    if (i == 0) {
+        if (n >= 3) {
+            if (loops) prev = vec(k[n - 2].leave);
+            next2 = vec(k[2].arrive);
+        }
+    } else {
+        prev = vec(k[i - 1].leave);
+        if (i + 2 < n)
+            next2 = vec(k[i + 2].arrive);
+        else if (loops)
+            next2 = vec(k[1].arrive);
+    }
+    return hermite(p0, p1, prev, next2, u);
+}
+
+glm::quat slerp_shorter(const glm::quat& a, glm::quat b, float t) {
+    float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (d < 0.0f) {
+        b = -b;
+        d = -d;
+    }
+    if (d > 0.99999988f) return glm::normalize(a * (1.0f - t) + b * t);
+    const float theta = std::acos(d);
+    return (a * std::sin((1.0f - t) * theta) + b * std::sin(t * theta)) / std::sin(theta);
+}
+
+void blend_bone(BonePose& a, const BonePose& b, float t) {
+    a.rotation = a.rotation * (1.0f - t) + b.rotation * t;
+    a.position = a.position * (1.0f - t) + b.position * t;
+    a.scale = a.scale * (1.0f - t) + b.scale * t;
+    a.aim = slerp_shorter(a.aim, b.aim, t);
 }
 
 }  // namespace
 
 Pose sample_clip(const Model& model, const Clip& clip, float t) {
-    if (!(clip.length >= 0.0f)) panic("clip " + clip.name + " has a negative or undefined length");
-    if (clip.mode == 0 && clip.length > 0.0f) {
+    const bool loops = clip.mode == 0 && clip.length > 0.0f;
+    if (loops) {
         t = std::fmod(t, clip.length);
         if (t < 0.0f) t += clip.length;
         if (!(t == t)) t = 0.0f;
     } else {
+        if (!(clip.length >= 0.0f)) panic("clip " + clip.name + " has a negative or undefined length");
         t = t != t ? 0.0f : std::clamp(t, 0.0f, clip.length);
     }
     Pose p = rest_pose(model);
     for (const auto& ch : clip.channels) {
-        if (ch.keys.empty() || ch.bone >= p.bones.size()) continue;
-        const glm::vec3 v = sample_channel(ch, t);
+        if (ch.keys.empty()) continue;
+        if (ch.bone >= p.bones.size())
+            panic("clip " + clip.name + " of " + model.id + " animates bone " + std::to_string(ch.bone));
+        const glm::vec3 v = sample_channel(ch, t, loops);
         auto& b = p.bones[ch.bone];
         switch (ch.kind) {
             case ChannelKind::Rotation:
@@ -109,24 +150,90 @@ Pose sample_clip(const Model& model, const Clip& clip, float t) {
     return p;
 }
 
-std::vector<glm::mat4> pose_world_matrices(const Model& model, const Pose& pose, const glm::mat4& root) {
-    std::vector<glm::mat4> out(model.bones.size(), glm::mat4(1.0f));
-    for (size_t i = 0; i < model.bones.size(); ++i) {
-        const Bone& bone = model.bones[i];
-        const BonePose bp = i < pose.bones.size() ? pose.bones[i] : BonePose{};
-        glm::vec3 offset{bone.pivot[0], bone.pivot[1], bone.pivot[2]};
-        glm::mat4 parent = root;
-        if (bone.parent >= 0 && static_cast<size_t>(bone.parent) < i) {
-            const Bone& pb = model.bones[static_cast<size_t>(bone.parent)];
-            offset -= glm::vec3{pb.pivot[0], pb.pivot[1], pb.pivot[2]};
-            parent = out[static_cast<size_t>(bone.parent)];
+void blend_poses(Pose& a, const Pose& b, float w) {
+    if (!(w > 0.0f)) return;
+    if (b.bones.size() < a.bones.size()) panic("blending a pose with fewer bones");
+    const float t = std::min(w, 1.0f);
+    for (size_t j = 0; j < a.bones.size(); ++j)
+        blend_bone(a.bones[j], b.bones[j], t);
+}
+
+void blend_poses_masked(Pose& a, const Pose& b, float w, const BoneMask& mask) {
+    if (!(w > 0.0f)) return;
+    if (b.bones.size() < a.bones.size() || mask.size() < a.bones.size())
+        panic("blending a pose with fewer bones or a shorter mask");
+    const float t = std::min(w, 1.0f);
+    for (size_t j = 0; j < a.bones.size(); ++j)
+        if (mask[j]) blend_bone(a.bones[j], b.bones[j], t);
+}
+
+void add_pose_difference(Pose& a, const Pose& x, const Pose& y, float w, const BoneMask& mask) {
+    if (x.bones.size() < a.bones.size() || y.bones.size() < a.bones.size() || mask.size() < a.bones.size())
+        panic("a pose difference with fewer bones or a shorter mask");
+    for (size_t j = 0; j < a.bones.size(); ++j) {
+        if (!mask[j]) continue;
+        a.bones[j].rotation += (x.bones[j].rotation - y.bones[j].rotation) * w;
+        a.bones[j].position += (x.bones[j].position - y.bones[j].position) * w;
+    }
+}
+
+BoneMask bone_subtree_mask(const Model& model, size_t bone) {
+    const size_t n = model.bones.size();
+    BoneMask mask(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        for (int64_t j = int64_t(i); j >= 0;) {
+            if (size_t(j) >= n) panic("bone parent " + std::to_string(j) + " beyond the bones of " + model.id);
+            if (size_t(j) == bone) {
+                mask[i] = 1;
+                break;
+            }
+            const int32_t parent = model.bones[size_t(j)].parent;
+            // Parents come first; a parent at or after its child would never end the walk.
+            if (parent >= j) panic("bone " + std::to_string(j) + " of " + model.id + " comes before its parent");
+            j = parent;
         }
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), offset + bp.position);
-        local = glm::rotate(local, bp.rotation.z, {0.0f, 0.0f, 1.0f});
-        local = glm::rotate(local, bp.rotation.y, {0.0f, 1.0f, 0.0f});
-        local = glm::rotate(local, bp.rotation.x, {1.0f, 0.0f, 0.0f});
-        local = glm::scale(local, bp.scale);
-        out[i] = parent * local;
+    }
+    return mask;
+}
+
+BoneMask mask_union(const BoneMask& a, const BoneMask& b) {
+    BoneMask out(std::min(a.size(), b.size()));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = (a[i] | b[i]) ? 1 : 0;
+    return out;
+}
+
+glm::quat euler_rotation(const glm::vec3& e) {
+    // Rz · Ry · Rx from the half angles.
+    const glm::quat qx(std::cos(e.x * 0.5f), std::sin(e.x * 0.5f), 0.0f, 0.0f);
+    const glm::quat qy(std::cos(e.y * 0.5f), 0.0f, std::sin(e.y * 0.5f), 0.0f);
+    const glm::quat qz(std::cos(e.z * 0.5f), 0.0f, 0.0f, std::sin(e.z * 0.5f));
+    return qz * qy * qx;
+}
+
+glm::mat4 bone_local_matrix(const Model& model, const BonePose& bp, size_t i) {
+    const Bone& bone = model.bones[i];
+    glm::vec3 offset = vec(bone.pivot);
+    if (bone.parent >= 0) offset -= vec(model.bones[size_t(bone.parent)].pivot);
+    const glm::vec3 e = vec(bone.rest) + bp.rotation;
+    const glm::mat4 r = glm::mat4_cast(bp.aim * euler_rotation(e));
+    glm::mat4 local = r;
+    local[0] *= bp.scale.x;
+    local[1] *= bp.scale.y;
+    local[2] *= bp.scale.z;
+    local[3] = glm::vec4(offset + bp.position, 1.0f);
+    return local;
+}
+
+std::vector<glm::mat4> pose_world_matrices(const Model& model, const Pose& pose, const glm::mat4& root) {
+    const size_t n = model.bones.size();
+    if (pose.bones.size() < n) panic("a pose of " + std::to_string(pose.bones.size()) + " bones for " + model.id);
+    std::vector<glm::mat4> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t parent = model.bones[i].parent;
+        if (parent >= int32_t(i)) panic("bone " + std::to_string(i) + " of " + model.id + " comes before its parent");
+        const glm::mat4& wp = parent < 0 ? root : out[size_t(parent)];
+        out[i] = wp * bone_local_matrix(model, pose.bones[i], i);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // archive), the lookup by name, and the clip sampler that poses them.
 #include <array>
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -109,18 +110,38 @@ const Clip* find_clip(const Model& model, std::string_view name);
 // Absolute atlas id of a bone's shape (16-bit wrapping), or none when the bone has no shape.
 std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone);
 
-// Per bone: rotation (radians about x, y, z), position offset and scale.
+// Per bone: rotation (radians about x, y, z, added to the bone's rest angles), position offset,
+// scale, and the aim turn applied after the Euler rotation (clips never write it).
 struct BonePose {
     glm::vec3 rotation{0.0f};
     glm::vec3 position{0.0f};
     glm::vec3 scale{1.0f};
+    glm::quat aim{1.0f, 0.0f, 0.0f, 0.0f};
 };
 struct Pose {
     std::vector<BonePose> bones;
 };
 
+// One byte per bone; nonzero includes the bone.
+using BoneMask = std::vector<uint8_t>;
+
 Pose rest_pose(const Model& model);
 Pose sample_clip(const Model& model, const Clip& clip, float t);
+// a ← a·(1 − w) + b·w for every bone (the aim by the shorter arc); w ≤ 0 changes nothing, w > 1
+// counts as 1.
+void blend_poses(Pose& a, const Pose& b, float w);
+void blend_poses_masked(Pose& a, const Pose& b, float w, const BoneMask& mask);
+// a ← a + (x − y)·w on the rotation and position of the masked bones.
+void add_pose_difference(Pose& a, const Pose& x, const Pose& y, float w, const BoneMask& mask);
+// The bone and every bone below it.
+BoneMask bone_subtree_mask(const Model& model, size_t bone);
+// Element-wise OR over the shorter length.
+BoneMask mask_union(const BoneMask& a, const BoneMask& b);
+
+// The Euler rotation Rz · Ry · Rx of the angles (X applied first).
+glm::quat euler_rotation(const glm::vec3& angles);
+// A bone's matrix relative to its parent: T(pivot − parent pivot + position) · aim · E · S(scale).
+glm::mat4 bone_local_matrix(const Model& model, const BonePose& pose, size_t bone);
 // One world transform per bone; a bone's transform maps points given relative to its pivot.
 std::vector<glm::mat4> pose_world_matrices(const Model& model, const Pose& pose, const glm::mat4& root);
 

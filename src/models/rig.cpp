@@ -82,23 +82,6 @@ std::vector<float> ground_contact_speeds(std::span<const glm::vec3> track, float
     return out;
 }
 
-float clip_stride(const Model& model, const Clip& clip, size_t foot_bone) {
-    // The sole: bottom centre of the foot's shape box, in model space at rest.
-    glm::vec3 sole = pivot_of(model, foot_bone);
-    if (const auto id = bone_shape_id(model, foot_bone)) {
-        const ShapeBox& b = shape_bounds().at(*id);
-        sole += glm::vec3(b.centre[0], b.centre[1] - b.half[1], b.centre[2]);
-    }
-    const auto track = foot_track(model, clip, foot_bone, sole, 0, 96);
-    float y_min = std::numeric_limits<float>::infinity();
-    for (const auto& p : track)
-        y_min = std::min(y_min, p.y);
-    auto speeds = ground_contact_speeds(track, y_min, 0, 96);
-    if (speeds.empty()) return 0.0f;
-    std::sort(speeds.begin(), speeds.end());
-    return speeds[speeds.size() / 2];
-}
-
 float fists_to_throat(const Model& player, const std::optional<std::vector<glm::mat4>>& weightless_bones) {
     if (!weightless_bones) return std::numeric_limits<float>::infinity();
     const auto& m = *weightless_bones;

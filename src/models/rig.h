@@ -35,8 +35,6 @@ std::vector<glm::vec3> foot_track(const Model& model, const Clip& clip, size_t b
                                   size_t begin, size_t end);
 std::vector<float> ground_contact_speeds(std::span<const glm::vec3> track, float y_min, size_t begin,
                                          size_t end);
-// The median ground-contact speed of the foot bone's sole over the clip.
-float clip_stride(const Model& model, const Clip& clip, size_t foot_bone);
 
 // Distance from the fists to the throat in a weightless pose, given the player model's bone
 // matrices in that pose; +inf without a weightless state.

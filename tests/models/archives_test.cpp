@@ -111,7 +111,8 @@ TEST(AnimatedArchive, ClipSamplingWrapsClampsAndInterpolates) {
     auto x = [&](const Clip& clip, float t) { return sample_clip(m, clip, t).bones[0].position.x; };
     EXPECT_FLOAT_EQ(x(c, 0.5f), 2.0f);    // linear
     EXPECT_FLOAT_EQ(x(c, 1.25f), 4.0f);   // held by interpolation 2
-    EXPECT_FLOAT_EQ(x(c, 1.75f), 11.0f);  // smooth from 10 to 12, halfway
+    // Smooth from 10 to 12: a Hermite segment whose tangents wrap to key 1 (4) on both sides.
+    EXPECT_FLOAT_EQ(x(c, 1.75f), 11.875f);
     EXPECT_FLOAT_EQ(x(c, 2.5f), 2.0f);    // looping clip wraps
     EXPECT_FLOAT_EQ(x(c, -1.5f), 2.0f);
     Clip once = c;

@@ -1291,9 +1291,228 @@ Rig named_creature(const std::string& id, int family, float h, glm::vec3 base, g
     return m;
 }
 
+// A copy of the clip `from` under another name, its keys scaled per axis and its length by `time`.
+void copy_clip(Rig& m, const std::string& from, const std::string& name, glm::vec3 scale, float time,
+               uint8_t mode) {
+    models::Clip c = *std::find_if(m.model.clips.begin(), m.model.clips.end(),
+                                   [&](const models::Clip& x) { return x.name == from; });
+    c.name = name;
+    c.mode = mode;
+    for (auto& ch : c.channels)
+        for (auto& k : ch.keys) {
+            if (ch.kind != kRotation) continue;
+            scale_key(k, scale);
+        }
+    c.length *= time;
+    for (auto& ch : c.channels)
+        for (auto& k : ch.keys)
+            k.time *= time;
+    for (auto& e : c.events)
+        std::get<0>(e) *= time;
+    m.model.clips.push_back(std::move(c));
+}
+
+// The player: a biped whose torso carries the head and arms, so that the upper body can take a
+// swing while the legs walk.
 Rig ranger() {
-    Rig m = named_creature("ranger", 0, 1.8f, {0.3f, 0.42f, 0.25f}, {0.85f, 0.7f, 0.55f},
-                           {0.35f, 0.25f, 0.18f}, 10, 0x4A11, {"run"});
+    Rig m;
+    const float h = 1.8f, leg = h * 0.46f, torso = h * 0.34f, head = h * 0.17f, sw = h * 0.13f;
+    const float thigh = leg * 0.5f, arm = torso * 0.55f;
+    const glm::vec3 skin{0.85f, 0.7f, 0.55f}, coat{0.3f, 0.42f, 0.25f}, boots{0.35f, 0.25f, 0.18f},
+        trousers{0.42f, 0.36f, 0.28f};
+    auto mesh = [](auto&& fill) {
+        Mesh x;
+        fill(x);
+        return std::optional<Mesh>(std::move(x));
+    };
+    const int root = add_bone(m, "root", -1, {0, 0, 0});
+    const int body = add_bone(m, "body", root, {0, leg, 0}, mesh([&](Mesh& x) {
+                                  ellipsoid(x, {0, torso * 0.08f, 0}, {sw * 1.0f, torso * 0.18f, sw * 0.65f}, 8, 4,
+                                            trousers, {});
+                              }));
+    const int chest = add_bone(m, "torso", body, {0, leg + torso * 0.15f, 0}, mesh([&](Mesh& x) {
+                                   ellipsoid(x, {0, torso * 0.4f, 0}, {sw * 1.1f, torso * 0.48f, sw * 0.7f}, 8, 5,
+                                             coat, {});
+                               }));
+    add_bone(m, "head", chest, {0, leg + torso, 0}, mesh([&](Mesh& x) {
+                 ellipsoid(x, {0, head * 0.5f, 0}, {head * 0.4f, head * 0.55f, head * 0.45f}, 8, 5, skin, {});
+                 // A hood brim over the eyes shows which way the head looks.
+                 box(x, {-head * 0.42f, head * 0.78f, -head * 0.5f}, {head * 0.42f, head * 0.9f, head * 0.2f},
+                     coat * 0.8f);
+             }));
+    for (int side = 0; side < 2; ++side) {
+        const float sx = side == 0 ? -1.0f : 1.0f;
+        const std::string p = side == 0 ? "left_" : "right_";
+        const glm::vec3 sh{sx * sw * 1.25f, leg + torso * 0.9f, 0};
+        const int a = add_bone(m, p + "arm", chest, sh, mesh([&](Mesh& x) {
+                                   limb(x, {0, 0, 0}, {0, -arm, 0}, sw * 0.28f, sw * 0.22f, 6, coat, {});
+                               }));
+        const int f = add_bone(m, p + "forearm", a, sh + glm::vec3(0, -arm, 0), mesh([&](Mesh& x) {
+                                   limb(x, {0, 0, 0}, {0, -arm, 0}, sw * 0.22f, sw * 0.2f, 6, skin, {});
+                               }));
+        add_bone(m, p + "item", f, sh + glm::vec3(0, -2 * arm, 0));
+        const glm::vec3 hip{sx * sw * 0.5f, leg, 0};
+        const int t = add_bone(m, p + "leg", body, hip, mesh([&](Mesh& x) {
+                                   limb(x, {0, 0, 0}, {0, -thigh, 0}, sw * 0.35f, sw * 0.28f, 6, trousers, {});
+                               }));
+        add_bone(m, p + "shin", t, hip + glm::vec3(0, -thigh, 0), mesh([&](Mesh& x) {
+                     limb(x, {0, 0, 0}, {0, -thigh + sw * 0.1f, 0}, sw * 0.27f, sw * 0.22f, 6, boots, {});
+                     box(x, {-sw * 0.2f, -thigh, -sw * 0.5f}, {sw * 0.2f, -thigh + sw * 0.15f, sw * 0.15f}, boots);
+                 }));
+    }
+    m.model.id = "ranger";
+    m.model.height = h;
+    const auto B = [&](const char* name) {
+        for (size_t i = 0; i < m.model.bones.size(); ++i)
+            if (m.model.bones[i].name == name) return int(i);
+        return -1;
+    };
+    const int la = B("left_arm"), ra = B("right_arm"), lf = B("left_forearm"), rf = B("right_forearm"),
+              ll = B("left_leg"), rl = B("right_leg"), ls = B("left_shin"), rs = B("right_shin"), hd = B("head");
+    // A gait: legs swing in opposite phases, shins fold on the back swing, arms counter the legs.
+    auto gait = [&](const std::string& name, float length, float swing, float fold, float lean, float bounce,
+                    float arms) {
+        models::Clip c{name, length, 0, {}, {}};
+        wave(c, ll, kRotation, {swing, 0, 0}, 0.0f);
+        wave(c, rl, kRotation, {swing, 0, 0}, 0.5f);
+        wave(c, ls, kRotation, {fold, 0, 0}, 0.25f, {-fold, 0, 0});
+        wave(c, rs, kRotation, {fold, 0, 0}, 0.75f, {-fold, 0, 0});
+        wave(c, la, kRotation, {arms, 0, 0}, 0.5f);
+        wave(c, ra, kRotation, {arms, 0, 0}, 0.0f);
+        wave(c, lf, kRotation, {arms * 0.4f, 0, 0}, 0.5f, {arms * 0.6f, 0, 0});
+        wave(c, rf, kRotation, {arms * 0.4f, 0, 0}, 0.0f, {arms * 0.6f, 0, 0});
+        wave(c, chest, kRotation, {0.02f, 0.08f * arms, 0}, 0.25f, {lean, 0, 0});
+        wave(c, body, kPosition, {0, bounce, 0}, 0.0f);
+        // A half cycle per step: the bounce runs at twice the leg rate.
+        if (!c.channels.empty()) {
+            auto& bob = c.channels.back();
+            bob.keys.clear();
+            for (int k = 0; k <= 4; ++k)
+                bob.keys.push_back(key_at(length * float(k) / 4.0f, {0, (k % 2 ? -bounce : bounce), 0}));
+        }
+        m.model.clips.push_back(std::move(c));
+    };
+    {
+        models::Clip c{"player_idle", 3.0f, 0, {}, {}};
+        wave(c, chest, kRotation, {0.03f, 0, 0}, 0.0f);
+        wave(c, hd, kRotation, {0.04f, 0.15f, 0}, 0.3f);
+        wave(c, la, kRotation, {0.04f, 0, 0}, 0.0f, {0, 0, -0.06f});
+        wave(c, ra, kRotation, {0.04f, 0, 0}, 0.5f, {0, 0, 0.06f});
+        m.model.clips.push_back(std::move(c));
+    }
+    m.model.clips.push_back(m.model.clips.back());
+    m.model.clips.back().name = "idle";
+    gait("player_walk", 1.1f, 0.5f, 0.45f, 0.04f, 0.025f, 0.45f);
+    m.model.clips.push_back(m.model.clips.back());
+    m.model.clips.back().name = "walk";
+    gait("run", 0.72f, 0.8f, 0.8f, 0.14f, 0.05f, 0.8f);
+    gait("player_sprint", 0.58f, 1.0f, 1.1f, 0.26f, 0.07f, 1.1f);
+    gait("player_sneak", 1.4f, 0.45f, 0.5f, 0.3f, 0.015f, 0.2f);
+    {  // crouching: hips low, knees bent, back rounded
+        models::Clip c{"crouch_idle", 2.5f, 0, {}, {}};
+        wave(c, body, kPosition, {0, 0.01f, 0}, 0.0f, {0, -0.42f, 0.05f});
+        wave(c, ll, kRotation, {0.02f, 0, 0}, 0.0f, {1.1f, 0, 0});
+        wave(c, rl, kRotation, {0.02f, 0, 0}, 0.0f, {1.1f, 0, 0});
+        wave(c, ls, kRotation, {0.02f, 0, 0}, 0.0f, {-1.7f, 0, 0});
+        wave(c, rs, kRotation, {0.02f, 0, 0}, 0.0f, {-1.7f, 0, 0});
+        wave(c, chest, kRotation, {0.03f, 0, 0}, 0.0f, {0.45f, 0, 0});
+        wave(c, hd, kRotation, {0.02f, 0, 0}, 0.0f, {-0.35f, 0, 0});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // jump: crouch, push off, tuck (0.3 .. 0.6), land and absorb at 0.9
+        models::Clip c{"jump", 1.0f, 1, {}, {}};
+        keys(c, ll, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.3f, {-0.2f, 0, 0}}, {0.5f, {0.9f, 0, 0}}, {0.9f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rl, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.3f, {0.2f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {0.9f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, ls, kRotation, {{0.0f, {-0.7f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.5f, {-1.2f, 0, 0}}, {0.9f, {-1.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rs, kRotation, {{0.0f, {-0.7f, 0, 0}}, {0.3f, {-0.3f, 0, 0}}, {0.5f, {-0.9f, 0, 0}}, {0.9f, {-1.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, la, kRotation, {{0.0f, {-0.3f, 0, 0}}, {0.3f, {2.4f, 0, -0.3f}}, {0.6f, {1.6f, 0, -0.5f}}, {0.9f, {0.6f, 0, -0.3f}}, {1.0f, {0, 0, 0}}});
+        keys(c, ra, kRotation, {{0.0f, {-0.3f, 0, 0}}, {0.3f, {2.4f, 0, 0.3f}}, {0.6f, {1.6f, 0, 0.5f}}, {0.9f, {0.6f, 0, 0.3f}}, {1.0f, {0, 0, 0}}});
+        keys(c, body, kPosition, {{0.0f, {0, -0.15f, 0}}, {0.3f, {0, 0, 0}}, {0.9f, {0, -0.3f, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, chest, kRotation, {{0.0f, {0.3f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.9f, {0.4f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        c.events.emplace_back(0.3f, "dust", "right_shin");
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // falling: limbs spread, pedalling slowly
+        models::Clip c{"fall", 1.2f, 0, {}, {}};
+        wave(c, la, kRotation, {0.2f, 0, 0.15f}, 0.0f, {1.2f, 0, -0.9f});
+        wave(c, ra, kRotation, {0.2f, 0, 0.15f}, 0.5f, {1.2f, 0, 0.9f});
+        wave(c, ll, kRotation, {0.35f, 0, 0}, 0.0f, {0.3f, 0, -0.15f});
+        wave(c, rl, kRotation, {0.35f, 0, 0}, 0.5f, {0.3f, 0, 0.15f});
+        wave(c, ls, kRotation, {0.3f, 0, 0}, 0.25f, {-0.6f, 0, 0});
+        wave(c, rs, kRotation, {0.3f, 0, 0}, 0.75f, {-0.6f, 0, 0});
+        m.model.clips.push_back(std::move(c));
+    }
+    // Swings of the right arm: raised, struck across, recovered; the combo chains three strikes.
+    auto strike = [&](models::Clip& c, float t0, float up, float hit, float end, glm::vec3 raised, glm::vec3 struck) {
+        keys(c, ra, kRotation, {{t0, {0, 0, 0}}, {up, raised}, {hit, struck}, {end, {0, 0, 0}}});
+        keys(c, rf, kRotation, {{t0, {0, 0, 0}}, {up, {0.9f, 0, 0}}, {hit, {0.1f, 0, 0}}, {end, {0, 0, 0}}});
+        keys(c, chest, kRotation, {{t0, {0, 0, 0}}, {up, {0, 0.35f, 0}}, {hit, {0.15f, -0.45f, 0}}, {end, {0, 0, 0}}});
+        c.events.emplace_back(hit, "slash", "right_item");
+    };
+    {
+        models::Clip c{"attack_combo", 1.75f, 1, {}, {}};
+        strike(c, 0.0f, 0.15f, 0.26f, 0.46f, {2.2f, 0.4f, 0.6f}, {0.8f, -0.6f, -0.5f});
+        // The later strikes continue the same channels: append their keys.
+        models::Clip b{"", 0, 1, {}, {}};
+        strike(b, 0.46f, 0.6f, 0.72f, 0.96f, {1.6f, -0.6f, -0.8f}, {0.6f, 0.5f, 0.7f});
+        strike(b, 0.96f, 1.15f, 1.28f, 1.75f, {3.0f, 0, 0.2f}, {0.3f, 0, 0});
+        for (size_t k = 0; k < c.channels.size(); ++k)
+            for (size_t j = k; j < b.channels.size(); j += c.channels.size())
+                for (const auto& key : b.channels[j].keys)
+                    if (key.time > c.channels[k].keys.back().time) c.channels[k].keys.push_back(key);
+        for (const auto& e : b.events)
+            c.events.push_back(e);
+        m.model.clips.push_back(std::move(c));
+    }
+    {
+        models::Clip c{"thrust", 0.7f, 1, {}, {}};
+        strike(c, 0.0f, 0.18f, 0.3f, 0.7f, {0.6f, 0, 0.2f}, {1.6f, 0, 0});
+        m.model.clips.push_back(std::move(c));
+    }
+    {
+        models::Clip c{"attack", 0.75f, 1, {}, {}};
+        strike(c, 0.0f, 0.2f, 0.3f, 0.75f, {-0.4f, 0, 0.3f}, {2.4f, 0, -0.2f});
+        m.model.clips.push_back(std::move(c));
+    }
+    {
+        models::Clip c{"player_mine", 0.4f, 0, {}, {}};
+        keys(c, ra, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.14f, {2.3f, 0, 0.1f}}, {0.2f, {0.9f, 0, 0}}, {0.4f, {0.6f, 0, 0}}});
+        keys(c, rf, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.14f, {1.0f, 0, 0}}, {0.2f, {0.2f, 0, 0}}, {0.4f, {0.4f, 0, 0}}});
+        c.events.emplace_back(0.2f, "dust", "right_item");
+        m.model.clips.push_back(std::move(c));
+    }
+    {
+        models::Clip c{"player_swing", 0.35f, 0, {}, {}};
+        keys(c, ra, kRotation, {{0.0f, {0.4f, 0.3f, 0}}, {0.12f, {1.5f, 0.5f, 0.3f}}, {0.2f, {1.2f, -0.5f, -0.2f}}, {0.35f, {0.4f, 0.3f, 0}}});
+        c.events.emplace_back(0.2f, "sweep", "right_item");
+        m.model.clips.push_back(std::move(c));
+    }
+    return m;
+}
+
+// The hunting beasts: a hulking two-legged Rirarod and a long, low Thornhound, with the stances,
+// attacks and falls their encounters play.
+Rig hunting_beast(bool hound) {
+    Rig m = hound ? named_creature("thornhound", 1, 1.08f, {0.28f, 0.24f, 0.2f}, {0.55f, 0.45f, 0.35f},
+                                   {0.65f, 0.15f, 0.1f}, 16, 0x7A0B, {"run"})
+                  : named_creature("rirarod", 0, 1.84f, {0.32f, 0.36f, 0.3f}, {0.6f, 0.58f, 0.5f},
+                                   {0.2f, 0.18f, 0.16f}, 10, 0x7A0A, {"run"});
+    copy_clip(m, "idle", "combat_idle", {2.5f, 0.5f, 2.5f}, 0.6f, 0);
+    copy_clip(m, "hurt", "hit_heavy_front", {2.0f, 2.0f, 2.0f}, 1.5f, 1);
+    copy_clip(m, "death", "death_fall_front", {1.0f, 1.0f, 1.0f}, 1.0f, 2);
+    // Falling forward: the death's roll about z becomes a pitch about x.
+    for (auto& ch : m.model.clips.back().channels)
+        for (auto& k : ch.keys)
+            if (ch.kind == kRotation && ch.bone == 0) {
+                std::swap(k.arrive[0], k.arrive[2]);
+                std::swap(k.leave[0], k.leave[2]);
+            }
+    if (hound) {
+        // The leaping bite: the body rises and flies forward before the jaws close.
+        copy_clip(m, "attack", "leap_bite", {1.3f, 1.0f, 1.0f}, 1.0f, 1);
+        auto& c = m.model.clips.back();
+        keys(c, 0, kPosition, {{0.0f, {0, 0, 0}}, {0.25f, {0, 0.5f, -0.6f}}, {0.4f, {0, 0.2f, -1.1f}}, {0.8f, {0, 0, 0}}});
+    }
     return m;
 }
 
@@ -1653,7 +1872,7 @@ Outputs generate_all(unsigned threads) {
 
     // The animated archive: named models first, then small wild models to the archive's size.
     {
-        std::vector<Rig> models = {ranger(), seagull()};
+        std::vector<Rig> models = {ranger(), seagull(), hunting_beast(false), hunting_beast(true)};
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)

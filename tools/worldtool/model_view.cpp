@@ -19,6 +19,7 @@
 #include "models/legion_tiles.h"
 #include "models/posed_part.h"
 #include "models/reparent.h"
+#include "models/posing.h"
 #include "models/rig.h"
 #include "models/shapes.h"
 #include "png_write.h"
@@ -174,7 +175,7 @@ void print_rig_measures(const models::Model& model, const models::Clip& clip,
                           (name.ends_with("_leg") && !has_bone(name.substr(0, name.size() - 4) + "_shin"));
         if (!walk || !foot || !models::bone_shape_id(model, b)) continue;
         std::printf("stride %s (walk): %.3f blocks a clip\n", name.c_str(),
-                    double(models::clip_stride(model, *walk, b)));
+                    double(models::clip_ground_stride(model, *walk, b)));
     }
     const auto body = models::body_bone_flags(model, 0, model.bones.size());
     const models::Model& player = models::animated_model("ranger");
