@@ -8,7 +8,8 @@
 // Two cases per size: "steady" keeps the day clock still, so the shadow maps are cached after the
 // first frame (the common frame of a player standing still); "shadows" moves the clock a second
 // per frame, which redraws both shadow maps every frame (the frame that follows a sun step or a
-// near chunk upload).
+// near chunk upload). A third case puts 50 animated beasts in view, posed anew every frame; its
+// "pose_ms" counter is the CPU time of posing them (clip layers, matrices and instances).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
+#include "models/beasts.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
@@ -108,6 +110,7 @@ void BM_frame(benchmark::State& state) {
     const auto width = static_cast<uint32_t>(state.range(0));
     const auto height = static_cast<uint32_t>(state.range(1));
     const bool shadows = state.range(2) != 0;
+    const int beasts = static_cast<int>(state.range(3));
 
     auto renderer = gpu::create_renderer(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
     if (!renderer) {
@@ -138,9 +141,37 @@ void BM_frame(benchmark::State& state) {
     std::vector<double> process;
     std::vector<std::vector<double>> passes(gpu::pass_names().size());
     std::vector<double> gpu_total;
+    std::vector<double> pose;
     gpu::RenderStats last;
+    const size_t world_parts = input.parts.size();
+    float clock = 0.0f;
     for (auto _ : state) {
         if (shadows) input.day_clock += 1.0f;
+        if (beasts > 0) {
+            // A pack on the run spread over the view ahead, one frame of clock further each time.
+            clock += 1.0f / 60.0f;
+            const auto p0 = std::chrono::steady_clock::now();
+            input.parts.resize(world_parts);
+            for (int i = 0; i < beasts; ++i) {
+                models::Beast b;
+                b.id = uint64_t(i);
+                b.kind = i % 2 ? models::BeastKind::Thornhound : models::BeastKind::Rirarod;
+                b.gait = 1;
+                b.move_weight = 1.0f;
+                b.move_distance = clock * 4.0f + float(i);
+                b.position = input.eye + glm::vec3(float(i % 10 - 5) * 2.5f, -kEyeHeight + 1.0f,
+                                                   -8.0f - float(i / 10) * 5.0f);
+                b.yaw = float(i) * 0.7f;
+                if (i % 5 == 0) {
+                    b.attack_flag = 0;
+                    b.attack_item = 1;
+                    b.attack_time = std::fmod(clock + float(i) * 0.1f, 1.2f);
+                }
+                models::draw_animated_actor(b, clock, std::nullopt, input.parts);
+            }
+            pose.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count());
+        }
         const double c0 = process_cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
         auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input);
@@ -165,6 +196,7 @@ void BM_frame(benchmark::State& state) {
     state.counters["gpu_ms"] = median(gpu_total);
     for (size_t k = 0; k < passes.size(); ++k)
         state.counters["gpu_" + std::string(gpu::pass_names()[k])] = median(passes[k]);
+    if (!pose.empty()) state.counters["pose_ms"] = median(pose);
     state.counters["visible"] = last.visible_chunks;
     state.counters["triangles"] = static_cast<double>(last.triangles);
     state.counters["draws"] = static_cast<double>(last.draw_calls);
@@ -177,11 +209,12 @@ void BM_frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_frame)
-    ->ArgNames({"w", "h", "shadows"})
-    ->Args({640, 360, 0})
-    ->Args({640, 360, 1})
-    ->Args({1280, 720, 0})
-    ->Args({1280, 720, 1})
+    ->ArgNames({"w", "h", "shadows", "beasts"})
+    ->Args({640, 360, 0, 0})
+    ->Args({640, 360, 1, 0})
+    ->Args({1280, 720, 0, 0})
+    ->Args({1280, 720, 1, 0})
+    ->Args({1280, 720, 0, 50})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,5 +1,6 @@
 #include "app/scene.h"
 
+#include "app/actors.h"
 #include "app/open_world.h"
 #include "game/items/inventory.h"
 #include "game/view.h"
@@ -57,6 +58,8 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         open.game ? player_scene(open) : camera_scene(open.camera, open.clock, open.scene_world);
     gpu::gather_world_parts(world::scene_view_of(open.world), scene.eye, static_cast<float>(open.clock),
                             scene.parts);
+    // Beasts are drawn out to the range at which they hunt.
+    if (open.game) gather_actor_parts(*open.game, scene.eye, 64.0f, scene.parts);
     return scene;
 }
 

@@ -10,6 +10,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 #include <sstream>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/files.h"
@@ -89,8 +91,9 @@ bool write_obj(const std::vector<Group>& groups, const std::string& path) {
 }
 
 // A small z-buffered rasteriser: the model seen from the front left and above, lit from the sun.
-RgbImage preview(const std::vector<Group>& groups) {
-    const int W = 512, H = 512;
+RgbImage preview(const std::vector<Group>& groups, int side = 512,
+                 std::optional<std::pair<glm::vec3, glm::vec3>> frame = std::nullopt) {
+    const int W = side, H = side;
     RgbImage img{W, H, std::vector<uint8_t>(size_t(W) * H * 3)};
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -105,6 +108,7 @@ RgbImage preview(const std::vector<Group>& groups) {
             lo = glm::min(lo, v.p);
             hi = glm::max(hi, v.p);
         }
+    if (frame) std::tie(lo, hi) = *frame;
     if (lo.x > hi.x) return img;
     const glm::vec3 centre = (lo + hi) * 0.5f;
     const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.01f);
@@ -199,6 +203,56 @@ void print_rig_measures(const models::Model& model, const models::Clip& clip,
                     double(models::fists_to_throat(player, bones)));
 }
 
+
+// The model's shaped bones posed by `clip` at time t, in model space.
+std::vector<Group> posed_groups(const models::Model& model, const models::Clip& clip, float t,
+                                const std::vector<uint8_t>* tile) {
+    const models::ShapeAtlas& atlas = models::shape_atlas();
+    const auto bones = models::pose_world_matrices(model, models::sample_clip(model, clip, t), glm::mat4(1.0f));
+    std::vector<Group> groups;
+    for (size_t b = 0; b < model.bones.size(); ++b) {
+        const auto id = models::bone_shape_id(model, b);
+        if (!id || *id == 0 || *id > atlas.shapes.size()) continue;
+        groups.push_back(placed_shape(model.bones[b].name, atlas.shapes[*id - 1], bones[b], tile));
+    }
+    return groups;
+}
+
+// `frames` poses across the clip side by side, all seen by one camera: a looping clip's frames
+// split its cycle evenly, a one-shot's run from its start to its end.
+int run_pose_strip(const models::Model& model, const models::Clip& clip, uint32_t frames, const std::string& out) {
+    std::optional<std::vector<uint8_t>> tile;
+    if (model.legion) tile = models::read_legion_tile(model.material);
+    const bool loops = clip.mode == 0 && clip.length > 0.0f;
+    std::vector<std::vector<Group>> poses;
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (uint32_t k = 0; k < frames; ++k) {
+        const float t = loops ? clip.length * float(k) / float(frames)
+                              : clip.length * float(k) / float(std::max(frames - 1, 1u));
+        poses.push_back(posed_groups(model, clip, t, tile ? &*tile : nullptr));
+        for (const auto& g : poses.back())
+            for (const auto& v : g.vertices) {
+                lo = glm::min(lo, v.p);
+                hi = glm::max(hi, v.p);
+            }
+        std::printf("frame %u: %s at %.3f s\n", k, clip.name.c_str(), double(t));
+    }
+    const int side = 256;
+    RgbImage strip{side * int(frames), side, std::vector<uint8_t>(size_t(side) * side * 3 * frames)};
+    for (uint32_t k = 0; k < frames; ++k) {
+        const RgbImage one = preview(poses[k], side, std::pair{lo, hi});
+        for (int y = 0; y < side; ++y)
+            std::copy_n(&one.pixels[size_t(y) * side * 3], size_t(side) * 3,
+                        &strip.pixels[(size_t(y) * side * frames + size_t(k) * side) * 3]);
+    }
+    if (auto written = write_png(strip, out); !written) {
+        std::fprintf(stderr, "worldtool: %s\n", written.error().chain().c_str());
+        return 1;
+    }
+    std::printf("%s: %u frames of %s %s\n", out.c_str(), frames, model.id.c_str(), clip.name.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int run_model_view(const ModelViewRequest& request, const std::string& out) {
@@ -247,6 +301,7 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
             std::fprintf(stderr, "worldtool: %s has no clip '%s'\n", model->id.c_str(), request.clip.c_str());
             return 2;
         }
+        if (request.frames > 0) return run_pose_strip(*model, *clip, request.frames, out);
         std::optional<std::vector<uint8_t>> tile;
         if (model->legion) tile = models::read_legion_tile(model->material);
         const auto pose = models::sample_clip(*model, *clip, request.time);

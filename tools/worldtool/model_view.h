@@ -2,7 +2,7 @@
 // worldtool model: one atlas shape, a model of the animated or creature archive posed in one of
 // its clips, or a block as it is drawn as an item, written as OBJ (with vertex colours) and
 // optionally drawn into a preview PNG. A posed model can be placed in the world and its rig
-// measures printed.
+// measures printed, or a strip of poses across a clip drawn into one PNG.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <string>
@@ -19,6 +19,7 @@ struct ModelViewRequest {
     glm::vec3 at{0.0f};  // where a posed model stands, turned by `yaw_degrees` about +y
     float yaw_degrees = 0.0f;
     bool rig = false;  // print the rig measures of a posed model
+    uint32_t frames = 0;  // a pose strip of this many frames across the clip, written as PNG to `out`
 };
 
 // The process exit code.

@@ -51,6 +51,13 @@ float bite_damage(const Creature& creature) {
     return creature.kind == CreatureKind::Rirarod ? 0.25f : 0.12f;
 }
 
+float creature_bite_progress(const Creature& c) {
+    if (c.health == 0) return -1.0f;
+    if (c.think_state == 3) return (kWindUp - c.attack_timer) / kWindUp;
+    if (c.attack_cooldown > 0.0f) return 1.0f + (kBiteCooldown - c.attack_cooldown) / kWindUp;
+    return -1.0f;
+}
+
 glm::vec3 creature_head_pose(const Creature& creature) {
     return creature.position +
            glm::vec3(0.0f, creature.kind == CreatureKind::Rirarod ? 1.2696f : 0.7452f, 0.0f);

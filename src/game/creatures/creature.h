@@ -72,6 +72,9 @@ uint32_t update_creature_motion(Creature& creature, const world::World& world, C
                                 float body_height);
 // The damage of a landed bite.
 float bite_damage(const Creature& creature);
+// How far the bite has gone, as a share of its wind-up: 0 when it begins, 1 when the bite lands,
+// then on through the recovery; negative while no bite shows.
+float creature_bite_progress(const Creature& creature);
 // The creature's head point for the bite.
 glm::vec3 creature_head_pose(const Creature& creature);
 // A creature chasing the fallen player halts by the body; any other one moves with no target.

@@ -1,0 +1,93 @@
+#include "app/actors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "game/creatures/creature.h"
+#include "game/game.h"
+#include "game/weapons/catalogue.h"
+#include "models/posing.h"
+
+namespace mf::app {
+
+models::PlayerMotion player_motion_of(const game::Game& game) {
+    const auto& a = game.avatar;
+    models::PlayerMotion m;
+    m.speed = a.speed;
+    m.gait_phase = a.gait_phase;
+    m.clock = game.clock;
+    m.eye_height = a.eye_height;
+    m.air_weight = a.air_weight;
+    m.vertical_speed = a.velocity.y;
+    m.land_timer = a.land_timer;
+    m.flying = a.flying != 0;
+    m.swim_weight = a.swim_weight;
+    return m;
+}
+
+models::Beast beast_of(const game::Creature& c) {
+    models::Beast b;
+    b.id = c.id;
+    b.kind = c.kind == game::CreatureKind::Rirarod ? models::BeastKind::Rirarod : models::BeastKind::Thornhound;
+    b.position = c.position;
+    b.yaw = c.yaw;
+    b.state = c.health != 0 ? 2 : 3;
+    // A beast on the chase runs; one that has lost its prey ambles.
+    b.gait = c.think_state == 2 || c.think_state == 3 ? 1 : 0;
+    b.move_weight = std::clamp(std::hypot(c.velocity.x, c.velocity.z) / 2.0f, 0.0f, 1.0f);
+    const auto& rig = models::beast_rigs()[b.kind == models::BeastKind::Rirarod ? 0 : 1];
+    // One gait cycle of the creature is one cycle of the clip, so the loop has no seam.
+    b.move_distance = c.gait_phase * (b.gait == 1 ? rig.run_stride : rig.walk_stride);
+    // The bite's wind-up is stretched so that the clip's hit meets the bite.
+    const float bite = game::creature_bite_progress(c);
+    if (bite >= 0.0f) {
+        b.attack_flag = 0;
+        b.attack_item = 1;
+        b.attack_side = 1.0f;
+        b.attack_time = bite * models::beast_windup(b.kind);
+    }
+    // A dead beast of this list has no death clock: it lies as it fell.
+    if (b.state != 2) b.death_time = 3.0f;
+    return b;
+}
+
+void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts) {
+    const models::PlayerRig& rig = models::player_rig();
+    const models::PlayerMotion motion = player_motion_of(game);
+    models::Pose pose = models::player_locomotion_pose(motion);
+    models::player_air_pose(motion, pose);
+    const game::MeleeSwing& s = game.hands.melee_swing;
+    if (s.item >= 0) {
+        models::SwingState swing;
+        swing.item = static_cast<uint16_t>(s.item);
+        swing.kind = std::min<uint8_t>(s.kind, 8);
+        swing.elapsed = s.time;
+        swing.chained = s.chained;
+        swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(s.item));
+        const models::SwingPose sp = models::player_swing_pose(swing);
+        models::blend_poses_masked(pose, sp.pose, sp.weight, rig.torso_mask);
+        if (sp.whole_body) {
+            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.legs_mask);
+            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.body_mask);
+        }
+    }
+    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), game.avatar.position),
+                                       -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+    const auto world = models::pose_world_matrices(*rig.model, pose, root);
+    models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+}
+
+void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
+                        std::vector<models::PosedPart>& parts) {
+    if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.avatar.vehicle_seat &&
+        !game.avatar.craft_piloted)
+        draw_player_avatar(game, parts);
+    for (const game::Creature& c : game.creatures.creatures) {
+        const glm::vec3 d = c.position - viewer;
+        if (glm::dot(d, d) > range * range) continue;
+        models::draw_animated_actor(beast_of(c), game.clock, std::nullopt, parts);
+    }
+}
+
+}  // namespace mf::app

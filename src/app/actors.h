@@ -1,0 +1,29 @@
+#pragma once
+// The animated bodies of the open world: the player's own avatar, seen when the camera stands
+// outside the head, and the hunting beasts, posed from the game's records each frame.
+#include <vector>
+
+#include "models/beasts.h"
+#include "models/player_pose.h"
+#include "models/posed_part.h"
+
+namespace mf::game {
+struct Game;
+struct Creature;
+}  // namespace mf::game
+
+namespace mf::app {
+
+// The avatar values the player's poses read.
+models::PlayerMotion player_motion_of(const game::Game& game);
+// A hunting beast as its drawing reads it.
+models::Beast beast_of(const game::Creature& creature);
+
+// The player's posed body (locomotion, air and swing layers) at its place.
+void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts);
+// The avatar when the camera is behind or in front of the player, then every hunting beast
+// within `range` of `viewer`.
+void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
+                        std::vector<models::PosedPart>& parts);
+
+}  // namespace mf::app

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "app/actors.h"
+#include "game/creatures/creature.h"
+#include "game/game.h"
+#include "models/posing.h"
+
+namespace mf::app {
+namespace {
+
+size_t shaped_bones(const models::Model& m) {
+    size_t n = 0;
+    for (const auto& b : m.bones)
+        n += b.shape ? 1 : 0;
+    return n;
+}
+
+TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
+    game::Game g;
+    g.avatar.position = {3, 70, -4};
+    const size_t ranger = shaped_bones(*models::player_rig().model);
+    for (uint8_t mode : {0, 1, 2}) {
+        g.avatar.camera_mode = mode;
+        std::vector<models::PosedPart> parts;
+        gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+        EXPECT_EQ(parts.size(), mode == 0 ? 0u : ranger) << int(mode);
+    }
+    // Standing on its feet at the avatar's place.
+    g.avatar.camera_mode = 1;
+    std::vector<models::PosedPart> parts;
+    gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+    for (const auto& p : parts) {
+        EXPECT_NEAR(p.model[3].x, 3.0f, 0.6f);
+        EXPECT_GT(p.model[3].y, 69.9f);
+        EXPECT_LT(p.model[3].y, 72.0f);
+    }
+    // A fallen player is drawn by the fall code, not here.
+    g.avatar.fallen = game::PlayerFall{};
+    parts.clear();
+    gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+    EXPECT_TRUE(parts.empty());
+}
+
+TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
+    game::Game g;
+    game::Creature hound;
+    hound.kind = game::CreatureKind::Thornhound;
+    hound.position = {10, 64, 0};
+    game::Creature far = hound;
+    far.position = {500, 64, 0};
+    g.creatures.creatures = {hound, far};
+    std::vector<models::PosedPart> parts;
+    gather_actor_parts(g, {0, 64, 0}, 64.0f, parts);
+    EXPECT_EQ(parts.size(), shaped_bones(*models::beast_rigs()[1].model));
+
+    // A wind-up about to land reaches the clip's hit time when the bite lands.
+    hound.think_state = 3;
+    hound.attack_timer = 0.0f;
+    const models::Beast b = beast_of(hound);
+    EXPECT_NE(b.attack_flag, 2);
+    EXPECT_FLOAT_EQ(b.attack_time, models::beast_windup(models::BeastKind::Thornhound));
+    hound.think_state = 0;
+    hound.attack_cooldown = 0.0f;
+    EXPECT_EQ(beast_of(hound).attack_flag, 2);
+    // The running clip follows the creature's gait phase through one cycle per phase cycle.
+    hound.think_state = 2;
+    hound.velocity = {4.6f, 0, 0};
+    hound.gait_phase = 0.5f;
+    const models::Beast run = beast_of(hound);
+    EXPECT_EQ(run.gait, 1);
+    EXPECT_FLOAT_EQ(run.move_weight, 1.0f);
+    EXPECT_FLOAT_EQ(run.move_distance, 0.5f * models::beast_rigs()[1].run_stride);
+}
+
+}  // namespace
+}  // namespace mf::app
