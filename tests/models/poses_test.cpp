@@ -311,6 +311,10 @@ TEST(PlayerPose, SwingTimingAndStrokeCurve) {
     SwingState own = c;
     own.prev_kind = 255;
     EXPECT_FLOAT_EQ(stroke_curve(c).strike, stroke_curve(own).strike);
+    // Halfway through the crossfade the curve is halfway between the two.
+    c.elapsed *= 0.5f;
+    own.elapsed = c.elapsed;
+    EXPECT_NEAR(stroke_curve(c).strike, 0.5f * (stroke_curve(frozen).strike + stroke_curve(own).strike), 1e-6f);
 }
 
 TEST(BeastRigs, ClipFallbacksAndHitTimes) {

@@ -1904,10 +1904,6 @@ Outputs generate_all(unsigned threads) {
             // Each model draws from one of the 32 first animated figure pages (a material without
             // a page draws nothing).
             m.model.material = 168 + uint32_t(archive.models.size() % 32);
-            // The player and the hunting beasts carry their colours in their vertices: they draw
-            // from a neutral page, so the page does not recolour them.
-            if (m.model.id == "ranger" || m.model.id == "rirarod" || m.model.id == "thornhound")
-                m.model.material = 251;
             m.model.first_shape = uint16_t(first);
             first += uint32_t(m.shaped());
             collect_shapes(m, shapes[1]);
