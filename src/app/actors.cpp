@@ -7,6 +7,7 @@
 #include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/weapons/catalogue.h"
+#include "models/named_props.h"
 #include "models/posing.h"
 
 namespace mf::app {
@@ -88,6 +89,17 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
         if (glm::dot(d, d) > range * range) continue;
         models::draw_animated_actor(beast_of(c), game.clock, std::nullopt, parts);
     }
+}
+
+void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>& parts) {
+    const glm::vec3 up{0.0f, 1.0f, 0.0f};
+    for (const game::Workbench& w : game.items.workbenches) {
+        const glm::vec3 at{float(w.cell[0]) + 0.5f, float(w.cell[1]), float(w.cell[2]) + 0.5f};
+        models::draw_workbench(glm::rotate(glm::translate(glm::mat4(1.0f), at), -w.yaw, up), parts);
+    }
+    // No boat keeps a rowing stroke yet: the oars lie shipped.
+    for (const game::Boat& b : game.ships.boats)
+        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f, parts);
 }
 
 }  // namespace mf::app

@@ -1,6 +1,7 @@
 #pragma once
 // The animated bodies of the open world: the player's own avatar, seen when the camera stands
-// outside the head, and the hunting beasts, posed from the game's records each frame.
+// outside the head, and the hunting beasts, posed from the game's records each frame; and the
+// world objects drawn from named models (workbenches, boats).
 #include <vector>
 
 #include "models/beasts.h"
@@ -25,5 +26,8 @@ void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& 
 // within `range` of `viewer`.
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<models::PosedPart>& parts);
+
+// The placed workbenches and the free boats.
+void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::app

@@ -59,7 +59,10 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     gpu::gather_world_parts(world::scene_view_of(open.world), scene.eye, static_cast<float>(open.clock),
                             scene.parts);
     // Beasts are drawn out to the range at which they hunt.
-    if (open.game) gather_actor_parts(*open.game, scene.eye, 64.0f, scene.parts);
+    if (open.game) {
+        gather_actor_parts(*open.game, scene.eye, 64.0f, scene.parts);
+        gather_object_parts(*open.game, scene.parts);
+    }
     return scene;
 }
 

@@ -72,5 +72,17 @@ TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     EXPECT_FLOAT_EQ(run.move_distance, 0.5f * models::beast_rigs()[1].run_stride);
 }
 
+TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
+    game::Game g;
+    g.items.workbenches.push_back({{10, 64, -3}, 0.0f});
+    g.ships.boats.push_back({});
+    g.ships.boats[0].position = {1, 62, 1};
+    std::vector<models::PosedPart> parts;
+    gather_object_parts(g, parts);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(glm::vec3(parts[0].model[3]), glm::vec3(10.5f, 64.0f, -2.5f));
+    EXPECT_NEAR(parts[1].model[3].y, 62.28f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace mf::app

@@ -1490,6 +1490,24 @@ Rig ranger() {
     return m;
 }
 
+// The workbench: a plank top on four legs, with a vice block at one end; one shaped bone.
+Rig workbench() {
+    Rig m;
+    Mesh x;
+    const glm::vec3 wood{0.62f, 0.45f, 0.28f}, dark{0.42f, 0.3f, 0.18f}, iron{0.35f, 0.35f, 0.38f};
+    box(x, {-0.48f, 0.82f, -0.4f}, {0.48f, 0.94f, 0.4f}, wood);
+    for (float sx : {-1.0f, 1.0f})
+        for (float sz : {-1.0f, 1.0f})
+            box(x, {sx * 0.42f - 0.05f, 0.0f, sz * 0.34f - 0.05f}, {sx * 0.42f + 0.05f, 0.82f, sz * 0.34f + 0.05f},
+                dark);
+    box(x, {-0.4f, 0.3f, -0.3f}, {0.4f, 0.36f, 0.3f}, dark);
+    box(x, {0.3f, 0.94f, -0.12f}, {0.46f, 1.04f, 0.12f}, iron);
+    m.model.id = "workbench";
+    m.model.height = 1.04f;
+    add_bone(m, "body", -1, {0, 0, 0}, std::move(x));
+    return m;
+}
+
 // The hunting beasts: a hulking two-legged Rirarod and a long, low Thornhound, with the stances,
 // attacks and falls their encounters play.
 Rig hunting_beast(bool hound) {
@@ -1872,7 +1890,7 @@ Outputs generate_all(unsigned threads) {
 
     // The animated archive: named models first, then small wild models to the archive's size.
     {
-        std::vector<Rig> models = {ranger(), seagull(), hunting_beast(false), hunting_beast(true)};
+        std::vector<Rig> models = {ranger(), seagull(), hunting_beast(false), hunting_beast(true), workbench()};
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)

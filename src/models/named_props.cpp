@@ -1,0 +1,152 @@
+#include "models/named_props.h"
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/panic.h"
+#include "models/posing.h"
+#include "world/core/block.h"
+
+namespace mf::models {
+namespace {
+
+// A unit-box part (shape 0) with the tile of a block's face.
+void box_part(const glm::mat4& m, world::Block block, const glm::vec4& tint, std::vector<PosedPart>& out) {
+    PosedPart p;
+    p.model = m;
+    p.tint = tint;
+    p.packed_material = world::block_face_tile(block, 1, 1);
+    p.shape = 0;
+    out.push_back(p);
+}
+
+glm::mat4 box_at(const glm::mat4& m, const glm::vec3& centre, const glm::vec3& size) {
+    return glm::scale(glm::translate(m, centre), size);
+}
+
+}  // namespace
+
+const Model* find_archive_model(std::string_view id) {
+    for (const Model& m : animated_models())
+        if (m.id == id) return &m;
+    return nullptr;
+}
+
+void draw_model_at_rest(const Model& model, const glm::mat4& m, std::vector<PosedPart>& out) {
+    emit_model_instances(model, pose_world_matrices(model, rest_pose(model), m), glm::vec4(1.0f), out);
+}
+
+void draw_posed_model(const Model& model, const Pose& pose, const glm::mat4& root, std::vector<PosedPart>& out,
+                      const glm::vec4& tint) {
+    emit_model_instances(model, pose_world_matrices(model, pose, root), tint, out);
+}
+
+bool is_rigging_bone(std::string_view name) {
+    for (std::string_view r : {"crowsnest", "shrouds", "masts", "spars", "stays", "sails"})
+        if (name == r) return true;
+    return false;
+}
+
+void draw_part_layout(const PartLayout& layout, const glm::mat4& parent, std::vector<PosedPart>& out,
+                      const glm::vec4& tint, bool include_scaled, float stretch, bool draw_small,
+                      bool skip_rigging) {
+    const auto& models = animated_models();
+    for (size_t i = 0; i < layout.parts.size(); ++i) {
+        const LayoutPart& part = layout.parts[i];
+        if (skip_rigging &&
+            (is_rigging_bone(part.name) || (i < layout.hidden.size() && layout.hidden[i] != 0)))
+            continue;
+        glm::mat4 local = part.local;
+        if (part.scaled != 0) {
+            if (!include_scaled) continue;
+            // A vertical stretch by s about the pivot height.
+            const float p = part.pivot_height;
+            local = glm::scale(glm::translate(glm::mat4(1.0f), {0.0f, p * (1.0f - stretch), 0.0f}),
+                               {1.0f, stretch, 1.0f}) *
+                    local;
+        }
+        if (part.model_index >= models.size())
+            panic("part model " + std::to_string(part.model_index) + " beyond the animated archive");
+        const Model& model = models[part.model_index];
+        if (!draw_small && model.height < 1.2f && part.name != "masts") continue;
+        draw_posed_model(model, rest_pose(model), parent * local, out, tint);
+    }
+}
+
+PartLayout rowboat_layout() {
+    const auto& models = animated_models();
+    const auto index_of = [&](std::initializer_list<std::string_view> ids) -> std::optional<size_t> {
+        for (std::string_view id : ids)
+            for (size_t i = 0; i < models.size(); ++i)
+                if (models[i].id == id) return i;
+        return std::nullopt;
+    };
+    PartLayout layout;
+    const auto add = [&](std::optional<size_t> index, const char* name, const glm::mat4& local) {
+        if (index) layout.parts.push_back({0, local, name, *index, 0.0f});
+    };
+    add(index_of({"shippart-rope-coil", "shipreuse-rope-coil"}), "rope-coil",
+        glm::translate(glm::mat4(1.0f), {0.0f, 0.16244f, 1.21875f}));
+    add(index_of({"shippart-lantern", "shipreuse-lantern"}), "lantern",
+        glm::translate(glm::mat4(1.0f), {0.25f, 0.46312f, -0.975f}));
+    add(index_of({"shippart-fish-crate"}), "fish-crate",
+        glm::rotate(glm::translate(glm::mat4(1.0f), {0.0f, 0.13656f, -0.52813f}), 1.5707964f, {0, 1, 0}));
+    return layout;
+}
+
+void draw_rowboat(const glm::mat4& m, float p, std::vector<PosedPart>& out) {
+    const Model* hull = find_archive_model("rowboat");
+    if (!hull) {
+        box_part(box_at(m, {0.0f, 0.28f, 0.0f}, {1.24f, 0.56f, 2.84f}), world::Block::Planks, glm::vec4(1.0f), out);
+        return;
+    }
+    draw_model_at_rest(*hull, m, out);
+    static const PartLayout deck = rowboat_layout();
+    draw_part_layout(deck, glm::scale(m, glm::vec3(0.7692308f)), out, glm::vec4(1.0f), true, 1.0f, true, false);
+    const Model* oar = find_archive_model("rowboat-oar");
+    if (!oar) return;
+    const auto& pv = oar->bones.at(0).pivot;
+    for (float s : {1.0f, -1.0f}) {
+        glm::mat4 r;
+        glm::vec3 lock;
+        if (p >= 0.0f) {
+            const float a = p < 0.5f ? 1.12f : 1.12f + 0.22f * std::sin(6.2831855f * p - 3.1415927f);
+            const float b = 0.4f * std::cos(6.2831855f * p) - 0.75f;
+            r = glm::rotate(glm::rotate(glm::mat4(1.0f), s * b, {0, 1, 0}), s * a, {0, 0, 1});
+            lock = {0.6f * s, 0.56f, -0.02f};
+        } else {
+            const glm::quat q(0.73168886f, -0.6816388f, 0.0f, 0.0f);
+            r = glm::mat4_cast(q) * glm::rotate(glm::mat4(1.0f), 0.12f * s, {0, 0, 1});
+            lock = {0.51f * s, 0.52f, -0.02f};
+        }
+        const glm::mat4 root = glm::translate(m, lock) * r * glm::translate(glm::mat4(1.0f), {-pv[0], -pv[1], -pv[2]});
+        draw_model_at_rest(*oar, root, out);
+    }
+}
+
+void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<PosedPart>& out) {
+    if (const Model* rocket = find_archive_model("sky-rocket"))
+        draw_model_at_rest(*rocket, m, out);
+    else
+        box_part(box_at(m, {0.0f, 1.5f, 0.0f}, {0.75f, 3.0f, 0.75f}), world::Block::HangingIron,
+                 {0.7f, 0.7f, 0.72f, 1.0f}, out);
+    if (burn > 0.05f) {
+        const float h = (1.4f * burn + 0.4f) * (0.85f + 0.15f * std::sin(37.0f * time) * std::cos(23.0f * time));
+        PosedPart flame;
+        flame.model = box_at(m, {0.0f, 0.12f - 0.5f * h, 0.0f}, {0.32f, h, 0.32f});
+        flame.tint = {1.0f, 0.62f, 0.22f, 1.0f};
+        flame.packed_material = 26;
+        flame.shape = 0;
+        out.push_back(flame);
+    }
+}
+
+void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out) {
+    if (const Model* bench = find_archive_model("workbench"))
+        draw_model_at_rest(*bench, m, out);
+    else
+        box_part(box_at(m, {0.0f, 0.49f, 0.0f}, glm::vec3(0.98f)), world::Block::Planks, glm::vec4(1.0f), out);
+}
+
+}  // namespace mf::models

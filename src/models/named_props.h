@@ -1,0 +1,52 @@
+#pragma once
+// Props drawn from named models of the animated archive, each with a plain box in its place when
+// the archive lacks the model: the rowboat with its oars and deck parts, the sky rocket with its
+// flame, the workbench. Also the two plain drawers of a model at rest and of a posed model, and
+// the part layouts of boats and ships.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/animated.h"
+#include "models/posed_part.h"
+
+namespace mf::models {
+
+// The first model of the animated archive with this id, or none (never fatal).
+const Model* find_archive_model(std::string_view id);
+
+void draw_model_at_rest(const Model& model, const glm::mat4& m, std::vector<PosedPart>& out);
+void draw_posed_model(const Model& model, const Pose& pose, const glm::mat4& root, std::vector<PosedPart>& out,
+                      const glm::vec4& tint);
+
+// One part of a boat's or ship's layout.
+struct LayoutPart {
+    uint8_t scaled = 0;  // 0 fixed, else stretched vertically about `pivot_height`
+    glm::mat4 local{1.0f};
+    std::string name;
+    size_t model_index = 0;  // in the animated archive's model list
+    float pivot_height = 0.0f;
+};
+struct PartLayout {
+    std::vector<LayoutPart> parts;
+    std::vector<uint8_t> hidden;  // per part index; may be shorter than the parts
+};
+void draw_part_layout(const PartLayout& layout, const glm::mat4& parent, std::vector<PosedPart>& out,
+                      const glm::vec4& tint, bool include_scaled, float stretch, bool draw_small,
+                      bool skip_rigging);
+
+// The rowboat's deck parts: rope coil, lantern and fish box, from whichever models the archive has.
+PartLayout rowboat_layout();
+
+// Oar phase p: 0..1 through a stroke, negative with the oars shipped.
+void draw_rowboat(const glm::mat4& m, float oar_phase, std::vector<PosedPart>& out);
+void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<PosedPart>& out);
+void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out);
+
+// "crowsnest", "shrouds", "masts", "spars", "stays" and "sails", exactly.
+bool is_rigging_bone(std::string_view name);
+
+}  // namespace mf::models

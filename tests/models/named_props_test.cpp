@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "models/named_props.h"
+#include "models/posing.h"
+#include "world/core/block.h"
+
+namespace mf::models {
+namespace {
+
+TEST(NamedProps, ModelsDrawAtRestAndMissingOnesFallBackToABox) {
+    const glm::mat4 m = glm::translate(glm::mat4(1.0f), {4, 10, -2});
+    // The archive has a workbench: its shapes at rest at the placement.
+    std::vector<PosedPart> bench;
+    draw_workbench(m, bench);
+    const Model* model = find_archive_model("workbench");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(bench.size(), 1u);
+    EXPECT_EQ(bench[0].shape, *bone_shape_id(*model, 0));
+    EXPECT_EQ(bench[0].model, m);
+    // No rowboat: one plank box 1.24 × 0.56 × 2.84 resting on the placement, no oars or deck parts.
+    std::vector<PosedPart> boat;
+    draw_rowboat(m, 0.3f, boat);
+    ASSERT_EQ(boat.size(), 1u);
+    EXPECT_EQ(boat[0].shape, 0);
+    EXPECT_EQ(boat[0].packed_material, world::block_face_tile(world::Block::Planks, 1, 1));
+    EXPECT_EQ(boat[0].model, glm::scale(glm::translate(m, {0, 0.28f, 0}), {1.24f, 0.56f, 2.84f}));
+    // No sky rocket: an iron box; the flame only above a burn of 0.05, flickering 0.7..1.0 of its height.
+    std::vector<PosedPart> rocket;
+    draw_sky_rocket(m, 0.05f, 1.0f, rocket);
+    ASSERT_EQ(rocket.size(), 1u);
+    EXPECT_FLOAT_EQ(rocket[0].tint.r, 0.7f);
+    for (float t : {0.0f, 0.3f, 1.7f, 9.1f}) {
+        rocket.clear();
+        draw_sky_rocket(glm::mat4(1.0f), 0.5f, t, rocket);
+        ASSERT_EQ(rocket.size(), 2u);
+        const float h = rocket[1].model[1][1];
+        EXPECT_GE(h, 0.7f * 1.1f - 1e-5f) << t;
+        EXPECT_LE(h, 1.0f * 1.1f + 1e-5f) << t;
+        EXPECT_EQ(rocket[1].packed_material, 26u);
+    }
+}
+
+TEST(NamedProps, RiggingNamesAndPartLayouts) {
+    for (const char* n : {"crowsnest", "shrouds", "masts", "spars", "stays", "sails"})
+        EXPECT_TRUE(is_rigging_bone(n)) << n;
+    for (const char* n : {"mast", "Sails", "sail", ""})
+        EXPECT_FALSE(is_rigging_bone(n)) << n;
+
+    // A layout over the archive: the workbench (1.04 m) as a small part and a stretched sail.
+    const auto& models = animated_models();
+    const size_t bench = size_t(find_archive_model("workbench") - models.data());
+    PartLayout layout;
+    layout.parts.push_back({0, glm::mat4(1.0f), "bench", bench, 0.0f});
+    layout.parts.push_back({1, glm::mat4(1.0f), "sails", bench, 2.0f});
+    layout.parts.push_back({0, glm::mat4(1.0f), "masts", bench, 0.0f});
+    layout.hidden = {0, 0, 1};
+    const auto count = [&](bool scaled, float s, bool small, bool rigging) {
+        std::vector<PosedPart> out;
+        draw_part_layout(layout, glm::mat4(1.0f), out, glm::vec4(1.0f), scaled, s, small, rigging);
+        return out;
+    };
+    EXPECT_EQ(count(false, 1.0f, false, false).size(), 1u);  // only "masts" passes the size test
+    EXPECT_EQ(count(false, 1.0f, true, false).size(), 2u);   // the sail needs include_scaled
+    EXPECT_EQ(count(true, 1.0f, true, false).size(), 3u);
+    EXPECT_EQ(count(true, 1.0f, true, true).size(), 1u);     // rigging and hidden parts skipped
+    // A sail stretched to 0 collapses onto its pivot height.
+    const auto flat = count(true, 0.0f, true, false);
+    EXPECT_FLOAT_EQ(flat[1].model[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(flat[1].model[1].y, 0.0f);
+}
+
+}  // namespace
+}  // namespace mf::models
