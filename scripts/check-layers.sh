@@ -15,13 +15,16 @@ terrain="src/world/seeds src/world/climate src/world/gen src/world/relief src/wo
 relief=src/world/relief water=src/world/water biomes=src/world/biomes caves=src/world/caves
 late="src/world/hell src/world/trees src/world/towns src/world/planets"
 
-# The game's layers, lowest first: records; avatar and items; actions; the other subject folders;
-# the top-level files (the Game itself and the tick). The area states sit in their folders.
+# The game's layers, lowest first: records (plain records and the low services every step uses:
+# chat texts, cues, catalogues); avatar and items; actions; the other subject folders; the
+# top-level files (the Game itself, the tick and the steps that span several areas). A layer
+# reads only the layers below it.
+game_low="src/game/records"
+game_body="src/game/avatar src/game/items"
+game_actions="src/game/actions"
+game_rest=$(find src/game -mindepth 1 -maxdepth 1 -type d | sort | grep -vxF -e src/game/records -e src/game/avatar \
+  -e src/game/items -e src/game/actions | tr '\n' ' ')
 game_top=$(find src/game -maxdepth 1 -name '*.h' | sort | tr '\n' ' ')
-game_states="src/game/avatar/avatar_state.h src/game/actions/actions_state.h src/game/items/items_state.h"
-game_states+=" src/game/creatures/creatures_state.h src/game/effects/effects_state.h"
-game_states+=" src/game/ships/ships_state.h src/game/vehicles/vehicles_state.h src/game/spacecraft/spacecraft_state.h"
-game_upper="src/game/creatures src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft"
 
 # The World's inside is for the world's own code (and tests): every other area reads it through
 # the World and the free functions of world/stream.
@@ -53,10 +56,10 @@ src/ui                       never  src/app
 src/world src/sky            never  src/save
 src/save                     never  src/app src/gpu
 src/game                     never  src/save
-src/game/records             never  src/game/avatar src/game/actions src/game/ships src/game/weapons src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft $game_top
-$game_states                 never  $game_top
-src/game/effects src/game/fluids src/game/vehicles src/game/spacecraft never $game_top
-src/game/avatar src/game/items never $game_upper
+$game_low                    never  $game_body $game_actions $game_rest $game_top
+$game_body                   never  $game_actions $game_rest $game_top
+$game_actions                never  $game_rest $game_top
+$game_rest                   never  $game_top
 rendu                        only   rendu
 src                          never  tools tests bench
 $outside_world               never  $world_inside

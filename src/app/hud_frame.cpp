@@ -9,7 +9,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/view.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 #include "gpu/frame.h"
 #include "save/map.h"
 #include "ui/hud_panels.h"

@@ -15,7 +15,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
 #include "game/creatures/creatures_state.h"
-#include "game/effects/effects_state.h"
+#include "game/records/effects_state.h"
 #include "game/items/items_state.h"
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"

@@ -67,7 +67,7 @@ Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow ships_stage(Game& game, world::World&, FrameInput&) {
-    advance_decks(game);
+    advance_decks(game.avatar);
     return Flow::Next;
 }
 

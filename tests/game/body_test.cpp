@@ -1,6 +1,6 @@
 // The player's body on a scripted world: collision, rays, the water probe, damage and falls,
 // every movement mode, decks, hazards, trips and the beast population.
-#include "game/body.h"
+#include "game/avatar/body_box.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/travel.h"
 #include "game/game.h"
 #include "game/new_game.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"
@@ -357,7 +357,7 @@ TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     world::World w = make_test_world();
     Game g = game_at(w, {kX, kY, kZ});
     g.effects.debris.clear();
-    spawn_debris_piece(g, {0, 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0, 1.0f);
+    spawn_debris_piece(g.effects, {0, 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0, 1.0f);
     // n = 0: z = 0x9e3779b97f4a7c2c through the finaliser.
     uint64_t z = 0x9e3779b97f4a7c2cull;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -367,7 +367,7 @@ TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     EXPECT_FLOAT_EQ(g.effects.debris[0].spin.x, ((h & 1023) / 511.5f - 1.0f) * 9.0f);
     EXPECT_FLOAT_EQ(g.effects.debris[0].spin.z, (((h >> 20) & 1023) / 511.5f - 1.0f) * 9.0f);
     for (int i = 1; i < 150; ++i)
-        spawn_debris_piece(g, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0,
+        spawn_debris_piece(g.effects, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0,
                            1.0f);
     ASSERT_EQ(g.effects.debris.size(), kMaxDebris);
     EXPECT_EQ(g.effects.debris.front().position.x, 6.0f);

@@ -22,7 +22,7 @@
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/tick.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 #include "game_test_world.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"

@@ -4,9 +4,9 @@
 
 #include "base/json.h"
 #include "game/items/item_names.h"
-#include "game/items/pockets_json.h"
-#include "game/items/slot.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/pockets_json.h"
+#include "game/records/slot.h"
+#include "game/records/weapon_catalogue.h"
 #include "world/core/block.h"
 
 namespace mf::game {

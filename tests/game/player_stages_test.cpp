@@ -5,9 +5,10 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "game/avatar/body_box.h"
 #include "game/body.h"
 #include "game/game.h"
-#include "game/items/snapshot.h"
+#include "game/snapshot.h"
 #include "game/new_game.h"
 #include "game/record_helpers.h"
 #include "game/stages.h"

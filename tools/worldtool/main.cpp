@@ -46,7 +46,7 @@
 #include "biome_tools.h"
 #include "chunk_view.h"
 #include "column_map.h"
-#include "game/actions/mining_audit.h"
+#include "game/mining_audit.h"
 #include "lights_tools.h"
 #include "model_view.h"
 #include "models_tools.h"

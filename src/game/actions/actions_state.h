@@ -11,7 +11,7 @@
 #include "game/actions/falling_trees.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/mined_rocks.h"
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 #include "game/records/player_values.h"
 
 namespace mf::game {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/creatures/creature.h"
-#include "game/creatures/remains.h"
+#include "game/records/remains.h"
 #include "game/creatures/wild.h"
 
 namespace mf::game {

@@ -10,7 +10,7 @@
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
-#include "game/text.h"
+#include "game/records/text.h"
 
 namespace mf::game {
 namespace {

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::game {
 

@@ -6,7 +6,7 @@
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {

@@ -6,7 +6,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 #include "game/records/creature_kind.h"
 
 namespace mf::game {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 #include "game/records/player_record.h"
 
 namespace mf::world {
