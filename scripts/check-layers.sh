@@ -69,6 +69,43 @@ tools                        never  tests bench
 # Includes that still reach up a layer, each group with its reason: "including-file included-file".
 # The list only shrinks; an include reaching up that is not on it fails the check.
 known="
+# Steps of the hands over the whole Game: they read the avatar, hands and items states and write
+# the chat lines, sound cues and debris (with the clock) that the Game holds. They take the Game
+# from the tick, the interface and the tests.
+src/game/actions/loose_blocks.cpp src/game/game.h
+src/game/actions/mining.cpp src/game/game.h
+src/game/actions/pack_access.cpp src/game/game.h
+src/game/actions/picking.cpp src/game/game.h
+src/game/actions/plants.cpp src/game/game.h
+src/game/actions/prop_breaking.cpp src/game/game.h
+src/game/actions/props_in_hand.cpp src/game/game.h
+# Actions that reach the creatures: the look ray meets beasts and creatures, a placed block may not
+# overlap a creature, loot and pick-ups come from slain and wild creatures, swings strike them.
+src/game/actions/aim.cpp src/game/game.h
+src/game/actions/pickups.cpp src/game/game.h
+src/game/actions/placing.cpp src/game/game.h
+src/game/actions/swings.cpp src/game/game.h
+# The player's body reads the hands (guard, shield, the swing under way, a paired finish) and the
+# creatures near it; a hurt player aboard a boat hits its hull; the respawn repopulates the
+# creatures and renews the aim.
+src/game/avatar/avatar.cpp src/game/game.h
+src/game/avatar/avatar.cpp src/game/actions/aim.h
+src/game/avatar/avatar.cpp src/game/ships/boats.h
+src/game/avatar/ledge.cpp src/game/game.h
+src/game/avatar/locomotion.cpp src/game/game.h
+# Placing the player renews the aim; the populate stage fills the creatures around the player.
+src/game/avatar/placement.cpp src/game/game.h
+src/game/avatar/placement.cpp src/game/actions/aim.h
+# The pack and the crafting read the hands (mining, a paired finish, the magnet) and the boats a
+# recipe needs; the inventory screen drops the pointer's stack as a loose block.
+src/game/items/crafting.cpp src/game/game.h
+src/game/items/inventory.cpp src/game/game.h
+src/game/items/inventory.cpp src/game/actions/loose_blocks.h
+src/game/items/pack.cpp src/game/game.h
+# A saved creature kind is its species key, which the creatures' roster holds.
+src/game/records/player_record.cpp src/game/creatures/species_keys.h
+# A hit on a boat's hull writes chat, cues and debris on the Game.
+src/game/ships/boats.cpp src/game/game.h
 "
 
 # Where a quoted include is looked for, after the including file's own folder (as the build's

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/body.h"
 #include "game/game.h"
 #include "game/stages.h"

@@ -1,12 +1,12 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
-#include "game/stages.h"
 #include "game/records/text.h"
+#include "game/stages.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

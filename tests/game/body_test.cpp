@@ -1,7 +1,5 @@
 // The player's body on a scripted world: collision, rays, the water probe, damage and falls,
 // every movement mode, decks, hazards, trips and the beast population.
-#include "game/avatar/body_box.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/body_box.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/travel.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
@@ -367,8 +366,8 @@ TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     EXPECT_FLOAT_EQ(g.effects.debris[0].spin.x, ((h & 1023) / 511.5f - 1.0f) * 9.0f);
     EXPECT_FLOAT_EQ(g.effects.debris[0].spin.z, (((h >> 20) & 1023) / 511.5f - 1.0f) * 9.0f);
     for (int i = 1; i < 150; ++i)
-        spawn_debris_piece(g.effects, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0,
-                           1.0f);
+        spawn_debris_piece(g.effects, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1},
+                           0, 1.0f);
     ASSERT_EQ(g.effects.debris.size(), kMaxDebris);
     EXPECT_EQ(g.effects.debris.front().position.x, 6.0f);
     EXPECT_EQ(g.effects.debris.back().position.x, 149.0f);

@@ -63,7 +63,6 @@
 #include "world/core/pos.h"
 #include "world/gen/river_survey.h"
 #include "world/seeds/world_kind.h"
-#include "world/gen/river_survey.h"
 #include "world/sim/fluids.h"
 #include "world/stream/fluid_probe.h"
 

@@ -9,8 +9,8 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/props_in_hand.h"
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"

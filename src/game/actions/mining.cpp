@@ -367,7 +367,8 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
         hand_swing(game);
         const glm::vec3 face = face_centre(aim.cell, aim.normal);
         push_sound_at(game, material_hit_sound(mat.material_class), face, 0.42f, 1.0f);
-        spawn_debris_burst(game.effects, face, tick_seed(game.clock, 60.0f), material_colour(mat.material_class), 2);
+        spawn_debris_burst(game.effects, face, tick_seed(game.clock, 60.0f),
+                           material_colour(mat.material_class), 2);
         return;
     }
     if (m.elapsed + 0.0001f >= m.needed) {

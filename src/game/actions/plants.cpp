@@ -10,8 +10,8 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
 #include "world/stream/game_edits.h"
@@ -95,8 +95,8 @@ bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, fl
                           static_cast<float>(c.z) + 0.5f);
     spawn_debris_burst(game.effects, chips, q, {0.27f, 0.45f, 0.14f, 1.0f}, tall ? 10 : 5);
     if (tall)
-        spawn_debris_burst(game.effects, chips + glm::vec3(0.0f, 0.6f, 0.0f), q ^ 0x4d, {0.36f, 0.52f, 0.18f, 1.0f},
-                           6);
+        spawn_debris_burst(game.effects, chips + glm::vec3(0.0f, 0.6f, 0.0f), q ^ 0x4d,
+                           {0.36f, 0.52f, 0.18f, 1.0f}, 6);
     return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/world_probes.h"
 
 namespace mf::game {
 namespace {

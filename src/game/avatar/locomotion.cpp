@@ -7,12 +7,12 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/body_box.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
-#include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
 #include "world/core/terrain_hash.h"
@@ -452,8 +452,9 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         if (n % 2 == 0) {
             const float a = 2.399f * static_cast<float>(n);
             const float s = game.avatar.abyss_shade;
-            spawn_debris_burst(game.effects, {eye.x + 1.4f * std::sin(a), eye.y - 2.5f, eye.z + 1.4f * std::cos(a)},
-                               n, {0.55f + 0.45f * s, 0.62f - 0.4f * s, 0.72f - 0.6f * s, 0.8f}, 2);
+            spawn_debris_burst(game.effects,
+                               {eye.x + 1.4f * std::sin(a), eye.y - 2.5f, eye.z + 1.4f * std::cos(a)}, n,
+                               {0.55f + 0.45f * s, 0.62f - 0.4f * s, 0.72f - 0.6f * s, 0.8f}, 2);
         }
         if (p.y < -502.0f || game.avatar.abyss_time >= 13.3f) fall_into_abyss(game, world);
     }

@@ -261,8 +261,8 @@ void spawn_debris_piece(EffectsState& effects, glm::vec3 position, glm::vec3 vel
     effects.debris.push_back(piece);
 }
 
-void spawn_debris_burst(EffectsState& effects, glm::vec3 point, uint64_t seed, const std::array<float, 4>& color,
-                        uint32_t count) {
+void spawn_debris_burst(EffectsState& effects, glm::vec3 point, uint64_t seed,
+                        const std::array<float, 4>& color, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t r = mix(seed * 0x9e3779b97f4a7c15ull + i);
         const glm::vec3 v{2.0f * signed_unit(r, 0), 2.0f + 1.5f * signed_unit(r, 10),
@@ -272,8 +272,8 @@ void spawn_debris_burst(EffectsState& effects, glm::vec3 point, uint64_t seed, c
     }
 }
 
-void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t seed, const std::array<float, 4>& color,
-                 uint32_t count) {
+void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t seed,
+                 const std::array<float, 4>& color, uint32_t count) {
     const uint64_t base = seed ^ static_cast<uint64_t>(clock * 60.0f);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t r = mix(base + i);
