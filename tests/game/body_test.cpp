@@ -373,6 +373,18 @@ TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     EXPECT_EQ(g.effects.debris.back().position.x, 149.0f);
 }
 
+TEST(BodyEffects, SparksFollowTheTickOfTheClock) {
+    const auto first_spark = [](float clock) {
+        EffectsState effects;
+        spark_burst(effects, clock, {0, 0, 0}, 77, {1, 1, 1, 1}, 4);
+        EXPECT_EQ(effects.debris.size(), 4u);
+        return effects.debris.front().velocity;
+    };
+    EXPECT_EQ(first_spark(2.0f), first_spark(2.0f));
+    // Three ticks later the burst is another.
+    EXPECT_NE(first_spark(2.0f), first_spark(2.05f));
+}
+
 // ---- Damage, fall and respawn ----
 
 TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
@@ -841,6 +853,11 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     const std::vector<DeckBox> wall{DeckBox{{0.28f, 0.0f, -1.0f}, {1.0f, 3.0f, 1.0f}}};
     EXPECT_TRUE(move_body_axis_in_boxes(wall, 1.78f, p, 0, 0.003f));
     EXPECT_EQ(p.x, 0.0f);
+    // A long one stops a body's half width short of the face, backed off by 0.004.
+    glm::vec3 q{0.0f, 1.0f, 0.0f};
+    const std::vector<DeckBox> far_wall{DeckBox{{2.0f, 0.0f, -1.0f}, {3.0f, 3.0f, 1.0f}}};
+    EXPECT_TRUE(move_body_axis_in_boxes(far_wall, 1.78f, q, 0, 3.0f));
+    EXPECT_NEAR(q.x, 2.0f - 0.278f - 0.004f, 0.003f);
 }
 
 // ---- Hazards and trips ----
