@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 #include "save/world_save.h"
 
 namespace {

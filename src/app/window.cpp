@@ -15,7 +15,7 @@
 #include "app/saves.h"
 #include "base/log.h"
 #include "base/switches.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "platform/folders.h"
 #include "sky/planets.h"
 #include "world/relief/relief_atlas.h"

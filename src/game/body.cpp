@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
@@ -17,12 +17,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kMargin = 0.0005f;
-
-int32_t cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
 
 // A creature's box turned with its yaw: local -z is the way it faces.
 struct CreatureBox {
@@ -96,52 +90,7 @@ float framing_measure(glm::vec3 eye, glm::vec3 focus, const std::array<glm::vec3
     return m;
 }
 
-// Whether a standing cave prop blocks the box: only floor props taller than 0.7 and wider than
-// 0.22 on their narrow side do, over 0.8 of their width, from 0.02 above their base to 0.92 of
-// their height.
-bool cave_prop_blocks_box(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi) {
-    for (const auto& [cell, p] : world::cave_prop_store(world).cells) {
-        if (!p.present || p.ceiling || !(p.height > 0.7f) || !(p.half_width > 0.22f)) continue;
-        const float e = p.half_width * p.scale * 0.8f;
-        const float y = p.position[1];
-        if (hi[1] > y + 0.02f && lo[1] < y + 0.92f * p.scale * p.height && hi[0] > p.position[0] - e &&
-            lo[0] < p.position[0] + e && hi[2] > p.position[2] - e && lo[2] < p.position[2] + e)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
-
-bool box_hits_solid(float half_width, float height, const world::World& world, glm::vec3 feet) {
-    const std::array<float, 3> lo{feet.x - half_width + kMargin, feet.y + kMargin,
-                                  feet.z - half_width + kMargin};
-    const std::array<float, 3> hi{feet.x + half_width - kMargin, feet.y + height - kMargin,
-                                  feet.z + half_width - kMargin};
-    const int32_t x0 = cell(lo[0]), x1 = cell(hi[0]);
-    const int32_t y0 = cell(lo[1]), y1 = cell(hi[1]);
-    const int32_t z0 = cell(lo[2]), z1 = cell(hi[2]);
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t z = z0; z <= z1; ++z)
-            for (int32_t x = x0; x <= x1; ++x) {
-                const world::BlockPos pos{x, y, z};
-                if (!world::is_solid(world::block_at(world, pos))) continue;
-                if (!world::is_edited(world, pos)) return true;
-                // An edited cell blocks by its shape's boxes; a plain edit is a full cube.
-                const uint8_t code = world.aux_at(pos);
-                if (world::block_shape(code).count == 0) return true;
-                bool hit = false;
-                world::block_shape_overlaps(
-                    code, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, lo, hi, hit);
-                if (hit) return true;
-            }
-    return cave_prop_blocks_box(world, {feet.x - half_width, feet.y, feet.z - half_width},
-                                {feet.x + half_width, feet.y + height, feet.z + half_width});
-}
-
-bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet) {
-    return box_hits_solid(half_width, height, world, feet - glm::vec3(0.0f, 0.025f, 0.0f));
-}
 
 void plan_fall_shot(Game& game, const world::World& world) {
     if (!game.avatar.fallen || game.avatar.fallen->shot) return;

@@ -10,9 +10,9 @@
 #include "base/panic.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_keys.h"
-#include "game/items/slot.h"
-#include "game/text.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/slot.h"
+#include "game/records/text.h"
+#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {

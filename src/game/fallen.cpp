@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/body.h"
 #include "game/game.h"
 #include "game/stages.h"
@@ -133,12 +134,12 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
         if (!(sunk.state & 1) && game.avatar.fallen->elapsed >= 0.15f) {
             push_sound_at(game, "quicksand_choke", sunk.anchor + glm::vec3(0.0f, 0.3f, 0.0f), 0.7f, 0.95f);
             push_sound_at(game, "quicksand_suck", sunk.anchor, 0.7f, 0.9f);
-            spawn_debris_burst(game, sunk.anchor + glm::vec3(0.0f, 0.1f, 0.0f), 23057, kSinkDust, 6);
+            spawn_debris_burst(game.effects, sunk.anchor + glm::vec3(0.0f, 0.1f, 0.0f), 23057, kSinkDust, 6);
             sunk.state |= 1;
         }
         if (!sunk.swallowed && game.avatar.fallen->elapsed >= 2.9f) {
             push_sound_at(game, "quicksand_swallow", sunk.anchor, 0.85f, 1.0f);
-            spawn_debris_burst(game, sunk.anchor + glm::vec3(0.0f, 0.05f, 0.0f), 23058, kSinkDust, 9);
+            spawn_debris_burst(game.effects, sunk.anchor + glm::vec3(0.0f, 0.05f, 0.0f), 23058, kSinkDust, 9);
             sunk.swallowed = 1;
         }
     }
@@ -183,7 +184,7 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
                                game.avatar.position.z - 0.53f * s * std::cos(a)};
             push_sound_at(game, "body_land", at, 0.74f, fall.forward & 1 ? 1.04f : 0.94f);
             push_sound_at(game, "death_fall_thud", at, 0.62f, 0.86f);
-            spawn_debris_burst(game, at, seed_of_clock(game.clock), kThudDust, 7);
+            spawn_debris_burst(game.effects, at, seed_of_clock(game.clock), kThudDust, 7);
         }
     }
 

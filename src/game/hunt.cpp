@@ -1,12 +1,12 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
-#include "game/body.h"
+#include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
+#include "game/records/text.h"
 #include "game/stages.h"
-#include "game/text.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -69,7 +69,7 @@ void bite(Game& game, Creature& c, const KindRow& row, float damage) {
             c.recoil_a = 0.74f;
             c.recoil_b = 0.15f;
             c.think_state = 2;
-            spark_burst(game, at, c.id, {0.92f, 0.68f, 0.29f, 1.0f}, 11);
+            spark_burst(game.effects, game.clock, at, c.id, {0.92f, 0.68f, 0.29f, 1.0f}, 11);
             push_chat_line(game, translate_key("chat.parry"));
             return;
         }

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"

@@ -6,12 +6,12 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/pickups.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"
+#include "game/records/text.h"
 #include "game/stages.h"
-#include "game/text.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/world.h"
 

@@ -7,7 +7,6 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
-#include "game/actions/hands.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
 #include "game/avatar/decks.h"
@@ -15,6 +14,7 @@
 #include "game/effects/effects.h"
 #include "game/fluids/fluids_stage.h"
 #include "game/game.h"
+#include "game/hands.h"
 #include "game/items/crafting.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
@@ -61,13 +61,13 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     update_stations(game, world);
-    note_pack_gains(game);
+    note_pack_gains(game.items, game.avatar.mode);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }
 
 Flow ships_stage(Game& game, world::World&, FrameInput&) {
-    advance_decks(game);
+    advance_decks(game.avatar);
     return Flow::Next;
 }
 

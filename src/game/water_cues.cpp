@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/stages.h"
 

@@ -3,7 +3,7 @@
 #include "base/log.h"
 #include "game/actions/mined_rocks.h"
 #include "game/game.h"
-#include "game/items/snapshot.h"
+#include "game/snapshot.h"
 #include "save/worlds.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"

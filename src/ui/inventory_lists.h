@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/items/pack_sort.h"
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 #include "ui/context.h"
 
 namespace mf::ui {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/items/furnace.h"
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 #include "ui/context.h"
 
 namespace mf::ui {

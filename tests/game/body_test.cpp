@@ -1,7 +1,5 @@
 // The player's body on a scripted world: collision, rays, the water probe, damage and falls,
 // every movement mode, decks, hazards, trips and the beast population.
-#include "game/body.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/body_box.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/travel.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/new_game.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"
@@ -357,7 +356,7 @@ TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     world::World w = make_test_world();
     Game g = game_at(w, {kX, kY, kZ});
     g.effects.debris.clear();
-    spawn_debris_piece(g, {0, 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0, 1.0f);
+    spawn_debris_piece(g.effects, {0, 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0, 1.0f);
     // n = 0: z = 0x9e3779b97f4a7c2c through the finaliser.
     uint64_t z = 0x9e3779b97f4a7c2cull;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -367,11 +366,23 @@ TEST(BodyEffects, DebrisSpinComesFromTheCountAndTheOldestGoes) {
     EXPECT_FLOAT_EQ(g.effects.debris[0].spin.x, ((h & 1023) / 511.5f - 1.0f) * 9.0f);
     EXPECT_FLOAT_EQ(g.effects.debris[0].spin.z, (((h >> 20) & 1023) / 511.5f - 1.0f) * 9.0f);
     for (int i = 1; i < 150; ++i)
-        spawn_debris_piece(g, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1}, 0,
-                           1.0f);
+        spawn_debris_piece(g.effects, {static_cast<float>(i), 0, 0}, {0, 0, 0}, glm::vec3(0.1f), {1, 1, 1, 1},
+                           0, 1.0f);
     ASSERT_EQ(g.effects.debris.size(), kMaxDebris);
     EXPECT_EQ(g.effects.debris.front().position.x, 6.0f);
     EXPECT_EQ(g.effects.debris.back().position.x, 149.0f);
+}
+
+TEST(BodyEffects, SparksFollowTheTickOfTheClock) {
+    const auto first_spark = [](float clock) {
+        EffectsState effects;
+        spark_burst(effects, clock, {0, 0, 0}, 77, {1, 1, 1, 1}, 4);
+        EXPECT_EQ(effects.debris.size(), 4u);
+        return effects.debris.front().velocity;
+    };
+    EXPECT_EQ(first_spark(2.0f), first_spark(2.0f));
+    // Three ticks later the burst is another.
+    EXPECT_NE(first_spark(2.0f), first_spark(2.05f));
 }
 
 // ---- Damage, fall and respawn ----
@@ -842,6 +853,11 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     const std::vector<DeckBox> wall{DeckBox{{0.28f, 0.0f, -1.0f}, {1.0f, 3.0f, 1.0f}}};
     EXPECT_TRUE(move_body_axis_in_boxes(wall, 1.78f, p, 0, 0.003f));
     EXPECT_EQ(p.x, 0.0f);
+    // A long one stops a body's half width short of the face, backed off by 0.004.
+    glm::vec3 q{0.0f, 1.0f, 0.0f};
+    const std::vector<DeckBox> far_wall{DeckBox{{2.0f, 0.0f, -1.0f}, {3.0f, 3.0f, 1.0f}}};
+    EXPECT_TRUE(move_body_axis_in_boxes(far_wall, 1.78f, q, 0, 3.0f));
+    EXPECT_NEAR(q.x, 2.0f - 0.278f - 0.004f, 0.003f);
 }
 
 // ---- Hazards and trips ----

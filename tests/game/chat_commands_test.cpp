@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 namespace {

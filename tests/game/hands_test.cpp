@@ -1,4 +1,4 @@
-#include "game/actions/hands.h"
+#include "game/hands.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,13 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/tick.h"
-#include "game/weapons/catalogue.h"
 #include "game_test_world.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
-#include "world/gen/tree_layout.h"
 #include "world/stream/world_state.h"
 
 namespace mf::game {

@@ -4,9 +4,10 @@
 
 #include "base/json.h"
 #include "game/items/item_names.h"
-#include "game/items/pockets_json.h"
-#include "game/items/slot.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/pockets_json.h"
+#include "game/records/slot.h"
+#include "game/records/text.h"
+#include "game/records/weapon_catalogue.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -243,6 +244,16 @@ TEST(Items, DisplayNames) {
     // Every kind has a name.
     for (Slot s = 0; s <= 500; ++s)
         EXPECT_FALSE(item_display_name(s).empty()) << s;
+}
+
+TEST(Items, TranslatedNamesFallBackToEnglish) {
+    const std::string sword_key = "items." + std::string(slot_name(item::Sword));
+    set_translator(
+        [&](std::string_view key) { return key == sword_key ? std::string("Epee") : std::string(key); });
+    EXPECT_EQ(translated_item_name(item::Sword), "Epee");
+    EXPECT_EQ(translated_item_name(item::Planks), "Timber planks");
+    set_translator(nullptr);
+    EXPECT_EQ(translated_item_name(item::Sword), "Iron sword");
 }
 
 TEST(Items, NameOrderFuelAndShapes) {

@@ -1,4 +1,4 @@
-#include "game/actions/mining_audit.h"
+#include "game/mining_audit.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,12 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "game/avatar/body_box.h"
 #include "game/body.h"
 #include "game/game.h"
-#include "game/items/snapshot.h"
 #include "game/new_game.h"
 #include "game/record_helpers.h"
+#include "game/snapshot.h"
 #include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"

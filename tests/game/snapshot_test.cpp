@@ -1,5 +1,5 @@
 // The player snapshot: the pack as totals and whole, through the saved player record and back.
-#include "game/items/snapshot.h"
+#include "game/snapshot.h"
 
 #include <gtest/gtest.h>
 

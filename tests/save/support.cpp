@@ -1,6 +1,6 @@
 #include "support.h"
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::save::test {
 

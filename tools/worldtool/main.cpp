@@ -47,7 +47,7 @@
 #include "biome_tools.h"
 #include "chunk_view.h"
 #include "column_map.h"
-#include "game/actions/mining_audit.h"
+#include "game/mining_audit.h"
 #include "lights_tools.h"
 #include "model_view.h"
 #include "models_tools.h"
@@ -64,7 +64,6 @@
 #include "world/core/pos.h"
 #include "world/gen/river_survey.h"
 #include "world/seeds/world_kind.h"
-#include "world/gen/river_survey.h"
 #include "world/sim/fluids.h"
 #include "world/stream/fluid_probe.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/body.h"
+#include "game/avatar/body_box.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"

@@ -11,8 +11,8 @@
 #include "game/actions/falling_trees.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/mined_rocks.h"
-#include "game/items/slot.h"
 #include "game/records/player_values.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 

@@ -9,10 +9,10 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/props_in_hand.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/flora_feed.h"

@@ -2,7 +2,7 @@
 // The item a block gives when it is broken or picked.
 #include <cstdint>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 #include "world/core/block.h"
 
 namespace mf::game {

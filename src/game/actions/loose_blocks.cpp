@@ -8,10 +8,10 @@
 #include "base/num.h"
 #include "game/actions/block_items.h"
 #include "game/actions/pack_access.h"
-#include "game/actions/world_probes.h"
+#include "game/avatar/water_probe.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
-#include "game/ships/water_probe.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/actions/hands_state.h"
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::world {
 class World;

@@ -8,9 +8,9 @@
 #include "game/actions/pack_access.h"
 #include "game/actions/plants.h"
 #include "game/actions/swings.h"
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_sim.h"
@@ -291,7 +291,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
     push_sound_at(game, block_place_sound(block, false), centre, 0.7f, 1.0f);
     const uint64_t seed = (static_cast<uint64_t>(static_cast<int64_t>(cell[2])) << 32) ^
                           static_cast<uint64_t>(static_cast<int64_t>(cell[0])) ^ tick_seed(game.clock, 60.0f);
-    spawn_debris_burst(game, centre, seed, material_colour(c), 10);
+    spawn_debris_burst(game.effects, centre, seed, material_colour(c), 10);
     if (game.avatar.mode == GameMode::Normal && item_for_block(block) != kEmptyCell) {
         const glm::vec3 v = loose_drop_velocity(seed);
         LooseBlock piece;
@@ -367,7 +367,8 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
         hand_swing(game);
         const glm::vec3 face = face_centre(aim.cell, aim.normal);
         push_sound_at(game, material_hit_sound(mat.material_class), face, 0.42f, 1.0f);
-        spawn_debris_burst(game, face, tick_seed(game.clock, 60.0f), material_colour(mat.material_class), 2);
+        spawn_debris_burst(game.effects, face, tick_seed(game.clock, 60.0f),
+                           material_colour(mat.material_class), 2);
         return;
     }
     if (m.elapsed + 0.0001f >= m.needed) {

@@ -7,7 +7,7 @@
 #include <glm/vec3.hpp>
 #include <string_view>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 #include "world/core/block.h"
 
 namespace mf::world {

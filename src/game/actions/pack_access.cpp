@@ -42,16 +42,3 @@ void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount) {
 }
 
 }  // namespace mf::game
-
-#include "game/items/item_names.h"
-#include "game/text.h"
-
-namespace mf::game {
-
-std::string translated_item_name(uint16_t item) {
-    const std::string key = "items." + std::string(slot_name(item));
-    std::string text = translate_key(key);
-    return text == key ? std::string(item_display_name(item)) : text;
-}
-
-}  // namespace mf::game

@@ -3,6 +3,8 @@
 // whole stack, adding to it, taking one from the held stack and counting an item.
 #include <cstdint>
 
+#include "game/items/item_names.h"  // translated_item_name, which the hands' callers share
+
 namespace mf::game {
 
 struct Game;
@@ -22,11 +24,4 @@ uint32_t pack_stock(const Game& game, uint16_t item);
 // Puts a stack into a bar or bag slot (0..35) of the pack in use; amount 0 empties it.
 void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount);
 
-}  // namespace mf::game
-
-#include <string>
-
-namespace mf::game {
-// The item's name in the interface language: "items." and its name, else its English name.
-std::string translated_item_name(uint16_t item);
 }  // namespace mf::game

@@ -12,7 +12,7 @@
 #include "game/actions/swings.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/biomes/ground_props.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/game_edits.h"

@@ -3,7 +3,7 @@
 // prop, collecting the aimed catch and the reward for a defeated beast.
 #include <cstdint>
 
-#include "game/creatures/creature.h"
+#include "game/records/creature_kind.h"
 
 namespace mf::world {
 class World;

@@ -7,7 +7,7 @@
 #include "game/actions/pack_access.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/stream/floor.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::world {
 class World;

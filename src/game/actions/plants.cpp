@@ -10,10 +10,10 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
@@ -69,10 +69,10 @@ bool cut_wheat(Game& game, world::World& world, const BlockPos& c, Block wheat) 
         drop_item(game, p, item::Wheat, 1, s, spin);
         const float r = fold_unit(cell_key(c.x, c.y, c.z) ^ s * 0xbf58476d1ce4e5b9ull);
         drop_item(game, p, item::WheatSeeds, r < 0.6f ? 2 : 1, s ^ 0x51, spin);
-        spawn_debris_burst(game, p, s, {0.78f, 0.62f, 0.26f, 1.0f}, 8);
+        spawn_debris_burst(game.effects, p, s, {0.78f, 0.62f, 0.26f, 1.0f}, 8);
     } else {
         drop_item(game, p, item::WheatSeeds, 1, s, spin);
-        spawn_debris_burst(game, p, s, {0.36f, 0.52f, 0.18f, 1.0f}, 5);
+        spawn_debris_burst(game.effects, p, s, {0.36f, 0.52f, 0.18f, 1.0f}, 5);
     }
     push_sound_at(game, "break_foliage", p, 0.5f, 1.1f);
     return true;
@@ -93,10 +93,10 @@ bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, fl
     const uint64_t q = wide(c.x) ^ wide(c.y) ^ std::rotl(wide(c.z), 32);
     const glm::vec3 chips(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.25f + 0.3f * height,
                           static_cast<float>(c.z) + 0.5f);
-    spawn_debris_burst(game, chips, q, {0.27f, 0.45f, 0.14f, 1.0f}, tall ? 10 : 5);
+    spawn_debris_burst(game.effects, chips, q, {0.27f, 0.45f, 0.14f, 1.0f}, tall ? 10 : 5);
     if (tall)
-        spawn_debris_burst(game, chips + glm::vec3(0.0f, 0.6f, 0.0f), q ^ 0x4d, {0.36f, 0.52f, 0.18f, 1.0f},
-                           6);
+        spawn_debris_burst(game.effects, chips + glm::vec3(0.0f, 0.6f, 0.0f), q ^ 0x4d,
+                           {0.36f, 0.52f, 0.18f, 1.0f}, 6);
     return true;
 }
 
@@ -230,7 +230,7 @@ bool till_or_sow(Game& game, world::World& world) {
         world::add_plant_cell(world, above);
         if (!world::set_block_by_game(world, c, Block::Farmland)) return false;
         push_sound_at(game, "break_earth", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 0.9f);
-        spawn_debris_burst(game, glm::vec3(c.x + 0.5f, c.y + 1.05f, c.z + 0.5f),
+        spawn_debris_burst(game.effects, glm::vec3(c.x + 0.5f, c.y + 1.05f, c.z + 0.5f),
                            std::rotl(wide(c.z), 32) ^ wide(c.x), {0.30f, 0.21f, 0.13f, 1.0f}, 6);
         hand_swing(game);
         return true;

@@ -11,10 +11,10 @@
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/biomes/ground_props.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
@@ -271,7 +271,7 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
         const uint64_t seed = std::rotl(static_cast<uint64_t>(static_cast<int64_t>(cell[0])), 11) ^
                               static_cast<uint64_t>(static_cast<int64_t>(cell[2])) ^
                               tick_seed(game.clock, 53.0f);
-        spawn_debris_burst(game, at, seed, colour, 3);
+        spawn_debris_burst(game.effects, at, seed, colour, 3);
     }
     if (hit.progress >= 1.0f) break_ground_prop(game, world, cell);
 }
@@ -294,7 +294,7 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
     const std::array<float, 4> colour = k->drop_count == 0 ? std::array<float, 4>{0.36f, 0.52f, 0.24f, 1.0f}
                                         : k->wood          ? std::array<float, 4>{0.42f, 0.29f, 0.15f, 1.0f}
                                                            : std::array<float, 4>{0.48f, 0.47f, 0.43f, 1.0f};
-    spawn_debris_burst(game, at, s, colour, 10);
+    spawn_debris_burst(game.effects, at, s, colour, 10);
     if (game.avatar.mode == GameMode::Dreamer) {
         game.hands.aim.ground_prop.tag = 2;
         return;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::world {
 class World;

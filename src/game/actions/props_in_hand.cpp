@@ -9,10 +9,10 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
@@ -130,7 +130,7 @@ void mine(Game& game, world::World& world, auto side, bool held) {
         push_sound_at(game, cactus(side, *taken) ? "cactus_break" : look.sound, point, 0.7f, 1.0f);
         const uint64_t seed = (static_cast<uint64_t>(std::bit_cast<uint32_t>(point.z)) << 23) ^
                               std::bit_cast<uint32_t>(point.x);
-        spawn_debris_burst(game, point, seed, rgba(look.colour), 10);
+        spawn_debris_burst(game.effects, point, seed, rgba(look.colour), 10);
         if (game.avatar.mode == GameMode::Normal) grant_drops(game, y.drops);
         side.target.tag = 2;
     };
@@ -160,7 +160,7 @@ void mine(Game& game, world::World& world, auto side, bool held) {
         const uint64_t seed = std::rotl(static_cast<uint64_t>(static_cast<int64_t>(cell.x)), 11) ^
                               static_cast<uint64_t>(static_cast<int64_t>(cell.z)) ^
                               tick_seed(game.clock, 53.0f);
-        spawn_debris_burst(game, at, seed, rgba(look.colour), 3);
+        spawn_debris_burst(game.effects, at, seed, rgba(look.colour), 3);
     }
     if (m.progress >= 1.0f) break_it();
 }

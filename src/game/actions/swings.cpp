@@ -8,11 +8,11 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {

@@ -3,7 +3,7 @@
 // that continues a combo, and the wind-up of a throw.
 #include <cstdint>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::world {
 class World;

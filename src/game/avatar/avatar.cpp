@@ -6,13 +6,13 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
-#include "game/actions/world_probes.h"
+#include "game/avatar/body_box.h"
 #include "game/avatar/placement.h"
-#include "game/body.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"
+#include "game/records/text.h"
 #include "game/ships/boats.h"
-#include "game/text.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"

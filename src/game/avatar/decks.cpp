@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "game/actions/world_probes.h"
-#include "game/game.h"
+#include "game/avatar/avatar_state.h"
+#include "game/avatar/world_probes.h"
 
 namespace mf::game {
 namespace {
@@ -54,11 +54,11 @@ glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 p) {
     return turn(p, deck.yaw) + deck.position;
 }
 
-std::optional<uint32_t> ship_deck_at(const Game& game, glm::vec3 position) {
-    if (game.avatar.flying) return std::nullopt;
-    for (uint32_t i = 0; i < game.avatar.decks.size(); ++i) {
-        const glm::vec3 l = deck_local(game.avatar.decks[i], position);
-        for (const DeckBox& b : game.avatar.decks[i].boxes)
+std::optional<uint32_t> ship_deck_at(const AvatarState& avatar, glm::vec3 position) {
+    if (avatar.flying) return std::nullopt;
+    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
+        const glm::vec3 l = deck_local(avatar.decks[i], position);
+        for (const DeckBox& b : avatar.decks[i].boxes)
             if (l.x >= b.min.x - kDeckHalfWidth && l.x <= b.max.x + kDeckHalfWidth &&
                 l.z >= b.min.z - kDeckHalfWidth && l.z <= b.max.z + kDeckHalfWidth && l.y >= b.min.y - 0.5f &&
                 l.y <= b.max.y + 1.0f)
@@ -67,12 +67,12 @@ std::optional<uint32_t> ship_deck_at(const Game& game, glm::vec3 position) {
     return std::nullopt;
 }
 
-void advance_decks(Game& game) {
-    for (uint32_t i = 0; i < game.avatar.decks.size(); ++i) {
-        MovingDeck& deck = game.avatar.decks[i];
+void advance_decks(AvatarState& avatar) {
+    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
+        MovingDeck& deck = avatar.decks[i];
         const glm::vec3 step = deck.velocity / 60.0f;
         deck.position += step;
-        if (game.avatar.deck_aboard == i && game.avatar.health > 0.0f) game.avatar.position += step;
+        if (avatar.deck_aboard == i && avatar.health > 0.0f) avatar.position += step;
     }
 }
 

@@ -5,10 +5,10 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/body_box.h"
 #include "game/avatar/locomotion_parts.h"
-#include "game/body.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/world.h"

@@ -7,14 +7,14 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/actions/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/body_box.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
-#include "game/body.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
-#include "game/text.h"
+#include "game/records/text.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/floor.h"
 #include "world/stream/flora_feed.h"
@@ -207,7 +207,7 @@ WaterState detect_water(const Game& game, const world::World& world) {
     WaterState w;
     const glm::vec3 p = game.avatar.position;
     const glm::vec3 probe = p + glm::vec3(0.0f, 0.58f, 0.0f);
-    if (ship_deck_at(game, p)) return w;
+    if (ship_deck_at(game.avatar, p)) return w;
     w.in_water = point_under_water(world, probe);
     if (!w.in_water) return w;
     const int32_t x = cell(p.x);
@@ -409,7 +409,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
     const glm::vec3 eye = view_bob_offset(game);
     // Air and drowning.
     game.avatar.head_under =
-        !ship_deck_at(game, game.avatar.position) && point_under_water(world, eye) ? 1 : 0;
+        !ship_deck_at(game.avatar, game.avatar.position) && point_under_water(world, eye) ? 1 : 0;
     if (game.avatar.head_under && normal) {
         game.avatar.breath = std::max(0.0f, game.avatar.breath - kDt);
         if (game.avatar.breath == 0.0f && game.avatar.hurt_cooldown == 0.0f)
@@ -452,8 +452,9 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         if (n % 2 == 0) {
             const float a = 2.399f * static_cast<float>(n);
             const float s = game.avatar.abyss_shade;
-            spawn_debris_burst(game, {eye.x + 1.4f * std::sin(a), eye.y - 2.5f, eye.z + 1.4f * std::cos(a)},
-                               n, {0.55f + 0.45f * s, 0.62f - 0.4f * s, 0.72f - 0.6f * s, 0.8f}, 2);
+            spawn_debris_burst(game.effects,
+                               {eye.x + 1.4f * std::sin(a), eye.y - 2.5f, eye.z + 1.4f * std::cos(a)}, n,
+                               {0.55f + 0.45f * s, 0.62f - 0.4f * s, 0.72f - 0.6f * s, 0.8f}, 2);
         }
         if (p.y < -502.0f || game.avatar.abyss_time >= 13.3f) fall_into_abyss(game, world);
     }
@@ -540,7 +541,7 @@ struct Ordinary {
 
 // Moves the body one sub-step, on a deck in the deck's frame, else in the world.
 void move_sub_step(Game& game, const world::World& world, float height, float dt) {
-    const std::optional<uint32_t> deck = ship_deck_at(game, game.avatar.position);
+    const std::optional<uint32_t> deck = ship_deck_at(game.avatar, game.avatar.position);
     if (deck && game.avatar.deck_aboard != deck) {
         if (game.avatar.deck_aboard && *game.avatar.deck_aboard < game.avatar.decks.size()) {
             const glm::vec3 old = game.avatar.decks[*game.avatar.deck_aboard].velocity;

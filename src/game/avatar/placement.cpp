@@ -6,8 +6,8 @@
 
 #include "base/num.h"
 #include "game/actions/aim.h"
-#include "game/actions/world_probes.h"
-#include "game/body.h"
+#include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"
 #include "world/stream/world.h"

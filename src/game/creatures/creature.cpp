@@ -6,8 +6,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/actions/world_probes.h"
-#include "game/body.h"
+#include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/creatures/species.h"
 #include "world/stream/world.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/creatures/creature.h"
-#include "game/creatures/remains.h"
 #include "game/creatures/wild.h"
+#include "game/records/remains.h"
 
 namespace mf::game {
 

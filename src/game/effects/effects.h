@@ -1,6 +1,6 @@
 #pragma once
 // The effects' step of the tick.
-#include "game/effects/effects_state.h"
+#include "game/records/effects_state.h"
 
 namespace mf::game {
 

@@ -6,12 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "game/actions/pack_access.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
-#include "game/text.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/text.h"
+#include "game/records/weapon_catalogue.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

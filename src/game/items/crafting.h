@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::world {
 class World;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/game.h"
 #include "game/items/item_names.h"
+#include "game/items/items_state.h"
 
 namespace mf::game {
 

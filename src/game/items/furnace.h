@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::game {
 

@@ -10,7 +10,7 @@
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
-#include "game/text.h"
+#include "game/records/text.h"
 
 namespace mf::game {
 namespace {
@@ -380,12 +380,12 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
             trash_all(game);
             break;
         case 10:
-            sort_pack(game, std::get<inv::SortBag>(action).order);
+            sort_pack(game.items, game.avatar.mode, std::get<inv::SortBag>(action).order);
             break;
     }
     Pockets& now = pack_in_use(game);
     if (now.cursor.empty()) now.origin.reset();
-    note_pack_gains(game);
+    note_pack_gains(game.items, game.avatar.mode);
     if (now != before) {
         const size_t tag = action.index();
         if (tag == 4)

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "base/panic.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/text.h"
+#include "game/records/weapon_catalogue.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -213,6 +214,12 @@ uint8_t item_block(Slot item) {
     if (item >= kItemKinds) return 0xFF;
     const auto block = world::block_from_name(slot_name(item));
     return block ? world::block_id(*block) : 0xFF;
+}
+
+std::string translated_item_name(Slot item) {
+    const std::string key = "items." + std::string(slot_name(item));
+    std::string text = translate_key(key);
+    return text == key ? std::string(item_display_name(item)) : text;
 }
 
 }  // namespace mf::game

@@ -1,11 +1,12 @@
 #pragma once
 // Pure properties of item kinds: the English display name, the name order of the bag sort, the
-// furnace fuel value, the slab-or-stairs shape and the block an item places.
+// furnace fuel value, the slab-or-stairs shape, the block an item places and the translated name.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 
@@ -26,5 +27,8 @@ uint8_t slab_kind(Slot item);
 
 // The block byte (world::Block) an item places, or 0xFF for none.
 uint8_t item_block(Slot item);
+
+// The item's name in the interface language: "items." and its name, else its English name.
+std::string translated_item_name(Slot item);
 
 }  // namespace mf::game

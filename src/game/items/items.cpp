@@ -1,8 +1,7 @@
 // Stand-in for the aim step and the held-item hooks: no gun handling or interactions yet.
 #include "game/items/items.h"
 
-#include "game/game.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::game {
 

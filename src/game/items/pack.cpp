@@ -208,12 +208,20 @@ Storage pockets_from_save(std::span<const uint16_t> counts_in, std::span<const S
     return out;
 }
 
+Pockets& pack_in_use(ItemsState& items, GameMode mode) {
+    return items.pocket_sets.pockets[mode == GameMode::Dreamer ? 1 : 0];
+}
+
+const Pockets& pack_in_use(const ItemsState& items, GameMode mode) {
+    return items.pocket_sets.pockets[mode == GameMode::Dreamer ? 1 : 0];
+}
+
 Pockets& pack_in_use(Game& game) {
-    return game.items.pocket_sets.pockets[game.avatar.mode == GameMode::Dreamer ? 1 : 0];
+    return pack_in_use(game.items, game.avatar.mode);
 }
 
 const Pockets& pack_in_use(const Game& game) {
-    return game.items.pocket_sets.pockets[game.avatar.mode == GameMode::Dreamer ? 1 : 0];
+    return pack_in_use(game.items, game.avatar.mode);
 }
 
 Slot held_item(const Game& game) {

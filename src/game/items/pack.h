@@ -11,12 +11,13 @@
 #include <span>
 #include <vector>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::game {
 
 struct Game;
 struct Furnace;
+struct ItemsState;
 enum class GameMode : uint8_t;
 
 enum class SlotClick : uint64_t { Left = 0, Right = 1, Shift = 2, Gather = 3, Hotbar = 4 };
@@ -43,6 +44,8 @@ Storage pockets_from_save(std::span<const uint16_t> counts, std::span<const Slot
                           std::span<const Slot> dreamer_bar);
 
 // The pack of the mode in use.
+Pockets& pack_in_use(ItemsState& items, GameMode mode);
+const Pockets& pack_in_use(const ItemsState& items, GameMode mode);
 Pockets& pack_in_use(Game& game);
 const Pockets& pack_in_use(const Game& game);
 // The item in the selected bar slot of the pack in use, or `Empty`.

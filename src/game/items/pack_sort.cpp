@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "game/game.h"
 #include "game/items/item_names.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/player_values.h"
+#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {
@@ -52,41 +53,41 @@ std::vector<Slot> list_present_items(std::span<const uint32_t> totals) {
     return out;
 }
 
-void sort_pack(Game& game, SortOrder order) {
+void sort_pack(ItemsState& items, GameMode mode, SortOrder order) {
     std::array<uint32_t, kItemKinds> stamps{};
-    std::copy_n(game.items.recent_stamps.begin(),
-                std::min<size_t>(game.items.recent_stamps.size(), kItemKinds), stamps.begin());
+    std::copy_n(items.recent_stamps.begin(), std::min<size_t>(items.recent_stamps.size(), kItemKinds),
+                stamps.begin());
     std::array<uint32_t, kItemKinds> totals{};
-    Pockets& p = pack_in_use(game);
+    Pockets& p = pack_in_use(items, mode);
     for (Stack& s : p.bag) {
         if (!s.empty() && s.item < kItemKinds) totals[s.item] += s.amount;
         s = {};
     }
-    std::vector<Slot> items = list_present_items(totals);
+    std::vector<Slot> present = list_present_items(totals);
     const auto by_group = [](Slot a, Slot b) {
         const uint8_t ga = pack_sort_group(a), gb = pack_sort_group(b);
         return ga != gb ? ga < gb : a < b;
     };
     switch (order) {
         case SortOrder::Category:
-            std::stable_sort(items.begin(), items.end(), by_group);
+            std::stable_sort(present.begin(), present.end(), by_group);
             break;
         case SortOrder::Name:
-            std::stable_sort(items.begin(), items.end(), item_name_less);
+            std::stable_sort(present.begin(), present.end(), item_name_less);
             break;
         case SortOrder::Quantity:
-            std::stable_sort(items.begin(), items.end(), [&](Slot a, Slot b) {
+            std::stable_sort(present.begin(), present.end(), [&](Slot a, Slot b) {
                 return totals[a] != totals[b] ? totals[a] > totals[b] : by_group(a, b);
             });
             break;
         case SortOrder::Recent:
-            std::stable_sort(items.begin(), items.end(), [&](Slot a, Slot b) {
+            std::stable_sort(present.begin(), present.end(), [&](Slot a, Slot b) {
                 return stamps[a] != stamps[b] ? stamps[a] > stamps[b] : by_group(a, b);
             });
             break;
     }
     size_t j = 0;
-    for (Slot item : items) {
+    for (Slot item : present) {
         const uint16_t limit = stack_limit(item);
         while (totals[item] > 0 && j < p.bag.size()) {
             const auto put = static_cast<uint16_t>(std::min<uint32_t>(limit, totals[item]));
@@ -96,19 +97,19 @@ void sort_pack(Game& game, SortOrder order) {
     }
 }
 
-void note_pack_gains(Game& game) {
-    const auto tally = tally_pockets(game.items.pocket_sets, game.avatar.mode == GameMode::Dreamer ? 1 : 0);
-    if (game.items.recent_counts.size() != kItemKinds) {
-        game.items.recent_counts.assign(tally.begin(), tally.end());
-        game.items.recent_stamps.assign(kItemKinds, 0);
+void note_pack_gains(ItemsState& items, GameMode mode) {
+    const auto tally = tally_pockets(items.pocket_sets, mode == GameMode::Dreamer ? 1 : 0);
+    if (items.recent_counts.size() != kItemKinds) {
+        items.recent_counts.assign(tally.begin(), tally.end());
+        items.recent_stamps.assign(kItemKinds, 0);
         return;
     }
-    game.items.recent_stamp = static_cast<uint32_t>(game.items.recent_stamp + 1);
-    game.items.recent_stamps.resize(kItemKinds);
+    items.recent_stamp = static_cast<uint32_t>(items.recent_stamp + 1);
+    items.recent_stamps.resize(kItemKinds);
     for (size_t i = 0; i < kItemKinds; ++i) {
-        if (tally[i] > game.items.recent_counts[i])
-            game.items.recent_stamps[i] = static_cast<uint32_t>(game.items.recent_stamp);
-        game.items.recent_counts[i] = tally[i];
+        if (tally[i] > items.recent_counts[i])
+            items.recent_stamps[i] = static_cast<uint32_t>(items.recent_stamp);
+        items.recent_counts[i] = tally[i];
     }
 }
 

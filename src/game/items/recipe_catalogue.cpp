@@ -6,7 +6,7 @@
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
 #include "game/items/pack_sort.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "game/items/pockets_json.h"
-#include "game/items/slot.h"
 #include "game/records/player_values.h"
+#include "game/records/pockets_json.h"
+#include "game/records/slot.h"
 #include "game/records/world_objects.h"
 
 namespace mf::game {

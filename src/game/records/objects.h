@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "base/json.h"
-#include "game/creatures/remains.h"
-#include "game/items/pockets_json.h"
-#include "game/items/slot.h"
+#include "game/records/pockets_json.h"
+#include "game/records/remains.h"
+#include "game/records/slot.h"
 #include "game/records/world_objects.h"
 #include "world/core/block.h"
 

@@ -13,12 +13,12 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "game/items/pockets_json.h"
-#include "game/items/slot.h"
 #include "game/records/conditions.h"
 #include "game/records/crafts.h"
 #include "game/records/objects.h"
 #include "game/records/player_values.h"
+#include "game/records/pockets_json.h"
+#include "game/records/slot.h"
 
 namespace mf::game::saved {
 

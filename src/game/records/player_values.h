@@ -6,8 +6,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/items/slot.h"
 #include "game/records/creature_kind.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/num.h"
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
-#include "game/text.h"
+#include "game/records/text.h"
 
 namespace mf::game {
 
@@ -15,7 +15,7 @@ void hit_boat_hull(Game& game, uint64_t index, float, bool broke) {
     const glm::vec3 at = boat.position + glm::vec3(0.0f, 0.3f, 0.0f);
     push_sound_at(game, broke ? "break_wood" : "mine_wood", at, 0.8f, 0.85f);
     const uint64_t seed = base::saturating_cast<uint64_t>(game.clock * 60.0f) ^ index;
-    spawn_debris_burst(game, at, seed, {0.45f, 0.31f, 0.18f, 1.0f}, broke ? 12 : 5);
+    spawn_debris_burst(game.effects, at, seed, {0.45f, 0.31f, 0.18f, 1.0f}, broke ? 12 : 5);
     if (game.avatar.boat_aboard != index) return;
     if (broke) {
         push_chat_line(game, translate_key("chat.boat.splits"));

@@ -1,7 +1,7 @@
 // Stand-in for the weapon catalogues: the gun names and families, the arsenal's names, classes
 // and forge recipes (the recipes beyond the arming sword and gladius are our own), and the energy
 // catalogue's names, as static tables until the catalogue documents land.
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
-#include "game/items/pockets_json.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/pockets_json.h"
+#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 

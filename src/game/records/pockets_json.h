@@ -3,7 +3,7 @@
 // empty cell is null; "reserve" is left out when empty), and also accepted as arrays of the
 // values in that order. Include this where records holding them are written or read.
 #include "base/json.h"
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::base::json {
 

@@ -1,4 +1,4 @@
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 #include <array>
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::array<std::string_view, kSlotNames> kNames = {
 #define MF_ITEM(name) #name,
-#include "game/items/slot_names.inc"
+#include "game/records/slot_names.inc"
 #undef MF_ITEM
 };
 static_assert(kNames[item::Empty] == "Empty" && item::Empty == kEmptyHand);

@@ -1,4 +1,4 @@
-#include "game/creatures/remains.h"
+#include "game/records/remains.h"
 
 #include "models/animated.h"
 #include "models/legion.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 

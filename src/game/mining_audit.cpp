@@ -1,4 +1,4 @@
-#include "game/actions/mining_audit.h"
+#include "game/mining_audit.h"
 
 #include <algorithm>
 #include <string>
@@ -7,8 +7,8 @@
 #include "game/actions/block_items.h"
 #include "game/actions/pack_access.h"
 #include "game/game.h"
-#include "game/items/snapshot.h"
 #include "game/new_game.h"
+#include "game/snapshot.h"
 #include "game/tick.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "game/items/slot.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 

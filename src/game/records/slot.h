@@ -29,7 +29,7 @@ inline constexpr size_t kSlotNames = 501;
 namespace item {
 enum : Slot {
 #define MF_ITEM(name) name,
-#include "game/items/slot_names.inc"
+#include "game/records/slot_names.inc"
 #undef MF_ITEM
 };
 }  // namespace item

@@ -1,4 +1,4 @@
-#include "game/items/snapshot.h"
+#include "game/snapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "game/actions/block_items.h"
 #include "game/actions/mined_rocks.h"
 #include "game/avatar/avatar.h"
-#include "game/body.h"
+#include "game/avatar/body_box.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"

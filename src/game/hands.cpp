@@ -1,4 +1,4 @@
-#include "game/actions/hands.h"
+#include "game/hands.h"
 
 #include "game/actions/aim.h"
 #include "game/actions/mining.h"

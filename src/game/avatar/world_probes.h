@@ -14,7 +14,7 @@ struct BlockPos;
 
 namespace mf::game {
 
-struct Game;
+struct EffectsState;
 struct PlayerFall;
 struct SplashState;
 
@@ -82,12 +82,12 @@ std::optional<float> space_cell_at(glm::vec3 position);
 std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anchor);
 
 // Debris: one piece (the oldest dropped at 144), a burst of small pieces, a burst of sparks.
-void spawn_debris_piece(Game& game, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
+void spawn_debris_piece(EffectsState& effects, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
                         const std::array<float, 4>& color, uint8_t kind, float life);
-void spawn_debris_burst(Game& game, glm::vec3 point, uint64_t seed, const std::array<float, 4>& color,
-                        uint32_t count);
-void spark_burst(Game& game, glm::vec3 point, uint64_t seed, const std::array<float, 4>& color,
-                 uint32_t count);
+void spawn_debris_burst(EffectsState& effects, glm::vec3 point, uint64_t seed,
+                        const std::array<float, 4>& color, uint32_t count);
+void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t seed,
+                 const std::array<float, 4>& color, uint32_t count);
 
 // Splash droplets on a ring around the position (at most 80 live).
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/items/pockets.h"
 #include "game/records/player_record.h"
+#include "game/records/pockets.h"
 
 namespace mf::world {
 class World;

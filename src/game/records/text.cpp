@@ -1,4 +1,4 @@
-#include "game/text.h"
+#include "game/records/text.h"
 
 #include <mutex>
 

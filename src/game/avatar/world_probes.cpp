@@ -1,6 +1,6 @@
 // The block collision of every moving thing (axis moves, rays, approach points), the water probe
 // at the feet, the fall room sweep; debris and splashes (their own motion rules are a stand-in).
-#include "game/actions/world_probes.h"
+#include "game/avatar/world_probes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,9 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/body.h"
-#include "game/game.h"
+#include "game/avatar/body_box.h"
+#include "game/records/effects_state.h"
+#include "game/records/player_values.h"
 #include "world/gen/waves.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
@@ -244,11 +245,11 @@ std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anc
     return std::nullopt;
 }
 
-void spawn_debris_piece(Game& game, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
+void spawn_debris_piece(EffectsState& effects, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
                         const std::array<float, 4>& color, uint8_t kind, float life) {
-    if (game.effects.debris.size() >= kMaxDebris) game.effects.debris.erase(game.effects.debris.begin());
+    if (effects.debris.size() >= kMaxDebris) effects.debris.erase(effects.debris.begin());
     // The spin depends only on how many pieces the list holds (note the increment's last byte).
-    const uint64_t r = mix(game.effects.debris.size() + 0x9e3779b97f4a7c2cull) & 0xFFFFFFFFull;
+    const uint64_t r = mix(effects.debris.size() + 0x9e3779b97f4a7c2cull) & 0xFFFFFFFFull;
     DebrisPiece piece;
     piece.color = color;
     piece.position = position;
@@ -257,23 +258,23 @@ void spawn_debris_piece(Game& game, glm::vec3 position, glm::vec3 velocity, glm:
     piece.size = size;
     piece.life = piece.initial_life = life;
     piece.kind = kind;
-    game.effects.debris.push_back(piece);
+    effects.debris.push_back(piece);
 }
 
-void spawn_debris_burst(Game& game, glm::vec3 point, uint64_t seed, const std::array<float, 4>& color,
-                        uint32_t count) {
+void spawn_debris_burst(EffectsState& effects, glm::vec3 point, uint64_t seed,
+                        const std::array<float, 4>& color, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t r = mix(seed * 0x9e3779b97f4a7c15ull + i);
         const glm::vec3 v{2.0f * signed_unit(r, 0), 2.0f + 1.5f * signed_unit(r, 10),
                           2.0f * signed_unit(r, 20)};
         const float s = 0.05f + 0.03f * signed_unit(r, 30);
-        spawn_debris_piece(game, point, v, glm::vec3(s), color, 1, 0.9f);
+        spawn_debris_piece(effects, point, v, glm::vec3(s), color, 1, 0.9f);
     }
 }
 
-void spark_burst(Game& game, glm::vec3 point, uint64_t seed, const std::array<float, 4>& color,
-                 uint32_t count) {
-    const uint64_t base = seed ^ static_cast<uint64_t>(game.clock * 60.0f);
+void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t seed,
+                 const std::array<float, 4>& color, uint32_t count) {
+    const uint64_t base = seed ^ static_cast<uint64_t>(clock * 60.0f);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t r = mix(base + i);
         const float u1 = signed_unit(r, 0);
@@ -281,7 +282,7 @@ void spark_burst(Game& game, glm::vec3 point, uint64_t seed, const std::array<fl
         const float u3 = signed_unit(r, 20);
         const glm::vec3 offset{0.14f * signed_unit(r, 30), 0.14f * signed_unit(r, 40),
                                0.14f * signed_unit(r, 50)};
-        spawn_debris_piece(game, point + offset, {2.2f * u1, 1.1f * u2 + 2.0f, 2.2f * u3},
+        spawn_debris_piece(effects, point + offset, {2.2f * u1, 1.1f * u2 + 2.0f, 2.2f * u3},
                            glm::vec3(0.035f + 0.042f * std::fabs(u3)), color, 0, 0.4f);
     }
 }
