@@ -6,7 +6,7 @@
 
 #include "game/creatures/creature.h"
 #include "game/game.h"
-#include "game/weapons/catalogue.h"
+#include "game/records/weapon_catalogue.h"
 #include "models/named_props.h"
 #include "models/posing.h"
 
