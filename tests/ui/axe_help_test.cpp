@@ -98,12 +98,17 @@ TEST(AxeHelpLayout, AShortScreenShrinksThePanelAFewTimesAtMost) {
     const float h = tall.panel.height();
     // Room for the panel: no change.
     EXPECT_EQ(fit_axe_help(ui.ctx, {0, 0, 1080, 650}, 1.0f, v, 1.0f).scale, 1.0f);
-    // A little short: one or more steps of at most 0.95 each, until it fits.
-    const Rect short_screen{0, 0, 1080, h};
+    // A little short: one step, never gentler than 0.95.
+    const Rect short_screen{0, 0, 1080, h + 20};
     const AxeHelpLayout fitted = fit_axe_help(ui.ctx, short_screen, 1.0f, v, 1.0f);
-    EXPECT_LE(fitted.scale, 0.95f);
-    EXPECT_GE(fitted.scale, std::pow(0.5f, 4.0f));
+    EXPECT_FLOAT_EQ(fitted.scale, 0.95f);
     EXPECT_LE(fitted.panel.height(), short_screen.height() - 24 * fitted.scale);
+    // Shorter: steps of the height ratio until it fits.
+    const Rect shorter{0, 0, 1080, h * 0.8f};
+    const AxeHelpLayout step = fit_axe_help(ui.ctx, shorter, 1.0f, v, 1.0f);
+    EXPECT_LT(step.scale, 0.95f);
+    EXPECT_GT(step.scale, 0.5f);
+    EXPECT_LE(step.panel.height(), shorter.height() - 24 * step.scale);
     // Far too short: four halvings at most, then the panel sits 12u under the top edge.
     const Rect sliver{0, 0, 1080, 40};
     const AxeHelpLayout squeezed = fit_axe_help(ui.ctx, sliver, 1.0f, v, 1.0f);
