@@ -1,6 +1,7 @@
 #pragma once
 // The application record of the window event loop: what the event handler and the frame routine
 // share on the main thread.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/debug_view.h"
 #include "app/frame_clock.h"
 #include "base/error.h"
+#include "diag/overlay.h"
 #include "diag/trace.h"
 
 struct SDL_Window;
@@ -28,6 +30,7 @@ struct UiFlags {
     bool inventory_open = false;  // the inventory screen is open
     bool chat_open = false;       // the chat line takes the keyboard
     bool dead = false;            // the death screen shows
+    bool craft_prompt = false;    // the axe help offers its craft button
 };
 
 struct App {
@@ -56,6 +59,9 @@ struct App {
     // The save folder, the settings in use and the save side of the open world.
     std::shared_ptr<SaveState> saves;
 
+    // The frame routine's own CPU times (ms) by `diag::CpuSystem`, each rewritten when measured;
+    // the debug overlay adds them to the renderer's.
+    std::array<float, 13> shell_cpu_ms{};
     // The renderer's last frame (the debug overlay reads it) and the `trace` option's file.
     std::optional<diag::RenderStats> last_render;
     std::optional<diag::FrameTrace> trace;
@@ -66,8 +72,12 @@ struct App {
     std::optional<Error> error;
 };
 
-// The cursor is grabbed and hidden only while playing with no menu or inventory open.
+// The cursor is grabbed and hidden only while playing with no menu or inventory open and no
+// craft button offered.
 bool wants_cursor_grab(const UiFlags& ui);
+
+// Stores the milliseconds since `start` (monotonic seconds) as the system's time of this frame.
+void note_shell_time(App& app, diag::CpuSystem system, double start);
 
 // Records a window resize: the window counts as minimised exactly when a side is 0.
 void note_resize(App& app, std::int32_t width, std::int32_t height);

@@ -61,10 +61,21 @@ bool debug_rebuild_due(const DebugView& view, double now) {
     return debug_view_shown(view) && (!view.built_at || now - *view.built_at >= kRebuildSeconds);
 }
 
-void note_debug_frame(DebugView& view, double frame_seconds) {
-    auto& s = view.samples.frame_s;
-    if (s.size() >= kFrameSamples) s.erase(s.begin());
-    s.push_back(static_cast<float>(frame_seconds));
+void note_debug_frame(DebugView& view, double frame_seconds, std::optional<float> gpu_ms) {
+    const auto keep = [](std::vector<float>& s, float v) {
+        if (s.size() >= kFrameSamples) s.erase(s.begin());
+        s.push_back(v);
+    };
+    keep(view.samples.frame_s, static_cast<float>(frame_seconds));
+    if (gpu_ms && std::isfinite(*gpu_ms)) keep(view.samples.gpu_ms, *gpu_ms);
+}
+
+diag::TimingStats frame_timing(const std::optional<diag::RenderStats>& render,
+                               const std::array<float, 13>& shell_ms) {
+    diag::TimingStats t = render ? diag::timing_of_frame(*render) : diag::TimingStats{};
+    for (size_t i = 0; i < t.cpu_ms.size(); ++i)
+        if (std::isfinite(shell_ms[i])) t.cpu_ms[i] += shell_ms[i];
+    return t;
 }
 
 void fill_debug_target(diag::DebugInputs& in, const game::AimRecord& aim, const AimedBlockLookup& block) {
@@ -155,16 +166,15 @@ void handle_debug_key(App& app, int scancode) {
 }
 
 void update_debug_view(App& app, double now) {
-    note_debug_frame(app.debug, app.frame_seconds);
+    note_debug_frame(app.debug, app.frame_seconds, app.last_render ? app.last_render->gpu_ms : std::nullopt);
     if (!debug_rebuild_due(app.debug, now)) return;
     const world::World* world = open_world(app);
     const game::Game* game = open_game(app);
     if (!world || !game) return;
     diag::DebugInputs inputs = debug_inputs(*world, *game);
     inputs.render = app.last_render;
-    const diag::TimingStats timing =
-        app.last_render ? diag::timing_of_frame(*app.last_render) : diag::TimingStats{};
-    app.debug.model = diag::debug_overlay(inputs, app.debug.samples, timing, &translated);
+    app.debug.model = diag::debug_overlay(inputs, app.debug.samples,
+                                          frame_timing(app.last_render, app.shell_cpu_ms), &translated);
     app.debug.built_at = now;
 }
 

@@ -36,8 +36,13 @@ void step_debug_view(DebugView& view);
 bool debug_view_shown(const DebugView& view);
 // Shown, and never built or built 0.25 s or more before `now`.
 bool debug_rebuild_due(const DebugView& view, double now);
-// Keeps the frame time among the recent samples the Performance card reads.
-void note_debug_frame(DebugView& view, double frame_seconds);
+// Keeps the frame time, and the renderer's GPU time when it measured one, among the recent
+// samples the Performance card reads.
+void note_debug_frame(DebugView& view, double frame_seconds, std::optional<float> gpu_ms = std::nullopt);
+// The Performance card's timing figures: the renderer's last frame with the frame routine's own
+// CPU times added, system by system.
+diag::TimingStats frame_timing(const std::optional<diag::RenderStats>& render,
+                               const std::array<float, 13>& shell_ms);
 
 // The overlay's inputs from the open world and the game played in it.
 // The overlay's target rows from what the player aims at: the aimed block (its variant name,

@@ -40,7 +40,9 @@ Result<void> draw_world_frame(App& app) {
         if (auto ok = rebuild_now(g); !ok) return ok;
         g.rebuild = false;
     }
+    const double wait_start = monotonic_seconds();
     auto start = gpu::wait_frame_fence(g.screen, ctx, g.slot);
+    note_shell_time(app, diag::CpuSystem::Wait, wait_start);
     if (!start) return fail(std::move(start.error()));
     if (std::holds_alternative<gpu::SkipFrame>(*start)) {
         // The stream result stays pending for the next drawn frame.
@@ -51,14 +53,18 @@ Result<void> draw_world_frame(App& app) {
     if (const VkResult r = gpu::begin_frame_commands(ctx, frame.command_buffer); r != VK_SUCCESS)
         return fail(Error(rendu::result_text(r)).with_gpu_result(r).context("beginning the frame commands"));
 
+    const double ui_start = monotonic_seconds();
     const gpu::UiDrawList* ui_list = paint_interface(app);
+    note_shell_time(app, diag::CpuSystem::Ui, ui_start);
     // The scene is drawn under the loading screen too: its uploads keep the stream going.
     const bool scene_drawn = app.world && g.renderer;
     if (scene_drawn) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
         hand_view_setting(app, *g.renderer);
+        const double scene_start = monotonic_seconds();
         const gpu::SceneInput scene = build_scene(*app.world);
+        note_shell_time(app, diag::CpuSystem::Prepare, scene_start);
         auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
                                        frame.command_buffer, frame.image, frame.view, scene, update);
         if (!stats) return fail(from_rendu(stats.error()).context("recording the frame"));
@@ -75,7 +81,9 @@ Result<void> draw_world_frame(App& app) {
         if (!drawn) return fail(from_rendu(drawn.error()).context("recording the interface"));
     }
     to_present_layout(frame.command_buffer, frame.image);
+    const double present_start = monotonic_seconds();
     auto rebuild = gpu::submit_and_present(g.screen, ctx, frame);
+    note_shell_time(app, diag::CpuSystem::Render, present_start);
     if (!rebuild) return fail(std::move(rebuild.error()));
     g.rebuild = *rebuild;
     g.slot = 1 - g.slot;

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "base/log.h"
+#include "diag/memory.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 
@@ -110,6 +111,9 @@ Result<void> open_window_renderer(App& app) {
     base::log("[screen] {}x{} {} · {} swapchain images", g->screen.width, g->screen.height,
               rendu::format_name(g->screen.format), g->screen.images.size());
     app.graphics = std::move(g);
+    // The memory rows of the debug overlay read the device memory through the rendering library.
+    diag::set_gpu_memory_source({[] { return rendu::memory_counters().live; },
+                                 [] { return rendu::memory_stats_json().dump(); }});
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
+#include "game/axe_help.h"
 #include "game/avatar/avatar.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
@@ -83,6 +84,7 @@ void sync_ui_flags(App& app) {
     app.ui.inventory_open = st.inventory_open;
     app.ui.chat_open = st.chat_open;
     app.ui.dead = st.dead;
+    app.ui.craft_prompt = st.craft_prompt;
     update_cursor_grab(app);
 }
 
@@ -118,6 +120,17 @@ ui::InventoryView inventory_view(const game::Game& game) {
     if (game.items.furnace_open)
         if (const auto at = game::find_furnace(game.items.furnaces, game.items.furnace_cell))
             view.furnace = game::furnace_view(game.items.furnaces[*at]);
+    return view;
+}
+
+std::optional<ui::AxeHelpView> axe_help_view(const game::Game& game) {
+    if (!game.items.axe_help) return std::nullopt;
+    const game::AxeHelp& help = *game.items.axe_help;
+    ui::AxeHelpView view;
+    for (size_t i = 0; i < view.needs.size(); ++i)
+        view.needs[i] = {help.needs[i].item, help.needs[i].count, std::string(help.needs[i].hint)};
+    view.marked = help.marked_count;
+    view.can_craft = help.can_craft;
     return view;
 }
 
@@ -179,6 +192,7 @@ void interface_pass(App& app) {
             fill_hud_snapshot(snapshot, *game, app.world->world);
             if (in.notice && now < in.notice_until) snapshot.hud.notice = in.notice;
             snapshot.inventory = inventory_view(*game);
+            snapshot.axe_help = axe_help_view(*game);
         }
         snapshot.menu_loading = in.load.has_value();
         snapshot.loading_progress = in.load ? in.load->progress : 0.0f;
@@ -376,6 +390,15 @@ void interface_escape(App& app) {
     if (app.interface->state.inventory_open) {
         if (game::Game* game = open_game(app)) game::close_furnace(*game);
     }
+    // In play with nothing else open, Escape closes the axe help before it would pause.
+    const ui::UiState& st = app.interface->state;
+    game::Game* game = open_game(app);
+    if (game && game->items.axe_help && st.mode == ui::UiMode::Playing && !st.inventory_open &&
+        !st.chat_open && !st.map_open && !st.dead) {
+        game::dismiss_axe_help(*game);
+        sync_ui_flags(app);
+        return;
+    }
     ui::escape(app.interface->state);
     sync_ui_flags(app);
 }
@@ -473,6 +496,10 @@ void apply_interface_requests(App& app) {
                 st.inventory_open = false;
             } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
                 game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
+            } else if (std::holds_alternative<ui::action::DismissAxeHelp>(action)) {
+                game::dismiss_axe_help(*game);
+            } else if (std::holds_alternative<ui::action::CraftHatchet>(action)) {
+                game::craft_tutorial_hatchet(*game);
             } else if (const auto* chat = std::get_if<ui::action::Chat>(&action)) {
                 carry_out_chat(app, *game, chat->request);
             } else if (std::holds_alternative<ui::action::Respawn>(action) && game->avatar.fallen) {

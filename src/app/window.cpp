@@ -80,7 +80,11 @@ void fail_run(App& app, Error error) {
 }  // namespace
 
 bool wants_cursor_grab(const UiFlags& ui) {
-    return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead;
+    return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead && !ui.craft_prompt;
+}
+
+void note_shell_time(App& app, diag::CpuSystem system, double start) {
+    app.shell_cpu_ms[static_cast<size_t>(system)] = static_cast<float>((monotonic_seconds() - start) * 1000.0);
 }
 
 void note_resize(App& app, std::int32_t width, std::int32_t height) {
@@ -155,6 +159,7 @@ void app_frame(App& app) {
     const double frame_seconds = app.clock.frame_seconds(monotonic_seconds());
     app.frame_seconds = frame_seconds;
     advance_world_load(app);
+    const double sim_start = monotonic_seconds();
     if (app.ui.playing) {
         begin_game_frame(app);
         run_due_ticks(app.ticks, frame_seconds, [&] { tick_game(app); });
@@ -162,8 +167,11 @@ void app_frame(App& app) {
     } else {
         app.ticks.held = 0.0;
     }
+    note_shell_time(app, diag::CpuSystem::Sim, sim_start);
+    const double stream_start = monotonic_seconds();
     update_free_camera_world(app, app.frame_seconds);
     track_open_world(app);
+    note_shell_time(app, diag::CpuSystem::Stream, stream_start);
     update_debug_view(app, monotonic_seconds());
     if (app.minimised) {
         SDL_Delay(16);  // nothing to draw; do not spin

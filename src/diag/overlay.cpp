@@ -330,6 +330,8 @@ TimingStats timing_of_frame(const RenderStats& frame) {
     }
     t.draws = frame.draw_calls;
     t.pipelines = frame.pipeline_binds;
+    t.cpu_ms[size_t(CpuSystem::Prepare)] = frame.cpu_ms[0] + frame.cpu_ms[1];
+    t.cpu_ms[size_t(CpuSystem::Record)] = frame.cpu_ms[2];
     return t;
 }
 

@@ -87,15 +87,33 @@ struct FrameSamples {
     std::vector<float> gpu_ms;   // recent GPU frame times
 };
 
+// The systems whose CPU times the Performance card lists, in `TimingStats::cpu_ms` order.
+enum class CpuSystem : uint8_t {
+    Sim,
+    Stream,
+    Sound,
+    Weather,
+    Figures,
+    Ambient,
+    Props,
+    Trees,
+    Ui,
+    Prepare,
+    Record,
+    Wait,
+    Render,
+};
+
 struct TimingStats {
-    std::array<float, 13> cpu_ms{};
+    std::array<float, 13> cpu_ms{};  // by CpuSystem
     std::array<float, 14> gpu_ms{};
     uint32_t draws = 0;
     uint32_t pipelines = 0;
     bool gpu_valid = false;
 };
 
-// The renderer's part of the timing figures: its per-pass GPU times, draw calls and pipeline binds.
+// The renderer's part of the timing figures: its per-pass GPU times, draw calls and pipeline
+// binds, and its CPU times (uploads and front end as "prepare", command recording as "record").
 TimingStats timing_of_frame(const RenderStats& frame);
 
 DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, const TimingStats& timing,

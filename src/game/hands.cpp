@@ -1,6 +1,7 @@
 #include "game/hands.h"
 
 #include "game/actions/aim.h"
+#include "game/axe_help.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/picking.h"
@@ -51,6 +52,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     hold_ground_prop(game, world, allowed);
     mine_cave_prop(game, world, allowed);
     mine_flora_prop(game, world, allowed);
+    strike_tree_without_tool(game, world, allowed);
     if (alive) strike_step(game, world);
     if (alive) attack_step(game, input);
     input.attack_key = 0;

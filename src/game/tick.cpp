@@ -7,6 +7,7 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
+#include "game/axe_help.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
 #include "game/avatar/decks.h"
@@ -60,6 +61,7 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 }
 
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
+    track_axe_help(game, world);
     update_stations(game, world);
     note_pack_gains(game.items, game.avatar.mode);
     advance_loose_blocks(game, world);

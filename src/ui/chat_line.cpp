@@ -129,7 +129,7 @@ bool plain() {
 
 void open_chat(UiState& ui, bool with_slash) {
     if (ui.mode != UiMode::Playing || ui.inventory_open || ui.map_open || ui.chat_open || ui.dead ||
-        ui.axe_help_state != 0)
+        ui.craft_prompt)
         return;
     ui.ui_sounds.push_back("ui_chat_open");
     ui.chat_open = true;

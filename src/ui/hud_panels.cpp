@@ -173,7 +173,7 @@ Rect paint_hud_card(const Painter& p, const HudCard& card, const Rect& area, flo
 
 bool panel_guard(const UiState& ui) {
     return ui.mode == UiMode::Playing && !ui.map_open && !ui.inventory_open && !ui.chat_open && !ui.dead &&
-           ui.axe_help_state == 0;
+           !ui.craft_prompt;
 }
 
 HudCard craft_card(const CraftReadout& r, double t) {

@@ -142,7 +142,7 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     const Rect screen = screen_rect(ctx);
     if (screen.width() < 2.0f || screen.height() < 2.0f) return actions;
     ui.dead = snapshot.dead;
-    ui.axe_help_state = 0;
+    ui.craft_prompt = false;
     if (ui.dead) {
         ui.inventory_open = false;
         ui.chat_open = false;
@@ -194,6 +194,14 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     draw_hud(p, screen, s, snapshot.hud, ui.chat_open, pictures, ui.bar_trails, ctx.time);
     if (auto request = chat_box(ui, ctx, screen, s, snapshot.dreamer))
         actions.push_back(action::Chat{*request});
+    if (snapshot.axe_help && !ui.chat_open) {
+        ui.craft_prompt = snapshot.axe_help->can_craft;
+        const AxeHelpChoice choice =
+            axe_help(ctx, screen, s, *snapshot.axe_help, {ui.item_icons_large, ui.item_icons_small});
+        if (choice != AxeHelpChoice::None) actions.push_back(action::Click{});
+        if (choice == AxeHelpChoice::Dismiss) actions.push_back(action::DismissAxeHelp{});
+        if (choice == AxeHelpChoice::Craft) actions.push_back(action::CraftHatchet{});
+    }
     return actions;
 }
 

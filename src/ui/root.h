@@ -14,6 +14,7 @@
 
 #include "game/items/inventory.h"
 #include "save/worlds.h"
+#include "ui/axe_help.h"
 #include "ui/chat_line.h"
 #include "ui/context.h"
 #include "ui/hud.h"
@@ -68,6 +69,13 @@ struct SetGameMode {
     bool dreamer = false;
     friend bool operator==(const SetGameMode&, const SetGameMode&) = default;
 };
+// The axe help's close button and its craft button (or C).
+struct DismissAxeHelp {
+    friend bool operator==(const DismissAxeHelp&, const DismissAxeHelp&) = default;
+};
+struct CraftHatchet {
+    friend bool operator==(const CraftHatchet&, const CraftHatchet&) = default;
+};
 // A chat command's request for the game or the world.
 struct Chat {
     game::ChatRequest request;
@@ -77,7 +85,8 @@ struct Chat {
 using UiAction =
     std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn, action::SetViewDistance,
                  action::SetDetail, action::Inventory, action::SpawnVehicle, action::SpawnCraft,
-                 action::CloseInventory, action::SetGameMode, action::Chat>;
+                 action::CloseInventory, action::SetGameMode, action::Chat, action::DismissAxeHelp,
+                 action::CraftHatchet>;
 bool ui_action_eq(const UiAction& a, const UiAction& b);
 
 // A new world as the creation dialog leaves it.
@@ -159,7 +168,9 @@ struct UiState {
     bool map_open = false;
     bool map_marker_edit = false;
     bool dead = false;
-    uint8_t axe_help_state = 0;
+    // The axe help offers its craft button this frame: the HUD panels, the chat and the map stay
+    // shut and the cursor stays free. Cleared at the start of each frame.
+    bool craft_prompt = false;
     BarTrails bar_trails;
 
     // Pictures kept for the run: the item icon sheet (its full-size and half-size parts), the
@@ -200,6 +211,7 @@ struct FrameSnapshot {
     bool menu_loading = false;
     float loading_progress = 0.0f;
     InventoryView inventory;
+    std::optional<AxeHelpView> axe_help;
 };
 
 // The back step (Escape, back buttons). On the title screen it asks whether to quit.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <tuple>
 
 #include "app/i18n.h"
@@ -84,6 +85,43 @@ TEST(DebugView, FrameSamplesKeepTheRecentFrames) {
     ASSERT_EQ(v.samples.frame_s.size(), 240u);
     EXPECT_EQ(v.samples.frame_s.front(), 760.0f);
     EXPECT_EQ(v.samples.frame_s.back(), 999.0f);
+}
+
+// The renderer's GPU time and the CPU times of the renderer and of the frame routine reach the
+// Performance card.
+TEST(DebugView, RenderStatisticsFeedThePerformanceCard) {
+    DebugView v;
+    note_debug_frame(v, 0.02, 12.5f);
+    note_debug_frame(v, 0.02, std::nullopt);
+    note_debug_frame(v, 0.02, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(v.samples.gpu_ms, std::vector<float>{12.5f});
+
+    diag::RenderStats render;
+    render.cpu_ms = {0.5f, 1.0f, 2.5f, 4.0f};
+    render.draw_calls = 93;
+    std::array<float, 13> shell{};
+    shell[size_t(diag::CpuSystem::Sim)] = 4.0f;
+    shell[size_t(diag::CpuSystem::Prepare)] = 0.5f;
+    shell[size_t(diag::CpuSystem::Wait)] = 7.0f;
+    const diag::TimingStats t = frame_timing(render, shell);
+    EXPECT_EQ(t.cpu_ms[size_t(diag::CpuSystem::Sim)], 4.0f);
+    EXPECT_EQ(t.cpu_ms[size_t(diag::CpuSystem::Prepare)], 2.0f);  // uploads, front end, scene input
+    EXPECT_EQ(t.cpu_ms[size_t(diag::CpuSystem::Record)], 2.5f);
+    EXPECT_EQ(t.cpu_ms[size_t(diag::CpuSystem::Wait)], 7.0f);
+    EXPECT_EQ(t.draws, 93u);
+    EXPECT_EQ(frame_timing(std::nullopt, shell).cpu_ms[size_t(diag::CpuSystem::Record)], 0.0f);
+
+    diag::DebugInputs in;
+    in.render = render;
+    const diag::DebugOverlay model = diag::debug_overlay(in, v.samples, t, &english);
+    const auto& rows = model.cards[0].rows;
+    const auto row = [&](std::string_view label) {
+        for (const diag::DebugRow& r : rows)
+            if (r.label == label) return r.value;
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(row("GPU"), "12.5 ms");
+    EXPECT_EQ(row("CPU (ms)"), "GPU wait 7.0 \u00B7 sim 4.0 \u00B7 record 2.5 \u00B7 prepare 2.0");
 }
 
 // What F4 puts on the clipboard for a fixed state, and the chat line for either outcome.

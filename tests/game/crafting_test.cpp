@@ -223,13 +223,12 @@ TEST(Craft, CraftKey) {
 
     // The tutorial crafts planks first, then the hatchet into the selected slot.
     Game t = normal_game();
-    t.items.tutorial_tasks = std::vector<std::string>{"task"};
-    t.items.hatchet_craftable = 1;
+    t.items.axe_help = AxeHelp{.can_craft = true};
     t.items.pocket_sets.pockets[0].bar[3] = S(Stone, 2);
     t.items.pocket_sets.pockets[0].bar[4] = S(Log, 1);
     EXPECT_TRUE(craft_tutorial_hatchet(t));
     EXPECT_EQ(held_item(t), Hatchet);
-    EXPECT_FALSE(t.items.tutorial_tasks);
+    EXPECT_FALSE(t.items.axe_help);
     EXPECT_TRUE(said(t, "chat.axe.crafted"));
     EXPECT_TRUE(said(t, "chat.equipped"));
 

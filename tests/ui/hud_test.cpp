@@ -243,6 +243,8 @@ TEST(HudCard, LayoutFollowsTheRows) {
     EXPECT_EQ(l.rect.x1, 1000 - 18.0f);
     EXPECT_EQ(l.rect.width(), 280.0f);
     ASSERT_EQ(l.bars.size(), 4u);
+    // The gauge's bar starts 12 past its widest label.
+    EXPECT_FLOAT_EQ(l.bars[3].rect.x0 - l.rect.x0, 10 + measure({Family::Monospace, 14}, "Heat").x + 12);
     EXPECT_EQ(l.bars[0].color, kHudGood);
     EXPECT_EQ(l.bars[1].color, kHudWarn);
     EXPECT_EQ(l.bars[2].color, kHudBad);

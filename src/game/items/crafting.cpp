@@ -107,11 +107,11 @@ void take_last_unit(Pockets& p, Slot item) {
     }
 }
 
-namespace {
-
 bool pack_has_hatchet(const Game& game) {
     return pack_count(pack_in_use(game), item::Hatchet) > 0;
 }
+
+namespace {
 
 // Stand-in for the "/weapon" command's effect: craft (Normal) and put the weapon in hand.
 void equip_weapon_command(Game& game, Slot item) {
@@ -253,12 +253,12 @@ void quick_craft(Game& game, Slot held) {
 }
 
 bool craft_tutorial_hatchet(Game& game) {
-    if (!game.items.tutorial_tasks || !game.items.hatchet_craftable) return false;
+    if (!game.items.axe_help || !game.items.axe_help->can_craft) return false;
     const bool normal = game.avatar.mode == GameMode::Normal;
     if (normal && pack_count(pack_in_use(game), item::Planks) < 2 && !craft(game, item::Planks)) return false;
     equip_weapon_command(game, item::Hatchet);
     if (normal && !pack_has_hatchet(game)) return false;
-    game.items.tutorial_tasks.reset();
+    game.items.axe_help.reset();
     push_chat_line(game, translate_key("chat.axe.crafted"));
     return true;
 }

@@ -46,7 +46,11 @@ bool craft(Game& game, Slot item);
 std::string recipe_text(const Recipe& recipe);
 // The craft key: Lanterns when a Lantern is held, else Planks.
 void quick_craft(Game& game, Slot held);
-// The craft key while the tutorial offers the hatchet; false when it did not act.
+// Whether a bar or bag cell of the pack in use holds a Hatchet.
+bool pack_has_hatchet(const Game& game);
+// The axe help's craft (its button, and the craft key while it offers the hatchet): planks from a
+// log when fewer than 2 are held, then the Hatchet into the hand; on success the help closes.
+// False when it did not act or the hatchet was not made.
 bool craft_tutorial_hatchet(Game& game);
 // The use action on a workbench block: repairs a damaged boat nearby or opens the inventory.
 // `cell` is the aimed block cell; true when the use was handled.

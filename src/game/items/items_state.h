@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/records/pockets.h"
@@ -25,6 +26,25 @@ struct Furnace {
     float heat = 0.0f;
 };
 
+// One thing the axe help still asks for before a Hatchet can be made.
+struct AxeNeed {
+    uint16_t item = 0xFFFF;  // 0xFFFF: no entry
+    uint16_t count = 0;
+    std::string_view hint;  // English, also the tail of its translation key
+
+    friend bool operator==(const AxeNeed&, const AxeNeed&) = default;
+};
+
+// The axe help a tool-less strike on a tree opens: what the hatchet still needs, the ground props
+// near the player that give it (nearest first, at most 10) and whether it can be crafted now.
+struct AxeHelp {
+    std::array<AxeNeed, 2> needs;  // stones, then wood
+    std::vector<std::array<int32_t, 3>> marked;
+    uint16_t marked_count = 0;
+    bool can_craft = false;
+    float refresh = 0.0f;  // seconds until the marked props are searched again
+};
+
 // A workbench the player has used; the yaw faces the player who first used it.
 struct Workbench {
     std::array<int32_t, 3> cell{};
@@ -42,8 +62,8 @@ struct ItemsState {
     std::vector<uint32_t> recent_stamps;
     uint64_t recent_stamp = 0;
     std::array<uint8_t, 2> station_near{255, 255};
-    std::optional<std::vector<std::string>> tutorial_tasks;  // the task panel, when shown
-    uint8_t hatchet_craftable = 0;
+    std::optional<AxeHelp> axe_help;  // absent while closed
+    float axe_help_reopen = 0.0f;     // game clock before which a strike opens nothing
     uint8_t open_inventory = 0;  // the frame opens the inventory screen and clears it
     uint8_t furnace_open = 0;
     std::array<int32_t, 3> furnace_cell{};

@@ -105,6 +105,22 @@ std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPo
     return record_of(*p);
 }
 
+std::vector<GroundPropRecord> ground_props_within(const World& world, std::array<float, 3> centre,
+                                                  float radius) {
+    std::vector<GroundPropRecord> out;
+    for (const auto& [key, props] : state_of(world).ground_prop_cells.cells) {
+        for (const GroundProp& p : props) {
+            const float dx = p.x - centre[0], dy = p.y - centre[1], dz = p.z - centre[2];
+            if (p.standing && dx * dx + dy * dy + dz * dz <= radius * radius) out.push_back(record_of(p));
+        }
+    }
+    // The cells are kept in a hash map: identity order makes the list the same on every run.
+    std::sort(out.begin(), out.end(), [](const GroundPropRecord& a, const GroundPropRecord& b) {
+        return std::tie(a.cell.x, a.cell.y, a.cell.z) < std::tie(b.cell.x, b.cell.y, b.cell.z);
+    });
+    return out;
+}
+
 std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& id) {
     WorldState& ws = state_of(world);
     GroundProp* p = find_ground_prop(ws.ground_prop_cells, id);

@@ -56,6 +56,10 @@ struct StruckProp {
 void place_ground_prop(World& world, const GroundPropRecord& prop);
 // A copy of the standing prop with this identity, when its cell is streamed in.
 std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPos& id);
+// The standing props of the streamed cells whose base lies within `radius` of `centre` (3-D,
+// inclusive), in identity order.
+std::vector<GroundPropRecord> ground_props_within(const World& world, std::array<float, 3> centre,
+                                                  float radius);
 // Takes the standing prop out of the world for good (its identity joins the broken set) and
 // clears the struck marker on it.
 std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& id);

@@ -1,0 +1,241 @@
+// The axe help: opened by a tool-less strike on a tree, kept up to date by the tick, closed by
+// the player, by a hatchet in the pack or by crafting one.
+#include "game/axe_help.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/hands.h"
+#include "game/game.h"
+#include "game/game_test_world.h"
+#include "game/items/crafting.h"
+#include "game/items/pack.h"
+#include "world/gen/tree_layout.h"
+#include "world/stream/game_edits.h"
+
+namespace mf::game {
+namespace {
+
+using namespace item;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+Stack S(Slot item, uint16_t amount) {
+    return {item, amount};
+}
+size_t said(const Game& g, std::string_view key) {
+    return size_t(std::count(g.chat.begin(), g.chat.end(), key));
+}
+size_t sounded(const Game& g, std::string_view name) {
+    return size_t(
+        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+}
+
+Game normal_game() {
+    Game g;
+    g.avatar.position = {float(kAreaX), float(kAreaY), float(kAreaZ)};
+    return g;
+}
+
+TEST(AxeHelp, OpensWithWhatTheHatchetStillNeeds) {
+    constexpr uint16_t none = 0xFFFF;
+    struct Case {
+        const char* name;
+        std::vector<Stack> pack;
+        uint16_t stone_item, stone_count, wood_item;
+        bool can_craft;
+    };
+    const Case cases[] = {
+        {"empty pack", {}, Stone, 2, Log, false},
+        {"one stone and a log", {S(Stone, 1), S(Log, 1)}, Stone, 1, none, false},
+        {"stones, one plank", {S(Stone, 2), S(Planks, 1)}, none, 0, Log, false},
+        {"stones and planks", {S(Stone, 2), S(Planks, 2)}, none, 0, none, true},
+        {"stones and a birch log", {S(Stone, 3), S(Birch, 1)}, none, 0, none, true},
+        {"stones split over bar and bag", {S(Stone, 1), S(Timber, 1), S(Stone, 1)}, none, 0, none, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g = normal_game();
+        Pockets& p = g.items.pocket_sets.pockets[0];
+        for (size_t i = 0; i < c.pack.size(); ++i)
+            (i < 2 ? p.bar[3 + i] : p.bag[i]) = c.pack[i];
+        open_axe_help(g);
+        ASSERT_TRUE(g.items.axe_help);
+        const AxeHelp& h = *g.items.axe_help;
+        EXPECT_EQ(h.needs[0].item, c.stone_item);
+        if (c.stone_item != none) {
+            EXPECT_EQ(h.needs[0].count, c.stone_count);
+            EXPECT_EQ(h.needs[0].hint, "Break small stones and pebbles on the ground");
+        }
+        EXPECT_EQ(h.needs[1].item, c.wood_item);
+        if (c.wood_item != none) {
+            EXPECT_EQ(h.needs[1].count, 1);
+            EXPECT_EQ(h.needs[1].hint, "Break roots, branches and fallen logs on the ground");
+        }
+        EXPECT_EQ(h.can_craft, c.can_craft);
+        EXPECT_EQ(h.marked_count, 0);
+        EXPECT_EQ(sounded(g, "ui_open"), 1u);
+        EXPECT_EQ(said(g, "chat.axe.need_hatchet"), c.can_craft ? 0u : 1u);
+    }
+    Game dreamer = normal_game();
+    dreamer.avatar.mode = GameMode::Dreamer;
+    EXPECT_TRUE(axe_help_needs(dreamer).can_craft);
+}
+
+TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
+    Game g = normal_game();
+    g.items.pocket_sets.pockets[0].bag[5] = S(Hatchet, 1);
+    open_axe_help(g);
+    EXPECT_FALSE(g.items.axe_help);
+    EXPECT_EQ(said(g, "chat.axe.take_hatchet"), 1u);
+    g.clock += 3.9f;
+    open_axe_help(g);
+    EXPECT_EQ(said(g, "chat.axe.take_hatchet"), 1u);
+    g.clock += 0.2f;
+    open_axe_help(g);
+    EXPECT_EQ(said(g, "chat.axe.take_hatchet"), 2u);
+
+    Game d = normal_game();
+    open_axe_help(d);
+    ASSERT_TRUE(d.items.axe_help);
+    d.sounds.clear();
+    dismiss_axe_help(d);
+    EXPECT_FALSE(d.items.axe_help);
+    EXPECT_EQ(sounded(d, "ui_close"), 1u);
+    EXPECT_EQ(d.sounds.back().volume, 0.63f);
+    dismiss_axe_help(d);
+    EXPECT_EQ(sounded(d, "ui_close"), 1u);  // nothing open: nothing to close
+    d.clock += 3.9f;
+    open_axe_help(d);
+    EXPECT_FALSE(d.items.axe_help);
+    d.clock += 0.2f;
+    open_axe_help(d);
+    EXPECT_TRUE(d.items.axe_help);
+}
+
+// The first tree near the test area, with the player standing 1.5 blocks from its trunk.
+std::optional<world::TreeInstance> stand_by_a_tree(Game& g, const world::World& w) {
+    const auto trees = world::trees_around(w.seed(), float(kAreaX), float(kAreaZ), 200.0f);
+    if (trees.empty()) return std::nullopt;
+    const world::TreeInstance& t = trees.front();
+    g.avatar.position = {t.x + 1.5f, t.y, t.z};
+    g.hands.aim.tree = {1, {t.key_x, t.key_z}, 1.2f};
+    return t;
+}
+
+TEST(AxeHelp, AStrikeWithoutAFellingToolKnocksAndOpensIt) {
+    const world::World w = testing::make_test_world();
+    Game g = normal_game();
+    ASSERT_TRUE(stand_by_a_tree(g, w));
+    strike_tree_without_tool(g, w, false);  // not acting
+    EXPECT_FALSE(g.items.axe_help);
+    strike_tree_without_tool(g, w, true);
+    EXPECT_TRUE(g.items.axe_help);
+    EXPECT_NE(g.hands.melee_swing.item, -1);
+    EXPECT_EQ(sounded(g, "mine_wood"), 1u);
+
+    // A felling tool in hand belongs to felling: no help.
+    Game armed = normal_game();
+    ASSERT_TRUE(stand_by_a_tree(armed, w));
+    armed.items.pocket_sets.pockets[0].bar[0] = S(Sword, 1);
+    armed.items.selected = 0;
+    strike_tree_without_tool(armed, w, true);
+    EXPECT_FALSE(armed.items.axe_help);
+
+    // Nothing aimed: nothing happens.
+    Game idle = normal_game();
+    strike_tree_without_tool(idle, w, true);
+    EXPECT_FALSE(idle.items.axe_help);
+    EXPECT_TRUE(idle.sounds.empty());
+}
+
+void put_prop(world::World& w, uint16_t kind, int32_t index, float dx, float dz) {
+    world::GroundPropRecord r;
+    r.kind = kind;
+    r.cell = {kAreaX / 48, kAreaZ / 48, index};
+    r.position = {float(kAreaX) + dx, float(kAreaY), float(kAreaZ) + dz};
+    world::place_ground_prop(w, r);
+}
+
+TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
+    world::World w = testing::make_test_world();
+    put_prop(w, 1, 0, 5.0f, 0.0f);     // Small rock: stones
+    put_prop(w, 5, 1, 0.0f, 3.0f);     // Fallen log: wood
+    put_prop(w, 9, 2, 2.0f, 0.0f);     // Leafy bush: never
+    put_prop(w, 1, 3, 0.0f, -45.0f);   // too far
+    put_prop(w, 15, 4, -40.0f, 0.0f);  // Exposed roots, exactly at the radius
+    Game g = normal_game();
+    open_axe_help(g);
+    track_axe_help(g, w);
+    ASSERT_TRUE(g.items.axe_help);
+    using Cell = std::array<int32_t, 3>;
+    const int32_t tx = kAreaX / 48, tz = kAreaZ / 48;
+    EXPECT_EQ(g.items.axe_help->marked, (std::vector<Cell>{{tx, tz, 1}, {tx, tz, 0}, {tx, tz, 4}}));
+    EXPECT_EQ(g.items.axe_help->marked_count, 3);
+
+    // Two stones: the stone need closes and the rocks are no longer marked, at once.
+    g.items.pocket_sets.pockets[0].bar[2] = S(Stone, 2);
+    track_axe_help(g, w);
+    EXPECT_EQ(g.items.axe_help->needs[0].item, 0xFFFF);
+    EXPECT_EQ(g.items.axe_help->marked, (std::vector<Cell>{{tx, tz, 1}, {tx, tz, 4}}));
+
+    // With the needs unchanged, a new prop is found on the half-second search only.
+    put_prop(w, 19, 5, 1.0f, 0.0f);  // Log stack
+    for (int i = 0; i < 29; ++i)
+        track_axe_help(g, w);
+    EXPECT_EQ(g.items.axe_help->marked_count, 2);
+    track_axe_help(g, w);
+    EXPECT_EQ(g.items.axe_help->marked_count, 3);
+    EXPECT_EQ(g.items.axe_help->marked.front(), (Cell{tx, tz, 5}));
+
+    // At most ten are marked.
+    world::World many = testing::make_test_world();
+    for (int32_t i = 0; i < 12; ++i)
+        put_prop(many, 32, i, float(i), 1.0f);  // Flint shards
+    Game m = normal_game();
+    open_axe_help(m);
+    track_axe_help(m, many);
+    EXPECT_EQ(m.items.axe_help->marked_count, 10);
+    EXPECT_EQ(m.items.axe_help->marked.front(), (Cell{tx, tz, 0}));
+}
+
+TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
+    const world::World w = testing::make_test_world();
+    Game g = normal_game();
+    open_axe_help(g);
+    track_axe_help(g, w);
+    g.sounds.clear();
+    g.chat.clear();
+    g.items.pocket_sets.pockets[0].bar[2] = S(Stone, 2);
+    g.items.pocket_sets.pockets[0].bar[3] = S(Planks, 2);
+    track_axe_help(g, w);
+    ASSERT_TRUE(g.items.axe_help);
+    EXPECT_TRUE(g.items.axe_help->can_craft);
+    EXPECT_EQ(g.items.axe_help->marked_count, 0);
+    track_axe_help(g, w);
+    EXPECT_EQ(said(g, "chat.axe.can_craft"), 1u);
+    EXPECT_EQ(sounded(g, "ui_open"), 1u);
+
+    // The craft key (or the panel's button) makes it and closes the help.
+    EXPECT_TRUE(craft_tutorial_hatchet(g));
+    EXPECT_FALSE(g.items.axe_help);
+    EXPECT_TRUE(pack_has_hatchet(g));
+
+    // A hatchet found otherwise closes it on the next tick.
+    Game h = normal_game();
+    open_axe_help(h);
+    h.items.pocket_sets.pockets[0].bag[0] = S(Hatchet, 1);
+    track_axe_help(h, w);
+    EXPECT_FALSE(h.items.axe_help);
+
+    // In the gather state neither the craft key nor the button acts.
+    Game gather = normal_game();
+    open_axe_help(gather);
+    EXPECT_FALSE(craft_tutorial_hatchet(gather));
+    EXPECT_TRUE(gather.items.axe_help);
+}
+
+}  // namespace
+}  // namespace mf::game
