@@ -184,7 +184,7 @@ int hex_value(char c) {
 
 // A string as messages show it: in double quotes, with quotes, backslashes and control
 // characters escaped.
-std::string quoted(std::string_view s) {
+std::string quoted_text(std::string_view s) {
     std::string out = "\"";
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
@@ -530,7 +530,7 @@ std::string found_text(const Value& v) {
             else if constexpr (std::is_same_v<X, double>)
                 return float_text(x);
             else if constexpr (std::is_same_v<X, std::string>)
-                return "string " + quoted(x);
+                return "string " + quoted_text(x);
             else if constexpr (std::is_same_v<X, Value::Array>)
                 return "sequence";
             else
@@ -1062,7 +1062,7 @@ bool TextReader::invalid_type(std::string_view expected) {
             ++pos_;
             std::string_view s;
             if (!parse_str(s, false)) return false;
-            found = "string " + quoted(s);
+            found = "string " + quoted_text(s);
             break;
         }
         case '[':

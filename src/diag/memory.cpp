@@ -25,7 +25,7 @@ VramSlot& vram_slot() {
 std::atomic<uint64_t (*)()> g_allocation_count{nullptr};
 std::atomic<std::string (*)()> g_stats_json{nullptr};
 
-uint64_t mib(uint64_t bytes) {
+uint64_t memory_mib(uint64_t bytes) {
     return bytes >> 20;
 }
 
@@ -151,22 +151,24 @@ std::string memory_snapshot_json(const MemorySnapshot& s) {
         "{{\"commit_mib\":{},\"gauges\":{},\"heap_mib\":{},\"heap_peak_mib\":{},\"peak_working_set_mib\":{},"
         "\"system_free_mib\":{},\"vk_allocations\":{},\"vk_mib\":{},\"vram_budget_mib\":{},"
         "\"vram_from_driver\":{},\"vram_usage_mib\":{},\"working_set_mib\":{}}}",
-        mib(s.commit), gauge_text, number_or_null(heap, mib(s.heap_live)),
-        number_or_null(heap, mib(s.heap_peak)), mib(s.peak_working_set), mib(s.avail_phys), s.gpu_allocations,
-        mib(s.gpu_live), number_or_null(vram, vram ? mib(s.vram->budget) : 0),
+        memory_mib(s.commit), gauge_text, number_or_null(heap, memory_mib(s.heap_live)),
+        number_or_null(heap, memory_mib(s.heap_peak)), memory_mib(s.peak_working_set),
+        memory_mib(s.avail_phys), s.gpu_allocations, memory_mib(s.gpu_live),
+        number_or_null(vram, vram ? memory_mib(s.vram->budget) : 0),
         vram ? (s.vram->from_driver ? "true" : "false") : "null",
-        number_or_null(vram, vram ? mib(s.vram->used) : 0), mib(s.working_set));
+        number_or_null(vram, vram ? memory_mib(s.vram->used) : 0), memory_mib(s.working_set));
 }
 
 std::string memory_summary_text(const MemorySnapshot& s) {
-    std::string text = fmt::format(
-        "[memory] working set {} MiB (peak {}), commit {} MiB, heap {} MiB, system free {} MiB",
-        mib(s.working_set), mib(s.peak_working_set), mib(s.commit), mib(s.heap_live), mib(s.avail_phys));
+    std::string text =
+        fmt::format("[memory] working set {} MiB (peak {}), commit {} MiB, heap {} MiB, system free {} MiB",
+                    memory_mib(s.working_set), memory_mib(s.peak_working_set), memory_mib(s.commit),
+                    memory_mib(s.heap_live), memory_mib(s.avail_phys));
     if (s.vram) {
-        text += fmt::format(" | VRAM {} / {} MiB", mib(s.vram->used), mib(s.vram->budget));
+        text += fmt::format(" | VRAM {} / {} MiB", memory_mib(s.vram->used), memory_mib(s.vram->budget));
         if (!s.vram->from_driver) text += " (own count)";
     }
-    text += fmt::format(" | Vulkan {} allocations, {} MiB |", s.gpu_allocations, mib(s.gpu_live));
+    text += fmt::format(" | Vulkan {} allocations, {} MiB |", s.gpu_allocations, memory_mib(s.gpu_live));
     for (const auto& [name, value] : s.gauges)
         text += fmt::format(" {} {}", name, value);
     return text;
@@ -204,17 +206,18 @@ std::string english_memory_text(std::string_view key) {
 std::vector<MemoryRow> memory_rows(const MemorySnapshot& s, Translate translate) {
     std::vector<MemoryRow> rows;
     const std::string heap =
-        heap_counting() ? fmt::format("{} MiB", mib(s.heap_live)) : translate("debug.na");
-    rows.emplace_back("debug.memory", fmt::format("{} MiB · {} {} MiB · {} {}", mib(s.working_set),
-                                                  translate("debug.mem.commit"), mib(s.commit),
+        heap_counting() ? fmt::format("{} MiB", memory_mib(s.heap_live)) : translate("debug.na");
+    rows.emplace_back("debug.memory", fmt::format("{} MiB · {} {} MiB · {} {}", memory_mib(s.working_set),
+                                                  translate("debug.mem.commit"), memory_mib(s.commit),
                                                   translate("debug.mem.heap"), heap));
     if (s.vram) {
-        rows.emplace_back("debug.mem.vram",
-                          fmt::format("{} MiB / {} MiB · {} {}", mib(s.vram->used), mib(s.vram->budget),
-                                      s.gpu_allocations, translate("debug.mem.allocations")));
-    } else {
-        rows.emplace_back("debug.mem.vram", fmt::format("{} MiB · {} {}", mib(s.gpu_live), s.gpu_allocations,
+        rows.emplace_back("debug.mem.vram", fmt::format("{} MiB / {} MiB · {} {}", memory_mib(s.vram->used),
+                                                        memory_mib(s.vram->budget), s.gpu_allocations,
                                                         translate("debug.mem.allocations")));
+    } else {
+        rows.emplace_back("debug.mem.vram",
+                          fmt::format("{} MiB · {} {}", memory_mib(s.gpu_live), s.gpu_allocations,
+                                      translate("debug.mem.allocations")));
     }
     std::string caches;
     for (const auto& [name, value] : s.gauges) {

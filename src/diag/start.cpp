@@ -28,11 +28,11 @@
 namespace mf::diag {
 namespace {
 
-uint64_t mib(uint64_t bytes) {
+uint64_t start_mib(uint64_t bytes) {
     return bytes >> 20;
 }
 
-bool valid_utf8(std::string_view text) {
+bool start_valid_utf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
@@ -77,7 +77,7 @@ void write_header() {
     h.cpu = system.cpu;
     h.threads = system.threads;
     h.ram_mib = system.ram_mib;
-    if (auto memory = platform::system_memory()) h.free_mib = mib(memory->available_bytes);
+    if (auto memory = platform::system_memory()) h.free_mib = start_mib(memory->available_bytes);
     std::string joined;
     for (const std::string& arg : process_arguments()) {
         if (!joined.empty()) joined += ' ';
@@ -216,7 +216,7 @@ void init_diagnostics() {
     write_header();
 
     const auto crash = base::env_now("TOVALIN_TEST_CRASH");
-    if (crash && valid_utf8(*crash)) run_test_crash(*crash);
+    if (crash && start_valid_utf8(*crash)) run_test_crash(*crash);
 }
 
 void finish_run_report(const Result<void>& outcome) {
@@ -233,8 +233,8 @@ void finish_run_report(const Result<void>& outcome) {
             base::log(
                 "VRAM at the last check: {} MiB used of a {} MiB budget ({} MiB heap); host-visible {} / {} "
                 "MiB",
-                mib(vram->used), mib(vram->budget), mib(vram->heap_size), mib(vram->host_visible_used),
-                mib(vram->host_visible_budget));
+                start_mib(vram->used), start_mib(vram->budget), start_mib(vram->heap_size),
+                start_mib(vram->host_visible_used), start_mib(vram->host_visible_budget));
         }
         base::log("Vulkan allocations: {}", gpu_memory_stats_json());
     }

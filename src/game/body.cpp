@@ -61,7 +61,7 @@ glm::vec3 turn_about_y(glm::vec3 v, float degrees) {
     return {v.x * c - v.z * s, v.y, v.x * s + v.z * c};
 }
 
-bool visible_from(const world::World& world, glm::vec3 from, glm::vec3 point) {
+bool body_visible_from(const world::World& world, glm::vec3 from, glm::vec3 point) {
     const glm::vec3 d = point - from;
     const float len = glm::length(d);
     if (len <= 0.0005f) return true;
@@ -143,7 +143,7 @@ void plan_fall_shot(Game& game, const world::World& world) {
 
             float score = std::min(glm::length(end - focus), 2.85f);
             for (int i = 0; i < 5; ++i)
-                if (visible_from(world, end, p[i])) score += i < 3 ? 10.0f : 1.2f;
+                if (body_visible_from(world, end, p[i])) score += i < 3 ? 10.0f : 1.2f;
             for (const CreatureBox& box : boxes) {
                 for (int i = 0; i < 3; ++i)
                     if (box.segment_distance(end, p[i]) < 1.14f) score -= 8.0f;

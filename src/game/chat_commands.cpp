@@ -31,10 +31,10 @@ constexpr std::array kFamilies = {"beam"sv,     "pulse"sv,   "plasma"sv,        
                                   "arc"sv,      "charge"sv,  "disintegrator"sv, "cryo"sv,
                                   "graviton"sv, "scatter"sv, "gadgets"sv};
 constexpr std::array kShips = {"sloop"sv, "cog"sv, "galleon"sv, "burn"sv};
-constexpr std::array kClasses = {"dagger"sv, "sword"sv, "longsword"sv, "greatsword"sv, "curved"sv,
-                                 "rapier"sv, "axe"sv,   "greataxe"sv,  "mace"sv,       "hammer"sv,
-                                 "maul"sv,   "flail"sv, "club"sv,      "polearm"sv,    "spear"sv,
-                                 "scythe"sv, "bow"sv,   "crossbow"sv,  "shield"sv,     "throwing"sv};
+constexpr std::array kChatClasses = {"dagger"sv, "sword"sv, "longsword"sv, "greatsword"sv, "curved"sv,
+                                     "rapier"sv, "axe"sv,   "greataxe"sv,  "mace"sv,       "hammer"sv,
+                                     "maul"sv,   "flail"sv, "club"sv,      "polearm"sv,    "spear"sv,
+                                     "scythe"sv, "bow"sv,   "crossbow"sv,  "shield"sv,     "throwing"sv};
 
 constexpr std::array<ChatCommand, 22> kCommands = {{
     {CommandArgs::None, "/help", "", "Show the game mode, time, weather, craft and creature help", {}},
@@ -78,7 +78,7 @@ constexpr std::array<ChatCommand, 22> kCommands = {{
      "Take a firearm in hand (with ammunition in Normal mode)",
      {}},
     {CommandArgs::Choices, "/weapon", "[class | weapon id]",
-     "Medieval weapons: list a class, or take one (Dreamer) / forge it (survival)", kClasses},
+     "Medieval weapons: list a class, or take one (Dreamer) / forge it (survival)", kChatClasses},
     {CommandArgs::Free,
      "/wear",
      "<cosmetic id> | none <slot>",

@@ -17,7 +17,7 @@ uint32_t surface_of(const ActorPose& p) {
     return p.tags.x & 0xFFFFu;
 }
 
-float distance2(const ActorPose& p, const glm::vec3& camera) {
+float pose_distance2(const ActorPose& p, const glm::vec3& camera) {
     const glm::vec3 d = glm::vec3(p.model[3]) - camera;
     return glm::dot(d, d);
 }
@@ -97,7 +97,7 @@ uint32_t build_part_instances(std::span<const PosedPart> parts, const std::optio
 void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera) {
     absl::flat_hash_map<uint32_t, float> nearest;
     for (const ActorPose& p : list) {
-        const float d = distance2(p, camera);
+        const float d = pose_distance2(p, camera);
         auto [it, fresh] = nearest.try_emplace(p.tags.y, d);
         if (!fresh && total_less(d, it->second)) it->second = d;
     }
@@ -106,7 +106,7 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
         if (total_less(na, nb)) return true;
         if (total_less(nb, na)) return false;
         if (a.tags.y != b.tags.y) return a.tags.y < b.tags.y;
-        return total_less(distance2(a, camera), distance2(b, camera));
+        return total_less(pose_distance2(a, camera), pose_distance2(b, camera));
     });
 }
 

@@ -20,7 +20,7 @@ constexpr uint32_t ui_frag[] =
 #include "shaders/ui.frag.inc"
     ;
 
-constexpr VkMemoryPropertyFlags kHostVisible =
+constexpr VkMemoryPropertyFlags kUiHostVisible =
     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 
 struct UiPush {
@@ -141,7 +141,7 @@ rendu::Result<void> fit_buffer(const rendu::Contexte& ctx, std::optional<rendu::
                                uint64_t bytes, VkBufferUsageFlags usage) {
     if (buffer && buffer->size >= bytes) return {};
     const uint64_t size = std::bit_ceil(std::max<uint64_t>(bytes, 64 * 1024));
-    auto made = rendu::create_buffer(ctx, size, usage, kHostVisible);
+    auto made = rendu::create_buffer(ctx, size, usage, kUiHostVisible);
     if (!made) return rendu::fail(made.error());
     if (buffer) rendu::destroy_buffer(*buffer, ctx);
     buffer = *made;
@@ -298,7 +298,7 @@ rendu::Result<uint32_t> upload_ui_texture(UiPainter& p, const rendu::Contexte& c
         return rendu::fail(r);
     }
 
-    auto staging = rendu::create_buffer(ctx, rgba.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kHostVisible);
+    auto staging = rendu::create_buffer(ctx, rgba.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kUiHostVisible);
     if (!staging) {
         destroy_texture(ctx, t);
         return rendu::fail(staging.error());

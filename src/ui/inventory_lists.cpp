@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 16> kCraftClasses{
     "Fighter",  "Bomber",  "Racer",     "Shuttle", "Dropship", "Yacht",      "Freighter",  "Miner",
     "Corvette", "Frigate", "Destroyer", "Cruiser", "Carrier",  "Battleship", "Mothership", "Science"};
 
-bool is_space(char c) {
+bool lists_is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -36,10 +36,10 @@ std::vector<std::string_view> words(std::string_view s) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && is_space(s[i]))
+        while (i < s.size() && lists_is_space(s[i]))
             ++i;
         size_t j = i;
-        while (j < s.size() && !is_space(s[j]))
+        while (j < s.size() && !lists_is_space(s[j]))
             ++j;
         if (j > i) out.push_back(s.substr(i, j - i));
         i = j;
@@ -174,9 +174,9 @@ std::string lower_text(std::string_view s) {
 }
 
 std::string_view trim_text(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
+    while (!s.empty() && lists_is_space(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
+    while (!s.empty() && lists_is_space(s.back()))
         s.remove_suffix(1);
     return s;
 }

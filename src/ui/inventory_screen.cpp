@@ -28,7 +28,7 @@ constexpr Rgba kHeadFill = opaque(48, 63, 63);
 constexpr double kDoubleClick = 0.32;
 constexpr double kTrashArm = 0.4;
 
-Font body_font(float k, float s) {
+Font screen_body_font(float k, float s) {
     return {Family::MorrowfenBody, std::max(k * s, 9.0f)};
 }
 
@@ -57,7 +57,7 @@ std::string utf8_of(char32_t c) {
 }
 
 // Code points of UTF-8 text (bytes that do not decode are skipped).
-std::vector<char32_t> code_points(std::string_view s) {
+std::vector<char32_t> screen_code_points(std::string_view s) {
     std::vector<char32_t> out;
     for (size_t i = 0; i < s.size();) {
         const auto c = uint8_t(s[i]);
@@ -96,7 +96,7 @@ bool is_control(char32_t c) {
 }
 
 size_t utf8_chars(std::string_view s) {
-    return code_points(s).size();
+    return screen_code_points(s).size();
 }
 
 void pop_last_char(std::string& s) {
@@ -153,14 +153,14 @@ struct Frame {
 };
 
 void heading(Frame& f, float x, float y, std::string_view key) {
-    f.p.text(f.P(x, y), body_font(14, f.s), kLight, translate(key));
+    f.p.text(f.P(x, y), screen_body_font(14, f.s), kLight, translate(key));
 }
 
 // A chamfered button with a centred label.
 void label_button(Frame& f, const Rect& r, Rgba fill, Rgba edge, float edge_w, std::string_view label,
                   float k = 12) {
     paint_chamfered_rect(f.p, r, 4 * f.s, fill, {edge_w, edge});
-    paint_fitted_text(f.p, r.center(), 257, label, body_font(k, f.s), r.width() - 6 * f.s, kLight);
+    paint_fitted_text(f.p, r.center(), 257, label, screen_body_font(k, f.s), r.width() - 6 * f.s, kLight);
 }
 
 // ---- header -------------------------------------------------------------------------------
@@ -175,7 +175,7 @@ void paint_header(Frame& f) {
     const Rect t =
         paint_fitted_text(f.p, f.P(21, 31), 256, title, {Family::MorrowfenDisplay, 32 * s}, 330 * s, kLight);
     const std::string mode = translate(f.v.dreamer ? "inventory.mode.dreamer" : "inventory.mode.survival");
-    const Font mf = body_font(12.5f, s);
+    const Font mf = screen_body_font(12.5f, s);
     const float bw = std::min(text_size(f.ctx, mf, mode).x + 20 * s, 150 * s);
     const Rect badge = Rect::from_size(t.x1 + 12 * s, f.pack.y0 + 19 * s, bw, 23 * s);
     const auto dim = [](uint8_t c) { return uint8_t(std::clamp(float(c) * 0.22f + 0.5f, 0.0f, 255.0f)); };
@@ -217,7 +217,7 @@ void paint_header(Frame& f) {
     const Rect search = f.R(21, 66, 330, 26);
     paint_chamfered_rect(f.p, search, 4 * s, f.st.search_active ? opaque(20, 33, 35) : opaque(27, 40, 42),
                          {f.st.search_active ? 1.6f * s : s, f.st.search_active ? f.accent : kQuiet});
-    const Font sf = body_font(13, s);
+    const Font sf = screen_body_font(13, s);
     if (f.st.query.empty() && !f.st.search_active) {
         paint_fitted_text(f.p, {search.x0 + 8 * s, search.center().y}, 256,
                           translate("inventory.search_hint"), sf, search.width() - 16 * s,
@@ -283,7 +283,7 @@ void backpack_and_hotbar(Frame& f) {
         }
     }
     heading(f, 21, 424, "inventory.hotbar");
-    paint_fitted_text(f.p, f.P(544, 433), 258, "1–9", body_font(11, f.s), 60 * f.s, kGrey);
+    paint_fitted_text(f.p, f.P(544, 433), 258, "1–9", screen_body_font(11, f.s), 60 * f.s, kGrey);
     for (uint64_t i = 0; i < 9; ++i)
         f.slot({ZoneKind::PackSlot, 0, 0, 0, i}, f.R(21 + float(i) * 58, 447, 54, 46), f.v.pack.at(i),
                i == f.v.selected_hotbar);
@@ -297,10 +297,10 @@ void library_view(Frame& f) {
     if (f.st.tab == 0 || f.st.tab == 6) entries = search_dreamer_catalog(cats, f.st.query);
     const size_t count = items.size() + entries.size();
     paint_fitted_text(f.p, f.P(544, 79), 2, fmt::format("{} / {}", count, 500 + dreamer_catalog(cats).size()),
-                      body_font(12, f.s), 200 * f.s, kGrey);
+                      screen_body_font(12, f.s), 200 * f.s, kGrey);
     if (count == 0)
-        paint_fitted_text(f.p, f.P(283, 240), 257, translate("inventory.no_match_search"), body_font(14, f.s),
-                          500 * f.s, kGrey);
+        paint_fitted_text(f.p, f.P(283, 240), 257, translate("inventory.no_match_search"),
+                          screen_body_font(14, f.s), 500 * f.s, kGrey);
     const uint64_t rows = (count + 8) / 9;
     f.st.scroll = std::min<uint64_t>(f.st.scroll, rows > 4 ? rows - 4 : 0);
     for (uint64_t k = 0; k < 36; ++k) {
@@ -316,7 +316,7 @@ void library_view(Frame& f) {
         }
     }
     if (rows >= 5) {
-        f.p.text(f.P(23, 372 - 7), body_font(12, f.s), kGrey,
+        f.p.text(f.P(23, 372 - 7), screen_body_font(12, f.s), kGrey,
                  tr_args("inventory.rows", {{"a", std::to_string(f.st.scroll + 1)},
                                             {"b", std::to_string(f.st.scroll + 4)},
                                             {"n", std::to_string(rows)}}));
@@ -358,7 +358,7 @@ void crafting_panel(Frame& f) {
         paint_station_icon(f.p, f.atlas, {r.x0 + 4 * s + icon / 2, r.center().y}, icon, m,
                            lit ? kLight : kGrey);
         paint_fitted_text(f.p, {r.x0 + 8 * s + icon, r.center().y}, 256, translate(kStations[m]),
-                          body_font(12, s), r.x1 - (r.x0 + 10 * s + icon), lit ? kLight : kGrey);
+                          screen_body_font(12, s), r.x1 - (r.x0 + 10 * s + icon), lit ? kLight : kGrey);
     }
     std::string status;
     Rgba color = kGrey;
@@ -371,13 +371,13 @@ void crafting_panel(Frame& f) {
                                              {"n", std::to_string(recipe->made)}});
         color = opaque(136, 242, 3);
     }
-    f.p.text(f.P(214, f.v.dreamer ? 184 : 194), body_font(12, s), color, status, 332 * s);
+    f.p.text(f.P(214, f.v.dreamer ? 184 : 194), screen_body_font(12, s), color, status, 332 * s);
 }
 
 void furnace_panel(Frame& f) {
     const game::FurnaceView& fv = *f.v.furnace;
     const float s = f.s;
-    f.p.text(f.P(21, 132), body_font(14, s), kLight, game::translated_item_name(game::item::Furnace));
+    f.p.text(f.P(21, 132), screen_body_font(14, s), kLight, game::translated_item_name(game::item::Furnace));
     const Rect in = f.R(150, 134, 40, 40), fuel = f.R(150, 200, 40, 40), out = f.R(300, 160, 48, 48);
     const auto flash = [&](const Rect& r, float t) {
         if (t < 0.7f)
@@ -430,20 +430,20 @@ void furnace_panel(Frame& f) {
     const Rect plate = f.R(200, 212, 90, 22);
     f.p.fill_rect(plate, round_r(4 * s), opaque(24, 33, 34));
     paint_fitted_text(f.p, plate.center(), 257, fmt::format("{:.0f} °C", std::floor(fv.heat)),
-                      body_font(12, s), plate.width(), kLight);
+                      screen_body_font(12, s), plate.width(), kLight);
     const float fill = std::clamp(fv.heat / 1300.0f, 0.0f, 1.0f);
     const Rect bar = f.R(200, 238, 90, 5);
     f.p.fill_rect(bar, round_r(2 * s), opaque(30, 34, 40));
     if (fill > 0.03f)
         f.p.fill_rect({bar.x0, bar.y0, bar.x0 + bar.width() * fill, bar.y1}, round_r(2 * s),
                       opaque(uint8_t(200 + 55 * fill), uint8_t(170 - 100 * fill), 60));
-    f.p.text(f.P(21, 156), body_font(12, s), kGrey, translate("inventory.furnace.input"));
-    f.p.text(f.P(21, 222), body_font(12, s), kGrey, translate("inventory.furnace.fuel"));
+    f.p.text(f.P(21, 156), screen_body_font(12, s), kGrey, translate("inventory.furnace.input"));
+    f.p.text(f.P(21, 222), screen_body_font(12, s), kGrey, translate("inventory.furnace.fuel"));
     const std::vector<TooltipLine> status = furnace_status(fv, f.accent);
     float y = 154;
     for (const TooltipLine& line : status) {
         const ImVec2 at = f.P(372, y);
-        const Font font = body_font(12, s);
+        const Font font = screen_body_font(12, s);
         f.p.text(at, font, line.color, line.text, 174 * s);
         y += text_size(f.ctx, font, line.text, 174 * s).y / s + 6;
     }
@@ -483,7 +483,7 @@ void paint_cells(Frame& f) {
         }
         if (!z.stack.empty() && z.stack.amount >= 2) {
             const std::string n = std::to_string(z.stack.amount);
-            const Font font = body_font(12, s);
+            const Font font = screen_body_font(12, s);
             const ImVec2 size = text_size(f.ctx, font, n);
             f.p.text({r.x1 - size.x - 3 * s + s, r.y1 - size.y - 1 * s + s}, font, opaque(0, 0, 0), n);
             f.p.text({r.x1 - size.x - 3 * s, r.y1 - size.y - 1 * s}, font, kLight, n);
@@ -495,7 +495,7 @@ void paint_cells(Frame& f) {
                 f.p.fill_rect(r, round_r(3 * s), {10, 16, 18, 190});
         }
         if (z.ref.kind == ZoneKind::PackSlot && z.ref.index < 9)
-            f.p.text({r.x0 + 4 * s, r.y0 + 2 * s}, body_font(9.5f, s), kGrey,
+            f.p.text({r.x0 + 4 * s, r.y0 + 2 * s}, screen_body_font(9.5f, s), kGrey,
                      std::to_string(z.ref.index + 1));
         ++c;
     }
@@ -509,7 +509,7 @@ void paint_held_or_tooltip(Frame& f) {
         if (f.v.pack.cursor.item != game::kEmptyHand)
             paint_item_icon(f.p, f.atlas, c, 1.1f * f.s, f.v.pack.cursor.item, 1.0f);
         if (f.v.pack.cursor.amount >= 2)
-            f.p.text({c.x + 8 * f.s, c.y + 6 * f.s}, body_font(12, f.s), kLight,
+            f.p.text({c.x + 8 * f.s, c.y + 6 * f.s}, screen_body_font(12, f.s), kLight,
                      std::to_string(f.v.pack.cursor.amount));
         return;
     }
@@ -679,7 +679,7 @@ void key(Frame& f, const InventoryEvent& e) {
 
 void text(Frame& f, const InventoryEvent& e) {
     InventoryState& st = f.st;
-    const std::vector<char32_t> cps = code_points(e.text);
+    const std::vector<char32_t> cps = screen_code_points(e.text);
     if (cps.empty()) return;
     if (!st.search_active) {
         if (!starts_search(cps.front())) return;
@@ -993,7 +993,7 @@ void inventory_frame(InventoryState& st, UiContext& ctx, const Rect& screen, con
     st.cursor = slot_count == 0 ? 0 : std::min<uint64_t>(st.cursor, slot_count - 1);
 
     paint_cells(f);
-    f.p.text(f.P(21, 509 - 7), body_font(11.7f, s), kGrey, translate("inventory.help"), 530 * s);
+    f.p.text(f.P(21, 509 - 7), screen_body_font(11.7f, s), kGrey, translate("inventory.help"), 530 * s);
     paint_held_or_tooltip(f);
     handle_events(f, input);
     if (zones_out) *zones_out = std::move(f.zones);

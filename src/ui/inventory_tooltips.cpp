@@ -19,7 +19,7 @@ namespace {
 constexpr Rgba kHeading = opaque(242, 246, 244);
 constexpr Rgba kSecondary = opaque(177, 195, 198);
 constexpr Rgba kKeys = {142 * 204 / 255, 156 * 204 / 255, 158 * 204 / 255, 204};
-constexpr Rgba kEdge = opaque(11, 18, 64);
+constexpr Rgba kTipEdge = opaque(11, 18, 64);
 
 std::string name_of(game::Slot item) {
     return game::translated_item_name(item);
@@ -188,9 +188,9 @@ void paint_tooltip(const Painter& p, const Rect& screen, ImVec2 m, float s,
     }
     const Rect box = tooltip_box(m, content, s, screen);
     const Radii r = Radii::all(std::clamp(std::round(5 * s), 0.0f, 255.0f));
-    p.fill_rect(box.moved(0, 3 * s), r, kEdge);
+    p.fill_rect(box.moved(0, 3 * s), r, kTipEdge);
     p.fill_rect(box, r, {10, 20, 22, 250});
-    p.stroke_rect(box, r, 1.6f * s, kEdge, StrokeSide::Middle);
+    p.stroke_rect(box, r, 1.6f * s, kTipEdge, StrokeSide::Middle);
     float y = box.y0 + 5 * s;
     for (const TooltipLine& l : lines) {
         p.text({box.x0 + 9 * s, y}, font_of(l), l.color, l.text);

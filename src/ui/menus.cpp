@@ -43,8 +43,8 @@ void world_thumbnail(UiState& ui, UiContext& ctx, const Painter& p, const WorldE
 
 namespace {
 
-constexpr Rgba kSky = opaque(140, 220, 255);
-constexpr Rgba kMist = opaque(176, 186, 230);
+constexpr Rgba kMenuSky = opaque(140, 220, 255);
+constexpr Rgba kMenuMist = opaque(176, 186, 230);
 constexpr std::string_view kVersion = "0.1.14";
 
 float ease(float x) {
@@ -208,7 +208,7 @@ void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
         p.stroke_rect(picture, Radii::all(10 * s), 3 * s, kNavy, StrokeSide::Outside);
         p.text({picture.x0, picture.y1 + 10 * s}, display(26, s), kCream, translate("menu.solo.first_title"));
         wrapped_text(p, {picture.x0, picture.y1 + 44 * s}, translate("menu.solo.first_line"), body(13, s),
-                     kMist, picture.width());
+                     kMenuMist, picture.width());
         if (brand_button(ctx, button, "solo.first", translate("menu.solo.create"), BrandStyle::Info, s)
                 .clicked &&
             !just_changed) {
@@ -225,7 +225,7 @@ void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
         const std::string detail =
             mode_label(w.meta.mode) + "  ·  " +
             tr_args("menu.worlds.last_played", {{"date", format_last_played(w.meta.last_played)}});
-        anchored_text(p, {picture.x0, picture.y1 + 46 * s}, {0, 0}, detail, strong(13, s), kSky,
+        anchored_text(p, {picture.x0, picture.y1 + 46 * s}, {0, 0}, detail, strong(13, s), kMenuSky,
                       picture.width());
         const bool go = brand_button(ctx, button, "solo.continue", translate("menu.solo.continue"),
                                      BrandStyle::Primary, s)

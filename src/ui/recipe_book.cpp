@@ -18,8 +18,8 @@ namespace {
 constexpr Rgba kAccent = opaque(254, 117, 27);
 constexpr Rgba kInk = opaque(11, 18, 64);
 constexpr Rgba kCreamC = opaque(254, 242, 211);
-constexpr Rgba kLight = opaque(242, 246, 244);
-constexpr Rgba kGrey = opaque(177, 195, 198);
+constexpr Rgba kBookLight = opaque(242, 246, 244);
+constexpr Rgba kBookGrey = opaque(177, 195, 198);
 constexpr Rgba kGreen = opaque(136, 242, 3);
 constexpr Rgba kRed = opaque(255, 99, 99);
 constexpr Rgba kPanel = {36, 50, 51, 253};
@@ -52,11 +52,11 @@ constexpr std::array<Tab, 8> kTabs{{{"recipes.cat.all", 119},
                                     {"recipes.cat.transport", game::item::Sloop},
                                     {"recipes.cat.materials", game::item::IronIngot}}};
 
-Font body_font(float k, float s) {
+Font book_body_font(float k, float s) {
     return {Family::MorrowfenBody, std::max(k * s, 9.0f)};
 }
 
-Radii round_r(float v) {
+Radii book_round_r(float v) {
     return Radii::all(std::clamp(std::round(v), 0.0f, 255.0f));
 }
 
@@ -173,7 +173,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     const size_t n = list.visible.size();
 
     // Panel, header band, title and count chip.
-    p.fill_rect(panel.moved(0, 5 * s), round_r(8 * s), kPanelShadow);
+    p.fill_rect(panel.moved(0, 5 * s), book_round_r(8 * s), kPanelShadow);
     paint_chamfered_rect(p, panel, 8 * s, kPanel, {1.5f * s, kPanelEdge});
     paint_chamfered_rect(p, R(0, 0, 330, 42), 8 * s, kAccent, {2.5f * s, kInk});
     const Font title{Family::MorrowfenDisplay, 26 * s};
@@ -184,11 +184,11 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     if (!dreamer)
         chip += " · " + tr_args("recipes.count",
                                 {{"n", std::to_string(list.ready)}, {"m", std::to_string(list.total)}});
-    const Font chip_font = body_font(12, s);
+    const Font chip_font = book_body_font(12, s);
     const float w = std::min(text_size(ctx, chip_font, chip).x + 16 * s, 150 * s);
     const Rect chip_r{x0 + 318 * s - w, y0 + 10 * s, x0 + 318 * s, y0 + 32 * s};
-    p.fill_rect(chip_r, round_r(11 * s), kCreamC);
-    p.stroke_rect(chip_r, round_r(11 * s), 2 * s, kInk, StrokeSide::Middle);
+    p.fill_rect(chip_r, book_round_r(11 * s), kCreamC);
+    p.stroke_rect(chip_r, book_round_r(11 * s), 2 * s, kInk, StrokeSide::Middle);
     paint_fitted_text(p, chip_r.center(), 257, chip, chip_font, w - 12 * s, kInk);
 
     // Category tabs.
@@ -196,23 +196,23 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         const float tx = 12 + 38.625f * float(i);
         const Rect r = R(tx, 50, tx + 35.625f, 84);
         const bool chosen = i == tab, hovered = over(r);
-        p.fill_rect(r.moved(0, 3 * s), round_r(5 * s), kInk);
-        p.fill_rect(r, round_r(5 * s), chosen ? kAccent : hovered ? kTabHover : kTab);
-        p.stroke_rect(r, round_r(5 * s), 2 * s,
+        p.fill_rect(r.moved(0, 3 * s), book_round_r(5 * s), kInk);
+        p.fill_rect(r, book_round_r(5 * s), chosen ? kAccent : hovered ? kTabHover : kTab);
+        p.stroke_rect(r, book_round_r(5 * s), 2 * s,
                       chosen    ? kInk
                       : hovered ? kCreamC
                                 : kQuietEdge,
                       StrokeSide::Middle);
         paint_item_icon(p, atlas, r.center(), 0.66f * s, kTabs[i].icon, chosen || hovered ? 1.0f : 0.8f);
         zones.push_back({{ZoneKind::BookTab, uint8_t(i)}, r});
-        if (hovered) tooltip = std::vector<TooltipLine>{{translate(kTabs[i].key), kLight, true}};
+        if (hovered) tooltip = std::vector<TooltipLine>{{translate(kTabs[i].key), kBookLight, true}};
     }
 
     // Search box, its entry, the clear button and the ready-only toggle.
     const float W = dreamer ? 306 : 190;
     const Rect box = R(12, 93, 12 + W, 119);
-    p.fill_rect(box, round_r(6 * s), kCreamC);
-    p.stroke_rect(box, round_r(6 * s), 2 * s, book.search_focused ? kAccent : kInk, StrokeSide::Middle);
+    p.fill_rect(box, book_round_r(6 * s), kCreamC);
+    p.stroke_rect(box, book_round_r(6 * s), 2 * s, book.search_focused ? kAccent : kInk, StrokeSide::Middle);
     p.circle_stroke(P(25, 105), 4.6f * s, 1.8f * s, kInk);
     p.segment({P(25, 105).x + 3.3f * s, P(25, 105).y + 3.3f * s},
               {P(25, 105).x + 7 * s, P(25, 105).y + 7 * s}, 2.2f * s, kInk);
@@ -234,15 +234,15 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     if (!dreamer) {
         const Rect r = R(210, 93, 318, 119);
         const bool on = book.craftable_only;
-        p.fill_rect(r, round_r(6 * s), on ? kToggleOn : kTab);
-        p.stroke_rect(r, round_r(6 * s), 2 * s,
+        p.fill_rect(r, book_round_r(6 * s), on ? kToggleOn : kTab);
+        p.stroke_rect(r, book_round_r(6 * s), 2 * s,
                       on        ? kGreen
                       : over(r) ? kCreamC
                                 : kQuietEdge,
                       StrokeSide::Middle);
         const Rect b = Rect::centered(P(223, 106), 13 * s, 13 * s);
-        p.fill_rect(b, round_r(3 * s), on ? kGreen : kWell);
-        p.stroke_rect(b, round_r(3 * s), 1.6f * s, kInk, StrokeSide::Middle);
+        p.fill_rect(b, book_round_r(3 * s), on ? kGreen : kWell);
+        p.stroke_rect(b, book_round_r(3 * s), 1.6f * s, kInk, StrokeSide::Middle);
         if (on) {
             const ImVec2 pts[] = {{b.x0 + 2.5f * s, b.center().y},
                                   {b.center().x - 0.5f * s, b.y1 - 3 * s},
@@ -250,7 +250,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             p.polyline(pts, false, 2 * s, kInk);
         }
         paint_fitted_text(p, {b.x1 + 6 * s, b.center().y}, 256, translate("recipes.craftable"),
-                          body_font(12, s), r.x1 - 10 * s - (b.x1 + 6 * s), kLight);
+                          book_body_font(12, s), r.x1 - 10 * s - (b.x1 + 6 * s), kBookLight);
         zones.push_back({{ZoneKind::BookCraftableOnly}, r});
     }
 
@@ -303,35 +303,35 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         const Rect seen = row.intersect(area);
         const bool hovered = input.pointer && seen.contains(*input.pointer);
         const bool keyed = book.search_focused && j == book.selected;
-        clipped.fill_rect(row.moved(0, 3 * s), round_r(6 * s), kRowShadow);
-        clipped.fill_rect(row, round_r(6 * s), makeable ? kRowMakeable : kRow);
-        clipped.stroke_rect(row, round_r(6 * s), keyed || hovered ? 2.2f * s : 1.4f * s,
+        clipped.fill_rect(row.moved(0, 3 * s), book_round_r(6 * s), kRowShadow);
+        clipped.fill_rect(row, book_round_r(6 * s), makeable ? kRowMakeable : kRow);
+        clipped.stroke_rect(row, book_round_r(6 * s), keyed || hovered ? 2.2f * s : 1.4f * s,
                             keyed      ? kAccent
                             : hovered  ? kCreamC
                             : makeable ? kMakeableEdge
                                        : kQuietEdge,
                             StrokeSide::Middle);
         const Rect well = R(14, top + 5, 58, top + 49);
-        clipped.fill_rect(well, round_r(5 * s), kIconWell);
-        clipped.stroke_rect(well, round_r(5 * s), 2 * s, kInk, StrokeSide::Middle);
+        clipped.fill_rect(well, book_round_r(5 * s), kIconWell);
+        clipped.stroke_rect(well, book_round_r(5 * s), 2 * s, kInk, StrokeSide::Middle);
         if (r.output != game::kEmptyHand)
             paint_item_icon(clipped, atlas, well.center(), 1.08f * s, r.output, makeable ? 1.0f : 0.55f);
         if (r.amount > 1) {
             const std::string badge = "×" + std::to_string(r.amount);
-            const Font f = body_font(12, s);
+            const Font f = book_body_font(12, s);
             const ImVec2 size = text_size(ctx, f, badge);
             const ImVec2 at = P(56, top + 49);
             clipped.text({at.x - size.x, at.y - size.y}, f, opaque(0, 0, 0), badge);
-            clipped.text({at.x - size.x - s, at.y - size.y - s}, f, kLight, badge);
+            clipped.text({at.x - size.x - s, at.y - size.y - s}, f, kBookLight, badge);
         }
         const bool ready = dreamer || st.station_ready;
         const Rect badge = R(right - 32, top + 5, right - 6, top + 27);
-        clipped.fill_rect(badge, round_r(5 * s), kWell);
-        clipped.stroke_rect(badge, round_r(5 * s), 1.6f * s, ready ? kGreen : kRed, StrokeSide::Middle);
-        paint_station_icon(clipped, atlas, badge.center(), 19 * s, r.station, kLight);
+        clipped.fill_rect(badge, book_round_r(5 * s), kWell);
+        clipped.stroke_rect(badge, book_round_r(5 * s), 1.6f * s, ready ? kGreen : kRed, StrokeSide::Middle);
+        paint_station_icon(clipped, atlas, badge.center(), 19 * s, r.station, kBookLight);
         const std::string name = row_name(r);
-        paint_fitted_text(clipped, P(66, top + 6), 0, name, body_font(13.5f, s), (right - 8 - 96) * s,
-                          makeable ? kLight : kGrey);
+        paint_fitted_text(clipped, P(66, top + 6), 0, name, book_body_font(13.5f, s), (right - 8 - 96) * s,
+                          makeable ? kBookLight : kBookGrey);
         // Ingredient chips along one line; a "…" where the next would not fit.
         float cx = 66;
         for (size_t k = 0; k < r.ingredients.size(); ++k) {
@@ -339,27 +339,27 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             const std::string label = dreamer ? "×" + std::to_string(ing.amount)
                                               : std::to_string(std::min<uint16_t>(st.have[k], 999)) + "/" +
                                                     std::to_string(ing.amount);
-            const Font f = body_font(11.5f, s);
+            const Font f = book_body_font(11.5f, s);
             const float cw = text_size(ctx, f, label).x / s + 30;
             if (cx + cw > right - 6) {
-                paint_fitted_text(clipped, P(cx, top + 38), 256, "…", body_font(12, s), 1e9f, kGrey);
+                paint_fitted_text(clipped, P(cx, top + 38), 256, "…", book_body_font(12, s), 1e9f, kBookGrey);
                 break;
             }
             const Rect c = R(cx, top + 28, cx + cw, top + 48);
-            clipped.fill_rect(c, round_r(4 * s), kChip);
+            clipped.fill_rect(c, book_round_r(4 * s), kChip);
             paint_item_icon(clipped, atlas, P(cx + 11, top + 38), 0.5f * s, shown_item(ing, k, input.time),
                             1.0f);
             paint_fitted_text(clipped, P(cx + 22, top + 38), 256, label, f, 1e9f,
-                              dreamer                   ? kGrey
+                              dreamer                   ? kBookGrey
                               : st.have[k] < ing.amount ? kRed
                                                         : kGreen);
             if (input.pointer && c.contains(*input.pointer) && area.contains(*input.pointer)) {
                 std::string head = std::to_string(ing.amount) + " × ";
                 for (size_t a = 0; a < ing.items.size(); ++a)
                     head += (a ? " / " : "") + game::translated_item_name(ing.items[a]);
-                std::vector<TooltipLine> lines{{head, kLight, true}};
+                std::vector<TooltipLine> lines{{head, kBookLight, true}};
                 if (r.kind == game::RecipeKind::Smelt && k == 1)
-                    lines.push_back({translate("recipes.tip.fuel"), kGrey});
+                    lines.push_back({translate("recipes.tip.fuel"), kBookGrey});
                 tooltip = std::move(lines);
             }
             cx += cw + 5;
@@ -368,7 +368,8 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             book.hovered = idx;
             if (!tooltip) {
                 std::vector<TooltipLine> lines;
-                lines.push_back({r.amount < 2 ? name : name + " ×" + std::to_string(r.amount), kLight, true});
+                lines.push_back(
+                    {r.amount < 2 ? name : name + " ×" + std::to_string(r.amount), kBookLight, true});
                 const char* place = r.station == 0 ? "recipes.place.hand"
                                     : r.station == 1
                                         ? (ready ? "recipes.place.workbench" : "recipes.place.need_workbench")
@@ -397,7 +398,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
                 else
                     usage = tr_args("recipes.tip.craft_many",
                                     {{"n", std::to_string(std::min<uint16_t>(st.craftable, 64))}});
-                lines.push_back({usage, kGrey});
+                lines.push_back({usage, kBookGrey});
                 tooltip = std::move(lines);
             }
         }
@@ -406,16 +407,17 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     }
 
     if (n == 0)
-        paint_fitted_text(p, area.center(), 257, translate("recipes.empty"), body_font(13, s), 1e9f, kGrey);
+        paint_fitted_text(p, area.center(), 257, translate("recipes.empty"), book_body_font(13, s), 1e9f,
+                          kBookGrey);
     if (scrolls) {
-        p.fill_rect(R(316, 128, 321, 488), round_r(3 * s), kWell);
+        p.fill_rect(R(316, 128, 321, 488), book_round_r(3 * s), kWell);
         const float thumb = std::max(kListHeight / (kRowPitch * float(n)) * 360.0f, 18.0f);
         const float ty = 128 + (max_scroll > 0 ? book.scroll / max_scroll : 0.0f) * (360 - thumb);
-        p.fill_rect(R(316, ty, 321, ty + thumb), round_r(3 * s), kAccent);
+        p.fill_rect(R(316, ty, 321, ty + thumb), book_round_r(3 * s), kAccent);
     }
     paint_fitted_text(p, P(14, 508), 256,
                       translate(dreamer ? "recipes.hint.dreamer" : "recipes.hint.survival"),
-                      body_font(11.5f, s), 302 * s, kGrey);
+                      book_body_font(11.5f, s), 302 * s, kBookGrey);
     return pick;
 }
 

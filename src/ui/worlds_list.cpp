@@ -14,20 +14,20 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kSky = opaque(140, 220, 255);
-constexpr Rgba kMist = opaque(176, 186, 230);
-constexpr Rgba kOrange = opaque(254, 117, 27);
-constexpr Rgba kRed = opaque(255, 79, 90);
+constexpr Rgba kListSky = opaque(140, 220, 255);
+constexpr Rgba kListMist = opaque(176, 186, 230);
+constexpr Rgba kListOrange = opaque(254, 117, 27);
+constexpr Rgba kListRed = opaque(255, 79, 90);
 
 Font font(Family f, float k, float s) {
     return {f, std::max(k * s, 8.0f)};
 }
 
-std::string mode_label(std::string_view mode) {
+std::string list_mode_label(std::string_view mode) {
     return translate(mode == "dreamer" ? "menu.mode.dreamer" : "menu.mode.survival");
 }
 
-bool enter_pressed() {
+bool list_enter_pressed() {
     return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
 }
 
@@ -109,7 +109,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
     std::optional<std::string> double_clicked;
     if (ui.worlds.empty())
         wrapped_text(lp, {view.x0 + 20 * s, view.y0 + 40 * s}, translate("menu.worlds.empty"),
-                     font(Family::TovalinStrong, 17, s), kMist, view.width() - 40 * s);
+                     font(Family::TovalinStrong, 17, s), kListMist, view.width() - 40 * s);
     ImGui::PushClipRect(view.min(), view.max(), true);
     for (size_t i = 0; i < ui.worlds.size(); ++i) {
         const WorldEntry& w = ui.worlds[i];
@@ -131,7 +131,8 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
                      : mix(opaque(28, 38, 104), opaque(40, 54, 136), std::clamp(0.6f * h.hot, 0.0f, 1.0f));
         const Rect F =
             raised_button_body(lp, R, face, selected ? opaque(212, 57, 2) : kNavy, h.hot, false, s);
-        if (selected) lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kOrange, StrokeSide::Outside);
+        if (selected)
+            lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kListOrange, StrokeSide::Outside);
         const float th = F.height() - 16 * s;
         const Rect thumb = Rect::from_size(F.x0 + 8 * s, F.y0 + 8 * s, th * 16 / 9, th);
         world_thumbnail(ui, ctx, lp, w, thumb, s);
@@ -140,11 +141,11 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
                       F.x1 - x - 10 * s);
         anchored_text(
             lp, {x, F.y0 + 38 * s}, {0, 0},
-            mode_label(w.meta.mode) + "  ·  " +
+            list_mode_label(w.meta.mode) + "  ·  " +
                 tr_args("menu.worlds.last_played", {{"date", format_last_played(w.meta.last_played)}}),
-            font(Family::TovalinStrong, 12.5f, s), kSky, F.x1 - x - 10 * s);
+            font(Family::TovalinStrong, 12.5f, s), kListSky, F.x1 - x - 10 * s);
         anchored_text(lp, {x, F.y0 + 58 * s}, {0, 0}, world_summary(w.meta.options),
-                      font(Family::TovalinBody, 11.5f, s), kMist, F.x1 - x - 10 * s);
+                      font(Family::TovalinBody, 11.5f, s), kListMist, F.x1 - x - 10 * s);
     }
     ImGui::PopClipRect();
     if (content > view.height()) {
@@ -153,7 +154,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
         const float thumb_h = view.height() * track.height() / content;
         const float ttop =
             track.y0 + (ui.worlds_scroll / (content - view.height())) * (track.height() - thumb_h);
-        p.fill_rect({track.x0, ttop, track.x1, ttop + thumb_h}, Radii::all(std::round(3 * s)), kOrange);
+        p.fill_rect({track.x0, ttop, track.x1, ttop + thumb_h}, Radii::all(std::round(3 * s)), kListOrange);
     }
 
     // The detail panel.
@@ -162,7 +163,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
                                  [&](const WorldEntry& w) { return ui.selected_world == w.key; });
     if (it == ui.worlds.end()) {
         wrapped_text(p, {I.x0, I.y0 + 20 * s}, translate("menu.worlds.pick"),
-                     font(Family::TovalinStrong, 15, s), kMist, I.width());
+                     font(Family::TovalinStrong, 15, s), kListMist, I.width());
         return;
     }
     const WorldEntry w = *it;
@@ -172,17 +173,17 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
     const Rect name = anchored_text(p, {I.x0, thumb.y1 + 10 * s}, {0, 0}, w.meta.name,
                                     font(Family::TovalinDisplay, 24, s), kCream, I.width());
     const std::string lines[] = {
-        mode_label(w.meta.mode) + "  ·  " + size_text(w.bytes),
+        list_mode_label(w.meta.mode) + "  ·  " + size_text(w.bytes),
         tr_args("menu.worlds.last_played", {{"date", format_last_played(w.meta.last_played)}}),
         tr_args("menu.worlds.created", {{"date", format_last_played(w.meta.created)}}),
         tr_args("menu.worlds.seed", {{"seed", std::to_string(w.seed)}}),
     };
     for (int i = 0; i < 4; ++i)
-        p.text({I.x0, name.y0 + 32 * s + float(i) * 19 * s}, font(Family::TovalinStrong, 12.5f, s), kSky,
+        p.text({I.x0, name.y0 + 32 * s + float(i) * 19 * s}, font(Family::TovalinStrong, 12.5f, s), kListSky,
                lines[i]);
     if (ui.world_status)
         anchored_text(p, {I.x0, I.y1 - 122 * s}, {0, 2}, *ui.world_status, font(Family::TovalinStrong, 12, s),
-                      kRed, I.width());
+                      kListRed, I.width());
     const Rect upper{I.x0, I.y1 - 106 * s, I.x1, I.y1 - 60 * s};
     const Rect lower{I.x0, I.y1 - 46 * s, I.x1, I.y1};
     const float half = (I.width() - 10 * s) / 2;
@@ -193,11 +194,11 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
         const Rect box{I.x0, I.y1 - 104 * s, I.x1, I.y1 - 58 * s};
         p.fill_rect(box.moved(0, 3 * s), Radii::all(std::round(10 * s)), kNavy);
         p.fill_rect(box, Radii::all(std::round(10 * s)), opaque(9, 14, 52));
-        p.stroke_rect(box, Radii::all(std::round(10 * s)), 2.5f * s, kOrange, StrokeSide::Inside);
+        p.stroke_rect(box, Radii::all(std::round(10 * s)), 2.5f * s, kListOrange, StrokeSide::Inside);
         const bool focused = text_field(ctx, box.shrunk(12 * s), "tovalin.worlds.rename", ui.rename_text, 48,
                                         w.meta.name, font(Family::TovalinBody, 16, s), false);
         if (!focused) ImGui::SetKeyboardFocusHere(-1);
-        const bool enter = enter_pressed();
+        const bool enter = list_enter_pressed();
         if (brand_button(ctx, left_half, "rename.save", translate("menu.worlds.save_name"),
                          BrandStyle::Confirm, s)
                 .clicked ||
@@ -233,7 +234,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
     const bool play_clicked =
         brand_button(ctx, upper, "worlds.play", translate("menu.worlds.play"), BrandStyle::Primary, s)
             .clicked;
-    if (((play_clicked || (enter_pressed() && !ImGui::GetIO().WantTextInput)) && !just_changed) ||
+    if (((play_clicked || (list_enter_pressed() && !ImGui::GetIO().WantTextInput)) && !just_changed) ||
         double_clicked == w.key)
         play(ui, w.key);
     const float bw = (I.width() - 20 * s) / 3;

@@ -24,7 +24,7 @@ fs::path game_path() {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "morrowfen";
 }
 
-std::string slurp(const fs::path& path) {
+std::string window_slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -70,7 +70,7 @@ std::string game_log(const fs::path& home) {
     const fs::path logs = home / "Tovalin" / "logs";
     if (!fs::is_directory(logs)) return all;
     for (const auto& entry : fs::directory_iterator(logs))
-        all += slurp(entry.path());
+        all += window_slurp(entry.path());
     return all;
 }
 
@@ -81,7 +81,7 @@ TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     const fs::path home = pattern;
     const int code = run_in(home, {"--skip-menu", "--width", "640", "--height", "360", "--software"}, "8");
     const std::string log = game_log(home);
-    EXPECT_EQ(code, 0) << slurp(home / "stderr.txt") << log;
+    EXPECT_EQ(code, 0) << window_slurp(home / "stderr.txt") << log;
     // The swapchain follows the window (whose height the minimum size may raise).
     EXPECT_NE(log.find("[screen] 640x"), std::string::npos) << log;
     EXPECT_NE(log.find("[app] world seed "), std::string::npos) << log;

@@ -23,7 +23,7 @@ constexpr std::string_view usage =
 
 // An independent writer of codes from raw payload bytes: appends the folded FNV-1a check byte
 // and the base32 text, so tests can lay out payloads the encoder would never write.
-std::string code_of(std::vector<uint8_t> bytes) {
+std::string repro_code_of(std::vector<uint8_t> bytes) {
     uint32_t h = 0x811C9DC5u;
     for (uint8_t b : bytes)
         h = (h ^ b) * 16777619u;
@@ -70,7 +70,7 @@ TEST(ReproCode, LaysOutThePayloadLittleEndianWithItsCheckByte) {
                                   0x6C, 0x6B,                                      // day_time = 27500
                                   0x85};                                           // fog, paused
     std::string code = encode_repro_code(sample());
-    EXPECT_EQ(code, code_of(bytes));
+    EXPECT_EQ(code, repro_code_of(bytes));
     EXPECT_EQ(code.size(), 59u);
 }
 
@@ -159,10 +159,10 @@ TEST(ReproCode, RefusesMalformedCodesWithThePlayersMessage) {
          "The repro code holds a character outside base32"},
         {clean.substr(0, 30) + "\xFF" + clean.substr(30), "The repro code holds a character outside base32"},
         {damaged, "The repro code is damaged (checksum)"},
-        {code_of(format2), "Unknown repro code format 2"},
+        {repro_code_of(format2), "Unknown repro code format 2"},
     };
     // A damaged check byte is found before the format version.
-    std::string bad_format_and_check = code_of(format2);
+    std::string bad_format_and_check = repro_code_of(format2);
     bad_format_and_check[10] = bad_format_and_check[10] == 'A' ? 'B' : 'A';
     cases.push_back({bad_format_and_check, "The repro code is damaged (checksum)"});
     for (const Case& c : cases) {

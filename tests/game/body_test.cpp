@@ -37,7 +37,7 @@ using testing::make_test_world;
 constexpr float kX = kAreaX + 0.5f;
 constexpr float kY = static_cast<float>(kAreaY);
 constexpr float kZ = kAreaZ + 0.5f;
-constexpr float kPi = 3.14159265f;
+constexpr float kBodyPi = 3.14159265f;
 
 // A stone floor around the test area's centre, top at kAreaY.
 void floor_at(world::World& w, int32_t r = 12) {
@@ -443,7 +443,7 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     f.avatar.body_yaw = 1.0f;
     begin_player_fall(f, 0.0f, 0.0f);
     ASSERT_TRUE(f.avatar.fallen);
-    EXPECT_NEAR(std::remainder(f.avatar.fallen->heading - 1.0f, 2.0f * kPi), 0.0f, 1e-5f);
+    EXPECT_NEAR(std::remainder(f.avatar.fallen->heading - 1.0f, 2.0f * kBodyPi), 0.0f, 1e-5f);
     EXPECT_EQ(f.avatar.fallen->start_heading, 1.0f);
     // After the respawn, a hit within 1.5 s does nothing.
     respawn_player(f, w);
@@ -842,7 +842,7 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     EXPECT_NEAR(g.avatar.position.x - x0, 5.0f, 0.1f);
     EXPECT_NEAR(g.avatar.position.y, kY + 20.0f, 0.01f);
     // Walk off the side (+z): the deck's 5 along x stays with the player.
-    g.avatar.yaw = kPi;  // facing +z
+    g.avatar.yaw = kBodyPi;  // facing +z
     for (int t = 0; t < 120 && g.avatar.deck_aboard; ++t)
         step(g, w, keys(0, 1));
     ASSERT_FALSE(g.avatar.deck_aboard);
@@ -959,10 +959,10 @@ TEST(BodyPlacement, PlayerLiftedOutOfBlocksAndViewReduced) {
     world::World w = make_test_world();
     fill(w, kAreaX - 1, kAreaX + 1, kAreaY, kAreaY + 29, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
     Game g = game_at(w, {kX, kY, kZ});
-    const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -kPi / 2.0f, 3.0f);
+    const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -kBodyPi / 2.0f, 3.0f);
     EXPECT_EQ(at.y, kY + 30.0f);
     EXPECT_EQ(g.avatar.position, at);
-    EXPECT_NEAR(g.avatar.yaw, 3.0f * kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(g.avatar.yaw, 3.0f * kBodyPi / 2.0f, 1e-5f);
     EXPECT_EQ(g.avatar.pitch, 1.4f);
     EXPECT_EQ(g.avatar.velocity, glm::vec3(0.0f));
 }

@@ -9,16 +9,13 @@
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/pack.h"
+#include "game/stacks.h"
 
 namespace mf::game {
 namespace {
 
 using namespace item;
 constexpr Slot N = Empty;
-
-Stack S(Slot item, uint16_t amount) {
-    return {item, amount};
-}
 
 bool said(const Game& g, std::string_view key) {
     return std::find(g.chat.begin(), g.chat.end(), key) != g.chat.end();

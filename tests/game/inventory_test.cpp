@@ -7,15 +7,12 @@
 
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/stacks.h"
 
 namespace mf::game {
 namespace {
 
 using namespace item;
-
-Stack S(Slot item, uint16_t amount) {
-    return {item, amount};
-}
 
 Pockets& pack(Game& g) {
     return pack_in_use(g);

@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/stacks.h"
 
 namespace mf::game {
 namespace {
-
-Stack S(Slot item, uint16_t amount) {
-    return {item, amount};
-}
 
 TEST(AddToPack, MergesThenFillsInSlotOrder) {
     struct Case {

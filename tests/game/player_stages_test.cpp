@@ -24,7 +24,7 @@ using testing::kAreaY;
 using testing::kAreaZ;
 using testing::make_test_world;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kStagesPi = 3.14159265f;
 
 struct Fixture : ::testing::Test {
     world::World w = make_test_world();
@@ -100,12 +100,12 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
         bool parried;
     };
     const Case cases[] = {
-        {"bite", GameMode::Normal, false, 0.0f, 1.0f, kPi / 2, 1.2f, true, false},
-        {"dreamer", GameMode::Dreamer, false, 0.0f, 1.0f, kPi / 2, 1.2f, false, false},
-        {"parry", GameMode::Normal, true, 0.0f, 1.0f, kPi / 2, 1.2f, false, true},
-        {"guard from behind", GameMode::Normal, true, 0.0f, 1.0f, 3 * kPi / 2, 1.2f, true, false},
-        {"guard without stamina", GameMode::Normal, true, 0.0f, 0.1f, kPi / 2, 1.2f, true, false},
-        {"beyond 30", GameMode::Normal, false, 0.0f, 1.0f, kPi / 2, 30.5f, false, false},
+        {"bite", GameMode::Normal, false, 0.0f, 1.0f, kStagesPi / 2, 1.2f, true, false},
+        {"dreamer", GameMode::Dreamer, false, 0.0f, 1.0f, kStagesPi / 2, 1.2f, false, false},
+        {"parry", GameMode::Normal, true, 0.0f, 1.0f, kStagesPi / 2, 1.2f, false, true},
+        {"guard from behind", GameMode::Normal, true, 0.0f, 1.0f, 3 * kStagesPi / 2, 1.2f, true, false},
+        {"guard without stamina", GameMode::Normal, true, 0.0f, 0.1f, kStagesPi / 2, 1.2f, true, false},
+        {"beyond 30", GameMode::Normal, false, 0.0f, 1.0f, kStagesPi / 2, 30.5f, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,7 +275,7 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     for (int i = 0; i < 3; ++i)
         hotbar_look_and_flight(g, back);
     EXPECT_GE(g.avatar.yaw, 0.0f);
-    EXPECT_LT(g.avatar.yaw, 2.0f * kPi);
+    EXPECT_LT(g.avatar.yaw, 2.0f * kStagesPi);
     FrameInput applied;
     applied.look = {300.0f, 300.0f};
     applied.look_applied = 1;

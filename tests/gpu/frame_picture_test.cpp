@@ -23,7 +23,7 @@
 namespace mf::gpu {
 namespace {
 
-constexpr uint32_t kW = 192, kH = 108;
+constexpr uint32_t kFrameW = 192, kFrameH = 108;
 
 // Stepped ground of several blocks with a pool and a wall, in chunk (0, 0).
 world::Chunk picture_chunk() {
@@ -60,16 +60,16 @@ protected:
     // The picture (RGBA8) of the fixed camera after the uploads have drained.
     // `painted`, when given, gets how many figure layers the frames painted on demand.
     std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr) {
-        auto made = create_renderer(ctx(), kW, kH, offscreen_display_format, options);
+        auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
         Renderer& r = *made;
-        auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
+        auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
         EXPECT_TRUE(target.has_value());
-        const uint64_t colour = uint64_t(kW) * kH * 4;
-        auto readback =
-            rendu::create_buffer(ctx(), colour + uint64_t(kW) * kH * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        const uint64_t colour = uint64_t(kFrameW) * kFrameH * 4;
+        auto readback = rendu::create_buffer(
+            ctx(), colour + uint64_t(kFrameW) * kFrameH * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
         EXPECT_TRUE(readback.has_value());
 
         world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
@@ -110,7 +110,7 @@ TEST_F(FramePicture, DecodedFigurePagesKeepThePicture) {
     // Only the layers the sea creatures read were painted, not the whole array.
     EXPECT_GT(painted, 0u);
     EXPECT_LE(painted, models::sea_creature_names.size());
-    ASSERT_EQ(before.size(), size_t(kW) * kH * 4);
+    ASSERT_EQ(before.size(), size_t(kFrameW) * kFrameH * 4);
     ASSERT_EQ(after.size(), before.size());
     // A picture worth comparing: ground, wall and creatures differ from each other.
     EXPECT_GT(std::count_if(before.begin(), before.end(), [&](uint8_t v) { return v != before[0]; }), 1000);

@@ -14,7 +14,7 @@
 namespace mf::ui {
 namespace {
 
-constexpr float kWidth = 1280, kHeight = 720;
+constexpr float kInputWidth = 1280, kInputHeight = 720;
 
 SDL_Event key(Uint32 type, SDL_Scancode code) {
     SDL_Event e{};
@@ -30,12 +30,12 @@ SDL_Event text(const char* s) {
     return e;
 }
 
-struct Headless {
+struct InputHeadless {
     UiContext ctx;
     UiState ui;
     double time = 10.0;
 
-    Headless() {
+    InputHeadless() {
         ctx.textures.upload = [n = 0u](std::string_view, uint32_t, uint32_t,
                                        std::span<const uint8_t>) mutable { return ++n; };
         ctx.textures.release = [](uint32_t) {};
@@ -48,7 +48,7 @@ struct Headless {
         for (const SDL_Event& e : events)
             feed_sdl_event(ctx, e);
         sdl_frame_input(ctx, nullptr, false);
-        begin_ui_frame(ctx, kWidth, kHeight, time);
+        begin_ui_frame(ctx, kInputWidth, kInputHeight, time);
         draw_ui(ui, ctx, {});
         gpu::UiDrawList list;
         end_ui_frame(ctx, list);
@@ -56,7 +56,7 @@ struct Headless {
     }
 };
 
-WorldEntry world(std::string key, std::string name) {
+WorldEntry input_world(std::string key, std::string name) {
     WorldEntry w;
     w.key = std::move(key);
     w.meta.name = std::move(name);
@@ -64,9 +64,9 @@ WorldEntry world(std::string key, std::string name) {
 }
 
 TEST(SdlInput, EnterTappedBetweenTwoFramesActsOnce) {
-    Headless h;
+    InputHeadless h;
     h.ui.page = MenuPage::Solo;
-    h.ui.worlds = {world("42", "Home")};
+    h.ui.worlds = {input_world("42", "Home")};
     h.frame();
     h.ui.page_changed_at = h.time - 1.0;
     h.frame({key(SDL_KEYDOWN, SDL_SCANCODE_RETURN), key(SDL_KEYUP, SDL_SCANCODE_RETURN)});
@@ -78,9 +78,9 @@ TEST(SdlInput, EnterTappedBetweenTwoFramesActsOnce) {
 }
 
 TEST(SdlInput, TypingAndEditingKeysTappedBetweenFramesReachATextField) {
-    Headless h;
+    InputHeadless h;
     h.ui.page = MenuPage::Worlds;
-    h.ui.worlds = {world("42", "Home")};
+    h.ui.worlds = {input_world("42", "Home")};
     h.ui.selected_world = "42";
     h.ui.rename_target = "42";
     h.ui.rename_text = "Home";

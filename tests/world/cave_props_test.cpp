@@ -18,10 +18,10 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 12345;
+constexpr uint64_t kCavePropsSeed = 12345;
 
 Block generated(int32_t x, int32_t y, int32_t z) {
-    return world_block_at(kSeed, sample_column_cached(kSeed, x, z), x, y, z);
+    return world_block_at(kCavePropsSeed, sample_column_cached(kCavePropsSeed, x, z), x, y, z);
 }
 
 TEST(CaveProps, CatalogueSizesFromShapes) {
@@ -35,24 +35,24 @@ TEST(CaveProps, CatalogueSizesFromShapes) {
 }
 
 TEST(CaveProps, OnlyBiomesWorldsHaveThem) {
-    register_world_kind(kSeed + 7, WorldKind::Islands);
+    register_world_kind(kCavePropsSeed + 7, WorldKind::Islands);
     for (int32_t c = -5; c <= 5; ++c)
-        EXPECT_TRUE(cave_props_of_cell(kSeed + 7, c, c).empty());
+        EXPECT_TRUE(cave_props_of_cell(kCavePropsSeed + 7, c, c).empty());
 }
 
 // Over a patch of cells: props come back the same, in slot order, thinned, apart, supported by
 // solid ground (or roof) with an open body span in the generated world.
 TEST(CaveProps, PropsStandInTheGeneratedCaves) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kCavePropsSeed, WorldKind::Biomes);
     const auto& catalogue = cave_prop_catalogue();
     std::size_t props = 0, ceilings = 0;
     for (int32_t cz = -6; cz < 6; ++cz) {
         for (int32_t cx = -6; cx < 6; ++cx) {
-            const auto list = cave_props_of_cell(kSeed, cx, cz);
-            EXPECT_EQ(list, cave_props_of_cell(kSeed, cx, cz));
+            const auto list = cave_props_of_cell(kCavePropsSeed, cx, cz);
+            EXPECT_EQ(list, cave_props_of_cell(kCavePropsSeed, cx, cz));
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const CaveProp& p = list[i];
-                SCOPED_TRACE(testing::Message() << "cell " << cx << "," << cz << " slot " << p.slot);
+                SCOPED_TRACE(::testing::Message() << "cell " << cx << "," << cz << " slot " << p.slot);
                 ++props;
                 EXPECT_EQ(p.cell_x, cx);
                 EXPECT_EQ(p.cell_z, cz);
@@ -127,9 +127,9 @@ TEST(CaveProps, LookupByIdentity) {
 // A floor prop on a loaded empty world: it stands while its support is solid and its body open,
 // and the game's store holds it just then; the lookup gives a full copy.
 TEST(CaveProps, FeedHandsStandingPropsToTheGame) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kCavePropsSeed, WorldKind::Biomes);
     constexpr int32_t kCell = 300, kX = kCell * kCaveCellSide, kY = -20;
-    World w = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    World w = World::create(kCavePropsSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
     const ChunkKey lo = chunk_key_of(kX - 60, kX - 60), hi = chunk_key_of(kX + 60, kX + 60);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)

@@ -23,18 +23,18 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0xCA7E'5EED;  // never registered: a Biomes world
+constexpr uint64_t kCavesSeed = 0xCA7E'5EED;  // never registered: a Biomes world
 
 // ---- Gradient noise and lattices ----
 
 TEST(CaveLattice, GradientNoiseVanishesAtCornersAndStaysBounded) {
     for (int32_t i = -3; i <= 3; ++i) {
-        EXPECT_EQ(gradient_noise(kSeed, static_cast<float>(i), static_cast<float>(2 * i), -7.0f), 0.0f);
+        EXPECT_EQ(gradient_noise(kCavesSeed, static_cast<float>(i), static_cast<float>(2 * i), -7.0f), 0.0f);
     }
     float lo = 0.0f, hi = 0.0f;
     for (int i = 0; i < 2000; ++i) {
-        const float v = gradient_noise(kSeed, 0.37f * static_cast<float>(i), 0.11f * static_cast<float>(i),
-                                       -0.23f * static_cast<float>(i));
+        const float v = gradient_noise(kCavesSeed, 0.37f * static_cast<float>(i),
+                                       0.11f * static_cast<float>(i), -0.23f * static_cast<float>(i));
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
@@ -46,7 +46,7 @@ TEST(CaveLattice, GradientNoiseVanishesAtCornersAndStaysBounded) {
 
 TEST(CaveLattice, CellEntriesAreTheFiveNoisesAtTheLatticePoints) {
     for (const auto& [cx, cz] : {std::pair{0, 0}, std::pair{-7, 12}, std::pair{300, -41}}) {
-        const CaveCell cell = build_cave_cell(kSeed, cx, cz);
+        const CaveCell cell = build_cave_cell(kCavesSeed, cx, cz);
         const auto X = static_cast<float>(4 * cx);
         const auto Z = static_cast<float>(4 * cz);
         const float u1 = 0.8f * X - 0.6f * Z, v1 = 0.6f * X + 0.8f * Z;
@@ -54,25 +54,25 @@ TEST(CaveLattice, CellEntriesAreTheFiveNoisesAtTheLatticePoints) {
         for (const int c : {-15, -14, 0, 7, 37}) {
             const auto Y = static_cast<float>(4 * c);
             const CaveCellEntry& e = cell.entries[static_cast<std::size_t>(c + 15)];
-            EXPECT_EQ(e.tunnel_a, gradient_noise(kSeed ^ 0x7A11, u1 / 38.0f, Y / 24.0f, v1 / 38.0f));
-            EXPECT_EQ(e.tunnel_b, gradient_noise(kSeed ^ 0x7A12, v2 / 38.0f, Y / 24.0f, u2 / 38.0f));
+            EXPECT_EQ(e.tunnel_a, gradient_noise(kCavesSeed ^ 0x7A11, u1 / 38.0f, Y / 24.0f, v1 / 38.0f));
+            EXPECT_EQ(e.tunnel_b, gradient_noise(kCavesSeed ^ 0x7A12, v2 / 38.0f, Y / 24.0f, u2 / 38.0f));
             EXPECT_EQ(e.chamber,
-                      0.75f * gradient_noise(kSeed ^ 0x7A13, u1 / 44.0f, Y / 22.0f, v1 / 44.0f) +
-                          0.25f * gradient_noise(kSeed ^ 0x7A14, v2 / 14.0f, Y / 10.0f, u2 / 14.0f));
+                      0.75f * gradient_noise(kCavesSeed ^ 0x7A13, u1 / 44.0f, Y / 22.0f, v1 / 44.0f) +
+                          0.25f * gradient_noise(kCavesSeed ^ 0x7A14, v2 / 14.0f, Y / 10.0f, u2 / 14.0f));
             EXPECT_EQ(e.cavern,
-                      0.5f + 0.5f * gradient_noise(kSeed ^ 0x7A15, u1 / 21.0f, Y / 14.0f, v1 / 21.0f));
+                      0.5f + 0.5f * gradient_noise(kCavesSeed ^ 0x7A15, u1 / 21.0f, Y / 14.0f, v1 / 21.0f));
         }
     }
 }
 
 TEST(CaveLattice, HellLatticeCoversItsBox) {
-    const HellCavernLattice one = hell_cavern_lattice(kSeed, {-1, 5, 8}, {1, 1, 1});
+    const HellCavernLattice one = hell_cavern_lattice(kCavesSeed, {-1, 5, 8}, {1, 1, 1});
     EXPECT_EQ(one.x_cell, -1) << "arithmetic shift: the lattice starts at block −4";
     EXPECT_EQ(one.y_cell, 1);
     EXPECT_EQ(one.z_cell, 2);
     EXPECT_EQ(one.points.size(), 8u);
     // A chunk's box: 72 levels, 9 points where the corner is 3 past a multiple of 4, else 8.
-    const HellCavernLattice chunk = hell_cavern_lattice(kSeed, {-1, -28, 20}, {26, 284, 26});
+    const HellCavernLattice chunk = hell_cavern_lattice(kCavesSeed, {-1, -28, 20}, {26, 284, 26});
     EXPECT_EQ(chunk.count_y, 72);
     EXPECT_EQ(chunk.count_x, 9);
     EXPECT_EQ(chunk.count_z, 8);
@@ -81,8 +81,8 @@ TEST(CaveLattice, HellLatticeCoversItsBox) {
     const auto X = static_cast<float>(4 * (chunk.x_cell + 2));
     const auto Y = static_cast<float>(4 * (chunk.y_cell + 3));
     const auto Z = static_cast<float>(4 * (chunk.z_cell + 4));
-    EXPECT_EQ(p[0], gradient_noise(kSeed ^ 0x4E11CA5E0001ull, X / 34.0f, Y / 17.0f, Z / 34.0f));
-    EXPECT_EQ(p[2], gradient_noise(kSeed ^ 0x4E11CA5E0003ull, X / 58.0f, Y / 30.0f, Z / 58.0f));
+    EXPECT_EQ(p[0], gradient_noise(kCavesSeed ^ 0x4E11CA5E0001ull, X / 34.0f, Y / 17.0f, Z / 34.0f));
+    EXPECT_EQ(p[2], gradient_noise(kCavesSeed ^ 0x4E11CA5E0003ull, X / 58.0f, Y / 30.0f, Z / 58.0f));
 }
 
 HellCavernLattice small_lattice(int32_t x_cell, std::array<float, 3> low, std::array<float, 3> high_x) {
@@ -116,21 +116,21 @@ TEST(CaveLattice, HellCavernTunnelsAndChambers) {
 }
 
 TEST(CaveLattice, CellsAreCachedPerThreadAndEmptyingChangesNothing) {
-    const SharedCaveCell here = cave_cell_closure(kSeed, 5, 6);
-    EXPECT_EQ(cave_cell_closure(kSeed, 5, 6).get(), here.get()) << "a second lookup hits the cache";
-    EXPECT_NE(cave_cell_closure(kSeed + 1, 5, 6).get(), here.get());
+    const SharedCaveCell here = cave_cell_closure(kCavesSeed, 5, 6);
+    EXPECT_EQ(cave_cell_closure(kCavesSeed, 5, 6).get(), here.get()) << "a second lookup hits the cache";
+    EXPECT_NE(cave_cell_closure(kCavesSeed + 1, 5, 6).get(), here.get());
     SharedCaveCell there;
-    std::thread([&] { there = cave_cell_closure(kSeed, 5, 6); }).join();
+    std::thread([&] { there = cave_cell_closure(kCavesSeed, 5, 6); }).join();
     ASSERT_TRUE(there);
     EXPECT_NE(there.get(), here.get()) << "each thread builds its own";
     EXPECT_EQ(std::memcmp(there.get(), here.get(), sizeof(CaveCell)), 0);
 
     // Past 8192 cells the cache starts over; cells handed out stay valid and equal.
     for (int32_t i = 0; i <= 8200 && cave_cell_cache_size() <= 8192; ++i)
-        cave_cell_closure(kSeed, 1000 + i, -1000);
-    cave_cell_closure(kSeed, -99, -99);
+        cave_cell_closure(kCavesSeed, 1000 + i, -1000);
+    cave_cell_closure(kCavesSeed, -99, -99);
     EXPECT_LE(cave_cell_cache_size(), 2u);
-    const SharedCaveCell again = cave_cell_closure(kSeed, 5, 6);
+    const SharedCaveCell again = cave_cell_closure(kCavesSeed, 5, 6);
     EXPECT_NE(again.get(), here.get());
     EXPECT_EQ(std::memcmp(again.get(), here.get(), sizeof(CaveCell)), 0);
 }
@@ -194,7 +194,7 @@ std::vector<CaveSite> cave_sites(uint64_t seed, int want) {
 }
 
 TEST(CaveMask, ThinSlabsBetweenOpenLevelsOpenAndFlagsRespectTheLimits) {
-    const std::vector<CaveSite> sites = cave_sites(kSeed, 150);
+    const std::vector<CaveSite> sites = cave_sites(kCavesSeed, 150);
     ASSERT_GE(sites.size(), 100u);
     int three_level_slabs = 0;
     for (const CaveSite& s : sites) {
@@ -223,7 +223,7 @@ TEST(CaveMask, ThinSlabsBetweenOpenLevelsOpenAndFlagsRespectTheLimits) {
 
 CaveColumn carved_record(std::vector<uint8_t> flags, float density, CaveStyle style) {
     CaveColumn r;
-    r.seed = kSeed;
+    r.seed = kCavesSeed;
     r.top = r.bottom + static_cast<int32_t>(flags.size()) - 1;
     r.densities = std::make_shared<const std::vector<float>>(flags.size(), density);
     r.carved = std::make_shared<const std::vector<uint8_t>>(std::move(flags));
@@ -255,7 +255,7 @@ TEST(CaveOverride, BandsWaterLineAndDefaults) {
     }
 
     CaveColumn moss;
-    moss.seed = kSeed;
+    moss.seed = kCavesSeed;
     moss.moss_band = true;
     moss.moss_from = 30;
     moss.moss_to = 44;
@@ -399,25 +399,26 @@ TEST(CaveCarving, SingleBlocksAgreeWithTheChunkFill) {
     // the seam band.
     std::optional<Chunk> caves;
     for (int32_t cx = 0; cx < 40 && !caves; ++cx) {
-        Chunk c = generate_chunk(kSeed, ForestGenerator::Grovemark, cx, 3);
+        Chunk c = generate_chunk(kCavesSeed, ForestGenerator::Grovemark, cx, 3);
         if (cave_air(c) > 300) caves.emplace(std::move(c));
     }
     ASSERT_TRUE(caves) << "no caves found";
     int checked = 0;
-    expect_single_blocks_agree(kSeed, *caves, checked);
+    expect_single_blocks_agree(kCavesSeed, *caves, checked);
 
     const int32_t cx = caves->key().cx + 16384 / 24;
-    const Chunk twin = generate_chunk(kSeed, ForestGenerator::Grovemark, cx, 3);
-    expect_single_blocks_agree(kSeed, twin, checked);
+    const Chunk twin = generate_chunk(kCavesSeed, ForestGenerator::Grovemark, cx, 3);
+    expect_single_blocks_agree(kCavesSeed, twin, checked);
     EXPECT_GT(cave_air(twin), 0);
 
-    const Chunk seam = generate_chunk(kSeed, ForestGenerator::Grovemark, 7833 / 24, 3);
-    expect_single_blocks_agree(kSeed, seam, checked);
+    const Chunk seam = generate_chunk(kCavesSeed, ForestGenerator::Grovemark, 7833 / 24, 3);
+    expect_single_blocks_agree(kCavesSeed, seam, checked);
     for (int32_t z = seam.z0; z < seam.z0 + kChunkSide; ++z)
         for (int32_t x = 7833; x < seam.x0 + kChunkSide; ++x) {
-            const Column col = sample_column_cached(kSeed, x, z);
+            const Column col = sample_column_cached(kCavesSeed, x, z);
             for (int32_t y = kMinY; y < col.height; ++y)
-                ASSERT_EQ(world_block_at(kSeed, col, x, y, z), terrain_block_at(col, kSeed, x, y, z));
+                ASSERT_EQ(world_block_at(kCavesSeed, col, x, y, z),
+                          terrain_block_at(col, kCavesSeed, x, y, z));
         }
     EXPECT_GT(checked, 3000);
 }
@@ -438,15 +439,15 @@ bool is_mouth_floor(Block b) {
 }
 
 TEST(CaveMouths, PitsLowerTheSurface) {
-    const auto pits = mouths_near_origin(kSeed, true);
+    const auto pits = mouths_near_origin(kCavesSeed, true);
     ASSERT_FALSE(pits.empty()) << "no pit found";
     for (const SharedCaveMouth& m : pits) {
         const MouthPit& pit = *m->pit;
         EXPECT_GE(pit.radius, pit.flat_radius);
         const auto x = static_cast<int32_t>(std::floor(pit.centre[0]));
         const auto z = static_cast<int32_t>(std::floor(pit.centre[1]));
-        const Column before = mouth_ground_column(kSeed, x, z);
-        const Column after = generate_column(kSeed, x, z);
+        const Column before = mouth_ground_column(kCavesSeed, x, z);
+        const Column after = generate_column(kCavesSeed, x, z);
         EXPECT_GE(before.height - after.height, 8);
         EXPECT_LE(after.height, static_cast<int32_t>(pit.floor) + 1);
         EXPECT_EQ(after.soil_depth, 0);
@@ -465,24 +466,24 @@ TEST(CaveMouths, PitsLowerTheSurface) {
         const auto wz = static_cast<int32_t>(std::floor(pit.centre[1] + reach * dz));
         const float dist = std::hypot(wx + 0.5f - pit.centre[0], wz + 0.5f - pit.centre[1]);
         const float wall = pit.floor + std::max(dist - pit.flat_radius, 0.0f) * pit.slope;
-        const int32_t wall_height = generate_column(kSeed, wx, wz).height;
-        EXPECT_LE(wall_height, mouth_ground_column(kSeed, wx, wz).height);
+        const int32_t wall_height = generate_column(kCavesSeed, wx, wz).height;
+        EXPECT_LE(wall_height, mouth_ground_column(kCavesSeed, wx, wz).height);
         EXPECT_NEAR(wall_height, wall, 1.5f) << "wall at distance " << dist;
         // Outside the funnel the ground is as it was.
         const auto ox = static_cast<int32_t>(std::floor(pit.centre[0] + pit.radius + 1.0f));
         bool in_other = false;
         for (const SharedCaveMouth& other :
-             *cave_mouths_touching(kSeed, base::floor_div(ox, 80), base::floor_div(z, 80)))
+             *cave_mouths_touching(kCavesSeed, base::floor_div(ox, 80), base::floor_div(z, 80)))
             in_other =
                 in_other || (other != m && ox + 0.5f >= other->bounds[0] && ox + 0.5f <= other->bounds[2]);
         if (!in_other) {
-            EXPECT_EQ(generate_column(kSeed, ox, z), mouth_ground_column(kSeed, ox, z));
+            EXPECT_EQ(generate_column(kCavesSeed, ox, z), mouth_ground_column(kCavesSeed, ox, z));
         }
     }
 }
 
 TEST(CaveMouths, TunnelsOpenSpansUnderTheGround) {
-    const auto hills = mouths_near_origin(kSeed, false);
+    const auto hills = mouths_near_origin(kCavesSeed, false);
     ASSERT_FALSE(hills.empty()) << "no hillside mouth found";
     int spans = 0, opened = 0;
     for (const SharedCaveMouth& m : hills) {
@@ -493,8 +494,8 @@ TEST(CaveMouths, TunnelsOpenSpansUnderTheGround) {
             const auto x = static_cast<int32_t>(std::floor(t.start[0] + u * (t.end[0] - t.start[0])));
             const auto z = static_cast<int32_t>(std::floor(t.start[2] + u * (t.end[2] - t.start[2])));
             const float yc = t.start[1] + u * (t.end[1] - t.start[1]);
-            const Column before = mouth_ground_column(kSeed, x, z);
-            const Column after = generate_column(kSeed, x, z);
+            const Column before = mouth_ground_column(kCavesSeed, x, z);
+            const Column after = generate_column(kCavesSeed, x, z);
             if (after.gap.present && !before.gap.present) {
                 ++spans;
                 EXPECT_LE(after.gap.gap_bottom, yc);
@@ -514,59 +515,59 @@ TEST(CaveMouths, TunnelsOpenSpansUnderTheGround) {
 }
 
 TEST(CaveMouths, OnlyBiomesLandChangesAndCachesChangeNothing) {
-    const auto pits = mouths_near_origin(kSeed, true);
+    const auto pits = mouths_near_origin(kCavesSeed, true);
     ASSERT_FALSE(pits.empty());
     const auto x = static_cast<int32_t>(std::floor(pits[0]->pit->centre[0]));
     const auto z = static_cast<int32_t>(std::floor(pits[0]->pit->centre[1]));
-    const Column land = mouth_ground_column(kSeed, x, z);
+    const Column land = mouth_ground_column(kCavesSeed, x, z);
     for (const BiomeKind k : {BiomeKind::Classic, BiomeKind::Ocean, BiomeKind::Beach, BiomeKind::River}) {
         Column c = land;
         c.biome.kind = k;
-        apply_cave_mouths(kSeed, x, z, c);
+        apply_cave_mouths(kCavesSeed, x, z, c);
         EXPECT_EQ(c.height, land.height);
     }
     Column low = land;
     low.height = 5;
-    apply_cave_mouths(kSeed, x, z, low);
+    apply_cave_mouths(kCavesSeed, x, z, low);
     EXPECT_EQ(low.height, 5);
     Column islands = land;
-    const uint64_t islands_seed = kSeed + 77;
+    const uint64_t islands_seed = kCavesSeed + 77;
     register_world_kind(islands_seed, WorldKind::Islands);
     apply_cave_mouths(islands_seed, x, z, islands);
     EXPECT_EQ(islands, land);
     GeneratorOptions no_caves;
     no_caves.caves = false;
-    const uint64_t dry_seed = kSeed + 78;
+    const uint64_t dry_seed = kCavesSeed + 78;
     register_world_settings(dry_seed, no_caves);
     EXPECT_EQ(generate_column(dry_seed, x, z), mouth_ground_column(dry_seed, x, z));
 
     std::vector<Column> first;
     for (int32_t dz = -20; dz <= 20; dz += 4)
         for (int32_t dx = -20; dx <= 20; dx += 4)
-            first.push_back(generate_column(kSeed, x + dx, z + dz));
+            first.push_back(generate_column(kCavesSeed, x + dx, z + dz));
     clear_cave_mouth_caches();
     std::size_t i = 0;
     for (int32_t dz = -20; dz <= 20; dz += 4)
         for (int32_t dx = -20; dx <= 20; dx += 4)
-            EXPECT_EQ(generate_column(kSeed, x + dx, z + dz), first[i++]);
+            EXPECT_EQ(generate_column(kCavesSeed, x + dx, z + dz), first[i++]);
     // The same layout on another thread.
     std::vector<Column> other;
     std::thread([&] {
         for (int32_t dz = -20; dz <= 20; dz += 4)
             for (int32_t dx = -20; dx <= 20; dx += 4)
-                other.push_back(generate_column(kSeed, x + dx, z + dz));
+                other.push_back(generate_column(kCavesSeed, x + dx, z + dz));
     }).join();
     EXPECT_EQ(other, first);
 }
 
 TEST(CaveMouths, SingleBlocksAgreeWithTheChunkFillAtAPit) {
-    const auto pits = mouths_near_origin(kSeed, true);
+    const auto pits = mouths_near_origin(kCavesSeed, true);
     ASSERT_FALSE(pits.empty());
     const ChunkKey key = chunk_key_of(static_cast<int32_t>(std::floor(pits[0]->pit->centre[0])),
                                       static_cast<int32_t>(std::floor(pits[0]->pit->centre[1])));
-    const Chunk c = generate_chunk(kSeed, ForestGenerator::Grovemark, key.cx, key.cz);
+    const Chunk c = generate_chunk(kCavesSeed, ForestGenerator::Grovemark, key.cx, key.cz);
     int checked = 0;
-    expect_single_blocks_agree(kSeed, c, checked);
+    expect_single_blocks_agree(kCavesSeed, c, checked);
     EXPECT_GT(checked, 1000);
 }
 
@@ -578,7 +579,7 @@ TEST(HellRegions, SharesAndBlendedHeights) {
     for (int i = 0; i < n; ++i) {
         const float x = static_cast<float>((i * 7919) % 400000) - 200000.0f;
         const float z = static_cast<float>((i * 104729) % 400000) - 200000.0f;
-        const auto [region, height] = hell_relief_height(kSeed, x, z);
+        const auto [region, height] = hell_relief_height(kCavesSeed, x, z);
         ++counts[static_cast<int>(region)];
         EXPECT_GE(height, -14.0f);
         EXPECT_LE(height, 6.0f);

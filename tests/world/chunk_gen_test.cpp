@@ -23,14 +23,14 @@ namespace mf::world {
 namespace {
 
 constexpr uint64_t kBiomesSeed = 0xC6E0'0001;   // never registered: a Biomes world
-constexpr uint64_t kIslandsSeed = 0xC6E0'0002;  // registered as Islands
+constexpr uint64_t kGenIslandsSeed = 0xC6E0'0002;  // registered as Islands
 
-uint64_t islands_seed() {
-    register_world_kind(kIslandsSeed, WorldKind::Islands);
-    return kIslandsSeed;
+uint64_t gen_islands_seed() {
+    register_world_kind(kGenIslandsSeed, WorldKind::Islands);
+    return kGenIslandsSeed;
 }
 
-int count_blocks(const Chunk& c, Block b) {
+int gen_count_blocks(const Chunk& c, Block b) {
     int n = 0;
     for (std::size_t i = 0; i < kChunkCells; ++i)
         n += c.blocks.get(i) == block_id(b);
@@ -43,14 +43,14 @@ std::optional<ChunkKey> chunk_with(uint64_t seed, ForestGenerator forest, Block 
         for (int32_t cz = -r; cz <= r; ++cz)
             for (int32_t cx = -r; cx <= r; ++cx) {
                 if (std::max(std::abs(cx), std::abs(cz)) != r) continue;
-                if (count_blocks(generate_chunk(seed, forest, cx, cz), b) >= at_least)
+                if (gen_count_blocks(generate_chunk(seed, forest, cx, cz), b) >= at_least)
                     return ChunkKey{cx, cz};
             }
     return std::nullopt;
 }
 
 TEST(ChunkGen, SameArgumentsGiveTheSameChunkOnAnyThread) {
-    const uint64_t islands = islands_seed();
+    const uint64_t islands = gen_islands_seed();
     struct Case {
         uint64_t seed;
         ForestGenerator forest;
@@ -108,7 +108,7 @@ void expect_block_at_agrees(uint64_t seed, WorldKind kind, ForestGenerator fores
 }
 
 TEST(ChunkGen, WorldBlockAtReadsTheChunkFillsBlocks) {
-    const uint64_t islands = islands_seed();
+    const uint64_t islands = gen_islands_seed();
     const auto legacy = chunk_with(islands, ForestGenerator::Legacy, Block::Log, 20);
     ASSERT_TRUE(legacy) << "no Legacy trees found";
     expect_block_at_agrees(islands, WorldKind::Islands, ForestGenerator::Legacy, *legacy);
@@ -122,7 +122,7 @@ TEST(ChunkGen, WorldBlockAtReadsTheChunkFillsBlocks) {
 }
 
 TEST(ChunkGen, TreeAcrossAChunkBorderJoinsUp) {
-    const uint64_t islands = islands_seed();
+    const uint64_t islands = gen_islands_seed();
     // Two chunks side by side share two columns of their bordered volumes; a tree standing across
     // the border must be the same in both, and reach beyond the shared columns on each side.
     bool found = false;
@@ -160,7 +160,7 @@ bool grass_covered_anywhere(const Chunk& c) {
 }
 
 TEST(ChunkGen, GrassUnderTrunksTurnsToDirtAndStaysUnderLeaves) {
-    const uint64_t islands = islands_seed();
+    const uint64_t islands = gen_islands_seed();
     const auto key = chunk_with(islands, ForestGenerator::Legacy, Block::Log, 40);
     ASSERT_TRUE(key);
     const Chunk c = generate_chunk(islands, ForestGenerator::Legacy, key->cx, key->cz);

@@ -17,7 +17,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0xC0A5'7001;
+constexpr uint64_t kCoastSeed = 0xC0A5'7001;
 
 float coast_distance(uint64_t seed, float x, float z) {
     return island_at(seed, x, z).land * 192.0f;
@@ -72,16 +72,16 @@ TEST(SeaStacks, OnlyBiomesWorldsHaveThem) {
 TEST(SeaStacks, StandOutAtSeaAwayFromTheSpawnWithinTheirCell) {
     int32_t stacks = 0;
     int32_t towers = 0;
-    for_each_stack(kSeed, 60, [&](int32_t cx, int32_t cz, const SeaStack& s) {
+    for_each_stack(kCoastSeed, 60, [&](int32_t cx, int32_t cz, const SeaStack& s) {
         ++stacks;
         EXPECT_GE(s.centre_x, 40.0f * static_cast<float>(cx) + 8.0f);
         EXPECT_LT(s.centre_x, 40.0f * static_cast<float>(cx) + 32.0f);
         EXPECT_GE(s.centre_z, 40.0f * static_cast<float>(cz) + 8.0f);
         EXPECT_LT(s.centre_z, 40.0f * static_cast<float>(cz) + 32.0f);
-        const float d = coast_distance(kSeed, s.centre_x, s.centre_z);
+        const float d = coast_distance(kCoastSeed, s.centre_x, s.centre_z);
         EXPECT_GE(d, -260.0f);
         EXPECT_LT(d, -6.0f);
-        EXPECT_GE(spawn_distance(kSeed, s.centre_x, s.centre_z), 45.0f);
+        EXPECT_GE(spawn_distance(kCoastSeed, s.centre_x, s.centre_z), 45.0f);
         EXPECT_NEAR(std::hypot(s.facing_x, s.facing_z), 1.0f, 1e-5f);
         if (s.tower == 1) {
             ++towers;
@@ -101,13 +101,13 @@ TEST(SeaStacks, StandOutAtSeaAwayFromTheSpawnWithinTheirCell) {
 }
 
 TEST(SeaStacks, ATallStackRisesFromTheSeaFloor) {
-    const auto stack = first_stack_of_kind(kSeed, StackKind::Stack, 15.0f);
+    const auto stack = first_stack_of_kind(kCoastSeed, StackKind::Stack, 15.0f);
     ASSERT_TRUE(stack.has_value());
     const int32_t x = round_to_i32(stack->centre_x);
     const int32_t z = round_to_i32(stack->centre_z);
 
     Column c = sea_column(-12);
-    shape_coast_column(kSeed, x, z, c);
+    shape_coast_column(kCoastSeed, x, z, c);
     EXPECT_GE(c.height, 12);  // at least most of a 15-block stack, plus the 3 of the old floor
     EXPECT_LE(static_cast<float>(c.height), stack->height + 3.5f);
     EXPECT_TRUE(is_cliff_rock(c));
@@ -120,19 +120,19 @@ TEST(SeaStacks, ATallStackRisesFromTheSeaFloor) {
         Column river = sea_column(-12);
         river.biome = {kind, 0};
         const Column untouched = river;
-        shape_coast_column(kSeed, x, z, river);
+        shape_coast_column(kCoastSeed, x, z, river);
         EXPECT_EQ(river, untouched);
     }
 }
 
 TEST(SeaStacks, ALowRockIsBareStoneAndNeverLowersHigherGround) {
-    const auto rock = first_stack_of_kind(kSeed, StackKind::Rock, 0.0f);
+    const auto rock = first_stack_of_kind(kCoastSeed, StackKind::Rock, 0.0f);
     ASSERT_TRUE(rock.has_value());
     ASSERT_LT(rock->height, 2.5f);
     const int32_t x = round_to_i32(rock->centre_x);
     const int32_t z = round_to_i32(rock->centre_z);
     Column c = sea_column(-12);
-    shape_coast_column(kSeed, x, z, c);
+    shape_coast_column(kCoastSeed, x, z, c);
     EXPECT_GE(c.height, 3);
     EXPECT_LE(c.height, 6);
     EXPECT_EQ(c.biome.kind, BiomeKind::Beach);
@@ -142,17 +142,17 @@ TEST(SeaStacks, ALowRockIsBareStoneAndNeverLowersHigherGround) {
     // A floor already at the rock's top or above is left alone.
     Column high = sea_column(c.height);
     const Column before = high;
-    shape_coast_column(kSeed, x, z, high);
+    shape_coast_column(kCoastSeed, x, z, high);
     EXPECT_EQ(high, before);
 }
 
 TEST(SeaStacks, AnArchOpensAGapFromTheOldFloorBelowItsTop) {
-    const auto arch = first_stack_of_kind(kSeed, StackKind::Arch, 0.0f);
+    const auto arch = first_stack_of_kind(kCoastSeed, StackKind::Arch, 0.0f);
     ASSERT_TRUE(arch.has_value());
     const int32_t x = round_to_i32(arch->centre_x);
     const int32_t z = round_to_i32(arch->centre_z);
     Column c = sea_column(-9);
-    shape_coast_column(kSeed, x, z, c);
+    shape_coast_column(kCoastSeed, x, z, c);
     ASSERT_TRUE(c.gap.present);
     EXPECT_EQ(c.gap.gap_bottom, -9);
     EXPECT_LT(c.gap.gap_top, c.height);
@@ -161,7 +161,7 @@ TEST(SeaStacks, AnArchOpensAGapFromTheOldFloorBelowItsTop) {
 }
 
 TEST(CoastCliffs, NeverNearTheSpawn) {
-    const uint64_t m = mix(kSeed ^ 0x5BAC0001ull);
+    const uint64_t m = mix(kCoastSeed ^ 0x5BAC0001ull);
     const auto sx = static_cast<int32_t>(m % 41) - 20;
     const auto sz = static_cast<int32_t>((m >> 16) % 41) - 20;
     for (int32_t dz = -28; dz <= 28; dz += 4) {
@@ -169,7 +169,7 @@ TEST(CoastCliffs, NeverNearTheSpawn) {
             for (const float d : {0.0f, 10.0f, 40.0f}) {
                 const auto x = static_cast<float>(sx + dx);
                 const auto z = static_cast<float>(sz + dz);
-                EXPECT_FALSE(coast_cliff_height(kSeed, x, z, d, 2).raised);
+                EXPECT_FALSE(coast_cliff_height(kCoastSeed, x, z, d, 2).raised);
             }
         }
     }
@@ -200,16 +200,16 @@ std::optional<std::pair<float, float>> strong_terraced_cliff(uint64_t seed) {
 }
 
 TEST(CoastCliffs, RiseInFlatTerracesFromTheWaterAndFadeInland) {
-    const auto spot = strong_terraced_cliff(kSeed);
+    const auto spot = strong_terraced_cliff(kCoastSeed);
     ASSERT_TRUE(spot.has_value());
     const auto [x, z] = *spot;
-    const float step = 4.0f + 3.0f * value_noise(kSeed ^ 0xC122, x / 260.0f, z / 260.0f);
+    const float step = 4.0f + 3.0f * value_noise(kCoastSeed ^ 0xC122, x / 260.0f, z / 260.0f);
     const float width =
-        2.5f + 31.0f * smooth01(2.0f * (value_noise(kSeed ^ 0xC121, x / 130.0f, z / 130.0f) - 0.45f)) +
-        3.0f * value_noise(kSeed ^ 0xC125, x / 11.0f, z / 11.0f);
+        2.5f + 31.0f * smooth01(2.0f * (value_noise(kCoastSeed ^ 0xC121, x / 130.0f, z / 130.0f) - 0.45f)) +
+        3.0f * value_noise(kCoastSeed ^ 0xC125, x / 11.0f, z / 11.0f);
 
     // At the water's edge the cliff starts 3 above its foot.
-    const CliffHeight edge = coast_cliff_height(kSeed, x, z, 0.0f, 2);
+    const CliffHeight edge = coast_cliff_height(kCoastSeed, x, z, 0.0f, 2);
     EXPECT_TRUE(edge.raised);
     EXPECT_EQ(edge.height, 3);
 
@@ -218,7 +218,7 @@ TEST(CoastCliffs, RiseInFlatTerracesFromTheWaterAndFadeInland) {
     int32_t previous = 0;
     int32_t levels = 0;
     for (float d = 0.0f; d <= width; d += 0.05f) {
-        const CliffHeight h = coast_cliff_height(kSeed, x, z, d, 2);
+        const CliffHeight h = coast_cliff_height(kCoastSeed, x, z, d, 2);
         ASSERT_TRUE(h.raised);
         EXPECT_GE(h.height, previous);  // climbing inland while the profile lasts
         if (h.height != previous) ++levels;
@@ -233,16 +233,16 @@ TEST(CoastCliffs, RiseInFlatTerracesFromTheWaterAndFadeInland) {
     EXPECT_GT(static_cast<float>(on_terrace), 0.5f * static_cast<float>(samples));
 
     // Far inland the cliff is gone; land already high enough is never raised.
-    EXPECT_FALSE(coast_cliff_height(kSeed, x, z, 140.0f, 2).raised);
-    EXPECT_FALSE(coast_cliff_height(kSeed, x, z, width, 60).raised);
+    EXPECT_FALSE(coast_cliff_height(kCoastSeed, x, z, 140.0f, 2).raised);
+    EXPECT_FALSE(coast_cliff_height(kCoastSeed, x, z, width, 60).raised);
 }
 
 TEST(HeadlandTowers, HalfTheCellsHaveNoneAndTowersAreTwoToFourteenHigh) {
     int32_t sites = 0;
     for (int32_t cz = -30; cz < 30; ++cz) {
         for (int32_t cx = -30; cx < 30; ++cx) {
-            const uint64_t h = mix(widen(cx) * K1 ^ widen(cz) * K2 ^ kSeed ^ 0x2A71);
-            const auto site = headland_tower_site(kSeed, cx, cz);
+            const uint64_t h = mix(widen(cx) * K1 ^ widen(cz) * K2 ^ kCoastSeed ^ 0x2A71);
+            const auto site = headland_tower_site(kCoastSeed, cx, cz);
             if ((h & 1) != 0) {
                 EXPECT_FALSE(site.has_value());
             }

@@ -17,7 +17,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0xC7E'0001;  // never registered: a Biomes world
+constexpr uint64_t kCrevasseSeed = 0xC7E'0001;  // never registered: a Biomes world
 constexpr int32_t kSpan = 6;            // tiles -6..5 on each axis
 
 struct Found {
@@ -45,13 +45,13 @@ std::vector<Crevasse> parts(const CrevasseTile& t) {
 }
 
 TEST(Crevasses, TilesHoldThinnedSystemsInTheirMiddle) {
-    const std::vector<Found> tiles = surviving_tiles(kSeed);
+    const std::vector<Found> tiles = surviving_tiles(kCrevasseSeed);
     ASSERT_GT(tiles.size(), 4u);
     int thinned = 0;
     for (int32_t tz = -kSpan; tz < kSpan; ++tz)
         for (int32_t tx = -kSpan; tx < kSpan; ++tx)
-            thinned +=
-                crevasse_candidate(kSeed, tx, tz).has_value() && !crevasse_tile(kSeed, tx, tz).has_value();
+            thinned += crevasse_candidate(kCrevasseSeed, tx, tz).has_value() &&
+                       !crevasse_tile(kCrevasseSeed, tx, tz).has_value();
     EXPECT_GT(thinned, 0);
     for (const Found& f : tiles) {
         const Crevasse& m = f.tile.main;
@@ -77,18 +77,18 @@ TEST(Crevasses, TilesHoldThinnedSystemsInTheirMiddle) {
                 }
         }
         // Floors: great mains at −56 or above, small ones at 5 or above, cracks 8 above their main.
-        const auto [floor, rim] = crevasse_floor(m, kSeed, m);
+        const auto [floor, rim] = crevasse_floor(m, kCrevasseSeed, m);
         EXPECT_GE(floor, m.great ? -56 : 5);
         EXPECT_LE(floor, std::max(rim, m.great ? -56 : 5));
         for (const auto& c : f.tile.cracks)
             if (c) {
-                EXPECT_GE(crevasse_floor(*c, kSeed, m).first, floor + 8);
+                EXPECT_GE(crevasse_floor(*c, kCrevasseSeed, m).first, floor + 8);
             }
     }
 }
 
 TEST(Crevasses, SamplesAlongTheAxisKeepTheirRules) {
-    const std::vector<Found> tiles = surviving_tiles(kSeed);
+    const std::vector<Found> tiles = surviving_tiles(kCrevasseSeed);
     int opening = 0, bridges = 0, boulders = 0;
     for (const Found& f : tiles) {
         for (const Crevasse& c : parts(f.tile)) {
@@ -97,8 +97,8 @@ TEST(Crevasses, SamplesAlongTheAxisKeepTheirRules) {
                 const auto x = static_cast<int32_t>(std::floor(px)), z = static_cast<int32_t>(std::floor(pz));
                 for (const BiomeKind none :
                      {BiomeKind::Classic, BiomeKind::Ocean, BiomeKind::Beach, BiomeKind::Swamp})
-                    EXPECT_FALSE(crevasse_at(kSeed, x, z, Biome{none, 0}));
-                const auto s = crevasse_at(kSeed, x, z, Biome{BiomeKind::River, 0});
+                    EXPECT_FALSE(crevasse_at(kCrevasseSeed, x, z, Biome{none, 0}));
+                const auto s = crevasse_at(kCrevasseSeed, x, z, Biome{BiomeKind::River, 0});
                 if (!s) continue;
                 opening += s->rel_offset < 1.0f;
                 EXPECT_EQ(s->edge_offset < 0.0f, s->rel_offset < 1.0f);
@@ -116,7 +116,7 @@ TEST(Crevasses, SamplesAlongTheAxisKeepTheirRules) {
                 if (s->ice_bridge) {
                     ++bridges;
                     EXPECT_LT(std::fabs(u), 0.8f);
-                    EXPECT_TRUE(crevasse_is_icy(F, kSeed));
+                    EXPECT_TRUE(crevasse_is_icy(F, kCrevasseSeed));
                     EXPECT_FALSE(s->boulder_bridge);
                 }
                 if (s->boulder_bridge) {
@@ -124,7 +124,7 @@ TEST(Crevasses, SamplesAlongTheAxisKeepTheirRules) {
                     EXPECT_LT(std::fabs(u), 0.75f);
                     EXPECT_EQ(F.crack, 0);
                     EXPECT_TRUE(F.great);
-                    EXPECT_FALSE(crevasse_is_icy(F, kSeed));
+                    EXPECT_FALSE(crevasse_is_icy(F, kCrevasseSeed));
                     EXPECT_GE(s->boulder_top, s->floor);
                 }
                 if (std::fabs(u) <= 0.65f) {
@@ -140,17 +140,17 @@ TEST(Crevasses, SamplesAlongTheAxisKeepTheirRules) {
 }
 
 TEST(Crevasses, OptionsThreadsAndBadPositions) {
-    const Found first = surviving_tiles(kSeed).front();
+    const Found first = surviving_tiles(kCrevasseSeed).front();
     const Crevasse& m = first.tile.main;
     const int32_t x = static_cast<int32_t>(std::floor(m.centre_x)),
                   z = static_cast<int32_t>(std::floor(m.centre_z));
-    const auto here = crevasse_at(kSeed, x, z, Biome{BiomeKind::Plains, 0});
+    const auto here = crevasse_at(kCrevasseSeed, x, z, Biome{BiomeKind::Plains, 0});
     ASSERT_TRUE(here);
-    EXPECT_TRUE(crevasse_at(kSeed, x, z, Biome{BiomeKind::Peaks, 0})->icy_ground);
+    EXPECT_TRUE(crevasse_at(kCrevasseSeed, x, z, Biome{BiomeKind::Peaks, 0})->icy_ground);
 
     // Another thread, with cold caches, gives the same answer.
     std::optional<CrevasseSample> there;
-    std::thread([&] { there = crevasse_at(kSeed, x, z, Biome{BiomeKind::Plains, 0}); }).join();
+    std::thread([&] { there = crevasse_at(kCrevasseSeed, x, z, Biome{BiomeKind::Plains, 0}); }).join();
     ASSERT_TRUE(there);
     EXPECT_EQ(there->rel_offset, here->rel_offset);
     EXPECT_EQ(there->floor, here->floor);
@@ -159,7 +159,7 @@ TEST(Crevasses, OptionsThreadsAndBadPositions) {
     GeneratorOptions no_caves, flat;
     no_caves.caves = false;
     flat.world_type = WorldType::Flat;
-    const uint64_t a = kSeed + 1, b = kSeed + 2;
+    const uint64_t a = kCrevasseSeed + 1, b = kCrevasseSeed + 2;
     register_world_settings(a, no_caves);
     register_world_settings(b, flat);
     for (const uint64_t seed : {a, b})
@@ -173,7 +173,7 @@ TEST(Crevasses, OptionsThreadsAndBadPositions) {
 
     for (const auto& [px, pz] :
          {std::pair{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MAX}})
-        (void)crevasse_at(kSeed, px, pz, Biome{BiomeKind::Plains, 0});
+        (void)crevasse_at(kCrevasseSeed, px, pz, Biome{BiomeKind::Plains, 0});
 }
 
 TEST(CrevasseQueries, SpillingEdgesMakeWaterfallRuns) {
@@ -213,7 +213,7 @@ TEST(CrevasseQueries, SpillingEdgesMakeWaterfallRuns) {
 
 TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
     for (const int32_t half : {0, 600, 2600}) {
-        const auto crossings = crevasse_river_crossings(kSeed, 100, -300, half);
+        const auto crossings = crevasse_river_crossings(kCrevasseSeed, 100, -300, half);
         int64_t last = -1;
         for (const auto& [x, z] : crossings) {
             EXPECT_LE(std::abs(x - 100), half);
@@ -223,17 +223,18 @@ TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
             last = d;
         }
     }
-    EXPECT_TRUE(crevasse_river_crossings(kSeed, 0, 0, -5).empty());
-    EXPECT_TRUE(crevasse_river_crossings(kSeed, 0, 0, INT32_MIN).empty());
+    EXPECT_TRUE(crevasse_river_crossings(kCrevasseSeed, 0, 0, -5).empty());
+    EXPECT_TRUE(crevasse_river_crossings(kCrevasseSeed, 0, 0, INT32_MIN).empty());
 
     // Chunk squares around every wet crevasse: each fall lies in its square and drops at least 2.
     int squares = 0;
-    for (const Found& f : surviving_tiles(kSeed)) {
+    for (const Found& f : surviving_tiles(kCrevasseSeed)) {
         if (!(f.tile.main.stream_depth > 0.0f)) continue;
         const int32_t cx = static_cast<int32_t>(std::floor(f.tile.main.centre_x / 24.0f));
         const int32_t cz = static_cast<int32_t>(std::floor(f.tile.main.centre_z / 24.0f));
         const float x0 = static_cast<float>(cx * 24), z0 = static_cast<float>(cz * 24);
-        for (const Waterfall& w : crevasse_waterfalls_in_rect(kSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
+        for (const Waterfall& w :
+             crevasse_waterfalls_in_rect(kCrevasseSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
             EXPECT_GE(w.top_level - w.bottom_level, 2);
             EXPECT_GE(w.top_x, x0 - 0.5f);
             EXPECT_LE(w.top_x, x0 + 24.5f);
@@ -244,7 +245,7 @@ TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
 
     // Where a crevasse meets raised water, the chunks around the crossing hold its waterfalls.
     int falls = 0;
-    const auto crossings = crevasse_river_crossings(kSeed, 0, 0, 2600);
+    const auto crossings = crevasse_river_crossings(kCrevasseSeed, 0, 0, 2600);
     for (std::size_t i = 0; i < crossings.size() && i < 8 && falls == 0; ++i) {
         const ChunkKey at = chunk_key_of(crossings[i].first, crossings[i].second);
         for (int32_t dz = -1; dz <= 1; ++dz)
@@ -252,7 +253,7 @@ TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
                 const float x0 = static_cast<float>((at.cx + dx) * 24),
                             z0 = static_cast<float>((at.cz + dz) * 24);
                 for (const Waterfall& w :
-                     crevasse_waterfalls_in_rect(kSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
+                     crevasse_waterfalls_in_rect(kCrevasseSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
                     ++falls;
                     EXPECT_GE(w.top_level - w.bottom_level, 2);
                     EXPECT_LE(w.bottom_level, 3);
@@ -264,26 +265,26 @@ TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
     EXPECT_GT(falls, 0);
     // Far from every wet crevasse, or with nonsense corners, nothing is found.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    (void)crevasse_waterfalls_in_rect(kSeed, nan, nan, nan, nan);
-    (void)crevasse_waterfalls_in_rect(kSeed, -3.0e38f, -3.0e38f, 3.0e38f, 3.0e38f);
+    (void)crevasse_waterfalls_in_rect(kCrevasseSeed, nan, nan, nan, nan);
+    (void)crevasse_waterfalls_in_rect(kCrevasseSeed, -3.0e38f, -3.0e38f, 3.0e38f, 3.0e38f);
 }
 
 TEST(Crevasses, ChunkFillAndBlockAtAgreeOverACrevasse) {
-    const Found first = surviving_tiles(kSeed).front();
+    const Found first = surviving_tiles(kCrevasseSeed).front();
     const Crevasse& m = first.tile.main;
     const int32_t x = static_cast<int32_t>(std::floor(m.centre_x)),
                   z = static_cast<int32_t>(std::floor(m.centre_z));
     const ChunkKey key = chunk_key_of(x, z);
-    const Chunk chunk = generate_chunk(kSeed, ForestGenerator::Models, key.cx, key.cz);
+    const Chunk chunk = generate_chunk(kCrevasseSeed, ForestGenerator::Models, key.cx, key.cz);
     for (int32_t dz = 0; dz < kChunkSize; dz += 5) {
         for (int32_t dx = 0; dx < kChunkSize; dx += 5) {
             const int32_t bx = key.cx * kChunkSize + dx, bz = key.cz * kChunkSize + dz;
-            const int32_t h = sample_column_cached(kSeed, bx, bz).height;
+            const int32_t h = sample_column_cached(kCrevasseSeed, bx, bz).height;
             for (int32_t y = std::max(h - 60, kMinY + 1); y <= std::min(h + 4, kMaxY); ++y) {
                 const BlockPos p{bx, y, bz};
-                Block g = generated_block_at(kSeed, WorldKind::Biomes, ForestGenerator::Models, p);
+                Block g = generated_block_at(kCrevasseSeed, WorldKind::Biomes, ForestGenerator::Models, p);
                 if (g == Block::Grass &&
-                    is_opaque(generated_block_at(kSeed, WorldKind::Biomes, ForestGenerator::Models,
+                    is_opaque(generated_block_at(kCrevasseSeed, WorldKind::Biomes, ForestGenerator::Models,
                                                  {bx, y + 1, bz})))
                     g = Block::Dirt;
                 ASSERT_EQ(g, chunk.block_at(p)) << bx << " " << y << " " << bz;

@@ -16,7 +16,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0xE47E'0001;  // never registered: a Biomes world
+constexpr uint64_t kExtremeReliefSeed = 0xE47E'0001;  // never registered: a Biomes world
 
 float dist(float ax, float az, float bx, float bz) {
     return std::hypot(ax - bx, az - bz);
@@ -41,12 +41,12 @@ int64_t number(const base::json::Value& o, const char* key) {
 }
 
 TEST(ExtremeReliefLayout, OneForcedFeaturePerKindPlacedApartNearTheIslands) {
-    const ExtremeReliefLayout& layout = extreme_relief_layout(kSeed);
+    const ExtremeReliefLayout& layout = extreme_relief_layout(kExtremeReliefSeed);
     ASSERT_FALSE(layout.features.empty());
     std::set<ExtremeKind> forced;
     bool extras_after_forced = true;
     bool seen_extra = false;
-    const auto [hx, hz] = home_point(kSeed);
+    const auto [hx, hz] = home_point(kExtremeReliefSeed);
     for (const ExtremeFeature& f : layout.features) {
         if (f.forced) {
             EXPECT_TRUE(forced.insert(f.kind).second) << "two forced features of one kind";
@@ -72,13 +72,13 @@ TEST(ExtremeReliefLayout, OneForcedFeaturePerKindPlacedApartNearTheIslands) {
     // Seeds also get extra features beyond the forced ones.
     std::size_t extras = 0;
     for (uint64_t s = 1; s <= 6; ++s)
-        for (const ExtremeFeature& f : extreme_relief_layout(kSeed + s).features)
+        for (const ExtremeFeature& f : extreme_relief_layout(kExtremeReliefSeed + s).features)
             extras += !f.forced;
     EXPECT_GT(extras, 0u);
 }
 
 TEST(ExtremeReliefLayout, SameFeaturesOnEveryThread) {
-    const uint64_t seed = kSeed + 100;
+    const uint64_t seed = kExtremeReliefSeed + 100;
     std::vector<std::pair<float, uint64_t>> here, there;
     std::thread t([&] {
         for (const ExtremeFeature& f : extreme_relief_layout(seed).features)
@@ -94,19 +94,19 @@ TEST(ExtremeReliefLayout, SameFeaturesOnEveryThread) {
 }
 
 TEST(ExtremeReliefLayout, LookupsAnswerByPosition) {
-    const ExtremeReliefLayout& layout = extreme_relief_layout(kSeed);
+    const ExtremeReliefLayout& layout = extreme_relief_layout(kExtremeReliefSeed);
     for (const ExtremeFeature& f : layout.features) {
-        EXPECT_EQ(extreme_relief_cell(kSeed, f.centre_x, f.centre_z), &f);
+        EXPECT_EQ(extreme_relief_cell(kExtremeReliefSeed, f.centre_x, f.centre_z), &f);
         const float in = f.radius * 1.02f * 0.99f, out = f.radius * 1.02f * 1.001f;
-        EXPECT_EQ(extreme_relief_cell(kSeed, f.centre_x + in, f.centre_z), &f);
-        const ExtremeFeature* outside = extreme_relief_cell(kSeed, f.centre_x + out, f.centre_z);
+        EXPECT_EQ(extreme_relief_cell(kExtremeReliefSeed, f.centre_x + in, f.centre_z), &f);
+        const ExtremeFeature* outside = extreme_relief_cell(kExtremeReliefSeed, f.centre_x + out, f.centre_z);
         EXPECT_NE(outside, &f);
-        EXPECT_EQ(extreme_feature_fade(kSeed, f.centre_x + in, f.centre_z), 0.0f);
-        EXPECT_EQ(extreme_feature_fade(kSeed, f.centre_x, f.centre_z), 0.0f);
-        EXPECT_EQ(extreme_relief_weight(kSeed, f.centre_x, f.centre_z, 3.0f, 0.0f, 0.0f), 0.0f);
+        EXPECT_EQ(extreme_feature_fade(kExtremeReliefSeed, f.centre_x + in, f.centre_z), 0.0f);
+        EXPECT_EQ(extreme_feature_fade(kExtremeReliefSeed, f.centre_x, f.centre_z), 0.0f);
+        EXPECT_EQ(extreme_relief_weight(kExtremeReliefSeed, f.centre_x, f.centre_z, 3.0f, 0.0f, 0.0f), 0.0f);
     }
     // Beyond 1.5 radii of every feature the fade is 1.
-    EXPECT_EQ(extreme_feature_fade(kSeed, 0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(extreme_feature_fade(kExtremeReliefSeed, 0.0f, 0.0f), 1.0f);
 
     // The nearest fall is the nearest lip of the features within radius + 300.
     for (const ExtremeFeature& f : layout.features) {
@@ -118,19 +118,19 @@ TEST(ExtremeReliefLayout, LookupsAnswerByPosition) {
             for (const ExtremeFall& e : g.falls)
                 best = std::min(best, dist(e.start_x, e.start_z, x, z));
         }
-        const auto near = nearest_extreme_fall(kSeed, x, z);
+        const auto near = nearest_extreme_fall(kExtremeReliefSeed, x, z);
         ASSERT_TRUE(near);
         EXPECT_FLOAT_EQ(near->distance, best);
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(extreme_relief_cell(kSeed, nan, 0.0f), nullptr);
-    EXPECT_FALSE(nearest_extreme_fall(kSeed, nan, nan));
-    EXPECT_EQ(extreme_relief_cell(kSeed, 3.0e38f, -3.0e38f), nullptr);
+    EXPECT_EQ(extreme_relief_cell(kExtremeReliefSeed, nan, 0.0f), nullptr);
+    EXPECT_FALSE(nearest_extreme_fall(kExtremeReliefSeed, nan, nan));
+    EXPECT_EQ(extreme_relief_cell(kExtremeReliefSeed, 3.0e38f, -3.0e38f), nullptr);
 }
 
 TEST(ExtremeReliefLayout, NoFeaturesWithoutExtremeRelief) {
-    const ExtremeFeature& f = extreme_relief_layout(kSeed).features.front();
-    const uint64_t islands = kSeed + 200, off = kSeed + 201;
+    const ExtremeFeature& f = extreme_relief_layout(kExtremeReliefSeed).features.front();
+    const uint64_t islands = kExtremeReliefSeed + 200, off = kExtremeReliefSeed + 201;
     register_world_kind(islands, WorldKind::Islands);
     GeneratorOptions no_structures;
     no_structures.structures = false;
@@ -234,20 +234,20 @@ TEST(ExtremeReliefStats, KeysAndEmptyDiscs) {
                           "void_columns",   "lava_columns", "floating_columns",
                           "bridge_columns", "arch_columns", "high_water_columns"};
     f.radius = 30.0f;
-    const auto full = extreme_relief_heights(kSeed, f);
+    const auto full = extreme_relief_heights(kExtremeReliefSeed, f);
     for (const char* k : keys)
         EXPECT_NE(full.find(k), nullptr) << k;
     EXPECT_GE(number(full, "max_height"), number(full, "min_height"));
 
     for (const float r : {-1.0f, -1.0e30f}) {
         f.radius = r;
-        const auto none = extreme_relief_heights(kSeed, f);
+        const auto none = extreme_relief_heights(kExtremeReliefSeed, f);
         EXPECT_EQ(number(none, "max_height"), -2147483648LL);
         EXPECT_EQ(number(none, "min_height"), 2147483647);
         EXPECT_EQ(number(none, "steepest_step"), 0);
     }
     f.radius = 2.9f;  // only the centre and its east neighbour
-    const auto one = extreme_relief_heights(kSeed, f);
+    const auto one = extreme_relief_heights(kExtremeReliefSeed, f);
     EXPECT_EQ(number(one, "max_height"), number(one, "min_height"));
 }
 

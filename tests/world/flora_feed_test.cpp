@@ -30,14 +30,14 @@ namespace {
 // Tile (400, 400): far from the spawn, in chunks loaded empty, so the only blocks are the ones a
 // test writes.
 constexpr int32_t kTile = 400;
-constexpr int32_t kX = kTile * kFloraCellSide;
-constexpr int32_t kY = 100;
-constexpr int32_t kZ = kTile * kFloraCellSide;
+constexpr int32_t kFloraX = kTile * kFloraCellSide;
+constexpr int32_t kFloraY = 100;
+constexpr int32_t kFloraZ = kTile * kFloraCellSide;
 
-World empty_world() {
+World flora_empty_world() {
     World w = World::create(0xf10a'3110, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
-    const ChunkKey lo = chunk_key_of(kX - 100, kZ - 100);
-    const ChunkKey hi = chunk_key_of(kX + 100, kZ + 100);
+    const ChunkKey lo = chunk_key_of(kFloraX - 100, kFloraZ - 100);
+    const ChunkKey hi = chunk_key_of(kFloraX + 100, kFloraZ + 100);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
             state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
@@ -65,8 +65,8 @@ FloraProp prop_on(int32_t tdx, int32_t tdz, int32_t serial, int32_t dx, int32_t 
     const int32_t x = p.cell_x * kFloraCellSide + dx, z = p.cell_z * kFloraCellSide + dz;
     p.x = static_cast<float>(x) + 0.5f;
     p.z = static_cast<float>(z) + 0.5f;
-    p.y = static_cast<float>(kY) - 0.01f;
-    p.level = kY;
+    p.y = static_cast<float>(kFloraY) - 0.01f;
+    p.level = kFloraY;
     p.height_blocks = headroom;
     p.supports = {{x, z, Block::Grass}};
     return p;
@@ -97,7 +97,7 @@ std::vector<FloraPropId> ids_of(const std::vector<FloraProp>& list) {
     return out;
 }
 
-constexpr float kCentre = kX + 6.0f;
+constexpr float kCentre = kFloraX + 6.0f;
 
 TEST(FloraTiles, SharedListsAreThinnedTheSameWayEveryTime) {
     const uint64_t seed = 0xf10a'0017;
@@ -174,7 +174,7 @@ TEST(FloraFeed, StandingTest) {
         std::function<void(World&, FloraProp&)> setup;
         bool stands;
     };
-    const BlockPos base{kX + 3, kY, kZ + 3};
+    const BlockPos base{kFloraX + 3, kFloraY, kFloraZ + 3};
     const auto up = [&](int32_t dy) { return BlockPos{base.x, base.y + dy, base.z}; };
     const std::vector<Case> cases = {
         {"on its support", [](World&, FloraProp&) {}, true},
@@ -252,7 +252,7 @@ TEST(FloraFeed, StandingTest) {
          [&](World& w, FloraProp&) { state_of(w).loaded.erase(chunk_key_of(base.x, base.z)); }, false},
     };
     for (const Case& c : cases) {
-        World w = empty_world();
+        World w = flora_empty_world();
         FloraProp p = prop_on(0, 0, 0, 3, 3, kind);
         ground_under(w, p);
         c.setup(w, p);
@@ -261,7 +261,7 @@ TEST(FloraFeed, StandingTest) {
 }
 
 TEST(FloraFeed, RunsOnlyInFloraWorldsWhenSwitchedOn) {
-    World w = empty_world();
+    World w = flora_empty_world();
     struct Case {
         WorldKind kind;
         bool enabled;
@@ -279,7 +279,7 @@ TEST(FloraFeed, RunsOnlyInFloraWorldsWhenSwitchedOn) {
         keep_tiles(f, 5);
         FloraPassEnv env = still_env();
         env.enabled = c.enabled;
-        update_flora_feed_in(env, f, w, c.x, kY, kCentre);
+        update_flora_feed_in(env, f, w, c.x, kFloraY, kCentre);
         EXPECT_EQ(f.passes, c.runs ? 1u : 0u) << static_cast<int>(c.kind) << " " << c.enabled;
         EXPECT_EQ(f.centre.has_value(), c.runs);
     }
@@ -291,14 +291,14 @@ TEST(FloraFeed, KeepRadiusFollowsTheDetailLevel) {
         EXPECT_EQ(flora_keep_radius(detail), radius) << detail;
 
     // Lowering the detail counts as a change: the tiles beyond the new radius go.
-    World w = empty_world();
+    World w = flora_empty_world();
     FloraFeed f;
     keep_tiles(f, 12);
-    update_flora_feed_in(still_env(5.0f), f, w, kCentre, kY, kCentre);
+    update_flora_feed_in(still_env(5.0f), f, w, kCentre, kFloraY, kCentre);
     EXPECT_EQ(f.radius, 12);
     EXPECT_EQ(f.cells.size(), 25u * 25u);
     EXPECT_FALSE(f.busy);
-    update_flora_feed_in(still_env(1.0f), f, w, kCentre, kY, kCentre);
+    update_flora_feed_in(still_env(1.0f), f, w, kCentre, kFloraY, kCentre);
     EXPECT_EQ(f.radius, 5);
     EXPECT_EQ(f.cells.size(), 11u * 11u);
     for (const auto& [key, tile] : f.cells)
@@ -306,7 +306,7 @@ TEST(FloraFeed, KeepRadiusFollowsTheDetailLevel) {
 }
 
 TEST(FloraFeed, ListsFollowTheRefreshScheduleAndPickedPropsStayGone) {
-    World w = empty_world();
+    World w = flora_empty_world();
     const uint64_t solid = kind_colliding(2), soft = kind_colliding(1), none = kind_colliding(0);
     FloraFeed f;
     keep_tiles(f, 5);
@@ -318,19 +318,19 @@ TEST(FloraFeed, ListsFollowTheRefreshScheduleAndPickedPropsStayGone) {
     const FloraTile original = tile;
 
     // The first pass is a change: every flag is computed and both lists are built.
-    update_flora_feed_in(still_env(), f, w, kCentre, kY, kCentre);
+    update_flora_feed_in(still_env(), f, w, kCentre, kFloraY, kCentre);
     EXPECT_EQ(ids_of(f.solid_props), (std::vector<FloraPropId>{identity_of(original[0])}));
     EXPECT_EQ(ids_of(f.soft_props), (std::vector<FloraPropId>{identity_of(original[1])}));
     EXPECT_TRUE(find_flora_prop(f, identity_of(original[2])));
     EXPECT_FALSE(find_flora_prop(f, identity_of(original[3])));
 
     // A block over the solid prop: nothing changes until the sixth pass after the first.
-    put_block(w, {kX + 1, kY + 1, kZ + 1}, Block::Stone, 0);
+    put_block(w, {kFloraX + 1, kFloraY + 1, kFloraZ + 1}, Block::Stone, 0);
     for (uint32_t pass = 2; pass <= 6; ++pass) {
-        update_flora_feed_in(still_env(), f, w, kCentre, kY, kCentre);
+        update_flora_feed_in(still_env(), f, w, kCentre, kFloraY, kCentre);
         EXPECT_EQ(f.solid_props.size(), 1u) << pass;
     }
-    update_flora_feed_in(still_env(), f, w, kCentre, kY, kCentre);
+    update_flora_feed_in(still_env(), f, w, kCentre, kFloraY, kCentre);
     EXPECT_EQ(f.passes, 7u);
     EXPECT_TRUE(f.solid_props.empty());
     EXPECT_FALSE(find_flora_prop(f, identity_of(original[0])));
@@ -346,7 +346,7 @@ TEST(FloraFeed, ListsFollowTheRefreshScheduleAndPickedPropsStayGone) {
     f.cells.erase(CellKey{kTile, kTile});
     f.cells[CellKey{kTile, kTile}] = original;
     f.feed.fresh.push_back(CellKey{kTile, kTile});
-    update_flora_feed_in(still_env(), f, w, kCentre, kY, kCentre);
+    update_flora_feed_in(still_env(), f, w, kCentre, kFloraY, kCentre);
     EXPECT_EQ(f.passes, 8u);
     EXPECT_FALSE(find_flora_prop(f, identity_of(original[1])));
     EXPECT_TRUE(find_flora_prop(f, identity_of(original[2])));
@@ -368,7 +368,7 @@ TEST(FloraFeed, FastMotionRefreshesASixthOfTheTilesPerPass) {
     ASSERT_EQ(residue(kTile + three, kTile), 3);
 
     for (const bool smooth : {true, false}) {
-        World w = empty_world();
+        World w = flora_empty_world();
         state_of(w).fast_motion = true;
         FloraFeed f;
         keep_tiles(f, 7);
@@ -381,16 +381,16 @@ TEST(FloraFeed, FastMotionRefreshesASixthOfTheTilesPerPass) {
 
         // Pass 1 is a change: smooth mode refreshes only the tiles of residue 1, then lists them;
         // without smooth mode every tile is refreshed.
-        update_flora_feed_in(env, f, w, kCentre, kY, kCentre);
+        update_flora_feed_in(env, f, w, kCentre, kFloraY, kCentre);
         EXPECT_TRUE(find_flora_prop(f, identity_of(a))) << smooth;
         EXPECT_EQ(find_flora_prop(f, identity_of(b)).has_value(), !smooth);
         EXPECT_EQ(f.solid_props.size(), smooth ? 1u : 2u);
 
         // Passes 2 and 3 without a move refresh nothing; a move on pass 3 (residue 3) refreshes
         // b's tile in smooth mode without rebuilding the lists, and nothing without it.
-        put_block(w, {a.supports[0].x, kY, a.supports[0].z}, Block::Stone, 0);
-        update_flora_feed_in(env, f, w, kCentre, kY, kCentre);
-        update_flora_feed_in(env, f, w, kCentre + 12.0f, kY, kCentre);
+        put_block(w, {a.supports[0].x, kFloraY, a.supports[0].z}, Block::Stone, 0);
+        update_flora_feed_in(env, f, w, kCentre, kFloraY, kCentre);
+        update_flora_feed_in(env, f, w, kCentre + 12.0f, kFloraY, kCentre);
         EXPECT_EQ(f.passes, 3u);
         EXPECT_TRUE(find_flora_prop(f, identity_of(a))) << smooth;
         EXPECT_TRUE(find_flora_prop(f, identity_of(b))) << smooth;
@@ -399,7 +399,7 @@ TEST(FloraFeed, FastMotionRefreshesASixthOfTheTilesPerPass) {
 }
 
 TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
-    World w = empty_world();
+    World w = flora_empty_world();
     const uint64_t kind = kind_colliding(2);
     FloraFeed& f = state_of(w).flora_props;
     keep_tiles(f, 5);
@@ -408,34 +408,36 @@ TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
     for (const auto& key : {CellKey{kTile, kTile}, CellKey{kTile + 1, kTile}})
         for (const FloraProp& p : f.cells[key])
             ground_under(w, p);
-    update_flora_feed_in(still_env(), f, w, kCentre, kY, kCentre);
+    update_flora_feed_in(still_env(), f, w, kCentre, kFloraY, kCentre);
 
-    const BlockPos first{kX + 2, kY, kZ + 2};
+    const BlockPos first{kFloraX + 2, kFloraY, kFloraZ + 2};
     const auto record = standing_prop_at(f, first);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->entry, kind);
     EXPECT_EQ(flora_prop_specs()[record->entry].id, flora_catalogue()[kind].id);
-    EXPECT_FLOAT_EQ(record->position[0], kX + 2.5f);
-    EXPECT_FALSE(standing_prop_at(f, {kX + 2, kY + 1, kZ + 2}));
+    EXPECT_FLOAT_EQ(record->position[0], kFloraX + 2.5f);
+    EXPECT_FALSE(standing_prop_at(f, {kFloraX + 2, kFloraY + 1, kFloraZ + 2}));
 
     // Looking down on the first prop from two blocks above.
-    const auto hit = standing_prop_ray_hit(f, {kX + 2.5f, kY + 2.5f, kZ + 2.5f}, {0.0f, -1.0f, 0.0f}, 5.0f);
+    const auto hit =
+        standing_prop_ray_hit(f, {kFloraX + 2.5f, kFloraY + 2.5f, kFloraZ + 2.5f}, {0.0f, -1.0f, 0.0f}, 5.0f);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->cell, first);
-    EXPECT_FALSE(standing_prop_ray_hit(f, {kX + 5.5f, kY + 2.5f, kZ + 5.5f}, {0.0f, -1.0f, 0.0f}, 5.0f));
+    EXPECT_FALSE(standing_prop_ray_hit(f, {kFloraX + 5.5f, kFloraY + 2.5f, kFloraZ + 5.5f},
+                                       {0.0f, -1.0f, 0.0f}, 5.0f));
 
     // A heat burst takes the props within its radius only.
-    heat_burst(w, {kX + 4.0f, kY, kZ + 2.5f}, 2.0f);
+    heat_burst(w, {kFloraX + 4.0f, kFloraY, kFloraZ + 2.5f}, 2.0f);
     EXPECT_FALSE(standing_prop_at(f, first));
-    EXPECT_TRUE(standing_prop_at(f, {kX + 8, kY, kZ + 2}));
+    EXPECT_TRUE(standing_prop_at(f, {kFloraX + 8, kFloraY, kFloraZ + 2}));
     EXPECT_EQ(state_of(w).sim.burnt, 1u);
     EXPECT_EQ(f.solid_props.size(), 2u);
 
     // Taking by cell names the cell in the saved list; a reopened world takes the same prop.
-    ASSERT_TRUE(take_standing_prop(f, {kX + 8, kY, kZ + 2}));
+    ASSERT_TRUE(take_standing_prop(f, {kFloraX + 8, kFloraY, kFloraZ + 2}));
     const BrokenProps saved = collect_broken_props(w);
-    EXPECT_EQ(saved.flora, (std::vector<BlockPos>{first, {kX + 8, kY, kZ + 2}}));
-    World reopened = empty_world();
+    EXPECT_EQ(saved.flora, (std::vector<BlockPos>{first, {kFloraX + 8, kFloraY, kFloraZ + 2}}));
+    World reopened = flora_empty_world();
     state_of(reopened).flora_props.cells = f.cells;
     for (auto& [key, tile] : state_of(reopened).flora_props.cells)
         for (FloraProp& p : tile)
@@ -443,7 +445,8 @@ TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
     state_of(reopened).flora_props.solid_props = f.cells[CellKey{kTile, kTile}];
     replace_broken_props(reopened, saved);
     EXPECT_FALSE(standing_prop_at(state_of(reopened).flora_props, first));
-    EXPECT_TRUE(standing_prop_at(state_of(reopened).flora_props, {kX + kFloraCellSide + 2, kY, kZ + 2}));
+    EXPECT_TRUE(standing_prop_at(state_of(reopened).flora_props,
+                                 {kFloraX + kFloraCellSide + 2, kFloraY, kFloraZ + 2}));
     EXPECT_TRUE(state_of(reopened).flora_props.solid_props.empty());
     EXPECT_TRUE(
         state_of(reopened).flora_props.picked.contains(identity_of(f.cells[CellKey{kTile, kTile}][0])));
@@ -467,7 +470,7 @@ TEST(FloraFeed, SoftPropsSlowTheWalker) {
     };
     const FloraPropEntry& shrub = catalogue[*plant];
     const float big = 2.5f / shrub.height;  // height · scale at least 2
-    const float px = kX + 5.5f, pz = kZ + 5.5f, py = kY - 0.01f;
+    const float px = kFloraX + 5.5f, pz = kFloraZ + 5.5f, py = kFloraY - 0.01f;
     // The walker's box, 0.6 wide and 1.2 tall, with its feet at (x, y, z).
     const auto walker = [](float x, float y, float z) {
         return std::pair{std::array<float, 3>{x - 0.3f, y, z - 0.3f},
@@ -481,16 +484,16 @@ TEST(FloraFeed, SoftPropsSlowTheWalker) {
         float factor;
     };
     const std::vector<Case> cases = {
-        {"no props", {}, walker(px, kY, pz), 1.0f},
-        {"in a sapling", {soft(*sapling, 1.0f, 0.0f)}, walker(px, kY, pz), 0.7f},
-        {"in a large shrub", {soft(*plant, big, 0.0f)}, walker(px, kY, pz), 0.45f},
+        {"no props", {}, walker(px, kFloraY, pz), 1.0f},
+        {"in a sapling", {soft(*sapling, 1.0f, 0.0f)}, walker(px, kFloraY, pz), 0.7f},
+        {"in a large shrub", {soft(*plant, big, 0.0f)}, walker(px, kFloraY, pz), 0.45f},
         {"in both: the slowest",
          {soft(*sapling, 1.0f, 0.0f), soft(*plant, big, 0.0f)},
-         walker(px, kY, pz),
+         walker(px, kFloraY, pz),
          0.45f},
-        {"a small shrub", {soft(*plant, 0.1f / shrub.height, 0.0f)}, walker(px, kY, pz), 0.85f - 0.02f},
-        {"beside its edge", {soft(*plant, big, 0.0f)}, walker(px + reach + 0.31f, kY, pz), 1.0f},
-        {"just inside its edge", {soft(*plant, big, 0.0f)}, walker(px + reach + 0.28f, kY, pz), 0.45f},
+        {"a small shrub", {soft(*plant, 0.1f / shrub.height, 0.0f)}, walker(px, kFloraY, pz), 0.85f - 0.02f},
+        {"beside its edge", {soft(*plant, big, 0.0f)}, walker(px + reach + 0.31f, kFloraY, pz), 1.0f},
+        {"just inside its edge", {soft(*plant, big, 0.0f)}, walker(px + reach + 0.28f, kFloraY, pz), 0.45f},
         {"above its top", {soft(*plant, big, 0.0f)}, walker(px, py + 0.92f * 2.5f + 0.01f, pz), 1.0f},
         {"under its base", {soft(*plant, big, 0.0f)}, walker(px, py - 1.2f + 0.01f, pz), 1.0f},
     };
@@ -508,7 +511,7 @@ TEST(FloraFeed, SoftPropsSlowTheWalker) {
         thin.yaw = shrub.half_x > shrub.half_z ? 1.5707964f : 0.0f;
         FloraFeed f;
         f.soft_props = {thin};
-        const auto [lo, hi] = walker(px + across + 0.35f, kY, pz);
+        const auto [lo, hi] = walker(px + across + 0.35f, kFloraY, pz);
         EXPECT_EQ(flora_slowdown(f, lo, hi), 1.0f);
     }
 }

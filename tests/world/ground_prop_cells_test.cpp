@@ -23,18 +23,18 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 12345;
+constexpr uint64_t kGroundPropCellsSeed = 12345;
 
 // Cell (400, 400): far from the spawn, in chunks loaded empty, so the only blocks are the ones a
 // test writes.
 constexpr int32_t kCell = 400;
-constexpr int32_t kX = kCell * kGroundPropTile;
-constexpr int32_t kY = 100;
+constexpr int32_t kCellsX = kCell * kGroundPropTile;
+constexpr int32_t kCellsY = 100;
 
-World empty_world() {
-    World w = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
-    const ChunkKey lo = chunk_key_of(kX - 100, kX - 100);
-    const ChunkKey hi = chunk_key_of(kX + 100, kX + 100);
+World cells_empty_world() {
+    World w = World::create(kGroundPropCellsSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    const ChunkKey lo = chunk_key_of(kCellsX - 100, kCellsX - 100);
+    const ChunkKey hi = chunk_key_of(kCellsX + 100, kCellsX + 100);
     for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
         for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
             state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
@@ -44,14 +44,14 @@ World empty_world() {
 // A prop of `kind` over one column of cell (kCell, kCell), resting on Grass at level kY.
 GroundProp prop_of(uint16_t kind, int32_t index, int32_t dx = 3) {
     GroundProp p;
-    p.cells = {{kX + dx, kX + 3, Block::Grass}};
+    p.cells = {{kCellsX + dx, kCellsX + 3, Block::Grass}};
     p.tile_x = kCell;
     p.tile_z = kCell;
     p.index = index;
-    p.x = kX + dx + 0.5f;
-    p.y = static_cast<float>(kY);
-    p.z = kX + 3.5f;
-    p.ground_y = kY;
+    p.x = kCellsX + dx + 0.5f;
+    p.y = static_cast<float>(kCellsY);
+    p.z = kCellsX + 3.5f;
+    p.ground_y = kCellsY;
     p.height_blocks = 2;
     p.kind = kind;
     return p;
@@ -60,13 +60,13 @@ GroundProp prop_of(uint16_t kind, int32_t index, int32_t dx = 3) {
 // Runs a pass that checks every cached prop (a focus change forces it).
 void checked_pass(World& w) {
     state_of(w).ground_prop_cells.focus_cell.reset();
-    update_ground_prop_cells(w, kX + 6.0f, kX + 6.0f);
+    update_ground_prop_cells(w, kCellsX + 6.0f, kCellsX + 6.0f);
 }
 
 TEST(GroundPropCells, SpawnClearanceIsSixBlocks) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kGroundPropCellsSeed, WorldKind::Biomes);
     // A cell with a prop, and its props with nothing else dropped (no forest, no spawn nearby).
-    GroundPropContext ctx{kSeed, {1e6f, 0.0f, 1e6f}, ForestGenerator::Legacy};
+    GroundPropContext ctx{kGroundPropCellsSeed, {1e6f, 0.0f, 1e6f}, ForestGenerator::Legacy};
     CellKey cell{0, 0};
     GroundPropList all;
     for (int32_t t = 0; all.empty(); ++t) {
@@ -86,8 +86,8 @@ TEST(GroundPropCells, SpawnClearanceIsSixBlocks) {
 }
 
 TEST(GroundPropCells, ModelTreesClearTheirGround) {
-    register_world_kind(kSeed, WorldKind::Biomes);
-    const GroundPropContext legacy{kSeed, {1e6f, 0.0f, 1e6f}, ForestGenerator::Legacy};
+    register_world_kind(kGroundPropCellsSeed, WorldKind::Biomes);
+    const GroundPropContext legacy{kGroundPropCellsSeed, {1e6f, 0.0f, 1e6f}, ForestGenerator::Legacy};
     GroundPropContext models = legacy;
     models.forest = ForestGenerator::Models;
     int removed = 0;
@@ -99,7 +99,7 @@ TEST(GroundPropCells, ModelTreesClearTheirGround) {
         for (const GroundProp& p : cleared) {
             const GroundPropSize& s = ground_prop_sizes()[p.kind];
             const float reach = std::hypot(p.scale * s.half_x, p.scale * s.half_z);
-            for (const TreeInstance& tree : trees_around(kSeed, p.x, p.z, reach + 8.0f))
+            for (const TreeInstance& tree : trees_around(kGroundPropCellsSeed, p.x, p.z, reach + 8.0f))
                 EXPECT_GE(std::hypot(tree.x - p.x, tree.z - p.z), tree.scale + reach + 0.35f);
         }
     }
@@ -107,7 +107,7 @@ TEST(GroundPropCells, ModelTreesClearTheirGround) {
 }
 
 TEST(GroundPropCells, SnowyPropsUnlessATreeStandsOnGreenGround) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kGroundPropCellsSeed, WorldKind::Biomes);
     auto props_on = [](std::initializer_list<Block> under) {
         GroundPropList list(1);
         for (const Block b : under)
@@ -117,8 +117,8 @@ TEST(GroundPropCells, SnowyPropsUnlessATreeStandsOnGreenGround) {
     // Far out at sea: no tree within 44 blocks.
     CellKey sea{0, 0};
     for (int32_t t = 100; t < 2000; t += 7) {
-        const Column c = sample_column_cached(kSeed, 12 * t + 6, 6);
-        if (c.height < -10 && trees_around(kSeed, 12 * t + 6.0f, 6.0f, 50.0f).empty()) {
+        const Column c = sample_column_cached(kGroundPropCellsSeed, 12 * t + 6, 6);
+        if (c.height < -10 && trees_around(kGroundPropCellsSeed, 12 * t + 6.0f, 6.0f, 50.0f).empty()) {
             sea = {t, 0};
             break;
         }
@@ -137,7 +137,7 @@ TEST(GroundPropCells, SnowyPropsUnlessATreeStandsOnGreenGround) {
     for (Case& c : cases) {
         GroundPropList list = c.props;
         list.push_back(props_on({Block::Snow})[0]);  // one prop on snow lets the search run
-        mark_snowy_props(kSeed, sea, list);
+        mark_snowy_props(kGroundPropCellsSeed, sea, list);
         EXPECT_EQ(list[0].snowy, c.snowy) << c.name;
     }
 
@@ -145,18 +145,18 @@ TEST(GroundPropCells, SnowyPropsUnlessATreeStandsOnGreenGround) {
     // whose trees within reach all stand on grass.
     bool found = false;
     for (int32_t t = 0; t < 400 && !found; ++t) {
-        for (const TreeInstance& tree : tree_tile_layout(kSeed, t, t / 3)) {
+        for (const TreeInstance& tree : tree_tile_layout(kGroundPropCellsSeed, t, t / 3)) {
             const CellKey cell{base::floor_div(tree.key_x, 12), base::floor_div(tree.key_z, 12)};
             const float cx = 12.0f * cell.x + 6.0f, cz = 12.0f * cell.z + 6.0f;
             bool all_grass = true;
-            for (const TreeInstance& near : trees_around(kSeed, cx, cz, 44.0f)) {
-                const Column col = sample_column_cached(kSeed, near.key_x, near.key_z);
+            for (const TreeInstance& near : trees_around(kGroundPropCellsSeed, cx, cz, 44.0f)) {
+                const Column col = sample_column_cached(kGroundPropCellsSeed, near.key_x, near.key_z);
                 all_grass = all_grass && col.surface == Block::Grass && col.terrain_class != 0 &&
                             col.height >= 4 && col.height >= col.water_level;
             }
             if (!all_grass) continue;
             GroundPropList list = props_on({Block::Snow});
-            mark_snowy_props(kSeed, cell, list);
+            mark_snowy_props(kGroundPropCellsSeed, cell, list);
             EXPECT_EQ(list[0].snowy, 0);
             found = true;
             break;
@@ -166,7 +166,7 @@ TEST(GroundPropCells, SnowyPropsUnlessATreeStandsOnGreenGround) {
 }
 
 TEST(GroundPropCells, KeepsCellsWithinFiveOfTheFocus) {
-    World w = empty_world();
+    World w = cells_empty_world();
     GroundPropCells& s = state_of(w).ground_prop_cells;
     s.focus_cell = CellKey{kCell, kCell};
     for (const int32_t d : {5, 6})
@@ -181,14 +181,14 @@ TEST(GroundPropCells, KeepsCellsWithinFiveOfTheFocus) {
 }
 
 TEST(GroundPropCells, StandingFollowsTheBlocksAndSolidKindsCollide) {
-    World w = empty_world();
+    World w = cells_empty_world();
     const uint16_t kBoulder = 3, kSaguaro = 75, kBlueberry = 42, kPebbles = 0;
     ASSERT_TRUE(ground_prop_kind_solid(kBoulder));
     ASSERT_TRUE(ground_prop_kind_solid(kSaguaro));
     ASSERT_FALSE(ground_prop_kind_solid(kBlueberry));
     ASSERT_FALSE(ground_prop_kind_solid(kPebbles));
     for (int32_t i = 0; i < 4; ++i)
-        put_block(w, {kX + 3 + 2 * i, kY - 1, kX + 3}, Block::Grass, 0);
+        put_block(w, {kCellsX + 3 + 2 * i, kCellsY - 1, kCellsX + 3}, Block::Grass, 0);
     checked_pass(w);  // streams the cell in
     // Looked up afresh after every pass: the worker's answers may grow the table.
     auto list = [&]() -> GroundPropList& {
@@ -209,17 +209,17 @@ TEST(GroundPropCells, StandingFollowsTheBlocksAndSolidKindsCollide) {
         EXPECT_EQ(p.standing, 1) << p.kind;
 
     // The ground under the boulder goes: it falls out at the next check.
-    put_block(w, {kX + 3, kY - 1, kX + 3}, Block::Air, 0);
+    put_block(w, {kCellsX + 3, kCellsY - 1, kCellsX + 3}, Block::Air, 0);
     // A block in the saguaro's second level.
-    put_block(w, {kX + 5, kY + 1, kX + 3}, Block::Stone, 0);
+    put_block(w, {kCellsX + 5, kCellsY + 1, kCellsX + 3}, Block::Stone, 0);
     checked_pass(w);
     EXPECT_EQ(list()[0].standing, 0);
     EXPECT_EQ(list()[1].standing, 0);
     EXPECT_EQ(list()[2].standing, 1);
     EXPECT_TRUE(solid_ids().empty());
     // The level above its height stays free to use.
-    put_block(w, {kX + 5, kY + 1, kX + 3}, Block::Air, 0);
-    put_block(w, {kX + 5, kY + 2, kX + 3}, Block::Stone, 0);
+    put_block(w, {kCellsX + 5, kCellsY + 1, kCellsX + 3}, Block::Air, 0);
+    put_block(w, {kCellsX + 5, kCellsY + 2, kCellsX + 3}, Block::Stone, 0);
     checked_pass(w);
     EXPECT_EQ(solid_ids(), (std::vector<int32_t>{101}));
 
@@ -234,32 +234,34 @@ TEST(GroundPropCells, StandingFollowsTheBlocksAndSolidKindsCollide) {
 }
 
 TEST(GroundPropCells, TheGameFindsStreamedProps) {
-    World w = empty_world();
-    put_block(w, {kX + 3, kY - 1, kX + 3}, Block::Grass, 0);
+    World w = cells_empty_world();
+    put_block(w, {kCellsX + 3, kCellsY - 1, kCellsX + 3}, Block::Grass, 0);
     checked_pass(w);
     state_of(w).ground_prop_cells.cells[CellKey{kCell, kCell}] = {prop_of(3, 100)};
     checked_pass(w);
     const BlockPos id{kCell, kCell, 100};
     // Looking down at the boulder from above.
-    const auto hit = ground_prop_ray_hit(w, {kX + 3.5f, kY + 4.0f, kX + 3.5f}, {0.0f, -1.0f, 0.0f}, 8.0f);
+    const auto hit =
+        ground_prop_ray_hit(w, {kCellsX + 3.5f, kCellsY + 4.0f, kCellsX + 3.5f}, {0.0f, -1.0f, 0.0f}, 8.0f);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->cell, id);
     const auto held = ground_prop_at(w, id);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->kind, 3);
-    EXPECT_FLOAT_EQ(held->position[0], kX + 3.5f);
+    EXPECT_FLOAT_EQ(held->position[0], kCellsX + 3.5f);
     // The saved broken set, restored: the prop is taken at once and after the next pass.
     replace_broken_props(w, {{id}, {}, {}});
     EXPECT_FALSE(ground_prop_at(w, id));
-    update_ground_prop_cells(w, kX + 6.0f, kX + 6.0f);
+    update_ground_prop_cells(w, kCellsX + 6.0f, kCellsX + 6.0f);
     EXPECT_FALSE(ground_prop_at(w, id));
-    EXPECT_FALSE(ground_prop_ray_hit(w, {kX + 3.5f, kY + 4.0f, kX + 3.5f}, {0.0f, -1.0f, 0.0f}, 8.0f));
+    EXPECT_FALSE(
+        ground_prop_ray_hit(w, {kCellsX + 3.5f, kCellsY + 4.0f, kCellsX + 3.5f}, {0.0f, -1.0f, 0.0f}, 8.0f));
 }
 
 // Streaming fills the cells of the square around the focus from the placement.
 TEST(GroundPropCells, StreamingFillsTheSquare) {
-    register_world_kind(kSeed, WorldKind::Biomes);
-    World w = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    register_world_kind(kGroundPropCellsSeed, WorldKind::Biomes);
+    World w = World::create(kGroundPropCellsSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
     const float x = w.spawn_point()[0] + 200.0f, z = w.spawn_point()[2];
     for (int i = 0; i < 2000 && (state_of(w).ground_prop_cells.busy || i == 0); ++i) {
         stream_world(w, x, 20.0f, z);
@@ -271,7 +273,7 @@ TEST(GroundPropCells, StreamingFillsTheSquare) {
     std::size_t props = 0;
     for (const auto& [key, list] : state_of(w).ground_prop_cells.cells) {
         EXPECT_LE(std::max(std::abs(key.x - focus.x), std::abs(key.z - focus.z)), kGroundPropRings);
-        const GroundPropContext ctx{kSeed, w.spawn_point(), ForestGenerator::Models};
+        const GroundPropContext ctx{kGroundPropCellsSeed, w.spawn_point(), ForestGenerator::Models};
         GroundPropList expected = ground_props_of_cell(ctx, key);
         ASSERT_EQ(list.size(), expected.size());
         for (std::size_t i = 0; i < list.size(); ++i) {

@@ -19,11 +19,11 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 12345;
+constexpr uint64_t kGroundPropPlacementSeed = 12345;
 
 class GroundPropPlacement : public ::testing::Test {
 protected:
-    void SetUp() override { register_world_kind(kSeed, WorldKind::Biomes); }
+    void SetUp() override { register_world_kind(kGroundPropPlacementSeed, WorldKind::Biomes); }
 };
 
 bool is_ground(Block b) {
@@ -36,13 +36,13 @@ bool is_ground(Block b) {
 }
 
 TEST_F(GroundPropPlacement, SameTileSameListAnotherSeedAnotherList) {
-    register_world_kind(kSeed + 1, WorldKind::Biomes);
+    register_world_kind(kGroundPropPlacementSeed + 1, WorldKind::Biomes);
     int tiles_with_props = 0, differing = 0;
     for (int32_t t = 0; t < 40; ++t) {
-        const auto a = place_ground_props(kSeed, t, -t);
-        EXPECT_EQ(a, place_ground_props(kSeed, t, -t));
+        const auto a = place_ground_props(kGroundPropPlacementSeed, t, -t);
+        EXPECT_EQ(a, place_ground_props(kGroundPropPlacementSeed, t, -t));
         tiles_with_props += !a.empty();
-        differing += a != place_ground_props(kSeed + 1, t, -t);
+        differing += a != place_ground_props(kGroundPropPlacementSeed + 1, t, -t);
     }
     EXPECT_GT(tiles_with_props, 10);
     EXPECT_GT(differing, 10);
@@ -53,11 +53,11 @@ TEST_F(GroundPropPlacement, PlacedPropsKeepTheRules) {
     std::size_t props = 0, stepped = 0, floating = 0;
     for (int32_t tz = -15; tz < 15; ++tz) {
         for (int32_t tx = -15; tx < 15; ++tx) {
-            const auto list = place_ground_props(kSeed, tx, tz);
+            const auto list = place_ground_props(kGroundPropPlacementSeed, tx, tz);
             int32_t last_index = -1;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const GroundProp& p = list[i];
-                SCOPED_TRACE(testing::Message() << "tile " << tx << "," << tz << " index " << p.index);
+                SCOPED_TRACE(::testing::Message() << "tile " << tx << "," << tz << " index " << p.index);
                 ++props;
                 EXPECT_EQ(p.tile_x, tx);
                 EXPECT_EQ(p.tile_z, tz);
@@ -89,7 +89,7 @@ TEST_F(GroundPropPlacement, PlacedPropsKeepTheRules) {
                     EXPECT_FLOAT_EQ(p.y, 3.015f);
                     for (const PropCell& c : p.cells) {
                         EXPECT_EQ(c.block, Block::Water);
-                        EXPECT_LE(sample_column_cached(kSeed, c.x, c.z).height, 2);
+                        EXPECT_LE(sample_column_cached(kGroundPropPlacementSeed, c.x, c.z).height, 2);
                     }
                     continue;
                 }
@@ -99,12 +99,12 @@ TEST_F(GroundPropPlacement, PlacedPropsKeepTheRules) {
                 const float sink = std::clamp(0.02f * size.top * p.scale, 0.01f, 0.03f);
                 EXPECT_FLOAT_EQ(p.y, static_cast<float>(p.ground_y) - sink);
                 EXPECT_GE(p.ground_y, 4);
-                const Column under =
-                    sample_column_cached(kSeed, base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.z));
+                const Column under = sample_column_cached(
+                    kGroundPropPlacementSeed, base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.z));
                 EXPECT_LE(std::abs(under.height - p.ground_y), step ? 1 : 0);
                 stepped += step && under.height != p.ground_y;
                 for (const PropCell& c : p.cells) {
-                    const Column col = sample_column_cached(kSeed, c.x, c.z);
+                    const Column col = sample_column_cached(kGroundPropPlacementSeed, c.x, c.z);
                     EXPECT_EQ(col.height, p.ground_y);
                     EXPECT_EQ(c.block, col.surface);
                     EXPECT_TRUE(is_ground(c.block));
@@ -123,7 +123,7 @@ TEST_F(GroundPropPlacement, ThinningLeavesGapsInTheIndices) {
     std::size_t mask1 = 0, mask3 = 0;
     for (int32_t tz = -10; tz < 10; ++tz) {
         for (int32_t tx = -10; tx < 10; ++tx) {
-            const auto list = place_ground_props(kSeed, tx, tz);
+            const auto list = place_ground_props(kGroundPropPlacementSeed, tx, tz);
             tiles += !list.empty();
             int32_t expect = 0;
             for (const GroundProp& p : list) {
@@ -143,11 +143,11 @@ TEST_F(GroundPropPlacement, TilesWithoutAPaletteHaveNoProps) {
     // surface class 0.
     int checked = 0;
     for (int32_t t = -400; t <= 400 && checked < 5; t += 4) {
-        const Column c = sample_column_cached(kSeed, 12 * t + 6, 12 * -t + 6);
+        const Column c = sample_column_cached(kGroundPropPlacementSeed, 12 * t + 6, 12 * -t + 6);
         if (c.terrain_class != 0 || (c.biome.kind != BiomeKind::Ocean && c.biome.kind != BiomeKind::Classic))
             continue;
         if (ground_palette(c.biome, 0.0f, 0.5f)) continue;
-        EXPECT_TRUE(place_ground_props(kSeed, t, -t).empty()) << "tile " << t;
+        EXPECT_TRUE(place_ground_props(kGroundPropPlacementSeed, t, -t).empty()) << "tile " << t;
         ++checked;
     }
     EXPECT_GT(checked, 0) << "no sea tile found";
@@ -159,7 +159,7 @@ TEST_F(GroundPropPlacement, FencesLineTownRings) {
     int fences = 0, sites = 0;
     for (int32_t cz = -3; cz <= 3 && sites < 6; ++cz) {
         for (int32_t cx = -3; cx <= 3 && sites < 6; ++cx) {
-            const auto site = settlement_site_in_cell(kSeed, cx, cz);
+            const auto site = settlement_site_in_cell(kGroundPropPlacementSeed, cx, cz);
             if (!site) continue;
             ++sites;
             const float sx = site->first + 0.5f, sz = site->second + 0.5f;
@@ -168,7 +168,7 @@ TEST_F(GroundPropPlacement, FencesLineTownRings) {
                 for (int32_t tx = base::floor_div(site->first - 30, 12);
                      tx <= base::floor_div(site->first + 30, 12); ++tx) {
                     int in_tile = 0;
-                    for (const GroundProp& p : place_ground_props(kSeed, tx, tz)) {
+                    for (const GroundProp& p : place_ground_props(kGroundPropPlacementSeed, tx, tz)) {
                         if (p.kind != 22) continue;
                         ++in_tile;
                         ++fences;
@@ -225,13 +225,13 @@ TEST_F(GroundPropPlacement, CoveringQueryFindsPropsClearOfTrees) {
     int centres = 0, across = 0;
     for (int32_t tz = -6; tz < 6; ++tz) {
         for (int32_t tx = -6; tx < 6; ++tx) {
-            for (const GroundProp& p : place_ground_props(kSeed, tx, tz)) {
+            for (const GroundProp& p : place_ground_props(kGroundPropPlacementSeed, tx, tz)) {
                 const GroundPropSize& s = ground_prop_sizes()[p.kind];
-                const bool clear =
-                    clear_of_trees(kSeed, p.x, p.z, std::hypot(s.half_x * p.scale, s.half_z * p.scale));
+                const bool clear = clear_of_trees(kGroundPropPlacementSeed, p.x, p.z,
+                                                  std::hypot(s.half_x * p.scale, s.half_z * p.scale));
                 const int32_t cx = base::floor_to<int32_t>(p.x), cz = base::floor_to<int32_t>(p.z);
                 if (clear) {
-                    EXPECT_TRUE(ground_props_near(kSeed, cx, cz));
+                    EXPECT_TRUE(ground_props_near(kGroundPropPlacementSeed, cx, cz));
                     ++centres;
                 }
                 // Cells the box touches in the next tiles: seen from there only within 2 blocks of
@@ -241,7 +241,7 @@ TEST_F(GroundPropPlacement, CoveringQueryFindsPropsClearOfTrees) {
                     for (int32_t x = cx - 4; x <= cx + 4; ++x) {
                         if (!clear || !prop_box_covers(box, x, z)) continue;
                         if (base::floor_div(x, 12) == tx && base::floor_div(z, 12) == tz) continue;
-                        EXPECT_TRUE(ground_props_near(kSeed, x, z)) << x << "," << z;
+                        EXPECT_TRUE(ground_props_near(kGroundPropPlacementSeed, x, z)) << x << "," << z;
                         ++across;
                     }
                 }

@@ -21,9 +21,9 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0x4E11'5EED;
+constexpr uint64_t kHellTestSeed = 0x4E11'5EED;
 
-uint64_t registered_hell(uint64_t seed) {
+uint64_t hell_registered_hell(uint64_t seed) {
     register_world_kind(seed, WorldKind::Hell);
     return seed;
 }
@@ -49,8 +49,8 @@ TEST(HellRelief, EmptyManifestGivesNothingToSample) {
     ASSERT_TRUE(loaded.has_value()) << loaded.error().chain();
     EXPECT_TRUE(loaded->tiles.empty());
     EXPECT_EQ(loaded->texel_m, 1.0f);
-    EXPECT_FALSE(hell_relief_layer(*loaded, kSeed, 0, 10.0f, 10.0f).has_value());
-    EXPECT_FALSE(hell_relief_placement(*loaded, kSeed, 0, 0, 0, 2).has_value());
+    EXPECT_FALSE(hell_relief_layer(*loaded, kHellTestSeed, 0, 10.0f, 10.0f).has_value());
+    EXPECT_FALSE(hell_relief_placement(*loaded, kHellTestSeed, 0, 0, 0, 2).has_value());
     auto broken = load_hell_relief("{", {});
     ASSERT_FALSE(broken.has_value());
     EXPECT_NE(broken.error().chain().find("hell relief manifest"), std::string::npos);
@@ -73,22 +73,22 @@ TEST(HellRelief, CellCentreReadsItsOwnTileAndLayersDiffer) {
     for (int32_t c = -3; c <= 3; ++c) {
         const float x = 320.0f * (static_cast<float>(c) + 0.5f);
         const float z = 320.0f * (static_cast<float>(-c) + 0.5f);
-        const auto v = hell_floor_relief(kSeed, x, z);
+        const auto v = hell_floor_relief(kHellTestSeed, x, z);
         ASSERT_TRUE(v.has_value());
         EXPECT_GE(*v, 0.0f);
         EXPECT_LE(*v, 1.0f);
         // At the centre the cell's own tile is sampled at its centre plus the offset.
-        const HellRegion region = hell_relief_height(kSeed, x, z).first;
+        const HellRegion region = hell_relief_height(kHellTestSeed, x, z).first;
         const uint8_t archetype = region == HellRegion::LavaSea          ? 2
                                   : region == HellRegion::BasaltTerraces ? 1
                                   : region == HellRegion::CrystalWastes  ? 3
                                   : region == HellRegion::BoneCanyons    ? 4
                                                                          : 0;
-        const auto p = hell_relief_placement(r, kSeed, 0, c, -c, archetype);
+        const auto p = hell_relief_placement(r, kHellTestSeed, 0, c, -c, archetype);
         ASSERT_TRUE(p.has_value());
         EXPECT_FLOAT_EQ(
             *v, sample_relief_tile(r.tiles[p->tile], r.tile, p->offset_u + 192.0f, p->offset_v + 192.0f));
-        const auto q = hell_relief_placement(r, kSeed, 1, c, -c, archetype);
+        const auto q = hell_relief_placement(r, kHellTestSeed, 1, c, -c, archetype);
         if (q->tile != p->tile) ++differing;
     }
     EXPECT_GT(differing, 3);
@@ -122,9 +122,9 @@ TEST(HellLandLive, LandOffLeavesTheGeneratorAlone) {
     if (base::switch_value(base::Switch::HellLand) != "0") GTEST_SKIP() << "needs MORROWFEN_HELL_LAND=0";
     for (int i = 0; i < 200; ++i) {
         const float x = 37.0f * static_cast<float>(i) - 3000.0f, z = 11.0f * static_cast<float>(i);
-        EXPECT_EQ(shape_hell_floor(kSeed, x, z, 0.7f, 3.25f, 120.0f), 3.25f);
-        EXPECT_EQ(hell_floor_spires(kSeed, x, z, 7, 120), 7);
-        EXPECT_EQ(hell_land_mass(kSeed, i - 100, i % 7, 254).present, 0u);
+        EXPECT_EQ(shape_hell_floor(kHellTestSeed, x, z, 0.7f, 3.25f, 120.0f), 3.25f);
+        EXPECT_EQ(hell_floor_spires(kHellTestSeed, x, z, 7, 120), 7);
+        EXPECT_EQ(hell_land_mass(kHellTestSeed, i - 100, i % 7, 254).present, 0u);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(HellLandLive, WithoutFullModeNoDressingIsPlaced) {
     const auto value = base::switch_value(base::Switch::HellLand);
     if (value != "0" && value != "relief") GTEST_SKIP() << "needs MORROWFEN_HELL_LAND=0 or relief";
     EXPECT_EQ(hell_land_enabled(), value == "relief");
-    const uint64_t seed = registered_hell(0x4E11'0FF0);
+    const uint64_t seed = hell_registered_hell(0x4E11'0FF0);
     for (const ChunkKey key : {ChunkKey{0, 0}, ChunkKey{-3, 2}, ChunkKey{5, -4}}) {
         const Chunk chunk = generate_chunk(seed, ForestGenerator::Models, key.cx, key.cz);
         for (std::size_t i = 0; i < kChunkCells; ++i) {
@@ -154,25 +154,25 @@ TEST(HellColumns, PlatformsLavafallsAndDeterminism) {
     int platforms = 0, falls = 0, spans = 0, lakes = 0;
     for (int32_t cz = -2; cz <= 2; ++cz) {
         for (int32_t cx = -2; cx <= 2; ++cx) {
-            const HellCell cell = hell_cell(kSeed, cx, cz);
+            const HellCell cell = hell_cell(kHellTestSeed, cx, cz);
             if (cell.found != 1) continue;
             ++platforms;
             // Every column within 10 of the centre reports the platform, whatever its base.
             for (const auto& [dx, dz] : {std::pair{0, 0}, {10, 0}, {-6, 8}, {0, -10}}) {
-                const HellColumn c = hell_column(kSeed, cell.x + dx, cell.z + dz);
+                const HellColumn c = hell_column(kHellTestSeed, cell.x + dx, cell.z + dz);
                 EXPECT_TRUE(c.platform);
                 EXPECT_EQ(c.floor, cell.floor);
                 EXPECT_GE(c.ceiling, std::min(cell.floor + 16, 254));
                 EXPECT_LE(c.ceiling, 254);
-                EXPECT_EQ(hell_surface_block(kSeed, c, cell.x + dx, cell.z + dz), Block::Obsidian);
+                EXPECT_EQ(hell_surface_block(kHellTestSeed, c, cell.x + dx, cell.z + dz), Block::Obsidian);
             }
-            EXPECT_FALSE(hell_column(kSeed, cell.x + 11, cell.z).platform);
+            EXPECT_FALSE(hell_column(kHellTestSeed, cell.x + 11, cell.z).platform);
         }
     }
     EXPECT_GT(platforms, 10);
     for (int32_t z = -400; z < 400; z += 3) {
         for (int32_t x = -400; x < 400; x += 3) {
-            const HellColumn c = hell_column(kSeed, x, z);
+            const HellColumn c = hell_column(kHellTestSeed, x, z);
             if (c.lava_column) {
                 ++falls;
                 EXPECT_EQ(c.has_span, 0u);
@@ -198,10 +198,10 @@ TEST(HellColumns, PlatformsLavafallsAndDeterminism) {
     std::vector<HellColumn> there;
     std::thread([&] {
         for (int32_t i = 0; i < 50; ++i)
-            there.push_back(hell_column(kSeed, 97 * i - 2000, 61 * i));
+            there.push_back(hell_column(kHellTestSeed, 97 * i - 2000, 61 * i));
     }).join();
     for (int32_t i = 0; i < 50; ++i) {
-        const HellColumn c = hell_column(kSeed, 97 * i - 2000, 61 * i);
+        const HellColumn c = hell_column(kHellTestSeed, 97 * i - 2000, 61 * i);
         EXPECT_EQ(c.floor, there[i].floor);
         EXPECT_EQ(c.ceiling, there[i].ceiling);
         EXPECT_EQ(c.has_span, there[i].has_span);
@@ -214,7 +214,7 @@ TEST(HellColumns, PlatformsLavafallsAndDeterminism) {
 TEST(HellColumns, BaseColumnLimits) {
     for (int32_t i = 0; i < 4000; ++i) {
         const int32_t x = (i % 80) * 37 - 1500, z = (i / 80) * 41 - 1000;
-        const HellColumnBase b = hell_column_base(kSeed, x, z);
+        const HellColumnBase b = hell_column_base(kHellTestSeed, x, z);
         EXPECT_LE(b.ceiling, 254);
         if (b.solid) continue;
         EXPECT_GE(b.floor, -25);
@@ -227,7 +227,7 @@ TEST(HellColumns, LandMassesStayInsideTheirCell) {
     int present = 0;
     for (int32_t cz = -12; cz <= 12; ++cz) {
         for (int32_t cx = -12; cx <= 12; ++cx) {
-            const HellLandMass m = hell_land_mass(kSeed, cx, cz, 254);
+            const HellLandMass m = hell_land_mass(kHellTestSeed, cx, cz, 254);
             if (m.present == 0) continue;
             ++present;
             EXPECT_GE(m.centre_x - m.radius, 88.0f * static_cast<float>(cx) + 2.99f);
@@ -247,21 +247,21 @@ TEST(HellColumns, SpiresStayBetweenFloorAndRoof) {
     for (int32_t i = 0; i < 3000; ++i) {
         const auto x = static_cast<float>((i % 60) * 3 - 90), z = static_cast<float>((i / 60) * 3 - 75);
         for (const auto& [floor, ceiling] : {std::pair{-20, 120}, {100, 104}, {0, 254}}) {
-            const int32_t f = hell_floor_spires(kSeed, x, z, floor, ceiling);
+            const int32_t f = hell_floor_spires(kHellTestSeed, x, z, floor, ceiling);
             EXPECT_GE(f, floor);
             EXPECT_LE(f, std::max(floor, ceiling - 6));
         }
         // Rifts never cut below -15 and never by more than 30; mesas keep 26 under the roof.
-        const float low = shape_hell_floor(kSeed, x * 40.0f, z * 40.0f, 0.1f, -15.0f, 200.0f);
+        const float low = shape_hell_floor(kHellTestSeed, x * 40.0f, z * 40.0f, 0.1f, -15.0f, 200.0f);
         EXPECT_GE(low, -15.0f);
-        EXPECT_EQ(shape_hell_floor(kSeed, x * 40.0f, z * 40.0f, 0.1f, -30.0f, -4.0f), -30.0f);
+        EXPECT_EQ(shape_hell_floor(kHellTestSeed, x * 40.0f, z * 40.0f, 0.1f, -30.0f, -4.0f), -30.0f);
     }
 }
 
 // ---- Blocks ----
 
 TEST(HellBlocks, SectionFillAgreesWithBlockAt) {
-    const uint64_t seed = registered_hell(kSeed);
+    const uint64_t seed = hell_registered_hell(kHellTestSeed);
     const HellCell cell = hell_cell(seed, 0, 0);
     ASSERT_EQ(cell.found, 1);
     const ChunkKey with_platform = chunk_key_of({cell.x, 0, cell.z});
@@ -300,16 +300,16 @@ TEST(HellBlocks, SectionFillAgreesWithBlockAt) {
 }
 
 TEST(HellBlocks, LimitsAndKeptGround) {
-    const HellColumn c = hell_column(kSeed, 40, 40);
-    EXPECT_EQ(hell_block_at(kSeed, c, 40, 256, 40), Block::Air);
+    const HellColumn c = hell_column(kHellTestSeed, 40, 40);
+    EXPECT_EQ(hell_block_at(kHellTestSeed, c, 40, 256, 40), Block::Air);
     for (const int32_t y : {254, 255, -27, -60})
-        EXPECT_EQ(hell_block_at(kSeed, c, 40, y, 40), Block::HellBedrock) << y;
+        EXPECT_EQ(hell_block_at(kHellTestSeed, c, 40, y, 40), Block::HellBedrock) << y;
     // Ragged bedrock: half at -26 and 253, a fifth at -25 and 252, only in full mode.
     int at26 = 0, at25 = 0;
     for (int32_t i = 0; i < 400; ++i) {
-        const HellColumn k = hell_column(kSeed, i, 3 * i);
-        at26 += hell_block_at(kSeed, k, i, -26, 3 * i) == Block::HellBedrock ? 1 : 0;
-        at25 += hell_block_at(kSeed, k, i, -25, 3 * i) == Block::HellBedrock ? 1 : 0;
+        const HellColumn k = hell_column(kHellTestSeed, i, 3 * i);
+        at26 += hell_block_at(kHellTestSeed, k, i, -26, 3 * i) == Block::HellBedrock ? 1 : 0;
+        at25 += hell_block_at(kHellTestSeed, k, i, -25, 3 * i) == Block::HellBedrock ? 1 : 0;
     }
     if (hell_structures_enabled()) {
         EXPECT_NEAR(at26, 200, 40);
@@ -321,17 +321,17 @@ TEST(HellBlocks, LimitsAndKeptGround) {
     // The top levels of ground are never carved: the five under a platform, one elsewhere.
     for (int32_t cz = -3; cz <= 3; ++cz) {
         for (int32_t cx = -3; cx <= 3; ++cx) {
-            const HellCell cell = hell_cell(kSeed, cx, cz);
+            const HellCell cell = hell_cell(kHellTestSeed, cx, cz);
             if (cell.found != 1) continue;
-            const HellColumn p = hell_column(kSeed, cell.x + 3, cell.z);
+            const HellColumn p = hell_column(kHellTestSeed, cell.x + 3, cell.z);
             for (int32_t y = p.floor - 5; y < p.floor; ++y)
-                EXPECT_TRUE(is_solid(hell_block_at(kSeed, p, cell.x + 3, y, cell.z))) << y;
+                EXPECT_TRUE(is_solid(hell_block_at(kHellTestSeed, p, cell.x + 3, y, cell.z))) << y;
         }
     }
 }
 
 TEST(HellBlocks, SurfaceBlockAndColumnGenerator) {
-    const uint64_t seed = registered_hell(0x4E11'C011);
+    const uint64_t seed = hell_registered_hell(0x4E11'C011);
     int solid = 0;
     for (int32_t i = 0; i < 400; ++i) {
         const int32_t x = 13 * i - 2600, z = 7 * i;
@@ -350,7 +350,7 @@ TEST(HellBlocks, SurfaceBlockAndColumnGenerator) {
 }
 
 TEST(HellBlocks, SectionExtrasGiveOnePointPerCell) {
-    const auto points = hell_section_extras(kSeed, -25, 47, 10, 4, 0x77);
+    const auto points = hell_section_extras(kHellTestSeed, -25, 47, 10, 4, 0x77);
     // x: -29 … 5 and z: 43 … 77 in cells of 10: cells -3 … 0 and 4 … 7, rows of z outer.
     ASSERT_EQ(points.size(), 16u);
     for (std::size_t n = 0; n < points.size(); ++n) {
@@ -358,7 +358,7 @@ TEST(HellBlocks, SectionExtrasGiveOnePointPerCell) {
         EXPECT_EQ(base::floor_div(points[n].x, 10), i);
         EXPECT_EQ(base::floor_div(points[n].z, 10), j);
     }
-    EXPECT_NE(points[0].hash, hell_section_extras(kSeed, -25, 47, 10, 4, 0x78)[0].hash);
+    EXPECT_NE(points[0].hash, hell_section_extras(kHellTestSeed, -25, 47, 10, 4, 0x78)[0].hash);
 }
 
 // ---- Arrival ----
@@ -381,15 +381,16 @@ TEST(HellArrival, AlwaysSolidGroundWithOpenSpaceAbove) {
 }
 
 TEST(HellArrival, SuitableStartIsKeptAndLavafallsAreFound) {
-    const BlockPos p = find_hell_arrival(kSeed, 500, 500);
-    EXPECT_EQ(find_hell_arrival(kSeed, p.x, p.z), p);
+    const BlockPos p = find_hell_arrival(kHellTestSeed, 500, 500);
+    EXPECT_EQ(find_hell_arrival(kHellTestSeed, p.x, p.z), p);
     int found = 0;
     for (int32_t i = 0; i < 30; ++i) {
         const auto x = static_cast<float>(150 * i - 2000), z = static_cast<float>(90 * i);
-        const HellLanding l = nearest_hell_landing(kSeed, x, z);
+        const HellLanding l = nearest_hell_landing(kHellTestSeed, x, z);
         if (!l.found) continue;
         ++found;
-        EXPECT_TRUE(hell_column(kSeed, static_cast<int32_t>(l.x), static_cast<int32_t>(l.z)).lava_column);
+        EXPECT_TRUE(
+            hell_column(kHellTestSeed, static_cast<int32_t>(l.x), static_cast<int32_t>(l.z)).lava_column);
         EXPECT_LT(std::fabs(l.x - x), 88.0f + 44.0f);
     }
     EXPECT_GT(found, 5);
@@ -399,7 +400,7 @@ TEST(HellArrival, SuitableStartIsKeptAndLavafallsAreFound) {
 
 TEST(HellLightMap, GridOfLightsAroundTheChunk) {
     for (const ChunkKey key : {ChunkKey{0, 0}, ChunkKey{-7, 3}}) {
-        const HellMapTile tile = hell_map_tile(kSeed, key.cx, key.cz);
+        const HellMapTile tile = hell_map_tile(kHellTestSeed, key.cx, key.cz);
         EXPECT_EQ(tile.values.size(), 5913u);
         EXPECT_EQ(tile.origin_x, 24 * key.cx - 4);
         EXPECT_EQ(tile.origin_y, -28);
@@ -410,7 +411,7 @@ TEST(HellLightMap, GridOfLightsAroundTheChunk) {
             EXPECT_LT(v, 1.0f);
             hi = std::max(hi, v);
         }
-        ASSERT_FALSE(hell_map_lights(kSeed, key.cx, key.cz).empty());
+        ASSERT_FALSE(hell_map_lights(kHellTestSeed, key.cx, key.cz).empty());
         EXPECT_GT(hi, 0.05f);
         // Grid points read their own value; points outside the grid are clamped.
         const auto ox = static_cast<float>(tile.origin_x), oz = static_cast<float>(tile.origin_z);
@@ -424,8 +425,8 @@ TEST(HellLightMap, GridOfLightsAroundTheChunk) {
 TEST(HellLightMap, LightUnderALavaSurfaceIsDimmed) {
     // Find a chunk lit by a lava surface and check the grid points straight under and over it.
     for (int32_t cx = -20; cx < 20; ++cx) {
-        const auto lights = hell_map_lights(kSeed, cx, 0);
-        const HellMapTile tile = hell_map_tile(kSeed, cx, 0);
+        const auto lights = hell_map_lights(kHellTestSeed, cx, 0);
+        const HellMapTile tile = hell_map_tile(kHellTestSeed, cx, 0);
         for (const HellLight& l : lights) {
             if (!l.lava_surface) continue;
             auto expected = [&](int32_t i, int32_t k, int32_t j) {
@@ -459,7 +460,7 @@ TEST(HellFlora, PropsStandOnDryGroundOrHangFromRock) {
     const auto& catalogue = flora_catalogue();
     int standing = 0, hanging = 0, wide = 0;
     for (uint64_t s = 0; s < 3; ++s) {
-        const uint64_t seed = kSeed + s * 104729;
+        const uint64_t seed = kHellTestSeed + s * 104729;
         for (int32_t cz = -6; cz < 6; ++cz) {
             for (int32_t cx = -6; cx < 6; ++cx) {
                 const std::vector<FloraProp> props = hell_flora_at(seed, cx, cz);
@@ -545,9 +546,9 @@ TEST(HellFlora, PropsStandOnDryGroundOrHangFromRock) {
 }
 
 TEST(HellFlora, SameCellSameProps) {
-    const auto a = hell_flora_at(kSeed, 3, -4);
+    const auto a = hell_flora_at(kHellTestSeed, 3, -4);
     std::vector<FloraProp> b;
-    std::thread([&] { b = hell_flora_at(kSeed, 3, -4); }).join();
+    std::thread([&] { b = hell_flora_at(kHellTestSeed, 3, -4); }).join();
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].entry, b[i].entry);

@@ -133,12 +133,12 @@ TEST(LandmarkShapes, WritesFromLevel1022AreDropped) {
     EXPECT_EQ(high.at(0, 6, 0), Block::Birch) << "level 1021 is still drawn";
 }
 
-constexpr uint64_t kSeed = 0x5eed1a4d;
+constexpr uint64_t kLandmarksSeed = 0x5eed1a4d;
 
 // A chunk of the seed with only its landmarks, and whether any landmark reached it.
 int landmark_blocks(Chunk& chunk) {
     BlockSink sink = BlockSink::for_chunk(chunk);
-    stamp_biome_landmarks(kSeed, sink);
+    stamp_biome_landmarks(kLandmarksSeed, sink);
     int n = 0;
     for (int32_t y = -20; y < 200; ++y)
         for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z)
@@ -148,7 +148,7 @@ int landmark_blocks(Chunk& chunk) {
 }
 
 TEST(LandmarkStamping, ChunksAgreeWithSinglePositions) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kLandmarksSeed, WorldKind::Biomes);
     // Find two neighbouring chunks that both receive landmark blocks.
     std::optional<ChunkKey> found;
     for (int32_t r = 0; r < 40 && !found; ++r) {
@@ -181,7 +181,7 @@ TEST(LandmarkStamping, ChunksAgreeWithSinglePositions) {
             for (int32_t y = lo - 1; y <= hi + 1; ++y) {
                 Block answer = Block::AscensionCore;
                 BlockSink probe = BlockSink::for_probe(answer, {x, y, z});
-                stamp_biome_landmarks(kSeed, probe);
+                stamp_biome_landmarks(kLandmarksSeed, probe);
                 const Block expected = answer == Block::AscensionCore ? Block::Air : answer;
                 if (x < a.x0 + kChunkSide) {
                     EXPECT_EQ(a.block_at({x, y, z}), expected) << x << " " << y << " " << z;
@@ -194,11 +194,11 @@ TEST(LandmarkStamping, ChunksAgreeWithSinglePositions) {
         }
         // Landmarks never put building blocks.
         BlockSink count = BlockSink::for_building_count(buildings, {a.x0, -60, z, b.x0 + 25, 1023, z});
-        stamp_biome_landmarks(kSeed, count);
+        stamp_biome_landmarks(kLandmarksSeed, count);
     }
     EXPECT_GT(compared, 0);
     // The same seed as an Islands world has none.
-    constexpr uint64_t kIslands = kSeed + 1;
+    constexpr uint64_t kIslands = kLandmarksSeed + 1;
     register_world_kind(kIslands, WorldKind::Islands);
     Chunk c(*found);
     BlockSink sink = BlockSink::for_chunk(c);
@@ -207,7 +207,7 @@ TEST(LandmarkStamping, ChunksAgreeWithSinglePositions) {
 }
 
 TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kLandmarksSeed, WorldKind::Biomes);
     // The landmarks of the nearest chunk that has some alone, then the same cells of the
     // generated chunk.
     std::optional<ChunkKey> key;
@@ -221,7 +221,7 @@ TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
     ASSERT_TRUE(key);
     Chunk alone(*key);
     ASSERT_GT(landmark_blocks(alone), 0);
-    const Chunk full = generate_chunk(kSeed, ForestGenerator::Models, key->cx, key->cz);
+    const Chunk full = generate_chunk(kLandmarksSeed, ForestGenerator::Models, key->cx, key->cz);
     int above_ground = 0, kept = 0;
     for (int32_t z = alone.z0; z < alone.z0 + kChunkSide; ++z) {
         for (int32_t x = alone.x0; x < alone.x0 + kChunkSide; ++x) {
@@ -239,8 +239,8 @@ TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
     // Without structures the chunk fill stamps none of them.
     GeneratorOptions options;
     options.structures = false;
-    register_world_settings(kSeed, options);
-    const Chunk bare = generate_chunk(kSeed, ForestGenerator::Models, key->cx, key->cz);
+    register_world_settings(kLandmarksSeed, options);
+    const Chunk bare = generate_chunk(kLandmarksSeed, ForestGenerator::Models, key->cx, key->cz);
     reset_seed_registry();
     int stamped = 0;
     for (int32_t z = alone.z0; z < alone.z0 + kChunkSide; ++z)
@@ -253,29 +253,29 @@ TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
 }
 
 TEST(LandmarkStamping, GridMemoComputesEachPointOnce) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kLandmarksSeed, WorldKind::Biomes);
     const uint64_t before = landmark_cache_misses();
-    const Biome first = landmark_cache_closure(kSeed, 123456, -654321);
+    const Biome first = landmark_cache_closure(kLandmarksSeed, 123456, -654321);
     EXPECT_EQ(landmark_cache_misses(), before + 1);
-    EXPECT_EQ(landmark_cache_closure(kSeed, 123456, -654321), first);
+    EXPECT_EQ(landmark_cache_closure(kLandmarksSeed, 123456, -654321), first);
     EXPECT_EQ(landmark_cache_misses(), before + 1) << "a hit computes nothing";
-    landmark_cache_closure(kSeed + 7, 123456, -654321);
+    landmark_cache_closure(kLandmarksSeed + 7, 123456, -654321);
     EXPECT_EQ(landmark_cache_misses(), before + 2) << "another seed is another key";
 }
 
 TEST(LandmarkStamping, GridMemoEmptiesWhenFull) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kLandmarksSeed, WorldKind::Biomes);
     // A fresh thread starts with an empty memo.
     std::thread([] {
-        landmark_cache_closure(kSeed, 0, 0);
+        landmark_cache_closure(kLandmarksSeed, 0, 0);
         for (int32_t i = 1; i < 65537; ++i)
-            landmark_cache_closure(kSeed, i, 7);
+            landmark_cache_closure(kLandmarksSeed, i, 7);
         const uint64_t full = landmark_cache_misses();
         EXPECT_EQ(full, 65537u);
-        landmark_cache_closure(kSeed, 0, 0);
+        landmark_cache_closure(kLandmarksSeed, 0, 0);
         EXPECT_EQ(landmark_cache_misses(), full) << "still held";
-        landmark_cache_closure(kSeed, -1, -1);  // a miss on a full memo empties it
-        landmark_cache_closure(kSeed, 0, 0);
+        landmark_cache_closure(kLandmarksSeed, -1, -1);  // a miss on a full memo empties it
+        landmark_cache_closure(kLandmarksSeed, 0, 0);
         EXPECT_EQ(landmark_cache_misses(), full + 2) << "asked before the emptying, computed again";
     }).join();
 }

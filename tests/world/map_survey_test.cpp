@@ -10,28 +10,29 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0x3A9'0001;  // never registered: a Biomes world
+constexpr uint64_t kMapSurveySeed = 0x3A9'0001;  // never registered: a Biomes world
 
 TEST(MapSurvey, TilesAreDeterministicAndTheOpenSeaIsWater) {
-    const auto a = survey_map_tile(kSeed, 0, 0);
+    const auto a = survey_map_tile(kMapSurveySeed, 0, 0);
     ASSERT_EQ(a.size(), 4096u);
     std::vector<MapPixel> b;
-    std::thread([&] { b = survey_map_tile(kSeed, 0, 0); }).join();
+    std::thread([&] { b = survey_map_tile(kMapSurveySeed, 0, 0); }).join();
     EXPECT_EQ(a, b);
 
     // Beyond the island frame the sea falls to 27 blocks deep: the darkest water everywhere.
-    for (const MapPixel& p : survey_map_tile(kSeed, 62, 62))
+    for (const MapPixel& p : survey_map_tile(kMapSurveySeed, 62, 62))
         EXPECT_EQ(p, (MapPixel{30, 70, 120}));
     // Far tiles fold instead of overflowing.
-    EXPECT_EQ(survey_map_tile(kSeed, INT32_MAX, INT32_MIN).size(), 4096u);
+    EXPECT_EQ(survey_map_tile(kMapSurveySeed, INT32_MAX, INT32_MIN).size(), 4096u);
 }
 
 TEST(MapSurvey, WorkerAnswersInOrderAndStopsWhenChannelsDrop) {
     auto requests = base::unbounded<MapTileRequest>();
     auto replies = base::unbounded<MapTileReply>();
-    auto worker = spawn_named("morrowfen-map", [rx = requests.rx, tx = replies.tx, seed = kSeed]() mutable {
-        map_survey_worker(std::move(rx), std::move(tx), seed);
-    });
+    auto worker =
+        spawn_named("morrowfen-map", [rx = requests.rx, tx = replies.tx, seed = kMapSurveySeed]() mutable {
+            map_survey_worker(std::move(rx), std::move(tx), seed);
+        });
     ASSERT_TRUE(worker);
     requests.rx = {};
     replies.tx = {};
@@ -51,11 +52,11 @@ TEST(MapSurvey, WorkerAnswersInOrderAndStopsWhenChannelsDrop) {
     auto p2 = base::unbounded<MapTileReply>();
     ASSERT_TRUE(r2.tx.send({62, 62}));
     p2.rx = {};
-    map_survey_worker(std::move(r2.rx), std::move(p2.tx), kSeed);  // returns instead of waiting
+    map_survey_worker(std::move(r2.rx), std::move(p2.tx), kMapSurveySeed);  // returns instead of waiting
 }
 
 TEST(MapSurvey, StateRequestsEachTileOnce) {
-    MapSurveyState state(kSeed);
+    MapSurveyState state(kMapSurveySeed);
     EXPECT_EQ(state.map_tile_at(62, 62), nullptr);
     state.request_map_tile(62, 62);
     EXPECT_EQ(state.pending_count(), 1u);

@@ -11,7 +11,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0x3007'1001;
+constexpr uint64_t kMoonReliefSeed = 0x3007'1001;
 
 float bits(uint64_t v, int k) {
     return static_cast<float>((v >> k) & 0xFFFFFF) / 16777216.0f;
@@ -24,7 +24,7 @@ struct Crater {
 
 // The crater of a 520 m cell, worked out here from the cell hash.
 Crater crater_of(int32_t cx, int32_t cz) {
-    const uint64_t h = mix(kSeed ^ 0x74e1fdeb23c1e336ull ^ widen(cz) * K2 ^ widen(cx) * K1);
+    const uint64_t h = mix(kMoonReliefSeed ^ 0x74e1fdeb23c1e336ull ^ widen(cz) * K2 ^ widen(cx) * K1);
     if (bits(h, 40) > 0.45f) return {};
     const float rho = 22.0f + 150.0f * std::pow(bits(h, 23), 2.6f);
     const float j = std::max(0.0f, 260.0f - 1.2f * rho);
@@ -60,15 +60,15 @@ TEST(MoonReliefAtlas, AnEmptyManifestFallsBackToNoise) {
     ASSERT_TRUE(empty.has_value()) << empty.error().chain();
     EXPECT_EQ(empty->tile, 2u);
     EXPECT_EQ(empty->texel_m, 1.0f);
-    EXPECT_FALSE(moon_relief_cell(*empty, kSeed, 0, 0, MoonClass::Mare).has_value());
+    EXPECT_FALSE(moon_relief_cell(*empty, kMoonReliefSeed, 0, 0, MoonClass::Mare).has_value());
     // Beyond every crater's reach the height is the noise base itself.
     int checked = 0;
     for (float z = -3000.5f; z < 3000.0f; z += 97.0f) {
         for (float x = -3000.5f; x < 3000.0f; x += 131.0f) {
             if (!beyond_every_crater(x, z)) continue;
-            const MoonReliefSample s = moon_relief_height(*empty, kSeed, x, z);
-            const float e = 0.6f * value_noise(kSeed ^ 0x51, x / 140.0f, z / 140.0f) +
-                            0.4f * value_noise(kSeed ^ 0x52, x / 45.0f, z / 45.0f);
+            const MoonReliefSample s = moon_relief_height(*empty, kMoonReliefSeed, x, z);
+            const float e = 0.6f * value_noise(kMoonReliefSeed ^ 0x51, x / 140.0f, z / 140.0f) +
+                            0.4f * value_noise(kMoonReliefSeed ^ 0x52, x / 45.0f, z / 45.0f);
             EXPECT_FLOAT_EQ(s.height, (e - 0.5f) * (34.0f - 22.0f * s.mare) + (44.0f - 20.0f * s.mare));
             EXPECT_EQ(s.crater_floor, 0.0f);
             ++checked;
@@ -88,9 +88,9 @@ TEST(MoonCraters, CentresLieOnCraterFloorsBelowTheRim) {
         for (int32_t cx = -6; cx < 6; ++cx) {
             const auto [present, x, z, rho] = crater_of(cx, cz);
             if (!present) continue;
-            const MoonReliefSample centre = moon_relief_height(kSeed, x, z);
+            const MoonReliefSample centre = moon_relief_height(kMoonReliefSeed, x, z);
             EXPECT_EQ(centre.crater_floor, 1.0f) << cx << ", " << cz;
-            const MoonReliefSample rim = moon_relief_height(kSeed, x + rho, z);
+            const MoonReliefSample rim = moon_relief_height(kMoonReliefSeed, x + rho, z);
             EXPECT_LT(centre.height, rim.height + 0.09f * rho);
             (rho > 60.0f ? complex : simple) += 1;
         }

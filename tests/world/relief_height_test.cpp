@@ -15,7 +15,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0x5E1'1EF;
+constexpr uint64_t kReliefHeightSeed = 0x5E1'1EF;
 
 float G(float warmth, float wetness, float a0, float b0, float w) {
     return std::exp(-((warmth - a0) * (warmth - a0) + (wetness - b0) * (wetness - b0)) / w);
@@ -52,12 +52,13 @@ TEST(ArchetypeAffinity, FollowsTheClimateFormulas) {
 
 TEST(ReliefCells, PlacementFollowsTheCellHash) {
     const ReliefAtlas& atlas = relief_atlas();
-    EXPECT_EQ(pick_relief_cell(kSeed, 0, 0).centre_x, 192.0f);
-    EXPECT_EQ(pick_relief_cell(kSeed, -1, -1).centre_z, -192.0f);
+    EXPECT_EQ(pick_relief_cell(kReliefHeightSeed, 0, 0).centre_x, 192.0f);
+    EXPECT_EQ(pick_relief_cell(kReliefHeightSeed, -1, -1).centre_z, -192.0f);
     for (int32_t cz = -6; cz <= 6; ++cz) {
         for (int32_t cx = -6; cx <= 6; ++cx) {
-            const ReliefCell c = pick_relief_cell(kSeed, cx, cz);
-            const uint64_t h = mix(kSeed ^ widen(cx) * K1 ^ widen(cz) * K2 ^ 0x11ba59dfacfb1440ull);
+            const ReliefCell c = pick_relief_cell(kReliefHeightSeed, cx, cz);
+            const uint64_t h =
+                mix(kReliefHeightSeed ^ widen(cx) * K1 ^ widen(cz) * K2 ^ 0x11ba59dfacfb1440ull);
             EXPECT_EQ(c.rotation, (h >> 3) & 3);
             EXPECT_EQ(c.flip, ((h >> 5) & 1) != 0);
             const float m = c.metres_per_texel;
@@ -83,8 +84,8 @@ TEST(ReliefCells, NeighboursOfLowerPriorityShowOtherTiles) {
     int32_t clashes = 0, pairs = 0;
     for (int32_t cz = -10; cz < 10; ++cz) {
         for (int32_t cx = -10; cx < 10; ++cx) {
-            const uint16_t t = pick_relief_cell(kSeed, cx, cz).tile;
-            const uint16_t right = pick_relief_cell(kSeed, cx + 1, cz).tile;
+            const uint16_t t = pick_relief_cell(kReliefHeightSeed, cx, cz).tile;
+            const uint16_t right = pick_relief_cell(kReliefHeightSeed, cx + 1, cz).tile;
             ++pairs;
             if (t == right) ++clashes;
         }
@@ -95,25 +96,25 @@ TEST(ReliefCells, NeighboursOfLowerPriorityShowOtherTiles) {
 TEST(ReliefCells, CacheOnlySavesWork) {
     std::vector<ReliefCell> first;
     for (int32_t c = -300; c < 300; c += 7)
-        first.push_back(relief_cell(kSeed, c, -c));
+        first.push_back(relief_cell(kReliefHeightSeed, c, -c));
     ReliefCell other_thread;
-    std::thread([&] { other_thread = relief_cell(kSeed, -300, 300); }).join();
+    std::thread([&] { other_thread = relief_cell(kReliefHeightSeed, -300, 300); }).join();
     EXPECT_EQ(other_thread, first.front());
     // A second pass after the cache has been churned gives the same cells.
     for (int32_t c = -3000; c < 3000; c += 3)
-        relief_cell(kSeed + 1, c, c);
+        relief_cell(kReliefHeightSeed + 1, c, c);
     size_t i = 0;
     for (int32_t c = -300; c < 300; c += 7)
-        EXPECT_EQ(relief_cell(kSeed, c, -c), first[i++]);
+        EXPECT_EQ(relief_cell(kReliefHeightSeed, c, -c), first[i++]);
 }
 
 TEST(ReliefHeight, ReadsTheCellAloneAtItsCentre) {
     const ReliefAtlas& atlas = relief_atlas();
     for (int32_t cx = -3; cx <= 3; ++cx) {
         const float x = 384.0f * static_cast<float>(cx) + 192.0f;
-        const ReliefCell cell = relief_cell(kSeed, cx, 2);
-        const ReliefSample flat = relief_height_at(kSeed, x, 960.0f, 0.0f);
-        const ReliefSample rugged = relief_height_at(kSeed, x, 960.0f, 1.0f);
+        const ReliefCell cell = relief_cell(kReliefHeightSeed, cx, 2);
+        const ReliefSample flat = relief_height_at(kReliefHeightSeed, x, 960.0f, 0.0f);
+        const ReliefSample rugged = relief_height_at(kReliefHeightSeed, x, 960.0f, 1.0f);
         EXPECT_EQ(flat.tile, cell.tile);
         const ArchetypeParams& p = archetype_params(atlas.archetypes[cell.tile]);
         // Alone in its cell, the extreme weight scales the height by 1 + ruggedness exactly.
@@ -126,7 +127,8 @@ TEST(ReliefHeight, ReadsTheCellAloneAtItsCentre) {
         }
     }
     // Halfway between two cell centres both weigh the same and the first visited wins.
-    EXPECT_EQ(relief_height_at(kSeed, 384.0f, 192.0f, 0.0f).tile, relief_cell(kSeed, 0, 0).tile);
+    EXPECT_EQ(relief_height_at(kReliefHeightSeed, 384.0f, 192.0f, 0.0f).tile,
+              relief_cell(kReliefHeightSeed, 0, 0).tile);
 }
 
 TEST(ReliefHeight, TexelsRepeatMirrored) {
@@ -152,9 +154,9 @@ TEST(ReliefHeight, FieldIsContinuousAcrossCells) {
     // Sampled every block across many cell borders, the blended field never jumps more than a
     // tile's own steepest step allows.
     float worst = 0.0f;
-    float prev = relief_height_at(kSeed, -2000.0f, 77.0f, 0.0f).height;
+    float prev = relief_height_at(kReliefHeightSeed, -2000.0f, 77.0f, 0.0f).height;
     for (int32_t x = -1999; x < 2000; ++x) {
-        const float h = relief_height_at(kSeed, static_cast<float>(x), 77.0f, 0.0f).height;
+        const float h = relief_height_at(kReliefHeightSeed, static_cast<float>(x), 77.0f, 0.0f).height;
         worst = std::max(worst, std::fabs(h - prev));
         prev = h;
     }
@@ -164,7 +166,7 @@ TEST(ReliefHeight, FieldIsContinuousAcrossCells) {
 
 TEST(ReliefHeight, OddInputsGiveNumbers) {
     for (const float v : {NAN, INFINITY, -INFINITY, 3.0e9f, -3.0e9f}) {
-        const ReliefSample s = relief_height_at(kSeed, v, 10.0f, 0.0f);
+        const ReliefSample s = relief_height_at(kReliefHeightSeed, v, 10.0f, 0.0f);
         (void)s;  // defined: no crash, no read outside the atlas
     }
     SUCCEED();
@@ -184,13 +186,14 @@ TEST(ExtremeReliefWeight, RidgeBandsInlandAwayFromHome) {
     for (const Case& c :
          {Case{5000.0f, 5000.0f, 0.19f}, Case{5000.0f, 5000.0f, 0.25f}, Case{5000.0f, 5000.0f, -1.0f},
           Case{600.0f, 600.0f, 2.0f}, Case{5000.0f, 5000.0f, NAN}}) {
-        EXPECT_EQ(extreme_relief_weight(kSeed, c.x, c.z, c.land, 0.0f, 0.0f), 0.0f) << c.x << " " << c.land;
+        EXPECT_EQ(extreme_relief_weight(kReliefHeightSeed, c.x, c.z, c.land, 0.0f, 0.0f), 0.0f)
+            << c.x << " " << c.land;
     }
     int full = 0, partial = 0, none = 0;
     for (int32_t i = 0; i < 4000; ++i) {
         const float x = 2000.0f + 37.0f * static_cast<float>(i % 200);
         const float z = -9000.0f + 61.0f * static_cast<float>(i / 200) * 7.0f;
-        const float w = extreme_relief_weight(kSeed, x, z, 2.0f, 0.0f, 0.0f);
+        const float w = extreme_relief_weight(kReliefHeightSeed, x, z, 2.0f, 0.0f, 0.0f);
         ASSERT_GE(w, 0.0f);
         ASSERT_LE(w, 1.0f);
         if (w == 1.0f)

@@ -14,7 +14,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0x5EA1'CE01;
+constexpr uint64_t kSeaTestSeed = 0x5EA1'CE01;
 
 TEST(WaterKinds, BiomesNameTheirWaterFamily) {
     EXPECT_EQ(water_kind_of_biome(static_cast<uint8_t>(BiomeKind::Plains), 0), WaterKind::None);
@@ -38,8 +38,9 @@ TEST(SeaIce, PatchesOnColdWaterOfBiomesWorldsOnly) {
     for (int32_t z = -6000; z <= 6000; z += 48) {
         for (int32_t x = -6000; x <= 6000; x += 48) {
             EXPECT_FALSE(sea_ice_at(islands_seed, x, z));
-            const bool ice = sea_ice_at(kSeed, x, z);
-            const float warmth = climate_at(kSeed, static_cast<float>(x), static_cast<float>(z)).temperature;
+            const bool ice = sea_ice_at(kSeaTestSeed, x, z);
+            const float warmth =
+                climate_at(kSeaTestSeed, static_cast<float>(x), static_cast<float>(z)).temperature;
             if (ice) {
                 EXPECT_LE(warmth, 0.21f) << x << ", " << z;
             }
@@ -63,7 +64,7 @@ TEST(SeaIce, OnlyTheTopLevelsOrShallowWaterFreeze) {
     bool found = false;
     for (int32_t zz = -6000; zz <= 6000 && !found; zz += 16) {
         for (int32_t xx = -6000; xx <= 6000 && !found; xx += 16) {
-            if (sea_ice_at(kSeed, xx, zz)) {
+            if (sea_ice_at(kSeaTestSeed, xx, zz)) {
                 x = xx;
                 z = zz;
                 found = true;
@@ -71,10 +72,10 @@ TEST(SeaIce, OnlyTheTopLevelsOrShallowWaterFreeze) {
         }
     }
     ASSERT_TRUE(found);
-    EXPECT_TRUE(is_sea_ice_block(kSeed, x, z, -20, 3, 2));    // the top level
-    EXPECT_FALSE(is_sea_ice_block(kSeed, x, z, -20, 3, -2));  // five below: too deep
-    EXPECT_FALSE(is_sea_ice_block(kSeed, x, z, -20, 3, -19));
-    EXPECT_TRUE(is_sea_ice_block(kSeed, x, z, 0, 3, 0));  // three deep: frozen to the floor
+    EXPECT_TRUE(is_sea_ice_block(kSeaTestSeed, x, z, -20, 3, 2));    // the top level
+    EXPECT_FALSE(is_sea_ice_block(kSeaTestSeed, x, z, -20, 3, -2));  // five below: too deep
+    EXPECT_FALSE(is_sea_ice_block(kSeaTestSeed, x, z, -20, 3, -19));
+    EXPECT_TRUE(is_sea_ice_block(kSeaTestSeed, x, z, 0, 3, 0));  // three deep: frozen to the floor
     EXPECT_FALSE(is_sea_ice_block(0x5EA1'CE02, x, z, 0, 3, 2));
 }
 
@@ -83,8 +84,8 @@ TEST(IslandSeaFloor, FallsFromTheShoreAndNeverBelowTheLimit) {
     int32_t checked = 0;
     for (int32_t x = 0; x < 400 && checked < 10; ++x) {
         const auto xf = static_cast<float>(x);
-        if (value_noise(kSeed ^ 0x5ea1, xf / 11.0f, 0.0f) > 0.7f) continue;
-        EXPECT_FLOAT_EQ(island_sea_floor(kSeed, xf, 0.0f, 0.0f, false).floor, 1.0f);
+        if (value_noise(kSeaTestSeed ^ 0x5ea1, xf / 11.0f, 0.0f) > 0.7f) continue;
+        EXPECT_FLOAT_EQ(island_sea_floor(kSeaTestSeed, xf, 0.0f, 0.0f, false).floor, 1.0f);
         ++checked;
     }
     EXPECT_EQ(checked, 10);
@@ -94,7 +95,7 @@ TEST(IslandSeaFloor, FallsFromTheShoreAndNeverBelowTheLimit) {
         const auto x = static_cast<float>(i * 7);
         const auto z = static_cast<float>(i * 13 % 997);
         const float s = -0.005f * static_cast<float>(i % 800);
-        const SeaFloor f = island_sea_floor(kSeed, x, z, s, i % 2 == 0);
+        const SeaFloor f = island_sea_floor(kSeaTestSeed, x, z, s, i % 2 == 0);
         const float offshore = -s * 192.0f;
         EXPECT_GE(f.floor, -58.0f);
         if (offshore <= 130.0f) {
@@ -105,7 +106,7 @@ TEST(IslandSeaFloor, FallsFromTheShoreAndNeverBelowTheLimit) {
     EXPECT_LT(deepest, -45.0f);
 }
 
-Column land_column(int32_t height, Block surface) {
+Column sea_land_column(int32_t height, Block surface) {
     Column c;
     c.height = height;
     c.soil_depth = 4;
@@ -119,7 +120,7 @@ Column land_column(int32_t height, Block surface) {
 }
 
 TEST(WorldEdge, LandSinksIntoTheSeaAtTheWindowsEdge) {
-    const Column hill = land_column(40, Block::Grass);
+    const Column hill = sea_land_column(40, Block::Grass);
     struct Case {
         int32_t x, z;
         bool changed;
@@ -150,11 +151,11 @@ TEST(WorldEdge, LandSinksIntoTheSeaAtTheWindowsEdge) {
         EXPECT_TRUE(c.has_water) << k.x;
         EXPECT_EQ(c.surface, Block::Sand) << k.x;  // Grass becomes Sand
     }
-    Column gravel = land_column(40, Block::Gravel);
+    Column gravel = sea_land_column(40, Block::Gravel);
     world_edge_falloff(7600, 0, gravel);
     EXPECT_EQ(gravel.surface, Block::Gravel);
 
-    Column floor = land_column(40, Block::Gravel);
+    Column floor = sea_land_column(40, Block::Gravel);
     world_edge_falloff(7900, 0, floor);
     EXPECT_EQ(floor.surface, Block::Sand);
     EXPECT_EQ(floor.soil_depth, 0);
@@ -164,7 +165,7 @@ TEST(WorldEdge, LandSinksIntoTheSeaAtTheWindowsEdge) {
 TEST(WorldEdge, FallsAlongASmoothCurve) {
     int32_t previous = -3;  // land is first cut down to −3
     for (int32_t x = 7433; x <= 7832; ++x) {
-        Column c = land_column(40, Block::Grass);
+        Column c = sea_land_column(40, Block::Grass);
         world_edge_falloff(x, 0, c);
         EXPECT_LE(c.height, previous);
         EXPECT_GE(c.height, -27);

@@ -13,11 +13,11 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0xC0A5'7001;  // a Biomes world with cliffs and open sea
+constexpr uint64_t kSeasideSeed = 0xC0A5'7001;  // a Biomes world with cliffs and open sea
 
 uint64_t cell_hash(int32_t cx, int32_t cz, uint64_t salt) {
-    return base::splitmix64(widen(cx) * 0x517cc1b727220a95ull ^ widen(cz) * 0x9e3779b97f4a7c15ull ^ kSeed ^
-                            salt);
+    return base::splitmix64(widen(cx) * 0x517cc1b727220a95ull ^ widen(cz) * 0x9e3779b97f4a7c15ull ^
+                            kSeasideSeed ^ salt);
 }
 
 float bits24(uint64_t v, int k) {
@@ -25,7 +25,7 @@ float bits24(uint64_t v, int k) {
 }
 
 int32_t height(float x, float z) {
-    return sample_column_cached(kSeed, static_cast<int32_t>(std::floor(x)),
+    return sample_column_cached(kSeasideSeed, static_cast<int32_t>(std::floor(x)),
                                 static_cast<int32_t>(std::floor(z)))
         .height;
 }
@@ -37,7 +37,7 @@ TEST(SailingLanes, ACircleOverOpenWaterIsALaneAndAnyLandOnItIsNone) {
     for (int32_t cz = -8; cz < 8; ++cz) {
         for (int32_t cx = -8; cx < 8; ++cx) {
             const uint64_t h = cell_hash(cx, cz, 0x5A11);
-            const SailingLane lane = sailing_lane_of_cell(kSeed, cx, cz);
+            const SailingLane lane = sailing_lane_of_cell(kSeasideSeed, cx, cz);
             if (h % 3 == 0) {
                 EXPECT_EQ(lane.found, 0u);
                 continue;
@@ -73,7 +73,7 @@ TEST(GullRoosts, RoostsStandOnHighCliffRockWithFourToSevenBirds) {
     for (int32_t cz = -16; cz < 16; ++cz) {
         for (int32_t cx = -16; cx < 16; ++cx) {
             const uint64_t h = cell_hash(cx, cz, 0x5A12);
-            const GullRoost roost = gull_roost_of_cell(kSeed, cx, cz);
+            const GullRoost roost = gull_roost_of_cell(kSeasideSeed, cx, cz);
             if (h % 5 == 0) {
                 EXPECT_EQ(roost.found, 0u);
             }
@@ -83,7 +83,7 @@ TEST(GullRoosts, RoostsStandOnHighCliffRockWithFourToSevenBirds) {
                 const uint64_t f = std::rotl(h, r);
                 const int32_t x = 144 * cx + static_cast<int32_t>(f % 144);
                 const int32_t z = 144 * cz + static_cast<int32_t>((f >> 20) % 144);
-                const Column c = sample_column_cached(kSeed, x, z);
+                const Column c = sample_column_cached(kSeasideSeed, x, z);
                 if (c.strata_offset >= 98 && c.height >= 9) {
                     first = {x, z};
                     break;
@@ -97,7 +97,7 @@ TEST(GullRoosts, RoostsStandOnHighCliffRockWithFourToSevenBirds) {
             EXPECT_EQ(roost.hash, h);
             EXPECT_EQ(roost.x, static_cast<float>(first->first) + 0.5f);
             EXPECT_EQ(roost.z, static_cast<float>(first->second) + 0.5f);
-            EXPECT_EQ(roost.height, sample_column_cached(kSeed, first->first, first->second).height);
+            EXPECT_EQ(roost.height, sample_column_cached(kSeasideSeed, first->first, first->second).height);
             EXPECT_EQ(roost.birds, 4 + static_cast<int32_t>((h >> 40) & 3));
             EXPECT_GE(roost.birds, 4);
             EXPECT_LE(roost.birds, 7);

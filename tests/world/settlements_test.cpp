@@ -20,9 +20,9 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 0x5E77'0001;  // Biomes, no towns
+constexpr uint64_t kSettlementsSeed = 0x5E77'0001;  // Biomes, no towns
 
-uint64_t cell_hash(uint64_t seed, int32_t cx, int32_t cz) {
+uint64_t settlement_cell_hash(uint64_t seed, int32_t cx, int32_t cz) {
     return mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0xda44);
 }
 
@@ -30,19 +30,19 @@ TEST(TownSites, SitesLieOnDryLevelLowlandInOneCellOfFour) {
     int sites = 0, rejected = 0;
     for (int32_t cz = -12; cz <= 12; ++cz) {
         for (int32_t cx = -12; cx <= 12; ++cx) {
-            const auto site = settlement_site_in_cell(kSeed, cx, cz);
-            const uint64_t h = cell_hash(kSeed, cx, cz);
+            const auto site = settlement_site_in_cell(kSettlementsSeed, cx, cz);
+            const uint64_t h = settlement_cell_hash(kSettlementsSeed, cx, cz);
             if (h % 4 != 0) {
                 EXPECT_FALSE(site) << "a cell whose hash has a low bit set has no site";
                 continue;
             }
             const int32_t x = cx * 128 + static_cast<int32_t>(h % 60) + 34;
             const int32_t z = cz * 128 + static_cast<int32_t>((h >> 16) % 60) + 34;
-            const Column c = column_with_options(kSeed, x, z);
+            const Column c = column_with_options(kSettlementsSeed, x, z);
             bool ok = (c.terrain_class == 3 || c.terrain_class == 4) && c.height >= 7 &&
                       c.height >= c.water_level + 2;
             for (const auto& [ox, oz] : {std::pair{-15, -15}, {15, -15}, {15, 15}, {-15, 15}}) {
-                const Column p = column_with_options(kSeed, x + ox, z + oz);
+                const Column p = column_with_options(kSettlementsSeed, x + ox, z + oz);
                 ok = ok && p.height >= 6 && std::abs(p.height - c.height) <= 6 && p.height > p.water_level;
             }
             ASSERT_EQ(site.has_value(), ok) << cx << ", " << cz;
@@ -62,15 +62,15 @@ TEST(TownSites, PadIsFlatWithinEighteenAndNaturalFromTwentySix) {
     int checked = 0;
     for (int32_t cz = -12; cz <= 12 && checked == 0; ++cz) {
         for (int32_t cx = -12; cx <= 12 && checked == 0; ++cx) {
-            const auto site = settlement_site_in_cell(kSeed, cx, cz);
+            const auto site = settlement_site_in_cell(kSettlementsSeed, cx, cz);
             if (!site) continue;
-            const int32_t level = column_with_options(kSeed, site->first, site->second).height;
+            const int32_t level = column_with_options(kSettlementsSeed, site->first, site->second).height;
             for (int32_t dz = -30; dz <= 30; dz += 3) {
                 for (int32_t dx = -30; dx <= 30; dx += 3) {
                     const int32_t x = site->first + dx, z = site->second + dz;
                     const int32_t d = std::max(std::abs(dx), std::abs(dz));
-                    const Column natural = column_with_options(kSeed, x, z);
-                    const Column ground = settlement_ground_at(kSeed, x, z);
+                    const Column natural = column_with_options(kSettlementsSeed, x, z);
+                    const Column ground = settlement_ground_at(kSettlementsSeed, x, z);
                     if (d >= 26 || natural.height < natural.water_level) {
                         EXPECT_EQ(ground, natural) << dx << ", " << dz;
                         continue;
@@ -91,7 +91,8 @@ TEST(TownSites, PadIsFlatWithinEighteenAndNaturalFromTwentySix) {
 
 TEST(SettlementGround, BiomesWorldRepeatsAndPlanetsStayNatural) {
     for (int32_t z : {-500, 77, 4000})
-        EXPECT_EQ(settlement_ground_at(kSeed, 8192, z), settlement_ground_at(kSeed, -8192, z));
+        EXPECT_EQ(settlement_ground_at(kSettlementsSeed, 8192, z),
+                  settlement_ground_at(kSettlementsSeed, -8192, z));
     const uint64_t planet = 0x5E77'0002;
     register_world_kind(planet, planet_world_kind(3));
     for (int32_t x = -400; x <= 400; x += 37)
@@ -171,12 +172,14 @@ TEST(CoastTowers, AHeadlandSiteCarriesATowerThatBlockAtReadsAsTheChunkDoes) {
     for (int32_t r = 0; r <= 20 && !site; ++r)
         for (int32_t cz = -r; cz <= r && !site; ++cz)
             for (int32_t cx = -r; cx <= r && !site; ++cx)
-                if (std::max(std::abs(cx), std::abs(cz)) == r) site = headland_tower_site(kSeed, cx, cz);
+                if (std::max(std::abs(cx), std::abs(cz)) == r)
+                    site = headland_tower_site(kSettlementsSeed, cx, cz);
     ASSERT_TRUE(site) << "no headland tower site found";
     const int32_t top = site->base + site->height - 1;
-    const Chunk c = generate_chunk(kSeed, ForestGenerator::Models, base::floor_div(site->x, kChunkSize),
-                                   base::floor_div(site->z, kChunkSize));
-    World world = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 2, 1);
+    const Chunk c =
+        generate_chunk(kSettlementsSeed, ForestGenerator::Models, base::floor_div(site->x, kChunkSize),
+                       base::floor_div(site->z, kChunkSize));
+    World world = World::create(kSettlementsSeed, ForestGenerator::Models, WorldKind::Biomes, 2, 1);
     // The parapet ring one level below the battlements, four columns out on both axes.
     for (const auto& [dx, dz] : {std::pair{4, 0}, {-4, 0}, {0, 4}, {0, -4}}) {
         const BlockPos p{site->x + dx, top, site->z + dz};

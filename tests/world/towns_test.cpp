@@ -44,7 +44,7 @@ struct Bytes {
     }
 };
 
-std::vector<std::byte> compress(const std::vector<uint8_t>& raw) {
+std::vector<std::byte> towns_compress(const std::vector<uint8_t>& raw) {
     std::vector<std::byte> out(ZSTD_compressBound(raw.size()));
     const size_t n = ZSTD_compress(out.data(), out.size(), raw.data(), raw.size(), 1);
     out.resize(n);
@@ -101,7 +101,7 @@ TEST(TemplateArchives, DecodingRulesAndBadInput) {
     // outside the template (dropped); trailing bytes are ignored.
     Bytes a = small_archive({{0, 0, 1, 2, 0}, {2, 1, 0, 1, 1}, {2, 1, 3, 1, 9}, {3, 0, 0, 1, 0}});
     a.u8(0xAB).u8(0xCD);
-    const auto decoded = decode_schematics(compress(a.b));
+    const auto decoded = decode_schematics(towns_compress(a.b));
     ASSERT_EQ(decoded.size(), 1u);
     const Template& t = decoded[0];
     EXPECT_EQ(t.name, "shed");
@@ -116,26 +116,26 @@ TEST(TemplateArchives, DecodingRulesAndBadInput) {
     EXPECT_EQ(t.footprint.width, 3);
 
     // Not an archive: empty lists, no error.
-    EXPECT_TRUE(decode_schematics(compress({'T', 'V', 'S', '1', 0, 0, 0})).empty()) << "7 bytes";
-    EXPECT_TRUE(decode_schematics(compress({'T', 'V', 'S', '2', 0, 0, 0, 0})).empty()) << "magic";
+    EXPECT_TRUE(decode_schematics(towns_compress({'T', 'V', 'S', '1', 0, 0, 0})).empty()) << "7 bytes";
+    EXPECT_TRUE(decode_schematics(towns_compress({'T', 'V', 'S', '2', 0, 0, 0, 0})).empty()) << "magic";
     const std::vector<std::byte> junk(64, std::byte{0x5A});
     EXPECT_TRUE(decode_schematics(junk).empty()) << "not zstd";
-    auto frame = compress(a.b);
+    auto frame = towns_compress(a.b);
     frame.resize(frame.size() - 3);
     EXPECT_TRUE(decode_schematics(frame).empty()) << "a cut frame";
     // Decompression stops at the cap rather than filling memory.
     std::vector<uint8_t> huge(kMaxArchiveBytes + 1, 0);
     std::memcpy(huge.data(), "TVS1", 4);
-    EXPECT_TRUE(decode_schematics(compress(huge)).empty());
+    EXPECT_TRUE(decode_schematics(towns_compress(huge)).empty());
 
     // A record cut short, or claiming an impossible size, is a broken archive.
     Bytes cut = small_archive({{0, 0, 1, 2, 0}});
     cut.b.resize(cut.b.size() - 5);
-    EXPECT_THROW(decode_schematics(compress(cut.b)), mf::Panic);
+    EXPECT_THROW(decode_schematics(towns_compress(cut.b)), mf::Panic);
     Bytes wide;
     wide.u8('T').u8('V').u8('S').u8('1').u16(0).u16(1);
     wide.u8(1).text("wide").u8(1).u16(0xFFFF).u16(0xFFFF).u16(0).u16(0).u32(0);
-    EXPECT_THROW(decode_schematics(compress(wide.b)), mf::Panic);
+    EXPECT_THROW(decode_schematics(towns_compress(wide.b)), mf::Panic);
 }
 
 // ---- A seed with a town ----

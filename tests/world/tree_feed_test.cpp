@@ -19,7 +19,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeed = 12345;
+constexpr uint64_t kTreeFeedSeed = 12345;
 // A wooded spot of the seed, well away from the spawn point.
 constexpr std::array<float, 3> kFocus{260.5f, 40.0f, -140.5f};
 
@@ -29,7 +29,7 @@ CellPassEnv test_env(bool smooth = true) {
 }
 
 World test_world() {
-    return World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    return World::create(kTreeFeedSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
 }
 
 std::size_t tile_trees(const TreeFeed& trees) {
@@ -44,14 +44,14 @@ bool lists(const std::vector<TreeInstance>& list, TreeKey key) {
                        [&](const TreeInstance& t) { return t.key_x == key.first && t.key_z == key.second; });
 }
 
-float distance(const TreeInstance& t, std::array<float, 3> f) {
+float tree_distance(const TreeInstance& t, std::array<float, 3> f) {
     return std::hypot(t.x - f[0], t.z - f[2]);
 }
 
 // The first standing tree of the layout within `reach` of the focus.
 TreeInstance near_tree(const TreeFeed& trees, std::array<float, 3> focus, float reach) {
     for (const TreeInstance& t : trees.standing)
-        if (distance(t, focus) <= reach) return t;
+        if (tree_distance(t, focus) <= reach) return t;
     ADD_FAILURE() << "no tree within " << reach;
     return {};
 }
@@ -106,7 +106,7 @@ TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
     const ChunkKey felled_chunk = chunk_key_of(felled.key_x, felled.key_z);
     std::optional<TreeInstance> dug;
     for (const TreeInstance& t : trees.standing)
-        if (distance(t, kFocus) <= 40.0f && chunk_key_of(t.key_x, t.key_z) != felled_chunk) dug = t;
+        if (tree_distance(t, kFocus) <= 40.0f && chunk_key_of(t.key_x, t.key_z) != felled_chunk) dug = t;
     ASSERT_TRUE(dug);
     const ChunkKey chunk = chunk_key_of(dug->key_x, dug->key_z);
     state_of(w).loaded.try_emplace(chunk, chunk);
@@ -164,7 +164,7 @@ TEST(TreeFeed, SaplingsGrowByStage) {
     for (const Case& c : cases) {
         Sapling s = base;
         s.growth = c.growth;
-        const TreeInstance t = sapling_instance(kSeed, s);
+        const TreeInstance t = sapling_instance(kTreeFeedSeed, s);
         EXPECT_GE(t.scale, c.stage_scale * 0.9f) << c.growth;
         EXPECT_LT(t.scale, c.stage_scale * 1.1f) << c.growth;
         EXPECT_EQ(t.key_x, 300);
@@ -180,7 +180,7 @@ TEST(TreeFeed, SaplingsGrowByStage) {
     // The draws depend on the height of the cell too.
     Sapling higher = base;
     higher.cell.y += 1;
-    EXPECT_NE(sapling_instance(kSeed, base).yaw, sapling_instance(kSeed, higher).yaw);
+    EXPECT_NE(sapling_instance(kTreeFeedSeed, base).yaw, sapling_instance(kTreeFeedSeed, higher).yaw);
 }
 
 TEST(TreeFeed, SaplingsJoinNearAtEveryRefreshAndFarOnlyAtARebuild) {
@@ -274,8 +274,8 @@ TEST(TreeFeed, ANonFiniteFocusChangesNothing) {
 using TreeStreamTest = NoChunkCacheTest;
 
 TEST_F(TreeStreamTest, ThePumpFeedsTheTreesOfModelForestsOnly) {
-    World models = World::create(kSeed, ForestGenerator::Models, WorldKind::Biomes, 2, 1);
-    World legacy = World::create(kSeed, ForestGenerator::Legacy, WorldKind::Biomes, 2, 1);
+    World models = World::create(kTreeFeedSeed, ForestGenerator::Models, WorldKind::Biomes, 2, 1);
+    World legacy = World::create(kTreeFeedSeed, ForestGenerator::Legacy, WorldKind::Biomes, 2, 1);
     for (int i = 0; i < 3; ++i) {
         stream_world(models, kFocus[0], kFocus[1], kFocus[2]);
         stream_world(legacy, kFocus[0], kFocus[1], kFocus[2]);

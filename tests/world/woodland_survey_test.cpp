@@ -16,9 +16,9 @@ namespace {
 
 using base::json::Value;
 
-constexpr uint64_t kSeed = 12345;
+constexpr uint64_t kWoodlandSurveySeed = 12345;
 
-double number(const Value& v) {
+double woodland_number(const Value& v) {
     const double* d = std::get_if<double>(&v.data);
     return d ? *d : NAN;
 }
@@ -43,7 +43,7 @@ TEST(Woodland, LayersByDeepForestWeight) {
 // The prop grid takes every second tile from ⌊(x − h)/12⌋ to ⌊(x + h)/12⌋, both ends included
 // when the span is even: the hectares of all ecozones add up to the tiles sampled.
 TEST(Woodland, PropGridSamplesEverySecondTile) {
-    register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_kind(kWoodlandSurveySeed, WorldKind::Biomes);
     struct Case {
         int32_t x;
         int32_t half;
@@ -55,14 +55,15 @@ TEST(Woodland, PropGridSamplesEverySecondTile) {
         {-30, 60, 6},  // −8 … 2
     };
     for (const Case& c : cases) {
-        const Value survey = survey_woodland_density(kSeed, c.x, 0, c.half);
+        const Value survey = survey_woodland_density(kWoodlandSurveySeed, c.x, 0, c.half);
         double hectares = 0.0;
         const int rows =
             static_cast<int>((std::floor((0.0 + c.half) / 12) - std::floor((0.0 - c.half) / 12)) / 2) + 1;
         for (const auto& [zone, entry] : object(survey, "props_by_ecozone")) {
-            hectares += number(*entry.find("hectares"));
-            const double ha = number(*entry.find("hectares"));
-            EXPECT_GE(number(*entry.find("props_per_ha")), number(*entry.find("surf_props_per_ha")));
+            hectares += woodland_number(*entry.find("hectares"));
+            const double ha = woodland_number(*entry.find("hectares"));
+            EXPECT_GE(woodland_number(*entry.find("props_per_ha")),
+                      woodland_number(*entry.find("surf_props_per_ha")));
             EXPECT_GE(ha, 0.0144 - 1e-6);
         }
         EXPECT_NEAR(hectares / 0.0144, c.columns * rows, 0.01 * c.columns * rows) << c.x << " " << c.half;
@@ -72,19 +73,19 @@ TEST(Woodland, PropGridSamplesEverySecondTile) {
 }
 
 TEST(Woodland, RatesComeFromThePlacedPropsAndTrees) {
-    register_world_kind(kSeed, WorldKind::Biomes);
-    const Value survey = survey_woodland_density(kSeed, 0, 0, 240);
+    register_world_kind(kWoodlandSurveySeed, WorldKind::Biomes);
+    const Value survey = survey_woodland_density(kWoodlandSurveySeed, 0, 0, 240);
     // Props: the sum over ecozones of rate × hectares is the number placed on the sampled tiles.
     double props = 0.0, surface = 0.0;
     for (const auto& [zone, entry] : object(survey, "props_by_ecozone")) {
-        const double ha = number(*entry.find("hectares"));
-        props += number(*entry.find("props_per_ha")) * ha;
-        surface += number(*entry.find("surf_props_per_ha")) * ha;
+        const double ha = woodland_number(*entry.find("hectares"));
+        props += woodland_number(*entry.find("props_per_ha")) * ha;
+        surface += woodland_number(*entry.find("surf_props_per_ha")) * ha;
     }
     std::size_t placed = 0, placed_surface = 0;
     for (int32_t tz = -20; tz <= 20; tz += 2) {
         for (int32_t tx = -20; tx <= 20; tx += 2) {
-            for (const GroundProp& p : place_ground_props(kSeed, tx, tz)) {
+            for (const GroundProp& p : place_ground_props(kWoodlandSurveySeed, tx, tz)) {
                 ++placed;
                 placed_surface += p.kind >= 41;
             }
@@ -104,9 +105,10 @@ TEST(Woodland, RatesComeFromThePlacedPropsAndTrees) {
         if (!deep_forest_enabled()) EXPECT_EQ(layer, "open") << zone;
         const std::string biome = zone.substr(0, slash);
         EXPECT_TRUE(biome != "Plains" && biome != "Ocean" && biome != "Beach" && biome != "Desert") << zone;
-        const double total = number(*entry.find("trees_per_ha"));
-        EXPECT_NEAR(total, number(*entry.find("main_per_ha")) + number(*entry.find("extra_per_ha")),
-                    1e-3 * total + 1e-6);
+        const double total = woodland_number(*entry.find("trees_per_ha"));
+        EXPECT_NEAR(
+            total, woodland_number(*entry.find("main_per_ha")) + woodland_number(*entry.find("extra_per_ha")),
+            1e-3 * total + 1e-6);
     }
 }
 

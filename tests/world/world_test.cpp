@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A Moon world: its spawn needs no search.
-World moon_world(uint64_t seed = 901, uint64_t workers = 2) {
+World world_moon_world(uint64_t seed = 901, uint64_t workers = 2) {
     return World::create(seed, ForestGenerator::Models, WorldKind::Moon, 8, workers);
 }
 
@@ -47,7 +47,7 @@ TEST(WorldCreate, ClampsWorkersAndRadiusAndJoinsOnDrop) {
 }
 
 TEST(WorldCreate, DropsWithJobsQueuedAndResultsUnread) {
-    World w = moon_world(913, 3);
+    World w = world_moon_world(913, 3);
     for (int32_t i = 0; i < 6; ++i) {
         WorldJob job;
         job.key = {i, 0};
@@ -60,15 +60,15 @@ TEST(WorldCreate, DropsWithJobsQueuedAndResultsUnread) {
 }
 
 TEST(WorldCreate, MovedWorldKeepsItsWorkers) {
-    World a = moon_world(911);
+    World a = world_moon_world(911);
     World b = std::move(a);
     // The moved-from world holds nothing and is dropped at the end of the scope.
     EXPECT_EQ(b.stream_counts().workers, 2u);
 }
 
 TEST(WorldCreate, RevisionStampsOfTwoWorldsNeverMeet) {
-    World a = moon_world(912);
-    World b = moon_world(912);
+    World a = world_moon_world(912);
+    World b = world_moon_world(912);
     EXPECT_NE(state_of(a).edit_revision >> 40, state_of(b).edit_revision >> 40);
     EXPECT_EQ(state_of(a).edit_revision & ((1ull << 40) - 1), 0u);
     EXPECT_EQ(state_of(a).edit_epoch, 0u);
@@ -100,7 +100,7 @@ TEST(WorldCreate, KindSettingsSetTheCircumferences) {
         EXPECT_EQ(overworld_circumference(), 0.0f);
     }
     // A world becoming current again puts its own values back.
-    World moon = moon_world(940);
+    World moon = world_moon_world(940);
     World biomes = World::create(941, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
     moon.apply_kind_settings();
     EXPECT_EQ(planet_circumference(), 6288);
@@ -128,7 +128,7 @@ TEST(WorldCreate, SpawnStandsOnGrassOrMossWithRoomAbove) {
 }
 
 TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
-    World w = moon_world(960);
+    World w = world_moon_world(960);
     WorldJob job;
     job.key = {2, -1};
     // High above any Moon relief the edited stone is the ladder's only solid neighbour; below
@@ -176,7 +176,7 @@ TEST(WorldWorkers, FocusTest) {
 }
 
 TEST(WorldWorkers, RemeshWritesTheJobIntoTheCopy) {
-    World w = moon_world(961);
+    World w = world_moon_world(961);
     Chunk chunk(ChunkKey{0, 0});
     chunk.set_block({3, 3, 3}, Block::Sand);
     WorldJob job;
@@ -191,7 +191,7 @@ TEST(WorldWorkers, RemeshWritesTheJobIntoTheCopy) {
 }
 
 TEST(BlockQuery, LimitsOfTheWorld) {
-    World w = moon_world(970);
+    World w = world_moon_world(970);
     // Edits make the reads independent of the terrain.
     put_block(w, {1048576, 500, 0}, Block::Brick, 0);
     put_block(w, {1048577, 500, 0}, Block::Brick, 0);
@@ -214,7 +214,7 @@ TEST(BlockQuery, LimitsOfTheWorld) {
 }
 
 TEST(BlockQuery, EditsWinOverLoadedAndGeneratedBlocks) {
-    World w = moon_world(971);
+    World w = world_moon_world(971);
     const BlockPos unloaded{1200, 300, 1200};
     put_block(w, unloaded, Block::Planks, 0);
     EXPECT_EQ(block_at(w, unloaded), Block::Planks);
@@ -245,7 +245,7 @@ TEST(BlockQuery, EditsWinOverLoadedAndGeneratedBlocks) {
 }
 
 TEST(BlockQuery, ReaderMatchesWorldCellBlock) {
-    World w = moon_world(972);
+    World w = world_moon_world(972);
     Chunk& c = load_air_chunk(w, {0, 0});
     c.set_block({1, 1, 1}, Block::Stone);
     c.set_block({23, 5, 0}, Block::Sand);
@@ -263,7 +263,7 @@ TEST(BlockQuery, ReaderMatchesWorldCellBlock) {
 }
 
 TEST(BlockEdit, PutBlockWritesRestoresAndCounts) {
-    World w = moon_world(980);
+    World w = world_moon_world(980);
     load_air_chunk(w, {0, 0});
     const BlockPos p{5, 20, 5};
     const uint64_t rev = state_of(w).edit_revision;
@@ -297,7 +297,7 @@ TEST(BlockEdit, PutBlockWritesRestoresAndCounts) {
 }
 
 TEST(BlockEdit, EditsMarkEveryLoadedChunkWhoseBorderHoldsThem) {
-    World w = moon_world(981);
+    World w = world_moon_world(981);
     for (int32_t cx = -1; cx <= 1; ++cx)
         load_air_chunk(w, {cx, 0});
     state_of(w).in_flight.insert({0, -1});
@@ -312,7 +312,7 @@ TEST(BlockEdit, EditsMarkEveryLoadedChunkWhoseBorderHoldsThem) {
 }
 
 TEST(BlockEdit, ChangedChunksAreNotedOnceAndCapped) {
-    World w = moon_world(982);
+    World w = world_moon_world(982);
     (void)take_changed_chunks();
     put_block(w, {1, 1, 1}, Block::Stone, 0);
     put_block(w, {2, 1, 1}, Block::Stone, 0);
@@ -328,7 +328,7 @@ TEST(BlockEdit, ChangedChunksAreNotedOnceAndCapped) {
 }
 
 TEST(BlockEdit, AuxInEffect) {
-    World w = moon_world(983);
+    World w = world_moon_world(983);
     Chunk& c = load_air_chunk(w, {0, 0});
     const BlockPos snow{4, 10, 4};
     c.set_block(snow, Block::Snow);
@@ -346,7 +346,7 @@ TEST(BlockEdit, AuxInEffect) {
 }
 
 TEST(BlockEdit, NaturalAuxOfUnloadedChunksComesFromSampledBlocks) {
-    World w = moon_world(985);
+    World w = world_moon_world(985);
     const BlockPos p{500, 40, 500};
     state_of(w).sampled_blocks[p] = {Block::Snow, 220};
     EXPECT_EQ(natural_aux_at(w, 20, 20, p), 220);
@@ -355,7 +355,7 @@ TEST(BlockEdit, NaturalAuxOfUnloadedChunksComesFromSampledBlocks) {
 }
 
 TEST(BlockEdit, CollectedListsAreSorted) {
-    World w = moon_world(984);
+    World w = world_moon_world(984);
     put_block(w, {5, 1, 1}, Block::Torch, 0);
     put_block(w, {-30, 7, 2}, Block::Lantern, 0);
     put_block(w, {5, 0, 9}, Block::Stone, 0);
@@ -436,13 +436,13 @@ TEST(ReplaceEdits, ReplaysWithinTheLimits) {
     EXPECT_EQ(state_of(w).sim.block_updates.tick, 40u);
 
     // Outside Islands and Biomes a floor edit is never replayed.
-    World moon = moon_world(991);
+    World moon = world_moon_world(991);
     moon.replace_edits({{{6, -60, 5}, Block::Air}, {{6, -61, 5}, Block::Air}});
     EXPECT_TRUE(state_of(moon).edits.empty());
 }
 
 TEST(ReplaceEdits, FarVoxelTilesGoStale) {
-    World w = moon_world(992);
+    World w = world_moon_world(992);
     state_of(w).far_voxels.live.insert({1, 2, 3});
     w.replace_edits({});
     EXPECT_TRUE(state_of(w).far_voxels.stale.contains(FarVoxelKey{1, 2, 3}));
@@ -463,7 +463,7 @@ TEST(WorldHeight, OnlyBiomesWorldsReadChunkHeights) {
 }
 
 TEST(WorldReset, DropsChunksKeepsEditsAndRestartsFarTerrain) {
-    World w = moon_world(997);
+    World w = world_moon_world(997);
     load_air_chunk(w, {0, 0});
     state_of(w).wanted.insert({0, 0});
     state_of(w).wanted_order.push_back({0, 0});

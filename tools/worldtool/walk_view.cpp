@@ -31,9 +31,9 @@ namespace mf::tools {
 namespace {
 
 // Chunks streamed around the walker: wide enough that the route is planned over loaded blocks.
-constexpr int32_t kViewRadius = 11;
+constexpr int32_t kWalkViewRadius = 11;
 
-int failed(const std::string& what) {
+int walk_failed(const std::string& what) {
     std::fprintf(stderr, "worldtool: %s\n", what.c_str());
     return 1;
 }
@@ -44,7 +44,7 @@ void stream_until_ready(world::World& world, glm::vec3 at, gpu::StreamingUpdate&
     for (;;) {
         gpu::merge_streaming_update(update,
                                     gpu::streaming_update_from(world::stream_world(world, at.x, at.y, at.z)));
-        const auto ready = world::chunks_ready_around(world, at.x, at.y, at.z, kViewRadius);
+        const auto ready = world::chunks_ready_around(world, at.x, at.y, at.z, kWalkViewRadius);
         if (ready.first >= ready.second) return;
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -184,19 +184,19 @@ std::string shoot(Shooter& s, const world::World& world, const game::Game& game,
 
 int run_walk(const WalkRequest& request, const std::string& out_prefix) {
     auto context = rendu::create_vulkan_context(true, {}, {});
-    if (!context) return failed(context.error().chain());
+    if (!context) return walk_failed(context.error().chain());
     const rendu::Contexte& ctx = **context;
     auto renderer = gpu::create_renderer(ctx, request.width, request.height, VK_FORMAT_R8G8B8A8_UNORM);
-    if (!renderer) return failed(renderer.error().chain());
-    renderer->view = world::view_range_of(kViewRadius);
+    if (!renderer) return walk_failed(renderer.error().chain());
+    renderer->view = world::view_range_of(kWalkViewRadius);
     auto colour =
         rendu::create_render_target(ctx, request.width, request.height, VK_FORMAT_R8G8B8A8_UNORM, false);
-    if (!colour) return failed(colour.error().chain());
+    if (!colour) return walk_failed(colour.error().chain());
     const uint64_t pixels = uint64_t{request.width} * request.height;
     auto readback =
         rendu::create_buffer(ctx, pixels * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (!readback) return failed(readback.error().chain());
+    if (!readback) return walk_failed(readback.error().chain());
     Shooter shooter{ctx, *renderer, *colour, *readback, request.width, request.height};
     struct Guard {
         Shooter& s;
@@ -211,7 +211,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
     } guard{shooter};
 
     world::World world = world::World::create(request.seed, world::ForestGenerator::Models, request.kind,
-                                              kViewRadius, 2, &gpu::pack_built_chunk);
+                                              kWalkViewRadius, 2, &gpu::pack_built_chunk);
     gpu::StreamingUpdate update;
     game::Game game = game::new_game(world, true);
     stream_until_ready(world, game.avatar.position, update);
@@ -352,7 +352,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         if ((tick % shot_every == 0 || last) && shots < static_cast<int>(request.shots) + 1) {
             const std::string path = out_prefix + "-" + std::to_string(shots++) + ".png";
             if (const std::string error = shoot(shooter, world, game, update, path); !error.empty())
-                return failed(error);
+                return walk_failed(error);
             std::printf("%s at t %.1f s\n", path.c_str(), tick / 60.0f);
         }
         game.sounds.clear();

@@ -17,7 +17,7 @@
 namespace mf::game {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kLooseTwoPi = 6.2831855f;
 constexpr float kPieceHalf = 0.125f;
 
 bool same_kind(const LooseBlock& a, const LooseBlock& b) {
@@ -32,8 +32,8 @@ float roll_unit(uint64_t x) {
 }
 
 float wrap_angle(float a) {
-    a = std::fmod(a, kTwoPi);
-    return a < 0.0f ? a + kTwoPi : a;
+    a = std::fmod(a, kLooseTwoPi);
+    return a < 0.0f ? a + kLooseTwoPi : a;
 }
 
 // Where the player collects pieces from: the middle of the body.

@@ -14,7 +14,7 @@
 namespace mf::game {
 namespace {
 
-world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
+world::BlockPos pick_pos_of(const std::array<int32_t, 3>& c) {
     return {c[0], c[1], c[2]};
 }
 
@@ -25,23 +25,25 @@ Slot first_drop(const world::PropYield& y) {
 Slot aimed_item(const Game& game, const world::World& world) {
     const AimRecord& aim = game.hands.aim;
     if (aim.ground_prop.tag == 1) {
-        const auto prop = world::ground_prop_at(world, pos_of(aim.ground_prop.cell));
+        const auto prop = world::ground_prop_at(world, pick_pos_of(aim.ground_prop.cell));
         if (!prop) return kEmptyCell;
         const std::vector<Stack> loot = ground_prop_loot(prop->kind);
         return loot.empty() ? kEmptyCell : loot.front().item;
     }
     if (aim.cave_prop.tag == 1) {
-        const auto prop = world::standing_prop_at(world::cave_prop_store(world), pos_of(aim.cave_prop.cell));
+        const auto prop =
+            world::standing_prop_at(world::cave_prop_store(world), pick_pos_of(aim.cave_prop.cell));
         return prop ? first_drop(world::cave_prop_yield(cave_prop_id(prop->entry))) : kEmptyCell;
     }
     if (aim.flora_prop.tag != 2) {
-        const auto prop = world::standing_prop_at(world::flora_feed_of(world), pos_of(aim.flora_prop.cell));
+        const auto prop =
+            world::standing_prop_at(world::flora_feed_of(world), pick_pos_of(aim.flora_prop.cell));
         return prop ? first_drop(
                           world::flora_prop_yield(flora_prop_layer(prop->entry), flora_prop_id(prop->entry)))
                     : kEmptyCell;
     }
     if (aim.target_kind != 2) return kEmptyCell;
-    const world::BlockPos cell = pos_of(aim.cell);
+    const world::BlockPos cell = pick_pos_of(aim.cell);
     const world::Block block = world::block_at(world, cell);
     const uint16_t shaped = world::shaped_block_item(block, world.aux_at(cell));
     if (shaped != world::kNotShaped && shaped != world::kNoItem) return shaped;

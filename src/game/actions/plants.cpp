@@ -24,7 +24,7 @@ namespace {
 using world::Block;
 using world::BlockPos;
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kPlantsTwoPi = 6.2831855f;
 
 uint64_t wide(int32_t v) {
     return static_cast<uint64_t>(static_cast<int64_t>(v));
@@ -41,9 +41,9 @@ uint64_t cell_key(int32_t x, int32_t y, int32_t z) {
 }
 
 float drop_spin(int32_t x, int32_t z) {
-    const float a =
-        std::fmod(3.3f * (static_cast<float>(z) + 0.5f) + 7.1f * (static_cast<float>(x) + 0.5f), kTwoPi);
-    return a < 0.0f ? a + kTwoPi : a;
+    const float a = std::fmod(3.3f * (static_cast<float>(z) + 0.5f) + 7.1f * (static_cast<float>(x) + 0.5f),
+                              kPlantsTwoPi);
+    return a < 0.0f ? a + kPlantsTwoPi : a;
 }
 
 void drop_item(Game& game, glm::vec3 at, Slot item, uint16_t amount, uint64_t seed, float spin) {

@@ -156,7 +156,7 @@ float top_of(uint16_t kind) {
     return top > 0.0f && top < 1e6f ? top : 0.5f;
 }
 
-world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
+world::BlockPos break_pos_of(const std::array<int32_t, 3>& c) {
     return {c[0], c[1], c[2]};
 }
 
@@ -201,7 +201,7 @@ std::vector<Stack> ground_prop_loot(uint16_t kind) {
 void tap_ground_prop(Game& game, world::World& world) {
     if (game.hands.aim.ground_prop.tag != 1) return;
     const std::array<int32_t, 3> cell = game.hands.aim.ground_prop.cell;
-    const auto prop = world::ground_prop_at(world, pos_of(cell));
+    const auto prop = world::ground_prop_at(world, break_pos_of(cell));
     const PropKind* k = prop ? kind_of(prop->kind) : nullptr;
     if (!k || !k->tap) return;
     const float step = held_item_of(game) != kEmptyHand ? 1.0f : k->forage_count > 0 ? 1.0f : 0.55f;
@@ -223,7 +223,7 @@ void tap_ground_prop(Game& game, world::World& world) {
     const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
     const glm::vec3 at(prop->position[0], prop->position[1] + h, prop->position[2]);
     push_sound_at(game, tap_sound(prop->kind, *k), at, 0.5f, 1.1f);
-    world::strike_ground_prop(world, {true, pos_of(cell), 0.12f});
+    world::strike_ground_prop(world, {true, break_pos_of(cell), 0.12f});
 }
 
 void hold_ground_prop(Game& game, world::World& world, bool allowed) {
@@ -237,7 +237,7 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
         return;
     }
     const std::array<int32_t, 3> cell = game.hands.aim.ground_prop.cell;
-    const auto prop = world::ground_prop_at(world, pos_of(cell));
+    const auto prop = world::ground_prop_at(world, break_pos_of(cell));
     const PropKind* k = prop ? kind_of(prop->kind) : nullptr;
     if (!k) {
         hit.active = 0;
@@ -257,7 +257,7 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
     hand_swing(game);
     const float since = std::max(work - (hit.next - 0.3f), 0.0f);
     world::strike_ground_prop(
-        world, {true, pos_of(cell),
+        world, {true, break_pos_of(cell),
                 (0.08f * hit.progress + 0.05f) * std::exp(-9.0f * since) * std::sin(38.0f * since)});
     if (due) {
         const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
@@ -279,7 +279,7 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
 void break_ground_prop(Game& game, world::World& world, const std::array<int32_t, 3>& cell) {
     game.hands.prop_hit.active = 0;
     clear_marker(world);
-    const auto prop = world::take_ground_prop(world, pos_of(cell));
+    const auto prop = world::take_ground_prop(world, break_pos_of(cell));
     if (!prop) return;
     const PropKind* k = kind_of(prop->kind);
     if (!k) return;

@@ -44,7 +44,7 @@ PropSide<world::FloraFeed> flora_side(Game& game, world::World& world) {
             game.hands.flora_mining};
 }
 
-world::BlockPos pos_of(const std::array<int32_t, 3>& c) {
+world::BlockPos hand_pos_of(const std::array<int32_t, 3>& c) {
     return {c[0], c[1], c[2]};
 }
 
@@ -78,7 +78,7 @@ std::array<float, 4> rgba(const std::array<float, 3>& c) {
 
 bool pick(Game& game, world::World& world, auto side) {
     if (side.target.tag != 1) return false;
-    const world::BlockPos cell = pos_of(side.target.cell);
+    const world::BlockPos cell = hand_pos_of(side.target.cell);
     const auto prop = world::standing_prop_at(side.store, cell);
     if (!prop) return false;
     const PropYield y = yield_of(side, *prop);
@@ -111,7 +111,7 @@ void mine(Game& game, world::World& world, auto side, bool held) {
         }
         return;
     }
-    const world::BlockPos cell = pos_of(side.target.cell);
+    const world::BlockPos cell = hand_pos_of(side.target.cell);
     const auto prop = world::standing_prop_at(side.store, cell);
     if (!prop) {
         m.active = 0;

@@ -17,7 +17,7 @@
 namespace mf::game {
 namespace {
 
-int32_t cell(float v) {
+int32_t ledge_cell(float v) {
     return base::floor_to<int32_t>(v);
 }
 
@@ -74,7 +74,7 @@ bool path_is_free(const world::World& world, float half_width, float height, glm
 }
 
 bool point_under_water(const world::World& world, glm::vec3 p) {
-    const world::BlockPos c{cell(p.x), cell(p.y), cell(p.z)};
+    const world::BlockPos c{ledge_cell(p.x), ledge_cell(p.y), ledge_cell(p.z)};
     if (world::block_at(world, c) != world::Block::Water) return false;
     const uint8_t code = cell_shape_at(world, c);
     const float fill =
@@ -92,8 +92,8 @@ LedgeSpot find_ledge_edge(float half_width, float height, const world::World& wo
     const float boundary = sign > 0.0f ? std::ceil(face - 0.001f) : std::floor(face + 0.001f);
     if (std::fabs(boundary - face) > 0.4f) return spot;
     const int32_t probe = sign > 0.0f ? static_cast<int32_t>(boundary) : static_cast<int32_t>(boundary) - 1;
-    const int32_t other = cell(a == 0 ? feet.z : feet.x);
-    for (int32_t y = cell(feet.y + lowest - 1.0f); y <= cell(feet.y + highest); ++y) {
+    const int32_t other = ledge_cell(a == 0 ? feet.z : feet.x);
+    for (int32_t y = ledge_cell(feet.y + lowest - 1.0f); y <= ledge_cell(feet.y + highest); ++y) {
         const int32_t x = a == 0 ? probe : other;
         const int32_t z = a == 0 ? other : probe;
         if (!solid_cell(world, x, y, z)) continue;
@@ -151,7 +151,7 @@ std::optional<glm::vec3> find_step_up(const world::World& world, glm::vec3 feet,
         if (!path_is_free(world, kPlayerHalfWidth, kPlayerHeight, feet, up)) continue;
         for (int i = 2; i <= (vault ? 10 : 7); ++i) {
             const glm::vec3 p = up + dir * (static_cast<float>(i) * 0.1f);
-            if (!solid_cell(world, cell(p.x), cell(p.y - 0.04f), cell(p.z))) continue;
+            if (!solid_cell(world, ledge_cell(p.x), ledge_cell(p.y - 0.04f), ledge_cell(p.z))) continue;
             if (path_is_free(world, kPlayerHalfWidth, kPlayerHeight, up, p)) return p;
         }
     }
@@ -163,9 +163,9 @@ std::optional<glm::vec3> find_water_exit(float surface, const world::World& worl
     if (feet.y < surface - 1.63f) return std::nullopt;
     for (int i = 3; i <= 7; ++i) {
         const glm::vec3 c = feet + dir * (static_cast<float>(i) * 0.1f);
-        for (int32_t y = cell(surface + 1.55f) - 1; y >= cell(feet.y); --y) {
-            if (!solid_cell(world, cell(c.x), y, cell(c.z))) continue;
-            const glm::vec3 spot{c.x, cell_top(world, cell(c.x), y, cell(c.z)) + 0.002f, c.z};
+        for (int32_t y = ledge_cell(surface + 1.55f) - 1; y >= ledge_cell(feet.y); --y) {
+            if (!solid_cell(world, ledge_cell(c.x), y, ledge_cell(c.z))) continue;
+            const glm::vec3 spot{c.x, cell_top(world, ledge_cell(c.x), y, ledge_cell(c.z)) + 0.002f, c.z};
             if (spot.y <= surface + 1.55f && !box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot))
                 return spot;
             break;
@@ -176,8 +176,8 @@ std::optional<glm::vec3> find_water_exit(float surface, const world::World& worl
 
 std::optional<float> find_water_step(float height, const world::World& world, glm::vec3 feet, glm::vec3 dir) {
     const glm::vec3 ahead = feet + dir * 0.5f;
-    const int32_t y = cell(feet.y);
-    if (!solid_cell(world, cell(ahead.x), y, cell(ahead.z))) return std::nullopt;
+    const int32_t y = ledge_cell(feet.y);
+    if (!solid_cell(world, ledge_cell(ahead.x), y, ledge_cell(ahead.z))) return std::nullopt;
     const glm::vec3 top{ahead.x, static_cast<float>(y) + 1.075f, ahead.z};
     if (box_hits_solid(kPlayerHalfWidth, height, world, top)) return std::nullopt;
     return top.y;

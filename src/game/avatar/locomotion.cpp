@@ -26,12 +26,12 @@ namespace {
 constexpr float kDt = kStepDt;
 constexpr Slot kGlider = 478;
 
-int32_t cell(float v) {
+int32_t loco_cell(float v) {
     return base::floor_to<int32_t>(v);
 }
 
 world::Block block_at_point(const world::World& world, glm::vec3 p) {
-    return world::block_at(world, {cell(p.x), cell(p.y), cell(p.z)});
+    return world::block_at(world, {loco_cell(p.x), loco_cell(p.y), loco_cell(p.z)});
 }
 
 float horizontal_speed(glm::vec3 v) {
@@ -60,13 +60,13 @@ float fluid_fill(uint8_t code) {
     return code >= 241 && code <= 247 ? static_cast<float>(8 - (code - 240)) * 0.125f * 0.9f : 1.0f;
 }
 
-glm::vec3 look_direction(const Game& game) {
+glm::vec3 loco_look_direction(const Game& game) {
     return {std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
             -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
 }
 
 // Stand-ins of the world and object services the movement reads, until their owners build them.
-glm::vec3 fluid_push_at(const world::World&, glm::vec3) {
+glm::vec3 loco_fluid_push_at(const world::World&, glm::vec3) {
     return glm::vec3(0.0f);
 }
 glm::vec3 water_drift_at(const world::World&, glm::vec3) {
@@ -169,8 +169,8 @@ bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float 
     const float w = half_width - 0.0005f;
     for (const float dx : {-w, w})
         for (const float dz : {-w, w}) {
-            const int32_t x = cell(feet.x + dx);
-            const int32_t z = cell(feet.z + dz);
+            const int32_t x = loco_cell(feet.x + dx);
+            const int32_t z = loco_cell(feet.z + dz);
             if (world.is_chunk_loaded(x, z)) continue;
             const float ground = static_cast<float>(world::world_height_at(world, x, z));
             if (home_world(world.kind()) && ground < feet.y - 64.0f) continue;
@@ -191,9 +191,9 @@ void mark_fall_death(Game& game) {
 
 bool on_ladder_at(const world::World& world, glm::vec3 p, float height) {
     const float hw = kPlayerHalfWidth - 0.0005f;
-    for (int32_t y = cell(p.y + 0.0005f); y <= cell(p.y + height - 0.0005f); ++y)
-        for (int32_t z = cell(p.z - hw); z <= cell(p.z + hw); ++z)
-            for (int32_t x = cell(p.x - hw); x <= cell(p.x + hw); ++x)
+    for (int32_t y = loco_cell(p.y + 0.0005f); y <= loco_cell(p.y + height - 0.0005f); ++y)
+        for (int32_t z = loco_cell(p.z - hw); z <= loco_cell(p.z + hw); ++z)
+            for (int32_t x = loco_cell(p.x - hw); x <= loco_cell(p.x + hw); ++x)
                 if (world::block_at(world, {x, y, z}) == world::Block::Ladder) return true;
     return false;
 }
@@ -210,10 +210,10 @@ WaterState detect_water(const Game& game, const world::World& world) {
     if (ship_deck_at(game.avatar, p)) return w;
     w.in_water = point_under_water(world, probe);
     if (!w.in_water) return w;
-    const int32_t x = cell(p.x);
-    const int32_t z = cell(p.z);
+    const int32_t x = loco_cell(p.x);
+    const int32_t z = loco_cell(p.z);
     // Feet resting on the bottom may sit within the box test's margin of the cell below.
-    const int32_t y0 = cell(p.y + 0.001f);
+    const int32_t y0 = loco_cell(p.y + 0.001f);
     std::optional<int32_t> top;
     for (int32_t y = y0; y <= y0 + 2; ++y) {
         if (world::block_at(world, {x, y, z}) != world::Block::Water) break;
@@ -315,7 +315,7 @@ void asteroid_mode(Game& game, const MoveInput& in, const Asteroid& a) {
 
 glm::vec3 wish_3d(const Game& game, const MoveInput& in) {
     const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
-    glm::vec3 w = right * in.strafe + look_direction(game) * in.forward +
+    glm::vec3 w = right * in.strafe + loco_look_direction(game) * in.forward +
                   glm::vec3(0.0f, (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f), 0.0f);
     const float len = glm::length(w);
     if (len > 1.0f) w /= len;
@@ -429,8 +429,8 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
     }
     // The abyss.
     const glm::vec3 p = game.avatar.position;
-    const bool void_column = world::column_is_void(world.seed(), cell(p.x), cell(p.z)) ||
-                             world::floor_cell_is_open(world, cell(p.x), cell(p.z));
+    const bool void_column = world::column_is_void(world.seed(), loco_cell(p.x), loco_cell(p.z)) ||
+                             world::floor_cell_is_open(world, loco_cell(p.x), loco_cell(p.z));
     const bool in_abyss = p.y < -59.0f && void_column;
     if (!in_abyss) {
         game.avatar.abyss_fog[0] *= 0.9f;
@@ -747,7 +747,8 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         block_at_point(world, p - glm::vec3(0.0f, 0.2f, 0.0f)) == world::Block::SoulSand ? 0.55f : 1.0f;
     glm::vec3 target = in.wish * speed * flora * ground_factor;
     if (game.hands.melee_swing.item != -1) target *= game.hands.melee_swing.kind == 8 ? 0.82f : 0.47f;
-    target += o.in_water ? water_drift_at(world, p + glm::vec3(0.0f, 0.58f, 0.0f)) : fluid_push_at(world, p);
+    target +=
+        o.in_water ? water_drift_at(world, p + glm::vec3(0.0f, 0.58f, 0.0f)) : loco_fluid_push_at(world, p);
     // Horizontal acceleration.
     float accel = 11.0f;
     if (flying) {
@@ -957,8 +958,8 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     footsteps(game, world, phase_before, game.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
     // Ladder rungs.
     if (o.on_ladder && std::fabs(moved.y) > 0.005f) {
-        const int32_t from = cell(before.y / 0.48f);
-        const int32_t to = cell(game.avatar.position.y / 0.48f);
+        const int32_t from = loco_cell(before.y / 0.48f);
+        const int32_t to = loco_cell(game.avatar.position.y / 0.48f);
         for (int32_t i = 0; i < std::abs(to - from); ++i)
             push_sound_at(game, "ladder_rung", game.avatar.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
                           moved.y > 0.0f ? 1.03f : 0.95f);
@@ -1009,10 +1010,10 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
     if (game.avatar.jetpack_on && !game.avatar.flying && p.y > 150.0f &&
         world.kind() != world::WorldKind::Moon) {
         if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
-            game.avatar.velocity += look_direction(game) * (12.0f / 60.0f);
+            game.avatar.velocity += loco_look_direction(game) * (12.0f / 60.0f);
         } else {
             game.avatar.velocity +=
-                look_direction(game) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
+                loco_look_direction(game) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
         }
     }
     // Mode choice.

@@ -15,9 +15,9 @@
 namespace mf::game {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kPlaceTwoPi = 6.2831855f;
 
-int32_t cell(float v) {
+int32_t place_cell(float v) {
     return base::floor_to<int32_t>(v);
 }
 
@@ -39,7 +39,7 @@ struct BeastKindRow {
 
 constexpr BeastKindRow kBeastRows[2] = {{0.32f, 1.84f, 54}, {0.31f, 1.08f, 36}};
 
-bool home_world(world::WorldKind kind) {
+bool place_home_world(world::WorldKind kind) {
     return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes ||
            kind == world::WorldKind::Hell;
 }
@@ -85,8 +85,8 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     game.hands.aim = AimRecord{};
     game.avatar.position = found;
     game.avatar.velocity = glm::vec3(0.0f);
-    float y = std::fmod(yaw, kTwoPi);
-    if (y < 0.0f) y += kTwoPi;
+    float y = std::fmod(yaw, kPlaceTwoPi);
+    if (y < 0.0f) y += kPlaceTwoPi;
     game.avatar.yaw = game.avatar.body_yaw = y;
     game.avatar.pitch = std::clamp(pitch, -1.43f, 1.4f);
     const WaterSurface water = probe_water_surface(world, found, false);
@@ -112,7 +112,7 @@ std::optional<glm::vec3> find_free_cell_near(const world::World& world, float ha
                 if (!box_hits_solid(half_width, height, world, spot - glm::vec3(0.0f, 0.025f, 0.0f)))
                     continue;
                 if (box_hits_solid(half_width, height, world, spot)) continue;
-                const world::Block b = world::block_at(world, {cx, cell(h), cz});
+                const world::Block b = world::block_at(world, {cx, place_cell(h), cz});
                 if (b == world::Block::Water || b == world::Block::Lava) continue;
                 return spot;
             }
@@ -120,14 +120,15 @@ std::optional<glm::vec3> find_free_cell_near(const world::World& world, float ha
 }
 
 void populate_beasts_around(Game& game, const world::World& world) {
-    const int32_t cx = floor_div(cell(game.avatar.position.x), 48);
-    const int32_t cz = floor_div(cell(game.avatar.position.z), 48);
+    const int32_t cx = floor_div(place_cell(game.avatar.position.x), 48);
+    const int32_t cz = floor_div(place_cell(game.avatar.position.z), 48);
     if (game.creatures.populated_cell_set && game.creatures.populated_cell_x == cx &&
         game.creatures.populated_cell_z == cz)
         return;
-    const bool home = home_world(world.kind());
+    const bool home = place_home_world(world.kind());
     if (game.wait_for_chunks && home) {
-        if (!world.is_chunk_loaded(cell(game.avatar.position.x), cell(game.avatar.position.z))) return;
+        if (!world.is_chunk_loaded(place_cell(game.avatar.position.x), place_cell(game.avatar.position.z)))
+            return;
     }
     game.creatures.populated_cell_set = true;
     game.creatures.populated_cell_x = cx;
@@ -140,8 +141,8 @@ void populate_beasts_around(Game& game, const world::World& world) {
         return;
     }
     const glm::vec3 spawn{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
-    const int32_t scx = floor_div(cell(spawn.x), 48);
-    const int32_t scz = floor_div(cell(spawn.z), 48);
+    const int32_t scx = floor_div(place_cell(spawn.x), 48);
+    const int32_t scz = floor_div(place_cell(spawn.z), 48);
     if (std::max(std::abs(cx - scx), std::abs(cz - scz)) <= 1) {
         struct SpawnBeast {
             uint64_t id;
@@ -153,8 +154,8 @@ void populate_beasts_around(Game& game, const world::World& world) {
                                     SpawnBeast{2, CreatureKind::Thornhound, 11, 9, -2.2f}}) {
             if (game.creatures.defeated.contains(s.id) || has_beast(game, s.id)) continue;
             const BeastKindRow& row = kBeastRows[static_cast<size_t>(s.kind)];
-            const auto at = find_free_cell_near(world, row.half_width, row.height, cell(spawn.x) + s.dx,
-                                                cell(spawn.z) + s.dz);
+            const auto at = find_free_cell_near(world, row.half_width, row.height, place_cell(spawn.x) + s.dx,
+                                                place_cell(spawn.z) + s.dz);
             if (at) add_beast(game, s.id, s.kind, scx, scz, *at, s.heading, 1.0f);
         }
     }

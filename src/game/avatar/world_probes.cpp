@@ -19,12 +19,12 @@
 namespace mf::game {
 namespace {
 
-int32_t cell(float v) {
+int32_t probe_cell(float v) {
     return base::floor_to<int32_t>(v);
 }
 
 bool solid_point(const world::World& world, glm::vec3 p) {
-    return world::is_solid(world::block_at(world, {cell(p.x), cell(p.y), cell(p.z)}));
+    return world::is_solid(world::block_at(world, {probe_cell(p.x), probe_cell(p.y), probe_cell(p.z)}));
 }
 
 uint64_t mix(uint64_t z) {
@@ -47,7 +47,7 @@ BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec
                            float max_distance) {
     BlockRayHit out;
     if (!(max_distance > 0.0f) || !(glm::dot(direction, direction) >= 0.9f)) return out;
-    std::array<int32_t, 3> c{cell(origin.x), cell(origin.y), cell(origin.z)};
+    std::array<int32_t, 3> c{probe_cell(origin.x), probe_cell(origin.y), probe_cell(origin.z)};
     std::array<int32_t, 3> step{};
     std::array<float, 3> t_max{};
     std::array<float, 3> t_delta{};
@@ -154,9 +154,9 @@ bool move_body_axis(float half_width, float height, const world::World& world, g
 
 bool cube_hits_solid(const world::World& world, glm::vec3 centre, float half_size) {
     const float h = half_size - 0.0005f;
-    const int32_t x0 = cell(centre.x - h), x1 = cell(centre.x + h);
-    const int32_t y0 = cell(centre.y - h), y1 = cell(centre.y + h);
-    const int32_t z0 = cell(centre.z - h), z1 = cell(centre.z + h);
+    const int32_t x0 = probe_cell(centre.x - h), x1 = probe_cell(centre.x + h);
+    const int32_t y0 = probe_cell(centre.y - h), y1 = probe_cell(centre.y + h);
+    const int32_t z0 = probe_cell(centre.z - h), z1 = probe_cell(centre.z + h);
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t z = z0; z <= z1; ++z)
             for (int32_t x = x0; x <= x1; ++x)
@@ -169,15 +169,15 @@ uint8_t cell_shape_at(const world::World& world, const world::BlockPos& pos) {
 }
 
 float water_surface_at(const world::World& world, float x, float z, int32_t level) {
-    return world::wave_height_at_vertex(world, cell(x), level, cell(z)).height;
+    return world::wave_height_at_vertex(world, probe_cell(x), level, probe_cell(z)).height;
 }
 
 WaterSurface probe_water_surface(const world::World& world, glm::vec3 feet, bool eye_flag) {
     WaterSurface out;
     out.flag = eye_flag ? 1 : 0;
-    const int32_t x = cell(feet.x);
-    const int32_t y = cell(feet.y + 0.075f);
-    const int32_t z = cell(feet.z);
+    const int32_t x = probe_cell(feet.x);
+    const int32_t y = probe_cell(feet.y + 0.075f);
+    const int32_t z = probe_cell(feet.z);
     if (world::block_at(world, {x, y, z}) != world::Block::Water) return out;
     out.in_water = 1;
     for (int32_t up = 1; up <= 3; ++up) {
@@ -236,8 +236,8 @@ std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anc
                 for (int32_t dy = 1; dy >= -1; --dy) {
                     const glm::vec3 spot{std::floor(anchor.x) + dx + 0.5f, std::floor(anchor.y) + dy,
                                          std::floor(anchor.z) + dz + 0.5f};
-                    const world::Block ground =
-                        world::block_at(world, {cell(spot.x), cell(spot.y) - 1, cell(spot.z)});
+                    const world::Block ground = world::block_at(
+                        world, {probe_cell(spot.x), probe_cell(spot.y) - 1, probe_cell(spot.z)});
                     if (ground == world::Block::Quicksand || !world::is_solid(ground)) continue;
                     if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot)) return spot;
                 }

@@ -168,7 +168,7 @@ std::optional<FuelValue> item_fuel(Slot item) {
         {{Wool, Fur}, {3.0f, 500}},
         {{Hide}, {3.0f, 480}},
         {{Torch}, {10.0f, 950}},
-        {{Workbench}, {30.0f, 800}},
+        {{item::Workbench}, {30.0f, 800}},
         {{DamagedRowboat}, {45.0f, 800}},
         {{Rowboat}, {60.0f, 800}},
         {{Sloop}, {300.0f, 800}},

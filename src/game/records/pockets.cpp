@@ -79,7 +79,7 @@ Stack stack(const StackForm& f) {
 Cell cell_form(const Stack& s) {
     return s.empty() ? Cell{} : Cell{form(s)};
 }
-Stack cell(const Cell& c) {
+Stack pocket_cell(const Cell& c) {
     return c ? stack(*c) : Stack{};
 }
 
@@ -94,7 +94,7 @@ template <size_t N>
 std::array<Stack, N> cells(const std::array<Cell, N>& a) {
     std::array<Stack, N> out{};
     for (size_t i = 0; i < N; ++i)
-        out[i] = cell(a[i]);
+        out[i] = pocket_cell(a[i]);
     return out;
 }
 
@@ -106,7 +106,7 @@ Pockets pockets(const PocketsForm& f) {
     p.bar = cells(f.bar);
     p.bag = cells(f.bag);
     p.crafting = cells(f.crafting);
-    p.cursor = cell(f.cursor);
+    p.cursor = pocket_cell(f.cursor);
     p.origin = f.origin;
     return p;
 }

@@ -93,7 +93,7 @@ bool is_rock(Block b) {
     }
 }
 
-float lerp(float a, float b, float t) {
+float cave_lerp(float a, float b, float t) {
     return a + t * (b - a);
 }
 
@@ -178,13 +178,13 @@ float cave_density(const CaveColumn& r, int32_t y) {
     for (int n = 0; n < 4; ++n) {
         const CaveCellEntry& lo = r.corners[n]->entries[static_cast<std::size_t>(i0)];
         const CaveCellEntry& hi = r.corners[n]->entries[static_cast<std::size_t>(i1)];
-        c[n] = {lerp(lo.tunnel_a, hi.tunnel_a, t), lerp(lo.tunnel_b, hi.tunnel_b, t),
-                lerp(lo.chamber, hi.chamber, t), lerp(lo.cavern, hi.cavern, t)};
+        c[n] = {cave_lerp(lo.tunnel_a, hi.tunnel_a, t), cave_lerp(lo.tunnel_b, hi.tunnel_b, t),
+                cave_lerp(lo.chamber, hi.chamber, t), cave_lerp(lo.cavern, hi.cavern, t)};
     }
     auto field = [&](float CaveCellEntry::*f) {
-        const float x0 = lerp(c[0].*f, c[1].*f, r.frac_x);
-        const float x1 = lerp(c[2].*f, c[3].*f, r.frac_x);
-        return lerp(x0, x1, r.frac_z);
+        const float x0 = cave_lerp(c[0].*f, c[1].*f, r.frac_x);
+        const float x1 = cave_lerp(c[2].*f, c[3].*f, r.frac_x);
+        return cave_lerp(x0, x1, r.frac_z);
     };
     const float a = field(&CaveCellEntry::tunnel_a);
     const float b = field(&CaveCellEntry::tunnel_b);

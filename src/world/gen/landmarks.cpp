@@ -29,7 +29,7 @@ uint64_t rotl(uint64_t v, int k) {
 int32_t ceil_i(float v) {
     return base::saturating_cast<int32_t>(std::ceil(v));
 }
-int32_t floor_i(float v) {
+int32_t landmark_floor_i(float v) {
     return base::saturating_cast<int32_t>(std::floor(v));
 }
 int32_t round_i(float v) {
@@ -153,9 +153,9 @@ void giant_skeleton(const Landmark& l) {
         for (int32_t j = 0; j <= M; ++j) {
             const float phi = (f(j) / f(M)) * kPi;
             const float a = (std::cos(phi) * L) * 0.5f;
-            const int32_t X = floor_i(c * a + bx);
-            const int32_t Y = floor_i((std::sin(phi) * Hh) * k + f(l.ground - 1));
-            const int32_t Z = floor_i(a * s + bz);
+            const int32_t X = landmark_floor_i(c * a + bx);
+            const int32_t Y = landmark_floor_i((std::sin(phi) * Hh) * k + f(l.ground - 1));
+            const int32_t Z = landmark_floor_i(a * s + bz);
             l.stamp(X, Y, Z, B::Bone);
             if (j % 3 == 0) l.stamp(X, Y - 1, Z, B::Bone);
         }
@@ -163,11 +163,12 @@ void giant_skeleton(const Landmark& l) {
     const float q = f(n) * 1.75f + 3.0f;
     const int32_t Q = trunc_i(q);
     for (int32_t t = -Q; t <= Q; ++t) {
-        l.stamp(floor_i(f(l.cx) - s * f(t)), l.ground, floor_i(f(t) * c + f(l.cz)), B::Bone);
+        l.stamp(landmark_floor_i(f(l.cx) - s * f(t)), l.ground, landmark_floor_i(f(t) * c + f(l.cz)),
+                B::Bone);
     }
     const float D = q + 2.0f;
-    const int32_t xs = floor_i(f(l.cx) - s * D);
-    const int32_t zs = floor_i(c * D + f(l.cz));
+    const int32_t xs = landmark_floor_i(f(l.cx) - s * D);
+    const int32_t zs = landmark_floor_i(c * D + f(l.cz));
     const int32_t g = l.ground;
     static constexpr int32_t kSkull[10][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 0},
                                               {1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 2, 0}, {1, 2, 1}};
@@ -504,7 +505,7 @@ struct LandmarkMemo {
 };
 thread_local LandmarkMemo t_memo;
 
-Biome island_biome_at(uint64_t seed, int32_t x, int32_t z) {
+Biome landmark_biome_at(uint64_t seed, int32_t x, int32_t z) {
     return island_blend(seed, island_at(seed, f(x), f(z))).entries[0].biome;
 }
 
@@ -522,7 +523,7 @@ Biome landmark_cache_closure(uint64_t seed, int32_t gx, int32_t gz) {
     if (const auto it = memo.map.find(key); it != memo.map.end()) return it->second;
     if (memo.map.size() >= 65537) memo.map.clear();
     ++memo.misses;
-    const Biome b = island_biome_at(seed, 8 * gx, 8 * gz);
+    const Biome b = landmark_biome_at(seed, 8 * gx, 8 * gz);
     memo.map.emplace(key, b);
     return b;
 }
@@ -638,11 +639,11 @@ void stamp_biome_landmarks(uint64_t seed, BlockSink& sink) {
                     const int32_t cx = gx * s + static_cast<int32_t>(static_cast<uint32_t>(h >> 8)) % s;
                     const int32_t cz = gz * s + static_cast<int32_t>(static_cast<uint32_t>(h >> 24)) % s;
                     if (cz - R > box.z1 || cx + R < box.x0 || cx - R > box.x1 || cz + R < box.z0) continue;
-                    if (island_biome_at(seed, cx, cz) != self) continue;
-                    if (island_biome_at(seed, cx - R, cz - R) != self ||
-                        island_biome_at(seed, cx + R, cz - R) != self ||
-                        island_biome_at(seed, cx - R, cz + R) != self ||
-                        island_biome_at(seed, cx + R, cz + R) != self)
+                    if (landmark_biome_at(seed, cx, cz) != self) continue;
+                    if (landmark_biome_at(seed, cx - R, cz - R) != self ||
+                        landmark_biome_at(seed, cx + R, cz - R) != self ||
+                        landmark_biome_at(seed, cx - R, cz + R) != self ||
+                        landmark_biome_at(seed, cx + R, cz + R) != self)
                         continue;
                     const Column c = sample_column_cached(seed, cx, cz);
                     if (c.biome == self) {

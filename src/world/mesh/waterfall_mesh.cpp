@@ -35,7 +35,7 @@ ColumnSurface surface_at(const ColumnSampler& columns, float x, float z) {
     return s;
 }
 
-float round_half_away(float v) {
+float fall_round_half_away(float v) {
     return std::round(v);
 }
 
@@ -61,7 +61,7 @@ void waterfall_sheet_mesh(MeshBuffers& mesh, const Waterfall& fall) {
     const float w = fall.half_width + 0.6f;
     const int32_t cols = std::clamp(base::saturating_cast<int32_t>(std::ceil(2.0f * w / 1.5f)), 2, 96);
     const int32_t rows = std::clamp(base::saturating_cast<int32_t>(std::ceil(drop / 2.5f)), 8, 64);
-    const float repeat = std::clamp(round_half_away(2.0f * w * 1.09f), 1.0f, 4095.0f);
+    const float repeat = std::clamp(fall_round_half_away(2.0f * w * 1.09f), 1.0f, 4095.0f);
     const float d = std::clamp(drop, 1.0f, 4095.0f);
     const float attribute = d + 4096.0f * repeat;
     const auto corner = [&](int32_t i, int32_t j) {
@@ -215,8 +215,8 @@ void waterfall_plunge_mesh(const ColumnSampler& columns, MeshBuffers& mesh, cons
     if (const auto pool = plunge_pool_disc(columns, fall, width, x, z)) {
         const auto b = static_cast<uint32_t>(mesh.vertices.size());
         const float packed = 128.0f * (pool->dry ? 1.0f : 0.0f) +
-                             256.0f * std::clamp(round_half_away(pool->strength), 1.0f, 255.0f) +
-                             std::clamp(round_half_away(pool->mean_radius), 1.0f, 127.0f);
+                             256.0f * std::clamp(fall_round_half_away(pool->strength), 1.0f, 255.0f) +
+                             std::clamp(fall_round_half_away(pool->mean_radius), 1.0f, 127.0f);
         for (const PoolVertex& p : pool->vertices) {
             mesh.vertices.push_back({p.x, p.y, p.z, 0.0f, 1.0f, 0.0f, p.u, p.v, kPlungeTile,
                                      packed + 0.99f * std::clamp(p.on_surface, 0.0f, 1.0f)});

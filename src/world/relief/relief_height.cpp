@@ -47,11 +47,11 @@ constexpr std::array<ArchetypeParams, kArchetypeCount> kParams = {{
     {50.0f, 0.06f, 0.6f, 1.6f},   // lakebasin
 }};
 
-float smoothstep(float t) {
+float height_smoothstep(float t) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-float clamp01(float t) {
+float height_clamp01(float t) {
     return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 }
 
@@ -77,8 +77,8 @@ ReliefSample relief_height_at(uint64_t seed, float x, float z, float extreme_wei
     const int32_t cz0 = base::saturating_cast<int32_t>(std::floor(gz));
     const float fx = gx - std::floor(gx);
     const float fz = gz - std::floor(gz);
-    const float sx = smoothstep(clamp01((fx - 0.3f) / 0.39999998f));
-    const float sz = smoothstep(clamp01((fz - 0.3f) / 0.39999998f));
+    const float sx = height_smoothstep(height_clamp01((fx - 0.3f) / 0.39999998f));
+    const float sz = height_smoothstep(height_clamp01((fz - 0.3f) / 0.39999998f));
     const float wx[2] = {1.0f - sx, sx};
     const float wz[2] = {1.0f - sz, sz};
 
@@ -130,7 +130,7 @@ ReliefSample relief_height_at(uint64_t seed, float x, float z, float extreme_wei
         out.height += (h - ap.base) * A;
         grad_x += (A / m) * gu;
         grad_z += (A / m) * gv;
-        out.rock += ap.rock * w * smoothstep(clamp01((h - 0.35f) / 0.25000003f));
+        out.rock += ap.rock * w * height_smoothstep(height_clamp01((h - 0.35f) / 0.25000003f));
         if (w > best) {
             best = w;
             out.tile = cell.tile;

@@ -21,18 +21,18 @@ constexpr float kStepSeconds = 0.05f;
 // +x, −x, +z, −z; the opposite of direction d is d ^ 1.
 constexpr std::array<std::array<int32_t, 2>, 4> kHorizontal{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
 
-BlockPos offset(const BlockPos& p, int32_t dx, int32_t dy, int32_t dz) {
+BlockPos fluid_offset(const BlockPos& p, int32_t dx, int32_t dy, int32_t dz) {
     return {p.x + dx, p.y + dy, p.z + dz};
 }
 
 std::array<BlockPos, 7> cell_and_neighbours(const BlockPos& p) {
     return {p,
-            offset(p, 1, 0, 0),
-            offset(p, -1, 0, 0),
-            offset(p, 0, 0, 1),
-            offset(p, 0, 0, -1),
-            offset(p, 0, 1, 0),
-            offset(p, 0, -1, 0)};
+            fluid_offset(p, 1, 0, 0),
+            fluid_offset(p, -1, 0, 0),
+            fluid_offset(p, 0, 0, 1),
+            fluid_offset(p, 0, 0, -1),
+            fluid_offset(p, 0, 1, 0),
+            fluid_offset(p, 0, -1, 0)};
 }
 
 int32_t fluid_step(Block fluid) {
@@ -68,7 +68,7 @@ void burn_around_lava(SimWorld& world, const BlockPos& c) {
     for (int32_t dy = -1; dy <= 2; ++dy) {
         for (int32_t dz = -1; dz <= 1; ++dz) {
             for (int32_t dx = -1; dx <= 1; ++dx) {
-                const BlockPos p = offset(c, dx, dy, dz);
+                const BlockPos p = fluid_offset(c, dx, dy, dz);
                 const Block b = world.block(p);
                 if (lava_ignites(b)) {
                     if ((dy != 2 && (dx == 0 || dz == 0)) || world_random(world) < 0.5) ignite_cell(world, p);
@@ -94,11 +94,12 @@ void update_cell(SimWorld& world, const BlockPos& c) {
     if (!is_fluid(fluid)) return;
     int32_t level = fluid_level(world, c);
     const int32_t step = fluid_step(fluid);
-    const BlockPos below = offset(c, 0, -1, 0);
+    const BlockPos below = fluid_offset(c, 0, -1, 0);
 
     if (fluid == Block::Lava) {
-        for (const BlockPos& p : {offset(c, 1, 0, 0), offset(c, -1, 0, 0), offset(c, 0, 0, 1),
-                                  offset(c, 0, 0, -1), offset(c, 0, 1, 0)}) {
+        for (const BlockPos& p :
+             {fluid_offset(c, 1, 0, 0), fluid_offset(c, -1, 0, 0), fluid_offset(c, 0, 0, 1),
+              fluid_offset(c, 0, 0, -1), fluid_offset(c, 0, 1, 0)}) {
             if (world.block(p) != Block::Water) continue;
             set_fluid_cell(world, c, level == 0 ? Block::Obsidian : Block::Stone, 0);
             world.state().block_updates.quenched.push_back(c);
@@ -111,13 +112,13 @@ void update_cell(SimWorld& world, const BlockPos& c) {
 
     if (level != 0) {
         int32_t next = 0;
-        if (world.block(offset(c, 0, 1, 0)) == fluid) {
+        if (world.block(fluid_offset(c, 0, 1, 0)) == fluid) {
             next = 8;
         } else {
             int32_t smallest = std::numeric_limits<int32_t>::max();
             int32_t sources = 0;
             for (const auto& [dx, dz] : kHorizontal) {
-                const BlockPos n = offset(c, dx, 0, dz);
+                const BlockPos n = fluid_offset(c, dx, 0, dz);
                 if (world.block(n) != fluid) continue;
                 int32_t m = fluid_level(world, n);
                 if (m == 0) sources += 1;
@@ -159,15 +160,16 @@ void update_cell(SimWorld& world, const BlockPos& c) {
     std::array<bool, 4> candidate{};
     int32_t best = std::numeric_limits<int32_t>::max();
     for (int32_t d = 0; d < 4; ++d) {
-        const BlockPos n = offset(c, kHorizontal[d][0], 0, kHorizontal[d][1]);
+        const BlockPos n = fluid_offset(c, kHorizontal[d][0], 0, kHorizontal[d][1]);
         if (!open_for(world, n, fluid)) continue;
         candidate[d] = true;
-        cost[d] = open_for(world, offset(n, 0, -1, 0), fluid) ? 0 : drop_distance(world, n, 1, d ^ 1, fluid);
+        cost[d] =
+            open_for(world, fluid_offset(n, 0, -1, 0), fluid) ? 0 : drop_distance(world, n, 1, d ^ 1, fluid);
         best = std::min(best, cost[d]);
     }
     for (int32_t d = 0; d < 4; ++d) {
         if (!candidate[d] || cost[d] != best) continue;
-        const BlockPos t = offset(c, kHorizontal[d][0], 0, kHorizontal[d][1]);
+        const BlockPos t = fluid_offset(c, kHorizontal[d][0], 0, kHorizontal[d][1]);
         const Block tb = world.block(t);
         if (is_fluid(tb)) {
             const int32_t m = fluid_level(world, t);
@@ -226,9 +228,9 @@ int32_t drop_distance(const SimWorld& world, const BlockPos& from, int32_t depth
     int32_t result = 1000;
     for (int32_t d = 0; d < 4; ++d) {
         if (d == back) continue;
-        const BlockPos n = offset(from, kHorizontal[d][0], 0, kHorizontal[d][1]);
+        const BlockPos n = fluid_offset(from, kHorizontal[d][0], 0, kHorizontal[d][1]);
         if (!open_for(world, n, fluid)) continue;
-        if (open_for(world, offset(n, 0, -1, 0), fluid)) return depth;
+        if (open_for(world, fluid_offset(n, 0, -1, 0), fluid)) return depth;
         if (depth < limit) result = std::min(result, drop_distance(world, n, depth + 1, d ^ 1, fluid));
     }
     return result;
@@ -327,7 +329,7 @@ std::optional<BlockPos> find_lava_surface(const SimWorld& world, int32_t x, int3
     for (int64_t yy = int64_t{y} + range; yy >= int64_t{y} - range; --yy) {
         const BlockPos p{x, static_cast<int32_t>(std::clamp<int64_t>(yy, INT32_MIN, INT32_MAX)), z};
         if (world.loaded_block(p) != block_id(Block::Lava)) continue;
-        if (world.loaded_block(offset(p, 0, 1, 0)) == block_id(Block::Air)) return p;
+        if (world.loaded_block(fluid_offset(p, 0, 1, 0)) == block_id(Block::Air)) return p;
     }
     return std::nullopt;
 }

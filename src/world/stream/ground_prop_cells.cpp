@@ -67,7 +67,7 @@ void rebuild_solid(GroundPropCells& state) {
             if (p.standing && ground_prop_kind_solid(p.kind)) state.solid_props.push_back(p);
 }
 
-int64_t floor_mod(int64_t a, int64_t m) {
+int64_t cells_floor_mod(int64_t a, int64_t m) {
     return ((a % m) + m) % m;
 }
 
@@ -155,7 +155,7 @@ void update_ground_prop_cells(World& world, float x, float z) {
     const uint32_t turn = state.pass_counter % 6;
     if (ws.fast_motion && fluids_enabled()) {
         for (auto& [key, props] : state.cells)
-            if (floor_mod(13ll * key.z + 7ll * key.x, 6) == turn) check_standing(props, world, reader);
+            if (cells_floor_mod(13ll * key.z + 7ll * key.x, 6) == turn) check_standing(props, world, reader);
         if (turn == 0) rebuild_solid(state);
     } else if (((changed || moved) && !ws.fast_motion) || turn == 0) {
         for (auto& [key, props] : state.cells)

@@ -41,7 +41,7 @@ int64_t disc_limit(int32_t r) {
     return static_cast<int64_t>(r) * (static_cast<int64_t>(r) + 1);
 }
 
-float length(float x, float z) {
+float stream_length(float x, float z) {
     return std::sqrt(x * x + z * z);
 }
 
@@ -56,7 +56,7 @@ void update_velocity(World& world, float x, float y, float z, Clock::time_point 
         const float vx = (x - s.x) / dt;
         const float vz = (z - s.z) / dt;
         auto& [ux, uz] = ws.velocity;
-        if (std::isfinite(vx) && std::isfinite(vz) && dt <= 1.0f && length(vx, vz) <= 400.0f) {
+        if (std::isfinite(vx) && std::isfinite(vz) && dt <= 1.0f && stream_length(vx, vz) <= 400.0f) {
             const float k = std::min(4.0f * dt, 1.0f);
             ux += (vx - ux) * k;
             uz += (vz - uz) * k;
@@ -73,7 +73,7 @@ std::pair<int32_t, int32_t> look_ahead(const World& world) {
     float ax = ws.velocity.first / 24.0f;
     float az = ws.velocity.second / 24.0f;
     const auto cap = static_cast<float>(ws.view_radius / 3);
-    const float len = length(ax, az);
+    const float len = stream_length(ax, az);
     if (len > cap) {
         ax = ax / len * cap;
         az = az / len * cap;
@@ -84,7 +84,7 @@ std::pair<int32_t, int32_t> look_ahead(const World& world) {
 int64_t priority_key(int64_t dx, int64_t dz, int64_t limit, float ux, float uz, float w) {
     const auto fx = static_cast<float>(dx);
     const auto fz = static_cast<float>(dz);
-    const float d = length(fx, fz);
+    const float d = stream_length(fx, fz);
     const float g = d == 0.0f ? 0.0f : (fx * ux + fz * uz) / d;
     float key = (1.0f + 0.6f * w * std::max(-g, 0.0f)) * (d * (1.0f - 0.55f * w * std::max(g, 0.0f)));
     if (dx * dx + dz * dz > limit) key += 1.0f;
@@ -93,7 +93,7 @@ int64_t priority_key(int64_t dx, int64_t dz, int64_t limit, float ux, float uz, 
 
 float motion_weight(const World& world) {
     const WorldState& ws = state_of(world);
-    return std::min(length(ws.velocity.first, ws.velocity.second) / 60.0f, 1.0f);
+    return std::min(stream_length(ws.velocity.first, ws.velocity.second) / 60.0f, 1.0f);
 }
 
 void rebuild_wanted(World& world, int32_t cx, int32_t cz, std::pair<int32_t, int32_t> lead, float fx,
@@ -113,7 +113,7 @@ void rebuild_wanted(World& world, int32_t cx, int32_t cz, std::pair<int32_t, int
     ws.loaded.reserve(ws.wanted_order.size());
 
     const auto [vx, vz] = ws.velocity;
-    const float speed = length(vx, vz);
+    const float speed = stream_length(vx, vz);
     if (speed >= 12.0f) pregen_look_ahead(ws.seed, ws.forest, r, fx, fz, vx, vz, ChunkKey{cx, cz}, ws.wanted);
 
     for (auto it = ws.loaded.begin(); it != ws.loaded.end();) {
@@ -243,7 +243,7 @@ float nearest_missing(const World& world, float x, float z, int32_t cx, int32_t 
             const float z0 = static_cast<float>(key.cz) * 24.0f;
             const float px = std::clamp(x, x0, x0 + 24.0f);
             const float pz = std::clamp(z, z0, z0 + 24.0f);
-            best = std::min(best, length(x - px, z - pz));
+            best = std::min(best, stream_length(x - px, z - pz));
         }
     }
     return best;
@@ -266,7 +266,7 @@ std::vector<ChunkKey> wanted_chunks(int32_t cx, int32_t cz, int32_t radius, int3
     const int64_t m = std::max(std::abs(static_cast<int64_t>(lx)), std::abs(static_cast<int64_t>(lz)));
     const int64_t span = radius + m;
 
-    const float speed = length(vx, vz);
+    const float speed = stream_length(vx, vz);
     const float inv = 1.0f / speed;
     const bool heading = std::isfinite(inv) && inv > 0.0f;
     const float ux = heading ? vx * inv : 0.0f;

@@ -23,7 +23,7 @@
 namespace mf::world {
 namespace {
 
-constexpr float kPi = 3.14159274f;
+constexpr float kLinksPi = 3.14159274f;
 
 SeedTable<LinkTable>& link_tables() {
     static SeedTable<LinkTable> tables("island links");
@@ -60,7 +60,7 @@ bool is_sea_kind(BiomeKind k) {
     return k == BiomeKind::Ocean || k == BiomeKind::Beach;
 }
 
-float vn(uint64_t seed, float x, float z) {
+float links_vn(uint64_t seed, float x, float z) {
     return value_noise(seed, x, z);
 }
 
@@ -80,11 +80,11 @@ struct LinkFrame {
 void apply_causeway(const IslandLink& link, const LinkFrame& f, float X, float Z, uint64_t colhash,
                     Column& c) {
     const int32_t D = c.height;
-    const float crest = f.base + 0.8f * (vn(f.ls ^ 1, X / 23.0f, Z / 23.0f) - 0.5f);
-    const float hw = (0.85f + 0.3f * vn(f.ls ^ 2, X / 31.0f, Z / 31.0f)) * link.width;
+    const float crest = f.base + 0.8f * (links_vn(f.ls ^ 1, X / 23.0f, Z / 23.0f) - 0.5f);
+    const float hw = (0.85f + 0.3f * links_vn(f.ls ^ 2, X / 31.0f, Z / 31.0f)) * link.width;
     const float slope = crest > 9.0f ? 1.6f : 0.55f;
     const int32_t K = round_to_i32(crest - std::max(f.J - hw, 0.0f) * slope +
-                                   0.6f * (vn(f.ls ^ 3, X / 4.0f, Z / 4.0f) - 0.5f));
+                                   0.6f * (links_vn(f.ls ^ 3, X / 4.0f, Z / 4.0f) - 0.5f));
     if (K <= D || K < -3) return;
     if (crest > 9.0f) {
         c.height = K;
@@ -128,7 +128,7 @@ void apply_arch(const IslandLink& link, const LinkFrame& f, float X, float Z, Co
     const float deck = f.base + (1.0f - q) * link.rise;
     const float jr = f.J / hw;
     const int32_t top =
-        round_to_i32(deck - 1.4f * jr * jr + 0.8f * (vn(f.ls ^ 4, X / 3.0f, Z / 3.0f) - 0.5f));
+        round_to_i32(deck - 1.4f * jr * jr + 0.8f * (links_vn(f.ls ^ 4, X / 3.0f, Z / 3.0f) - 0.5f));
     const int32_t under = round_to_i32(deck - (4.5f + 7.0f * q * q));
     if (top <= D) return;
     c.height = top;
@@ -158,7 +158,7 @@ void write_ridge(const IslandLink& link, const LinkFrame& f, float g, float X, f
         c.terrain_class = 1;
         return;
     }
-    if (g > 0.85f && vn(f.ls ^ 7, X / 7.0f, Z / 7.0f) > 0.6f) {
+    if (g > 0.85f && links_vn(f.ls ^ 7, X / 7.0f, Z / 7.0f) > 0.6f) {
         c.surface = Block::Stone;
         c.soil_depth = 0;
     } else {
@@ -172,11 +172,11 @@ void write_ridge(const IslandLink& link, const LinkFrame& f, float g, float X, f
 
 void apply_ridge(const IslandLink& link, const LinkFrame& f, float X, float Z, Column& c) {
     const int32_t D = c.height;
-    const float g = std::pow(std::sin(kPi * clamp01((f.s - 0.06f) / 0.88f)), 0.6f);
+    const float g = std::pow(std::sin(kLinksPi * clamp01((f.s - 0.06f) / 0.88f)), 0.6f);
     const float hw = (0.8f + 0.4f * g) * link.width;
     if (f.J >= std::max(hw, 3.4f)) return;
-    const float rough =
-        3.0f * (vn(f.ls ^ 5, X / 9.0f, Z / 9.0f) - 0.5f) + 1.5f * (vn(f.ls ^ 6, X / 3.0f, Z / 3.0f) - 0.5f);
+    const float rough = 3.0f * (links_vn(f.ls ^ 5, X / 9.0f, Z / 9.0f) - 0.5f) +
+                        1.5f * (links_vn(f.ls ^ 6, X / 3.0f, Z / 3.0f) - 0.5f);
     const float crest = f.base + link.rise * g;
     const int32_t top = round_to_i32(rough * g + (1.0f - std::pow(std::min(f.J / hw, 1.0f), 1.7f)) * crest);
     const int32_t pathbase = round_to_i32(f.base);
@@ -207,7 +207,7 @@ void apply_link(const IslandLink& link, uint64_t seed, float X, float Z, uint64_
     LinkFrame f;
     f.s = clamp01(t / link.length);
     f.base = link.start_height + f.s * (link.end_height - link.start_height);
-    f.J = std::fabs(dz * link.direction_x - dx * link.direction_z - link.sway * std::sin(kPi * f.s));
+    f.J = std::fabs(dz * link.direction_x - dx * link.direction_z - link.sway * std::sin(kLinksPi * f.s));
     f.ls = seed ^ link.salt;
     switch (link.kind) {
         case static_cast<uint8_t>(LinkKind::Causeway):
@@ -233,14 +233,14 @@ void apply_channel(const LinkChannel& ch, uint64_t seed, float X, float Z, Block
         const float cz = Z - circle.z;
         if (std::sqrt(cx * cx + cz * cz) < circle.r) return;
     }
-    const float side =
-        dz * ch.direction_x - dx * ch.direction_z + 2.5f * (vn(seed ^ 0xe217, X / 19.0f, Z / 19.0f) - 0.5f);
+    const float side = dz * ch.direction_x - dx * ch.direction_z +
+                       2.5f * (links_vn(seed ^ 0xe217, X / 19.0f, Z / 19.0f) - 0.5f);
     const float dist = t < 0.0f ? std::sqrt(t * t + side * side) : std::fabs(side);
     if (dist >= ch.half_width + 3.2f) return;
     // An arch opening or tunnel that the channel passes under is left alone.
     if (c.gap.present && c.gap.gap_bottom < 5 && c.gap.gap_top >= 8 && D > c.gap.gap_top) return;
     if (dist < ch.half_width) {
-        const int32_t bed = round_to_i32(-2.0f * vn(seed ^ 0xe218, X / 11.0f, Z / 11.0f));
+        const int32_t bed = round_to_i32(-2.0f * links_vn(seed ^ 0xe218, X / 11.0f, Z / 11.0f));
         if (D <= bed) return;
         c.height = bed;
         c.gap = {};
@@ -529,7 +529,7 @@ void plan_channels(uint64_t seed, LinkTable& table) {
         std::optional<std::pair<V2, float>> best;  // ray, t
         float best_score = 0.0f;
         for (int k = 0; k < 24; ++k) {
-            const float angle = static_cast<float>(k) * 2.0f * kPi / 24.0f;
+            const float angle = static_cast<float>(k) * 2.0f * kLinksPi / 24.0f;
             const V2 ray{std::cos(angle), std::sin(angle)};
             bool high = false;
             for (float t = 0.4f * r; t < 1100.0f; t += 4.0f) {

@@ -268,7 +268,7 @@ void clear_recorded_river_height() {
 
 namespace {
 
-float smooth(float t) {
+float rivers_smooth(float t) {
     return t * t * (3.0f - 2.0f * t);
 }
 
@@ -377,11 +377,11 @@ RiverColumn carve_with_network(uint64_t seed, const RiverNetwork& net, float x, 
                 lv - 1.0f - (1.0f - p * p) * (std::min(0.28f * w + 1.2f, 3.2f) - 1.0f) + 0.3f * nz;
             out.height = std::min(h1, bed);
         } else {
-            const float f = 1.0f - smooth(std::clamp((q - 25.3f) / 20.7f, 0.0f, 1.0f));
+            const float f = 1.0f - rivers_smooth(std::clamp((q - 25.3f) / 20.7f, 0.0f, 1.0f));
             const float profile = lv + 0.4f + nz + q * (1.4f * s + 1.0f) * (0.9f * bank + 0.55f);
             out.height = std::min(h1, (1.0f - f) * h1 + f * profile);
         }
-        out.bank_wetness = 1.0f - smooth(std::clamp((q - 4.0f) / 26.0f, 0.0f, 1.0f));
+        out.bank_wetness = 1.0f - rivers_smooth(std::clamp((q - 4.0f) / 26.0f, 0.0f, 1.0f));
     }
     // Levees.
     if (h >= 3.0f && levee && out.wet == 0)
