@@ -26,5 +26,9 @@ export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TOVALIN_WATCHDOG=0 SDL_AUDIODRIVER=dummy
 export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+# The Vulkan loader unloads the driver when the last instance goes; what the driver's own globals
+# still pointed to then looks leaked, from a module that no longer has a name to suppress by.
+# Loaded up front, the driver stays for the whole process.
+lvp=/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build-asan --output-on-failure -j "${JOBS:-4}" --timeout 1800 "$@"
+  env LD_PRELOAD="$lvp" ctest --test-dir build-asan --output-on-failure -j "${JOBS:-4}" --timeout 1800 "$@"
