@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -333,7 +334,10 @@ void reset_log_state() {
     if (g_log.file_fd >= 0) ::close(g_log.file_fd);
     g_log.file_fd = -1;
     g_log.raw_fd.store(-1);
-    g_log.path.store(nullptr);  // the old path object stays allocated on purpose
+    // A reader may still hold the old path object (it is read without a lock): it stays
+    // allocated, kept in a list so that it is still owned.
+    static std::vector<std::unique_ptr<const std::filesystem::path>> retired_paths;
+    if (const std::filesystem::path* old = g_log.path.exchange(nullptr)) retired_paths.emplace_back(old);
     g_log.bytes_written.store(0);
     g_log.cap_notice_written.store(false);
 }

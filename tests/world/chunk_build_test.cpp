@@ -127,8 +127,10 @@ TEST(ChunkBuild, HellEmptiesTheLavaGlow) {
 }
 
 bool same_mesh(const MeshBuffers& a, const MeshBuffers& b) {
+    // memcmp must not see the null data of an empty mesh.
     return a.vertices.size() == b.vertices.size() && a.indices == b.indices &&
-           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(MeshVertex)) == 0;
+           (a.vertices.empty() ||
+            std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(MeshVertex)) == 0);
 }
 
 TEST(ChunkBuild, GeneratedChunksBuildTheSameBytesOnAnyThread) {

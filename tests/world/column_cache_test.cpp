@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
+#include <utility>
 
 #include "world/core/smooth_mode.h"
 #include "world/gen/column_generator.h"
@@ -16,8 +18,10 @@ TEST(ColumnCache, SlotFormulaWrapsOnThirtyTwoBits) {
     EXPECT_EQ(column_cache_slot(-1, 0), 0x10cu);
     EXPECT_EQ(column_cache_slot(1, 0), 0xef3u);
     EXPECT_EQ(column_cache_slot(0, 0), 0u);
-    for (int32_t v : {-2147483647 - 1, -5000, 77, 2147483647}) {
-        EXPECT_LT(column_cache_slot(v, -v), kColumnCacheSlots);
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    const std::pair<int32_t, int32_t> corners[] = {{lo, hi}, {lo, lo}, {-5000, 5000}, {77, -77}, {hi, lo}};
+    for (const auto& [x, z] : corners) {
+        EXPECT_LT(column_cache_slot(x, z), kColumnCacheSlots);
     }
 }
 

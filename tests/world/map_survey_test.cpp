@@ -60,12 +60,14 @@ TEST(MapSurvey, StateRequestsEachTileOnce) {
     EXPECT_EQ(state.map_tile_at(62, 62), nullptr);
     state.request_map_tile(62, 62);
     EXPECT_EQ(state.pending_count(), 1u);
+    // The first tile of a process plans an island's rivers and reads the relief atlas: seconds of
+    // work that a loaded machine or a sanitizer build stretches far further. Wait however slow the
+    // machine, up to a deadline no build comes near.
     SharedMapTile tile;
-    for (int i = 0; i < 2000 && !tile; ++i) {
-        tile = state.map_tile_at(62, 62);
-        if (!tile) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(tile);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!(tile = state.map_tile_at(62, 62)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(tile) << "the worker never answered";
     EXPECT_EQ(state.pending_count(), 0u);
     state.request_map_tile(62, 62);  // finished: nothing is sent
     EXPECT_EQ(state.pending_count(), 0u);

@@ -55,11 +55,11 @@ TEST(RiverCache, TryStartsExactlyOneRiversThread) {
     EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);
     (void)try_river_network(seed, region);  // pending or built: either way no second thread
     EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);
+    // Waits for the thread however slow the machine, up to a deadline no build comes near.
     SharedRiverNetwork net;
-    for (int i = 0; i < 2000 && !net; ++i) {
-        net = try_river_network(seed, region);
-        if (!net) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!(net = try_river_network(seed, region)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(river_network(seed, region).get(), net.get());
     EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);

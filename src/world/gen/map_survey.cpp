@@ -201,10 +201,11 @@ void map_survey_worker(base::Receiver<MapTileRequest> requests, base::Sender<Map
 }
 
 MapSurveyState::~MapSurveyState() {
-    // Closing both ends lets the worker finish its tile and leave; it is not waited for.
+    // Closing both ends lets the worker finish its tile and leave. It is waited for: a worker left
+    // running could still be sampling terrain while the process exits and its tables are freed.
     requests_ = base::Sender<MapTileRequest>();
     replies_ = base::Receiver<MapTileReply>();
-    worker_.detach();
+    if (worker_.joinable()) (void)worker_.join();
 }
 
 void MapSurveyState::request_map_tile(int32_t tx, int32_t tz) {

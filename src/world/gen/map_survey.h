@@ -40,7 +40,7 @@ using SharedMapTile = std::shared_ptr<const std::vector<MapPixel>>;
 
 // The main thread's side of the map survey: the worker starts on the first request; a tile is
 // not requested, pending or finished, and never computed twice. Dropping the state closes the
-// channels, and the worker ends after its current tile.
+// channels and waits for the worker to end after its current tile.
 class MapSurveyState {
 public:
     explicit MapSurveyState(uint64_t seed) : seed_(seed) {}
