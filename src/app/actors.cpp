@@ -6,9 +6,11 @@
 
 #include "game/creatures/creature.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/named_props.h"
 #include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::app {
 
@@ -77,6 +79,59 @@ void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& 
                                        -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);
     models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+}
+
+models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye) {
+    const auto& a = game.avatar;
+    models::ViewModelInput in;
+    in.motion = player_motion_of(game);
+    in.swim_stroke = a.swim_stroke;
+    in.eye = eye;
+    in.yaw = a.yaw;
+    in.pitch = a.pitch;
+    in.velocity = a.velocity;
+    in.gait_weight = a.gait_weight;
+    in.health = a.health;
+    in.submersion = a.water.submersion;
+    in.submersion_weight = a.water.submersion_weight;
+    in.reach_room = a.reach_room;
+    const game::HandsState& h = game.hands;
+    if (h.melee_swing.item >= 0) {
+        models::SwingState swing;
+        swing.item = static_cast<uint16_t>(h.melee_swing.item);
+        swing.kind = std::min<uint8_t>(h.melee_swing.kind, 8);
+        swing.elapsed = h.melee_swing.time;
+        swing.chained = h.melee_swing.chained;
+        swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(h.melee_swing.item));
+        in.swing_lift = models::stroke_curve(swing).lift;
+        in.swinging = true;
+        in.swing_item = swing.item;
+    }
+    in.guard_weight = h.guard_weight;
+    in.one_hand_state = h.one_hand_state;
+    in.one_hand_time = h.one_hand_time;
+    in.held = static_cast<uint16_t>(game::held_item(game));
+    in.held_item = static_cast<uint16_t>(game.items.held_item);
+    in.held_from = static_cast<uint16_t>(game.items.held_from);
+    in.held_swap_time = game.items.held_swap_time;
+    in.tool_or_weapon = game::is_tool_or_weapon(static_cast<game::Slot>(models::held_swap(in).item));
+    return in;
+}
+
+void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    const models::ViewModelDraw drawn = models::draw_view_model(view_model_input(game, eye), parts);
+    if (!drawn.item_frame) return;
+    // Only what burns has a model in hand so far.
+    const glm::mat4& frame = *drawn.item_frame;
+    if (drawn.item == game::item::Torch) {
+        world::push_held_torch(frame, time, instances);
+    } else if (drawn.item == game::item::Lantern) {
+        const glm::mat3 axes(glm::normalize(glm::vec3(frame[0])), glm::normalize(glm::vec3(frame[1])),
+                             glm::normalize(glm::vec3(frame[2])));
+        world::push_held_lantern(glm::vec3(frame[3]), glm::quat_cast(axes), 0.06f * std::sin(1.7f * time),
+                                 0.04f * std::sin(1.3f * time + 0.5f), instances);
+    }
 }
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
