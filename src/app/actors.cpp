@@ -127,9 +127,10 @@ void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
     if (drawn.item == game::item::Torch) {
         world::push_held_torch(frame, time, instances);
     } else if (drawn.item == game::item::Lantern) {
-        const glm::mat3 axes(glm::normalize(glm::vec3(frame[0])), glm::normalize(glm::vec3(frame[1])),
-                             glm::normalize(glm::vec3(frame[2])));
-        world::push_held_lantern(glm::vec3(frame[3]), glm::quat_cast(axes), 0.06f * std::sin(1.7f * time),
+        // The lantern hangs upright from the fist, its body just below it: only the view's
+        // heading turns it.
+        const glm::quat heading = glm::angleAxis(-game.avatar.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        world::push_held_lantern(glm::vec3(frame[3]) + glm::vec3(0.0f, 0.3f, 0.0f), heading, 0.06f * std::sin(1.7f * time),
                                  0.04f * std::sin(1.3f * time + 0.5f), instances);
     }
 }

@@ -113,6 +113,22 @@ TEST(ViewModel, ArmsHangFromTheShouldersInFrontOfTheEye) {
     EXPECT_NEAR(left.z, 29.7f, 1e-4f);
 }
 
+TEST(ViewModel, ArmsReachForwardAndInward) {
+    // A hanging arm is aimed fully: the upper arm runs along (-0.18 σ, 0.2, -0.96) in view space.
+    ViewModelInput in = standing();
+    in.one_hand_state = 0;
+    std::vector<PosedPart> parts;
+    draw_view_model(in, parts);
+    for (const auto& [arm, sigma] : {std::pair{"right_arm", 1.0f}, std::pair{"left_arm", -1.0f}}) {
+        const PosedPart* p = part_of(parts, arm);
+        ASSERT_TRUE(p);
+        // The bone's own down axis, scaled by 0.62, is carried onto the aim.
+        const glm::vec3 down = glm::normalize(glm::vec3(p->model * glm::vec4(0, -1, 0, 0)));
+        const glm::vec3 want = glm::normalize(glm::vec3(-0.18f * sigma, 0.2f, -0.96f));
+        EXPECT_GT(glm::dot(down, want), 0.999f) << arm;
+    }
+}
+
 TEST(ViewModel, ItemsInHandFollowTheArmsAndTheWater) {
     struct Case {
         const char* what;
