@@ -151,7 +151,7 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
         right_frame = frame;
 
         const bool shown = swim ? swap.item == kLantern : !in.arms_occupied;
-        if (!shown || swap.item == 0) continue;
+        if (!shown) continue;
         glm::mat4 item = frame * world[rig.right_item];
         if (in.tool_or_weapon) {
             // A tool or weapon leans its shaft forward and up, less when held in both hands.
