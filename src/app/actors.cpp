@@ -32,7 +32,8 @@ models::PlayerMotion player_motion_of(const game::Game& game) {
 models::Beast beast_of(const game::Creature& c) {
     models::Beast b;
     b.id = c.id;
-    b.kind = c.kind == game::CreatureKind::Rirarod ? models::BeastKind::Rirarod : models::BeastKind::Thornhound;
+    b.kind =
+        c.kind == game::CreatureKind::Rirarod ? models::BeastKind::Rirarod : models::BeastKind::Thornhound;
     b.position = c.position;
     b.yaw = c.yaw;
     b.state = c.health != 0 ? 2 : 3;
@@ -130,8 +131,9 @@ void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
         // The lantern hangs upright from the fist, its body just below it: only the view's
         // heading turns it.
         const glm::quat heading = glm::angleAxis(-game.avatar.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        world::push_held_lantern(glm::vec3(frame[3]) + glm::vec3(0.0f, 0.3f, 0.0f), heading, 0.06f * std::sin(1.7f * time),
-                                 0.04f * std::sin(1.3f * time + 0.5f), instances);
+        world::push_held_lantern(glm::vec3(frame[3]) + glm::vec3(0.0f, 0.3f, 0.0f), heading,
+                                 0.06f * std::sin(1.7f * time), 0.04f * std::sin(1.3f * time + 0.5f),
+                                 instances);
     }
 }
 
@@ -155,7 +157,8 @@ void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>&
     }
     // No boat keeps a rowing stroke yet: the oars lie shipped.
     for (const game::Boat& b : game.ships.boats)
-        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f, parts);
+        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f,
+                             parts);
 }
 
 }  // namespace mf::app

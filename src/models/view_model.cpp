@@ -71,7 +71,8 @@ ViewSway view_sway(const ViewModelInput& in) {
     const float c = in.motion.clock, phi = in.motion.gait_phase, g = in.gait_weight;
     const float flat = std::hypot(in.velocity.x, in.velocity.z);
     ViewSway s;
-    s.x = std::sin(1.3f * c) * 0.025f - 0.05f * std::min(flat / 5.0f, 1.0f) + std::sin(4.0f * kPi * phi) * g * 0.16f;
+    s.x = std::sin(1.3f * c) * 0.025f - 0.05f * std::min(flat / 5.0f, 1.0f) +
+          std::sin(4.0f * kPi * phi) * g * 0.16f;
     s.y = std::sin(0.9f * c + 1.0f) * 0.02f + std::cos(2.0f * kPi * phi) * g * 0.12f;
     s.clock = c;
     return s;
@@ -116,7 +117,8 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
 
     const HeldSwap swap = held_swap(in);
     const float w = swap.weight;
-    const bool both = swim || in.one_hand_state != 2 || in.one_hand_time > 0.02f || in.two_hand_weight > 0.05f;
+    const bool both =
+        swim || in.one_hand_state != 2 || in.one_hand_time > 0.02f || in.two_hand_weight > 0.05f;
     const float r = 1.0f - in.reach_room;
     const float s_arm = swim ? 0.85f : 0.62f;
     const float u = swim ? 0.0f : (1.0f - std::max(x, in.guard_weight)) * in.motion.swim_weight;
@@ -141,8 +143,8 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
             const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
             const glm::quat aim = glm::slerp(identity, turn_onto(glm::vec3(0.0f, -1.0f, 0.0f), d), weight);
             const glm::quat twist = glm::slerp(identity, glm::angleAxis(2.0f * 0.21f * sigma, d), weight);
-            const glm::vec3 offset(0.25f * sigma - 0.05f * r + 0.02f * w, -0.25f - 0.12f * r - 0.38f * w - 0.3f * u,
-                                   -0.13f + 0.2f * r + 0.06f * w);
+            const glm::vec3 offset(0.25f * sigma - 0.05f * r + 0.02f * w,
+                                   -0.25f - 0.12f * r - 0.38f * w - 0.3f * u, -0.13f + 0.2f * r + 0.06f * w);
             frame = camera * glm::translate(glm::mat4(1.0f), offset) * glm::mat4_cast(twist * aim) *
                     glm::scale(glm::mat4(1.0f), glm::vec3(s_arm)) * glm::translate(glm::mat4(1.0f), -A);
         }
@@ -155,13 +157,14 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
         glm::mat4 item = frame * world[rig.right_item];
         if (in.tool_or_weapon) {
             // A tool or weapon leans its shaft forward and up, less when held in both hands.
-            const float lean = (1.0f - std::max(in.two_hand_weight, in.one_hand_time)) * (1.0f - std::max(x, in.guard_weight));
+            const float lean = (1.0f - std::max(in.two_hand_weight, in.one_hand_time)) *
+                               (1.0f - std::max(x, in.guard_weight));
             const glm::mat4 view = glm::inverse(camera) * item;
             const glm::vec3 axis(view[1]);
             if (glm::length(axis) > 0.0f) {
-                const glm::quat turn = glm::slerp(glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-                                                  turn_onto(axis, glm::vec3(-0.29974535f, 0.65943974f, -0.68941426f)),
-                                                  clamp01(lean));
+                const glm::quat turn = glm::slerp(
+                    glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
+                    turn_onto(axis, glm::vec3(-0.29974535f, 0.65943974f, -0.68941426f)), clamp01(lean));
                 const glm::vec3 at = origin_of(view);
                 item = camera * glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(turn) *
                        glm::translate(glm::mat4(1.0f), -at) * view;

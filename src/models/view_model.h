@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "models/posed_part.h"
 #include "models/player_pose.h"
+#include "models/posed_part.h"
 
 namespace mf::models {
 
@@ -22,27 +22,27 @@ struct ViewSway {
 
 // The avatar values the view model reads.
 struct ViewModelInput {
-    PlayerMotion motion;        // the locomotion pose's values
-    glm::vec3 eye{0.0f};        // the eye point (the camera frame's origin)
-    float yaw = 0.0f;           // radians; 0 looks along -z
-    float pitch = 0.0f;         // radians; positive looks up
-    glm::vec3 velocity{0.0f};   // m/s
-    float gait_weight = 0.0f;   // how much the gait shows, 0..1
-    float swim_stroke = 0.0f;   // 0..1 through a stroke
+    PlayerMotion motion;       // the locomotion pose's values
+    glm::vec3 eye{0.0f};       // the eye point (the camera frame's origin)
+    float yaw = 0.0f;          // radians; 0 looks along -z
+    float pitch = 0.0f;        // radians; positive looks up
+    glm::vec3 velocity{0.0f};  // m/s
+    float gait_weight = 0.0f;  // how much the gait shows, 0..1
+    float swim_stroke = 0.0f;  // 0..1 through a stroke
     float health = 1.0f;
-    float submersion = 0.0f;    // how deep the eye is under water
+    float submersion = 0.0f;  // how deep the eye is under water
     float submersion_weight = 0.0f;
-    float swing_lift = 0.0f;    // the stroke curve's lift of the swing under way (0 without one)
-    bool swinging = false;      // a swing is under way
-    uint16_t swing_item = 0;    // its item
+    float swing_lift = 0.0f;  // the stroke curve's lift of the swing under way (0 without one)
+    bool swinging = false;    // a swing is under way
+    uint16_t swing_item = 0;  // its item
     float guard_weight = 0.0f;
-    float reach_room = 1.0f;    // 0..1, how much room the arms have before a wall
+    float reach_room = 1.0f;  // 0..1, how much room the arms have before a wall
     float two_hand_weight = 0.0f;
     uint8_t one_hand_state = 2;  // 2: no one-hand record
     float one_hand_time = 0.0f;
-    uint16_t held = 0;           // the item in hand
-    uint16_t held_item = 0;      // the item the swap went to
-    uint16_t held_from = 0;      // the item the swap left
+    uint16_t held = 0;       // the item in hand
+    uint16_t held_item = 0;  // the item the swap went to
+    uint16_t held_from = 0;  // the item the swap left
     float held_swap_time = 1.0f;
     bool tool_or_weapon = false;  // whether the drawn item is a tool or weapon
     bool arms_occupied = false;   // the drawn item keeps the arms from showing it

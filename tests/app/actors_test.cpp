@@ -1,11 +1,12 @@
+#include "app/actors.h"
+
 #include <gtest/gtest.h>
 
-#include "app/actors.h"
 #include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "world/mesh/fixture_instances.h"
 #include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::app {
 namespace {

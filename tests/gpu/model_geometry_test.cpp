@@ -103,9 +103,22 @@ TEST(PackShapeVertex, PlainGlowFoliageAndEmissiveForms) {
          {255, 255, 255, 0},
          {65535, 0}},
         {"no normal", {0, 0, 0}, {0, 0}, {1, 1, 1}, {0, 0, 0, 0}, {0, 0}, {255, 255, 255, 255}, {0, 0}},
-        {"non-finite normal", {NAN, 0, 0}, {0.5f, 0.5f}, {1, 1, 1}, {0, 0, 0, 0}, {0.5f, 0.5f},
-         {255, 255, 255, 255}, {0, 0}},
-        {"normal of length 2", {0, 0, 2}, {0, 0}, {1, 1, 1}, {0, 0, 127, 0}, {0, 0}, {255, 255, 255, 255}, {0, 0}},
+        {"non-finite normal",
+         {NAN, 0, 0},
+         {0.5f, 0.5f},
+         {1, 1, 1},
+         {0, 0, 0, 0},
+         {0.5f, 0.5f},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"normal of length 2",
+         {0, 0, 2},
+         {0, 0},
+         {1, 1, 1},
+         {0, 0, 127, 0},
+         {0, 0},
+         {255, 255, 255, 255},
+         {0, 0}},
         {"foliage level 2 with a fade",
          {0, 1, 0},
          {0.5f, 0.5f},
@@ -122,7 +135,14 @@ TEST(PackShapeVertex, PlainGlowFoliageAndEmissiveForms) {
          {0, 0},
          {255, 255, 255, 255},
          {0, 0}},
-        {"glow fades at most 0.66", {0, 1, 0}, {0, 0}, {3.0f, 1, 1}, {0, 127, 0, 0}, {0, 0}, {255, 255, 255, 87}, {0, 0}},
+        {"glow fades at most 0.66",
+         {0, 1, 0},
+         {0, 0},
+         {3.0f, 1, 1},
+         {0, 127, 0, 0},
+         {0, 0},
+         {255, 255, 255, 87},
+         {0, 0}},
         {"emissive with a fraction",
          {0, 1, 0},
          {-2.5f, 3.25f},
@@ -139,8 +159,14 @@ TEST(PackShapeVertex, PlainGlowFoliageAndEmissiveForms) {
          {0.0f, 0.0f},
          {255, 255, 255, 0},
          {0, 0}},
-        {"u of -1.5 is not emissive", {0, 1, 0}, {-1.5f, 3.25f}, {1, 1, 1}, {0, 127, 0, 0}, {-1.5f, 3.25f},
-         {255, 255, 255, 255}, {0, 0}},
+        {"u of -1.5 is not emissive",
+         {0, 1, 0},
+         {-1.5f, 3.25f},
+         {1, 1, 1},
+         {0, 127, 0, 0},
+         {-1.5f, 3.25f},
+         {255, 255, 255, 255},
+         {0, 0}},
     };
     for (const Case& c : cases) {
         const ModelVertex v = pack_shape_vertex({1.0f, 2.0f, 3.0f}, c.normal, c.uv, c.shade, true);
@@ -155,7 +181,8 @@ TEST(PackShapeVertex, PlainGlowFoliageAndEmissiveForms) {
 
 TEST(PackShapeVertex, FoliageDetailSwitchOffClearsOnlyTheDetailByte) {
     const ModelVertex on = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f}, {-2.3f, 32.0f, 64.0f}, true);
-    const ModelVertex off = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f}, {-2.3f, 32.0f, 64.0f}, false);
+    const ModelVertex off =
+        pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f}, {-2.3f, 32.0f, 64.0f}, false);
     EXPECT_EQ(on.normal[3], 2);
     EXPECT_EQ(off.normal[3], 0);
     EXPECT_EQ(off.vertex_color, on.vertex_color);

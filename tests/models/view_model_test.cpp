@@ -12,9 +12,10 @@ constexpr float kPi = 3.14159265358979f;
 TEST(SpeedFovBonus, NothingBelowWalkingUpTo21Degrees) {
     const struct {
         float speed, want;
-    } cases[] = {{0.0f, 0.0f}, {4.3f, 0.0f}, {12.8f, 0.12217305f}, {13.0f, 0.12217305f},
-                 {200.0f, 0.36651915f}, {5000.0f, 0.36651915f}};
-    for (const auto& c : cases) EXPECT_NEAR(speed_fov_bonus(c.speed), c.want, 1e-6f) << c.speed;
+    } cases[] = {{0.0f, 0.0f},         {4.3f, 0.0f},          {12.8f, 0.12217305f},
+                 {13.0f, 0.12217305f}, {200.0f, 0.36651915f}, {5000.0f, 0.36651915f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(speed_fov_bonus(c.speed), c.want, 1e-6f) << c.speed;
     // Halfway through the second ramp the square root gives 14° × sqrt(0.5) on top of 7°.
     EXPECT_NEAR(speed_fov_bonus(13.0f + 93.5f), (7.0f + 14.0f * std::sqrt(0.5f)) * 0.017453292f, 1e-6f);
 }
@@ -57,7 +58,7 @@ TEST(ViewModel, SwapShowsTheOldItemGoingDownThenTheNewComingUp) {
         uint16_t item;
         float weight;
     } cases[] = {
-        {0.0f, 0.0f, 3, 0.0f},  {0.0575f, 0.0f, 3, 0.5f}, {0.114f, 0.0f, 3, 0.99975f},
+        {0.0f, 0.0f, 3, 0.0f},    {0.0575f, 0.0f, 3, 0.5f},   {0.114f, 0.0f, 3, 0.99975f},
         {0.2025f, 0.0f, 7, 0.5f}, {0.28f, 0.0f, 7, 0.00942f}, {0.29f, 0.0f, 7, 0.0f},
         {0.05f, 0.1f, 7, 0.0f},  // a raised guard shows no swap
     };
@@ -159,7 +160,11 @@ TEST(ViewModel, ItemsInHandFollowTheArmsAndTheWater) {
 TEST(ViewModel, WaterShadesTheArms) {
     const struct {
         float submersion, weight, shade;
-    } cases[] = {{0.0f, 1.0f, 1.0f}, {0.77f, 1.0f, 1.0f}, {0.855f, 1.0f, 0.5f}, {0.855f, 0.5f, 0.75f}, {2.0f, 1.0f, 0.0f}};
+    } cases[] = {{0.0f, 1.0f, 1.0f},
+                 {0.77f, 1.0f, 1.0f},
+                 {0.855f, 1.0f, 0.5f},
+                 {0.855f, 0.5f, 0.75f},
+                 {2.0f, 1.0f, 0.0f}};
     for (const auto& c : cases) {
         ViewModelInput in = standing();
         in.submersion = c.submersion;
