@@ -111,6 +111,12 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.guard_weight = h.guard_weight;
     in.one_hand_state = h.one_hand_state;
     in.one_hand_time = h.one_hand_time;
+    in.hanging = a.hang.has_value();
+    if (a.climb) {
+        in.climb_kind = a.climb->kind;
+        in.climb_rise = a.climb->end.y - a.climb->start.y;
+        in.climb_time = a.climb->time;
+    }
     in.held = static_cast<uint16_t>(game::held_item(game));
     in.held_item = static_cast<uint16_t>(game.items.held_item);
     in.held_from = static_cast<uint16_t>(game.items.held_from);

@@ -99,11 +99,21 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
     const glm::mat4 camera = view_camera_frame(in.eye, in.yaw, in.pitch);
 
     const float x = in.swing_lift;
-    const bool swim = (1.0f - std::max(x, in.guard_weight)) * in.motion.swim_weight > 0.45f;
+    const bool climbing = in.climb_kind != 255;
+    const bool tall_climb = climbing && in.climb_rise > 1.5f;
+    const bool swim = !climbing && (1.0f - std::max(x, in.guard_weight)) * in.motion.swim_weight > 0.45f;
 
     // The body pose.
     Pose pose = rest_pose(model);
-    if (swim) {
+    if (in.hanging) {
+        // Both arms reach up to the ledge from the rest pose.
+    } else if (tall_climb) {
+        static constexpr float kClimbSeconds[3] = {0.49f, 0.72f, 0.86f};
+        if (const Clip* clip = find_clip(model, "climb")) {
+            const float length = kClimbSeconds[std::min<uint8_t>(in.climb_kind, 2)];
+            pose = sample_clip(model, *clip, std::min(in.climb_time / length, 1.0f) * clip->length);
+        }
+    } else if (swim) {
         // Swimming keeps the rest pose with the limbs drawn out by the stroke.
         for (size_t b = 0; b < pose.bones.size(); ++b)
             if (rig.limbs_mask[b]) pose.bones[b].rotation *= 1.3f - 0.3f * in.swim_stroke;
@@ -117,8 +127,8 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
 
     const HeldSwap swap = held_swap(in);
     const float w = swap.weight;
-    const bool both =
-        swim || in.one_hand_state != 2 || in.one_hand_time > 0.02f || in.two_hand_weight > 0.05f;
+    const bool both = in.hanging || tall_climb || swim || in.one_hand_state != 2 ||
+                      in.one_hand_time > 0.02f || in.two_hand_weight > 0.05f;
     const float r = 1.0f - in.reach_room;
     const float s_arm = swim ? 0.85f : 0.62f;
     const float u = swim ? 0.0f : (1.0f - std::max(x, in.guard_weight)) * in.motion.swim_weight;
@@ -152,6 +162,7 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
         if (side != 0) continue;
         right_frame = frame;
 
+        if (in.hanging || tall_climb) continue;
         const bool shown = swim ? swap.item == kLantern : !in.arms_occupied;
         if (!shown) continue;
         glm::mat4 item = frame * world[rig.right_item];

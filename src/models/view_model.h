@@ -40,9 +40,13 @@ struct ViewModelInput {
     float two_hand_weight = 0.0f;
     uint8_t one_hand_state = 2;  // 2: no one-hand record
     float one_hand_time = 0.0f;
-    uint16_t held = 0;       // the item in hand
-    uint16_t held_item = 0;  // the item the swap went to
-    uint16_t held_from = 0;  // the item the swap left
+    bool hanging = false;      // hanging from a ledge
+    uint8_t climb_kind = 255;  // the climb under way: 0 step-up, 1 out of water, 2 from a hang; 255 none
+    float climb_rise = 0.0f;   // how high it climbs
+    float climb_time = 0.0f;   // seconds into it
+    uint16_t held = 0;         // the item in hand
+    uint16_t held_item = 0;    // the item the swap went to
+    uint16_t held_from = 0;    // the item the swap left
     float held_swap_time = 1.0f;
     bool tool_or_weapon = false;  // whether the drawn item is a tool or weapon
     bool arms_occupied = false;   // the drawn item keeps the arms from showing it

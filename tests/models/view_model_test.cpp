@@ -157,6 +157,35 @@ TEST(ViewModel, ItemsInHandFollowTheArmsAndTheWater) {
     }
 }
 
+TEST(ViewModel, HangingAndTallClimbsTakeBothHandsAndHideTheItem) {
+    const struct {
+        const char* what;
+        bool hanging;
+        uint8_t kind;
+        float rise;
+        float swim;
+        size_t arms;
+        bool item;
+    } cases[] = {
+        {"standing", false, 255, 0.0f, 0.0f, 2, true},
+        {"hanging", true, 255, 0.0f, 0.0f, 4, false},
+        {"a step-up", false, 0, 1.0f, 0.0f, 2, true},
+        {"a step-up out of the water is no swim", false, 1, 1.0f, 1.0f, 2, true},
+        {"a tall climb", false, 2, 1.6f, 0.0f, 4, false},
+    };
+    for (const auto& c : cases) {
+        ViewModelInput in = standing();
+        in.hanging = c.hanging;
+        in.climb_kind = c.kind;
+        in.climb_rise = c.rise;
+        in.motion.swim_weight = c.swim;
+        std::vector<PosedPart> parts;
+        const ViewModelDraw d = draw_view_model(in, parts);
+        EXPECT_EQ(parts.size(), c.arms) << c.what;
+        EXPECT_EQ(d.item_frame.has_value(), c.item) << c.what;
+    }
+}
+
 TEST(ViewModel, WaterShadesTheArms) {
     const struct {
         float submersion, weight, shade;
