@@ -6,9 +6,11 @@
 
 #include "game/creatures/creature.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/named_props.h"
 #include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::app {
 
@@ -30,7 +32,8 @@ models::PlayerMotion player_motion_of(const game::Game& game) {
 models::Beast beast_of(const game::Creature& c) {
     models::Beast b;
     b.id = c.id;
-    b.kind = c.kind == game::CreatureKind::Rirarod ? models::BeastKind::Rirarod : models::BeastKind::Thornhound;
+    b.kind =
+        c.kind == game::CreatureKind::Rirarod ? models::BeastKind::Rirarod : models::BeastKind::Thornhound;
     b.position = c.position;
     b.yaw = c.yaw;
     b.state = c.health != 0 ? 2 : 3;
@@ -79,6 +82,67 @@ void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& 
     models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
 }
 
+models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye) {
+    const auto& a = game.avatar;
+    models::ViewModelInput in;
+    in.motion = player_motion_of(game);
+    in.swim_stroke = a.swim_stroke;
+    in.eye = eye;
+    in.yaw = a.yaw;
+    in.pitch = a.pitch;
+    in.velocity = a.velocity;
+    in.gait_weight = a.gait_weight;
+    in.health = a.health;
+    in.submersion = a.water.submersion;
+    in.submersion_weight = a.water.submersion_weight;
+    in.reach_room = a.reach_room;
+    const game::HandsState& h = game.hands;
+    if (h.melee_swing.item >= 0) {
+        models::SwingState swing;
+        swing.item = static_cast<uint16_t>(h.melee_swing.item);
+        swing.kind = std::min<uint8_t>(h.melee_swing.kind, 8);
+        swing.elapsed = h.melee_swing.time;
+        swing.chained = h.melee_swing.chained;
+        swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(h.melee_swing.item));
+        in.swing_lift = models::stroke_curve(swing).lift;
+        in.swinging = true;
+        in.swing_item = swing.item;
+    }
+    in.guard_weight = h.guard_weight;
+    in.one_hand_state = h.one_hand_state;
+    in.one_hand_time = h.one_hand_time;
+    in.hanging = a.hang.has_value();
+    if (a.climb) {
+        in.climb_kind = a.climb->kind;
+        in.climb_rise = a.climb->end.y - a.climb->start.y;
+        in.climb_time = a.climb->time;
+    }
+    in.held = static_cast<uint16_t>(game::held_item(game));
+    in.held_item = static_cast<uint16_t>(game.items.held_item);
+    in.held_from = static_cast<uint16_t>(game.items.held_from);
+    in.held_swap_time = game.items.held_swap_time;
+    in.tool_or_weapon = game::is_tool_or_weapon(static_cast<game::Slot>(models::held_swap(in).item));
+    return in;
+}
+
+void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    const models::ViewModelDraw drawn = models::draw_view_model(view_model_input(game, eye), parts);
+    if (!drawn.item_frame) return;
+    // Only what burns has a model in hand so far.
+    const glm::mat4& frame = *drawn.item_frame;
+    if (drawn.item == game::item::Torch) {
+        world::push_held_torch(frame, time, instances);
+    } else if (drawn.item == game::item::Lantern) {
+        // The lantern hangs upright from the fist, its body just below it: only the view's
+        // heading turns it.
+        const glm::quat heading = glm::angleAxis(-game.avatar.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        world::push_held_lantern(glm::vec3(frame[3]) + glm::vec3(0.0f, 0.3f, 0.0f), heading,
+                                 0.06f * std::sin(1.7f * time), 0.04f * std::sin(1.3f * time + 0.5f),
+                                 instances);
+    }
+}
+
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<models::PosedPart>& parts) {
     if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.avatar.vehicle_seat &&
@@ -99,7 +163,8 @@ void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>&
     }
     // No boat keeps a rowing stroke yet: the oars lie shipped.
     for (const game::Boat& b : game.ships.boats)
-        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f, parts);
+        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f,
+                             parts);
 }
 
 }  // namespace mf::app

@@ -7,6 +7,11 @@
 #include "models/beasts.h"
 #include "models/player_pose.h"
 #include "models/posed_part.h"
+#include "models/view_model.h"
+
+namespace mf::world {
+struct ShapeInstance;
+}
 
 namespace mf::game {
 struct Game;
@@ -26,6 +31,12 @@ void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& 
 // within `range` of `viewer`.
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<models::PosedPart>& parts);
+
+// The view model's values from the game's records.
+models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye);
+// The first-person arms, and the torch or lantern in the right hand.
+void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
 // The placed workbenches and the free boats.
 void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>& parts);

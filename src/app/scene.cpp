@@ -40,14 +40,9 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
     scene.camera_w = open.game->avatar.head_under ? 1.0f : 0.0f;
     // The camera's state byte: whether the eye is inside lava.
     scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
-    // A torch or lantern in hand is drawn and lights the frame.
-    const game::Slot held = game::held_item(*open.game);
-    const world::HeldFixture fixture = held == game::item::Torch     ? world::HeldFixture::Torch
-                                       : held == game::item::Lantern ? world::HeldFixture::Lantern
-                                                                     : world::HeldFixture::None;
+    // In first person the arms and the item in hand are drawn; a torch or lantern lights the frame.
     if (open.game->avatar.camera_mode == 0 && !open.game->avatar.fallen)
-        world::push_held_fixture(fixture, view.eye, view.target - view.eye, static_cast<float>(open.clock),
-                                 scene.instances);
+        draw_first_person(*open.game, view.eye, static_cast<float>(open.clock), scene.instances, scene.parts);
     return scene;
 }
 

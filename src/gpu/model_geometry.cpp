@@ -28,39 +28,48 @@ uint16_t unorm_short(float s) {
 
 }  // namespace
 
-ModelVertex pack_model_vertex(const std::array<float, 3>& p, const std::array<float, 3>& n,
+ModelVertex pack_shape_vertex(const std::array<float, 3>& p, const std::array<float, 3>& n,
                               const std::array<float, 2>& uv, const std::array<float, 3>& s) {
+    return pack_shape_vertex(p, n, uv, s, world::tree_detail_enabled());
+}
+
+ModelVertex pack_shape_vertex(const std::array<float, 3>& p, const std::array<float, 3>& n,
+                              const std::array<float, 2>& uv, const std::array<float, 3>& s,
+                              bool tree_detail) {
     ModelVertex v;
     v.position = p;
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0.0f && std::isfinite(length)) {
+    // A zero-length or non-finite normal leaves the three bytes at 0.
+    const float inverse = 1.0f / std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (inverse > 0.0f && std::isfinite(inverse)) {
         for (int i = 0; i < 3; ++i) {
-            const float q = std::round(n[i] / length * 127.0f);
+            const float q = std::round(n[i] * inverse * 127.0f);
             v.normal[i] = static_cast<int8_t>(std::clamp(base::saturating_cast<int32_t>(q), -128, 127));
         }
     }
     if (uv[0] < -1.5f) {
-        // Detail form: the texture coordinate and the shade carry a detail value, not a colour.
+        // Emissive form: the first coordinate carries the emission, the second a whole value and
+        // the alpha fraction; the colour is stored square-rooted.
         v.uv = {std::clamp(-2.0f - uv[0], 0.0f, 1.0f), 0.0f};
         v.normal[3] = 127;
         for (int i = 0; i < 3; ++i)
-            v.vertex_color[i] = unorm_byte(std::sqrt(std::max(s[i], 0.0f)));
+            v.vertex_color[i] = s[i] > 1.0f ? uint8_t{255} : unorm_byte(std::sqrt(std::max(s[i], 0.0f)));
         const float whole = std::floor(uv[1]);
-        v.vertex_color[3] = unorm_byte(uv[1] - whole);
+        v.vertex_color[3] = unorm_byte(uv[1] - std::trunc(uv[1]));
         v.detail_in = {whole / 255.0f > 1.0f ? uint16_t{65535} : unorm_short(whole / 255.0f), 0};
     } else if (s[0] < -0.5f) {
-        // Coded form: a texture tile number with two tile coordinates.
-        const float k = std::round(-s[0]);
-        const float f = std::max(-s[0] - k, 0.0f) / 0.45f / 0.99f * 0.66f;
+        // Foliage detail: a texture level with two tile coordinates carried in 0..64.
+        const float a = -s[0];
+        const float level = std::max(std::round(a), 1.0f);
+        const float rest = std::max(a - level, 0.0f);
         v.uv = uv;
-        v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(f, 0.66f))};
+        v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(0.66f, rest / 0.45f / 0.99f * 0.66f))};
         v.detail_in = {unorm_short(s[1] / 64.0f), unorm_short(s[2] / 64.0f)};
-        v.normal[3] = world::tree_detail_enabled()
-                          ? static_cast<int8_t>(std::min(base::saturating_cast<int32_t>(k), 126))
-                          : int8_t{0};
+        v.normal[3] = tree_detail ? static_cast<int8_t>(std::min(base::saturating_cast<int32_t>(level), 126))
+                                  : int8_t{0};
     } else {
         v.uv = uv;
         if (s[0] > 1.0001f && s[1] == 1.0f && s[2] == 1.0f) {
+            // Glowing white: the excess over 1 fades the alpha.
             v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(s[0] - 1.0f, 0.66f))};
         } else {
             v.vertex_color = {unorm_byte(s[0]), unorm_byte(s[1]), unorm_byte(s[2]), 255};
@@ -114,7 +123,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         image.ranges.push_back({static_cast<int32_t>(vertices.size()), static_cast<uint32_t>(indices.size()),
                                 static_cast<uint32_t>(s.indices.size())});
         for (const models::ShapeVertex& v : s.vertices)
-            vertices.push_back(pack_model_vertex(v.position, v.normal, v.uv, v.shade));
+            vertices.push_back(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
         indices.insert(indices.end(), s.indices.begin(), s.indices.end());
     };
     append(cube);

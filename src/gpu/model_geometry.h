@@ -26,11 +26,15 @@ struct ShapeRange {
     bool operator==(const ShapeRange&) const = default;
 };
 
-// The packed vertex of a model mesh: position, normal, texture coordinates and shading triple
-// (a colour, a coded texture tile or a detail value) in the 32-byte record the model pipelines read.
-ModelVertex pack_model_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
-                              const std::array<float, 2>& uv, const std::array<float, 3>& shade);
-
+// The 32-byte GPU vertex of one shape-atlas vertex: position, normal bytes, texture coordinates,
+// colour and packed word. The parameters select plain colour, glowing white (p0 above 1 with
+// p1 = p2 = 1), foliage detail (p0 below -0.5) or, when u is below -1.5, the emissive form.
+// The first form reads the foliage detail switch (MORROWFEN_TREE_DETAIL) of this run.
+ModelVertex pack_shape_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
+                              const std::array<float, 2>& uv, const std::array<float, 3>& params);
+ModelVertex pack_shape_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
+                              const std::array<float, 2>& uv, const std::array<float, 3>& params,
+                              bool tree_detail);
 
 // The unit cube of edge 1 centred on the origin: 24 vertices, 36 indices.
 models::OrganicShape unit_cube_shape();

@@ -117,10 +117,14 @@ bool is_cell_explored(const MapState& state, int32_t cx, int32_t cz) {
     return (it->second[static_cast<size_t>(cz - 64 * tz)] >> (cx - 64 * tx)) & 1;
 }
 
+bool tile_bits_any(const TileBits& bits) {
+    return std::any_of(bits.begin(), bits.end(), [](uint64_t w) { return w != 0; });
+}
+
 MapSave map_state_snapshot(const MapState& state) {
     MapSave save;
     for (const auto& [key, bits] : state.tiles) {
-        if (std::all_of(bits.begin(), bits.end(), [](uint64_t w) { return w == 0; })) continue;
+        if (!tile_bits_any(bits)) continue;
         save.tiles.push_back({key.first, key.second, encode_tile_bits(bits)});
     }
     std::sort(save.tiles.begin(), save.tiles.end(),

@@ -58,6 +58,9 @@ constexpr auto json_record(base::json::Tag<MapSave>) {
                               j::field<&MapSave::route>("route").or_default().omit_when_none());
 }
 
+// Whether some cell of the tile is explored; the snapshot skips a tile without one.
+bool tile_bits_any(const TileBits& bits);
+
 // "full" for a tile with every bit set, else 1,024 lowercase hexadecimal digits.
 std::string encode_tile_bits(const TileBits& bits);
 // The saved text back into words: exactly "full" is all ones; otherwise groups of 16 digits,

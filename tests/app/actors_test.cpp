@@ -1,9 +1,12 @@
+#include "app/actors.h"
+
 #include <gtest/gtest.h>
 
-#include "app/actors.h"
 #include "game/creatures/creature.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::app {
 namespace {
@@ -39,6 +42,55 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     parts.clear();
     gather_actor_parts(g, g.avatar.position, 64.0f, parts);
     EXPECT_TRUE(parts.empty());
+}
+
+TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
+    struct Case {
+        game::Slot item;
+        float yaw, pitch;
+        uint8_t light;  // 0: nothing burns
+    };
+    const Case cases[] = {
+        {game::item::Torch, 0.0f, 0.0f, 1},   {game::item::Torch, 1.6f, -0.7f, 1},
+        {game::item::Lantern, 0.0f, 0.0f, 3}, {game::item::Lantern, -2.5f, 0.9f, 3},
+        {game::item::Planks, 0.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        game::Game g;
+        g.avatar.position = {4, 70, -9};
+        g.avatar.yaw = c.yaw;
+        g.avatar.pitch = c.pitch;
+        g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
+        g.items.selected = 0;
+        ASSERT_EQ(game::held_item(g), c.item);
+        g.items.held_item = c.item;
+        const glm::vec3 eye = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        draw_first_person(g, eye, 3.5f, instances, parts);
+        EXPECT_EQ(parts.size(), 2u) << c.item;  // the right arm and forearm
+        world::InstanceLight first;
+        for (const world::ShapeInstance& i : instances) {
+            const world::InstanceLight l = world::instance_light(i);
+            if (l.kind != 0 && first.kind == 0) first = l;
+        }
+        EXPECT_EQ(first.kind, c.light) << c.item;
+        if (c.light == 0) continue;
+        // Within arm's reach, ahead of the eye and to its right.
+        const glm::vec3 ahead(std::sin(c.yaw) * std::cos(c.pitch), std::sin(c.pitch),
+                              -std::cos(c.yaw) * std::cos(c.pitch));
+        const glm::vec3 right(std::cos(c.yaw), 0.0f, std::sin(c.yaw));
+        EXPECT_LT(glm::distance(first.position, eye), 1.2f) << c.item;
+        EXPECT_GT(glm::dot(first.position - eye, ahead), 0.15f) << c.item;
+        EXPECT_GT(glm::dot(first.position - eye, right), 0.0f) << c.item;
+    }
+    // A dead avatar shows nothing of itself.
+    game::Game dead;
+    dead.avatar.health = 0.0f;
+    std::vector<world::ShapeInstance> instances;
+    std::vector<models::PosedPart> parts;
+    draw_first_person(dead, {0, 0, 0}, 0.0f, instances, parts);
+    EXPECT_TRUE(parts.empty() && instances.empty());
 }
 
 TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {

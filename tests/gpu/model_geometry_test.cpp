@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -41,7 +42,7 @@ models::OrganicShape triangle(float shade = 0.5f) {
     return s;
 }
 
-TEST(PackModelVertex, PlainCodedAndDetailForms) {
+TEST(PackShapeVertex, PlainGlowFoliageAndEmissiveForms) {
     struct Case {
         const char* what;
         std::array<float, 3> normal;
@@ -102,9 +103,73 @@ TEST(PackModelVertex, PlainCodedAndDetailForms) {
          {255, 255, 255, 0},
          {65535, 0}},
         {"no normal", {0, 0, 0}, {0, 0}, {1, 1, 1}, {0, 0, 0, 0}, {0, 0}, {255, 255, 255, 255}, {0, 0}},
+        {"non-finite normal",
+         {NAN, 0, 0},
+         {0.5f, 0.5f},
+         {1, 1, 1},
+         {0, 0, 0, 0},
+         {0.5f, 0.5f},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"normal of length 2",
+         {0, 0, 2},
+         {0, 0},
+         {1, 1, 1},
+         {0, 0, 127, 0},
+         {0, 0},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"foliage level 2 with a fade",
+         {0, 1, 0},
+         {0.5f, 0.5f},
+         {-2.3f, 32.0f, 64.0f},
+         {0, 127, 0, 2},
+         {0.5f, 0.5f},
+         {255, 255, 255, 142},
+         {32768, 65535}},
+        {"foliage rounded up has no fade",
+         {0, 1, 0},
+         {0, 0},
+         {-2.7f, 0.0f, 0.0f},
+         {0, 127, 0, 3},
+         {0, 0},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"glow fades at most 0.66",
+         {0, 1, 0},
+         {0, 0},
+         {3.0f, 1, 1},
+         {0, 127, 0, 0},
+         {0, 0},
+         {255, 255, 255, 87},
+         {0, 0}},
+        {"emissive with a fraction",
+         {0, 1, 0},
+         {-2.5f, 3.25f},
+         {0.25f, 4.0f, -1.0f},
+         {0, 127, 0, 127},
+         {0.5f, 0.0f},
+         {128, 255, 0, 64},
+         {771, 0}},
+        {"emissive below zero: the fraction is taken toward zero",
+         {0, 1, 0},
+         {-2.0f, -0.25f},
+         {1, 1, 1},
+         {0, 127, 0, 127},
+         {0.0f, 0.0f},
+         {255, 255, 255, 0},
+         {0, 0}},
+        {"u of -1.5 is not emissive",
+         {0, 1, 0},
+         {-1.5f, 3.25f},
+         {1, 1, 1},
+         {0, 127, 0, 0},
+         {-1.5f, 3.25f},
+         {255, 255, 255, 255},
+         {0, 0}},
     };
     for (const Case& c : cases) {
-        const ModelVertex v = pack_model_vertex({1.0f, 2.0f, 3.0f}, c.normal, c.uv, c.shade);
+        const ModelVertex v = pack_shape_vertex({1.0f, 2.0f, 3.0f}, c.normal, c.uv, c.shade, true);
         EXPECT_EQ(v.position, (std::array<float, 3>{1.0f, 2.0f, 3.0f})) << c.what;
         EXPECT_EQ(v.normal, c.n) << c.what;
         EXPECT_FLOAT_EQ(v.uv[0], c.uv_out[0]) << c.what;
@@ -112,6 +177,17 @@ TEST(PackModelVertex, PlainCodedAndDetailForms) {
         EXPECT_EQ(v.vertex_color, c.colour) << c.what;
         EXPECT_EQ(v.detail_in, c.detail) << c.what;
     }
+}
+
+TEST(PackShapeVertex, FoliageDetailSwitchOffClearsOnlyTheDetailByte) {
+    const ModelVertex on = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f}, {-2.3f, 32.0f, 64.0f}, true);
+    const ModelVertex off =
+        pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f}, {-2.3f, 32.0f, 64.0f}, false);
+    EXPECT_EQ(on.normal[3], 2);
+    EXPECT_EQ(off.normal[3], 0);
+    EXPECT_EQ(off.vertex_color, on.vertex_color);
+    EXPECT_EQ(off.detail_in, on.detail_in);
+    EXPECT_EQ(off.uv, on.uv);
 }
 
 TEST(ModelGeometry, EmptyAtlasHoldsTheUnitCube) {

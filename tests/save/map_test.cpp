@@ -123,6 +123,16 @@ TEST(ExploredMap, TileTextForms) {
         EXPECT_EQ(decode_tile_bits(text), bits) << text.substr(0, 40);
 }
 
+TEST(ExploredMap, TileBitsAnySeesEveryCell) {
+    TileBits bits{};
+    EXPECT_FALSE(tile_bits_any(bits));
+    for (const auto& [word, bit] : {std::pair{0, 0}, std::pair{31, 17}, std::pair{63, 63}}) {
+        bits = {};
+        bits[word] = uint64_t{1} << bit;
+        EXPECT_TRUE(tile_bits_any(bits)) << word << "/" << bit;
+    }
+}
+
 TEST(ExploredMap, SnapshotAndRestore) {
     world::register_world_kind(kIslandsSeed, world::WorldKind::Islands);
     MapState empty(kIslandsSeed);

@@ -1,0 +1,210 @@
+#include "models/view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace mf::models {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+TEST(SpeedFovBonus, NothingBelowWalkingUpTo21Degrees) {
+    const struct {
+        float speed, want;
+    } cases[] = {{0.0f, 0.0f},         {4.3f, 0.0f},          {12.8f, 0.12217305f},
+                 {13.0f, 0.12217305f}, {200.0f, 0.36651915f}, {5000.0f, 0.36651915f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(speed_fov_bonus(c.speed), c.want, 1e-6f) << c.speed;
+    // Halfway through the second ramp the square root gives 14° × sqrt(0.5) on top of 7°.
+    EXPECT_NEAR(speed_fov_bonus(13.0f + 93.5f), (7.0f + 14.0f * std::sqrt(0.5f)) * 0.017453292f, 1e-6f);
+}
+
+TEST(ViewCameraFrame, TurnsTheViewByYawAndPitch) {
+    const glm::mat4 f = view_camera_frame({1, 2, 3}, kPi / 2, 0.0f);
+    const glm::vec3 ahead = glm::vec3(f * glm::vec4(0, 0, -1, 1));
+    EXPECT_NEAR(ahead.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(ahead.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(ahead.z, 3.0f, 1e-5f);
+    const glm::vec3 up = glm::vec3(view_camera_frame({0, 0, 0}, 0.0f, kPi / 2) * glm::vec4(0, 0, -1, 0));
+    EXPECT_NEAR(up.y, 1.0f, 1e-5f);
+}
+
+ViewModelInput standing() {
+    ViewModelInput in;
+    in.held = in.held_item = in.held_from = 7;
+    return in;
+}
+
+TEST(ViewModel, DeadAvatarOnlyWritesTheSway) {
+    ViewModelInput in = standing();
+    in.health = 0.0f;
+    in.motion.clock = 2.0f;
+    in.motion.gait_phase = 0.125f;
+    in.gait_weight = 1.0f;
+    in.velocity = {3.0f, 9.0f, 4.0f};  // 5 m/s across the ground
+    std::vector<PosedPart> parts;
+    const ViewModelDraw d = draw_view_model(in, parts);
+    EXPECT_TRUE(parts.empty());
+    EXPECT_FALSE(d.item_frame);
+    EXPECT_NEAR(d.sway.x, std::sin(2.6f) * 0.025f - 0.05f + 0.16f, 1e-5f);
+    EXPECT_NEAR(d.sway.y, std::sin(2.8f) * 0.02f + std::cos(kPi / 4) * 0.12f, 1e-5f);
+    EXPECT_EQ(d.sway.clock, 2.0f);
+}
+
+TEST(ViewModel, SwapShowsTheOldItemGoingDownThenTheNewComingUp) {
+    const struct {
+        float time, guard;
+        uint16_t item;
+        float weight;
+    } cases[] = {
+        {0.0f, 0.0f, 3, 0.0f},    {0.0575f, 0.0f, 3, 0.5f},   {0.114f, 0.0f, 3, 0.99975f},
+        {0.2025f, 0.0f, 7, 0.5f}, {0.28f, 0.0f, 7, 0.00942f}, {0.29f, 0.0f, 7, 0.0f},
+        {0.05f, 0.1f, 7, 0.0f},  // a raised guard shows no swap
+    };
+    for (const auto& c : cases) {
+        ViewModelInput in = standing();
+        in.held_from = 3;
+        in.held_swap_time = c.time;
+        in.guard_weight = c.guard;
+        const HeldSwap s = held_swap(in);
+        EXPECT_EQ(s.item, c.item) << c.time;
+        EXPECT_NEAR(s.weight, c.weight, 1e-3f) << c.time;
+    }
+}
+
+// The part of the named bone; fails the test when there is none.
+const PosedPart* part_of(const std::vector<PosedPart>& parts, std::string_view bone) {
+    const uint16_t shape = named_bone_shape(bone);
+    for (const PosedPart& p : parts)
+        if (p.shape == shape) return &p;
+    ADD_FAILURE() << "no part for " << bone;
+    return nullptr;
+}
+
+TEST(ViewModel, ArmsHangFromTheShouldersInFrontOfTheEye) {
+    ViewModelInput in = standing();
+    in.eye = {10.0f, 20.0f, 30.0f};
+    in.yaw = kPi / 2;  // looking along +x: the view's right is +z
+    std::vector<PosedPart> parts;
+    const ViewModelDraw one = draw_view_model(in, parts);
+    ASSERT_EQ(parts.size(), 2u);  // the right arm alone
+    const PosedPart* arm = part_of(parts, "right_arm");
+    ASSERT_TRUE(arm);
+    // The shoulder sits at the view offset (0.25, -0.25, -0.13) with the room to reach.
+    const glm::vec3 shoulder(arm->model[3]);
+    EXPECT_NEAR(shoulder.x, 10.13f, 1e-4f);
+    EXPECT_NEAR(shoulder.y, 19.75f, 1e-4f);
+    EXPECT_NEAR(shoulder.z, 30.25f, 1e-4f);
+    EXPECT_NEAR(glm::length(glm::vec3(arm->model[0])), 0.62f, 1e-4f);
+    ASSERT_TRUE(one.item_frame);
+    EXPECT_EQ(one.item, 7);
+
+    // No room in front pulls the shoulder back and down; a one-hand record brings the left arm.
+    in.reach_room = 0.0f;
+    in.one_hand_state = 0;
+    parts.clear();
+    draw_view_model(in, parts);
+    ASSERT_EQ(parts.size(), 4u);
+    const glm::vec3 pulled(part_of(parts, "right_arm")->model[3]);
+    EXPECT_NEAR(pulled.x, 9.93f, 1e-4f);
+    EXPECT_NEAR(pulled.y, 19.63f, 1e-4f);
+    EXPECT_NEAR(pulled.z, 30.2f, 1e-4f);
+    const glm::vec3 left(part_of(parts, "left_arm")->model[3]);
+    EXPECT_NEAR(left.z, 29.7f, 1e-4f);
+}
+
+TEST(ViewModel, ArmsReachForwardAndInward) {
+    // A hanging arm is aimed fully: the upper arm runs along (-0.18 σ, 0.2, -0.96) in view space.
+    ViewModelInput in = standing();
+    in.one_hand_state = 0;
+    std::vector<PosedPart> parts;
+    draw_view_model(in, parts);
+    for (const auto& [arm, sigma] : {std::pair{"right_arm", 1.0f}, std::pair{"left_arm", -1.0f}}) {
+        const PosedPart* p = part_of(parts, arm);
+        ASSERT_TRUE(p);
+        // The bone's own down axis, scaled by 0.62, is carried onto the aim.
+        const glm::vec3 down = glm::normalize(glm::vec3(p->model * glm::vec4(0, -1, 0, 0)));
+        const glm::vec3 want = glm::normalize(glm::vec3(-0.18f * sigma, 0.2f, -0.96f));
+        EXPECT_GT(glm::dot(down, want), 0.999f) << arm;
+    }
+}
+
+TEST(ViewModel, ItemsInHandFollowTheArmsAndTheWater) {
+    struct Case {
+        const char* what;
+        uint16_t held;
+        bool occupied;
+        float swim;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"free hand", 7, false, 0.0f, true},
+        {"arms occupied", 7, true, 0.0f, false},
+        {"swimming hides the item", 7, false, 1.0f, false},
+        {"the lantern stays while swimming", 5, false, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        ViewModelInput in = standing();
+        in.held = in.held_item = in.held_from = c.held;
+        in.arms_occupied = c.occupied;
+        in.motion.swim_weight = c.swim;
+        std::vector<PosedPart> parts;
+        const ViewModelDraw d = draw_view_model(in, parts);
+        EXPECT_EQ(d.item_frame.has_value(), c.drawn) << c.what;
+        // Swimming takes both arms.
+        EXPECT_EQ(parts.size(), c.swim > 0.45f ? 4u : 2u) << c.what;
+    }
+}
+
+TEST(ViewModel, HangingAndTallClimbsTakeBothHandsAndHideTheItem) {
+    const struct {
+        const char* what;
+        bool hanging;
+        uint8_t kind;
+        float rise;
+        float swim;
+        size_t arms;
+        bool item;
+    } cases[] = {
+        {"standing", false, 255, 0.0f, 0.0f, 2, true},
+        {"hanging", true, 255, 0.0f, 0.0f, 4, false},
+        {"a step-up", false, 0, 1.0f, 0.0f, 2, true},
+        {"a step-up out of the water is no swim", false, 1, 1.0f, 1.0f, 2, true},
+        {"a tall climb", false, 2, 1.6f, 0.0f, 4, false},
+    };
+    for (const auto& c : cases) {
+        ViewModelInput in = standing();
+        in.hanging = c.hanging;
+        in.climb_kind = c.kind;
+        in.climb_rise = c.rise;
+        in.motion.swim_weight = c.swim;
+        std::vector<PosedPart> parts;
+        const ViewModelDraw d = draw_view_model(in, parts);
+        EXPECT_EQ(parts.size(), c.arms) << c.what;
+        EXPECT_EQ(d.item_frame.has_value(), c.item) << c.what;
+    }
+}
+
+TEST(ViewModel, WaterShadesTheArms) {
+    const struct {
+        float submersion, weight, shade;
+    } cases[] = {{0.0f, 1.0f, 1.0f},
+                 {0.77f, 1.0f, 1.0f},
+                 {0.855f, 1.0f, 0.5f},
+                 {0.855f, 0.5f, 0.75f},
+                 {2.0f, 1.0f, 0.0f}};
+    for (const auto& c : cases) {
+        ViewModelInput in = standing();
+        in.submersion = c.submersion;
+        in.submersion_weight = c.weight;
+        std::vector<PosedPart> parts;
+        const ViewModelDraw d = draw_view_model(in, parts);
+        EXPECT_NEAR(d.shade, c.shade, 1e-4f) << c.submersion;
+        ASSERT_FALSE(parts.empty());
+        EXPECT_NEAR(parts[0].tint.w, c.shade, 1e-4f) << c.submersion;
+    }
+}
+
+}  // namespace
+}  // namespace mf::models
