@@ -11,6 +11,7 @@
 #include "base/panic.h"
 #include "models/animated.h"
 #include "models/bones.h"
+#include "models/posing.h"
 #include "models/shapes.h"
 
 namespace mf::models {
@@ -37,11 +38,6 @@ int32_t tile_of(float v, float size) {
 
 float u24(uint64_t r, int bit) {
     return float((r >> bit) & 0xFFFFFF) / 16777216.0f;
-}
-
-const Clip& clip_named(const Model& m, std::string_view name) {
-    if (const Clip* c = find_clip(m, name)) return *c;
-    panic(m.id + " has no clip " + std::string(name));
 }
 
 }  // namespace

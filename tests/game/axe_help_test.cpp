@@ -11,6 +11,7 @@
 #include "game/game_test_world.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
+#include "game/stacks.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 
@@ -22,18 +23,15 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 
-Stack S(Slot item, uint16_t amount) {
-    return {item, amount};
-}
-size_t said(const Game& g, std::string_view key) {
+size_t times_said(const Game& g, std::string_view key) {
     return size_t(std::count(g.chat.begin(), g.chat.end(), key));
 }
-size_t sounded(const Game& g, std::string_view name) {
+size_t times_sounded(const Game& g, std::string_view name) {
     return size_t(
         std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
 }
 
-Game normal_game() {
+Game area_game() {
     Game g;
     g.avatar.position = {float(kAreaX), float(kAreaY), float(kAreaZ)};
     return g;
@@ -57,7 +55,7 @@ TEST(AxeHelp, OpensWithWhatTheHatchetStillNeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Game g = normal_game();
+        Game g = area_game();
         Pockets& p = g.items.pocket_sets.pockets[0];
         for (size_t i = 0; i < c.pack.size(); ++i)
             (i < 2 ? p.bar[3 + i] : p.bag[i]) = c.pack[i];
@@ -76,37 +74,37 @@ TEST(AxeHelp, OpensWithWhatTheHatchetStillNeeds) {
         }
         EXPECT_EQ(h.can_craft, c.can_craft);
         EXPECT_EQ(h.marked_count, 0);
-        EXPECT_EQ(sounded(g, "ui_open"), 1u);
-        EXPECT_EQ(said(g, "chat.axe.need_hatchet"), c.can_craft ? 0u : 1u);
+        EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
+        EXPECT_EQ(times_said(g, "chat.axe.need_hatchet"), c.can_craft ? 0u : 1u);
     }
-    Game dreamer = normal_game();
+    Game dreamer = area_game();
     dreamer.avatar.mode = GameMode::Dreamer;
     EXPECT_TRUE(axe_help_needs(dreamer).can_craft);
 }
 
 TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
-    Game g = normal_game();
+    Game g = area_game();
     g.items.pocket_sets.pockets[0].bag[5] = S(Hatchet, 1);
     open_axe_help(g);
     EXPECT_FALSE(g.items.axe_help);
-    EXPECT_EQ(said(g, "chat.axe.take_hatchet"), 1u);
+    EXPECT_EQ(times_said(g, "chat.axe.take_hatchet"), 1u);
     g.clock += 3.9f;
     open_axe_help(g);
-    EXPECT_EQ(said(g, "chat.axe.take_hatchet"), 1u);
+    EXPECT_EQ(times_said(g, "chat.axe.take_hatchet"), 1u);
     g.clock += 0.2f;
     open_axe_help(g);
-    EXPECT_EQ(said(g, "chat.axe.take_hatchet"), 2u);
+    EXPECT_EQ(times_said(g, "chat.axe.take_hatchet"), 2u);
 
-    Game d = normal_game();
+    Game d = area_game();
     open_axe_help(d);
     ASSERT_TRUE(d.items.axe_help);
     d.sounds.clear();
     dismiss_axe_help(d);
     EXPECT_FALSE(d.items.axe_help);
-    EXPECT_EQ(sounded(d, "ui_close"), 1u);
+    EXPECT_EQ(times_sounded(d, "ui_close"), 1u);
     EXPECT_EQ(d.sounds.back().volume, 0.63f);
     dismiss_axe_help(d);
-    EXPECT_EQ(sounded(d, "ui_close"), 1u);  // nothing open: nothing to close
+    EXPECT_EQ(times_sounded(d, "ui_close"), 1u);  // nothing open: nothing to close
     d.clock += 3.9f;
     open_axe_help(d);
     EXPECT_FALSE(d.items.axe_help);
@@ -127,17 +125,17 @@ std::optional<world::TreeInstance> stand_by_a_tree(Game& g, const world::World& 
 
 TEST(AxeHelp, AStrikeWithoutAFellingToolKnocksAndOpensIt) {
     const world::World w = testing::make_test_world();
-    Game g = normal_game();
+    Game g = area_game();
     ASSERT_TRUE(stand_by_a_tree(g, w));
     strike_tree_without_tool(g, w, false);  // not acting
     EXPECT_FALSE(g.items.axe_help);
     strike_tree_without_tool(g, w, true);
     EXPECT_TRUE(g.items.axe_help);
     EXPECT_NE(g.hands.melee_swing.item, -1);
-    EXPECT_EQ(sounded(g, "mine_wood"), 1u);
+    EXPECT_EQ(times_sounded(g, "mine_wood"), 1u);
 
     // A felling tool in hand belongs to felling: no help.
-    Game armed = normal_game();
+    Game armed = area_game();
     ASSERT_TRUE(stand_by_a_tree(armed, w));
     armed.items.pocket_sets.pockets[0].bar[0] = S(Sword, 1);
     armed.items.selected = 0;
@@ -145,7 +143,7 @@ TEST(AxeHelp, AStrikeWithoutAFellingToolKnocksAndOpensIt) {
     EXPECT_FALSE(armed.items.axe_help);
 
     // Nothing aimed: nothing happens.
-    Game idle = normal_game();
+    Game idle = area_game();
     strike_tree_without_tool(idle, w, true);
     EXPECT_FALSE(idle.items.axe_help);
     EXPECT_TRUE(idle.sounds.empty());
@@ -166,7 +164,7 @@ TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
     put_prop(w, 9, 2, 2.0f, 0.0f);     // Leafy bush: never
     put_prop(w, 1, 3, 0.0f, -45.0f);   // too far
     put_prop(w, 15, 4, -40.0f, 0.0f);  // Exposed roots, exactly at the radius
-    Game g = normal_game();
+    Game g = area_game();
     open_axe_help(g);
     track_axe_help(g, w);
     ASSERT_TRUE(g.items.axe_help);
@@ -194,7 +192,7 @@ TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
     world::World many = testing::make_test_world();
     for (int32_t i = 0; i < 12; ++i)
         put_prop(many, 32, i, float(i), 1.0f);  // Flint shards
-    Game m = normal_game();
+    Game m = area_game();
     open_axe_help(m);
     track_axe_help(m, many);
     EXPECT_EQ(m.items.axe_help->marked_count, 10);
@@ -203,7 +201,7 @@ TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
 
 TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     const world::World w = testing::make_test_world();
-    Game g = normal_game();
+    Game g = area_game();
     open_axe_help(g);
     track_axe_help(g, w);
     g.sounds.clear();
@@ -215,8 +213,8 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     EXPECT_TRUE(g.items.axe_help->can_craft);
     EXPECT_EQ(g.items.axe_help->marked_count, 0);
     track_axe_help(g, w);
-    EXPECT_EQ(said(g, "chat.axe.can_craft"), 1u);
-    EXPECT_EQ(sounded(g, "ui_open"), 1u);
+    EXPECT_EQ(times_said(g, "chat.axe.can_craft"), 1u);
+    EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
 
     // The craft key (or the panel's button) makes it and closes the help.
     EXPECT_TRUE(craft_tutorial_hatchet(g));
@@ -224,14 +222,14 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     EXPECT_TRUE(pack_has_hatchet(g));
 
     // A hatchet found otherwise closes it on the next tick.
-    Game h = normal_game();
+    Game h = area_game();
     open_axe_help(h);
     h.items.pocket_sets.pockets[0].bag[0] = S(Hatchet, 1);
     track_axe_help(h, w);
     EXPECT_FALSE(h.items.axe_help);
 
     // In the gather state neither the craft key nor the button acts.
-    Game gather = normal_game();
+    Game gather = area_game();
     open_axe_help(gather);
     EXPECT_FALSE(craft_tutorial_hatchet(gather));
     EXPECT_TRUE(gather.items.axe_help);

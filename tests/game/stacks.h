@@ -2,7 +2,7 @@
 // A stack in one letter, as the pack, inventory and crafting tests write their cases.
 #include <cstdint>
 
-#include "game/items/pockets.h"
+#include "game/records/pockets.h"
 
 namespace mf::game {
 
