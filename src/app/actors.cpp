@@ -167,4 +167,11 @@ void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>&
                              parts);
 }
 
+std::optional<glm::ivec3> selected_block(const game::Game& game) {
+    const game::AimRecord& aim = game.hands.aim;
+    if (aim.target_kind != 2 || aim.state == 2 || game.avatar.fallen || game.avatar.health <= 0.0f)
+        return std::nullopt;
+    return glm::ivec3(aim.cell[0], aim.cell[1], aim.cell[2]);
+}
+
 }  // namespace mf::app

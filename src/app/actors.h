@@ -2,7 +2,10 @@
 // The animated bodies of the open world: the player's own avatar, seen when the camera stands
 // outside the head, and the hunting beasts, posed from the game's records each frame; and the
 // world objects drawn from named models (workbenches, boats).
+#include <optional>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "models/beasts.h"
 #include "models/player_pose.h"
@@ -40,5 +43,8 @@ void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
 
 // The placed workbenches and the free boats.
 void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>& parts);
+
+// The block whose outline the frame draws: the block the player aims at, while the player lives.
+std::optional<glm::ivec3> selected_block(const game::Game& game);
 
 }  // namespace mf::app

@@ -38,6 +38,7 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
     scene.eye = view.eye;
     scene.target = view.target;
     scene.camera_w = open.game->avatar.head_under ? 1.0f : 0.0f;
+    scene.selection = selected_block(*open.game);
     // The camera's state byte: whether the eye is inside lava.
     scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
     // In first person the arms and the item in hand are drawn; a torch or lantern lights the frame.

@@ -136,5 +136,39 @@ TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
     EXPECT_NEAR(parts[1].model[3].y, 62.28f, 1e-5f);
 }
 
+TEST(Actors, TheOutlineFollowsTheAimedBlockOnly) {
+    game::Game g;
+    game::AimRecord& aim = g.hands.aim;
+    aim.cell = {4, 61, -9};
+    struct Case {
+        const char* what;
+        int32_t kind;
+        uint32_t state;
+        float health;
+        bool fallen;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {"a block", 2, 0, 1.0f, false, true},
+        {"nothing aimed", 2, 2, 1.0f, false, false},
+        {"a beast", 0, 1, 1.0f, false, false},
+        {"a named thing", -1, 0, 1.0f, false, false},
+        {"dead", 2, 0, 0.0f, false, false},
+        {"fallen", 2, 0, 0.5f, true, false},
+    };
+    for (const Case& c : cases) {
+        aim.target_kind = c.kind;
+        aim.state = c.state;
+        g.avatar.health = c.health;
+        if (c.fallen)
+            g.avatar.fallen.emplace();
+        else
+            g.avatar.fallen.reset();
+        const auto sel = selected_block(g);
+        ASSERT_EQ(sel.has_value(), c.outlined) << c.what;
+        if (sel) EXPECT_EQ(*sel, glm::ivec3(4, 61, -9)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace mf::app
