@@ -121,6 +121,14 @@ TEST(WaveSpectrum, RowsFollowTheWind) {
         EXPECT_GE(w.sheltered[n], 0.0f);
         EXPECT_LE(w.sheltered[n], 0.75f);
     }
+    // Wavelengths run from 48 blocks down by a factor 1.2690755 a component: k = 2π / λ, and
+    // each component's direction has that length.
+    for (const int i : {0, 11, kWaveComponents - 1}) {
+        const auto n = static_cast<std::size_t>(i);
+        const double lambda = 48.0 / std::pow(1.2690755, i);
+        EXPECT_NEAR(w.wavenumbers[n], 2.0 * 3.14159265358979 / lambda, 1e-5 * w.wavenumbers[n]) << i;
+        EXPECT_NEAR(std::hypot(w.components[n].kx, w.components[n].kz), w.wavenumbers[n], 1e-5f * w.wavenumbers[n]);
+    }
     EXPECT_EQ(w.sheltered[0], 0.0f);                     // 48-block swell dies in closed water
     EXPECT_EQ(w.sheltered[kWaveComponents - 1], 0.75f);  // ripples stay
 
