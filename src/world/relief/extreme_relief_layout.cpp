@@ -24,16 +24,6 @@ SeedTable<ExtremeReliefLayout>& layouts() {
     return table;
 }
 
-// This thread's last layout, while the registry's generation stays the same. Holding it keeps the
-// reference handed out valid across a reset until this thread asks again.
-struct LastLayout {
-    bool valid = false;
-    uint64_t seed = 0;
-    uint64_t generation = 0;
-    std::shared_ptr<const ExtremeReliefLayout> layout;
-};
-thread_local LastLayout t_last;
-
 bool biome_in(uint8_t biome, std::initializer_list<BiomeKind> kinds) {
     for (const BiomeKind k : kinds)
         if (biome == static_cast<uint8_t>(k)) return true;
@@ -285,11 +275,9 @@ Waterfall extreme_fall_waterfall(const ExtremeFall& e) {
 }
 
 const ExtremeReliefLayout& extreme_relief_layout(uint64_t seed) {
-    // Read before the table: a reset after this read moves the generation on.
-    const uint64_t generation = registry_generation();
-    if (t_last.valid && t_last.seed == seed && t_last.generation == generation) return *t_last.layout;
-    t_last = {true, seed, generation, layouts().get(seed, build_extreme_relief_layout)};
-    return *t_last.layout;
+    // The thread's last layout stays held, so the reference handed out outlives a reset until this
+    // thread asks again.
+    return *layouts().get_on_thread(seed, build_extreme_relief_layout);
 }
 
 const ExtremeFeature* extreme_relief_cell(uint64_t seed, float x, float z) {

@@ -15,6 +15,8 @@
 
 namespace mf::world {
 
+uint64_t registry_generation();
+
 // Adds a cache to those reset_seed_registry() empties. `entries` counts what it holds.
 void register_seed_cache(std::string_view name, std::function<void()> clear,
                          std::function<std::size_t()> entries);
@@ -58,6 +60,25 @@ public:
         }
         std::call_once(slot->once, [&] { slot->value = build(seed); });
         return slot->value;
+    }
+
+    // The same, answered from this thread's last value while the seed and the registry's
+    // generation stay: for values asked once per column or block. The thread keeps its last value
+    // alive until it asks again.
+    template <class Build>
+    std::shared_ptr<const T> get_on_thread(uint64_t seed, Build&& build) {
+        struct Last {
+            const SeedTable* table = nullptr;
+            uint64_t seed = 0;
+            uint64_t generation = 0;
+            std::shared_ptr<const T> value;
+        };
+        static thread_local Last last;
+        // Read before the table: a reset after this read moves the generation on.
+        const uint64_t generation = registry_generation();
+        if (last.table == this && last.seed == seed && last.generation == generation) return last.value;
+        last = {this, seed, generation, get(seed, std::forward<Build>(build))};
+        return last.value;
     }
 
     std::size_t size() const {

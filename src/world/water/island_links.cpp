@@ -30,15 +30,6 @@ SeedTable<LinkTable>& link_tables() {
     return tables;
 }
 
-// This thread's last table, while the registry's generation stays the same.
-struct ThreadTable {
-    bool valid = false;
-    uint64_t seed = 0;
-    uint64_t generation = 0;
-    std::shared_ptr<const LinkTable> table;
-};
-thread_local ThreadTable t_last_table;
-
 uint8_t height_class(int32_t k) {
     return k < 7 ? 1 : (k < 34 ? 3 : 5);
 }
@@ -616,17 +607,11 @@ void build_island_links(uint64_t seed, LinkTable& table) {
 }
 
 std::shared_ptr<const LinkTable> link_table_of_seed(uint64_t seed) {
-    ThreadTable& last = t_last_table;
-    // Read before the table: a reset after this read moves the generation on.
-    const uint64_t generation = registry_generation();
-    if (last.valid && last.seed == seed && last.generation == generation) return last.table;
-    std::shared_ptr<const LinkTable> table = link_tables().get(seed, [](uint64_t s) {
+    return link_tables().get_on_thread(seed, [](uint64_t s) {
         auto fresh = std::make_shared<LinkTable>();
         build_island_links(s, *fresh);
         return fresh;
     });
-    last = {true, seed, generation, table};
-    return table;
 }
 
 void apply_link_table(const LinkTable& table, uint64_t seed, int32_t x, int32_t z, Column& c) {
