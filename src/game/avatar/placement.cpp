@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/avatar/body_box.h"
@@ -23,12 +24,6 @@ int32_t place_cell(float v) {
 
 int32_t floor_div(int32_t a, int32_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-uint64_t finalise(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
 }
 
 struct BeastKindRow {
@@ -169,7 +164,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
                 continue;
             const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(j)) << 32) |
                                  static_cast<uint64_t>(static_cast<uint32_t>(i));
-            const uint64_t h = finalise(key ^ world.seed());
+            const uint64_t h = base::splitmix64(key ^ world.seed());
             const uint64_t id = h | (1ull << 63);
             const CreatureKind kind = (h & 3) == 0 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
             const int32_t x = 48 * i + 6 + static_cast<int32_t>((id >> 8) % 36);

@@ -27,15 +27,6 @@ bool solid_point(const world::World& world, glm::vec3 p) {
     return world::is_solid(world::block_at(world, {probe_cell(p.x), probe_cell(p.y), probe_cell(p.z)}));
 }
 
-uint64_t mix(uint64_t z) {
-    z ^= z >> 30;
-    z *= 0xbf58476d1ce4e5b9ull;
-    z ^= z >> 27;
-    z *= 0x94d049bb133111ebull;
-    z ^= z >> 31;
-    return z;
-}
-
 // A value in [-1, 1] from a 10-bit field.
 float signed_unit(uint64_t v, int shift) {
     return static_cast<float>((v >> shift) & 1023) / 511.5f - 1.0f;
@@ -249,7 +240,7 @@ void spawn_debris_piece(EffectsState& effects, glm::vec3 position, glm::vec3 vel
                         const std::array<float, 4>& color, uint8_t kind, float life) {
     if (effects.debris.size() >= kMaxDebris) effects.debris.erase(effects.debris.begin());
     // The spin depends only on how many pieces the list holds (note the increment's last byte).
-    const uint64_t r = mix(effects.debris.size() + 0x9e3779b97f4a7c2cull) & 0xFFFFFFFFull;
+    const uint64_t r = base::splitmix64(effects.debris.size() + 0x9e3779b97f4a7c2cull) & 0xFFFFFFFFull;
     DebrisPiece piece;
     piece.color = color;
     piece.position = position;
@@ -264,7 +255,7 @@ void spawn_debris_piece(EffectsState& effects, glm::vec3 position, glm::vec3 vel
 void spawn_debris_burst(EffectsState& effects, glm::vec3 point, uint64_t seed,
                         const std::array<float, 4>& color, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t r = mix(seed * 0x9e3779b97f4a7c15ull + i);
+        const uint64_t r = base::splitmix64(seed * 0x9e3779b97f4a7c15ull + i);
         const glm::vec3 v{2.0f * signed_unit(r, 0), 2.0f + 1.5f * signed_unit(r, 10),
                           2.0f * signed_unit(r, 20)};
         const float s = 0.05f + 0.03f * signed_unit(r, 30);
@@ -276,7 +267,7 @@ void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t s
                  const std::array<float, 4>& color, uint32_t count) {
     const uint64_t base = seed ^ static_cast<uint64_t>(clock * 60.0f);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t r = mix(base + i);
+        const uint64_t r = base::splitmix64(base + i);
         const float u1 = signed_unit(r, 0);
         const float u2 = signed_unit(r, 10);
         const float u3 = signed_unit(r, 20);
@@ -290,9 +281,9 @@ void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t s
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,
                   float drift_z, float intensity, uint64_t count) {
     ++state.counter;
-    const uint64_t seed = mix(state.counter);
+    const uint64_t seed = base::splitmix64(state.counter);
     for (uint64_t i = 0; i < count && state.droplets.size() < kMaxSplashDroplets; ++i) {
-        const uint64_t r = mix(seed + i);
+        const uint64_t r = base::splitmix64(seed + i);
         const float angle =
             6.2831855f * static_cast<float>(i) / static_cast<float>(std::max<uint64_t>(count, 1));
         const glm::vec3 start = position + glm::vec3(0.3f * std::cos(angle) + 0.1f * signed_unit(r, 0), 0.05f,
