@@ -9,7 +9,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kOrange = opaque(254, 117, 27);
 constexpr Rgba kYellow = opaque(255, 221, 3);
 
 }  // namespace

@@ -40,6 +40,7 @@ Rgba mix(Rgba a, Rgba b, float t);
 
 inline constexpr Rgba kCream = opaque(254, 242, 211);
 inline constexpr Rgba kNavy = opaque(6, 10, 40);
+inline constexpr Rgba kOrange = opaque(254, 117, 27);
 inline constexpr Rgba kWhite = opaque(255, 255, 255);
 
 struct Rect {

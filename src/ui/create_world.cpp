@@ -25,7 +25,6 @@ using world::WorldType;
 
 constexpr Rgba kMist = opaque(176, 186, 230);
 constexpr Rgba kSky = opaque(140, 220, 255);
-constexpr Rgba kCreateOrange = opaque(254, 117, 27);
 
 const char* type_name(WorldType t) {
     switch (t) {
@@ -554,7 +553,7 @@ void create_world_menu(UiState& ui, UiContext& ctx, const Rect& R, float s, bool
         const bool focused = ctx.animations.contains(fid) && ctx.animations[fid] > 0.5f;
         p.fill_rect(r.moved(0, 3 * s), Radii::all(10 * s), kNavy);
         p.fill_rect(r, Radii::all(10 * s), opaque(9, 14, 52));
-        p.stroke_rect(r, Radii::all(10 * s), 2.5f * s, focused ? kCreateOrange : Rgba{49, 77, 89, 89},
+        p.stroke_rect(r, Radii::all(10 * s), 2.5f * s, focused ? kOrange : Rgba{49, 77, 89, 89},
                       StrokeSide::Inside);
         const bool now_focused =
             text_field(ctx, r.shrunk(12 * s, 11 * s), id, text, limit, hint, body(16, s), false);

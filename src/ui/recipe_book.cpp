@@ -15,9 +15,7 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kAccent = opaque(254, 117, 27);
 constexpr Rgba kInk = opaque(11, 18, 64);
-constexpr Rgba kCreamC = opaque(254, 242, 211);
 constexpr Rgba kBookLight = opaque(242, 246, 244);
 constexpr Rgba kBookGrey = opaque(177, 195, 198);
 constexpr Rgba kGreen = opaque(136, 242, 3);
@@ -175,10 +173,10 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     // Panel, header band, title and count chip.
     p.fill_rect(panel.moved(0, 5 * s), book_round_r(8 * s), kPanelShadow);
     paint_chamfered_rect(p, panel, 8 * s, kPanel, {1.5f * s, kPanelEdge});
-    paint_chamfered_rect(p, R(0, 0, 330, 42), 8 * s, kAccent, {2.5f * s, kInk});
+    paint_chamfered_rect(p, R(0, 0, 330, 42), 8 * s, kOrange, {2.5f * s, kInk});
     const Font title{Family::MorrowfenDisplay, 26 * s};
     paint_fitted_text(p, P(16.5f, 23), 256, translate("recipes.title"), title, 150 * s, kInk);
-    paint_fitted_text(p, P(15, 21), 256, translate("recipes.title"), title, 150 * s, kCreamC);
+    paint_fitted_text(p, P(15, 21), 256, translate("recipes.title"), title, 150 * s, kCream);
     const uint64_t tab = std::min<uint64_t>(book.tab, 7);
     std::string chip = translate(kTabs[tab].key);
     if (!dreamer)
@@ -187,7 +185,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     const Font chip_font = book_body_font(12, s);
     const float w = std::min(text_size(ctx, chip_font, chip).x + 16 * s, 150 * s);
     const Rect chip_r{x0 + 318 * s - w, y0 + 10 * s, x0 + 318 * s, y0 + 32 * s};
-    p.fill_rect(chip_r, book_round_r(11 * s), kCreamC);
+    p.fill_rect(chip_r, book_round_r(11 * s), kCream);
     p.stroke_rect(chip_r, book_round_r(11 * s), 2 * s, kInk, StrokeSide::Middle);
     paint_fitted_text(p, chip_r.center(), 257, chip, chip_font, w - 12 * s, kInk);
 
@@ -197,10 +195,10 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         const Rect r = R(tx, 50, tx + 35.625f, 84);
         const bool chosen = i == tab, hovered = over(r);
         p.fill_rect(r.moved(0, 3 * s), book_round_r(5 * s), kInk);
-        p.fill_rect(r, book_round_r(5 * s), chosen ? kAccent : hovered ? kTabHover : kTab);
+        p.fill_rect(r, book_round_r(5 * s), chosen ? kOrange : hovered ? kTabHover : kTab);
         p.stroke_rect(r, book_round_r(5 * s), 2 * s,
                       chosen    ? kInk
-                      : hovered ? kCreamC
+                      : hovered ? kCream
                                 : kQuietEdge,
                       StrokeSide::Middle);
         paint_item_icon(p, atlas, r.center(), 0.66f * s, kTabs[i].icon, chosen || hovered ? 1.0f : 0.8f);
@@ -211,8 +209,8 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     // Search box, its entry, the clear button and the ready-only toggle.
     const float W = dreamer ? 306 : 190;
     const Rect box = R(12, 93, 12 + W, 119);
-    p.fill_rect(box, book_round_r(6 * s), kCreamC);
-    p.stroke_rect(box, book_round_r(6 * s), 2 * s, book.search_focused ? kAccent : kInk, StrokeSide::Middle);
+    p.fill_rect(box, book_round_r(6 * s), kCream);
+    p.stroke_rect(box, book_round_r(6 * s), 2 * s, book.search_focused ? kOrange : kInk, StrokeSide::Middle);
     p.circle_stroke(P(25, 105), 4.6f * s, 1.8f * s, kInk);
     p.segment({P(25, 105).x + 3.3f * s, P(25, 105).y + 3.3f * s},
               {P(25, 105).x + 7 * s, P(25, 105).y + 7 * s}, 2.2f * s, kInk);
@@ -225,7 +223,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     if (book.search != before) book.scroll = 0, book.selected = 0;
     if (!book.search.empty()) {
         const Rect r = Rect::centered(P(12 + W - 12, 106), 18 * s, 18 * s);
-        const Rgba c = over(r) ? kAccent : kInk;
+        const Rgba c = over(r) ? kOrange : kInk;
         const ImVec2 m = r.center();
         p.segment({m.x - 4 * s, m.y - 4 * s}, {m.x + 4 * s, m.y + 4 * s}, 2 * s, c);
         p.segment({m.x - 4 * s, m.y + 4 * s}, {m.x + 4 * s, m.y - 4 * s}, 2 * s, c);
@@ -237,7 +235,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         p.fill_rect(r, book_round_r(6 * s), on ? kToggleOn : kTab);
         p.stroke_rect(r, book_round_r(6 * s), 2 * s,
                       on        ? kGreen
-                      : over(r) ? kCreamC
+                      : over(r) ? kCream
                                 : kQuietEdge,
                       StrokeSide::Middle);
         const Rect b = Rect::centered(P(223, 106), 13 * s, 13 * s);
@@ -306,8 +304,8 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         clipped.fill_rect(row.moved(0, 3 * s), book_round_r(6 * s), kRowShadow);
         clipped.fill_rect(row, book_round_r(6 * s), makeable ? kRowMakeable : kRow);
         clipped.stroke_rect(row, book_round_r(6 * s), keyed || hovered ? 2.2f * s : 1.4f * s,
-                            keyed      ? kAccent
-                            : hovered  ? kCreamC
+                            keyed      ? kOrange
+                            : hovered  ? kCream
                             : makeable ? kMakeableEdge
                                        : kQuietEdge,
                             StrokeSide::Middle);
@@ -413,7 +411,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         p.fill_rect(R(316, 128, 321, 488), book_round_r(3 * s), kWell);
         const float thumb = std::max(kListHeight / (kRowPitch * float(n)) * 360.0f, 18.0f);
         const float ty = 128 + (max_scroll > 0 ? book.scroll / max_scroll : 0.0f) * (360 - thumb);
-        p.fill_rect(R(316, ty, 321, ty + thumb), book_round_r(3 * s), kAccent);
+        p.fill_rect(R(316, ty, 321, ty + thumb), book_round_r(3 * s), kOrange);
     }
     paint_fitted_text(p, P(14, 508), 256,
                       translate(dreamer ? "recipes.hint.dreamer" : "recipes.hint.survival"),

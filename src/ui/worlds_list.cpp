@@ -16,7 +16,6 @@ namespace {
 
 constexpr Rgba kListSky = opaque(140, 220, 255);
 constexpr Rgba kListMist = opaque(176, 186, 230);
-constexpr Rgba kListOrange = opaque(254, 117, 27);
 constexpr Rgba kListRed = opaque(255, 79, 90);
 
 Font font(Family f, float k, float s) {
@@ -132,7 +131,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
         const Rect F =
             raised_button_body(lp, R, face, selected ? opaque(212, 57, 2) : kNavy, h.hot, false, s);
         if (selected)
-            lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kListOrange, StrokeSide::Outside);
+            lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kOrange, StrokeSide::Outside);
         const float th = F.height() - 16 * s;
         const Rect thumb = Rect::from_size(F.x0 + 8 * s, F.y0 + 8 * s, th * 16 / 9, th);
         world_thumbnail(ui, ctx, lp, w, thumb, s);
@@ -154,7 +153,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
         const float thumb_h = view.height() * track.height() / content;
         const float ttop =
             track.y0 + (ui.worlds_scroll / (content - view.height())) * (track.height() - thumb_h);
-        p.fill_rect({track.x0, ttop, track.x1, ttop + thumb_h}, Radii::all(std::round(3 * s)), kListOrange);
+        p.fill_rect({track.x0, ttop, track.x1, ttop + thumb_h}, Radii::all(std::round(3 * s)), kOrange);
     }
 
     // The detail panel.
@@ -194,7 +193,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
         const Rect box{I.x0, I.y1 - 104 * s, I.x1, I.y1 - 58 * s};
         p.fill_rect(box.moved(0, 3 * s), Radii::all(std::round(10 * s)), kNavy);
         p.fill_rect(box, Radii::all(std::round(10 * s)), opaque(9, 14, 52));
-        p.stroke_rect(box, Radii::all(std::round(10 * s)), 2.5f * s, kListOrange, StrokeSide::Inside);
+        p.stroke_rect(box, Radii::all(std::round(10 * s)), 2.5f * s, kOrange, StrokeSide::Inside);
         const bool focused = text_field(ctx, box.shrunk(12 * s), "tovalin.worlds.rename", ui.rename_text, 48,
                                         w.meta.name, font(Family::TovalinBody, 16, s), false);
         if (!focused) ImGui::SetKeyboardFocusHere(-1);
