@@ -60,7 +60,7 @@ void open_free_camera_world(App& app) {
     } else {
         open = open_world_session(app, choice, game::GameMode::Normal);
         const glm::vec3 p = open->game->avatar.position;
-        base::log("[app] world seed {} · game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
+        base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     }
     open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
     app.world = std::move(open);
