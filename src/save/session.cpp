@@ -1,7 +1,5 @@
 #include "save/session.h"
 
-#include <algorithm>
-
 #include "base/log.h"
 #include "game/actions/mined_rocks.h"
 #include "game/game.h"
@@ -62,8 +60,6 @@ WorldLists collect_world_lists(const world::World& world) {
     l.broken_props = cells_of(broken.ground);
     l.broken_cave_props = cells_of(broken.cave);
     l.broken_flora = cells_of(broken.flora);
-    for (auto* list : {&l.broken_props, &l.broken_cave_props, &l.broken_flora})
-        std::sort(list->begin(), list->end());
     for (const world::Sapling& sp : world::collect_saplings(world))
         l.saplings.push_back({cell_of(sp.cell), sp.growth, sp.light});
     return l;
