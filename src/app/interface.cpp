@@ -14,8 +14,8 @@
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
-#include "game/axe_help.h"
 #include "game/avatar/avatar.h"
+#include "game/axe_help.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"
@@ -273,9 +273,9 @@ world::WorldKind kind_of(const world::GeneratorOptions& options) {
 void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& options, bool dreamer) {
     world::register_world_settings(seed, options);
     // A world saved before opens as it was left: its player, its forest and kind.
-    const WorldChoice choice{.seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
-    auto open =
-        open_world_session(app, choice, dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
+    const WorldChoice choice{
+        .seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
+    auto open = open_world_session(app, choice, dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
     const glm::vec3 p = open->game->avatar.position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     app.world = std::move(open);

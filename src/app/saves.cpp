@@ -156,7 +156,8 @@ void track_open_world(App& app) {
     const glm::vec3 p = game->avatar.position;
     const float radius = save::reveal_radius(p.y, game->avatar.flying != 0);
     save::update_map_survey(*st->session->map, p.x, p.y, p.z, radius);
-    for (const std::string& name : save::discover_landmarks(*st->session->map, p.x, p.y, p.z, radius, &landmark_name))
+    for (const std::string& name :
+         save::discover_landmarks(*st->session->map, p.x, p.y, p.z, radius, &landmark_name))
         game::push_chat_line(*game, tr_args("chat.landmark.sighted", {{"name", name}}));
     st->play_seconds += app.frame_seconds;
     if (st->play_seconds < kAutosaveSeconds) return;

@@ -84,8 +84,8 @@ void restore_place_objects(save::GameSave& player, save::Placed stash) {
 }
 
 Arrival travel_to_world(const world::World& left, const game::Game& game, save::WorldSession& session,
-                        const save::Dimension& target, glm::vec3 arrival, int32_t view_radius, uint64_t workers,
-                        world::ChunkPacker pack) {
+                        const save::Dimension& target, glm::vec3 arrival, int32_t view_radius,
+                        uint64_t workers, world::ChunkPacker pack) {
     // The overworld, for a fresh snapshot of it: the world left, else the parked one.
     uint64_t home_seed = left.seed();
     world::WorldKind home = world::WorldKind::Biomes;

@@ -4,11 +4,10 @@
 // made on another body gives its spacecraft back to the home world once when it is opened; and
 // the two crossfade slots through which the view being left fades into the new world.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "game/game.h"
 #include "save/places.h"
@@ -21,7 +20,7 @@ struct UiTexture;
 namespace mf::save {
 struct Saved;
 struct WorldSession;
-}
+}  // namespace mf::save
 
 namespace mf::app {
 
@@ -46,8 +45,8 @@ struct Arrival {
 // record, without the objects left behind and with the target's own, at `arrival`. The worked
 // rocks and the game clock go along. The left world and game are not changed.
 Arrival travel_to_world(const world::World& left, const game::Game& game, save::WorldSession& session,
-                        const save::Dimension& target, glm::vec3 arrival, int32_t view_radius, uint64_t workers,
-                        world::ChunkPacker pack = {});
+                        const save::Dimension& target, glm::vec3 arrival, int32_t view_radius,
+                        uint64_t workers, world::ChunkPacker pack = {});
 
 // Gives the crafts of a save made away from the home world (all but the berth's) to the home
 // world's stored record. `done` marks the opened save: once set, later calls return false at

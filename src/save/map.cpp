@@ -126,13 +126,13 @@ struct LandmarkKind {
     std::string_view icon;
 };
 constexpr std::array<LandmarkKind, 8> kLandmarks = {{{"Titan Tablelands", "peak"},
-                                                      {"The Abyss", "cave"},
-                                                      {"The Cataract", "water"},
-                                                      {"Needle Forest", "peak"},
-                                                      {"Great Rift", "cave"},
-                                                      {"Caldera", "peak"},
-                                                      {"Sky Arches", "star"},
-                                                      {"Cascade Terraces", "water"}}};
+                                                     {"The Abyss", "cave"},
+                                                     {"The Cataract", "water"},
+                                                     {"Needle Forest", "peak"},
+                                                     {"Great Rift", "cave"},
+                                                     {"Caldera", "peak"},
+                                                     {"Sky Arches", "star"},
+                                                     {"Cascade Terraces", "water"}}};
 
 }  // namespace
 

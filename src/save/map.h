@@ -84,7 +84,7 @@ struct MapState {
     absl::flat_hash_map<TileKey, uint32_t> revisions;
     std::optional<std::array<float, 2>> route;
     std::optional<std::pair<float, float>> landmark_check;  // where landmarks were last looked for
-    world::MapSurveyState survey;  // pictures of the tiles, from the survey worker
+    world::MapSurveyState survey;                           // pictures of the tiles, from the survey worker
 };
 
 // The key a tile is stored under: in a Biomes world without a map limit each coordinate keeps its

@@ -117,8 +117,8 @@ WorldSnapshot snapshot_world(const world::World& world, const MapState& map, Pla
 
 PlaceWorld world_from_snapshot(const WorldSnapshot& snapshot, int32_t view_radius, uint64_t workers,
                                world::ChunkPacker pack) {
-    PlaceWorld out{world::World::create(snapshot.seed, snapshot.forest, snapshot.terrain, view_radius, workers,
-                                        std::move(pack)),
+    PlaceWorld out{world::World::create(snapshot.seed, snapshot.forest, snapshot.terrain, view_radius,
+                                        workers, std::move(pack)),
                    std::make_unique<MapState>(snapshot.seed)};
     restore_world_lists(out.world, snapshot.edits, snapshot.forms, snapshot.plants, snapshot.felled_trees,
                         snapshot.broken_props, snapshot.broken_cave_props, {}, snapshot.saplings);

@@ -203,7 +203,8 @@ TEST(Trips, ResettingTheSharedStateSwapsThePictureAndReleasesTheTexture) {
 
 TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {
     constexpr uint64_t kSeed = 9301;
-    world::World home = world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    world::World home =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
     game::Game g = game::new_game(home, false);
     const world::BlockPos brick{2, 90, 3};
     ASSERT_TRUE(world::put_block(home, brick, world::Block::Brick, 0));
@@ -223,12 +224,14 @@ TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {
     // The workbench stays behind; the pack, the worked rocks and the clock go along.
     EXPECT_TRUE(hell.game.items.workbenches.empty());
     EXPECT_EQ(game::pack_totals(hell.game.items.pocket_sets).counts, pack);
-    EXPECT_EQ(game::locked_list_snapshot(hell.game.hands.mined_rocks), (std::vector<game::MinedRock>{{1, 2, 3, 4}}));
+    EXPECT_EQ(game::locked_list_snapshot(hell.game.hands.mined_rocks),
+              (std::vector<game::MinedRock>{{1, 2, 3, 4}}));
     EXPECT_EQ(hell.game.clock, 55.0f);
     // The overworld is parked with its edit, map and workbench; the Hell's map starts empty.
     EXPECT_EQ(session.dimension.current, save::Dimension(save::HellPlace{}));
     ASSERT_TRUE(session.dimension.parked);
-    EXPECT_EQ(session.dimension.parked->placed.workbenches, (std::vector<save::Workbench>{{{1, 70, 1}, 0.5f}}));
+    EXPECT_EQ(session.dimension.parked->placed.workbenches,
+              (std::vector<save::Workbench>{{{1, 70, 1}, 0.5f}}));
     EXPECT_EQ(session.dimension.parked->map, home_map);
     EXPECT_TRUE(session.map->tiles.empty());
     EXPECT_EQ(session.map->seed, world::hell_seed(kSeed));
@@ -239,7 +242,8 @@ TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {
     EXPECT_EQ(back.world.seed(), kSeed);
     EXPECT_EQ(back.world.kind(), world::WorldKind::Islands);
     const auto edits = back.world.collect_edits();
-    EXPECT_NE(std::find(edits.begin(), edits.end(), world::BlockEdit{brick, world::Block::Brick}), edits.end());
+    EXPECT_NE(std::find(edits.begin(), edits.end(), world::BlockEdit{brick, world::Block::Brick}),
+              edits.end());
     EXPECT_EQ(back.game.items.workbenches.size(), 1u);
     EXPECT_EQ(save::map_state_snapshot(*session.map), home_map);
     EXPECT_FALSE(session.dimension.parked);

@@ -203,8 +203,11 @@ TEST(LandmarkDiscovery, ALandmarkNearIsMarkedOnce) {
     EXPECT_EQ(state.last_reveal->x, player_reveal->x);
 
     // 10 m on: not looked at again; far off and back: known by its marker.
-    EXPECT_TRUE(discover_landmarks(state, f.centre_x + reach - 11.0f, 70.0f, f.centre_z, r, &test_landmark_name).empty());
-    EXPECT_TRUE(discover_landmarks(state, f.centre_x, 70.0f, f.centre_z + 1e6f, r, &test_landmark_name).empty());
+    EXPECT_TRUE(
+        discover_landmarks(state, f.centre_x + reach - 11.0f, 70.0f, f.centre_z, r, &test_landmark_name)
+            .empty());
+    EXPECT_TRUE(
+        discover_landmarks(state, f.centre_x, 70.0f, f.centre_z + 1e6f, r, &test_landmark_name).empty());
     const auto back = discover_landmarks(state, f.centre_x, 70.0f, f.centre_z, r, &test_landmark_name);
     EXPECT_EQ(std::count(back.begin(), back.end(), name), 0);
     EXPECT_EQ(std::count_if(state.markers.begin(), state.markers.end(),
@@ -213,12 +216,14 @@ TEST(LandmarkDiscovery, ALandmarkNearIsMarkedOnce) {
 
     // Just outside the reach: not sighted.
     MapState far(kBiomesSeed);
-    const auto beyond = discover_landmarks(far, f.centre_x + reach + 1.0f, 70.0f, f.centre_z, r, &test_landmark_name);
+    const auto beyond =
+        discover_landmarks(far, f.centre_x + reach + 1.0f, 70.0f, f.centre_z, r, &test_landmark_name);
     EXPECT_EQ(std::count(beyond.begin(), beyond.end(), name), 0);
 
     // A player's marker with the landmark's icon within half its radius keeps it unsighted.
     MapState marked(kBiomesSeed);
-    marked.markers.push_back({f.centre_x + 0.4f * f.radius, f.centre_z, std::string(landmark_icon(kind)), "mine"});
+    marked.markers.push_back(
+        {f.centre_x + 0.4f * f.radius, f.centre_z, std::string(landmark_icon(kind)), "mine"});
     const auto seen = discover_landmarks(marked, f.centre_x, 70.0f, f.centre_z, r, &test_landmark_name);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0);
 }

@@ -1,11 +1,12 @@
 // The register of places on a trip, taken into play from a save and written back; the world left
 // as a snapshot and brought back from it.
+#include "save/places.h"
+
 #include <gtest/gtest.h>
 
 #include "base/json.h"
 #include "game/game.h"
 #include "game/new_game.h"
-#include "save/places.h"
 #include "save/session.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
@@ -49,10 +50,12 @@ TEST(PlaceRegister, TripsSwapTheSnapshotsOfThePlaces) {
     WorldSnapshot moon = swap_place_snapshots(places, back, MoonPlace{}, kHome, world::WorldKind::Biomes);
     EXPECT_EQ(moon.seed, world::moon_seed(kHome));
     EXPECT_TRUE(places.moon_unlocked);
-    WorldSnapshot glacia = swap_place_snapshots(places, moon, PlanetId::Glacia, kHome, world::WorldKind::Biomes);
+    WorldSnapshot glacia =
+        swap_place_snapshots(places, moon, PlanetId::Glacia, kHome, world::WorldKind::Biomes);
     EXPECT_EQ(glacia.terrain, world::planet_world_kind(2));
     EXPECT_EQ(glacia.seed, world::planet_seed(kHome, 2));
-    WorldSnapshot hell_again = swap_place_snapshots(places, glacia, HellPlace{}, kHome, world::WorldKind::Biomes);
+    WorldSnapshot hell_again =
+        swap_place_snapshots(places, glacia, HellPlace{}, kHome, world::WorldKind::Biomes);
     EXPECT_EQ(hell_again, hell);
     WorldSnapshot glacia_again =
         swap_place_snapshots(places, hell_again, PlanetId::Glacia, kHome, world::WorldKind::Biomes);
@@ -94,7 +97,8 @@ TEST(PlaceRegister, TakenIntoPlayAndWrittenBack) {
 
 TEST(WorldSnapshots, AWorldLeftComesBackFromItsSnapshot) {
     constexpr uint64_t kSeed = 9201;
-    world::World w = world::World::create(kSeed, world::ForestGenerator::Grovemark, world::WorldKind::Islands, 1, 1);
+    world::World w =
+        world::World::create(kSeed, world::ForestGenerator::Grovemark, world::WorldKind::Islands, 1, 1);
     MapState fresh_map(kSeed);
     const WorldSnapshot empty = snapshot_world(w, fresh_map, {});
     EXPECT_EQ(empty.seed, kSeed);

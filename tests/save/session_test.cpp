@@ -226,7 +226,8 @@ TEST(WorldSession, AnOlderSaveMadeInTheHellOpensWithItsPlaces) {
     // The parked overworld comes back from its snapshot with its edit and explored tile.
     PlaceWorld home = world_from_snapshot(*again.dimension.parked, 1, 1);
     const auto edits = home.world.collect_edits();
-    EXPECT_NE(std::find(edits.begin(), edits.end(), world::BlockEdit{{1, 64, 1}, world::Block::Brick}), edits.end());
+    EXPECT_NE(std::find(edits.begin(), edits.end(), world::BlockEdit{{1, 64, 1}, world::Block::Brick}),
+              edits.end());
     EXPECT_TRUE(is_cell_explored(*home.map, 5, 5));
     EXPECT_EQ(home.map->route, (std::array<float, 2>{10.0f, 20.0f}));
 }
