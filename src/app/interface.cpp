@@ -14,8 +14,8 @@
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
-#include "game/axe_help.h"
 #include "game/avatar/avatar.h"
+#include "game/axe_help.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"
@@ -32,6 +32,7 @@
 #include "ui/sdl_input.h"
 #include "ui/setup.h"
 #include "ui/text.h"
+#include "world/stream/pregen.h"
 #include "world/stream/scene_view.h"
 
 namespace mf::app {
@@ -49,6 +50,10 @@ struct WorldLoad {
     uint64_t total = 0;
     float progress = 0.0f;
     std::optional<double> finished_at;
+    // A new world's surroundings are prepared once its first chunks stand, unless the player
+    // switched that off; the pool's key while it runs.
+    bool pregen_wanted = false;
+    std::optional<uint64_t> pregen_key;
 };
 
 struct Interface {
@@ -268,13 +273,9 @@ world::WorldKind kind_of(const world::GeneratorOptions& options) {
 void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& options, bool dreamer) {
     world::register_world_settings(seed, options);
     // A world saved before opens as it was left: its player, its forest and kind.
-    WorldChoice choice{.seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
-    const bool saved = load_saved_world(app, choice);
-    auto open = create_open_world(app, seed, choice);
-    open->game = game::new_game(open->world, false);
-    if (!saved) open->game->avatar.mode = dreamer ? game::GameMode::Dreamer : game::GameMode::Normal;
-    restore_saved_world(app, open->world, &*open->game);
-    open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
+    const WorldChoice choice{
+        .seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
+    auto open = open_world_session(app, choice, dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
     const glm::vec3 p = open->game->avatar.position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     app.world = std::move(open);
@@ -297,6 +298,7 @@ Result<void> open_requested_world(App& app, WorldLoad& load) {
         auto key = save::create_world(in.store, seed, wanted->name, mode, wanted->options, save::unix_now());
         if (!key) return fail(std::move(key.error()));
         open_menu_world(app, seed, wanted->options, wanted->dreamer);
+        load.pregen_wanted = !wanted->skip_pregen;
         return {};
     }
     const std::string& key = std::get<ui::OpenWorld>(load.request).key;
@@ -321,6 +323,43 @@ std::pair<uint64_t, uint64_t> ready_chunks(const OpenWorld& open) {
                 ++done;
         }
     return {done, total};
+}
+
+void finish_world_load(App& app, WorldLoad& load, double now) {
+    base::log("[app] world ready after {:.1f} s", now - load.started);
+    load.stage = "ready";
+    load.finished_at = now;
+    ui::resume(app.interface->state);
+    sync_ui_flags(app);
+}
+
+// Ends the preparation of a new world's surroundings (done or skipped): the pool goes back to the
+// share it keeps during play.
+void end_pregen(WorldLoad& load, bool cancel) {
+    if (!load.pregen_key) return;
+    if (cancel) world::cancel_pregen(*load.pregen_key);
+    world::set_pregen_share(world::kPlayingPregenShare);
+    load.pregen_key.reset();
+}
+
+// One frame of the preparation: its progress on the loading screen, the end once every job ran.
+void advance_pregen(App& app, WorldLoad& load, double now) {
+    if (!load.pregen_key) {
+        const OpenWorld& open = *app.world;
+        const glm::vec3 p = focus_point(open);
+        load.pregen_key = world::pregen_new_world(open.world.seed(), open.world.forest(), p.x, p.z);
+        load.stage = "pregen";
+        base::log("[app] preparing the world's surroundings");
+    }
+    const world::PregenProgress progress = world::pregen_progress(*load.pregen_key);
+    load.done = progress.done;
+    load.total = progress.queued;
+    load.progress = progress.queued ? float(double(progress.done) / double(progress.queued)) : 1.0f;
+    if (progress.done < progress.queued) return;
+    base::log("[app] {} jobs of preparation done", progress.done);
+    end_pregen(load, false);
+    load.pregen_wanted = false;
+    finish_world_load(app, load, now);
 }
 
 void start_world_load(App& app, ui::WorldRequest request) {
@@ -384,7 +423,18 @@ bool interface_event(App& app, const SDL_Event& event) {
 }
 
 void interface_escape(App& app) {
-    if (!app.interface || app.interface->load) return;
+    if (!app.interface) return;
+    if (app.interface->load) {
+        // Escape skips the preparation of a new world's surroundings; nothing else of a load.
+        WorldLoad& load = *app.interface->load;
+        if (load.pregen_key && !load.finished_at) {
+            base::log("[app] preparation skipped at {}/{}", load.done, load.total);
+            end_pregen(load, true);
+            load.pregen_wanted = false;
+            finish_world_load(app, load, monotonic_seconds());
+        }
+        return;
+    }
     if (drop_inventory_search(app.interface->state)) return;
     // The open furnace shuts with the inventory screen.
     if (app.interface->state.inventory_open) {
@@ -461,17 +511,20 @@ void advance_world_load(App& app) {
         load.step = 2;
         load.stage = "chunks";
     }
+    if (load.pregen_key) {
+        advance_pregen(app, load, now);
+        return;
+    }
     const auto [done, total] = ready_chunks(*app.world);
     load.done = done;
     load.total = total;
     load.progress = total ? 0.05f + 0.95f * float(done) / float(total) : 1.0f;
-    if (done >= total) {
-        base::log("[app] world ready after {:.1f} s", now - load.started);
-        load.stage = "ready";
-        load.finished_at = now;
-        ui::resume(in.state);
-        sync_ui_flags(app);
+    if (done < total) return;
+    if (load.pregen_wanted) {
+        advance_pregen(app, load, now);
+        return;
     }
+    finish_world_load(app, load, now);
 }
 
 void apply_interface_requests(App& app) {

@@ -34,20 +34,31 @@ std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const Worl
         .scene_world = {}});
 }
 
+std::shared_ptr<OpenWorld> open_world_session(App& app, WorldChoice choice, game::GameMode fresh_mode) {
+    const bool saved = load_saved_world(app, choice);
+    auto open = create_open_world(app, choice.seed, choice);
+    // The surroundings are populated once the chunks around the player are loaded.
+    open->game = game::new_game(open->world, false);
+    if (!saved) open->game->avatar.mode = fresh_mode;
+    restore_saved_world(app, open->world, &*open->game);
+    open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
+    return open;
+}
+
 void open_free_camera_world(App& app) {
-    const WorldChoice choice = choose_world_at_start(app, kDefaultViewSeed);
+    WorldChoice choice = choose_world_at_start(app, kDefaultViewSeed);
     const std::uint64_t seed = choice.seed;
-    auto open = create_open_world(app, seed, choice);
-    const auto& spawn = open->world.spawn_point();
-    open->camera.position = {spawn[0], spawn[1] + 24.0f, spawn[2]};
-    open->camera.pitch = -0.3f;
+    std::shared_ptr<OpenWorld> open;
     if (free_camera_wanted()) {
+        (void)load_saved_world(app, choice);
+        open = create_open_world(app, seed, choice);
+        const auto& spawn = open->world.spawn_point();
+        open->camera.position = {spawn[0], spawn[1] + 24.0f, spawn[2]};
+        open->camera.pitch = -0.3f;
         base::log("[app] world seed {} · free camera at ({:.1f}, {:.1f}, {:.1f})", seed,
                   open->camera.position.x, open->camera.position.y, open->camera.position.z);
     } else {
-        // The surroundings are populated once the chunks around the player are loaded.
-        open->game = game::new_game(open->world, false);
-        restore_saved_world(app, open->world, &*open->game);
+        open = open_world_session(app, choice, game::GameMode::Normal);
         const glm::vec3 p = open->game->avatar.position;
         base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     }

@@ -40,6 +40,10 @@ struct OpenWorld {
 
 // A world streamed at the settings' view radius, not yet holding a game.
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice);
+// Opens a world for play: its save is read (a broken one set aside), the World created with the
+// saved forest and kind, and a new game made and restored from the save when there is one; a
+// world without a save starts fresh with the player's mode `fresh_mode`.
+std::shared_ptr<OpenWorld> open_world_session(App& app, WorldChoice choice, game::GameMode fresh_mode);
 // Where the world streams around: the player, else the free camera.
 glm::vec3 focus_point(const OpenWorld& open);
 // Opens the world of app.args.seed (Islands) with a new game, the player at the spawn point; with

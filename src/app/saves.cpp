@@ -10,6 +10,7 @@
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"
+#include "world/relief/extreme_relief.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/world.h"
 
@@ -35,6 +36,13 @@ constexpr double kAutosaveSeconds = 30.0;
 void notice(App& app, const Error& error) {
     base::log("[save] {}", error.chain());
     if (game::Game* game = open_game(app)) game::push_chat_line(*game, error.chain());
+}
+
+// A landmark's name in the interface language, else in English.
+std::string landmark_name(uint8_t kind) {
+    const auto info = world::extreme_kind_info(static_cast<world::ExtremeKind>(kind));
+    if (auto text = lookup_translation("world.landmark." + std::string(info.slug))) return std::move(*text);
+    return std::string(save::landmark_english_name(kind));
 }
 
 }  // namespace
@@ -66,7 +74,6 @@ WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
     } else {
         base::log("[save] {}", seed.error().chain());
     }
-    (void)load_saved_world(app, choice);
     return choice;
 }
 
@@ -147,8 +154,11 @@ void track_open_world(App& app) {
     game::Game* game = open_game(app);
     if (!st || !st->session || !game || !app.ui.playing || app.ui.menu_open) return;
     const glm::vec3 p = game->avatar.position;
-    save::update_map_survey(*st->session->map, p.x, p.y, p.z,
-                            save::reveal_radius(p.y, game->avatar.flying != 0));
+    const float radius = save::reveal_radius(p.y, game->avatar.flying != 0);
+    save::update_map_survey(*st->session->map, p.x, p.y, p.z, radius);
+    for (const std::string& name :
+         save::discover_landmarks(*st->session->map, p.x, p.y, p.z, radius, &landmark_name))
+        game::push_chat_line(*game, tr_args("chat.landmark.sighted", {{"name", name}}));
     st->play_seconds += app.frame_seconds;
     if (st->play_seconds < kAutosaveSeconds) return;
     // Success or not, the next attempt comes a full period later.

@@ -31,8 +31,8 @@ void load_settings_at_start(App& app);
 world::ViewRange view_range_setting(const App& app);
 
 // The world to open at start and how its terrain is made: the `seed` option, else the world the
-// pointer files name, else a new seed; a saved world keeps its own forest and kind and registers
-// its generator options.
+// pointer files name, else a new seed. Reading its save (`load_saved_world`) gives a saved world
+// its own forest and kind and registers its generator options.
 struct WorldChoice {
     std::uint64_t seed = 0;
     world::ForestGenerator forest = world::ForestGenerator::Models;

@@ -4,6 +4,10 @@
 #include <mutex>
 #include <utility>
 
+#include "game/actions/mined_rocks.h"
+#include "game/new_game.h"
+#include "game/snapshot.h"
+#include "save/session.h"
 #include "save/world_save.h"
 
 namespace mf::app {
@@ -77,6 +81,35 @@ void restore_place_objects(save::GameSave& player, save::Placed stash) {
     player.remains = std::move(stash.remains);
     append(player.rockets, std::move(stash.rockets));
     append(player.crafts, std::move(stash.crafts));
+}
+
+Arrival travel_to_world(const world::World& left, const game::Game& game, save::WorldSession& session,
+                        const save::Dimension& target, glm::vec3 arrival, int32_t view_radius,
+                        uint64_t workers, world::ChunkPacker pack) {
+    // The overworld, for a fresh snapshot of it: the world left, else the parked one.
+    uint64_t home_seed = left.seed();
+    world::WorldKind home = world::WorldKind::Biomes;
+    if (home_kind(left.kind())) {
+        home = left.kind();
+    } else if (session.dimension.parked) {
+        home_seed = session.dimension.parked->seed;
+        home = session.dimension.parked->terrain;
+    }
+    save::GameSave player = game::snapshot_player(game);
+    save::Placed left_behind = stash_place_objects(player);
+    save::WorldSnapshot departing = save::snapshot_world(left, *session.map, std::move(left_behind));
+    save::WorldSnapshot entered =
+        save::swap_place_snapshots(session.dimension, std::move(departing), target, home_seed, home);
+
+    save::PlaceWorld place = save::world_from_snapshot(entered, view_radius, workers, std::move(pack));
+    session.map = std::move(place.map);
+    restore_place_objects(player, std::move(entered.placed));
+    player.position = arrival;
+    game::Game next = game::new_game(place.world, false);
+    game::restore_game(next, player, place.world);
+    game::install_mined_rocks(next.hands.mined_rocks, game::locked_list_snapshot(game.hands.mined_rocks));
+    next.clock = game.clock;
+    return Arrival{std::move(place.world), std::move(next)};
 }
 
 bool return_crafts_to_overworld(save::Saved& save, bool& done) {

@@ -4,19 +4,23 @@
 // made on another body gives its spacecraft back to the home world once when it is opened; and
 // the two crossfade slots through which the view being left fades into the new world.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "game/game.h"
 #include "save/places.h"
 #include "save/player_record.h"
+#include "world/stream/world.h"
 
 namespace mf::gpu {
 struct UiTexture;
 }
 namespace mf::save {
 struct Saved;
-}
+struct WorldSession;
+}  // namespace mf::save
 
 namespace mf::app {
 
@@ -28,6 +32,21 @@ save::Placed stash_place_objects(save::GameSave& player);
 // Puts a place's objects back into the player's record, replacing its own; arriving rockets and
 // crafts keep their places ahead of the stash's.
 void restore_place_objects(save::GameSave& player, save::Placed stash);
+
+// The world and game the player arrives in.
+struct Arrival {
+    world::World world;
+    game::Game game;
+};
+
+// Takes the player from the open world to the world of `target`. The world left becomes a snapshot
+// in the session's register with the objects bound to it; the target's world is built from its
+// snapshot (or fresh) and replaces the session's explored map; a new game there gets the player's
+// record, without the objects left behind and with the target's own, at `arrival`. The worked
+// rocks and the game clock go along. The left world and game are not changed.
+Arrival travel_to_world(const world::World& left, const game::Game& game, save::WorldSession& session,
+                        const save::Dimension& target, glm::vec3 arrival, int32_t view_radius,
+                        uint64_t workers, world::ChunkPacker pack = {});
 
 // Gives the crafts of a save made away from the home world (all but the berth's) to the home
 // world's stored record. `done` marks the opened save: once set, later calls return false at

@@ -8,6 +8,8 @@
 
 #include "absl/container/flat_hash_set.h"
 #include "base/num.h"
+#include "world/relief/extreme_relief.h"
+#include "world/relief/extreme_relief_layout.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 
@@ -115,6 +117,68 @@ bool is_cell_explored(const MapState& state, int32_t cx, int32_t cz) {
     const auto it = state.tiles.find(tile_key(state.seed, tx, tz));
     if (it == state.tiles.end()) return false;
     return (it->second[static_cast<size_t>(cz - 64 * tz)] >> (cx - 64 * tx)) & 1;
+}
+
+namespace {
+
+struct LandmarkKind {
+    std::string_view name;
+    std::string_view icon;
+};
+constexpr std::array<LandmarkKind, 8> kLandmarks = {{{"Titan Tablelands", "peak"},
+                                                     {"The Abyss", "cave"},
+                                                     {"The Cataract", "water"},
+                                                     {"Needle Forest", "peak"},
+                                                     {"Great Rift", "cave"},
+                                                     {"Caldera", "peak"},
+                                                     {"Sky Arches", "star"},
+                                                     {"Cascade Terraces", "water"}}};
+
+}  // namespace
+
+std::string_view landmark_english_name(uint8_t kind) {
+    return kind < kLandmarks.size() ? kLandmarks[kind].name : std::string_view();
+}
+
+std::string_view landmark_icon(uint8_t kind) {
+    return kind < kLandmarks.size() ? kLandmarks[kind].icon : std::string_view();
+}
+
+std::vector<std::string> discover_landmarks(MapState& state, float x, float, float z, float radius,
+                                            LandmarkNamer name_of) {
+    std::vector<std::string> found;
+    if (const auto& last = state.landmark_check) {
+        const float dx = x - last->first;
+        const float dz = z - last->second;
+        if (dx * dx + dz * dz < 576.0f) return found;
+    }
+    state.landmark_check = {x, z};
+    if (world::world_kind_of_seed(state.seed) != world::WorldKind::Biomes) return found;
+    // Worlds without extreme relief (structures off) have no landmarks.
+    if (!world::extreme_relief_allowed(state.seed)) return found;
+    for (const world::ExtremeFeature& f : world::extreme_relief_layout(state.seed).features) {
+        const float fdx = f.centre_x - x;
+        const float fdz = f.centre_z - z;
+        if (!(2.0f * f.radius + 2.2f * radius > std::sqrt(fdx * fdx + fdz * fdz))) continue;
+        const auto kind = static_cast<uint8_t>(f.kind);
+        std::string display = name_of ? name_of(kind) : std::string(landmark_english_name(kind));
+        const std::string_view english = landmark_english_name(kind);
+        const std::string_view icon = landmark_icon(kind);
+        const bool known = std::any_of(state.markers.begin(), state.markers.end(), [&](const Marker& m) {
+            const float mx = m.x - f.centre_x;
+            const float mz = m.z - f.centre_z;
+            return f.radius * 0.5f > std::sqrt(mx * mx + mz * mz) &&
+                   (m.label == display || m.label == english || m.icon == icon);
+        });
+        if (known) continue;
+        // The landmark's survey must not hold back the player's own next reveal.
+        const std::optional<LastReveal> player_reveal = state.last_reveal;
+        update_map_survey(state, f.centre_x, 0.0f, f.centre_z, 0.8f * f.radius);
+        state.last_reveal = player_reveal;
+        state.markers.push_back({f.centre_x, f.centre_z, std::string(icon), display});
+        found.push_back(std::move(display));
+    }
+    return found;
 }
 
 bool tile_bits_any(const TileBits& bits) {

@@ -83,8 +83,8 @@ struct MapState {
     absl::flat_hash_map<TileKey, TileBits> tiles;
     absl::flat_hash_map<TileKey, uint32_t> revisions;
     std::optional<std::array<float, 2>> route;
-    std::optional<std::pair<int32_t, int32_t>> landmark_check;
-    world::MapSurveyState survey;  // pictures of the tiles, from the survey worker
+    std::optional<std::pair<float, float>> landmark_check;  // where landmarks were last looked for
+    world::MapSurveyState survey;                           // pictures of the tiles, from the survey worker
 };
 
 // The key a tile is stored under: in a Biomes world without a map limit each coordinate keeps its
@@ -99,6 +99,17 @@ void update_map_survey(MapState& state, float x, float y, float z, float radius)
 float reveal_radius(float y, bool flying);
 void request_map_tile(MapState& state, int32_t tx, int32_t tz);
 bool is_cell_explored(const MapState& state, int32_t cx, int32_t cz);
+
+// The landmarks of a Biomes world that the player at (x, z) with survey radius `radius` comes
+// near and the map does not know yet: each gets its surroundings surveyed and a marker, and its
+// display name (from `name_of`, by landmark kind) is returned, in layout order. Looks again only
+// after 24 blocks of movement.
+using LandmarkNamer = std::string (*)(uint8_t kind);
+std::vector<std::string> discover_landmarks(MapState& state, float x, float y, float z, float radius,
+                                            LandmarkNamer name_of);
+// The English name and marker icon of a landmark kind 0–7.
+std::string_view landmark_english_name(uint8_t kind);
+std::string_view landmark_icon(uint8_t kind);
 
 MapSave map_state_snapshot(const MapState& state);
 // Replaces the bits, markers and route of a fresh state.

@@ -134,4 +134,28 @@ constexpr auto json_record(base::json::Tag<DimensionSave>) {
                         j::field<&D::crafts_by_place>("crafts_by_place").or_default());
 }
 
+// The live register of places is a `DimensionSave` as the game holds it: taken into play from a
+// loaded one, written back into each save.
+
+// The register of a loaded save, taken into play: being in the Hell or on the Moon unlocks it,
+// and the current planet counts as visited.
+DimensionSave place_register_from_save(DimensionSave saved);
+// The "dimension" of the world save: the register as it stands, marked as keeping crafts by place.
+DimensionSave build_dimension_save(const DimensionSave& places);
+
+// Whether a snapshot is the world of `place`: by its world kind (Islands or Biomes for the
+// overworld, the same planet for a planet).
+bool snapshot_of_place(const WorldSnapshot& snapshot, const Dimension& place);
+// The world kind and seed of a place of the world whose overworld seed is `home_seed`.
+world::WorldKind place_world_kind(const Dimension& place, world::WorldKind home_kind);
+uint64_t place_seed(const Dimension& place, uint64_t home_seed);
+
+// A trip to `target`: its snapshot is taken out of the register ("parked" or "others"), or made
+// fresh with the place's own seed, forest Models, its kind and nothing else; the departing world's
+// snapshot goes in (the overworld's as "parked", any other into "others"); the current place
+// becomes `target`, arriving on the Moon unlocks it and a planet is added to "visited" once.
+// `home_seed` and `home_kind` name the overworld, for a fresh snapshot of it.
+WorldSnapshot swap_place_snapshots(DimensionSave& places, WorldSnapshot departing, const Dimension& target,
+                                   uint64_t home_seed, world::WorldKind home_kind);
+
 }  // namespace mf::save

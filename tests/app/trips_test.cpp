@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "game/actions/mined_rocks.h"
+#include "game/new_game.h"
+#include "game/snapshot.h"
 #include "gpu/ui_painter.h"
+#include "save/session.h"
 #include "save/world_save.h"
+#include "world/stream/game_edits.h"
 
 namespace mf::app {
 namespace {
@@ -194,6 +199,57 @@ TEST(Trips, ResettingTheSharedStateSwapsThePictureAndReleasesTheTexture) {
     reset_shared_state(CrossfadePicture{{1u}, 1, 1});
     reset_shared_state(std::nullopt);
     EXPECT_FALSE(take_crossfade_picture());
+}
+
+TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {
+    constexpr uint64_t kSeed = 9301;
+    world::World home =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    game::Game g = game::new_game(home, false);
+    const world::BlockPos brick{2, 90, 3};
+    ASSERT_TRUE(world::put_block(home, brick, world::Block::Brick, 0));
+    g.items.workbenches = {{{1, 70, 1}, 0.5f}};
+    g.clock = 55.0f;
+    game::install_mined_rocks(g.hands.mined_rocks, std::vector<game::MinedRock>{{1, 2, 3, 4}});
+    save::WorldSession session(kSeed);
+    save::update_map_survey(*session.map, 0.0f, 70.0f, 0.0f, 100.0f);
+    const save::MapSave home_map = save::map_state_snapshot(*session.map);
+    const auto pack = game::pack_totals(g.items.pocket_sets).counts;
+
+    const glm::vec3 arrival{0.5f, 200.0f, 0.5f};
+    Arrival hell = travel_to_world(home, g, session, save::HellPlace{}, arrival, 1, 1);
+    EXPECT_EQ(hell.world.seed(), world::hell_seed(kSeed));
+    EXPECT_EQ(hell.world.kind(), world::WorldKind::Hell);
+    EXPECT_EQ(hell.game.avatar.position, arrival);
+    // The workbench stays behind; the pack, the worked rocks and the clock go along.
+    EXPECT_TRUE(hell.game.items.workbenches.empty());
+    EXPECT_EQ(game::pack_totals(hell.game.items.pocket_sets).counts, pack);
+    EXPECT_EQ(game::locked_list_snapshot(hell.game.hands.mined_rocks),
+              (std::vector<game::MinedRock>{{1, 2, 3, 4}}));
+    EXPECT_EQ(hell.game.clock, 55.0f);
+    // The overworld is parked with its edit, map and workbench; the Hell's map starts empty.
+    EXPECT_EQ(session.dimension.current, save::Dimension(save::HellPlace{}));
+    ASSERT_TRUE(session.dimension.parked);
+    EXPECT_EQ(session.dimension.parked->placed.workbenches,
+              (std::vector<save::Workbench>{{{1, 70, 1}, 0.5f}}));
+    EXPECT_EQ(session.dimension.parked->map, home_map);
+    EXPECT_TRUE(session.map->tiles.empty());
+    EXPECT_EQ(session.map->seed, world::hell_seed(kSeed));
+
+    // Back home: the world, its map and its workbench come back; the Hell waits in the register.
+    ASSERT_TRUE(world::put_block(hell.world, {4, 40, 4}, world::Block::Stone, 0));
+    Arrival back = travel_to_world(hell.world, hell.game, session, save::Overworld{}, arrival, 1, 1);
+    EXPECT_EQ(back.world.seed(), kSeed);
+    EXPECT_EQ(back.world.kind(), world::WorldKind::Islands);
+    const auto edits = back.world.collect_edits();
+    EXPECT_NE(std::find(edits.begin(), edits.end(), world::BlockEdit{brick, world::Block::Brick}),
+              edits.end());
+    EXPECT_EQ(back.game.items.workbenches.size(), 1u);
+    EXPECT_EQ(save::map_state_snapshot(*session.map), home_map);
+    EXPECT_FALSE(session.dimension.parked);
+    ASSERT_EQ(session.dimension.others.size(), 1u);
+    EXPECT_EQ(session.dimension.others[0].terrain, world::WorldKind::Hell);
+    EXPECT_FALSE(session.dimension.others[0].edits.empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "world/relief/extreme_relief.h"
+#include "world/relief/extreme_relief_layout.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::save {
@@ -171,6 +173,68 @@ TEST(ExploredMap, SnapshotAndRestore) {
     EXPECT_FALSE(restored.route);
     EXPECT_FALSE(j::from_text<TileSave>(R"({"x": 1, "z": 2})"));
     EXPECT_FALSE(j::from_text<Marker>(R"({"x": 1, "z": 2})"));
+}
+
+std::string test_landmark_name(uint8_t kind) {
+    return "L" + std::to_string(kind);
+}
+
+TEST(LandmarkDiscovery, ALandmarkNearIsMarkedOnce) {
+    ASSERT_TRUE(world::extreme_relief_allowed(kBiomesSeed));
+    const auto& features = world::extreme_relief_layout(kBiomesSeed).features;
+    ASSERT_FALSE(features.empty());
+    const world::ExtremeFeature& f = features[0];
+    const auto kind = static_cast<uint8_t>(f.kind);
+    const std::string name = test_landmark_name(kind);
+
+    // Just inside 2·radius + 2.2·r of the centre: sighted, marked at the centre, surveyed.
+    const float r = 150.0f;
+    const float reach = 2.0f * f.radius + 2.2f * r;
+    MapState state(kBiomesSeed);
+    update_map_survey(state, f.centre_x + reach - 1.0f, 70.0f, f.centre_z, r);
+    const auto player_reveal = state.last_reveal;
+    EXPECT_EQ(discover_landmarks(state, f.centre_x + reach - 1.0f, 70.0f, f.centre_z, r, &test_landmark_name),
+              std::vector<std::string>{name});
+    ASSERT_FALSE(state.markers.empty());
+    EXPECT_EQ(state.markers[0], (Marker{f.centre_x, f.centre_z, std::string(landmark_icon(kind)), name}));
+    EXPECT_TRUE(is_cell_explored(state, static_cast<int32_t>(std::floor(f.centre_x / 2.0f)),
+                                 static_cast<int32_t>(std::floor(f.centre_z / 2.0f))));
+    // The player's own reveal is not held back by the landmark's.
+    EXPECT_EQ(state.last_reveal->x, player_reveal->x);
+
+    // 10 m on: not looked at again; far off and back: known by its marker.
+    EXPECT_TRUE(
+        discover_landmarks(state, f.centre_x + reach - 11.0f, 70.0f, f.centre_z, r, &test_landmark_name)
+            .empty());
+    EXPECT_TRUE(
+        discover_landmarks(state, f.centre_x, 70.0f, f.centre_z + 1e6f, r, &test_landmark_name).empty());
+    const auto back = discover_landmarks(state, f.centre_x, 70.0f, f.centre_z, r, &test_landmark_name);
+    EXPECT_EQ(std::count(back.begin(), back.end(), name), 0);
+    EXPECT_EQ(std::count_if(state.markers.begin(), state.markers.end(),
+                            [&](const Marker& m) { return m.label == name; }),
+              1);
+
+    // Just outside the reach: not sighted.
+    MapState far(kBiomesSeed);
+    const auto beyond =
+        discover_landmarks(far, f.centre_x + reach + 1.0f, 70.0f, f.centre_z, r, &test_landmark_name);
+    EXPECT_EQ(std::count(beyond.begin(), beyond.end(), name), 0);
+
+    // A player's marker with the landmark's icon within half its radius keeps it unsighted.
+    MapState marked(kBiomesSeed);
+    marked.markers.push_back(
+        {f.centre_x + 0.4f * f.radius, f.centre_z, std::string(landmark_icon(kind)), "mine"});
+    const auto seen = discover_landmarks(marked, f.centre_x, 70.0f, f.centre_z, r, &test_landmark_name);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0);
+}
+
+TEST(LandmarkDiscovery, OnlyBiomesWorldsHaveLandmarks) {
+    world::register_world_kind(kIslandsSeed, world::WorldKind::Islands);
+    MapState state(kIslandsSeed);
+    EXPECT_TRUE(discover_landmarks(state, 0.0f, 70.0f, 0.0f, 640.0f, &test_landmark_name).empty());
+    ASSERT_TRUE(state.landmark_check);  // the check moves all the same
+    EXPECT_EQ(*state.landmark_check, (std::pair<float, float>{0.0f, 0.0f}));
+    EXPECT_TRUE(state.markers.empty());
 }
 
 }  // namespace

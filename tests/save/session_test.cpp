@@ -191,5 +191,46 @@ TEST(WorldSession, WorldStateListsComeBackLive) {
     EXPECT_EQ(game::locked_list_snapshot(g2.hands.mined_rocks), saved.player.mined_rocks);
 }
 
+TEST(WorldSession, AnOlderSaveMadeInTheHellOpensWithItsPlaces) {
+    // Written before the register kept "crafts_by_place": the player in the Hell, the overworld
+    // parked with its edits, map, sapling and workbench.
+    test::TempFolder dir;
+    const auto fixture = std::filesystem::path(MF_TEST_DATA) / "save/wilderness-31337.json";
+    std::filesystem::copy_file(fixture, dir.path() / "wilderness-31337.json");
+    SaveStore store(dir.path(), std::nullopt);
+    auto loaded = load_world_save(store, 31337);
+    ASSERT_TRUE(loaded && *loaded) << (loaded ? "no save" : loaded.error().chain());
+    const Saved& saved = **loaded;
+    ASSERT_TRUE(saved.dimension.parked);
+    EXPECT_FALSE(saved.dimension.crafts_by_place);
+
+    world::World w = world::World::create(31337, saved.forest, saved.terrain, 1, 1);
+    game::Game g = game::new_game(w, false);
+    WorldSession session(31337);
+    apply_saved(saved, w, g, session);
+    // Being in the Hell unlocks it; the rest of the register is as saved.
+    EXPECT_TRUE(session.dimension.hell_unlocked);
+    EXPECT_EQ(session.dimension.current, Dimension(HellPlace{}));
+    EXPECT_EQ(session.dimension.parked, saved.dimension.parked);
+    EXPECT_EQ(session.dimension.visited, std::vector<PlanetId>{PlanetId::Glacia});
+    EXPECT_EQ(session.map->markers.at(0).label, "Ascension shrine");
+    EXPECT_EQ(w.collect_edits().size(), 1u);
+
+    // Saved again, the register says it keeps crafts by place and the parked world is unchanged.
+    const Saved again = build_saved(w, g, session);
+    EXPECT_TRUE(again.dimension.crafts_by_place);
+    EXPECT_TRUE(again.dimension.hell_unlocked);
+    EXPECT_EQ(base::json::to_pretty(*again.dimension.parked), base::json::to_pretty(*saved.dimension.parked));
+    EXPECT_EQ(again.dimension.parked->saplings.at(0).light, 1.0f);
+
+    // The parked overworld comes back from its snapshot with its edit and explored tile.
+    PlaceWorld home = world_from_snapshot(*again.dimension.parked, 1, 1);
+    const auto edits = home.world.collect_edits();
+    EXPECT_NE(std::find(edits.begin(), edits.end(), world::BlockEdit{{1, 64, 1}, world::Block::Brick}),
+              edits.end());
+    EXPECT_TRUE(is_cell_explored(*home.map, 5, 5));
+    EXPECT_EQ(home.map->route, (std::array<float, 2>{10.0f, 20.0f}));
+}
+
 }  // namespace
 }  // namespace mf::save
