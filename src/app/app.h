@@ -16,6 +16,10 @@
 
 struct SDL_Window;
 
+namespace mf::gpu {
+struct RendererPrep;
+}
+
 namespace mf::app {
 
 struct Graphics;
@@ -53,6 +57,8 @@ struct App {
 
     // The GPU side of the window and the world it shows; both absent on the plain window.
     std::shared_ptr<Graphics> graphics;
+    // The world renderer's device-free work, started at launch and taken when it is made.
+    std::shared_ptr<gpu::RendererPrep> renderer_prep;
     std::shared_ptr<OpenWorld> world;
     // The menus, the loading screen and the pause menu; absent until the window's painter exists.
     std::shared_ptr<Interface> interface;

@@ -120,7 +120,9 @@ Result<void> open_window_renderer(App& app) {
 Result<void> ensure_world_renderer(App& app) {
     Graphics& g = *app.graphics;
     if (g.renderer) return {};
-    auto renderer = gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format);
+    gpu::RendererOptions options;
+    options.prep = std::move(app.renderer_prep);
+    auto renderer = gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format, options);
     if (!renderer) return fail(from_rendu(renderer.error()));
     g.renderer = std::move(*renderer);
     return {};

@@ -412,6 +412,12 @@ void open_interface(App& app) {
     sync_ui_flags(app);
 }
 
+void interface_enter_play(App& app) {
+    if (!app.interface || !app.world) return;
+    ui::resume(app.interface->state);
+    sync_ui_flags(app);
+}
+
 bool interface_event(App& app, const SDL_Event& event) {
     if (!app.interface) return false;
     if (event.type == SDL_TEXTINPUT && app.interface->drop_next_text) {

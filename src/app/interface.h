@@ -14,6 +14,8 @@ struct App;
 // Fonts, style, pictures and the interface state, once the window's painter exists; the title
 // screen shows unless a world is open already.
 void open_interface(App& app);
+// A world opened at start (without the menus): the interface leaves the title for play.
+void interface_enter_play(App& app);
 // A window event for the interface (pointer and keys while the cursor is free); true when taken.
 bool interface_event(App& app, const SDL_Event& event);
 // The Escape key: closes what is open, pauses, resumes or goes back a page.

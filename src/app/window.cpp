@@ -15,6 +15,8 @@
 #include "app/saves.h"
 #include "base/log.h"
 #include "base/switches.h"
+#include "base/thread.h"
+#include "gpu/renderer.h"
 #include "game/records/text.h"
 #include "platform/folders.h"
 #include "sky/planets.h"
@@ -187,6 +189,26 @@ void app_frame(App& app) {
     }
 }
 
+namespace {
+
+// The overworld relief atlas (a large image) decodes on its own thread while the window and
+// device open; every world needs it. Waited for on every way out.
+struct ReliefPrep {
+    Result<JoinHandle<Result<void>>> thread = spawn_named("prep-relief", [] { return world::check_relief_atlas(); });
+
+    Result<void> checked() {
+        if (!thread || !thread->joinable()) return world::check_relief_atlas();
+        auto joined = thread->join();
+        if (!joined) return fail(std::move(joined.error()));
+        return std::move(*joined);
+    }
+    ~ReliefPrep() {
+        if (thread && thread->joinable()) (void)thread->join();
+    }
+};
+
+}  // namespace
+
 Result<void> app_run_loop(const Args& args) {
     App app;
     app.args = args;
@@ -201,13 +223,12 @@ Result<void> app_run_loop(const Args& args) {
     sky::set_translation_source(
         {[](std::string_view key) { return lookup_translation(key); }, [] { return current_language(); }});
     load_settings_at_start(app);
+    // Decoding the pages and packing the models runs while SDL, the window and the device open.
+    app.renderer_prep = gpu::start_renderer_prep();
+    ReliefPrep relief;
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(sdl_error("starting SDL video"));
     const std::string title = translate("menu.window_title");
-    if (auto relief = world::check_relief_atlas(); !relief) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fail(std::move(relief.error()));
-    }
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_VULKAN;
     app.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   static_cast<int>(args.width), static_cast<int>(args.height), flags);
@@ -222,8 +243,11 @@ Result<void> app_run_loop(const Args& args) {
         return fail(std::move(error));
     }
     SDL_SetWindowMinimumSize(app.window, kMinWindowWidth, kMinWindowHeight);
-    // --skip-menu opens the world at once; otherwise the title screen shows first.
+    // --skip-menu opens the world at once; otherwise the title screen shows first. The interface's
+    // fonts and pictures are made while the pages and the relief still decode on their threads.
     auto opened = open_window_renderer(app);
+    if (opened) open_interface(app);
+    if (auto checked = relief.checked(); opened && !checked) opened = fail(std::move(checked.error()));
     if (opened && args.skip_menu) opened = ensure_world_renderer(app);
     if (!opened) {
         close_graphics(app);
@@ -232,8 +256,10 @@ Result<void> app_run_loop(const Args& args) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(std::move(opened.error()));
     }
-    if (args.skip_menu) open_free_camera_world(app);
-    open_interface(app);
+    if (args.skip_menu) {
+        open_free_camera_world(app);
+        interface_enter_play(app);
+    }
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(app.window, &w, &h);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/num.h"
+#include "base/parallel.h"
 #include "gpu/passes.h"
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
@@ -108,42 +109,49 @@ models::OrganicShape unit_cube_shape() {
 
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes) {
     const models::OrganicShape cube = unit_cube_shape();
-    size_t vertex_total = cube.vertices.size(), index_total = cube.indices.size();
-    for (const models::OrganicShape& s : shapes) {
+    auto shape_at = [&](size_t n) -> const models::OrganicShape& { return n == 0 ? cube : shapes[n - 1]; };
+    // Where each shape's vertices and indices go, checked in order so the first bad shape is named.
+    ModelGeometryImage image;
+    image.ranges.reserve(shapes.size() + 1);
+    size_t vertex_total = 0, index_total = 0;
+    for (size_t n = 0; n <= shapes.size(); ++n) {
+        const models::OrganicShape& s = shape_at(n);
+        if (n > 0) {
+            const bool whole = !s.indices.empty() && s.indices.size() % 3 == 0 &&
+                               std::all_of(s.indices.begin(), s.indices.end(),
+                                           [&](uint32_t k) { return k < s.vertices.size(); });
+            if (!whole) return rendu::fail("Invalid actor triangle list for shape " + std::to_string(n));
+            if (vertex_total > size_t(std::numeric_limits<int32_t>::max()) ||
+                index_total > size_t(std::numeric_limits<uint32_t>::max()) ||
+                s.indices.size() > size_t(std::numeric_limits<uint32_t>::max()))
+                return rendu::fail("model geometry out of range at shape " + std::to_string(n));
+        }
+        image.ranges.push_back({static_cast<int32_t>(vertex_total), static_cast<uint32_t>(index_total),
+                                static_cast<uint32_t>(s.indices.size())});
         vertex_total += s.vertices.size();
         index_total += s.indices.size();
     }
-    std::vector<ModelVertex> vertices;
-    std::vector<uint32_t> indices;
-    vertices.reserve(vertex_total);
-    indices.reserve(index_total);
-    ModelGeometryImage image;
-    image.ranges.reserve(shapes.size() + 1);
-    const auto append = [&](const models::OrganicShape& s) {
-        image.ranges.push_back({static_cast<int32_t>(vertices.size()), static_cast<uint32_t>(indices.size()),
-                                static_cast<uint32_t>(s.indices.size())});
-        for (const models::ShapeVertex& v : s.vertices)
-            vertices.push_back(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
-        indices.insert(indices.end(), s.indices.begin(), s.indices.end());
-    };
-    append(cube);
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        const models::OrganicShape& s = shapes[i];
-        const size_t n = i + 1;
-        const bool whole = !s.indices.empty() && s.indices.size() % 3 == 0 &&
-                           std::all_of(s.indices.begin(), s.indices.end(),
-                                       [&](uint32_t k) { return k < s.vertices.size(); });
-        if (!whole) return rendu::fail("Invalid actor triangle list for shape " + std::to_string(n));
-        if (vertices.size() > size_t(std::numeric_limits<int32_t>::max()) ||
-            indices.size() > size_t(std::numeric_limits<uint32_t>::max()) ||
-            s.indices.size() > size_t(std::numeric_limits<uint32_t>::max()))
-            return rendu::fail("model geometry out of range at shape " + std::to_string(n));
-        append(s);
-    }
-    image.index_offset = uint64_t(vertices.size()) * sizeof(ModelVertex);
-    image.bytes.resize(image.index_offset + indices.size() * sizeof(uint32_t));
-    std::memcpy(image.bytes.data(), vertices.data(), image.index_offset);
-    std::memcpy(image.bytes.data() + image.index_offset, indices.data(), indices.size() * sizeof(uint32_t));
+    image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
+    image.bytes.resize(image.index_offset + index_total * sizeof(uint32_t));
+    // Each shape writes only its own span, so the shapes are packed side by side.
+    constexpr size_t kShapesPerTask = 512;
+    uint8_t* const out = image.bytes.data();
+    base::parallel_for("model-pack", (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask, [&](size_t task) {
+        const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
+        for (size_t n = task * kShapesPerTask; n < last; ++n) {
+            const models::OrganicShape& s = shape_at(n);
+            const ShapeRange& range = image.ranges[n];
+            uint8_t* vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
+            for (const models::ShapeVertex& v : s.vertices) {
+                const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
+                std::memcpy(vertex_at, &packed, sizeof packed);
+                vertex_at += sizeof packed;
+            }
+            if (!s.indices.empty())
+                std::memcpy(out + image.index_offset + size_t(range.first_index) * sizeof(uint32_t),
+                            s.indices.data(), s.indices.size() * sizeof(uint32_t));
+        }
+    });
     return image;
 }
 
@@ -155,11 +163,23 @@ rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx,
                                                   std::span<const models::OrganicShape> shapes) {
     auto image = pack_model_geometry(shapes);
     if (!image) return rendu::fail(image.error());
+    return upload_model_geometry(ctx, std::move(*image));
+}
+
+rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, ModelGeometryImage packed) {
+    const ModelGeometryImage* image = &packed;
+    constexpr VkBufferUsageFlags kDrawn = VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+    // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
+    // sparing a second copy of tens of megabytes.
+    if (ctx.logiciel) {
+        auto buffer = staging_buffer_with_bytes(ctx, image->bytes, kDrawn);
+        if (!buffer) return rendu::fail(buffer.error());
+        return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset};
+    }
     auto staging = staging_buffer_with_bytes(ctx, image->bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     if (!staging) return rendu::fail(staging.error());
     auto buffer = rendu::create_buffer(ctx, image->bytes.size(),
-                                       VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
-                                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                       VK_BUFFER_USAGE_TRANSFER_DST_BIT | kDrawn,
                                        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!buffer) {
         rendu::destroy_buffer(*staging, ctx);
@@ -178,7 +198,7 @@ rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx,
         rendu::destroy_buffer(*buffer, ctx);
         return rendu::fail(ran.error());
     }
-    return ModelGeometry{*buffer, std::move(image->ranges), image->index_offset};
+    return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset};
 }
 
 void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx) {

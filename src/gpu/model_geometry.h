@@ -63,6 +63,8 @@ rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx);
 // The same with the given shapes after the cube.
 rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx,
                                                   std::span<const models::OrganicShape> shapes);
+// Uploads geometry packed beforehand (on another thread, while the device was opening).
+rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, ModelGeometryImage packed);
 void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx);
 
 }  // namespace mf::gpu

@@ -3,8 +3,11 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "base/parallel.h"
 #include "rendu/cache_pipelines.h"
 #include "rendu/contexte.h"
 
@@ -444,11 +447,19 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     if (!layout) return failed(layout.error());
     set.layout = *layout;
 
-    for (const GraphicsPipelineRow& row : graphics_rows) {
-        auto pipeline = build_pipeline(contexte, set.layout, pipeline_desc(row, display_format));
-        if (!pipeline) return failed(pipeline.error());
-        set.*row.slot = *pipeline;
-    }
+    // The driver compiles each pipeline on the thread that asks (a software device compiles its
+    // shaders to machine code there), so the pipelines are built side by side.
+    const std::span rows(graphics_rows);
+    std::vector<std::optional<rendu::Error>> errors(rows.size());
+    base::parallel_for("pipelines", rows.size(), [&](size_t i) {
+        auto pipeline = build_pipeline(contexte, set.layout, pipeline_desc(rows[i], display_format));
+        if (pipeline)
+            set.*rows[i].slot = *pipeline;
+        else
+            errors[i] = pipeline.error();
+    });
+    for (auto& error : errors)
+        if (error) return failed(std::move(*error));
     auto exposure = build_exposure(contexte, set.layout);
     if (!exposure) return failed(exposure.error());
     set.exposure = *exposure;

@@ -214,6 +214,30 @@ rendu::Result<void> paint_drawn_figure_layers(Renderer& r, const rendu::Contexte
     return {};
 }
 
+// The block material pages: two strips of 127 pages, each with its mip chain.
+rendu::Result<PageArray> material_page_array() {
+    const std::array<std::span<const uint8_t>, 2> strips{embedded_material_strip(0), embedded_material_strip(1)};
+    return load_png_page_array(strips, kMaterialPageEdge, kMaterialPagesPerStrip);
+}
+
+// The tree pages: one strip, as many pages as its height holds.
+rendu::Result<PageArray> tree_page_array() {
+    const auto strip = embedded_tree_strip();
+    auto h = png_strip_height(strip);
+    if (!h) return rendu::fail(h.error());
+    const std::array<std::span<const uint8_t>, 1> strips{strip};
+    return load_png_page_array(strips, kTreePageEdge, *h / kTreePageEdge);
+}
+
+// A result made early on another thread, or, when none was started (or its thread stopped),
+// made here.
+template <class T, class F>
+rendu::Result<T> take_prepared(JoinHandle<rendu::Result<T>>* handle, F make) {
+    if (handle && handle->joinable())
+        if (auto joined = handle->join()) return std::move(*joined);
+    return make();
+}
+
 double ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
@@ -314,6 +338,21 @@ rendu::Result<VkSampler> create_clamp_sampler(const rendu::Contexte& ctx, VkFilt
     return sampler;
 }
 
+RendererPrep::~RendererPrep() {
+    if (material.joinable()) (void)material.join();
+    if (trees.joinable()) (void)trees.join();
+    if (geometry.joinable()) (void)geometry.join();
+}
+
+std::shared_ptr<RendererPrep> start_renderer_prep() {
+    auto prep = std::make_shared<RendererPrep>();
+    if (auto t = spawn_named("prep-materials", material_page_array)) prep->material = std::move(*t);
+    if (auto t = spawn_named("prep-trees", tree_page_array)) prep->trees = std::move(*t);
+    if (auto t = spawn_named("prep-models", [] { return pack_model_geometry(models::shape_atlas().shapes); }))
+        prep->geometry = std::move(*t);
+    return prep;
+}
+
 rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,
                                         VkFormat format, const RendererOptions& options) {
     Renderer r;
@@ -322,10 +361,9 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     r.pipelines = *pipelines;
 
     // Texture arrays, each finished before the next.
+    RendererPrep* prep = options.prep.get();
     {
-        const std::array<std::span<const uint8_t>, 2> strips{embedded_material_strip(0),
-                                                             embedded_material_strip(1)};
-        auto pages = load_png_page_array(strips, kMaterialPageEdge, kMaterialPagesPerStrip);
+        auto pages = take_prepared(prep ? &prep->material : nullptr, material_page_array);
         if (!pages) return rendu::fail(pages.error());
         auto made = create_sampled_array(ctx, kMaterialPageEdge, 2 * kMaterialPagesPerStrip,
                                          VK_FORMAT_R8G8B8A8_SRGB, pages->bytes, pages->regions);
@@ -366,21 +404,22 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         r.*row.slot = *made;
     }
     {
-        const auto strip = embedded_tree_strip();
-        auto h = png_strip_height(strip);
-        if (!h) return rendu::fail(h.error());
-        const uint32_t count = *h / kTreePageEdge;
-        const std::array<std::span<const uint8_t>, 1> strips{strip};
-        auto pages = load_png_page_array(strips, kTreePageEdge, count);
+        auto pages = take_prepared(prep ? &prep->trees : nullptr, tree_page_array);
         if (!pages) return rendu::fail(pages.error());
+        const auto count = uint32_t(pages->regions.size() / mip_level_count(kTreePageEdge));
         auto made = create_sampled_array(ctx, kTreePageEdge, count, VK_FORMAT_R8G8B8A8_SRGB, pages->bytes,
                                          pages->regions);
         if (!made) return rendu::fail(made.error());
         r.tree_pages = *made;
     }
     {
-        auto geometry = options.model_shapes ? build_model_geometry(ctx, *options.model_shapes)
-                                             : build_model_geometry(ctx);
+        auto geometry = [&]() -> rendu::Result<ModelGeometry> {
+            if (options.model_shapes) return build_model_geometry(ctx, *options.model_shapes);
+            auto packed = take_prepared(prep ? &prep->geometry : nullptr,
+                                        [] { return pack_model_geometry(models::shape_atlas().shapes); });
+            if (!packed) return rendu::fail(packed.error());
+            return upload_model_geometry(ctx, std::move(*packed));
+        }();
         if (!geometry) return rendu::fail(geometry.error());
         r.model_geometry = std::move(*geometry);
     }

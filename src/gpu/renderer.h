@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "base/thread.h"
 #include "diag/stats_records.h"
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
@@ -98,6 +100,22 @@ struct StandInImage {
     VkSampler sampler = VK_NULL_HANDLE;
 };
 
+// The renderer's work that needs no device: decoding the block and tree pages, reading and
+// packing the model shapes. Started on threads of its own while the window and device open;
+// create_renderer takes each result once and does inline whatever was not started.
+struct RendererPrep {
+    JoinHandle<rendu::Result<PageArray>> material;
+    JoinHandle<rendu::Result<PageArray>> trees;
+    JoinHandle<rendu::Result<ModelGeometryImage>> geometry;
+
+    RendererPrep() = default;
+    RendererPrep(const RendererPrep&) = delete;
+    RendererPrep& operator=(const RendererPrep&) = delete;
+    // Waits for what was never taken, so no thread outlives the tables it reads.
+    ~RendererPrep();
+};
+std::shared_ptr<RendererPrep> start_renderer_prep();
+
 struct RendererOptions {
     // Small plain figure arrays instead of the painted pages (tests: the painted pages take
     // seconds and hundreds of megabytes).
@@ -109,6 +127,9 @@ struct RendererOptions {
     bool compressed_figures_on_software = false;
     // The model shapes after the unit cube; none means the process-wide shape atlas.
     std::optional<std::span<const models::OrganicShape>> model_shapes;
+    // Work started early by start_renderer_prep (its geometry is of the process-wide atlas, so it
+    // is not used with model_shapes).
+    std::shared_ptr<RendererPrep> prep;
 };
 
 // Figure arrays painted a layer at a time, when a frame first draws a model part that reads the

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "base/parallel.h"
 #include "base/panic.h"
 #include "models/embedded_data.h"
 
@@ -143,9 +144,13 @@ OrganicShape quad_entry_shape(std::span<const std::byte> bytes, size_t& used) {
 }
 
 ShapeAtlas assemble_shape_atlas(const AtlasSources& sources, const TreeBakes& trees) {
+    // The archives are read side by side, then joined in their fixed order.
+    std::array<std::vector<OrganicShape>, 11> read;
+    base::parallel_for("shape-archives", read.size(),
+                       [&](size_t i) { read[i] = read_shape_archive(sources.archives[i]); });
     ShapeAtlas atlas;
     auto& shapes = atlas.shapes;
-    auto archive = [&](int number) { append(shapes, read_shape_archive(sources.archives[number - 1])); };
+    auto archive = [&](int number) { append(shapes, std::move(read[size_t(number - 1)])); };
     archive(1);
     archive(2);
     if (trees.bake_tree_meshes) trees.bake_tree_meshes(shapes);
@@ -181,8 +186,8 @@ ShapeAtlas assemble_shape_atlas(const AtlasSources& sources, const TreeBakes& tr
 
 AtlasSources embedded_atlas_sources() {
     AtlasSources s;
-    for (int i = 0; i < 11; ++i)
-        s.archives[i] = embedded_shape_archive(i + 1);
+    base::parallel_for("shape-inflate", s.archives.size(),
+                       [&](size_t i) { s.archives[i] = embedded_shape_archive(int(i) + 1); });
     s.quad_table = embedded_quad_table();
     return s;
 }

@@ -240,6 +240,41 @@ TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
     EXPECT_EQ(v[24].normal, (std::array<int8_t, 4>{0, 127, 0, 0}));
 }
 
+// Shapes are packed in batches on several threads: every shape's vertices and indices still land
+// at its own offsets, across batch edges.
+TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
+    std::vector<models::OrganicShape> shapes;
+    for (int n = 0; n < 1300; ++n) {
+        models::OrganicShape s = triangle(float(n % 200) / 255.0f);
+        for (auto& v : s.vertices)
+            v.position[1] = float(n);
+        if (n % 3 == 0) {
+            s.vertices.push_back(s.vertices[0]);
+            s.indices = {0, 1, 2, 0, 2, 3};
+        }
+        shapes.push_back(std::move(s));
+    }
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->ranges.size(), shapes.size() + 1);
+    const auto v = vertices_of(*image);
+    const auto i = indices_of(*image);
+    size_t vertex_at = 24, index_at = 36;
+    for (size_t n = 0; n < shapes.size(); ++n) {
+        const ShapeRange& r = image->ranges[n + 1];
+        ASSERT_EQ(r, (ShapeRange{int32_t(vertex_at), uint32_t(index_at), uint32_t(shapes[n].indices.size())})) << n;
+        for (size_t k = 0; k < shapes[n].vertices.size(); ++k)
+            ASSERT_EQ(v[vertex_at + k].position[1], float(n)) << n;
+        ASSERT_EQ(v[vertex_at].vertex_color[0], uint8_t(n % 200)) << n;
+        for (size_t k = 0; k < shapes[n].indices.size(); ++k)
+            ASSERT_EQ(i[index_at + k], shapes[n].indices[k]) << n;
+        vertex_at += shapes[n].vertices.size();
+        index_at += shapes[n].indices.size();
+    }
+    EXPECT_EQ(image->index_offset, vertex_at * sizeof(ModelVertex));
+    EXPECT_EQ(i.size(), index_at);
+}
+
 TEST(ModelGeometry, BrokenTriangleListsNameTheShape) {
     models::OrganicShape none = triangle();
     none.indices.clear();
