@@ -130,7 +130,7 @@ TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
     g.ships.boats.push_back({});
     g.ships.boats[0].position = {1, 62, 1};
     std::vector<models::PosedPart> parts;
-    gather_object_parts(g, parts);
+    gather_object_parts(g, g.avatar.position, parts);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(glm::vec3(parts[0].model[3]), glm::vec3(10.5f, 64.0f, -2.5f));
     EXPECT_NEAR(parts[1].model[3].y, 62.28f, 1e-5f);

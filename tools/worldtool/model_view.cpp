@@ -19,6 +19,7 @@
 #include "models/animated.h"
 #include "models/legion.h"
 #include "models/legion_tiles.h"
+#include "models/pets.h"
 #include "models/posed_part.h"
 #include "models/reparent.h"
 #include "models/posing.h"
@@ -253,6 +254,48 @@ int run_pose_strip(const models::Model& model, const models::Clip& clip, uint32_
     return 0;
 }
 
+int write_groups(const std::vector<Group>& groups, const ModelViewRequest& request, const std::string& out);
+
+// The model as the pet of an owner who walks at 3 m/s along its heading for `time` seconds from
+// `at`, a frame every 1/60 s; the pet glows with six sparkles.
+int run_pet_view(const models::Model& model, const ModelViewRequest& request, const std::string& out) {
+    models::PetLook look;
+    look.modele = model.id;
+    look.repos = "idle";
+    look.marche = "walk";
+    look.course = "run";
+    look.lueur = models::PetGlow{"#ffc040", 6};
+    models::PetState state;
+    models::PetOwner owner{0.0f, request.at, glm::radians(request.yaw_degrees)};
+    const glm::vec3 ahead{std::sin(owner.yaw), 0.0f, -std::cos(owner.yaw)};
+    std::vector<models::PosedPart> parts;
+    const int frames = std::max(0, int(std::lround(request.time * 60.0f)));
+    for (int f = 0; f <= frames; ++f) {
+        owner.clock = float(f) / 60.0f;
+        owner.position = request.at + ahead * (3.0f * owner.clock);
+        parts.clear();
+        models::draw_pet(state, look, owner, owner.position, parts);
+    }
+    const models::ShapeAtlas& atlas = models::shape_atlas();
+    const models::OrganicShape cube = gpu::unit_cube_shape();
+    std::optional<std::vector<uint8_t>> tile;
+    if (model.legion) tile = models::read_legion_tile(model.material);
+    std::vector<Group> groups;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const models::PosedPart& p = parts[i];
+        if (p.shape == 0)
+            groups.push_back(placed_shape("sparkle_" + std::to_string(i), cube, p.model, nullptr));
+        else if (p.shape <= atlas.shapes.size())
+            groups.push_back(placed_shape("part_" + std::to_string(i), atlas.shapes[p.shape - 1], p.model,
+                                          tile ? &*tile : nullptr));
+    }
+    std::printf("%s as a pet: at (%.2f, %.2f, %.2f), speed %.2f m/s, owner at (%.2f, %.2f, %.2f)\n",
+                model.id.c_str(), double(state.position.x), double(state.position.y), double(state.position.z),
+                double(state.speed), double(owner.position.x), double(owner.position.y),
+                double(owner.position.z));
+    return write_groups(groups, request, out);
+}
+
 }  // namespace
 
 int run_model_view(const ModelViewRequest& request, const std::string& out) {
@@ -302,6 +345,7 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
             return 2;
         }
         if (request.frames > 0) return run_pose_strip(*model, *clip, request.frames, out);
+        if (request.pet) return run_pet_view(*model, request, out);
         std::optional<std::vector<uint8_t>> tile;
         if (model->legion) tile = models::read_legion_tile(model->material);
         const auto pose = models::sample_clip(*model, *clip, request.time);
@@ -329,6 +373,12 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
                     model->bones.size(), groups.size(), clip->name.c_str(), double(request.time),
                     double(clip->length));
     }
+    return write_groups(groups, request, out);
+}
+
+namespace {
+
+int write_groups(const std::vector<Group>& groups, const ModelViewRequest& request, const std::string& out) {
     size_t triangles = 0;
     for (const auto& g : groups)
         triangles += g.indices.size() / 3;
@@ -346,5 +396,7 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
     }
     return 0;
 }
+
+}  // namespace
 
 }  // namespace mf::tools

@@ -20,6 +20,7 @@ struct ModelViewRequest {
     float yaw_degrees = 0.0f;
     bool rig = false;  // print the rig measures of a posed model
     uint32_t frames = 0;  // a pose strip of this many frames across the clip, written as PNG to `out`
+    bool pet = false;  // drawn as a pet following its owner, who walks from `at` for `time` seconds
 };
 
 // The process exit code.
