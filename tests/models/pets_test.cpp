@@ -45,6 +45,13 @@ TEST(Pet, FollowsItsOwnerJumpingRunningOrTurningToFaceIt) {
     EXPECT_NEAR(s.position.z, -29.0f - 0.1f * s.speed, 1e-4f);
     // The clip clock: 0.05 s at rest on the jump frame, then 0.1 s at the running rate.
     EXPECT_NEAR(s.clock, 0.05f + 0.1f * std::clamp(s.speed / 1.6f, 0.7f, 2.2f), 1e-5f);
+    // 2 m behind its spot it walks: the wanted speed (2 − 0.25) × 2.4 is under the cap.
+    PetState walker;
+    owner = {3.0f, {0, 0, 0}, 0.0f};
+    draw_pet(walker, look, owner, {}, parts);
+    owner = {3.1f, {0, 0, -2}, 0.0f};
+    draw_pet(walker, look, owner, {}, parts);
+    EXPECT_NEAR(walker.speed, 1.75f * 2.4f * (1.0f - std::exp(-0.8f)), 1e-4f);
     // Standing still by its spot with the owner to its side, it turns toward the owner.
     PetState idle;
     owner = {2.0f, {0, 0, 0}, 0.0f};
