@@ -10,8 +10,8 @@
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
-#include "models/wildlife.h"
 #include "models/posing.h"
+#include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::app {
@@ -211,7 +211,8 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
         if (glm::dot(d, d) > range * range) continue;
         const glm::vec3 heading = w.current - w.previous;
         const float yaw = glm::dot(heading, heading) > 1e-8f ? std::atan2(heading.x, -heading.z) : 0.0f;
-        const glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), w.current), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::mat4 m =
+            glm::rotate(glm::translate(glm::mat4(1.0f), w.current), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
         // A per-animal phase so a shoal does not beat its fins in step.
         models::pose_wild_asset(w.catch_kind, m, game.clock + float(w.id % 13) * 0.29f, parts);
     }
@@ -220,12 +221,14 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
 glm::mat4 vessel_frame(const glm::vec3& position, float yaw, const glm::vec2& tilt) {
     glm::mat4 lean(1.0f);
     const float angle = glm::length(tilt);
-    if (angle >= 0.00001f) lean = glm::rotate(glm::mat4(1.0f), angle, glm::vec3(tilt.y, 0.0f, -tilt.x) / angle);
+    if (angle >= 0.00001f)
+        lean = glm::rotate(glm::mat4(1.0f), angle, glm::vec3(tilt.y, 0.0f, -tilt.x) / angle);
     return glm::translate(glm::mat4(1.0f), position) * lean *
            glm::rotate(glm::mat4(1.0f), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
-void gather_object_parts(const game::Game& game, const glm::vec3& viewer, std::vector<models::PosedPart>& parts) {
+void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
+                         std::vector<models::PosedPart>& parts) {
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     for (const game::Workbench& w : game.items.workbenches) {
         const glm::vec3 at{float(w.cell[0]) + 0.5f, float(w.cell[1]), float(w.cell[2]) + 0.5f};

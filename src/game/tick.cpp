@@ -7,7 +7,7 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
-#include "game/actions/finish.h"
+#include "game/finish.h"
 #include "game/creatures/creature.h"
 #include "game/axe_help.h"
 #include "game/actions/loose_blocks.h"

@@ -28,7 +28,7 @@ struct FinishScript {
     std::vector<FinishSegment> segments;
     std::vector<FinishEvent> events;
     float hit = 0.0f, kill = 0.0f, end = 0.0f;
-    float margin = 0.0f;                      // lunge margin
+    float margin = 0.0f;                                            // lunge margin
     float approach_end = 0.0f, approach_start = 0.0f, ramp = 0.0f;  // the lunge's A, B and C
 };
 

@@ -25,7 +25,8 @@ float wrap_angle(float a) {
 }
 
 // A sparkle: a small glowing cube until the cosmetic effects draw their own shapes.
-void push_sparkle(const glm::vec3& at, float size, float phase, const glm::vec4& colour, std::vector<PosedPart>& out) {
+void push_sparkle(const glm::vec3& at, float size, float phase, const glm::vec4& colour,
+                  std::vector<PosedPart>& out) {
     PosedPart p;
     glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
     m = glm::rotate(m, phase, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -101,7 +102,8 @@ size_t draw_pet(PetState& s, const PetLook& look, const PetOwner& owner, const g
         s.speed += (wanted - s.speed) * (1.0f - std::exp(-8.0f * dt));
         // Facing is taken before the move: the player while idle or arrived, else the target.
         glm::vec2 face = to;
-        if (s.speed <= 0.25f || d <= 0.05f) face = {owner.position.x - s.position.x, owner.position.z - s.position.z};
+        if (s.speed <= 0.25f || d <= 0.05f)
+            face = {owner.position.x - s.position.x, owner.position.z - s.position.z};
         if (d > 0.001f) {
             const float step = std::min(dt * s.speed, d);
             s.position.x += to.x / d * step;
@@ -130,7 +132,8 @@ size_t draw_pet(PetState& s, const PetLook& look, const PetOwner& owner, const g
         for (uint32_t i = 0; i < n; ++i) {
             const float a = float(i) * 2.0f * kPi / float(n) + 1.7f * owner.clock;
             const glm::vec3 at =
-                base + glm::vec3(0.45f * std::cos(a), 0.15f * std::sin(float(i) + 3.0f * owner.clock), 0.45f * std::sin(a));
+                base + glm::vec3(0.45f * std::cos(a), 0.15f * std::sin(float(i) + 3.0f * owner.clock),
+                                 0.45f * std::sin(a));
             const float b = 1.5f + 1.5f * sparkle_hash(i, owner.clock);
             push_sparkle(at, 0.07f, 2.0f * owner.clock, glm::vec4(c * b, 1.0f), out);
         }

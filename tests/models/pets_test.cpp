@@ -1,12 +1,13 @@
 // The pet that follows the player, the rocket vessel's boxes, the finish scripts and the test
 // whether the arms are busy.
+#include "models/pets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "models/finisher.h"
 #include "models/named_props.h"
-#include "models/pets.h"
 #include "models/player_pose.h"
 #include "world/core/block.h"
 
@@ -91,7 +92,10 @@ TEST(Pet, GlowColoursAndSparkles) {
     struct Case {
         const char* text;
         glm::vec3 want;
-    } cases[] = {{"#ff0000", {1, 0, 0}}, {"##00ff00", {0, 1, 0}}, {"0000ff", {0, 0, 1}}, {"#zz0000", {1, 1, 1}},
+    } cases[] = {{"#ff0000", {1, 0, 0}},
+                 {"##00ff00", {0, 1, 0}},
+                 {"0000ff", {0, 0, 1}},
+                 {"#zz0000", {1, 1, 1}},
                  {"", {1, 1, 1}}};
     for (const Case& c : cases) {
         const glm::vec3 got = glow_colour(c.text);
@@ -174,22 +178,44 @@ TEST(Finisher, ArmsAreBusyWhenSwimmingFlyingClimbingOrHanging) {
     const Case cases[] = {
         {"idle", sword, false},
         {"swimming", with([](ArmsState& a) { a.swim_weight = 0.5f; }), true},
-        {"swimming, empty hand", with([](ArmsState& a) { a.swim_weight = 1.0f; a.item = 500; }), false},
-        {"swimming on guard", with([](ArmsState& a) { a.swim_weight = 1.0f; a.guard_weight = 0.6f; }), false},
-        {"swimming while fallen", with([](ArmsState& a) { a.swim_weight = 1.0f; a.fallen = true; }), false},
+        {"swimming, empty hand", with([](ArmsState& a) {
+             a.swim_weight = 1.0f;
+             a.item = 500;
+         }),
+         false},
+        {"swimming on guard", with([](ArmsState& a) {
+             a.swim_weight = 1.0f;
+             a.guard_weight = 0.6f;
+         }),
+         false},
+        {"swimming while fallen", with([](ArmsState& a) {
+             a.swim_weight = 1.0f;
+             a.fallen = true;
+         }),
+         false},
         {"flying", with([](ArmsState& a) { a.flight_weight = 0.46f; }), true},
         {"flying during a finish", with([](ArmsState& a) {
              a.flight_weight = 1.0f;
              a.finish_sequence = 0;
              a.finish_time = 1.0f;
-         }), false},
+         }),
+         false},
         {"flying as a finish ends", with([](ArmsState& a) {
              a.flight_weight = 1.0f;
              a.finish_sequence = 0;
              a.finish_time = 2.15f;
-         }), true},
-        {"a high climb", with([](ArmsState& a) { a.ledge_climb = true; a.climb_rise = 1.6f; }), true},
-        {"a low climb", with([](ArmsState& a) { a.ledge_climb = true; a.climb_rise = 1.4f; }), false},
+         }),
+         true},
+        {"a high climb", with([](ArmsState& a) {
+             a.ledge_climb = true;
+             a.climb_rise = 1.6f;
+         }),
+         true},
+        {"a low climb", with([](ArmsState& a) {
+             a.ledge_climb = true;
+             a.climb_rise = 1.4f;
+         }),
+         false},
         {"hanging", with([](ArmsState& a) { a.hanging = true; }), true},
     };
     for (const Case& c : cases)

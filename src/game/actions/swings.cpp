@@ -5,7 +5,7 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
-#include "game/actions/finish.h"
+#include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"

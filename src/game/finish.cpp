@@ -1,9 +1,10 @@
-#include "game/actions/finish.h"
+#include "game/finish.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/hash.h"
+#include "game/actions/finish_open.h"
 #include "game/actions/pickups.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/locomotion_parts.h"
@@ -47,8 +48,8 @@ std::string_view finish_swing_sound(uint16_t weapon) {
 
 // The blade point at script time t, in the world.
 glm::vec3 finish_blade_point(const Game& game, const Finish& f, float t) {
-    const glm::vec3 a =
-        models::avatar_anchor_point(static_cast<uint8_t>(f.sequence), t, finish_blade_reach(uint16_t(f.weapon)));
+    const glm::vec3 a = models::avatar_anchor_point(static_cast<uint8_t>(f.sequence), t,
+                                                    finish_blade_reach(uint16_t(f.weapon)));
     const float c = std::cos(game.avatar.body_yaw), s = std::sin(game.avatar.body_yaw);
     // The model turned by −body_yaw about +y.
     return game.avatar.position + glm::vec3(c * a.x - s * a.z, a.y, s * a.x + c * a.z);
@@ -62,53 +63,13 @@ void finish_gore(Game& game, uint64_t id, glm::vec3 centre, glm::vec3 push) {
         const uint64_t h = base::splitmix64(id + 0x9e3779b97f4a7c3aull + 17ull * i);
         const auto u = [&](int k) { return float((h >> (10 * k)) & 0x3FF) / 511.5f - 1.0f; };
         const glm::vec3 r{u(0), u(1), u(2)};
-        spawn_debris_piece(game.effects, centre + 0.14f * r, 0.78f * push + glm::vec3(2.6f * r.x, 1.8f * r.y, 2.6f * r.z),
-                           glm::vec3(0.042f + 0.075f * std::fabs(r.z)), kBlood[i % 3], 2,
-                           0.43f + 0.58f * std::fabs(r.y));
+        spawn_debris_piece(
+            game.effects, centre + 0.14f * r, 0.78f * push + glm::vec3(2.6f * r.x, 1.8f * r.y, 2.6f * r.z),
+            glm::vec3(0.042f + 0.075f * std::fabs(r.z)), kBlood[i % 3], 2, 0.43f + 0.58f * std::fabs(r.y));
     }
 }
 
 }  // namespace
-
-float finish_blade_reach(uint16_t weapon) {
-    if (weapon == item::Hatchet || weapon == item::Warhammer) return 0.42f;
-    if (weapon == item::Sword) return 0.62f;
-    if (weapon == item::Spear) return 0.95f;
-    // The arsenal does not yet give its blades' lengths: they reach like the sword.
-    if (arsenal_weapon(static_cast<Slot>(weapon))) return 0.62f;
-    return 0.25f;
-}
-
-Finish open_paired_finish(uint64_t creature_id, uint8_t kind, uint32_t counter, uint16_t weapon, glm::vec3 aim_point,
-                          float yaw, float creature_yaw, uint16_t creature_health, float distance, float radius,
-                          std::optional<Species> beast) {
-    Sequence seq;
-    if (kind == 0)
-        seq = static_cast<Sequence>(counter % 3);
-    else if (!beast)
-        seq = counter % 2 == 0 ? Sequence::Sidestep : Sequence::Leap;
-    else
-        seq = static_cast<Sequence>(3 + counter % 3);
-    const models::FinishScript& script = models::finish_script(static_cast<uint8_t>(seq));
-    const glm::vec3 a = models::avatar_anchor_point(static_cast<uint8_t>(seq), script.kill, finish_blade_reach(weapon));
-    Finish f;
-    f.creature_id = creature_id;
-    f.kind = kind == 1 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
-    f.sequence = seq;
-    f.weapon = static_cast<SavedSlot>(weapon);
-    f.center = aim_point;
-    f.yaw = yaw;
-    f.creature_yaw = creature_yaw;
-    f.creature_health = creature_health;
-    f.time = 0.0f;
-    f.burst = false;
-    f.side = counter % 2 == 0 ? 1.0f : -1.0f;
-    f.aim = -std::atan2(a.x, -a.z);
-    const float keep = std::max(std::max(radius, 0.3f) * script.margin / 0.3f + std::hypot(a.x, a.z), radius + 0.42f);
-    f.lunge = std::clamp(distance - keep, -0.8f, 1.9f);
-    f.beast = beast;
-    return f;
-}
 
 void paired_finish_step(Game& game, const world::World& world) {
     Finish f = *game.hands.paired_finish;
@@ -130,7 +91,9 @@ void paired_finish_step(Game& game, const world::World& world) {
     const float A = script.approach_end, B = script.approach_start, C = script.ramp;
     float M = std::max(A, script.hit + 0.1f);
     if (std::isnan(M)) M = A;
-    const auto D = [&](float x) { return f.lunge * (0.4f * finish_smooth(x / C) + 0.6f * finish_smooth((x - B) / (M - B))); };
+    const auto D = [&](float x) {
+        return f.lunge * (0.4f * finish_smooth(x / C) + 0.6f * finish_smooth((x - B) / (M - B)));
+    };
     const float step = D(t1) - D(t);
     glm::vec3 to = av.position + glm::vec3(step * std::sin(f.yaw), 0.0f, -step * std::cos(f.yaw));
     if (!av.flying && !av.submerged && !av.grounded) {
@@ -149,7 +112,8 @@ void paired_finish_step(Game& game, const world::World& world) {
     Creature* partner = f.beast ? nullptr : finish_partner(game, f.creature_id);
     if (partner) partner->yaw += std::clamp(finish_wrap(f.yaw + kFinishPi - partner->yaw), -0.17f, 0.17f);
     for (Creature& c : game.creatures.creatures)
-        if (&c != partner && c.health != 0) creature_wait_by_body(c, world, av.position.x, av.position.z, 1.78f);
+        if (&c != partner && c.health != 0)
+            creature_wait_by_body(c, world, av.position.x, av.position.z, 1.78f);
 
     const bool kill_swing = crossing(script.kill - 0.13f);
     if (crossing(script.hit - 0.1f) || kill_swing) {
@@ -177,7 +141,8 @@ void paired_finish_step(Game& game, const world::World& world) {
             const glm::vec3 fwd{std::sin(f.yaw), 0.0f, -std::cos(f.yaw)};
             const glm::vec3 across{std::cos(f.yaw), 0.0f, std::sin(f.yaw)};
             // The Rirarod's sideways throw is left open; a heavier body goes less far.
-            const glm::vec3 push = fwd * (hound ? 1.15f : 0.62f) + glm::vec3(0.0f, hound ? 2.75f : 1.1f, 0.0f) +
+            const glm::vec3 push = fwd * (hound ? 1.15f : 0.62f) +
+                                   glm::vec3(0.0f, hound ? 2.75f : 1.1f, 0.0f) +
                                    across * (f.side * (hound ? 1.84f : 0.9f));
             finish_gore(game, f.creature_id, f.center, push);
         }
@@ -208,8 +173,9 @@ void end_paired_finish(Game& game) {
         if (!f->beast) grant_loot(game, f->creature_id, f->kind);
     }
     auto& debris = game.effects.debris;
-    debris.erase(std::remove_if(debris.begin(), debris.end(), [](const DebrisPiece& d) { return d.kind == 2; }),
-                 debris.end());
+    debris.erase(
+        std::remove_if(debris.begin(), debris.end(), [](const DebrisPiece& d) { return d.kind == 2; }),
+        debris.end());
     for (Creature& c : game.creatures.creatures)
         if (c.finish_mark != 2) c.finish_mark = 0;
 }
