@@ -9,6 +9,7 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
+#include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
@@ -17,14 +18,14 @@
 #include "game/actions/plants.h"
 #include "game/actions/prop_breaking.h"
 #include "game/actions/swings.h"
-#include "game/actions/finish_open.h"
-#include "game/finish.h"
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
+#include "game/finish.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/gen/tree_layout.h"
@@ -674,18 +675,43 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     EXPECT_TRUE(g.creatures.defeated.contains(1));
     EXPECT_EQ(g.hands.kills, 1u);
     const auto count = [&](std::string_view name) {
-        return std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; });
+        return std::count_if(g.sounds.begin(), g.sounds.end(),
+                             [&](const SoundCue& c) { return c.name == name; });
     };
     EXPECT_EQ(count("swing_riposte"), 2) << "before the hit and before the kill";
     EXPECT_EQ(count("weapon_hit"), 1);
     EXPECT_EQ(count("hound_hurt"), 1) << "the 0.33 s reaction; the death event is silent";
     EXPECT_EQ(count("finisher_hit"), 1);
     EXPECT_EQ(count("hound_death"), 1);
-    const auto gore = std::count_if(g.effects.debris.begin() + std::ptrdiff_t(debris_before), g.effects.debris.end(),
-                                    [](const DebrisPiece& d) { return d.kind == 2; });
+    const auto gore = std::count_if(g.effects.debris.begin() + std::ptrdiff_t(debris_before),
+                                    g.effects.debris.end(), [](const DebrisPiece& d) { return d.kind == 2; });
     EXPECT_EQ(gore, 24);
     // The player lunged along the finish direction and was turned toward the partner.
     EXPECT_LT(g.avatar.position.z, Z + 0.5f + 1e-4f);
+}
+
+TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
+    // The finish was dropped after its killing blow (the player fell): the beast keeps its health
+    // but lies dying; swings pass it by and it does not chase.
+    hold(item::Sword);
+    Creature hound;
+    hound.id = 5;
+    hound.kind = CreatureKind::Thornhound;
+    hound.position = {X + 0.5f, Y + 1.0f, Z - 1.0f};
+    hound.health = 18;
+    hound.finish_mark = 1;
+    g.creatures.creatures = {hound};
+    FrameInput press;
+    press.attack_key = 1;
+    hands_actions(g, w, press);
+    for (int i = 0; i < 40; ++i) {
+        FrameInput none;
+        hands_actions(g, w, none);
+        hunt_player(g, w);
+    }
+    EXPECT_EQ(g.creatures.creatures[0].health, 18);
+    EXPECT_FALSE(g.hands.paired_finish);
+    EXPECT_EQ(g.creatures.creatures[0].position, hound.position);
 }
 
 TEST_F(Hands, OpeningAFinishPicksSequenceSideAndLunge) {
@@ -693,13 +719,17 @@ TEST_F(Hands, OpeningAFinishPicksSequenceSideAndLunge) {
     // Thornhound of the beast list alternates Sidestep and Leap.
     const Sequence rirarod[4] = {Sequence::Crown, Sequence::Turning, Sequence::Cleave, Sequence::Crown};
     for (uint32_t c = 0; c < 4; ++c) {
-        const Finish f = open_paired_finish(9, 0, c, item::Sword, {0, 1, -2}, 0.0f, 0.0f, 5, 2.0f, 0.32f, std::nullopt);
+        const Finish f =
+            open_paired_finish(9, 0, c, item::Sword, {0, 1, -2}, 0.0f, 0.0f, 5, 2.0f, 0.32f, std::nullopt);
         EXPECT_EQ(f.sequence, rirarod[c]) << c;
         EXPECT_EQ(f.side, c % 2 == 0 ? 1.0f : -1.0f) << c;
     }
-    EXPECT_EQ(open_paired_finish(9, 1, 0, item::Sword, {}, 0, 0, 5, 2, 0.31f, std::nullopt).sequence, Sequence::Sidestep);
-    EXPECT_EQ(open_paired_finish(9, 1, 1, item::Sword, {}, 0, 0, 5, 2, 0.31f, std::nullopt).sequence, Sequence::Leap);
-    EXPECT_EQ(open_paired_finish(9, 1, 2, item::Sword, {}, 0, 0, 5, 2, 0.31f, Species{3}).sequence, Sequence::Pin);
+    EXPECT_EQ(open_paired_finish(9, 1, 0, item::Sword, {}, 0, 0, 5, 2, 0.31f, std::nullopt).sequence,
+              Sequence::Sidestep);
+    EXPECT_EQ(open_paired_finish(9, 1, 1, item::Sword, {}, 0, 0, 5, 2, 0.31f, std::nullopt).sequence,
+              Sequence::Leap);
+    EXPECT_EQ(open_paired_finish(9, 1, 2, item::Sword, {}, 0, 0, 5, 2, 0.31f, Species{3}).sequence,
+              Sequence::Pin);
     // The lunge closes the distance down to the blade's reach, within −0.8 .. 1.9.
     EXPECT_EQ(open_paired_finish(9, 0, 0, item::Sword, {}, 0, 0, 5, 40.0f, 0.32f, std::nullopt).lunge, 1.9f);
     EXPECT_EQ(open_paired_finish(9, 0, 0, item::Sword, {}, 0, 0, 5, 0.0f, 0.32f, std::nullopt).lunge, -0.8f);
@@ -717,8 +747,7 @@ TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
     hound.kind = CreatureKind::Thornhound;
     hound.finish_mark = 1;
     g.creatures.creatures = {hound};
-    g.hands.paired_finish =
-        open_paired_finish(4, 1, 0, item::Sword, {}, 0, 0, 18, 1.0f, 0.31f, std::nullopt);
+    g.hands.paired_finish = open_paired_finish(4, 1, 0, item::Sword, {}, 0, 0, 18, 1.0f, 0.31f, std::nullopt);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 2, 1.0f);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 1, 1.0f);
     end_paired_finish(g);
