@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "helpers.h"
+#include "models/beasts.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
 #include "models/player_pose.h"
+#include "models/posing.h"
 #include "world/core/block.h"
 
 namespace mf::models {
@@ -220,6 +224,89 @@ TEST(Finisher, ArmsAreBusyWhenSwimmingFlyingClimbingOrHanging) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(arms_occupied(c.arms), c.want) << c.what;
+}
+
+}  // namespace
+}  // namespace mf::models
+
+namespace mf::models {
+namespace {
+
+TEST(DeadBody, SettlesOntoTheGroundLiftingAtOnceLoweringAfterItsDeathMotion) {
+    // One part of shape 1 whose box spans y −0.25..0.25 about its centre.
+    const std::vector<ShapeBox> bounds = {{}, {{0.0f, 0.0f, 0.0f}, {0.5f, 0.25f, 0.5f}}};
+    const auto body_at = [](float y) {
+        PosedPart p;
+        p.shape = 1;
+        p.model = glm::translate(glm::mat4(1.0f), {0.0f, y, 0.0f});
+        return std::vector<PosedPart>{p};
+    };
+    BodyOverlay body;
+    body.body_state = 1;
+    body.death_start = 1.0f;
+    body.death_length = 2.0f;
+    body.death_rate = 2.0f;  // the motion ends at 2 s
+    body.ground = 10.0f;
+    // 0.3 under the ground: raised by 0.31 at once, whatever the time.
+    auto under = body_at(10.25f - 0.3f);
+    EXPECT_NEAR(settle_dead_creature(body, 0.5f, 0.0f, under, bounds), 0.31f, 1e-5f);
+    EXPECT_NEAR(under[0].model[3].y, 10.26f, 1e-5f);
+    // 0.2 above: lowered by 0.19 × o, o easing in over the quarter second after the motion.
+    struct Case {
+        float x, o;
+    } cases[] = {{1.9f, 0.0f}, {2.0f, 0.0f}, {2.125f, 0.5f}, {2.25f, 1.0f}, {9.0f, 1.0f}};
+    for (const Case& c : cases) {
+        auto above = body_at(10.25f + 0.2f);
+        EXPECT_NEAR(settle_dead_creature(body, c.x, 0.0f, above, bounds), -0.19f * c.o, 1e-5f) << c.x;
+    }
+    // A sunk corpse rests that much lower; stage 4 never lowers; a clip-posed body is left alone.
+    auto sunk = body_at(10.25f);
+    EXPECT_NEAR(settle_dead_creature(body, 9.0f, 0.05f, sunk, bounds), 0.01f - 0.05f, 1e-5f);
+    BodyOverlay staged = body;
+    staged.stage = 4;
+    auto held = body_at(10.45f);
+    EXPECT_EQ(settle_dead_creature(staged, 9.0f, 0.0f, held, bounds), 0.0f);
+    BodyOverlay posed = body;
+    posed.body_state = 2;
+    auto lying = body_at(9.0f);
+    EXPECT_EQ(settle_dead_creature(posed, 9.0f, 0.0f, lying, bounds), 0.0f);
+    EXPECT_EQ(lying[0].model[3].y, 9.0f);
+    // Only shaped parts count: a lone box part gives no shift.
+    std::vector<PosedPart> boxes(1);
+    EXPECT_EQ(settle_dead_creature(body, 9.0f, 0.0f, boxes, bounds), 0.0f);
+}
+
+TEST(DeadBody, AnArrowSticksOutOfItsSlotAlongTheSlotsDirection) {
+    const Model& hound = animated_model("thornhound");
+    const auto bones =
+        pose_world_matrices(hound, rest_pose(hound), glm::translate(glm::mat4(1.0f), {5, 0, 0}));
+    BodyOverlay body;
+    body.body_state = 1;
+    body.arrow.bone = bone_index(hound, "body");
+    const auto& pv = hound.bones[body.arrow.bone].pivot;
+    body.arrow.point = {pv[0], pv[1], pv[2]};
+    body.arrow.direction = {0.0f, 0.0f, 3.0f};
+    std::vector<PosedPart> parts;
+    draw_stuck_arrow(body, hound, bones, parts);
+    ASSERT_FALSE(parts.empty());
+    // The shaft runs back out of the body from a tip 0.12 inside it.
+    const glm::vec3 slot = glm::vec3(bones[body.arrow.bone][3]);
+    const glm::vec3 d = glm::normalize(glm::mat3(bones[body.arrow.bone]) * body.arrow.direction);
+    const glm::vec3 tip = slot - 0.12f * d;
+    const glm::vec3 shaft = glm::vec3(parts[0].model[3]);
+    EXPECT_NEAR(glm::length(shaft - (tip + 0.34f * d)), 0.0f, 1e-4f);
+    EXPECT_NEAR(std::abs(glm::dot(glm::normalize(glm::vec3(parts[0].model[2])), d)), 1.0f, 1e-5f);
+    // No arrow in states 0 and 2; a slot beyond the bones is fatal.
+    for (uint32_t state : {0u, 2u}) {
+        BodyOverlay none = body;
+        none.body_state = state;
+        std::vector<PosedPart> empty;
+        draw_stuck_arrow(none, hound, bones, empty);
+        EXPECT_TRUE(empty.empty()) << state;
+    }
+    BodyOverlay wrong = body;
+    wrong.arrow.bone = hound.bones.size();
+    EXPECT_NE(test::panic_message([&] { draw_stuck_arrow(wrong, hound, bones, parts); }), "");
 }
 
 }  // namespace
