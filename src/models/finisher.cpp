@@ -10,12 +10,12 @@
 namespace mf::models {
 namespace {
 
-float smooth01(float x) {
+float finisher_smooth(float x) {
     x = std::clamp(x, 0.0f, 1.0f);
     return x * x * (3.0f - 2.0f * x);
 }
 
-const std::array<FinishScript, 6>& scripts() {
+const std::array<FinishScript, 6>& finish_scripts() {
     static const std::array<FinishScript, 6> table = {{
         {{{"attack_combo", 0.0f, 2.1f, 1.0f}},
          {{0.33f, 0}, {0.79f, 0}, {1.3f, 2}},
@@ -78,13 +78,13 @@ const std::array<FinishScript, 6>& scripts() {
     return table;
 }
 
-constexpr std::array<float, 6> kRelease = {1.85f, 1.32f, 1.45f, 1.5f, 1.4f, 1.65f};
+constexpr std::array<float, 6> kFinisherRelease = {1.85f, 1.32f, 1.45f, 1.5f, 1.4f, 1.65f};
 
 }  // namespace
 
 const FinishScript& finish_script(uint8_t sequence) {
-    if (sequence >= scripts().size()) panic("finish sequence " + std::to_string(sequence));
-    return scripts()[sequence];
+    if (sequence >= finish_scripts().size()) panic("finish sequence " + std::to_string(sequence));
+    return finish_scripts()[sequence];
 }
 
 FinishSample finisher_segment_at(uint8_t sequence, float t) {
@@ -104,7 +104,7 @@ FinishSample finisher_segment_at(uint8_t sequence, float t) {
     out.clip_time = std::min(out.segment.start + std::max(x, 0.0f) * out.segment.speed, out.segment.end);
     if (i > 0 && x < 0.08f) {
         out.previous = s.segments[i - 1];
-        out.weight = smooth01(x / 0.08f);
+        out.weight = finisher_smooth(x / 0.08f);
     }
     return out;
 }
@@ -120,14 +120,14 @@ Pose finisher_pose(uint8_t sequence, float t) {
 }
 
 float finisher_release(uint8_t sequence) {
-    if (sequence >= kRelease.size()) panic("finish sequence " + std::to_string(sequence));
-    return kRelease[sequence];
+    if (sequence >= kFinisherRelease.size()) panic("finish sequence " + std::to_string(sequence));
+    return kFinisherRelease[sequence];
 }
 
 float finisher_arm_envelope(uint8_t sequence, float t) {
     const float r = finisher_release(sequence);
     const float e = finish_script(sequence).end;
-    return smooth01(t / 0.12f) * (1.0f - smooth01((t - r) / (e - r)));
+    return finisher_smooth(t / 0.12f) * (1.0f - finisher_smooth((t - r) / (e - r)));
 }
 
 glm::vec3 avatar_anchor_point(uint8_t sequence, float t, float r) {

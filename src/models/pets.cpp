@@ -10,18 +10,18 @@
 namespace mf::models {
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPetPi = 3.14159265f;
 
-const Clip* clip_or_first(const Model& model, const std::string& name) {
+const Clip* pet_clip_or_first(const Model& model, const std::string& name) {
     if (const Clip* c = find_clip(model, name)) return c;
     return model.clips.empty() ? nullptr : &model.clips.front();
 }
 
 // Into (−π, π].
-float wrap_angle(float a) {
-    a = std::fmod(a + kPi, 2.0f * kPi);
-    if (a <= 0.0f) a += 2.0f * kPi;
-    return a - kPi;
+float pet_wrap_angle(float a) {
+    a = std::fmod(a + kPetPi, 2.0f * kPetPi);
+    if (a <= 0.0f) a += 2.0f * kPetPi;
+    return a - kPetPi;
 }
 
 // A sparkle: a small glowing cube until the cosmetic effects draw their own shapes.
@@ -113,13 +113,13 @@ size_t draw_pet(PetState& s, const PetLook& look, const PetOwner& owner, const g
         s.position.y += (target.y - s.position.y) * (1.0f - std::exp(k * dt));
         if (std::hypot(face.x, face.y) > 0.05f) {
             const float want = std::atan2(-face.x, -face.y);
-            s.yaw += wrap_angle(want - s.yaw) * (1.0f - std::exp(-10.0f * dt));
+            s.yaw += pet_wrap_angle(want - s.yaw) * (1.0f - std::exp(-10.0f * dt));
         }
     }
     const std::string& name = s.speed < 0.3f ? look.repos : s.speed < 3.5f ? look.marche : look.course;
     const float rate = s.speed < 0.3f ? 1.0f : std::clamp(s.speed / 1.6f, 0.7f, 2.2f);
     s.clock += dt * rate;
-    const Clip* clip = clip_or_first(*model, name);
+    const Clip* clip = pet_clip_or_first(*model, name);
     const Pose pose = clip ? sample_clip(*model, *clip, s.clock) : rest_pose(*model);
     glm::mat4 root = glm::translate(glm::mat4(1.0f), s.position);
     root = glm::rotate(root, s.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -130,7 +130,7 @@ size_t draw_pet(PetState& s, const PetLook& look, const PetOwner& owner, const g
         const glm::vec3 base = s.position + glm::vec3(0.0f, 0.6f * look.echelle * model->height, 0.0f);
         const uint32_t n = look.lueur->nombre;
         for (uint32_t i = 0; i < n; ++i) {
-            const float a = float(i) * 2.0f * kPi / float(n) + 1.7f * owner.clock;
+            const float a = float(i) * 2.0f * kPetPi / float(n) + 1.7f * owner.clock;
             const glm::vec3 at =
                 base + glm::vec3(0.45f * std::cos(a), 0.15f * std::sin(float(i) + 3.0f * owner.clock),
                                  0.45f * std::sin(a));
