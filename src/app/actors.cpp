@@ -8,8 +8,10 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
+#include "models/finisher.h"
 #include "models/named_props.h"
 #include "models/posing.h"
+#include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::app {
@@ -36,7 +38,8 @@ models::Beast beast_of(const game::Creature& c) {
         c.kind == game::CreatureKind::Rirarod ? models::BeastKind::Rirarod : models::BeastKind::Thornhound;
     b.position = c.position;
     b.yaw = c.yaw;
-    b.state = c.health != 0 ? 2 : 3;
+    // A partner of a paired finish dies at the killing blow, before its health runs out.
+    b.state = c.health != 0 && c.finish_mark != 1 ? 2 : 3;
     // A beast on the chase runs; one that has lost its prey ambles.
     b.gait = c.think_state == 2 || c.think_state == 3 ? 1 : 0;
     b.move_weight = std::clamp(std::hypot(c.velocity.x, c.velocity.z) / 2.0f, 0.0f, 1.0f);
@@ -51,9 +54,24 @@ models::Beast beast_of(const game::Creature& c) {
         b.attack_side = 1.0f;
         b.attack_time = bite * models::beast_windup(b.kind);
     }
-    // A dead beast of this list has no death clock: it lies as it fell.
-    if (b.state != 2) b.death_time = 3.0f;
+    if (b.state != 2) {
+        b.death_time = c.death_time;
+        b.fall_side = c.fall_side;
+    }
     return b;
+}
+
+std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::Creature& c) {
+    const auto& f = game.hands.paired_finish;
+    if (!f || f->beast || f->creature_id != c.id) return std::nullopt;
+    const models::FinishScript& script = models::finish_script(static_cast<uint8_t>(f->sequence));
+    models::BeastFinish out;
+    out.time = f->time;
+    out.side = f->side;
+    out.kill = script.kill;
+    for (const models::FinishEvent& e : script.events)
+        out.events.emplace_back(e.time, e.reaction);
+    return out;
 }
 
 void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts) {
@@ -62,7 +80,10 @@ void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& 
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
     const game::MeleeSwing& s = game.hands.melee_swing;
-    if (s.item >= 0) {
+    if (const auto& f = game.hands.paired_finish) {
+        // A finishing move plays its script on the whole body.
+        pose = models::finisher_pose(static_cast<uint8_t>(f->sequence), f->time);
+    } else if (s.item >= 0) {
         models::SwingState swing;
         swing.item = static_cast<uint16_t>(s.item);
         swing.kind = std::min<uint8_t>(s.kind, 8);
@@ -80,6 +101,34 @@ void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& 
                                        -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);
     models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+}
+
+models::ArmsState arms_state(const game::Game& game, uint16_t item) {
+    const auto& a = game.avatar;
+    const game::HandsState& h = game.hands;
+    models::ArmsState arms;
+    arms.item = item;
+    if (h.paired_finish) {
+        arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
+        arms.finish_time = h.paired_finish->time;
+    }
+    if (h.melee_swing.item >= 0) {
+        arms.swing.item = static_cast<uint16_t>(h.melee_swing.item);
+        arms.swing.kind = std::min<uint8_t>(h.melee_swing.kind, 8);
+        arms.swing.elapsed = h.melee_swing.time;
+        arms.swing.chained = h.melee_swing.chained;
+        arms.swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(h.melee_swing.item));
+    }
+    arms.guard_weight = h.guard_weight;
+    if (a.climb) {
+        arms.ledge_climb = true;
+        arms.climb_rise = a.climb->end.y - a.climb->start.y;
+    }
+    arms.fallen = a.fallen.has_value();
+    arms.swim_weight = a.swim_weight;
+    arms.flight_weight = a.flight_weight;
+    arms.hanging = a.hang.has_value();
+    return arms;
 }
 
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye) {
@@ -112,6 +161,7 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.one_hand_state = h.one_hand_state;
     in.one_hand_time = h.one_hand_time;
     in.hanging = a.hang.has_value();
+    in.arms_occupied = models::arms_occupied(arms_state(game, in.held));
     if (a.climb) {
         in.climb_kind = a.climb->kind;
         in.climb_rise = a.climb->end.y - a.climb->start.y;
@@ -151,11 +201,34 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     for (const game::Creature& c : game.creatures.creatures) {
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;
-        models::draw_animated_actor(beast_of(c), game.clock, std::nullopt, parts);
+        models::draw_animated_actor(beast_of(c), game.clock, finish_of(game, c), parts);
+    }
+    // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
+    // steps; the props of the list (8 and up) are not animated models.
+    for (const game::Wild& w : game.creatures.wilds) {
+        if (!w.present || w.catch_kind >= models::sea_creature_names.size()) continue;
+        const glm::vec3 d = w.current - viewer;
+        if (glm::dot(d, d) > range * range) continue;
+        const glm::vec3 heading = w.current - w.previous;
+        const float yaw = glm::dot(heading, heading) > 1e-8f ? std::atan2(heading.x, -heading.z) : 0.0f;
+        const glm::mat4 m =
+            glm::rotate(glm::translate(glm::mat4(1.0f), w.current), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        // A per-animal phase so a shoal does not beat its fins in step.
+        models::pose_wild_asset(w.catch_kind, m, game.clock + float(w.id % 13) * 0.29f, parts);
     }
 }
 
-void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>& parts) {
+glm::mat4 vessel_frame(const glm::vec3& position, float yaw, const glm::vec2& tilt) {
+    glm::mat4 lean(1.0f);
+    const float angle = glm::length(tilt);
+    if (angle >= 0.00001f)
+        lean = glm::rotate(glm::mat4(1.0f), angle, glm::vec3(tilt.y, 0.0f, -tilt.x) / angle);
+    return glm::translate(glm::mat4(1.0f), position) * lean *
+           glm::rotate(glm::mat4(1.0f), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
+                         std::vector<models::PosedPart>& parts) {
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     for (const game::Workbench& w : game.items.workbenches) {
         const glm::vec3 at{float(w.cell[0]) + 0.5f, float(w.cell[1]), float(w.cell[2]) + 0.5f};
@@ -165,6 +238,14 @@ void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>&
     for (const game::Boat& b : game.ships.boats)
         models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f,
                              parts);
+    // A rocket is seen out to 2500 blocks from its middle, 22 blocks up its axis; its small parts
+    // within 90.
+    for (const auto& v : game.spacecraft.rockets) {
+        const glm::mat4 frame = vessel_frame(v.position, v.yaw, v.tilt);
+        const float d = glm::length(glm::vec3(frame * glm::vec4(0.0f, 22.0f, 0.0f, 1.0f)) - viewer);
+        if (d > 2500.0f) continue;
+        models::draw_rocket_vessel(frame, d < 90.0f, parts);
+    }
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {

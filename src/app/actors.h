@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "models/beasts.h"
@@ -28,10 +30,15 @@ models::PlayerMotion player_motion_of(const game::Game& game);
 // A hunting beast as its drawing reads it.
 models::Beast beast_of(const game::Creature& creature);
 
+// The paired finish a beast plays its part of, if any.
+std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::Creature& c);
+// What the arms are busy with, holding `item`.
+models::ArmsState arms_state(const game::Game& game, uint16_t item);
+
 // The player's posed body (locomotion, air and swing layers) at its place.
 void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts);
 // The avatar when the camera is behind or in front of the player, then every hunting beast
-// within `range` of `viewer`.
+// and every swimming wild animal within `range` of `viewer`.
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<models::PosedPart>& parts);
 
@@ -41,8 +48,10 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
 void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
-// The placed workbenches and the free boats.
-void gather_object_parts(const game::Game& game, std::vector<models::PosedPart>& parts);
+// The placed workbenches, the free boats and the rocket vessels within sight of `viewer`.
+void gather_object_parts(const game::Game& game, const glm::vec3& viewer, std::vector<models::PosedPart>& parts);
+// A rocket vessel's frame: at its foot, turned by its yaw, then leaned by its tilt.
+glm::mat4 vessel_frame(const glm::vec3& position, float yaw, const glm::vec2& tilt);
 
 // The block whose outline the frame draws: the block the player aims at, while the player lives.
 std::optional<glm::ivec3> selected_block(const game::Game& game);

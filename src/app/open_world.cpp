@@ -1,6 +1,7 @@
 #include "app/open_world.h"
 
 #include "app/app.h"
+#include "app/saves.h"
 #include "base/log.h"
 #include "base/switches.h"
 #include "game/map_wrap.h"
@@ -102,6 +103,7 @@ void tick_game(App& app) {
     if (!app.world || !app.world->game) return;
     OpenWorld& open = *app.world;
     // The time of day joins with the sky record; until then the game keeps its noon.
+    open.game->hands.finish_hold = finishers_shown(app) ? 1 : 0;
     game::game_tick(*open.game, open.world, open.input);
 }
 

@@ -77,6 +77,11 @@ WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
     return choice;
 }
 
+bool finishers_shown(const App& app) {
+    const SaveState* st = app.saves.get();
+    return !st || st->settings.finishers;
+}
+
 bool load_saved_world(App& app, WorldChoice& choice) {
     SaveState* st = app.saves.get();
     if (!st) return false;

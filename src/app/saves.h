@@ -25,6 +25,9 @@ namespace mf::app {
 // Settings record: load settings.json, apply view distance, detail, volumes and language.
 void load_settings_at_start(App& app);
 
+// Whether finishing moves are played (the settings' "finishers"); true before the settings load.
+bool finishers_shown(const App& app);
+
 // How far the world shows by the player's view distance setting, once the settings are loaded;
 // else that of 5 chunks. The world streams its radius and the renderer draws its fog and far
 // fade from it.

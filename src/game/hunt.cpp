@@ -114,7 +114,8 @@ void hunt_player(Game& game, const world::World& world) {
     for (Creature& c : game.creatures.creatures) {
         const glm::vec3 d = c.position - game.avatar.position;
         const float d2 = glm::dot(d, d);
-        if (d2 > 900.0f || c.health == 0) continue;
+        // A beast dying from a finishing move neither hunts nor bites, even if the finish was cut short.
+        if (d2 > 900.0f || c.health == 0 || c.finish_mark == 1) continue;
         const KindRow& row = row_of(c.kind);
         const uint8_t state_before = c.think_state;
         const uint8_t alert_before = c.alert;

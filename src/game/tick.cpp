@@ -7,6 +7,8 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
+#include "game/finish.h"
+#include "game/creatures/creature.h"
 #include "game/axe_help.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
@@ -135,6 +137,7 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
+    age_dead_creatures(game.creatures.creatures);
     if (!game.hands.paired_finish && game.avatar.health > 0.0f) hunt_player(game, world);
     hands_actions(game, world, input);
     return Flow::Next;
@@ -207,7 +210,10 @@ bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
         fallen_player(game, world, input);
         return true;
     }
-    return game.hands.paired_finish.has_value();
+    if (!game.hands.paired_finish) return false;
+    age_dead_creatures(game.creatures.creatures);
+    paired_finish_step(game, world);
+    return true;
 }
 
 // The one-shot presses the stages spent leave the caller's record too, so a later tick of the same

@@ -7,6 +7,7 @@
 
 #include "base/panic.h"
 #include "models/posing.h"
+#include "world/core/block.h"
 
 namespace mf::models {
 namespace {
@@ -23,6 +24,28 @@ const Clip* first_clip(const Model& model, std::initializer_list<std::string_vie
     for (std::string_view n : names)
         if (const Clip* c = find_clip(model, n)) return c;
     return &clip_named(model, *names.begin());
+}
+
+// The arrow stuck in a body, its tip at `tip`, pointing along `along`: a wooden shaft with pale
+// fletching, drawn from boxes until the bows bring their arrow model.
+void stuck_arrow_parts(const glm::vec3& tip, const glm::vec3& along, std::vector<PosedPart>& parts) {
+    const glm::vec3 z = -along;  // the shaft runs back from the tip along +z
+    const glm::vec3 helper = std::abs(z.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 x = glm::normalize(glm::cross(helper, z));
+    const glm::vec3 y = glm::cross(z, x);
+    const glm::mat4 frame(glm::vec4(x, 0.0f), glm::vec4(y, 0.0f), glm::vec4(z, 0.0f), glm::vec4(tip, 1.0f));
+    const auto box = [&](const glm::vec3& centre, const glm::vec3& size, world::Block block,
+                         const glm::vec4& tint) {
+        PosedPart p;
+        p.model = glm::scale(glm::translate(frame, centre), size);
+        p.tint = tint;
+        p.packed_material = world::block_face_tile(block, 1, 1);
+        p.shape = 0;
+        parts.push_back(p);
+    };
+    box({0.0f, 0.0f, 0.34f}, {0.022f, 0.022f, 0.68f}, world::Block::Planks, glm::vec4(1.0f));
+    box({0.0f, 0.0f, 0.62f}, {0.008f, 0.07f, 0.12f}, world::Block::Snow, glm::vec4(1.0f));
+    box({0.0f, 0.0f, 0.62f}, {0.07f, 0.008f, 0.12f}, world::Block::Snow, glm::vec4(1.0f));
 }
 
 struct BeastTiming {
@@ -67,7 +90,8 @@ BeastRig build_beast_rig(const Model& m, BeastKind kind) {
     BeastRig r;
     r.model = &m;
     if (kind == BeastKind::Rirarod) {
-        r.side_masks = {bone_subtree_mask(m, bone_index(m, "head")), bone_subtree_mask(m, bone_index(m, "head"))};
+        r.side_masks = {bone_subtree_mask(m, bone_index(m, "head")),
+                        bone_subtree_mask(m, bone_index(m, "head"))};
     } else {
         r.side_masks = {bone_subtree_mask(m, bone_index(m, "front_right_leg")),
                         bone_subtree_mask(m, bone_index(m, "front_left_leg"))};
@@ -103,11 +127,13 @@ const std::array<BeastRig, 2>& beast_rigs() {
 size_t draw_animated_actor(const Beast& beast, float t, const std::optional<BeastFinish>& finish,
                            std::vector<PosedPart>& parts, TileSlotFn tile_slot) {
     const auto& rigs = beast_rigs();
-    return draw_animated_actor(rigs[beast.kind == BeastKind::Rirarod ? 0 : 1], beast, t, finish, parts, tile_slot);
+    return draw_animated_actor(rigs[beast.kind == BeastKind::Rirarod ? 0 : 1], beast, t, finish, parts,
+                               tile_slot);
 }
 
-size_t draw_animated_actor(const BeastRig& r, const Beast& beast, float t, const std::optional<BeastFinish>& finish,
-                           std::vector<PosedPart>& parts, TileSlotFn tile_slot) {
+size_t draw_animated_actor(const BeastRig& r, const Beast& beast, float t,
+                           const std::optional<BeastFinish>& finish, std::vector<PosedPart>& parts,
+                           TileSlotFn tile_slot) {
     const Model& m = *r.model;
     const BeastTiming k = timing_of(beast.kind);
     // 1. Idle, offset per beast so a pack does not breathe in step; the combat stance on the run.
@@ -180,10 +206,53 @@ size_t draw_animated_actor(const BeastRig& r, const Beast& beast, float t, const
     BoneMask outside(mask.size());
     for (size_t i = 0; i < mask.size(); ++i)
         outside[i] = mask[i] ? 0 : 1;
-    push_bone_instances(m, world, parts, tint, BoneFilter::mask_and_one_exclusion(outside, std::nullopt), tile_slot);
+    push_bone_instances(m, world, parts, tint, BoneFilter::mask_and_one_exclusion(outside, std::nullopt),
+                        tile_slot);
     const size_t second = parts.size();
-    push_bone_instances(m, world, parts, tint, BoneFilter::mask_and_one_exclusion(mask, std::nullopt), tile_slot);
+    push_bone_instances(m, world, parts, tint, BoneFilter::mask_and_one_exclusion(mask, std::nullopt),
+                        tile_slot);
     return second;
+}
+
+void draw_stuck_arrow(const BodyOverlay& body, const Model& model, std::span<const glm::mat4> bones,
+                      std::vector<PosedPart>& parts) {
+    if (body.body_state == 0 || body.body_state == 2) return;
+    if (body.arrow.bone >= bones.size() || body.arrow.bone >= model.bones.size())
+        panic("arrow bone " + std::to_string(body.arrow.bone) + " beyond the model's bones");
+    const glm::mat4& wb = bones[body.arrow.bone];
+    glm::vec3 d = glm::mat3(wb) * body.arrow.direction;
+    const float len = glm::length(d);
+    d = len > 0.0f ? d / len : glm::vec3(0.0f, 1.0f, 0.0f);
+    const auto& pv = model.bones[body.arrow.bone].pivot;
+    const glm::vec3 p = glm::vec3(wb * glm::vec4(body.arrow.point - glm::vec3(pv[0], pv[1], pv[2]), 1.0f));
+    stuck_arrow_parts(p - 0.12f * d, -d, parts);
+}
+
+float settle_dead_creature(const BodyOverlay& body, float x, float sink, std::span<PosedPart> parts,
+                           const std::vector<ShapeBox>& bounds) {
+    if (body.body_state == 2) return 0.0f;
+    float lowest = std::numeric_limits<float>::infinity();
+    for (const PosedPart& p : parts) {
+        if (p.shape == 0) continue;
+        const ShapeBox& b = bounds.at(p.shape);
+        const glm::mat4& m = p.model;
+        const float y =
+            m[3][1] + m[0][1] * b.centre[0] + m[1][1] * b.centre[1] + m[2][1] * b.centre[2] -
+            (std::abs(m[0][1]) * b.half[0] + std::abs(m[1][1]) * b.half[1] + std::abs(m[2][1]) * b.half[2]);
+        lowest = std::min(lowest, y);
+    }
+    if (lowest == std::numeric_limits<float>::infinity()) return 0.0f;
+    const float shift = body.ground + 0.01f - sink - lowest;
+    const float end = body.death_start + body.death_length / body.death_rate;
+    const float o = body.stage == 4 ? 0.0f : smooth(clamp01((x - end) * 4.0f));
+    const float applied = shift > 0.0f ? shift : o * shift;
+    for (PosedPart& p : parts)
+        p.model[3][1] += applied;
+    return applied;
+}
+
+float settle_dead_creature(const BodyOverlay& body, float x, float sink, std::span<PosedPart> parts) {
+    return settle_dead_creature(body, x, sink, parts, shape_bounds());
 }
 
 }  // namespace mf::models

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "models/animated.h"
 #include "models/bones.h"
 #include "models/posed_part.h"
+#include "models/shapes.h"
 
 namespace mf::models {
 
@@ -79,5 +81,29 @@ size_t draw_animated_actor(const Beast& beast, float t, const std::optional<Beas
 size_t draw_animated_actor(const BeastRig& rig, const Beast& beast, float t,
                            const std::optional<BeastFinish>& finish, std::vector<PosedPart>& parts,
                            TileSlotFn tile_slot = legion_tile_slot);
+
+// What the overlays read of a creature's body: the arrow stuck in it and how it lies dead.
+struct ArrowSlot {
+    size_t bone = 0;
+    glm::vec3 point{0.0f};      // model space
+    glm::vec3 direction{0.0f};  // in the bone's frame: the way the arrow came from
+};
+struct BodyOverlay {
+    uint32_t body_state = 0;  // 0 and 2 carry no arrow; 2: posed by its rig's death clip
+    ArrowSlot arrow;
+    uint8_t stage = 0;  // 4: the death motion never lowers it
+    float death_start = 0.0f, death_length = 0.0f, death_rate = 1.0f;
+    float ground = 0.0f;  // ground height under it
+};
+
+// An arrow of the slot, its tip 0.12 inside the body, when the body state carries one.
+void draw_stuck_arrow(const BodyOverlay& body, const Model& model, std::span<const glm::mat4> bones,
+                      std::vector<PosedPart>& parts);
+// Lifts a dead body out of the ground at once, or lowers it onto the ground over a quarter second
+// once its death motion has ended; `x` is the time since death and `sink` how deep a corpse has
+// sunk by then. Shifts every part and answers the shift (0 for a body its death clip poses).
+float settle_dead_creature(const BodyOverlay& body, float x, float sink, std::span<PosedPart> parts,
+                           const std::vector<ShapeBox>& bounds);
+float settle_dead_creature(const BodyOverlay& body, float x, float sink, std::span<PosedPart> parts);
 
 }  // namespace mf::models

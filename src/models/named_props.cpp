@@ -37,8 +37,8 @@ void draw_model_at_rest(const Model& model, const glm::mat4& m, std::vector<Pose
     emit_model_instances(model, pose_world_matrices(model, rest_pose(model), m), glm::vec4(1.0f), out);
 }
 
-void draw_posed_model(const Model& model, const Pose& pose, const glm::mat4& root, std::vector<PosedPart>& out,
-                      const glm::vec4& tint) {
+void draw_posed_model(const Model& model, const Pose& pose, const glm::mat4& root,
+                      std::vector<PosedPart>& out, const glm::vec4& tint) {
     emit_model_instances(model, pose_world_matrices(model, pose, root), tint, out);
 }
 
@@ -98,12 +98,14 @@ PartLayout rowboat_layout() {
 void draw_rowboat(const glm::mat4& m, float p, std::vector<PosedPart>& out) {
     const Model* hull = find_archive_model("rowboat");
     if (!hull) {
-        box_part(box_at(m, {0.0f, 0.28f, 0.0f}, {1.24f, 0.56f, 2.84f}), world::Block::Planks, glm::vec4(1.0f), out);
+        box_part(box_at(m, {0.0f, 0.28f, 0.0f}, {1.24f, 0.56f, 2.84f}), world::Block::Planks, glm::vec4(1.0f),
+                 out);
         return;
     }
     draw_model_at_rest(*hull, m, out);
     static const PartLayout deck = rowboat_layout();
-    draw_part_layout(deck, glm::scale(m, glm::vec3(0.7692308f)), out, glm::vec4(1.0f), true, 1.0f, true, false);
+    draw_part_layout(deck, glm::scale(m, glm::vec3(0.7692308f)), out, glm::vec4(1.0f), true, 1.0f, true,
+                     false);
     const Model* oar = find_archive_model("rowboat-oar");
     if (!oar) return;
     const auto& pv = oar->bones.at(0).pivot;
@@ -120,7 +122,8 @@ void draw_rowboat(const glm::mat4& m, float p, std::vector<PosedPart>& out) {
             r = glm::mat4_cast(q) * glm::rotate(glm::mat4(1.0f), 0.12f * s, {0, 0, 1});
             lock = {0.51f * s, 0.52f, -0.02f};
         }
-        const glm::mat4 root = glm::translate(m, lock) * r * glm::translate(glm::mat4(1.0f), {-pv[0], -pv[1], -pv[2]});
+        const glm::mat4 root =
+            glm::translate(m, lock) * r * glm::translate(glm::mat4(1.0f), {-pv[0], -pv[1], -pv[2]});
         draw_model_at_rest(*oar, root, out);
     }
 }
@@ -132,7 +135,8 @@ void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<Pos
         box_part(box_at(m, {0.0f, 1.5f, 0.0f}, {0.75f, 3.0f, 0.75f}), world::Block::HangingIron,
                  {0.7f, 0.7f, 0.72f, 1.0f}, out);
     if (burn > 0.05f) {
-        const float h = (1.4f * burn + 0.4f) * (0.85f + 0.15f * std::sin(37.0f * time) * std::cos(23.0f * time));
+        const float h =
+            (1.4f * burn + 0.4f) * (0.85f + 0.15f * std::sin(37.0f * time) * std::cos(23.0f * time));
         PosedPart flame;
         flame.model = box_at(m, {0.0f, 0.12f - 0.5f * h, 0.0f}, {0.32f, h, 0.32f});
         flame.tint = {1.0f, 0.62f, 0.22f, 1.0f};
@@ -146,7 +150,71 @@ void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out) {
     if (const Model* bench = find_archive_model("workbench"))
         draw_model_at_rest(*bench, m, out);
     else
-        box_part(box_at(m, {0.0f, 0.49f, 0.0f}, glm::vec3(0.98f)), world::Block::Planks, glm::vec4(1.0f), out);
+        box_part(box_at(m, {0.0f, 0.49f, 0.0f}, glm::vec3(0.98f)), world::Block::Planks, glm::vec4(1.0f),
+                 out);
+}
+
+const std::vector<VesselBox>& rocket_vessel_boxes() {
+    // Stand-in shapes until the rocket code brings its own layout: a 44-block hull of iron with a
+    // nose, four fins, a band of windows and the outside ladder.
+    static const std::vector<VesselBox> boxes = [] {
+        const uint32_t iron = world::block_face_tile(world::Block::HangingIron, 1, 1);
+        const uint32_t planks = world::block_face_tile(world::Block::Planks, 1, 1);
+        const glm::vec4 grey{0.7f, 0.7f, 0.72f, 1.0f};
+        const glm::vec4 red{0.78f, 0.16f, 0.12f, 1.0f};
+        std::vector<VesselBox> b;
+        b.push_back({0, 0, {0.0f, 20.0f, 0.0f}, {4.6f, 40.0f, 4.6f}, iron, grey});
+        b.push_back({0, 0, {0.0f, 41.5f, 0.0f}, {3.0f, 3.0f, 3.0f}, iron, grey});
+        b.push_back({1, 0, {0.0f, 43.6f, 0.0f}, {1.4f, 1.2f, 1.4f}, iron, red});
+        for (int i = 0; i < 4; ++i) {
+            const float a = float(i) * 1.5707964f;
+            const glm::vec3 out{std::sin(a), 0.0f, -std::cos(a)};
+            const glm::vec3 size = i % 2 == 0 ? glm::vec3(0.3f, 5.0f, 2.2f) : glm::vec3(2.2f, 5.0f, 0.3f);
+            b.push_back({1, 0, out * 3.2f + glm::vec3(0.0f, 2.5f, 0.0f), size, iron, red});
+        }
+        const glm::vec4 glass{0.4f, 0.7f, 0.9f, 1.0f};
+        for (float x : {-1.2f, 1.2f}) {
+            b.push_back({1, 1, {x, 34.0f, -2.32f}, {0.6f, 0.6f, 0.06f}, 41, glass});
+            b.push_back({1, 1, {x, 34.0f, 2.32f}, {0.6f, 0.6f, 0.06f}, 41, glass});
+        }
+        b.push_back({1, 1, {0.0f, 12.0f, 2.36f}, {0.8f, 24.0f, 0.12f}, planks, glm::vec4(1.0f)});
+        return b;
+    }();
+    return boxes;
+}
+
+const std::vector<VesselTrim>& rocket_vessel_trim() {
+    static const std::vector<VesselTrim> trim = {
+        {{0.0f, 1.2f, -2.34f}, {1.2f, 2.0f, 0.08f}, {0.35f, 0.36f, 0.4f, 1.0f}},  // hatch
+        {{0.0f, 39.9f, 0.0f}, {4.7f, 0.2f, 4.7f}, {0.78f, 0.16f, 0.12f, 1.0f}},   // nose band
+        {{0.0f, 0.1f, 0.0f}, {4.7f, 0.2f, 4.7f}, {0.2f, 0.2f, 0.22f, 1.0f}}};     // foot ring
+    return trim;
+}
+
+PosedPart box_instance(const glm::mat4& m, const glm::vec3& position, const glm::vec3& size,
+                       uint32_t material, const glm::vec4& tint) {
+    PosedPart p;
+    p.model = box_at(m, position, size);
+    p.tint = tint;
+    p.packed_material = material;
+    p.shape = 0;
+    return p;
+}
+
+void draw_rocket_vessel(const glm::mat4& m, bool details, std::vector<PosedPart>& out) {
+    const Model* vessel = find_archive_model("sky-rocket-vessel");
+    if (vessel) draw_model_at_rest(*vessel, m, out);
+    const uint32_t hull = world::block_face_tile(world::Block::HangingIron, 1, 1);
+    for (const VesselBox& b : rocket_vessel_boxes()) {
+        if (b.detail == 0) {
+            if (!vessel) out.push_back(box_instance(m, b.position, b.size, hull, {0.7f, 0.7f, 0.72f, 1.0f}));
+        } else if (details || b.flag == 0) {
+            out.push_back(box_instance(m, b.position, b.size, b.material, b.tint));
+        }
+    }
+    if (details)
+        for (const VesselTrim& t : rocket_vessel_trim())
+            out.push_back(box_instance(m, t.position, t.size, 41, t.tint));
 }
 
 }  // namespace mf::models

@@ -46,6 +46,31 @@ void draw_rowboat(const glm::mat4& m, float oar_phase, std::vector<PosedPart>& o
 void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<PosedPart>& out);
 void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out);
 
+// The boxes of a rocket vessel, in its own frame (origin at its foot, y along its axis). A box of
+// the first list with `detail` 0 is the plain hull, drawn only when the archive has no vessel
+// model; the other first-list boxes show near (`flag` 1) or at any distance (`flag` 0); the second
+// list holds the near details of material 41.
+struct VesselBox {
+    uint8_t detail = 0;
+    uint8_t flag = 0;
+    glm::vec3 position{0.0f};  // centre
+    glm::vec3 size{1.0f};
+    uint32_t material = 0;
+    glm::vec4 tint{1.0f};
+};
+struct VesselTrim {
+    glm::vec3 position{0.0f};
+    glm::vec3 size{1.0f};
+    glm::vec4 tint{1.0f};
+};
+const std::vector<VesselBox>& rocket_vessel_boxes();
+const std::vector<VesselTrim>& rocket_vessel_trim();
+// A unit-box instance (shape 0) of the given centre and size under the matrix.
+PosedPart box_instance(const glm::mat4& m, const glm::vec3& position, const glm::vec3& size, uint32_t material,
+                       const glm::vec4& tint);
+// The "sky-rocket-vessel" model at rest, else its plain hull; then its boxes (`details`: seen near).
+void draw_rocket_vessel(const glm::mat4& m, bool details, std::vector<PosedPart>& out);
+
 // "crowsnest", "shrouds", "masts", "spars", "stays" and "sails", exactly.
 bool is_rigging_bone(std::string_view name);
 

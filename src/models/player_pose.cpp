@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/panic.h"
+#include "models/finisher.h"
 #include "models/posing.h"
 
 namespace mf::models {
@@ -226,6 +227,18 @@ void reach_fist(Pose& pose, int side, const glm::vec3& target, const glm::vec3& 
     const PlayerRig& rig = player_rig();
     solve_two_bone_ik(*rig.model, pose, glm::mat4(1.0f), side == 0 ? rig.right_arm : rig.left_arm,
                       side == 0 ? rig.right_forearm : rig.left_forearm, fist_pose(side), target, pole);
+}
+
+bool arms_occupied(const ArmsState& a) {
+    if (a.item == 500) return false;
+    const float x = a.finish_sequence ? finisher_arm_envelope(*a.finish_sequence, a.finish_time)
+                    : a.swing.item == 0xFFFF ? 0.0f
+                                             : stroke_curve(a.swing).lift;
+    const float b = std::max(x, a.guard_weight);
+    if (!a.ledge_climb && !a.fallen && (1.0f - b) * a.swim_weight > 0.45f) return true;
+    if ((1.0f - b) * a.flight_weight > 0.45f) return true;
+    if (a.ledge_climb && a.climb_rise > 1.5f) return true;
+    return a.hanging;
 }
 
 }  // namespace mf::models

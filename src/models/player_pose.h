@@ -69,6 +69,22 @@ struct Stroke {
 };
 Stroke stroke_curve(const SwingState& swing);
 
+// What decides whether the arms are busy with something other than the held item.
+struct ArmsState {
+    uint16_t item = 500;  // 500 the empty hand
+    std::optional<uint8_t> finish_sequence;  // a paired finish under way, with its clock
+    float finish_time = 0.0f;
+    SwingState swing;  // item 0xFFFF: no swing
+    float guard_weight = 0.0f;
+    bool ledge_climb = false;  // a planned climb under way
+    float climb_rise = 0.0f;   // its top minus its start height
+    bool fallen = false;
+    float swim_weight = 0.0f;
+    float flight_weight = 0.0f;
+    bool hanging = false;
+};
+bool arms_occupied(const ArmsState& arms);
+
 // Global shape id of the named bone of "ranger"; panics without such a bone or shape.
 uint16_t named_bone_shape(std::string_view name);
 std::optional<ShapeBox> player_bone_shape(size_t bone);

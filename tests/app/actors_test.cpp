@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "models/finisher.h"
+#include "models/named_props.h"
 #include "models/posing.h"
+#include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::app {
@@ -130,10 +135,112 @@ TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
     g.ships.boats.push_back({});
     g.ships.boats[0].position = {1, 62, 1};
     std::vector<models::PosedPart> parts;
-    gather_object_parts(g, parts);
+    gather_object_parts(g, g.avatar.position, parts);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(glm::vec3(parts[0].model[3]), glm::vec3(10.5f, 64.0f, -2.5f));
     EXPECT_NEAR(parts[1].model[3].y, 62.28f, 1e-5f);
+}
+
+TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
+    game::Game g;
+    game::Creature hound;
+    hound.id = 7;
+    hound.kind = game::CreatureKind::Thornhound;
+    // Alive while the finish holds it; at the killing blow it falls to the finish's side.
+    EXPECT_EQ(beast_of(hound).state, 2);
+    hound.finish_mark = 1;
+    hound.death_time = 0.5f;
+    hound.fall_side = -1.0f;
+    const models::Beast dying = beast_of(hound);
+    EXPECT_NE(dying.state, 2);
+    EXPECT_FLOAT_EQ(dying.death_time, 0.5f);
+    EXPECT_FLOAT_EQ(dying.fall_side, -1.0f);
+    // Only the partner of the finish under way plays the script's reactions.
+    game::Finish f;
+    f.creature_id = 7;
+    f.sequence = game::Sequence::Leap;
+    f.time = 0.4f;
+    f.side = -1.0f;
+    g.hands.paired_finish = f;
+    const auto played = finish_of(g, hound);
+    ASSERT_TRUE(played);
+    EXPECT_FLOAT_EQ(played->time, 0.4f);
+    EXPECT_FLOAT_EQ(played->kill, 0.74f);
+    EXPECT_EQ(played->events.size(), 3u);
+    game::Creature other = hound;
+    other.id = 8;
+    EXPECT_FALSE(finish_of(g, other));
+    // The avatar seen from behind holds the script's pose: its right arm matches the sampled one.
+    g.avatar.camera_mode = 1;
+    g.avatar.position = {0, 64, 0};
+    std::vector<models::PosedPart> parts;
+    draw_player_avatar(g, parts);
+    const models::PlayerRig& rig = models::player_rig();
+    const auto want = models::pose_world_matrices(*rig.model, models::finisher_pose(4, 0.4f),
+                                                  glm::translate(glm::mat4(1.0f), g.avatar.position));
+    size_t k = 0;
+    for (size_t b = 0; b < rig.model->bones.size(); ++b) {
+        if (!rig.model->bones[b].shape) continue;
+        if (b == rig.right_arm) {
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r)
+                    EXPECT_NEAR(parts[k].model[c][r], want[b][c][r], 1e-4f);
+        }
+        ++k;
+    }
+    // During the finish the arms are busy only by the arm envelope: flying with the arm up, not.
+    g.avatar.flight_weight = 1.0f;
+    EXPECT_FALSE(models::arms_occupied(arms_state(g, game::item::Sword)));
+    g.hands.paired_finish.reset();
+    EXPECT_TRUE(models::arms_occupied(arms_state(g, game::item::Sword)));
+}
+
+TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {
+    game::Game g;
+    game::saved::Vessel v;
+    v.position = {0, 64, 0};
+    g.spacecraft.rockets = {v};
+    const auto count = [&](glm::vec3 viewer) {
+        std::vector<models::PosedPart> parts;
+        gather_object_parts(g, viewer, parts);
+        return parts.size();
+    };
+    std::vector<models::PosedPart> near, far;
+    models::draw_rocket_vessel(glm::mat4(1.0f), true, near);
+    models::draw_rocket_vessel(glm::mat4(1.0f), false, far);
+    // Distances are from the vessel's middle, 22 blocks up its axis.
+    EXPECT_EQ(count({0, 86, 89.9f}), near.size());
+    EXPECT_EQ(count({0, 86, 90.1f}), far.size());
+    EXPECT_EQ(count({0, 86, 2499.9f}), far.size());
+    EXPECT_EQ(count({0, 86, 2500.1f}), 0u);
+    // A leaning vessel: its axis tips toward +x by the tilt.
+    g.spacecraft.rockets[0].tilt = {0.3f, 0.0f};
+    const glm::vec3 top = glm::vec3(vessel_frame(v.position, 0.0f, {0.3f, 0.0f}) * glm::vec4(0, 22, 0, 1));
+    EXPECT_NEAR(top.x, 22.0f * std::sin(0.3f), 1e-4f);
+    EXPECT_NEAR(top.y, 64.0f + 22.0f * std::cos(0.3f), 1e-4f);
+    const glm::vec3 turned = glm::vec3(vessel_frame(v.position, 1.5707964f, {}) * glm::vec4(0, 0, -1, 1));
+    EXPECT_NEAR(turned.x, 1.0f, 1e-5f) << "yaw turns the vessel's front (−z) toward +x";
+}
+
+TEST(Actors, WildSwimmersAreDrawnAndPropsAreNot) {
+    game::Game g;
+    g.avatar.camera_mode = 0;
+    game::Wild fish;
+    fish.catch_kind = 5;
+    fish.previous = {0, 60, 1};
+    fish.current = {0, 60, 0};
+    game::Wild prop = fish;
+    prop.catch_kind = 9;
+    game::Wild gone = fish;
+    gone.present = false;
+    g.creatures.wilds = {fish, prop, gone};
+    std::vector<models::PosedPart> parts, want;
+    gather_actor_parts(g, {0, 60, 0}, 64.0f, parts);
+    models::pose_wild_asset(5, glm::translate(glm::mat4(1.0f), fish.current), g.clock, want);
+    ASSERT_EQ(parts.size(), want.size());
+    // Swimming toward −z, the model keeps its own heading.
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_NEAR(glm::length(glm::vec3(parts[i].model[3]) - glm::vec3(want[i].model[3])), 0.0f, 1e-4f);
 }
 
 TEST(Actors, TheOutlineFollowsTheAimedBlockOnly) {
@@ -149,12 +256,9 @@ TEST(Actors, TheOutlineFollowsTheAimedBlockOnly) {
         bool outlined;
     };
     const Case cases[] = {
-        {"a block", 2, 0, 1.0f, false, true},
-        {"nothing aimed", 2, 2, 1.0f, false, false},
-        {"a beast", 0, 1, 1.0f, false, false},
-        {"a named thing", -1, 0, 1.0f, false, false},
-        {"dead", 2, 0, 0.0f, false, false},
-        {"fallen", 2, 0, 0.5f, true, false},
+        {"a block", 2, 0, 1.0f, false, true},  {"nothing aimed", 2, 2, 1.0f, false, false},
+        {"a beast", 0, 1, 1.0f, false, false}, {"a named thing", -1, 0, 1.0f, false, false},
+        {"dead", 2, 0, 0.0f, false, false},    {"fallen", 2, 0, 0.5f, true, false},
     };
     for (const Case& c : cases) {
         aim.target_kind = c.kind;

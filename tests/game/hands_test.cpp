@@ -9,6 +9,7 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
+#include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
@@ -18,10 +19,13 @@
 #include "game/actions/prop_breaking.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
+#include "game/finish.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/gen/tree_layout.h"
@@ -587,6 +591,8 @@ TEST_F(Hands, CatchesAndBeastRewards) {
 TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     // A Sword crosscut at full stamina strikes once at 0.18 s for 18: the hound 1.5 m ahead with
     // 18 health falls and is rewarded; the one behind and the one beyond reach are untouched.
+    // Finishing moves are off here: the killing blow ends the beast at once.
+    g.hands.finish_hold = 0;
     hold(item::Sword);
     const auto beast = [](uint64_t id, glm::vec3 at) {
         Creature b;
@@ -623,6 +629,136 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
         hands_actions(g, w, none);
     }
     EXPECT_EQ(g.creatures.creatures[1].health, 18);
+}
+
+TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
+    // The same blow with finishing moves on: the hound keeps its 18 health while a Sidestep (the
+    // first Thornhound finish) plays; it dies at the script's kill, 0.84 s, and the finish ends at
+    // 1.8 s with the reward. Each cue of the script plays once.
+    hold(item::Sword);
+    Creature hound;
+    hound.id = 1;
+    hound.kind = CreatureKind::Thornhound;
+    hound.position = {X + 0.5f, Y + 1.0f, Z - 1.0f};
+    hound.health = 18;
+    g.creatures.creatures = {hound};
+    FrameInput press;
+    press.attack_key = 1;
+    hands_actions(g, w, press);
+    for (int i = 0; i < 60 && !g.hands.paired_finish; ++i) {
+        FrameInput none;
+        hands_actions(g, w, none);
+    }
+    ASSERT_TRUE(g.hands.paired_finish);
+    const Finish opened = *g.hands.paired_finish;
+    EXPECT_EQ(opened.sequence, Sequence::Sidestep);
+    EXPECT_EQ(opened.side, 1.0f);
+    EXPECT_EQ(opened.creature_health, 18);
+    EXPECT_EQ(g.hands.finish_counts[1], 1u);
+    EXPECT_EQ(g.hands.melee_swing.item, -1) << "the swing ends when the finish opens";
+    EXPECT_EQ(g.creatures.creatures[0].health, 18);
+    EXPECT_GE(opened.lunge, -0.8f);
+    EXPECT_LE(opened.lunge, 1.9f);
+    g.sounds.clear();
+    const size_t debris_before = g.effects.debris.size();
+    int ticks = 0;
+    int kill_tick = -1;
+    while (g.hands.paired_finish && ticks < 400) {
+        paired_finish_step(g, w);
+        ++ticks;
+        if (kill_tick < 0 && g.creatures.creatures[0].finish_mark == 1) kill_tick = ticks;
+    }
+    EXPECT_EQ(kill_tick, 51) << "the first tick whose end reaches 0.84 s";
+    EXPECT_EQ(ticks, 109) << "the clock summed in f32 is just under 1.8 s after 108 ticks";
+    EXPECT_FALSE(g.hands.paired_finish);
+    EXPECT_EQ(g.creatures.creatures[0].health, 0);
+    EXPECT_TRUE(g.creatures.defeated.contains(1));
+    EXPECT_EQ(g.hands.kills, 1u);
+    const auto count = [&](std::string_view name) {
+        return std::count_if(g.sounds.begin(), g.sounds.end(),
+                             [&](const SoundCue& c) { return c.name == name; });
+    };
+    EXPECT_EQ(count("swing_riposte"), 2) << "before the hit and before the kill";
+    EXPECT_EQ(count("weapon_hit"), 1);
+    EXPECT_EQ(count("hound_hurt"), 1) << "the 0.33 s reaction; the death event is silent";
+    EXPECT_EQ(count("finisher_hit"), 1);
+    EXPECT_EQ(count("hound_death"), 1);
+    const auto gore = std::count_if(g.effects.debris.begin() + std::ptrdiff_t(debris_before),
+                                    g.effects.debris.end(), [](const DebrisPiece& d) { return d.kind == 2; });
+    EXPECT_EQ(gore, 24);
+    // The player lunged along the finish direction and was turned toward the partner.
+    EXPECT_LT(g.avatar.position.z, Z + 0.5f + 1e-4f);
+}
+
+TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
+    // The finish was dropped after its killing blow (the player fell): the beast keeps its health
+    // but lies dying; swings pass it by and it does not chase.
+    hold(item::Sword);
+    Creature hound;
+    hound.id = 5;
+    hound.kind = CreatureKind::Thornhound;
+    hound.position = {X + 0.5f, Y + 1.0f, Z - 1.0f};
+    hound.health = 18;
+    hound.finish_mark = 1;
+    g.creatures.creatures = {hound};
+    FrameInput press;
+    press.attack_key = 1;
+    hands_actions(g, w, press);
+    for (int i = 0; i < 40; ++i) {
+        FrameInput none;
+        hands_actions(g, w, none);
+        hunt_player(g, w);
+    }
+    EXPECT_EQ(g.creatures.creatures[0].health, 18);
+    EXPECT_FALSE(g.hands.paired_finish);
+    EXPECT_EQ(g.creatures.creatures[0].position, hound.position);
+}
+
+TEST_F(Hands, OpeningAFinishPicksSequenceSideAndLunge) {
+    // Rirarod counters 0..3 give Crown, Turning, Cleave, Crown with sides +1, −1, +1, −1; a
+    // Thornhound of the beast list alternates Sidestep and Leap.
+    const Sequence rirarod[4] = {Sequence::Crown, Sequence::Turning, Sequence::Cleave, Sequence::Crown};
+    for (uint32_t c = 0; c < 4; ++c) {
+        const Finish f =
+            open_paired_finish(9, 0, c, item::Sword, {0, 1, -2}, 0.0f, 0.0f, 5, 2.0f, 0.32f, std::nullopt);
+        EXPECT_EQ(f.sequence, rirarod[c]) << c;
+        EXPECT_EQ(f.side, c % 2 == 0 ? 1.0f : -1.0f) << c;
+    }
+    EXPECT_EQ(open_paired_finish(9, 1, 0, item::Sword, {}, 0, 0, 5, 2, 0.31f, std::nullopt).sequence,
+              Sequence::Sidestep);
+    EXPECT_EQ(open_paired_finish(9, 1, 1, item::Sword, {}, 0, 0, 5, 2, 0.31f, std::nullopt).sequence,
+              Sequence::Leap);
+    EXPECT_EQ(open_paired_finish(9, 1, 2, item::Sword, {}, 0, 0, 5, 2, 0.31f, Species{3}).sequence,
+              Sequence::Pin);
+    // The lunge closes the distance down to the blade's reach, within −0.8 .. 1.9.
+    EXPECT_EQ(open_paired_finish(9, 0, 0, item::Sword, {}, 0, 0, 5, 40.0f, 0.32f, std::nullopt).lunge, 1.9f);
+    EXPECT_EQ(open_paired_finish(9, 0, 0, item::Sword, {}, 0, 0, 5, 0.0f, 0.32f, std::nullopt).lunge, -0.8f);
+    const Finish mid = open_paired_finish(9, 0, 0, item::Sword, {}, 0, 0, 5, 1.5f, 0.32f, std::nullopt);
+    EXPECT_GT(mid.lunge, -0.8f);
+    EXPECT_LT(mid.lunge, 1.9f);
+    EXPECT_FLOAT_EQ(finish_blade_reach(item::Spear), 0.95f);
+    EXPECT_FLOAT_EQ(finish_blade_reach(item::Hatchet), 0.42f);
+    EXPECT_FLOAT_EQ(finish_blade_reach(kEmptyHand), 0.25f);
+}
+
+TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
+    Creature hound;
+    hound.id = 4;
+    hound.kind = CreatureKind::Thornhound;
+    hound.finish_mark = 1;
+    g.creatures.creatures = {hound};
+    g.hands.paired_finish = open_paired_finish(4, 1, 0, item::Sword, {}, 0, 0, 18, 1.0f, 0.31f, std::nullopt);
+    spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 2, 1.0f);
+    spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 1, 1.0f);
+    end_paired_finish(g);
+    EXPECT_FALSE(g.hands.paired_finish);
+    EXPECT_EQ(g.creatures.creatures[0].health, 0);
+    EXPECT_EQ(g.creatures.creatures[0].finish_mark, 0);
+    EXPECT_EQ(g.hands.kills, 1u);
+    ASSERT_EQ(g.effects.debris.size(), 1u);
+    EXPECT_EQ(g.effects.debris[0].kind, 1);
+    end_paired_finish(g);  // nothing under way: nothing more happens
+    EXPECT_EQ(g.hands.kills, 1u);
 }
 
 // ---- Plants, saplings, farming ----

@@ -1474,6 +1474,24 @@ Rig ranger() {
         strike(c, 0.0f, 0.2f, 0.3f, 0.75f, {-0.4f, 0, 0.3f}, {2.4f, 0, -0.2f});
         m.model.clips.push_back(std::move(c));
     }
+    {  // finishing lunge: a long step in with the blade drawn back, then driven forward
+        models::Clip c{"lunge", 1.05f, 1, {}, {}};
+        strike(c, 0.0f, 0.3f, 0.5f, 1.05f, {2.0f, 0.3f, 0.4f}, {1.4f, 0, -0.2f});
+        keys(c, rl, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {0.9f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, rs, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {-0.8f, 0, 0}}, {0.5f, {-0.4f, 0, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, ll, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {-0.5f, 0, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, body, kPosition, {{0.0f, {0, 0, 0}}, {0.3f, {0, -0.12f, 0}}, {0.5f, {0, -0.18f, 0}}, {1.05f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // finishing plunge: both hands drive the blade down into a body on the ground
+        models::Clip c{"plunge", 1.3f, 1, {}, {}};
+        strike(c, 0.0f, 0.35f, 0.6f, 1.3f, {3.0f, 0, 0.1f}, {0.2f, 0, 0});
+        keys(c, la, kRotation, {{0.0f, {0, 0, 0}}, {0.35f, {2.8f, 0, -0.3f}}, {0.6f, {0.4f, 0, -0.3f}}, {1.3f, {0, 0, 0}}});
+        keys(c, body, kPosition, {{0.0f, {0, 0, 0}}, {0.6f, {0, -0.35f, 0}}, {1.0f, {0, -0.35f, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, ll, kRotation, {{0.0f, {0, 0, 0}}, {0.6f, {1.0f, 0, 0}}, {1.0f, {1.0f, 0, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, ls, kRotation, {{0.0f, {0, 0, 0}}, {0.6f, {-1.4f, 0, 0}}, {1.0f, {-1.4f, 0, 0}}, {1.3f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
     {
         models::Clip c{"player_mine", 0.4f, 0, {}, {}};
         keys(c, ra, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.14f, {2.3f, 0, 0.1f}}, {0.2f, {0.9f, 0, 0}}, {0.4f, {0.6f, 0, 0}}});

@@ -8,6 +8,9 @@
 //   worldtool model (--id N | --creature NAME [--clip C] [--time T] | --block NAME) --out model.obj
 //                   [--png view.png] [--at X Y Z --yaw A] [--rig]   (a posed model placed; rig measures)
 //   worldtool model --creature NAME --clip C --frames N --out strip.png   (a pose strip)
+//   worldtool model --creature NAME --clip death --time T --dead [--arrow BONE] --out body.obj
+//                   (a dead body settled onto the ground, an arrow stuck in it)
+//   worldtool model --creature NAME --pet [--time T] --out pet.obj [--png view.png]   (as a pet)
 //   worldtool seam --kind K [--seed S]                                (planet heights across the wrap)
 //   worldtool weather                                                  (the weather ambience values read)
 //   worldtool render --seed S [--x X --y Y --z Z] --yaw A --pitch B --out view.png [--width W --height H]
@@ -306,6 +309,11 @@ int main(int argc, char** argv) {
     model->add_option("--at", model_at, "Where a posed model stands: X Y Z")->expected(3);
     model->add_option("--yaw", model_request.yaw_degrees, "Degrees a posed model is turned about +y");
     model->add_flag("--rig", model_request.rig, "Print a posed model's rig measures (strides, shared bones)");
+    model->add_flag("--dead", model_request.dead,
+                    "A dead body --time after death, settled onto the ground at the --at height");
+    model->add_option("--arrow", model_request.arrow_bone, "With --dead: an arrow stuck at this bone");
+    model->add_flag("--pet", model_request.pet,
+                    "Draw the model as a pet following its owner, who walks from --at for --time seconds");
     model->add_option("--frames", model_request.frames, "Pose strip of N frames across the clip (--out is a PNG)")
         ->check(CLI::Range(1, 64))
         ->needs(model_creature);

@@ -17,11 +17,13 @@
 #include "base/files.h"
 #include "gpu/model_geometry.h"
 #include "models/animated.h"
+#include "models/beasts.h"
 #include "models/legion.h"
 #include "models/legion_tiles.h"
+#include "models/pets.h"
 #include "models/posed_part.h"
-#include "models/reparent.h"
 #include "models/posing.h"
+#include "models/reparent.h"
 #include "models/rig.h"
 #include "models/shapes.h"
 #include "png_write.h"
@@ -203,12 +205,12 @@ void print_rig_measures(const models::Model& model, const models::Clip& clip,
                     double(models::fists_to_throat(player, bones)));
 }
 
-
 // The model's shaped bones posed by `clip` at time t, in model space.
 std::vector<Group> posed_groups(const models::Model& model, const models::Clip& clip, float t,
                                 const std::vector<uint8_t>* tile) {
     const models::ShapeAtlas& atlas = models::shape_atlas();
-    const auto bones = models::pose_world_matrices(model, models::sample_clip(model, clip, t), glm::mat4(1.0f));
+    const auto bones =
+        models::pose_world_matrices(model, models::sample_clip(model, clip, t), glm::mat4(1.0f));
     std::vector<Group> groups;
     for (size_t b = 0; b < model.bones.size(); ++b) {
         const auto id = models::bone_shape_id(model, b);
@@ -220,7 +222,8 @@ std::vector<Group> posed_groups(const models::Model& model, const models::Clip& 
 
 // `frames` poses across the clip side by side, all seen by one camera: a looping clip's frames
 // split its cycle evenly, a one-shot's run from its start to its end.
-int run_pose_strip(const models::Model& model, const models::Clip& clip, uint32_t frames, const std::string& out) {
+int run_pose_strip(const models::Model& model, const models::Clip& clip, uint32_t frames,
+                   const std::string& out) {
     std::optional<std::vector<uint8_t>> tile;
     if (model.legion) tile = models::read_legion_tile(model.material);
     const bool loops = clip.mode == 0 && clip.length > 0.0f;
@@ -251,6 +254,48 @@ int run_pose_strip(const models::Model& model, const models::Clip& clip, uint32_
     }
     std::printf("%s: %u frames of %s %s\n", out.c_str(), frames, model.id.c_str(), clip.name.c_str());
     return 0;
+}
+
+int write_groups(const std::vector<Group>& groups, const ModelViewRequest& request, const std::string& out);
+
+// The model as the pet of an owner who walks at 3 m/s along its heading for `time` seconds from
+// `at`, a frame every 1/60 s; the pet glows with six sparkles.
+int run_pet_view(const models::Model& model, const ModelViewRequest& request, const std::string& out) {
+    models::PetLook look;
+    look.modele = model.id;
+    look.repos = "idle";
+    look.marche = "walk";
+    look.course = "run";
+    look.lueur = models::PetGlow{"#ffc040", 6};
+    models::PetState state;
+    models::PetOwner owner{0.0f, request.at, glm::radians(request.yaw_degrees)};
+    const glm::vec3 ahead{std::sin(owner.yaw), 0.0f, -std::cos(owner.yaw)};
+    std::vector<models::PosedPart> parts;
+    const int frames = std::max(0, int(std::lround(request.time * 60.0f)));
+    for (int f = 0; f <= frames; ++f) {
+        owner.clock = float(f) / 60.0f;
+        owner.position = request.at + ahead * (3.0f * owner.clock);
+        parts.clear();
+        models::draw_pet(state, look, owner, owner.position, parts);
+    }
+    const models::ShapeAtlas& atlas = models::shape_atlas();
+    const models::OrganicShape cube = gpu::unit_cube_shape();
+    std::optional<std::vector<uint8_t>> tile;
+    if (model.legion) tile = models::read_legion_tile(model.material);
+    std::vector<Group> groups;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const models::PosedPart& p = parts[i];
+        if (p.shape == 0)
+            groups.push_back(placed_shape("sparkle_" + std::to_string(i), cube, p.model, nullptr));
+        else if (p.shape <= atlas.shapes.size())
+            groups.push_back(placed_shape("part_" + std::to_string(i), atlas.shapes[p.shape - 1], p.model,
+                                          tile ? &*tile : nullptr));
+    }
+    std::printf("%s as a pet: at (%.2f, %.2f, %.2f), speed %.2f m/s, owner at (%.2f, %.2f, %.2f)\n",
+                model.id.c_str(), double(state.position.x), double(state.position.y),
+                double(state.position.z), double(state.speed), double(owner.position.x),
+                double(owner.position.y), double(owner.position.z));
+    return write_groups(groups, request, out);
 }
 
 }  // namespace
@@ -302,6 +347,7 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
             return 2;
         }
         if (request.frames > 0) return run_pose_strip(*model, *clip, request.frames, out);
+        if (request.pet) return run_pet_view(*model, request, out);
         std::optional<std::vector<uint8_t>> tile;
         if (model->legion) tile = models::read_legion_tile(model->material);
         const auto pose = models::sample_clip(*model, *clip, request.time);
@@ -321,14 +367,48 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
         const glm::mat4 parent = glm::rotate(glm::translate(glm::mat4(1.0f), request.at),
                                              glm::radians(request.yaw_degrees), glm::vec3(0.0f, 1.0f, 0.0f));
         models::append_reparented_parts(own, parent, placed);
+        std::vector<models::PosedPart> arrow;
+        if (request.dead) {
+            // Dead since `time`, its death motion the clip's length: lifted out of the ground at
+            // once, lowered onto it once the motion is over.
+            models::BodyOverlay body;
+            body.body_state = request.arrow_bone.empty() ? 1 : 3;
+            body.death_length = clip->length;
+            body.ground = request.at.y;
+            if (!request.arrow_bone.empty()) {
+                body.arrow.bone = models::bone_index(*model, request.arrow_bone);
+                const auto& pv = model->bones[body.arrow.bone].pivot;
+                body.arrow.point = glm::vec3(pv[0], pv[1] + 0.05f, pv[2]);
+                body.arrow.direction = glm::vec3(0.3f, 1.0f, 0.4f);
+            }
+            std::vector<glm::mat4> placed_bones;
+            for (const glm::mat4& b : bones)
+                placed_bones.push_back(parent * b);
+            const float shift = models::settle_dead_creature(body, request.time, 0.0f, placed);
+            for (glm::mat4& b : placed_bones)
+                b[3][1] += shift;
+            models::draw_stuck_arrow(body, *model, placed_bones, arrow);
+            std::printf("settled by %.3f onto the ground at %.2f\n", double(shift), double(request.at.y));
+        }
         for (size_t k = 0; k < placed.size(); ++k)
             groups.push_back(placed_shape(model->bones[part_bone[k]].name, atlas.shapes[placed[k].shape - 1],
                                           placed[k].model, tile ? &*tile : nullptr));
+        if (!arrow.empty()) {
+            const models::OrganicShape cube = gpu::unit_cube_shape();
+            for (size_t k = 0; k < arrow.size(); ++k)
+                groups.push_back(placed_shape("arrow_" + std::to_string(k), cube, arrow[k].model, nullptr));
+        }
         if (request.rig) print_rig_measures(*model, *clip, bones);
         std::printf("%s: %zu bones, %zu shaped, clip %s at %.2f s of %.2f\n", model->id.c_str(),
                     model->bones.size(), groups.size(), clip->name.c_str(), double(request.time),
                     double(clip->length));
     }
+    return write_groups(groups, request, out);
+}
+
+namespace {
+
+int write_groups(const std::vector<Group>& groups, const ModelViewRequest& request, const std::string& out) {
     size_t triangles = 0;
     for (const auto& g : groups)
         triangles += g.indices.size() / 3;
@@ -346,5 +426,7 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
     }
     return 0;
 }
+
+}  // namespace
 
 }  // namespace mf::tools

@@ -18,8 +18,11 @@ struct ModelViewRequest {
     std::string png;     // preview file, or empty
     glm::vec3 at{0.0f};  // where a posed model stands, turned by `yaw_degrees` about +y
     float yaw_degrees = 0.0f;
-    bool rig = false;  // print the rig measures of a posed model
-    uint32_t frames = 0;  // a pose strip of this many frames across the clip, written as PNG to `out`
+    bool rig = false;        // print the rig measures of a posed model
+    uint32_t frames = 0;     // a pose strip of this many frames across the clip, written as PNG to `out`
+    bool dead = false;       // a dead body: settled onto the ground at `at`, `time` after death
+    std::string arrow_bone;  // with an arrow stuck at this bone
+    bool pet = false;        // drawn as a pet following its owner, who walks from `at` for `time` seconds
 };
 
 // The process exit code.

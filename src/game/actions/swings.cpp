@@ -5,6 +5,7 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
+#include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
@@ -203,8 +204,9 @@ bool is_melee_weapon(Slot item) {
 
 void strike_step(Game& game, const world::World& world) {
     // Stand-in for the melee code's strike until it lands: once per swing, at the kind's strike
-    // time, every living beast in front and within reach takes the blow; a killing blow ends it
-    // and rewards the player. Creatures, remains, finishes and hit-stop wait for that code.
+    // time, every living beast in front and within reach takes the blow; the first killing blow
+    // opens a paired finish, any other ends the beast and rewards the player. Creatures, remains
+    // and hit-stop wait for that code.
     MeleeSwing& swing = game.hands.melee_swing;
     if (!swing_running(game) || swing.hit || swing.kind >= 8 || game.hands.paired_finish) return;
     const auto item = static_cast<Slot>(swing.item);
@@ -218,8 +220,9 @@ void strike_step(Game& game, const world::World& world) {
     const float reach = row.reach + terms.reach;
     const glm::vec3 from = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
     const glm::vec2 facing{std::sin(game.avatar.yaw), -std::cos(game.avatar.yaw)};
+    std::optional<Finish> opened;
     for (Creature& beast : game.creatures.creatures) {
-        if (beast.health == 0) continue;
+        if (beast.health == 0 || beast.finish_mark == 1) continue;
         const bool rirarod = beast.kind == CreatureKind::Rirarod;
         const glm::vec3 aim = beast.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
         const glm::vec3 d = aim - from;
@@ -229,6 +232,7 @@ void strike_step(Game& game, const world::World& world) {
         if (n.x * facing.x + n.y * facing.y < row.arc) continue;
         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (length >= 0.0005f && cast_block_ray(world, from, d / length, length).hit) continue;
+        const uint16_t before = beast.health;
         beast.health = beast.health > damage ? static_cast<uint16_t>(beast.health - damage) : 0;
         beast.stagger = terms.stagger;
         const glm::vec3 cue = aim + glm::vec3(0.0f, 0.2f, 0.0f);
@@ -236,8 +240,28 @@ void strike_step(Game& game, const world::World& world) {
             push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.77f, 1.0f);
             continue;
         }
+        // The first killing blow of the strike opens a paired finish; the beast lives on until
+        // the finish ends.
+        if (game.hands.finish_hold == 1 && !opened) {
+            const uint8_t kind = rirarod ? 0 : 1;
+            const uint32_t counter = game.hands.finish_counts[kind]++;
+            opened = open_paired_finish(beast.id, kind, counter, static_cast<uint16_t>(item), aim,
+                                        std::atan2(d.x, -d.z), beast.yaw, before, h, rirarod ? 0.32f : 0.31f,
+                                        std::nullopt);
+            beast.health = before;
+            beast.death_time = 0.0f;
+            push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.69f, 1.0f);
+            continue;
+        }
         push_sound_at(game, rirarod ? "rirarod_death" : "hound_death", cue, 0.77f, 1.0f);
         grant_loot(game, beast.id, beast.kind);
+    }
+    if (opened) {
+        game.avatar.velocity = glm::vec3(0.0f);
+        game.hands.use_target = -1;
+        game.hands.use_progress = 0;
+        game.hands.paired_finish = opened;
+        game.hands.melee_swing = MeleeSwing{};
     }
 }
 

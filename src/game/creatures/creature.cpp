@@ -9,6 +9,7 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/species.h"
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -126,6 +127,11 @@ void creature_wait_by_body(Creature& c, const world::World& world, float player_
 
 float species_height(uint16_t species) {
     return species_of(species).height;
+}
+
+void age_dead_creatures(std::vector<Creature>& creatures) {
+    for (Creature& c : creatures)
+        if (c.health == 0 || c.finish_mark == 1) c.death_time = std::min(c.death_time + kTick, 60.0f);
 }
 
 }  // namespace mf::game

@@ -38,6 +38,11 @@ struct Creature {
     float attack_timer = 0.0f;
     float attack_cooldown = 0.0f;
     float stagger = 0.0f;
+    // Dying: seconds since the death blow, and the side the body falls to. A finish mark of 1
+    // holds a partner of a paired finish that has taken its killing blow.
+    float death_time = 0.0f;
+    float fall_side = 1.0f;
+    uint8_t finish_mark = 0;
     std::vector<SplashEvent> splashes;
     // Placement of a wild beast: its 48-block home cell, turn sign, id-seeded variation, anchor.
     int32_t home_x = 0;
@@ -80,6 +85,8 @@ glm::vec3 creature_head_pose(const Creature& creature);
 // A creature chasing the fallen player halts by the body; any other one moves with no target.
 void creature_wait_by_body(Creature& creature, const world::World& world, float player_x, float player_z,
                            float player_height);
+// Runs the death clock of every dying beast one tick (it stops at a minute).
+void age_dead_creatures(std::vector<Creature>& creatures);
 // The body height of a creature kind.
 float species_height(uint16_t species);
 

@@ -1,0 +1,54 @@
+#include "game/actions/finish_open.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/records/slot.h"
+#include "game/records/weapon_catalogue.h"
+#include "models/finisher.h"
+
+namespace mf::game {
+
+float finish_blade_reach(uint16_t weapon) {
+    if (weapon == item::Hatchet || weapon == item::Warhammer) return 0.42f;
+    if (weapon == item::Sword) return 0.62f;
+    if (weapon == item::Spear) return 0.95f;
+    // The arsenal does not yet give its blades' lengths: they reach like the sword.
+    if (arsenal_weapon(static_cast<Slot>(weapon))) return 0.62f;
+    return 0.25f;
+}
+
+Finish open_paired_finish(uint64_t creature_id, uint8_t kind, uint32_t counter, uint16_t weapon,
+                          glm::vec3 aim_point, float yaw, float creature_yaw, uint16_t creature_health,
+                          float distance, float radius, std::optional<Species> beast) {
+    Sequence seq;
+    if (kind == 0)
+        seq = static_cast<Sequence>(counter % 3);
+    else if (!beast)
+        seq = counter % 2 == 0 ? Sequence::Sidestep : Sequence::Leap;
+    else
+        seq = static_cast<Sequence>(3 + counter % 3);
+    const models::FinishScript& script = models::finish_script(static_cast<uint8_t>(seq));
+    const glm::vec3 a =
+        models::avatar_anchor_point(static_cast<uint8_t>(seq), script.kill, finish_blade_reach(weapon));
+    Finish f;
+    f.creature_id = creature_id;
+    f.kind = kind == 1 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
+    f.sequence = seq;
+    f.weapon = static_cast<SavedSlot>(weapon);
+    f.center = aim_point;
+    f.yaw = yaw;
+    f.creature_yaw = creature_yaw;
+    f.creature_health = creature_health;
+    f.time = 0.0f;
+    f.burst = false;
+    f.side = counter % 2 == 0 ? 1.0f : -1.0f;
+    f.aim = -std::atan2(a.x, -a.z);
+    const float keep =
+        std::max(std::max(radius, 0.3f) * script.margin / 0.3f + std::hypot(a.x, a.z), radius + 0.42f);
+    f.lunge = std::clamp(distance - keep, -0.8f, 1.9f);
+    f.beast = beast;
+    return f;
+}
+
+}  // namespace mf::game
