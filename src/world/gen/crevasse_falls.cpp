@@ -14,6 +14,7 @@
 #include "world/water/column.h"
 #include "world/water/crevasse.h"
 #include "world/water/island_column.h"
+#include "world/water/rivers.h"
 
 namespace mf::world {
 
@@ -205,6 +206,16 @@ std::vector<FallSighting> waterfalls_near(uint64_t seed, float x, float z, float
     for (int32_t j = j0; j <= j1; ++j) {
         for (int32_t i = i0; i <= i1; ++i) {
             const float cx0 = 24.0f * static_cast<float>(i), cz0 = 24.0f * static_cast<float>(j);
+            // River falls of the island under the chunk's centre (the plan is waited for).
+            const IslandHit hit = island_at(seed, cx0 + 12.0f, cz0 + 12.0f);
+            if (hit.found && hit.land > -0.14f) {
+                if (const std::optional<RiverRegion> region = river_region_of_hit(hit)) {
+                    if (const SharedRiverNetwork net = river_network(seed, *region)) {
+                        for (const Waterfall& f : net->waterfalls)
+                            if (in_chunk(f.top_x, f.top_z, cx0, cz0)) out.push_back(sighting(f, 0));
+                    }
+                }
+            }
             for (const Waterfall& f : crevasse_waterfalls_in_rect(seed, cx0, cz0, cx0 + 24.0f, cz0 + 24.0f))
                 out.push_back(sighting(f, 1));
             if (!layout) continue;
