@@ -109,8 +109,8 @@ TEST(BuildingPads, RotatedBoxCountsProbesAndClips) {
         {Block::Timber, all, 24},
         {Block::Brick, all, 0},
         {Block::Tiles, {100, -60, 0, 100, 300, 400}, 12},  // one column of x
-        {Block::Timber, {0, 11, 0, 400, 11, 400}, 8},       // one level
-        {Block::Timber, {0, -60, 0, 99, 300, 400}, 0},      // beside the box
+        {Block::Timber, {0, 11, 0, 400, 11, 400}, 8},      // one level
+        {Block::Timber, {0, -60, 0, 99, 300, 400}, 0},     // beside the box
     };
     for (const Count& c : counts) {
         uint32_t count = 0;
@@ -124,9 +124,9 @@ TEST(BuildingPads, RotatedBoxCountsProbesAndClips) {
         BlockPos at;
         bool hit;
     } probes[] = {
-        {0, {101, 12, 203}, true},  {0, {97, 12, 201}, false}, {1, {97, 12, 201}, true},
-        {5, {97, 12, 201}, true},   {2, {99, 10, 197}, true},  {3, {203, 10, 199}, false},
-        {3, {103, 10, 199}, true},  {0, {100, 13, 200}, false},
+        {0, {101, 12, 203}, true}, {0, {97, 12, 201}, false},  {1, {97, 12, 201}, true},
+        {5, {97, 12, 201}, true},  {2, {99, 10, 197}, true},   {3, {203, 10, 199}, false},
+        {3, {103, 10, 199}, true}, {0, {100, 13, 200}, false},
     };
     for (const Probe& p : probes) {
         Block b = Block::Dirt;

@@ -95,8 +95,10 @@ TEST(FarSampling, EitherFlagRaisesIt) {
     struct Case {
         bool planning, uncached, plain, active;
     };
-    const Case cases[] = {{false, false, false, false}, {true, false, false, true},
-                          {false, true, false, true},   {true, true, false, true},
+    const Case cases[] = {{false, false, false, false},
+                          {true, false, false, true},
+                          {false, true, false, true},
+                          {true, true, false, true},
                           {false, false, true, false}};
     for (const Case& c : cases) {
         std::optional<ScopedThreadMode> a, b, p;

@@ -219,8 +219,9 @@ TEST(CrevasseQueries, WobbleOfTheCentreline) {
         for (const float s : {-0.4f * c.length, -37.0f, 0.0f, 12.5f, 0.3f * c.length}) {
             // A long wave of the crevasse's own wavelength and amplitude, and a short one of 17
             // blocks and ±1.5.
-            const float o = (value_noise(c.hash ^ 1, s / c.meander_wavelength, 0.5f) - 0.5f) * 2.0f * c.meander_amp +
-                            (value_noise(c.hash ^ 2, s / 17.0f, 0.5f) - 0.5f) * 3.0f;
+            const float o =
+                (value_noise(c.hash ^ 1, s / c.meander_wavelength, 0.5f) - 0.5f) * 2.0f * c.meander_amp +
+                (value_noise(c.hash ^ 2, s / 17.0f, 0.5f) - 0.5f) * 3.0f;
             EXPECT_FLOAT_EQ(crevasse_meander(c, s), o);
             EXPECT_LE(std::fabs(o), c.meander_amp + 1.5f);
             const auto [x, z] = crevasse_axis_point(c, s);
@@ -246,8 +247,9 @@ TEST(CrevasseQueries, TileNearRectReachesHalfWidthWobbleAndDiagonal) {
                 const float mx = c.centre_x - d * c.dir_z, mz = c.centre_z + d * c.dir_x;
                 const int32_t mtx = static_cast<int32_t>(std::floor(mx / 448.0f));
                 const int32_t mtz = static_cast<int32_t>(std::floor(mz / 448.0f));
-                const bool near = crevasse_tile_near_rect(kCrevasseSeed, mtx, mtz, f.tx - mtx, f.tz - mtz, mx, mz,
-                                                          mx - side / 2, mz - side / 2, mx + side / 2, mz + side / 2);
+                const bool near =
+                    crevasse_tile_near_rect(kCrevasseSeed, mtx, mtz, f.tx - mtx, f.tz - mtz, mx, mz,
+                                            mx - side / 2, mz - side / 2, mx + side / 2, mz + side / 2);
                 EXPECT_EQ(near, d < limit) << f.tx << "," << f.tz << " side " << side;
             }
         }
@@ -258,7 +260,8 @@ TEST(CrevasseQueries, TileNearRectReachesHalfWidthWobbleAndDiagonal) {
     for (const Found& f : surviving_tiles(kCrevasseSeed)) {
         if (f.tile.main.stream_depth > 0.0f) {
             const float nan = std::numeric_limits<float>::quiet_NaN();
-            EXPECT_FALSE(crevasse_tile_near_rect(kCrevasseSeed, f.tx, f.tz, 0, 0, nan, nan, nan, nan, nan, nan));
+            EXPECT_FALSE(
+                crevasse_tile_near_rect(kCrevasseSeed, f.tx, f.tz, 0, 0, nan, nan, nan, nan, nan, nan));
         } else {
             EXPECT_FALSE(crevasse_tile_near_rect(kCrevasseSeed, f.tx, f.tz, 0, 0, f.tile.main.centre_x,
                                                  f.tile.main.centre_z, 0.0f, 0.0f, 0.0f, 0.0f));
@@ -311,10 +314,10 @@ TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
                      crevasse_waterfalls_in_rect(kCrevasseSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
                     ++falls;
                     // The upper column lies on the wet crevasse, at most 2 blocks beyond its wall.
-                    const auto upper = crevasse_at(kCrevasseSeed,
-                                                   static_cast<int32_t>(std::floor(w.top_x - 0.5f * w.dir_x)),
-                                                   static_cast<int32_t>(std::floor(w.top_z - 0.5f * w.dir_z)),
-                                                   Biome{BiomeKind::River, 0});
+                    const auto upper =
+                        crevasse_at(kCrevasseSeed, static_cast<int32_t>(std::floor(w.top_x - 0.5f * w.dir_x)),
+                                    static_cast<int32_t>(std::floor(w.top_z - 0.5f * w.dir_z)),
+                                    Biome{BiomeKind::River, 0});
                     ASSERT_TRUE(upper);
                     EXPECT_TRUE(upper->wet);
                     EXPECT_LE(upper->edge_offset, 2.0f);

@@ -131,7 +131,9 @@ TEST(IslandSites, ClimateSamplesFollowTheGradientAndNumberTheSites) {
     struct Case {
         float dir_x, dir_z, dx, dz;
     };
-    const Case cases[] = {{1.0f, 0.0f, 40.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 40.0f}, {0.0f, 1.0f, 40.0f, 0.0f},
+    const Case cases[] = {{1.0f, 0.0f, 40.0f, 0.0f},
+                          {1.0f, 0.0f, 0.0f, 40.0f},
+                          {0.0f, 1.0f, 40.0f, 0.0f},
                           {0.6f, 0.8f, -30.0f, 50.0f}};
     for (const Case& c : cases) {
         f.dir_x = c.dir_x;
@@ -162,7 +164,8 @@ TEST(IslandSites, ClimateSamplesFollowTheGradientAndNumberTheSites) {
 
 TEST(IslandSites, TheTwoSiteOrders) {
     // Distances 3, 1, 1, 3, 1: ties keep the order the indices came in.
-    const std::pair<float, float> points[] = {{3.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, -3.0f}, {1.0f, 0.0f}};
+    const std::pair<float, float> points[] = {
+        {3.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, -3.0f}, {1.0f, 0.0f}};
     std::vector<uint64_t> order{4, 3, 2, 1, 0};
     sort_sites_by_distance(order, points, {0.0f, 0.0f});
     EXPECT_EQ(order, (std::vector<uint64_t>{4, 2, 1, 3, 0}));

@@ -48,7 +48,8 @@ TEST(WaterfallsNear, RiverFallsOfThePlanAreSightedNearestFirst) {
     });
     ASSERT_NE(fall, net->waterfalls.end());
     const float radius = 40.0f;
-    const std::vector<FallSighting> seen = waterfalls_near(seed, fall->top_x + 3.0f, fall->top_z - 2.0f, radius);
+    const std::vector<FallSighting> seen =
+        waterfalls_near(seed, fall->top_x + 3.0f, fall->top_z - 2.0f, radius);
     const auto same = std::find_if(seen.begin(), seen.end(), [&](const FallSighting& s) {
         return s.source == 0 && s.fall.top_x == fall->top_x && s.fall.top_z == fall->top_z;
     });

@@ -293,7 +293,7 @@ SharedIslandCell cell_at(uint64_t seed, float wx, float wz) {
     const float E = row_shift(seed, cz);
     const int32_t cx = base::floor_to<int32_t>((wx - E) / kCellSize);
     return island_cell_cache(cell_slot(cx, cz), seed, cx, cz, static_cast<float>(cx) * kCellSize + E,
-                              static_cast<float>(cz) * kCellSize);
+                             static_cast<float>(cz) * kCellSize);
 }
 
 // The island in a cell at a warped point: its index and land value.
@@ -461,7 +461,7 @@ void sort_sites_by_hash(std::vector<uint64_t>& indices, uint64_t seed) {
 }
 
 SharedIslandCell island_cell_cache(uint32_t slot, uint64_t seed, int32_t cx, int32_t cz, float origin_x,
-                                    float origin_z) {
+                                   float origin_z) {
     CellSlot& s = t_cells.at(slot);
     if (s.cell && s.seed == seed && s.cx == cx && s.cz == cz) return s.cell;
     // Building may itself use the table (the regional pass builds the seed's layout once).
@@ -592,7 +592,7 @@ std::vector<IslandSummary> islands_in_rect(uint64_t seed, float x0, float z0, fl
             visited.emplace_back(cx, cz);
             const SharedIslandCell cell =
                 island_cell_cache(cell_slot(cx, cz), seed, cx, cz, static_cast<float>(cx) * kCellSize + E,
-                                   static_cast<float>(cz) * kCellSize);
+                                  static_cast<float>(cz) * kCellSize);
             for (const IslandBox& b : cell->boxes) {
                 if (b.tag == 0) continue;
                 const Island& I = cell->islands.at(b.index);

@@ -119,7 +119,7 @@ IslandLayoutCell island_records_of_cell(uint64_t seed, int32_t cx, int32_t cz, f
 // The per-thread cell table (32 direct-mapped slots): a miss builds the cell, applies
 // `regional_biome_at` and replaces the slot.
 SharedIslandCell island_cell_cache(uint32_t slot, uint64_t seed, int32_t cx, int32_t cz, float origin_x,
-                                    float origin_z);
+                                   float origin_z);
 
 // ---- Biome sites of an island ----
 
@@ -137,7 +137,8 @@ struct IslandClimateFrame {
 // The (temperature, moisture) sample of each site position, the sites being numbered from
 // `first_site`: the base climate moved along the gradient, with a small per-site jitter, in 0..1.
 std::vector<std::pair<float, float>> site_climate_samples(std::span<const std::pair<float, float>> positions,
-                                                          int32_t first_site, const IslandClimateFrame& frame);
+                                                          int32_t first_site,
+                                                          const IslandClimateFrame& frame);
 
 // The site records of a range of sites: climate 70 % the biome's regional anchor and 30 % the
 // site's sample, roughness the anchor's. A biome that is not regional ends the thread.

@@ -39,10 +39,11 @@ FallSighting sighting(const Waterfall& f, uint8_t source) {
 
 }  // namespace
 
-bool crevasse_tile_near_rect(uint64_t seed, int32_t mtx, int32_t mtz, int32_t dx, int32_t dz, float mx, float mz,
-                             float x0, float z0, float x1, float z1) {
-    const auto tile = crevasse_tile(seed, static_cast<int32_t>(static_cast<uint32_t>(mtx) + static_cast<uint32_t>(dx)),
-                                    static_cast<int32_t>(static_cast<uint32_t>(mtz) + static_cast<uint32_t>(dz)));
+bool crevasse_tile_near_rect(uint64_t seed, int32_t mtx, int32_t mtz, int32_t dx, int32_t dz, float mx,
+                             float mz, float x0, float z0, float x1, float z1) {
+    const auto tile =
+        crevasse_tile(seed, static_cast<int32_t>(static_cast<uint32_t>(mtx) + static_cast<uint32_t>(dx)),
+                      static_cast<int32_t>(static_cast<uint32_t>(mtz) + static_cast<uint32_t>(dz)));
     if (!tile || !(tile->main.stream_depth > 0.0f)) return false;
     const Crevasse& c = tile->main;
     const float ex = x1 - x0, ez = z1 - z0;

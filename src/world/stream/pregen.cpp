@@ -338,8 +338,9 @@ void start_pregen_workers() {
     PregenPool& pool = pregen_pool();
     if (started.exchange(true)) return;
     for (unsigned i = 0; i < pool.threads(); ++i) {
-        auto worker = spawn_named("tovalin-pregen-" + std::to_string(i), [i] { pregen_worker(i); },
-                                  SpawnOptions{.below_normal_priority = true});
+        auto worker = spawn_named(
+            "tovalin-pregen-" + std::to_string(i), [i] { pregen_worker(i); },
+            SpawnOptions{.below_normal_priority = true});
         if (worker)
             worker->detach();
         else
