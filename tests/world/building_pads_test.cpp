@@ -97,5 +97,45 @@ TEST(BuildingPads, OnlyColumnsAndLevelsInsideTheBox) {
     EXPECT_EQ(count, 0u);
 }
 
+// The rotated box in the counting and probing forms: clipped to the sink's box, turned by the
+// rotation's two low bits.
+TEST(BuildingPads, RotatedBoxCountsProbesAndClips) {
+    const SinkBox all{0, -60, 0, 400, 300, 400};
+    struct Count {
+        Block block;
+        SinkBox box;
+        uint32_t expected;
+    } counts[] = {
+        {Block::Timber, all, 24},
+        {Block::Brick, all, 0},
+        {Block::Tiles, {100, -60, 0, 100, 300, 400}, 12},  // one column of x
+        {Block::Timber, {0, 11, 0, 400, 11, 400}, 8},      // one level
+        {Block::Timber, {0, -60, 0, 99, 300, 400}, 0},     // beside the box
+    };
+    for (const Count& c : counts) {
+        uint32_t count = 0;
+        BlockSink sink = BlockSink::for_building_count(count, c.box);
+        // A 2 x 3 x 4 box from local (0, 0, 0) to (1, 2, 3), corners in either order.
+        rotate_footprint({&sink, 0, 100, 10, 200}, {1, 2, 3}, {0, 0, 0}, c.block);
+        EXPECT_EQ(count, c.expected) << block_name(c.block) << " " << c.box.x0 << " " << c.box.y0;
+    }
+    struct Probe {
+        uint64_t rotation;
+        BlockPos at;
+        bool hit;
+    } probes[] = {
+        {0, {101, 12, 203}, true}, {0, {97, 12, 201}, false},  {1, {97, 12, 201}, true},
+        {5, {97, 12, 201}, true},  {2, {99, 10, 197}, true},   {3, {203, 10, 199}, false},
+        {3, {103, 10, 199}, true}, {0, {100, 13, 200}, false},
+    };
+    for (const Probe& p : probes) {
+        Block b = Block::Dirt;
+        BlockSink sink = BlockSink::for_probe(b, p.at);
+        rotate_footprint({&sink, p.rotation, 100, 10, 200}, {0, 0, 0}, {1, 2, 3}, Block::Timber);
+        EXPECT_EQ(b, p.hit ? Block::Timber : Block::Dirt)
+            << "rotation " << p.rotation << " at " << p.at.x << "," << p.at.y << "," << p.at.z;
+    }
+}
+
 }  // namespace
 }  // namespace mf::world

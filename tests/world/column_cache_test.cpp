@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "world/gen/column_generator.h"
 #include "world/gen/settlements.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/world.h"
 
 namespace mf::world {
 namespace {
@@ -87,6 +89,63 @@ TEST_F(ColumnCacheTest, BypassSwitchesLeaveTheCacheAlone) {
     EXPECT_FALSE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
     sample_column_cached(seed, x, z);
     EXPECT_TRUE(column_cache_lookup(column_cache_slot(x, z), seed, x, z));
+}
+
+TEST(FarSampling, EitherFlagRaisesIt) {
+    struct Case {
+        bool planning, uncached, plain, active;
+    };
+    const Case cases[] = {{false, false, false, false},
+                          {true, false, false, true},
+                          {false, true, false, true},
+                          {true, true, false, true},
+                          {false, false, true, false}};
+    for (const Case& c : cases) {
+        std::optional<ScopedThreadMode> a, b, p;
+        if (c.planning) a.emplace(ThreadMode::RiverPlanning);
+        if (c.uncached) b.emplace(ThreadMode::UncachedSample);
+        if (c.plain) p.emplace(ThreadMode::PlainGround);
+        EXPECT_EQ(far_sampling_active(), c.active) << c.planning << c.uncached << c.plain;
+    }
+    EXPECT_FALSE(far_sampling_active());
+}
+
+// The generated-block cache is keyed without the registries, so a re-registered seed shows
+// whether a far-sampling call read or wrote it.
+TEST_F(ColumnCacheTest, FarSamplingBypassesTheGeneratedBlockCache) {
+    const uint64_t seed = 0xCAC'0009;
+    const auto forest = ForestGenerator{};
+    register_world_kind(seed, WorldKind::Islands);
+    GeneratorOptions plain, flat;
+    flat.world_type = WorldType::Flat;
+    const auto at = [&](int32_t y) { return BlockPos{40, y, 40}; };
+    int32_t y = -20;
+    for (; y < 40; ++y) {
+        register_world_settings(seed, plain);
+        const Block natural = terrain_block_by_kind(seed, WorldKind::Islands, forest, at(y));
+        register_world_settings(seed, flat);
+        if (natural != terrain_block_by_kind(seed, WorldKind::Islands, forest, at(y))) break;
+    }
+    ASSERT_LT(y, 40);
+    register_world_settings(seed, plain);
+    const Block natural = terrain_block_by_kind(seed, WorldKind::Islands, forest, at(y));
+    register_world_settings(seed, flat);
+    const Block flattened = terrain_block_by_kind(seed, WorldKind::Islands, forest, at(y));
+
+    // Not written while a flag is raised.
+    register_world_settings(seed, plain);
+    {
+        const ScopedThreadMode far(ThreadMode::UncachedSample);
+        EXPECT_EQ(generated_block_at(seed, WorldKind::Islands, forest, at(y)), natural);
+    }
+    register_world_settings(seed, flat);
+    EXPECT_EQ(generated_block_at(seed, WorldKind::Islands, forest, at(y)), flattened);
+    // Not read while a flag is raised: the slot now holds the flat block.
+    register_world_settings(seed, plain);
+    {
+        const ScopedThreadMode far(ThreadMode::RiverPlanning);
+        EXPECT_EQ(generated_block_at(seed, WorldKind::Islands, forest, at(y)), natural);
+    }
 }
 
 TEST_F(ColumnCacheTest, EachThreadHasItsOwnCacheAndTheSameColumns) {

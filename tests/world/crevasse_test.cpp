@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "world/core/noise.h"
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
@@ -211,6 +212,63 @@ TEST(CrevasseQueries, SpillingEdgesMakeWaterfallRuns) {
     EXPECT_TRUE(crevasse_spill_waterfalls({}).empty());
 }
 
+TEST(CrevasseQueries, WobbleOfTheCentreline) {
+    int checked = 0;
+    for (const Found& f : surviving_tiles(kCrevasseSeed)) {
+        const Crevasse& c = f.tile.main;
+        for (const float s : {-0.4f * c.length, -37.0f, 0.0f, 12.5f, 0.3f * c.length}) {
+            // A long wave of the crevasse's own wavelength and amplitude, and a short one of 17
+            // blocks and ±1.5.
+            const float o =
+                (value_noise(c.hash ^ 1, s / c.meander_wavelength, 0.5f) - 0.5f) * 2.0f * c.meander_amp +
+                (value_noise(c.hash ^ 2, s / 17.0f, 0.5f) - 0.5f) * 3.0f;
+            EXPECT_FLOAT_EQ(crevasse_meander(c, s), o);
+            EXPECT_LE(std::fabs(o), c.meander_amp + 1.5f);
+            const auto [x, z] = crevasse_axis_point(c, s);
+            EXPECT_FLOAT_EQ(x, c.centre_x + s * c.dir_x - o * c.dir_z);
+            EXPECT_FLOAT_EQ(z, c.centre_z + s * c.dir_z + o * c.dir_x);
+        }
+        if (++checked == 6) break;
+    }
+    EXPECT_EQ(checked, 6);
+}
+
+TEST(CrevasseQueries, TileNearRectReachesHalfWidthWobbleAndDiagonal) {
+    int wet = 0;
+    for (const Found& f : surviving_tiles(kCrevasseSeed)) {
+        const Crevasse& c = f.tile.main;
+        if (!(c.stream_depth > 0.0f)) continue;
+        ++wet;
+        // Points straight out from the middle of the axis, for a point rectangle and a 24-block one.
+        for (const float side : {0.0f, 24.0f}) {
+            const float diagonal = std::sqrt(2.0f) * side;
+            const float limit = 1.2f * c.half_width + c.meander_amp + 1.5f + 0.5f * diagonal + 4.0f;
+            for (const float d : {limit - 0.1f, limit + 0.1f}) {
+                const float mx = c.centre_x - d * c.dir_z, mz = c.centre_z + d * c.dir_x;
+                const int32_t mtx = static_cast<int32_t>(std::floor(mx / 448.0f));
+                const int32_t mtz = static_cast<int32_t>(std::floor(mz / 448.0f));
+                const bool near =
+                    crevasse_tile_near_rect(kCrevasseSeed, mtx, mtz, f.tx - mtx, f.tz - mtz, mx, mz,
+                                            mx - side / 2, mz - side / 2, mx + side / 2, mz + side / 2);
+                EXPECT_EQ(near, d < limit) << f.tx << "," << f.tz << " side " << side;
+            }
+        }
+        if (wet == 4) break;
+    }
+    EXPECT_GT(wet, 0);
+    // A tile without a crevasse (or a dry one) is never near, nor is a NaN midpoint.
+    for (const Found& f : surviving_tiles(kCrevasseSeed)) {
+        if (f.tile.main.stream_depth > 0.0f) {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            EXPECT_FALSE(
+                crevasse_tile_near_rect(kCrevasseSeed, f.tx, f.tz, 0, 0, nan, nan, nan, nan, nan, nan));
+        } else {
+            EXPECT_FALSE(crevasse_tile_near_rect(kCrevasseSeed, f.tx, f.tz, 0, 0, f.tile.main.centre_x,
+                                                 f.tile.main.centre_z, 0.0f, 0.0f, 0.0f, 0.0f));
+        }
+    }
+}
+
 TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
     for (const int32_t half : {0, 600, 2600}) {
         const auto crossings = crevasse_river_crossings(kCrevasseSeed, 100, -300, half);
@@ -255,6 +313,14 @@ TEST(CrevasseQueries, CrossingsAndWaterfallsOfSquares) {
                 for (const Waterfall& w :
                      crevasse_waterfalls_in_rect(kCrevasseSeed, x0, z0, x0 + 24.0f, z0 + 24.0f)) {
                     ++falls;
+                    // The upper column lies on the wet crevasse, at most 2 blocks beyond its wall.
+                    const auto upper =
+                        crevasse_at(kCrevasseSeed, static_cast<int32_t>(std::floor(w.top_x - 0.5f * w.dir_x)),
+                                    static_cast<int32_t>(std::floor(w.top_z - 0.5f * w.dir_z)),
+                                    Biome{BiomeKind::River, 0});
+                    ASSERT_TRUE(upper);
+                    EXPECT_TRUE(upper->wet);
+                    EXPECT_LE(upper->edge_offset, 2.0f);
                     EXPECT_GE(w.top_level - w.bottom_level, 2);
                     EXPECT_LE(w.bottom_level, 3);
                     EXPECT_EQ(w.pool_radius, 2.0f);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/panic.h"
 #include "world/climate/island_climate.h"
 #include "world/climate/islands.h"
 #include "world/climate/regions.h"
@@ -94,6 +95,95 @@ TEST(IslandLayout, TheBigIslandIsInCellZeroAndTheSpawnStandsOnIt) {
         EXPECT_TRUE(hit.island().home) << seed;
         EXPECT_GT(hit.land, 0.0f) << seed;
     }
+}
+
+TEST(IslandSites, SiteClimateIsSeventyPercentAnchor) {
+    const std::pair<float, float> at[] = {{10.0f, -4.0f}};
+    const std::pair<float, float> wet[] = {{1.0f, 1.0f}};
+    const Biome swamp[] = {{BiomeKind::Swamp, 0}};
+    const std::vector<IslandSite> sites = island_site_biomes(at, wet, swamp);
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_FLOAT_EQ(sites[0].temperature, 0.762f);
+    EXPECT_FLOAT_EQ(sites[0].moisture, 0.93f);
+    EXPECT_FLOAT_EQ(sites[0].relief, 0.1f);
+    EXPECT_EQ(sites[0].x, 10.0f);
+    EXPECT_EQ(sites[0].z, -4.0f);
+    EXPECT_EQ(sites[0].biome, swamp[0]);
+
+    // Kinds that are never a site's biome, and a catalogue index past the catalogue, end the thread.
+    for (const Biome b : {Biome{BiomeKind::Peaks, 0}, Biome{BiomeKind::Classic, 0}, Biome::extended(200)}) {
+        const Biome one[] = {b};
+        EXPECT_THROW((void)island_site_biomes(at, wet, one), Panic) << static_cast<int>(b.kind);
+    }
+}
+
+TEST(IslandSites, ClimateSamplesFollowTheGradientAndNumberTheSites) {
+    IslandClimateFrame f;
+    f.centre_x = 100.0f;
+    f.centre_z = 200.0f;
+    f.size = 400.0f;
+    f.strength = 0.42f;
+    f.temperature = 0.5f;
+    f.moisture = 0.4f;
+    f.island_hash = 0x1234'5678'9abcULL;
+    // Moving a site by (dx, dz) with the gradient along (dir_x, dir_z) shifts its temperature by
+    // 1.8 · strength · along and its moisture by 1.5 · strength · across.
+    struct Case {
+        float dir_x, dir_z, dx, dz;
+    };
+    const Case cases[] = {{1.0f, 0.0f, 40.0f, 0.0f},
+                          {1.0f, 0.0f, 0.0f, 40.0f},
+                          {0.0f, 1.0f, 40.0f, 0.0f},
+                          {0.6f, 0.8f, -30.0f, 50.0f}};
+    for (const Case& c : cases) {
+        f.dir_x = c.dir_x;
+        f.dir_z = c.dir_z;
+        const std::pair<float, float> centre[] = {{f.centre_x, f.centre_z}};
+        const std::pair<float, float> moved[] = {{f.centre_x + c.dx, f.centre_z + c.dz}};
+        const auto a = site_climate_samples(centre, 7, f)[0];
+        const auto b = site_climate_samples(moved, 7, f)[0];
+        const float along = (c.dx * c.dir_x + c.dz * c.dir_z) / f.size;
+        const float across = (c.dz * c.dir_x - c.dx * c.dir_z) / f.size;
+        EXPECT_NEAR(b.first - a.first, 1.8f * f.strength * along, 1e-5f) << c.dx << " " << c.dz;
+        EXPECT_NEAR(b.second - a.second, 1.5f * f.strength * across, 1e-5f) << c.dx << " " << c.dz;
+        // At the centre only the per-site jitter moves the base climate.
+        EXPECT_NEAR(a.first, f.temperature, 0.04f);
+        EXPECT_NEAR(a.second, f.moisture, 0.05f);
+    }
+    // Site numbers run on from the first one, and every number has its own jitter.
+    const std::pair<float, float> twice[] = {{f.centre_x, f.centre_z}, {f.centre_x, f.centre_z}};
+    const auto both = site_climate_samples(twice, 7, f);
+    EXPECT_EQ(both[0], site_climate_samples(std::span(twice).first(1), 7, f)[0]);
+    EXPECT_EQ(both[1], site_climate_samples(std::span(twice).first(1), 8, f)[0]);
+    EXPECT_NE(both[0], both[1]);
+    // Far along the gradient the climate stays within 0..1.
+    const std::pair<float, float> far[] = {{f.centre_x + 5000.0f, f.centre_z - 5000.0f}};
+    const auto edge = site_climate_samples(far, 0, f)[0];
+    EXPECT_TRUE(edge.first >= 0.0f && edge.first <= 1.0f && edge.second >= 0.0f && edge.second <= 1.0f);
+}
+
+TEST(IslandSites, TheTwoSiteOrders) {
+    // Distances 3, 1, 1, 3, 1: ties keep the order the indices came in.
+    const std::pair<float, float> points[] = {
+        {3.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, -3.0f}, {1.0f, 0.0f}};
+    std::vector<uint64_t> order{4, 3, 2, 1, 0};
+    sort_sites_by_distance(order, points, {0.0f, 0.0f});
+    EXPECT_EQ(order, (std::vector<uint64_t>{4, 2, 1, 3, 0}));
+    std::vector<uint64_t> shifted{0, 1, 2, 3, 4};
+    sort_sites_by_distance(shifted, points, {3.0f, 1.0f});
+    EXPECT_EQ(shifted, (std::vector<uint64_t>{0, 4, 1, 2, 3}));
+    std::vector<uint64_t> outside{0, 5};
+    EXPECT_THROW(sort_sites_by_distance(outside, points, {0.0f, 0.0f}), Panic);
+
+    // The seeded shuffle: the same for a seed whatever order the indices come in, another for
+    // another seed. The order is the one the hash key gives, worked out apart from this code.
+    std::vector<uint64_t> a{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, b{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, c = a;
+    sort_sites_by_hash(a, 0xC0FFEEull);
+    sort_sites_by_hash(b, 0xC0FFEEull);
+    sort_sites_by_hash(c, 0xC0FFEFull);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(a, (std::vector<uint64_t>{4, 5, 8, 1, 7, 9, 6, 0, 2, 3}));
 }
 
 TEST(IslandLayout, CellRecordsFollowTheirRules) {

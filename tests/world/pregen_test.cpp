@@ -126,9 +126,13 @@ TEST(Pregen, FailedAndCancelledRunningJobs) {
     const uint64_t key = 77;
     p.pool.push_job(key, 0, [] { mf::panic("generation failed"); });
     p.pool.push_job(key, 1, [] { throw 3; });
-    EXPECT_EQ(p.run_all(), 2u);
+    uint64_t running_inside = 0;
+    p.pool.push_job(key, 2, [&] { running_inside = p.pool.running(); });
+    EXPECT_EQ(p.run_all(), 3u);
+    EXPECT_EQ(running_inside, 1u);
+    EXPECT_EQ(p.pool.running(), 0u) << "failed jobs are no longer running";
     // Faults count as finished so that the progress reaches the queue.
-    EXPECT_EQ(p.pool.progress(key), (PregenProgress{2, 2}));
+    EXPECT_EQ(p.pool.progress(key), (PregenProgress{3, 3}));
 
     // A job that is cancelled while it runs is not counted in the new generation.
     p.pool.push_job(key, 0, [&] { p.pool.cancel(key); });

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,40 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // A region that lies on no island: planning it samples nothing and yields an empty network.
 RiverRegion sea_region(uint64_t key) {
     return RiverRegion{key, 900000.0f, 900000.0f, 900100.0f, 900100.0f};
+}
+
+// The falls around a point: river falls of the island's plan come in with the crevasse and
+// landmark falls, nearest first, and none lies beyond the radius.
+TEST(WaterfallsNear, RiverFallsOfThePlanAreSightedNearestFirst) {
+    const uint64_t seed = 42;
+    const IslandHit hit = island_at(seed, 0.0f, 0.0f);
+    const std::optional<RiverRegion> region = river_region_of_hit(hit);
+    ASSERT_TRUE(region);
+    const SharedRiverNetwork net = river_network(seed, *region);
+    ASSERT_TRUE(net);
+    const auto fall = std::find_if(net->waterfalls.begin(), net->waterfalls.end(), [&](const Waterfall& f) {
+        const IslandHit at = island_at(seed, std::floor(f.top_x / 24.0f) * 24.0f + 12.0f,
+                                       std::floor(f.top_z / 24.0f) * 24.0f + 12.0f);
+        return at.found && at.land > -0.14f && river_region_of_hit(at)->key == region->key;
+    });
+    ASSERT_NE(fall, net->waterfalls.end());
+    const float radius = 40.0f;
+    const std::vector<FallSighting> seen =
+        waterfalls_near(seed, fall->top_x + 3.0f, fall->top_z - 2.0f, radius);
+    const auto same = std::find_if(seen.begin(), seen.end(), [&](const FallSighting& s) {
+        return s.source == 0 && s.fall.top_x == fall->top_x && s.fall.top_z == fall->top_z;
+    });
+    ASSERT_NE(same, seen.end());
+    EXPECT_EQ(same->brink_level, static_cast<float>(fall->top_level));
+    EXPECT_EQ(same->drop, static_cast<float>(fall->top_level - fall->bottom_level));
+    EXPECT_EQ(same->width, 2.0f * fall->half_width);
+    float last = -1.0f;
+    for (const FallSighting& s : seen) {
+        const float d = std::hypot(s.brink_x - (fall->top_x + 3.0f), s.brink_z - (fall->top_z - 2.0f));
+        EXPECT_LE(d, radius);
+        EXPECT_GE(d, last);
+        last = d;
+    }
 }
 
 TEST(RiverCache, TwoThreadsAskingForOneRegionPlanItOnce) {

@@ -415,6 +415,40 @@ TEST(SettlementFill, RoadDeckCurbsLanternsAndPiers) {
     EXPECT_EQ(probe(4, 2, -2), Block::Limestone) << "pier edge";
 }
 
+// The guarded writer of terrain decoration: nothing lands beside a road or outside the box.
+TEST(SettlementFill, GuardedDecorationKeepsOffSettlementGround) {
+    const uint64_t seed = cities_seed();
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    ASSERT_TRUE(plan && !plan->roads.empty());
+    const Road& r = plan->roads.front();
+    const int32_t rx = r.start_x + 10 * r.dir_x - 3 * r.dir_z, rz = r.start_z + 10 * r.dir_z + 3 * r.dir_x;
+    ASSERT_TRUE(near_settlement(seed, rx, rz));
+    int32_t fx = 6000;
+    while (near_settlement(seed, fx, 6000))
+        ++fx;
+    struct Case {
+        int32_t x, z;
+        bool guarded, in_box, written;
+    };
+    const Case cases[] = {
+        {rx, rz, true, true, false},   // beside the road
+        {rx, rz, false, true, true},   // the plain form writes there
+        {fx, 6000, true, true, true},  // off settlement ground
+        {fx, 6000, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Block b = Block::Dirt;
+        BlockSink sink = BlockSink::for_probe(b, {c.x, 40, c.z});
+        if (c.guarded) sink = sink.near_settlements(seed);
+        const int32_t y = c.in_box ? 40 : 41;
+        settlement_guarded_set_block(sink, c.x, y, c.z, Block::Stone);
+        EXPECT_EQ(b, c.written ? Block::Stone : Block::Dirt) << c.x << "," << c.z << " " << c.guarded;
+        b = Block::Dirt;
+        sink.put(c.x, y, c.z, Block::Stone);
+        EXPECT_EQ(b, c.written ? Block::Stone : Block::Dirt) << "put " << c.x << "," << c.z;
+    }
+}
+
 // Old houses and keeps of a world without a town: the probe of one cell answers what the
 // chunk-sized fill writes there.
 TEST(SettlementFill, OldBuildingsAgreeBetweenChunkAndProbe) {

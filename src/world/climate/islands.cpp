@@ -7,7 +7,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <limits>
+#include <span>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -68,8 +70,13 @@ std::span<const RegionalProfile> biome_rows() {
     return regional_profiles();
 }
 
+// The regional anchor row of a site biome: its climate and roughness.
 const RegionalProfile& row_of(Biome b) {
-    if (b.kind == BiomeKind::Ext) return extended_profiles()[b.ext % kExtBiomeCount];
+    if (b.kind == BiomeKind::Ext) {
+        const auto rows = extended_profiles();
+        if (b.ext >= rows.size()) mf::panic("regional biome");
+        return rows[b.ext];
+    }
     for (const RegionalProfile& p : biome_rows())
         if (p.biome.kind == b.kind) return p;
     mf::panic("regional biome");
@@ -87,21 +94,10 @@ float distance(float ax, float az, float bx, float bz) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// Stable insertion sort of site indices by a key.
-template <class Key>
-std::vector<size_t> order_sites(size_t n, Key key) {
-    std::vector<size_t> order(n);
+std::vector<uint64_t> identity_order(size_t n) {
+    std::vector<uint64_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
-    for (size_t i = 1; i < n; ++i) {
-        const size_t v = order[i];
-        size_t j = i;
-        while (j > 0 && key(v) < key(order[j - 1])) {
-            order[j] = order[j - 1];
-            --j;
-        }
-        order[j] = v;
-    }
     return order;
 }
 
@@ -199,28 +195,25 @@ void add_island(CellContext& ctx, float x0, float z0, float x1, float z1, uint8_
         K = kind == IslandKind::Islet ? 0.0f : (kind == IslandKind::Isle ? 0.42f : 0.62f);
     }
     const float theta = unit(hh, 26) * kTau;
-    const float cs = std::cos(theta), sn = std::sin(theta);
-    const float span = 2.0f * std::max(ex, ez);
-    std::vector<std::pair<float, float>> climate(n);
-    for (size_t k = 0; k < n; ++k) {
-        const float dx = (pos[k].first - cx) / span, dz = (pos[k].second - cz) / span;
-        const float a = dx * cs + dz * sn;
-        const float b = dz * cs - dx * sn;
-        const uint64_t hk = mix(widen(static_cast<int32_t>(k)) * K1 ^ hh ^ 0x59a6b4a7f76fa0faull);
-        climate[k] = {clamp01(p + 1.8f * K * a + 0.08f * (T(hk) - 0.5f)),
-                      clamp01(q + 1.5f * K * b + 0.1f * (unit(hk, 21) - 0.5f))};
-    }
+    IslandClimateFrame frame;
+    frame.centre_x = cx;
+    frame.centre_z = cz;
+    frame.size = 2.0f * std::max(ex, ez);
+    frame.dir_x = std::cos(theta);
+    frame.dir_z = std::sin(theta);
+    frame.strength = K;
+    frame.temperature = p;
+    frame.moisture = q;
+    frame.island_hash = hh;
+    const std::vector<std::pair<float, float>> climate = site_climate_samples(pos, 0, frame);
 
     // Site order: by distance to the spawn on the home island, by a seeded key elsewhere.
-    std::vector<size_t> order;
+    std::vector<uint64_t> order = identity_order(n);
     if (isl.home) {
         const auto [px, pz] = home_spawn_point(isl);
-        const auto [Px, Pz] = island_warp(seed, px, pz);
-        order = order_sites(n, [&](size_t i) { return distance(pos[i].first, pos[i].second, Px, Pz); });
+        sort_sites_by_distance(order, pos, island_warp(seed, px, pz));
     } else {
-        order = order_sites(n, [&](size_t i) {
-            return mix(widen(static_cast<int32_t>(i)) * K1 ^ 0x64b7ce6b972b1256ull ^ hh);
-        });
+        sort_sites_by_hash(order, hh);
     }
 
     // Biomes, in site order.
@@ -269,19 +262,13 @@ void add_island(CellContext& ctx, float x0, float z0, float x1, float z1, uint8_
         taken.push_back(chosen);
     }
 
-    // Site records, in site order: climate pulled toward the chosen row.
+    // Site records, in site order: climate pulled toward the chosen biome's anchor.
+    std::vector<std::pair<float, float>> ordered_pos(n), ordered_climate(n);
     for (size_t k = 0; k < n; ++k) {
-        const size_t si = order[k];
-        const RegionalProfile& row = row_of(taken[k]);
-        IslandSite s;
-        s.x = pos[si].first;
-        s.z = pos[si].second;
-        s.temperature = row.w[0] + 0.3f * (climate[si].first - row.w[0]);
-        s.moisture = row.w[1] + 0.3f * (climate[si].second - row.w[1]);
-        s.relief = row.w[2];
-        s.biome = taken[k];
-        isl.sites.push_back(s);
+        ordered_pos[k] = pos[order[k]];
+        ordered_climate[k] = climate[order[k]];
     }
+    isl.sites = island_site_biomes(ordered_pos, ordered_climate, taken);
     cell.islands.push_back(std::move(isl));
     cell.boxes.push_back({1, cell.islands.size() - 1, x0, z0, x1, z1});
 }
@@ -305,8 +292,8 @@ SharedIslandCell cell_at(uint64_t seed, float wx, float wz) {
     const int32_t cz = base::floor_to<int32_t>(wz / kCellSize);
     const float E = row_shift(seed, cz);
     const int32_t cx = base::floor_to<int32_t>((wx - E) / kCellSize);
-    return island_cell_cached(cell_slot(cx, cz), seed, cx, cz, static_cast<float>(cx) * kCellSize + E,
-                              static_cast<float>(cz) * kCellSize);
+    return island_cell_cache(cell_slot(cx, cz), seed, cx, cz, static_cast<float>(cx) * kCellSize + E,
+                             static_cast<float>(cz) * kCellSize);
 }
 
 // The island in a cell at a warped point: its index and land value.
@@ -414,8 +401,67 @@ IslandLayoutCell island_records_of_cell(uint64_t seed, int32_t cx, int32_t cz, f
     return cell;
 }
 
-SharedIslandCell island_cell_cached(uint32_t slot, uint64_t seed, int32_t cx, int32_t cz, float origin_x,
-                                    float origin_z) {
+std::vector<std::pair<float, float>> site_climate_samples(std::span<const std::pair<float, float>> positions,
+                                                          int32_t first_site, const IslandClimateFrame& f) {
+    std::vector<std::pair<float, float>> out;
+    out.reserve(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(first_site) + static_cast<uint32_t>(i));
+        const float gx = (positions[i].first - f.centre_x) / f.size;
+        const float gz = (positions[i].second - f.centre_z) / f.size;
+        const float along = gx * f.dir_x + gz * f.dir_z;
+        const float across = gz * f.dir_x - gx * f.dir_z;
+        const uint64_t h = mix(widen(k) * K1 ^ f.island_hash ^ 0x59a6b4a7f76fa0faull);
+        out.emplace_back(clamp01(f.temperature + 1.8f * f.strength * along + 0.08f * (T(h) - 0.5f)),
+                         clamp01(f.moisture + 1.5f * f.strength * across + 0.1f * (unit(h, 21) - 0.5f)));
+    }
+    return out;
+}
+
+std::vector<IslandSite> island_site_biomes(std::span<const std::pair<float, float>> positions,
+                                           std::span<const std::pair<float, float>> samples,
+                                           std::span<const Biome> biomes) {
+    if (samples.size() != positions.size() || biomes.size() != positions.size())
+        mf::panic("island site lists of different lengths");
+    std::vector<IslandSite> out;
+    out.reserve(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const RegionalProfile& anchor = row_of(biomes[i]);
+        IslandSite s;
+        s.x = positions[i].first;
+        s.z = positions[i].second;
+        s.temperature = anchor.w[0] + 0.3f * (samples[i].first - anchor.w[0]);
+        s.moisture = anchor.w[1] + 0.3f * (samples[i].second - anchor.w[1]);
+        s.relief = anchor.w[2];
+        s.biome = biomes[i];
+        out.push_back(s);
+    }
+    return out;
+}
+
+void sort_sites_by_distance(std::vector<uint64_t>& indices, std::span<const std::pair<float, float>> points,
+                            std::pair<float, float> centre) {
+    std::vector<std::pair<float, uint64_t>> keyed;
+    keyed.reserve(indices.size());
+    for (const uint64_t i : indices) {
+        if (i >= points.size()) mf::panic("island site index outside its list");
+        keyed.emplace_back(distance(points[i].first, points[i].second, centre.first, centre.second), i);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return std::strong_order(a.first, b.first) < 0; });
+    for (size_t k = 0; k < keyed.size(); ++k)
+        indices[k] = keyed[k].second;
+}
+
+void sort_sites_by_hash(std::vector<uint64_t>& indices, uint64_t seed) {
+    const auto key = [seed](uint64_t i) {
+        return mix(widen(static_cast<int32_t>(i)) * K1 ^ 0x64b7ce6b972b1256ull ^ seed);
+    };
+    std::stable_sort(indices.begin(), indices.end(), [&](uint64_t a, uint64_t b) { return key(a) < key(b); });
+}
+
+SharedIslandCell island_cell_cache(uint32_t slot, uint64_t seed, int32_t cx, int32_t cz, float origin_x,
+                                   float origin_z) {
     CellSlot& s = t_cells.at(slot);
     if (s.cell && s.seed == seed && s.cx == cx && s.cz == cz) return s.cell;
     // Building may itself use the table (the regional pass builds the seed's layout once).
@@ -545,8 +591,8 @@ std::vector<IslandSummary> islands_in_rect(uint64_t seed, float x0, float z0, fl
             if (std::find(visited.begin(), visited.end(), std::pair{cx, cz}) != visited.end()) continue;
             visited.emplace_back(cx, cz);
             const SharedIslandCell cell =
-                island_cell_cached(cell_slot(cx, cz), seed, cx, cz, static_cast<float>(cx) * kCellSize + E,
-                                   static_cast<float>(cz) * kCellSize);
+                island_cell_cache(cell_slot(cx, cz), seed, cx, cz, static_cast<float>(cx) * kCellSize + E,
+                                  static_cast<float>(cz) * kCellSize);
             for (const IslandBox& b : cell->boxes) {
                 if (b.tag == 0) continue;
                 const Island& I = cell->islands.at(b.index);

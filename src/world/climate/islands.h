@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,39 @@ IslandLayoutCell island_records_of_cell(uint64_t seed, int32_t cx, int32_t cz, f
 
 // The per-thread cell table (32 direct-mapped slots): a miss builds the cell, applies
 // `regional_biome_at` and replaces the slot.
-SharedIslandCell island_cell_cached(uint32_t slot, uint64_t seed, int32_t cx, int32_t cz, float origin_x,
-                                    float origin_z);
+SharedIslandCell island_cell_cache(uint32_t slot, uint64_t seed, int32_t cx, int32_t cz, float origin_x,
+                                   float origin_z);
+
+// ---- Biome sites of an island ----
+
+// The frame an island's site climates are sampled in: its centre and size, the unit direction and
+// strength of its climate gradient, its base climate and its hash.
+struct IslandClimateFrame {
+    float centre_x = 0.0f, centre_z = 0.0f;
+    float size = 1.0f;
+    float dir_x = 1.0f, dir_z = 0.0f;
+    float strength = 0.0f;
+    float temperature = 0.5f, moisture = 0.5f;
+    uint64_t island_hash = 0;
+};
+
+// The (temperature, moisture) sample of each site position, the sites being numbered from
+// `first_site`: the base climate moved along the gradient, with a small per-site jitter, in 0..1.
+std::vector<std::pair<float, float>> site_climate_samples(std::span<const std::pair<float, float>> positions,
+                                                          int32_t first_site,
+                                                          const IslandClimateFrame& frame);
+
+// The site records of a range of sites: climate 70 % the biome's regional anchor and 30 % the
+// site's sample, roughness the anchor's. A biome that is not regional ends the thread.
+std::vector<IslandSite> island_site_biomes(std::span<const std::pair<float, float>> positions,
+                                           std::span<const std::pair<float, float>> samples,
+                                           std::span<const Biome> biomes);
+
+// Stable sort of site indices by the distance of their point to the centre, nearest first.
+void sort_sites_by_distance(std::vector<uint64_t>& indices, std::span<const std::pair<float, float>> points,
+                            std::pair<float, float> centre);
+// The seeded shuffle of site indices: ascending by a hash of the index and the seed.
+void sort_sites_by_hash(std::vector<uint64_t>& indices, uint64_t seed);
 
 // The layout offset of a seed: the home island's spawn point, rounded, minus the seed's jitter,
 // so that the spawn lands within 20 blocks of the world origin. Cached per thread.

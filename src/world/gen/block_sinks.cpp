@@ -55,8 +55,19 @@ BlockSink BlockSink::for_building_count(uint32_t& counter, const SinkBox& box) {
     return s;
 }
 
-bool BlockSink::column_claimed(int32_t x, int32_t z) const {
-    return near_settlement(*settlement_seed, x, z);
+void BlockSink::put(int32_t x, int32_t y, int32_t z, Block block) {
+    if (settlement_seed) {
+        settlement_guarded_set_block(*this, x, y, z, block);
+        return;
+    }
+    if (box.contains(x, y, z)) deliver(x, y, z, block);
+}
+
+void settlement_guarded_set_block(BlockSink& sink, int32_t x, int32_t y, int32_t z, Block block) {
+    // The box first: the settlement test costs column samples on a miss.
+    if (!sink.box.contains(x, y, z)) return;
+    if (sink.settlement_seed && near_settlement(*sink.settlement_seed, x, z)) return;
+    sink.deliver(x, y, z, block);
 }
 
 void BlockSink::deliver(int32_t x, int32_t y, int32_t z, Block block) {

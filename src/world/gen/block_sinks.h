@@ -78,15 +78,16 @@ struct BlockSink {
         return s;
     }
 
-    void put(int32_t x, int32_t y, int32_t z, Block block) {
-        if (!box.contains(x, y, z)) return;
-        if (settlement_seed && column_claimed(x, z)) return;
-        deliver(x, y, z, block);
-    }
+    void put(int32_t x, int32_t y, int32_t z, Block block);
 
 private:
-    bool column_claimed(int32_t x, int32_t z) const;
+    friend void settlement_guarded_set_block(BlockSink& sink, int32_t x, int32_t y, int32_t z, Block block);
     void deliver(int32_t x, int32_t y, int32_t z, Block block);
 };
+
+// The block writer of terrain decoration on a towns world (the settlement-filtered form): the
+// cell is written only inside the sink's box and where `near_settlement` (seed, x, z) is false,
+// so no decoration lands on or next to the town, a structure footprint or a road.
+void settlement_guarded_set_block(BlockSink& sink, int32_t x, int32_t y, int32_t z, Block block);
 
 }  // namespace mf::world

@@ -38,8 +38,7 @@ uint64_t memo_key(int32_t x, int32_t z) {
 }  // namespace
 
 Column sample_column_cached(uint64_t seed, int32_t x, int32_t z) {
-    if (!fluids_enabled() || thread_mode(ThreadMode::UncachedSample) ||
-        thread_mode(ThreadMode::RiverPlanning) || thread_mode(ThreadMode::PlainGround))
+    if (!fluids_enabled() || far_sampling_active() || thread_mode(ThreadMode::PlainGround))
         return settlement_ground_at(seed, x, z);
     const uint32_t index = column_cache_slot(x, z);
     const uint64_t generation = registry_generation();
@@ -66,6 +65,10 @@ Column cached_column_sample(ColumnMemo& memo, uint64_t seed, int32_t x, int32_t 
     const Column column = sample_column_cached(seed, x, z);
     memo.emplace(key, column);
     return column;
+}
+
+bool far_sampling_active() {
+    return thread_mode(ThreadMode::RiverPlanning) || thread_mode(ThreadMode::UncachedSample);
 }
 
 bool plain_ground() {

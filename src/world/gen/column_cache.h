@@ -33,4 +33,8 @@ Column cached_column_sample(ColumnMemo& memo, uint64_t seed, int32_t x, int32_t 
 // and uncached-sample modes also bypass the cache.
 bool plain_ground();
 
+// Whether one of the calling thread's two far-sampling flags is raised: the river-planning mode or
+// the uncached-sample mode. The column cache and the generated-block cache are both bypassed then.
+bool far_sampling_active();
+
 }  // namespace mf::world

@@ -14,6 +14,7 @@
 #include "world/water/column.h"
 #include "world/water/crevasse.h"
 #include "world/water/island_column.h"
+#include "world/water/rivers.h"
 
 namespace mf::world {
 
@@ -21,16 +22,6 @@ namespace {
 
 constexpr int64_t kMaxHalf = 32768;
 constexpr int64_t kMaxWalk = 2048;
-
-bool tile_near_rect(uint64_t seed, int32_t tx, int32_t tz, float mx, float mz, float diagonal) {
-    const auto tile = crevasse_tile(seed, tx, tz);
-    if (!tile || !(tile->main.stream_depth > 0.0f)) return false;
-    const Crevasse& c = tile->main;
-    const float d =
-        segment_distance_2d(c.centre_x, c.centre_z, c.dir_x, c.dir_z, c.length, mx, mz, 1.0f, 0.0f, 0.0f);
-    const float limit = ((1.2f * c.half_width + (c.meander_amp + 1.5f)) + 0.5f * diagonal) + 4.0f;
-    return d < limit;
-}
 
 FallSighting sighting(const Waterfall& f, uint8_t source) {
     FallSighting s;
@@ -47,6 +38,21 @@ FallSighting sighting(const Waterfall& f, uint8_t source) {
 }
 
 }  // namespace
+
+bool crevasse_tile_near_rect(uint64_t seed, int32_t mtx, int32_t mtz, int32_t dx, int32_t dz, float mx,
+                             float mz, float x0, float z0, float x1, float z1) {
+    const auto tile =
+        crevasse_tile(seed, static_cast<int32_t>(static_cast<uint32_t>(mtx) + static_cast<uint32_t>(dx)),
+                      static_cast<int32_t>(static_cast<uint32_t>(mtz) + static_cast<uint32_t>(dz)));
+    if (!tile || !(tile->main.stream_depth > 0.0f)) return false;
+    const Crevasse& c = tile->main;
+    const float ex = x1 - x0, ez = z1 - z0;
+    const float diagonal = std::sqrt(ex * ex + ez * ez);
+    const float d =
+        segment_distance_2d(c.centre_x, c.centre_z, c.dir_x, c.dir_z, c.length, mx, mz, 1.0f, 0.0f, 0.0f);
+    const float limit = ((1.2f * c.half_width + (c.meander_amp + 1.5f)) + 0.5f * diagonal) + 4.0f;
+    return d < limit;
+}
 
 std::vector<std::pair<int32_t, int32_t>> crevasse_river_crossings(uint64_t seed, int32_t x, int32_t z,
                                                                   int32_t half) {
@@ -145,15 +151,10 @@ std::vector<Waterfall> crevasse_waterfalls_in_rect(uint64_t seed, float x0, floa
     const float mxf = (x0 + x1) * 0.5f, mzf = (z0 + z1) * 0.5f;
     const int32_t mtx = base::floor_div(base::saturating_cast<int32_t>(mxf), int32_t{448});
     const int32_t mtz = base::floor_div(base::saturating_cast<int32_t>(mzf), int32_t{448});
-    const float ex = x1 - x0, ez = z1 - z0;
-    const float diagonal = std::sqrt(ex * ex + ez * ez);
     bool near = false;
     for (int32_t dz = -2; dz <= 2 && !near; ++dz)
         for (int32_t dx = -2; dx <= 2 && !near; ++dx)
-            near = tile_near_rect(
-                seed, static_cast<int32_t>(static_cast<uint32_t>(mtx) + static_cast<uint32_t>(dx)),
-                static_cast<int32_t>(static_cast<uint32_t>(mtz) + static_cast<uint32_t>(dz)), mxf, mzf,
-                diagonal);
+            near = crevasse_tile_near_rect(seed, mtx, mtz, dx, dz, mxf, mzf, x0, z0, x1, z1);
     if (!near) return {};
 
     const int64_t zs = base::floor_to<int32_t>(z0),
@@ -206,6 +207,16 @@ std::vector<FallSighting> waterfalls_near(uint64_t seed, float x, float z, float
     for (int32_t j = j0; j <= j1; ++j) {
         for (int32_t i = i0; i <= i1; ++i) {
             const float cx0 = 24.0f * static_cast<float>(i), cz0 = 24.0f * static_cast<float>(j);
+            // River falls of the island under the chunk's centre (the plan is waited for).
+            const IslandHit hit = island_at(seed, cx0 + 12.0f, cz0 + 12.0f);
+            if (hit.found && hit.land > -0.14f) {
+                if (const std::optional<RiverRegion> region = river_region_of_hit(hit)) {
+                    if (const SharedRiverNetwork net = river_network(seed, *region)) {
+                        for (const Waterfall& f : net->waterfalls)
+                            if (in_chunk(f.top_x, f.top_z, cx0, cz0)) out.push_back(sighting(f, 0));
+                    }
+                }
+            }
             for (const Waterfall& f : crevasse_waterfalls_in_rect(seed, cx0, cz0, cx0 + 24.0f, cz0 + 24.0f))
                 out.push_back(sighting(f, 1));
             if (!layout) continue;

@@ -21,6 +21,13 @@ std::vector<std::pair<int32_t, int32_t>> crevasse_river_crossings(uint64_t seed,
 // column, when no wet crevasse passes near it. At most 2048 columns per axis are walked.
 std::vector<Waterfall> crevasse_waterfalls_in_rect(uint64_t seed, float x0, float z0, float x1, float z1);
 
+// The pre-test of the rectangle walk: whether the wet crevasse of tile (mtx + dx, mtz + dz) passes
+// within reach of the rectangle whose midpoint is (mx, mz): closer to its axis than half the
+// rectangle's diagonal, 1.2 half-widths, the full wobble and a 4-block margin. False for a tile
+// without a wet crevasse and for a NaN distance.
+bool crevasse_tile_near_rect(uint64_t seed, int32_t mtx, int32_t mtz, int32_t dx, int32_t dz, float mx,
+                             float mz, float x0, float z0, float x1, float z1);
+
 // One spilling edge found by the column walk: the column's water level, the lower pool level,
 // the step toward the pool and the midpoint of the shared edge.
 struct CrevasseSpill {

@@ -149,6 +149,8 @@ struct PregenPool::State {
     std::atomic<uint64_t> next_sequence{0};
     std::atomic<unsigned> active{1};
     std::atomic<uint32_t> wake{0};
+    // Jobs being run at the moment.
+    std::atomic<uint64_t> running{0};
 
     // Bumps the wake word under the queue lock (a worker checks it there before it sleeps).
     void signal(bool all) {
@@ -269,6 +271,10 @@ PregenProgress PregenPool::progress(uint64_t key) const {
     return PregenProgress{it->second.done, it->second.queued};
 }
 
+uint64_t PregenPool::running() const {
+    return state_->running.load();
+}
+
 std::size_t PregenPool::queue_len() const {
     std::lock_guard lock(state_->queue_mutex);
     return state_->queue.size();
@@ -294,6 +300,7 @@ bool PregenPool::run_next(unsigned index, std::chrono::milliseconds wait) {
         // Cancelled since it was queued: dropped unrun.
         if (it == s.keys.end() || it->second.generation != job.generation) return true;
     }
+    s.running.fetch_add(1);
     try {
         job.work();
     } catch (const std::exception& e) {
@@ -302,6 +309,8 @@ bool PregenPool::run_next(unsigned index, std::chrono::milliseconds wait) {
     } catch (...) {
         base::log("[pregen] a pre-generation job failed");
     }
+    job.work = nullptr;
+    s.running.fetch_sub(1);
     std::lock_guard lock(s.key_mutex);
     const auto it = s.keys.find(job.key);
     if (it != s.keys.end() && it->second.generation == job.generation) it->second.done += 1;
@@ -317,19 +326,20 @@ PregenPool& pregen_pool() {
     return *pool;
 }
 
+void pregen_worker(unsigned index) {
+    start_pregen_workers();
+    PregenPool& pool = pregen_pool();
+    for (;;)
+        (void)pool.run_next(index, kIdlePoll);
+}
+
 void start_pregen_workers() {
     static std::atomic<bool> started{false};
     PregenPool& pool = pregen_pool();
     if (started.exchange(true)) return;
     for (unsigned i = 0; i < pool.threads(); ++i) {
         auto worker = spawn_named(
-            "tovalin-pregen-" + std::to_string(i),
-            [i] {
-                start_pregen_workers();
-                PregenPool& p = pregen_pool();
-                for (;;)
-                    (void)p.run_next(i, kIdlePoll);
-            },
+            "tovalin-pregen-" + std::to_string(i), [i] { pregen_worker(i); },
             SpawnOptions{.below_normal_priority = true});
         if (worker)
             worker->detach();

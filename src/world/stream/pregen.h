@@ -72,6 +72,8 @@ public:
     PregenProgress progress(uint64_t key) const;
     // Jobs waiting in the queue.
     std::size_t queue_len() const;
+    // Jobs being run at the moment.
+    uint64_t running() const;
 
     // One turn of worker `index`: waits up to `wait` for a job it may take, then runs it (or
     // drops it when its key was cancelled since). False when no job came in time.
@@ -87,6 +89,9 @@ PregenPool& pregen_pool();
 
 // Starts the process-wide pool's threads once; every operation below calls it first.
 void start_pregen_workers();
+// The body of pool thread `index` (run below normal priority by start_pregen_workers): takes the
+// nearest job it may, drops jobs whose key was cancelled since, survives failing jobs. Never returns.
+[[noreturn]] void pregen_worker(unsigned index);
 // Queues chunk jobs when the chunk cache is enabled; nothing otherwise.
 void request_pregen(uint64_t seed, ForestGenerator forest, std::vector<ChunkKey> chunks, int32_t centre_cx,
                     int32_t centre_cz, uint64_t key);

@@ -229,13 +229,6 @@ const Chunk* loaded_chunk(const World& world, const ChunkKey& key) {
     return it == ws.loaded.end() ? nullptr : &it->second;
 }
 
-// Whether the calling thread's far-sampling flags are raised. Stand-in: the column cache does
-// not expose its per-thread bypass switches yet, so the generated-block cache is always used
-// in smooth mode.
-bool far_sampling_active() {
-    return false;
-}
-
 const Block* edit_at(const World& world, const ChunkKey& key, const BlockPos& pos) {
     const WorldState& ws = state_of(world);
     const auto chunk = ws.edits.find(key);
