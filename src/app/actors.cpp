@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/avatar/figure.h"
 #include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -15,18 +16,7 @@
 namespace mf::app {
 
 models::PlayerMotion player_motion_of(const game::Game& game) {
-    const auto& a = game.avatar;
-    models::PlayerMotion m;
-    m.speed = a.speed;
-    m.gait_phase = a.gait_phase;
-    m.clock = game.clock;
-    m.eye_height = a.eye_height;
-    m.air_weight = a.air_weight;
-    m.vertical_speed = a.velocity.y;
-    m.land_timer = a.land_timer;
-    m.flying = a.flying != 0;
-    m.swim_weight = a.swim_weight;
-    return m;
+    return game::player_motion_of(game.avatar, game.clock);
 }
 
 models::Beast beast_of(const game::Creature& c) {
@@ -57,29 +47,8 @@ models::Beast beast_of(const game::Creature& c) {
 }
 
 void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts) {
-    const models::PlayerRig& rig = models::player_rig();
-    const models::PlayerMotion motion = player_motion_of(game);
-    models::Pose pose = models::player_locomotion_pose(motion);
-    models::player_air_pose(motion, pose);
     const game::MeleeSwing& s = game.hands.melee_swing;
-    if (s.item >= 0) {
-        models::SwingState swing;
-        swing.item = static_cast<uint16_t>(s.item);
-        swing.kind = std::min<uint8_t>(s.kind, 8);
-        swing.elapsed = s.time;
-        swing.chained = s.chained;
-        swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(s.item));
-        const models::SwingPose sp = models::player_swing_pose(swing);
-        models::blend_poses_masked(pose, sp.pose, sp.weight, rig.torso_mask);
-        if (sp.whole_body) {
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.legs_mask);
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.body_mask);
-        }
-    }
-    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), game.avatar.position),
-                                       -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-    const auto world = models::pose_world_matrices(*rig.model, pose, root);
-    models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+    game::pose_figure(game.avatar, game.clock, game::figure_swing(s.item, s.kind, s.time, s.chained), parts);
 }
 
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye) {

@@ -358,9 +358,9 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
     game.items.held_item = game.items.held_from = held_item(game);
     game.items.held_swap_time = 1.0f;
-    game.items.recent_counts.clear();
-    game.items.recent_stamps.clear();
-    game.items.recent_stamp = 0;
+    game.items.gain_counts.clear();
+    game.items.gain_stamps.clear();
+    game.items.gain_generation = 0;
 }
 
 }  // namespace mf::game

@@ -2,11 +2,13 @@
 #include "game/avatar/avatar.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/figure.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
@@ -42,7 +44,20 @@ void idle_actions(Game& game) {
     game.avatar.jetpack_on = 0;
 }
 
+std::atomic<float>& frost_slot() {
+    static std::atomic<float> frost{0.0f};
+    return frost;
+}
+
 }  // namespace
+
+float frost_intensity() {
+    return frost_slot().load(std::memory_order_relaxed);
+}
+
+void set_frost_intensity(float value) {
+    frost_slot().store(std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
+}
 
 float place_gravity(const world::World& world) {
     if (world.kind() == world::WorldKind::Moon) return 2.944f;
@@ -110,8 +125,21 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
                   game.avatar.head_under ? 0.88f : 1.0f);
     game.avatar.health = 0.0f;
     game.avatar.velocity.x = game.avatar.velocity.z = 0.0f;
-    // The posed body parts come with the avatar's drawing.
+    // The body as it stands now: every posed part that draws a shape.
     game.avatar.fall_pose.clear();
+    std::vector<models::PosedPart> parts;
+    parts.reserve(64);
+    const MeleeSwing& swing = game.hands.melee_swing;
+    pose_figure(game.avatar, game.clock, figure_swing(swing.item, swing.kind, swing.time, swing.chained), parts);
+    for (const models::PosedPart& part : parts) {
+        if (part.shape == 0) continue;
+        FallJoint joint;
+        joint.shape = part.shape;
+        joint.material = part.packed_material;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) joint.transform[static_cast<size_t>(c * 4 + r)] = part.model[c][r];
+        game.avatar.fall_pose.push_back(joint);
+    }
     const float len = std::sqrt(dir_x * dir_x + dir_z * dir_z);
     const float inv = 1.0f / len;
     float x = dir_x * inv;
@@ -138,6 +166,9 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     game.hands.paired_finish.reset();
     idle_actions(game);
     if (game.avatar.quicksand.state != 2) {
+        // The body stays where the sand holds it.
+        const QuicksandCapture& q = game.avatar.quicksand;
+        game.avatar.position = {q.anchor.x, q.surface - q.depth, q.anchor.z};
         game.avatar.quicksand.state = 2;
         game.avatar.velocity = glm::vec3(0.0f);
         game.avatar.grounded = 1;
@@ -170,6 +201,7 @@ void respawn_player(Game& game, const world::World& world) {
     game.avatar.head_under = 0;
     game.avatar.eye_height = 1.61f;
     game.avatar.chill = 0.0f;
+    set_frost_intensity(0.0f);
     const WaterSurface water = probe_water_surface(world, game.avatar.position, false);
     game.avatar.water.in_water = water.in_water != 0;
     game.avatar.water.surface_found = water.found != 0;

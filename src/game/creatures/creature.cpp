@@ -9,6 +9,7 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/species.h"
+#include "game/records/text.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -126,6 +127,16 @@ void creature_wait_by_body(Creature& c, const world::World& world, float player_
 
 float species_height(uint16_t species) {
     return species_of(species).height;
+}
+
+SpeciesBody species_body(uint16_t species) {
+    const SpeciesRecord& r = species_of(species);
+    return {r.half, r.height, r.health, r.family};
+}
+
+std::string species_name(uint16_t species) {
+    const SpeciesRecord& r = species_of(species);
+    return creature_text(r.key, r.name);
 }
 
 }  // namespace mf::game
