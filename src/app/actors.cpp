@@ -114,8 +114,8 @@ void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<models::PosedPart>& parts) {
-    if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.avatar.vehicle_seat &&
-        !game.avatar.craft_piloted)
+    if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.vehicles.vehicle_seat &&
+        !game.spacecraft.craft_piloted)
         draw_player_avatar(game, parts);
     for (const game::Creature& c : game.creatures.creatures) {
         const glm::vec3 d = c.position - viewer;

@@ -508,7 +508,7 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
         set_difficulty(w.seed(), c.difficulty);
         Game g = game_at(w, {kX, kY, kZ});
         g.ships.boats = {Boat{{kX + 1.0f, kY, kZ}, c.boat_health, 0.0f, 0.0f}};
-        g.avatar.boat_aboard = c.aboard;
+        g.ships.riding_boat = c.aboard;
         g.effects.debris.clear();
         hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
         EXPECT_NEAR(g.ships.boats[0].health, c.boat_after, 1e-6f) << c.what;

@@ -95,8 +95,8 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
     const float taken = damage * world::player_damage_scale();
     game.avatar.health = std::max(0.0f, game.avatar.health - taken);
     // A rowed boat takes half the blow; its hull effects play even when it took nothing.
-    if (game.avatar.boat_aboard && *game.avatar.boat_aboard < game.ships.boats.size()) {
-        Boat& boat = game.ships.boats[*game.avatar.boat_aboard];
+    if (game.ships.riding_boat && *game.ships.riding_boat < game.ships.boats.size()) {
+        Boat& boat = game.ships.boats[*game.ships.riding_boat];
         const float half = taken * 0.5f;
         bool broke = false;
         if (half > 0.0f && boat.health > 0.0f) {
@@ -104,7 +104,7 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
             boat.damage_flash = 1.0f;
             broke = boat.health == 0.0f;
         }
-        hit_boat_hull(game, *game.avatar.boat_aboard, half, broke);
+        hit_boat_hull(game, *game.ships.riding_boat, half, broke);
     }
     game.avatar.hurt_cooldown = 0.55f;
     game.avatar.hurt_timer = 0.24f;
@@ -181,8 +181,8 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
 
 void respawn_player(Game& game, const world::World& world) {
     // Ships and crafts are left once they exist.
-    game.avatar.boat_aboard.reset();
-    game.avatar.vehicle_seat.reset();
+    game.ships.riding_boat.reset();
+    game.vehicles.vehicle_seat.reset();
     game.avatar.deck_aboard.reset();
     game.avatar.on_deck = 0;
     game.avatar.quicksand = QuicksandCapture{};

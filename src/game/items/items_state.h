@@ -70,6 +70,7 @@ struct ItemsState {
     std::array<int32_t, 3> furnace_cell{};
     std::vector<Furnace> furnaces;
     std::vector<Workbench> workbenches;
+    // Still to come with the furnaces and lamps at work (issue 52): `lamp_sounds`.
 };
 
 }  // namespace mf::game
