@@ -96,7 +96,8 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     EXPECT_EQ(g2.spacecraft.craft_berth, g.spacecraft.craft_berth);
     EXPECT_EQ(g2.spacecraft.craft_cells, g.spacecraft.craft_cells);
     EXPECT_EQ(g2.vehicles.vehicles, g.vehicles.vehicles);
-    EXPECT_EQ(g2.gadgets, g.gadgets);
+    EXPECT_EQ(g2.gadgets.pads, g.gadgets.pads);
+    EXPECT_EQ(g2.gadgets.portals, g.gadgets.portals);
     // The fleet is written by x, then z.
     EXPECT_EQ(first.player.fleet, (std::vector<std::array<int32_t, 2>>{{-1, 0}, {-1, 3}, {1, -2}}));
     ASSERT_TRUE(g2.avatar.fallen);
