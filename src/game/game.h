@@ -82,7 +82,7 @@ struct Game {
     SpacecraftState spacecraft;
     WeaponsState weapons;
     GadgetsState gadgets;
-    PendingTrip trip;           // the trip between worlds waiting for the sequencer
+    PendingTrip trip;  // the trip between worlds waiting for the sequencer
 
     // Clocks.
     uint64_t second_count = 0;

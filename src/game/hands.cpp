@@ -1,7 +1,6 @@
 #include "game/hands.h"
 
 #include "game/actions/aim.h"
-#include "game/axe_help.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/picking.h"
@@ -11,6 +10,7 @@
 #include "game/actions/prop_breaking.h"
 #include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
+#include "game/axe_help.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "world/stream/world.h"

@@ -7,12 +7,12 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
-#include "game/axe_help.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
+#include "game/axe_help.h"
 #include "game/effects/effects.h"
 #include "game/fluids/fluids_stage.h"
 #include "game/game.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-
 #include <vector>
 
 namespace mf::ui {
@@ -74,7 +73,8 @@ TEST(ItemIconImage, BlockIconsShowTheirBlocksMaterial) {
         std::set<std::array<uint8_t, 4>> colours;
         const uint32_t x0 = (cell % 6) * kIconCell, y0 = (cell / 6) * kIconCell;
         for (uint32_t y = y0 + 20; y < y0 + 40; ++y)
-            for (uint32_t x = x0 + 38; x < x0 + 58; ++x) colours.insert(get(sheet, x, y));
+            for (uint32_t x = x0 + 38; x < x0 + 58; ++x)
+                colours.insert(get(sheet, x, y));
         return colours;
     };
     const auto planks = face_colours(1), stone = face_colours(2);  // the kit's Planks and Stone

@@ -69,7 +69,8 @@ bool cube_pixel(mf::world::Block block, float x, float y, Rgb& out) {
     const float ty = (dy + r / 2) / (r / 2);
     if (ax / r + std::abs(ty) <= 1.0f) {
         const float a = dx / r, b = ty;
-        const Rgb c = page_sample(mf::world::block_face_tile(block, 1, 1), (a + b) / 2 + 0.5f, (b - a) / 2 + 0.5f);
+        const Rgb c =
+            page_sample(mf::world::block_face_tile(block, 1, 1), (a + b) / 2 + 0.5f, (b - a) / 2 + 0.5f);
         out = {c.r * 1.08f, c.g * 1.08f, c.b * 1.08f};
         return true;
     }
@@ -184,7 +185,8 @@ void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell) {
             for (int s = 0; s < 4; ++s) {
                 const float sx = x + 0.25f + 0.5f * (s & 1), sy = y + 0.25f + 0.5f * (s >> 1);
                 Rgb c;
-                const bool hit = shape == Shape::Cube ? cube_pixel(block, sx, sy, c) : shape_pixel(shape, base, sx, sy, c);
+                const bool hit =
+                    shape == Shape::Cube ? cube_pixel(block, sx, sy, c) : shape_pixel(shape, base, sx, sy, c);
                 if (!hit) continue;
                 sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
                 ++hits;
@@ -192,7 +194,8 @@ void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell) {
             if (hits == 0) continue;
             inside[y * kCell + x] = 1;
             uint8_t* p = &sheet[(size_t(y0 + y) * kWidth + x0 + x) * 4];
-            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::clamp(sum[k] / hits, 0.0f, 255.0f));
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(std::clamp(sum[k] / hits, 0.0f, 255.0f));
             p[3] = uint8_t(hits * 255 / 4);
         }
     // A dark outline around the picture.

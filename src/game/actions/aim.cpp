@@ -1,7 +1,5 @@
 #include "game/actions/aim.h"
 
-#include "game/actions/aim_lookups.h"
-
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "game/actions/aim_lookups.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/props_in_hand.h"
 #include "game/avatar/avatar.h"
@@ -127,8 +126,10 @@ uint8_t shape_byte_at(const world::World& world, const world::BlockPos& p) {
     return (s >= 1 && s <= 10) || (s >= 218 && s <= 221) ? s : 0;
 }
 
-std::optional<world::PropRayHit> cave_prop_hit(const world::World& world, glm::vec3 o, glm::vec3 d, float max_t) {
-    return world::standing_prop_ray_hit(world::cave_prop_store(world), {o.x, o.y, o.z}, {d.x, d.y, d.z}, max_t);
+std::optional<world::PropRayHit> cave_prop_hit(const world::World& world, glm::vec3 o, glm::vec3 d,
+                                               float max_t) {
+    return world::standing_prop_ray_hit(world::cave_prop_store(world), {o.x, o.y, o.z}, {d.x, d.y, d.z},
+                                        max_t);
 }
 
 std::optional<world::PropRayHit> flora_prop_ray_hit(const world::World& world, glm::vec3 o, glm::vec3 d,
@@ -140,7 +141,8 @@ std::optional<world::StandingProp> cell_decor_lookup(const world::World& world, 
     return world::standing_prop_at(world::cave_prop_store(world), cell);
 }
 
-std::optional<world::StandingProp> flora_prop_state_at(const world::World& world, const world::BlockPos& cell) {
+std::optional<world::StandingProp> flora_prop_state_at(const world::World& world,
+                                                       const world::BlockPos& cell) {
     return world::standing_prop_at(world::flora_feed_of(world), cell);
 }
 
@@ -378,7 +380,8 @@ void update_aim(Game& game, const world::World& world) {
         aim.target_kind = 0;
         aim.state = 1;
         aim.bar = static_cast<float>(beast->health) / (rirarod ? 54.0f : 36.0f);
-        aim.text = intern_text(rirarod ? creature_text("rirarod", "Rirarod") : creature_text("thornhound", "Thornhound"));
+        aim.text = intern_text(rirarod ? creature_text("rirarod", "Rirarod")
+                                       : creature_text("thornhound", "Thornhound"));
     } else if (block) {
         if (accept_block_target(world, eye, o + d * block->distance, block->normal)) {
             aim.target_kind = 2;

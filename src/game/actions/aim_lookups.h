@@ -38,7 +38,8 @@ std::optional<world::PropRayHit> flora_prop_ray_hit(const world::World& world, g
                                                     glm::vec3 dir, float max_t);
 // The cave decoration and the present flora prop recorded at a cell.
 std::optional<world::StandingProp> cell_decor_lookup(const world::World& world, const world::BlockPos& cell);
-std::optional<world::StandingProp> flora_prop_state_at(const world::World& world, const world::BlockPos& cell);
+std::optional<world::StandingProp> flora_prop_state_at(const world::World& world,
+                                                       const world::BlockPos& cell);
 
 struct WildHit {
     uint16_t kind = 0;  // the catch kind 0–14
@@ -54,7 +55,8 @@ struct TrunkHit {
     float distance = 0.0f;
 };
 // The nearest standing tree trunk the ray meets within `max_t`.
-std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 origin, glm::vec3 dir, float max_t);
+std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 origin, glm::vec3 dir,
+                                       float max_t);
 // The display name of the tree with that id.
 std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id);
 

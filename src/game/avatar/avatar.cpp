@@ -56,7 +56,8 @@ float frost_intensity() {
 }
 
 void set_frost_intensity(float value) {
-    frost_slot().store(std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
+    frost_slot().store(std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f,
+                       std::memory_order_relaxed);
 }
 
 float place_gravity(const world::World& world) {
@@ -130,14 +131,16 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     std::vector<models::PosedPart> parts;
     parts.reserve(64);
     const MeleeSwing& swing = game.hands.melee_swing;
-    pose_figure(game.avatar, game.clock, figure_swing(swing.item, swing.kind, swing.time, swing.chained), parts);
+    pose_figure(game.avatar, game.clock, figure_swing(swing.item, swing.kind, swing.time, swing.chained),
+                parts);
     for (const models::PosedPart& part : parts) {
         if (part.shape == 0) continue;
         FallJoint joint;
         joint.shape = part.shape;
         joint.material = part.packed_material;
         for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) joint.transform[static_cast<size_t>(c * 4 + r)] = part.model[c][r];
+            for (int r = 0; r < 4; ++r)
+                joint.transform[static_cast<size_t>(c * 4 + r)] = part.model[c][r];
         game.avatar.fall_pose.push_back(joint);
     }
     const float len = std::sqrt(dir_x * dir_x + dir_z * dir_z);

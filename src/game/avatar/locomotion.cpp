@@ -563,11 +563,10 @@ void move_sub_step(Game& game, const world::World& world, float height, float dt
         const auto hits = [&](float half_width, glm::vec3 local) {
             if (!craft) return body_hits_boxes(d.boxes, half_width, height, local);
             const glm::vec3 w = deck_world(d, local);
-            return craft_layout_overlaps(
-                d.boxes,
-                DeckBox{{w.x - half_width, w.y + 0.002f, w.z - half_width},
-                        {w.x + half_width, w.y + height - 0.002f, w.z + half_width}},
-                d);
+            return craft_layout_overlaps(d.boxes,
+                                         DeckBox{{w.x - half_width, w.y + 0.002f, w.z - half_width},
+                                                 {w.x + half_width, w.y + height - 0.002f, w.z + half_width}},
+                                         d);
         };
         const auto move = [&](glm::vec3& local, int axis, float delta) {
             if (!craft) return move_body_axis_in_boxes(d.boxes, height, local, axis, delta);

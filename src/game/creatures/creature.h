@@ -3,8 +3,8 @@
 // the hunting beasts, as much as the tick's own stages need.
 #include <array>
 #include <cstdint>
-#include <string>
 #include <glm/vec3.hpp>
+#include <string>
 #include <vector>
 
 #include "game/records/creature_kind.h"

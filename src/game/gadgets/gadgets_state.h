@@ -26,10 +26,10 @@ struct Drone {
 };
 
 struct GadgetsState {
-    std::vector<saved::Cell> pads;             // warp pads in the order placed; 2k and 2k + 1 pair
-    std::vector<saved::PortalEnd> portals;     // at most one end per slot
+    std::vector<saved::Cell> pads;          // warp pads in the order placed; 2k and 2k + 1 pair
+    std::vector<saved::PortalEnd> portals;  // at most one end per slot
     float pad_cooldown = 0.0f;
-    std::array<float, 4> cooldowns{};          // the input code's further gadget timers
+    std::array<float, 4> cooldowns{};  // the input code's further gadget timers
     std::vector<TeleportRing> teleport_rings;
     float scan_age = 0.0f;
     Drone drone;

@@ -107,8 +107,7 @@ void note_pack_gains(ItemsState& items, GameMode mode) {
     ++items.gain_generation;
     items.gain_stamps.resize(kItemKinds);
     for (size_t i = 0; i < kItemKinds; ++i) {
-        if (tally[i] > items.gain_counts[i])
-            items.gain_stamps[i] = items.gain_generation;
+        if (tally[i] > items.gain_counts[i]) items.gain_stamps[i] = items.gain_generation;
         items.gain_counts[i] = tally[i];
     }
 }

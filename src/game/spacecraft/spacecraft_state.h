@@ -1,8 +1,8 @@
 #pragma once
 // The spacecraft's state: rockets and crafts as their saved records until their own code lands.
 #include <array>
-#include <glm/vec3.hpp>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <set>
 #include <vector>

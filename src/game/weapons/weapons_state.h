@@ -70,7 +70,7 @@ struct WeaponsState {
     float energy_cooldown = 0.0f;
     float energy_time = 0.0f;
     float energy_equip_time = 0.0f;
-    float energy_raise = 0.0f;  // 0..1, eased
+    float energy_raise = 0.0f;               // 0..1, eased
     std::vector<float> energy_charge;        // per catalogue weapon, cooled toward 0
     std::vector<uint8_t> energy_overheated;  // per catalogue weapon
     std::vector<EnergyField> energy_fields;
