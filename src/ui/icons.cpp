@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "base/panic.h"
 #include "embedded/item_icons_0.h"
@@ -10,24 +12,24 @@
 
 namespace mf::ui {
 
-std::vector<uint8_t> item_icon_sheet() {
+namespace {
+
+constexpr size_t kSheetBytes = size_t(kIconSheetWidth) * kIconSheetHeight * 4;
+
+// The embedded sheet's two pieces, checked against the sheet's size.
+std::pair<std::span<const std::byte>, std::span<const std::byte>> sheet_pieces() {
     const auto first = embedded::item_icons_0();
     const auto second = embedded::item_icons_1();
-    const size_t bytes = size_t(kIconSheetWidth) * kIconSheetHeight * 4;
-    if (first.size() + second.size() != bytes)
+    if (first.size() + second.size() != kSheetBytes)
         panic("the item icon sheet is " + std::to_string(first.size() + second.size()) + " bytes, not " +
-              std::to_string(bytes));
-    std::vector<uint8_t> sheet(bytes);
-    std::memcpy(sheet.data(), first.data(), first.size());
-    std::memcpy(sheet.data() + first.size(), second.data(), second.size());
-    return sheet;
+              std::to_string(kSheetBytes));
+    return {first, second};
 }
 
-std::vector<uint8_t> build_item_icon_image(std::span<const uint8_t> sheet) {
+// Writes the half-size copy below the sheet that fills the image's first rows.
+void fill_half_size(std::vector<uint8_t>& out) {
     const uint32_t W = kIconSheetWidth;
-    std::vector<uint8_t> out(size_t(W) * kIconImageHeight * 4, 0);
-    std::copy(sheet.begin(), sheet.begin() + std::min(sheet.size(), size_t(W) * kIconSheetHeight * 4),
-              out.begin());
+    const uint8_t* sheet = out.data();
     const uint32_t hw = W / 2, hh = kIconSheetHeight / 2;
     for (uint32_t y = 0; y < hh; ++y)
         for (uint32_t x = 0; x < hw; ++x) {
@@ -50,11 +52,32 @@ std::vector<uint8_t> build_item_icon_image(std::span<const uint8_t> sheet) {
                     o[c] = uint8_t(sum / S);
                 }
         }
+}
+
+}  // namespace
+
+std::vector<uint8_t> item_icon_sheet() {
+    const auto [first, second] = sheet_pieces();
+    std::vector<uint8_t> sheet(kSheetBytes);
+    std::memcpy(sheet.data(), first.data(), first.size());
+    std::memcpy(sheet.data() + first.size(), second.data(), second.size());
+    return sheet;
+}
+
+std::vector<uint8_t> build_item_icon_image(std::span<const uint8_t> sheet) {
+    std::vector<uint8_t> out(size_t(kIconSheetWidth) * kIconImageHeight * 4, 0);
+    std::copy(sheet.begin(), sheet.begin() + std::min(sheet.size(), kSheetBytes), out.begin());
+    fill_half_size(out);
     return out;
 }
 
 ItemIconTextures upload_item_icons(UiContext& ctx) {
-    std::vector<uint8_t> image = build_item_icon_image(item_icon_sheet());
+    // The embedded pieces go straight into the image's first rows: no second copy of the sheet.
+    std::vector<uint8_t> image(size_t(kIconSheetWidth) * kIconImageHeight * 4, 0);
+    const auto [first, second] = sheet_pieces();
+    std::memcpy(image.data(), first.data(), first.size());
+    std::memcpy(image.data() + first.size(), second.data(), second.size());
+    fill_half_size(image);
     for (size_t i = 0; i < image.size(); i += 4) {
         const uint32_t a = image[i + 3];
         for (int c = 0; c < 3; ++c)
