@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/avatar/figure.h"
 #include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -17,18 +18,7 @@
 namespace mf::app {
 
 models::PlayerMotion player_motion_of(const game::Game& game) {
-    const auto& a = game.avatar;
-    models::PlayerMotion m;
-    m.speed = a.speed;
-    m.gait_phase = a.gait_phase;
-    m.clock = game.clock;
-    m.eye_height = a.eye_height;
-    m.air_weight = a.air_weight;
-    m.vertical_speed = a.velocity.y;
-    m.land_timer = a.land_timer;
-    m.flying = a.flying != 0;
-    m.swim_weight = a.swim_weight;
-    return m;
+    return game::player_motion_of(game.avatar, game.clock);
 }
 
 models::Beast beast_of(const game::Creature& c) {
@@ -75,32 +65,12 @@ std::optional<models::BeastFinish> finish_of(const game::Game& game, const game:
 }
 
 void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts) {
-    const models::PlayerRig& rig = models::player_rig();
-    const models::PlayerMotion motion = player_motion_of(game);
-    models::Pose pose = models::player_locomotion_pose(motion);
-    models::player_air_pose(motion, pose);
     const game::MeleeSwing& s = game.hands.melee_swing;
-    if (const auto& f = game.hands.paired_finish) {
-        // A finishing move plays its script on the whole body.
-        pose = models::finisher_pose(static_cast<uint8_t>(f->sequence), f->time);
-    } else if (s.item >= 0) {
-        models::SwingState swing;
-        swing.item = static_cast<uint16_t>(s.item);
-        swing.kind = std::min<uint8_t>(s.kind, 8);
-        swing.elapsed = s.time;
-        swing.chained = s.chained;
-        swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(s.item));
-        const models::SwingPose sp = models::player_swing_pose(swing);
-        models::blend_poses_masked(pose, sp.pose, sp.weight, rig.torso_mask);
-        if (sp.whole_body) {
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.legs_mask);
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.body_mask);
-        }
-    }
-    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), game.avatar.position),
-                                       -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-    const auto world = models::pose_world_matrices(*rig.model, pose, root);
-    models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+    std::optional<game::FigureFinish> finish;
+    if (const auto& f = game.hands.paired_finish)
+        finish = game::FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
+    game::pose_figure(game.avatar, game.clock, game::figure_swing(s.item, s.kind, s.time, s.chained), parts,
+                      finish);
 }
 
 models::ArmsState arms_state(const game::Game& game, uint16_t item) {
@@ -112,13 +82,8 @@ models::ArmsState arms_state(const game::Game& game, uint16_t item) {
         arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
         arms.finish_time = h.paired_finish->time;
     }
-    if (h.melee_swing.item >= 0) {
-        arms.swing.item = static_cast<uint16_t>(h.melee_swing.item);
-        arms.swing.kind = std::min<uint8_t>(h.melee_swing.kind, 8);
-        arms.swing.elapsed = h.melee_swing.time;
-        arms.swing.chained = h.melee_swing.chained;
-        arms.swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(h.melee_swing.item));
-    }
+    const game::MeleeSwing& s = h.melee_swing;
+    if (auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained)) arms.swing = *swing;
     arms.guard_weight = h.guard_weight;
     if (a.climb) {
         arms.ledge_climb = true;
@@ -195,8 +160,8 @@ void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<models::PosedPart>& parts) {
-    if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.avatar.vehicle_seat &&
-        !game.avatar.craft_piloted)
+    if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.vehicles.vehicle_seat &&
+        !game.spacecraft.craft_piloted)
         draw_player_avatar(game, parts);
     for (const game::Creature& c : game.creatures.creatures) {
         const glm::vec3 d = c.position - viewer;

@@ -13,6 +13,7 @@
 #include "diag/timing.h"
 #include "game/game.h"
 #include "game/view.h"
+#include "platform/memory.h"
 #include "sky/planets.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
@@ -126,11 +127,13 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
     in.loaded = counts.loaded;
     in.pending = counts.in_flight;
     in.workers = counts.workers;
-    const diag::MemorySnapshot memory = diag::memory_snapshot();
-    in.memory_rows = diag::memory_rows(memory, &translated);
+    // The Performance card's memory rows from a fresh snapshot, and the working set the card shows
+    // on its own row, straight from the process counters.
+    in.memory_rows = diag::memory_overlay(&translated);
     for (auto& [label, value] : in.memory_rows)
         label = translate(label);
-    if (memory.working_set > 0) in.working_set = memory.working_set;
+    if (const auto process = platform::process_memory(); process && process->working_set_bytes > 0)
+        in.working_set = process->working_set_bytes;
     return in;
 }
 

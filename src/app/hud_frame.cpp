@@ -94,7 +94,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     h.dreamer = snapshot.dreamer;
     h.flying = a.flying != 0;
     h.swimming = a.submerged != 0;
-    h.rowing = a.boat_aboard.has_value();
+    h.rowing = game.ships.riding_boat.has_value();
     h.murk = a.head_under != 0 && a.in_marsh_water != 0;
     h.danger = !snapshot.dreamer;
     h.health = a.health;

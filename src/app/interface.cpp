@@ -120,8 +120,8 @@ ui::InventoryView inventory_view(const game::Game& game) {
         if (!s.empty() && s.item < game::kItemKinds)
             view.reserve_totals[s.item] =
                 uint16_t(std::min<uint32_t>(view.reserve_totals[s.item] + s.amount, 65535));
-    std::copy_n(game.items.recent_stamps.begin(), std::min<size_t>(game.items.recent_stamps.size(), 500),
-                view.recent_stamps.begin());
+    std::copy_n(game.items.gain_stamps.begin(), std::min<size_t>(game.items.gain_stamps.size(), 500),
+                view.gain_stamps.begin());
     if (game.items.furnace_open)
         if (const auto at = game::find_furnace(game.items.furnaces, game.items.furnace_cell))
             view.furnace = game::furnace_view(game.items.furnaces[*at]);

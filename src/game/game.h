@@ -15,6 +15,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
 #include "game/creatures/creatures_state.h"
+#include "game/gadgets/gadgets_state.h"
 #include "game/items/items_state.h"
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
@@ -23,6 +24,7 @@
 #include "game/ships/ships_state.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/vehicles/vehicles_state.h"
+#include "game/weapons/weapons_state.h"
 
 namespace mf::game {
 
@@ -78,8 +80,9 @@ struct Game {
     ShipsState ships;
     VehiclesState vehicles;
     SpacecraftState spacecraft;
-    saved::GadgetSave gadgets;  // warp pads in the order placed; at most one portal end per slot
-    PendingTrip trip;           // the trip between worlds waiting for the sequencer
+    WeaponsState weapons;
+    GadgetsState gadgets;
+    PendingTrip trip;  // the trip between worlds waiting for the sequencer
 
     // Clocks.
     uint64_t second_count = 0;

@@ -1,7 +1,6 @@
 #include "game/hands.h"
 
 #include "game/actions/aim.h"
-#include "game/axe_help.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/picking.h"
@@ -11,6 +10,7 @@
 #include "game/actions/prop_breaking.h"
 #include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
+#include "game/axe_help.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "world/stream/world.h"
@@ -32,7 +32,7 @@ void use_held_item(Game& game, world::World& world) {
 void hands_actions(Game& game, world::World& world, FrameInput& input) {
     game.hands.hand_action_time += kTick;
     const bool alive = game.avatar.health > 0.0f && !game.hands.paired_finish;
-    const bool riding = game.avatar.vehicle_seat || game.avatar.steering_ship || game.avatar.craft_piloted;
+    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
     const bool allowed = alive && !riding && input.mine_held;
 
     if (alive && !riding && input.use_key) {

@@ -25,7 +25,7 @@ void zoom_wheel(Game& game, FrameInput& input, float& zoom, float lo, float hi) 
 }
 
 bool riding_vehicle(const Game& game) {
-    return game.avatar.vehicle_seat.has_value() || game.avatar.ride_state != 2;
+    return game.vehicles.vehicle_seat.has_value() || game.vehicles.ride_state != 2;
 }
 
 }  // namespace
@@ -36,11 +36,11 @@ void helm_input(Game& game, FrameInput& input) {
         if (game.avatar.camera_mode == 2)
             game.avatar.body_layer_timers[0] = std::max(game.avatar.body_layer_timers[0], 1.75f);
     }
-    if (game.avatar.steering_ship) zoom_wheel(game, input, game.avatar.ship_zoom, 0.45f, 2.4f);
+    if (game.ships.at_helm) zoom_wheel(game, input, game.avatar.ship_zoom, 0.45f, 2.4f);
 }
 
 void craft_input(Game& game, FrameInput& input) {
-    if (game.avatar.craft_piloted) zoom_wheel(game, input, game.avatar.craft_zoom, 0.35f, 3.0f);
+    if (game.spacecraft.craft_piloted) zoom_wheel(game, input, game.avatar.craft_zoom, 0.35f, 3.0f);
 }
 
 void vehicle_wheel(Game& game, FrameInput& input) {

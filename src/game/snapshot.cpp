@@ -202,11 +202,11 @@ saved::GameSave snapshot_player(const Game& game) {
         boat.sinking = b.sinking;
         out.boats.push_back(boat);
     }
-    out.riding = game.avatar.boat_aboard;
+    out.riding = game.ships.riding_boat;
     // The live vessels are at rest; the one the player pilots is saved in flight.
     out.rockets = game.spacecraft.rockets;
-    if (game.spacecraft.rocket_piloted && *game.spacecraft.rocket_piloted < out.rockets.size())
-        out.rockets[*game.spacecraft.rocket_piloted].flying = true;
+    if (game.spacecraft.rocket && *game.spacecraft.rocket < out.rockets.size())
+        out.rockets[*game.spacecraft.rocket].flying = true;
     for (const Workbench& w : game.items.workbenches)
         out.workbenches.push_back({w.cell, w.yaw});
     out.ships = game.ships.ships;
@@ -217,7 +217,7 @@ saved::GameSave snapshot_player(const Game& game) {
     out.vehicles = game.vehicles.vehicles;
     out.craft_berth = game.spacecraft.craft_berth;
     out.craft_cells.assign(game.spacecraft.craft_cells.begin(), game.spacecraft.craft_cells.end());
-    out.gadgets = game.gadgets;
+    out.gadgets = {game.gadgets.pads, game.gadgets.portals};
     out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
     return out;
 }
@@ -286,10 +286,10 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         game.ships.boats.push_back(boat);
     }
     // The player sits in the saved boat again only while it floats whole and the player lives.
-    game.avatar.boat_aboard.reset();
+    game.ships.riding_boat.reset();
     if (save.riding && *save.riding < game.ships.boats.size() &&
         game.ships.boats[*save.riding].health > 0.0f && save.health > 0.0f)
-        game.avatar.boat_aboard = *save.riding;
+        game.ships.riding_boat = *save.riding;
     game.items.workbenches.clear();
     for (const saved::Workbench& w : save.workbenches)
         if (std::isfinite(w.yaw)) game.items.workbenches.push_back({w.cell, w.yaw});
@@ -313,10 +313,10 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.hands.finish_counts = save.finish_counts;
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
     game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
-    game.spacecraft.rocket_piloted.reset();
+    game.spacecraft.rocket.reset();
     for (size_t i = 0; i < game.spacecraft.rockets.size(); ++i) {
-        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket_piloted && save.health > 0.0f)
-            game.spacecraft.rocket_piloted = i;
+        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket && save.health > 0.0f)
+            game.spacecraft.rocket = i;
         game.spacecraft.rockets[i].flying = false;
     }
     // A berth is taken again only inside its list, at a finite place, by a living player; in a
@@ -358,9 +358,9 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
     game.items.held_item = game.items.held_from = held_item(game);
     game.items.held_swap_time = 1.0f;
-    game.items.recent_counts.clear();
-    game.items.recent_stamps.clear();
-    game.items.recent_stamp = 0;
+    game.items.gain_counts.clear();
+    game.items.gain_stamps.clear();
+    game.items.gain_generation = 0;
 }
 
 }  // namespace mf::game

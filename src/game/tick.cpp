@@ -7,13 +7,14 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
-#include "game/finish.h"
 #include "game/creatures/creature.h"
-#include "game/axe_help.h"
+#include "game/finish.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
+#include "game/axe_help.h"
 #include "game/effects/effects.h"
 #include "game/fluids/fluids_stage.h"
 #include "game/game.h"
@@ -124,7 +125,9 @@ Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     hotbar_look_and_flight(game, input);
     const bool hanging = game.avatar.hang.has_value();
-    if (player_on_foot(game, world, input)) return Flow::End;
+    const bool ended = player_on_foot(game, world, input);
+    set_frost_intensity(game.avatar.chill);
+    if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
     hunt_player(game, world);
     return Flow::SkipToAim;

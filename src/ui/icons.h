@@ -1,6 +1,8 @@
 #pragma once
-// The item icon sheet: 96-pixel cells, six across, item i in cell i (items 0–499, model icons from
-// 504). Below the sheet the texture holds every icon again at half size. The whole image is
+// The item icon sheet: 576 × 11,904 RGBA rows, a grid of 48-pixel cells twelve across and 248 down
+// in which each icon covers 2 × 2 cells (96 pixels, six across; items 0–499, model icons from 504),
+// embedded as painted by tools/gen_item_icons. Below the sheet the texture holds every icon again
+// at half size. The whole image is
 // 576 × 17,856, taller than a GPU image may be (16,384), so it is uploaded as two textures: the
 // sheet itself and the half-size rows.
 #include <cstdint>
@@ -16,8 +18,8 @@ inline constexpr uint32_t kIconSheetHeight = 11'904;
 inline constexpr uint32_t kIconCell = 96;
 inline constexpr uint32_t kIconImageHeight = kIconSheetHeight * 3 / 2;  // 17,856
 
-// Our sheet's pixels (straight-alpha RGBA rows), painted from each cell's index.
-std::vector<uint8_t> generate_item_icon_sheet();
+// The embedded sheet's pixels (straight-alpha RGBA rows), its two stored pieces joined.
+std::vector<uint8_t> item_icon_sheet();
 
 // The 576 × 17,856 image: the sheet, then its half-size copy in 48-row bands, even bands left and
 // odd bands right, the remaining rows transparent.

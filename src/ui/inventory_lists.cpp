@@ -134,10 +134,10 @@ ItemGroup item_group(game::Slot item) {
 }
 
 void sort_library_items(std::vector<game::Slot>& items, SortOrder order,
-                        std::span<const uint16_t> pack_totals, std::span<const uint32_t> recent_stamps) {
+                        std::span<const uint16_t> pack_totals, std::span<const uint32_t> gain_stamps) {
     if (items.size() < 2) return;
     std::stable_sort(items.begin(), items.end(), [&](game::Slot a, game::Slot b) {
-        return before(a, b, order, pack_totals, recent_stamps);
+        return before(a, b, order, pack_totals, gain_stamps);
     });
 }
 

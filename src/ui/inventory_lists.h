@@ -28,7 +28,7 @@ ItemGroup item_group(game::Slot item);
 
 // Sorts item kinds (0–499) in place, stably, by `order`.
 void sort_library_items(std::vector<game::Slot>& items, SortOrder order,
-                        std::span<const uint16_t> pack_totals, std::span<const uint32_t> recent_stamps);
+                        std::span<const uint16_t> pack_totals, std::span<const uint32_t> gain_stamps);
 
 // Whether every word of the trimmed, lower-cased search occurs in the item's English search text
 // (name, group name and words, saved name); an empty search accepts everything.

@@ -291,7 +291,7 @@ void backpack_and_hotbar(Frame& f) {
 
 void library_view(Frame& f) {
     std::vector<game::Slot> items = library_items(f.st);
-    sort_library_items(items, pack_sort_order(), f.v.pack_totals, f.v.recent_stamps);
+    sort_library_items(items, pack_sort_order(), f.v.pack_totals, f.v.gain_stamps);
     const DreamerCatalogues& cats = game_dreamer_catalogues();
     std::vector<DreamerEntry> entries;
     if (f.st.tab == 0 || f.st.tab == 6) entries = search_dreamer_catalog(cats, f.st.query);

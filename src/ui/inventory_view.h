@@ -21,7 +21,7 @@ struct InventoryView {
     bool dreamer = false;
     std::array<uint16_t, 500> pack_totals{};
     std::array<uint16_t, 500> reserve_totals{};
-    std::array<uint32_t, 500> recent_stamps{};
+    std::array<uint32_t, 500> gain_stamps{};
     std::optional<game::FurnaceView> furnace;  // the open furnace
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/scoped_env.h"
+#include "world/climate/biome.h"
 
 namespace mf::app {
 namespace {
@@ -234,6 +235,25 @@ TEST(Translation, EveryKeyTheCodeAsksForHasAnEnglishText) {
     }
     EXPECT_GT(seen, 50u) << "the scan found the sources";
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+TEST(Translation, EveryPlainBiomeHasADisplayNameInEveryTable) {
+    // The create-world screen names biomes through these keys; a missing one shows the slug.
+    const std::pair<world::BiomeKind, std::string_view> spots[] = {
+        {world::BiomeKind::Classic, "Classic"},
+        {world::BiomeKind::Autumn, "Autumn forest"},
+        {world::BiomeKind::Valley, "River valley"},
+        {world::BiomeKind::DuneSea, "Dune sea"},
+    };
+    for (const auto& [kind, name] : spots)
+        EXPECT_EQ(lookup_translation("en", world::biome_name_key(kind)), name);
+    for (const std::string_view code : {"en", "fr", "es", "de", "it", "pt", "pl", "nl"}) {
+        if (language_documents(code).empty()) continue;
+        for (uint8_t k = 0; k < 28; ++k) {
+            const std::string key = world::biome_name_key(static_cast<world::BiomeKind>(k));
+            EXPECT_TRUE(lookup_translation(code, key)) << code << ' ' << key;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <numbers>
 
 #include "game/avatar/avatar.h"
@@ -144,6 +146,84 @@ TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
             << where << " heading " << g.avatar.fallen->heading;
         EXPECT_EQ(g.avatar.fallen->start_heading, c.body_yaw) << where;
     }
+}
+
+// The fall keeps the body as it stood: each part's shape and its transform, placed at the feet
+// and turned by the body's yaw.
+TEST(PlayerFallPose, TheFallKeepsThePosedBody) {
+    world::World w = make_test_world(7331);
+    pool(w, 0);
+    state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    Game g = new_game(w, false);
+    g.avatar.body_yaw = 0.7f;
+    begin_player_fall(g, 1.0f, 0.0f);
+    const auto& pose = g.avatar.fall_pose;
+    ASSERT_GE(pose.size(), 8u) << "a whole body of parts";
+    ASSERT_LE(pose.size(), kMaxFallJoints);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const FallJoint& j : pose) {
+        EXPECT_NE(j.shape, 0);
+        const glm::vec3 at{j.transform[12], j.transform[13], j.transform[14]};
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at);
+    }
+    // The parts stand over the feet, from the legs to the head.
+    const glm::vec3 feet = g.avatar.position;
+    EXPECT_LT(glm::length(glm::vec2(lo.x, lo.z) - glm::vec2(feet.x, feet.z)), 1.0f);
+    EXPECT_LT(glm::length(glm::vec2(hi.x, hi.z) - glm::vec2(feet.x, feet.z)), 1.0f);
+    EXPECT_GT(hi.y - lo.y, 0.8f);
+    EXPECT_GT(lo.y, feet.y - 0.2f);
+    // A turned body gives turned parts: the same figure at yaw 0 differs.
+    Game straight = new_game(w, false);
+    straight.avatar.body_yaw = 0.0f;
+    begin_player_fall(straight, 1.0f, 0.0f);
+    ASSERT_EQ(straight.avatar.fall_pose.size(), pose.size());
+    EXPECT_NE(straight.avatar.fall_pose[0].transform, pose[0].transform);
+}
+
+// A player who falls while the quicksand holds them lies where the sand held them, and the
+// sunk body records that place and the body's yaw.
+TEST(PlayerFallPose, QuicksandFallLeavesTheBodyWhereTheSandHeldIt) {
+    world::World w = make_test_world(7332);
+    pool(w, 0);
+    state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    Game g = new_game(w, false);
+    QuicksandCapture& q = g.avatar.quicksand;
+    q.state = 0;
+    q.anchor = {kAreaX + 0.25f, static_cast<float>(kAreaY), kAreaZ + 0.75f};
+    q.surface = static_cast<float>(kAreaY) + 1.0f;
+    q.depth = 1.7f;
+    g.avatar.position = {kAreaX + 3.0f, static_cast<float>(kAreaY) + 2.0f, kAreaZ - 2.0f};
+    g.avatar.velocity = {1.0f, -3.0f, 2.0f};
+    g.avatar.body_yaw = 1.25f;
+    begin_player_fall(g, 0.0f, 1.0f);
+    const glm::vec3 held{kAreaX + 0.25f, static_cast<float>(kAreaY) + 1.0f - 1.7f, kAreaZ + 0.75f};
+    EXPECT_EQ(g.avatar.position, held);
+    EXPECT_EQ(g.avatar.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(g.avatar.quicksand.state, 2u);
+    EXPECT_EQ(g.avatar.sunk_body.anchor, held);
+    EXPECT_EQ(g.avatar.sunk_body.anchor_yaw, 1.25f);
+    ASSERT_TRUE(g.avatar.fallen);
+    EXPECT_EQ(g.avatar.fallen->style, FallStyle::Drowned);
+    EXPECT_TRUE(g.avatar.fallen->swimming);
+}
+
+// The tick hands the player's coldness to the frame as the frost intensity; the respawn clears it.
+TEST(PlayerRespawn, FrostFollowsTheColdAndTheRespawnClearsIt) {
+    world::World w = make_test_world(7333);
+    pool(w, 0);
+    state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    Game g = new_game(w, false);
+    g.avatar.chill = 0.4f;
+    FrameInput still;
+    still.look_applied = 1;
+    game_tick(g, w, still);
+    EXPECT_GT(frost_intensity(), 0.3f);
+    EXPECT_NEAR(frost_intensity(), g.avatar.chill, 1e-6f);
+    g.avatar.health = 0.0f;
+    respawn_player(g, w);
+    EXPECT_EQ(g.avatar.chill, 0.0f);
+    EXPECT_EQ(frost_intensity(), 0.0f);
 }
 
 }  // namespace

@@ -508,7 +508,7 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
         set_difficulty(w.seed(), c.difficulty);
         Game g = game_at(w, {kX, kY, kZ});
         g.ships.boats = {Boat{{kX + 1.0f, kY, kZ}, c.boat_health, 0.0f, 0.0f}};
-        g.avatar.boat_aboard = c.aboard;
+        g.ships.riding_boat = c.aboard;
         g.effects.debris.clear();
         hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
         EXPECT_NEAR(g.ships.boats[0].health, c.boat_after, 1e-6f) << c.what;
@@ -858,6 +858,51 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     const std::vector<DeckBox> far_wall{DeckBox{{2.0f, 0.0f, -1.0f}, {3.0f, 3.0f, 1.0f}}};
     EXPECT_TRUE(move_body_axis_in_boxes(far_wall, 1.78f, q, 0, 3.0f));
     EXPECT_NEAR(q.x, 2.0f - 0.278f - 0.004f, 0.003f);
+}
+
+TEST(BodyDeck, RocketsTakeTheWholeVelocityAndCraftsTheirTurn) {
+    world::World w = make_test_world();
+    // A rocket floor climbing at 20: the player stands on it, not falling through.
+    Game g = game_at(w, {kX, kY + 20.0f, kZ});
+    MovingDeck rocket;
+    rocket.kind = DeckKind::Rocket;
+    rocket.position = {kX, kY + 19.0f, kZ};
+    rocket.velocity = {0.0f, 20.0f, 0.0f};
+    rocket.boxes = {DeckBox{{-5.0f, 0.0f, -5.0f}, {5.0f, 1.0f, 5.0f}}};
+    g.avatar.decks.push_back(rocket);
+    step(g, w, keys(0, 0), 60);
+    ASSERT_TRUE(g.avatar.deck_aboard);
+    EXPECT_NEAR(g.avatar.position.y - g.avatar.decks[0].position.y, 1.0f, 0.05f);
+
+    // The frame velocities: a ship's horizontal part, a rocket's whole, a craft's turn at the point.
+    MovingDeck ship = rocket;
+    ship.kind = DeckKind::Ship;
+    ship.velocity = {3.0f, 2.0f, -1.0f};
+    EXPECT_EQ(deck_point_velocity(ship, {}), glm::vec3(3.0f, 0.0f, -1.0f));
+    rocket.velocity = ship.velocity;
+    EXPECT_EQ(deck_point_velocity(rocket, {}), ship.velocity);
+    MovingDeck craft;
+    craft.kind = DeckKind::Craft;
+    craft.velocity = {1.0f, 0.0f, 0.0f};
+    craft.yaw_rate = 0.5f;
+    const glm::vec3 v = deck_point_velocity(craft, {0.0f, 0.0f, 2.0f});
+    EXPECT_NEAR(v.x, 0.0f, 1e-6f);  // 1 − 0.5 × 2
+    EXPECT_NEAR(v.z, 0.0f, 1e-6f);
+
+    // A craft's layout is tested in its own frame: a long box along x, turned a quarter about y,
+    // lies along z in the world.
+    craft.position = {10.0f, 0.0f, 10.0f};
+    craft.yaw = 0.5f * kBodyPi;
+    const std::vector<DeckBox> layout{DeckBox{{-4.0f, 0.0f, -0.5f}, {4.0f, 1.0f, 0.5f}}};
+    const DeckBox along_z{{9.8f, 0.2f, 12.8f}, {10.2f, 0.8f, 13.2f}};
+    const DeckBox along_x{{12.8f, 0.2f, 9.8f}, {13.2f, 0.8f, 10.2f}};
+    EXPECT_TRUE(craft_layout_overlaps(layout, along_z, craft));
+    EXPECT_FALSE(craft_layout_overlaps(layout, along_x, craft));
+    // Walking inside it stops at its boxes as on any deck.
+    CraftBody body{{0.0f, 1.0f, 0.0f}, 1.78f};
+    const std::vector<DeckBox> wall{DeckBox{{2.0f, 0.0f, -1.0f}, {3.0f, 3.0f, 1.0f}}};
+    EXPECT_TRUE(craft_move_axis(wall, 0, 3.0f, body));
+    EXPECT_NEAR(body.feet.x, 2.0f - 0.278f - 0.004f, 0.003f);
 }
 
 // ---- Hazards and trips ----

@@ -20,6 +20,7 @@
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
+#include "game/creatures/species.h"
 #include "game/finish.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -336,6 +337,43 @@ TEST_F(Hands, TheAimLabelsTheNearestThing) {
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.state, 2u);
     EXPECT_EQ(g.hands.aim.ground_prop.tag, 2);
+}
+
+TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
+    // A creature 3 m ahead: its species name is the label and the bar its share of full health.
+    const glm::vec3 eye = view_bob_offset(g);
+    uint16_t walker = 0xFFFF, flier = 0xFFFF;
+    for (uint16_t k = 0; k < kBuiltinSpecies; ++k) {
+        const SpeciesBody b = species_body(k);
+        if (walker == 0xFFFF && b.posture == 0 && b.health > 20) walker = k;
+        // A flier or swimmer whose centre, raised like a walker's, would leave the ray.
+        if (flier == 0xFFFF && (b.posture == 5 || b.posture == 6) && b.radius < 0.5f * b.height) flier = k;
+    }
+    ASSERT_NE(walker, 0xFFFF);
+    LegionCreature c;
+    c.id = 9;
+    c.species = walker;
+    c.position = {eye.x, eye.y - 0.55f * species_body(walker).height, eye.z - 3.0f};
+    c.health = static_cast<uint16_t>(species_body(walker).health / 2);
+    g.creatures.legion = {c};
+    update_aim(g, w);
+    EXPECT_EQ(g.hands.aim.target_kind, 0);
+    EXPECT_EQ(g.hands.aim.state, 1u);
+    EXPECT_EQ(g.hands.aim.text, species_name(walker));
+    EXPECT_NEAR(g.hands.aim.bar, float(c.health) / float(species_body(walker).health), 1e-6f);
+
+    if (flier == 0xFFFF) GTEST_SKIP() << "no flier with a slim body";
+    const SpeciesBody b = species_body(flier);
+    LegionCreature f;
+    f.id = 10;
+    f.species = flier;
+    // Scaled so that a walker's raise of 0.55 × height would lift the ball clear of the ray.
+    f.scale = 0.3f / (0.55f * b.height - std::max(b.radius, 0.5f * b.height));
+    const float r = std::max(b.radius, 0.5f * b.height) * f.scale + 0.08f;
+    f.position = {eye.x, eye.y, eye.z - 2.0f - r};
+    g.creatures.legion = {f};
+    update_aim(g, w);
+    EXPECT_EQ(g.hands.aim.target_kind, 0) << "a flier is centred on its position";
 }
 
 TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {

@@ -83,16 +83,16 @@ TEST(PackSort, TheFourOrders) {
 TEST(PackSort, RecentPutsTheLatestGainFirst) {
     Game g = sample();
     note_pack_gains(g.items, g.avatar.mode);  // the first call only takes the counts
-    EXPECT_EQ(g.items.recent_stamp, 0u);
+    EXPECT_EQ(g.items.gain_generation, 0u);
     add_to_pack(g.items.pocket_sets.pockets[0], Arrow, 1);
     note_pack_gains(g.items, g.avatar.mode);
     add_to_pack(g.items.pocket_sets.pockets[0], Berries, 1);
     note_pack_gains(g.items, g.avatar.mode);
-    EXPECT_EQ(g.items.recent_stamps[Berries], 2u);
-    EXPECT_EQ(g.items.recent_stamps[Arrow], 1u);
+    EXPECT_EQ(g.items.gain_stamps[Berries], 2u);
+    EXPECT_EQ(g.items.gain_stamps[Arrow], 1u);
     pack_take_one(g.items.pocket_sets.pockets[0], Arrow);  // a loss keeps the stamp
     note_pack_gains(g.items, g.avatar.mode);
-    EXPECT_EQ(g.items.recent_stamps[Arrow], 1u);
+    EXPECT_EQ(g.items.gain_stamps[Arrow], 1u);
     sort_pack(g.items, g.avatar.mode, SortOrder::Recent);
     // Berries, Arrow, then the never-gained in group order.
     EXPECT_EQ(bag_items(g), (std::vector<Slot>{Berries, Arrow, Stone, Planks, Sword}));

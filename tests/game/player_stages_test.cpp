@@ -247,7 +247,7 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     EXPECT_GE(g.avatar.body_layer_timers[0], 1.75f);
 
     // At a ship's helm the wheel zooms; a far number key still selects its slot.
-    g.avatar.steering_ship = 1;
+    g.ships.at_helm = 1;
     FrameInput wheel;
     wheel.select = {1, (g.items.selected + 1) % 9};
     helm_input(g, wheel);
@@ -259,7 +259,7 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     helm_input(g, number);
     hotbar_look_and_flight(g, number);
     EXPECT_EQ(g.items.selected, 5u);
-    g.avatar.steering_ship = 0;
+    g.ships.at_helm = 0;
 
     g.avatar.yaw = 0.0f;
     g.avatar.pitch = 0.0f;

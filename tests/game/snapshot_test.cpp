@@ -129,13 +129,13 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
                 {0, 0.0f, std::nullopt},
                 {std::nullopt, 1.0f, std::nullopt}};
     for (const auto& r : rows) {
-        g.avatar.boat_aboard = r.riding;
+        g.ships.riding_boat = r.riding;
         g.avatar.health = r.health;
         const saved::GameSave snap = snapshot_player(g);
         EXPECT_EQ(snap.riding, r.riding);
         Game fresh;
         restore_game(fresh, *saved::game_save_from_text(saved::game_save_to_text(snap)), w);
-        EXPECT_EQ(fresh.avatar.boat_aboard, r.seated);
+        EXPECT_EQ(fresh.ships.riding_boat, r.seated);
         EXPECT_EQ(fresh.avatar.fallen, g.avatar.fallen);
         EXPECT_EQ(fresh.avatar.fall_pose.size(), 2u);
         EXPECT_EQ(fresh.hands.paired_finish, g.hands.paired_finish);
@@ -216,7 +216,7 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     restore_game(g, save, w);
     EXPECT_EQ(g.gadgets.pads, save.gadgets.pads);
     EXPECT_EQ(g.gadgets.portals, (std::vector<saved::PortalEnd>{end(4, 0), end(3, 1)}));
-    EXPECT_EQ(g.spacecraft.rocket_piloted, 1u);
+    EXPECT_EQ(g.spacecraft.rocket, 1u);
     for (const saved::Vessel& v : g.spacecraft.rockets)
         EXPECT_FALSE(v.flying);
     EXPECT_EQ(pack_count(g.items.pocket_sets.pockets[0], SkyRocket), 1);  // the older rocket key
@@ -234,7 +234,7 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
         s = {Stone, 64};
     restore_game(full, save, w);
     EXPECT_EQ(pack_count(full.items.pocket_sets.pockets[0], SkyRocket), 0);
-    EXPECT_FALSE(full.spacecraft.rocket_piloted);
+    EXPECT_FALSE(full.spacecraft.rocket);
 
     // Berths: inside their list, at a finite place, by a living player; the craft's berth puts
     // the player in the craft's frame.

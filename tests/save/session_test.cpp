@@ -41,7 +41,7 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     g.ships.boats[0].rise = -0.5f;
     g.spacecraft.rockets = {Vessel{{0.0f, 80.0f, 0.0f}, 0.5f, {0.1f, 0.0f}, {}, 0.75f, 0.5f, false, true},
                             Vessel{}};
-    g.spacecraft.rocket_piloted = 1;
+    g.spacecraft.rocket = 1;
     Ship ship;
     ship.kind = ShipKind::Cog;
     ship.position = {40.0f, 61.0f, -3.0f};
@@ -87,7 +87,7 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     EXPECT_EQ(g2.hands.finish_counts, g.hands.finish_counts);
     EXPECT_EQ(g2.ships.boats.at(0).yaw, 1.5f);
     EXPECT_EQ(g2.spacecraft.rockets, g.spacecraft.rockets);
-    EXPECT_EQ(g2.spacecraft.rocket_piloted, 1u);
+    EXPECT_EQ(g2.spacecraft.rocket, 1u);
     EXPECT_TRUE(first.player.rockets.at(1).flying);  // the piloted vessel is saved in flight
     EXPECT_EQ(g2.ships.ships, g.ships.ships);
     EXPECT_EQ(g2.ships.ship_berth, g.ships.ship_berth);
@@ -96,7 +96,8 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     EXPECT_EQ(g2.spacecraft.craft_berth, g.spacecraft.craft_berth);
     EXPECT_EQ(g2.spacecraft.craft_cells, g.spacecraft.craft_cells);
     EXPECT_EQ(g2.vehicles.vehicles, g.vehicles.vehicles);
-    EXPECT_EQ(g2.gadgets, g.gadgets);
+    EXPECT_EQ(g2.gadgets.pads, g.gadgets.pads);
+    EXPECT_EQ(g2.gadgets.portals, g.gadgets.portals);
     // The fleet is written by x, then z.
     EXPECT_EQ(first.player.fleet, (std::vector<std::array<int32_t, 2>>{{-1, 0}, {-1, 3}, {1, -2}}));
     ASSERT_TRUE(g2.avatar.fallen);

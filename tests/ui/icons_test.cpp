@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace mf::ui {
@@ -51,7 +52,7 @@ TEST(ItemIconImage, HalfSizeAveragesByAlphaAndPlacesBandsSideBySide) {
 }
 
 TEST(ItemIconImage, OurSheetHasIconsOnlyInTheirCells) {
-    const std::vector<uint8_t> sheet = generate_item_icon_sheet();
+    const std::vector<uint8_t> sheet = item_icon_sheet();
     ASSERT_EQ(sheet.size(), size_t(W) * kIconSheetHeight * 4);
     auto cell_alpha = [&](uint32_t cell) {
         const uint32_t x = (cell % 6) * kIconCell + kIconCell / 2, y = (cell / 6) * kIconCell + kIconCell / 2;
@@ -62,6 +63,24 @@ TEST(ItemIconImage, OurSheetHasIconsOnlyInTheirCells) {
     EXPECT_EQ(cell_alpha(500), 0);
     EXPECT_EQ(cell_alpha(504), 255);
     EXPECT_EQ(cell_alpha(504 + 235), 0);
+}
+
+TEST(ItemIconImage, BlockIconsShowTheirBlocksMaterial) {
+    // A block item is a cube faced with its block's pages, not one flat colour; items of two
+    // different blocks differ.
+    const std::vector<uint8_t> sheet = item_icon_sheet();
+    auto face_colours = [&](uint32_t cell) {
+        std::set<std::array<uint8_t, 4>> colours;
+        const uint32_t x0 = (cell % 6) * kIconCell, y0 = (cell / 6) * kIconCell;
+        for (uint32_t y = y0 + 20; y < y0 + 40; ++y)
+            for (uint32_t x = x0 + 38; x < x0 + 58; ++x)
+                colours.insert(get(sheet, x, y));
+        return colours;
+    };
+    const auto planks = face_colours(1), stone = face_colours(2);  // the kit's Planks and Stone
+    EXPECT_GT(planks.size(), 20u);
+    EXPECT_GT(stone.size(), 20u);
+    EXPECT_NE(planks, stone);
 }
 
 TEST(ItemIconImage, UploadsTwoTexturesWithinTheImageLimit) {

@@ -38,7 +38,7 @@ void key_texts() {
 }
 
 std::vector<game::Slot> sorted(std::vector<game::Slot> items, SortOrder order, const InventoryView& v) {
-    sort_library_items(items, order, v.pack_totals, v.recent_stamps);
+    sort_library_items(items, order, v.pack_totals, v.gain_stamps);
     return items;
 }
 
@@ -83,8 +83,8 @@ TEST(LibrarySort, FourOrdersWithTheirTieBreaks) {
     EXPECT_EQ(sorted(list, SortOrder::Quantity, v),
               (std::vector<game::Slot>{item::Rowboat, item::Sword, item::Bread, item::Stone, item::Log,
                                        item::Planks, item::IronIngot}));
-    v.recent_stamps[item::Planks] = 3;
-    v.recent_stamps[item::Stone] = 7;
+    v.gain_stamps[item::Planks] = 3;
+    v.gain_stamps[item::Stone] = 7;
     EXPECT_EQ(sorted(list, SortOrder::Recent, v)[0], item::Stone);
     EXPECT_EQ(sorted(list, SortOrder::Recent, v)[1], item::Planks);
     // Names lower-cased, byte by byte, a prefix first; one kind stays as it is.

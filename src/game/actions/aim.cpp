@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "game/actions/aim_lookups.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/props_in_hand.h"
 #include "game/avatar/avatar.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr float kReach2 = 29.16f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-uint8_t shape_byte_at(const world::World& world, const world::BlockPos& p) {
-    const uint8_t s = world.aux_at(p);
-    return (s >= 1 && s <= 10) || (s >= 218 && s <= 221) ? s : 0;
-}
 
 std::string slug(std::string_view name) {
     std::string out;
@@ -117,14 +113,41 @@ constexpr std::array<std::string_view, 15> kCatchNames = {
     "Reef shark",        "Bell jellyfish", "Shore crab",       "Trail hatchet", "Forge hammer",
     "Boar spear",        "Basalt cobble",  "Mountain boulder", "Split marble",  "Pumice stone"};
 
-struct WildHit {
-    uint16_t kind = 0;
-    uint64_t id = 0;
-    float distance = 0.0f;
-};
+void clear_targets(AimRecord& aim) {
+    const TreeTarget tree{};
+    aim = AimRecord{};
+    aim.tree = tree;
+}
 
-// Stand-in for the wildlife's ray test until it lands: each wild is a ball of radius 0.35 at its
-// position interpolated over the 0.16 s wild step; a hit counts within the reach of the eye.
+}  // namespace
+
+uint8_t shape_byte_at(const world::World& world, const world::BlockPos& p) {
+    const uint8_t s = world.aux_at(p);
+    return (s >= 1 && s <= 10) || (s >= 218 && s <= 221) ? s : 0;
+}
+
+std::optional<world::PropRayHit> cave_prop_hit(const world::World& world, glm::vec3 o, glm::vec3 d,
+                                               float max_t) {
+    return world::standing_prop_ray_hit(world::cave_prop_store(world), {o.x, o.y, o.z}, {d.x, d.y, d.z},
+                                        max_t);
+}
+
+std::optional<world::PropRayHit> flora_prop_ray_hit(const world::World& world, glm::vec3 o, glm::vec3 d,
+                                                    float max_t) {
+    return world::standing_prop_ray_hit(world::flora_feed_of(world), {o.x, o.y, o.z}, {d.x, d.y, d.z}, max_t);
+}
+
+std::optional<world::StandingProp> cell_decor_lookup(const world::World& world, const world::BlockPos& cell) {
+    return world::standing_prop_at(world::cave_prop_store(world), cell);
+}
+
+std::optional<world::StandingProp> flora_prop_state_at(const world::World& world,
+                                                       const world::BlockPos& cell) {
+    return world::standing_prop_at(world::flora_feed_of(world), cell);
+}
+
+// Stand-in (issue 44): each wild is a ball of radius 0.35 at its position interpolated over the
+// 0.16 s wild step.
 std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, glm::vec3 eye, float max_t) {
     const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
     std::optional<WildHit> best;
@@ -144,13 +167,8 @@ std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, 
     return best;
 }
 
-struct TrunkHit {
-    std::array<int32_t, 2> id{};
-    float distance = 0.0f;
-};
-
-// Stand-in for the tree feed's trunk test until it lands: the modelled trees of the seed around
-// the ray's origin as vertical cylinders (half width 0.3 × scale + 0.08, at least 2.2 m tall).
+// Stand-in (issues 42, 43): the modelled trees of the seed around the ray's origin as vertical
+// cylinders (half width 0.3 × scale + 0.08, at least 2.2 m tall).
 std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, glm::vec3 dir, float max_t) {
     if (world.forest() != world::ForestGenerator::Models) return std::nullopt;
     const float d = dir.x * dir.x + dir.z * dir.z;
@@ -173,13 +191,16 @@ std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, g
     return best;
 }
 
-void clear_targets(AimRecord& aim) {
-    const TreeTarget tree{};
-    aim = AimRecord{};
-    aim.tree = tree;
+// Stand-in (issues 42, 43): the tree records carry no model name yet.
+std::string_view tree_model_info(const world::World&, std::array<int32_t, 2>) {
+    return "Tree";
 }
 
-}  // namespace
+bool accept_block_target(const world::World& world, glm::vec3 eye, glm::vec3 point,
+                         const std::array<int32_t, 3>& normal) {
+    const glm::vec3 off = point + glm::vec3(normal[0], normal[1], normal[2]) * 0.005f;
+    return glm::dot(point - eye, point - eye) <= kReach2 && visible_from(world, eye, off);
+}
 
 std::string_view intern_text(std::string text) {
     static std::mutex mutex;
@@ -198,8 +219,8 @@ glm::vec3 look_direction(const Game& game) {
 }
 
 AimRay aim_ray(const Game& game) {
-    // Stand-in for the hand's aim ray until the held-item poses land: the hand looks where the
-    // eye looks, so both views aim along the view.
+    // Stand-in for the hand's ray (`hand_item_transform`, issue 53): the hand looks where the eye
+    // looks, so both views aim along the view.
     return {view_bob_offset(game), look_direction(game)};
 }
 
@@ -232,7 +253,8 @@ void update_aim(Game& game, const world::World& world) {
     if (glm::dot(d, d) >= 0.9f && reach > 0.0f) block = walk_blocks(world, o, d, reach, bucket);
     float best = block ? block->distance : reach;
 
-    // Beasts: cheap culls first, then the body (a sphere of the body's half width).
+    // Beasts: cheap culls first, then the body (stand-in for the posed shapes, issue 51: a ball of
+    // the body's half width).
     const Creature* beast = nullptr;
     for (const Creature& b : game.creatures.creatures) {
         if (b.health == 0) continue;
@@ -254,14 +276,17 @@ void update_aim(Game& game, const world::World& world) {
         beast = &b;
     }
 
-    // Creatures of the species list (stand-in species figures: body radius 0.4).
+    // Creatures of the species list: a ball around the species' body.
     const LegionCreature* creature = nullptr;
     float nearest_creature = best;
     for (const LegionCreature& cr : game.creatures.legion) {
         if (cr.health == 0) continue;
-        const float height = species_height(cr.species);
-        const float r = std::max(0.4f, height * 0.5f) * cr.scale + 0.08f;
-        const glm::vec3 c = cr.position + glm::vec3(0.0f, height * 0.55f * cr.scale, 0.0f);
+        const SpeciesBody body = species_body(cr.species);
+        const float r = std::max(body.radius, body.height * 0.5f) * cr.scale + 0.08f;
+        // Birds and fish are centred on their position; the others stand on it.
+        const bool centred = body.posture == 5 || body.posture == 6;
+        const glm::vec3 c =
+            cr.position + glm::vec3(0.0f, centred ? 0.0f : body.height * 0.55f * cr.scale, 0.0f);
         const float tc = glm::dot(c - o, d);
         if (tc < 0.0f || tc > best + r) continue;
         const glm::vec3 q = o + d * tc - c;
@@ -305,18 +330,16 @@ void update_aim(Game& game, const world::World& world) {
         return glm::dot(p - eye, p - eye) <= kReach2;
     };
     if (aim.ground_prop.tag != 1) {
-        const auto hit = world::standing_prop_ray_hit(world::cave_prop_store(world), {o.x, o.y, o.z},
-                                                      {d.x, d.y, d.z}, best);
+        const auto hit = cave_prop_hit(world, o, d, best);
         if (hit && in_reach(hit->distance)) {
-            if (const auto prop = world::standing_prop_at(world::cave_prop_store(world), hit->cell))
+            if (const auto prop = cell_decor_lookup(world, hit->cell))
                 aim.cave_prop = {cave_prop_name(prop->entry), {hit->cell.x, hit->cell.y, hit->cell.z}, 1};
         }
     }
     if (aim.ground_prop.tag != 1 && aim.cave_prop.tag != 1) {
-        const auto hit =
-            world::standing_prop_ray_hit(world::flora_feed_of(world), {o.x, o.y, o.z}, {d.x, d.y, d.z}, best);
+        const auto hit = flora_prop_ray_hit(world, o, d, best);
         if (hit && in_reach(hit->distance)) {
-            if (const auto prop = world::standing_prop_at(world::flora_feed_of(world), hit->cell)) {
+            if (const auto prop = flora_prop_state_at(world, hit->cell)) {
                 const uint8_t layer = flora_prop_layer(prop->entry);
                 const bool small = world::flora_prop_pickable(layer, prop->height, prop->scale) ||
                                    (layer >= 6 && layer <= 10);
@@ -339,7 +362,7 @@ void update_aim(Game& game, const world::World& world) {
     } else if (aim.tree.flag == 1) {
         aim.target_kind = -1;
         aim.state = 0;
-        aim.text = intern_text(world_thing_name("Tree"));
+        aim.text = intern_text(world_thing_name(tree_model_info(world, aim.tree.id)));
     } else if (wild) {
         aim.target_kind = 1;
         aim.state = 0;
@@ -349,20 +372,18 @@ void update_aim(Game& game, const world::World& world) {
     } else if (creature) {
         aim.target_kind = 0;
         aim.state = 1;
-        aim.bar = static_cast<float>(creature->health) / 100.0f;
-        aim.text =
-            intern_text(translated_or("creatures.species." + std::to_string(creature->species), "Creature"));
+        aim.bar = static_cast<float>(creature->health) /
+                  static_cast<float>(std::max<uint16_t>(species_body(creature->species).health, 1));
+        aim.text = intern_text(species_name(creature->species));
     } else if (beast) {
         const bool rirarod = beast->kind == CreatureKind::Rirarod;
         aim.target_kind = 0;
         aim.state = 1;
         aim.bar = static_cast<float>(beast->health) / (rirarod ? 54.0f : 36.0f);
-        aim.text = intern_text(rirarod ? translated_or("creatures.rirarod", "Rirarod")
-                                       : translated_or("creatures.thornhound", "Thornhound"));
+        aim.text = intern_text(rirarod ? creature_text("rirarod", "Rirarod")
+                                       : creature_text("thornhound", "Thornhound"));
     } else if (block) {
-        const glm::vec3 p = o + d * block->distance;
-        const glm::vec3 off = p + glm::vec3(block->normal[0], block->normal[1], block->normal[2]) * 0.005f;
-        if (glm::dot(p - eye, p - eye) <= kReach2 && visible_from(world, eye, off)) {
+        if (accept_block_target(world, eye, o + d * block->distance, block->normal)) {
             aim.target_kind = 2;
             aim.state = 0;
             aim.cell = {block->cell.x, block->cell.y, block->cell.z};

@@ -306,7 +306,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
 
 bool strike_spacecraft(Game& game, world::World&) {
     // No spacecraft exist yet, so no hull is ever under the aim.
-    if (!(game.avatar.health > 0.0f) || game.avatar.craft_piloted) return false;
+    if (!(game.avatar.health > 0.0f) || game.spacecraft.craft_piloted) return false;
     return false;
 }
 

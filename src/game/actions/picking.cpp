@@ -57,7 +57,7 @@ Slot aimed_item(const Game& game, const world::World& world) {
 }  // namespace
 
 void pick_block(Game& game, world::World& world) {
-    const bool riding = game.avatar.vehicle_seat || game.avatar.steering_ship || game.avatar.craft_piloted;
+    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
     if (game.avatar.mode != GameMode::Dreamer || !(game.avatar.health > 0.0f) || riding) return;
     update_aim(game, world);
     const Slot item = aimed_item(game, world);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/actions/aim_lookups.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/game.h"
@@ -19,6 +20,7 @@ namespace {
 using world::Block;
 using world::BlockPos;
 
+// A torch needs one neighbour that holds it; these blocks hold nothing (glass does).
 bool supports_torch(Block b) {
     switch (b) {
         case Block::Air:
@@ -26,11 +28,23 @@ bool supports_torch(Block b) {
         case Block::GoldLeaves:
         case Block::Water:
         case Block::Lantern:
+        case Block::Ladder:
+        case Block::Shutter:
+        case Block::HangingIron:
+        case Block::Rug:
+        case Block::Branch:
+        case Block::BirchBranch:
+        case Block::Root:
+        case Block::Twig:
+        case Block::GoldTwig:
+        case Block::WheatSprout:
+        case Block::WheatGreen:
+        case Block::WheatRipe:
         case Block::Torch:
         case Block::Lava:
             return false;
         default:
-            return world::is_solid(b);  // the remaining non-supporting kinds are the non-solid ones
+            return true;
     }
 }
 
@@ -85,8 +99,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
 
     const BlockPos c{aim.cell[0] + aim.normal[0], aim.cell[1] + aim.normal[1], aim.cell[2] + aim.normal[2]};
     const Block there = world::block_at(world, c);
-    const uint8_t there_shape = world.aux_at(c);
-    const bool thin_snow = there == Block::Snow && there_shape >= 218 && there_shape <= 221;
+    const bool thin_snow = there == Block::Snow && shape_byte_at(world, c) >= 218;
 
     if (box_covers(game.avatar.position, 0.2795f, game.avatar.crouched ? 1.2495f : 1.7795f, c)) return;
     for (const Creature& b : game.creatures.creatures) {

@@ -170,8 +170,8 @@ void hand_swing(Game& game) {
 void start_throw(Game& game) {
     const Slot item = held_item_of(game);
     if (item == kEmptyHand || game.hands.throw_item != -1 || !(game.avatar.health > 0.0f) ||
-        game.hands.paired_finish || swing_running(game) || game.avatar.steering_ship ||
-        game.avatar.vehicle_seat || game.avatar.craft_piloted)
+        game.hands.paired_finish || swing_running(game) || game.ships.at_helm || game.vehicles.vehicle_seat ||
+        game.spacecraft.craft_piloted)
         return;
     game.hands.throw_item = item;
     game.hands.throw_time = 0.0f;

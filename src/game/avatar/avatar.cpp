@@ -2,11 +2,13 @@
 #include "game/avatar/avatar.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/figure.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
@@ -42,7 +44,21 @@ void idle_actions(Game& game) {
     game.avatar.jetpack_on = 0;
 }
 
+std::atomic<float>& frost_slot() {
+    static std::atomic<float> frost{0.0f};
+    return frost;
+}
+
 }  // namespace
+
+float frost_intensity() {
+    return frost_slot().load(std::memory_order_relaxed);
+}
+
+void set_frost_intensity(float value) {
+    frost_slot().store(std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f,
+                       std::memory_order_relaxed);
+}
 
 float place_gravity(const world::World& world) {
     if (world.kind() == world::WorldKind::Moon) return 2.944f;
@@ -80,8 +96,8 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
     const float taken = damage * world::player_damage_scale();
     game.avatar.health = std::max(0.0f, game.avatar.health - taken);
     // A rowed boat takes half the blow; its hull effects play even when it took nothing.
-    if (game.avatar.boat_aboard && *game.avatar.boat_aboard < game.ships.boats.size()) {
-        Boat& boat = game.ships.boats[*game.avatar.boat_aboard];
+    if (game.ships.riding_boat && *game.ships.riding_boat < game.ships.boats.size()) {
+        Boat& boat = game.ships.boats[*game.ships.riding_boat];
         const float half = taken * 0.5f;
         bool broke = false;
         if (half > 0.0f && boat.health > 0.0f) {
@@ -89,7 +105,7 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
             boat.damage_flash = 1.0f;
             broke = boat.health == 0.0f;
         }
-        hit_boat_hull(game, *game.avatar.boat_aboard, half, broke);
+        hit_boat_hull(game, *game.ships.riding_boat, half, broke);
     }
     game.avatar.hurt_cooldown = 0.55f;
     game.avatar.hurt_timer = 0.24f;
@@ -110,8 +126,25 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
                   game.avatar.head_under ? 0.88f : 1.0f);
     game.avatar.health = 0.0f;
     game.avatar.velocity.x = game.avatar.velocity.z = 0.0f;
-    // The posed body parts come with the avatar's drawing.
+    // The body as it stands now: every posed part that draws a shape.
     game.avatar.fall_pose.clear();
+    std::vector<models::PosedPart> parts;
+    parts.reserve(64);
+    const MeleeSwing& swing = game.hands.melee_swing;
+    std::optional<FigureFinish> finish;
+    if (const auto& f = game.hands.paired_finish) finish = FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
+    pose_figure(game.avatar, game.clock, figure_swing(swing.item, swing.kind, swing.time, swing.chained), parts,
+                finish);
+    for (const models::PosedPart& part : parts) {
+        if (part.shape == 0) continue;
+        FallJoint joint;
+        joint.shape = part.shape;
+        joint.material = part.packed_material;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                joint.transform[static_cast<size_t>(c * 4 + r)] = part.model[c][r];
+        game.avatar.fall_pose.push_back(joint);
+    }
     const float len = std::sqrt(dir_x * dir_x + dir_z * dir_z);
     const float inv = 1.0f / len;
     float x = dir_x * inv;
@@ -138,6 +171,9 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     game.hands.paired_finish.reset();
     idle_actions(game);
     if (game.avatar.quicksand.state != 2) {
+        // The body stays where the sand holds it.
+        const QuicksandCapture& q = game.avatar.quicksand;
+        game.avatar.position = {q.anchor.x, q.surface - q.depth, q.anchor.z};
         game.avatar.quicksand.state = 2;
         game.avatar.velocity = glm::vec3(0.0f);
         game.avatar.grounded = 1;
@@ -150,8 +186,8 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
 
 void respawn_player(Game& game, const world::World& world) {
     // Ships and crafts are left once they exist.
-    game.avatar.boat_aboard.reset();
-    game.avatar.vehicle_seat.reset();
+    game.ships.riding_boat.reset();
+    game.vehicles.vehicle_seat.reset();
     game.avatar.deck_aboard.reset();
     game.avatar.on_deck = 0;
     game.avatar.quicksand = QuicksandCapture{};
@@ -170,6 +206,7 @@ void respawn_player(Game& game, const world::World& world) {
     game.avatar.head_under = 0;
     game.avatar.eye_height = 1.61f;
     game.avatar.chill = 0.0f;
+    set_frost_intensity(0.0f);
     const WaterSurface water = probe_water_surface(world, game.avatar.position, false);
     game.avatar.water.in_water = water.in_water != 0;
     game.avatar.water.surface_found = water.found != 0;

@@ -21,6 +21,10 @@ struct PlayerFall;
 void hurt_player(Game& game, float damage, glm::vec3 direction);
 // The player's fall: health 0, the fall state, every transient action idle.
 void begin_player_fall(Game& game, float dir_x, float dir_z);
+// The process-wide frost intensity (0..1) the frame reads: the tick sets it from the player's
+// coldness and the respawn clears it.
+float frost_intensity();
+void set_frost_intensity(float value);
 // Brings the player back at the spawn point.
 void respawn_player(Game& game, const world::World& world);
 // One tick of the player's movement in whichever mode applies, then the hazards.

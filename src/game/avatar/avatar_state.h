@@ -107,7 +107,6 @@ struct AvatarState {
     std::vector<MovingDeck> decks;      // stand-in for the ships' decks
     std::optional<uint32_t> deck_aboard;
     uint8_t on_deck = 0;
-    std::optional<uint64_t> boat_aboard;  // the boat the player rides, index in `boats`
     float flight_weight = 0.0f;
     float swim_weight = 0.0f;
     float air_weight = 0.0f;
@@ -144,10 +143,22 @@ struct AvatarState {
     uint64_t struggle_state = 0;
     float chill = 0.0f;
     float body_wetness = 0.0f;
-    uint8_t steering_ship = 0;
-    std::optional<uint32_t> craft_piloted;
-    std::optional<std::pair<uint32_t, uint32_t>> vehicle_seat;  // (vehicle, seat)
-    uint8_t ride_state = 2;                                     // 2 none
+
+    // Clocks of the player in space and in the cold (their steps come with the places and the
+    // space flight).
+    float gasp_due = 0.0f;
+    float reentry_heat = 0.0f;
+    uint32_t space_notices = 0;
+    uint8_t floating = 0;
+    float float_level = 0.0f;
+    float float_drift = 0.0f;
+    float float_drift_speed = 0.0f;
+    float shown_heat = 0.0f;
+    float roar_due = 0.0f;
+    uint32_t suit_notices = 0;
+    uint8_t chill_latched = 0;
+    float shiver_timer = 0.0f;
+    float torch_out_cooldown = 0.0f;
 };
 
 }  // namespace mf::game

@@ -1,6 +1,8 @@
 #include "game/avatar/decks.h"
 
 #include <cmath>
+#include <glm/common.hpp>
+#include <limits>
 
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/world_probes.h"
@@ -46,6 +48,42 @@ bool move_body_axis_in_boxes(const std::vector<DeckBox>& boxes, float height, gl
     return true;
 }
 
+bool craft_layout_overlaps(const std::vector<DeckBox>& layout, const DeckBox& box, const MovingDeck& pose) {
+    // The box's corners in the craft's frame, bounded by an upright box there.
+    glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 corner{(k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                               (k & 4) ? box.max.z : box.min.z};
+        const glm::vec3 l = deck_local(pose, corner);
+        lo = glm::min(lo, l);
+        hi = glm::max(hi, l);
+    }
+    for (const DeckBox& b : layout)
+        if (b.max.x > lo.x && b.min.x < hi.x && b.max.y > lo.y && b.min.y < hi.y && b.max.z > lo.z &&
+            b.min.z < hi.z)
+            return true;
+    return false;
+}
+
+bool craft_move_axis(const std::vector<DeckBox>& layout, int axis, float delta, CraftBody& body) {
+    return move_body_axis_in_boxes(layout, body.height, body.feet, axis, delta);
+}
+
+glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point) {
+    switch (deck.kind) {
+        case DeckKind::Ship:
+            return {deck.velocity.x, 0.0f, deck.velocity.z};
+        case DeckKind::Rocket:
+            return deck.velocity;
+        case DeckKind::Craft: {
+            // ω × r with ω along +y: turning by a positive yaw rate.
+            const glm::vec3 r = point - deck.position;
+            return deck.velocity + glm::vec3(-deck.yaw_rate * r.z, 0.0f, deck.yaw_rate * r.x);
+        }
+    }
+    return deck.velocity;
+}
+
 glm::vec3 deck_local(const MovingDeck& deck, glm::vec3 p) {
     return turn(p - deck.position, -deck.yaw);
 }
@@ -70,9 +108,12 @@ std::optional<uint32_t> ship_deck_at(const AvatarState& avatar, glm::vec3 positi
 void advance_decks(AvatarState& avatar) {
     for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
         MovingDeck& deck = avatar.decks[i];
-        const glm::vec3 step = deck.velocity / 60.0f;
-        deck.position += step;
-        if (avatar.deck_aboard == i && avatar.health > 0.0f) avatar.position += step;
+        const MovingDeck before = deck;
+        deck.position += deck.velocity / 60.0f;
+        deck.yaw += deck.yaw_rate / 60.0f;
+        // The player aboard keeps their place in the frame.
+        if (avatar.deck_aboard == i && avatar.health > 0.0f)
+            avatar.position = deck_world(deck, deck_local(before, avatar.position));
     }
 }
 

@@ -16,6 +16,20 @@ struct MovingDeck;
 // against the boxes; true when the step was blocked (the move then backs off by 0.004).
 bool move_body_axis_in_boxes(const std::vector<DeckBox>& boxes, float height, glm::vec3& position, int axis,
                              float delta);
+// The body that walks in a craft: its feet in the craft's frame and its height.
+struct CraftBody {
+    glm::vec3 feet{0.0f};
+    float height = 1.78f;
+};
+// Whether a world box (min and max corners) overlaps the craft layout's solid cells, the craft
+// standing at `pose`; the box is turned into the craft's frame and bounded there.
+bool craft_layout_overlaps(const std::vector<DeckBox>& layout, const DeckBox& box, const MovingDeck& pose);
+// Moves the body along one axis inside the craft layout; true when blocked (the rules of
+// `move_body_axis_in_boxes`).
+bool craft_move_axis(const std::vector<DeckBox>& layout, int axis, float delta, CraftBody& body);
+// The frame's velocity the player takes on or gives back at a point: a ship's horizontal
+// velocity, a rocket's whole velocity, a craft's velocity with its turn at the point.
+glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point);
 // Whether the body overlaps a box.
 bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float height, glm::vec3 position);
 // The deck whose footprint lies under the position; none while flying.

@@ -542,52 +542,63 @@ struct Ordinary {
 // Moves the body one sub-step, on a deck in the deck's frame, else in the world.
 void move_sub_step(Game& game, const world::World& world, float height, float dt) {
     const std::optional<uint32_t> deck = ship_deck_at(game.avatar, game.avatar.position);
+    // Stepping aboard makes the velocity relative to the frame; stepping off gives it back.
     if (deck && game.avatar.deck_aboard != deck) {
-        if (game.avatar.deck_aboard && *game.avatar.deck_aboard < game.avatar.decks.size()) {
-            const glm::vec3 old = game.avatar.decks[*game.avatar.deck_aboard].velocity;
-            game.avatar.velocity.x += old.x;
-            game.avatar.velocity.z += old.z;
-        }
-        const glm::vec3 dv = game.avatar.decks[*deck].velocity;
-        game.avatar.velocity.x -= dv.x;
-        game.avatar.velocity.z -= dv.z;
+        if (game.avatar.deck_aboard && *game.avatar.deck_aboard < game.avatar.decks.size())
+            game.avatar.velocity +=
+                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.avatar.position);
+        game.avatar.velocity -= deck_point_velocity(game.avatar.decks[*deck], game.avatar.position);
         game.avatar.deck_aboard = deck;
     } else if (!deck && game.avatar.deck_aboard) {
-        if (*game.avatar.deck_aboard < game.avatar.decks.size()) {
-            const glm::vec3 dv = game.avatar.decks[*game.avatar.deck_aboard].velocity;
-            game.avatar.velocity.x += dv.x;
-            game.avatar.velocity.z += dv.z;
-        }
+        if (*game.avatar.deck_aboard < game.avatar.decks.size())
+            game.avatar.velocity +=
+                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.avatar.position);
         game.avatar.deck_aboard.reset();
         game.avatar.on_deck = 0;
     }
     if (game.avatar.deck_aboard) {
         const MovingDeck& d = game.avatar.decks[*game.avatar.deck_aboard];
+        const bool craft = d.kind == DeckKind::Craft;
+        // A craft's layout is tested through its own queries, the other frames' boxes directly.
+        const auto hits = [&](float half_width, glm::vec3 local) {
+            if (!craft) return body_hits_boxes(d.boxes, half_width, height, local);
+            const glm::vec3 w = deck_world(d, local);
+            return craft_layout_overlaps(d.boxes,
+                                         DeckBox{{w.x - half_width, w.y + 0.002f, w.z - half_width},
+                                                 {w.x + half_width, w.y + height - 0.002f, w.z + half_width}},
+                                         d);
+        };
+        const auto move = [&](glm::vec3& local, int axis, float delta) {
+            if (!craft) return move_body_axis_in_boxes(d.boxes, height, local, axis, delta);
+            CraftBody body{local, height};
+            const bool blocked = craft_move_axis(d.boxes, axis, delta, body);
+            local = body.feet;
+            return blocked;
+        };
         glm::vec3 local = deck_local(d, game.avatar.position);
         const float c = std::cos(-d.yaw);
         const float s = std::sin(-d.yaw);
         glm::vec3 v{game.avatar.velocity.x * c - game.avatar.velocity.z * s, game.avatar.velocity.y,
                     game.avatar.velocity.x * s + game.avatar.velocity.z * c};
-        if (body_hits_boxes(d.boxes, 0.258f, height, local)) {
+        if (hits(0.258f, local)) {
             bool freed = false;
             for (int i = 1; i <= 23 && !freed; ++i) {
                 const glm::vec3 q = local + glm::vec3(0.0f, 0.05f * static_cast<float>(i), 0.0f);
-                if (!body_hits_boxes(d.boxes, 0.278f, height, q)) {
+                if (!hits(0.278f, q)) {
                     local = q;
                     freed = true;
                 }
             }
-            if (!freed && !body_hits_boxes(d.boxes, 0.278f, height, local + glm::vec3(0.0f, 1.2f, 0.0f))) {
+            if (!freed && !hits(0.278f, local + glm::vec3(0.0f, 1.2f, 0.0f))) {
                 local.y += 1.2f;
                 freed = true;
             }
             if (freed) v.y = std::max(v.y, 0.0f);
         }
-        if (move_body_axis_in_boxes(d.boxes, height, local, 1, v.y * dt)) v.y = 0.0f;
-        move_body_axis_in_boxes(d.boxes, height, local, 0, v.x * dt);
-        move_body_axis_in_boxes(d.boxes, height, local, 2, v.z * dt);
-        game.avatar.on_deck =
-            body_hits_boxes(d.boxes, 0.278f, height, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
+        if (move(local, 1, v.y * dt)) v.y = 0.0f;
+        move(local, 0, v.x * dt);
+        move(local, 2, v.z * dt);
+        game.avatar.on_deck = hits(0.278f, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
         game.avatar.position = deck_world(d, local);
         const float cb = std::cos(d.yaw);
         const float sb = std::sin(d.yaw);

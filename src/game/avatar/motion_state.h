@@ -48,12 +48,18 @@ struct DeckBox {
     glm::vec3 max{0.0f};
 };
 
-// Stand-in for the ships' deck interface: a moving frame (position, yaw, velocity) with its box
-// list in the frame, until ships, rockets and spacecraft publish their own.
+// What a moving frame is: a ship's deck, a rocket's inside or a spacecraft's layout.
+enum class DeckKind : uint8_t { Ship, Rocket, Craft };
+
+// Stand-in for the ships', rockets' and spacecraft's frames: a moving frame (position, yaw,
+// velocity, turn rate about the vertical) with its box list in the frame, until ships, rockets
+// and spacecraft publish their own. A craft's boxes stand for its layout's solid cells.
 struct MovingDeck {
+    DeckKind kind = DeckKind::Ship;
     glm::vec3 position{0.0f};
     float yaw = 0.0f;
     glm::vec3 velocity{0.0f};
+    float yaw_rate = 0.0f;  // radians per second (crafts)
     std::vector<DeckBox> boxes;
 };
 

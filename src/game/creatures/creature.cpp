@@ -9,6 +9,7 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/species.h"
+#include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
@@ -132,6 +133,16 @@ float species_height(uint16_t species) {
 void age_dead_creatures(std::vector<Creature>& creatures) {
     for (Creature& c : creatures)
         if (c.health == 0 || c.finish_mark == 1) c.death_time = std::min(c.death_time + kTick, 60.0f);
+}
+
+SpeciesBody species_body(uint16_t species) {
+    const SpeciesRecord& r = species_of(species);
+    return {r.half, r.height, r.health, r.family};
+}
+
+std::string species_name(uint16_t species) {
+    const SpeciesRecord& r = species_of(species);
+    return creature_text(r.key, r.name);
 }
 
 }  // namespace mf::game

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <string>
 #include <vector>
 
 #include "game/records/creature_kind.h"
@@ -89,5 +90,16 @@ void creature_wait_by_body(Creature& creature, const world::World& world, float 
 void age_dead_creatures(std::vector<Creature>& creatures);
 // The body height of a creature kind.
 float species_height(uint16_t species);
+// What the aim reads of a creature kind: the body's radius and height, its full health and its
+// posture class (5 birds, 6 fish: centred on their position).
+struct SpeciesBody {
+    float radius = 0.0f;
+    float height = 0.0f;
+    uint16_t health = 1;
+    uint8_t posture = 0;
+};
+SpeciesBody species_body(uint16_t species);
+// The translated display name of a creature kind.
+std::string species_name(uint16_t species);
 
 }  // namespace mf::game

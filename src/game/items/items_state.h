@@ -58,17 +58,19 @@ struct ItemsState {
     Slot held_item = 0;
     Slot held_from = 0;
     float held_swap_time = 1.0f;
-    std::vector<uint16_t> recent_counts;
-    std::vector<uint32_t> recent_stamps;
-    uint64_t recent_stamp = 0;
+    // The pack's gains for the Recent sort order; not saved, empty in a new or restored game.
+    std::vector<uint16_t> gain_counts;  // per item, the amounts last seen (500 once tracking began)
+    std::vector<uint32_t> gain_stamps;  // per item, the generation of its last gain (0 none)
+    uint32_t gain_generation = 0;
     std::array<uint8_t, 2> station_near{255, 255};
     std::optional<AxeHelp> axe_help;  // absent while closed
     float axe_help_reopen = 0.0f;     // game clock before which a strike opens nothing
-    uint8_t open_inventory = 0;  // the frame opens the inventory screen and clears it
+    uint8_t open_inventory = 0;       // the frame opens the inventory screen and clears it
     uint8_t furnace_open = 0;
     std::array<int32_t, 3> furnace_cell{};
     std::vector<Furnace> furnaces;
     std::vector<Workbench> workbenches;
+    // Still to come with the furnaces and lamps at work (issue 52): `lamp_sounds`.
 };
 
 }  // namespace mf::game

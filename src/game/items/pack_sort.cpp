@@ -55,7 +55,7 @@ std::vector<Slot> list_present_items(std::span<const uint32_t> totals) {
 
 void sort_pack(ItemsState& items, GameMode mode, SortOrder order) {
     std::array<uint32_t, kItemKinds> stamps{};
-    std::copy_n(items.recent_stamps.begin(), std::min<size_t>(items.recent_stamps.size(), kItemKinds),
+    std::copy_n(items.gain_stamps.begin(), std::min<size_t>(items.gain_stamps.size(), kItemKinds),
                 stamps.begin());
     std::array<uint32_t, kItemKinds> totals{};
     Pockets& p = pack_in_use(items, mode);
@@ -99,17 +99,16 @@ void sort_pack(ItemsState& items, GameMode mode, SortOrder order) {
 
 void note_pack_gains(ItemsState& items, GameMode mode) {
     const auto tally = tally_pockets(items.pocket_sets, mode == GameMode::Dreamer ? 1 : 0);
-    if (items.recent_counts.size() != kItemKinds) {
-        items.recent_counts.assign(tally.begin(), tally.end());
-        items.recent_stamps.assign(kItemKinds, 0);
+    if (items.gain_counts.size() != kItemKinds) {
+        items.gain_counts.assign(tally.begin(), tally.end());
+        items.gain_stamps.assign(kItemKinds, 0);
         return;
     }
-    items.recent_stamp = static_cast<uint32_t>(items.recent_stamp + 1);
-    items.recent_stamps.resize(kItemKinds);
+    ++items.gain_generation;
+    items.gain_stamps.resize(kItemKinds);
     for (size_t i = 0; i < kItemKinds; ++i) {
-        if (tally[i] > items.recent_counts[i])
-            items.recent_stamps[i] = static_cast<uint32_t>(items.recent_stamp);
-        items.recent_counts[i] = tally[i];
+        if (tally[i] > items.gain_counts[i]) items.gain_stamps[i] = items.gain_generation;
+        items.gain_counts[i] = tally[i];
     }
 }
 

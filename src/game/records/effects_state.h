@@ -39,6 +39,12 @@ struct SplashState {
 struct EffectsState {
     std::vector<DebrisPiece> debris;  // at most 144, the oldest dropped
     SplashState splash;
+    // The fire's effects: the seed of their random draws and their clocks.
+    uint64_t fire_random = 0;
+    float crackle_timer = 0.0f;
+    float fire_clock = 0.0f;
+    // Still to come with destruction and fire (issue 54): `fire_particles` (at most 900), `flames`,
+    // `toppling` and the destruction state.
 };
 
 }  // namespace mf::game

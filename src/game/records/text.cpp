@@ -33,6 +33,12 @@ std::string translate_key(std::string_view key) {
     return fn ? fn(key) : std::string(key);
 }
 
+std::string creature_text(std::string_view key, std::string_view fallback) {
+    const std::string full = "creatures." + std::string(key);
+    std::string text = translate_key(full);
+    return text == full ? std::string(fallback) : text;
+}
+
 std::string fill_key(std::string_view key,
                      std::initializer_list<std::pair<std::string_view, std::string>> args) {
     std::string text = translate_key(key);

@@ -11,6 +11,8 @@ namespace mf::game {
 // Without a translator the key itself is the text.
 void set_translator(std::function<std::string(std::string_view key)> translate);
 std::string translate_key(std::string_view key);
+// The translation of "creatures." and the key, else the English fallback.
+std::string creature_text(std::string_view key, std::string_view fallback);
 // The key's text with every "{name}" replaced by its value.
 std::string fill_key(std::string_view key,
                      std::initializer_list<std::pair<std::string_view, std::string>> args);

@@ -16,7 +16,7 @@ void hit_boat_hull(Game& game, uint64_t index, float, bool broke) {
     push_sound_at(game, broke ? "break_wood" : "mine_wood", at, 0.8f, 0.85f);
     const uint64_t seed = base::saturating_cast<uint64_t>(game.clock * 60.0f) ^ index;
     spawn_debris_burst(game.effects, at, seed, {0.45f, 0.31f, 0.18f, 1.0f}, broke ? 12 : 5);
-    if (game.avatar.boat_aboard != index) return;
+    if (game.ships.riding_boat != index) return;
     if (broke) {
         push_chat_line(game, translate_key("chat.boat.splits"));
         return;

@@ -24,8 +24,26 @@ struct Boat {
     float rise = 0.0f;  // vertical speed
 };
 
+// The chase camera of a steered thing: placed once, then its offset eases after the thing.
+struct ChaseCamera {
+    uint8_t placed = 0;
+    glm::vec3 offset{0.0f};
+};
+
 struct ShipsState {
     std::vector<Boat> boats;
+    std::optional<uint64_t> riding_boat;  // the boat the player rows, index in `boats`
+    uint8_t boat_leave_latch = 0;
+    // The ship's helm: the ship steered, whether the player holds it, and its latches.
+    std::optional<uint32_t> helm;
+    uint8_t at_helm = 0;
+    float helm_idle = 0.0f;
+    float last_forward = 0.0f;
+    float helm_cue_due = 0.0f;
+    float notch_hold = 0.0f;
+    uint8_t helm_latches = 0;
+    ChaseCamera helm_camera;
+    // Still to come with the ships: `ship_edits`, the block edits the ships queue.
     std::vector<saved::Ship> ships;
     std::optional<saved::Berth> ship_berth;
     std::set<std::pair<int32_t, int32_t>> fleet_cells_done;  // 192-block cells the fleet handled

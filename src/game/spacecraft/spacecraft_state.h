@@ -2,6 +2,7 @@
 // The spacecraft's state: rockets and crafts as their saved records until their own code lands.
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <set>
 #include <vector>
@@ -10,10 +11,31 @@
 
 namespace mf::game {
 
+// The chase camera of the piloted craft: placed once, then its offset eases after it.
+struct CraftCamera {
+    uint8_t placed = 0;
+    glm::vec3 offset{0.0f};
+};
+
 struct SpacecraftState {
     std::vector<saved::Vessel> rockets;
-    std::optional<uint64_t> rocket_piloted;  // index in `rockets`
+    std::optional<uint64_t> rocket;        // the rocket the player pilots, index in `rockets`
+    std::optional<uint64_t> rocket_cabin;  // the rocket in whose cabin the player stands
+    uint32_t rocket_alarms = 0;
+    float rocket_alarm_due = 0.0f;
+    uint8_t rocket_ground_found = 0;  // the rocket's ground check
+    float rocket_ground_distance = 0.0f;
+    uint8_t rocket_latches = 0;
     std::vector<saved::Craft> crafts;
+    std::optional<uint32_t> craft_piloted;  // indices in `crafts`
+    std::optional<uint32_t> craft_aboard;
+    uint8_t cockpit = 0;
+    std::array<float, 2> orbit_angles{};  // the orbit camera's yaw and pitch
+    float orbit_idle = 0.0f;
+    float craft_alarm_timer = 0.0f;
+    CraftCamera craft_camera;
+    // Still to come with the rockets and crafts: `rocket_blasts`, `craft_effects`, `craft_edits`,
+    // `craft_edits_sent` and `craft_edits_now`.
     std::optional<saved::CraftBerth> craft_berth;
     std::set<std::array<int32_t, 3>> craft_cells;
 };

@@ -1,0 +1,68 @@
+#pragma once
+// The ray tests and cell lookups the aim and the hand's placing read: the shape byte of a cell,
+// the cave and flora prop tests and records, the wild catches, the tree trunks and their names,
+// and the check that keeps a block hit only when the eye sees it within reach.
+//
+// Stand-ins, each until its own area lands:
+// - `wild_ray_hit`: each wild is a ball of radius 0.35 (the wildlife's own shapes: issue 44);
+// - `tree_trunk_hit` and `tree_model_info`: the modelled trees as cylinders, named "Tree" (the tree
+//   records and model table: issues 42 and 43);
+// - the beasts' posed shapes (`pick_creature_shape`): a ball of the body's half width (issue 51);
+// - the hand's aim ray (`hand_item_transform`): the eye's ray (issue 53).
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string_view>
+
+#include "world/core/pos.h"
+
+namespace mf::world {
+class World;
+struct StandingProp;
+struct PropRayHit;
+}  // namespace mf::world
+
+namespace mf::game {
+
+struct Game;
+
+// The shape byte of a cell: 1–10 for shaped blocks (slabs, stairs …), 218–221 for thin snow,
+// 0 for a whole cell.
+uint8_t shape_byte_at(const world::World& world, const world::BlockPos& cell);
+
+// The nearest cave prop or flora prop the ray meets within `max_t`.
+std::optional<world::PropRayHit> cave_prop_hit(const world::World& world, glm::vec3 origin, glm::vec3 dir,
+                                               float max_t);
+std::optional<world::PropRayHit> flora_prop_ray_hit(const world::World& world, glm::vec3 origin,
+                                                    glm::vec3 dir, float max_t);
+// The cave decoration and the present flora prop recorded at a cell.
+std::optional<world::StandingProp> cell_decor_lookup(const world::World& world, const world::BlockPos& cell);
+std::optional<world::StandingProp> flora_prop_state_at(const world::World& world,
+                                                       const world::BlockPos& cell);
+
+struct WildHit {
+    uint16_t kind = 0;  // the catch kind 0–14
+    uint64_t id = 0;
+    float distance = 0.0f;
+};
+// The nearest present wild the ray meets within `max_t` whose hit point lies within reach of `eye`.
+std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 origin, glm::vec3 dir, glm::vec3 eye,
+                                    float max_t);
+
+struct TrunkHit {
+    std::array<int32_t, 2> id{};
+    float distance = 0.0f;
+};
+// The nearest standing tree trunk the ray meets within `max_t`.
+std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 origin, glm::vec3 dir,
+                                       float max_t);
+// The display name of the tree with that id.
+std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id);
+
+// A block hit the aim may label: its point within reach of the eye, and the eye's ray to the point
+// moved 0.005 off the face meets nothing.
+bool accept_block_target(const world::World& world, glm::vec3 eye, glm::vec3 point,
+                         const std::array<int32_t, 3>& normal);
+
+}  // namespace mf::game

@@ -1,0 +1,60 @@
+#include "game/avatar/figure.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "game/avatar/avatar_state.h"
+#include "game/records/weapon_catalogue.h"
+#include "models/finisher.h"
+#include "models/posing.h"
+
+namespace mf::game {
+
+models::PlayerMotion player_motion_of(const AvatarState& a, float clock) {
+    models::PlayerMotion m;
+    m.speed = a.speed;
+    m.gait_phase = a.gait_phase;
+    m.clock = clock;
+    m.eye_height = a.eye_height;
+    m.air_weight = a.air_weight;
+    m.vertical_speed = a.velocity.y;
+    m.land_timer = a.land_timer;
+    m.flying = a.flying != 0;
+    m.swim_weight = a.swim_weight;
+    return m;
+}
+
+std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained) {
+    if (item < 0) return std::nullopt;
+    models::SwingState swing;
+    swing.item = static_cast<uint16_t>(item);
+    swing.kind = std::min<uint8_t>(kind, 8);
+    swing.elapsed = time;
+    swing.chained = chained;
+    swing.tool = is_tool_or_weapon(static_cast<Slot>(item));
+    return swing;
+}
+
+void pose_figure(const AvatarState& avatar, float clock, const std::optional<models::SwingState>& swing,
+                 std::vector<models::PosedPart>& parts, const std::optional<FigureFinish>& finish) {
+    const models::PlayerRig& rig = models::player_rig();
+    const models::PlayerMotion motion = player_motion_of(avatar, clock);
+    models::Pose pose = models::player_locomotion_pose(motion);
+    models::player_air_pose(motion, pose);
+    if (finish) {
+        pose = models::finisher_pose(finish->sequence, finish->time);
+    } else if (swing) {
+        const models::SwingPose sp = models::player_swing_pose(*swing);
+        models::blend_poses_masked(pose, sp.pose, sp.weight, rig.torso_mask);
+        if (sp.whole_body) {
+            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.legs_mask);
+            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.body_mask);
+        }
+    }
+    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+    const auto world = models::pose_world_matrices(*rig.model, pose, root);
+    models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+}
+
+}  // namespace mf::game

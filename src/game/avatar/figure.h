@@ -1,0 +1,30 @@
+#pragma once
+// The avatar's figure: the player's body posed from the avatar record (locomotion, air and swing
+// layers) and placed at the feet, facing the body's yaw. The drawing shows it; the fall keeps it
+// as the body's starting pose.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "models/player_pose.h"
+#include "models/posed_part.h"
+
+namespace mf::game {
+
+struct AvatarState;
+
+// The avatar values the player's poses read.
+models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
+// The swing the pose code reads for a melee swing record (item -1: none).
+std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained);
+// A finishing move under way: its script and the time into it.
+struct FigureFinish {
+    uint8_t sequence = 0;
+    float time = 0.0f;
+};
+// Appends the figure's posed parts at the avatar's current pose; `swing` is the melee or work
+// swing under way, if any; a finishing move, when one plays, poses the whole body instead.
+void pose_figure(const AvatarState& avatar, float clock, const std::optional<models::SwingState>& swing,
+                 std::vector<models::PosedPart>& parts, const std::optional<FigureFinish>& finish = std::nullopt);
+
+}  // namespace mf::game
