@@ -66,48 +66,12 @@ Result<Value> energy_scene(ProbeContext& ctx) {
     return skipped("the energy weapon scene is not built yet");
 }
 
-// Row 26: the torch scene's failure ends the run; the far lights' failure is recorded.
 Result<Value> torch_scenes(ProbeContext& ctx) {
-    auto torch = not_built<kTorchLight>(ctx);
-    if (!torch) return torch;
-    Value::Object o;
-    o.emplace("torch_light", std::move(*torch));
-    o.emplace("far_lights", value_or_error(not_built<kFarLights>(ctx)));
-    return Value(std::move(o));
+    return run_torch_pair(ctx, not_built<kTorchLight>, not_built<kFarLights>);
 }
 
-// Row 27: MORROWFEN_ABIMES picks one of the two abyss scenes; by default both run.
 Result<Value> abimes_scenes(ProbeContext& ctx) {
-    const auto only = base::env_now("MORROWFEN_ABIMES");
-    const bool valid = only && base::json::valid_utf8(*only);
-    const bool cave = !(valid && *only == "depths");
-    const bool depths = !(valid && *only == "cave");
-    Value::Object o;
-    o.emplace("cave", nullptr);
-    o.emplace("depths", nullptr);
-    if (cave) {
-        auto v = not_built<kAbyssCave>(ctx);
-        if (!v) return v;
-        o["cave"] = std::move(*v);
-    }
-    if (depths) {
-        auto v = not_built<kAbyssDepths>(ctx);
-        if (!v) return v;
-        o["depths"] = std::move(*v);
-    }
-    return Value(std::move(o));
-}
-
-// Row 30: holes in the far voxels fail the run once report.json is written.
-Result<void> horizon_holes(const Value& doc) {
-    const Value* v = &doc;
-    for (std::string_view key : {"horizon", "totals", "swap", "hole_frames"}) {
-        v = v->find(key);
-        if (!v) return {};
-    }
-    if (const auto* n = std::get_if<uint64_t>(&v->data); n && *n != 0)
-        return fail("horizon: " + std::to_string(*n) + " frames with holes in the far voxels (report.json)");
-    return {};
+    return run_abimes_pair(ctx, not_built<kAbyssCave>, not_built<kAbyssDepths>);
 }
 
 // Row 35: the geography search comes first and its failure ends the run.
@@ -143,7 +107,7 @@ constexpr SceneRow kTable[] = {
     {"abimes", "", abimes_scenes},
     {"hell", "hell", not_built<kHell>},
     {"far_voxels", "far_voxels", not_built<kFarVoxels>},
-    {"horizon", "horizon", not_built<kHorizon>, "report.json", horizon_holes},
+    {"horizon", "horizon", not_built<kHorizon>, "report.json", check_horizon_holes},
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
     {"vert", "vert", not_built<kVert>},
     {"lumiere", "lumiere", not_built<kLumiere>},

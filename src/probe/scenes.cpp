@@ -5,6 +5,7 @@
 #include "base/env.h"
 #include "base/files.h"
 #include "probe/context.h"
+#include "probe/view.h"
 
 namespace mf::probe {
 
@@ -35,6 +36,50 @@ struct HarvestRelease {
 };
 
 }  // namespace
+
+// Row 26: the torch scene's failure ends the run; the far lights' failure is recorded.
+Result<Value> run_torch_pair(ProbeContext& ctx, SceneFn torch_light, SceneFn far_lights) {
+    auto torch = torch_light(ctx);
+    if (!torch) return torch;
+    Value::Object o;
+    o.emplace("torch_light", std::move(*torch));
+    o.emplace("far_lights", value_or_error(far_lights(ctx)));
+    return Value(std::move(o));
+}
+
+// Row 27: MORROWFEN_ABIMES picks one of the two abyss scenes; by default both run.
+Result<Value> run_abimes_pair(ProbeContext& ctx, SceneFn cave_scene, SceneFn depths_scene) {
+    const auto only = base::env_now("MORROWFEN_ABIMES");
+    const bool valid = only && base::json::valid_utf8(*only);
+    const bool cave = !(valid && *only == "depths");
+    const bool depths = !(valid && *only == "cave");
+    Value::Object o;
+    o.emplace("cave", nullptr);
+    o.emplace("depths", nullptr);
+    if (cave) {
+        auto v = cave_scene(ctx);
+        if (!v) return v;
+        o["cave"] = std::move(*v);
+    }
+    if (depths) {
+        auto v = depths_scene(ctx);
+        if (!v) return v;
+        o["depths"] = std::move(*v);
+    }
+    return Value(std::move(o));
+}
+
+// Row 30: holes in the far voxels fail the run once report.json is written.
+Result<void> check_horizon_holes(const Value& doc) {
+    const Value* v = &doc;
+    for (std::string_view key : {"horizon", "totals", "swap", "hole_frames"}) {
+        v = v->find(key);
+        if (!v) return {};
+    }
+    if (const auto* n = std::get_if<uint64_t>(&v->data); n && *n != 0)
+        return fail("horizon: " + std::to_string(*n) + " frames with holes in the far voxels (report.json)");
+    return {};
+}
 
 Result<void> run_probe_scenes(ProbeContext& ctx, std::span<const SceneRow> table, DefaultRunFn default_run) {
     HarvestRelease release{ctx};

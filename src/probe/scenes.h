@@ -54,6 +54,15 @@ bool scene_selected(std::string_view name);
 Result<void> write_probe_report(const std::filesystem::path& out_dir, std::string_view file,
                                 const base::json::Value& doc);
 
+// Row 26: the torch light scene, whose failure ends the run, then the far lights, whose failure
+// is recorded as {"error": text}: {"far_lights", "torch_light"}.
+Result<base::json::Value> run_torch_pair(ProbeContext& ctx, SceneFn torch_light, SceneFn far_lights);
+// Row 27: MORROWFEN_ABIMES "depths" or "cave" runs only that scene, anything else both, cave
+// first: {"cave", "depths"}, null for the one that did not run.
+Result<base::json::Value> run_abimes_pair(ProbeContext& ctx, SceneFn cave, SceneFn depths);
+// Row 30's check: a non-zero horizon.totals.swap.hole_frames fails.
+Result<void> check_horizon_holes(const base::json::Value& doc);
+
 // Runs the first row `scene_selected` accepts and writes its file; with none, `default_run`.
 // The context's harvest is released on every way out.
 Result<void> run_probe_scenes(ProbeContext& ctx, std::span<const SceneRow> table, DefaultRunFn default_run);

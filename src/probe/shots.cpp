@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -61,6 +62,8 @@ Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view n
     if (rgba.size() < uint64_t{width} * height * 4)
         return fail("Probe shot " + std::string(name) + " is shorter than its image");
     const std::filesystem::path path = dir / (std::string(name) + ".png");
+    // A name may hold a subfolder of the output folder, but the shot never makes one.
+    if (!std::filesystem::is_directory(path.parent_path())) return fail(Error::from_errno(ENOENT, path.string()));
     return base::write_file_atomic(
         path,
         [&](base::json::Sink& sink) -> Result<void> {
