@@ -181,4 +181,59 @@ TEST_F(GameProcess, CommandLineRefusalsAndHelp) {
     EXPECT_NE(help.out.find("--seed"), std::string::npos) << help.out;
 }
 
+// The GPU validation lines of the runs logged under the test's folder that report an error.
+std::string validation_faults(const fs::path& dir) {
+    std::string faults;
+    const fs::path logs = dir / "Tovalin" / "logs";
+    if (!fs::is_directory(logs)) return faults;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+        std::istringstream lines(read_file(entry.path()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"sujet\":\"validation\"") != std::string::npos &&
+                line.find("\"niveau\":\"faute\"") != std::string::npos)
+                faults += line + "\n";
+    }
+    return faults;
+}
+
+// The short probe of CI: a few scenes at the smallest size on lavapipe, with validation on. A
+// failed check, a missing shot or a validation error fails it.
+TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
+    struct Case {
+        const char* only;
+        std::vector<std::string> keys;  // report.json's members, in order
+        std::vector<std::string> shots;
+    };
+    const Case cases[] = {
+        {"ships", {"ships"}, {}},
+        {"night", {"night_motion", "sky_weather"}, {}},
+        {"showcase", {"showcase"}, {"showcase-spawn-north", "showcase-spawn_east"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.only);
+        const fs::path out = dir_ / "probe" / c.only;
+        const Outcome outcome = run_game(
+            {"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
+            {{"MORROWFEN_PROBE_ONLY", c.only},
+             {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
+             {"SELVANE_VALIDATION", "1"},
+             {"MORROWFEN_CHUNK_CACHE", ""},
+             {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
+            std::chrono::seconds(120));
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        const std::string report = read_file(out / "report.json");
+        size_t at = 0;
+        for (const std::string& k : c.keys) {
+            const size_t found = report.find("\n  \"" + k + "\": ", at);
+            EXPECT_NE(found, std::string::npos) << k << " in " << report.substr(0, 400);
+            at = found == std::string::npos ? at : found + 1;
+        }
+        for (const std::string& shot : c.shots) {
+            EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
+            EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos) << shot;
+        }
+    }
+    EXPECT_EQ(validation_faults(dir_), "");
+}
+
 }  // namespace
