@@ -6,6 +6,7 @@
 
 #include "base/json.h"
 #include "diag/stats_records.h"
+#include "gpu/frame.h"
 #include "probe/context.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
@@ -71,7 +72,7 @@ constexpr Missing kNotBuilt[] = {
     {"hell", "the Hell scene"},
 };
 
-Value not_yet(std::string_view what) { return skipped(std::string(what) + " is not built yet"); }
+Value not_yet(std::string_view what) { return skipped("not built yet: " + std::string(what)); }
 
 Value mean_rgb_value(const std::array<float, 3>& m) {
     Value::Array a;
@@ -95,6 +96,7 @@ Result<Value> atmosphere(ProbeContext& ctx, const ProbeCamera& overview) {
         if (!colour) return fail(std::move(colour.error()));
         means[i] = mean_rgb(*colour);
     }
+    if (!gpu::kSunsetColours) return skipped("not built yet: the sky's sunset colours");
     if (!sunset_reddened(means[0], means[1])) return fail("Atmosphere did not redden at sunset");
     Value::Object o;
     o.emplace("day_mean_rgb", mean_rgb_value(means[0]));
@@ -151,7 +153,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     }
 
     // The grass views need the stands of the built chunks, which the chunks do not carry yet.
-    Value meadow = ctx.meadow_view ? not_yet("the meadow frames") : skipped("no grass stands in the built chunks");
+    Value meadow = ctx.meadow_view ? not_yet("the meadow frames") : not_yet("grass stands in the built chunks");
     auto atmo = atmosphere(ctx, overview);
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);

@@ -15,7 +15,7 @@ using base::json::Value;
 
 template <const char* What>
 Result<Value> not_built(ProbeContext&) {
-    return skipped(std::string(What) + " is not built yet");
+    return skipped("not built yet: " + std::string(What));
 }
 
 constexpr char kIslands[] = "the island scene";
@@ -63,7 +63,7 @@ Result<Value> energy_scene(ProbeContext& ctx) {
         if (auto warm = drain_uploads(ctx, overview_camera(*ctx.world), 0.0f, harvest); !warm)
             return fail(std::move(warm.error()));
     }
-    return skipped("the energy weapon scene is not built yet");
+    return skipped("not built yet: the energy weapon scene");
 }
 
 Result<Value> torch_scenes(ProbeContext& ctx) {

@@ -36,7 +36,7 @@ std::string shot_file_name(std::string_view name) {
 Result<Value> showcase_scene(ProbeContext& ctx) {
     const auto path = base::env_now("MORROWFEN_SHOTS");
     if (!path || !base::json::valid_utf8(*path) || path->empty())
-        return skipped("the built-in showcase lineup is not built yet; MORROWFEN_SHOTS names no shot list");
+        return skipped("not built yet: the built-in showcase lineup (MORROWFEN_SHOTS names no shot list)");
     auto text = base::read_file_text(*path, kShotListBytes);
     if (!text) return fail(std::move(text.error()));
     if (!*text) return fail("Shot list " + *path + " does not exist");

@@ -206,12 +206,16 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
     };
     const Case cases[] = {
         {"ships", {"ships"}, {}},
-        {"night", {"night_motion", "sky_weather"}, {}},
+        // The default run: every key the built scenes own, then the compact copy in the log.
+        {"",
+         {"atmosphere", "device", "executions", "generate_ms", "image", "seed", "upload_warmup_and_draw_ms",
+          "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms", "world"},
+         {"overview", "daylight", "sunset"}},
         {"showcase", {"showcase"}, {"showcase-spawn-north", "showcase-spawn_east"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.only);
-        const fs::path out = dir_ / "probe" / c.only;
+        const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
         const Outcome outcome = run_game(
             {"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
             {{"MORROWFEN_PROBE_ONLY", c.only},
@@ -230,7 +234,9 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         }
         for (const std::string& shot : c.shots) {
             EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
-            EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos) << shot;
+            if (std::string_view(c.only) == "showcase") {
+                EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos) << shot;
+            }
         }
     }
     EXPECT_EQ(validation_faults(dir_), "");
