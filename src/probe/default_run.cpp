@@ -14,6 +14,7 @@
 #include "probe/survey_checks.h"
 #include "probe/view.h"
 #include "rendu/contexte.h"
+#include "world/gen/river_survey.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -124,6 +125,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
 
     // The survey checks run on what the surveys give; while they are not built, nothing to check.
     const Value biomes = not_yet("the biome survey");
+    // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.
+    if (auto plan = world::write_river_map(ctx.seed, 2400, ctx.out_dir / "hydrology-plan.png"); !plan)
+        return fail(std::move(plan.error()));
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
     if (scene_selected("ships"))
         return write_probe_report(ctx.out_dir, "report.json",

@@ -210,7 +210,7 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"",
          {"atmosphere", "device", "executions", "generate_ms", "image", "seed", "upload_warmup_and_draw_ms",
           "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms", "world"},
-         {"overview", "daylight", "sunset"}},
+         {"hydrology-plan", "overview", "daylight", "sunset"}},
         {"showcase", {"showcase"}, {"showcase-spawn-north", "showcase-spawn_east"}},
     };
     for (const Case& c : cases) {
