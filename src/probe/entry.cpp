@@ -56,6 +56,19 @@ struct GpuObjects {
     }
 };
 
+// The scenes that build their own worlds; not built yet, they answer the skipped form.
+Result<void> moon_trip_scene(const std::filesystem::path& out_dir, const ProbeOptions&) {
+    return write_probe_report(out_dir, "report.json",
+                              base::json::Value(base::json::Value::Object{
+                                  {"lune", skipped("not built yet: the Moon trip scene")}}));
+}
+
+Result<void> space_world_scene(const std::filesystem::path& out_dir, const ProbeOptions&) {
+    return write_probe_report(out_dir, "report.json",
+                              base::json::Value(base::json::Value::Object{
+                                  {"espace3", skipped("not built yet: the space scene of its own world")}}));
+}
+
 }  // namespace
 
 Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions& options) {
@@ -63,8 +76,9 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
     std::filesystem::create_directories(out_dir, ec);
     if (ec) return fail(Error::from_errno(ec.value(), "creating the probe folder " + out_dir.string()));
 
-    // The two space scenes build their own worlds; they are not built yet, so their names go on
-    // to the table like any other.
+    // The two space scenes build their own worlds, so they run before the probe world is made.
+    if (scene_selected("lune")) return moon_trip_scene(out_dir, options);
+    if (scene_selected("espace3")) return space_world_scene(out_dir, options);
 
     const uint64_t seed = options.seed.value_or(kProbeSeed);
     world::World world = world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes,

@@ -205,6 +205,7 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         std::vector<std::string> shots;
     };
     const Case cases[] = {
+        {"lune", {"lune"}, {}},  // builds its own world: no probe world, no GPU here
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
