@@ -217,14 +217,14 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.only);
         const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
-        const Outcome outcome = run_game(
-            {"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
-            {{"MORROWFEN_PROBE_ONLY", c.only},
-             {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
-             {"SELVANE_VALIDATION", "1"},
-             {"MORROWFEN_CHUNK_CACHE", ""},
-             {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
-            std::chrono::seconds(120));
+        const Outcome outcome =
+            run_game({"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
+                     {{"MORROWFEN_PROBE_ONLY", c.only},
+                      {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
+                      {"SELVANE_VALIDATION", "1"},
+                      {"MORROWFEN_CHUNK_CACHE", ""},
+                      {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
+                     std::chrono::seconds(120));
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         const std::string report = read_file(out / "report.json");
         size_t at = 0;
@@ -236,7 +236,8 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         for (const std::string& shot : c.shots) {
             EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
             if (std::string_view(c.only) == "showcase") {
-                EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos) << shot;
+                EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos)
+                    << shot;
             }
         }
     }
