@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
+
 extern char** environ;
 
 namespace {
@@ -232,6 +234,16 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
             const size_t found = report.find("\n  \"" + k + "\": ", at);
             EXPECT_NE(found, std::string::npos) << k << " in " << report.substr(0, 400);
             at = found == std::string::npos ? at : found + 1;
+        }
+        if (!*c.only) {
+            // The warm-up uploads every chunk the generation built before the timed frames.
+            const auto doc = mf::base::json::parse(report);
+            ASSERT_TRUE(doc.has_value());
+            const auto* uploaded = doc->find("uploaded_chunks");
+            const auto* loaded = doc->find("world") ? doc->find("world")->find("loaded") : nullptr;
+            ASSERT_TRUE(uploaded && loaded);
+            EXPECT_EQ(mf::base::json::to_compact(*uploaded), mf::base::json::to_compact(*loaded));
+            EXPECT_NE(*uploaded, mf::base::json::Value(0));
         }
         for (const std::string& shot : c.shots) {
             EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
