@@ -116,6 +116,12 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts) {
     if (!ctx.has_gpu() || !ctx.world) return fail("Probe frames need the GPU context and the probe world");
+    // The first frame of the run takes in what the world's generation built.
+    if (!ctx.harvest.meshes.empty() || !ctx.harvest.evicted.empty() || ctx.harvest.horizon) {
+        gpu::StreamingUpdate first = ctx.take_harvest();
+        gpu::merge_streaming_update(first, std::move(update));
+        update = std::move(first);
+    }
     gpu::SceneInput scene;
     scene.eye = {camera.eye[0], camera.eye[1], camera.eye[2]};
     scene.target = {camera.target[0], camera.target[1], camera.target[2]};

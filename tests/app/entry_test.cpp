@@ -248,8 +248,14 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         for (const std::string& shot : c.shots) {
             EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
             if (std::string_view(c.only) == "showcase") {
-                EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos)
-                    << shot;
+                // Both shots look down on the land around the spawn.
+                const auto doc = mf::base::json::parse(report);
+                ASSERT_TRUE(doc.has_value());
+                const auto* entry = doc->find("showcase") ? doc->find("showcase")->find(shot) : nullptr;
+                const auto* coverage = entry ? entry->find("coverage") : nullptr;
+                const auto* value = coverage ? std::get_if<double>(&coverage->data) : nullptr;
+                ASSERT_TRUE(value) << shot;
+                EXPECT_GT(*value, 0.3) << shot;
             }
         }
     }
