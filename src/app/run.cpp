@@ -2,6 +2,7 @@
 
 #include "app/window.h"
 #include "base/env.h"
+#include "probe/entry.h"
 
 namespace mf::app {
 
@@ -39,7 +40,14 @@ Result<void> run(const Args& args) {
 }
 
 Result<void> run_probe_mode(const Args& args) {
-    return fail("probe mode is not available in this build (output folder " + args.probe->string() + ")");
+    probe::ProbeOptions options;
+    options.seed = args.seed;
+    options.workers = args.workers;
+    options.software = args.software;
+    options.width = args.width;
+    options.height = args.height;
+    options.worker_count = default_worker_count(args);
+    return probe::run_probes(*args.probe, options);
 }
 
 }  // namespace mf::app

@@ -24,8 +24,7 @@ std::string no_display_text();
 // With `probe` set: probe mode (offscreen scenes); otherwise the window event loop.
 Result<void> run(const Args& args);
 
-// Probe mode: runs the scene table offscreen into the `probe` folder. Not built yet, so it
-// answers an error saying so rather than opening a window the caller did not ask for.
+// Probe mode: runs the scene table offscreen into the `probe` folder.
 Result<void> run_probe_mode(const Args& args);
 
 }  // namespace mf::app

@@ -272,6 +272,9 @@ uint32_t light_diag_mode();
 // Stand-in for the daylight computation of the sky code: a clear day sky brightening toward the
 // horizon, and white sunlight dimmed as the sun sets. Fills `solar_transmittance` and `sky_view`.
 void stand_in_daylight(Frame& frame, const glm::vec3& sun);
+// Whether the sky reddens toward sunset; the stand-in above does not, and the probe's sunset
+// check waits for it.
+inline constexpr bool kSunsetColours = false;
 
 // ---- Front end: the scene as plain frame data ---------------------------------------------
 

@@ -181,4 +181,66 @@ TEST_F(GameProcess, CommandLineRefusalsAndHelp) {
     EXPECT_NE(help.out.find("--seed"), std::string::npos) << help.out;
 }
 
+// The GPU validation lines of the runs logged under the test's folder that report an error.
+std::string validation_faults(const fs::path& dir) {
+    std::string faults;
+    const fs::path logs = dir / "Tovalin" / "logs";
+    if (!fs::is_directory(logs)) return faults;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+        std::istringstream lines(read_file(entry.path()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"sujet\":\"validation\"") != std::string::npos &&
+                line.find("\"niveau\":\"faute\"") != std::string::npos)
+                faults += line + "\n";
+    }
+    return faults;
+}
+
+// The short probe of CI: a few scenes at the smallest size on lavapipe, with validation on. A
+// failed check, a missing shot or a validation error fails it.
+TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
+    struct Case {
+        const char* only;
+        std::vector<std::string> keys;  // report.json's members, in order
+        std::vector<std::string> shots;
+    };
+    const Case cases[] = {
+        {"lune", {"lune"}, {}},  // builds its own world: no probe world, no GPU here
+        {"ships", {"ships"}, {}},
+        // The default run: every key the built scenes own, then the compact copy in the log.
+        {"",
+         {"atmosphere", "device", "executions", "generate_ms", "image", "seed", "upload_warmup_and_draw_ms",
+          "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms", "world"},
+         {"hydrology-plan", "overview", "daylight", "sunset"}},
+        {"showcase", {"showcase"}, {"showcase-spawn-north", "showcase-spawn_east"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.only);
+        const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
+        const Outcome outcome = run_game(
+            {"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
+            {{"MORROWFEN_PROBE_ONLY", c.only},
+             {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
+             {"SELVANE_VALIDATION", "1"},
+             {"MORROWFEN_CHUNK_CACHE", ""},
+             {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
+            std::chrono::seconds(120));
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        const std::string report = read_file(out / "report.json");
+        size_t at = 0;
+        for (const std::string& k : c.keys) {
+            const size_t found = report.find("\n  \"" + k + "\": ", at);
+            EXPECT_NE(found, std::string::npos) << k << " in " << report.substr(0, 400);
+            at = found == std::string::npos ? at : found + 1;
+        }
+        for (const std::string& shot : c.shots) {
+            EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
+            if (std::string_view(c.only) == "showcase") {
+                EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos) << shot;
+            }
+        }
+    }
+    EXPECT_EQ(validation_faults(dir_), "");
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/app.h"
 
@@ -64,12 +68,17 @@ TEST(Run, StartRefusalsComeFromTheSizeAndTheDisplay) {
     EXPECT_NE(no_display_text().find("xvfb-run -a"), std::string::npos);
 }
 
-TEST(Run, ProbeModeIsNotAvailableYet) {
+TEST(Run, AProbeFolderThatCannotBeMadeEndsTheRunBeforeTheWorld) {
+    char pattern[] = "/tmp/morrowfen-probe-file-XXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    close(fd);
     Args args;
-    args.probe = "out";
+    args.probe = std::filesystem::path(pattern) / "out";  // under a plain file
     const auto result = run(args);
+    std::filesystem::remove(pattern);
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().message().find("probe mode"), std::string::npos);
+    EXPECT_NE(result.error().chain().find("creating the probe folder"), std::string::npos) << result.error().chain();
 }
 
 TEST(AppState, CursorIsGrabbedOnlyWhilePlayingWithNothingOpen) {

@@ -1,0 +1,86 @@
+#pragma once
+// What probe mode hands to every scene: the output folder, the offscreen GPU objects, the probe
+// world and game, and the grass measures taken while the world was generated.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "gpu/renderer.h"
+
+namespace rendu {
+struct Contexte;
+struct CibleRendu;
+struct Tampon;
+}  // namespace rendu
+
+namespace mf::world {
+class World;
+}
+namespace mf::game {
+struct Game;
+}
+
+namespace mf::probe {
+
+// A camera for one offscreen frame; fov is the vertical field of view in radians.
+struct ProbeCamera {
+    std::array<float, 3> eye{};
+    std::array<float, 3> target{};
+    float fov = 1.0f;
+};
+
+// A close-up of a grass stand: score is the squared distance from the stand to the spawn point.
+struct MeadowView {
+    float score = 0.0f;
+    std::array<float, 3> position{};
+    ProbeCamera camera;
+};
+
+struct LongGrassView {
+    float score = 0.0f;
+    ProbeCamera camera;
+};
+
+// The command-line options probe mode reads (the shell's parsed options, copied down).
+struct ProbeOptions {
+    std::optional<uint64_t> seed;
+    std::optional<uint64_t> workers;
+    bool software = false;
+    uint32_t width = 1280;
+    uint32_t height = 720;
+    // The world worker count the scenes that build their own worlds start.
+    uint64_t worker_count = 2;
+};
+
+// Built by the probe entry and passed by reference to the scene runner. The GPU members, the
+// world and the game are borrowed from the entry; they are null only in runs without a GPU
+// (the runner's tests), and a scene that needs one fails with `needs_gpu` when it is missing.
+struct ProbeContext {
+    // What streaming built while the world settled, not yet seen by the renderer. A scene that
+    // consumes it takes it (`take_harvest`), leaving an empty one.
+    gpu::StreamingUpdate harvest;
+    std::filesystem::path out_dir;
+    const rendu::Contexte* gpu = nullptr;
+    gpu::Renderer* renderer = nullptr;
+    const rendu::CibleRendu* target = nullptr;
+    const rendu::Tampon* readback = nullptr;  // colour, then one float of depth per pixel
+    world::World* world = nullptr;
+    ProbeOptions options;
+    game::Game* game = nullptr;
+    uint64_t seed = 0;
+    std::optional<MeadowView> meadow_view;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::optional<LongGrassView> long_grass_view;
+    std::array<float, 3> spawn{};
+    std::vector<float> grass_heights;  // ascending
+    uint64_t tall_grass_count = 0;
+    double generate_ms = 0.0;
+
+    gpu::StreamingUpdate take_harvest() { return std::exchange(harvest, gpu::StreamingUpdate{}); }
+    bool has_gpu() const { return gpu && renderer && target && readback; }
+};
+
+}  // namespace mf::probe

@@ -1,0 +1,191 @@
+#include "probe/default_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "base/json.h"
+#include "diag/stats_records.h"
+#include "gpu/frame.h"
+#include "probe/context.h"
+#include "probe/pixels.h"
+#include "probe/scenes.h"
+#include "probe/shots.h"
+#include "probe/survey_checks.h"
+#include "probe/view.h"
+#include "rendu/contexte.h"
+#include "world/gen/river_survey.h"
+#include "world/stream/world.h"
+
+namespace mf::probe {
+namespace {
+
+using base::json::Value;
+
+// Report keys of scenes whose subsystems are not built yet, with what is missing.
+struct Missing {
+    std::string_view key;
+    std::string_view what;
+};
+
+constexpr Missing kNotBuilt[] = {
+    {"wilderness", "the geography search"},
+    {"biomes", "the biome survey"},
+    {"ambiance", "the seaside report"},
+    {"sky_weather", "the weather scene"},
+    {"night_motion", "the night-motion scene"},
+    {"space", "the space scene"},
+    {"valley", "the character views"},
+    {"survival", "the character views"},
+    {"survivor_front", "the character views"},
+    {"avatar_parts", "the character views"},
+    {"tripo", "the figure library"},
+    {"player_rig", "the figure library"},
+    {"expressions", "the figure library"},
+    {"equipped_gear", "the figure library"},
+    {"grips", "the grips scene"},
+    {"sword_poses", "the figure library"},
+    {"encounters", "the figure library"},
+    {"bestiary", "the figure library"},
+    {"river", "the geography search"},
+    {"flowers", "the flowers scene"},
+    {"sea", "the seascape scene"},
+    {"ships", "the ships scene"},
+    {"underwater", "the underwater scene"},
+    {"water_kinds", "the water kinds scene"},
+    {"wildlife", "the wilds scene"},
+    {"blocks", "the blocks scene"},
+    {"forest", "the forest scene"},
+    {"tree_texels", "the tree texel scene"},
+    {"deep_forest", "the geography search"},
+    {"distance", "the distance scene"},
+    {"caves", "the caves scene"},
+    {"lighting", "the lighting scene"},
+    {"audio", "the audio scene"},
+    {"mining", "the mining survey"},
+    {"sea_decor", "the sea decoration survey"},
+    {"pipeline_count", "the renderer's pipeline list"},
+    {"late_pipelines", "the renderer's pipeline list"},
+    {"waters", "the water survey"},
+    {"finite_map", "the finite-map survey"},
+    {"extreme_reliefs", "the extreme-relief survey"},
+    {"fluids", "the fluid statistics"},
+    {"hell", "the Hell scene"},
+};
+
+Value not_yet(std::string_view what) { return skipped("not built yet: " + std::string(what)); }
+
+Value mean_rgb_value(const std::array<float, 3>& m) {
+    Value::Array a;
+    for (float c : m) a.emplace_back(std::isfinite(c) ? Value(double(c)) : Value(nullptr));
+    return Value(std::move(a));
+}
+
+// Day and sunset over the overview eye; the sunset must be redder against blue than the day.
+Result<Value> atmosphere(ProbeContext& ctx, const ProbeCamera& overview) {
+    ProbeCamera camera;
+    camera.eye = overview.eye;
+    camera.target = {overview.eye[0] + 70.0f, overview.eye[1] + 10.5f, overview.eye[2] - 44.8f};
+    camera.fov = 1.2042772f;
+    std::array<std::array<float, 3>, 2> means{};
+    const std::array<std::pair<const char*, float>, 2> frames{{{"daylight", 2.0f}, {"sunset", 423.0f}}};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        gpu::StreamingUpdate none;
+        if (auto f = render_probe_frame(ctx, camera, frames[i].second, none); !f) return fail(std::move(f.error()));
+        if (auto s = save_probe_shot(ctx, frames[i].first); !s) return fail(std::move(s.error()));
+        auto colour = read_back(ctx, false);
+        if (!colour) return fail(std::move(colour.error()));
+        means[i] = mean_rgb(*colour);
+    }
+    if (!gpu::kSunsetColours) return skipped("not built yet: the sky's sunset colours");
+    if (!sunset_reddened(means[0], means[1])) return fail("Atmosphere did not redden at sunset");
+    Value::Object o;
+    o.emplace("day_mean_rgb", mean_rgb_value(means[0]));
+    o.emplace("sunset_mean_rgb", mean_rgb_value(means[1]));
+    return Value(std::move(o));
+}
+
+// Twelve frames of the overview; the GPU times that came back, sorted.
+Result<Value> timed_frames(ProbeContext& ctx, const ProbeCamera& overview) {
+    std::vector<float> samples;
+    for (int i = 0; i < 12; ++i) {
+        gpu::StreamingUpdate none;
+        auto f = render_probe_frame(ctx, overview, 0.0f, none);
+        if (!f) return fail(std::move(f.error()));
+        if (f->gpu_ms) samples.push_back(*f->gpu_ms);
+    }
+    return frame_time_summary(std::move(samples));
+}
+
+}  // namespace
+
+Result<void> run_default_probe(ProbeContext& ctx) {
+    if (!ctx.has_gpu() || !ctx.world) return fail("The default probe run needs the GPU context and the probe world");
+    const ProbeCamera overview = overview_camera(*ctx.world);
+
+    // The survey checks run on what the surveys give; while they are not built, nothing to check.
+    const Value biomes = not_yet("the biome survey");
+    // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.
+    if (auto plan = world::write_river_map(ctx.seed, 2400, ctx.out_dir / "hydrology-plan.png"); !plan)
+        return fail(std::move(plan.error()));
+    if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
+    if (scene_selected("ships"))
+        return write_probe_report(ctx.out_dir, "report.json",
+                                  Value(Value::Object{{"ships", not_yet("the ships scene")}}));
+
+    // Warm-up: the generation's chunks go up, then frames until nothing is queued.
+    const auto warm_start = std::chrono::steady_clock::now();
+    gpu::StreamingUpdate harvest = ctx.take_harvest();
+    auto warm = drain_uploads(ctx, overview, 0.0f, harvest);
+    if (!warm) return fail(std::move(warm.error()));
+    const double warm_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - warm_start).count();
+
+    if (scene_selected("space"))
+        return write_probe_report(ctx.out_dir, "report.json",
+                                  Value(Value::Object{{"space", not_yet("the space scene")}}));
+    if (scene_selected("night"))
+        return write_probe_report(ctx.out_dir, "report.json",
+                                  Value(Value::Object{{"night_motion", not_yet("the night-motion scene")},
+                                                      {"sky_weather", not_yet("the weather scene")}}));
+
+    // The overview itself, as the picture the rest of the run is measured against.
+    {
+        gpu::StreamingUpdate none;
+        if (auto f = render_probe_frame(ctx, overview, 0.0f, none); !f) return fail(std::move(f.error()));
+        if (auto s = save_probe_shot(ctx, "overview"); !s) return fail(std::move(s.error()));
+    }
+
+    // The grass views need the stands of the built chunks, which the chunks do not carry yet.
+    Value meadow = ctx.meadow_view ? not_yet("the meadow frames") : not_yet("grass stands in the built chunks");
+    auto atmo = atmosphere(ctx, overview);
+    if (!atmo) return fail(std::move(atmo.error()));
+    auto warm_gpu = timed_frames(ctx, overview);
+    if (!warm_gpu) return fail(std::move(warm_gpu.error()));
+
+    Value::Object report;
+    for (const Missing& m : kNotBuilt) report.emplace(std::string(m.key), not_yet(m.what));
+    report["biomes"] = biomes;
+    report["seed"] = Value(ctx.seed);
+    report["image"] = Value(Value::Array{Value(ctx.width), Value(ctx.height)});
+    auto device = base::json::parse(rendu::context_summary_json(*ctx.gpu));
+    report["device"] = device ? std::move(*device) : Value(nullptr);
+    const world::StreamCounts counts = ctx.world->stream_counts();
+    report["world"] = diag::write_worker_stats({counts.loaded, counts.in_flight, counts.workers});
+    report["generate_ms"] = number_or_null(ctx.generate_ms);
+    report["upload_warmup_and_draw_ms"] = number_or_null(warm_ms);
+    report["uploaded_chunks"] = Value(warm->uploaded_chunks);
+    report["uploaded_bytes"] = Value(warm->uploaded_bytes);
+    report["warm_gpu_ms"] = std::move(*warm_gpu);
+    report["executions"] = Value("retired");
+    report["meadow"] = std::move(meadow);
+    report["atmosphere"] = std::move(*atmo);
+    const Value doc(std::move(report));
+    if (auto w = write_probe_report(ctx.out_dir, "report.json", doc); !w) return w;
+    const std::string compact = base::json::to_compact(doc) + "\n";
+    std::fwrite(compact.data(), 1, compact.size(), stdout);
+    std::fflush(stdout);
+    return {};
+}
+
+}  // namespace mf::probe

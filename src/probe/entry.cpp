@@ -1,0 +1,145 @@
+#include "probe/entry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "base/env.h"
+#include "base/json.h"
+#include "base/log.h"
+#include "game/game.h"
+#include "game/new_game.h"
+#include "gpu/geometry.h"
+#include "probe/scenes.h"
+#include "probe/shots.h"
+#include "probe/view.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
+
+namespace mf::probe {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kViewRadius = 5;
+constexpr auto kGenerationLimit = std::chrono::seconds(30);
+
+// The world's streaming is at rest: chunks held, none being built or waiting to be taken in.
+bool streaming_idle(const world::World& world) {
+    const world::StreamCounts c = world.stream_counts();
+    return c.loaded > 0 && c.in_flight == 0 && !c.built_waiting;
+}
+
+// The GPU objects of the run, released in the reverse order of their making.
+struct GpuObjects {
+    std::unique_ptr<rendu::Contexte> ctx;
+    std::optional<gpu::Renderer> renderer;
+    std::optional<rendu::CibleRendu> target;
+    std::optional<rendu::Tampon> readback;
+
+    ~GpuObjects() {
+        if (!ctx) return;
+        vkDeviceWaitIdle(ctx->device);
+        if (renderer) gpu::destroy_renderer(*renderer, *ctx);
+        if (target) {
+            vkDestroyImageView(ctx->device, target->view, nullptr);
+            vkDestroyImage(ctx->device, target->image, nullptr);
+            rendu::free_device_memory(*ctx, target->memory);
+        }
+        if (readback) rendu::destroy_buffer(*readback, *ctx);
+        renderer.reset();
+        ctx.reset();
+    }
+};
+
+// The scenes that build their own worlds; not built yet, they answer the skipped form.
+Result<void> moon_trip_scene(const std::filesystem::path& out_dir, const ProbeOptions&) {
+    return write_probe_report(out_dir, "report.json",
+                              base::json::Value(base::json::Value::Object{
+                                  {"lune", skipped("not built yet: the Moon trip scene")}}));
+}
+
+Result<void> space_world_scene(const std::filesystem::path& out_dir, const ProbeOptions&) {
+    return write_probe_report(out_dir, "report.json",
+                              base::json::Value(base::json::Value::Object{
+                                  {"espace3", skipped("not built yet: the space scene of its own world")}}));
+}
+
+}  // namespace
+
+Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions& options) {
+    std::error_code ec;
+    std::filesystem::create_directories(out_dir, ec);
+    if (ec) return fail(Error::from_errno(ec.value(), "creating the probe folder " + out_dir.string()));
+
+    // The two space scenes build their own worlds, so they run before the probe world is made.
+    if (scene_selected("lune")) return moon_trip_scene(out_dir, options);
+    if (scene_selected("espace3")) return space_world_scene(out_dir, options);
+
+    const uint64_t seed = options.seed.value_or(kProbeSeed);
+    world::World world = world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes,
+                                              kViewRadius, options.worker_count, &gpu::pack_built_chunk);
+    ProbeContext ctx;
+    ctx.out_dir = out_dir;
+    ctx.options = options;
+    ctx.seed = world.seed();
+    ctx.spawn = world.spawn_point();
+    ctx.width = options.width;
+    ctx.height = options.height;
+
+    const auto start = Clock::now();
+    for (;;) {
+        gpu::merge_streaming_update(ctx.harvest, gpu::streaming_update_from(world::stream_world(
+                                                     world, ctx.spawn[0], ctx.spawn[1], ctx.spawn[2])));
+        if (streaming_idle(world)) break;
+        if (Clock::now() - start >= kGenerationLimit) return fail("World generation timed out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // Grass stands: the built chunks carry no stand list yet, so both grass views stay absent and
+    // the grass measures are empty.
+    const std::vector<GrassStand> stands;
+    for (const GrassStand& s : stands) ctx.grass_heights.push_back(s.height);
+    std::stable_sort(ctx.grass_heights.begin(), ctx.grass_heights.end(),
+                     [](float a, float b) { return std::strong_order(a, b) < 0; });
+    ctx.tall_grass_count = uint64_t(std::count_if(ctx.grass_heights.begin(), ctx.grass_heights.end(),
+                                                  [](float h) { return h >= 0.7f; }));
+    ctx.long_grass_view = long_grass_view(world, stands, ctx.spawn);
+    ctx.meadow_view = meadow_view(world, stands, ctx.spawn);
+    ctx.generate_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    base::log("[probe] world {} generated in {:.0f} ms, {} chunks", seed, ctx.generate_ms,
+              world.stream_counts().loaded);
+
+    game::Game game = game::new_game(world, true);
+
+    GpuObjects g;
+    auto context = rendu::create_vulkan_context(options.software, {}, {});
+    if (!context) return fail(gpu_error(context.error()).context("opening the probe's GPU context"));
+    g.ctx = std::move(*context);
+    auto target = rendu::create_render_target(*g.ctx, options.width, options.height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!target) return fail(gpu_error(target.error()));
+    g.target = *target;
+    const uint64_t bytes = uint64_t{options.width} * options.height * g.target->bytes_per_pixel;
+    auto readback = rendu::create_buffer(*g.ctx, 2 * bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!readback) return fail(gpu_error(readback.error()));
+    g.readback = *readback;
+    auto renderer = gpu::create_renderer(*g.ctx, options.width, options.height, VK_FORMAT_R8G8B8A8_UNORM);
+    if (!renderer) return fail(gpu_error(renderer.error()));
+    g.renderer.emplace(std::move(*renderer));
+    g.renderer->view = world::view_range_of(kViewRadius);
+
+    ctx.gpu = g.ctx.get();
+    ctx.renderer = &*g.renderer;
+    ctx.target = &*g.target;
+    ctx.readback = &*g.readback;
+    ctx.world = &world;
+    ctx.game = &game;
+    return run_probe_scenes(ctx);
+}
+
+}  // namespace mf::probe

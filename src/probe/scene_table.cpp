@@ -1,0 +1,126 @@
+// The scene table. A row's scene is a function taking the context; a subsystem whose scene is
+// not built yet answers {"skipped": why} through `not_built`.
+#include "base/env.h"
+#include "base/json.h"
+#include "probe/context.h"
+#include "probe/default_run.h"
+#include "probe/scenes.h"
+#include "probe/showcase.h"
+#include "probe/view.h"
+
+namespace mf::probe {
+namespace {
+
+using base::json::Value;
+
+template <const char* What>
+Result<Value> not_built(ProbeContext&) {
+    return skipped("not built yet: " + std::string(What));
+}
+
+constexpr char kIslands[] = "the island scene";
+constexpr char kVehicles[] = "the vehicles probe";
+constexpr char kWaterKinds[] = "the water kinds scene";
+constexpr char kRain[] = "the rain scene";
+constexpr char kFalls[] = "the waterfalls scene";
+constexpr char kResize[] = "the memory sample";
+constexpr char kSoak[] = "the soak scene";
+constexpr char kMoon[] = "the Moon scene";
+constexpr char kPlanets[] = "the planets scene";
+constexpr char kOrbit[] = "the orbit scene";
+constexpr char kWorlds[] = "the worlds scene";
+constexpr char kCensus[] = "the biome creature probe";
+constexpr char kCosmetics[] = "the cosmetics probe";
+constexpr char kHauteur[] = "the height scene";
+constexpr char kEdge[] = "the far edge scene";
+constexpr char kSpace[] = "the space scene";
+constexpr char kFurnace[] = "the furnace scene";
+constexpr char kMobs[] = "the mob lineup";
+constexpr char kLegion[] = "the legion lineups";
+constexpr char kDestruction[] = "the destruction probe";
+constexpr char kGuns[] = "the gun views";
+constexpr char kFire[] = "the fire and lava scene";
+constexpr char kRonde[] = "the round-world seam scene";
+constexpr char kFarVoxels[] = "the far voxel survey";
+constexpr char kHorizon[] = "the horizon scene";
+constexpr char kSpaceTrip[] = "the space trip scene";
+constexpr char kVert[] = "the vert walks";
+constexpr char kLumiere[] = "the light scene";
+constexpr char kPaysage[] = "the landscape scene";
+constexpr char kPerf[] = "the performance scene";
+constexpr char kFlight[] = "the flight views";
+constexpr char kTorchLight[] = "the torch light scene";
+constexpr char kFarLights[] = "the far lights scene";
+constexpr char kAbyssCave[] = "the abyss cave scene";
+constexpr char kAbyssDepths[] = "the abyss depths scene";
+constexpr char kHell[] = "the Hell scene";
+constexpr char kGeography[] = "the geography search";
+
+// Row 22: the chunks left from the world's generation are uploaded before the energy scene looks.
+Result<Value> energy_scene(ProbeContext& ctx) {
+    gpu::StreamingUpdate harvest = ctx.take_harvest();
+    if (ctx.has_gpu() && ctx.world) {
+        if (auto warm = drain_uploads(ctx, overview_camera(*ctx.world), 0.0f, harvest); !warm)
+            return fail(std::move(warm.error()));
+    }
+    return skipped("not built yet: the energy weapon scene");
+}
+
+Result<Value> torch_scenes(ProbeContext& ctx) {
+    return run_torch_pair(ctx, not_built<kTorchLight>, not_built<kFarLights>);
+}
+
+Result<Value> abimes_scenes(ProbeContext& ctx) {
+    return run_abimes_pair(ctx, not_built<kAbyssCave>, not_built<kAbyssDepths>);
+}
+
+// Row 35: the geography search comes first and its failure ends the run.
+Result<Value> arbres_lod_scene(ProbeContext& ctx) { return not_built<kGeography>(ctx); }
+
+constexpr SceneRow kTable[] = {
+    {"iles", "iles", not_built<kIslands>},
+    {"vehicles", "vehicles", not_built<kVehicles>},
+    {"water", "water_kinds", not_built<kWaterKinds>},
+    {"weather", "weather", not_built<kRain>},
+    {"falls", "waterfalls", not_built<kFalls>},
+    {"resize", "resize", not_built<kResize>},
+    {"soak", "soak", not_built<kSoak>},
+    {"moon", "moon", not_built<kMoon>},
+    {"planets", "planets", not_built<kPlanets>},
+    {"orbit", "orbit", not_built<kOrbit>},
+    {"worlds", "worlds", not_built<kWorlds>},
+    {"tovalin", "tovalin", not_built<kCensus>},
+    {"cosmetics", "cosmetics", not_built<kCosmetics>},
+    {"hauteur", "hauteur", not_built<kHauteur>},
+    {"edge", "far_edge", not_built<kEdge>},
+    {"sky", "space", not_built<kSpace>},
+    {"furnace", "furnace", not_built<kFurnace>},
+    {"mobs", "mobs", not_built<kMobs>},
+    {"legion", "legion", not_built<kLegion>},
+    {"destruction", "destruction", not_built<kDestruction>},
+    {"guns", "guns", not_built<kGuns>},
+    {"energy", "energy", energy_scene},
+    {"fire", "fire_lava", not_built<kFire>},
+    {"ronde", "ronde", not_built<kRonde>},
+    {"showcase", "showcase", showcase_scene},
+    {"torch", "", torch_scenes},
+    {"abimes", "", abimes_scenes},
+    {"hell", "hell", not_built<kHell>},
+    {"far_voxels", "far_voxels", not_built<kFarVoxels>},
+    {"horizon", "horizon", not_built<kHorizon>, "report.json", check_horizon_holes},
+    {"space_trip", "space_trip", not_built<kSpaceTrip>},
+    {"vert", "vert", not_built<kVert>},
+    {"lumiere", "lumiere", not_built<kLumiere>},
+    {"paysage", "paysage", not_built<kPaysage>},
+    {"arbres_lod", "arbres_lod", arbres_lod_scene},
+    {"perf", "perf", not_built<kPerf>},
+    {"flight", "flight", not_built<kFlight>, "flight.json"},
+};
+
+}  // namespace
+
+std::span<const SceneRow> scene_table() { return kTable; }
+
+Result<void> run_probe_scenes(ProbeContext& ctx) { return run_probe_scenes(ctx, scene_table(), run_default_probe); }
+
+}  // namespace mf::probe

@@ -1,0 +1,67 @@
+#include "probe/settle.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/json.h"
+#include "gpu/light_report.h"
+#include "probe/shots.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
+
+namespace mf::probe {
+namespace {
+
+std::string eye_text(const std::array<float, 3>& eye) {
+    std::string s = "[";
+    for (size_t i = 0; i < 3; ++i) {
+        std::string out;
+        base::json::Writer w(out, false);
+        w.f32(eye[i]);
+        s += (i ? ", " : "") + out;
+    }
+    return s + "]";
+}
+
+bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera) {
+    auto status = base::json::parse(gpu::renderer_light_report(
+        *ctx.renderer, {camera.eye[0], camera.eye[1], camera.eye[2]}));
+    if (!status) return false;
+    auto flag = [&](std::string_view key) {
+        const base::json::Value* v = status->find(key);
+        return v && v->as_bool() && *v->as_bool();
+    };
+    return flag("field_current") && flag("grid_at_eye");
+}
+
+}  // namespace
+
+Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, uint32_t limit_seconds) {
+    if (!ctx.has_gpu() || !ctx.world) return fail("Settling the light field needs the GPU context and the world");
+    constexpr float kDayClock = 2.0f;
+    const auto start = std::chrono::steady_clock::now();
+    // One streaming pass and one frame that takes in what it produced.
+    auto pass = [&]() -> Result<gpu::RenderStats> {
+        gpu::StreamingUpdate update =
+            gpu::streaming_update_from(world::stream_world(*ctx.world, camera.eye[0], camera.eye[1], camera.eye[2]));
+        return render_probe_frame(ctx, camera, kDayClock, update);
+    };
+    for (;;) {
+        auto frame = pass();
+        if (!frame) return fail(std::move(frame.error()));
+        const world::StreamCounts c = ctx.world->stream_counts();
+        if (c.loaded > 0 && c.in_flight == 0 && !c.built_waiting && frame->upload.queued == 0) break;
+        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(limit_seconds))
+            return fail("streaming timed out at " + eye_text(camera.eye));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        auto frame = pass();
+        if (!frame) return fail(std::move(frame.error()));
+        if (light_field_ready(ctx, camera)) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return {};
+}
+
+}  // namespace mf::probe

@@ -1,0 +1,40 @@
+#pragma once
+// Probe shots: the last offscreen frame as a PNG in the output folder, and the share of its
+// pixels covered by geometry.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "base/error.h"
+#include "gpu/renderer.h"
+#include "probe/context.h"
+
+namespace mf::probe {
+
+// Share of the depth samples (32-bit floats, after `colour_bytes` of colour) where geometry was
+// drawn. The renderer clears depth to 0.0 and draws nearer surfaces larger (reversed depth), so a
+// sample counts when it is above 0. A NaN never counts. Divides by colour_bytes / 4.
+double depth_coverage(std::span<const uint8_t> readback, uint64_t colour_bytes);
+
+// Writes an RGBA8 image (rows top to bottom) as "<name>.png" in `dir`; replaces an earlier file.
+Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view name,
+                            std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
+
+// Reads back the last frame rendered with the context's readback buffer, writes
+// "<name>.png" into the output folder and returns the frame's coverage (0..1).
+Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name);
+
+// The colour image (and, with depth, the depth floats after it) of the last frame.
+Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
+
+// Renders one frame of `camera` into the target with the readback attached, uploading `update`.
+// `time` is the day clock of the frame; `parts` are extra model parts (actors) to draw.
+Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                            gpu::StreamingUpdate& update,
+                                            std::span<const gpu::PosedPart> parts = {});
+
+// A GPU error as the game's error.
+Error gpu_error(const rendu::Error& error);
+
+}  // namespace mf::probe
