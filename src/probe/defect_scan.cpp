@@ -47,9 +47,9 @@ Value xyz(int32_t x, int32_t y, int32_t z) {
     return Value::Array{Value(x), Value(y), Value(z)};
 }
 
-// Rounds half away from zero to one decimal: round(num × 10 ÷ den) ÷ 10.
-double one_decimal(uint64_t num, uint64_t den) {
-    return std::round(static_cast<double>(num) * 10.0 / static_cast<double>(std::max<uint64_t>(den, 1))) /
+// Steps per 1000 pairs with one decimal, half away from zero: round(steps × 10000 ÷ pairs) ÷ 10.
+double per_thousand(uint64_t steps, uint64_t pairs) {
+    return std::round(static_cast<double>(steps) * 10000.0 / static_cast<double>(std::max<uint64_t>(pairs, 1))) /
            10.0;
 }
 
@@ -361,8 +361,8 @@ void surface_pass(uint64_t seed, const RegionVolume& v, const std::vector<int32_
     out["surface_spikes_1x1"] = Value(spikes);
     out["pit_spike_examples"] = Value(std::move(examples));
     out["steps_4m_per_1000_pairs"] =
-        Value::Object{{"chunk_borders", Value(one_decimal(border_steps, border_pairs))},
-                      {"inside_chunks", Value(one_decimal(inner_steps, inner_pairs))}};
+        Value::Object{{"chunk_borders", Value(per_thousand(border_steps, border_pairs))},
+                      {"inside_chunks", Value(per_thousand(inner_steps, inner_pairs))}};
 }
 
 // 7. Openings: columns whose top two ground blocks are missing, grouped into components; a small

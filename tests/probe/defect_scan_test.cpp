@@ -153,6 +153,57 @@ TEST(DefectScan, BiomesRegionCounts) {
               R"("terrain_height":28,"zone":"crags"}])");
 }
 
+// Two chunks a side at a few places of seed 12345, recorded from this generator: a lake shore
+// near the spawn (water against air beside river steps), rough ground with pits and spikes,
+// trees whose trunks hang from leaves (floating above the terrain) and an open cave mouth.
+TEST(DefectScan, RegionTable) {
+    world::register_world_kind(12345, world::WorldKind::Biomes);
+    struct Row {
+        int32_t cx, cz;
+        uint64_t walls, river_steps, pieces, cells, pits, spikes, openings, small;
+        double borders, inside;
+    };
+    const Row rows[] = {
+        {-3, 2, 23, 15, 0, 0, 0, 0, 0, 0, 163.0, 17.4},
+        {40, -10, 0, 0, 0, 0, 2, 5, 0, 0, 119.6, 83.6},
+        {30, 20, 0, 0, 18, 139, 0, 7, 0, 0, 87.0, 68.6},
+        {-10, -40, 0, 0, 0, 0, 0, 0, 1, 0, 87.0, 84.3},
+    };
+    for (const Row& row : rows) {
+        const Value r = scan_world_defects(12345, row.cx, row.cz, 2);
+        SCOPED_TRACE(::testing::Message() << "region " << row.cx << ", " << row.cz);
+        EXPECT_EQ(scan_count(r, "water_wall_cells"), row.walls);
+        EXPECT_EQ(scan_count(r, "water_wall_cells_underground"), 0u);
+        EXPECT_EQ(scan_count(r, "river_step_cells"), row.river_steps);
+        EXPECT_EQ(scan_count(r, "water_over_air_cells"), 0u);
+        EXPECT_EQ(scan_count(r, "floating_pieces"), row.pieces);
+        EXPECT_EQ(scan_count(r, "floating_cells"), row.cells);
+        EXPECT_EQ(scan_count(r, "surface_pits_1x1"), row.pits);
+        EXPECT_EQ(scan_count(r, "surface_spikes_1x1"), row.spikes);
+        EXPECT_EQ(scan_count(r, "cave_openings"), row.openings);
+        EXPECT_EQ(scan_count(r, "cave_openings_small_1_4_columns"), row.small);
+        EXPECT_EQ(scan_count(r, "seam_mismatch_cells"), 0u);
+        EXPECT_EQ(scan_number(r, "steps_4m_per_1000_pairs", "chunk_borders"), row.borders);
+        EXPECT_EQ(scan_number(r, "steps_4m_per_1000_pairs", "inside_chunks"), row.inside);
+        EXPECT_EQ(scan_sum_of(r, "floating_by_cause"), row.pieces);
+        if (row.pieces > 0) {
+            EXPECT_EQ(*r.find("floating_by_cause"),
+                      Value(Value::Object{{"above-terrain", Value(row.pieces)}}));
+            EXPECT_EQ(*r.find("floating_size_histogram"),
+                      Value(Value::Object{
+                          {"1", Value(2)}, {"17-64", Value(2)}, {"2-4", Value(7)}, {"5-16", Value(7)}}));
+            EXPECT_EQ(r.find("floating_examples")->as_array()->size(), 6u);
+        }
+        if (row.walls > 0) {
+            const auto& examples = *r.find("water_wall_examples")->as_array();
+            ASSERT_EQ(examples.size(), 4u);
+            EXPECT_EQ(
+                base::json::to_compact(examples.front()),
+                R"j({"at":[-62,9,68],"sides":["Some(Air)","Some(Water)","Some(Water)","Some(Air)"],"underground":false})j");
+        }
+    }
+}
+
 TEST(DefectReport, EmptySeedListAndTotals) {
     const Value empty = write_defect_report({}, 8);
     EXPECT_EQ(base::json::to_compact(empty), R"({"chunks_per_region_side":8,"regions":[],"totals":{}})");
