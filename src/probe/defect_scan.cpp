@@ -49,7 +49,8 @@ Value xyz(int32_t x, int32_t y, int32_t z) {
 
 // Steps per 1000 pairs with one decimal, half away from zero: round(steps × 10000 ÷ pairs) ÷ 10.
 double per_thousand(uint64_t steps, uint64_t pairs) {
-    return std::round(static_cast<double>(steps) * 10000.0 / static_cast<double>(std::max<uint64_t>(pairs, 1))) /
+    return std::round(static_cast<double>(steps) * 10000.0 /
+                      static_cast<double>(std::max<uint64_t>(pairs, 1))) /
            10.0;
 }
 
@@ -370,60 +371,38 @@ void surface_pass(uint64_t seed, const RegionVolume& v, const std::vector<int32_
 void opening_pass(uint64_t seed, const RegionVolume& v, const std::vector<int32_t>& hm, Value::Object& out) {
     const int32_t s = v.side;
     const auto cell = [&](int32_t dx, int32_t dz) { return static_cast<std::size_t>(dx + s * dz); };
-    std::vector<uint8_t> opened(hm.size(), 0), visited(hm.size(), 0);
+    std::vector<uint8_t> opened(hm.size(), 0);
+    std::vector<int32_t> ground_top(hm.size(), 0);
     for (int32_t dz = 0; dz < s; ++dz) {
         for (int32_t dx = 0; dx < s; ++dx) {
             const int32_t x = v.origin_x + dx, z = v.origin_z + dz;
             const Column c = column_at(seed, x, z);
+            ground_top[cell(dx, dz)] = c.height - 1;
             opened[cell(dx, dz)] = c.height - 1 > world::kMinY && v.at(x, c.height - 1, z) == Block::Air &&
                                    v.at(x, c.height - 2, z) == Block::Air;
         }
     }
     uint64_t openings = 0, small = 0;
     Value::Array examples;
-    std::vector<std::array<int32_t, 2>> stack;
-    for (int32_t dz = 0; dz < s; ++dz) {
-        for (int32_t dx = 0; dx < s; ++dx) {
-            if (!opened[cell(dx, dz)] || visited[cell(dx, dz)]) continue;
-            visited[cell(dx, dz)] = 1;
-            stack.push_back({dx, dz});
-            uint64_t size = 0;
-            bool enclosed = true;
-            while (!stack.empty()) {
-                const auto [px, pz] = stack.back();
-                stack.pop_back();
-                ++size;
-                const Column m = column_at(seed, v.origin_x + px, v.origin_z + pz);
-                for (const auto& [ox, oz] : kSides) {
-                    const int32_t nx = px + ox, nz = pz + oz;
-                    if (nx < 0 || nx >= s || nz < 0 || nz >= s) continue;
-                    const std::size_t k = cell(nx, nz);
-                    if (!opened[k] && hm[k] < m.height - 1) enclosed = false;
-                    if (opened[k] && !visited[k]) {
-                        visited[k] = 1;
-                        stack.push_back({nx, nz});
-                    }
-                }
-            }
-            ++openings;
-            if (size > 4 || !enclosed) continue;
-            ++small;
-            if (examples.size() >= 4) continue;
-            const int32_t x0 = v.origin_x + dx, z0 = v.origin_z + dz;
-            const Column c0 = column_at(seed, x0, z0);
-            Value crack = nullptr;
-            if (const auto sample = world::crevasse_at(seed, x0, z0, c0.biome);
-                sample && std::isfinite(sample->rel_offset)) {
-                crack = Value(static_cast<double>(sample->rel_offset));
-            }
-            examples.push_back(Value::Object{{"at", xyz(x0, c0.height - 1, z0)},
-                                             {"cave_column", Value(has_cave_band(seed, x0, z0, c0))},
-                                             {"columns", Value(size)},
-                                             {"crack", std::move(crack)},
-                                             {"lip", lip_of(c0)},
-                                             {"soil", Value(c0.soil_depth)},
-                                             {"zone", Value(world::biome_slug(c0.biome))}});
+    for (const OpeningGroup& g : group_openings(s, opened, hm, ground_top)) {
+        ++openings;
+        if (g.size > 4 || !g.enclosed) continue;
+        ++small;
+        if (examples.size() >= 4) continue;
+        const int32_t x0 = v.origin_x + g.dx, z0 = v.origin_z + g.dz;
+        const Column c0 = column_at(seed, x0, z0);
+        Value crack = nullptr;
+        if (const auto sample = world::crevasse_at(seed, x0, z0, c0.biome);
+            sample && std::isfinite(sample->rel_offset)) {
+            crack = Value(static_cast<double>(sample->rel_offset));
         }
+        examples.push_back(Value::Object{{"at", xyz(x0, c0.height - 1, z0)},
+                                         {"cave_column", Value(has_cave_band(seed, x0, z0, c0))},
+                                         {"columns", Value(g.size)},
+                                         {"crack", std::move(crack)},
+                                         {"lip", lip_of(c0)},
+                                         {"soil", Value(c0.soil_depth)},
+                                         {"zone", Value(world::biome_slug(c0.biome))}});
     }
     out["cave_openings"] = Value(openings);
     out["cave_openings_small_1_4_columns"] = Value(small);
@@ -436,6 +415,40 @@ void opening_pass(uint64_t seed, const RegionVolume& v, const std::vector<int32_
 
 bool is_support_block(Block b) {
     return world::is_solid(b) && b != Block::Leaves && b != Block::GoldLeaves;
+}
+
+std::vector<OpeningGroup> group_openings(int32_t side, std::span<const uint8_t> opened,
+                                         std::span<const int32_t> hm, std::span<const int32_t> ground_top) {
+    const auto cell = [&](int32_t dx, int32_t dz) { return static_cast<std::size_t>(dx + side * dz); };
+    std::vector<uint8_t> visited(opened.size(), 0);
+    std::vector<OpeningGroup> groups;
+    std::vector<std::array<int32_t, 2>> stack;
+    for (int32_t dz = 0; dz < side; ++dz) {
+        for (int32_t dx = 0; dx < side; ++dx) {
+            if (!opened[cell(dx, dz)] || visited[cell(dx, dz)]) continue;
+            visited[cell(dx, dz)] = 1;
+            stack.push_back({dx, dz});
+            OpeningGroup g{dx, dz, 0, true};
+            while (!stack.empty()) {
+                const auto [px, pz] = stack.back();
+                stack.pop_back();
+                ++g.size;
+                const int32_t top = ground_top[cell(px, pz)];
+                for (const auto& [ox, oz] : kSides) {
+                    const int32_t nx = px + ox, nz = pz + oz;
+                    if (nx < 0 || nx >= side || nz < 0 || nz >= side) continue;
+                    const std::size_t k = cell(nx, nz);
+                    if (!opened[k] && hm[k] < top) g.enclosed = false;
+                    if (opened[k] && !visited[k]) {
+                        visited[k] = 1;
+                        stack.push_back({nx, nz});
+                    }
+                }
+            }
+            groups.push_back(g);
+        }
+    }
+    return groups;
 }
 
 Value scan_world_defects(uint64_t seed, int32_t cx0, int32_t cz0, int32_t n) {

@@ -231,3 +231,64 @@ TEST(DefectReport, EmptySeedListAndTotals) {
 
 }  // namespace
 }  // namespace mf::probe
+
+namespace mf::probe {
+namespace {
+
+// A 5 × 5 grid of ground at level 10 (terrain height 11) with the given columns opened.
+struct OpeningGrid {
+    std::vector<uint8_t> opened = std::vector<uint8_t>(25, 0);
+    std::vector<int32_t> hm = std::vector<int32_t>(25, 10);
+    std::vector<int32_t> top = std::vector<int32_t>(25, 10);
+
+    void open(int32_t dx, int32_t dz) {
+        opened[dx + 5 * dz] = 1;
+        hm[dx + 5 * dz] = -20;  // the cave below
+    }
+    std::vector<OpeningGroup> groups() const { return group_openings(5, opened, hm, top); }
+};
+
+TEST(DefectScan, OpeningGroupsAndEnclosure) {
+    {
+        // A one-column hole with the ground at full height around it is enclosed; a neighbour at
+        // exactly terrain height − 1 keeps it so, one level lower breaks it.
+        OpeningGrid g;
+        g.open(2, 2);
+        auto groups = g.groups();
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].size, 1u);
+        EXPECT_TRUE(groups[0].enclosed);
+        g.hm[3 + 5 * 2] = 9;
+        EXPECT_FALSE(g.groups()[0].enclosed);
+    }
+    {
+        // Five columns in a row make one group, not small; its first column is the lowest dz, dx.
+        OpeningGrid g;
+        for (int32_t dx = 0; dx < 5; ++dx)
+            g.open(dx, 3);
+        g.open(4, 1);
+        const auto groups = g.groups();
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(std::make_pair(groups[0].dx, groups[0].dz), std::make_pair(4, 1));
+        EXPECT_EQ(groups[0].size, 1u);
+        EXPECT_EQ(std::make_pair(groups[1].dx, groups[1].dz), std::make_pair(0, 3));
+        EXPECT_EQ(groups[1].size, 5u);
+        // Neighbours outside the grid never break the enclosure.
+        EXPECT_TRUE(groups[1].enclosed);
+    }
+    {
+        // An L of three joined columns is one group; diagonal columns are not joined.
+        OpeningGrid g;
+        g.open(1, 1);
+        g.open(2, 1);
+        g.open(2, 2);
+        g.open(3, 3);
+        const auto groups = g.groups();
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[0].size, 3u);
+        EXPECT_EQ(groups[1].size, 1u);
+    }
+}
+
+}  // namespace
+}  // namespace mf::probe
