@@ -73,11 +73,14 @@ constexpr Missing kNotBuilt[] = {
     {"hell", "the Hell scene"},
 };
 
-Value not_yet(std::string_view what) { return skipped("not built yet: " + std::string(what)); }
+Value not_yet(std::string_view what) {
+    return skipped("not built yet: " + std::string(what));
+}
 
 Value mean_rgb_value(const std::array<float, 3>& m) {
     Value::Array a;
-    for (float c : m) a.emplace_back(std::isfinite(c) ? Value(double(c)) : Value(nullptr));
+    for (float c : m)
+        a.emplace_back(std::isfinite(c) ? Value(double(c)) : Value(nullptr));
     return Value(std::move(a));
 }
 
@@ -91,7 +94,8 @@ Result<Value> atmosphere(ProbeContext& ctx, const ProbeCamera& overview) {
     const std::array<std::pair<const char*, float>, 2> frames{{{"daylight", 2.0f}, {"sunset", 423.0f}}};
     for (size_t i = 0; i < frames.size(); ++i) {
         gpu::StreamingUpdate none;
-        if (auto f = render_probe_frame(ctx, camera, frames[i].second, none); !f) return fail(std::move(f.error()));
+        if (auto f = render_probe_frame(ctx, camera, frames[i].second, none); !f)
+            return fail(std::move(f.error()));
         if (auto s = save_probe_shot(ctx, frames[i].first); !s) return fail(std::move(s.error()));
         auto colour = read_back(ctx, false);
         if (!colour) return fail(std::move(colour.error()));
@@ -120,7 +124,8 @@ Result<Value> timed_frames(ProbeContext& ctx, const ProbeCamera& overview) {
 }  // namespace
 
 Result<void> run_default_probe(ProbeContext& ctx) {
-    if (!ctx.has_gpu() || !ctx.world) return fail("The default probe run needs the GPU context and the probe world");
+    if (!ctx.has_gpu() || !ctx.world)
+        return fail("The default probe run needs the GPU context and the probe world");
     const ProbeCamera overview = overview_camera(*ctx.world);
 
     // The survey checks run on what the surveys give; while they are not built, nothing to check.
@@ -157,14 +162,16 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     }
 
     // The grass views need the stands of the built chunks, which the chunks do not carry yet.
-    Value meadow = ctx.meadow_view ? not_yet("the meadow frames") : not_yet("grass stands in the built chunks");
+    Value meadow =
+        ctx.meadow_view ? not_yet("the meadow frames") : not_yet("grass stands in the built chunks");
     auto atmo = atmosphere(ctx, overview);
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
     if (!warm_gpu) return fail(std::move(warm_gpu.error()));
 
     Value::Object report;
-    for (const Missing& m : kNotBuilt) report.emplace(std::string(m.key), not_yet(m.what));
+    for (const Missing& m : kNotBuilt)
+        report.emplace(std::string(m.key), not_yet(m.what));
     report["biomes"] = biomes;
     report["seed"] = Value(ctx.seed);
     report["image"] = Value(Value::Array{Value(ctx.width), Value(ctx.height)});

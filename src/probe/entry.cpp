@@ -103,11 +103,12 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
     // Grass stands: the built chunks carry no stand list yet, so both grass views stay absent and
     // the grass measures are empty.
     const std::vector<GrassStand> stands;
-    for (const GrassStand& s : stands) ctx.grass_heights.push_back(s.height);
+    for (const GrassStand& s : stands)
+        ctx.grass_heights.push_back(s.height);
     std::stable_sort(ctx.grass_heights.begin(), ctx.grass_heights.end(),
                      [](float a, float b) { return std::strong_order(a, b) < 0; });
-    ctx.tall_grass_count = uint64_t(std::count_if(ctx.grass_heights.begin(), ctx.grass_heights.end(),
-                                                  [](float h) { return h >= 0.7f; }));
+    ctx.tall_grass_count = uint64_t(
+        std::count_if(ctx.grass_heights.begin(), ctx.grass_heights.end(), [](float h) { return h >= 0.7f; }));
     ctx.long_grass_view = long_grass_view(world, stands, ctx.spawn);
     ctx.meadow_view = meadow_view(world, stands, ctx.spawn);
     ctx.generate_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -120,12 +121,14 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
     auto context = rendu::create_vulkan_context(options.software, {}, {});
     if (!context) return fail(gpu_error(context.error()).context("opening the probe's GPU context"));
     g.ctx = std::move(*context);
-    auto target = rendu::create_render_target(*g.ctx, options.width, options.height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    auto target =
+        rendu::create_render_target(*g.ctx, options.width, options.height, VK_FORMAT_R8G8B8A8_UNORM, false);
     if (!target) return fail(gpu_error(target.error()));
     g.target = *target;
     const uint64_t bytes = uint64_t{options.width} * options.height * g.target->bytes_per_pixel;
-    auto readback = rendu::create_buffer(*g.ctx, 2 * bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    auto readback =
+        rendu::create_buffer(*g.ctx, 2 * bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (!readback) return fail(gpu_error(readback.error()));
     g.readback = *readback;
     auto renderer = gpu::create_renderer(*g.ctx, options.width, options.height, VK_FORMAT_R8G8B8A8_UNORM);

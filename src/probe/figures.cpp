@@ -9,14 +9,15 @@ namespace mf::probe {
 
 using base::json::Value;
 
-Result<Value> check_figure_complete(std::span<const models::PosedPart> parts, uint32_t surface, uint64_t minimum,
-                                    const models::ShapeAtlas& atlas) {
+Result<Value> check_figure_complete(std::span<const models::PosedPart> parts, uint32_t surface,
+                                    uint64_t minimum, const models::ShapeAtlas& atlas) {
     std::set<uint16_t> shapes;
     for (const models::PosedPart& p : parts)
         if (p.packed_material == surface && p.shape != 0) shapes.insert(p.shape);
     uint64_t triangles = 0;
     for (uint16_t s : shapes) {
-        if (s > atlas.shapes.size()) panic("figure part names shape " + std::to_string(s) + " outside the atlas");
+        if (s > atlas.shapes.size())
+            panic("figure part names shape " + std::to_string(s) + " outside the atlas");
         triangles += atlas.shapes[s - 1].indices.size() / 3;
     }
     if (triangles < minimum)
@@ -29,7 +30,8 @@ Result<Value> check_figure_complete(std::span<const models::PosedPart> parts, ui
     return Value(std::move(o));
 }
 
-Result<Value> check_figure_complete(std::span<const models::PosedPart> parts, uint32_t surface, uint64_t minimum) {
+Result<Value> check_figure_complete(std::span<const models::PosedPart> parts, uint32_t surface,
+                                    uint64_t minimum) {
     return check_figure_complete(parts, surface, minimum, models::shape_atlas());
 }
 

@@ -12,7 +12,8 @@ uint64_t count_changed_pixels(std::span<const uint8_t> a, std::span<const uint8_
     for (size_t p = 0; p < n; ++p) {
         const size_t i = p * 4;
         bool changed = false;
-        for (size_t c = 0; c < 3; ++c) changed |= std::abs(int(a[i + c]) - int(b[i + c])) > tolerance;
+        for (size_t c = 0; c < 3; ++c)
+            changed |= std::abs(int(a[i + c]) - int(b[i + c])) > tolerance;
         count += changed;
     }
     return count;
@@ -21,7 +22,8 @@ uint64_t count_changed_pixels(std::span<const uint8_t> a, std::span<const uint8_
 uint64_t count_differing_pixels(std::span<const uint8_t> a, std::span<const uint8_t> b) {
     const size_t n = std::min(a.size(), b.size()) / 4;
     uint64_t count = 0;
-    for (size_t p = 0; p < n; ++p) count += !std::equal(a.begin() + p * 4, a.begin() + p * 4 + 4, b.begin() + p * 4);
+    for (size_t p = 0; p < n; ++p)
+        count += !std::equal(a.begin() + p * 4, a.begin() + p * 4 + 4, b.begin() + p * 4);
     return count;
 }
 
@@ -46,7 +48,8 @@ std::array<float, 3> mean_rgb(std::span<const uint8_t> image) {
     }
     std::array<double, 3> sum{};
     for (size_t p = 0; p < n; ++p)
-        for (size_t c = 0; c < 3; ++c) sum[c] += image[p * 4 + c];
+        for (size_t c = 0; c < 3; ++c)
+            sum[c] += image[p * 4 + c];
     return {float(sum[0]) / float(n), float(sum[1]) / float(n), float(sum[2]) / float(n)};
 }
 

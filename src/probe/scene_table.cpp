@@ -75,7 +75,9 @@ Result<Value> abimes_scenes(ProbeContext& ctx) {
 }
 
 // Row 35: the geography search comes first and its failure ends the run.
-Result<Value> arbres_lod_scene(ProbeContext& ctx) { return not_built<kGeography>(ctx); }
+Result<Value> arbres_lod_scene(ProbeContext& ctx) {
+    return not_built<kGeography>(ctx);
+}
 
 constexpr SceneRow kTable[] = {
     {"iles", "iles", not_built<kIslands>},
@@ -119,8 +121,12 @@ constexpr SceneRow kTable[] = {
 
 }  // namespace
 
-std::span<const SceneRow> scene_table() { return kTable; }
+std::span<const SceneRow> scene_table() {
+    return kTable;
+}
 
-Result<void> run_probe_scenes(ProbeContext& ctx) { return run_probe_scenes(ctx, scene_table(), run_default_probe); }
+Result<void> run_probe_scenes(ProbeContext& ctx) {
+    return run_probe_scenes(ctx, scene_table(), run_default_probe);
+}
 
 }  // namespace mf::probe

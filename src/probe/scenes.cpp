@@ -22,7 +22,8 @@ bool scene_selected(std::string_view name) {
     return value && base::json::valid_utf8(*value) && *value == name;
 }
 
-Result<void> write_probe_report(const std::filesystem::path& out_dir, std::string_view file, const Value& doc) {
+Result<void> write_probe_report(const std::filesystem::path& out_dir, std::string_view file,
+                                const Value& doc) {
     return base::write_file_atomic(
         out_dir / file, [&](base::json::Sink& sink) { return base::json::write_pretty(doc, sink); }, false);
 }

@@ -24,8 +24,8 @@ std::string eye_text(const std::array<float, 3>& eye) {
 }
 
 bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera) {
-    auto status = base::json::parse(gpu::renderer_light_report(
-        *ctx.renderer, {camera.eye[0], camera.eye[1], camera.eye[2]}));
+    auto status = base::json::parse(
+        gpu::renderer_light_report(*ctx.renderer, {camera.eye[0], camera.eye[1], camera.eye[2]}));
     if (!status) return false;
     auto flag = [&](std::string_view key) {
         const base::json::Value* v = status->find(key);
@@ -37,13 +37,14 @@ bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera) {
 }  // namespace
 
 Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, uint32_t limit_seconds) {
-    if (!ctx.has_gpu() || !ctx.world) return fail("Settling the light field needs the GPU context and the world");
+    if (!ctx.has_gpu() || !ctx.world)
+        return fail("Settling the light field needs the GPU context and the world");
     constexpr float kDayClock = 2.0f;
     const auto start = std::chrono::steady_clock::now();
     // One streaming pass and one frame that takes in what it produced.
     auto pass = [&]() -> Result<gpu::RenderStats> {
-        gpu::StreamingUpdate update =
-            gpu::streaming_update_from(world::stream_world(*ctx.world, camera.eye[0], camera.eye[1], camera.eye[2]));
+        gpu::StreamingUpdate update = gpu::streaming_update_from(
+            world::stream_world(*ctx.world, camera.eye[0], camera.eye[1], camera.eye[2]));
         return render_probe_frame(ctx, camera, kDayClock, update);
     };
     for (;;) {

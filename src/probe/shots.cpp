@@ -56,14 +56,15 @@ double depth_coverage(std::span<const uint8_t> readback, uint64_t colour_bytes) 
     return double(covered) / double(colour_bytes >> 2);
 }
 
-Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view name, std::span<const uint8_t> rgba,
-                            uint32_t width, uint32_t height) {
+Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view name,
+                            std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return fail("Probe shot " + std::string(name) + " has no pixels");
     if (rgba.size() < uint64_t{width} * height * 4)
         return fail("Probe shot " + std::string(name) + " is shorter than its image");
     const std::filesystem::path path = dir / (std::string(name) + ".png");
     // A name may hold a subfolder of the output folder, but the shot never makes one.
-    if (!std::filesystem::is_directory(path.parent_path())) return fail(Error::from_errno(ENOENT, path.string()));
+    if (!std::filesystem::is_directory(path.parent_path()))
+        return fail(Error::from_errno(ENOENT, path.string()));
     return base::write_file_atomic(
         path,
         [&](base::json::Sink& sink) -> Result<void> {
@@ -112,8 +113,15 @@ Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name) {
 }
 
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
-                                            gpu::StreamingUpdate& update, std::span<const gpu::PosedPart> parts) {
+                                            gpu::StreamingUpdate& update,
+                                            std::span<const gpu::PosedPart> parts) {
     if (!ctx.has_gpu() || !ctx.world) return fail("Probe frames need the GPU context and the probe world");
+    // The first frame of the run takes in what the world's generation built.
+    if (!ctx.harvest.meshes.empty() || !ctx.harvest.evicted.empty() || ctx.harvest.horizon) {
+        gpu::StreamingUpdate first = ctx.take_harvest();
+        gpu::merge_streaming_update(first, std::move(update));
+        update = std::move(first);
+    }
     gpu::SceneInput scene;
     scene.eye = {camera.eye[0], camera.eye[1], camera.eye[2]};
     scene.target = {camera.target[0], camera.target[1], camera.target[2]};

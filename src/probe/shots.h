@@ -28,7 +28,8 @@ Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name);
 // The colour image (and, with depth, the depth floats after it) of the last frame.
 Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
 
-// Renders one frame of `camera` into the target with the readback attached, uploading `update`.
+// Renders one frame of `camera` into the target with the readback attached, uploading `update`
+// (and, on the run's first frame, the context's harvest before it).
 // `time` is the day clock of the frame; `parts` are extra model parts (actors) to draw.
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,

@@ -24,8 +24,8 @@ constexpr uint32_t kSettleSeconds = 120;
 std::string shot_file_name(std::string_view name) {
     std::string out = "showcase-";
     for (char c : name) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_';
         out += keep ? c : '_';
     }
     return out;

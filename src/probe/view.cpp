@@ -46,12 +46,15 @@ Value value_or_error(const Result<Value>& outcome) {
     return Value(std::move(o));
 }
 
-Value number_or_null(double v) { return std::isfinite(v) ? Value(v) : Value(nullptr); }
+Value number_or_null(double v) {
+    return std::isfinite(v) ? Value(v) : Value(nullptr);
+}
 
 namespace {
 
 // Whether the twelve points from the eye toward the target, and the target itself, are open.
-bool clear_sight(const world::World& world, const std::array<float, 3>& eye, const std::array<float, 3>& target) {
+bool clear_sight(const world::World& world, const std::array<float, 3>& eye,
+                 const std::array<float, 3>& target) {
     auto open = [&](float x, float y, float z) {
         return !world::is_solid(world::block_at(
             world, {base::floor_to<int32_t>(x), base::floor_to<int32_t>(y), base::floor_to<int32_t>(z)}));

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
+
 extern char** environ;
 
 namespace {
@@ -217,14 +219,14 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.only);
         const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
-        const Outcome outcome = run_game(
-            {"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
-            {{"MORROWFEN_PROBE_ONLY", c.only},
-             {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
-             {"SELVANE_VALIDATION", "1"},
-             {"MORROWFEN_CHUNK_CACHE", ""},
-             {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
-            std::chrono::seconds(120));
+        const Outcome outcome =
+            run_game({"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
+                     {{"MORROWFEN_PROBE_ONLY", c.only},
+                      {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
+                      {"SELVANE_VALIDATION", "1"},
+                      {"MORROWFEN_CHUNK_CACHE", ""},
+                      {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
+                     std::chrono::seconds(120));
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         const std::string report = read_file(out / "report.json");
         size_t at = 0;
@@ -233,10 +235,27 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
             EXPECT_NE(found, std::string::npos) << k << " in " << report.substr(0, 400);
             at = found == std::string::npos ? at : found + 1;
         }
+        if (!*c.only) {
+            // The warm-up uploads every chunk the generation built before the timed frames.
+            const auto doc = mf::base::json::parse(report);
+            ASSERT_TRUE(doc.has_value());
+            const auto* uploaded = doc->find("uploaded_chunks");
+            const auto* loaded = doc->find("world") ? doc->find("world")->find("loaded") : nullptr;
+            ASSERT_TRUE(uploaded && loaded);
+            EXPECT_EQ(mf::base::json::to_compact(*uploaded), mf::base::json::to_compact(*loaded));
+            EXPECT_NE(*uploaded, mf::base::json::Value(0));
+        }
         for (const std::string& shot : c.shots) {
             EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
             if (std::string_view(c.only) == "showcase") {
-                EXPECT_NE(report.find("\"" + shot + "\": {\n      \"coverage\": "), std::string::npos) << shot;
+                // Both shots look down on the land around the spawn.
+                const auto doc = mf::base::json::parse(report);
+                ASSERT_TRUE(doc.has_value());
+                const auto* entry = doc->find("showcase") ? doc->find("showcase")->find(shot) : nullptr;
+                const auto* coverage = entry ? entry->find("coverage") : nullptr;
+                const auto* value = coverage ? std::get_if<double>(&coverage->data) : nullptr;
+                ASSERT_TRUE(value) << shot;
+                EXPECT_GT(*value, 0.3) << shot;
             }
         }
     }

@@ -78,7 +78,8 @@ TEST(Run, AProbeFolderThatCannotBeMadeEndsTheRunBeforeTheWorld) {
     const auto result = run(args);
     std::filesystem::remove(pattern);
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().chain().find("creating the probe folder"), std::string::npos) << result.error().chain();
+    EXPECT_NE(result.error().chain().find("creating the probe folder"), std::string::npos)
+        << result.error().chain();
 }
 
 TEST(AppState, CursorIsGrabbedOnlyWhilePlayingWithNothingOpen) {

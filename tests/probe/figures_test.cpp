@@ -29,7 +29,7 @@ TEST(FigureCompleteness, CountsEachShapeOnceRoundingPerShape) {
     };
     const std::vector<Case> cases = {
         {std::vector<models::PosedPart>(10, part(7, 1)), 100, 1},
-        {{part(7, 2), part(7, 3)}, 99, 2},                           // 33 + 66
+        {{part(7, 2), part(7, 3)}, 99, 2},                          // 33 + 66
         {{part(7, 2), part(7, 0), part(8, 1), part(7, 2)}, 33, 1},  // shape 0 and other surfaces left out
         {{}, 0, 0},
     };

@@ -18,7 +18,7 @@ TEST(PixelCounters, ChangedPixelsCompareColourBeyondTheTolerance) {
     };
     const std::vector<Case> cases = {
         {{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0, 0},  // identical
-        {{100, 0, 0, 255}, {110, 0, 0, 255}, 10, 0, 1},                   // red by exactly 10
+        {{100, 0, 0, 255}, {110, 0, 0, 255}, 10, 0, 1},                 // red by exactly 10
         {{100, 0, 0, 255}, {110, 0, 0, 255}, 8, 1, 1},
         {{100, 0, 0, 255}, {110, 0, 0, 255}, 5, 1, 1},
         {{100, 0, 0, 255}, {89, 0, 0, 255}, 10, 1, 1},                    // 11 the other way
@@ -48,12 +48,14 @@ TEST(PixelCounters, WarmPixels) {
         bool warm;
     };
     const std::vector<Case> cases = {
-        {{121, 26, 60, 255}, true},   {{121, 26, 61, 255}, false}, {{120, 200, 0, 255}, false},
-        {{255, 25, 0, 255}, false},   {{255, 26, 194, 0}, true},   {{255, 255, 195, 255}, false},
+        {{121, 26, 60, 255}, true}, {{121, 26, 61, 255}, false}, {{120, 200, 0, 255}, false},
+        {{255, 25, 0, 255}, false}, {{255, 26, 194, 0}, true},   {{255, 255, 195, 255}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(count_warm_pixels(c.pixel), c.warm ? 1u : 0u) << int(c.pixel[0]);
+    for (const Case& c : cases)
+        EXPECT_EQ(count_warm_pixels(c.pixel), c.warm ? 1u : 0u) << int(c.pixel[0]);
     Image three;
-    for (int i = 0; i < 3; ++i) three.insert(three.end(), {200, 100, 20, 255});
+    for (int i = 0; i < 3; ++i)
+        three.insert(three.end(), {200, 100, 20, 255});
     EXPECT_EQ(count_warm_pixels(three), 3u);
     EXPECT_EQ(count_warm_pixels({}), 0u);
 }

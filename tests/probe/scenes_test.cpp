@@ -2,12 +2,12 @@
 #include "probe/scenes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
-#include <unistd.h>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,8 +107,10 @@ TEST_F(ScenesTest, OnlyAnExactNameSelectsARowAndAnythingElseRunsTheDefault) {
         std::string ran;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, "default"}, {"", "default"},       {"Alpha", "default"}, {" alpha", "default"},
-        {"alpha ", "default"},     {"alpha|beta", "default"}, {"alph", "default"}, {"alpha", "alpha"},
+        {std::nullopt, "default"}, {"", "default"},
+        {"Alpha", "default"},      {" alpha", "default"},
+        {"alpha ", "default"},     {"alpha|beta", "default"},
+        {"alph", "default"},       {"alpha", "alpha"},
         {"beta", "beta"},          {std::string("alpha\xff"), "default"},
     };
     for (const Case& c : cases) {
@@ -136,7 +138,8 @@ TEST_F(ScenesTest, ARowWithoutAKeyWritesTheMembersOfItsValue) {
 TEST_F(ScenesTest, AnUnbuiltSceneSucceedsWithTheSkippedForm) {
     ScopedEnv only("MORROWFEN_PROBE_ONLY", "unbuilt");
     ASSERT_TRUE(run().has_value());
-    EXPECT_EQ(report(), object({{"unbuilt", object({{"skipped", Value("the unbuilt scene is not built yet")}})}}));
+    EXPECT_EQ(report(),
+              object({{"unbuilt", object({{"skipped", Value("the unbuilt scene is not built yet")}})}}));
 }
 
 TEST_F(ScenesTest, AFailingSceneWritesNothingAndItsErrorIsTheRunsError) {
@@ -232,7 +235,8 @@ TEST_F(ScenesTest, AbimesPicksItsScenesByTheExactWord) {
 
 TEST(SceneTable, NamesAreUniqueAndTheKeysFollowTheirRows) {
     std::set<std::string_view> names;
-    for (const SceneRow& row : scene_table()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    for (const SceneRow& row : scene_table())
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
     EXPECT_EQ(scene_table().size(), 37u);
     const std::map<std::string_view, std::string_view> renamed = {
         {"water", "water_kinds"}, {"sky", "space"}, {"edge", "far_edge"}, {"fire", "fire_lava"},

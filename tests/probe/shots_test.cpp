@@ -36,7 +36,8 @@ TEST(ProbeShots, CoverageCountsDrawnDepthAgainstTheClearedValue) {
         {{0.5f, 0, 1e-30f, 0}, 0.5},
         {{nan, -0.0f, 0.001f, 0}, 0.25},
     };
-    for (const Case& c : cases) EXPECT_EQ(depth_coverage(readback(16, c.depth), 16), c.coverage);
+    for (const Case& c : cases)
+        EXPECT_EQ(depth_coverage(readback(16, c.depth), 16), c.coverage);
     // A depth part shorter than the image counts over the image's pixels.
     EXPECT_EQ(depth_coverage(readback(16, {1, 1}), 16), 0.5);
 }
@@ -46,7 +47,8 @@ TEST(ProbeShots, ThePngHoldsTheImageAsGivenAndASecondShotReplacesIt) {
     std::filesystem::create_directories(dir);
     const uint32_t w = 3, h = 2;
     std::vector<uint8_t> rgba(w * h * 4);
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 37 + 5);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = uint8_t(i * 37 + 5);
     ASSERT_TRUE(write_shot_png(dir, "first", std::vector<uint8_t>(rgba.size(), 9), w, h).has_value());
     ASSERT_TRUE(write_shot_png(dir, "first", rgba, w, h).has_value());
 

@@ -29,11 +29,14 @@ TEST(SurveyChecks, BiomeSurveySeedsNeedTheirCounts) {
         {R"({"land_ecozones": 9.0, "max_cliff_m": 12, "strata_kinds": 6})", false},
     };
     for (const Case& c : cases) {
-        const std::string survey = std::string(R"({"seeds": [{"land_ecozones": 20, "max_cliff_m": 40, "strata_kinds": 9}, )") + c.seed + "]}";
+        const std::string survey =
+            std::string(R"({"seeds": [{"land_ecozones": 20, "max_cliff_m": 40, "strata_kinds": 9}, )") +
+            c.seed + "]}";
         const auto r = check_biome_survey(parse(survey.c_str()));
         EXPECT_EQ(r.has_value(), c.passes) << c.seed;
         if (!r) {
-            EXPECT_EQ(r.error().chain(), "Biome survey below expectations: " + base::json::to_compact(parse(c.seed)));
+            EXPECT_EQ(r.error().chain(),
+                      "Biome survey below expectations: " + base::json::to_compact(parse(c.seed)));
         }
     }
     // Nothing to check without a list of seeds.
@@ -47,11 +50,16 @@ TEST(SurveyChecks, CoastOfABiomesWorld) {
         bool passes;
     };
     const Case cases[] = {
-        {R"({"coast": {"cliff_coast_pct": 15, "islets": 10, "arches": 1}, "fields": {"wheat_m2": 0.5}})", true},
-        {R"({"coast": {"cliff_coast_pct": 14.9, "islets": 10, "arches": 1}, "fields": {"wheat_m2": 0.5}})", false},
-        {R"({"coast": {"cliff_coast_pct": 30, "islets": 9, "arches": 1}, "fields": {"wheat_m2": 0.5}})", false},
-        {R"({"coast": {"cliff_coast_pct": 30, "islets": 10, "arches": 0}, "fields": {"wheat_m2": 0.5}})", false},
-        {R"({"coast": {"cliff_coast_pct": 30, "islets": 10, "arches": 1}, "fields": {"wheat_m2": 0}})", false},
+        {R"({"coast": {"cliff_coast_pct": 15, "islets": 10, "arches": 1}, "fields": {"wheat_m2": 0.5}})",
+         true},
+        {R"({"coast": {"cliff_coast_pct": 14.9, "islets": 10, "arches": 1}, "fields": {"wheat_m2": 0.5}})",
+         false},
+        {R"({"coast": {"cliff_coast_pct": 30, "islets": 9, "arches": 1}, "fields": {"wheat_m2": 0.5}})",
+         false},
+        {R"({"coast": {"cliff_coast_pct": 30, "islets": 10, "arches": 0}, "fields": {"wheat_m2": 0.5}})",
+         false},
+        {R"({"coast": {"cliff_coast_pct": 30, "islets": 10, "arches": 1}, "fields": {"wheat_m2": 0}})",
+         false},
         {R"({"coast": {"cliff_coast_pct": 30, "islets": 10, "arches": 1}})", false},
     };
     for (const Case& c : cases) {
@@ -59,7 +67,8 @@ TEST(SurveyChecks, CoastOfABiomesWorld) {
         const auto r = check_seaside_report(true, report);
         EXPECT_EQ(r.has_value(), c.passes) << c.report;
         if (!r) {
-            EXPECT_EQ(r.error().chain(), "Coast ambiance below expectations: " + base::json::to_compact(report));
+            EXPECT_EQ(r.error().chain(),
+                      "Coast ambiance below expectations: " + base::json::to_compact(report));
         }
         EXPECT_TRUE(check_seaside_report(false, report).has_value()) << c.report;
     }
