@@ -363,4 +363,11 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.items.gain_generation = 0;
 }
 
+float felled_piece_yaw(float x, float z) {
+    constexpr float kTwoPi = 6.2831855f;
+    float yaw = std::fmod(3.3f * z + 7.1f * x, kTwoPi);
+    if (yaw < 0.0f) yaw += kTwoPi;
+    return yaw;
+}
+
 }  // namespace mf::game

@@ -2,6 +2,7 @@
 // The frame's model instance list: posed parts turned into instance records, the outline of the
 // selected block, and the order the model passes draw them in (one instanced draw per run of
 // equal shape), cut into the ranges those passes walk.
+#include <algorithm>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -48,5 +49,21 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
                                        const std::vector<models::ShapeBox>& bounds);
+
+// Whether an instance draws after all others: |sort_weight| > 1.5 with a draw group in 168..199,
+// 256..319 or 430..493.
+constexpr bool is_late_instance(float sort_weight, uint16_t draw_group) {
+    const float w = sort_weight < 0.0f ? -sort_weight : sort_weight;
+    const bool group = (draw_group >= 168 && draw_group <= 199) || (draw_group >= 256 && draw_group <= 319) ||
+                       (draw_group >= 430 && draw_group <= 493);
+    return w > 1.5f && group;
+}
+
+// Moves the late instances after the others, keeping the order within each class.
+template <class Instance>
+void put_late_instances_last(std::vector<Instance>& list) {
+    std::stable_partition(list.begin(), list.end(),
+                          [](const Instance& i) { return !is_late_instance(i.sort_weight, i.draw_group); });
+}
 
 }  // namespace mf::gpu

@@ -182,6 +182,13 @@ WorldMeta read_save_head(const fs::path& folder, std::string_view key, uint64_t 
     return meta;
 }
 
+bool world_list_before(const WorldEntry& a, const WorldEntry& b) {
+    if (a.meta.last_played != b.meta.last_played) return a.meta.last_played > b.meta.last_played;
+    if (a.meta.name != b.meta.name) return a.meta.name < b.meta.name;
+    // Folder listing order is the file system's: the key settles what the name leaves open.
+    return a.key < b.key;
+}
+
 std::vector<WorldEntry> list_saved_worlds(const fs::path& folder) {
     std::vector<WorldEntry> entries;
     base::sweep_dead_temporaries(folder);
@@ -212,10 +219,7 @@ std::vector<WorldEntry> list_saved_worlds(const fs::path& folder) {
         if (thumb_info) entry.bytes += thumb_info->size;
         entries.push_back(std::move(entry));
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const WorldEntry& a, const WorldEntry& b) {
-        if (a.meta.last_played != b.meta.last_played) return a.meta.last_played > b.meta.last_played;
-        return a.key < b.key;
-    });
+    std::stable_sort(entries.begin(), entries.end(), world_list_before);
     return entries;
 }
 

@@ -68,9 +68,12 @@ std::optional<WorldMeta> read_world_meta(const std::filesystem::path& folder, st
 // Metadata rebuilt from the save file itself (never fails).
 WorldMeta read_save_head(const std::filesystem::path& folder, std::string_view key, uint64_t seed);
 
-// Every world of the folder, latest played first, then by key; missing metadata is rebuilt and
+// Every world of the folder in `world_list_before` order; missing metadata is rebuilt and
 // written. An unreadable folder gives an empty list.
 std::vector<WorldEntry> list_saved_worlds(const std::filesystem::path& folder);
+// The world list's order: most recently played first, then by name byte by byte (a prefix
+// first), then by key.
+bool world_list_before(const WorldEntry& a, const WorldEntry& b);
 
 // The typed name trimmed and cut to 48 characters (empty: the default name).
 Result<void> rename_world(const std::filesystem::path& folder, std::string_view key, std::string_view name);

@@ -404,3 +404,23 @@ TEST(Snapshot, VesselsAtNonFinitePlacesAreDropped) {
 
 }  // namespace
 }  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+TEST(FelledPieceYaw, WrapsIntoOneTurn) {
+    EXPECT_EQ(felled_piece_yaw(0.0f, 0.0f), 0.0f);
+    EXPECT_NEAR(felled_piece_yaw(1.0f, 0.0f), 7.1f - 6.2831855f, 1e-6f);  // ≈ 0.8168
+    // A negative remainder is lifted by one turn: −7.1 → 2π − 0.8168.
+    EXPECT_NEAR(felled_piece_yaw(-1.0f, 0.0f), 6.2831855f - (7.1f - 6.2831855f), 1e-5f);
+    for (const float x : {-40.5f, -3.0f, 12.25f, 900.0f}) {
+        for (const float z : {-77.0f, 0.5f, 31.0f}) {
+            const float yaw = felled_piece_yaw(x, z);
+            EXPECT_GE(yaw, 0.0f);
+            EXPECT_LT(yaw, 6.2831855f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -128,3 +128,38 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
 
 }  // namespace
 }  // namespace mf::gpu
+
+namespace mf::gpu {
+namespace {
+
+struct LateProbe {
+    float sort_weight;
+    uint16_t draw_group;
+    int id;
+};
+
+TEST(LateInstances, WeightAndGroupBothDecide) {
+    struct Case {
+        float weight;
+        uint16_t group;
+        bool late;
+    };
+    const Case cases[] = {
+        {1.5f, 300, false}, {-2.0f, 300, true}, {2.0f, 200, false}, {2.0f, 168, true},  {2.0f, 199, true},
+        {2.0f, 167, false}, {2.0f, 256, true},  {2.0f, 319, true},  {2.0f, 320, false}, {2.0f, 430, true},
+        {2.0f, 493, true},  {2.0f, 494, false}, {1.51f, 430, true}, {0.0f, 180, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_late_instance(c.weight, c.group), c.late) << c.weight << " group " << c.group;
+
+    std::vector<LateProbe> list{
+        {2.0f, 300, 0}, {0.0f, 300, 1}, {-3.0f, 180, 2}, {2.0f, 10, 3}, {1.6f, 440, 4}};
+    put_late_instances_last(list);
+    std::vector<int> ids;
+    for (const LateProbe& p : list)
+        ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 0, 2, 4}));
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/json.h"
 #include "save/store.h"
 #include "support.h"
@@ -56,6 +58,26 @@ TEST(WorldKeys, NewKeysAvoidTakenFiles) {
     EXPECT_EQ(meta->mode, "dreamer");
     EXPECT_EQ(meta->created, 1000u);
     EXPECT_EQ(meta->last_played, 1000u);
+}
+
+TEST(WorldsList, OrderIsLatestThenNameThenKey) {
+    auto entry = [](const char* key, const char* name, uint64_t last) {
+        WorldEntry e;
+        e.key = key;
+        e.meta.name = name;
+        e.meta.last_played = last;
+        return e;
+    };
+    std::vector<WorldEntry> list{entry("1", "b", 500),  entry("2", "never", 0), entry("3", "a", 500),
+                                 entry("4", "ab", 500), entry("5", "Z", 500),   entry("6", "a", 500),
+                                 entry("7", "c", ~0ull)};
+    std::stable_sort(list.begin(), list.end(), world_list_before);
+    std::string order;
+    for (const WorldEntry& e : list)
+        order += e.key;
+    // Largest time first (unsigned); "a" before its extension "ab", "Z" before "a" byte-wise; the
+    // never-played world last; equal names by key.
+    EXPECT_EQ(order, "7536412");
 }
 
 TEST(WorldsList, OrderFilterAndRebuiltMetadata) {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "base/num.h"
-#include "world/biomes/ground_palette.h"
+#include "world/biomes/ground_prop_mix.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
@@ -146,7 +146,7 @@ TEST_F(GroundPropPlacement, TilesWithoutAPaletteHaveNoProps) {
         const Column c = sample_column_cached(kGroundPropPlacementSeed, 12 * t + 6, 12 * -t + 6);
         if (c.terrain_class != 0 || (c.biome.kind != BiomeKind::Ocean && c.biome.kind != BiomeKind::Classic))
             continue;
-        if (ground_palette(c.biome, 0.0f, 0.5f)) continue;
+        if (ground_prop_mix(c.biome, 0.0f, 0.5f)) continue;
         EXPECT_TRUE(place_ground_props(kGroundPropPlacementSeed, t, -t).empty()) << "tile " << t;
         ++checked;
     }

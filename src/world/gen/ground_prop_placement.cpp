@@ -8,11 +8,12 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "world/biomes/ground_palette.h"
+#include "world/biomes/ground_prop_mix.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
@@ -34,7 +35,7 @@ uint64_t prop_wide(int32_t v) {
 // Fallback palettes by surface class 1..6: mean count and (kind, weight) rows in pick order.
 struct ClassPalette {
     float mean;
-    std::vector<GroundPaletteRow> rows;
+    std::vector<GroundPropWeight> rows;
 };
 
 const ClassPalette* class_palette(uint8_t surface_class) {
@@ -183,16 +184,16 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
         base::splitmix64(prop_wide(tx) * kPropK1 ^ prop_wide(tz) * kPropK2 ^ seed ^ 0x67726f756e647072ull);
 
     float mean = 0.0f;
-    std::vector<GroundPaletteRow> rows;
-    if (auto palette = ground_palette(centre.biome, w, prop_unit(h, 17))) {
-        mean = palette->mean;
-        rows = std::move(palette->rows);
+    std::span<const GroundPropWeight> rows;
+    if (const auto mix = ground_prop_mix(centre.biome, w, prop_unit(h, 17))) {
+        mean = mix->amount;
+        rows = mix->mix;
     } else if (const ClassPalette* fallback = class_palette(centre.terrain_class)) {
         mean = fallback->mean;
         rows = fallback->rows;
     }
     uint64_t total = 0;
-    for (const GroundPaletteRow& r : rows)
+    for (const GroundPropWeight& r : rows)
         total += r.weight;
     // No rows, or rows that all weigh nothing, place nothing (and nothing to draw from).
     if (total == 0) return {};
@@ -213,7 +214,7 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
             if (fences >= 2 || prop_unit(hi, 5) > 0.45f) continue;
         } else {
             uint64_t r = hi % total;
-            for (const GroundPaletteRow& row : rows) {
+            for (const GroundPropWeight& row : rows) {
                 if (row.weight > r) {
                     kind = row.kind;
                     break;

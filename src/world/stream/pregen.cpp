@@ -20,6 +20,7 @@
 #include "base/thread.h"
 #include "world/core/smooth_mode.h"
 #include "world/lod/far_voxel_tiles.h"
+#include "world/mesh/chunk_build.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/chunk_cache.h"
 #include "world/stream/far_radius.h"
@@ -460,6 +461,20 @@ void prefetch_rivers_ahead(uint64_t seed, WorldKind kind, float x, float z, floa
     if (!fluids_enabled() || !(length(vx, vz) > kRiverPrefetchSpeed) || kind != WorldKind::Biomes) return;
     for (const auto& [px, pz] : river_prefetch_points(x, z, vx, vz))
         prefetch_river_network(seed, px, pz);
+}
+
+void order_arrival_chunks(std::vector<BuiltChunk>& chunks, float x, float z) {
+    const auto distance = [&](const BuiltChunk& c) {
+        const float dx = (static_cast<float>(c.cx) + 0.5f) * static_cast<float>(kChunkSize) - x;
+        const float dz = (static_cast<float>(c.cz) + 0.5f) * static_cast<float>(kChunkSize) - z;
+        return std::sqrt(dx * dx + dz * dz);
+    };
+    std::stable_sort(chunks.begin(), chunks.end(), [&](const BuiltChunk& a, const BuiltChunk& b) {
+        const float da = distance(a), db = distance(b);
+        if (da != db) return da < db;
+        if (a.cx != b.cx) return a.cx < b.cx;
+        return a.cz < b.cz;
+    });
 }
 
 }  // namespace mf::world

@@ -103,6 +103,11 @@ void cancel_pregen(uint64_t key);
 PregenProgress pregen_progress(uint64_t key);
 void set_pregen_share(float share);
 
+struct BuiltChunk;
+// The pre-built chunks of a destination world, nearest first: by the f32 distance from the
+// chunk's centre to the arrival position (x, z), then chunk x, then chunk z; stable.
+void order_arrival_chunks(std::vector<BuiltChunk>& chunks, float x, float z);
+
 // ---- Look-ahead pre-generation and river prefetch (run by the pump on a wanted-set rebuild) ----
 
 // The chunks around the points the focus reaches in 1.5, 3, 5, 8 and 12 s (at most 3000 blocks

@@ -432,4 +432,31 @@ void crevasse_cache_put(uint64_t seed, int32_t x, int32_t z, const NeighbourColu
     c.neighbours.insert_or_assign(TileKey{seed, x, z}, column);
 }
 
+std::vector<std::pair<int32_t, int32_t>> crevasses_in_square(uint64_t seed, int32_t x, int32_t z,
+                                                             int32_t half) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    const int64_t lo_x = int64_t{x} - half, hi_x = int64_t{x} + half;
+    const int64_t lo_z = int64_t{z} - half, hi_z = int64_t{z} + half;
+    const auto tile_of = [](int64_t v) { return static_cast<int32_t>(base::floor_div<int64_t>(v, 448)); };
+    for (int32_t tz = tile_of(lo_z); tz <= tile_of(hi_z); ++tz) {
+        for (int32_t tx = tile_of(lo_x); tx <= tile_of(hi_x); ++tx) {
+            const auto tile = crevasse_tile(seed, tx, tz);
+            if (!tile) continue;
+            std::vector<const Crevasse*> system{&tile->main};
+            for (const auto& crack : tile->cracks)
+                if (crack) system.push_back(&*crack);
+            for (const Crevasse* c : system) {
+                for (float t = -0.5f * c->length; t <= 0.5f * c->length; t += 8.0f) {
+                    const auto [px, pz] = crevasse_axis_point(*c, t);
+                    const auto cx = base::floor_to<int32_t>(px), cz = base::floor_to<int32_t>(pz);
+                    if (cx < lo_x || cx > hi_x || cz < lo_z || cz > hi_z) continue;
+                    const auto sample = crevasse_at(seed, cx, cz, Biome{BiomeKind::River, 0});
+                    if (sample && sample->wet) out.emplace_back(cx, cz);
+                }
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace mf::world

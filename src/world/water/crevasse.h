@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "world/climate/biome.h"
 
@@ -58,6 +59,11 @@ struct CrevasseSample {
 std::optional<CrevasseSample> crevasse_at(uint64_t seed, int32_t x, int32_t z, Biome biome);
 
 std::optional<CrevasseTile> crevasse_tile(uint64_t seed, int32_t tx, int32_t tz);
+// Columns on the wet floors of the crevasses of every tile overlapping the square of half-size
+// `half` around (x, z), inside the square: tiles row by row, each system's main crevasse then its
+// cracks, points every 8 blocks along the axis. Empty where no crevasse holds water.
+std::vector<std::pair<int32_t, int32_t>> crevasses_in_square(uint64_t seed, int32_t x, int32_t z,
+                                                             int32_t half);
 std::optional<Crevasse> crevasse_candidate(uint64_t seed, int32_t tx, int32_t tz);
 std::optional<Crevasse> side_crack(const Crevasse& main, uint8_t k);
 
