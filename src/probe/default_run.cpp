@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "diag/stats_records.h"
 #include "gpu/frame.h"
+#include "probe/biome_survey.h"
 #include "probe/context.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
@@ -128,8 +129,11 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return fail("The default probe run needs the GPU context and the probe world");
     const ProbeCamera overview = overview_camera(*ctx.world);
 
-    // The survey checks run on what the surveys give; while they are not built, nothing to check.
-    const Value biomes = not_yet("the biome survey");
+    // The biome survey of the world seed and two fixed seeds, written before its checks so that
+    // the file survives a failed check.
+    const uint64_t survey_seeds[] = {ctx.seed, 1, 42};
+    const Value biomes = survey_biomes(survey_seeds);
+    if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w) return fail(std::move(w.error()));
     // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.
     if (auto plan = world::write_river_map(ctx.seed, 2400, ctx.out_dir / "hydrology-plan.png"); !plan)
         return fail(std::move(plan.error()));
