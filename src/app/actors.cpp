@@ -7,6 +7,7 @@
 #include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "app/held_items.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/named_props.h"
 #include "models/posing.h"
@@ -56,7 +57,8 @@ models::Beast beast_of(const game::Creature& c) {
     return b;
 }
 
-void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts) {
+void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts) {
     const models::PlayerRig& rig = models::player_rig();
     const models::PlayerMotion motion = player_motion_of(game);
     models::Pose pose = models::player_locomotion_pose(motion);
@@ -80,6 +82,23 @@ void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& 
                                        -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);
     models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+
+    // The item in hand: the swing's item while one is under way, else the hotbar item, the
+    // previous one for the first 0.115 s of a change.
+    const models::ViewModelInput in = view_model_input(game, game.avatar.position);
+    const uint16_t item = models::held_swap(in).item;
+    const models::ViewSway sway = models::view_sway(in);
+    const glm::mat4& hand = world[rig.right_item];
+    if (const game::GunSpec* gun = game::gun_spec(item); gun && s.item < 0) {
+        models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
+    } else if (is_bow_item(item)) {
+        held_item_pose(game, hand, std::nullopt, parts);
+    } else if (gear_look(item)) {
+        // The rig's item point carries no turn of its own: a haft runs forward out of the fist.
+        draw_held_item(glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f)), item, sway, instances, parts);
+    } else {
+        draw_held_item(hand, item, sway, instances, parts);
+    }
 }
 
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye) {
@@ -121,33 +140,36 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.held_item = static_cast<uint16_t>(game.items.held_item);
     in.held_from = static_cast<uint16_t>(game.items.held_from);
     in.held_swap_time = game.items.held_swap_time;
-    in.tool_or_weapon = game::is_tool_or_weapon(static_cast<game::Slot>(models::held_swap(in).item));
+    const uint16_t shown = models::held_swap(in).item;
+    in.tool_or_weapon = game::is_tool_or_weapon(static_cast<game::Slot>(shown));
+    in.bow = is_bow_item(shown);
+    if (const game::GunSpec* gun = game::gun_spec(in.held)) {
+        in.gun = gun_look(*gun);
+        in.gun_zoom = gun->zoom;
+    }
+    in.gun_aim = h.gun_aim;
+    in.gun_spin = h.gun_spin;
+    if (shown >= game::kFirstEnergy && shown <= game::kLastGadget && in.tool_or_weapon && !in.swinging)
+        in.energy = uint32_t(shown - game::kFirstEnergy);
     return in;
 }
 
 void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    (void)time;  // the flames and the lantern's swing run on the view sway's clock
     const models::ViewModelDraw drawn = models::draw_view_model(view_model_input(game, eye), parts);
     if (!drawn.item_frame) return;
-    // Only what burns has a model in hand so far.
-    const glm::mat4& frame = *drawn.item_frame;
-    if (drawn.item == game::item::Torch) {
-        world::push_held_torch(frame, time, instances);
-    } else if (drawn.item == game::item::Lantern) {
-        // The lantern hangs upright from the fist, its body just below it: only the view's
-        // heading turns it.
-        const glm::quat heading = glm::angleAxis(-game.avatar.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        world::push_held_lantern(glm::vec3(frame[3]) + glm::vec3(0.0f, 0.3f, 0.0f), heading,
-                                 0.06f * std::sin(1.7f * time), 0.04f * std::sin(1.3f * time + 0.5f),
-                                 instances);
-    }
+    if (is_bow_item(drawn.item))
+        held_item_pose(game, *drawn.item_frame, drawn.left_fist, parts);
+    else
+        draw_held_item(*drawn.item_frame, drawn.item, drawn.sway, instances, parts);
 }
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
-                        std::vector<models::PosedPart>& parts) {
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
     if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.avatar.vehicle_seat &&
         !game.avatar.craft_piloted)
-        draw_player_avatar(game, parts);
+        draw_player_avatar(game, instances, parts);
     for (const game::Creature& c : game.creatures.creatures) {
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;

@@ -24,14 +24,16 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     const size_t ranger = shaped_bones(*models::player_rig().model);
     for (uint8_t mode : {0, 1, 2}) {
         g.avatar.camera_mode = mode;
+        std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
         EXPECT_EQ(parts.size(), mode == 0 ? 0u : ranger) << int(mode);
     }
     // Standing on its feet at the avatar's place.
     g.avatar.camera_mode = 1;
+    std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+    gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
     for (const auto& p : parts) {
         EXPECT_NEAR(p.model[3].x, 3.0f, 0.6f);
         EXPECT_GT(p.model[3].y, 69.9f);
@@ -40,7 +42,7 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     // A fallen player is drawn by the fall code, not here.
     g.avatar.fallen = game::PlayerFall{};
     parts.clear();
-    gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+    gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
     EXPECT_TRUE(parts.empty());
 }
 
@@ -68,7 +70,8 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
         draw_first_person(g, eye, 3.5f, instances, parts);
-        EXPECT_EQ(parts.size(), 2u) << c.item;  // the right arm and forearm
+        // The right arm and forearm, and a planks cube in the fist; what burns goes to the instances.
+        EXPECT_EQ(parts.size(), c.light == 0 ? 3u : 2u) << c.item;
         world::InstanceLight first;
         for (const world::ShapeInstance& i : instances) {
             const world::InstanceLight l = world::instance_light(i);
@@ -101,8 +104,9 @@ TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     game::Creature far = hound;
     far.position = {500, 64, 0};
     g.creatures.creatures = {hound, far};
+    std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, {0, 64, 0}, 64.0f, parts);
+    gather_actor_parts(g, {0, 64, 0}, 64.0f, instances, parts);
     EXPECT_EQ(parts.size(), shaped_bones(*models::beast_rigs()[1].model));
 
     // A wind-up about to land reaches the clip's hit time when the bite lands.
