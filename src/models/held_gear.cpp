@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/exponential.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -361,8 +362,10 @@ void draw_energy_weapon(const glm::mat4& m, uint32_t index, std::vector<PosedPar
 }
 
 void draw_block_in_hand(const glm::mat4& hand, uint32_t rgb, uint32_t material, std::vector<PosedPart>& out) {
-    const glm::vec3 tint(float(rgb & 0xFFu) / 255.0f, float((rgb >> 8) & 0xFFu) / 255.0f,
-                         float((rgb >> 16) & 0xFFu) / 255.0f);
+    // The map colour is display-encoded; parts are tinted in linear light.
+    const glm::vec3 shown(float(rgb & 0xFFu) / 255.0f, float((rgb >> 8) & 0xFFu) / 255.0f,
+                          float((rgb >> 16) & 0xFFu) / 255.0f);
+    const glm::vec3 tint = glm::pow(shown, glm::vec3(2.2f));
     PosedPart p;
     p.model = box_matrix(hand, {0.0f, 0.02f, -0.17f}, glm::vec3(0.22f));
     p.tint = glm::vec4(tint, 1.0f);

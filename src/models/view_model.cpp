@@ -122,7 +122,7 @@ glm::mat4 gun_hold_matrix(const GunLook& gun, float aim) {
     const GunGeometry g = gun_geometry(gun);
     const float e = smooth(aim);
     // At the hip the grip sits low and right; aimed, the sight line runs through the eye.
-    const glm::vec3 hip(0.17f, -0.2f - g.axis, -0.32f);
+    const glm::vec3 hip(0.13f, -0.06f - g.axis, -0.3f);
     const glm::vec3 aimed(0.0f, -g.sight, -0.28f);
     return glm::translate(glm::mat4(1.0f), hip + (aimed - hip) * e);
 }
@@ -239,7 +239,11 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
             const std::vector<glm::mat4> rest = pose_world_matrices(model, rest_pose(model), glm::mat4(1.0f));
             if (const auto shape = bone_shape_id(model, forearm)) {
                 PosedPart p;
-                p.model = weapon * glm::inverse(rest[rig.right_item]) * rest[forearm];
+                // The rig's item point carries no turn of its own: the forearm is turned to run back
+                // from the grip toward the eye, at the arms' first-person size.
+                p.model = weapon * glm::rotate(glm::mat4(1.0f), kPi / 2.0f, glm::vec3(1, 0, 0)) *
+                          glm::scale(glm::mat4(1.0f), glm::vec3(0.62f)) * glm::inverse(rest[rig.right_item]) *
+                          rest[forearm];
                 p.tint = tint;
                 p.packed_material = model.material;
                 p.shape = *shape;
