@@ -91,11 +91,14 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
     const glm::mat4& hand = world[rig.right_item];
     if (const game::GunSpec* gun = game::gun_spec(item); gun && s.item < 0) {
         models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
-    } else if (is_bow_item(item)) {
-        held_item_pose(game, hand, std::nullopt, parts);
-    } else if (gear_look(item)) {
-        // The rig's item point carries no turn of its own: a haft runs forward out of the fist.
-        draw_held_item(glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f)), item, sway, instances, parts);
+    } else if (is_bow_item(item) || gear_look(item)) {
+        // The rig's item point carries no turn of its own: a haft runs forward out of the fist,
+        // and a bow stands upright in it.
+        const glm::mat4 turned = glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+        if (is_bow_item(item))
+            held_item_pose(game, turned, std::nullopt, parts);
+        else
+            draw_held_item(turned, item, sway, instances, parts);
     } else {
         draw_held_item(hand, item, sway, instances, parts);
     }

@@ -153,8 +153,9 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
 void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
                     std::vector<models::PosedPart>& parts) {
     (void)game;  // the game keeps no bow draw yet: the bow hangs relaxed unless a fist holds the string
-    // The bow's limbs run along the hand's item axis (y), the string toward the archer.
-    models::draw_bow(frame, 0.0f, left_fist, parts);
+    // The bow stands across the hand: its frame's columns are (Y, -Z, -X) of the hand.
+    const glm::mat4 bow(frame[1], -frame[2], -frame[0], frame[3]);
+    models::draw_bow(bow, 0.0f, left_fist, parts);
 }
 
 }  // namespace mf::app

@@ -354,7 +354,8 @@ void draw_gear(const GearLook& look, const glm::mat4& hand, std::vector<PosedPar
 
 void draw_energy_weapon(const glm::mat4& m, uint32_t index, std::vector<PosedPart>& out) {
     PosedPart p;
-    p.model = m;
+    // Our energy shapes are modelled up to a metre long; in the hand they are drawn at 0.6.
+    p.model = glm::scale(m, glm::vec3(0.6f));
     p.shape = uint16_t(first_shape_ids().first_energy_shape + std::min<uint32_t>(index, 110));
     // Energy shapes carry their own vertex colours.
     p.packed_material = 251;

@@ -122,7 +122,7 @@ glm::mat4 gun_hold_matrix(const GunLook& gun, float aim) {
     const GunGeometry g = gun_geometry(gun);
     const float e = smooth(aim);
     // At the hip the grip sits low and right; aimed, the sight line runs through the eye.
-    const glm::vec3 hip(0.13f, -0.06f - g.axis, -0.3f);
+    const glm::vec3 hip(0.13f, -0.06f - g.axis, -0.45f);
     const glm::vec3 aimed(0.0f, -g.sight, -0.28f);
     return glm::translate(glm::mat4(1.0f), hip + (aimed - hip) * e);
 }
