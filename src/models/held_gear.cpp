@@ -313,7 +313,7 @@ void draw_gear(const GearLook& look, const glm::mat4& hand, std::vector<PosedPar
         case GearForm::Dagger: {
             const float grip = look.form == GearForm::Dagger ? 0.11f : 0.2f;
             const float width = look.form == GearForm::Dagger ? 0.035f : 0.055f;
-            push_box(hand, {0.0f, grip / 2.0f - below / 2.0f, 0.0f}, {0.03f, grip, 0.03f}, haft, out);
+            push_box(hand, {0.0f, grip / 2.0f - below, 0.0f}, {0.03f, grip, 0.03f}, haft, out);
             push_box(hand, {0.0f, grip - below + 0.01f, 0.0f}, {0.035f, 0.025f, width * 3.0f}, head * 0.8f, out);
             const float blade = L - grip;
             push_box(hand, {0.0f, grip - below + 0.02f + blade / 2.0f, 0.0f}, {0.012f, blade, width}, head, out);

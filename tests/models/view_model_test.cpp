@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace mf::models {
 namespace {
@@ -204,6 +205,115 @@ TEST(ViewModel, WaterShadesTheArms) {
         ASSERT_FALSE(parts.empty());
         EXPECT_NEAR(parts[0].tint.w, c.shade, 1e-4f) << c.submersion;
     }
+}
+
+GunLook carbine() {
+    GunLook g;
+    g.id = "carbine";
+    g.family = "rifle";
+    g.ammo = "RifleCartridge";
+    g.length = 0.9f;
+    g.magazine = 30;
+    g.index = 1;
+    return g;
+}
+
+TEST(ViewModel, GunViewDrawsTheTwoForearmsOnTheGunAndTheGun) {
+    ViewModelInput in = standing();
+    in.eye = {5.0f, 70.0f, -3.0f};
+    in.gun = carbine();
+    std::vector<PosedPart> parts;
+    const ViewModelDraw d = draw_view_model(in, parts);
+    EXPECT_FALSE(d.item_frame);
+    std::vector<PosedPart> gun;
+    const float k = view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.5f);
+    const glm::mat4 hold = view_camera_frame(in.eye, 0.0f, 0.0f) * glm::scale(glm::mat4(1.0f), glm::vec3(k)) *
+                           gun_hold_matrix(*in.gun, 0.0f);
+    draw_gun_model(*in.gun, hold, 0.0f, gun);
+    // Two forearms, no upper arms, then the gun at the hold.
+    ASSERT_EQ(parts.size(), 2u + gun.size());
+    EXPECT_EQ(parts[0].shape, named_bone_shape("right_forearm"));
+    EXPECT_EQ(parts[1].shape, named_bone_shape("left_forearm"));
+    for (size_t i = 0; i < gun.size(); ++i)
+        EXPECT_EQ(parts[2 + i].model, gun[i].model) << i;
+    // The forearms are drawn at 62 % of the view's scale.
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.62f * k, 1e-4f);
+    // The right fist reaches the grip: the forearm's far end lies at the hold's origin.
+    const glm::vec3 grip(hold[3]);
+    const glm::vec3 elbow(parts[0].model[3]);
+    EXPECT_LT(glm::distance(elbow, grip), 0.62f * k * 0.45f);
+
+    // A scoped gun aimed through the scope hides everything; at 0.8 it still shows.
+    in.gun->scope = true;
+    in.gun_aim = 0.81f;
+    parts.clear();
+    draw_view_model(in, parts);
+    EXPECT_TRUE(parts.empty());
+    in.gun_aim = 0.8f;
+    draw_view_model(in, parts);
+    EXPECT_FALSE(parts.empty());
+    // Swimming takes the arms: the body view draws both arms and no gun.
+    in.motion.swim_weight = 1.0f;
+    parts.clear();
+    draw_view_model(in, parts);
+    EXPECT_EQ(parts.size(), 4u);
+}
+
+TEST(ViewModel, AimingZoomsAndSpeedWidensTheViewModel) {
+    // At rest the view model scale is tan(34°) / tan(25°).
+    EXPECT_NEAR(view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.5f), std::tan(0.5934119f) / 0.46630767f, 1e-5f);
+    EXPECT_NEAR(aim_zoom(4.0f, 0.0f), 1.0f, 1e-6f);
+    EXPECT_NEAR(aim_zoom(4.0f, 1.0f), 0.25f, 1e-6f);
+    EXPECT_NEAR(aim_zoom(0.5f, 1.0f), 1.0f, 1e-6f);  // a zoom below 1 counts as 1
+    // Aimed through a 4x sight the scale drops to its floor; a fast run raises it.
+    EXPECT_EQ(view_model_scale(view_model_half_fov(0.0f, aim_zoom(4.0f, 1.0f)), 0.5f), 0.5f);
+    EXPECT_GT(view_model_half_fov(20.0f, 1.0f), view_model_half_fov(0.0f, 1.0f) + 0.06f);
+    EXPECT_EQ(view_model_scale(1.5f, 0.8f), 2.0f);
+    // Aimed, the sight line runs through the eye.
+    const GunLook g = carbine();
+    const glm::mat4 aimed = gun_hold_matrix(g, 1.0f);
+    EXPECT_NEAR(aimed[3].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(aimed[3].y + gun_geometry(g).sight, 0.0f, 1e-6f);
+}
+
+TEST(ViewModel, EnergyWeaponsRiseToTheEyeLineWithTheForearmBehind) {
+    ViewModelInput in = standing();
+    in.energy = 3;
+    in.tool_or_weapon = true;
+    std::vector<PosedPart> parts;
+    const ViewModelDraw d = draw_view_model(in, parts);
+    EXPECT_FALSE(d.item_frame);
+    ASSERT_EQ(parts.size(), 2u);  // the weapon, then the right forearm
+    EXPECT_EQ(parts[1].shape, named_bone_shape("right_forearm"));
+    const glm::vec3 hip(parts[0].model[3]);
+    EXPECT_NEAR(hip.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(hip.y, -0.26f, 1e-5f);
+    EXPECT_NEAR(hip.z, -0.34f, 1e-5f);
+    in.energy_aim = 1.0f;
+    parts.clear();
+    draw_view_model(in, parts);
+    const float k = view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.8f);
+    const glm::vec3 aimed(parts[0].model[3]);
+    EXPECT_NEAR(aimed.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(aimed.y, -0.11f * k, 1e-5f);
+    EXPECT_NEAR(aimed.z, -0.3f, 1e-5f);
+    // A swing puts the weapon back to the body view.
+    in.swinging = true;
+    parts.clear();
+    EXPECT_TRUE(draw_view_model(in, parts).item_frame);
+}
+
+TEST(ViewModel, ATwoHandedHoldRecordsTheLeftFist) {
+    ViewModelInput in = standing();
+    std::vector<PosedPart> parts;
+    EXPECT_FALSE(draw_view_model(in, parts).left_fist);
+    in.two_hand_weight = 1.0f;
+    parts.clear();
+    const ViewModelDraw d = draw_view_model(in, parts);
+    ASSERT_TRUE(d.left_fist);
+    ASSERT_TRUE(d.item_frame);
+    // Both arms in the right hand's frame: the left fist is within reach of the right one.
+    EXPECT_LT(glm::distance(*d.left_fist, glm::vec3((*d.item_frame)[3])), 0.5f);
 }
 
 }  // namespace
