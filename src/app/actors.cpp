@@ -4,10 +4,10 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/held_items.h"
 #include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "app/held_items.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/named_props.h"
 #include "models/posing.h"

@@ -2,10 +2,9 @@
 // The animated bodies of the open world: the player's own avatar, seen when the camera stands
 // outside the head, and the hunting beasts, posed from the game's records each frame; and the
 // world objects drawn from named models (workbenches, boats).
+#include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "models/beasts.h"
 #include "models/player_pose.h"

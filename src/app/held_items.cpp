@@ -133,7 +133,8 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     }
     if (item == game::item::Berries) {
         models::PosedPart p;
-        p.model = glm::mat4(glm::vec4(X, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(Z, 0.0f), glm::vec4(T - 0.13f * Z, 1.0f));
+        p.model = glm::mat4(glm::vec4(X, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(Z, 0.0f),
+                            glm::vec4(T - 0.13f * Z, 1.0f));
         p.packed_material = 85;
         p.shape = 29;
         parts.push_back(p);

@@ -97,7 +97,8 @@ void draw_box_gun(const GunLook& gun, const glm::mat4& H, float spin, std::vecto
     push_box(H, {0.0f, a - 0.045f, -0.035f}, {0.008f, 0.008f, 0.045f}, pal.first, out);
     // Stock.
     if (q > 0.12f && !pistol) {
-        push_box(H, {0.0f, a - 0.03f, 0.08f + (q - 0.08f) / 2.0f}, {0.035f, 0.075f, q - 0.08f}, pal.second, out);
+        push_box(H, {0.0f, a - 0.03f, 0.08f + (q - 0.08f) / 2.0f}, {0.035f, 0.075f, q - 0.08f}, pal.second,
+                 out);
         push_box(H, {0.0f, a - 0.035f, q - 0.01f}, {0.038f, 0.11f, 0.02f}, pal.third, out);
     }
     // Magazine, hanging below the receiver.
@@ -114,7 +115,8 @@ void draw_box_gun(const GunLook& gun, const glm::mat4& H, float spin, std::vecto
         const glm::vec3 size = magazine->first;
         push_box(H, {0.0f, a - 0.03f - size.y / 2.0f, magazine->second}, size, pal.third, out);
     }
-    if (family == "steampunk") push_box(H, {0.0f, a + 0.055f, -0.3f * d}, {0.05f, 0.05f, 0.16f}, Rgb(0.55f, 0.33f, 0.07f), out);
+    if (family == "steampunk")
+        push_box(H, {0.0f, a + 0.055f, -0.3f * d}, {0.05f, 0.05f, 0.16f}, Rgb(0.55f, 0.33f, 0.07f), out);
     // Sights.
     if (gun.scope) {
         const Rgb black(0.035f, 0.037f, 0.042f);
@@ -150,7 +152,8 @@ glm::quat turn_from_up(const glm::vec3& d) {
     return glm::normalize(glm::quat(1.0f + c, axis.x, axis.y, axis.z));
 }
 
-void string_segment(const glm::vec3& from, const glm::vec3& to, float thickness, std::vector<PosedPart>& out) {
+void string_segment(const glm::vec3& from, const glm::vec3& to, float thickness,
+                    std::vector<PosedPart>& out) {
     const glm::vec3 d = to - from;
     const float length = glm::length(d);
     const glm::vec3 dir = length > 0.0f ? d / length : glm::vec3(0.0f, 1.0f, 0.0f);
@@ -264,13 +267,15 @@ void draw_reload_piece(const std::optional<ReloadProgress>& reload, const GunLoo
     }
     const glm::mat3 R = aim_basis(-unit_or(z_axis, {0.0f, 0.0f, 1.0f}), unit_or(up, {0.0f, 1.0f, 0.0f}));
     PosedPart p;
-    p.model = glm::mat4(glm::vec4(R[0] * size.x, 0.0f), glm::vec4(R[1] * size.y, 0.0f),
-                        glm::vec4(R[2] * size.z, 0.0f), glm::vec4(grip + R * glm::vec3(0.0f, 0.03f, 0.0f), 1.0f));
+    p.model =
+        glm::mat4(glm::vec4(R[0] * size.x, 0.0f), glm::vec4(R[1] * size.y, 0.0f),
+                  glm::vec4(R[2] * size.z, 0.0f), glm::vec4(grip + R * glm::vec3(0.0f, 0.03f, 0.0f), 1.0f));
     p.tint = glm::vec4(tint, 1.0f);
     out.push_back(p);
 }
 
-void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>& nock, std::vector<PosedPart>& out) {
+void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>& nock,
+              std::vector<PosedPart>& out) {
     const Model& bow = animated_model("bow");
     const size_t upper = bone_index(bow, "limb_upper"), lower = bone_index(bow, "limb_lower"),
                  string = bone_index(bow, "string");
@@ -282,7 +287,8 @@ void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>&
         return glm::vec3(p[0], p[1], p[2]);
     };
     // The bow stands across the hand: its x axis along the hand's -z, its z axis along the hand's x.
-    const glm::mat4 root = glm::translate(glm::rotate(hand, kGearPi / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)), -pivot(0));
+    const glm::mat4 root =
+        glm::translate(glm::rotate(hand, kGearPi / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)), -pivot(0));
     std::vector<glm::mat4> world = pose_world_matrices(bow, pose, root);
     if (draw == 0.0f && !nock) {
         emit_model_instances(bow, world, glm::vec4(1.0f), out);
@@ -294,7 +300,8 @@ void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>&
     const std::optional<uint16_t> string_shape = bone_shape_id(bow, string);
     for (const PosedPart& p : limbs)
         if (!string_shape || p.shape != *string_shape) out.push_back(p);
-    const glm::vec3 top_end(0.2362205f, 1.1267718f, 0.13606301f), bottom_end(0.2362205f, -0.016535435f, 0.13606301f);
+    const glm::vec3 top_end(0.2362205f, 1.1267718f, 0.13606301f),
+        bottom_end(0.2362205f, -0.016535435f, 0.13606301f);
     const glm::vec3 tip_up = glm::vec3(world[upper] * glm::vec4(top_end - pivot(upper), 1.0f));
     const glm::vec3 tip_low = glm::vec3(world[lower] * glm::vec4(bottom_end - pivot(lower), 1.0f));
     const glm::vec3 n = nock.value_or((tip_up + tip_low) * 0.5f);
@@ -314,9 +321,11 @@ void draw_gear(const GearLook& look, const glm::mat4& hand, std::vector<PosedPar
             const float grip = look.form == GearForm::Dagger ? 0.11f : 0.2f;
             const float width = look.form == GearForm::Dagger ? 0.035f : 0.055f;
             push_box(hand, {0.0f, grip / 2.0f - below, 0.0f}, {0.03f, grip, 0.03f}, haft, out);
-            push_box(hand, {0.0f, grip - below + 0.01f, 0.0f}, {0.035f, 0.025f, width * 3.0f}, head * 0.8f, out);
+            push_box(hand, {0.0f, grip - below + 0.01f, 0.0f}, {0.035f, 0.025f, width * 3.0f}, head * 0.8f,
+                     out);
             const float blade = L - grip;
-            push_box(hand, {0.0f, grip - below + 0.02f + blade / 2.0f, 0.0f}, {0.012f, blade, width}, head, out);
+            push_box(hand, {0.0f, grip - below + 0.02f + blade / 2.0f, 0.0f}, {0.012f, blade, width}, head,
+                     out);
             break;
         }
         case GearForm::Axe:

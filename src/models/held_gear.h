@@ -68,7 +68,8 @@ void draw_reload_piece(const std::optional<ReloadProgress>& reload, const GunLoo
 
 // The bow at hand matrix `hand`, its limbs bent by `draw` (0 relaxed) and its string pulled to
 // `nock` when given. Panics when the archive has no "bow".
-void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>& nock, std::vector<PosedPart>& out);
+void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>& nock,
+              std::vector<PosedPart>& out);
 
 // Tools and melee weapons: a haft or hilt along the hand's y axis from the grip, and a head.
 enum class GearForm : uint8_t { Blade, Dagger, Axe, Hammer, Pick, Shovel, Spear, Staff, Shield };

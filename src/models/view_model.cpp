@@ -71,7 +71,8 @@ void draw_gun_view(const ViewModelInput& in, const glm::mat4& camera, const glm:
     if (gun.scope && in.gun_aim > 0.8f) return;
     const PlayerRig& rig = player_rig();
     const Model& model = *rig.model;
-    const float k = view_model_scale(view_model_half_fov(in.motion.speed, aim_zoom(in.gun_zoom, in.gun_aim)), 0.5f);
+    const float k =
+        view_model_scale(view_model_half_fov(in.motion.speed, aim_zoom(in.gun_zoom, in.gun_aim)), 0.5f);
     const glm::mat4 M = gun_hold_matrix(gun, in.gun_aim);
     const glm::vec3 G = gun_support_grip(gun, M);
     const auto pivot = [&](size_t b) {
@@ -100,8 +101,8 @@ void draw_gun_view(const ViewModelInput& in, const glm::mat4& camera, const glm:
     }
     const glm::mat4 hold = view * M;
     draw_gun_model(gun, hold, in.gun_spin, parts);
-    draw_reload_piece(in.reload, gun, glm::vec3(view * glm::vec4(G, 1.0f)), glm::vec3(hold[1]), glm::vec3(hold[2]),
-                      parts);
+    draw_reload_piece(in.reload, gun, glm::vec3(view * glm::vec4(G, 1.0f)), glm::vec3(hold[1]),
+                      glm::vec3(hold[2]), parts);
 }
 
 }  // namespace
@@ -231,9 +232,10 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
             const float k = view_model_scale(view_model_half_fov(in.motion.speed, 1.0f), 0.8f);
             const glm::vec3 at(0.2f * (1.0f - e), -0.11f * k * e - 0.26f * (1.0f - e),
                                -0.3f * e - 0.34f * (1.0f - e) + 0.05f * in.energy_kick);
-            const glm::mat4 weapon = camera * glm::translate(glm::mat4(1.0f), at) *
-                                     glm::rotate(glm::mat4(1.0f), 0.14f * in.energy_kick, glm::vec3(1, 0, 0)) *
-                                     glm::scale(glm::mat4(1.0f), glm::vec3(k));
+            const glm::mat4 weapon =
+                camera * glm::translate(glm::mat4(1.0f), at) *
+                glm::rotate(glm::mat4(1.0f), 0.14f * in.energy_kick, glm::vec3(1, 0, 0)) *
+                glm::scale(glm::mat4(1.0f), glm::vec3(k));
             draw_energy_weapon(weapon, *in.energy, parts);
             // The right forearm at rest, its item point on the weapon's origin.
             const std::vector<glm::mat4> rest = pose_world_matrices(model, rest_pose(model), glm::mat4(1.0f));

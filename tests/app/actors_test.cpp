@@ -96,6 +96,39 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
     EXPECT_TRUE(parts.empty() && instances.empty());
 }
 
+TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
+    const size_t ranger = shaped_bones(*models::player_rig().model);
+    struct Case {
+        game::Slot item;
+        size_t extra_parts, instances;
+    };
+    const Case cases[] = {
+        {game::item::Sword, 3, 0},
+        {game::item::Planks, 1, 0},
+        {game::item::Lantern, 0, 1},
+        {game::kFirstGun, 4, 0},  // at least the barrel, receiver, grip and trigger
+    };
+    for (const Case& c : cases) {
+        game::Game g;
+        g.avatar.position = {3, 70, -4};
+        g.avatar.camera_mode = 1;
+        g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
+        g.items.selected = 0;
+        g.items.held_item = c.item;
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
+        EXPECT_GE(parts.size(), ranger + c.extra_parts) << c.item;
+        if (c.item != game::kFirstGun) EXPECT_EQ(parts.size(), ranger + c.extra_parts) << c.item;
+        EXPECT_EQ(instances.size(), c.instances) << c.item;
+        if (c.item != game::item::Sword) continue;
+        // The blade runs forward out of the fist, the way the avatar faces (-z at yaw 0), not up
+        // along the forearm.
+        const glm::vec3 blade = glm::normalize(glm::vec3(parts.back().model[1]));
+        EXPECT_LT(blade.z, -0.9f);
+    }
+}
+
 TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     game::Game g;
     game::Creature hound;
@@ -153,12 +186,9 @@ TEST(Actors, TheOutlineFollowsTheAimedBlockOnly) {
         bool outlined;
     };
     const Case cases[] = {
-        {"a block", 2, 0, 1.0f, false, true},
-        {"nothing aimed", 2, 2, 1.0f, false, false},
-        {"a beast", 0, 1, 1.0f, false, false},
-        {"a named thing", -1, 0, 1.0f, false, false},
-        {"dead", 2, 0, 0.0f, false, false},
-        {"fallen", 2, 0, 0.5f, true, false},
+        {"a block", 2, 0, 1.0f, false, true},  {"nothing aimed", 2, 2, 1.0f, false, false},
+        {"a beast", 0, 1, 1.0f, false, false}, {"a named thing", -1, 0, 1.0f, false, false},
+        {"dead", 2, 0, 0.0f, false, false},    {"fallen", 2, 0, 0.5f, true, false},
     };
     for (const Case& c : cases) {
         aim.target_kind = c.kind;

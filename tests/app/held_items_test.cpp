@@ -89,7 +89,8 @@ TEST(HeldItem, TheLanternHangsBelowTheFistAtTheHandsScaleAndSwingsWithTheSway) {
     ASSERT_EQ(still.instances.size(), 1u);
     // 0.62 of the full-size lantern, hanging from 0.06 down the hand's axis.
     const glm::mat4& m = still.instances[0].transform;
-    EXPECT_NEAR(glm::length(glm::vec3(m[1])), 0.62f * glm::length(glm::vec3(life.instances[0].transform[1])), 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(m[1])), 0.62f * glm::length(glm::vec3(life.instances[0].transform[1])),
+                1e-5f);
     EXPECT_NEAR(m[3].y, 10.0f - 0.06f * 0.62f - 0.36f * 0.62f, 1e-4f);
     // The sway turns it.
     const Drawn swung = draw(game::item::Lantern, hand, {0.2f, 0.0f, 0.0f});

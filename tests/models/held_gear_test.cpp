@@ -46,7 +46,7 @@ TEST(GunModel, BoxGunLayoutFollowsTheHoldGeometry) {
     EXPECT_NEAR(barrel.z, (m - d) / 2.0f, 1e-6f);
     EXPECT_NEAR(size(parts[0]).z, -m - d, 1e-6f);
     EXPECT_NEAR(size(parts[0]).x, r, 1e-6f);
-    EXPECT_NEAR(size(parts[1]).x, 1.6f * r, 1e-6f);  // fore-end
+    EXPECT_NEAR(size(parts[1]).x, 1.6f * r, 1e-6f);   // fore-end
     EXPECT_NEAR(size(parts[2]).z, d + 0.08f, 1e-6f);  // receiver from d ahead to 0.08 behind
     EXPECT_NEAR(size(parts[5]).z, q - 0.08f, 1e-5f);  // stock
     EXPECT_NEAR(centre(parts[6]).z, q - 0.01f, 1e-5f);
@@ -150,6 +150,14 @@ TEST(ReloadPiece, ShowsOnlyBetweenTakingAndLoading) {
         draw_reload_piece(r, g, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, parts);
         EXPECT_EQ(parts.size(), c.shown ? 1u : 0u) << c.progress;
     }
+    // Without a taking step the hand carries it from 0.12 on.
+    r.steps = {{0.5f, 2}};
+    for (const auto& [progress, shown] : {std::pair{0.11f, false}, std::pair{0.12f, true}}) {
+        r.progress = progress;
+        std::vector<PosedPart> parts;
+        draw_reload_piece(r, g, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, parts);
+        EXPECT_EQ(parts.size(), shown ? 1u : 0u) << progress;
+    }
     // Without a loading step nothing shows; without a reload neither.
     r.progress = 0.3f;
     r.steps = {{0.05f, 1}};
@@ -233,13 +241,15 @@ TEST(ReloadStyle, ChosenByFamilyMagazineAndLoading) {
 
 TEST(Bow, RelaxedShowsTheModelledStringAndNockedOrDrawnShowsTwoLengths) {
     const Model& bow = animated_model("bow");
-    const size_t shaped = std::count_if(bow.bones.begin(), bow.bones.end(), [](const Bone& b) { return b.shape; });
+    const size_t shaped =
+        std::count_if(bow.bones.begin(), bow.bones.end(), [](const Bone& b) { return b.shape; });
     const uint16_t string = *bone_shape_id(bow, bone_index(bow, "string"));
     const glm::mat4 hand = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     std::vector<PosedPart> relaxed;
     draw_bow(hand, 0.0f, std::nullopt, relaxed);
     EXPECT_EQ(relaxed.size(), shaped);
-    EXPECT_TRUE(std::any_of(relaxed.begin(), relaxed.end(), [&](const PosedPart& p) { return p.shape == string; }));
+    EXPECT_TRUE(
+        std::any_of(relaxed.begin(), relaxed.end(), [&](const PosedPart& p) { return p.shape == string; }));
 
     // Drawn without a nock the string runs straight through the middle of the tips.
     std::vector<PosedPart> drawn;
@@ -247,8 +257,8 @@ TEST(Bow, RelaxedShowsTheModelledStringAndNockedOrDrawnShowsTwoLengths) {
     ASSERT_EQ(drawn.size(), shaped - 1 + 2);
     const PosedPart& up = drawn[drawn.size() - 2];
     const PosedPart& low = drawn[drawn.size() - 1];
-    EXPECT_NEAR(glm::dot(glm::normalize(glm::vec3(up.model[1])), glm::normalize(glm::vec3(low.model[1]))), 1.0f,
-                1e-5f);
+    EXPECT_NEAR(glm::dot(glm::normalize(glm::vec3(up.model[1])), glm::normalize(glm::vec3(low.model[1]))),
+                1.0f, 1e-5f);
     EXPECT_NEAR(size(up).x, 0.004f, 1e-6f);  // 0.008 at the hand's half scale
     EXPECT_NEAR(up.tint.r, 0.52f, 1e-6f);
     // The limbs bend with the draw: the tips come closer together.

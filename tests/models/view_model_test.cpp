@@ -261,7 +261,8 @@ TEST(ViewModel, GunViewDrawsTheTwoForearmsOnTheGunAndTheGun) {
 
 TEST(ViewModel, AimingZoomsAndSpeedWidensTheViewModel) {
     // At rest the view model scale is tan(34°) / tan(25°).
-    EXPECT_NEAR(view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.5f), std::tan(0.5934119f) / 0.46630767f, 1e-5f);
+    EXPECT_NEAR(view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.5f), std::tan(0.5934119f) / 0.46630767f,
+                1e-5f);
     EXPECT_NEAR(aim_zoom(4.0f, 0.0f), 1.0f, 1e-6f);
     EXPECT_NEAR(aim_zoom(4.0f, 1.0f), 0.25f, 1e-6f);
     EXPECT_NEAR(aim_zoom(0.5f, 1.0f), 1.0f, 1e-6f);  // a zoom below 1 counts as 1

@@ -510,29 +510,39 @@ bool one_of(std::string_view id, std::initializer_list<std::string_view> ids) {
 // The hold, size and loading of a gun, from its family and a few ids.
 void fill_handling(GunSpec& g) {
     const std::string_view f = g.family, id = g.id;
-    auto set = [&](GunHold hold, float length, float grip, uint16_t magazine, std::string_view ammo, float zoom) {
-        g.hold = hold, g.length = length, g.grip_along = grip, g.magazine = magazine, g.ammo = ammo, g.zoom = zoom;
+    auto set = [&](GunHold hold, float length, float grip, uint16_t magazine, std::string_view ammo,
+                   float zoom) {
+        g.hold = hold, g.length = length, g.grip_along = grip, g.magazine = magazine, g.ammo = ammo,
+        g.zoom = zoom;
     };
     if (f == "black_powder") {
-        const bool pistol = one_of(id, {"flintlock-pistol", "duelling-pistol", "pepperbox", "wheellock", "dragoon-dragon"});
+        const bool pistol =
+            one_of(id, {"flintlock-pistol", "duelling-pistol", "pepperbox", "wheellock", "dragoon-dragon"});
         set(pistol ? GunHold::Pistol : GunHold::Shoulder, pistol ? 0.42f : 1.45f, pistol ? 0.62f : 0.7f,
             id == "pepperbox" ? 4 : 1, "PowderBall", 1.2f);
         if (id == "blunderbuss" || id == "hand-cannon") g.length = 0.95f;
     } else if (f == "revolver") {
         set(GunHold::Pistol, id == "snub-nose" ? 0.2f : 0.32f, 0.6f, 6, "PistolCartridge", 1.15f);
     } else if (f == "pistol") {
-        set(GunHold::Pistol, 0.22f, 0.65f, id == "derringer" ? 2 : id == "machine-pistol" ? 20 : 12,
+        set(GunHold::Pistol, 0.22f, 0.65f,
+            id == "derringer"        ? 2
+            : id == "machine-pistol" ? 20
+                                     : 12,
             "PistolCartridge", 1.15f);
     } else if (f == "smg") {
         set(GunHold::Hip, 0.62f, 0.55f, id.starts_with("drum-") ? 71 : 30, "PistolCartridge", 1.3f);
     } else if (f == "rifle") {
-        set(GunHold::Rifle, id == "bullpup-rifle" || id == "steyr-pup" ? 0.75f : 0.95f, 0.6f, 30, "RifleCartridge",
-            1.6f);
+        set(GunHold::Rifle, id == "bullpup-rifle" || id == "steyr-pup" ? 0.75f : 0.95f, 0.6f, 30,
+            "RifleCartridge", 1.6f);
         if (id == "lever-carbine") g.magazine = 8, g.cycle = "lever", g.per_round = true;
     } else if (f == "lmg") {
         set(GunHold::Hip, 1.15f, 0.55f, 100, "HeavyCartridge", 1.3f);
     } else if (f == "shotgun") {
-        set(GunHold::Rifle, id == "sawn-off" ? 0.55f : id == "punt-gun" ? 2.4f : 1.0f, 0.62f, 6, "ShotgunShell", 1.2f);
+        set(GunHold::Rifle,
+            id == "sawn-off"   ? 0.55f
+            : id == "punt-gun" ? 2.4f
+                               : 1.0f,
+            0.62f, 6, "ShotgunShell", 1.2f);
         if (one_of(id, {"coach-gun", "sawn-off", "punt-gun"})) g.magazine = id == "punt-gun" ? 1 : 2;
         if (one_of(id, {"pump-shotgun", "trench-shotgun", "slug-gun", "bullpup-shotgun"})) g.cycle = "pump";
         if (id == "lever-shotgun") g.cycle = "lever";
@@ -546,17 +556,18 @@ void fill_handling(GunSpec& g) {
         if (id == "elephant-gun") g.magazine = 2, g.ammo = "HeavyCartridge";
     } else if (f == "launcher") {
         const bool rocket = one_of(id, {"rocket-launcher", "bazooka", "recoilless"});
-        set(id == "grenade-pistol" ? GunHold::Pistol : GunHold::Shoulder, id == "grenade-pistol" ? 0.4f : 1.2f,
-            0.55f, id == "grenade-revolver" ? 6 : 1, rocket ? "RocketShell" : "Grenade", 1.3f);
+        set(id == "grenade-pistol" ? GunHold::Pistol : GunHold::Shoulder,
+            id == "grenade-pistol" ? 0.4f : 1.2f, 0.55f, id == "grenade-revolver" ? 6 : 1,
+            rocket ? "RocketShell" : "Grenade", 1.3f);
         if (id == "harpoon-gun") g.ammo = "Harpoon";
     } else if (f == "flare") {
         const bool rifle = id == "star-shell-rifle";
-        set(rifle ? GunHold::Rifle : GunHold::Pistol, rifle ? 0.95f : 0.3f, 0.6f, id == "flare-launcher" ? 4 : 1,
-            "SignalFlare", 1.1f);
+        set(rifle ? GunHold::Rifle : GunHold::Pistol, rifle ? 0.95f : 0.3f, 0.6f,
+            id == "flare-launcher" ? 4 : 1, "SignalFlare", 1.1f);
     } else {
         const bool pistol = one_of(id, {"duck-foot", "cannon-arm", "coin-blaster", "rivet-gun", "nail-gun"});
-        set(pistol ? GunHold::Pistol : GunHold::Rifle, pistol ? 0.38f : 0.95f, 0.6f, id == "boiler-gatling" ? 120 : 8,
-            "SteamCell", 1.3f);
+        set(pistol ? GunHold::Pistol : GunHold::Rifle, pistol ? 0.38f : 0.95f, 0.6f,
+            id == "boiler-gatling" ? 120 : 8, "SteamCell", 1.3f);
         if (id == "boiler-gatling") g.hold = GunHold::Hip;
     }
 }
