@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/held_items.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/creature.h"
 #include "game/game.h"
@@ -64,13 +65,34 @@ std::optional<models::BeastFinish> finish_of(const game::Game& game, const game:
     return out;
 }
 
-void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts) {
+void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = game.hands.melee_swing;
     std::optional<game::FigureFinish> finish;
     if (const auto& f = game.hands.paired_finish)
         finish = game::FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
-    game::pose_figure(game.avatar, game.clock, game::figure_swing(s.item, s.kind, s.time, s.chained), parts,
-                      finish);
+    const std::vector<glm::mat4> world = game::pose_figure(
+        game.avatar, game.clock, game::figure_swing(s.item, s.kind, s.time, s.chained), parts, finish);
+
+    // The item in hand: the swing's item while one is under way, else the hotbar item, the
+    // previous one for the first 0.115 s of a change.
+    const models::ViewModelInput in = view_model_input(game, game.avatar.position);
+    const uint16_t item = models::held_swap(in).item;
+    const models::ViewSway sway = models::view_sway(in);
+    const glm::mat4& hand = world[models::player_rig().right_item];
+    if (const game::GunSpec* gun = game::gun_spec(item); gun && s.item < 0) {
+        models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
+    } else if (is_bow_item(item) || gear_look(item)) {
+        // The rig's item point carries no turn of its own: a haft runs forward out of the fist,
+        // and a bow stands upright in it.
+        const glm::mat4 turned = glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+        if (is_bow_item(item))
+            held_item_pose(game, turned, std::nullopt, parts);
+        else
+            draw_held_item(turned, item, sway, instances, parts);
+    } else {
+        draw_held_item(hand, item, sway, instances, parts);
+    }
 }
 
 models::ArmsState arms_state(const game::Game& game, uint16_t item) {
@@ -111,58 +133,56 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.submersion_weight = a.water.submersion_weight;
     in.reach_room = a.reach_room;
     const game::HandsState& h = game.hands;
-    if (h.melee_swing.item >= 0) {
-        models::SwingState swing;
-        swing.item = static_cast<uint16_t>(h.melee_swing.item);
-        swing.kind = std::min<uint8_t>(h.melee_swing.kind, 8);
-        swing.elapsed = h.melee_swing.time;
-        swing.chained = h.melee_swing.chained;
-        swing.tool = game::is_tool_or_weapon(static_cast<game::Slot>(h.melee_swing.item));
-        in.swing_lift = models::stroke_curve(swing).lift;
+    const game::MeleeSwing& s = h.melee_swing;
+    if (const auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained)) {
+        in.swing_lift = models::stroke_curve(*swing).lift;
         in.swinging = true;
-        in.swing_item = swing.item;
+        in.swing_item = swing->item;
     }
     in.guard_weight = h.guard_weight;
     in.one_hand_state = h.one_hand_state;
     in.one_hand_time = h.one_hand_time;
     in.hanging = a.hang.has_value();
-    in.arms_occupied = models::arms_occupied(arms_state(game, in.held));
     if (a.climb) {
         in.climb_kind = a.climb->kind;
         in.climb_rise = a.climb->end.y - a.climb->start.y;
         in.climb_time = a.climb->time;
     }
     in.held = static_cast<uint16_t>(game::held_item(game));
+    in.arms_occupied = models::arms_occupied(arms_state(game, in.held));
     in.held_item = static_cast<uint16_t>(game.items.held_item);
     in.held_from = static_cast<uint16_t>(game.items.held_from);
     in.held_swap_time = game.items.held_swap_time;
-    in.tool_or_weapon = game::is_tool_or_weapon(static_cast<game::Slot>(models::held_swap(in).item));
+    const uint16_t shown = models::held_swap(in).item;
+    in.tool_or_weapon = game::is_tool_or_weapon(static_cast<game::Slot>(shown));
+    in.bow = is_bow_item(shown);
+    if (const game::GunSpec* gun = game::gun_spec(in.held)) {
+        in.gun = gun_look(*gun);
+        in.gun_zoom = gun->zoom;
+    }
+    in.gun_aim = h.gun_aim;
+    in.gun_spin = h.gun_spin;
+    if (shown >= game::kFirstEnergy && shown <= game::kLastGadget && in.tool_or_weapon && !in.swinging)
+        in.energy = uint32_t(shown - game::kFirstEnergy);
     return in;
 }
 
 void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    (void)time;  // the flames and the lantern's swing run on the view sway's clock
     const models::ViewModelDraw drawn = models::draw_view_model(view_model_input(game, eye), parts);
     if (!drawn.item_frame) return;
-    // Only what burns has a model in hand so far.
-    const glm::mat4& frame = *drawn.item_frame;
-    if (drawn.item == game::item::Torch) {
-        world::push_held_torch(frame, time, instances);
-    } else if (drawn.item == game::item::Lantern) {
-        // The lantern hangs upright from the fist, its body just below it: only the view's
-        // heading turns it.
-        const glm::quat heading = glm::angleAxis(-game.avatar.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        world::push_held_lantern(glm::vec3(frame[3]) + glm::vec3(0.0f, 0.3f, 0.0f), heading,
-                                 0.06f * std::sin(1.7f * time), 0.04f * std::sin(1.3f * time + 0.5f),
-                                 instances);
-    }
+    if (is_bow_item(drawn.item))
+        held_item_pose(game, *drawn.item_frame, drawn.left_fist, parts);
+    else
+        draw_held_item(*drawn.item_frame, drawn.item, drawn.sway, instances, parts);
 }
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
-                        std::vector<models::PosedPart>& parts) {
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
     if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.vehicles.vehicle_seat &&
         !game.spacecraft.craft_piloted)
-        draw_player_avatar(game, parts);
+        draw_player_avatar(game, instances, parts);
     for (const game::Creature& c : game.creatures.creatures) {
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;

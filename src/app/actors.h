@@ -2,6 +2,7 @@
 // The animated bodies of the open world: the player's own avatar, seen when the camera stands
 // outside the head, and the hunting beasts, posed from the game's records each frame; and the
 // world objects drawn from named models (workbenches, boats).
+#include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
 
@@ -35,16 +36,18 @@ std::optional<models::BeastFinish> finish_of(const game::Game& game, const game:
 // What the arms are busy with, holding `item`.
 models::ArmsState arms_state(const game::Game& game, uint16_t item);
 
-// The player's posed body (locomotion, air and swing layers) at its place.
-void draw_player_avatar(const game::Game& game, std::vector<models::PosedPart>& parts);
+// The player's posed body (locomotion, air and swing layers) at its place, with the item in hand
+// (a burning one to `instances`).
+void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts);
 // The avatar when the camera is behind or in front of the player, then every hunting beast
 // and every swimming wild animal within `range` of `viewer`.
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
-                        std::vector<models::PosedPart>& parts);
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
 // The view model's values from the game's records.
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye);
-// The first-person arms, and the torch or lantern in the right hand.
+// The first-person arms and the item in the right hand (a burning one to `instances`).
 void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 

@@ -56,7 +56,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
                             scene.parts);
     // Beasts are drawn out to the range at which they hunt.
     if (open.game) {
-        gather_actor_parts(*open.game, scene.eye, 64.0f, scene.parts);
+        gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts);
         gather_object_parts(*open.game, scene.eye, scene.parts);
     }
     return scene;

@@ -53,7 +53,88 @@ void push_side(const Model& model, std::span<const glm::mat4> world, const glm::
     push_bone_instances(model, placed, parts, tint, BoneFilter::mask_and_one_exclusion(flags, std::nullopt));
 }
 
+// Scales about a point.
+glm::mat4 scale_about(const glm::vec3& point, float s) {
+    return glm::translate(glm::mat4(1.0f), point) * glm::scale(glm::mat4(1.0f), glm::vec3(s)) *
+           glm::translate(glm::mat4(1.0f), -point);
+}
+
+float sign_of(float x) {
+    return x < 0.0f ? -1.0f : 1.0f;
+}
+
+// The gun view: the two forearms on the gun, the gun, and the ammunition of a reload.
+void draw_gun_view(const ViewModelInput& in, const glm::mat4& camera, const glm::vec4& tint,
+                   std::vector<PosedPart>& parts) {
+    const GunLook& gun = *in.gun;
+    // A scoped gun aimed through its scope hides the avatar.
+    if (gun.scope && in.gun_aim > 0.8f) return;
+    const PlayerRig& rig = player_rig();
+    const Model& model = *rig.model;
+    const float k =
+        view_model_scale(view_model_half_fov(in.motion.speed, aim_zoom(in.gun_zoom, in.gun_aim)), 0.5f);
+    const glm::mat4 M = gun_hold_matrix(gun, in.gun_aim);
+    const glm::vec3 G = gun_support_grip(gun, M);
+    const auto pivot = [&](size_t b) {
+        const auto& p = model.bones[b].pivot;
+        return glm::vec3(p[0], p[1], p[2]);
+    };
+    // The view's points in the rig's space: the eye at the head, a little ahead of it.
+    const glm::vec3 shift(-0.03f, 0.14f + pivot(rig.head).y + 0.1f, -0.2f);
+    Pose pose = rest_pose(model);
+    reach_fist(pose, 0, origin_of(M) + shift, {0.8f * sign_of(pivot(rig.right_arm).x), -1.0f, 0.4f});
+    reach_fist(pose, 1, G + shift, {0.7f * sign_of(pivot(rig.left_arm).x), -1.0f, 0.2f});
+    const std::vector<glm::mat4> world = pose_world_matrices(model, pose, glm::mat4(1.0f));
+    const glm::mat4 view = camera * glm::scale(glm::mat4(1.0f), glm::vec3(k));
+    const glm::mat4 placed = view * glm::translate(glm::mat4(1.0f), -shift);
+    for (const auto& [forearm, grip] :
+         {std::pair{rig.right_forearm, origin_of(M)}, std::pair{rig.left_forearm, G}}) {
+        const glm::vec3 at = glm::vec3(view * glm::vec4(grip, 1.0f));
+        if (const auto shape = bone_shape_id(model, forearm)) {
+            PosedPart p;
+            p.model = scale_about(at, 0.62f) * placed * world[forearm];
+            p.tint = tint;
+            p.packed_material = model.material;
+            p.shape = *shape;
+            parts.push_back(p);
+        }
+    }
+    const glm::mat4 hold = view * M;
+    draw_gun_model(gun, hold, in.gun_spin, parts);
+    draw_reload_piece(in.reload, gun, glm::vec3(view * glm::vec4(G, 1.0f)), glm::vec3(hold[1]),
+                      glm::vec3(hold[2]), parts);
+}
+
 }  // namespace
+
+float view_model_half_fov(float speed, float aim_zoom) {
+    return (1.1868238f + speed_fov_bonus(speed)) * aim_zoom * 0.5f;
+}
+
+float view_model_scale(float half_fov, float lo) {
+    return std::clamp(std::tan(half_fov) / 0.46630767f, lo, 2.0f);
+}
+
+float aim_zoom(float zoom, float aim) {
+    return 1.0f / (smooth(aim) * (std::max(zoom, 1.0f) - 1.0f) + 1.0f);
+}
+
+glm::mat4 gun_hold_matrix(const GunLook& gun, float aim) {
+    const GunGeometry g = gun_geometry(gun);
+    const float e = smooth(aim);
+    // At the hip the grip sits low and right; aimed, the sight line runs through the eye.
+    const glm::vec3 hip(0.13f, -0.06f - g.axis, -0.45f);
+    const glm::vec3 aimed(0.0f, -g.sight, -0.28f);
+    return glm::translate(glm::mat4(1.0f), hip + (aimed - hip) * e);
+}
+
+glm::vec3 gun_support_grip(const GunLook& gun, const glm::mat4& hold) {
+    const GunGeometry g = gun_geometry(gun);
+    // A pistol is cupped under the grip; longer guns are held under the fore-end.
+    const glm::vec3 local = gun.hold == GunHold::Pistol ? glm::vec3(-0.02f, -0.04f, 0.0f)
+                                                        : glm::vec3(0.0f, g.axis - 0.04f, 0.55f * g.muzzle);
+    return glm::vec3(hold * glm::vec4(local, 1.0f));
+}
 
 float speed_fov_bonus(float speed) {
     const float a = clamp01((speed - 13.0f) / 187.0f);
@@ -103,6 +184,11 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
     const bool tall_climb = climbing && in.climb_rise > 1.5f;
     const bool swim = !climbing && (1.0f - std::max(x, in.guard_weight)) * in.motion.swim_weight > 0.45f;
 
+    if (!climbing && !swim && in.gun && !in.arms_occupied) {
+        draw_gun_view(in, camera, tint, parts);
+        return out;
+    }
+
     // The body pose.
     Pose pose = rest_pose(model);
     if (in.hanging) {
@@ -140,6 +226,34 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
         const size_t forearm = side == 0 ? rig.right_forearm : rig.left_forearm;
         const glm::vec3 A = origin_of(world[arm]);
         const glm::vec3 F = origin_of(world[forearm]);
+        if (side == 0 && in.energy && !swim && !tall_climb && !in.swinging) {
+            // The energy weapon rises from low right to the eye line as it is aimed, and kicks.
+            const float e = smooth(in.energy_aim);
+            const float k = view_model_scale(view_model_half_fov(in.motion.speed, 1.0f), 0.8f);
+            const glm::vec3 at(0.2f * (1.0f - e), -0.11f * k * e - 0.26f * (1.0f - e),
+                               -0.3f * e - 0.34f * (1.0f - e) + 0.05f * in.energy_kick);
+            const glm::mat4 weapon =
+                camera * glm::translate(glm::mat4(1.0f), at) *
+                glm::rotate(glm::mat4(1.0f), 0.14f * in.energy_kick, glm::vec3(1, 0, 0)) *
+                glm::scale(glm::mat4(1.0f), glm::vec3(k));
+            draw_energy_weapon(weapon, *in.energy, parts);
+            // The right forearm at rest, its item point on the weapon's origin.
+            const std::vector<glm::mat4> rest = pose_world_matrices(model, rest_pose(model), glm::mat4(1.0f));
+            if (const auto shape = bone_shape_id(model, forearm)) {
+                PosedPart p;
+                // The rig's item point carries no turn of its own: the forearm is turned to run back
+                // from the grip toward the eye, at the arms' first-person size.
+                p.model = weapon * glm::rotate(glm::mat4(1.0f), kPi / 2.0f, glm::vec3(1, 0, 0)) *
+                          glm::scale(glm::mat4(1.0f), glm::vec3(0.62f)) * glm::inverse(rest[rig.right_item]) *
+                          rest[forearm];
+                p.tint = tint;
+                p.packed_material = model.material;
+                p.shape = *shape;
+                parts.push_back(p);
+            }
+            right_frame = weapon;
+            continue;
+        }
         glm::mat4 frame;
         if (side == 1 && in.two_hand_weight > 0.05f) {
             // Both hands on one item: the left arm follows the right hand's frame.
@@ -159,7 +273,15 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
                     glm::scale(glm::mat4(1.0f), glm::vec3(s_arm)) * glm::translate(glm::mat4(1.0f), -A);
         }
         push_side(model, world, frame, arm, forearm, tint, parts);
-        if (side != 0) continue;
+        if (side != 0) {
+            if (in.two_hand_weight > 0.05f) {
+                // The left fist, carried through the left forearm into the right hand's frame.
+                const auto& fp = model.bones[forearm].pivot;
+                const glm::vec3 local = fist_pose(1) - glm::vec3(fp[0], fp[1], fp[2]);
+                out.left_fist = glm::vec3(frame * world[forearm] * glm::vec4(local, 1.0f));
+            }
+            continue;
+        }
         right_frame = frame;
 
         if (in.hanging || tall_climb) continue;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/held_gear.h"
 #include "models/player_pose.h"
 #include "models/posed_part.h"
 
@@ -50,6 +51,19 @@ struct ViewModelInput {
     float held_swap_time = 1.0f;
     bool tool_or_weapon = false;  // whether the drawn item is a tool or weapon
     bool arms_occupied = false;   // the drawn item keeps the arms from showing it
+    bool bow = false;             // the drawn item is a bow: it waits for the left hand
+
+    // The gun in hand (the hotbar item), with its aim, barrel spin and reload.
+    std::optional<GunLook> gun;
+    float gun_zoom = 1.0f;  // the catalogue's aimed magnification
+    float gun_aim = 0.0f;   // 0 at the hip, 1 aimed down the sights
+    float gun_spin = 0.0f;  // radians
+    std::optional<ReloadProgress> reload;
+
+    // The energy weapon or gadget in hand (0 = the first energy weapon, 100 = the first gadget).
+    std::optional<uint32_t> energy;
+    float energy_aim = 0.0f;
+    float energy_kick = 0.0f;
 };
 
 // What the drawing leaves for the held-item drawing.
@@ -58,7 +72,22 @@ struct ViewModelDraw {
     float shade = 1.0f;                   // the fourth tint component of every part
     std::optional<glm::mat4> item_frame;  // where the item in the right hand goes (world space)
     uint16_t item = 0;                    // which item goes there
+    std::optional<glm::vec3> left_fist;   // the left fist on a two-handed item (world space)
 };
+
+// Half the vertical field of view the view model is placed for: the base view widened by speed,
+// narrowed by the gun's aimed zoom factor.
+float view_model_half_fov(float speed, float aim_zoom);
+// The scale of the view model for a half field of view, at least `lo`, at most 2.
+float view_model_scale(float half_fov, float lo);
+// The zoom of a gun's aim: 1 at the hip, 1 / zoom aimed.
+float aim_zoom(float zoom, float aim);
+
+// Where the gun sits in the view (x right, y up, the barrel along -z, origin at the grip): low
+// and right at the hip, its sights on the eye line when aimed.
+glm::mat4 gun_hold_matrix(const GunLook& gun, float aim);
+// Where the support hand holds the gun, in the same space.
+glm::vec3 gun_support_grip(const GunLook& gun, const glm::mat4& hold);
 
 // Extra field of view (radians) at a speed: none below 4.3 m/s, up to 7° by 12.8 m/s and up to
 // 14° more from 13 to 200 m/s.
@@ -77,8 +106,10 @@ struct HeldSwap {
 };
 HeldSwap held_swap(const ViewModelInput& in);
 
-// Draws the arms (body view) into `parts` and answers the sway and the item frame. With health
-// at 0 only the sway is answered.
+// Draws the arms into `parts` and answers the sway and the item frame. A gun held with free arms
+// is drawn here with the two forearms on it (the gun view), as is an energy weapon; everything
+// else the hand holds is left to the caller at the item frame. With health at 0 only the sway is
+// answered.
 ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& parts);
 
 }  // namespace mf::models

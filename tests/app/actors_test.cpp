@@ -29,14 +29,16 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     const size_t ranger = shaped_bones(*models::player_rig().model);
     for (uint8_t mode : {0, 1, 2}) {
         g.avatar.camera_mode = mode;
+        std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
         EXPECT_EQ(parts.size(), mode == 0 ? 0u : ranger) << int(mode);
     }
     // Standing on its feet at the avatar's place.
     g.avatar.camera_mode = 1;
+    std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+    gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
     for (const auto& p : parts) {
         EXPECT_NEAR(p.model[3].x, 3.0f, 0.6f);
         EXPECT_GT(p.model[3].y, 69.9f);
@@ -45,7 +47,7 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     // A fallen player is drawn by the fall code, not here.
     g.avatar.fallen = game::PlayerFall{};
     parts.clear();
-    gather_actor_parts(g, g.avatar.position, 64.0f, parts);
+    gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
     EXPECT_TRUE(parts.empty());
 }
 
@@ -73,7 +75,8 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
         draw_first_person(g, eye, 3.5f, instances, parts);
-        EXPECT_EQ(parts.size(), 2u) << c.item;  // the right arm and forearm
+        // The right arm and forearm, and a planks cube in the fist; what burns goes to the instances.
+        EXPECT_EQ(parts.size(), c.light == 0 ? 3u : 2u) << c.item;
         world::InstanceLight first;
         for (const world::ShapeInstance& i : instances) {
             const world::InstanceLight l = world::instance_light(i);
@@ -98,6 +101,39 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
     EXPECT_TRUE(parts.empty() && instances.empty());
 }
 
+TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
+    const size_t ranger = shaped_bones(*models::player_rig().model);
+    struct Case {
+        game::Slot item;
+        size_t extra_parts, instances;
+    };
+    const Case cases[] = {
+        {game::item::Sword, 3, 0},
+        {game::item::Planks, 1, 0},
+        {game::item::Lantern, 0, 1},
+        {game::kFirstGun, 4, 0},  // at least the barrel, receiver, grip and trigger
+    };
+    for (const Case& c : cases) {
+        game::Game g;
+        g.avatar.position = {3, 70, -4};
+        g.avatar.camera_mode = 1;
+        g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
+        g.items.selected = 0;
+        g.items.held_item = c.item;
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
+        EXPECT_GE(parts.size(), ranger + c.extra_parts) << c.item;
+        if (c.item != game::kFirstGun) EXPECT_EQ(parts.size(), ranger + c.extra_parts) << c.item;
+        EXPECT_EQ(instances.size(), c.instances) << c.item;
+        if (c.item != game::item::Sword) continue;
+        // The blade runs forward out of the fist, the way the avatar faces (-z at yaw 0), not up
+        // along the forearm.
+        const glm::vec3 blade = glm::normalize(glm::vec3(parts.back().model[1]));
+        EXPECT_LT(blade.z, -0.9f);
+    }
+}
+
 TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     game::Game g;
     game::Creature hound;
@@ -106,8 +142,9 @@ TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     game::Creature far = hound;
     far.position = {500, 64, 0};
     g.creatures.creatures = {hound, far};
+    std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, {0, 64, 0}, 64.0f, parts);
+    gather_actor_parts(g, {0, 64, 0}, 64.0f, instances, parts);
     EXPECT_EQ(parts.size(), shaped_bones(*models::beast_rigs()[1].model));
 
     // A wind-up about to land reaches the clip's hit time when the bite lands.
@@ -173,8 +210,9 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     // The avatar seen from behind holds the script's pose: its right arm matches the sampled one.
     g.avatar.camera_mode = 1;
     g.avatar.position = {0, 64, 0};
+    std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    draw_player_avatar(g, parts);
+    draw_player_avatar(g, instances, parts);
     const models::PlayerRig& rig = models::player_rig();
     const auto want = models::pose_world_matrices(*rig.model, models::finisher_pose(4, 0.4f),
                                                   glm::translate(glm::mat4(1.0f), g.avatar.position));
@@ -234,8 +272,9 @@ TEST(Actors, WildSwimmersAreDrawnAndPropsAreNot) {
     game::Wild gone = fish;
     gone.present = false;
     g.creatures.wilds = {fish, prop, gone};
+    std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts, want;
-    gather_actor_parts(g, {0, 60, 0}, 64.0f, parts);
+    gather_actor_parts(g, {0, 60, 0}, 64.0f, instances, parts);
     models::pose_wild_asset(5, glm::translate(glm::mat4(1.0f), fish.current), g.clock, want);
     ASSERT_EQ(parts.size(), want.size());
     // Swimming toward −z, the model keeps its own heading.

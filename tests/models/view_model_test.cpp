@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace mf::models {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kViewPi = 3.14159265358979f;
 
 TEST(SpeedFovBonus, NothingBelowWalkingUpTo21Degrees) {
     const struct {
@@ -21,12 +22,12 @@ TEST(SpeedFovBonus, NothingBelowWalkingUpTo21Degrees) {
 }
 
 TEST(ViewCameraFrame, TurnsTheViewByYawAndPitch) {
-    const glm::mat4 f = view_camera_frame({1, 2, 3}, kPi / 2, 0.0f);
+    const glm::mat4 f = view_camera_frame({1, 2, 3}, kViewPi / 2, 0.0f);
     const glm::vec3 ahead = glm::vec3(f * glm::vec4(0, 0, -1, 1));
     EXPECT_NEAR(ahead.x, 2.0f, 1e-5f);
     EXPECT_NEAR(ahead.y, 2.0f, 1e-5f);
     EXPECT_NEAR(ahead.z, 3.0f, 1e-5f);
-    const glm::vec3 up = glm::vec3(view_camera_frame({0, 0, 0}, 0.0f, kPi / 2) * glm::vec4(0, 0, -1, 0));
+    const glm::vec3 up = glm::vec3(view_camera_frame({0, 0, 0}, 0.0f, kViewPi / 2) * glm::vec4(0, 0, -1, 0));
     EXPECT_NEAR(up.y, 1.0f, 1e-5f);
 }
 
@@ -48,7 +49,7 @@ TEST(ViewModel, DeadAvatarOnlyWritesTheSway) {
     EXPECT_TRUE(parts.empty());
     EXPECT_FALSE(d.item_frame);
     EXPECT_NEAR(d.sway.x, std::sin(2.6f) * 0.025f - 0.05f + 0.16f, 1e-5f);
-    EXPECT_NEAR(d.sway.y, std::sin(2.8f) * 0.02f + std::cos(kPi / 4) * 0.12f, 1e-5f);
+    EXPECT_NEAR(d.sway.y, std::sin(2.8f) * 0.02f + std::cos(kViewPi / 4) * 0.12f, 1e-5f);
     EXPECT_EQ(d.sway.clock, 2.0f);
 }
 
@@ -85,7 +86,7 @@ const PosedPart* part_of(const std::vector<PosedPart>& parts, std::string_view b
 TEST(ViewModel, ArmsHangFromTheShouldersInFrontOfTheEye) {
     ViewModelInput in = standing();
     in.eye = {10.0f, 20.0f, 30.0f};
-    in.yaw = kPi / 2;  // looking along +x: the view's right is +z
+    in.yaw = kViewPi / 2;  // looking along +x: the view's right is +z
     std::vector<PosedPart> parts;
     const ViewModelDraw one = draw_view_model(in, parts);
     ASSERT_EQ(parts.size(), 2u);  // the right arm alone
@@ -204,6 +205,116 @@ TEST(ViewModel, WaterShadesTheArms) {
         ASSERT_FALSE(parts.empty());
         EXPECT_NEAR(parts[0].tint.w, c.shade, 1e-4f) << c.submersion;
     }
+}
+
+GunLook carbine() {
+    GunLook g;
+    g.id = "carbine";
+    g.family = "rifle";
+    g.ammo = "RifleCartridge";
+    g.length = 0.9f;
+    g.magazine = 30;
+    g.index = 1;
+    return g;
+}
+
+TEST(ViewModel, GunViewDrawsTheTwoForearmsOnTheGunAndTheGun) {
+    ViewModelInput in = standing();
+    in.eye = {5.0f, 70.0f, -3.0f};
+    in.gun = carbine();
+    std::vector<PosedPart> parts;
+    const ViewModelDraw d = draw_view_model(in, parts);
+    EXPECT_FALSE(d.item_frame);
+    std::vector<PosedPart> gun;
+    const float k = view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.5f);
+    const glm::mat4 hold = view_camera_frame(in.eye, 0.0f, 0.0f) * glm::scale(glm::mat4(1.0f), glm::vec3(k)) *
+                           gun_hold_matrix(*in.gun, 0.0f);
+    draw_gun_model(*in.gun, hold, 0.0f, gun);
+    // Two forearms, no upper arms, then the gun at the hold.
+    ASSERT_EQ(parts.size(), 2u + gun.size());
+    EXPECT_EQ(parts[0].shape, named_bone_shape("right_forearm"));
+    EXPECT_EQ(parts[1].shape, named_bone_shape("left_forearm"));
+    for (size_t i = 0; i < gun.size(); ++i)
+        EXPECT_EQ(parts[2 + i].model, gun[i].model) << i;
+    // The forearms are drawn at 62 % of the view's scale.
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.62f * k, 1e-4f);
+    // The right fist reaches the grip: the forearm's far end lies at the hold's origin.
+    const glm::vec3 grip(hold[3]);
+    const glm::vec3 elbow(parts[0].model[3]);
+    EXPECT_LT(glm::distance(elbow, grip), 0.62f * k * 0.45f);
+
+    // A scoped gun aimed through the scope hides everything; at 0.8 it still shows.
+    in.gun->scope = true;
+    in.gun_aim = 0.81f;
+    parts.clear();
+    draw_view_model(in, parts);
+    EXPECT_TRUE(parts.empty());
+    in.gun_aim = 0.8f;
+    draw_view_model(in, parts);
+    EXPECT_FALSE(parts.empty());
+    // Swimming takes the arms: the body view draws both arms and no gun.
+    in.motion.swim_weight = 1.0f;
+    parts.clear();
+    draw_view_model(in, parts);
+    EXPECT_EQ(parts.size(), 4u);
+}
+
+TEST(ViewModel, AimingZoomsAndSpeedWidensTheViewModel) {
+    // At rest the view model scale is tan(34°) / tan(25°).
+    EXPECT_NEAR(view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.5f), std::tan(0.5934119f) / 0.46630767f,
+                1e-5f);
+    EXPECT_NEAR(aim_zoom(4.0f, 0.0f), 1.0f, 1e-6f);
+    EXPECT_NEAR(aim_zoom(4.0f, 1.0f), 0.25f, 1e-6f);
+    EXPECT_NEAR(aim_zoom(0.5f, 1.0f), 1.0f, 1e-6f);  // a zoom below 1 counts as 1
+    // Aimed through a 4x sight the scale drops to its floor; a fast run raises it.
+    EXPECT_EQ(view_model_scale(view_model_half_fov(0.0f, aim_zoom(4.0f, 1.0f)), 0.5f), 0.5f);
+    EXPECT_GT(view_model_half_fov(20.0f, 1.0f), view_model_half_fov(0.0f, 1.0f) + 0.06f);
+    EXPECT_EQ(view_model_scale(1.5f, 0.8f), 2.0f);
+    // Aimed, the sight line runs through the eye.
+    const GunLook g = carbine();
+    const glm::mat4 aimed = gun_hold_matrix(g, 1.0f);
+    EXPECT_NEAR(aimed[3].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(aimed[3].y + gun_geometry(g).sight, 0.0f, 1e-6f);
+}
+
+TEST(ViewModel, EnergyWeaponsRiseToTheEyeLineWithTheForearmBehind) {
+    ViewModelInput in = standing();
+    in.energy = 3;
+    in.tool_or_weapon = true;
+    std::vector<PosedPart> parts;
+    const ViewModelDraw d = draw_view_model(in, parts);
+    EXPECT_FALSE(d.item_frame);
+    ASSERT_EQ(parts.size(), 2u);  // the weapon, then the right forearm
+    EXPECT_EQ(parts[1].shape, named_bone_shape("right_forearm"));
+    const glm::vec3 hip(parts[0].model[3]);
+    EXPECT_NEAR(hip.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(hip.y, -0.26f, 1e-5f);
+    EXPECT_NEAR(hip.z, -0.34f, 1e-5f);
+    in.energy_aim = 1.0f;
+    parts.clear();
+    draw_view_model(in, parts);
+    const float k = view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.8f);
+    const glm::vec3 aimed(parts[0].model[3]);
+    EXPECT_NEAR(aimed.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(aimed.y, -0.11f * k, 1e-5f);
+    EXPECT_NEAR(aimed.z, -0.3f, 1e-5f);
+    // A swing puts the weapon back to the body view.
+    in.swinging = true;
+    parts.clear();
+    EXPECT_TRUE(draw_view_model(in, parts).item_frame);
+}
+
+TEST(ViewModel, ATwoHandedHoldRecordsTheLeftFist) {
+    ViewModelInput in = standing();
+    std::vector<PosedPart> parts;
+    EXPECT_FALSE(draw_view_model(in, parts).left_fist);
+    in.two_hand_weight = 1.0f;
+    parts.clear();
+    const ViewModelDraw d = draw_view_model(in, parts);
+    ASSERT_TRUE(d.left_fist);
+    ASSERT_TRUE(d.item_frame);
+    // Both arms in the right hand's frame: the left fist is within reach of the right one.
+    EXPECT_LT(glm::distance(*d.left_fist, glm::vec3((*d.item_frame)[3])), 0.5f);
 }
 
 }  // namespace

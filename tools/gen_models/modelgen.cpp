@@ -1526,6 +1526,33 @@ Rig workbench() {
     return m;
 }
 
+// The bow: a grip with two limbs reaching to the string's ends, and the modelled string between
+// them. The limb tips sit where the drawing code runs the drawn string from.
+Rig bow() {
+    Rig m;
+    const glm::vec3 wood{0.45f, 0.28f, 0.14f}, wrap{0.22f, 0.14f, 0.09f}, cord{0.52f, 0.45f, 0.33f};
+    const glm::vec3 grip{0.236f, 0.555f, 0.136f}, upper{0.236f, 0.62f, 0.136f}, lower{0.236f, 0.49f, 0.136f};
+    const float top = 1.1267718f, bottom = -0.016535435f;
+    Mesh g;
+    box(g, {-0.018f, -0.075f, -0.035f}, {0.018f, 0.075f, 0.012f}, wrap);
+    const int root = add_bone(m, "grip", -1, grip, std::move(g));
+    // Each limb bows away from the string and comes back to it at the tip.
+    Mesh u;
+    limb(u, {0, 0, -0.02f}, {0, 0.26f, -0.045f}, 0.016f, 0.012f, 6, wood, {});
+    limb(u, {0, 0.26f, -0.045f}, {0, top - upper.y, 0}, 0.012f, 0.006f, 6, wood, {});
+    add_bone(m, "limb_upper", root, upper, std::move(u));
+    Mesh l;
+    limb(l, {0, 0, -0.02f}, {0, -0.26f, -0.045f}, 0.016f, 0.012f, 6, wood, {});
+    limb(l, {0, -0.26f, -0.045f}, {0, bottom - lower.y, 0}, 0.012f, 0.006f, 6, wood, {});
+    add_bone(m, "limb_lower", root, lower, std::move(l));
+    Mesh s;
+    box(s, {-0.003f, 0.0f, -0.003f}, {0.003f, top - bottom, 0.003f}, cord);
+    add_bone(m, "string", root, {grip.x, bottom, grip.z}, std::move(s));
+    m.model.id = "bow";
+    m.model.height = top - bottom;
+    return m;
+}
+
 // The hunting beasts: a hulking two-legged Rirarod and a long, low Thornhound, with the stances,
 // attacks and falls their encounters play.
 Rig hunting_beast(bool hound) {
@@ -1908,7 +1935,8 @@ Outputs generate_all(unsigned threads) {
 
     // The animated archive: named models first, then small wild models to the archive's size.
     {
-        std::vector<Rig> models = {ranger(), seagull(), hunting_beast(false), hunting_beast(true), workbench()};
+        std::vector<Rig> models = {ranger(),  seagull(),   hunting_beast(false),
+                                   hunting_beast(true), workbench(), bow()};
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)

@@ -35,7 +35,7 @@ std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float
     return swing;
 }
 
-void pose_figure(const AvatarState& avatar, float clock, const std::optional<models::SwingState>& swing,
+std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const std::optional<models::SwingState>& swing,
                  std::vector<models::PosedPart>& parts, const std::optional<FigureFinish>& finish) {
     const models::PlayerRig& rig = models::player_rig();
     const models::PlayerMotion motion = player_motion_of(avatar, clock);
@@ -55,6 +55,7 @@ void pose_figure(const AvatarState& avatar, float clock, const std::optional<mod
                                        glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);
     models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+    return world;
 }
 
 }  // namespace mf::game

@@ -3,6 +3,7 @@
 // layers) and placed at the feet, facing the body's yaw. The drawing shows it; the fall keeps it
 // as the body's starting pose.
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct FigureFinish {
 };
 // Appends the figure's posed parts at the avatar's current pose; `swing` is the melee or work
 // swing under way, if any; a finishing move, when one plays, poses the whole body instead.
-void pose_figure(const AvatarState& avatar, float clock, const std::optional<models::SwingState>& swing,
+// Returns every bone's world matrix (the hands hold the item in hand).
+std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const std::optional<models::SwingState>& swing,
                  std::vector<models::PosedPart>& parts, const std::optional<FigureFinish>& finish = std::nullopt);
 
 }  // namespace mf::game

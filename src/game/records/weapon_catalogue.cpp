@@ -3,6 +3,7 @@
 // catalogue's names, as static tables until the catalogue documents land.
 #include "game/records/weapon_catalogue.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace mf::game {
@@ -500,6 +501,77 @@ const std::array<ArsenalWeapon, std::size(kArsenal)>& arsenal() {
     return table;
 }
 
+bool one_of(std::string_view id, std::initializer_list<std::string_view> ids) {
+    for (std::string_view i : ids)
+        if (id == i) return true;
+    return false;
+}
+
+// The hold, size and loading of a gun, from its family and a few ids.
+void fill_handling(GunSpec& g) {
+    const std::string_view f = g.family, id = g.id;
+    auto set = [&](GunHold hold, float length, float grip, uint16_t magazine, std::string_view ammo,
+                   float zoom) {
+        g.hold = hold, g.length = length, g.grip_along = grip, g.magazine = magazine, g.ammo = ammo,
+        g.zoom = zoom;
+    };
+    if (f == "black_powder") {
+        const bool pistol =
+            one_of(id, {"flintlock-pistol", "duelling-pistol", "pepperbox", "wheellock", "dragoon-dragon"});
+        set(pistol ? GunHold::Pistol : GunHold::Shoulder, pistol ? 0.42f : 1.45f, pistol ? 0.62f : 0.7f,
+            id == "pepperbox" ? 4 : 1, "PowderBall", 1.2f);
+        if (id == "blunderbuss" || id == "hand-cannon") g.length = 0.95f;
+    } else if (f == "revolver") {
+        set(GunHold::Pistol, id == "snub-nose" ? 0.2f : 0.32f, 0.6f, 6, "PistolCartridge", 1.15f);
+    } else if (f == "pistol") {
+        set(GunHold::Pistol, 0.22f, 0.65f,
+            id == "derringer"        ? 2
+            : id == "machine-pistol" ? 20
+                                     : 12,
+            "PistolCartridge", 1.15f);
+    } else if (f == "smg") {
+        set(GunHold::Hip, 0.62f, 0.55f, id.starts_with("drum-") ? 71 : 30, "PistolCartridge", 1.3f);
+    } else if (f == "rifle") {
+        set(GunHold::Rifle, id == "bullpup-rifle" || id == "steyr-pup" ? 0.75f : 0.95f, 0.6f, 30,
+            "RifleCartridge", 1.6f);
+        if (id == "lever-carbine") g.magazine = 8, g.cycle = "lever", g.per_round = true;
+    } else if (f == "lmg") {
+        set(GunHold::Hip, 1.15f, 0.55f, 100, "HeavyCartridge", 1.3f);
+    } else if (f == "shotgun") {
+        set(GunHold::Rifle,
+            id == "sawn-off"   ? 0.55f
+            : id == "punt-gun" ? 2.4f
+                               : 1.0f,
+            0.62f, 6, "ShotgunShell", 1.2f);
+        if (one_of(id, {"coach-gun", "sawn-off", "punt-gun"})) g.magazine = id == "punt-gun" ? 1 : 2;
+        if (one_of(id, {"pump-shotgun", "trench-shotgun", "slug-gun", "bullpup-shotgun"})) g.cycle = "pump";
+        if (id == "lever-shotgun") g.cycle = "lever";
+        if (id == "drum-shotgun") g.magazine = 20;
+    } else if (f == "sniper") {
+        set(GunHold::Shoulder, id == "anti-materiel" ? 1.5f : 1.2f, 0.62f, 5, "RifleCartridge", 4.0f);
+        g.scope = !one_of(id, {"lever-rifle", "falling-block", "buffalo-rifle", "elephant-gun"});
+        if (one_of(id, {"hunting-rifle", "mosin", "anti-materiel", "silent-sniper"})) g.cycle = "bolt";
+        if (id == "lever-rifle") g.cycle = "lever", g.per_round = true;
+        if (one_of(id, {"falling-block", "buffalo-rifle"})) g.magazine = 1;
+        if (id == "elephant-gun") g.magazine = 2, g.ammo = "HeavyCartridge";
+    } else if (f == "launcher") {
+        const bool rocket = one_of(id, {"rocket-launcher", "bazooka", "recoilless"});
+        set(id == "grenade-pistol" ? GunHold::Pistol : GunHold::Shoulder,
+            id == "grenade-pistol" ? 0.4f : 1.2f, 0.55f, id == "grenade-revolver" ? 6 : 1,
+            rocket ? "RocketShell" : "Grenade", 1.3f);
+        if (id == "harpoon-gun") g.ammo = "Harpoon";
+    } else if (f == "flare") {
+        const bool rifle = id == "star-shell-rifle";
+        set(rifle ? GunHold::Rifle : GunHold::Pistol, rifle ? 0.95f : 0.3f, 0.6f,
+            id == "flare-launcher" ? 4 : 1, "SignalFlare", 1.1f);
+    } else {
+        const bool pistol = one_of(id, {"duck-foot", "cannon-arm", "coin-blaster", "rivet-gun", "nail-gun"});
+        set(pistol ? GunHold::Pistol : GunHold::Rifle, pistol ? 0.38f : 0.95f, 0.6f,
+            id == "boiler-gatling" ? 120 : 8, "SteamCell", 1.3f);
+        if (id == "boiler-gatling") g.hold = GunHold::Hip;
+    }
+}
+
 std::array<GunSpec, std::size(kGuns)> build_guns() {
     std::array<GunSpec, std::size(kGuns)> out{};
     for (size_t i = 0; i < std::size(kGuns); ++i) {
@@ -508,6 +580,7 @@ std::array<GunSpec, std::size(kGuns)> build_guns() {
         out[i].name = kGuns[i].name;
         out[i].family = kGuns[i].family;
         out[i].index = i;
+        fill_handling(out[i]);
     }
     return out;
 }

@@ -15,12 +15,26 @@ namespace mf::game {
 // weapons and the gadgets except the teleport pad.
 bool is_tool_or_weapon(Slot item);
 
+enum class GunHold : uint8_t { Pistol = 0, Rifle = 1, Hip = 2, Shoulder = 3 };
+
 struct GunSpec {
     std::string_view id;      // "flintlock-pistol"
     std::string_view slot;    // "GunFlintlockPistol"
     std::string_view name;    // "Flintlock pistol"
     std::string_view family;  // "black_powder"
     uint64_t index = 0;       // catalogue position
+    // How it is held and loaded (stand-in values by family until the catalogue lands).
+    GunHold hold = GunHold::Rifle;
+    float length = 0.9f;      // metres
+    float grip_along = 0.6f;  // the share of the length in front of the grip
+    float zoom = 1.0f;        // aimed magnification
+    uint16_t magazine = 1;
+    bool per_round = false;
+    bool scope = false;
+    std::string_view ammo;                  // "PistolCartridge", "RocketShell" …
+    std::optional<std::string_view> cycle;  // "pump", "lever" or "bolt"
+    std::optional<std::string_view> model;  // archive model id
+    std::optional<float> yaw;               // the model's turn in the hand, radians
 };
 // The gun of items 142–241, else none.
 const GunSpec* gun_spec(Slot item);

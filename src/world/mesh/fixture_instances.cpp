@@ -60,14 +60,15 @@ void push_held_torch(const glm::mat4& transform, float time, std::vector<ShapeIn
 }
 
 glm::vec3 push_held_lantern(const glm::vec3& hand, const glm::quat& hand_rotation, float swing_x,
-                            float swing_z, std::vector<ShapeInstance>& list) {
+                            float swing_z, std::vector<ShapeInstance>& list, float scale) {
     const glm::quat turn = hand_rotation * glm::angleAxis(swing_x, glm::vec3(1.0f, 0.0f, 0.0f)) *
                            glm::angleAxis(swing_z, glm::vec3(0.0f, 0.0f, 1.0f));
     const glm::vec3 x = turn * glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::vec3 y = turn * glm::vec3(0.0f, 1.0f, 0.0f);
     const glm::vec3 z = turn * glm::vec3(0.0f, 0.0f, 1.0f);
     ShapeInstance lantern;
-    lantern.transform = scaled_axes(0.48f * x, 0.48f * y, 0.48f * z, hand - 0.36f * y);
+    const float s = 0.48f * scale;
+    lantern.transform = scaled_axes(s * x, s * y, s * z, hand - 0.75f * s * y);
     lantern.shape = fixture_shape(kHeldLanternShape);
     list.push_back(lantern);
     return origin(lantern.transform) + 0.24f * axis(lantern.transform, 1);

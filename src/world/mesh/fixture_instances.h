@@ -40,10 +40,11 @@ float position_flicker(int32_t x, int32_t y, int32_t z);
 // 0.7 up that axis with embers and smoke.
 void push_held_torch(const glm::mat4& transform, float time, std::vector<ShapeInstance>& list);
 
-// The held lantern turned by the hand and by the two swing angles (about x, then z); answers the
-// point its light comes from.
+// The held lantern turned by the hand and by the two swing angles (about x, then z), at `scale`
+// times its size (a first-person hand is drawn smaller than life); answers the point its light
+// comes from.
 glm::vec3 push_held_lantern(const glm::vec3& hand, const glm::quat& hand_rotation, float swing_x,
-                            float swing_z, std::vector<ShapeInstance>& list);
+                            float swing_z, std::vector<ShapeInstance>& list, float scale = 1.0f);
 
 // What a hand carries that burns.
 enum class HeldFixture : uint8_t { None, Torch, Lantern };

@@ -1,0 +1,162 @@
+#include "app/held_items.h"
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/game.h"
+#include "game/items/item_names.h"
+#include "game/records/weapon_catalogue.h"
+#include "world/core/block.h"
+#include "world/mesh/fixture_instances.h"
+
+namespace mf::app {
+namespace {
+
+using models::GearForm;
+using models::GearLook;
+
+const glm::vec3 kIron(0.62f, 0.63f, 0.66f), kSteel(0.78f, 0.8f, 0.84f), kStone(0.5f, 0.5f, 0.48f),
+    kDiamond(0.45f, 0.85f, 0.9f), kWood(0.45f, 0.3f, 0.16f), kLeather(0.3f, 0.18f, 0.1f);
+
+GearForm form_of_class(std::string_view c) {
+    if (c == "axe" || c == "greataxe" || c == "scythe") return GearForm::Axe;
+    if (c == "hammer" || c == "maul" || c == "mace" || c == "club" || c == "flail") return GearForm::Hammer;
+    if (c == "spear" || c == "polearm") return GearForm::Spear;
+    if (c == "dagger" || c == "throwing") return GearForm::Dagger;
+    if (c == "shield") return GearForm::Shield;
+    return GearForm::Blade;
+}
+
+float length_of_class(std::string_view c) {
+    if (c == "greatsword" || c == "greataxe" || c == "maul" || c == "scythe") return 1.3f;
+    if (c == "spear" || c == "polearm") return 2.0f;
+    if (c == "dagger" || c == "throwing") return 0.4f;
+    if (c == "longsword") return 1.1f;
+    return 0.9f;
+}
+
+// The turn about y from -z onto the level part of the hand's forward axis (-z).
+glm::quat hand_heading(const glm::mat4& hand) {
+    const glm::vec3 forward = -glm::vec3(hand[2]);
+    const glm::vec2 level(forward.x, forward.z);
+    const float l = glm::length(level);
+    if (l <= 0.0f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    return glm::angleAxis(std::atan2(-level.x, -level.y), glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+}  // namespace
+
+models::GunLook gun_look(const game::GunSpec& gun) {
+    models::GunLook g;
+    g.id = gun.id;
+    g.family = gun.family;
+    g.ammo = gun.ammo;
+    g.model = gun.model;
+    g.yaw = gun.yaw;
+    g.hold = static_cast<models::GunHold>(gun.hold);
+    g.length = gun.length;
+    g.grip_along = gun.grip_along;
+    g.index = gun.index;
+    g.magazine = gun.magazine;
+    g.scope = gun.scope;
+    g.per_round = gun.per_round;
+    g.cycle = gun.cycle.has_value();
+    g.bolt = gun.cycle == std::optional<std::string_view>("bolt");
+    return g;
+}
+
+bool is_bow_item(uint16_t item) {
+    if (item == game::item::Bow) return true;
+    const game::ArsenalWeapon* w = game::arsenal_weapon(item);
+    return w && w->rig == game::Rig::Bow;
+}
+
+std::optional<GearLook> gear_look(uint16_t item) {
+    switch (item) {
+        case game::item::Sword:
+            return GearLook{GearForm::Blade, 0.9f, kIron, kLeather};
+        case game::item::Hatchet:
+            return GearLook{GearForm::Axe, 0.55f, kIron, kWood};
+        case game::item::Warhammer:
+            return GearLook{GearForm::Hammer, 0.8f, kIron, kWood};
+        case game::item::Spear:
+            return GearLook{GearForm::Spear, 1.9f, kIron, kWood};
+        case game::item::Pickaxe:
+            return GearLook{GearForm::Pick, 0.7f, kStone, kWood};
+        case game::item::IronPickaxe:
+            return GearLook{GearForm::Pick, 0.7f, kIron, kWood};
+        case game::item::DiamondPickaxe:
+            return GearLook{GearForm::Pick, 0.7f, kDiamond, kWood};
+        case game::item::Shovel:
+            return GearLook{GearForm::Shovel, 0.8f, kIron, kWood};
+        default:
+            break;
+    }
+    if (const game::ArsenalWeapon* w = game::arsenal_weapon(item)) {
+        if (w->rig == game::Rig::Bow) return std::nullopt;
+        return GearLook{form_of_class(w->class_name), length_of_class(w->class_name), kSteel, kLeather};
+    }
+    return std::nullopt;
+}
+
+void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
+                    std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    if (item == game::kEmptyHand || item == game::kEmptyCell) return;
+    const glm::vec3 X(hand[0]), Y(hand[1]), Z(hand[2]), T(hand[3]);
+    // The hand's scale: the first-person arms are drawn smaller than life.
+    const float scale = glm::length(Y);
+    if (item == game::item::Lantern) {
+        world::push_held_lantern(T - 0.06f * Y, hand_heading(hand), sway.x, sway.y, instances, scale);
+        return;
+    }
+    if (item == game::item::Torch) {
+        const glm::quat turn = hand_heading(hand) *
+                               glm::angleAxis(sway.x * 0.5f - 0.32f, glm::vec3(1.0f, 0.0f, 0.0f)) *
+                               glm::angleAxis(sway.y * 0.5f, glm::vec3(0.0f, 0.0f, 1.0f));
+        glm::mat4 m = glm::mat4_cast(turn) * glm::scale(glm::mat4(1.0f), glm::vec3(scale));
+        m[3] = glm::vec4(T + 0.02f * Y, 1.0f);
+        world::push_held_torch(m, sway.clock, instances);
+        return;
+    }
+    if (const game::GunSpec* gun = game::gun_spec(item)) {
+        models::draw_gun_model(gun_look(*gun), hand, 0.0f, parts);
+        return;
+    }
+    if (item >= game::kFirstEnergy && item <= game::kLastGadget) {
+        models::draw_energy_weapon(hand, item - game::kFirstEnergy, parts);
+        return;
+    }
+    if (const auto look = gear_look(item)) {
+        models::draw_gear(*look, hand, parts);
+        return;
+    }
+    if (item == game::item::Berries) {
+        models::PosedPart p;
+        p.model = glm::mat4(glm::vec4(X, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(Z, 0.0f),
+                            glm::vec4(T - 0.13f * Z, 1.0f));
+        p.packed_material = 85;
+        p.shape = 29;
+        parts.push_back(p);
+        return;
+    }
+    const uint8_t block = game::item_block(item);
+    if (block != 0xFF && item != game::item::Furnace && item != game::item::Workbench) {
+        const auto b = static_cast<world::Block>(block);
+        const uint32_t rgb = b == world::Block::Water ? 0xA18F30u : world::block_color(b);
+        models::draw_block_in_hand(hand, rgb, 0, parts);
+        return;
+    }
+    // Anything else without a model of its own: a small bundle held in the fist.
+    models::push_box(hand, {0.0f, 0.03f, -0.08f}, {0.09f, 0.09f, 0.12f}, {0.55f, 0.45f, 0.32f}, parts);
+}
+
+void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
+                    std::vector<models::PosedPart>& parts) {
+    (void)game;  // the game keeps no bow draw yet: the bow hangs relaxed unless a fist holds the string
+    // The bow stands across the hand: its frame's columns are (Y, -Z, -X) of the hand.
+    const glm::mat4 bow(frame[1], -frame[2], -frame[0], frame[3]);
+    models::draw_bow(bow, 0.0f, left_fist, parts);
+}
+
+}  // namespace mf::app

@@ -1,0 +1,42 @@
+#pragma once
+// The item in the player's right hand, drawn at the hand's item matrix: the same drawing serves
+// the first-person view and the avatar seen from outside.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <vector>
+
+#include "models/held_gear.h"
+#include "models/posed_part.h"
+#include "models/view_model.h"
+
+namespace mf::world {
+struct ShapeInstance;
+}
+
+namespace mf::game {
+struct GunSpec;
+struct Game;
+}  // namespace mf::game
+
+namespace mf::app {
+
+// The drawing's view of a gun catalogue entry.
+models::GunLook gun_look(const game::GunSpec& gun);
+// How a tool or melee weapon looks, or none for anything else.
+std::optional<models::GearLook> gear_look(uint16_t item);
+// Whether the item is drawn as a bow.
+bool is_bow_item(uint16_t item);
+
+// Appends the item held at `hand` (x, y, z axes and the fist point; the item's length runs up
+// the y axis). The lantern and torch swing with `sway` and go to `instances`, which light the
+// frame; everything else goes to `parts`.
+void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
+                    std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
+
+// The bow in hand at its item frame, strung to the left fist when it draws one.
+void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
+                    std::vector<models::PosedPart>& parts);
+
+}  // namespace mf::app

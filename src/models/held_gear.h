@@ -1,0 +1,95 @@
+#pragma once
+// What the hand carries, drawn as model parts at a hand matrix: firearms (their archive model, or
+// coloured boxes chosen by the catalogue entry, with spinning barrels), the ammunition the support
+// hand brings during a reload, the bow with its bending limbs and string, tools and melee weapons
+// built from boxes, energy weapons, and blocks as small cubes.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "models/posed_part.h"
+
+namespace mf::models {
+
+// The gun catalogue values the drawing reads.
+enum class GunHold : uint8_t { Pistol = 0, Rifle = 1, Hip = 2, Shoulder = 3 };
+struct GunLook {
+    std::string_view id;      // "punt-gun"
+    std::string_view family;  // "black_powder", "revolver", "launcher" …
+    std::string_view ammo;    // "PistolCartridge", "RocketShell" …
+    std::optional<std::string_view> model;
+    std::optional<float> yaw;  // radians
+    GunHold hold = GunHold::Rifle;
+    float length = 0.9f;      // metres
+    float grip_along = 0.6f;  // the share of the length in front of the grip
+    uint64_t index = 0;       // catalogue position
+    uint16_t magazine = 1;
+    bool scope = false;
+    bool per_round = false;  // loaded one cartridge at a time
+    bool cycle = false;      // worked by a pump, lever or bolt between shots
+    bool bolt = false;       // worked by a bolt
+};
+
+// The hold geometry in the hand's frame (x right, y up, the muzzle toward -z, origin at the grip).
+struct GunGeometry {
+    float axis = 0.0f;    // barrel axis height
+    float muzzle = 0.0f;  // z of the muzzle (negative)
+    float sight = 0.0f;   // sight height
+};
+GunGeometry gun_geometry(const GunLook& gun);
+
+// Appends the gun at hand matrix `hand`: its archive model when it names one with a shaped bone,
+// else the box gun of its family, hold and ammunition. `spin` turns multi-barrel guns (radians).
+void draw_gun_model(const GunLook& gun, const glm::mat4& hand, float spin, std::vector<PosedPart>& out);
+
+// The reload style 0..9 of a gun: 0 pistol box magazine, 1 other box magazine, 2 steampunk with 3
+// or more cartridges, 3 machine-gun belt, 4 revolver-like, 5 fewer than 3 cartridges, 6 one
+// cartridge at a time, 7 bolt-cycled with more than 4, 8 rocket, 9 a single black-powder shot.
+uint8_t reload_style(const GunLook& gun);
+
+// A reload under way: progress 0..1 over its duration, its style and its steps (kind 1: the
+// fresh ammunition comes out, kind 2: it goes in).
+struct ReloadStep {
+    float time = 0.0f;
+    uint8_t kind = 0;
+};
+struct ReloadProgress {
+    float progress = 0.0f;
+    uint8_t style = 0;
+    std::vector<ReloadStep> steps;
+};
+// The ammunition box in the support hand at `grip`, oriented by the gun's up axis and z axis
+// (the barrel along -z); nothing outside the part of the reload where the hand carries it.
+void draw_reload_piece(const std::optional<ReloadProgress>& reload, const GunLook& gun, const glm::vec3& grip,
+                       const glm::vec3& up, const glm::vec3& z_axis, std::vector<PosedPart>& out);
+
+// The bow at hand matrix `hand`, its limbs bent by `draw` (0 relaxed) and its string pulled to
+// `nock` when given. Panics when the archive has no "bow".
+void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>& nock,
+              std::vector<PosedPart>& out);
+
+// Tools and melee weapons: a haft or hilt along the hand's y axis from the grip, and a head.
+enum class GearForm : uint8_t { Blade, Dagger, Axe, Hammer, Pick, Shovel, Spear, Staff, Shield };
+struct GearLook {
+    GearForm form = GearForm::Blade;
+    float length = 0.9f;  // metres from the pommel to the tip
+    glm::vec3 head{0.7f, 0.72f, 0.75f};
+    glm::vec3 haft{0.4f, 0.26f, 0.14f};
+};
+void draw_gear(const GearLook& look, const glm::mat4& hand, std::vector<PosedPart>& out);
+
+// An energy weapon or gadget (0 = the first energy weapon, 100 = the first gadget) at `m`.
+void draw_energy_weapon(const glm::mat4& m, uint32_t index, std::vector<PosedPart>& out);
+
+// A block held in the hand: a cube of 0.22 a little ahead of the fist, in the block's colour
+// (`rgb` with red in the low byte).
+void draw_block_in_hand(const glm::mat4& hand, uint32_t rgb, uint32_t material, std::vector<PosedPart>& out);
+
+// A coloured box of `size` centred at `centre` in the frame `m` (the unit box, material 0).
+void push_box(const glm::mat4& m, const glm::vec3& centre, const glm::vec3& size, const glm::vec3& tint,
+              std::vector<PosedPart>& out);
+
+}  // namespace mf::models

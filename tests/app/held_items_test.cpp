@@ -1,0 +1,125 @@
+#include "app/held_items.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "game/game.h"
+#include "game/records/weapon_catalogue.h"
+#include "models/animated.h"
+#include "models/posing.h"
+#include "world/core/block.h"
+#include "world/mesh/fixture_instances.h"
+
+namespace mf::app {
+namespace {
+
+struct Drawn {
+    std::vector<world::ShapeInstance> instances;
+    std::vector<models::PosedPart> parts;
+};
+
+Drawn draw(uint16_t item, const glm::mat4& hand = glm::mat4(1.0f), models::ViewSway sway = {}) {
+    Drawn d;
+    draw_held_item(hand, item, sway, d.instances, d.parts);
+    return d;
+}
+
+TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
+    const models::Model& bow = models::animated_model("bow");
+    size_t bow_parts = 0;
+    for (const auto& b : bow.bones)
+        bow_parts += b.shape ? 1 : 0;
+    struct Case {
+        const char* what;
+        uint16_t item;
+        size_t parts, instances;
+    };
+    const Case cases[] = {
+        {"the empty hand", game::kEmptyHand, 0, 0},
+        {"an empty cell", game::kEmptyCell, 0, 0},
+        {"a sword: hilt, guard, blade", game::item::Sword, 3, 0},
+        {"a hatchet: haft and head", game::item::Hatchet, 2, 0},
+        {"a spear", game::item::Spear, 2, 0},
+        {"an arsenal greatsword", game::item::BastardSword, 3, 0},
+        {"a block", game::item::Planks, 1, 0},
+        {"berries", game::item::Berries, 1, 0},
+        {"an energy weapon", game::kFirstEnergy, 1, 0},
+        {"a lantern burns", game::item::Lantern, 0, 1},
+        {"a torch burns with embers and smoke", game::item::Torch, 0, 9},
+        {"something without a model of its own", game::item::Bone, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const Drawn d = draw(c.item);
+        EXPECT_EQ(d.parts.size(), c.parts) << c.what;
+        EXPECT_EQ(d.instances.size(), c.instances) << c.what;
+    }
+    // A gun is its box gun; a bow is the archive's bow.
+    EXPECT_GE(draw(game::kFirstGun).parts.size(), 4u);
+    std::vector<models::PosedPart> parts;
+    held_item_pose(game::Game{}, glm::mat4(1.0f), std::nullopt, parts);
+    EXPECT_EQ(parts.size(), bow_parts);
+    EXPECT_TRUE(is_bow_item(game::item::Bow));
+    EXPECT_TRUE(is_bow_item(game::item::RecurveBow));
+    EXPECT_FALSE(is_bow_item(game::item::Sword));
+}
+
+TEST(HeldItem, BlocksAreSmallCubesAheadOfTheFistInTheirColour) {
+    const glm::mat4 hand = glm::scale(glm::translate(glm::mat4(1.0f), {1, 2, 3}), glm::vec3(0.5f));
+    const Drawn planks = draw(game::item::Planks, hand);
+    ASSERT_EQ(planks.parts.size(), 1u);
+    const models::PosedPart& p = planks.parts[0];
+    EXPECT_NEAR(glm::length(glm::vec3(p.model[0])), 0.11f, 1e-5f);  // 0.22 at the hand's scale
+    EXPECT_NEAR(p.model[3].x, 1.0f, 1e-5f);
+    EXPECT_NEAR(p.model[3].y, 2.01f, 1e-5f);
+    EXPECT_NEAR(p.model[3].z, 2.915f, 1e-5f);
+    const uint32_t rgb = world::block_color(world::Block::Planks);
+    EXPECT_NEAR(p.tint.r, std::pow(float(rgb & 0xFF) / 255.0f, 2.2f), 1e-5f);
+    EXPECT_NEAR(p.tint.b, std::pow(float((rgb >> 16) & 0xFF) / 255.0f, 2.2f), 1e-5f);
+    const Drawn water = draw(game::item::Water, hand);
+    ASSERT_EQ(water.parts.size(), 1u);
+    EXPECT_NEAR(std::pow(water.parts[0].tint.g, 1.0f / 2.2f), 0.56f, 0.003f);
+}
+
+TEST(HeldItem, TheLanternHangsBelowTheFistAtTheHandsScaleAndSwingsWithTheSway) {
+    const glm::mat4 hand = glm::scale(glm::translate(glm::mat4(1.0f), {0, 10, 0}), glm::vec3(0.62f));
+    const Drawn still = draw(game::item::Lantern, hand);
+    const Drawn life = draw(game::item::Lantern, glm::translate(glm::mat4(1.0f), {0, 10, 0}));
+    ASSERT_EQ(still.instances.size(), 1u);
+    // 0.62 of the full-size lantern, hanging from 0.06 down the hand's axis.
+    const glm::mat4& m = still.instances[0].transform;
+    EXPECT_NEAR(glm::length(glm::vec3(m[1])), 0.62f * glm::length(glm::vec3(life.instances[0].transform[1])),
+                1e-5f);
+    EXPECT_NEAR(m[3].y, 10.0f - 0.06f * 0.62f - 0.36f * 0.62f, 1e-4f);
+    // The sway turns it.
+    const Drawn swung = draw(game::item::Lantern, hand, {0.2f, 0.0f, 0.0f});
+    EXPECT_GT(glm::distance(glm::vec3(swung.instances[0].transform[1]), glm::vec3(m[1])), 0.05f);
+}
+
+TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
+    const game::GunSpec* punt = nullptr;
+    for (game::Slot s = game::kFirstGun; s <= game::kLastGun; ++s)
+        if (game::gun_spec(s)->id == "punt-gun") punt = game::gun_spec(s);
+    ASSERT_TRUE(punt);
+    const models::GunLook look = gun_look(*punt);
+    EXPECT_EQ(look.id, "punt-gun");
+    EXPECT_EQ(look.family, "shotgun");
+    EXPECT_GT(look.length, 2.0f);
+    // Every gun is drawn and reaches ahead of the grip.
+    for (game::Slot s = game::kFirstGun; s <= game::kLastGun; ++s) {
+        const Drawn d = draw(s);
+        ASSERT_GE(d.parts.size(), 4u) << s;
+        float front = 0.0f;
+        for (const auto& p : d.parts)
+            front = std::min(front, p.model[3].z);
+        EXPECT_LT(front, -0.05f) << s;
+    }
+    EXPECT_EQ(gear_look(game::item::Planks), std::nullopt);
+    EXPECT_EQ(gear_look(game::item::RecurveBow), std::nullopt);  // drawn as a bow
+    ASSERT_TRUE(gear_look(game::item::DiamondPickaxe));
+    EXPECT_EQ(gear_look(game::item::DiamondPickaxe)->form, models::GearForm::Pick);
+}
+
+}  // namespace
+}  // namespace mf::app
