@@ -13,6 +13,17 @@ constexpr uint64_t splitmix64(uint64_t v) {
     return v ^ (v >> 31);
 }
 
+// A 32-bit integer finaliser (two multiply rounds): the pictures' generators pick colours and
+// specks with it.
+constexpr uint32_t mix32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
 // The pre-image of the lattice hashes: signed coordinates widened to 64 bits, mixed with the
 // seed (which callers XOR with a per-feature salt).
 constexpr uint64_t lattice_key(uint64_t seed, int32_t x, int32_t z) {

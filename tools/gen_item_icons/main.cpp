@@ -18,6 +18,7 @@
 #include "game/items/pack_sort.h"
 #include "gpu/texgen/texgen.h"
 #include "world/core/block.h"
+#include "base/hash.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ constexpr uint32_t kModelIcons = 235;
 
 bool cell_has_icon(uint32_t cell) {
     return cell < 500 || (cell >= 504 && cell < 504 + kModelIcons);
-}
-
-uint32_t mix_bits(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
 }
 
 struct Rgb {
@@ -170,7 +162,7 @@ bool shape_pixel(Shape shape, Rgb base, float x, float y, Rgb& out) {
 
 void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell) {
     const Shape shape = shape_of(cell);
-    const uint32_t h = mix_bits(cell + 1);
+    const uint32_t h = mf::base::mix32(cell + 1);
     const Rgb base{float(60 + (h & 0xFF) % 180), float(60 + (h >> 8 & 0xFF) % 180),
                    float(60 + (h >> 16 & 0xFF) % 180)};
     const auto block = shape == Shape::Cube ? mf::world::Block(mf::game::item_block(mf::game::Slot(cell)))

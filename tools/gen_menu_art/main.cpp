@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "common/png_file.h"
+#include "base/hash.h"
 
 namespace {
 
@@ -23,17 +24,8 @@ Rgb lerp(Rgb a, Rgb b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-uint32_t hash(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
 float unit(uint32_t x) {
-    return float(hash(x) & 0xFFFFFF) / float(0x1000000);
+    return float(mf::base::mix32(x) & 0xFFFFFF) / float(0x1000000);
 }
 
 // Smooth 1-D value noise over integer lattice points.
