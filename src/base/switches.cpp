@@ -30,6 +30,7 @@ constexpr std::array<SwitchInfo, kSwitchCount> kSwitches = {{
     {"MORROWFEN_FREE_CAMERA", false},
     {"MORROWFEN_SMOKE_FRAMES", false},
     {"MORROWFEN_NO_MESSAGE_BOX", true},
+    {"MORROWFEN_TREE_CUT", false},
 }};
 
 struct Slot {

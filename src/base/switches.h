@@ -27,8 +27,9 @@ enum class Switch : uint8_t {
     FreeCamera,    // "MORROWFEN_FREE_CAMERA": "1" frees the camera
     SmokeFrames,   // "MORROWFEN_SMOKE_FRAMES": frames to draw before closing
     NoMessageBox,  // "MORROWFEN_NO_MESSAGE_BOX": "1" counts a screen as none; at each use
+    TreeCut,       // "MORROWFEN_TREE_CUT": "0" (trimmed) keeps every tree whole
 };
-inline constexpr std::size_t kSwitchCount = 16;
+inline constexpr std::size_t kSwitchCount = 17;
 
 // The environment variable of a switch.
 std::string_view switch_name(Switch s);

@@ -34,6 +34,7 @@
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
+#include "world/trees/tree_species.h"
 
 namespace mf::game {
 namespace {
@@ -403,6 +404,10 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (0.3f * tree.scale + 0.08f), 0.05f);
     EXPECT_EQ(g.hands.aim.target_kind, -1);
     EXPECT_EQ(g.hands.aim.state, 0u);
+    // Named by its species.
+    ASSERT_NE(world::tree_species_row(tree.model), nullptr);
+    EXPECT_EQ(g.hands.aim.text, world_thing_name(world::tree_species_row(tree.model)->display_name));
+    EXPECT_NE(g.hands.aim.text, world_thing_name("Tree"));
     state_of(w).felled_trees.insert({tree.key_x, tree.key_z});
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 0u);

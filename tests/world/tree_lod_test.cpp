@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "world/core/switches.h"
 #include "world/gen/tree_fill.h"
@@ -104,6 +105,45 @@ TEST(TreeLod, OverrideRestartsAndForgetting) {
             auto again = lock_tree_lod_state(kept);
         EXPECT_EQ(kept.entries.size(), 1u) << "63 frames unseen are kept";
     }
+}
+
+TEST(TreeLod, LevelStepAndForgettingAcrossTheWrap) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::array<float, 3> errors;
+        float distance, factor;
+        uint8_t level;
+    };
+    const Case cases[] = {
+        {{0.1f, 0.2f, 0.4f}, 100.0f, 0.003f, 2},  // allowed 0.3
+        {{0.1f, 0.2f, 0.4f}, 100.0f, 0.002f, 1},  // 0.2 is not below 0.2
+        {{0.1f, 0.2f, 0.4f}, 1000.0f, 0.003f, 3}, {{0.1f, 0.2f, 0.4f}, 10.0f, 0.003f, 0},
+        {{inf, inf, inf}, 1.0e30f, 1.0f, 0},      {{std::nanf(""), 0.2f, std::nanf("")}, 100.0f, 0.003f, 2},
+        {{0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 3},   // distance 0 counts as 1e-9
+        {{0.0f, 0.0f, 0.0f}, -5.0f, 1.0f, 3},  // and so does a negative one
+        {{1e-9f, 1e-9f, 1e-9f}, -5.0f, 1.0f, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree_lod_step(c.errors, c.distance, c.factor), c.level) << c.distance << " " << c.factor;
+
+    // An entry last seen just before the frame counter wrapped is forgotten at frame 128.
+    TreeLodState state;
+    state.entries[kKey] = TreeLodEntry{1, 1, 0.0f, false, 4294967290u};
+    state.frame = 127;
+    lock_tree_lod_state(state).unlock();
+    EXPECT_EQ(state.frame, 128u);
+    EXPECT_TRUE(state.entries.empty());
+    // Clearing forgets every tree and keeps the frame count.
+    {
+        auto lock = lock_tree_lod_state(state);
+        choose_tree_lod(state, kKey, kErrors, 100.0f, 0.0f);
+    }
+    ASSERT_EQ(state.entries.size(), 1u);
+    clear_tree_lod_state(state);
+    EXPECT_TRUE(state.entries.empty());
+    EXPECT_EQ(state.frame, 129u);
+    clear_tree_lod_state(state);
+    EXPECT_TRUE(state.entries.empty());
 }
 
 TEST(TreePointShade, FollowsTheStrengthWithinItsBounds) {

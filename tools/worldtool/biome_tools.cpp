@@ -22,6 +22,8 @@
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_lod.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
 
 namespace mf::tools {
 
@@ -76,7 +78,11 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
         int near = 0, fading = 0;
         int levels[4] = {};
         for (const world::TreeInstance& tree : trees.standing) {
-            const float h = world::kStandInTreeHeight * tree.scale, crown = 0.3f * h;
+            // The tree's size class widens and heightens it; its crown is the species' own.
+            const world::TreeScale ts = world::tree_scale(tree.scale, tree.size);
+            const world::Physics* physics = world::find_tree_physics(world::tree_model_id(tree.model));
+            const float h = world::kStandInTreeHeight * ts.sy;
+            const float crown = physics ? ts.sx * physics->crown_radius : 0.3f * h;
             const float dx = tree.x - viewer[0], dy = tree.y + 0.5f * h - viewer[1], dz = tree.z - viewer[2];
             if (std::hypot(tree.x - viewer[0], tree.y - viewer[1], tree.z - viewer[2]) < kNear) {
                 ++near;

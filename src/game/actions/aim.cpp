@@ -20,6 +20,7 @@
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/shape_boxes.h"
+#include "world/trees/tree_species.h"
 
 namespace mf::game {
 namespace {
@@ -191,8 +192,14 @@ std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, g
     return best;
 }
 
-// Stand-in (issues 42, 43): the tree records carry no model name yet.
-std::string_view tree_model_info(const world::World&, std::array<int32_t, 2>) {
+// The tree with that key among the seed's trees, named by its species; "Tree" when none stands
+// there.
+std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id) {
+    const float x = static_cast<float>(id[0]) + 0.5f, z = static_cast<float>(id[1]) + 0.5f;
+    for (const world::TreeInstance& tree : world::trees_around(world.seed(), x, z, 1.0f)) {
+        if (tree.key_x != id[0] || tree.key_z != id[1]) continue;
+        if (const world::TreeSpecies* row = world::tree_species_row(tree.model)) return row->display_name;
+    }
     return "Tree";
 }
 

@@ -5,8 +5,8 @@
 //
 // Stand-ins, each until its own area lands:
 // - `wild_ray_hit`: each wild is a ball of radius 0.35 (the wildlife's own shapes: issue 44);
-// - `tree_trunk_hit` and `tree_model_info`: the modelled trees as cylinders, named "Tree" (the tree
-//   records and model table: issues 42 and 43);
+// - `tree_trunk_hit`: the modelled trees as cylinders (the tree records and model table: issues 42
+//   and 43);
 // - the beasts' posed shapes (`pick_creature_shape`): a ball of the body's half width (issue 51);
 // - the hand's aim ray (`hand_item_transform`): the eye's ray (issue 53).
 #include <array>

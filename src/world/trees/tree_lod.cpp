@@ -17,19 +17,30 @@ constexpr uint32_t kRestartAfter = 2;
 // What one filled cell on the way out lets through.
 constexpr float kCellPass = 0.6f;
 
-// The coarsest level whose error size is below the threshold (0 when none is).
-uint8_t coarsest_below(const std::array<float, 3>& errors, float threshold) {
-    if (errors[2] < threshold) return 3;
-    if (errors[1] < threshold) return 2;
-    if (errors[0] < threshold) return 1;
-    return 0;
-}
-
 TreeLodChoice steady(uint8_t level) {
     return {false, level, 1.0f, level};
 }
 
+// The coarsest level whose error size is below the threshold (0 when none is).
+uint8_t coarsest_below(const std::array<float, 3>& errors, float threshold) {
+    return tree_lod_step(errors, 1.0f, threshold);
+}
+
 }  // namespace
+
+uint8_t tree_lod_step(std::array<float, 3> errors, float distance, float factor) {
+    // Strict comparisons: a NaN or infinite error never allows its level.
+    const float allowed = std::max(distance, 1e-9f) * factor;
+    if (allowed > errors[2]) return 3;
+    if (allowed > errors[1]) return 2;
+    if (allowed > errors[0]) return 1;
+    return 0;
+}
+
+void clear_tree_lod_state(TreeLodState& state) {
+    std::lock_guard lock(state.mutex);
+    state.entries.clear();
+}
 
 std::unique_lock<std::mutex> lock_tree_lod_state(TreeLodState& state) {
     std::unique_lock lock(state.mutex);

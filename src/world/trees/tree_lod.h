@@ -36,6 +36,14 @@ struct TreeLodState {
 // chosen for more than 89 frames.
 std::unique_lock<std::mutex> lock_tree_lod_state(TreeLodState& state);
 
+// Forgets every tree's levels (the frame count stays): each tree starts afresh.
+void clear_tree_lod_state(TreeLodState& state);
+
+// The level (0..3) of a tree with level errors `errors` (metres) seen at `distance` (at least
+// 1e-9) with an allowed error of `factor` metres per metre: the coarsest level whose error is
+// below the allowed error.
+uint8_t tree_lod_step(std::array<float, 3> errors, float distance, float factor);
+
 struct TreeLodChoice {
     bool fading = false;
     uint8_t previous = 0;

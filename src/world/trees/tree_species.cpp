@@ -1,0 +1,123 @@
+#include "world/trees/tree_species.h"
+
+#include <embedded/tree_physics.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "base/json.h"
+#include "base/panic.h"
+#include "base/switches.h"
+#include "world/climate/biome.h"
+
+namespace mf::world {
+
+constexpr auto json_record(base::json::Tag<Physics>) {
+    namespace j = base::json;
+    return j::record<Physics>(
+        "Physics", j::field<&Physics::id>("id"), j::field<&Physics::trunk_half>("trunk_half"),
+        j::field<&Physics::trunk_height>("trunk_height"), j::field<&Physics::crown_radius>("crown_radius"),
+        j::field<&Physics::stump>("stump"), j::field<&Physics::leaf_radius>("leaf_radius").or_default(),
+        j::field<&Physics::leaf_bottom>("leaf_bottom").or_default(),
+        j::field<&Physics::leaf_top>("leaf_top").or_default());
+}
+
+namespace {
+
+struct SpeciesRow {
+    std::string_view display_name;
+    Block trunk;
+    uint8_t twig;
+};
+
+constexpr uint8_t twig = block_id(Block::Twig);
+
+// In species order; the ids are the tree model ids of the biome catalogues.
+constexpr std::array<SpeciesRow, kTreeSpeciesCount> kSpeciesRows = {{
+    {"Old oak", Block::Log, twig},
+    {"Young oak", Block::Log, twig},
+    {"Silver birch", Block::Birch, twig},
+    {"Twin birch", Block::Birch, twig},
+    {"Scots pine", Block::Log, twig},
+    {"Norway spruce", Block::Log, twig},
+    {"Young spruce", Block::Log, twig},
+    {"Silver fir", Block::Log, twig},
+    {"Weeping willow", Block::Log, twig},
+    {"Beech", Block::Log, twig},
+    {"Field maple", Block::Log, block_id(Block::GoldTwig)},
+    {"Dead tree", Block::Log, kNoTwigBlock},
+    {"Coconut palm", Block::Log, twig},
+    {"Savanna acacia", Block::Log, twig},
+    {"Rainforest giant", Block::Log, twig},
+    {"Cherry blossom", Block::Log, twig},
+    {"Baobab", Block::Log, twig},
+    {"Red mangrove", Block::Log, twig},
+    {"Snow-laden spruce", Block::Log, twig},
+    {"Snow-covered fir", Block::Log, twig},
+    {"Young snowy spruce", Block::Log, twig},
+    {"Krummholz spruce", Block::Log, twig},
+}};
+
+}  // namespace
+
+Result<std::vector<Physics>> load_tree_physics(std::string_view text) {
+    return base::json::from_text<std::vector<Physics>>(text);
+}
+
+const std::vector<Physics>& tree_physics() {
+    static const std::vector<Physics> records = [] {
+        const auto bytes = embedded::tree_physics();
+        auto read = load_tree_physics({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!read) panic(fmt::format("tree model data: {}", read.error().message()));
+        return std::move(*read);
+    }();
+    return records;
+}
+
+const Physics* find_tree_physics(std::string_view id) {
+    for (const Physics& p : tree_physics())
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+std::span<const TreeSpecies> tree_species() {
+    static const std::array<TreeSpecies, kTreeSpeciesCount> table = [] {
+        std::array<TreeSpecies, kTreeSpeciesCount> t;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const SpeciesRow& r = kSpeciesRows[i];
+            t[i] = {tree_model_id(static_cast<uint8_t>(i)), r.display_name, block_id(r.trunk), r.twig};
+        }
+        return t;
+    }();
+    return table;
+}
+
+const TreeSpecies* tree_species_row(uint8_t model) {
+    const auto table = tree_species();
+    return model < table.size() ? &table[model] : nullptr;
+}
+
+TreeShapeBases tree_shape_bases(uint32_t k, uint32_t count) {
+    // 16-bit arithmetic that wraps, as the ids are.
+    const auto u16 = [](uint32_t v) { return static_cast<uint16_t>(v); };
+    return {u16(kFirstTreeShapeId + 6 * k), u16(kFirstTreeShapeId + 6 * count + 12 * k),
+            u16(kFirstTreeShapeId + 18 * count + 33 * k)};
+}
+
+bool tree_cut_value_enabled(const std::optional<std::string>& value) {
+    if (!value || !base::json::valid_utf8(*value)) return true;
+    constexpr std::string_view space = " \t\n\r\f\v";
+    const std::string_view v = *value;
+    const auto first = v.find_first_not_of(space);
+    if (first == std::string_view::npos) return true;
+    const auto last = v.find_last_not_of(space);
+    return v.substr(first, last - first + 1) != "0";
+}
+
+bool tree_cut_enabled() {
+    static const bool on = tree_cut_value_enabled(base::switch_value(base::Switch::TreeCut));
+    return on;
+}
+
+}  // namespace mf::world
