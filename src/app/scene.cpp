@@ -55,10 +55,9 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
     out.camera.eye = {view.eye.x, view.eye.y, view.eye.z};
     out.camera.target = {view.target.x, view.target.y, view.target.z};
     out.camera.fov = gpu::SceneInput{}.fov_y;
-    std::vector<world::ShapeInstance> instances;
     if (game.avatar.camera_mode == 0 && !game.avatar.fallen)
-        out.held_item_parts = draw_first_person(game, view.eye, 0.0f, instances, out.parts);
-    gather_actor_parts(game, view.eye, 64.0f, instances, out.parts);
+        out.held_item_parts = draw_first_person(game, view.eye, 0.0f, out.instances, out.parts);
+    gather_actor_parts(game, view.eye, 64.0f, out.instances, out.parts);
     gather_object_parts(game, view.eye, out.parts);
     return out;
 }

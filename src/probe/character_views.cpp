@@ -68,7 +68,7 @@ Result<Value::Object> character_views(ProbeContext& ctx, const ProbeCamera& over
         game::game_tick(*ctx.game, *ctx.world, input);
         const PlayerActors actors = ctx.options.player_actors(*ctx.game, *ctx.world);
         const Toggle& t = kToggles[step - 1];
-        auto frame = render_probe_frame(ctx, actors.camera, t.time, none, actors.parts);
+        auto frame = render_probe_frame(ctx, actors.camera, t.time, none, actors.parts, actors.instances);
         if (!frame) return fail(std::move(frame.error()));
         auto shot = save_probe_shot(ctx, t.shot);
         if (!shot) return fail(std::move(shot.error()));

@@ -9,6 +9,7 @@
 
 #include "gpu/renderer.h"
 #include "models/posed_part.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace rendu {
 struct Contexte;
@@ -49,7 +50,8 @@ struct LongGrassView {
 struct PlayerActors {
     ProbeCamera camera;
     std::vector<models::PosedPart> parts;
-    uint64_t held_item_parts = 0;  // of `parts`, those of the item in hand
+    std::vector<world::ShapeInstance> instances;  // burning and lit items: drawn, and light the frame
+    uint64_t held_item_parts = 0;                 // of both lists, those of the item in hand
 };
 // Supplied by the shell, which owns the drawing of the player and the world objects.
 using PlayerActorsFn = PlayerActors (*)(const game::Game& game, const world::World& world);

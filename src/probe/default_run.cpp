@@ -37,7 +37,7 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"tripo", "the figure library"},
+    {"tripo", "the figure library (the held lantern and cloudberry figures)"},
     {"player_rig", "the figure library"},
     {"expressions", "the figure library"},
     {"equipped_gear", "the figure library"},
@@ -130,7 +130,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // the file survives a failed check.
     const uint64_t survey_seeds[] = {ctx.seed, 1, 42};
     const Value biomes = survey_biomes(survey_seeds);
-    if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w) return fail(std::move(w.error()));
+    if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w)
+        return fail(std::move(w.error()));
     // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.
     if (auto plan = world::write_river_map(ctx.seed, 2400, ctx.out_dir / "hydrology-plan.png"); !plan)
         return fail(std::move(plan.error()));
