@@ -167,15 +167,18 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     return in;
 }
 
-void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
-                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
+                         std::vector<world::ShapeInstance>& instances,
+                         std::vector<models::PosedPart>& parts) {
     (void)time;  // the flames and the lantern's swing run on the view sway's clock
     const models::ViewModelDraw drawn = models::draw_view_model(view_model_input(game, eye), parts);
-    if (!drawn.item_frame) return;
+    if (!drawn.item_frame) return 0;
+    const size_t before = parts.size() + instances.size();
     if (is_bow_item(drawn.item))
         held_item_pose(game, *drawn.item_frame, drawn.left_fist, parts);
     else
         draw_held_item(*drawn.item_frame, drawn.item, drawn.sway, instances, parts);
+    return parts.size() + instances.size() - before;
 }
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,

@@ -47,8 +47,9 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
 
 // The view model's values from the game's records.
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye);
-// The first-person arms and the item in the right hand (a burning one to `instances`).
-void draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
+// The first-person arms and the item in the right hand (a burning one to `instances`); returns the
+// number of parts and instances the held item added.
+size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
 // The placed workbenches, the free boats and the rocket vessels within sight of `viewer`.

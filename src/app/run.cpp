@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/scene.h"
 #include "app/window.h"
 #include "base/env.h"
 #include "probe/entry.h"
@@ -47,6 +48,7 @@ Result<void> run_probe_mode(const Args& args) {
     options.width = args.width;
     options.height = args.height;
     options.worker_count = default_worker_count(args);
+    options.player_actors = probe_player_actors;
     return probe::run_probes(*args.probe, options);
 }
 

@@ -49,6 +49,19 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
 
 }  // namespace
 
+probe::PlayerActors probe_player_actors(const game::Game& game, const world::World& world) {
+    probe::PlayerActors out;
+    const game::PlayerView view = game::player_view(game, world);
+    out.camera.eye = {view.eye.x, view.eye.y, view.eye.z};
+    out.camera.target = {view.target.x, view.target.y, view.target.z};
+    out.camera.fov = gpu::SceneInput{}.fov_y;
+    if (game.avatar.camera_mode == 0 && !game.avatar.fallen)
+        out.held_item_parts = draw_first_person(game, view.eye, 0.0f, out.instances, out.parts);
+    gather_actor_parts(game, view.eye, 64.0f, out.instances, out.parts);
+    gather_object_parts(game, view.eye, out.parts);
+    return out;
+}
+
 gpu::SceneInput build_scene(const OpenWorld& open) {
     gpu::SceneInput scene =
         open.game ? player_scene(open) : camera_scene(open.camera, open.clock, open.scene_world);

@@ -244,6 +244,18 @@ glm::vec2 globe_curvature(bool moon, int32_t circumference) {
     return glm::vec2(1.0f / (2.0f * r), c);
 }
 
+SkyOverride played_world_sky(uint8_t kind, double minutes_of_day, const std::array<float, 4>& weather) {
+    SkyOverride sky;
+    sky.enabled = 1;
+    if (kind == 10) {
+        sky.clock = 708.0f;
+        return sky;
+    }
+    sky.clock = static_cast<float>(minutes_of_day / 1440.0 * 1100.0);
+    if (kind == 8 || kind == 9) sky.weather = weather;
+    return sky;
+}
+
 std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepared) {
     static const std::array<std::byte, sizeof(WeatherBlock)> zeros{};
     if (prepared.size() == sizeof(WeatherBlock)) return prepared;
@@ -353,6 +365,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     FrameData d;
     d.history = history;
     const glm::vec3 eye = scene.eye;
+    const float day_clock = settings.sky.enabled ? settings.sky.clock : scene.day_clock;
     const SceneWorld& world = scene.world;
     d.eye = eye;
     d.in_space = eye.y > 2600.0f;
@@ -364,12 +377,17 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     d.camera = camera_matrices(camera_projection(scene.fov_y, settings.width, settings.height),
                                camera_view(eye, scene.target),
                                world_bending(world_curvature_rotation(world.curvature)));
-    d.sun = planet_curvature(world.curvature.world, raw_sun_direction(scene.day_clock), eye);
+    d.sun = planet_curvature(world.curvature.world, raw_sun_direction(day_clock), eye);
     d.light = shadow_light_direction(d.sun);
     const auto moving = static_cast<uint32_t>(std::count_if(
         scene.parts.begin(), scene.parts.end(), [](const PosedPart& p) { return p.packed_material != 63; }));
-    ShadowInputs shadow_in{eye,    d.light,           scene.day_clock,           settings.near_uploads,
-                           moving, settings.software, settings.far_shadow_texels};
+    ShadowInputs shadow_in{eye,
+                           d.light,
+                           day_clock,
+                           settings.near_uploads,
+                           moving,
+                           settings.software,
+                           settings.far_shadow_texels};
     d.far_shadow_rebuilt = update_far_shadow(d.history.far_shadow, shadow_in);
     shadow_in.texels = settings.near_shadow_texels;
     d.near_shadow_rebuilt = update_near_shadow(d.history.near_shadow, shadow_in);
@@ -380,7 +398,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.inverse_view_projection = d.camera.inverse_view_projection;
     frame.sun_projection = d.history.near_shadow.matrix;
     frame.far_sun_projection = d.history.far_shadow.matrix;
-    frame.eye_time = glm::vec4(eye, scene.day_clock);
+    frame.eye_time = glm::vec4(eye, day_clock);
     frame.sun = glm::vec4(d.sun, settings.sun_w);
     frame.scene =
         glm::vec4(settings.view.view_distance, float(settings.width), float(settings.height), scene.camera_w);
@@ -403,7 +421,9 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         glm::vec4(settings.view.far_distance, settings.wave_mode,
                   exposure_step(d.history.camera_sample, eye, direction, scene.now), float(world.dimension));
     frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, world.moon, 0.0f));
-    frame.weather = glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
+    frame.weather = settings.sky.enabled ? glm::vec4(settings.sky.weather[0], settings.sky.weather[1],
+                                                     settings.sky.weather[2], settings.sky.weather[3])
+                                         : glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
     frame.moon = glm::vec4(moon_direction(d.sun), 0.0f);
     const auto feet = update_footprints(d.history.footprints, scene.foot, scene.now);
     std::copy(feet.begin(), feet.end(), frame.footprint);

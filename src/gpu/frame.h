@@ -313,6 +313,21 @@ struct SceneInput {
 };
 
 // What the front end reads of the renderer: its fixed settings and the upload counter.
+// The renderer's sky override. While enabled is 1 every frame takes its day clock (the renderer's
+// day lasts 1100 units) and its weather (the first value is the cloud cover) from it; while 0 a
+// frame uses the clock it is given and the weather (0.25, 0, 0, 0).
+struct SkyOverride {
+    uint32_t enabled = 0;
+    float clock = 0.0f;
+    std::array<float, 4> weather{};
+};
+
+// The override the frame routine sets while a world of `kind` is played: the clock is the time
+// of day (minutes / 1440 × 1100), except in Hell (kind 10), which stays at 708 in calm air; the
+// Moon (11) and the planets (0–7) have no weather; Islands and Biomes (8, 9) take `weather`, the
+// weather raised around the player.
+SkyOverride played_world_sky(uint8_t kind, double minutes_of_day, const std::array<float, 4>& weather);
+
 struct FrameSettings {
     uint32_t width = 1;
     uint32_t height = 1;
@@ -329,6 +344,7 @@ struct FrameSettings {
     std::span<const Lantern> known_lanterns;  // every lantern seen, in chunks held or not
     // The far terrain's light clusters.
     std::span<const FarLightCluster> far_light_clusters;
+    SkyOverride sky;
 };
 
 // What a frame hands on to the next: the camera sample and footprints of the renderer, and the

@@ -216,7 +216,8 @@ rendu::Result<void> paint_drawn_figure_layers(Renderer& r, const rendu::Contexte
 
 // The block material pages: two strips of 127 pages, each with its mip chain.
 rendu::Result<PageArray> material_page_array() {
-    const std::array<std::span<const uint8_t>, 2> strips{embedded_material_strip(0), embedded_material_strip(1)};
+    const std::array<std::span<const uint8_t>, 2> strips{embedded_material_strip(0),
+                                                         embedded_material_strip(1)};
     return load_png_page_array(strips, kMaterialPageEdge, kMaterialPagesPerStrip);
 }
 
@@ -635,6 +636,22 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     destroy_pipelines(ctx, r.pipelines);
 }
 
+void set_sky_override(Renderer& r, float clock, const std::array<float, 4>& weather) {
+    r.sky_override.enabled = 1;
+    r.sky_override.clock = clock;
+    for (size_t i = 0; i < weather.size(); ++i)
+        r.sky_override.weather[i] = weather[i] < 0.0f ? 0.0f : weather[i] > 1.0f ? 1.0f : weather[i];
+}
+
+void clear_sky_override(Renderer& r) {
+    r.sky_override.enabled = 0;
+}
+
+void set_renderer_block(Renderer& r, std::span<const std::byte> bytes) {
+    r.sky_effects.assign(bytes.begin(), bytes.end());
+    ++r.sky_effects_generation;
+}
+
 FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool software) {
     const FrameResources& slot = r.frames[slot_index];
     FrameSettings s;
@@ -650,6 +667,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.near_uploads = r.near_uploads;
     s.known_lanterns = r.known_lanterns.all;
     s.far_light_clusters = r.far_light_clusters;
+    s.sky = r.sky_override;
     return s;
 }
 
@@ -746,12 +764,14 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
             return rendu::fail(w.error());
         slot.sky_generation = kStandInSkyGeneration;
     }
-    // No weather state reaches the renderer yet: the calm block, written once per slot.
-    if (!slot.calm_weather) {
-        static const std::vector<uint8_t> calm_weather(sizeof(WeatherBlock), 0);
-        if (auto w = rendu::write_buffer_bytes(slot.weather, ctx, calm_weather); !w)
+    // The sky-effects block, written into a slot when it changed since the slot last took it.
+    if (slot.sky_effects_generation != r.sky_effects_generation) {
+        const auto bytes = weather_block_bytes(r.sky_effects);
+        if (auto w = rendu::write_buffer_bytes(
+                slot.weather, ctx, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+            !w)
             return rendu::fail(w.error());
-        slot.calm_weather = true;
+        slot.sky_effects_generation = r.sky_effects_generation;
     }
     if (auto w = rendu::write_buffer_bytes(
             slot.frame_uniform, ctx, {reinterpret_cast<const uint8_t*>(data.block.get()), sizeof(Frame)});

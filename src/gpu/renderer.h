@@ -87,8 +87,8 @@ struct FrameResources {
     rendu::Tampon weather;
     std::vector<rendu::Tampon> release_list;
     uint64_t sky_generation = UINT64_MAX;
-    // The slot's weather buffer already holds the calm (all-zero) block.
-    bool calm_weather = false;
+    // The renderer's sky-effects generation the slot's weather buffer holds.
+    uint64_t sky_effects_generation = UINT64_MAX;
     bool timestamps_recorded = false;
     bool recorded = false;
 };
@@ -182,7 +182,19 @@ struct Renderer {
     KnownLanterns known_lanterns;
     // Stand-in for the far front set's light clusters until the far terrain lands: none yet.
     std::vector<FarLightCluster> far_light_clusters;
+    SkyOverride sky_override;
+    // The sky-effects block and its generation, bumped on every replacement.
+    std::vector<std::byte> sky_effects;
+    uint64_t sky_effects_generation = 0;
 };
+
+// Turns the sky override on with `clock` and the four weather values, each clamped to 0..1.
+void set_sky_override(Renderer& renderer, float clock, const std::array<float, 4>& weather);
+// Turns it off: frames use their own clock and the default weather.
+void clear_sky_override(Renderer& renderer);
+// Replaces the sky-effects block (empty clears it). Frames upload it when it is exactly 65,648
+// bytes long and the all-zero block otherwise.
+void set_renderer_block(Renderer& renderer, std::span<const std::byte> bytes);
 
 rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,
                                         VkFormat format, const RendererOptions& options = {});

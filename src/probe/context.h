@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gpu/renderer.h"
+#include "models/posed_part.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace rendu {
 struct Contexte;
@@ -43,6 +45,17 @@ struct LongGrassView {
     ProbeCamera camera;
 };
 
+// The player's view as the game draws it: its camera, and the actors drawn with it (the avatar
+// seen from outside, or the first-person arms and the item in hand; the world objects).
+struct PlayerActors {
+    ProbeCamera camera;
+    std::vector<models::PosedPart> parts;
+    std::vector<world::ShapeInstance> instances;  // burning and lit items: drawn, and light the frame
+    uint64_t held_item_parts = 0;                 // of both lists, those of the item in hand
+};
+// Supplied by the shell, which owns the drawing of the player and the world objects.
+using PlayerActorsFn = PlayerActors (*)(const game::Game& game, const world::World& world);
+
 // The command-line options probe mode reads (the shell's parsed options, copied down).
 struct ProbeOptions {
     std::optional<uint64_t> seed;
@@ -52,6 +65,7 @@ struct ProbeOptions {
     uint32_t height = 720;
     // The world worker count the scenes that build their own worlds start.
     uint64_t worker_count = 2;
+    PlayerActorsFn player_actors = nullptr;
 };
 
 // Built by the probe entry and passed by reference to the scene runner. The GPU members, the

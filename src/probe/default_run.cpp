@@ -8,6 +8,7 @@
 #include "diag/stats_records.h"
 #include "gpu/frame.h"
 #include "probe/biome_survey.h"
+#include "probe/character_views.h"
 #include "probe/context.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
@@ -36,11 +37,7 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"valley", "the character views"},
-    {"survival", "the character views"},
-    {"survivor_front", "the character views"},
-    {"avatar_parts", "the character views"},
-    {"tripo", "the figure library"},
+    {"tripo", "the figure library (the held lantern and cloudberry figures)"},
     {"player_rig", "the figure library"},
     {"expressions", "the figure library"},
     {"equipped_gear", "the figure library"},
@@ -133,7 +130,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // the file survives a failed check.
     const uint64_t survey_seeds[] = {ctx.seed, 1, 42};
     const Value biomes = survey_biomes(survey_seeds);
-    if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w) return fail(std::move(w.error()));
+    if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w)
+        return fail(std::move(w.error()));
     // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.
     if (auto plan = world::write_river_map(ctx.seed, 2400, ctx.out_dir / "hydrology-plan.png"); !plan)
         return fail(std::move(plan.error()));
@@ -158,6 +156,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
                                   Value(Value::Object{{"night_motion", not_yet("the night-motion scene")},
                                                       {"sky_weather", not_yet("the weather scene")}}));
 
+    auto characters = character_views(ctx, overview);
+    if (!characters) return fail(std::move(characters.error()));
+
     // The overview itself, as the picture the rest of the run is measured against.
     {
         gpu::StreamingUpdate none;
@@ -176,6 +177,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     Value::Object report;
     for (const Missing& m : kNotBuilt)
         report.emplace(std::string(m.key), not_yet(m.what));
+    for (auto& [key, value] : *characters)
+        report[key] = std::move(value);
     report["biomes"] = biomes;
     report["seed"] = Value(ctx.seed);
     report["image"] = Value(Value::Array{Value(ctx.width), Value(ctx.height)});

@@ -114,7 +114,8 @@ Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name) {
 
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
-                                            std::span<const gpu::PosedPart> parts) {
+                                            std::span<const gpu::PosedPart> parts,
+                                            std::span<const world::ShapeInstance> instances) {
     if (!ctx.has_gpu() || !ctx.world) return fail("Probe frames need the GPU context and the probe world");
     // The first frame of the run takes in what the world's generation built.
     if (!ctx.harvest.meshes.empty() || !ctx.harvest.evicted.empty() || ctx.harvest.horizon) {
@@ -132,6 +133,7 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     scene.world = gpu::scene_world_of(view, scene.eye);
     gpu::gather_world_parts(view, scene.eye, time, scene.parts);
     scene.parts.insert(scene.parts.end(), parts.begin(), parts.end());
+    scene.instances.assign(instances.begin(), instances.end());
     auto stats = gpu::render_offscreen(*ctx.renderer, *ctx.gpu, *ctx.target, ctx.readback, update, scene);
     if (!stats) return fail(gpu_error(stats.error()));
     return *stats;

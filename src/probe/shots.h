@@ -30,10 +30,12 @@ Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
 
 // Renders one frame of `camera` into the target with the readback attached, uploading `update`
 // (and, on the run's first frame, the context's harvest before it).
-// `time` is the day clock of the frame; `parts` are extra model parts (actors) to draw.
+// `time` is the day clock of the frame; `parts` are extra model parts (actors) to draw, and
+// `instances` burning or lit items (drawn, and lighting the frame).
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
-                                            std::span<const gpu::PosedPart> parts = {});
+                                            std::span<const gpu::PosedPart> parts = {},
+                                            std::span<const world::ShapeInstance> instances = {});
 
 // A GPU error as the game's error.
 Error gpu_error(const rendu::Error& error);

@@ -293,5 +293,24 @@ TEST(FrameFront, DimensionOfWorldKind) {
         EXPECT_EQ(dimension_of_world_kind(kind), dimension) << int(kind);
 }
 
+TEST(FrameFront, SkyOverrideGivesTheClockAndWeather) {
+    const Chunks chunks = row_of_chunks();
+    SceneInput sc = scene();
+    sc.day_clock = 40.0f;
+    FrameSettings set = settings();
+    const FrameData free = build_frame(sc, set, chunks, {});
+    EXPECT_EQ(free.block->eye_time.w, 40.0f);
+    EXPECT_EQ(free.block->weather, glm::vec4(0.25f, 0.0f, 0.0f, 0.0f));
+
+    set.sky = {1, 708.0f, {0.5f, 0.0f, 1.0f, 0.25f}};
+    const FrameData held = build_frame(sc, set, chunks, {});
+    EXPECT_EQ(held.block->eye_time.w, 708.0f);
+    EXPECT_EQ(held.block->weather, glm::vec4(0.5f, 0.0f, 1.0f, 0.25f));
+    // The sun follows the override's clock, not the scene's.
+    sc.day_clock = 708.0f;
+    set.sky.enabled = 0;
+    EXPECT_EQ(build_frame(sc, set, chunks, {}).sun, held.sun);
+}
+
 }  // namespace
 }  // namespace mf::gpu

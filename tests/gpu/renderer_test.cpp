@@ -317,5 +317,50 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     destroy_renderer(r, ctx());
 }
 
+TEST(SkyOverride, SettersClampTheWeatherAndKeepTheBlock) {
+    Renderer r;
+    set_sky_override(r, 275.5f, {-0.5f, 0.5f, 1.5f, 1.0f});
+    const FrameSettings on = frame_settings(r, 0, true);
+    EXPECT_EQ(on.sky.enabled, 1u);
+    EXPECT_EQ(on.sky.clock, 275.5f);
+    EXPECT_EQ(on.sky.weather, (std::array<float, 4>{0.0f, 0.5f, 1.0f, 1.0f}));
+    clear_sky_override(r);
+    EXPECT_EQ(frame_settings(r, 0, true).sky.enabled, 0u);
+
+    // Each replacement of the sky-effects block is a new generation, an empty one too.
+    const uint64_t g = r.sky_effects_generation;
+    std::vector<std::byte> bytes(65647, std::byte{3});
+    set_renderer_block(r, bytes);
+    EXPECT_EQ(r.sky_effects, bytes);
+    EXPECT_EQ(r.sky_effects_generation, g + 1);
+    set_renderer_block(r, {});
+    EXPECT_TRUE(r.sky_effects.empty());
+    EXPECT_EQ(r.sky_effects_generation, g + 2);
+    // A slot has taken no block yet.
+    EXPECT_NE(FrameResources{}.sky_effects_generation, r.sky_effects_generation);
+}
+
+TEST(SkyOverride, PlayedWorldsByKind) {
+    const std::array<float, 4> rain{0.9f, 0.6f, 0.1f, 0.0f};
+    const std::array<float, 4> calm{};
+    struct Case {
+        uint8_t kind;
+        double minutes;
+        float clock;
+        std::array<float, 4> weather;
+    };
+    const Case cases[] = {
+        {10, 360.0, 708.0f, calm},  // Hell keeps its clock whatever the hour
+        {10, 0.0, 708.0f, calm},     {11, 360.0, 275.0f, calm}, {3, 720.0, 550.0f, calm},
+        {8, 1080.0, 825.0f, rain},   {9, 0.0, 0.0f, rain},
+    };
+    for (const Case& c : cases) {
+        const SkyOverride sky = played_world_sky(c.kind, c.minutes, rain);
+        EXPECT_EQ(sky.enabled, 1u) << int(c.kind);
+        EXPECT_EQ(sky.clock, c.clock) << int(c.kind);
+        EXPECT_EQ(sky.weather, c.weather) << int(c.kind);
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

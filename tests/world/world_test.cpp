@@ -9,6 +9,7 @@
 #include "world/seeds/world_kind.h"
 #include "world/stream/changed_chunks.h"
 #include "world/stream/floor.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/workers.h"
 #include "world/stream/world_state.h"
 
@@ -242,6 +243,22 @@ TEST(BlockQuery, EditsWinOverLoadedAndGeneratedBlocks) {
     EXPECT_EQ(chunk_block_at(w, 0, 0, {24, 2, 2}), Block::Obsidian);
     load_air_chunk(w, {1, 0});
     EXPECT_EQ(block_at(w, {24, 2, 2}), Block::Air);
+}
+
+TEST(BlockQuery, CurrentBlocksReadEachCellInTheGivenOrder) {
+    World w = world_moon_world(973);
+    Chunk& c = load_air_chunk(w, {0, 0});
+    c.set_block({3, 4, 5}, Block::Granite);
+    put_block(w, {6, 4, 5}, Block::Glass, 0);
+    // Repeated and unordered positions come back as given; an edit wins over the chunk, the
+    // floor rule and the generator answer below and outside it.
+    const BlockPos cells[] = {{6, 4, 5}, {3, 4, 5}, {1, 1, 1}, {3, 4, 5}, {1, -60, 1}, {1200, 300, 1200}};
+    const std::vector<BlockEdit> expected = {
+        {{6, 4, 5}, Block::Glass}, {{3, 4, 5}, Block::Granite}, {{1, 1, 1}, Block::Air},
+        {{3, 4, 5}, Block::Granite}, {{1, -60, 1}, Block::Stone},
+        {{1200, 300, 1200}, generated_block_at(w.seed(), w.kind(), w.forest(), {1200, 300, 1200})}};
+    EXPECT_EQ(current_blocks(w, cells), expected);
+    EXPECT_TRUE(current_blocks(w, {}).empty());
 }
 
 TEST(BlockQuery, ReaderMatchesWorldCellBlock) {

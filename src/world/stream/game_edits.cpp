@@ -292,4 +292,12 @@ void replace_saplings(World& world, std::vector<Sapling> saplings) {
     s.saplings_changed = true;
 }
 
+std::vector<BlockEdit> current_blocks(const World& world, std::span<const BlockPos> cells) {
+    std::vector<BlockEdit> out;
+    out.reserve(cells.size());
+    for (const BlockPos& p : cells)
+        out.push_back({p, block_at(world, p)});
+    return out;
+}
+
 }  // namespace mf::world

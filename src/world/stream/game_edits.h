@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -129,5 +130,9 @@ void replace_felled_trees(World& world, const std::vector<std::array<int32_t, 2>
 // The planted saplings in planting order; and replacing them (as a saved world is opened).
 std::vector<Sapling> collect_saplings(const World& world);
 void replace_saplings(World& world, std::vector<Sapling> saplings);
+
+// The blocks now at `cells`, in their order: one edit per position holding what `block_at` reads
+// there (what an action must write back to undo its own edits).
+std::vector<BlockEdit> current_blocks(const World& world, std::span<const BlockPos> cells);
 
 }  // namespace mf::world

@@ -1,0 +1,89 @@
+#include "probe/character_views.h"
+
+#include "diag/stats_records.h"
+#include "game/game.h"
+#include "game/tick.h"
+#include "probe/scenes.h"
+#include "probe/shots.h"
+#include "probe/view.h"
+
+namespace mf::probe {
+namespace {
+
+using base::json::Value;
+
+Value coverage_pair(double coverage, const gpu::RenderStats& stats) {
+    Value::Object o;
+    o.emplace("coverage", number_or_null(coverage));
+    o.emplace("render", diag::write_render_stats(stats));
+    return Value(std::move(o));
+}
+
+struct Toggle {
+    const char* shot;
+    float time;
+};
+constexpr Toggle kToggles[] = {{"survival", 1.0f}, {"survivor-front", 1.05f}, {"survivor-first", 1.1f}};
+
+}  // namespace
+
+Result<void> check_valley(double coverage) {
+    if (!(coverage > 0.16)) return fail("The valley must expose considerable world geometry");
+    return {};
+}
+
+Result<void> check_view_toggle(int step, uint8_t camera_view, uint64_t actors, uint64_t held_item_parts) {
+    switch (step) {
+        case 1:
+            if (camera_view != 1 || actors == 0) return fail("The F5 view must render the actor");
+            return {};
+        case 2:
+            if (camera_view != 2) return fail("Second F5 must face the survivor");
+            return {};
+        default:
+            if (camera_view != 0 || held_item_parts == 0)
+                return fail("Third F5 must return to the equipped first-person view");
+            return {};
+    }
+}
+
+Result<Value::Object> character_views(ProbeContext& ctx, const ProbeCamera& overview) {
+    Value::Object out;
+    gpu::StreamingUpdate none;
+    auto valley = render_probe_frame(ctx, overview, 0.0f, none);
+    if (!valley) return fail(std::move(valley.error()));
+    auto coverage = save_probe_shot(ctx, "valley");
+    if (!coverage) return fail(std::move(coverage.error()));
+    if (auto c = check_valley(*coverage); !c) return fail(std::move(c.error()));
+    out.emplace("valley", coverage_pair(*coverage, *valley));
+
+    if (!ctx.game || !ctx.options.player_actors) {
+        for (const char* key : {"survival", "survivor_front", "avatar_parts"})
+            out.emplace(key, skipped("no player drawing in this run"));
+        return out;
+    }
+    for (int step = 1; step <= 3; ++step) {
+        game::FrameInput input;
+        input.camera_key = 1;
+        game::game_tick(*ctx.game, *ctx.world, input);
+        const PlayerActors actors = ctx.options.player_actors(*ctx.game, *ctx.world);
+        const Toggle& t = kToggles[step - 1];
+        auto frame = render_probe_frame(ctx, actors.camera, t.time, none, actors.parts, actors.instances);
+        if (!frame) return fail(std::move(frame.error()));
+        auto shot = save_probe_shot(ctx, t.shot);
+        if (!shot) return fail(std::move(shot.error()));
+        if (auto c = check_view_toggle(step, ctx.game->avatar.camera_mode, actors.parts.size(),
+                                       actors.held_item_parts);
+            !c)
+            return fail(std::move(c.error()));
+        if (step == 1) {
+            out.emplace("survival", coverage_pair(*shot, *frame));
+            out.emplace("avatar_parts", Value(uint64_t(actors.parts.size())));
+        } else if (step == 2) {
+            out.emplace("survivor_front", coverage_pair(*shot, *frame));
+        }
+    }
+    return out;
+}
+
+}  // namespace mf::probe
