@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -123,6 +124,11 @@ TEST(FarMapGeometry, GridAndLevelsFollowTheViewDistance) {
         EXPECT_EQ(far_level_window(512, level, 47, 47, 500.0f).origin_x, (47 - 48) / far_cell_size(level) - 256);
     }
     EXPECT_EQ(far_ring_index(512, -1, -1), 511u * 512u + 511u);
+    // Bounds reach the view distance plus 400 blocks.
+    const auto w0 = far_level_window(512, 0, 48, 48, 500.0f);
+    EXPECT_EQ(std::tuple(w0.min_x, w0.max_x, w0.min_z, w0.max_z), std::tuple(-450, 450, -450, 450));
+    const auto w1 = far_level_window(512, 1, 1048, 48, 500.0f);
+    EXPECT_EQ(std::tuple(w1.origin_x, w1.min_x, w1.max_x), std::tuple(250 - 256, 25, 475));
 }
 
 // A bake whose relief image holds one height per level.
@@ -317,6 +323,8 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
     const auto& w1 = map.level_windows[1];
     EXPECT_EQ(map.level_cells[1][far_ring_index(512, w1.origin_x, w1.origin_z)], far_outside_cell());
     EXPECT_EQ(map.level_cells[1][far_ring_index(512, w1.origin_x + 256, w1.origin_z + 256)], FarCell{});
+    EXPECT_EQ(map.level_cells[1][far_ring_index(512, w1.min_x - 1, 0)], far_outside_cell());
+    EXPECT_NE(map.level_cells[1][far_ring_index(512, w1.min_x, 0)], far_outside_cell());
 
     // The same centre again: nothing sampled, an empty upload list.
     auto again = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
