@@ -9,6 +9,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/thread.h"
 #include "world/far/far_build.h"
 #include "world/far/far_cell.h"
 #include "world/far/far_layer.h"
@@ -359,6 +360,39 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
     // The far height follows the sampled ground.
     const auto& c = map.level_cells[0][far_ring_index(512, 10, 10)];
     EXPECT_NEAR(far_map_height_at(moved, 0, 48 + 21, 48 + 21), static_cast<float>(c.height16) / 16.0f, 4.3f);
+}
+
+TEST(FarMapThread, BuildsAroundTheBuildCellAndStopsWhenCancelled) {
+    const uint64_t seed = 4243;
+    register_world_kind(seed, WorldKind::Islands);
+    auto make_job = [&](bool cancelled) {
+        FarMapJob job;
+        job.cancel = std::make_shared<FarBakeCancel>();
+        job.cancel->cancelled = cancelled;
+        job.seed = seed;
+        job.cell_i = 2;
+        job.cell_j = -1;
+        job.view_distance = 100;
+        job.near_radius_blocks = 7;
+        job.skip_horizon = true;
+        return job;
+    };
+    auto run = [](FarMapJob job) {
+        auto started = spawn_named("morrowfen-horizon", [job = std::move(job)]() mutable {
+            return far_map_thread(std::move(job));
+        });
+        EXPECT_TRUE(started.has_value());
+        return started->join();
+    };
+    auto done = run(make_job(false));
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(std::tuple(done->bake.centre_x, done->bake.centre_z), std::tuple(96 * 2 + 48, -96 + 48));
+    EXPECT_EQ(std::tuple(done->cell_i, done->cell_j, done->view_distance, done->near_radius_blocks),
+              std::tuple(2, -1, 100u, 7u));
+    EXPECT_TRUE(done->map.built);
+    EXPECT_GT(done->bake.cells_sampled, 0u);
+    // A cancelled bake unwinds out of the thread instead of giving an output.
+    EXPECT_FALSE(run(make_job(true)).has_value());
 }
 
 }  // namespace

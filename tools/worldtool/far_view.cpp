@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "base/num.h"
+#include "base/thread.h"
 #include "png_write.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
@@ -31,11 +33,32 @@ RgbImage level_colour_image(const world::FarMap& map, const world::FarBake& bake
 
 int run_far_view(const FarViewRequest& request, const std::string& prefix) {
     if (request.biomes) world::register_world_kind(request.seed, world::WorldKind::Biomes);
-    world::FarMap map;
-    const auto bake = world::build_far_map(map, request.seed, request.x, request.z, request.view, 0.0f, 0.0f);
-    fmt::print("far map of seed {} at ({}, {}), view {}: grid {}, {} levels, {} cells sampled, {} trees painted, "
+    // The build runs as the game runs it: one job of the far-map thread around the build cell of
+    // the point.
+    world::FarMapJob job;
+    job.cancel = std::make_shared<world::FarBakeCancel>();
+    job.seed = request.seed;
+    job.cell_i = base::floor_div(request.x - 48, 96);
+    job.cell_j = base::floor_div(request.z - 48, 96);
+    job.view_distance = static_cast<uint32_t>(request.view);
+    job.skip_horizon = true;
+    auto started = spawn_named("morrowfen-horizon", [job = std::move(job)]() mutable {
+        return world::far_map_thread(std::move(job));
+    });
+    if (!started) {
+        fmt::print(stderr, "worldtool far: {}\n", started.error().chain());
+        return 1;
+    }
+    auto joined = started->join();
+    if (!joined) {
+        fmt::print(stderr, "worldtool far: {}\n", joined.error().chain());
+        return 1;
+    }
+    const world::FarMap& map = joined->map;
+    const world::FarBake& bake = joined->bake;
+    fmt::print("far map of seed {} around ({}, {}), view {}: grid {}, {} levels, {} cells sampled, {} trees painted, "
                "forest {:.0f}, cells {:.0f} ms, build {:.0f} ms, layer {:.1f} MiB\n",
-               request.seed, request.x, request.z, request.view, bake.grid, bake.level_count, bake.cells_sampled,
+               request.seed, bake.centre_x, bake.centre_z, joined->view_distance, bake.grid, bake.level_count, bake.cells_sampled,
                bake.trees_painted, bake.forest_trees, bake.cells_ms, bake.build_ms,
                static_cast<double>(bake.far_layer->size()) / (1024.0 * 1024.0));
     for (size_t level = 0; level < bake.level_count; ++level) {

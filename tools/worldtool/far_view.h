@@ -1,5 +1,6 @@
 #pragma once
-// The far map of a seed built once around a point, its level colour images written as PNG.
+// The far map of a seed built once around a point (its 96-block build cell), its level colour
+// images written as PNG.
 #include <cstdint>
 #include <string>
 

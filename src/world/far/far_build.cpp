@@ -355,4 +355,21 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     return bake;
 }
 
+FarMapOutput far_map_thread(FarMapJob job) {
+    lower_current_thread_priority();
+    set_current_far_cancel(job.cancel);
+    const int32_t centre_x = 96 * job.cell_i + 48, centre_z = 96 * job.cell_j + 48;
+    FarMapOutput out;
+    out.bake = build_far_map(job.map, job.seed, centre_x, centre_z, static_cast<float>(job.view_distance),
+                             job.near_radius, job.inner_radius);
+    // The horizon bake does not run yet: its time and statistics stay 0.
+    out.cell_i = job.cell_i;
+    out.cell_j = job.cell_j;
+    out.view_distance = job.view_distance;
+    out.near_radius_blocks = job.near_radius_blocks;
+    out.inner_radius_blocks = job.inner_radius_blocks;
+    out.map = std::move(job.map);
+    return out;
+}
+
 }  // namespace mf::world
