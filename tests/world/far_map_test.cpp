@@ -1,3 +1,5 @@
+#include "world/far/far_map.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +15,6 @@
 #include "world/far/far_build.h"
 #include "world/far/far_cell.h"
 #include "world/far/far_layer.h"
-#include "world/far/far_map.h"
 #include "world/far/far_pool.h"
 #include "world/seeds/world_kind.h"
 
@@ -24,7 +25,8 @@ namespace {
 // FAR_POOL_COLD=1.
 std::vector<int> range(int n) {
     std::vector<int> v(n);
-    for (int i = 0; i < n; ++i) v[i] = i;
+    for (int i = 0; i < n; ++i)
+        v[i] = i;
     return v;
 }
 
@@ -40,13 +42,16 @@ TEST(FarPool, ResultsComeBackInItemOrder) {
             return int64_t{i} * s.scale;
         });
         ASSERT_EQ(out.size(), static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) ASSERT_EQ(out[i], int64_t{i} * 3) << n;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[i], int64_t{i} * 3) << n;
     }
 }
 
 TEST(FarPool, WorkerCountsAndChunkSizes) {
-    const std::pair<size_t, size_t> workers[] = {{1, 2}, {5, 2}, {6, 3}, {7, 3}, {8, 4}, {15, 7}, {16, 8}, {64, 8}};
-    for (auto [cpus, want] : workers) EXPECT_EQ(far_worker_count(cpus), want) << cpus;
+    const std::pair<size_t, size_t> workers[] = {{1, 2}, {5, 2},  {6, 3},  {7, 3},
+                                                 {8, 4}, {15, 7}, {16, 8}, {64, 8}};
+    for (auto [cpus, want] : workers)
+        EXPECT_EQ(far_worker_count(cpus), want) << cpus;
     EXPECT_EQ(far_pool_chunk(1000, 4), 64u);  // 16 pieces
     EXPECT_EQ(far_pool_chunk(64, 4), 64u);    // one piece
     EXPECT_EQ(far_pool_chunk(10000, 4), 625u);
@@ -82,7 +87,8 @@ TEST(FarPool, ACancelledTokenUnwinds) {
             EXPECT_NE(std::string(p.what()).find("far cold"), std::string::npos);
         }
     } else {
-        EXPECT_THROW(far_pool_run(range(20000), std::make_shared<const int>(0), cancel_midway), FarBakeCancelled);
+        EXPECT_THROW(far_pool_run(range(20000), std::make_shared<const int>(0), cancel_midway),
+                     FarBakeCancelled);
     }
     set_current_far_cancel(nullptr);
     // Without a token the pool works as before.
@@ -106,9 +112,9 @@ TEST(FarMapGeometry, GridAndLevelsFollowTheViewDistance) {
         float view;
         uint64_t grid, levels;
     };
-    const Case cases[] = {{363, 512, 1},    {364, 512, 2},    {871, 512, 2},    {872, 512, 3},
-                          {900, 512, 3},    {900.5f, 1024, 2}, {1895, 1024, 2}, {1896, 1024, 3},
-                          {3936, 1024, 4},  {8015, 1024, 4},  {8016, 1024, 5}};
+    const Case cases[] = {{363, 512, 1},   {364, 512, 2},     {871, 512, 2},   {872, 512, 3},
+                          {900, 512, 3},   {900.5f, 1024, 2}, {1895, 1024, 2}, {1896, 1024, 3},
+                          {3936, 1024, 4}, {8015, 1024, 4},   {8016, 1024, 5}};
     for (const auto& c : cases) {
         const uint64_t grid = far_grid_for(c.view);
         EXPECT_EQ(grid, c.grid) << c.view;
@@ -122,7 +128,8 @@ TEST(FarMapGeometry, GridAndLevelsFollowTheViewDistance) {
     for (size_t level = 0; level < 5; ++level) {
         const auto w = far_level_window(512, level, 48, 48, 500.0f);
         EXPECT_EQ(w.origin_x, -256);
-        EXPECT_EQ(far_level_window(512, level, 47, 47, 500.0f).origin_x, (47 - 48) / far_cell_size(level) - 256);
+        EXPECT_EQ(far_level_window(512, level, 47, 47, 500.0f).origin_x,
+                  (47 - 48) / far_cell_size(level) - 256);
     }
     EXPECT_EQ(far_ring_index(512, -1, -1), 511u * 512u + 511u);
     // Bounds reach the view distance plus 400 blocks.
@@ -142,7 +149,8 @@ FarBake flat_bake(uint64_t levels, float near_radius) {
     auto layer = std::make_shared<FarLayer>(2 * levels * chunk, 0);
     for (uint64_t l = 0; l < levels; ++l) {
         const auto value = static_cast<uint16_t>(1000 * (l + 1));
-        for (uint64_t t = 0; t < 512 * 512; ++t) std::memcpy(layer->data() + (2 * l + 1) * chunk + t * 8 + 6, &value, 2);
+        for (uint64_t t = 0; t < 512 * 512; ++t)
+            std::memcpy(layer->data() + (2 * l + 1) * chunk + t * 8 + 6, &value, 2);
     }
     bake.far_layer = layer;
     return bake;
@@ -158,13 +166,13 @@ TEST(FarMapSampling, BlendsBetweenTheLevelBands) {
     EXPECT_NEAR(*far_map_sample_blended(four, 100, 0, 0, 0), level_height(0), 1e-3);
     EXPECT_NEAR(*far_map_sample_blended(four, 420, 0, 0, 0), (level_height(0) + level_height(1)) / 2, 1e-3);
     const float f = (1200.0f - 1100.0f) / 190.0f;
-    EXPECT_NEAR(*far_map_sample_blended(four, 1200, 0, 0, 0), level_height(2) + f * (level_height(3) - level_height(2)),
-                1e-3);
+    EXPECT_NEAR(*far_map_sample_blended(four, 1200, 0, 0, 0),
+                level_height(2) + f * (level_height(3) - level_height(2)), 1e-3);
     // With three levels the same point reads level 2 alone.
     EXPECT_NEAR(*far_map_sample_blended(flat_bake(3, 0.0f), 1200, 0, 0, 0), level_height(2), 1e-3);
     // A near radius of 500 moves the level-0 band to (460, 540): 500 is halfway.
-    EXPECT_NEAR(*far_map_sample_blended(flat_bake(2, 500.0f), 500, 0, 0, 0), (level_height(0) + level_height(1)) / 2,
-                1e-3);
+    EXPECT_NEAR(*far_map_sample_blended(flat_bake(2, 500.0f), 500, 0, 0, 0),
+                (level_height(0) + level_height(1)) / 2, 1e-3);
     // Level 0 reaches 512 − 4 blocks: a point past it but near the reference reads level 1 unblended.
     EXPECT_NEAR(*far_map_sample_blended(four, 600, 0, 600, 0), level_height(1), 1e-3);
     // Past every level nothing.
@@ -185,33 +193,34 @@ FarCell cell_of(int16_t h16, bool sea, bool lake, uint8_t red) {
 
 TEST(FarCells, MergeFollowsTheMajority) {
     // Three sea and one dry: sea, the mean of the sea cells, the far tile of the dry cell.
-    auto m = merge_far_cells(cell_of(48, true, false, 10), cell_of(32, true, false, 20), cell_of(400, false, false, 200),
-                             cell_of(16, true, false, 30));
+    auto m = merge_far_cells(cell_of(48, true, false, 10), cell_of(32, true, false, 20),
+                             cell_of(400, false, false, 200), cell_of(16, true, false, 30));
     EXPECT_TRUE(m.sea);
     EXPECT_FALSE(m.lake);
     EXPECT_EQ(m.height16, 32);
     EXPECT_EQ(m.surface_colour[0], 20);
     EXPECT_EQ(m.far_tile, 7);
     // Two sea and two lake: a lake at the lake cells' mean.
-    m = merge_far_cells(cell_of(48, true, false, 10), cell_of(160, false, true, 50), cell_of(48, true, false, 10),
-                        cell_of(161, false, true, 51));
+    m = merge_far_cells(cell_of(48, true, false, 10), cell_of(160, false, true, 50),
+                        cell_of(48, true, false, 10), cell_of(161, false, true, 51));
     EXPECT_TRUE(m.lake);
     EXPECT_FALSE(m.sea);
     EXPECT_EQ(m.height16, 161);  // (160 + 161 + 1) / 2
     EXPECT_EQ(m.canopy, 0);
     // Four dry: neither, the rounded mean of all four.
-    m = merge_far_cells(cell_of(100, false, false, 1), cell_of(101, false, false, 2), cell_of(102, false, false, 3),
-                        cell_of(104, false, false, 4));
+    m = merge_far_cells(cell_of(100, false, false, 1), cell_of(101, false, false, 2),
+                        cell_of(102, false, false, 3), cell_of(104, false, false, 4));
     EXPECT_FALSE(m.sea || m.lake);
     EXPECT_EQ(m.height16, 102);
     EXPECT_EQ(m.surface_colour[0], 3);
 }
 
 TEST(FarCells, AtlasTilesAndTreeGround) {
-    const std::pair<uint32_t, uint8_t> tiles[] = {{0, 255},  {1, 1},    {14, 255}, {31, 31}, {96, 32}, {119, 55},
-                                                  {89, 56},  {95, 62},  {38, 66},  {48, 69}, {59, 80}, {32, 81},
-                                                  {35, 84},  {47, 85},  {66, 57},  {36, 255}, {120, 255}};
-    for (auto [t, want] : tiles) EXPECT_EQ(far_atlas_tile(t), want) << t;
+    const std::pair<uint32_t, uint8_t> tiles[] = {
+        {0, 255}, {1, 1},   {14, 255}, {31, 31}, {96, 32}, {119, 55}, {89, 56},  {95, 62},  {38, 66},
+        {48, 69}, {59, 80}, {32, 81},  {35, 84}, {47, 85}, {66, 57},  {36, 255}, {120, 255}};
+    for (auto [t, want] : tiles)
+        EXPECT_EQ(far_atlas_tile(t), want) << t;
     auto b = [](Block s) { return static_cast<uint8_t>(s); };
     EXPECT_TRUE(far_tree_ground(0, b(Block::Moss)));
     EXPECT_FALSE(far_tree_ground(0, b(Block::Podzol)));
@@ -242,23 +251,27 @@ TEST(FarLayerBake, TilesMipsAndEncodings) {
     ASSERT_EQ(masks.size(), 10u);
     for (size_t m = 0; m < masks.size(); ++m) {
         EXPECT_EQ(masks[m].size(), want_tiles[m] * want_tiles[m]);
-        for (auto v : masks[m]) EXPECT_EQ(v, 0);
+        for (auto v : masks[m])
+            EXPECT_EQ(v, 0);
     }
-    for (auto v : slice) ASSERT_EQ(v, 0);
+    for (auto v : slice)
+        ASSERT_EQ(v, 0);
 
     // The corner tile reads across the ring: a tall cell at the far corner tilts texel (0, 0).
     cells[(grid - 1) * grid + 0] = cell_of(16 * 60, false, false, 100);  // (0, −1)
-    cells[grid * grid - 1] = cell_of(-16 * 100, false, false, 100);       // far corner: below −61
-    cells[5] = cell_of(160, true, false, 40);                             // a sea cell
+    cells[grid * grid - 1] = cell_of(-16 * 100, false, false, 100);      // far corner: below −61
+    cells[5] = cell_of(160, true, false, 40);                            // a sea cell
     std::vector<uint8_t> corner(tiles * tiles, 0);
     corner[0] = 1;
     masks = bake_far_level_image(cells, 1, corner, slice, grid, kFarHeightOffset, kFarHeightScale, 2.0f);
-    for (size_t m = 0; m < masks.size(); ++m) EXPECT_EQ(masks[m][0], 1) << m;
+    for (size_t m = 0; m < masks.size(); ++m)
+        EXPECT_EQ(masks[m][0], 1) << m;
     EXPECT_EQ(channel(slice, 0, 0), 32768);  // flat along x
     EXPECT_LT(channel(slice, 0, 1), 32768);  // rises towards −z across the wrap
     EXPECT_EQ(channel(slice, 1 + grid, 0), 32768);
     // Height 10 encodes (10 + 61) / 1085 of the range.
-    EXPECT_EQ(channel(slice, 1, 3), static_cast<uint16_t>(std::round(71.0f / (kFarHeightScale * 255.0f) * 65535.0f)));
+    EXPECT_EQ(channel(slice, 1, 3),
+              static_cast<uint16_t>(std::round(71.0f / (kFarHeightScale * 255.0f) * 65535.0f)));
     EXPECT_EQ(channel(slice, grid * grid - 1, 3), 0);  // outside the selected tile: untouched
     // Mip 1 texel (0, 0) is the rounded mean of the four texels above it.
     const uint64_t mip1 = grid * grid;
@@ -287,7 +300,8 @@ TEST(FarLayerBake, DilationWraps) {
     EXPECT_EQ(out[6 * 32 + 31], 1);
     EXPECT_EQ(out[5 * 32 + 2], 0);
     size_t marked = 0;
-    for (auto v : out) marked += v;
+    for (auto v : out)
+        marked += v;
     EXPECT_EQ(marked, 9u);
 }
 
@@ -298,7 +312,8 @@ uint64_t entering_cells(const FarLevelWindow& prev, const FarLevelWindow& next) 
         for (int32_t x = next.origin_x; x < next.origin_x + next.size; ++x) {
             if (!next.in_bounds(x, z)) continue;
             if (next.inner_skip && next.in_inner_half(x, z)) continue;
-            const bool kept = prev.contains(x, z) && prev.in_bounds(x, z) && !(prev.inner_skip && prev.in_inner_half(x, z));
+            const bool kept =
+                prev.contains(x, z) && prev.in_bounds(x, z) && !(prev.inner_skip && prev.in_inner_half(x, z));
             n += !kept;
         }
     return n;
@@ -338,7 +353,8 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
     const auto before = map.level_windows;
     auto moved = build_far_map(map, seed, 48 + 96, 48, view, 0.0f, 0.0f);
     uint64_t entering = 0;
-    for (size_t l = 0; l < 2; ++l) entering += entering_cells(before[l], map.level_windows[l]);
+    for (size_t l = 0; l < 2; ++l)
+        entering += entering_cells(before[l], map.level_windows[l]);
     EXPECT_EQ(moved.cells_sampled, entering);
     EXPECT_GT(moved.cells_sampled, 0u);
     EXPECT_LT(moved.cells_sampled, first.cells_sampled / 4);
@@ -351,8 +367,10 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
     for (size_t l = 0; l < 2; ++l)
         for (size_t i = 0; i < map.level_cells[l].size(); ++i) {
             const auto& w = map.level_windows[l];
-            const int32_t x = w.origin_x + static_cast<int32_t>(base::floor_mod<int64_t>(int64_t(i % 512) - w.origin_x, 512));
-            const int32_t z = w.origin_z + static_cast<int32_t>(base::floor_mod<int64_t>(int64_t(i / 512) - w.origin_z, 512));
+            const int32_t x = w.origin_x + static_cast<int32_t>(
+                                               base::floor_mod<int64_t>(int64_t(i % 512) - w.origin_x, 512));
+            const int32_t z = w.origin_z + static_cast<int32_t>(
+                                               base::floor_mod<int64_t>(int64_t(i / 512) - w.origin_z, 512));
             if (w.inner_skip && w.in_inner_half(x, z)) continue;  // derived from the finer level, not kept
             ASSERT_EQ(map.level_cells[l][i].height16, fresh.level_cells[l][i].height16) << l << " " << i;
             ASSERT_EQ(map.level_cells[l][i].sea, fresh.level_cells[l][i].sea);
@@ -378,9 +396,8 @@ TEST(FarMapThread, BuildsAroundTheBuildCellAndStopsWhenCancelled) {
         return job;
     };
     auto run = [](FarMapJob job) {
-        auto started = spawn_named("morrowfen-horizon", [job = std::move(job)]() mutable {
-            return far_map_thread(std::move(job));
-        });
+        auto started = spawn_named(
+            "morrowfen-horizon", [job = std::move(job)]() mutable { return far_map_thread(std::move(job)); });
         EXPECT_TRUE(started.has_value());
         return started->join();
     };

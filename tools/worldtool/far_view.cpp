@@ -24,7 +24,8 @@ RgbImage level_colour_image(const world::FarMap& map, const world::FarBake& bake
         for (uint64_t col = 0; col < grid; ++col) {
             const size_t ring = world::far_ring_index(grid, win.origin_x + static_cast<int32_t>(col),
                                                       win.origin_z + static_cast<int32_t>(row));
-            for (int ch = 0; ch < 3; ++ch) image.pixels[(row * grid + col) * 3 + ch] = colour[ring * 8 + 2 * ch + 1];
+            for (int ch = 0; ch < 3; ++ch)
+                image.pixels[(row * grid + col) * 3 + ch] = colour[ring * 8 + 2 * ch + 1];
         }
     return image;
 }
@@ -32,8 +33,10 @@ RgbImage level_colour_image(const world::FarMap& map, const world::FarBake& bake
 // Bytes held by the map's sampled and shown cells.
 size_t cell_bytes(const world::FarMap& map) {
     size_t n = 0;
-    for (const auto& level : map.level_cells) n += level.capacity() * sizeof(world::FarCell);
-    for (const auto& level : map.shown_cells) n += level.capacity() * sizeof(world::FarCell);
+    for (const auto& level : map.level_cells)
+        n += level.capacity() * sizeof(world::FarCell);
+    for (const auto& level : map.shown_cells)
+        n += level.capacity() * sizeof(world::FarCell);
     return n;
 }
 
@@ -64,12 +67,14 @@ int run_far_view(const FarViewRequest& request, const std::string& prefix) {
     }
     const world::FarMap& map = joined->map;
     const world::FarBake& bake = joined->bake;
-    fmt::print("far map of seed {} around ({}, {}), view {}: grid {}, {} levels, {} cells sampled, {} trees painted, "
-               "forest {:.0f}, cells {:.0f} ms, build {:.0f} ms, layer {:.1f} MiB, cells {:.1f} MiB\n",
-               request.seed, bake.centre_x, bake.centre_z, joined->view_distance, bake.grid, bake.level_count, bake.cells_sampled,
-               bake.trees_painted, bake.forest_trees, bake.cells_ms, bake.build_ms,
-               static_cast<double>(bake.far_layer->size()) / (1024.0 * 1024.0),
-               static_cast<double>(cell_bytes(map)) / (1024.0 * 1024.0));
+    fmt::print(
+        "far map of seed {} around ({}, {}), view {}: grid {}, {} levels, {} cells sampled, {} trees "
+        "painted, "
+        "forest {:.0f}, cells {:.0f} ms, build {:.0f} ms, layer {:.1f} MiB, cells {:.1f} MiB\n",
+        request.seed, bake.centre_x, bake.centre_z, joined->view_distance, bake.grid, bake.level_count,
+        bake.cells_sampled, bake.trees_painted, bake.forest_trees, bake.cells_ms, bake.build_ms,
+        static_cast<double>(bake.far_layer->size()) / (1024.0 * 1024.0),
+        static_cast<double>(cell_bytes(map)) / (1024.0 * 1024.0));
     for (size_t level = 0; level < bake.level_count; ++level) {
         const std::string path = fmt::format("{}-level{}.png", prefix, level);
         if (auto written = write_png(level_colour_image(map, bake, level), path); !written) {

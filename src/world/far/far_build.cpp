@@ -33,7 +33,8 @@ void run_scoped(size_t n, const char* what, F fn) {
     threads.reserve(n);
     bool spawn_failed = false;
     for (size_t k = 0; k < n; ++k) {
-        auto started = spawn_named(std::string(), [&fn, k] { fn(k); }, SpawnOptions{.below_normal_priority = true});
+        auto started = spawn_named(
+            std::string(), [&fn, k] { fn(k); }, SpawnOptions{.below_normal_priority = true});
         if (!started) {
             spawn_failed = true;
             break;
@@ -41,7 +42,8 @@ void run_scoped(size_t n, const char* what, F fn) {
         threads.push_back(std::move(*started));
     }
     bool failed = spawn_failed;
-    for (auto& t : threads) failed |= !t.join().has_value();
+    for (auto& t : threads)
+        failed |= !t.join().has_value();
     if (failed) panic(what);
 }
 
@@ -49,7 +51,9 @@ int32_t wrap_cell(int32_t origin, int64_t ring, int64_t grid) {
     return static_cast<int32_t>(origin + base::floor_mod<int64_t>(ring - origin, grid));
 }
 
-int32_t floor_i(float v) { return base::floor_to<int32_t>(v); }
+int32_t floor_i(float v) {
+    return base::floor_to<int32_t>(v);
+}
 
 // Cells of one level to sample or copy, scanned in bands of rows.
 std::vector<Pending> scan_far_level(std::vector<FarCell>& cells, uint64_t grid, const FarLevelWindow& win,
@@ -84,7 +88,8 @@ std::vector<Pending> scan_far_level(std::vector<FarCell>& cells, uint64_t grid, 
             }
     });
     std::vector<Pending> out;
-    for (auto& l : lists) out.insert(out.end(), l.begin(), l.end());
+    for (auto& l : lists)
+        out.insert(out.end(), l.begin(), l.end());
     return out;
 }
 
@@ -106,7 +111,8 @@ void paint_trees(FarMap& map, size_t level, const FarLevelWindow& win, const std
         const int32_t x0 = bx * 32 * c + 48 - 12, x1 = x0 + 32 * c + 24;
         const int32_t z0 = bz * 32 * c + 48 - 12, z1 = z0 + 32 * c + 24;
         for (int32_t row = base::floor_div(z0, kFarTreeCell); row <= base::floor_div(z1, kFarTreeCell); ++row)
-            for (int32_t col = base::floor_div(x0, kFarTreeCell); col <= base::floor_div(x1, kFarTreeCell); ++col)
+            for (int32_t col = base::floor_div(x0, kFarTreeCell); col <= base::floor_div(x1, kFarTreeCell);
+                 ++col)
                 tree_cells.insert({row, col});
     }
     std::vector<std::pair<int32_t, int32_t>> items(tree_cells.begin(), tree_cells.end());
@@ -139,20 +145,21 @@ void paint_trees(FarMap& map, size_t level, const FarLevelWindow& win, const std
                     const float factor = dome > top ? a : a - cover;
                     for (int ch = 0; ch < 3; ++ch) {
                         const float v = cell.surface_colour[ch];
-                        cell.surface_colour[ch] = static_cast<uint8_t>(
-                            std::clamp(base::saturating_cast<int32_t>(std::round((tree.colour[ch] - v) * factor + v)), 0, 255));
+                        cell.surface_colour[ch] = static_cast<uint8_t>(std::clamp(
+                            base::saturating_cast<int32_t>(std::round((tree.colour[ch] - v) * factor + v)), 0,
+                            255));
                     }
-                    cell.tree_cover = static_cast<uint8_t>(
-                        std::clamp(base::saturating_cast<int32_t>(std::round(std::max(cover, a) * 255.0f)), 0, 255));
-                    cell.canopy = static_cast<uint8_t>(
-                        std::clamp(base::saturating_cast<int32_t>(std::round(std::max(top, dome * a) * 4.0f)), 0, 255));
+                    cell.tree_cover = static_cast<uint8_t>(std::clamp(
+                        base::saturating_cast<int32_t>(std::round(std::max(cover, a) * 255.0f)), 0, 255));
+                    cell.canopy = static_cast<uint8_t>(std::clamp(
+                        base::saturating_cast<int32_t>(std::round(std::max(top, dome * a) * 4.0f)), 0, 255));
                 }
             trees_painted += painted;
         }
 }
 
-std::vector<uint8_t> diff_far_level(const std::vector<FarCell>& old_cells, const std::vector<FarCell>& new_cells,
-                                    uint64_t grid, size_t threads) {
+std::vector<uint8_t> diff_far_level(const std::vector<FarCell>& old_cells,
+                                    const std::vector<FarCell>& new_cells, uint64_t grid, size_t threads) {
     const uint64_t tiles = far_tiles_per_row(grid);
     const size_t rows = std::max<size_t>((tiles + threads - 1) / threads, 1);
     const size_t chunks = (tiles + rows - 1) / rows;
@@ -175,7 +182,9 @@ std::vector<uint8_t> diff_far_level(const std::vector<FarCell>& old_cells, const
 
 }  // namespace
 
-size_t far_band_threads() { return far_worker_count(); }
+size_t far_band_threads() {
+    return far_worker_count();
+}
 
 FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t centre_z, float view_distance,
                       float near_radius, float inner_radius) {
@@ -209,7 +218,8 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         std::vector<Pending> samples, copies;
         if (coarse) {
             std::vector<uint8_t> marked(grid * grid, 0);
-            for (const auto& p : pending) marked[p.index] = 1;
+            for (const auto& p : pending)
+                marked[p.index] = 1;
             for (const auto& p : pending) {
                 const int32_t px = p.x & ~1, pz = p.z & ~1;
                 const bool odd = (p.x & 1) || (p.z & 1);
@@ -227,8 +237,10 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         });
         std::vector<std::pair<int32_t, int32_t>> items;
         items.reserve(samples.size());
-        for (const auto& p : samples) items.emplace_back(p.x, p.z);
-        auto context = std::make_shared<const FarCellContext>(FarCellContext{seed, level, static_cast<float>(c)});
+        for (const auto& p : samples)
+            items.emplace_back(p.x, p.z);
+        auto context =
+            std::make_shared<const FarCellContext>(FarCellContext{seed, level, static_cast<float>(c)});
         auto results = far_pool_run(std::move(items), context, far_cell_job);
         std::vector<uint8_t> written(grid * grid, 0);
         for (size_t i = 0; i < samples.size(); ++i) {
@@ -243,7 +255,8 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
             std::vector<std::pair<uint64_t, FarCell>> forest;
             for (size_t r = 0; r < written.size(); ++r)
                 if (written[r]) forest.emplace_back(r, cells[r]);
-            auto fctx = std::make_shared<const FarForestContext>(FarForestContext{seed, win, static_cast<float>(c)});
+            auto fctx =
+                std::make_shared<const FarForestContext>(FarForestContext{seed, win, static_cast<float>(c)});
             auto blended = far_pool_run(forest, fctx, far_forest_job);
             for (size_t i = 0; i < forest.size(); ++i) {
                 cells[forest[i].first] = blended[i].cell;
@@ -281,7 +294,8 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
                         auto child = [&](int32_t dx, int32_t dz) -> const FarCell& {
                             return finer[far_ring_index(grid, 2 * x + dx, 2 * z + dz)];
                         };
-                        copy[row * grid + col] = merge_far_cells(child(0, 0), child(1, 0), child(0, 1), child(1, 1));
+                        copy[row * grid + col] =
+                            merge_far_cells(child(0, 0), child(1, 0), child(0, 1), child(1, 1));
                     }
             });
         }
@@ -302,13 +316,14 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     }
     std::vector<std::vector<std::vector<uint8_t>>> rewritten(2 * n);
     std::vector<std::vector<uint8_t>> dilated(n);
-    for (size_t level = 0; level < n; ++level) dilated[level] = dilate_tile_mask(dirty[level], tiles);
+    for (size_t level = 0; level < n; ++level)
+        dilated[level] = dilate_tile_mask(dirty[level], tiles);
     run_scoped(2 * n, "far map layer", [&](size_t k) {
         const size_t level = k / 2;
         std::span<uint8_t> slice(layer->data() + k * chunk, chunk);
-        rewritten[k] = bake_far_level_image(map.shown_cells[level], static_cast<int>(k % 2), dilated[level], slice,
-                                            grid, kFarHeightOffset, kFarHeightScale,
-                                            static_cast<float>(far_cell_size(level)));
+        rewritten[k] =
+            bake_far_level_image(map.shown_cells[level], static_cast<int>(k % 2), dilated[level], slice, grid,
+                                 kFarHeightOffset, kFarHeightScale, static_cast<float>(far_cell_size(level)));
     });
 
     if (!full) {
@@ -326,10 +341,13 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
                             continue;
                         }
                         uint64_t b = a;
-                        while (b < q && mask[ty * q + b]) ++b;
-                        FarUploadRegion region{uploads.bytes.size(), static_cast<uint32_t>(k), static_cast<uint32_t>(m),
-                                               static_cast<uint32_t>(a * t), static_cast<uint32_t>(ty * t),
-                                               static_cast<uint32_t>((b - a) * t), static_cast<uint32_t>(t)};
+                        while (b < q && mask[ty * q + b])
+                            ++b;
+                        FarUploadRegion region{
+                            uploads.bytes.size(),          static_cast<uint32_t>(k),
+                            static_cast<uint32_t>(m),      static_cast<uint32_t>(a * t),
+                            static_cast<uint32_t>(ty * t), static_cast<uint32_t>((b - a) * t),
+                            static_cast<uint32_t>(t)};
                         for (uint64_t row = region.y; row < region.y + t; ++row) {
                             const uint8_t* from = layer->data() + mip_offset + (row * s + region.x) * 8;
                             uploads.bytes.insert(uploads.bytes.end(), from, from + region.width * 8);

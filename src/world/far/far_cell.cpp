@@ -30,7 +30,9 @@ Rgb unpack(uint32_t packed) {
             static_cast<float>((packed >> 16) & 0xff)};
 }
 
-std::array<uint8_t, 3> to_bytes(const Rgb& c) { return {colour_byte(c[0]), colour_byte(c[1]), colour_byte(c[2])}; }
+std::array<uint8_t, 3> to_bytes(const Rgb& c) {
+    return {colour_byte(c[0]), colour_byte(c[1]), colour_byte(c[2])};
+}
 
 bool wraps(uint64_t seed) {
     static thread_local uint64_t cached_seed = ~0ull;
@@ -58,12 +60,14 @@ float wrap_float(float v) {
 // scaled so that 4.0 is full intensity, from an sRGB tint per water kind; no tree share.
 std::array<float, 4> islands_biome_blend(uint64_t, int32_t, int32_t, uint8_t biome_id, uint8_t) {
     Rgb srgb{34.0f, 78.0f, 118.0f};
-    if (biome_id == static_cast<uint8_t>(BiomeKind::Swamp) || biome_id == static_cast<uint8_t>(BiomeKind::Mangrove))
+    if (biome_id == static_cast<uint8_t>(BiomeKind::Swamp) ||
+        biome_id == static_cast<uint8_t>(BiomeKind::Mangrove))
         srgb = {58.0f, 84.0f, 62.0f};
     else if (biome_id == static_cast<uint8_t>(BiomeKind::River))
         srgb = {44.0f, 96.0f, 122.0f};
     std::array<float, 4> out{};
-    for (int i = 0; i < 3; ++i) out[i] = std::pow(srgb[i] / 255.0f, 2.2f) * 4.0f;
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::pow(srgb[i] / 255.0f, 2.2f) * 4.0f;
     out[3] = 0.0f;
     return out;
 }
@@ -85,7 +89,8 @@ Rgb mix_far_tree_colour(const Rgb& base, const Rgb& tint, float brightness, cons
     return out;
 }
 
-std::array<uint8_t, 3> water_colour(uint64_t seed, int32_t x, int32_t z, uint8_t id, uint8_t sub, uint8_t& cover) {
+std::array<uint8_t, 3> water_colour(uint64_t seed, int32_t x, int32_t z, uint8_t id, uint8_t sub,
+                                    uint8_t& cover) {
     const auto blend = islands_biome_blend(seed, x, z, id, sub);
     std::array<uint8_t, 3> out{};
     for (int i = 0; i < 3; ++i) {
@@ -96,8 +101,12 @@ std::array<uint8_t, 3> water_colour(uint64_t seed, int32_t x, int32_t z, uint8_t
     return out;
 }
 
-uint8_t biome_id_of(const Column& col) { return static_cast<uint8_t>(col.biome.kind); }
-uint8_t sub_id_of(const Column& col) { return col.biome.ext; }
+uint8_t biome_id_of(const Column& col) {
+    return static_cast<uint8_t>(col.biome.kind);
+}
+uint8_t sub_id_of(const Column& col) {
+    return col.biome.ext;
+}
 
 struct VariantLook {
     Rgb colour;
@@ -146,7 +155,14 @@ bool far_tree_ground(uint8_t b, uint8_t surface) {
 
 uint8_t far_atlas_tile(uint32_t t) {
     switch (t) {
-        case 14: case 20: case 21: case 22: case 23: case 24: case 25: case 26:
+        case 14:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26:
             return 255;
         default:
             break;
@@ -183,7 +199,8 @@ FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z) {
     } else if (!sea && (surface == Block::Sand || surface == Block::Gravel || surface == Block::Salt ||
                         surface == Block::RedSand)) {
         const float f = h <= 3 ? 0.62f : h == 4 ? 0.78f : 1.0f;
-        for (auto& ch : colour) ch *= f;
+        for (auto& ch : colour)
+            ch *= f;
     }
     const uint8_t id = biome_id_of(col), sub = sub_id_of(col);
     FarCell cell;
@@ -202,9 +219,10 @@ FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z) {
         cell.lake = surface != Block::Magma;
         return cell;
     }
-    const float k = 0.92f + 0.16f * far_u24(far_mix(seed ^ 0x61A715F2B9A98C57ull ^
-                                                     static_cast<uint64_t>(int64_t{x}) * 0x517CC1B727220A95ull ^
-                                                     static_cast<uint64_t>(int64_t{z}) * 0x9E3779B97F4A7C15ull));
+    const float k =
+        0.92f + 0.16f * far_u24(far_mix(seed ^ 0x61A715F2B9A98C57ull ^
+                                        static_cast<uint64_t>(int64_t{x}) * 0x517CC1B727220A95ull ^
+                                        static_cast<uint64_t>(int64_t{z}) * 0x9E3779B97F4A7C15ull));
     if (sea) {
         cell.surface_colour = water_colour(seed, x, z, id, sub, cell.tree_cover);
         cell.strata_colour = cell.surface_colour;
@@ -219,12 +237,13 @@ FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z) {
             const Block b = terrain_block_at(col, seed, x, h - 1 - depth, z);
             if (b == Block::Air || b == Block::Water) continue;
             const Rgb c = b == Block::Grass ? far_grass_colour() : unpack(block_color(b));
-            for (int i = 0; i < 3; ++i) sum[i] += weight * c[i];
+            for (int i = 0; i < 3; ++i)
+                sum[i] += weight * c[i];
             weights += weight;
         }
-        cell.strata_colour = weights > 0.0f
-                                 ? to_bytes({sum[0] / weights * k, sum[1] / weights * k, sum[2] / weights * k})
-                                 : to_bytes({colour[0] * k, colour[1] * k, colour[2] * k});
+        cell.strata_colour =
+            weights > 0.0f ? to_bytes({sum[0] / weights * k, sum[1] / weights * k, sum[2] / weights * k})
+                           : to_bytes({colour[0] * k, colour[1] * k, colour[2] * k});
         cell.far_tile = far_atlas_tile(block_face_tile(surface, 1, 1));
     }
     cell.tree_ground = far_tree_ground(id, static_cast<uint8_t>(surface));
@@ -255,9 +274,9 @@ FarCell far_cell_job(const FarCellContext& context, std::pair<int32_t, int32_t> 
         v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
         const float fx = far_u24(v);
         const float fz = static_cast<float>((v >> 16) & 0xFFFFFFu) * (1.0f / 16777216.0f);
-        quad[q] = sample_far_cell(context.seed,
-                                  base::floor_to<int32_t>(corner_x + (c / 2.0f) * (static_cast<float>(i) + fx)),
-                                  base::floor_to<int32_t>(corner_z + (c / 2.0f) * (static_cast<float>(j) + fz)));
+        quad[q] = sample_far_cell(
+            context.seed, base::floor_to<int32_t>(corner_x + (c / 2.0f) * (static_cast<float>(i) + fx)),
+            base::floor_to<int32_t>(corner_z + (c / 2.0f) * (static_cast<float>(j) + fz)));
     }
     return merge_far_cells(quad[0], quad[1], quad[2], quad[3]);
 }
@@ -278,13 +297,16 @@ FarCell merge_far_cells(const FarCell& c0, const FarCell& c1, const FarCell& c2,
         if (out.sea ? c->sea : out.lake ? c->lake : true) sel[n++] = c;
     auto mean = [&](auto get) {
         int32_t sum = 0;
-        for (int i = 0; i < n; ++i) sum += get(*sel[i]);
+        for (int i = 0; i < n; ++i)
+            sum += get(*sel[i]);
         return (sum + n / 2) / n;
     };
     out.height16 = static_cast<int16_t>(mean([](const FarCell& c) { return int32_t{c.height16}; }));
     for (int ch = 0; ch < 3; ++ch) {
-        out.surface_colour[ch] = static_cast<uint8_t>(mean([ch](const FarCell& c) { return int32_t{c.surface_colour[ch]}; }));
-        out.strata_colour[ch] = static_cast<uint8_t>(mean([ch](const FarCell& c) { return int32_t{c.strata_colour[ch]}; }));
+        out.surface_colour[ch] =
+            static_cast<uint8_t>(mean([ch](const FarCell& c) { return int32_t{c.surface_colour[ch]}; }));
+        out.strata_colour[ch] =
+            static_cast<uint8_t>(mean([ch](const FarCell& c) { return int32_t{c.strata_colour[ch]}; }));
     }
     out.tree_cover = static_cast<uint8_t>(mean([](const FarCell& c) { return int32_t{c.tree_cover}; }));
     out.canopy = out.lake ? 0 : static_cast<uint8_t>((c0.canopy + c1.canopy + c2.canopy + c3.canopy + 2) / 4);
@@ -332,13 +354,14 @@ FarForestResult far_forest_job(const FarForestContext& context, const std::pair<
     }
     float w = 0.0f;
     if (weighted && world_kind_of_seed(context.seed) == WorldKind::Biomes && deep_forest_enabled())
-        w = std::min(std::min(0.7f * tree_spot_weight(context.seed, px, pz, kind, species), 1.0f) * 4.0f, 3.0f);
+        w = std::min(std::min(0.7f * tree_spot_weight(context.seed, px, pz, kind, species), 1.0f) * 4.0f,
+                     3.0f);
     const float n = value_noise(context.seed ^ 0x7BB2u, px * 0.006f, pz * 0.006f);
     const uint8_t variant = n < 0.55f ? 1 : 0;
     const float cover = std::min(density * 0.86f + 0.035f, 1.0f);
     const float expected = (cover + w) * c * c / 121.0f;
-    const bool snowy = cell.surface_colour[0] > 165 && cell.surface_colour[1] > 165 && cell.surface_colour[2] > 165 &&
-                       cell.far_tile != 255;
+    const bool snowy = cell.surface_colour[0] > 165 && cell.surface_colour[1] > 165 &&
+                       cell.surface_colour[2] > 165 && cell.far_tile != 255;
     const FarTreeLook look = far_tree_look(context.seed, ipx, ipz, variant, kind, species, snowy);
     const float f = std::min(expected * 3.1415927f * look.radius * look.radius / (c * c), 1.0f) * 0.92f;
     for (int ch = 0; ch < 3; ++ch) {
@@ -346,7 +369,8 @@ FarForestResult far_forest_job(const FarForestContext& context, const std::pair<
         cell.surface_colour[ch] = colour_byte((look.colour[ch] - v) * f + v);
     }
     cell.tree_cover = colour_byte(std::max(static_cast<float>(cell.tree_cover) / 255.0f, f) * 255.0f);
-    cell.canopy = colour_byte(std::max(static_cast<float>(cell.canopy) * 0.25f, look.height * 0.8f * f) * 4.0f);
+    cell.canopy =
+        colour_byte(std::max(static_cast<float>(cell.canopy) * 0.25f, look.height * 0.8f * f) * 4.0f);
     return {cell, expected};
 }
 
@@ -368,8 +392,9 @@ FarTreeLook far_tree_look(uint64_t seed, int32_t x, int32_t z, uint8_t g, uint8_
     else
         variant = g;
     variant = std::min<uint8_t>(variant, 3);
-    const uint64_t h = far_mix(seed ^ static_cast<uint64_t>(int64_t{z}) * 0x9E3779B97F4A7C15ull ^
-                               static_cast<uint64_t>(int64_t{x}) * 0x517CC1B727220A95ull ^ 0x899D73FC350B8965ull);
+    const uint64_t h =
+        far_mix(seed ^ static_cast<uint64_t>(int64_t{z}) * 0x9E3779B97F4A7C15ull ^
+                static_cast<uint64_t>(int64_t{x}) * 0x517CC1B727220A95ull ^ 0x899D73FC350B8965ull);
     const Rgb tint = k == 8 ? Rgb{0.85f, 0.95f, 0.8f} : Rgb{1.0f, 1.0f, 1.0f};
     float s = (k == 12 || k == 13) ? 0.38f : k == 6 ? 0.16f : 0.0f;
     if (snowy) s = std::max(s, 0.42f);
@@ -406,7 +431,8 @@ std::optional<FarTreeSpot> tile_tree_spot(uint64_t seed, int32_t tx, int32_t tz)
     else if (k >= 8)
         form = 3;
     else
-        form = value_noise(seed ^ 0x7BB2u, static_cast<float>(x) * 0.006f, static_cast<float>(z) * 0.006f) < 0.55f
+        form = value_noise(seed ^ 0x7BB2u, static_cast<float>(x) * 0.006f, static_cast<float>(z) * 0.006f) <
+                       0.55f
                    ? 1
                    : 0;
     return FarTreeSpot{x, z, form};
@@ -423,7 +449,8 @@ std::vector<FarTree> far_tree_spots_job(const uint64_t& seed, std::pair<int32_t,
         if (auto s = tile_tree_spot(seed, column, row)) spots.push_back(*s);
     } else {
         for (int32_t tz = base::floor_div(l, kFarTreeCell); tz <= base::floor_div(l + 10, kFarTreeCell); ++tz)
-            for (int32_t tx = base::floor_div(h, kFarTreeCell); tx <= base::floor_div(h + 10, kFarTreeCell); ++tx)
+            for (int32_t tx = base::floor_div(h, kFarTreeCell); tx <= base::floor_div(h + 10, kFarTreeCell);
+                 ++tx)
                 if (auto s = tile_tree_spot(seed, tx, tz))
                     if (s->x >= h && s->x < h + 11 && s->z >= l && s->z < l + 11)
                         spots.push_back({s->x + (x0 - h), s->z + (z0 - l), s->form});

@@ -23,23 +23,28 @@ void put_texel(uint8_t* at, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
     }
 }
 
-uint16_t get_channel(const uint8_t* at, int i) { return static_cast<uint16_t>(at[2 * i] | (at[2 * i + 1] << 8)); }
+uint16_t get_channel(const uint8_t* at, int i) {
+    return static_cast<uint16_t>(at[2 * i] | (at[2 * i + 1] << 8));
+}
 
 size_t wrap(int64_t v, uint64_t grid) {
     const auto g = static_cast<int64_t>(grid);
     return static_cast<size_t>(((v % g) + g) % g);
 }
 
-void bake_colour_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t grid, float cell_size, uint64_t x0,
-                      uint64_t z0, uint64_t x1, uint64_t z1) {
-    auto at = [&](int64_t x, int64_t z) -> const FarCell& { return cells[wrap(z, grid) * grid + wrap(x, grid)]; };
+void bake_colour_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t grid, float cell_size,
+                      uint64_t x0, uint64_t z0, uint64_t x1, uint64_t z1) {
+    auto at = [&](int64_t x, int64_t z) -> const FarCell& {
+        return cells[wrap(z, grid) * grid + wrap(x, grid)];
+    };
     auto h_of = [](const FarCell& c) { return c.sea ? 3.0f : static_cast<float>(c.height16) / 16.0f; };
     for (uint64_t z = z0; z < z1; ++z)
         for (uint64_t x = x0; x < x1; ++x) {
             const FarCell& cell = cells[z * grid + x];
             const float w8 = static_cast<float>(cell.tree_cover) / 255.0f;
             float a;
-            uint32_t colour = cell.surface_colour[0] | (cell.surface_colour[1] << 8) | (cell.surface_colour[2] << 16);
+            uint32_t colour =
+                cell.surface_colour[0] | (cell.surface_colour[1] << 8) | (cell.surface_colour[2] << 16);
             if (cell.sea) {
                 a = 0.0f;
             } else if (cell.lake) {
@@ -71,21 +76,24 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
         for (uint64_t i = 0; i < pw; ++i) {
             const FarCell& c = cells[wrap(static_cast<int64_t>(z0 + j) - 4, grid) * grid +
                                      wrap(static_cast<int64_t>(x0 + i) - 4, grid)];
-            t[j * pw + i] = c.sea ? 3.0f : static_cast<float>(c.height16) / 16.0f + static_cast<float>(c.canopy) * 0.25f;
+            t[j * pw + i] =
+                c.sea ? 3.0f : static_cast<float>(c.height16) / 16.0f + static_cast<float>(c.canopy) * 0.25f;
         }
     // Vertical sums of 9 for each window column, then horizontal sums of 9 of those.
     std::vector<float> vsum(pw * h);
     for (uint64_t j = 0; j < h; ++j)
         for (uint64_t i = 0; i < pw; ++i) {
             float s = 0.0f;
-            for (uint64_t k = 0; k < 9; ++k) s += t[(j + k) * pw + i];
+            for (uint64_t k = 0; k < 9; ++k)
+                s += t[(j + k) * pw + i];
             vsum[j * pw + i] = s;
         }
     const float pi = 3.14159274f;
     for (uint64_t j = 0; j < h; ++j)
         for (uint64_t i = 0; i < w; ++i) {
             float box = 0.0f;
-            for (uint64_t k = 0; k < 9; ++k) box += vsum[j * pw + i + k];
+            for (uint64_t k = 0; k < 9; ++k)
+                box += vsum[j * pw + i + k];
             const float m = box / 81.0f;
             const uint64_t ti = i + 4, tj = j + 4;
             auto tv = [&](uint64_t a, uint64_t b) { return t[b * pw + a]; };
@@ -101,13 +109,14 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
                 s = static_cast<float>(cell.tree_cover) / 255.0f;
             } else {
                 s = 1.0f - std::clamp(cavity, 0.0f, 0.55f);
-                if (static_cast<float>(cell.canopy) * 0.25f > 1.0f) s -= 0.25f * static_cast<float>(cell.tree_cover) / 255.0f;
+                if (static_cast<float>(cell.canopy) * 0.25f > 1.0f)
+                    s -= 0.25f * static_cast<float>(cell.tree_cover) / 255.0f;
             }
-            const auto shade = static_cast<uint16_t>(
-                std::clamp(base::saturating_cast<int32_t>(std::round(std::clamp(s, 0.0f, 1.0f) * 255.0f)), 0, 255));
+            const auto shade = static_cast<uint16_t>(std::clamp(
+                base::saturating_cast<int32_t>(std::round(std::clamp(s, 0.0f, 1.0f) * 255.0f)), 0, 255));
             const uint16_t third = static_cast<uint16_t>(shade * 256 + cell.far_tile);
-            const uint16_t height = unorm16(
-                (static_cast<float>(cell.height16) / 16.0f - height_offset) / (height_scale * 255.0f) * 65535.0f);
+            const uint16_t height = unorm16((static_cast<float>(cell.height16) / 16.0f - height_offset) /
+                                            (height_scale * 255.0f) * 65535.0f);
             put_texel(mip0 + (z * grid + x) * 8, sx, sz, third, height);
         }
 }
@@ -115,8 +124,9 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
 }  // namespace
 
 std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> cells, int image,
-                                                       std::span<const uint8_t> mask, std::span<uint8_t> slice,
-                                                       uint64_t grid, float height_offset, float height_scale,
+                                                       std::span<const uint8_t> mask,
+                                                       std::span<uint8_t> slice, uint64_t grid,
+                                                       float height_offset, float height_scale,
                                                        float cell_size) {
     const uint64_t tiles = far_tiles_per_row(grid);
     uint8_t* mip0 = slice.data();
@@ -141,7 +151,8 @@ std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> 
         std::vector<uint8_t> next(tm * tm, 0);
         for (uint64_t tz = 0; tz < tp; ++tz)
             for (uint64_t tx = 0; tx < tp; ++tx)
-                if (masks.back()[tz * tp + tx]) next[std::min(tz / 2, tm - 1) * tm + std::min(tx / 2, tm - 1)] = 1;
+                if (masks.back()[tz * tp + tx])
+                    next[std::min(tz / 2, tm - 1) * tm + std::min(tx / 2, tm - 1)] = 1;
         const uint8_t* src = slice.data() + prev_offset;
         uint8_t* dst = slice.data() + offset;
         for (uint64_t tz = 0; tz < tm; ++tz)

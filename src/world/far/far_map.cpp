@@ -17,7 +17,9 @@ FarCell far_outside_cell() {
     return c;
 }
 
-uint64_t far_grid_for(float view_distance) { return view_distance > 900.0f ? 1024 : 512; }
+uint64_t far_grid_for(float view_distance) {
+    return view_distance > 900.0f ? 1024 : 512;
+}
 
 uint64_t far_level_count_for(uint64_t grid, float view_distance) {
     for (uint64_t k = 1; k <= 4; ++k) {
@@ -52,13 +54,15 @@ FarLevelWindow far_level_window(uint64_t grid, size_t level, int32_t centre_x, i
 
 std::vector<uint64_t> mip_chain(uint64_t n) {
     std::vector<uint64_t> out{n};
-    while (out.back() >= 2) out.push_back(out.back() / 2);
+    while (out.back() >= 2)
+        out.push_back(out.back() / 2);
     return out;
 }
 
 uint64_t far_layer_chunk_bytes(uint64_t grid) {
     uint64_t sum = 0;
-    for (uint64_t s : mip_chain(grid)) sum += s * s * 8;
+    for (uint64_t s : mip_chain(grid))
+        sum += s * s * 8;
     return sum;
 }
 

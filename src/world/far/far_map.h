@@ -50,7 +50,9 @@ struct FarLevelWindow {
     bool contains(int32_t x, int32_t z) const {
         return x >= origin_x && x < origin_x + size && z >= origin_z && z < origin_z + size;
     }
-    bool in_bounds(int32_t x, int32_t z) const { return x >= min_x && x <= max_x && z >= min_z && z <= max_z; }
+    bool in_bounds(int32_t x, int32_t z) const {
+        return x >= min_x && x <= max_x && z >= min_z && z <= max_z;
+    }
     // The square of cells whose offsets from the origin lie in [size/4, 3·size/4) on both axes.
     bool in_inner_half(int32_t x, int32_t z) const {
         const int32_t ox = x - origin_x, oz = z - origin_z;
@@ -112,7 +114,9 @@ struct FarBake {
 // Level geometry from the view distance (blocks).
 uint64_t far_grid_for(float view_distance);
 uint64_t far_level_count_for(uint64_t grid, float view_distance);
-constexpr int32_t far_cell_size(size_t level) { return int32_t{2} << level; }
+constexpr int32_t far_cell_size(size_t level) {
+    return int32_t{2} << level;
+}
 // Whether a level is usable at Chebyshev distance `d` from the build centre.
 bool far_level_usable(uint64_t grid, size_t level, float d);
 

@@ -46,11 +46,17 @@ FarPoolQueue& far_pool_queue() {
 
 }  // namespace
 
-std::shared_ptr<FarBakeCancel> current_far_cancel() { return far_cancel_slot; }
+std::shared_ptr<FarBakeCancel> current_far_cancel() {
+    return far_cancel_slot;
+}
 
-void set_current_far_cancel(std::shared_ptr<FarBakeCancel> token) { far_cancel_slot = std::move(token); }
+void set_current_far_cancel(std::shared_ptr<FarBakeCancel> token) {
+    far_cancel_slot = std::move(token);
+}
 
-size_t far_worker_count() { return far_worker_count(std::max(1u, std::thread::hardware_concurrency())); }
+size_t far_worker_count() {
+    return far_worker_count(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 bool far_pool_cold() {
     static const bool cold = base::env_is("FAR_POOL_COLD", "1");

@@ -112,17 +112,20 @@ auto far_pool_run(std::vector<Item> items, std::shared_ptr<const Ctx> context, F
                 }
             });
             if (!started) {
-                for (auto& t : threads) (void)t.join();
+                for (auto& t : threads)
+                    (void)t.join();
                 panic("failed to spawn thread: " + started.error().message());
             }
             threads.push_back(std::move(*started));
         }
-        for (auto& t : threads) (void)t.join();
+        for (auto& t : threads)
+            (void)t.join();
         std::vector<R> out;
         out.reserve(len);
         for (size_t k = 0; k < lists.size(); ++k) {
             if (failures[k]) panic("far cold: " + detail::describe_failure(failures[k]));
-            for (auto& r : lists[k]) out.push_back(std::move(r));
+            for (auto& r : lists[k])
+                out.push_back(std::move(r));
         }
         return out;
     }
@@ -161,7 +164,8 @@ auto far_pool_run(std::vector<Item> items, std::shared_ptr<const Ctx> context, F
     out.reserve(len);
     for (size_t k = 0; k < pieces; ++k) {
         if (!filled[k]) panic("far pool part: a piece sent no result");
-        for (auto& r : slots[k]) out.push_back(std::move(r));
+        for (auto& r : slots[k])
+            out.push_back(std::move(r));
     }
     return out;
 }
