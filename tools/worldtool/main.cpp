@@ -32,6 +32,7 @@
 //                                                                       levels)
 //   worldtool flora --seed S [--x X --z Z] [--tiles N] [--list N]        (flora props around a point)
 //   worldtool region --seed S [--x X --y Y --z Z]                        (the biome and region motes read)
+//   worldtool far --seed S --out prefix [--x X --z Z --view V]       (far-map level colour images)
 //   worldtool far-tile --seed S --x X --z Z [--level L] [--cities] --out tile.png  (far-tile structure map)
 //   worldtool shape --code N --out shape.obj                             (a block shape's boxes as triangles)
 //   worldtool trip --save wilderness-S.json [--out joined.json]   (what a trip carries and what stays)
@@ -55,6 +56,7 @@
 #include "model_view.h"
 #include "models_tools.h"
 #include "props_tools.h"
+#include "far_view.h"
 #include "relief_tools.h"
 #include "relief_view.h"
 #include "render_view.h"
@@ -402,6 +404,15 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0u, 2u));
     far_tile->add_option("--out", out, "PNG file to write")->required();
 
+    mf::tools::FarViewRequest far_request;
+    std::string far_prefix;
+    CLI::App* far = app.add_subcommand("far", "PNG of each far-map level's colour image around a point");
+    far->add_option("--seed", far_request.seed, "World seed")->required();
+    far->add_option("--x", far_request.x, "Build centre x (blocks)")->check(CLI::Range(-1000000, 1000000));
+    far->add_option("--z", far_request.z, "Build centre z (blocks)")->check(CLI::Range(-1000000, 1000000));
+    far->add_option("--view", far_request.view, "View distance (blocks)")->check(CLI::Range(0.0f, 20000.0f));
+    far->add_option("--out", far_prefix, "Prefix of the PNG files")->required();
+
     unsigned shape_code = 0;
     CLI::App* shape = app.add_subcommand("shape", "OBJ of a block shape's boxes as triangles");
     shape->add_option("--code", shape_code, "Shape code (auxiliary byte)")
@@ -528,6 +539,7 @@ int main(int argc, char** argv) {
             return mf::tools::run_flora(biome_seed, biome_x, biome_z, flora_radius, tree_list);
         return mf::tools::run_region(biome_seed, biome_x, biome_y, biome_z);
     }
+    if (far->parsed()) return mf::tools::run_far_view(far_request, far_prefix);
     if (far_tile->parsed())
         return mf::tools::run_far_tile(tile_seed, tile_cities, static_cast<uint8_t>(tile_level), tile_x,
                                        tile_z, out);

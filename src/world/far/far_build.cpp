@@ -1,0 +1,393 @@
+#include "world/far/far_build.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "base/num.h"
+#include "base/panic.h"
+#include "base/thread.h"
+#include "world/far/far_cell.h"
+#include "world/far/far_layer.h"
+#include "world/far/far_pool.h"
+
+namespace mf::world {
+
+namespace {
+
+struct Pending {
+    size_t index = 0;
+    int32_t x = 0;
+    int32_t z = 0;
+};
+
+// Runs fn(k) for k in [0, n) on scoped threads below normal priority; a failed thread fails the
+// build with `what`.
+template <class F>
+void run_scoped(size_t n, const char* what, F fn) {
+    std::vector<JoinHandle<void>> threads;
+    threads.reserve(n);
+    bool spawn_failed = false;
+    for (size_t k = 0; k < n; ++k) {
+        auto started = spawn_named(
+            std::string(), [&fn, k] { fn(k); }, SpawnOptions{.below_normal_priority = true});
+        if (!started) {
+            spawn_failed = true;
+            break;
+        }
+        threads.push_back(std::move(*started));
+    }
+    bool failed = spawn_failed;
+    for (auto& t : threads)
+        failed |= !t.join().has_value();
+    if (failed) panic(what);
+}
+
+int32_t wrap_cell(int32_t origin, int64_t ring, int64_t grid) {
+    return static_cast<int32_t>(origin + base::floor_mod<int64_t>(ring - origin, grid));
+}
+
+int32_t floor_i(float v) {
+    return base::floor_to<int32_t>(v);
+}
+
+// Cells of one level to sample or copy, scanned in bands of rows.
+std::vector<Pending> scan_far_level(std::vector<FarCell>& cells, uint64_t grid, const FarLevelWindow& win,
+                                    const std::optional<FarLevelWindow>& prev, size_t threads) {
+    const size_t band = (grid + threads - 1) / threads;
+    const size_t bands = (grid + band - 1) / band;
+    std::vector<std::vector<Pending>> lists(bands);
+    const FarCell outside = far_outside_cell();
+    const auto g = static_cast<int64_t>(grid);
+    run_scoped(bands, "far map scan", [&](size_t b) {
+        const size_t row0 = b * band, row1 = std::min<size_t>(row0 + band, grid);
+        for (size_t row = row0; row < row1; ++row)
+            for (size_t col = 0; col < grid; ++col) {
+                const int32_t x = wrap_cell(win.origin_x, static_cast<int64_t>(col), g);
+                const int32_t z = wrap_cell(win.origin_z, static_cast<int64_t>(row), g);
+                enum { New, Stale, Skipped, Valid } cls;
+                if (!prev || !prev->contains(x, z))
+                    cls = New;
+                else if (!prev->in_bounds(x, z))
+                    cls = Stale;
+                else if (prev->inner_skip && prev->in_inner_half(x, z))
+                    cls = Skipped;
+                else
+                    cls = Valid;
+                const size_t index = row * grid + col;
+                if (!win.in_bounds(x, z)) {
+                    if (cls != Stale) cells[index] = outside;
+                } else if (win.inner_skip && win.in_inner_half(x, z)) {
+                } else if (cls != Valid) {
+                    lists[b].push_back({index, x, z});
+                }
+            }
+    });
+    std::vector<Pending> out;
+    for (auto& l : lists)
+        out.insert(out.end(), l.begin(), l.end());
+    return out;
+}
+
+void paint_trees(FarMap& map, size_t level, const FarLevelWindow& win, const std::vector<uint8_t>& written,
+                 uint64_t seed, uint64_t& trees_painted) {
+    const uint64_t grid = map.grid;
+    const int32_t c = far_cell_size(level);
+    const float cf = static_cast<float>(c);
+    const auto g = static_cast<int64_t>(grid);
+    std::set<std::pair<int32_t, int32_t>> blocks;
+    for (size_t r = 0; r < written.size(); ++r) {
+        if (!written[r]) continue;
+        const int32_t x = wrap_cell(win.origin_x, static_cast<int64_t>(r % grid), g);
+        const int32_t z = wrap_cell(win.origin_z, static_cast<int64_t>(r / grid), g);
+        blocks.insert({z >> 5, x >> 5});
+    }
+    std::set<std::pair<int32_t, int32_t>> tree_cells;
+    for (const auto& [bz, bx] : blocks) {
+        const int32_t x0 = bx * 32 * c + 48 - 12, x1 = x0 + 32 * c + 24;
+        const int32_t z0 = bz * 32 * c + 48 - 12, z1 = z0 + 32 * c + 24;
+        for (int32_t row = base::floor_div(z0, kFarTreeCell); row <= base::floor_div(z1, kFarTreeCell); ++row)
+            for (int32_t col = base::floor_div(x0, kFarTreeCell); col <= base::floor_div(x1, kFarTreeCell);
+                 ++col)
+                tree_cells.insert({row, col});
+    }
+    std::vector<std::pair<int32_t, int32_t>> items(tree_cells.begin(), tree_cells.end());
+    auto lists = far_pool_run(std::move(items), std::make_shared<const uint64_t>(seed), far_tree_spots_job);
+    auto& cells = map.level_cells[level];
+    for (const auto& list : lists)
+        for (const FarTree& tree : list) {
+            const float tx = static_cast<float>(tree.x) + 0.5f, tz = static_cast<float>(tree.z) + 0.5f;
+            const int32_t column = floor_i((tx - 48.0f) / cf), row = floor_i((tz - 48.0f) / cf);
+            const auto k = static_cast<int32_t>(std::ceil(tree.radius / cf));
+            bool painted = false;
+            for (int32_t j = row - (k + 1); j <= row + k + 1; ++j)
+                for (int32_t i = column - (k + 1); i <= column + k + 1; ++i) {
+                    if (!win.in_bounds(i, j) || !win.contains(i, j)) continue;
+                    if (level == 1 && win.in_inner_half(i, j)) continue;
+                    const size_t index = far_ring_index(grid, i, j);
+                    if (!written[index]) continue;
+                    FarCell& cell = cells[index];
+                    const float dx = (static_cast<float>(i) + 0.5f) * cf + 48.0f - tx;
+                    const float dz = (static_cast<float>(j) + 0.5f) * cf + 48.0f - tz;
+                    const float d = std::sqrt(dx * dx + dz * dz) / tree.radius;
+                    const float a = std::clamp((1.0f - d) * tree.radius / cf + 0.5f, 0.0f, 1.0f);
+                    if (!(a > 0.0f) || cell.sea || cell.lake) continue;
+                    painted = true;
+                    const float md = std::min(d, 1.0f);
+                    const float dome = (std::sqrt(1.0f - md * md) * 0.45f + 0.55f) * tree.height;
+                    const float cover = static_cast<float>(cell.tree_cover) / 255.0f;
+                    const float top = static_cast<float>(cell.canopy) * 0.25f;
+                    if (!(a > cover || dome > top)) continue;
+                    const float factor = dome > top ? a : a - cover;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const float v = cell.surface_colour[ch];
+                        cell.surface_colour[ch] = static_cast<uint8_t>(std::clamp(
+                            base::saturating_cast<int32_t>(std::round((tree.colour[ch] - v) * factor + v)), 0,
+                            255));
+                    }
+                    cell.tree_cover = static_cast<uint8_t>(std::clamp(
+                        base::saturating_cast<int32_t>(std::round(std::max(cover, a) * 255.0f)), 0, 255));
+                    cell.canopy = static_cast<uint8_t>(std::clamp(
+                        base::saturating_cast<int32_t>(std::round(std::max(top, dome * a) * 4.0f)), 0, 255));
+                }
+            trees_painted += painted;
+        }
+}
+
+std::vector<uint8_t> diff_far_level(const std::vector<FarCell>& old_cells,
+                                    const std::vector<FarCell>& new_cells, uint64_t grid, size_t threads) {
+    const uint64_t tiles = far_tiles_per_row(grid);
+    const size_t rows = std::max<size_t>((tiles + threads - 1) / threads, 1);
+    const size_t chunks = (tiles + rows - 1) / rows;
+    std::vector<uint8_t> dirty(tiles * tiles, 0);
+    run_scoped(chunks, "far map diff", [&](size_t k) {
+        for (size_t r = k * rows; r < std::min<size_t>((k + 1) * rows, tiles); ++r)
+            for (size_t t = 0; t < tiles; ++t) {
+                bool changed = false;
+                for (size_t z = 16 * r; z < std::min<size_t>(16 * r + 16, grid) && !changed; ++z)
+                    for (size_t x = 16 * t; x < std::min<size_t>(16 * t + 16, grid); ++x)
+                        if (!(old_cells[z * grid + x] == new_cells[z * grid + x])) {
+                            changed = true;
+                            break;
+                        }
+                dirty[r * tiles + t] = changed;
+            }
+    });
+    return dirty;
+}
+
+}  // namespace
+
+size_t far_band_threads() {
+    return far_worker_count();
+}
+
+FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t centre_z, float view_distance,
+                      float near_radius, float inner_radius) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const uint64_t grid = far_grid_for(view_distance);
+    const uint64_t n = far_level_count_for(grid, view_distance);
+    const size_t threads = far_band_threads();
+    const bool reusable = map.built && map.grid == grid && map.level_count == n;
+    const bool force_full = std::exchange(map.force_full, false);
+    const bool coarse = std::exchange(map.coarse_request, false);
+    if (std::exchange(map.last_coarse, coarse)) map.level_windows.clear();
+    if (!reusable) {
+        map.built = true;
+        map.grid = grid;
+        map.level_count = n;
+        map.level_windows.clear();
+        map.level_cells.assign(n, std::vector<FarCell>(grid * grid));
+        map.far_layer.reset();
+    }
+    FarBake bake;
+    const auto g = static_cast<int64_t>(grid);
+    for (size_t level = 0; level < n; ++level) {
+        const int32_t c = far_cell_size(level);
+        const FarLevelWindow win = far_level_window(grid, level, centre_x, centre_z, view_distance);
+        std::optional<FarLevelWindow> prev;
+        if (level < map.level_windows.size()) prev = map.level_windows[level];
+        auto& cells = map.level_cells[level];
+        std::vector<Pending> pending = scan_far_level(cells, grid, win, prev, threads);
+
+        std::vector<Pending> samples, copies;
+        if (coarse) {
+            std::vector<uint8_t> marked(grid * grid, 0);
+            for (const auto& p : pending)
+                marked[p.index] = 1;
+            for (const auto& p : pending) {
+                const int32_t px = p.x & ~1, pz = p.z & ~1;
+                const bool odd = (p.x & 1) || (p.z & 1);
+                const bool parent_ok = win.contains(px, pz) && win.in_bounds(px, pz) &&
+                                       marked[far_ring_index(grid, px, pz)] &&
+                                       (level == 0 || !win.in_inner_half(px, pz));
+                (odd && parent_ok ? copies : samples).push_back(p);
+            }
+        } else {
+            samples = std::move(pending);
+        }
+        std::sort(samples.begin(), samples.end(), [](const Pending& a, const Pending& b) {
+            return std::tuple(base::floor_div(a.z, 32), base::floor_div(a.x, 32), a.z, a.x) <
+                   std::tuple(base::floor_div(b.z, 32), base::floor_div(b.x, 32), b.z, b.x);
+        });
+        std::vector<std::pair<int32_t, int32_t>> items;
+        items.reserve(samples.size());
+        for (const auto& p : samples)
+            items.emplace_back(p.x, p.z);
+        auto context =
+            std::make_shared<const FarCellContext>(FarCellContext{seed, level, static_cast<float>(c)});
+        auto results = far_pool_run(std::move(items), context, far_cell_job);
+        std::vector<uint8_t> written(grid * grid, 0);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            cells[samples[i].index] = results[i];
+            written[samples[i].index] = 1;
+        }
+        for (const auto& p : copies) {
+            cells[p.index] = cells[far_ring_index(grid, p.x & ~1, p.z & ~1)];
+            written[p.index] = 1;
+        }
+        if (c >= 8) {
+            std::vector<std::pair<uint64_t, FarCell>> forest;
+            for (size_t r = 0; r < written.size(); ++r)
+                if (written[r]) forest.emplace_back(r, cells[r]);
+            auto fctx =
+                std::make_shared<const FarForestContext>(FarForestContext{seed, win, static_cast<float>(c)});
+            auto blended = far_pool_run(forest, fctx, far_forest_job);
+            for (size_t i = 0; i < forest.size(); ++i) {
+                cells[forest[i].first] = blended[i].cell;
+                bake.forest_trees += blended[i].expected;
+            }
+        } else {
+            paint_trees(map, level, win, written, seed, bake.trees_painted);
+        }
+        if (level < map.level_windows.size())
+            map.level_windows[level] = win;
+        else
+            map.level_windows.push_back(win);
+        bake.cells_sampled += samples.size();
+    }
+    bake.cells_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+    // Shown cells: the coarse levels' inner halves filled from the finer level; dirty tiles.
+    const bool full = force_full || !reusable;
+    if (!reusable) map.shown_cells.assign(n, {});
+    map.shown_cells.resize(n);
+    const uint64_t tiles = far_tiles_per_row(grid);
+    std::vector<std::vector<uint8_t>> dirty(n);
+    for (size_t level = 0; level < n; ++level) {
+        std::vector<FarCell> copy = map.level_cells[level];
+        if (level > 0) {
+            const FarLevelWindow& win = map.level_windows[level];
+            const auto& finer = map.shown_cells[level - 1];
+            const size_t band = (grid + threads - 1) / threads;
+            run_scoped((grid + band - 1) / band, "far map fill", [&](size_t b) {
+                for (size_t row = b * band; row < std::min<size_t>(b * band + band, grid); ++row)
+                    for (size_t col = 0; col < grid; ++col) {
+                        const int32_t x = wrap_cell(win.origin_x, static_cast<int64_t>(col), g);
+                        const int32_t z = wrap_cell(win.origin_z, static_cast<int64_t>(row), g);
+                        if (!win.inner_skip || !win.in_inner_half(x, z)) continue;
+                        auto child = [&](int32_t dx, int32_t dz) -> const FarCell& {
+                            return finer[far_ring_index(grid, 2 * x + dx, 2 * z + dz)];
+                        };
+                        copy[row * grid + col] =
+                            merge_far_cells(child(0, 0), child(1, 0), child(0, 1), child(1, 1));
+                    }
+            });
+        }
+        if (!full && map.shown_cells[level].size() == copy.size())
+            dirty[level] = diff_far_level(map.shown_cells[level], copy, grid, threads);
+        else
+            dirty[level].assign(tiles * tiles, 1);
+        map.shown_cells[level] = std::move(copy);
+    }
+
+    // The texture buffer: reused in place when nobody else holds it, else copied.
+    const uint64_t chunk = far_layer_chunk_bytes(grid);
+    std::shared_ptr<FarLayer> layer = std::move(map.far_layer);
+    if (layer && !full) {
+        if (layer.use_count() > 1) layer = std::make_shared<FarLayer>(*layer);
+    } else {
+        layer = std::make_shared<FarLayer>(2 * n * chunk, uint8_t{0});
+    }
+    std::vector<std::vector<std::vector<uint8_t>>> rewritten(2 * n);
+    std::vector<std::vector<uint8_t>> dilated(n);
+    for (size_t level = 0; level < n; ++level)
+        dilated[level] = dilate_tile_mask(dirty[level], tiles);
+    run_scoped(2 * n, "far map layer", [&](size_t k) {
+        const size_t level = k / 2;
+        std::span<uint8_t> slice(layer->data() + k * chunk, chunk);
+        rewritten[k] =
+            bake_far_level_image(map.shown_cells[level], static_cast<int>(k % 2), dilated[level], slice, grid,
+                                 kFarHeightOffset, kFarHeightScale, static_cast<float>(far_cell_size(level)));
+    });
+
+    if (!full) {
+        FarUploads uploads;
+        const auto chain = mip_chain(grid);
+        for (size_t k = 0; k < 2 * n; ++k) {
+            uint64_t mip_offset = k * chunk;
+            for (size_t m = 0; m < chain.size(); ++m) {
+                const uint64_t s = chain[m], t = std::min<uint64_t>(s, kFarTile), q = far_tiles_per_row(s);
+                const auto& mask = rewritten[k][m];
+                for (uint64_t ty = 0; ty < q; ++ty)
+                    for (uint64_t a = 0; a < q;) {
+                        if (!mask[ty * q + a]) {
+                            ++a;
+                            continue;
+                        }
+                        uint64_t b = a;
+                        while (b < q && mask[ty * q + b])
+                            ++b;
+                        FarUploadRegion region{
+                            uploads.bytes.size(),          static_cast<uint32_t>(k),
+                            static_cast<uint32_t>(m),      static_cast<uint32_t>(a * t),
+                            static_cast<uint32_t>(ty * t), static_cast<uint32_t>((b - a) * t),
+                            static_cast<uint32_t>(t)};
+                        for (uint64_t row = region.y; row < region.y + t; ++row) {
+                            const uint8_t* from = layer->data() + mip_offset + (row * s + region.x) * 8;
+                            uploads.bytes.insert(uploads.bytes.end(), from, from + region.width * 8);
+                        }
+                        uploads.regions.push_back(region);
+                        a = b;
+                    }
+                mip_offset += s * s * 8;
+            }
+        }
+        bake.uploads = std::move(uploads);
+    }
+
+    map.far_layer = layer;
+    bake.far_layer = std::move(layer);
+    bake.grid = grid;
+    bake.centre_x = centre_x;
+    bake.centre_z = centre_z;
+    bake.level_count = n;
+    bake.near_radius = near_radius;
+    bake.inner_radius = inner_radius;
+    bake.build_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return bake;
+}
+
+FarMapOutput far_map_thread(FarMapJob job) {
+    lower_current_thread_priority();
+    set_current_far_cancel(job.cancel);
+    const int32_t centre_x = 96 * job.cell_i + 48, centre_z = 96 * job.cell_j + 48;
+    FarMapOutput out;
+    out.bake = build_far_map(job.map, job.seed, centre_x, centre_z, static_cast<float>(job.view_distance),
+                             job.near_radius, job.inner_radius);
+    // The horizon bake does not run yet: its time and statistics stay 0.
+    out.cell_i = job.cell_i;
+    out.cell_j = job.cell_j;
+    out.view_distance = job.view_distance;
+    out.near_radius_blocks = job.near_radius_blocks;
+    out.inner_radius_blocks = job.inner_radius_blocks;
+    out.map = std::move(job.map);
+    return out;
+}
+
+}  // namespace mf::world

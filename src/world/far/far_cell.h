@@ -1,0 +1,89 @@
+#pragma once
+// Far cells from terrain columns: one column condensed into a FarCell, four merged into one for
+// the coarse levels, the statistical forest blend of the coarse levels and the single trees that
+// the two finest levels paint.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "world/far/far_map.h"
+
+namespace mf::world {
+
+struct FarTree {
+    int32_t x = 0;
+    int32_t z = 0;
+    std::array<float, 3> colour{};
+    float radius = 0.0f;
+    uint8_t form = 0;
+    float height = 0.0f;
+};
+
+struct FarTreeLook {
+    std::array<float, 3> colour{};
+    float radius = 0.0f;
+    float height = 0.0f;
+};
+
+// Context of the cell pass.
+struct FarCellContext {
+    uint64_t seed = 0;
+    size_t level = 0;
+    float cell = 2.0f;
+};
+
+// Context of the forest pass: the level's window and bounds.
+struct FarForestContext {
+    uint64_t seed = 0;
+    FarLevelWindow window;
+    float cell = 8.0f;
+};
+
+struct FarForestResult {
+    FarCell cell;
+    float expected = 0.0f;
+};
+
+// The tree-spot pass works on tree cells of this many blocks.
+inline constexpr int32_t kFarTreeCell = 11;
+
+// The 64-bit mix of the far sampling (two multiply steps, no final shift).
+constexpr uint64_t far_mix(uint64_t v) {
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v;
+}
+constexpr float far_u24(uint64_t h) {
+    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+}
+
+// The biome byte of a column: the id for 1..27, 128 + sub-id for extended biomes, else 100.
+uint8_t far_biome_byte(uint8_t biome_id, uint8_t sub_id);
+// Whether ground of biome `biome_id` with surface `surface` (a block byte) carries trees.
+bool far_tree_ground(uint8_t biome_id, uint8_t surface);
+// Far-atlas tile of a top-face material tile; 255 = none.
+uint8_t far_atlas_tile(uint32_t tile);
+
+FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z);
+FarCell far_cell_job(const FarCellContext& context, std::pair<int32_t, int32_t> item);
+FarCell merge_far_cells(const FarCell& c0, const FarCell& c1, const FarCell& c2, const FarCell& c3);
+FarForestResult far_forest_job(const FarForestContext& context, const std::pair<uint64_t, FarCell>& item);
+FarTreeLook far_tree_look(uint64_t seed, int32_t x, int32_t z, uint8_t variant, uint8_t kind, uint8_t species,
+                          bool snowy);
+// Item: tree cell (row, column).
+std::vector<FarTree> far_tree_spots_job(const uint64_t& seed, std::pair<int32_t, int32_t> item);
+
+// The own tree spot of an 11-block tile: position and form.
+struct FarTreeSpot {
+    int32_t x = 0;
+    int32_t z = 0;
+    uint8_t form = 0;
+};
+std::optional<FarTreeSpot> tile_tree_spot(uint64_t seed, int32_t tx, int32_t tz);
+
+// The colour blend of a land cell towards its strata colour: packed red | green << 8 | blue << 16.
+uint32_t blend_far_colours(const FarCell& cell, float w);
+
+}  // namespace mf::world

@@ -1,0 +1,126 @@
+#include "world/far/far_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace mf::world {
+
+FarCell far_outside_cell() {
+    FarCell c;
+    c.height16 = 48;
+    c.height = 3;
+    c.surface_colour = {40, 60, 70};
+    c.strata_colour = {40, 60, 70};
+    c.far_tile = 255;
+    c.sea = true;
+    return c;
+}
+
+uint64_t far_grid_for(float view_distance) {
+    return view_distance > 900.0f ? 1024 : 512;
+}
+
+uint64_t far_level_count_for(uint64_t grid, float view_distance) {
+    for (uint64_t k = 1; k <= 4; ++k) {
+        const double reach = static_cast<double>(grid) * static_cast<double>(1u << k) * 0.5 -
+                             static_cast<double>(2u << k) - 48.0;
+        if (reach > static_cast<double>(view_distance) + 96.0) return k;
+    }
+    return 5;
+}
+
+bool far_level_usable(uint64_t grid, size_t level, float d) {
+    const float cell = static_cast<float>(far_cell_size(level));
+    return d < cell * static_cast<float>(grid) * 0.5f - 2.0f * cell;
+}
+
+FarLevelWindow far_level_window(uint64_t grid, size_t level, int32_t centre_x, int32_t centre_z, float view) {
+    const int32_t c = far_cell_size(level);
+    const int32_t half = static_cast<int32_t>(grid / 2);
+    const float ext = view + 400.0f;
+    const float cf = static_cast<float>(c);
+    FarLevelWindow w;
+    w.origin_x = (centre_x - kFarOrigin) / c - half;
+    w.origin_z = (centre_z - kFarOrigin) / c - half;
+    w.size = static_cast<int32_t>(grid);
+    w.min_x = static_cast<int32_t>(std::floor((static_cast<float>(centre_x) - ext - 48.0f) / cf));
+    w.min_z = static_cast<int32_t>(std::floor((static_cast<float>(centre_z) - ext - 48.0f) / cf));
+    w.max_x = static_cast<int32_t>(std::ceil((static_cast<float>(centre_x) + ext - 48.0f) / cf));
+    w.max_z = static_cast<int32_t>(std::ceil((static_cast<float>(centre_z) + ext - 48.0f) / cf));
+    w.inner_skip = level != 0;
+    return w;
+}
+
+std::vector<uint64_t> mip_chain(uint64_t n) {
+    std::vector<uint64_t> out{n};
+    while (out.back() >= 2)
+        out.push_back(out.back() / 2);
+    return out;
+}
+
+uint64_t far_layer_chunk_bytes(uint64_t grid) {
+    uint64_t sum = 0;
+    for (uint64_t s : mip_chain(grid))
+        sum += s * s * 8;
+    return sum;
+}
+
+float far_map_height_at(const FarBake& bake, size_t level, float x, float z) {
+    if (!bake.far_layer || level >= bake.level_count || bake.grid == 0) return 0.0f;
+    const uint64_t grid = bake.grid;
+    const uint64_t chunk = far_layer_chunk_bytes(grid);
+    const uint8_t* relief = bake.far_layer->data() + chunk * (2 * level + 1);
+    const float c = static_cast<float>(far_cell_size(level));
+    const float u = (x - 48.0f) / c - 0.5f, v = (z - 48.0f) / c - 0.5f;
+    const float fu = std::floor(u), fv = std::floor(v);
+    const auto i0 = static_cast<int32_t>(fu), j0 = static_cast<int32_t>(fv);
+    const float tx = u - fu, tz = v - fv;
+    auto texel = [&](int32_t i, int32_t j) {
+        const size_t at = far_ring_index(grid, i, j) * 8 + 6;
+        uint16_t h;
+        std::memcpy(&h, relief + at, 2);
+        return static_cast<float>(h) / 65535.0f * 255.0f * bake.height_scale + bake.height_offset;
+    };
+    const float a = texel(i0, j0) + (texel(i0 + 1, j0) - texel(i0, j0)) * tx;
+    const float b = texel(i0, j0 + 1) + (texel(i0 + 1, j0 + 1) - texel(i0, j0 + 1)) * tx;
+    return a + (b - a) * tz;
+}
+
+std::optional<float> far_map_sample_blended(const FarBake& bake, float x, float z, float ref_x, float ref_z) {
+    const float d = std::max(std::fabs(x - ref_x), std::fabs(z - ref_z));
+    const float near = bake.near_radius;
+    const float hi0 = std::max(near + 40.0f, 460.0f), lo0 = std::max(near - 40.0f, 380.0f);
+    const float hi1 = std::max(hi0 + 160.0f, 620.0f), lo1 = std::max(hi0 + 20.0f, 480.0f);
+    int level;
+    float lo, hi;
+    if (d < hi0) {
+        level = 0, lo = lo0, hi = hi0;
+    } else if (d < hi1) {
+        level = 1, lo = lo1, hi = hi1;
+    } else if (d < 1290.0f) {
+        level = 2, lo = 1100.0f, hi = 1290.0f;
+    } else {
+        level = 3, lo = 2300.0f, hi = 2630.0f;
+    }
+    const float t = std::clamp((d - lo) / (hi - lo), 0.0f, 1.0f);
+    const float s = static_cast<float>(level) + t;
+    const auto k = static_cast<size_t>(std::floor(s));
+    const size_t n = bake.level_count;
+    if (n == 0) return std::nullopt;
+    const size_t l = std::min(k, n - 1);
+    const float f = k + 1 < n ? s - static_cast<float>(k) : 0.0f;
+    const float dc = std::max(std::fabs(x - static_cast<float>(bake.centre_x)),
+                              std::fabs(z - static_cast<float>(bake.centre_z)));
+    if (far_level_usable(bake.grid, l, dc)) {
+        const float h = far_map_height_at(bake, l, x, z);
+        if (f > 0.0f && l + 1 < n && far_level_usable(bake.grid, l + 1, dc))
+            return h + f * (far_map_height_at(bake, l + 1, x, z) - h);
+        return h;
+    }
+    for (size_t m = l + 1; m < n; ++m)
+        if (far_level_usable(bake.grid, m, dc)) return far_map_height_at(bake, m, x, z);
+    return std::nullopt;
+}
+
+}  // namespace mf::world

@@ -1,0 +1,416 @@
+#include "world/far/far_map.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+
+#include "base/num.h"
+#include "base/panic.h"
+#include "base/thread.h"
+#include "world/far/far_build.h"
+#include "world/far/far_cell.h"
+#include "world/far/far_layer.h"
+#include "world/far/far_pool.h"
+#include "world/seeds/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+// The cold mode is chosen once per process: ctest runs this suite twice, once with
+// FAR_POOL_COLD=1.
+std::vector<int> range(int n) {
+    std::vector<int> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = i;
+    return v;
+}
+
+struct Slow {
+    int scale = 3;
+};
+
+TEST(FarPool, ResultsComeBackInItemOrder) {
+    for (int n : {1, 10, 64, 65, 1000, 5000}) {
+        // Later items finish first, so arrival order differs from item order.
+        auto out = far_pool_run(range(n), std::make_shared<const Slow>(), [n](const Slow& s, const int& i) {
+            if (i % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds((n - i) % 300));
+            return int64_t{i} * s.scale;
+        });
+        ASSERT_EQ(out.size(), static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[i], int64_t{i} * 3) << n;
+    }
+}
+
+TEST(FarPool, WorkerCountsAndChunkSizes) {
+    const std::pair<size_t, size_t> workers[] = {{1, 2}, {5, 2},  {6, 3},  {7, 3},
+                                                 {8, 4}, {15, 7}, {16, 8}, {64, 8}};
+    for (auto [cpus, want] : workers)
+        EXPECT_EQ(far_worker_count(cpus), want) << cpus;
+    EXPECT_EQ(far_pool_chunk(1000, 4), 64u);  // 16 pieces
+    EXPECT_EQ(far_pool_chunk(64, 4), 64u);    // one piece
+    EXPECT_EQ(far_pool_chunk(10000, 4), 625u);
+    EXPECT_EQ(far_cold_chunk(10, 4), 3u);  // 3, 3, 3 and 1
+    EXPECT_EQ(far_cold_chunk(1, 4), 1u);
+}
+
+TEST(FarPool, ACancelledTokenUnwinds) {
+    auto token = std::make_shared<FarBakeCancel>();
+    set_current_far_cancel(token);
+    std::atomic<int> calls{0};
+    auto count = [&calls](const int&, const int& i) {
+        ++calls;
+        return i;
+    };
+    // Cancelled before the call: no piece runs; an empty list still returns at once.
+    token->cancelled = true;
+    EXPECT_TRUE(far_pool_run(std::vector<int>{}, std::make_shared<const int>(0), count).empty());
+    EXPECT_THROW(far_pool_run(range(500), std::make_shared<const int>(0), count), FarBakeCancelled);
+    EXPECT_EQ(calls.load(), 0);
+
+    // Cancelled while the pieces run: the call unwinds and the rest of the items are skipped.
+    token->cancelled = false;
+    auto cancel_midway = [token](const int&, const int& i) {
+        if (i == 100) token->cancelled = true;
+        return i;
+    };
+    if (far_pool_cold()) {
+        try {
+            far_pool_run(range(20000), std::make_shared<const int>(0), cancel_midway);
+            FAIL() << "the cancelled call returned";
+        } catch (const Panic& p) {
+            EXPECT_NE(std::string(p.what()).find("far cold"), std::string::npos);
+        }
+    } else {
+        EXPECT_THROW(far_pool_run(range(20000), std::make_shared<const int>(0), cancel_midway),
+                     FarBakeCancelled);
+    }
+    set_current_far_cancel(nullptr);
+    // Without a token the pool works as before.
+    EXPECT_EQ(far_pool_run(range(3), std::make_shared<const int>(0), count).size(), 3u);
+}
+
+TEST(FarPool, AFailingItemReachesTheCaller) {
+    auto fail_at = [](const int&, const int& i) {
+        if (i == 700) throw std::runtime_error("item 700");
+        return i;
+    };
+    if (far_pool_cold()) {
+        EXPECT_THROW(far_pool_run(range(1000), std::make_shared<const int>(0), fail_at), Panic);
+    } else {
+        EXPECT_THROW(far_pool_run(range(1000), std::make_shared<const int>(0), fail_at), std::runtime_error);
+    }
+}
+
+TEST(FarMapGeometry, GridAndLevelsFollowTheViewDistance) {
+    struct Case {
+        float view;
+        uint64_t grid, levels;
+    };
+    const Case cases[] = {{363, 512, 1},   {364, 512, 2},     {871, 512, 2},   {872, 512, 3},
+                          {900, 512, 3},   {900.5f, 1024, 2}, {1895, 1024, 2}, {1896, 1024, 3},
+                          {3936, 1024, 4}, {8015, 1024, 4},   {8016, 1024, 5}};
+    for (const auto& c : cases) {
+        const uint64_t grid = far_grid_for(c.view);
+        EXPECT_EQ(grid, c.grid) << c.view;
+        EXPECT_EQ(far_level_count_for(grid, c.view), c.levels) << c.view;
+    }
+    EXPECT_EQ(mip_chain(512).size(), 10u);
+    EXPECT_EQ(mip_chain(512).back(), 1u);
+    EXPECT_EQ(mip_chain(1), std::vector<uint64_t>{1});
+    EXPECT_EQ(mip_chain(0), std::vector<uint64_t>{0});
+    // Cell (0, 0) starts at block 48; block 47 lies in cell −1 of every level.
+    for (size_t level = 0; level < 5; ++level) {
+        const auto w = far_level_window(512, level, 48, 48, 500.0f);
+        EXPECT_EQ(w.origin_x, -256);
+        EXPECT_EQ(far_level_window(512, level, 47, 47, 500.0f).origin_x,
+                  (47 - 48) / far_cell_size(level) - 256);
+    }
+    EXPECT_EQ(far_ring_index(512, -1, -1), 511u * 512u + 511u);
+    // Bounds reach the view distance plus 400 blocks.
+    const auto w0 = far_level_window(512, 0, 48, 48, 500.0f);
+    EXPECT_EQ(std::tuple(w0.min_x, w0.max_x, w0.min_z, w0.max_z), std::tuple(-450, 450, -450, 450));
+    const auto w1 = far_level_window(512, 1, 1048, 48, 500.0f);
+    EXPECT_EQ(std::tuple(w1.origin_x, w1.min_x, w1.max_x), std::tuple(250 - 256, 25, 475));
+}
+
+// A bake whose relief image holds one height per level.
+FarBake flat_bake(uint64_t levels, float near_radius) {
+    FarBake bake;
+    bake.grid = 512;
+    bake.level_count = levels;
+    bake.near_radius = near_radius;
+    const uint64_t chunk = far_layer_chunk_bytes(512);
+    auto layer = std::make_shared<FarLayer>(2 * levels * chunk, 0);
+    for (uint64_t l = 0; l < levels; ++l) {
+        const auto value = static_cast<uint16_t>(1000 * (l + 1));
+        for (uint64_t t = 0; t < 512 * 512; ++t)
+            std::memcpy(layer->data() + (2 * l + 1) * chunk + t * 8 + 6, &value, 2);
+    }
+    bake.far_layer = layer;
+    return bake;
+}
+
+float level_height(uint64_t level) {
+    return static_cast<float>(1000 * (level + 1)) / 65535.0f * 255.0f * kFarHeightScale + kFarHeightOffset;
+}
+
+TEST(FarMapSampling, BlendsBetweenTheLevelBands) {
+    const auto four = flat_bake(4, 0.0f);
+    // Level-0 band (380, 460) with no near radius.
+    EXPECT_NEAR(*far_map_sample_blended(four, 100, 0, 0, 0), level_height(0), 1e-3);
+    EXPECT_NEAR(*far_map_sample_blended(four, 420, 0, 0, 0), (level_height(0) + level_height(1)) / 2, 1e-3);
+    const float f = (1200.0f - 1100.0f) / 190.0f;
+    EXPECT_NEAR(*far_map_sample_blended(four, 1200, 0, 0, 0),
+                level_height(2) + f * (level_height(3) - level_height(2)), 1e-3);
+    // With three levels the same point reads level 2 alone.
+    EXPECT_NEAR(*far_map_sample_blended(flat_bake(3, 0.0f), 1200, 0, 0, 0), level_height(2), 1e-3);
+    // A near radius of 500 moves the level-0 band to (460, 540): 500 is halfway.
+    EXPECT_NEAR(*far_map_sample_blended(flat_bake(2, 500.0f), 500, 0, 0, 0),
+                (level_height(0) + level_height(1)) / 2, 1e-3);
+    // Level 0 reaches 512 − 4 blocks: a point past it but near the reference reads level 1 unblended.
+    EXPECT_NEAR(*far_map_sample_blended(four, 600, 0, 600, 0), level_height(1), 1e-3);
+    // Past every level nothing.
+    EXPECT_FALSE(far_map_sample_blended(four, 9000, 0, 9000, 0).has_value());
+}
+
+FarCell cell_of(int16_t h16, bool sea, bool lake, uint8_t red) {
+    FarCell c;
+    c.height16 = h16;
+    c.height = static_cast<int16_t>(h16 / 16);
+    c.sea = sea;
+    c.lake = lake;
+    c.surface_colour = {red, red, red};
+    c.strata_colour = {red, red, red};
+    c.far_tile = sea ? 255 : 7;
+    return c;
+}
+
+TEST(FarCells, MergeFollowsTheMajority) {
+    // Three sea and one dry: sea, the mean of the sea cells, the far tile of the dry cell.
+    auto m = merge_far_cells(cell_of(48, true, false, 10), cell_of(32, true, false, 20),
+                             cell_of(400, false, false, 200), cell_of(16, true, false, 30));
+    EXPECT_TRUE(m.sea);
+    EXPECT_FALSE(m.lake);
+    EXPECT_EQ(m.height16, 32);
+    EXPECT_EQ(m.surface_colour[0], 20);
+    EXPECT_EQ(m.far_tile, 7);
+    // Two sea and two lake: a lake at the lake cells' mean.
+    m = merge_far_cells(cell_of(48, true, false, 10), cell_of(160, false, true, 50),
+                        cell_of(48, true, false, 10), cell_of(161, false, true, 51));
+    EXPECT_TRUE(m.lake);
+    EXPECT_FALSE(m.sea);
+    EXPECT_EQ(m.height16, 161);  // (160 + 161 + 1) / 2
+    EXPECT_EQ(m.canopy, 0);
+    // Four dry: neither, the rounded mean of all four.
+    m = merge_far_cells(cell_of(100, false, false, 1), cell_of(101, false, false, 2),
+                        cell_of(102, false, false, 3), cell_of(104, false, false, 4));
+    EXPECT_FALSE(m.sea || m.lake);
+    EXPECT_EQ(m.height16, 102);
+    EXPECT_EQ(m.surface_colour[0], 3);
+}
+
+TEST(FarCells, AtlasTilesAndTreeGround) {
+    const std::pair<uint32_t, uint8_t> tiles[] = {
+        {0, 255}, {1, 1},   {14, 255}, {31, 31}, {96, 32}, {119, 55}, {89, 56},  {95, 62},  {38, 66},
+        {48, 69}, {59, 80}, {32, 81},  {35, 84}, {47, 85}, {66, 57},  {36, 255}, {120, 255}};
+    for (auto [t, want] : tiles)
+        EXPECT_EQ(far_atlas_tile(t), want) << t;
+    auto b = [](Block s) { return static_cast<uint8_t>(s); };
+    EXPECT_TRUE(far_tree_ground(0, b(Block::Moss)));
+    EXPECT_FALSE(far_tree_ground(0, b(Block::Podzol)));
+    EXPECT_TRUE(far_tree_ground(9, b(Block::RedSand)));
+    EXPECT_FALSE(far_tree_ground(28, b(Block::RedSand)));
+    EXPECT_TRUE(far_tree_ground(28, b(Block::Sand)));
+    EXPECT_TRUE(far_tree_ground(13, b(Block::Snow)));
+    EXPECT_FALSE(far_tree_ground(12, b(Block::Snow)));
+    EXPECT_TRUE(far_tree_ground(28, b(Block::Bone)));
+    EXPECT_FALSE(far_tree_ground(5, b(Block::Stone)));
+    EXPECT_EQ(far_biome_byte(5, 9), 5);
+    EXPECT_EQ(far_biome_byte(28, 200), static_cast<uint8_t>(328));
+    EXPECT_EQ(far_biome_byte(0, 0), 100);
+}
+
+uint16_t channel(const std::vector<uint8_t>& slice, uint64_t texel, int ch) {
+    return static_cast<uint16_t>(slice[texel * 8 + 2 * ch] | (slice[texel * 8 + 2 * ch + 1] << 8));
+}
+
+TEST(FarLayerBake, TilesMipsAndEncodings) {
+    const uint64_t grid = 512, tiles = far_tiles_per_row(grid);
+    std::vector<FarCell> cells(grid * grid, cell_of(160, false, false, 100));
+    std::vector<uint8_t> slice(far_layer_chunk_bytes(grid), 0);
+    // Nothing selected: nothing written, every mip mask empty.
+    std::vector<uint8_t> none(tiles * tiles, 0);
+    auto masks = bake_far_level_image(cells, 1, none, slice, grid, kFarHeightOffset, kFarHeightScale, 2.0f);
+    const size_t want_tiles[] = {32, 16, 8, 4, 2, 1, 1, 1, 1, 1};
+    ASSERT_EQ(masks.size(), 10u);
+    for (size_t m = 0; m < masks.size(); ++m) {
+        EXPECT_EQ(masks[m].size(), want_tiles[m] * want_tiles[m]);
+        for (auto v : masks[m])
+            EXPECT_EQ(v, 0);
+    }
+    for (auto v : slice)
+        ASSERT_EQ(v, 0);
+
+    // The corner tile reads across the ring: a tall cell at the far corner tilts texel (0, 0).
+    cells[(grid - 1) * grid + 0] = cell_of(16 * 60, false, false, 100);  // (0, −1)
+    cells[grid * grid - 1] = cell_of(-16 * 100, false, false, 100);      // far corner: below −61
+    cells[5] = cell_of(160, true, false, 40);                            // a sea cell
+    std::vector<uint8_t> corner(tiles * tiles, 0);
+    corner[0] = 1;
+    masks = bake_far_level_image(cells, 1, corner, slice, grid, kFarHeightOffset, kFarHeightScale, 2.0f);
+    for (size_t m = 0; m < masks.size(); ++m)
+        EXPECT_EQ(masks[m][0], 1) << m;
+    EXPECT_EQ(channel(slice, 0, 0), 32768);  // flat along x
+    EXPECT_LT(channel(slice, 0, 1), 32768);  // rises towards −z across the wrap
+    EXPECT_EQ(channel(slice, 1 + grid, 0), 32768);
+    // Height 10 encodes (10 + 61) / 1085 of the range.
+    EXPECT_EQ(channel(slice, 1, 3),
+              static_cast<uint16_t>(std::round(71.0f / (kFarHeightScale * 255.0f) * 65535.0f)));
+    EXPECT_EQ(channel(slice, grid * grid - 1, 3), 0);  // outside the selected tile: untouched
+    // Mip 1 texel (0, 0) is the rounded mean of the four texels above it.
+    const uint64_t mip1 = grid * grid;
+    for (int ch = 0; ch < 4; ++ch) {
+        const uint32_t sum = channel(slice, 0, ch) + channel(slice, 1, ch) + channel(slice, grid, ch) +
+                             channel(slice, grid + 1, ch);
+        EXPECT_EQ(channel(slice, mip1, ch), (sum + 2) / 4);
+    }
+
+    // Colour image: sea gives code 0 and its own colour; gentle land keeps its colour exactly.
+    std::vector<uint8_t> colour(far_layer_chunk_bytes(grid), 0);
+    cells[2].strata_colour = {0, 0, 0};
+    bake_far_level_image(cells, 0, corner, colour, grid, kFarHeightOffset, kFarHeightScale, 2.0f);
+    EXPECT_EQ(channel(colour, 5, 3), 0);
+    EXPECT_EQ(channel(colour, 5, 0), 40 * 257);
+    EXPECT_EQ(channel(colour, 2, 0), 100 * 257);
+    EXPECT_EQ(channel(colour, 2, 3), 32768);  // ground code 0.5 without trees
+}
+
+TEST(FarLayerBake, DilationWraps) {
+    std::vector<uint8_t> dirty(32 * 32, 0);
+    dirty[5 * 32 + 0] = 1;
+    auto out = dilate_tile_mask(dirty, 32);
+    EXPECT_EQ(out[5 * 32 + 31], 1);
+    EXPECT_EQ(out[4 * 32 + 1], 1);
+    EXPECT_EQ(out[6 * 32 + 31], 1);
+    EXPECT_EQ(out[5 * 32 + 2], 0);
+    size_t marked = 0;
+    for (auto v : out)
+        marked += v;
+    EXPECT_EQ(marked, 9u);
+}
+
+// Cells of a level that a build at the new window must sample, counted from the two windows.
+uint64_t entering_cells(const FarLevelWindow& prev, const FarLevelWindow& next) {
+    uint64_t n = 0;
+    for (int32_t z = next.origin_z; z < next.origin_z + next.size; ++z)
+        for (int32_t x = next.origin_x; x < next.origin_x + next.size; ++x) {
+            if (!next.in_bounds(x, z)) continue;
+            if (next.inner_skip && next.in_inner_half(x, z)) continue;
+            const bool kept =
+                prev.contains(x, z) && prev.in_bounds(x, z) && !(prev.inner_skip && prev.in_inner_half(x, z));
+            n += !kept;
+        }
+    return n;
+}
+
+TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
+    // An Islands seed: far cells of Biomes worlds skip river carving while a river plan is still
+    // being built, so which of them show rivers depends on timing.
+    const uint64_t seed = 4242;
+    register_world_kind(seed, WorldKind::Islands);
+    const float view = 500.0f;  // grid 512, two levels
+    FarMap map;
+    auto first = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
+    EXPECT_FALSE(first.uploads.has_value());  // a first build uploads everything
+    ASSERT_EQ(first.level_count, 2u);
+    uint64_t all = 0;
+    for (size_t l = 0; l < 2; ++l) {
+        FarLevelWindow none = far_level_window(512, l, 1 << 30, 1 << 30, view);
+        all += entering_cells(none, map.level_windows[l]);
+    }
+    EXPECT_EQ(first.cells_sampled, all);
+    // The outside cell beyond the bounds; zeroed cells in level 1's inner half.
+    const auto& w1 = map.level_windows[1];
+    EXPECT_EQ(map.level_cells[1][far_ring_index(512, w1.origin_x, w1.origin_z)], far_outside_cell());
+    EXPECT_EQ(map.level_cells[1][far_ring_index(512, w1.origin_x + 256, w1.origin_z + 256)], FarCell{});
+    EXPECT_EQ(map.level_cells[1][far_ring_index(512, w1.min_x - 1, 0)], far_outside_cell());
+    EXPECT_NE(map.level_cells[1][far_ring_index(512, w1.min_x, 0)], far_outside_cell());
+
+    // The same centre again: nothing sampled, an empty upload list.
+    auto again = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
+    EXPECT_EQ(again.cells_sampled, 0u);
+    EXPECT_EQ(again.trees_painted, 0u);
+    ASSERT_TRUE(again.uploads.has_value());
+    EXPECT_TRUE(again.uploads->regions.empty());
+
+    // 96 blocks east: only the cells that entered each level are sampled.
+    const auto before = map.level_windows;
+    auto moved = build_far_map(map, seed, 48 + 96, 48, view, 0.0f, 0.0f);
+    uint64_t entering = 0;
+    for (size_t l = 0; l < 2; ++l)
+        entering += entering_cells(before[l], map.level_windows[l]);
+    EXPECT_EQ(moved.cells_sampled, entering);
+    EXPECT_GT(moved.cells_sampled, 0u);
+    EXPECT_LT(moved.cells_sampled, first.cells_sampled / 4);
+    ASSERT_TRUE(moved.uploads.has_value());
+    EXPECT_FALSE(moved.uploads->regions.empty());
+
+    // The kept ground matches a build made from scratch at the new centre.
+    FarMap fresh;
+    build_far_map(fresh, seed, 48 + 96, 48, view, 0.0f, 0.0f);
+    for (size_t l = 0; l < 2; ++l)
+        for (size_t i = 0; i < map.level_cells[l].size(); ++i) {
+            const auto& w = map.level_windows[l];
+            const int32_t x = w.origin_x + static_cast<int32_t>(
+                                               base::floor_mod<int64_t>(int64_t(i % 512) - w.origin_x, 512));
+            const int32_t z = w.origin_z + static_cast<int32_t>(
+                                               base::floor_mod<int64_t>(int64_t(i / 512) - w.origin_z, 512));
+            if (w.inner_skip && w.in_inner_half(x, z)) continue;  // derived from the finer level, not kept
+            ASSERT_EQ(map.level_cells[l][i].height16, fresh.level_cells[l][i].height16) << l << " " << i;
+            ASSERT_EQ(map.level_cells[l][i].sea, fresh.level_cells[l][i].sea);
+        }
+    // The far height follows the sampled ground.
+    const auto& c = map.level_cells[0][far_ring_index(512, 10, 10)];
+    EXPECT_NEAR(far_map_height_at(moved, 0, 48 + 21, 48 + 21), static_cast<float>(c.height16) / 16.0f, 4.3f);
+}
+
+TEST(FarMapThread, BuildsAroundTheBuildCellAndStopsWhenCancelled) {
+    const uint64_t seed = 4243;
+    register_world_kind(seed, WorldKind::Islands);
+    auto make_job = [&](bool cancelled) {
+        FarMapJob job;
+        job.cancel = std::make_shared<FarBakeCancel>();
+        job.cancel->cancelled = cancelled;
+        job.seed = seed;
+        job.cell_i = 2;
+        job.cell_j = -1;
+        job.view_distance = 100;
+        job.near_radius_blocks = 7;
+        job.skip_horizon = true;
+        return job;
+    };
+    auto run = [](FarMapJob job) {
+        auto started = spawn_named(
+            "morrowfen-horizon", [job = std::move(job)]() mutable { return far_map_thread(std::move(job)); });
+        EXPECT_TRUE(started.has_value());
+        return started->join();
+    };
+    auto done = run(make_job(false));
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(std::tuple(done->bake.centre_x, done->bake.centre_z), std::tuple(96 * 2 + 48, -96 + 48));
+    EXPECT_EQ(std::tuple(done->cell_i, done->cell_j, done->view_distance, done->near_radius_blocks),
+              std::tuple(2, -1, 100u, 7u));
+    EXPECT_TRUE(done->map.built);
+    EXPECT_GT(done->bake.cells_sampled, 0u);
+    // A cancelled bake unwinds out of the thread instead of giving an output.
+    EXPECT_FALSE(run(make_job(true)).has_value());
+}
+
+}  // namespace
+}  // namespace mf::world
