@@ -126,7 +126,8 @@ uint32_t update_creature_motion(Creature& c, const world::World& world, Creature
         return 0;
     }
     c.think_state = 2;
-    fall_and_move(c, world, distance >= bite_reach(c.kind) * 0.85f ? dir * run_speed(c.kind) : glm::vec3(0.0f));
+    fall_and_move(c, world,
+                  distance >= bite_reach(c.kind) * 0.85f ? dir * run_speed(c.kind) : glm::vec3(0.0f));
     return 0;
 }
 
