@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
 
@@ -62,12 +63,21 @@ TEST(Reparent, AppliesTheParentToTheModelMatrixOnly) {
 }
 
 TEST(WeatherSnapshot, CopiesTheRecordAndAnswersZerosOncePoisoned) {
-    EXPECT_EQ(weather_ambience_snapshot().values, (std::array<uint32_t, 4>{}));
     write_weather_ambience([](WeatherAmbience& w) { w.values = {1, 2, 3, 4}; });
     EXPECT_EQ(weather_ambience_snapshot().values, (std::array<uint32_t, 4>{1, 2, 3, 4}));
-    EXPECT_THROW(write_weather_ambience([](WeatherAmbience&) { throw std::runtime_error("writer died"); }),
-                 std::runtime_error);
-    EXPECT_EQ(weather_ambience_snapshot().values, (std::array<uint32_t, 4>{}));
+    // The poisoning lasts for the process, so it runs in a child of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            try {
+                write_weather_ambience([](WeatherAmbience&) { throw std::runtime_error("writer died"); });
+            } catch (const std::runtime_error&) {
+                std::_Exit(weather_ambience_snapshot().values == std::array<uint32_t, 4>{} ? 0 : 2);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(weather_ambience_snapshot().values, (std::array<uint32_t, 4>{1, 2, 3, 4}));
 }
 
 Model three_bones(bool legion) {

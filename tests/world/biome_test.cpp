@@ -224,12 +224,14 @@ TEST(TreeSpecies, ListsResolveThroughTheModelIds) {
     ASSERT_TRUE(desert);
     EXPECT_EQ(*desert, (std::vector<std::pair<uint8_t, uint32_t>>{{12, 9}}));
     EXPECT_EQ(biome_tree_species(plain(BiomeKind::Plains), true, resolve), nullptr);
+    // Nothing resolves: none. Asked of the merge itself, since the process cache may already hold
+    // Savanna's list from a world generated earlier in this process.
     EXPECT_EQ(
-        biome_tree_species(plain(BiomeKind::Savanna), false, [](std::string_view) { return std::nullopt; }),
-        nullptr)
-        << "nothing resolves: none";
-    // A cached list is the same list.
+        merge_tree_species(plain(BiomeKind::Savanna), false, [](std::string_view) { return std::nullopt; }),
+        nullptr);
+    // A cached list is the same list, and equal to a fresh merge.
     EXPECT_EQ(biome_tree_species(plain(BiomeKind::Tropical), false, resolve), tropical);
+    EXPECT_EQ(*merge_tree_species(plain(BiomeKind::Jungle), false, resolve), *jungle);
     const auto crystal = biome_tree_species(Biome::extended(0), false, resolve);
     ASSERT_TRUE(crystal);
     EXPECT_EQ(*crystal, (std::vector<std::pair<uint8_t, uint32_t>>{{2, 8}, {3, 3}}));

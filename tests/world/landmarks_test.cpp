@@ -254,13 +254,15 @@ TEST(LandmarkStamping, TheChunkFillPlacesThemUnlessStructuresAreOff) {
 
 TEST(LandmarkStamping, GridMemoComputesEachPointOnce) {
     register_world_kind(kLandmarksSeed, WorldKind::Biomes);
-    const uint64_t before = landmark_cache_misses();
-    const Biome first = landmark_cache_closure(kLandmarksSeed, 123456, -654321);
-    EXPECT_EQ(landmark_cache_misses(), before + 1);
-    EXPECT_EQ(landmark_cache_closure(kLandmarksSeed, 123456, -654321), first);
-    EXPECT_EQ(landmark_cache_misses(), before + 1) << "a hit computes nothing";
-    landmark_cache_closure(kLandmarksSeed + 7, 123456, -654321);
-    EXPECT_EQ(landmark_cache_misses(), before + 2) << "another seed is another key";
+    // On a fresh thread: the memo of this one may hold the point from an earlier test.
+    std::thread([] {
+        const Biome first = landmark_cache_closure(kLandmarksSeed, 123456, -654321);
+        EXPECT_EQ(landmark_cache_misses(), 1u);
+        EXPECT_EQ(landmark_cache_closure(kLandmarksSeed, 123456, -654321), first);
+        EXPECT_EQ(landmark_cache_misses(), 1u) << "a hit computes nothing";
+        landmark_cache_closure(kLandmarksSeed + 7, 123456, -654321);
+        EXPECT_EQ(landmark_cache_misses(), 2u) << "another seed is another key";
+    }).join();
 }
 
 TEST(LandmarkStamping, GridMemoEmptiesWhenFull) {

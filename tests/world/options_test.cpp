@@ -24,7 +24,7 @@ TEST(WorldOptions, UnregisteredSeedIsBiomesWithSharedDefaults) {
     EXPECT_EQ(world_kind_of_seed(seed), WorldKind::Biomes);
     EXPECT_EQ(registered_world_settings(seed), nullptr);
     const SharedOptions a = world_settings_of_seed(seed);
-    const SharedOptions b = world_settings_of_seed(seed + 1);
+    const SharedOptions b = world_settings_of_seed(0x0A11'0F01);  // a seed no test registers
     EXPECT_EQ(a.get(), b.get()) << "the default options exist once";
     EXPECT_EQ(*a, GeneratorOptions{});
     EXPECT_TRUE(a->hell && a->space && a->structures && a->caves && a->hostile_creatures && a->day_cycle &&

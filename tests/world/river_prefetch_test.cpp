@@ -5,6 +5,8 @@
 
 #include "world/climate/islands.h"
 #include "world/gen/spawn_point.h"
+#include "world/seeds/seed_caches.h"
+#include "world/seeds/world_kind.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {
@@ -14,6 +16,10 @@ namespace {
 // the in-flight list; a region that stayed listed would never be fetched again.
 TEST(RiverPrefetch, TheThreadBuildsTheNetworkAndLeavesTheInFlightList) {
     const uint64_t seed = 0x5EA0101;
+    // An earlier test of the process may have built this network already: empty the caches, and
+    // register the seed so that the generation moves on and this thread's recent networks go too.
+    clear_seed_caches();
+    register_world_kind(seed, WorldKind::Biomes);
     const auto [sx, sz] = world_spawn_point(seed);
     const float x = static_cast<float>(sx), z = static_cast<float>(sz);
     const auto region = river_region_at(seed, x, z);

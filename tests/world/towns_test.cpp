@@ -140,15 +140,12 @@ TEST(TemplateArchives, DecodingRulesAndBadInput) {
 
 // ---- A seed with a town ----
 
+// Registered at every use: a test that resets the seed registry forgets earlier registrations.
 uint64_t cities_seed() {
     constexpr uint64_t seed = 0xC171'E500'0001ull;
-    static const bool registered = [] {
-        GeneratorOptions options;
-        options.cities = true;
-        register_world_settings(seed, options);
-        return true;
-    }();
-    (void)registered;
+    GeneratorOptions options;
+    options.cities = true;
+    if (!(*world_settings_of_seed(seed) == options)) register_world_settings(seed, options);
     return seed;
 }
 

@@ -26,6 +26,7 @@ double waters_number(const Value& v) {
 TEST(WatersSurvey, TheTablesOfOneSeedAddUp) {
     constexpr uint64_t kSeed = 0x3A7E'5001;
     register_world_kind(kSeed, WorldKind::Biomes);
+    register_world_settings(kSeed, GeneratorOptions{});
     const std::array<uint64_t, 1> seeds{kSeed};
     const Value report = survey_waters(seeds);
     const auto& list = *report.find("seeds")->as_array();
@@ -69,6 +70,7 @@ TEST(WatersSurvey, TheTablesOfOneSeedAddUp) {
 TEST(WatersSurvey, NoIcyWaterOutsideBiomesWorlds) {
     constexpr uint64_t kSeed = 0x3A7E'5002;
     register_world_kind(kSeed, WorldKind::Islands);
+    register_world_settings(kSeed, GeneratorOptions{});
     const std::array<uint64_t, 1> seeds{kSeed};
     const Value report = survey_waters(seeds);
     const Value& one = (*report.find("seeds")->as_array())[0];

@@ -14,15 +14,25 @@ namespace {
 constexpr uint64_t kSeaSeed = 0x3A7E'5001;   // Biomes; the window's edge is open sea
 constexpr uint64_t kFlatSeed = 0x3A7E'5002;  // flat dry land everywhere
 
-void register_flat_land() {
-    register_world_kind(kFlatSeed, WorldKind::Islands);
-    GeneratorOptions flat;
-    flat.world_type = WorldType::Flat;
-    register_world_settings(kFlatSeed, flat);
-}
+// Makes kFlatSeed a flat Islands world for one test and forgets it afterwards, so that other
+// tests of the process meet the seed unregistered.
+struct FlatLand {
+    FlatLand() {
+        register_world_kind(kFlatSeed, WorldKind::Islands);
+        GeneratorOptions flat;
+        flat.world_type = WorldType::Flat;
+        register_world_settings(kFlatSeed, flat);
+    }
+    ~FlatLand() {
+        register_world_kind(kFlatSeed, WorldKind::Biomes);
+        register_world_settings(kFlatSeed, GeneratorOptions{});
+    }
+    FlatLand(const FlatLand&) = delete;
+    FlatLand& operator=(const FlatLand&) = delete;
+};
 
 TEST(WaveOpenness, OpenSeaIsOneAndLandlockedWaterIsZero) {
-    register_flat_land();
+    const FlatLand flat_land;
     // Around (8000, 8000) every column is the flat sea floor beyond the window's edge.
     EXPECT_EQ(wave_openness(kSeaSeed, 1000, 1000), 1.0f);
     EXPECT_EQ(wave_openness(kFlatSeed, 3, -7), 0.0f);
@@ -63,7 +73,7 @@ std::vector<MeshVertex> corner(float x, float z) {
 }
 
 TEST(WaveVertexAttributes, ShoreDistanceLooksFourCellsAroundTheCorner) {
-    register_flat_land();
+    const FlatLand flat_land;
     ShoreMask mask;
     mask.seed = kFlatSeed;
     mask.origin_x = 100;
@@ -174,7 +184,7 @@ TEST(WaveHeight, CalmAirIsFlatAndDryCornersHaveNoWaves) {
 }
 
 TEST(WaveHeight, RepeatsAfter1024SecondsAndShelterCalmsTheSwell) {
-    register_flat_land();
+    const FlatLand flat_land;
     float open_peak = 0.0f;
     float sheltered_peak = 0.0f;
     for (int i = 0; i < 40; ++i) {

@@ -1,5 +1,6 @@
-// Stand-in for the creature code: a beast that notices the target within 24 blocks, runs at it
-// and bites from close by after a short wind-up.
+// Stand-in for the creature code: a beast that sees the target within its sight radius, runs at
+// it and bites from close by after a short wind-up. Sight, leash, chase speed, reach and bite
+// strength are the beasts' own; the attack clip, wandering and swimming are not modelled yet.
 #include "game/creatures/creature.h"
 
 #include <algorithm>
@@ -16,13 +17,37 @@
 namespace mf::game {
 namespace {
 
-constexpr float kNotice = 24.0f;
-constexpr float kBiteReach = 1.5f;
+// A beast sees the player within 7.4 blocks, 12 once it chases, and gives up beyond 22 blocks
+// from its home.
+constexpr float kSight = 7.4f;
+constexpr float kSightEngaged = 12.0f;
+constexpr float kLeashSquared = 484.0f;
 constexpr float kWindUp = 0.4f;
 constexpr float kBiteCooldown = 1.2f;
 
 float run_speed(CreatureKind kind) {
-    return kind == CreatureKind::Rirarod ? 3.4f : 4.6f;
+    return kind == CreatureKind::Rirarod ? 2.4f : 3.75f;
+}
+
+float bite_reach(CreatureKind kind) {
+    return kind == CreatureKind::Rirarod ? 1.46f : 1.78f;
+}
+
+float chest_height(CreatureKind kind) {
+    return kind == CreatureKind::Rirarod ? 1.012f : 0.594f;
+}
+
+bool sees_target(const Creature& c, const world::World& world, const CreatureTarget& target) {
+    if (!target.present) return false;
+    const glm::vec3 d = target.point - c.position;
+    const float r = c.alert ? kSightEngaged : kSight;
+    if (glm::dot(d, d) >= r * r) return false;
+    const glm::vec3 from_home = c.position - c.anchor;
+    if (glm::dot(from_home, from_home) >= kLeashSquared) return false;
+    const glm::vec3 eye = c.position + glm::vec3(0.0f, chest_height(c.kind), 0.0f);
+    const glm::vec3 seen = target.point + glm::vec3(0.0f, 0.85f, 0.0f);
+    const glm::vec3 line = seen - eye;
+    return glm::dot(line, line) < 0.0005f * 0.0005f || line_is_clear(world, eye, seen);
 }
 
 void fall_and_move(Creature& c, const world::World& world, glm::vec3 horizontal) {
@@ -50,7 +75,7 @@ float creature_height(CreatureKind kind) {
 }
 
 float bite_damage(const Creature& creature) {
-    return creature.kind == CreatureKind::Rirarod ? 0.25f : 0.12f;
+    return creature.kind == CreatureKind::Rirarod ? 0.22f : 0.14f;
 }
 
 float creature_bite_progress(const Creature& c) {
@@ -76,7 +101,7 @@ uint32_t update_creature_motion(Creature& c, const world::World& world, Creature
         to.y = 0.0f;
         distance = glm::length(to);
     }
-    if (!target.present || distance > kNotice) {
+    if (!sees_target(c, world, target)) {
         c.think_state = 0;
         c.alert = 0;
         fall_and_move(c, world, glm::vec3(0.0f));
@@ -92,16 +117,17 @@ uint32_t update_creature_motion(Creature& c, const world::World& world, Creature
         if (c.attack_timer > 0.0f) return 0;
         c.think_state = 2;
         c.attack_cooldown = kBiteCooldown;
-        return distance <= kBiteReach + 0.4f ? 1u : 0u;
+        return distance <= bite_reach(c.kind) + 0.4f ? 1u : 0u;
     }
-    if (distance <= kBiteReach && c.attack_cooldown == 0.0f) {
+    if (distance <= bite_reach(c.kind) && c.attack_cooldown == 0.0f) {
         c.think_state = 3;
         c.attack_timer = kWindUp;
         fall_and_move(c, world, glm::vec3(0.0f));
         return 0;
     }
     c.think_state = 2;
-    fall_and_move(c, world, distance > kBiteReach * 0.8f ? dir * run_speed(c.kind) : glm::vec3(0.0f));
+    fall_and_move(c, world,
+                  distance >= bite_reach(c.kind) * 0.85f ? dir * run_speed(c.kind) : glm::vec3(0.0f));
     return 0;
 }
 

@@ -483,45 +483,43 @@ std::optional<uint16_t> relief_tile_for_biome(Biome biome, float roll, uint64_t 
     return tiles[hash % tiles.size()];
 }
 
-SpeciesList biome_tree_species(Biome biome, bool flag, const SpeciesResolver& resolve) {
-    struct Entry {
-        std::string_view preferred;
-        uint32_t weight;
-        std::string_view fallback;
+SpeciesList merge_tree_species(Biome biome, bool flag, const SpeciesResolver& resolve) {
+    auto merged = std::make_shared<std::vector<std::pair<uint8_t, uint32_t>>>();
+    const auto add = [&](std::string_view preferred, uint32_t weight, std::string_view fallback) {
+        std::optional<uint8_t> n = resolve(preferred);
+        if (!n) n = resolve(fallback);
+        if (!n) return;
+        for (auto& [number, w] : *merged) {
+            if (number == *n) {
+                w += weight;
+                return;
+            }
+        }
+        merged->emplace_back(*n, weight);
     };
-    std::vector<Entry> table;
     if (biome.kind == K::Ext) {
         for (const SpeciesEntry& s : extended_biome(biome.ext).tree_species)
-            table.push_back({s.preferred, s.weight, s.fallback});
+            add(s.preferred, s.weight, s.fallback);
     } else {
         for (const Species& s : plain_species(biome.kind, flag))
-            table.push_back({s.preferred, s.weight, s.fallback});
+            add(s.preferred, s.weight, s.fallback);
     }
-    if (table.empty()) return nullptr;
+    if (merged->empty()) return nullptr;
+    return merged;
+}
+
+SpeciesList biome_tree_species(Biome biome, bool flag, const SpeciesResolver& resolve) {
+    const bool has_table = biome.kind == K::Ext ? !extended_biome(biome.ext).tree_species.empty()
+                                                : !plain_species(biome.kind, flag).empty();
+    if (!has_table) return nullptr;
 
     static std::mutex lock;
     static std::map<SpeciesKey, SpeciesList> cache;
     const std::lock_guard guard(lock);
     const SpeciesKey key{biome, flag};
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    auto merged = std::make_shared<std::vector<std::pair<uint8_t, uint32_t>>>();
-    for (const Entry& e : table) {
-        std::optional<uint8_t> n = resolve(e.preferred);
-        if (!n) n = resolve(e.fallback);
-        if (!n) continue;
-        bool found = false;
-        for (auto& [number, weight] : *merged) {
-            if (number == *n) {
-                weight += e.weight;
-                found = true;
-                break;
-            }
-        }
-        if (!found) merged->emplace_back(*n, e.weight);
-    }
-    if (merged->empty()) return nullptr;
-    SpeciesList list = std::move(merged);
-    cache.emplace(key, list);
+    SpeciesList list = merge_tree_species(biome, flag, resolve);
+    if (list) cache.emplace(key, list);
     return list;
 }
 

@@ -103,6 +103,8 @@ using SpeciesResolver = std::function<std::optional<uint8_t>(std::string_view)>;
 // None when the biome has no table (Desert without the flag) or no entry resolves. Cached per
 // (biome, flag) for the process; `resolve` runs under the cache's lock.
 SpeciesList biome_tree_species(Biome biome, bool flag, const SpeciesResolver& resolve);
+// The same list built afresh, without the process cache: what a first look-up stores.
+SpeciesList merge_tree_species(Biome biome, bool flag, const SpeciesResolver& resolve);
 
 // The row of the tree model table that draws a species id, for the 22 ids that have a model.
 std::optional<uint8_t> tree_model_index(std::string_view id);
