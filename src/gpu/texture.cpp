@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "base/parallel.h"
 #include "base/switches.h"
-#include "base/thread.h"
 #include "gpu/passes.h"
 #include "gpu/surface_codes.h"
 #include "gpu/texgen/texgen.h"
@@ -478,7 +478,7 @@ rendu::Result<void> paint_material_layers(const rendu::Contexte& contexte, const
     const uint64_t page_bytes = decoded ? levels.back().to + 4 : bc7_bytes;
 
     // Pages are painted (and decoded) on every core; a slice holds a whole number of rounds.
-    const uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const uint32_t threads = base::parallel_width();
     uint64_t per_slice = std::max<uint64_t>(kSliceBytes / page_bytes, 1);
     if (per_slice > threads) per_slice -= per_slice % threads;
     per_slice = std::min<uint64_t>(per_slice, layers.size());
@@ -516,21 +516,12 @@ rendu::Result<void> paint_material_layers(const rendu::Contexte& contexte, const
     for (uint64_t first = 0; first < layers.size() && !failure; first += per_slice) {
         const std::span<const uint32_t> slice =
             layers.subspan(first, std::min<uint64_t>(per_slice, layers.size() - first));
-        std::atomic<uint64_t> next{0};
         std::atomic<bool> failed{false};
-        auto work = [&] {
-            std::vector<uint8_t> scratch;
-            for (uint64_t i = next++; i < slice.size() && !failed; i = next++) {
-                if (!fill_page(slice[i], ring + i * page_bytes, scratch)) failed = true;
-            }
-        };
-        std::vector<JoinHandle<void>> helpers;
-        for (uint32_t i = 1; i < std::min<uint64_t>(threads, slice.size()); ++i)
-            if (auto t = spawn_named(fmt::format("texture-pages-{}", i), work))
-                helpers.push_back(std::move(*t));
-        work();
-        for (auto& t : helpers)
-            if (!t.join()) failed = true;
+        base::parallel_for("texture-pages", slice.size(), [&](size_t i) {
+            // Each painting thread keeps its BC7 scratch page from one page to the next.
+            thread_local std::vector<uint8_t> scratch;
+            if (!failed && !fill_page(slice[i], ring + i * page_bytes, scratch)) failed = true;
+        });
         if (failed) {
             failure = rendu::Error("Invalid model material block");
             break;
