@@ -1,6 +1,10 @@
 #include "gpu/texture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <mutex>
 #include <png.h>
 
 #include <cstring>
@@ -381,6 +385,46 @@ TEST_F(TextureGpu, ModelMaterialCompressedOrDecoded) {
     auto longer = load_model_material(ctx(), bytes, 16, VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB);
     ASSERT_FALSE(longer);
     EXPECT_EQ(longer.error().context(), "Unexpected model material length");
+}
+
+// Pages are painted side by side: every asked layer is written exactly once, in both forms, and
+// a page that does not decode fails the whole paint.
+TEST_F(TextureGpu, PaintingWritesEveryAskedLayerOnce) {
+    std::array<uint8_t, 64> tile{};
+    tile.fill(90);
+    const auto block = texgen::encode_bc7_block(tile);
+    for (const bool decoded : {false, true}) {
+        auto array = create_material_array(ctx(), 40, 16,
+                                           decoded ? VK_FORMAT_R8G8B8A8_SRGB : VK_FORMAT_BC7_SRGB_BLOCK);
+        ASSERT_TRUE(array) << array.error().chain();
+        std::vector<uint32_t> asked;
+        for (uint32_t layer = 3; layer < 40; layer += 2)
+            asked.push_back(layer);
+        std::mutex lock;
+        std::vector<uint32_t> written;
+        auto painted = paint_material_layers(ctx(), *array, 16, decoded, asked, [&](uint32_t layer, uint8_t* out) {
+            for (uint32_t t = 16, at = 0;; t /= 2) {
+                for (uint32_t b = 0; b < std::max<uint32_t>(t / 4, 1) * std::max<uint32_t>(t / 4, 1); ++b, at += 16)
+                    std::memcpy(out + at, block.data(), 16);
+                if (t == 1) break;
+            }
+            std::lock_guard guard(lock);
+            written.push_back(layer);
+        });
+        ASSERT_TRUE(painted) << decoded << ": " << painted.error().chain();
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, asked) << decoded;
+        destroy_sampled_array(ctx(), *array);
+    }
+    auto array = create_material_array(ctx(), 4, 16, VK_FORMAT_R8G8B8A8_SRGB);
+    ASSERT_TRUE(array);
+    const std::vector<uint32_t> all{0, 1, 2, 3};
+    auto broken = paint_material_layers(ctx(), *array, 16, true, all, [](uint32_t, uint8_t* out) {
+        std::memset(out, 0, bc7_page_size(16));  // no mode bit set: a reserved BC7 block
+    });
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().chain(), "Invalid model material block");
+    destroy_sampled_array(ctx(), *array);
 }
 
 TEST_F(TextureGpu, OnlyExactlyZeroTurnsTheCompressedUploadOff) {
