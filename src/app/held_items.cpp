@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/records/weapon_catalogue.h"
+#include "models/animated.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -135,8 +136,9 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         models::PosedPart p;
         p.model = glm::mat4(glm::vec4(X, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(Z, 0.0f),
                             glm::vec4(T - 0.13f * Z, 1.0f));
+        // The cloudberry figure's one shape, on the food surface.
         p.packed_material = 85;
-        p.shape = 29;
+        p.shape = models::bone_shape_id(models::animated_model("cloudberry"), 0).value_or(0);
         parts.push_back(p);
         return;
     }

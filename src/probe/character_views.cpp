@@ -2,7 +2,9 @@
 
 #include "diag/stats_records.h"
 #include "game/game.h"
+#include "game/new_game.h"
 #include "game/tick.h"
+#include "probe/figures.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/view.h"
@@ -84,6 +86,52 @@ Result<Value::Object> character_views(ProbeContext& ctx, const ProbeCamera& over
         }
     }
     return out;
+}
+
+Result<Value> held_figure_report(const PlayerActors& actors, uint32_t surface, uint64_t minimum) {
+    std::vector<models::PosedPart> parts = actors.parts;
+    for (const world::ShapeInstance& i : actors.instances) {
+        models::PosedPart p;
+        p.packed_material = i.kind;
+        p.shape = i.shape;
+        parts.push_back(p);
+    }
+    return check_figure_complete(parts, surface, minimum);
+}
+
+Result<void> check_source_extinguished(bool handheld_lantern) {
+    if (handheld_lantern) return fail("Changing the active slot must extinguish the held source");
+    return {};
+}
+
+Result<Value::Object> held_item_views(ProbeContext& ctx) {
+    Value::Object tripo;
+    tripo.emplace("sword", skipped("not built yet: the sword report"));
+    if (!ctx.game || !ctx.world || !ctx.options.player_actors) {
+        for (const HeldItemRow& row : kHeldItemRows)
+            tripo.emplace(row.name, skipped("no player drawing in this run"));
+        return tripo;
+    }
+    for (const HeldItemRow& row : kHeldItemRows) {
+        game::Game game = game::new_game(*ctx.world, true);
+        game::FrameInput input;
+        input.select = {1, row.slot};
+        game::game_tick(game, *ctx.world, input);
+        const PlayerActors actors = ctx.options.player_actors(game, *ctx.world);
+        auto report = held_figure_report(actors, row.surface, row.minimum);
+        if (!report) return fail(std::move(report.error()));
+        tripo.emplace(row.name, std::move(*report));
+        gpu::StreamingUpdate none;
+        auto frame = render_probe_frame(ctx, actors.camera, 1.2f, none, actors.parts, actors.instances);
+        if (!frame) return fail(std::move(frame.error()));
+        if (auto shot = save_probe_shot(ctx, std::string("equipped-") + row.name); !shot)
+            return fail(std::move(shot.error()));
+        if (std::string_view(row.name) == "lantern") continue;
+        auto late = render_probe_frame(ctx, actors.camera, 690.0f, none, actors.parts, actors.instances);
+        if (!late) return fail(std::move(late.error()));
+        if (auto c = check_source_extinguished(late->handheld_lantern); !c) return fail(std::move(c.error()));
+    }
+    return tripo;
 }
 
 }  // namespace mf::probe

@@ -8,6 +8,7 @@
 #include "diag/stats_records.h"
 #include "gpu/frame.h"
 #include "probe/biome_survey.h"
+#include "probe/caves.h"
 #include "probe/character_views.h"
 #include "probe/context.h"
 #include "probe/pixels.h"
@@ -37,7 +38,6 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"tripo", "the figure library (the held lantern and cloudberry figures)"},
     {"player_rig", "the figure library"},
     {"expressions", "the figure library"},
     {"equipped_gear", "the figure library"},
@@ -57,7 +57,6 @@ constexpr Missing kNotBuilt[] = {
     {"tree_texels", "the tree texel scene"},
     {"deep_forest", "the geography search"},
     {"distance", "the distance scene"},
-    {"caves", "the caves scene"},
     {"lighting", "the lighting scene"},
     {"audio", "the audio scene"},
     {"mining", "the mining survey"},
@@ -158,6 +157,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
 
     auto characters = character_views(ctx, overview);
     if (!characters) return fail(std::move(characters.error()));
+    auto tripo = held_item_views(ctx);
+    if (!tripo) return fail(std::move(tripo.error()));
 
     // The overview itself, as the picture the rest of the run is measured against.
     {
@@ -173,6 +174,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
     if (!warm_gpu) return fail(std::move(warm_gpu.error()));
+    auto caves = caves_scene(ctx);
+    if (!caves) return fail(std::move(caves.error()));
 
     Value::Object report;
     for (const Missing& m : kNotBuilt)
@@ -194,6 +197,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["executions"] = Value("retired");
     report["meadow"] = std::move(meadow);
     report["atmosphere"] = std::move(*atmo);
+    report["caves"] = std::move(*caves);
+    report["tripo"] = Value(std::move(*tripo));
     const Value doc(std::move(report));
     if (auto w = write_probe_report(ctx.out_dir, "report.json", doc); !w) return w;
     const std::string compact = base::json::to_compact(doc) + "\n";

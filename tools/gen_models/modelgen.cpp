@@ -428,6 +428,24 @@ Mesh lantern() {
     return m;
 }
 
+// The lantern carried in the hand: a round foot, a glass chimney with the flame's glow, four
+// posts and a domed cap, within the plain lantern's bounds (0.3 wide, 0.55 tall) so that its
+// light and its place in the hand stay where they were.
+Mesh held_lantern() {
+    Mesh m;
+    const glm::vec3 iron{0.2f, 0.2f, 0.22f}, glow{1.0f, 0.85f, 0.5f};
+    const glm::mat4 id(1.0f);
+    lathe(m, {{0.0f, 0.0f}, {0.15f, 0.0f}, {0.15f, 0.05f}, {0.12f, 0.055f}}, 16, id, iron);
+    lathe(m, {{0.11f, 0.05f}, {0.118f, 0.15f}, {0.12f, 0.25f}, {0.11f, 0.4f}}, 16, id, glow);
+    for (int k = 0; k < 4; ++k) {
+        const float a = pi * 0.25f + float(k) * pi * 0.5f;
+        const glm::vec3 at{0.125f * std::cos(a), 0.0f, 0.125f * std::sin(a)};
+        limb(m, at + glm::vec3(0.0f, 0.05f, 0.0f), at + glm::vec3(0.0f, 0.4f, 0.0f), 0.012f, 0.012f, 6, iron);
+    }
+    lathe(m, {{0.16f, 0.4f}, {0.15f, 0.43f}, {0.08f, 0.5f}, {0.03f, 0.54f}, {0.0f, 0.55f}}, 16, id, iron);
+    return m;
+}
+
 Mesh fish_small(Rng& r) {
     Mesh m;
     const glm::vec3 c = hsv(r.range(0.0f, 1.0f), 0.6f, 0.85f);
@@ -1526,6 +1544,42 @@ Rig workbench() {
     return m;
 }
 
+// A handful of cloudberries: three amber berries, each a cluster of drupelets on a green husk of
+// five sepals, joined by their stalks. The hand holds it by the stalks.
+Rig cloudberry() {
+    Rig m;
+    Mesh x;
+    Rng r(0xC10DBE77ull);
+    const glm::vec3 stalk{0.3f, 0.42f, 0.18f}, husk{0.28f, 0.5f, 0.2f};
+    const glm::vec3 berries[3] = {{0.0f, 0.06f, 0.0f}, {0.055f, 0.035f, 0.03f}, {-0.05f, 0.03f, 0.035f}};
+    constexpr float R = 0.035f;
+    constexpr int drupelets = 15;
+    for (const glm::vec3& c : berries) {
+        limb(x, {0.0f, -0.04f, 0.0f}, c - glm::vec3(0.0f, R * 0.8f, 0.0f), 0.004f, 0.003f, 4, stalk);
+        for (int k = 0; k < 5; ++k) {
+            const float a = float(k) * 2.0f * pi / 5.0f;
+            const glm::vec3 d{std::cos(a), 0.0f, std::sin(a)};
+            const glm::vec3 base = c - glm::vec3(0.0f, R * 0.75f, 0.0f);
+            card(x, base, base + d * (R * 0.5f) + glm::vec3(0.0f, -R * 0.1f, 0.0f),
+                 base + d * (R * 1.1f) + glm::vec3(0.0f, -R * 0.25f, 0.0f),
+                 base + glm::vec3(-d.z, 0.0f, d.x) * (R * 0.3f), husk);
+        }
+        // Drupelets on the upper part of a sphere, spread on a golden-angle spiral.
+        for (int k = 0; k < drupelets; ++k) {
+            const float y = 1.0f - 1.7f * (float(k) + 0.5f) / float(drupelets);
+            const float ring = std::sqrt(std::max(0.0f, 1.0f - y * y));
+            const float a = float(k) * 2.3999632f;
+            const glm::vec3 d{ring * std::cos(a), y, ring * std::sin(a)};
+            const glm::vec3 tint = hsv(r.range(0.07f, 0.1f), r.range(0.7f, 0.8f), r.range(0.85f, 0.98f));
+            ellipsoid(x, c + d * (R * 0.62f), glm::vec3(R * 0.42f), 6, 4, tint);
+        }
+    }
+    m.model.id = "cloudberry";
+    m.model.height = 0.14f;
+    add_bone(m, "berries", -1, {0.0f, 0.0f, 0.0f}, std::move(x));
+    return m;
+}
+
 // The bow: a grip with two limbs reaching to the string's ends, and the modelled string between
 // them. The limb tips sit where the drawing code runs the drawn string from.
 Rig bow() {
@@ -1904,7 +1958,7 @@ Outputs generate_all(unsigned threads) {
         }
     }
     // Archive 7: wheat stages, the distant gull, the held lantern, the swinging lamp, the torch.
-    shapes[6] = {wheat(0), wheat(1), wheat(2), distant_gull(), lantern()};
+    shapes[6] = {wheat(0), wheat(1), wheat(2), distant_gull(), held_lantern()};
     {
         Mesh lamp = lantern();
         // The ring it hangs by.
@@ -1936,7 +1990,7 @@ Outputs generate_all(unsigned threads) {
     // The animated archive: named models first, then small wild models to the archive's size.
     {
         std::vector<Rig> models = {ranger(),  seagull(),   hunting_beast(false),
-                                   hunting_beast(true), workbench(), bow()};
+                                   hunting_beast(true), workbench(), bow(), cloudberry()};
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)

@@ -1,0 +1,23 @@
+#include "probe/caves.h"
+
+#include <chrono>
+
+#include "base/log.h"
+#include "probe/defect_report.h"
+
+namespace mf::probe {
+
+using base::json::Value;
+
+Result<Value> caves_scene(ProbeContext& ctx) {
+    const uint64_t seeds[] = {ctx.seed};
+    const auto start = std::chrono::steady_clock::now();
+    Value report = write_defect_report(seeds, kCaveScanChunks);
+    if (const Value* totals = report.find("totals"))
+        base::log("[probe] terrain defects of seed {} ({:.0f} ms): {}", ctx.seed,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                  base::json::to_compact(*totals));
+    return Value(Value::Object{{"terrain_defects", std::move(report)}});
+}
+
+}  // namespace mf::probe
