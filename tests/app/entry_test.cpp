@@ -211,9 +211,9 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
-         {"atmosphere", "device", "executions", "generate_ms", "image", "seed", "upload_warmup_and_draw_ms",
-          "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms", "world"},
-         {"hydrology-plan", "overview", "daylight", "sunset"}},
+         {"atmosphere", "caves", "device", "executions", "generate_ms", "image", "seed", "tripo",
+          "upload_warmup_and_draw_ms", "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms", "world"},
+         {"hydrology-plan", "overview", "daylight", "sunset", "equipped-lantern", "equipped-cloudberry"}},
         {"showcase", {"showcase"}, {"showcase-spawn-north", "showcase-spawn_east"}},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 #include "models/posing.h"
+#include "probe/character_views.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -63,6 +64,29 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
     EXPECT_TRUE(is_bow_item(game::item::Bow));
     EXPECT_TRUE(is_bow_item(game::item::RecurveBow));
     EXPECT_FALSE(is_bow_item(game::item::Sword));
+}
+
+// The probe's held-item rows: what the hand draws for the lantern and the cloudberries must be a
+// whole figure on the row's surface, however the hand is turned.
+TEST(HeldItem, TheLanternAndTheCloudberriesAreWholeFigures) {
+    const glm::mat4 hand =
+        glm::rotate(glm::translate(glm::mat4(1.0f), {4, 70, -2}), 0.7f, glm::vec3(0, 1, 0));
+    const uint16_t items[] = {game::item::Lantern, game::item::Berries};
+    static_assert(std::size(probe::kHeldItemRows) == 2);
+    for (size_t k = 0; k < 2; ++k) {
+        const probe::HeldItemRow& row = probe::kHeldItemRows[k];
+        const Drawn d = draw(items[k], hand);
+        probe::PlayerActors actors;
+        actors.parts = d.parts;
+        actors.instances = d.instances;
+        auto report = probe::held_figure_report(actors, row.surface, row.minimum);
+        ASSERT_TRUE(report.has_value()) << row.name << ": " << report.error().message();
+        EXPECT_EQ(*report->find("shapes"), base::json::Value(uint64_t{1})) << row.name;
+        // Nothing of it lies on the other row's surface.
+        const probe::HeldItemRow& other = probe::kHeldItemRows[1 - k];
+        EXPECT_EQ(*probe::held_figure_report(actors, other.surface, 0)->find("triangles"),
+                  base::json::Value(uint64_t{0}));
+    }
 }
 
 TEST(HeldItem, BlocksAreSmallCubesAheadOfTheFistInTheirColour) {

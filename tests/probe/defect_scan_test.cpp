@@ -219,6 +219,23 @@ TEST(DefectReport, EmptySeedListAndTotals) {
         names += *r.find("region")->as_string() + " ";
     }
     EXPECT_EQ(names, "spawn crevasse rift-river cliff-lips ");
+    // The regions are scanned side by side; each lands under its own site: the spawn's region
+    // starts at the spawn's chunk, and every region is the scan of its corner.
+    const auto [sx, sz] = world::world_spawn_point(kScanSeed);
+    EXPECT_EQ(
+        base::json::to_compact(*regions.front().find("corner_chunk")),
+        "[" + std::to_string(base::floor_div(sx, 24)) + "," + std::to_string(base::floor_div(sz, 24)) + "]");
+    for (const Value& r : regions) {
+        const auto& corner = *r.find("corner_chunk")->as_array();
+        const auto i = [](const Value& v) {
+            if (const auto* u = std::get_if<uint64_t>(&v.data)) return int32_t(*u);
+            return int32_t(std::get<int64_t>(v.data));
+        };
+        Value alone = scan_world_defects(kScanSeed, i(corner[0]), i(corner[1]), 1);
+        (*alone.as_object())["seed"] = Value(kScanSeed);
+        (*alone.as_object())["region"] = *r.find("region");
+        EXPECT_EQ(base::json::to_compact(alone), base::json::to_compact(r));
+    }
     const Value* totals = report.find("totals");
     ASSERT_EQ(totals->as_object()->size(), 8u);
     for (const auto& [key, total] : *totals->as_object()) {
