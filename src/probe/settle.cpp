@@ -65,4 +65,33 @@ Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, ui
     return {};
 }
 
+Result<gpu::StreamingUpdate> settle_streaming(const SettleSteps& steps) {
+    gpu::StreamingUpdate harvest;
+    for (;;) {
+        gpu::merge_streaming_update(harvest, steps.pump());
+        if (steps.idle()) return harvest;
+        if (steps.elapsed_seconds() > 64) return fail("Habitat streaming timed out");
+        steps.pause();
+    }
+}
+
+Result<gpu::StreamingUpdate> settle_habitat_streaming(world::World& world, std::array<float, 3> focus) {
+    const auto start = std::chrono::steady_clock::now();
+    SettleSteps steps;
+    steps.pump = [&] {
+        return gpu::streaming_update_from(world::stream_world(world, focus[0], focus[1], focus[2]));
+    };
+    steps.idle = [&] {
+        const world::StreamCounts c = world.stream_counts();
+        return c.in_flight == 0 && !c.built_waiting;
+    };
+    steps.elapsed_seconds = [&] {
+        return uint64_t(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                .count());
+    };
+    steps.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    return settle_streaming(steps);
+}
+
 }  // namespace mf::probe

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "probe/shots.h"
+#include "world/core/noise.h"
+#include "world/gen/column_cache.h"
 #include "world/stream/world.h"
 #include "world/water/spawn_heading.h"
 
@@ -103,6 +106,68 @@ std::optional<MeadowView> meadow_view(const world::World& world, std::span<const
         best = MeadowView{score, s.at, {eye, target, 0.97738439f}};
     }
     return best;
+}
+
+std::vector<models::PosedPart> instances_except(std::span<const models::PosedPart> parts, uint32_t id) {
+    std::vector<models::PosedPart> kept;
+    kept.reserve(4);
+    for (const models::PosedPart& p : parts)
+        if (p.packed_material != id) kept.push_back(p);
+    return kept;
+}
+
+SeabedWorld seabed_world(const world::World& world) {
+    SeabedWorld w;
+    w.seed = world.seed();
+    w.block = [&world](int32_t x, int32_t y, int32_t z) { return world::block_at(world, {x, y, z}); };
+    w.ground_height = [&world](int32_t x, int32_t z) { return world::world_height_at(world, x, z); };
+    w.column = [seed = world.seed()](int32_t x, int32_t z) {
+        return world::sample_column_cached(seed, x, z);
+    };
+    return w;
+}
+
+SeabedView seabed_view_from(const SeabedWorld& world, std::array<float, 3> point, int direction) {
+    const float a = float(direction) * 0.7853982f;
+    const float c = std::cos(a), s = std::sin(a);
+    const std::array<float, 3> eye{point[0] + 3.9f * c, point[1] + 1.28f, point[2] + 3.9f * s};
+    const int32_t ground =
+        world.ground_height(base::floor_to<int32_t>(eye[0]), base::floor_to<int32_t>(eye[2]));
+    if (!(eye[1] > float(ground) + 0.75f)) return {};
+    for (int j = 1; j <= 3; ++j) {
+        const float step = float(j);
+        if (world.block(base::floor_to<int32_t>(point[0] + step * c),
+                        base::floor_to<int32_t>(point[1] + 1.18f),
+                        base::floor_to<int32_t>(point[2] + step * s)) != world::Block::Water)
+            return {};
+    }
+    return {true, std::abs((eye[1] - float(ground)) - 1.6f), eye};
+}
+
+bool seabed_decor_column(uint64_t seed, int32_t x, int32_t z) {
+    if (!(world::value_noise(seed ^ 0xef17, float(x) * 0.18f, float(z) * 0.18f) > 0.55f)) return false;
+    const uint64_t m = base::splitmix64(base::lattice_key(seed ^ 0xa196, x, z));
+    return float((m >> 19) & 0xFFFFFF) * 5.9604645e-8f < 0.33f;
+}
+
+SeabedShot find_seabed_decor(const SeabedWorld& world, int32_t origin_x, int32_t origin_z, int32_t dx,
+                             int32_t dz) {
+    const int32_t x = origin_x + dx, z = origin_z + dz;
+    const world::Column c = world.column(x, z);
+    if (c.height < -7 || c.height > -1 || c.terrain_class != 0) return {};
+    if (!seabed_decor_column(world.seed, x, z)) return {};
+    const std::array<float, 3> point{float(x) + 0.5f, float(c.height), float(z) + 0.5f};
+    std::optional<SeabedView> best;
+    for (int k = 0; k < 8; ++k) {
+        const SeabedView v = seabed_view_from(world, point, k);
+        if (v.found && (!best || v.score < best->score)) best = v;
+    }
+    if (!best) return {};
+    SeabedShot shot;
+    shot.found = true;
+    shot.offset_sq = dx * dx + dz * dz;
+    shot.camera = {best->eye, {point[0], point[1] + 0.97f, point[2]}, 1.1519173f};
+    return shot;
 }
 
 }  // namespace mf::probe

@@ -2,12 +2,16 @@
 // Helpers the runner and the scenes share: the overview camera, draining uploads, turning a
 // scene outcome into a value, and the grass views of the probe entry.
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
 #include "probe/context.h"
+#include "world/core/block.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 class World;
@@ -50,5 +54,42 @@ std::optional<LongGrassView> long_grass_view(const world::World& world, std::spa
 // The close-up of the meadow stand (> 0.25 m) nearest the spawn whose sight line is clear.
 std::optional<MeadowView> meadow_view(const world::World& world, std::span<const GrassStand> stands,
                                       std::array<float, 3> spawn);
+
+// The parts whose id (their packed material, the figure they belong to) is not `id`, in order.
+std::vector<models::PosedPart> instances_except(std::span<const models::PosedPart> parts, uint32_t id);
+
+// What the seabed search reads of a world: its seed, blocks, ground heights and columns.
+struct SeabedWorld {
+    uint64_t seed = 0;
+    std::function<world::Block(int32_t x, int32_t y, int32_t z)> block;
+    std::function<int32_t(int32_t x, int32_t z)> ground_height;
+    std::function<world::Column(int32_t x, int32_t z)> column;
+};
+SeabedWorld seabed_world(const world::World& world);
+
+// A view of a seabed point from direction k (0..7, eighths of a turn): the eye 3.9 out and 1.28
+// up, more than 0.75 above the ground under it, with water on the three blocks toward it; its
+// score is how far the eye's height over the bed is from 1.6.
+struct SeabedView {
+    bool found = false;
+    float score = 0.0f;
+    std::array<float, 3> eye{};
+};
+SeabedView seabed_view_from(const SeabedWorld& world, std::array<float, 3> point, int direction);
+
+// Whether column (x, z) grows seabed decoration: a value noise of the seed above 0.55 and a
+// column hash below 0.33 (its depth is tested apart).
+bool seabed_decor_column(uint64_t seed, int32_t x, int32_t z);
+
+// A camera on the kelp bed of the column at origin + (dx, dz): a sea-floor column 1 to 7 blocks
+// under the sea that grows decoration, seen from the best of the eight directions (the earliest
+// on a tie), looking at the bed 0.97 above it with a 66° field of view.
+struct SeabedShot {
+    bool found = false;
+    int32_t offset_sq = 0;
+    ProbeCamera camera;
+};
+SeabedShot find_seabed_decor(const SeabedWorld& world, int32_t origin_x, int32_t origin_z, int32_t dx,
+                             int32_t dz);
 
 }  // namespace mf::probe

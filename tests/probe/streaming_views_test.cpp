@@ -1,0 +1,158 @@
+// The probe's shared streaming and view helpers: the settle loop, the seabed search and the
+// instance filter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "probe/settle.h"
+#include "probe/view.h"
+
+namespace mf::probe {
+namespace {
+
+// A settle loop over a scripted world: it turns idle after `idle_after` pumps (never when 0);
+// the clock reads `seconds_at(pump count)`.
+struct Script {
+    int idle_after = 0;
+    std::function<uint64_t(int)> seconds_at;
+    int pumps = 0;
+    int pauses = 0;
+};
+
+Result<gpu::StreamingUpdate> settle(Script& s) {
+    SettleSteps steps;
+    steps.pump = [&] {
+        ++s.pumps;
+        gpu::StreamingUpdate u;
+        u.meshes.resize(1);
+        u.meshes.back().key = {s.pumps, 0};
+        return u;
+    };
+    steps.idle = [&] { return s.idle_after != 0 && s.pumps >= s.idle_after; };
+    steps.elapsed_seconds = [&] { return s.seconds_at(s.pumps); };
+    steps.pause = [&] { ++s.pauses; };
+    return settle_streaming(steps);
+}
+
+TEST(SettleStreaming, GathersEveryPumpUntilIdleAndTimesOutAfter64WholeSeconds) {
+    // Idle after the first pump: that pump's chunks, no pause.
+    Script first{1, [](int) { return uint64_t{0}; }};
+    auto one = settle(first);
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->meshes.size(), 1u);
+    EXPECT_EQ(first.pauses, 0);
+
+    // Idle on the third pump: all three pumps' chunks, in order.
+    Script third{3, [](int) { return uint64_t{1}; }};
+    auto three = settle(third);
+    ASSERT_TRUE(three.has_value());
+    ASSERT_EQ(three->meshes.size(), 3u);
+    EXPECT_EQ(three->meshes[2].key, (world::ChunkKey{3, 0}));
+    EXPECT_EQ(third.pauses, 2);
+
+    // Never idle: 64 whole seconds still pump, 65 fails at once.
+    Script never{0, [](int pumps) { return pumps < 5 ? uint64_t{64} : uint64_t{65}; }};
+    auto timed_out = settle(never);
+    ASSERT_FALSE(timed_out.has_value());
+    EXPECT_EQ(timed_out.error().message(), "Habitat streaming timed out");
+    EXPECT_EQ(never.pumps, 5);
+
+    // Idle on the pump that also reaches the limit: idleness is asked first.
+    Script last{5, [](int pumps) { return pumps < 5 ? uint64_t{10} : uint64_t{70}; }};
+    EXPECT_TRUE(settle(last).has_value());
+}
+
+TEST(InstancesExcept, DropsOneFigureAndKeepsTheOrder) {
+    std::vector<models::PosedPart> parts(5);
+    const uint32_t ids[] = {7, 3, 7, 9, 3};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        parts[i].packed_material = ids[i];
+        parts[i].shape = uint16_t(i);
+    }
+    const auto kept = instances_except(parts, 3);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].shape, 0);
+    EXPECT_EQ(kept[1].shape, 2);
+    EXPECT_EQ(kept[2].shape, 3);
+    EXPECT_EQ(instances_except(parts, 1).size(), 5u);
+}
+
+constexpr uint64_t kSeabedSeed = 20240611;
+
+// A sea over a flat bed: the column's ground is at `bed` (the first open y), water above it up
+// to y = 2; the ground from x = `hill_from_x` on rises to y = 0.
+SeabedWorld flat_sea(int32_t bed, uint8_t terrain_class = 0, int32_t hill_from_x = INT32_MAX) {
+    SeabedWorld w;
+    w.seed = kSeabedSeed;
+    w.ground_height = [=](int32_t x, int32_t) { return x >= hill_from_x ? 0 : bed; };
+    w.block = [=](int32_t x, int32_t y, int32_t) {
+        const int32_t ground = x >= hill_from_x ? 0 : bed;
+        if (y < ground) return world::Block::Stone;
+        return y < 3 ? world::Block::Water : world::Block::Air;
+    };
+    w.column = [=](int32_t, int32_t) {
+        world::Column c;
+        c.height = bed;
+        c.terrain_class = terrain_class;
+        return c;
+    };
+    return w;
+}
+
+// The first column of the seed, scanning x from 0, whose noise and hash grow decoration.
+std::pair<int32_t, int32_t> decor_column() {
+    for (int32_t x = 0; x < 4096; ++x)
+        if (seabed_decor_column(kSeabedSeed, x, 5)) return {x, 5};
+    ADD_FAILURE() << "no decorated column";
+    return {0, 0};
+}
+
+TEST(SeabedSearch, DepthClassAndTheBestDirection) {
+    const auto [x, z] = decor_column();
+    struct Case {
+        int32_t bed;
+        uint8_t terrain_class;
+        bool found;
+    };
+    const Case cases[] = {{0, 0, false}, {-1, 0, true},  {-4, 0, true},
+                          {-7, 0, true}, {-8, 0, false}, {-4, 1, false}};
+    for (const Case& c : cases) {
+        const SeabedShot shot = find_seabed_decor(flat_sea(c.bed, c.terrain_class), x - 2, z + 1, 2, -1);
+        EXPECT_EQ(shot.found, c.found) << c.bed << " class " << int(c.terrain_class);
+        if (!shot.found) continue;
+        EXPECT_EQ(shot.offset_sq, 5);
+        // Every direction scores alike over a flat bed: the first, +x, is kept.
+        EXPECT_FLOAT_EQ(shot.camera.eye[0], float(x) + 0.5f + 3.9f);
+        EXPECT_FLOAT_EQ(shot.camera.eye[1], float(c.bed) + 1.28f);
+        EXPECT_FLOAT_EQ(shot.camera.eye[2], float(z) + 0.5f);
+        EXPECT_FLOAT_EQ(shot.camera.target[1], float(c.bed) + 0.97f);
+        EXPECT_FLOAT_EQ(shot.camera.fov, 1.1519173f);
+    }
+    // A column whose noise or hash fails is never a bed, whatever its depth.
+    int32_t bare = x + 1;
+    while (seabed_decor_column(kSeabedSeed, bare, z))
+        ++bare;
+    EXPECT_FALSE(find_seabed_decor(flat_sea(-4), bare, z, 0, 0).found);
+
+    // A bank rising at +x blocks that side: the eye there is not above the ground, and the water
+    // toward it is rock; of the directions left, all alike, the lowest (a quarter turn, +z) wins.
+    const SeabedShot banked = find_seabed_decor(flat_sea(-4, 0, x + 2), x, z, 0, 0);
+    ASSERT_TRUE(banked.found);
+    EXPECT_NEAR(banked.camera.eye[0], float(x) + 0.5f, 1e-4f);
+    EXPECT_NEAR(banked.camera.eye[2], float(z) + 0.5f + 3.9f, 1e-4f);
+}
+
+TEST(SeabedSearch, ViewsNeedWaterTowardTheEyeAndRoomAboveTheGround) {
+    const std::array<float, 3> p{10.5f, -4.0f, 10.5f};
+    // Over a flat bed 1.28 above the ground: score |1.28 − 1.6|.
+    const SeabedView open = seabed_view_from(flat_sea(-4), p, 2);
+    ASSERT_TRUE(open.found);
+    EXPECT_NEAR(open.score, 0.32f, 1e-5f);
+    EXPECT_NEAR(open.eye[0], 10.5f, 1e-5f);
+    EXPECT_NEAR(open.eye[2], 14.4f, 1e-5f);
+    // Too shallow for the three water blocks: a bed at 2 puts them in the air.
+    EXPECT_FALSE(seabed_view_from(flat_sea(2), {10.5f, 2.0f, 10.5f}, 2).found);
+}
+
+}  // namespace
+}  // namespace mf::probe
