@@ -109,6 +109,13 @@ std::pair<int32_t, int32_t> decor_column() {
 
 TEST(SeabedSearch, DepthClassAndTheBestDirection) {
     const auto [x, z] = decor_column();
+    // Recorded from this search: the share of decorated columns follows the noise and hash cuts.
+    int decorated = 0;
+    for (int32_t cz = 0; cz < 64; ++cz)
+        for (int32_t cx = 0; cx < 64; ++cx)
+            decorated += seabed_decor_column(kSeabedSeed, cx, cz) ? 1 : 0;
+    EXPECT_EQ(decorated, 522);
+    EXPECT_EQ(x, 22);
     struct Case {
         int32_t bed;
         uint8_t terrain_class;
