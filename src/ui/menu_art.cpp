@@ -124,16 +124,24 @@ std::shared_ptr<MenuArt> menu_art(UiContext& ctx) {
     art->card_solo = load_menu_texture(ctx, "card_solo", embedded::menu_card_solo());
     art->card_multi = load_menu_texture(ctx, "card_multi", embedded::menu_card_multi());
     art->header_create = load_menu_texture(ctx, "header_create", embedded::menu_header_create());
-    const std::pair<const char*, std::span<const std::byte>> tiles[] = {
+    const NamedImage tiles[] = {
         {"type_default", embedded::menu_type_default()}, {"type_flat", embedded::menu_type_flat()},
         {"type_islands", embedded::menu_type_islands()}, {"opt_hell", embedded::menu_opt_hell()},
         {"opt_space", embedded::menu_opt_space()},       {"mode_survival", embedded::menu_mode_survival()},
         {"mode_dreamer", embedded::menu_mode_dreamer()},
     };
-    for (const auto& [name, bytes] : tiles)
-        art->tiles.emplace_back(name, load_menu_texture(ctx, name, bytes));
+    art->tiles = load_named_textures(ctx, tiles);
     temp_set(ctx, id, art);
     return art;
+}
+
+std::vector<std::pair<std::string, Texture>> load_named_textures(UiContext& ctx,
+                                                                 std::span<const NamedImage> images) {
+    std::vector<std::pair<std::string, Texture>> out;
+    out.reserve(images.size());
+    for (const auto& [name, bytes] : images)
+        out.emplace_back(std::string(name), load_menu_texture(ctx, name, bytes));
+    return out;
 }
 
 Texture loading_ranger(UiContext& ctx) {

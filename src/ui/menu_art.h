@@ -34,6 +34,11 @@ struct MenuArt {
 std::shared_ptr<MenuArt> menu_art(UiContext& ctx);
 // Decodes `bytes`; a failure gives the flat dark blue 1 × 1 picture. Uploaded as "tovalin-" + name.
 Texture load_menu_texture(UiContext& ctx, std::string_view name, std::span<const std::byte> bytes);
+// Each (name, image bytes) in order loaded with `load_menu_texture`, recorded as (name, texture)
+// in the same order.
+using NamedImage = std::pair<std::string_view, std::span<const std::byte>>;
+std::vector<std::pair<std::string, Texture>> load_named_textures(UiContext& ctx,
+                                                                 std::span<const NamedImage> images);
 // A picture whose header states more than `max_pixels` pixels, or a side over 16384 (the largest
 // texture the device takes), is refused before anything is allocated for it.
 inline constexpr uint64_t kMaxMenuImagePixels = uint64_t{4096} * 4096;

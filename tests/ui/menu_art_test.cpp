@@ -60,6 +60,27 @@ std::string green_pixel_png() {
                         std::string("\x78\x01\x01\x05\x00\xfa\xff\x00\x00\xff\x00\xff\x04\x01\x01\xff", 16));
 }
 
+TEST(MenuArt, NamedPicturesLoadInListOrderUnderTheirNames) {
+    UiContext ctx;
+    std::vector<std::string> uploaded;
+    ctx.textures.upload = [&](std::string_view name, uint32_t w, uint32_t h, std::span<const uint8_t>) {
+        uploaded.push_back(std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h));
+        return uint32_t(uploaded.size());
+    };
+    const std::string green = green_pixel_png(), broken = "not a picture";
+    const NamedImage images[] = {
+        {"opt_space", bytes_of(green)}, {"bad", bytes_of(broken)}, {"alpha", bytes_of(green)}};
+    const auto named = load_named_textures(ctx, images);
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(named[0].first, "opt_space");
+    EXPECT_EQ(named[1].first, "bad");
+    EXPECT_EQ(named[2].first, "alpha");
+    EXPECT_EQ(named[2].second.id, 3u);
+    // A picture that does not decode still gets its place, as the flat 1 × 1 stand-in.
+    EXPECT_EQ(uploaded,
+              (std::vector<std::string>{"tovalin-opt_space 1x1", "tovalin-bad 1x1", "tovalin-alpha 1x1"}));
+}
+
 TEST(MenuArt, PicturesStatingTooManyPixelsAreRefusedUnread) {
     const std::string huge = png_claiming(30000, 30000);
     EXPECT_EQ(huge.size(), 68u);
