@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/num.h"
-#include "base/parallel.h"
 #include "probe/defect_scan.h"
 #include "world/core/pos.h"
 #include "world/gen/column_cache.h"
@@ -73,17 +72,10 @@ Value write_defect_report(std::span<const uint64_t> seeds, int32_t n) {
     Value::Array regions;
     for (const uint64_t seed : seeds) {
         world::register_world_kind(seed, world::WorldKind::Biomes);
-        const std::vector<Site> sites = sites_of(seed);
-        // Each region generates its chunks afresh and alone; the scans run side by side and are
-        // summed in site order.
-        std::vector<Value> results(sites.size());
-        base::parallel_for("defect-scan", sites.size(), [&](size_t i) {
-            const int32_t cx = base::floor_div(sites[i].x, world::kChunkSize);
-            const int32_t cz = base::floor_div(sites[i].z, world::kChunkSize);
-            results[i] = scan_world_defects(seed, cx - n / 2, cz - n / 2, n);
-        });
-        for (size_t i = 0; i < sites.size(); ++i) {
-            Value& result = results[i];
+        for (const Site& site : sites_of(seed)) {
+            const int32_t cx = base::floor_div(site.x, world::kChunkSize);
+            const int32_t cz = base::floor_div(site.z, world::kChunkSize);
+            Value result = scan_world_defects(seed, cx - n / 2, cz - n / 2, n);
             Value::Object& fields = *result.as_object();
             for (const std::string_view key : kTotalKeys) {
                 uint64_t add = 0;
@@ -95,7 +87,7 @@ Value write_defect_report(std::span<const uint64_t> seeds, int32_t n) {
                 std::get<uint64_t>(total.data) += add;
             }
             fields["seed"] = Value(seed);
-            fields["region"] = Value(sites[i].name);
+            fields["region"] = Value(site.name);
             regions.push_back(std::move(result));
         }
     }
