@@ -219,7 +219,7 @@ TEST(DefectReport, EmptySeedListAndTotals) {
         names += *r.find("region")->as_string() + " ";
     }
     EXPECT_EQ(names, "spawn crevasse rift-river cliff-lips ");
-    // The regions are scanned side by side; each lands under its own site: the spawn's region
+    // Each region lands under its own site: the spawn's region
     // starts at the spawn's chunk, and every region is the scan of its corner.
     const auto [sx, sz] = world::world_spawn_point(kScanSeed);
     EXPECT_EQ(
