@@ -68,8 +68,8 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     const world::SceneView view = world::scene_view_of(open.world);
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
     // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
-    gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y, 1440, 720, static_cast<float>(open.clock),
-                           scene.parts);
+    gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y, 1440, 720,
+                           static_cast<float>(open.clock), scene.parts);
     // Beasts are drawn out to the range at which they hunt.
     if (open.game) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts);

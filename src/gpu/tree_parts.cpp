@@ -16,7 +16,8 @@ namespace mf::gpu {
 namespace {
 
 void push_tree_bones(const world::TreeModel& row, const models::TreeVariant& variant,
-                     std::span<const glm::mat4> bones, const glm::vec4& tint, std::vector<models::PosedPart>& out) {
+                     std::span<const glm::mat4> bones, const glm::vec4& tint,
+                     std::vector<models::PosedPart>& out) {
     const models::Model& m = *row.model;
     for (size_t b = 0; b < m.bones.size(); ++b) {
         if (b >= variant.present.size() || variant.present[b] != 1) continue;
@@ -75,7 +76,8 @@ TreeStageCounts update_tree_models(std::span<const world::TreeInstance> trees, w
             ++counts.near;
             models::Pose pose = models::sample_clip(*row.model, *row.wind_clip, f.time + t.phase);
             if (f.wind > 0.0f) {
-                const models::Pose gust = models::sample_clip(*row.model, *row.gust_clip, f.time + 0.5f * t.phase);
+                const models::Pose gust =
+                    models::sample_clip(*row.model, *row.gust_clip, f.time + 0.5f * t.phase);
                 models::blend_poses(pose, gust, std::min(1.0f, std::max(0.0f, f.wind)));
             }
             const size_t n = std::min(variant.rotations.size(), variant.scales.size());
@@ -83,7 +85,8 @@ TreeStageCounts update_tree_models(std::span<const world::TreeInstance> trees, w
                 pose.bones[i].aim = variant.rotations[i] * pose.bones[i].aim;
                 pose.bones[i].scale *= variant.scales[i];
             }
-            push_tree_bones(row, variant, models::pose_world_matrices(*row.model, pose, transform), tint, out);
+            push_tree_bones(row, variant, models::pose_world_matrices(*row.model, pose, transform), tint,
+                            out);
             continue;
         }
         ++counts.far;

@@ -21,10 +21,10 @@ namespace mf::gpu {
 struct TreeFrame {
     glm::vec3 viewer{0.0f};
     glm::mat4 view_projection{1.0f};
-    float time = 0.0f;          // seconds of the animation clock
-    float wind = 0.0f;          // gust weight 0..1
-    float detail_scale = 1.0f;  // 1 at Low: the near radius is 38 m
-    float reach = 0.0f;         // the world's tree reach, metres
+    float time = 0.0f;                  // seconds of the animation clock
+    float wind = 0.0f;                  // gust weight 0..1
+    float detail_scale = 1.0f;          // 1 at Low: the near radius is 38 m
+    float reach = 0.0f;                 // the world's tree reach, metres
     float pixel_angle = 0.0011571655f;  // world size of one pixel per metre of distance
 };
 

@@ -1,4 +1,5 @@
 #include "gpu/world_parts.h"
+
 #include <cmath>
 
 #include "gpu/frame.h"

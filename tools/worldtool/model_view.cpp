@@ -328,13 +328,15 @@ int run_tree_bake_view(const models::Model& model, const ModelViewRequest& reque
     std::vector<Group> groups;
     groups.push_back(placed_shape("whole", baked.whole, glm::mat4(1.0f), nullptr));
     for (int k = 0; k < 3; ++k) {
-        const glm::mat4 at = glm::translate(glm::mat4(1.0f), glm::vec3(2.2f * width * float(k + 1), 0.0f, 0.0f));
+        const glm::mat4 at =
+            glm::translate(glm::mat4(1.0f), glm::vec3(2.2f * width * float(k + 1), 0.0f, 0.0f));
         groups.push_back(placed_shape("level_" + std::to_string(k + 1), baked.lods[size_t(k)], at, nullptr));
     }
-    std::printf("%s variant %u: whole %zu triangles; levels %zu, %zu, %zu triangles; errors %.4f, %.4f, %.4f m\n",
-                model.id.c_str(), unsigned(v), baked.whole.indices.size() / 3, baked.lods[0].indices.size() / 3,
-                baked.lods[1].indices.size() / 3, baked.lods[2].indices.size() / 3, double(errors[0]),
-                double(errors[1]), double(errors[2]));
+    std::printf(
+        "%s variant %u: whole %zu triangles; levels %zu, %zu, %zu triangles; errors %.4f, %.4f, %.4f m\n",
+        model.id.c_str(), unsigned(v), baked.whole.indices.size() / 3, baked.lods[0].indices.size() / 3,
+        baked.lods[1].indices.size() / 3, baked.lods[2].indices.size() / 3, double(errors[0]),
+        double(errors[1]), double(errors[2]));
     return write_groups(groups, request, out);
 }
 
