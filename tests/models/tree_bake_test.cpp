@@ -135,6 +135,21 @@ TEST(TreeLevels, EmptyMeshAndSingleBox) {
         EXPECT_FALSE(lod.levels[i].indices.empty());
     }
     EXPECT_LT(lod.levels[2].indices.size(), lod.levels[0].indices.size());
+    // Level quads are whole cells of 4, 8 and 16 fine voxels: every edge a multiple of V.
+    for (size_t i = 0; i < 3; ++i) {
+        const float V = 16.0f / 256.0f * float(4 << i);
+        float shortest = 1e9f;
+        const auto& level = lod.levels[i];
+        for (size_t q = 0; q + 3 < level.vertices.size(); q += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const auto& a = level.vertices[q + size_t(k)].position;
+                const auto& b = level.vertices[q + size_t((k + 1) % 4)].position;
+                const float e = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+                shortest = std::min(shortest, e);
+            }
+        }
+        EXPECT_NEAR(shortest, V, 1e-4f) << "level " << i + 1;
+    }
 }
 
 TEST(TreeLevels, ErrorOfAnExactCoverAndOfAFarLevel) {
@@ -159,6 +174,10 @@ TEST(TreeShading, OpenAndBuriedPoints) {
     EXPECT_GT(tree_occlusion_at(g, {1, 2.01f, 1}, {0, 1, 0}), 0.99f);
     const float buried = tree_occlusion_at(g, {1, 1, 1}, {0, 0, 0});
     EXPECT_NEAR(buried, 1.0f - 0.55f * 0.65f / 0.72f, 1e-4f);
+    // The probes walk out to 2.55 cells (cells of 0.5 m, the solid cells reaching 2.5 m): from
+    // 1.3 m up only the fifth probe leaves the solid and sees the sky; from 1.2 m none does.
+    EXPECT_GT(tree_occlusion_at(g, {1, 1.3f, 1}, {0, 1, 0}), 0.9f);
+    EXPECT_NEAR(tree_occlusion_at(g, {1, 1.2f, 1}, {0, 1, 0}), 0.5035f, 1e-3f);
     // The underside is shaded below the top.
     EXPECT_LT(tree_occlusion_at(g, {1, -0.01f, 1}, {0, -1, 0}), 1.0f);
 }
