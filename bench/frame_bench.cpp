@@ -9,7 +9,8 @@
 // first frame (the common frame of a player standing still); "shadows" moves the clock a second
 // per frame, which redraws both shadow maps every frame (the frame that follows a sun step or a
 // near chunk upload). A third case puts 50 animated beasts in view, posed anew every frame; its
-// "pose_ms" counter is the CPU time of posing them (clip layers, matrices and instances).
+// "pose_ms" counter is the CPU time of posing them (clip layers, matrices and instances). Every
+// case runs the frame's tree stage anew each frame; "tree_stage_ms" is its CPU time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ struct Scene {
     std::unique_ptr<world::World> world;
     gpu::StreamingUpdate meshes;
     gpu::SceneInput input;
+    world::SceneView view;
 };
 
 Scene& scene() {
@@ -96,9 +98,9 @@ Scene& scene() {
         s.input.eye = eye;
         s.input.target = eye + glm::vec3(0.0f, std::sin(pitch), -std::cos(pitch));
         s.input.day_clock = kDayClock;
-        const world::SceneView view = world::scene_view_of(*s.world);
-        s.input.world = gpu::scene_world_of(view, eye);
-        gpu::gather_world_parts(view, eye, 1.25f, s.input.parts);
+        s.view = world::scene_view_of(*s.world);
+        s.input.world = gpu::scene_world_of(s.view, eye);
+        gpu::gather_world_parts(s.view, eye, 1.25f, s.input.parts);
         return s;
     }();
     return s;
@@ -145,13 +147,23 @@ void BM_frame(benchmark::State& state) {
     gpu::RenderStats last;
     const size_t world_parts = input.parts.size();
     float clock = 0.0f;
+    std::vector<double> tree_stage;
+    gpu::TreeStageCounts trees;
     for (auto _ : state) {
         if (shadows) input.day_clock += 1.0f;
+        clock += 1.0f / 60.0f;
+        input.parts.resize(world_parts);
+        {
+            // The frame's tree stage, as the game runs it every frame.
+            const auto q0 = std::chrono::steady_clock::now();
+            trees = gpu::gather_tree_parts(s.view, input.eye, input.target, input.fov_y, width, height, clock,
+                                           input.parts);
+            tree_stage.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - q0).count());
+        }
         if (beasts > 0) {
             // A pack on the run spread over the view ahead, one frame of clock further each time.
-            clock += 1.0f / 60.0f;
             const auto p0 = std::chrono::steady_clock::now();
-            input.parts.resize(world_parts);
             for (int i = 0; i < beasts; ++i) {
                 models::Beast b;
                 b.id = uint64_t(i);
@@ -197,6 +209,9 @@ void BM_frame(benchmark::State& state) {
     for (size_t k = 0; k < passes.size(); ++k)
         state.counters["gpu_" + std::string(gpu::pass_names()[k])] = median(passes[k]);
     if (!pose.empty()) state.counters["pose_ms"] = median(pose);
+    state.counters["tree_stage_ms"] = median(tree_stage);
+    state.counters["tree_parts"] = trees.parts;
+    state.counters["trees_drawn"] = trees.near + trees.far;
     state.counters["visible"] = last.visible_chunks;
     state.counters["triangles"] = static_cast<double>(last.triangles);
     state.counters["draws"] = static_cast<double>(last.draw_calls);

@@ -81,7 +81,9 @@ void main() {
     model_part = 1u;
     shade = 1.0;
     tint = color * vertex_color;
-    tree_detail = vec3(detail_in, float(packed_material >> 16));
+    // A tree vertex carries its tree page (1..126) or the level-mesh mark (127) in the normal's
+    // fourth byte.
+    tree_detail = vec3(detail_in, round(normal.w * 127.0));
     far_fade = 0.0;
     gl_Position = draw_matrix() * vec4(p, 1.0);
 }

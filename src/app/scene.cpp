@@ -65,8 +65,11 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
 gpu::SceneInput build_scene(const OpenWorld& open) {
     gpu::SceneInput scene =
         open.game ? player_scene(open) : camera_scene(open.camera, open.clock, open.scene_world);
-    gpu::gather_world_parts(world::scene_view_of(open.world), scene.eye, static_cast<float>(open.clock),
-                            scene.parts);
+    const world::SceneView view = world::scene_view_of(open.world);
+    gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
+    // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
+    gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y, 1440, 720,
+                           static_cast<float>(open.clock), scene.parts);
     // Beasts are drawn out to the range at which they hunt.
     if (open.game) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts);

@@ -1,5 +1,8 @@
 #include "gpu/world_parts.h"
 
+#include <cmath>
+
+#include "gpu/frame.h"
 #include "models/instances.h"
 #include "models/props.h"
 #include "world/core/block.h"
@@ -157,6 +160,19 @@ void gather_world_parts(const world::SceneView& view, const glm::vec3& viewer, f
         };
         models::draw_hell_fires(hell, viewer, t, parts);
     }
+}
+
+TreeStageCounts gather_tree_parts(const world::SceneView& view, const glm::vec3& eye, const glm::vec3& target,
+                                  float fov_y, uint32_t width, uint32_t height, float t,
+                                  std::vector<models::PosedPart>& parts) {
+    if (view.trees.empty() || !view.tree_lod) return {};
+    TreeFrame f;
+    f.viewer = eye;
+    f.view_projection = camera_projection(fov_y, width, height) * camera_view(eye, target);
+    f.time = t;
+    f.reach = view.tree_reach;
+    f.pixel_angle = 2.0f * std::tan(fov_y * 0.5f) / float(std::max(height, 1u));
+    return update_tree_models(view.trees, *view.tree_lod, f, parts);
 }
 
 }  // namespace mf::gpu

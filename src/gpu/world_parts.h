@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "gpu/tree_parts.h"
 #include "models/posed_part.h"
 
 namespace mf::world {
@@ -18,6 +19,12 @@ namespace mf::gpu {
 // the animations).
 void gather_world_parts(const world::SceneView& world, const glm::vec3& viewer, float t,
                         std::vector<models::PosedPart>& parts);
+
+// Appends the parts of the world's live trees seen from `eye` towards `target` with a vertical
+// field of view `fov_y` in a `width` × `height` picture, animated at time `t`.
+TreeStageCounts gather_tree_parts(const world::SceneView& world, const glm::vec3& eye, const glm::vec3& target,
+                                  float fov_y, uint32_t width, uint32_t height, float t,
+                                  std::vector<models::PosedPart>& parts);
 
 // Appends the torches and lanterns of the held chunks within `distance` of the camera: near ones
 // in full (fixture shape and flame; lit ones burn with embers and smoke), far lanterns as three

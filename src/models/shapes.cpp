@@ -193,7 +193,9 @@ AtlasSources embedded_atlas_sources() {
 }
 
 const ShapeAtlas& shape_atlas() {
-    // Stand-in until the tree code provides its bakes: no tree shapes (T = 0).
+    // The tree bakes (`tree_bakes`) are not run here yet: baking all 66 tree variants costs about
+    // a minute of processor time, far beyond the start-up budget, so the process atlas holds no
+    // tree shapes (T = 0) until the baked shapes are made at build time.
     static const ShapeAtlas atlas = assemble_shape_atlas(embedded_atlas_sources(), TreeBakes{});
     return atlas;
 }

@@ -54,10 +54,10 @@ struct AtlasSources {
     std::span<const std::byte> quad_table;
 };
 
-// The tree code's two bakes: the first reads archives 1 and 2, the second reads archives 1 to 5
-// and returns the tree shapes to append.
+// The tree code's two bakes: the first reads archives 1 and 2 and rewrites the tree models' own
+// shapes in place, the second reads archives 1 to 5 and returns the tree shapes to append.
 struct TreeBakes {
-    std::function<void(std::span<const OrganicShape>)> bake_tree_meshes;
+    std::function<void(std::span<OrganicShape>)> bake_tree_meshes;
     std::function<std::vector<OrganicShape>(std::span<const OrganicShape>)> bake_tree_shapes;
 };
 

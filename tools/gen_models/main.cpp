@@ -1,7 +1,7 @@
 // gen_models: writes the model data the game embeds: eleven "MFO2" shape archives, the flora quad
 // table, the animated and creature model archives (JSON) and the "MFLT" creature tiles, each
 // zstd-compressed ("<name>.zst"; the game decompresses them on first use).
-//   gen_models <output folder>
+//   gen_models <output folder> <tree physics document>
 #include <zstd.h>
 
 #include <chrono>
@@ -34,16 +34,22 @@ bool write_file(const std::filesystem::path& dir, const std::string& name, const
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gen_models <output folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: gen_models <output folder> <tree physics document>\n");
         return 2;
+    }
+    // The document is our own asset; 64 KiB is far above its size.
+    auto physics = mf::base::read_file_text(argv[2], 64 * 1024);
+    if (!physics || !*physics) {
+        std::fprintf(stderr, "gen_models: cannot read %s\n", argv[2]);
+        return 1;
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     mf::base::sweep_dead_temporaries(dir);
     const auto start = std::chrono::steady_clock::now();
     const unsigned threads = std::min(2u, std::max(1u, std::thread::hardware_concurrency()));
-    const mf::modelgen::Outputs out = mf::modelgen::generate_all(threads);
+    const mf::modelgen::Outputs out = mf::modelgen::generate_all(threads, **physics);
     bool ok = true;
     size_t total = 0;
     for (size_t a = 0; a < out.archives.size(); ++a) {

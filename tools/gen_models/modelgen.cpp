@@ -1282,6 +1282,335 @@ void collect_shapes(const Rig& m, std::vector<Mesh>& out) {
 }
 
 // ------------------------------------------------------------------------------------------
+// Tree models: ten bones each ("root", "body", "stem_1".."stem_3", "head", two vines, two
+// leaves), every bone with a shape built from boxes and two-sided cards so that every quad owns
+// its four vertices. Vertex colours are tree-page codes: −(page + 1), the tile coordinates in
+// the other two channels (0..64).
+
+struct TreeSpec {
+    std::string id;
+    float trunk_half = 0.0f;
+    float trunk_height = 0.0f;
+    float crown_radius = 0.0f;
+    float stump = 0.0f;
+    float height = 0.0f;
+    float leaf_radius = 0.0f;
+    float leaf_bottom = 0.0f;
+    float leaf_top = 0.0f;
+};
+
+constexpr auto json_record(base::json::Tag<TreeSpec>) {
+    namespace j = base::json;
+    return j::record<TreeSpec>(
+        "TreeSpec", j::field<&TreeSpec::id>("id"), j::field<&TreeSpec::trunk_half>("trunk_half"),
+        j::field<&TreeSpec::trunk_height>("trunk_height"), j::field<&TreeSpec::crown_radius>("crown_radius"),
+        j::field<&TreeSpec::stump>("stump"), j::field<&TreeSpec::height>("height").or_default(),
+        j::field<&TreeSpec::leaf_radius>("leaf_radius").or_default(),
+        j::field<&TreeSpec::leaf_bottom>("leaf_bottom").or_default(),
+        j::field<&TreeSpec::leaf_top>("leaf_top").or_default());
+}
+
+enum class Crown : uint8_t { Round, Conifer, Palm, Flat, Weeping, Bare };
+
+struct TreeLook {
+    Crown crown;
+    int bark;      // tree page 0..17
+    int leaf;      // tree page 18..35
+    uint32_t material;
+};
+
+// Per species, in species order.
+constexpr TreeLook kTreeLooks[22] = {
+    {Crown::Round, 0, 18, 176},   {Crown::Round, 1, 19, 176},    {Crown::Round, 5, 20, 177},
+    {Crown::Round, 11, 21, 177},  {Crown::Conifer, 2, 22, 178},  {Crown::Conifer, 3, 23, 178},
+    {Crown::Conifer, 3, 24, 178}, {Crown::Conifer, 4, 25, 179},  {Crown::Weeping, 6, 26, 187},
+    {Crown::Round, 7, 27, 176},   {Crown::Round, 8, 28, 188},    {Crown::Bare, 9, 18, 267},
+    {Crown::Palm, 10, 29, 187},   {Crown::Flat, 12, 30, 188},    {Crown::Round, 13, 31, 188},
+    {Crown::Round, 14, 32, 176},  {Crown::Flat, 15, 33, 188},    {Crown::Round, 16, 34, 187},
+    {Crown::Conifer, 3, 35, 268}, {Crown::Conifer, 4, 35, 268},  {Crown::Conifer, 3, 35, 268},
+    {Crown::Conifer, 17, 24, 268},
+};
+
+glm::vec3 page_code(int page, float u, float v) {
+    return {-float(page + 1), u, v};
+}
+
+// A box with its own frame: centre, three half axes. Each face is a quad of its own.
+void frame_box(Mesh& m, const glm::vec3& c, const glm::vec3& ax, const glm::vec3& ay, const glm::vec3& az,
+               int page, float tile) {
+    static const int faces[6][4][3] = {
+        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}},
+        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},
+        {{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
+    const glm::vec3 axes[3] = {ax, ay, az};
+    const glm::vec3 normals[6] = {ax, -ax, ay, -ay, az, -az};
+    for (int f = 0; f < 6; ++f) {
+        const uint32_t b = uint32_t(m.v.size());
+        const float l = glm::length(normals[f]);
+        for (int k = 0; k < 4; ++k) {
+            Vert v;
+            v.p = c;
+            for (int a = 0; a < 3; ++a)
+                v.p += axes[a] * (faces[f][k][a] ? 1.0f : -1.0f);
+            v.n = l > 1e-9f ? normals[f] / l : glm::vec3(0.0f, 1.0f, 0.0f);
+            v.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
+            v.s = page_code(page, v.uv.x * tile, v.uv.y * tile * 2.0f);
+            m.v.push_back(v);
+        }
+        m.i.insert(m.i.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+}
+
+// A square-section limb from a to b, half widths wa at a and wb at b (the mean is used).
+void wood(Mesh& m, const glm::vec3& a, const glm::vec3& b, float wa, float wb, int page) {
+    const glm::vec3 d = b - a;
+    const float len = glm::length(d);
+    if (len < 1e-4f) return;
+    const glm::vec3 y = d / len;
+    const glm::vec3 side = std::abs(y.y) > 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 x = glm::normalize(glm::cross(side, y));
+    const glm::vec3 z = glm::cross(x, y);
+    const float w = 0.5f * (wa + wb);
+    frame_box(m, (a + b) * 0.5f, x * w, y * (len * 0.5f), z * w, page, std::max(1.0f, len));
+}
+
+// A trunk from y0 to y1 in `segments` boxes tapering from w0 to w1.
+void trunk(Mesh& m, float y0, float y1, float w0, float w1, int segments, int page) {
+    for (int s = 0; s < segments; ++s) {
+        const float a = float(s) / float(segments), b = float(s + 1) / float(segments);
+        const float w = w0 + (w1 - w0) * (a + b) * 0.5f;
+        const float lo = y0 + (y1 - y0) * a, hi = y0 + (y1 - y0) * b;
+        frame_box(m, {0.0f, (lo + hi) * 0.5f, 0.0f}, {w, 0, 0}, {0, (hi - lo) * 0.5f, 0}, {0, 0, w}, page,
+                  std::max(1.0f, hi - lo));
+    }
+}
+
+// A two-sided card with tile coordinates over the leaf page.
+void leaf_card(Mesh& m, const glm::vec3& c, const glm::vec3& u, const glm::vec3& v, int page) {
+    const glm::vec3 p[4] = {c - u - v, c + u - v, c + u + v, c - u + v};
+    const glm::vec3 n = glm::normalize(glm::cross(u, v));
+    for (int side = 0; side < 2; ++side) {
+        const uint32_t b = uint32_t(m.v.size());
+        for (int k = 0; k < 4; ++k) {
+            Vert x;
+            x.p = p[k];
+            x.n = side ? -n : n;
+            x.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
+            x.s = page_code(page, x.uv.x * 64.0f, x.uv.y * 64.0f);
+            m.v.push_back(x);
+        }
+        if (side == 0)
+            m.i.insert(m.i.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        else
+            m.i.insert(m.i.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+    }
+}
+
+// A leaf clump: three crossed cards of half size r at c, turned by a random yaw.
+void clump(Mesh& m, Rng& r, const glm::vec3& c, float size, int page) {
+    const float yaw = r.range(0.0f, pi);
+    const glm::vec3 a{std::cos(yaw), 0.0f, std::sin(yaw)};
+    const glm::vec3 b{-a.z, 0.0f, a.x};
+    const glm::vec3 up{0.0f, 1.0f, 0.0f};
+    leaf_card(m, c, a * size, up * size * 0.8f, page);
+    leaf_card(m, c, b * size, up * size * 0.8f, page);
+    leaf_card(m, c, a * size, b * size, page);
+}
+
+// Clumps filling an ellipsoid of radii (rx, ry, rx) around c; positions relative to `pivot`.
+void crown_mass(Mesh& m, Rng& r, const glm::vec3& c, float rx, float ry, int count, float size, int page,
+                const glm::vec3& pivot, float side = 0.0f) {
+    for (int k = 0; k < count; ++k) {
+        glm::vec3 d;
+        do {
+            d = {r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f)};
+        } while (glm::dot(d, d) > 1.0f || (side != 0.0f && d.x * side < -0.2f));
+        const glm::vec3 p = c + glm::vec3(d.x * rx, d.y * ry, d.z * rx);
+        clump(m, r, p - pivot, size * r.range(0.8f, 1.2f), page);
+    }
+}
+
+// Tiers of a conifer: cards radiating from the axis between heights y0 and y1, radius shrinking
+// from `radius` to a point; `sector` picks the part of the circle this bone carries.
+void conifer_tiers(Mesh& m, Rng& r, float y0, float y1, float radius, int tiers, float a0, float a1, int page,
+                   const glm::vec3& pivot) {
+    for (int t = 0; t < tiers; ++t) {
+        const float f = (float(t) + 0.5f) / float(tiers);
+        const float y = y0 + (y1 - y0) * f;
+        const float rad = radius * (1.0f - f) + 0.15f;
+        const int arms = 3;
+        for (int k = 0; k < arms; ++k) {
+            const float a = a0 + (a1 - a0) * (float(k) + r.range(0.2f, 0.8f)) / float(arms);
+            const glm::vec3 dir{std::cos(a), -0.25f, std::sin(a)};
+            const glm::vec3 across{-std::sin(a), 0.0f, std::cos(a)};
+            const glm::vec3 c = glm::vec3(0.0f, y, 0.0f) + dir * (rad * 0.5f);
+            leaf_card(m, c - pivot, dir * (rad * 0.55f), across * (rad * 0.45f), page);
+        }
+    }
+}
+
+Rig tree_model(const TreeSpec& s, int species) {
+    const TreeLook look = kTreeLooks[species];
+    Rng r(0x7EE0000ull + uint64_t(species) * 7919ull);
+    Rig m;
+    m.model.id = s.id;
+    m.model.height = s.height;
+    m.model.material = look.material;
+    const float H = s.height;
+    const float th = std::clamp(s.trunk_half, 0.12f, 1.5f);
+    const float trunk_top = std::clamp(std::max(s.trunk_height, s.leaf_bottom + 0.35f * (s.leaf_top - s.leaf_bottom)),
+                                       0.6f, H * 0.92f);
+    const float root_top = std::min(0.9f, std::max(0.3f, trunk_top * 0.12f));
+    const float lr = s.leaf_radius > 0.0f ? s.leaf_radius : s.crown_radius * 0.5f;
+    const float lb = s.leaf_radius > 0.0f ? s.leaf_bottom : trunk_top * 0.6f;
+    const float lt = s.leaf_radius > 0.0f ? s.leaf_top : H;
+    const int bark = look.bark, leaf = look.leaf;
+
+    // Root: the foot of the trunk with four flares, its underside at −0.1.
+    Mesh root;
+    frame_box(root, {0.0f, (root_top - 0.1f) * 0.5f, 0.0f}, {th, 0, 0}, {0, (root_top + 0.1f) * 0.5f, 0},
+              {0, 0, th}, bark, 1.0f);
+    for (int k = 0; k < 4; ++k) {
+        const float a = pi * 0.25f + pi * 0.5f * float(k) + r.range(-0.3f, 0.3f);
+        const glm::vec3 dir{std::cos(a), 0.0f, std::sin(a)};
+        const float reach = std::min(th * 2.1f + 0.3f, 5.8f);
+        const glm::vec3 across{-dir.z, 0.0f, dir.x};
+        const float w = th * 0.35f + 0.05f;
+        frame_box(root, dir * (reach * 0.5f) + glm::vec3(0.0f, 0.08f, 0.0f), dir * (reach * 0.5f),
+                  {0.0f, 0.18f, 0.0f}, across * w, bark, 1.0f);
+    }
+    add_bone(m, "root", -1, {0, 0, 0}, root);
+
+    // Body: the trunk above the root.
+    const glm::vec3 body_pivot{0.0f, root_top, 0.0f};
+    Mesh body;
+    const int segments = std::clamp(int(trunk_top / 1.5f), 2, 6);
+    const float top_w = look.crown == Crown::Palm ? th * 0.7f : th * 0.45f;
+    trunk(body, 0.0f, trunk_top - root_top, th * 0.92f, top_w, segments, bark);
+    const int body_bone = add_bone(m, "body", 0, body_pivot, body);
+
+    // Stems: three branches leaving the trunk at rising heights.
+    const glm::vec3 head_pivot{0.0f, trunk_top, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        const float y = look.crown == Crown::Conifer ? lb + (trunk_top - lb) * (0.2f + 0.25f * float(k))
+                                                     : std::max(root_top + 0.3f, lb * (0.75f + 0.1f * float(k)));
+        const float a = 2.0f * pi * float(k) / 3.0f + r.range(-0.4f, 0.4f);
+        const glm::vec3 pivot{0.0f, std::min(y, trunk_top - 0.1f), 0.0f};
+        const float reach = look.crown == Crown::Bare ? s.crown_radius * 0.7f : lr * 0.6f;
+        const float rise = look.crown == Crown::Flat ? 0.25f : look.crown == Crown::Weeping ? 0.5f : 0.7f;
+        const glm::vec3 tip = glm::vec3(std::cos(a) * reach, reach * rise, std::sin(a) * reach);
+        Mesh stem;
+        wood(stem, {0, 0, 0}, tip, th * 0.3f, th * 0.12f, bark);
+        if (look.crown != Crown::Bare && look.crown != Crown::Conifer && look.crown != Crown::Palm) {
+            Rng lr2(r.next());
+            crown_mass(stem, lr2, tip + pivot, lr * 0.35f, lr * 0.25f, 6, std::max(0.45f, lr * 0.16f), leaf, pivot);
+        } else if (look.crown == Crown::Bare) {
+            wood(stem, tip, tip + glm::vec3(std::cos(a + 0.8f), 0.8f, std::sin(a + 0.8f)) * (reach * 0.4f),
+                 th * 0.12f, th * 0.06f, bark);
+        }
+        add_bone(m, "stem_" + std::to_string(k + 1), body_bone, pivot, stem);
+    }
+
+    // Head: the top of the crown.
+    Mesh head;
+    const float crown_mid = 0.5f * (lb + lt);
+    switch (look.crown) {
+        case Crown::Conifer:
+            wood(head, {0, 0, 0}, {0, H - trunk_top, 0}, top_w, 0.03f, bark);
+            conifer_tiers(head, r, 0.0f + trunk_top, H, lr * 0.45f, 4, 0.0f, 2.0f * pi, leaf, head_pivot);
+            break;
+        case Crown::Palm:
+            for (int k = 0; k < 8; ++k) {
+                const float a = 2.0f * pi * float(k) / 8.0f;
+                const glm::vec3 dir{std::cos(a), -0.2f, std::sin(a)};
+                const glm::vec3 across{-std::sin(a), 0.0f, std::cos(a)};
+                leaf_card(head, dir * (lr * 0.5f), dir * (lr * 0.5f), across * 0.6f, leaf);
+            }
+            break;
+        case Crown::Bare:
+            wood(head, {0, 0, 0}, {0.3f, H - trunk_top, 0.2f}, top_w, 0.05f, bark);
+            break;
+        default:
+            crown_mass(head, r, {0.0f, std::max(crown_mid + (lt - lb) * 0.2f, trunk_top), 0.0f}, lr * 0.6f,
+                       (lt - lb) * 0.35f, 14, std::max(0.5f, lr * 0.2f), leaf, head_pivot);
+            break;
+    }
+    const int head_bone = add_bone(m, "head", body_bone, head_pivot, head);
+
+    // Vines: hanging strands (long for the willow, short twigs elsewhere).
+    for (int k = 0; k < 2; ++k) {
+        const float side = k == 0 ? -1.0f : 1.0f;
+        const glm::vec3 pivot{side * lr * 0.5f, std::max(lb, root_top + 0.5f), 0.0f};
+        Mesh vine;
+        const float drop = look.crown == Crown::Weeping ? (lb - root_top) * 0.8f : 0.5f;
+        for (int j = 0; j < 3; ++j) {
+            const glm::vec3 at{side * r.range(0.0f, lr * 0.3f), 0.0f, r.range(-lr * 0.4f, lr * 0.4f)};
+            if (look.crown == Crown::Bare)
+                wood(vine, at, at + glm::vec3(0, -drop * 0.5f, 0), 0.04f, 0.03f, bark);
+            else
+                leaf_card(vine, at + glm::vec3(0, -drop * 0.5f, 0), {0.25f, 0, 0.0f}, {0, drop * 0.5f, 0}, leaf);
+        }
+        add_bone(m, k == 0 ? "left_vine" : "right_vine", head_bone, pivot, vine);
+    }
+
+    // Leaves: the two sides of the crown.
+    for (int k = 0; k < 2; ++k) {
+        const float side = k == 0 ? -1.0f : 1.0f;
+        const glm::vec3 pivot{side * lr * 0.3f, std::max(crown_mid, trunk_top * 0.8f), 0.0f};
+        Mesh leaves;
+        switch (look.crown) {
+            case Crown::Conifer:
+                conifer_tiers(leaves, r, lb, trunk_top + (H - trunk_top) * 0.3f, lr, 5,
+                              k == 0 ? 0.5f * pi : -0.5f * pi, k == 0 ? 1.5f * pi : 0.5f * pi, leaf, pivot);
+                break;
+            case Crown::Palm:
+                for (int j = 0; j < 3; ++j) {
+                    const float a = (k == 0 ? pi : 0.0f) + (float(j) - 1.0f) * 0.5f;
+                    const glm::vec3 dir{std::cos(a), -0.45f, std::sin(a)};
+                    const glm::vec3 across{-std::sin(a), 0.0f, std::cos(a)};
+                    leaf_card(leaves, glm::vec3(0, trunk_top, 0) + dir * (lr * 0.45f) - pivot, dir * (lr * 0.45f),
+                              across * 0.5f, leaf);
+                }
+                break;
+            case Crown::Bare:
+                wood(leaves, {0, 0, 0}, {side * 0.8f, 0.6f, 0.2f}, 0.06f, 0.03f, bark);
+                break;
+            default: {
+                const float ry = look.crown == Crown::Flat ? (lt - lb) * 0.3f : (lt - lb) * 0.4f;
+                const int count = std::clamp(int(lr * 4.0f), 8, 30);
+                crown_mass(leaves, r, {side * lr * 0.35f, crown_mid, 0.0f}, lr * 0.75f, ry, count,
+                           std::max(0.5f, lr * 0.18f), leaf, pivot, side);
+                break;
+            }
+        }
+        add_bone(m, k == 0 ? "left_leaf" : "right_leaf", head_bone, pivot, leaves);
+    }
+
+    // Clips: a slow sway and a gust, larger towards the crown.
+    {
+        models::Clip c{"wind", 4.0f, 0, {}, {}};
+        wave(c, body_bone, kRotation, {0.012f, 0.0f, 0.018f}, 0.0f);
+        wave(c, head_bone, kRotation, {0.02f, 0.0f, 0.03f}, 0.15f);
+        for (int b = 2; b < 5; ++b)
+            wave(c, b, kRotation, {0.03f, 0.0f, 0.02f}, 0.1f * float(b));
+        for (int b = 6; b < 10; ++b)
+            wave(c, b, kRotation, {0.05f, 0.0f, 0.04f}, 0.2f + 0.13f * float(b));
+        m.model.clips.push_back(std::move(c));
+    }
+    {
+        models::Clip c{"gust", 1.6f, 0, {}, {}};
+        wave(c, body_bone, kRotation, {0.03f, 0.0f, 0.05f}, 0.0f);
+        wave(c, head_bone, kRotation, {0.06f, 0.0f, 0.08f}, 0.1f);
+        for (int b = 2; b < 5; ++b)
+            wave(c, b, kRotation, {0.07f, 0.0f, 0.05f}, 0.1f * float(b));
+        for (int b = 6; b < 10; ++b)
+            wave(c, b, kRotation, {0.12f, 0.0f, 0.1f}, 0.2f + 0.13f * float(b));
+        m.model.clips.push_back(std::move(c));
+    }
+    return m;
+}
+
+// ------------------------------------------------------------------------------------------
 // The animated archive's named models
 
 Rig named_creature(const std::string& id, int family, float h, glm::vec3 base, glm::vec3 belly,
@@ -1919,7 +2248,7 @@ std::vector<uint8_t> encode_png_rgba(const std::vector<uint8_t>& rgba, uint32_t 
     return out;
 }
 
-Outputs generate_all(unsigned threads) {
+Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
     Outputs out;
     out.archives.resize(11);
     std::vector<std::vector<Mesh>> shapes(11);
@@ -1995,10 +2324,21 @@ Outputs generate_all(unsigned threads) {
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)
             models.push_back(loose_stone(k));
+        std::vector<Rig> trees;
+        {
+            auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);
+            if (!specs) throw std::runtime_error("tree physics: " + specs.error().message());
+            if (specs->size() != 22) throw std::runtime_error("tree physics: 22 records expected");
+            for (size_t s = 0; s < specs->size(); ++s)
+                trees.push_back(tree_model((*specs)[s], int(s)));
+        }
         int used = 0;
         for (const auto& m : models)
             used += m.shaped();
-        const int fillers = 552 - int(models.size());
+        for (const auto& m : trees)
+            used += m.shaped();
+        // The tree models close the archive, in species order.
+        const int fillers = 552 - int(models.size()) - int(trees.size());
         const int left = archive_shape_counts[1] - used;
         for (int k = 0; k < fillers; ++k) {
             const int n = left / fillers + (k < left % fillers ? 1 : 0);
@@ -2016,12 +2356,14 @@ Outputs generate_all(unsigned threads) {
             make_clips(m, roles, {}, h);
             models.push_back(std::move(m));
         }
+        for (auto& m : trees)
+            models.push_back(std::move(m));
         models::AnimatedArchive archive;
         uint32_t first = 0;
         for (auto& m : models) {
             // Each model draws from one of the 32 first animated figure pages (a material without
-            // a page draws nothing).
-            m.model.material = 168 + uint32_t(archive.models.size() % 32);
+            // a page draws nothing); the tree models keep their own.
+            if (!m.model.id.starts_with("tree-")) m.model.material = 168 + uint32_t(archive.models.size() % 32);
             m.model.first_shape = uint16_t(first);
             first += uint32_t(m.shaped());
             collect_shapes(m, shapes[1]);

@@ -4,6 +4,7 @@
 // Deterministic: the same code gives the same bytes on every machine.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mf::modelgen {
@@ -21,8 +22,9 @@ struct Outputs {
     std::vector<uint8_t> tiles;  // "MFLT"
 };
 
-// Everything; `threads` workers paint and compress the tiles.
-Outputs generate_all(unsigned threads);
+// Everything; `threads` workers paint and compress the tiles. The tree models are sized by the
+// tree physics document (its text).
+Outputs generate_all(unsigned threads, std::string_view tree_physics_json);
 
 // One creature tile as RGBA (512 x 512) and as PNG.
 std::vector<uint8_t> paint_tile(int creature);

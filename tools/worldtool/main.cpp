@@ -316,6 +316,10 @@ int main(int argc, char** argv) {
     model->add_option("--arrow", model_request.arrow_bone, "With --dead: an arrow stuck at this bone");
     model->add_flag("--pet", model_request.pet,
                     "Draw the model as a pet following its owner, who walks from --at for --time seconds");
+    model->add_option("--tree-variant", model_request.tree_variant,
+                      "Bake a tree model in variant 0..2: the whole tree and its three levels side by side")
+        ->check(CLI::Range(0, 2))
+        ->needs(model_creature);
     model->add_option("--frames", model_request.frames, "Pose strip of N frames across the clip (--out is a PNG)")
         ->check(CLI::Range(1, 64))
         ->needs(model_creature);

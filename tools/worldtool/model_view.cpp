@@ -26,6 +26,7 @@
 #include "models/reparent.h"
 #include "models/rig.h"
 #include "models/shapes.h"
+#include "models/tree_bake.h"
 #include "png_write.h"
 #include "world/towns/block_shape.h"
 
@@ -51,6 +52,13 @@ glm::vec3 vertex_colour(const models::ShapeVertex& v, const std::vector<uint8_t>
                   y = std::clamp(int(v.uv[1] * 512.0f), 0, 511);
         const uint8_t* p = tile->data() + (size_t(y) * 512 + size_t(x)) * 4;
         return glm::vec3(p[0], p[1], p[2]) / 255.0f;
+    }
+    if (v.shade[0] < -0.5f) {
+        // A tree-page code: bark pages first, then leaves; the fraction is the baked shade.
+        const float code = -v.shade[0];
+        const float shade = 1.0f - std::min(0.66f, (code - std::round(code)) / 0.45f / 0.99f * 0.66f);
+        const bool bark = std::round(code) <= 18.0f;
+        return (bark ? glm::vec3(0.40f, 0.29f, 0.18f) : glm::vec3(0.24f, 0.45f, 0.16f)) * shade;
     }
     if (v.shade[0] < 0.0f) return glm::vec3(0.8f);
     return glm::clamp(glm::vec3(v.shade[0], v.shade[1], v.shade[2]), 0.0f, 1.0f);
@@ -300,6 +308,38 @@ int run_pet_view(const models::Model& model, const ModelViewRequest& request, co
 
 }  // namespace
 
+// One tree model baked alone: its shapes in a copy of the atlas get the mesh bake, then one
+// variant's meshes are made; the whole tree and levels 1 to 3 stand side by side along +x.
+int run_tree_bake_view(const models::Model& model, const ModelViewRequest& request, const std::string& out) {
+    if (!model.id.starts_with("tree-")) {
+        std::fprintf(stderr, "worldtool: %s is not a tree model\n", model.id.c_str());
+        return 2;
+    }
+    std::vector<models::OrganicShape> shapes = models::shape_atlas().shapes;
+    static std::vector<models::Model> archive;
+    archive = {model};
+    models::tree_bakes(archive).bake_tree_meshes(shapes);
+    const auto v = uint8_t(request.tree_variant);
+    const models::TreeVariantMeshes baked = models::build_tree_variant_meshes(shapes, model, v);
+    const auto errors = models::tree_lod_errors_of(model.id, v);
+    float width = 0.0f;
+    for (const auto& p : baked.whole.vertices)
+        width = std::max({width, std::abs(p.position[0]), std::abs(p.position[2])});
+    std::vector<Group> groups;
+    groups.push_back(placed_shape("whole", baked.whole, glm::mat4(1.0f), nullptr));
+    for (int k = 0; k < 3; ++k) {
+        const glm::mat4 at =
+            glm::translate(glm::mat4(1.0f), glm::vec3(2.2f * width * float(k + 1), 0.0f, 0.0f));
+        groups.push_back(placed_shape("level_" + std::to_string(k + 1), baked.lods[size_t(k)], at, nullptr));
+    }
+    std::printf(
+        "%s variant %u: whole %zu triangles; levels %zu, %zu, %zu triangles; errors %.4f, %.4f, %.4f m\n",
+        model.id.c_str(), unsigned(v), baked.whole.indices.size() / 3, baked.lods[0].indices.size() / 3,
+        baked.lods[1].indices.size() / 3, baked.lods[2].indices.size() / 3, double(errors[0]),
+        double(errors[1]), double(errors[2]));
+    return write_groups(groups, request, out);
+}
+
 int run_model_view(const ModelViewRequest& request, const std::string& out) {
     const models::ShapeAtlas& atlas = models::shape_atlas();
     std::vector<Group> groups;
@@ -346,6 +386,7 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
             std::fprintf(stderr, "worldtool: %s has no clip '%s'\n", model->id.c_str(), request.clip.c_str());
             return 2;
         }
+        if (request.tree_variant >= 0) return run_tree_bake_view(*model, request, out);
         if (request.frames > 0) return run_pose_strip(*model, *clip, request.frames, out);
         if (request.pet) return run_pet_view(*model, request, out);
         std::optional<std::vector<uint8_t>> tile;

@@ -23,6 +23,7 @@ struct ModelViewRequest {
     bool dead = false;       // a dead body: settled onto the ground at `at`, `time` after death
     std::string arrow_bone;  // with an arrow stuck at this bone
     bool pet = false;        // drawn as a pet following its owner, who walks from `at` for `time` seconds
+    int tree_variant = -1;   // a tree model baked in this variant: the whole tree and its three levels
 };
 
 // The process exit code.

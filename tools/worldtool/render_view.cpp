@@ -65,6 +65,13 @@ gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
     const world::SceneView view = world::scene_view_of(world);
     scene.world = gpu::scene_world_of(view, scene.eye);
     gpu::gather_world_parts(view, scene.eye, kAnimationTime, scene.parts);
+    const double t0 = thread_cpu_ms();
+    const gpu::TreeStageCounts trees = gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y,
+                                                              r.width, r.height, kAnimationTime, scene.parts);
+    std::printf("trees: %u near, %u far, %u parts (%u beyond reach, %u outside the view, %u below a pixel); "
+                "tree stage %.2f ms of CPU\n",
+                trees.near, trees.far, trees.parts, trees.out_of_reach, trees.outside_view, trees.below_a_pixel,
+                thread_cpu_ms() - t0);
     world::push_held_fixture(r.held, scene.eye, dir, kAnimationTime, scene.instances);
     if (r.creatures) {
         // Left to right across the view, eight blocks ahead, each swimming toward the camera.

@@ -17,6 +17,10 @@ SceneView scene_view_of(const World& world) {
             visit(pos.x, pos.y, pos.z, block);
     };
     view.block_at = [&world](int32_t x, int32_t y, int32_t z) { return world::block_at(world, {x, y, z}); };
+    const WorldState& s = state_of(world);
+    view.trees = s.trees.standing;
+    view.tree_reach = s.trees.radius;
+    view.tree_lod = s.tree_lod.get();
     return view;
 }
 

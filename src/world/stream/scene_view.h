@@ -1,9 +1,10 @@
 #pragma once
 // What the renderer reads of an open world, so that it needs no World: the world's identity,
-// and its edits and blocks for the parts drawn around the viewer. The callbacks read the World
+// its edits and blocks for the parts drawn around the viewer, and its live trees. The callbacks read the World
 // they were made from and hold only while it lives and stays in place.
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "world/core/block.h"
 #include "world/seeds/world_kind.h"
@@ -11,6 +12,8 @@
 namespace mf::world {
 
 class World;
+struct TreeInstance;
+struct TreeLodState;
 
 struct SceneView {
     uint64_t seed = 0;
@@ -21,6 +24,10 @@ struct SceneView {
         for_each_edit;
     // The block at (x, y, z) as the whole game sees it.
     std::function<Block(int32_t x, int32_t y, int32_t z)> block_at;
+    // The world's live trees, how far out they are kept, and the levels the frame gave them.
+    std::span<const TreeInstance> trees;
+    float tree_reach = 0.0f;
+    TreeLodState* tree_lod = nullptr;
 };
 
 SceneView scene_view_of(const World& world);

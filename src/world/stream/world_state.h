@@ -31,6 +31,7 @@
 #include "world/stream/streaming.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
+#include "world/trees/tree_lod.h"
 
 namespace mf::world {
 
@@ -120,6 +121,8 @@ struct WorldState {
     bool saplings_changed = false;
     std::set<std::pair<int32_t, int32_t>> felled_trees;  // tree keys (x, z) felled; saved
     TreeFeed trees;  // the streamed trees: `trees.standing` are the world's live trees
+    // The level each drawn tree was last given, written by the frame's tree stage.
+    std::shared_ptr<TreeLodState> tree_lod = std::make_shared<TreeLodState>();
 
     // Block updates, fire, and the events they raise.
     SimState sim;

@@ -1,0 +1,107 @@
+#pragma once
+// The tree shapes of the shape atlas. The 22 "tree-" models of the animated archive are baked
+// once, while the atlas is built: their root shapes lose the ground underside and are
+// tessellated, every model gets a shading grid from its rest mesh whose sky visibility darkens
+// the vertex colours, and every (model, variant) gets 17 static meshes: the whole tree and its
+// coarse form, three block-mesh levels of detail and the tree with its cut root, the upper tree
+// and the intact and cut pieces of five root sectors. The levels come with measured errors.
+#include <array>
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/animated.h"
+#include "models/shapes.h"
+
+namespace mf::models {
+
+// ---- Mesh pieces ----
+
+// Each quad (four own vertices, six indices) cut into sub-quads no longer than `step` (1..64 per
+// side); other index groups are copied.
+OrganicShape tessellate_shape(const OrganicShape& shape, float step);
+// Low trunk quads cut into horizontal bands at the split heights (the last one is the stump
+// height `c`), so that a cut finds edges there; `d` is the trunk radius.
+OrganicShape split_shape_quads(const std::vector<ShapeVertex>& vertices, const std::vector<uint32_t>& indices,
+                               float c, float d);
+// Drops the root shape's quads that lie below 0.05 and do not face up; a shape that would be
+// left empty stays as it was.
+void strip_ground_underside(OrganicShape& shape);
+
+// ---- Variants ----
+
+// Extra rotation, scale and presence per bone of a tree model's variant 0, 1 or 2.
+struct TreeVariant {
+    std::vector<glm::quat> rotations;
+    std::vector<glm::vec3> scales;
+    std::vector<uint8_t> present;
+};
+TreeVariant tree_variant(const Model& model, uint8_t v);
+// The model's rest pose with the variant applied (offset ⊗ rest rotation, scale × factor).
+Pose tree_variant_pose(const Model& model, const TreeVariant& variant);
+
+// The archive's models whose id is longer than four bytes and begins with "tree-", in order.
+std::vector<const Model*> tree_models_of_archive(const std::vector<Model>& archive);
+
+// ---- Voxel grids, shading and levels of detail ----
+
+struct OccupancyGrid {
+    std::vector<uint64_t> bits;  // the fine grid: one bit per cell
+    std::vector<uint8_t> solid;  // a coarse grid: one byte per cell
+    uint64_t nx = 0, ny = 0, nz = 0;
+    glm::vec3 origin{0.0f};
+    float cell = 1.0f;
+
+    uint64_t index(uint64_t x, uint64_t y, uint64_t z) const { return x + nx * (y + ny * z); }
+    bool fine_at(uint64_t i) const { return (bits[i / 64] >> (i % 64)) & 1u; }
+};
+
+OccupancyGrid voxelize_surface(const OrganicShape& mesh, float height);
+OccupancyGrid coarsen_occupancy(const OccupancyGrid& fine, uint64_t k, float threshold);
+
+struct TreeShadingGrid {
+    OccupancyGrid grid;             // block factor 8
+    std::vector<float> visibility;  // per cell: sky visibility of shell cells, NaN elsewhere
+};
+TreeShadingGrid build_tree_shading_grid(const OrganicShape& mesh, float height);
+float sky_visibility(const OccupancyGrid& grid, int64_t x, int64_t y, int64_t z);
+// The shade factor 0.34..1 at a model-space point with its normal.
+float tree_occlusion_at(const TreeShadingGrid& grid, const glm::vec3& p, const glm::vec3& n);
+// A vertex colour darkened by the shade: coded colours carry it in their fraction, plain white
+// in its excess over 1; other colours stay.
+void shade_vertex_colour(std::array<float, 3>& colour, float shade);
+
+struct TreeLod {
+    std::array<OrganicShape, 3> levels;
+    std::array<float, 3> errors{};
+};
+TreeLod build_tree_lod(const OrganicShape& mesh, uint32_t material, float height);
+// The 99th percentile of the two-way distances between a level mesh and the reference samples,
+// within 0.5·V..2·V; +∞ without samples or indices.
+float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>& refs, float V);
+
+// ---- The bake ----
+
+// The 17 meshes of one (model, variant): 2 whole, 4 levels, 11 parts.
+struct TreeVariantMeshes {
+    OrganicShape whole, whole_coarse;
+    std::vector<OrganicShape> lods;
+    std::vector<OrganicShape> parts;
+};
+TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas, const Model& model,
+                                            uint8_t variant);
+
+// The two bake steps of the atlas for the given archive (the embedded one by default).
+TreeBakes tree_bakes(const std::vector<Model>& archive);
+TreeBakes tree_bakes();
+
+// What the bake left per (model id, variant): the level errors (+∞ when unknown) and which of
+// the five root sectors have quads.
+std::array<float, 3> tree_lod_errors_of(std::string_view model_id, uint8_t variant);
+std::array<bool, 5> tree_root_sectors_of(std::string_view model_id, uint8_t variant);
+
+}  // namespace mf::models

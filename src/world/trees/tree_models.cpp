@@ -1,0 +1,128 @@
+#include "world/trees/tree_models.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/panic.h"
+#include "models/shapes.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
+
+namespace mf::world {
+
+namespace {
+
+const models::Model* archive_model(std::string_view id) {
+    for (const models::Model& m : models::animated_models())
+        if (m.id == id) return &m;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string tree_model_name(std::string_view id) {
+    if (archive_model(id) && find_tree_physics(id)) return std::string(id);
+    if (id == "tree-fir-snow") return "tree-fir";
+    if (id == "tree-krummholz") return "tree-spruce-young";
+    if (id == "tree-spruce-snow") return "tree-spruce";
+    if (id == "tree-spruce-snow-young") return "tree-spruce-young";
+    return std::string(id);
+}
+
+TrunkProfile tree_trunk_profile(const models::Model& model, uint32_t root_has_shape, uint32_t root_bone) {
+    TrunkProfile out;
+    if (!root_has_shape) return out;
+    const auto w = models::pose_world_matrices(model, models::rest_pose(model), glm::mat4(1.0f));
+    const auto id = models::bone_shape_id(model, root_bone);
+    const auto& shapes = models::shape_atlas().shapes;
+    if (!id || *id == 0 || size_t(*id) > shapes.size()) panic("tree root shape beyond the atlas");
+    const models::OrganicShape& s = shapes[*id - 1];
+    float radius = 0.0f, lo = 3.4028235e38f, hi = -3.4028235e38f;
+    std::vector<float> ys;
+    for (const models::ShapeVertex& v : s.vertices) {
+        const glm::vec3 p =
+            glm::vec3(w[root_bone] * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f));
+        radius = std::max(radius, std::sqrt(p.x * p.x + p.z * p.z));
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+        ys.push_back(p.y);
+    }
+    out.model_radius = radius;
+    out.model_height = hi - std::min(std::max(lo, -0.05f), 0.0f);
+    const float base = std::max(lo, 0.0f) + 0.02f;
+    for (size_t i = 0; i < s.vertices.size(); ++i)
+        if (ys[i] <= base)
+            out.entries.push_back(
+                {root_bone, s.vertices[i].position[0], s.vertices[i].position[1], s.vertices[i].position[2]});
+    return out;
+}
+
+const std::vector<TreeModel>& tree_models() {
+    static const std::vector<TreeModel> table = [] {
+        std::vector<const models::Model*> archive = models::tree_models_of_archive(models::animated_models());
+        const auto E = uint32_t(archive.size());
+        std::vector<TreeModel> t;
+        t.reserve(kTreeSpeciesCount);
+        for (const TreeSpecies& species : tree_species()) {
+            const std::string name = tree_model_name(species.id);
+            TreeModel row;
+            row.model = &models::animated_model(name);
+            const Physics* physics = find_tree_physics(name);
+            if (!physics) panic("tree physics");
+            uint32_t k = E;
+            for (uint32_t i = 0; i < E; ++i)
+                if (archive[i]->id == name) {
+                    k = i;
+                    break;
+                }
+            if (k == E) panic("called `Option::unwrap()` on a `None` value");
+            const models::Model& m = *row.model;
+            row.root_bone = uint32_t(m.bones.size());
+            for (uint32_t b = 0; b < m.bones.size(); ++b)
+                if (m.bones[b].name == "root") {
+                    row.root_bone = b;
+                    row.root_has_shape = m.bones[b].shape ? 1 : 0;
+                    break;
+                }
+            TrunkProfile profile = tree_trunk_profile(m, row.root_has_shape, row.root_bone);
+            row.trunk_profile = std::move(profile.entries);
+            row.model_radius = profile.model_radius;
+            row.model_height = profile.model_height;
+            row.wind_clip = models::find_clip(m, "wind");
+            if (!row.wind_clip) panic(m.id + " has no clip wind");
+            row.gust_clip = models::find_clip(m, "gust");
+            if (!row.gust_clip) panic(m.id + " has no clip gust");
+            for (uint8_t v = 0; v < 3; ++v)
+                row.variants[v] = models::tree_variant(m, v);
+            row.display_name = species.display_name;
+            row.leaf_bottom = physics->leaf_bottom;
+            row.leaf_top = physics->leaf_top;
+            row.crown_radius = physics->crown_radius;
+            row.leaf_radius = physics->leaf_radius;
+            row.trunk_half = std::clamp(physics->trunk_half, 0.12f, 1.5f);
+            row.trunk_height = std::clamp(physics->trunk_height, 1.2f, 6.0f);
+            const TreeShapeBases bases = tree_shape_bases(k, E);
+            row.shape_base = bases.shape_base;
+            row.detail_base = bases.detail_base;
+            row.extra_base = bases.extra_base;
+            row.trunk_block = species.trunk_block;
+            row.twig_block = species.twig_block;
+            t.push_back(std::move(row));
+        }
+        return t;
+    }();
+    return table;
+}
+
+const TreeModel& tree_model(uint8_t species) {
+    const auto& t = tree_models();
+    if (species >= t.size()) panic("index out of bounds: the tree model table has 22 rows");
+    return t[species];
+}
+
+std::vector<glm::mat4> tree_rest_matrices(const TreeModel& row, uint8_t size, const glm::mat4& transform) {
+    const models::TreeVariant& v = row.variants[tree_variant(size)];
+    return models::pose_world_matrices(*row.model, models::tree_variant_pose(*row.model, v), transform);
+}
+
+}  // namespace mf::world

@@ -1,0 +1,62 @@
+#pragma once
+// The tree model table: one row per tree species, joining the species table, its animated model
+// and its physics record, with the trunk measured from the model's root shape, the three
+// variants and the shape-id runs its baked shapes take in the shape atlas. Built once, on first
+// use, and read-only afterwards.
+#include <array>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/animated.h"
+#include "models/tree_bake.h"
+
+namespace mf::world {
+
+struct TrunkProfileEntry {
+    uint64_t bone = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // a vertex of the root shape, in the shape's own space
+};
+
+struct TrunkProfile {
+    std::vector<TrunkProfileEntry> entries;
+    float model_radius = 1.0f;
+    float model_height = 0.4f;
+};
+
+struct TreeModel {
+    const models::Model* model = nullptr;
+    std::string_view display_name;
+    uint32_t root_has_shape = 0;
+    uint32_t root_bone = 0;  // the bone count when the model has no "root"
+    std::vector<TrunkProfileEntry> trunk_profile;
+    float model_radius = 1.0f;
+    float model_height = 0.4f;
+    std::array<models::TreeVariant, 3> variants;
+    const models::Clip* wind_clip = nullptr;
+    const models::Clip* gust_clip = nullptr;
+    float leaf_bottom = 0.0f, leaf_top = 0.0f, crown_radius = 0.0f, leaf_radius = 0.0f;
+    float trunk_half = 0.0f;    // 0.12..1.5
+    float trunk_height = 0.0f;  // 1.2..6.0
+    uint16_t shape_base = 0, detail_base = 0, extra_base = 0;
+    uint8_t trunk_block = 0, twig_block = 255;
+};
+
+// The species' model id: its own when the archive and the physics list both hold it, else the
+// model it borrows ("tree-fir-snow" → "tree-fir" and so on).
+std::string tree_model_name(std::string_view species_id);
+// The trunk measures of a model: radius and height of its posed root shape and the vertices at
+// its base (none, 1.0 and 0.4 without a shaped root).
+TrunkProfile tree_trunk_profile(const models::Model& model, uint32_t root_has_shape, uint32_t root_bone);
+// The table, in species order; an index of 22 or more panics.
+const std::vector<TreeModel>& tree_models();
+const TreeModel& tree_model(uint8_t species);
+
+// The bone matrices of a tree of this model and size byte in its rest pose with its variant,
+// placed by `transform`.
+std::vector<glm::mat4> tree_rest_matrices(const TreeModel& row, uint8_t size, const glm::mat4& transform);
+
+}  // namespace mf::world

@@ -1,0 +1,271 @@
+#include "models/tree_bake.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "models/animated.h"
+#include "models/shapes.h"
+
+namespace mf::models {
+namespace {
+
+// A quad of four own vertices from p0 with edges u and v.
+OrganicShape quad(glm::vec3 p0, glm::vec3 u, glm::vec3 v, glm::vec3 normal,
+                  std::array<float, 3> colour = {1, 1, 1}) {
+    OrganicShape s;
+    for (glm::vec3 p : {p0, p0 + u, p0 + u + v, p0 + v}) {
+        ShapeVertex x;
+        x.position = {p.x, p.y, p.z};
+        x.normal = {normal.x, normal.y, normal.z};
+        x.shade = colour;
+        s.vertices.push_back(x);
+    }
+    s.indices = {0, 1, 2, 0, 2, 3};
+    return s;
+}
+
+// A closed box of six quads.
+OrganicShape box(glm::vec3 lo, glm::vec3 hi) {
+    OrganicShape s;
+    auto add = [&](const OrganicShape& q) {
+        const uint32_t b = uint32_t(s.vertices.size());
+        s.vertices.insert(s.vertices.end(), q.vertices.begin(), q.vertices.end());
+        for (uint32_t i : q.indices)
+            s.indices.push_back(i + b);
+    };
+    const glm::vec3 d = hi - lo;
+    add(quad(lo, {0, d.y, 0}, {d.x, 0, 0}, {0, 0, -1}));
+    add(quad({lo.x, lo.y, hi.z}, {d.x, 0, 0}, {0, d.y, 0}, {0, 0, 1}));
+    add(quad(lo, {0, 0, d.z}, {0, d.y, 0}, {-1, 0, 0}));
+    add(quad({hi.x, lo.y, lo.z}, {0, d.y, 0}, {0, 0, d.z}, {1, 0, 0}));
+    add(quad(lo, {d.x, 0, 0}, {0, 0, d.z}, {0, -1, 0}));
+    add(quad({lo.x, hi.y, lo.z}, {0, 0, d.z}, {d.x, 0, 0}, {0, 1, 0}));
+    return s;
+}
+
+TEST(TreeMeshPieces, TessellationCountsAndCaps) {
+    struct Case {
+        glm::vec3 u, v;
+        float step;
+        size_t quads;
+    } cases[] = {
+        {{1, 0, 0}, {0, 1, 0}, 0.16f, 49},   // ceil(6.25) = 7 per side
+        {{1, 0, 0}, {0, 1, 0}, 0.08f, 169},  // 13 per side
+        {{0, 0, 0}, {0, 0, 0}, 0.16f, 1},    // degenerate: counts of 0 become 1
+        {{20, 0, 0}, {0, 0.1f, 0}, 0.16f, 64},
+    };
+    for (const Case& c : cases) {
+        const OrganicShape t = tessellate_shape(quad({0, 0, 0}, c.u, c.v, {0, 0, 1}), c.step);
+        EXPECT_EQ(t.indices.size(), c.quads * 6) << c.step;
+        EXPECT_EQ(t.vertices.size(), c.quads * 4);
+    }
+    // Non-local groups are copied unchanged.
+    OrganicShape shared = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    shared.indices = {0, 1, 2, 0, 2, 4};
+    shared.vertices.push_back(shared.vertices[3]);
+    EXPECT_EQ(tessellate_shape(shared, 0.16f).indices.size(), 6u);
+}
+
+TEST(TreeMeshPieces, GroundUndersideIsStripped) {
+    struct Case {
+        glm::vec3 p0, u, v, n;
+        bool kept;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}, false},      // low, facing down
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, true},        // low, facing up
+        {{0, 0, 0}, {0, 0.05f, 0}, {1, 0, 0}, {0, 0, -1}, true},   // a side reaching 0.05
+        {{0, 0, 0}, {0, 0.04f, 0}, {1, 0, 0}, {0, 0, -1}, false},  // a low side
+    };
+    for (const Case& c : cases) {
+        OrganicShape s = quad(c.p0, c.u, c.v, c.n);
+        const OrganicShape above = quad({0, 2, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0});
+        s.vertices.insert(s.vertices.end(), above.vertices.begin(), above.vertices.end());
+        for (uint32_t i : above.indices)
+            s.indices.push_back(i + 4);
+        strip_ground_underside(s);
+        EXPECT_EQ(s.indices.size(), c.kept ? 12u : 6u) << c.n.y << " " << c.u.y;
+    }
+    // A shape whose every quad is dropped stays whole.
+    OrganicShape only = quad({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0});
+    strip_ground_underside(only);
+    EXPECT_EQ(only.indices.size(), 6u);
+}
+
+TEST(TreeMeshPieces, OcclusionShadesCodedAndWhiteColours) {
+    struct Case {
+        std::array<float, 3> colour;
+        float shade;
+        float r;
+    } cases[] = {
+        {{-3, 0, 0}, 1.0f, -3.0f},  {{-3, 0, 0}, 0.34f, -3.4455f}, {{1, 1, 1}, 0.5f, 1.5f},
+        {{1, 1, 0.5f}, 0.3f, 1.0f}, {{1, 1, 1}, 0.3f, 1.66f},      {{-12, 0, 0}, 0.34f, -12.4455f},
+    };
+    for (const Case& c : cases) {
+        auto colour = c.colour;
+        shade_vertex_colour(colour, c.shade);
+        EXPECT_NEAR(colour[0], c.r, 1e-4f) << c.colour[0] << " " << c.shade;
+    }
+}
+
+TEST(TreeMeshPieces, BandSplitCutsLowTrunkQuadsAtTheHeights) {
+    // A trunk side within the radius from 0 to 0.5: cut at the seven fixed heights and c = 0.3.
+    const OrganicShape side = quad({0.2f, 0, -0.1f}, {0, 0.5f, 0}, {0, 0, 0.2f}, {1, 0, 0});
+    const OrganicShape cut = split_shape_quads(side.vertices, side.indices, 0.3f, 0.5f);
+    EXPECT_EQ(cut.indices.size(), 9u * 2 * 3);  // nine bands, each a quad fan of two triangles
+    // A polygon touching a split height within 0.0001 is not cut there.
+    const OrganicShape low = quad({0.2f, 0, -0.1f}, {0, 0.05505f, 0}, {0, 0, 0.2f}, {1, 0, 0});
+    EXPECT_EQ(split_shape_quads(low.vertices, low.indices, 0.3f, 0.5f).indices.size(), 6u);
+}
+
+TEST(TreeLevels, EmptyMeshAndSingleBox) {
+    const TreeLod empty = build_tree_lod({}, 0, 10.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(empty.levels[size_t(i)].indices.empty());
+        EXPECT_TRUE(std::isinf(empty.errors[size_t(i)]));
+    }
+    // A closed box of 1 m in a 16 m model: filled, so no inner faces; the coarsest level covers
+    // the box with few quads and every level's error lies within 0.5·V..2·V.
+    const TreeLod lod = build_tree_lod(box({0, 0, 0}, {1, 1, 1}), 0, 16.0f);
+    for (size_t i = 0; i < 3; ++i) {
+        const float V = 16.0f / 256.0f * float(4 << i);
+        EXPECT_GE(lod.errors[i], 0.5f * V) << i;
+        EXPECT_LE(lod.errors[i], 2.0f * V) << i;
+        EXPECT_FALSE(lod.levels[i].indices.empty());
+    }
+    EXPECT_LT(lod.levels[2].indices.size(), lod.levels[0].indices.size());
+    // Level quads are whole cells of 4, 8 and 16 fine voxels: every edge a multiple of V.
+    for (size_t i = 0; i < 3; ++i) {
+        const float V = 16.0f / 256.0f * float(4 << i);
+        float shortest = 1e9f;
+        const auto& level = lod.levels[i];
+        for (size_t q = 0; q + 3 < level.vertices.size(); q += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const auto& a = level.vertices[q + size_t(k)].position;
+                const auto& b = level.vertices[q + size_t((k + 1) % 4)].position;
+                const float e = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+                shortest = std::min(shortest, e);
+            }
+        }
+        EXPECT_NEAR(shortest, V, 1e-4f) << "level " << i + 1;
+    }
+}
+
+TEST(TreeLevels, ErrorOfAnExactCoverAndOfAFarLevel) {
+    // Samples on the level surface: exactly 0.5·V; samples far away: the 2·V cap.
+    const OrganicShape level = quad({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    std::vector<glm::vec3> on;
+    for (int x = 0; x <= 20; ++x)
+        for (int z = 0; z <= 20; ++z)
+            on.push_back({float(x) * 0.05f, 0.0f, float(z) * 0.05f});
+    EXPECT_FLOAT_EQ(measure_lod_error(level, on, 0.25f), 0.125f);
+    std::vector<glm::vec3> far = {{0.5f, 5, 0.5f}};
+    EXPECT_FLOAT_EQ(measure_lod_error(level, far, 0.25f), 0.5f);
+    EXPECT_TRUE(std::isinf(measure_lod_error({}, on, 0.25f)));
+    EXPECT_TRUE(std::isinf(measure_lod_error(level, {}, 0.25f)));
+}
+
+TEST(TreeShading, OpenAndBuriedPoints) {
+    // A solid 2 m box: a point on its top facing up sees the sky; one deep inside sees none.
+    const TreeShadingGrid g = build_tree_shading_grid(box({0, 0, 0}, {2, 2, 2}), 16.0f);
+    // Above the grid's margin the first probe lies outside: fully open.
+    EXPECT_FLOAT_EQ(tree_occlusion_at(g, {1, 3.2f, 1}, {0, 1, 0}), 1.0f);
+    EXPECT_GT(tree_occlusion_at(g, {1, 2.01f, 1}, {0, 1, 0}), 0.99f);
+    const float buried = tree_occlusion_at(g, {1, 1, 1}, {0, 0, 0});
+    EXPECT_NEAR(buried, 1.0f - 0.55f * 0.65f / 0.72f, 1e-4f);
+    // The probes walk out to 2.55 cells (cells of 0.5 m, the solid cells reaching 2.5 m): from
+    // 1.3 m up only the fifth probe leaves the solid and sees the sky; from 1.2 m none does.
+    EXPECT_GT(tree_occlusion_at(g, {1, 1.3f, 1}, {0, 1, 0}), 0.9f);
+    EXPECT_NEAR(tree_occlusion_at(g, {1, 1.2f, 1}, {0, 1, 0}), 0.5035f, 1e-3f);
+    // The underside is shaded below the top.
+    EXPECT_LT(tree_occlusion_at(g, {1, -0.01f, 1}, {0, -1, 0}), 1.0f);
+}
+
+TEST(TreeVariants, TheTableTurnsScalesAndHides) {
+    const Model& oak = animated_model("tree-oak-old");
+    const TreeVariant v0 = tree_variant(oak, 0);
+    for (size_t i = 0; i < oak.bones.size(); ++i) {
+        EXPECT_EQ(v0.present[i], 1);
+        EXPECT_EQ(v0.scales[i], glm::vec3(1.0f));
+    }
+    const TreeVariant v2 = tree_variant(oak, 2);
+    for (size_t i = 0; i < oak.bones.size(); ++i) {
+        EXPECT_EQ(v2.present[i], oak.bones[i].name == "left_vine" ? 0 : 1) << oak.bones[i].name;
+        if (oak.bones[i].name == "head") {
+            EXPECT_FLOAT_EQ(v2.scales[i].x, 1.12f);
+            EXPECT_FLOAT_EQ(v2.rotations[i].y, 0.1986693f);
+        }
+    }
+    const TreeVariant v1 = tree_variant(oak, 1);
+    for (size_t i = 0; i < oak.bones.size(); ++i)
+        if (oak.bones[i].name == "left_leaf") EXPECT_FLOAT_EQ(v1.scales[i].y, 1.12f);
+}
+
+// The bake over an archive of two small tree models: 2 × 3 items × 17 meshes in plan order.
+TEST(TreeBake, ShapesComeInPlanOrderWithMeasuredLevels) {
+    static std::vector<Model> archive = {animated_model("tree-krummholz"),
+                                         animated_model("tree-spruce-snow-young")};
+    const auto start = std::chrono::steady_clock::now();
+    const ShapeAtlas atlas = assemble_shape_atlas(embedded_atlas_sources(), tree_bakes(archive));
+    std::printf("two tree models baked in %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const auto trees = tree_models_of_archive(archive);
+    ASSERT_EQ(trees.size(), 2u);
+    const uint32_t E = 2, first = 3429;
+    EXPECT_EQ(atlas.first.first_cave_prop_shape, first + 51 * E);
+    for (uint32_t id = first; id < first + 51 * E; ++id) {
+        const OrganicShape& s = atlas.shapes[id - 1];
+        ASSERT_TRUE(!s.indices.empty() && s.indices.size() % 3 == 0) << id;
+        for (uint32_t i : s.indices)
+            ASSERT_LT(i, s.vertices.size()) << id;
+    }
+    for (size_t m = 0; m < trees.size(); ++m) {
+        for (uint8_t v = 0; v < 3; ++v) {
+            const size_t item = m * 3 + v;
+            const OrganicShape& whole = atlas.shapes[first - 1 + 2 * item];
+            const OrganicShape& coarse = atlas.shapes[first - 1 + 2 * item + 1];
+            const OrganicShape& level1 = atlas.shapes[first + 6 * E - 1 + 4 * item];
+            const OrganicShape& level3 = atlas.shapes[first + 6 * E - 1 + 4 * item + 2];
+            const OrganicShape& upper = atlas.shapes[first + 18 * E - 1 + 11 * item];
+            EXPECT_LE(coarse.indices.size(), whole.indices.size());
+            EXPECT_LT(level3.indices.size(), level1.indices.size()) << trees[m]->id << " " << int(v);
+            EXPECT_LE(upper.indices.size(), whole.indices.size());
+            // Level vertices are told apart by their first texture coordinate.
+            EXPECT_LE(level1.vertices.front().uv[0], -2.0f);
+            const auto e = tree_lod_errors_of(trees[m]->id, v);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(std::isfinite(e[size_t(k)])) << trees[m]->id;
+            EXPECT_LT(e[0], e[1]) << trees[m]->id << " " << int(v);
+            EXPECT_LT(e[1], e[2]) << trees[m]->id << " " << int(v);
+            // Every tree has a trunk core sector.
+            EXPECT_TRUE(tree_root_sectors_of(trees[m]->id, v)[0]) << trees[m]->id;
+        }
+    }
+    // Variant 2 drops the left vine: its whole mesh differs from variant 0's.
+    EXPECT_NE(atlas.shapes[first - 1 + 0].indices.size(), atlas.shapes[first - 1 + 4].indices.size());
+    EXPECT_TRUE(std::isinf(tree_lod_errors_of("tree-none", 0)[0]));
+
+    // The models' own shapes now carry the shade of their rest mesh: some coded vertices are
+    // darkened, none beyond the 0.34 floor.
+    for (const Model* m : trees) {
+        size_t darkened = 0, coded = 0;
+        for (size_t b = 0; b < m->bones.size(); ++b) {
+            const auto id = bone_shape_id(*m, b);
+            if (!id) continue;
+            for (const ShapeVertex& x : atlas.shapes[*id - 1].vertices) {
+                if (x.shade[0] >= -0.5f) continue;
+                ++coded;
+                const float frac = -x.shade[0] - std::round(-x.shade[0]);
+                EXPECT_GE(frac, -1e-4f);
+                EXPECT_LE(frac, 0.45f * 0.99f + 1e-4f);
+                if (frac > 0.01f) ++darkened;
+            }
+        }
+        EXPECT_GT(coded, 0u) << m->id;
+        EXPECT_GT(darkened, 0u) << m->id;
+    }
+}
+
+}  // namespace
+}  // namespace mf::models
