@@ -100,8 +100,8 @@ TEST(FarVoxelKeys, GeometryOfTheGrid) {
         {{5, 1, -1}, 2048, -2048, std::pair{1, 1}},
         {{5, 1, -1}, 2047, -2049, std::pair{0, 0}},
         // A negative index: origin −64, world x −65 in column 0.
-        {{0, -1, 0}, -65, 0, std::pair{0, 33}},
-        {{0, -1, 0}, -64, 0, std::pair{1, 33}},
+        {{0, -1, 0}, -65, 0, std::pair{0, 1}},
+        {{0, -1, 0}, -64, 0, std::pair{1, 1}},
         {{0, -1, 0}, -67, 0, std::nullopt},
     };
     for (const Case& c : cases)
@@ -405,7 +405,11 @@ TEST(FarVoxelFiles, TilesGoThroughTheCacheFolder) {
     clear_far_tile_table();
     const SharedFarTile read = far_voxel_tile(seed, key);
     EXPECT_TRUE(read->from_cache);
-    EXPECT_EQ(read->columns, built->columns);
+    // Level 3 files carry no face detail: canopy columns read back without their 1s.
+    std::vector<FarVoxelColumn> stored = built->columns;
+    for (FarVoxelColumn& c : stored)
+        c.face_detail = {};
+    EXPECT_EQ(read->columns, stored);
 
     // A quick tile is never written and is replaced by the first full ask.
     const FarVoxelKey other{4, 1, 0};

@@ -266,8 +266,6 @@ float wrap_position(float v) {
 void forest_canopy(Build& b) {
     const bool wrap = unbounded_biomes(b.seed);
     const bool deep_on = world_kind_of_seed(b.seed) == WorldKind::Biomes && deep_forest_enabled();
-    const auto leaves = colour_bytes(block_color(Block::Leaves));
-    (void)leaves;
     for (int32_t j = 0; j < kFarTileColumns; ++j) {
         for (int32_t i = 0; i < kFarTileColumns; ++i) {
             const auto index = static_cast<std::size_t>(i + kFarTileColumns * j);
