@@ -165,6 +165,118 @@ TEST(FarVoxelColumns, TintAndDetailPacking) {
     }
 }
 
+FarColumnSample land(int32_t height, Block surface, uint32_t state = kSampleDry, int32_t fluid = 3,
+                     bool lava = false) {
+    FarColumnSample s;
+    s.state = state;
+    s.height = height;
+    s.surface_block = surface;
+    s.under_block = Block::Dirt;
+    s.deep_block = Block::Stone;
+    s.fluid_level = fluid;
+    s.lava = lava;
+    s.water = state == kSampleFluid && !lava && fluid > 3;  // the sea is neither
+    return s;
+}
+
+TEST(FarVoxelColumns, LandColumnsFromTheirSamples) {
+    const FarColumnSample out;  // outside the map
+    const uint8_t grass = static_cast<uint8_t>(block_face_tile(Block::Grass, 1, 1));
+    const uint8_t sand = static_cast<uint8_t>(block_face_tile(Block::Sand, 1, 1));
+    struct Case {
+        const char* what;
+        std::vector<FarColumnSample> samples;
+        bool quick;
+        bool empty;
+        int16_t height;
+        uint8_t top_tile;
+        int16_t water;
+        uint8_t flags;
+    } cases[] = {
+        {"all outside", {out, out, out, out}, false, true, 0, 0, kNoWater, kFarEmpty},
+        {"one usable of four",
+         {out, land(9, Block::Grass), out, out},
+         false,
+         true,
+         0,
+         0,
+         kNoWater,
+         kFarEmpty},
+        {"two usable: the higher is the median",
+         {out, land(9, Block::Grass), land(12, Block::Sand), out},
+         false,
+         false,
+         12,
+         sand,
+         kNoWater,
+         0},
+        {"tie of two, the median's block wins",
+         {land(5, Block::Grass), land(8, Block::Sand), land(6, Block::Grass), land(9, Block::Sand)},
+         false,
+         false,
+         8,
+         sand,
+         kNoWater,
+         0},
+        {"three of four win over the median",
+         {land(5, Block::Grass), land(8, Block::Sand), land(6, Block::Grass), land(7, Block::Grass)},
+         false,
+         false,
+         7,
+         grass,
+         kNoWater,
+         0},
+        {"two wet of four: wet, highest level",
+         {land(1, Block::Sand, kSampleFluid, 12), land(2, Block::Sand, kSampleFluid, 14),
+          land(5, Block::Sand), land(6, Block::Sand)},
+         false,
+         false,
+         5,
+         sand,
+         14,
+         kFarInlandWater},
+        {"one wet of four: dry",
+         {land(1, Block::Sand, kSampleFluid, 12), land(3, Block::Sand), land(5, Block::Sand),
+          land(6, Block::Sand)},
+         false,
+         false,
+         5,
+         sand,
+         kNoWater,
+         0},
+        {"lava wins over water",
+         {land(1, Block::Sand, kSampleFluid, 12), land(2, Block::Sand, kSampleFluid, 14, true)},
+         false,
+         false,
+         2,
+         sand,
+         14,
+         kFarLava},
+        {"the sea: wet, no flag",
+         {land(-5, Block::Sand, kSampleFluid, 3), land(-4, Block::Sand, kSampleFluid, 3)},
+         false,
+         false,
+         -4,
+         sand,
+         3,
+         0},
+        {"quick: one sample is enough", {land(4, Block::Grass)}, true, false, 4, grass, kNoWater, 0},
+        {"quick: outside", {out}, true, true, 0, 0, kNoWater, kFarEmpty},
+    };
+    for (const Case& c : cases) {
+        FarColumnSample median;
+        const FarVoxelColumn col = far_land_column(c.samples, c.quick, median);
+        EXPECT_EQ(col.flags, c.flags) << c.what;
+        EXPECT_EQ(col.height, c.height) << c.what;
+        EXPECT_EQ(col.top_tile, c.top_tile) << c.what;
+        EXPECT_EQ(col.water, c.water) << c.what;
+        EXPECT_EQ(median.state == kSampleOutside, c.empty) << c.what;
+        if (c.empty) EXPECT_EQ(col, empty_far_column()) << c.what;
+        if (!c.empty)
+            EXPECT_EQ(col.deep_tile, static_cast<uint8_t>(block_face_tile(Block::Stone, 0, 1))) << c.what;
+    }
+}
+
 TEST(FarVoxelColumns, ColumnsBeyondTheMapAreEmpty) {
     const uint64_t seed = finite_seed();
     // Far past the edge of a 128-block map: nothing at any level, full or quick.

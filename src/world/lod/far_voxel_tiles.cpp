@@ -110,67 +110,14 @@ FarColumnSample sample_at(const Build& b, int32_t x, int32_t z) {
 void land_column(Build& b, int32_t i, int32_t j) {
     const int32_t X = b.gx + i * b.cell + b.px;
     const int32_t Z = b.gz + j * b.cell + b.pz;
-    std::array<FarColumnSample, 4> usable;
-    std::size_t n = 0;
+    std::array<FarColumnSample, 4> samples;
     const std::array<std::pair<int32_t, int32_t>, 4> points = {
         {{X, Z}, {X + 1, Z}, {X, Z + 1}, {X + 1, Z + 1}}};
-    for (std::size_t k = 0; k < (b.quick ? 1u : 4u); ++k) {
-        FarColumnSample s = sample_at(b, points[k].first, points[k].second);
-        if (s.state != kSampleOutside) usable[n++] = s;
-    }
-    const auto index = static_cast<std::size_t>(i + kFarTileColumns * j);
-    FarVoxelColumn& c = b.tile.columns[index];
-    if (n == 0 || (!b.quick && n < 2)) {
-        c = empty_far_column();
-        return;
-    }
-    std::stable_sort(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(n),
-                     [](const FarColumnSample& l, const FarColumnSample& r) { return l.height < r.height; });
-    const FarColumnSample& median = usable[n / 2];
-
-    // The most common surface block; between equal counts the median's, else the earliest.
-    std::array<std::size_t, 4> counts{};
-    std::size_t most = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t m = 0; m < n; ++m)
-            if (usable[m].surface_block == usable[k].surface_block) ++counts[k];
-        most = std::max(most, counts[k]);
-    }
-    Block surface = Block::Air;
-    bool chosen = false;
+    const std::size_t n = b.quick ? 1 : 4;
     for (std::size_t k = 0; k < n; ++k)
-        if (counts[k] == most && usable[k].surface_block == median.surface_block) {
-            surface = median.surface_block;
-            chosen = true;
-        }
-    for (std::size_t k = 0; k < n && !chosen; ++k)
-        if (counts[k] == most) {
-            surface = usable[k].surface_block;
-            chosen = true;
-        }
-
-    c = FarVoxelColumn{};
-    c.height = to_i16(median.height);
-    c.top_tile = top_tile_of(surface);
-    c.side_tile = side_tile_of(surface);
-    c.under_tile = side_tile_of(median.under_block);
-    c.deep_tile = side_tile_of(median.deep_block);
-
-    std::size_t wet = 0;
-    int32_t level = INT32_MIN;
-    bool lava = false, water = false;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (usable[k].state != kSampleFluid) continue;
-        ++wet;
-        level = std::max(level, usable[k].fluid_level);
-        lava = lava || usable[k].lava;
-        water = water || usable[k].water;
-    }
-    if (2 * wet >= n) {
-        c.water = to_i16(level);
-        c.flags = lava ? kFarLava : water ? kFarInlandWater : 0;
-    }
-    b.medians[index] = median;
+        samples[k] = sample_at(b, points[k].first, points[k].second);
+    const auto index = static_cast<std::size_t>(i + kFarTileColumns * j);
+    b.tile.columns[index] = far_land_column(std::span(samples.data(), n), b.quick, b.medians[index]);
 }
 
 // ---- face light ----
@@ -521,6 +468,57 @@ std::array<uint8_t, 3> far_tint(std::array<float, 3> colour, std::array<uint8_t,
         out[ch] = static_cast<uint8_t>(std::clamp(byte, 0.0f, 255.0f));
     }
     return out;
+}
+
+FarVoxelColumn far_land_column(std::span<const FarColumnSample> samples, bool quick,
+                               FarColumnSample& median) {
+    std::array<FarColumnSample, 4> usable;
+    std::size_t n = 0;
+    for (const FarColumnSample& s : samples.first(std::min<std::size_t>(samples.size(), 4)))
+        if (s.state != kSampleOutside) usable[n++] = s;
+    median = FarColumnSample{};
+    if (n == 0 || (!quick && n < 2)) return empty_far_column();
+    std::stable_sort(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(n),
+                     [](const FarColumnSample& l, const FarColumnSample& r) { return l.height < r.height; });
+    median = usable[n / 2];
+
+    // The most common surface block; between equal counts the median's, else the earliest.
+    std::array<std::size_t, 4> counts{};
+    std::size_t most = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t m = 0; m < n; ++m)
+            if (usable[m].surface_block == usable[k].surface_block) ++counts[k];
+        most = std::max(most, counts[k]);
+    }
+    std::optional<Block> surface;
+    for (std::size_t k = 0; k < n; ++k)
+        if (counts[k] == most && usable[k].surface_block == median.surface_block)
+            surface = median.surface_block;
+    for (std::size_t k = 0; k < n && !surface; ++k)
+        if (counts[k] == most) surface = usable[k].surface_block;
+
+    FarVoxelColumn c;
+    c.height = to_i16(median.height);
+    c.top_tile = top_tile_of(*surface);
+    c.side_tile = side_tile_of(*surface);
+    c.under_tile = side_tile_of(median.under_block);
+    c.deep_tile = side_tile_of(median.deep_block);
+
+    std::size_t wet = 0;
+    int32_t level = INT32_MIN;
+    bool lava = false, water = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (usable[k].state != kSampleFluid) continue;
+        ++wet;
+        level = std::max(level, usable[k].fluid_level);
+        lava = lava || usable[k].lava;
+        water = water || usable[k].water;
+    }
+    if (2 * wet >= n) {
+        c.water = to_i16(level);
+        c.flags = lava ? kFarLava : water ? kFarInlandWater : 0;
+    }
+    return c;
 }
 
 FarVoxelTile build_far_voxel_tile(uint64_t seed, const FarVoxelKey& key, bool quick) {

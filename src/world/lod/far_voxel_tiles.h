@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "world/gen/block_sinks.h"
+#include "world/lod/far_samples.h"
 #include "world/lod/voxel_lod.h"
 
 namespace mf::world {
@@ -90,6 +92,12 @@ std::optional<std::pair<int32_t, int32_t>> far_grid_column(const FarVoxelKey& ke
 
 // The sample offset inside a cell at this level: (px, pz).
 std::array<int32_t, 2> far_sample_offset(uint8_t lod);
+
+// One land column from its samples in point order (four, or one in a quick build): EMPTY with
+// fewer than two usable samples (none in a quick build); else the median's height and layers, the
+// most common surface block (ties to the median's, then the lowest), and water when at least half
+// the usable samples are wet. `median` is set to the median sample (state 2 for an EMPTY column).
+FarVoxelColumn far_land_column(std::span<const FarColumnSample> samples, bool quick, FarColumnSample& median);
 
 struct FaceLight;
 // The five face-detail bytes of a column's five accumulators.
