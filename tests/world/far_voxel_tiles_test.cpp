@@ -662,11 +662,13 @@ TEST(FarVoxelStructures, TheTownRaisesColouredColumns) {
         if (c.height == top.top && c.face_detail == std::array<uint8_t, 5>{1, 1, 1, 1, 1} &&
             c.water == kNoWater && !(c.flags & kFarCanopy)) {
             ++raised;
-            if (c.top_tile == block_face_tile(top.block, 1, 1)) ++coloured;
+            if (c.top_tile == block_face_tile(top.block, 1, 1) &&
+                c.side_tile == block_face_tile(top.block, 0, 1) && c.under_tile == c.side_tile)
+                ++coloured;
         }
     }
     EXPECT_GE(raised, 40u);
-    EXPECT_GE(coloured, raised * 9 / 10);
+    EXPECT_EQ(coloured, raised);
     // The same place in a world without towns has no such columns from a town.
     const FarVoxelTile plain = build_far_voxel_tile(0xC171'E500'0002ull, key, false);
     std::size_t plain_raised = 0;
