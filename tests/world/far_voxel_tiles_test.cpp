@@ -277,6 +277,31 @@ TEST(FarVoxelColumns, LandColumnsFromTheirSamples) {
     }
 }
 
+TEST(FarVoxelColumns, TreeBoxes) {
+    // A trunk at x = 4 is two blocks wide; its top is half a block past the crown base, rounded.
+    const FarVoxelBox trunk = far_trunk_box(4.5, -2.5, 7, 10.2);
+    EXPECT_EQ(trunk.min_x, 4);
+    EXPECT_EQ(trunk.max_x, 6);
+    EXPECT_EQ(trunk.min_z, -4);  // halves round away from zero: −3.5 to −4
+    EXPECT_EQ(trunk.max_z, -2);
+    EXPECT_EQ(trunk.min_y, 7);
+    EXPECT_EQ(trunk.max_y, 11);
+    EXPECT_EQ(trunk.side_tile, 6);
+    // A level-1 layer of half-width 0.6 at x 10.5: h = 1, from 10 to 12.
+    const FarVoxelBox layer = far_crown_layer(10.5, 10.5, 20.0, 20.0, 0.6, 2.0);
+    EXPECT_EQ(layer.min_x, 10);
+    EXPECT_EQ(layer.max_x, 12);
+    // A layer whose rounded ends meet still covers one block.
+    EXPECT_EQ(layer.min_y, 20);
+    EXPECT_EQ(layer.max_y, 21);
+    // Far out, coordinates saturate at the i16 range.
+    const FarVoxelBox far = far_crown_layer(40000.5, -40000.5, 0.0, 5.0, 3.0, 1.0);
+    EXPECT_EQ(far.min_x, 32767);
+    EXPECT_EQ(far.max_x, 32767);
+    EXPECT_EQ(far.min_z, -32768);
+    EXPECT_EQ(far.max_z, -32767);
+}
+
 TEST(FarVoxelColumns, ColumnsBeyondTheMapAreEmpty) {
     const uint64_t seed = finite_seed();
     // Far past the edge of a 128-block map: nothing at any level, full or quick.

@@ -336,27 +336,9 @@ void trees(Build& b) {
         }
 
         const double g = b.key.lod == 0 ? 1.0 : 2.0;
-        if (b.key.lod == 0) {
-            FarVoxelBox box;
-            box.min_x = to_i16(round_away(cx - 1));
-            box.max_x = to_i16(std::max(round_away(cx + 1), box.min_x + 1.0));
-            box.min_z = to_i16(round_away(cz - 1));
-            box.max_z = to_i16(std::max(round_away(cz + 1), box.min_z + 1.0));
-            box.min_y = to_i16(t.y);
-            box.max_y = to_i16(std::max(round_away(Y + 0.5), box.min_y + 1.0));
-            box.top_tile = kLogSideTile;
-            box.side_tile = kLogSideTile;
-            b.tile.boxes.push_back(box);
-        }
+        if (b.key.lod == 0) b.tile.boxes.push_back(far_trunk_box(cx, cz, t.y, Y));
         const auto layer = [&](double y0, double y1, double w, uint8_t top) {
-            const double h = g * std::max(round_away(w / g), 0.5);
-            FarVoxelBox box;
-            box.min_x = to_i16(g * round_away((cx - h) / g));
-            box.max_x = to_i16(std::max(g * round_away((cx + h) / g), box.min_x + g));
-            box.min_z = to_i16(g * round_away((cz - h) / g));
-            box.max_z = to_i16(std::max(g * round_away((cz + h) / g), box.min_z + g));
-            box.min_y = to_i16(round_away(y0));
-            box.max_y = to_i16(std::max(round_away(y1), box.min_y + 1.0));
+            FarVoxelBox box = far_crown_layer(cx, cz, y0, y1, w, g);
             box.top_tile = top;
             box.side_tile = kLeavesTile;
             box.tint = v;
@@ -519,6 +501,31 @@ FarVoxelColumn far_land_column(std::span<const FarColumnSample> samples, bool qu
         c.flags = lava ? kFarLava : water ? kFarInlandWater : 0;
     }
     return c;
+}
+
+FarVoxelBox far_trunk_box(double cx, double cz, int32_t y, double crown_base) {
+    FarVoxelBox box;
+    box.min_x = to_i16(round_away(cx - 1));
+    box.max_x = to_i16(std::max(round_away(cx + 1), box.min_x + 1.0));
+    box.min_z = to_i16(round_away(cz - 1));
+    box.max_z = to_i16(std::max(round_away(cz + 1), box.min_z + 1.0));
+    box.min_y = to_i16(y);
+    box.max_y = to_i16(std::max(round_away(crown_base + 0.5), box.min_y + 1.0));
+    box.top_tile = kLogSideTile;
+    box.side_tile = kLogSideTile;
+    return box;
+}
+
+FarVoxelBox far_crown_layer(double cx, double cz, double y0, double y1, double w, double g) {
+    const double h = g * std::max(round_away(w / g), 0.5);
+    FarVoxelBox box;
+    box.min_x = to_i16(g * round_away((cx - h) / g));
+    box.max_x = to_i16(std::max(g * round_away((cx + h) / g), box.min_x + g));
+    box.min_z = to_i16(g * round_away((cz - h) / g));
+    box.max_z = to_i16(std::max(g * round_away((cz + h) / g), box.min_z + g));
+    box.min_y = to_i16(round_away(y0));
+    box.max_y = to_i16(std::max(round_away(y1), box.min_y + 1.0));
+    return box;
 }
 
 FarVoxelTile build_far_voxel_tile(uint64_t seed, const FarVoxelKey& key, bool quick) {

@@ -99,6 +99,13 @@ std::array<int32_t, 2> far_sample_offset(uint8_t lod);
 // the usable samples are wet. `median` is set to the median sample (state 2 for an EMPTY column).
 FarVoxelColumn far_land_column(std::span<const FarColumnSample> samples, bool quick, FarColumnSample& median);
 
+// The trunk box of a tree centred on (cx, cz) from its ground y up to half a block past its crown
+// base (Log sides, neutral tint).
+FarVoxelBox far_trunk_box(double cx, double cz, int32_t y, double crown_base);
+// One crown layer from y0 to y1 of half-width w around (cx, cz), on a grid of g blocks (1 at
+// level 0, 2 at level 1); tiles and tint are the caller's. Every box covers at least one cell.
+FarVoxelBox far_crown_layer(double cx, double cz, double y0, double y1, double w, double g);
+
 struct FaceLight;
 // The five face-detail bytes of a column's five accumulators.
 std::array<uint8_t, 5> pack_face_detail(const std::array<FaceLight, 5>& faces);
