@@ -302,6 +302,29 @@ TEST(FarVoxelColumns, TreeBoxes) {
     EXPECT_EQ(far.max_z, -32767);
 }
 
+TEST(FarVoxelColumns, ForestCanopyAtCoarseLevels) {
+    // The forests of an unbounded Biomes world show as raised, leaf-topped columns at level 5.
+    const FarVoxelTile tile = build_far_voxel_tile(12345, {5, 0, 0}, false);
+    EXPECT_TRUE(tile.boxes.empty());
+    std::size_t canopy = 0;
+    for (const FarVoxelColumn& c : tile.columns) {
+        if (!(c.flags & kFarCanopy)) {
+            EXPECT_EQ(c.face_detail, (std::array<uint8_t, 5>{})) << "no face light at level 5";
+            continue;
+        }
+        ++canopy;
+        EXPECT_FALSE(c.flags & kFarEmpty);
+        EXPECT_GE(c.height, c.water) << "never over water";
+        EXPECT_EQ(c.face_detail, (std::array<uint8_t, 5>{1, 1, 1, 1, 1}));
+        EXPECT_EQ(c.side_tile, 8);
+        EXPECT_EQ(c.under_tile, 8);
+        EXPECT_EQ(c.deep_tile, 6);
+        EXPECT_TRUE(c.top_tile == 8 ||
+                    (c.top_tile == 96 && c.top_tint == std::array<uint8_t, 3>{128, 128, 128}));
+    }
+    EXPECT_GE(canopy, 20u);
+}
+
 TEST(FarVoxelColumns, ColumnsBeyondTheMapAreEmpty) {
     const uint64_t seed = finite_seed();
     // Far past the edge of a 128-block map: nothing at any level, full or quick.
