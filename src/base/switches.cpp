@@ -31,6 +31,7 @@ constexpr std::array<SwitchInfo, kSwitchCount> kSwitches = {{
     {"MORROWFEN_SMOKE_FRAMES", false},
     {"MORROWFEN_NO_MESSAGE_BOX", true},
     {"MORROWFEN_TREE_CUT", false},
+    {"MORROWFEN_FAR_CACHE", false},
 }};
 
 struct Slot {

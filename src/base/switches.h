@@ -28,8 +28,9 @@ enum class Switch : uint8_t {
     SmokeFrames,   // "MORROWFEN_SMOKE_FRAMES": frames to draw before closing
     NoMessageBox,  // "MORROWFEN_NO_MESSAGE_BOX": "1" counts a screen as none; at each use
     TreeCut,       // "MORROWFEN_TREE_CUT": "0" (trimmed) keeps every tree whole
+    FarCache,      // "MORROWFEN_FAR_CACHE": the far-voxel cache folder; empty turns the cache off
 };
-inline constexpr std::size_t kSwitchCount = 17;
+inline constexpr std::size_t kSwitchCount = 18;
 
 // The environment variable of a switch.
 std::string_view switch_name(Switch s);

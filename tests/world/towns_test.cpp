@@ -315,7 +315,7 @@ TEST(SettlementFill, FarTileStructureTopsLineUpWithTheTileGrid) {
         {{1, 1 << 25, 0}, {0, 0}},  // wraps within 32 bits
     };
     for (const auto& c : origins)
-        EXPECT_EQ(far_voxel_tile_origin(c.key), c.origin) << int(c.key.level) << " " << c.key.x;
+        EXPECT_EQ(far_voxel_tile_origin(c.key), c.origin) << int(c.key.lod) << " " << c.key.x;
 
     const uint64_t seed = cities_seed();
     const SharedPlan plan = settlement_plan_of_seed(seed);

@@ -33,7 +33,8 @@
 //   worldtool flora --seed S [--x X --z Z] [--tiles N] [--list N]        (flora props around a point)
 //   worldtool region --seed S [--x X --y Y --z Z]                        (the biome and region motes read)
 //   worldtool far --seed S --out prefix [--x X --z Z --view V]       (far-map level colour images)
-//   worldtool far-tile --seed S --x X --z Z [--level L] [--cities] --out tile.png  (far-tile structure map)
+//   worldtool far-tile --seed S (--key L,X,Z | --x X --z Z [--level L]) [--cities] --out tile.png
+//                                                                    (one far-voxel tile: heights, colours)
 //   worldtool shape --code N --out shape.obj                             (a block shape's boxes as triangles)
 //   worldtool trip --save wilderness-S.json [--out joined.json]   (what a trip carries and what stays)
 #include <CLI/CLI.hpp>
@@ -51,12 +52,12 @@
 #include "biome_tools.h"
 #include "chunk_view.h"
 #include "column_map.h"
+#include "far_view.h"
 #include "game/mining_audit.h"
 #include "lights_tools.h"
 #include "model_view.h"
 #include "models_tools.h"
 #include "props_tools.h"
-#include "far_view.h"
 #include "relief_tools.h"
 #include "relief_view.h"
 #include "render_view.h"
@@ -399,13 +400,15 @@ int main(int argc, char** argv) {
     bool tile_cities = false;
     int32_t tile_x = 0, tile_z = 0;
     unsigned tile_level = 0;
-    CLI::App* far_tile = app.add_subcommand("far-tile", "PNG of the structure map of one far-voxel tile");
+    std::string tile_key;
+    CLI::App* far_tile =
+        app.add_subcommand("far-tile", "PNG of the heights and colours of one far-voxel tile");
     far_tile->add_option("--seed", tile_seed, "World seed (a Biomes world)")->required();
     far_tile->add_flag("--cities", tile_cities, "Register the seed with towns on");
     far_tile->add_option("--x", tile_x, "Tile index along x")->check(CLI::Range(-100000, 100000));
     far_tile->add_option("--z", tile_z, "Tile index along z")->check(CLI::Range(-100000, 100000));
-    far_tile->add_option("--level", tile_level, "Level of detail (structures are built at 0..2)")
-        ->check(CLI::Range(0u, 2u));
+    far_tile->add_option("--level", tile_level, "Level of detail")->check(CLI::Range(0u, 25u));
+    far_tile->add_option("--key", tile_key, "The tile as level,x,z (overrides --level, --x and --z)");
     far_tile->add_option("--out", out, "PNG file to write")->required();
 
     mf::tools::FarViewRequest far_request;
@@ -544,9 +547,22 @@ int main(int argc, char** argv) {
         return mf::tools::run_region(biome_seed, biome_x, biome_y, biome_z);
     }
     if (far->parsed()) return mf::tools::run_far_view(far_request, far_prefix);
-    if (far_tile->parsed())
+    if (far_tile->parsed()) {
+        if (!tile_key.empty()) {
+            long level = 0, x = 0, z = 0;
+            char tail = 0;
+            if (std::sscanf(tile_key.c_str(), "%ld,%ld,%ld%c", &level, &x, &z, &tail) != 3 || level < 0 ||
+                level > 25 || x < -100000 || x > 100000 || z < -100000 || z > 100000) {
+                std::fprintf(stderr, "worldtool: --key takes level,x,z (level 0..25, |x|, |z| <= 100000)\n");
+                return 2;
+            }
+            tile_level = static_cast<unsigned>(level);
+            tile_x = static_cast<int32_t>(x);
+            tile_z = static_cast<int32_t>(z);
+        }
         return mf::tools::run_far_tile(tile_seed, tile_cities, static_cast<uint8_t>(tile_level), tile_x,
                                        tile_z, out);
+    }
     if (shape->parsed()) return mf::tools::run_shape(static_cast<uint8_t>(shape_code), out);
     if (rivers->parsed()) {
         if (auto written = mf::world::write_river_map(river_seed, river_radius, out); !written) {

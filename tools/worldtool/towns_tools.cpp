@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -55,6 +56,25 @@ void push_box(world::MeshBuffers& mesh, const world::ShapeBox& b) {
     }
 }
 
+// The map colour of each material-atlas tile: that of the first block whose top face shows it.
+const std::array<std::array<uint8_t, 3>, 256>& tile_colours() {
+    static const auto table = [] {
+        std::array<std::array<uint8_t, 3>, 256> out{};
+        std::array<bool, 256> seen{};
+        for (int b = 1; b < 256; ++b) {
+            const auto block = static_cast<world::Block>(b);
+            const uint32_t tile = world::block_face_tile(block, 1, 1);
+            if (tile >= 256 || seen[tile]) continue;
+            seen[tile] = true;
+            const uint32_t rgb = world::block_color(block);
+            out[tile] = {static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
+                         static_cast<uint8_t>((rgb >> 16) & 0xFF)};
+        }
+        return out;
+    }();
+    return table;
+}
+
 }  // namespace
 
 int run_towns(uint64_t seed, bool cities, int32_t radius) {
@@ -83,31 +103,69 @@ int run_towns(uint64_t seed, bool cities, int32_t radius) {
 int run_far_tile(uint64_t seed, bool cities, uint8_t level, int32_t x, int32_t z, const std::string& out) {
     register_seed(seed, cities);
     const world::FarVoxelKey key{level, x, z};
-    const world::LodTileTarget tile = world::far_voxel_structure_tops(seed, key);
-    RgbImage image{34, 34, std::vector<uint8_t>(34 * 34 * 3, 0)};
+    const world::SharedFarTile tile = world::far_voxel_tile(seed, key);
+    const std::array<std::array<uint8_t, 3>, 256>& colours = tile_colours();
+    constexpr int kScale = 8;
+    constexpr int kSide = world::kFarTileColumns * kScale;
+    RgbImage image{2 * kSide, kSide,
+                   std::vector<uint8_t>(static_cast<std::size_t>(2 * kSide * kSide * 3), 0)};
     int32_t low = INT32_MAX, high = INT32_MIN;
-    for (const auto& [cell, column] : tile.columns) {
-        low = std::min(low, column.top);
-        high = std::max(high, column.top);
+    std::size_t empty = 0, raised = 0, canopy = 0, wet = 0;
+    for (const world::FarVoxelColumn& c : tile->columns) {
+        if (c.flags & world::kFarEmpty) {
+            ++empty;
+            continue;
+        }
+        low = std::min<int32_t>(low, c.height);
+        high = std::max<int32_t>(high, c.height);
+        if (c.face_detail[0] == 1) ++raised;
+        if (c.flags & world::kFarCanopy) ++canopy;
+        if (c.height < c.water) ++wet;
     }
-    std::size_t drawn = 0;
-    for (const auto& [cell, column] : tile.columns) {
-        const auto [cx, cz] = cell;
-        if (cx < 0 || cx > 33 || cz < 0 || cz > 33) continue;
-        const uint32_t rgb = world::block_color(column.block);
-        const float shade = 0.55f + 0.45f * static_cast<float>(column.top - low) / std::max(high - low, 1);
-        uint8_t* p = &image.pixels[static_cast<std::size_t>((cz * 34 + cx) * 3)];
-        p[0] = static_cast<uint8_t>(static_cast<float>((rgb >> 16) & 0xFF) * shade);
-        p[1] = static_cast<uint8_t>(static_cast<float>((rgb >> 8) & 0xFF) * shade);
-        p[2] = static_cast<uint8_t>(static_cast<float>(rgb & 0xFF) * shade);
-        ++drawn;
+    const auto put = [&](int px, int pz, const std::array<uint8_t, 3>& rgb) {
+        for (int dz = 0; dz < kScale; ++dz)
+            for (int dx = 0; dx < kScale; ++dx) {
+                uint8_t* p = &image.pixels[static_cast<std::size_t>(((pz + dz) * 2 * kSide + px + dx) * 3)];
+                p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+            }
+    };
+    for (int j = 0; j < world::kFarTileColumns; ++j) {
+        for (int i = 0; i < world::kFarTileColumns; ++i) {
+            const world::FarVoxelColumn& c =
+                tile->columns[static_cast<std::size_t>(i + world::kFarTileColumns * j)];
+            if (c.flags & world::kFarEmpty) continue;
+            // Left: heights, dark to light.
+            const float t = static_cast<float>(c.height - low) / static_cast<float>(std::max(high - low, 1));
+            const auto g = static_cast<uint8_t>(40.0f + 215.0f * t);
+            put(i * kScale, j * kScale, {g, g, g});
+            // Right: the top tile's colour under its tint, water blue, lit from the north-west.
+            std::array<uint8_t, 3> rgb;
+            if (c.height < c.water) {
+                rgb = (c.flags & world::kFarLava) ? std::array<uint8_t, 3>{230, 90, 20}
+                                                  : std::array<uint8_t, 3>{40, 90, 170};
+            } else {
+                const world::FarVoxelColumn& west =
+                    tile->columns[static_cast<std::size_t>(std::max(i - 1, 0) + world::kFarTileColumns * j)];
+                const float slope = static_cast<float>(c.height - west.height);
+                const float light = std::clamp(1.0f + 0.08f * slope, 0.6f, 1.3f);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float tint =
+                        std::exp2((static_cast<float>(c.top_tint[ch]) - 128.0f) / 32.0f / 2.2f);
+                    rgb[ch] = static_cast<uint8_t>(
+                        std::clamp(static_cast<float>(colours[c.top_tile][ch]) * tint * light, 0.0f, 255.0f));
+                }
+            }
+            put(kSide + i * kScale, j * kScale, rgb);
+        }
     }
-    const auto [ox, oz] = world::far_voxel_tile_origin(key);
+    const auto [ox, oz] = world::far_voxel_tile_origin(tile->key);
     std::printf(
-        "tile (%d, %d) level %u: origin (%d, %d), cell %d, %zu structure column(s) of %zu in the grid", x, z,
-        level, ox, oz, tile.cell, tile.columns.size(), drawn);
-    if (!tile.columns.empty()) std::printf(", tops %d..%d", low, high);
-    std::printf("\n");
+        "tile %u_%d_%d: origin (%d, %d), cell %d, %zu box(es), %zu empty, %zu wet, %zu raised by "
+        "structures or trees (%zu canopy)",
+        tile->key.lod, tile->key.x, tile->key.z, ox, oz, world::far_tile_cell(tile->key.lod),
+        tile->boxes.size(), empty, wet, raised, canopy);
+    if (low <= high) std::printf(", heights %d..%d", low, high);
+    std::printf(", %s in %.1f ms\n", tile->from_cache ? "read from the cache" : "built", tile->build_ms);
     if (auto written = write_png(image, out); !written) {
         std::fprintf(stderr, "worldtool: %s\n", written.error().chain().c_str());
         return 1;

@@ -1,6 +1,6 @@
 #pragma once
 // worldtool views of settlements: the town plan and structure sites of a seed, the structure
-// map of one far-voxel tile, and a block shape's boxes as a triangle mesh.
+// one far-voxel tile, and a block shape's boxes as a triangle mesh.
 #include <cstdint>
 #include <string>
 
@@ -9,8 +9,9 @@ namespace mf::tools {
 // The town plan and the structure sites within `radius` blocks of the origin, one line each.
 int run_towns(uint64_t seed, bool cities, int32_t radius);
 
-// The structure map of far-voxel tile (x, z) at `level`, as counts and a top-down PNG (one
-// pixel per grid column, coloured by block and shaded by height); empty cells are black.
+// Far-voxel tile (x, z) at `level` (from the far cache or built), as counts and a top-down PNG of
+// its 34 × 34 columns, eight pixels each: heights on the left, top colours under their tints on
+// the right; EMPTY columns are black.
 int run_far_tile(uint64_t seed, bool cities, uint8_t level, int32_t x, int32_t z, const std::string& out);
 
 // The boxes of shape `code` as an OBJ of triangles, 12 per box.

@@ -11,6 +11,8 @@
 #include "world/climate/biome.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
 #include "world/water/column.h"
 #include "world/water/forest_density.h"
 
@@ -141,6 +143,20 @@ std::vector<TreeInstance> tree_tile_layout(uint64_t seed, int32_t cell_x, int32_
     t.size = static_cast<uint8_t>((h >> 48) % 15);
     trees.push_back(t);
     return trees;
+}
+
+void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTree>& out) {
+    for (const TreeInstance& t : tree_tile_layout(seed, cx, cz)) {
+        const TreeSpecies* row = tree_species_row(t.model);
+        const Physics* p = row ? find_tree_physics(row->id) : nullptr;
+        const TreeScale s = tree_scale(t.scale, t.size);
+        const float trunk = p ? p->trunk_height : 3.0f;
+        const float top = p ? std::max(p->leaf_top, p->trunk_height) : 8.0f;
+        const float radius = p ? p->crown_radius : 2.5f;
+        const Column c = sample_column_cached(seed, t.key_x, t.key_z);
+        out.push_back({t.key_x, t.key_z, static_cast<int32_t>(t.y), top * s.sy, radius * s.sx, trunk * s.sy,
+                       t.model, static_cast<uint8_t>(c.biome.kind), c.biome.ext});
+    }
 }
 
 std::vector<TreeInstance> layout_instances(std::vector<TreeInstance> layout, std::array<float, 3> spawn) {

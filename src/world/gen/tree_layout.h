@@ -45,6 +45,24 @@ uint8_t tree_spot_hash(uint64_t seed, int32_t x, int32_t z, uint8_t mode, const 
 // The trees of one tree cell, in a fixed order.
 std::vector<TreeInstance> tree_tile_layout(uint64_t seed, int32_t cell_x, int32_t cell_z);
 
+// A tree of a tree cell as the far-voxel tiles draw it: trunk column and ground height, total
+// height, crown radius and bare-trunk height in blocks, species (the tree model row) and the two
+// class bytes (the biome bytes of its column) that the far tree look takes.
+struct FarTileTree {
+    int32_t x = 0;
+    int32_t z = 0;
+    int32_t y = 0;
+    float height = 0.0f;
+    float crown_radius = 0.0f;
+    float trunk_height = 0.0f;
+    uint8_t species = 0;
+    uint8_t class1 = 0;
+    uint8_t class2 = 0;
+};
+
+// Appends the trees of tree cell (cx, cz), sized from their species' physics record.
+void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTree>& out);
+
 // The instances of a layout that may stand: none within 3.5 blocks (horizontally) of the spawn
 // point, so the player never starts inside a trunk.
 std::vector<TreeInstance> layout_instances(std::vector<TreeInstance> layout, std::array<float, 3> spawn);

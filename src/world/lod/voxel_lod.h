@@ -17,8 +17,9 @@
 
 namespace mf::world {
 
+// A far-voxel tile of one world seed: level of detail (0 the finest) and tile index along x and z.
 struct FarVoxelKey {
-    uint8_t level = 0;
+    uint8_t lod = 0;
     int32_t x = 0;
     int32_t z = 0;
 
@@ -26,7 +27,7 @@ struct FarVoxelKey {
 
     template <class H>
     friend H AbslHashValue(H h, const FarVoxelKey& k) {
-        return H::combine(std::move(h), k.level, k.x, k.z);
+        return H::combine(std::move(h), k.lod, k.x, k.z);
     }
 };
 

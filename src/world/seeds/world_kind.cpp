@@ -1,5 +1,7 @@
 #include "world/seeds/world_kind.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -260,6 +262,25 @@ WorldCircumferences world_circumferences() {
 
 void reset_seed_registry() {
     seed_registry().reset();
+}
+
+std::string world_kind_text(WorldKind kind) {
+    static constexpr std::array<std::string_view, 8> kPlanets = {"Verdance", "Mycora", "Glacia",  "Dunmar",
+                                                                 "Cindra",   "Belt",   "Tharros", "Nereon"};
+    switch (kind) {
+        case WorldKind::Islands:
+            return "Islands";
+        case WorldKind::Biomes:
+            return "Biomes";
+        case WorldKind::Hell:
+            return "Hell";
+        case WorldKind::Moon:
+            return "Moon";
+        default:
+            break;
+    }
+    const auto k = static_cast<uint8_t>(kind);
+    return k < kPlanets.size() ? fmt::format("Planet({})", kPlanets[k]) : fmt::format("Unknown({})", k);
 }
 
 }  // namespace mf::world

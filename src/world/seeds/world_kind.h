@@ -71,6 +71,9 @@ SharedOptions registered_world_settings(uint64_t seed);
 void register_world_kind(uint64_t seed, WorldKind kind);
 WorldKind world_kind_of_seed(uint64_t seed);
 
+// The text form of a world kind: "Islands", "Biomes", "Hell", "Moon", or "Planet(<name>)".
+std::string world_kind_text(WorldKind kind);
+
 // Multiplies the damage the player takes; set from the difficulty at registration.
 float player_damage_scale();
 

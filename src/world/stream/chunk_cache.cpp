@@ -95,25 +95,6 @@ bool valid_utf8(std::span<const uint8_t> s) {
 
 // ---- cache key --------------------------------------------------------------------------------
 
-std::string kind_debug_text(WorldKind kind) {
-    static constexpr std::array<std::string_view, 8> kPlanets = {"Verdance", "Mycora", "Glacia",  "Dunmar",
-                                                                 "Cindra",   "Belt",   "Tharros", "Nereon"};
-    switch (kind) {
-        case WorldKind::Islands:
-            return "Islands";
-        case WorldKind::Biomes:
-            return "Biomes";
-        case WorldKind::Hell:
-            return "Hell";
-        case WorldKind::Moon:
-            return "Moon";
-        default:
-            break;
-    }
-    const auto k = static_cast<uint8_t>(kind);
-    return k < kPlanets.size() ? fmt::format("Planet({})", kPlanets[k]) : fmt::format("Unknown({})", k);
-}
-
 std::string_view forest_text(ForestGenerator forest) {
     switch (forest) {
         case ForestGenerator::Legacy:
@@ -337,7 +318,7 @@ uint64_t world_generation_fingerprint() {
 
 std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {
     const SharedOptions options = world_settings_of_seed(seed);
-    return fmt::format("{}|{}|{}|{}|1|tovalin-{}", seed, kind_debug_text(world_kind_of_seed(seed)),
+    return fmt::format("{}|{}|{}|{}|1|tovalin-{}", seed, world_kind_text(world_kind_of_seed(seed)),
                        forest_text(forest), generator_options_json(*options), kProgramVersion);
 }
 

@@ -1,0 +1,351 @@
+#include "world/lod/far_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "base/files.h"
+#include "base/hash.h"
+#include "base/json.h"
+#include "base/switches.h"
+#include "base/thread.h"
+#include "platform/folders.h"
+#include "world/seeds/options_json.h"
+#include "world/seeds/world_kind.h"
+
+namespace mf::world {
+namespace {
+
+constexpr std::string_view kMagic = "MFFV";
+constexpr uint32_t kVersion = 3;
+constexpr std::size_t kHeaderBytes = 16;
+constexpr std::size_t kStoredColumn = 15;
+constexpr std::size_t kStoredBox = 17;
+constexpr std::size_t kColumnsEnd = kHeaderBytes + kStoredColumn * kFarColumnCount;  // 17,356
+constexpr std::size_t kDetailBytes = 5 * kFarColumnCount;                            // 5,780
+// The largest file: 65,535 boxes would already be far past any tile; a box count is u32, but a
+// file beyond this is not one we wrote.
+constexpr uint64_t kMaxFileBytes = 64ull << 20;
+
+bool has_detail(uint8_t lod) {
+    return lod <= 2;
+}
+
+void put_u16(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+void put_u32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+uint16_t get_u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t get_u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool is_hex16(std::string_view s) {
+    return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// Consumes an optionally negative decimal integer at the front of `s`.
+bool eat_int(std::string_view& s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == digits || i - digits > 11) return false;
+    s.remove_prefix(i);
+    return true;
+}
+bool eat(std::string_view& s, std::string_view lit) {
+    if (!s.starts_with(lit)) return false;
+    s.remove_prefix(lit.size());
+    return true;
+}
+bool eat_key(std::string_view& s) {
+    return eat_int(s) && eat(s, "_") && eat_int(s) && eat(s, "_") && eat_int(s);
+}
+
+// "lod_x_z.bin", "lod_x_z.tmp", or the file writer's temporary ".lod_x_z.bin.<pid>-<n>.tmp".
+bool is_tile_file_name(std::string_view name) {
+    if (name.starts_with(".")) {
+        if (!base::temporary_file_pid(name)) return false;
+        std::string_view rest = name.substr(1);
+        return eat_key(rest) && rest.starts_with(".bin.");
+    }
+    return eat_key(name) && (name == ".bin" || name == ".tmp");
+}
+
+// The writer's process id of a temporary tile file; none for any other name.
+std::optional<uint64_t> tile_temporary_pid(std::string_view name) {
+    if (!name.starts_with(".") || !is_tile_file_name(name)) return std::nullopt;
+    return base::temporary_file_pid(name);
+}
+
+// Names in a directory given by descriptor; the descriptor stays open.
+std::vector<std::string> list_names(int dir_fd) {
+    std::vector<std::string> names;
+    const int dup_fd = ::dup(dir_fd);
+    if (dup_fd < 0) return names;
+    DIR* dir = ::fdopendir(dup_fd);
+    if (!dir) {
+        ::close(dup_fd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::optional<std::vector<uint8_t>> read_whole(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<uint8_t>> result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got == bytes.size()) result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
+}
+
+struct TrimEntry {
+    int64_t mtime_ns = 0;
+    uint64_t size = 0;
+    std::string folder;
+    std::string name;
+};
+
+}  // namespace
+
+std::optional<std::filesystem::path> far_cache_dir() {
+    if (const auto v = base::switch_value(base::Switch::FarCache)) {
+        if (v->empty()) return std::nullopt;
+        return std::filesystem::path(*v);
+    }
+    auto dir = platform::settings_dir(std::nullopt);
+    if (!dir) return std::nullopt;
+    return *dir / "far-voxels";
+}
+
+std::string far_settings_text(uint64_t seed) {
+    const SharedOptions options = world_settings_of_seed(seed);
+    return fmt::format("{}|{}|{}|3", seed, world_kind_text(world_kind_of_seed(seed)),
+                       base::json::to_compact(*options));
+}
+
+std::filesystem::path far_settings_folder(const std::filesystem::path& root, uint64_t seed) {
+    return root / fmt::format("{:016x}", base::fnv1a64(far_settings_text(seed)));
+}
+
+std::string far_tile_file_name(const FarVoxelKey& key) {
+    return fmt::format("{}_{}_{}.bin", key.lod, key.x, key.z);
+}
+
+std::string encode_far_tile(const FarVoxelTile& tile) {
+    std::string out;
+    out.reserve(kColumnsEnd + 4 + 64 + kStoredBox * tile.boxes.size());
+    out.append(kMagic);
+    put_u32(out, kVersion);
+    put_u32(out, static_cast<uint32_t>(kFarColumnCount));
+    put_u32(out, static_cast<uint32_t>(tile.boxes.size()));
+    for (std::size_t i = 0; i < kFarColumnCount; ++i) {
+        const FarVoxelColumn& c = tile.columns.at(i);
+        put_u16(out, static_cast<uint16_t>(c.height));
+        put_u16(out, static_cast<uint16_t>(c.water));
+        out.push_back(static_cast<char>(c.top_tile));
+        out.push_back(static_cast<char>(c.side_tile));
+        out.push_back(static_cast<char>(c.under_tile));
+        out.push_back(static_cast<char>(c.deep_tile));
+        for (const uint8_t t : c.top_tint)
+            out.push_back(static_cast<char>(t));
+        for (const uint8_t t : c.side_tint)
+            out.push_back(static_cast<char>(t));
+        out.push_back(static_cast<char>(c.flags));
+    }
+    for (const FarVoxelBox& b : tile.boxes) {
+        for (const int16_t v : {b.min_x, b.min_y, b.min_z, b.max_x, b.max_y, b.max_z})
+            put_u16(out, static_cast<uint16_t>(v));
+        out.push_back(static_cast<char>(b.top_tile));
+        out.push_back(static_cast<char>(b.side_tile));
+        for (const uint8_t t : b.tint)
+            out.push_back(static_cast<char>(t));
+    }
+    if (has_detail(tile.key.lod)) {
+        std::string planes(kDetailBytes, '\0');
+        for (std::size_t p = 0; p < 5; ++p)
+            for (std::size_t i = 0; i < kFarColumnCount; ++i)
+                planes[p * kFarColumnCount + i] = static_cast<char>(tile.columns.at(i).face_detail[p]);
+        std::string frame(ZSTD_compressBound(kDetailBytes), '\0');
+        const std::size_t n = ZSTD_compress(frame.data(), frame.size(), planes.data(), planes.size(), 1);
+        if (ZSTD_isError(n)) return {};
+        put_u32(out, static_cast<uint32_t>(n));
+        out.append(frame.data(), n);
+    }
+    return out;
+}
+
+std::optional<FarVoxelTile> decode_far_tile(std::span<const uint8_t> bytes, const FarVoxelKey& key) {
+    if (bytes.size() < kHeaderBytes) return std::nullopt;
+    if (std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != kMagic) return std::nullopt;
+    if (get_u32(bytes.data() + 4) != kVersion || get_u32(bytes.data() + 8) != kFarColumnCount)
+        return std::nullopt;
+    const uint64_t boxes = get_u32(bytes.data() + 12);
+    const uint64_t boxes_end = kColumnsEnd + kStoredBox * boxes;
+    if (bytes.size() < boxes_end) return std::nullopt;
+    const uint64_t rest = bytes.size() - boxes_end;
+    std::vector<uint8_t> planes;
+    if (!has_detail(key.lod)) {
+        if (rest != 0) return std::nullopt;
+    } else {
+        if (rest < 4) return std::nullopt;
+        const uint64_t frame = get_u32(bytes.data() + boxes_end);
+        if (rest != frame + 4) return std::nullopt;
+        const uint8_t* src = bytes.data() + boxes_end + 4;
+        // Decoded into a buffer one byte larger than a valid frame needs: a frame of any other
+        // size fails or shows its size, and nothing larger is ever allocated.
+        planes.resize(kDetailBytes + 1);
+        const std::size_t n = ZSTD_decompress(planes.data(), planes.size(), src, frame);
+        if (ZSTD_isError(n) || n != kDetailBytes) return std::nullopt;
+    }
+    FarVoxelTile tile;
+    tile.key = key;
+    tile.from_cache = true;
+    tile.columns.resize(kFarColumnCount);
+    const uint8_t* p = bytes.data() + kHeaderBytes;
+    for (std::size_t i = 0; i < kFarColumnCount; ++i, p += kStoredColumn) {
+        FarVoxelColumn& c = tile.columns[i];
+        c.height = static_cast<int16_t>(get_u16(p));
+        c.water = static_cast<int16_t>(get_u16(p + 2));
+        c.top_tile = p[4];
+        c.side_tile = p[5];
+        c.under_tile = p[6];
+        c.deep_tile = p[7];
+        c.top_tint = {p[8], p[9], p[10]};
+        c.side_tint = {p[11], p[12], p[13]};
+        c.flags = p[14];
+        if (!planes.empty())
+            for (std::size_t f = 0; f < 5; ++f)
+                c.face_detail[f] = planes[f * kFarColumnCount + i];
+    }
+    tile.boxes.resize(static_cast<std::size_t>(boxes));
+    for (FarVoxelBox& b : tile.boxes) {
+        b.min_x = static_cast<int16_t>(get_u16(p));
+        b.min_y = static_cast<int16_t>(get_u16(p + 2));
+        b.min_z = static_cast<int16_t>(get_u16(p + 4));
+        b.max_x = static_cast<int16_t>(get_u16(p + 6));
+        b.max_y = static_cast<int16_t>(get_u16(p + 8));
+        b.max_z = static_cast<int16_t>(get_u16(p + 10));
+        b.top_tile = p[12];
+        b.side_tile = p[13];
+        b.tint = {p[14], p[15], p[16]};
+        p += kStoredBox;
+    }
+    return tile;
+}
+
+std::optional<FarVoxelTile> read_far_tile_file(const std::filesystem::path& folder, const FarVoxelKey& key) {
+    const auto bytes = read_whole(folder / far_tile_file_name(key));
+    if (!bytes) return std::nullopt;
+    return decode_far_tile(*bytes, key);
+}
+
+void write_far_tile_file(const std::filesystem::path& folder, const FarVoxelTile& tile) {
+    const std::string bytes = encode_far_tile(tile);
+    if (bytes.empty()) return;
+    // Not forced to disk: the cache is only a cache, and a torn file fails its checks.
+    (void)base::write_file_atomic(
+        folder / far_tile_file_name(tile.key), [&](base::json::Sink& sink) { return sink.write(bytes); },
+        false);
+}
+
+void trim_far_cache(const std::filesystem::path& root, uint64_t high, uint64_t low) {
+    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return;
+    std::vector<TrimEntry> entries;
+    uint64_t total = 0;
+    for (const auto& folder : list_names(root_fd)) {
+        if (!is_hex16(folder)) continue;
+        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir_fd < 0) continue;
+        for (auto& name : list_names(dir_fd)) {
+            if (!is_tile_file_name(name)) continue;
+            struct stat st {};
+            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const auto size = static_cast<uint64_t>(st.st_size);
+            total += size;
+            entries.push_back({int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec, size, folder,
+                               std::move(name)});
+        }
+        ::close(dir_fd);
+    }
+    if (total > high) {
+        std::sort(entries.begin(), entries.end(), [](const TrimEntry& a, const TrimEntry& b) {
+            if (a.mtime_ns != b.mtime_ns) return a.mtime_ns < b.mtime_ns;
+            if (a.size != b.size) return a.size < b.size;
+            if (a.folder != b.folder) return a.folder < b.folder;
+            return a.name < b.name;
+        });
+        for (const TrimEntry& e : entries) {
+            if (total <= low) break;
+            // Through the folder opened without following links, so a folder swapped for a link
+            // meanwhile leads nowhere outside the cache.
+            const int dir_fd =
+                ::openat(root_fd, e.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir_fd < 0) continue;
+            struct stat st {};
+            if (::fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(dir_fd, e.name.c_str(), 0) == 0)
+                total -= std::min(total, e.size);
+            ::close(dir_fd);
+        }
+    }
+    ::close(root_fd);
+}
+
+void start_far_cache_trim(const std::filesystem::path& root) {
+    static std::once_flag started;
+    std::call_once(started, [&root] {
+        auto handle = spawn_named("far-cache-trim", [root] {
+            const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (root_fd >= 0) {
+                for (const auto& folder : list_names(root_fd))
+                    if (is_hex16(folder)) base::sweep_dead_temporaries(root / folder, tile_temporary_pid);
+                ::close(root_fd);
+            }
+            trim_far_cache(root);
+        });
+        if (handle) handle->detach();
+    });
+}
+
+}  // namespace mf::world
