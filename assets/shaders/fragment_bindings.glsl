@@ -31,13 +31,32 @@ layout(set = 0, binding = 17) uniform sampler2DArray body_relief;
 // The adapted exposure measured by the exposure pass (1 until the first measurement).
 float exposure() { return measured.x > 0.0 ? measured.x : 1.0; }
 
-// Light-field cell around a world point: packed RGBA8 sky and block light.
+// The light field: 40 x 30 x 40 cells from frame.sky_origin.xyz, one word per cell (bounce red,
+// green, blue over 254 and sky over 255; all ones for an opaque cell), then one lamp byte per cell.
+// frame.globe.w is the share with which the field is used.
+int light_field_index(vec3 p) {
+    ivec3 c = ivec3(floor(p)) - ivec3(frame.sky_origin.xyz);
+    if (any(lessThan(c, ivec3(0))) || any(greaterThanEqual(c, ivec3(40, 30, 40)))) return -1;
+    return c.z * 1200 + c.y * 40 + c.x;
+}
+
+// The cell's (bounce, sky) around a world point; open sky and no bounce outside the field, on an
+// opaque cell or while the field is not in use.
 vec4 light_cell(vec3 p) {
-    uint n = uint(sky_cells.samples.length());
-    if (n == 0u) return vec4(1.0, 1.0, 1.0, 0.0);
-    ivec3 c = ivec3(floor(p / 4.0));
-    uint h = uint(c.x) * 73856093u ^ uint(c.y) * 19349663u ^ uint(c.z) * 83492791u;
-    return unpackUnorm4x8(sky_cells.samples[h % n]);
+    int i = frame.globe.w > 0.0 ? light_field_index(p) : -1;
+    if (i < 0) return vec4(0.0, 0.0, 0.0, 1.0);
+    uint w = sky_cells.samples[i];
+    if (w == 0xFFFFFFFFu) return vec4(0.0, 0.0, 0.0, 1.0);
+    vec4 v = unpackUnorm4x8(w);
+    return vec4(v.rgb * (255.0 / 254.0), v.a);
+}
+
+// The lamp light of the cell, 0..1.
+float lamp_cell(vec3 p) {
+    int i = frame.globe.w > 0.0 ? light_field_index(p) : -1;
+    if (i < 0) return 0.0;
+    uint w = sky_cells.samples[48000 + i / 4];
+    return float((w >> (8u * uint(i % 4))) & 0xFFu) / 255.0;
 }
 
 // Forward-depth shadow map lookup: 1 lit, 0 shadowed.

@@ -13,13 +13,21 @@ vec3 view_ray() {
     return normalize(far.xyz / far.w - frame.eye_time.xyz);
 }
 
-// Sky radiance from the 24 x 24 table: azimuth by column, elevation by row.
+// Sky radiance from the 24 x 24 table: the row by the ray's height, the column by its
+// horizontal angle from the sun's bearing (0 toward the sun, 23 away), blended between entries.
 vec3 sky_radiance(vec3 dir) {
-    float az = atan(dir.z, dir.x) / 6.2831853 + 0.5;
-    float el = clamp(dir.y * 0.5 + 0.5, 0.0, 1.0);
-    int col = clamp(int(az * 24.0), 0, 23);
-    int row = clamp(int(el * 24.0), 0, 23);
-    return frame.sky_view[row * 24 + col].rgb;
+    vec2 sun_h = frame.sun.xz;
+    vec2 dir_h = dir.xz;
+    float ls = length(sun_h), ld = length(dir_h);
+    float c = (ls > 1e-4 && ld > 1e-4) ? dot(sun_h, dir_h) / (ls * ld) : 1.0;
+    float fc = acos(clamp(c, -1.0, 1.0)) / 3.14159265 * 23.0;
+    float fr = clamp((dir.y * 0.5 + 0.5) * 24.0 - 0.5, 0.0, 23.0);
+    int c0 = int(fc), r0 = int(fr);
+    int c1 = min(c0 + 1, 23), r1 = min(r0 + 1, 23);
+    float tc = fc - float(c0), tr = fr - float(r0);
+    vec3 lo = mix(frame.sky_view[r0 * 24 + c0].rgb, frame.sky_view[r0 * 24 + c1].rgb, tc);
+    vec3 hi = mix(frame.sky_view[r1 * 24 + c0].rgb, frame.sky_view[r1 * 24 + c1].rgb, tc);
+    return mix(lo, hi, tr);
 }
 
 float cloud_layers(vec3 dir) {

@@ -233,13 +233,17 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         else if (game::craft(game, obtain->item))
             game::set_bar_slot(game, obtain->item, game.items.selected);
     } else if (const auto* tw = std::get_if<game::chat::TimeWeather>(&request)) {
-        // The game keeps its own time of day; the sky's weather is not the chat's to change yet.
+        sky::Stored& sky = open_sky(app);
         if (tw->kind == K::SetTime) {
-            game.clock_minutes = uint16_t(tw->value);
+            const double before = sky.solar;
+            sky.solar = sky::solar_for_clock(double(tw->value));
+            if (sky.solar < before && sky.day < UINT32_MAX) ++sky.day;
+            game.clock_minutes = sky::clock_minutes(sky.solar);
             answer(tr_args("chat.time.set", {{"time", minute_text(tw->value)}}));
         } else if (tw->kind == K::ShowTime) {
-            answer(tr_args("chat.time.is_day", {{"time", minute_text(game.clock_minutes)}}));
+            answer(tr_args("chat.time.is_day", {{"time", minute_text(sky::clock_minutes(sky.solar))}}));
         } else if (tw->kind == K::PauseTime) {
+            sky.paused = tw->value != 0;
             answer(translate(tw->value ? "chat.time.paused" : "chat.time.resumed"));
         } else {
             answer(translate("chat.unavailable"));

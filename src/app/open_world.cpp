@@ -1,6 +1,7 @@
 #include "app/open_world.h"
 
 #include "app/app.h"
+#include "app/frame_clock.h"
 #include "app/saves.h"
 #include "base/log.h"
 #include "base/switches.h"
@@ -102,9 +103,22 @@ void begin_game_frame(App& app) {
 void tick_game(App& app) {
     if (!app.world || !app.world->game) return;
     OpenWorld& open = *app.world;
-    // The time of day joins with the sky record; until then the game keeps its noon.
+    sky::Stored& sky = open_sky(app);
+    const bool hell = open.world.kind() == world::WorldKind::Hell;
+    open.game->clock_minutes = hell ? 0 : sky::clock_minutes(sky.solar);
     open.game->hands.finish_hold = finishers_shown(app) ? 1 : 0;
     game::game_tick(*open.game, open.world, open.input);
+    sky::advance_sky(sky, kTickSeconds);
+}
+
+sky::Stored& open_sky(App& app) {
+    if (sky::Stored* saved = saved_sky(app)) return *saved;
+    return app.world->sky;
+}
+
+gpu::SkyOverride open_world_sky(App& app) {
+    const sky::Stored& sky = open_sky(app);
+    return gpu::played_world_sky(static_cast<uint8_t>(app.world->world.kind()), sky.solar, sky.blend);
 }
 
 void end_game_frame(App& app) {

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
+#include "sky/sky_record.h"
 #include "world/stream/world.h"
 
 namespace mf::app {
@@ -36,6 +37,8 @@ struct OpenWorld {
     PlayInput play;
     game::FrameInput input;
     audio::PlaceAmbience place_sounds;
+    // The sky of a world played without a save session (the save keeps it otherwise).
+    sky::Stored sky;
 };
 
 // A world streamed at the settings' view radius, not yet holding a game.
@@ -61,6 +64,10 @@ void begin_game_frame(App& app);
 void tick_game(App& app);
 // After the frame's ticks: the game's cue and chat queues are taken.
 void end_game_frame(App& app);
+// The open world's sky record: the save session's, else the open world's own.
+sky::Stored& open_sky(App& app);
+// The sky override of the frame: the world's time of day and weather, by its kind.
+gpu::SkyOverride open_world_sky(App& app);
 // The open world and the game played in it; null when absent.
 const world::World* open_world(const App& app);
 game::Game* open_game(App& app);
