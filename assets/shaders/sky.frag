@@ -65,6 +65,19 @@ vec4 planet_surface(vec3 dir, vec3 centre, float radius, float layer) {
     return vec4(albedo * (0.6 + 0.4 * relief) * moon_craters(p), 1.0);
 }
 
+// The Moon: grey cratered rock lit on the side that faces the sun, so that it shows its phase.
+vec4 moon_body(vec3 dir, vec3 centre, float radius) {
+    float c = dot(dir, centre);
+    if (c < cos(radius)) return vec4(0.0);
+    vec3 side = normalize(cross(centre, vec3(0.0, 1.0, 0.0001)));
+    vec3 up = cross(side, centre);
+    vec2 p = vec2(dot(dir, side), dot(dir, up)) / sin(radius);
+    vec3 n = normalize(p.x * side + p.y * up - sqrt(max(1.0 - dot(p, p), 0.0)) * centre);
+    float lit = max(dot(n, frame.sun.xyz), 0.0);
+    vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(p * 0.5 + 0.5);
+    return vec4(rock * (0.015 + 1.6 * lit), 1.0);
+}
+
 float ring_hit(vec3 dir, vec3 centre, float radius) {
     float c = dot(dir, centre);
     float a = acos(clamp(c, -1.0, 1.0));
@@ -86,8 +99,8 @@ void main() {
     color += night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir)) + aurora(dir);
     float sun_disc = smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
-    vec4 moon_disc = planet_surface(dir, frame.moon.xyz, 0.03, 0.0);
-    color = mix(color, moon_disc.rgb * 0.3, moon_disc.a);
+    vec4 moon_disc = moon_body(dir, frame.moon.xyz, 0.03);
+    color = mix(color, color * 0.2 + moon_disc.rgb, moon_disc.a);
     if (frame.body[0].w > 0.5) {
         vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);

@@ -62,6 +62,7 @@ Result<void> draw_world_frame(App& app) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
         hand_view_setting(app, *g.renderer);
+        update_open_weather(app, *g.renderer);
         const gpu::SkyOverride sky = open_world_sky(app);
         gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);
         const double scene_start = monotonic_seconds();

@@ -245,8 +245,16 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         } else if (tw->kind == K::PauseTime) {
             sky.paused = tw->value != 0;
             answer(translate(tw->value ? "chat.time.paused" : "chat.time.resumed"));
+        } else if (tw->kind == K::SetWeather) {
+            const auto kind = static_cast<sky::WeatherKind>(std::min<uint32_t>(tw->value, 7));
+            sky::command_weather(sky, kind);
+            answer(translate("world.weather." + std::string(sky::weather_name(kind))));
+        } else if (tw->kind == K::WeatherAuto) {
+            sky.meteo.held = false;
+            sky.meteo.left = 0.0f;
+            answer(translate("world.weather." + std::string(sky::weather_name(sky.weather))));
         } else {
-            answer(translate("chat.unavailable"));
+            answer(translate("world.weather." + std::string(sky::weather_name(sky.weather))));
         }
     } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {
         std::array<int32_t, 3> at{};

@@ -16,6 +16,10 @@ constexpr std::array<std::string_view, 8> json_names(base::json::Tag<WeatherKind
     return {"clear", "fair", "cloudy", "rain", "storm", "fog", "light_rain", "snow"};
 }
 inline constexpr size_t kWeatherKinds = 8;
+// The saved name of a kind ("light_rain").
+constexpr std::string_view weather_name(WeatherKind kind) {
+    return json_names(base::json::Tag<WeatherKind>{})[static_cast<size_t>(kind) % kWeatherKinds];
+}
 
 // The weather roll schedule and the ground under the weather.
 struct Meteo {
