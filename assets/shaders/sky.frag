@@ -95,7 +95,8 @@ vec3 rainbow(vec3 dir) {
 void main() {
     vec3 dir = view_ray();
     vec3 color = sky_radiance(dir);
-    float night = clamp(-frame.sun.y * 4.0, 0.0, 1.0);
+    // Without air the stars shine by day too.
+    float night = on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     color += night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir)) + aurora(dir);
     float sun_disc = smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
@@ -106,7 +107,7 @@ void main() {
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
     }
-    color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
+    if (!on_moon()) color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
     color += rainbow(dir);
     vec4 cell = light_cell(frame.eye_time.xyz);
     color *= mix(1.0, cell.a, 0.1);

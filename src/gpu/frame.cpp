@@ -284,6 +284,14 @@ uint32_t light_diag_mode() {
     return mode;
 }
 
+void fill_airless_daylight(Frame& frame, const glm::vec3& sun) {
+    // No air: a black sky and the sun's full light while its disc is up.
+    for (glm::vec4& v : frame.sky_view)
+        v = glm::vec4(0.004f, 0.004f, 0.005f, 0.0f);
+    const float up = std::clamp(sun.y * 20.0f + 0.5f, 0.0f, 1.0f);
+    frame.solar_transmittance = glm::vec4(glm::vec3(kSunIrradiance) * up, 0.0f);
+}
+
 void fill_daylight(Frame& frame, const glm::vec3& sun) {
     std::array<std::array<float, 4>, sky::kSkyViewEntries> view;
     const std::array<float, 4> light = sky::daylight(sun.y, view);
@@ -424,7 +432,10 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.moon = glm::vec4(moon_direction(d.sun), 0.0f);
     const auto feet = update_footprints(d.history.footprints, scene.foot, scene.now);
     std::copy(feet.begin(), feet.end(), frame.footprint);
-    fill_daylight(frame, d.sun);
+    if (world.moon)
+        fill_airless_daylight(frame, d.sun);
+    else
+        fill_daylight(frame, d.sun);
     std::vector<glm::vec3> translations;
     translations.reserve(scene.parts.size());
     for (const PosedPart& p : scene.parts)

@@ -273,6 +273,8 @@ uint32_t light_diag_mode();
 // table's sunlight colour is a transmittance, scaled here to the light the surfaces receive.
 inline constexpr float kSunIrradiance = 3.5f;
 void fill_daylight(Frame& frame, const glm::vec3& sun);
+// The same on the airless Moon: a black sky, unfiltered sunlight.
+void fill_airless_daylight(Frame& frame, const glm::vec3& sun);
 // The sky reddens toward sunset (the probe's sunset check reads this).
 inline constexpr bool kSunsetColours = true;
 
