@@ -40,10 +40,9 @@ int light_field_index(vec3 p) {
     return c.z * 1200 + c.y * 40 + c.x;
 }
 
-// The cell's (bounce, sky) around a world point; open sky and no bounce outside the field, on an
-// opaque cell or while the field is not in use.
-vec4 light_cell(vec3 p) {
-    int i = frame.globe.w > 0.0 ? light_field_index(p) : -1;
+// The cell's (bounce, sky) at a field index; open sky and no bounce outside the field (−1) or on
+// an opaque cell.
+vec4 light_cell_at(int i) {
     if (i < 0) return vec4(0.0, 0.0, 0.0, 1.0);
     uint w = sky_cells.samples[i];
     if (w == 0xFFFFFFFFu) return vec4(0.0, 0.0, 0.0, 1.0);
@@ -51,13 +50,17 @@ vec4 light_cell(vec3 p) {
     return vec4(v.rgb * (255.0 / 254.0), v.a);
 }
 
-// The lamp light of the cell, 0..1.
-float lamp_cell(vec3 p) {
-    int i = frame.globe.w > 0.0 ? light_field_index(p) : -1;
+// The lamp light at a field index, 0..1.
+float lamp_cell_at(int i) {
     if (i < 0) return 0.0;
     uint w = sky_cells.samples[48000 + i / 4];
     return float((w >> (8u * uint(i % 4))) & 0xFFu) / 255.0;
 }
+
+// The field index of a world point while the field is in use, else −1.
+int light_field_at(vec3 p) { return frame.globe.w > 0.0 ? light_field_index(p) : -1; }
+
+vec4 light_cell(vec3 p) { return light_cell_at(light_field_at(p)); }
 
 // Forward-depth shadow map lookup: 1 lit, 0 shadowed.
 float shadow_lookup(sampler2D map, mat4 projection, vec3 p, float bias) {
