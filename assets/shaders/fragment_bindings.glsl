@@ -31,14 +31,36 @@ layout(set = 0, binding = 17) uniform sampler2DArray body_relief;
 // The adapted exposure measured by the exposure pass (1 until the first measurement).
 float exposure() { return measured.x > 0.0 ? measured.x : 1.0; }
 
-// Light-field cell around a world point: packed RGBA8 sky and block light.
-vec4 light_cell(vec3 p) {
-    uint n = uint(sky_cells.samples.length());
-    if (n == 0u) return vec4(1.0, 1.0, 1.0, 0.0);
-    ivec3 c = ivec3(floor(p / 4.0));
-    uint h = uint(c.x) * 73856093u ^ uint(c.y) * 19349663u ^ uint(c.z) * 83492791u;
-    return unpackUnorm4x8(sky_cells.samples[h % n]);
+// The light field: 40 x 30 x 40 cells from frame.sky_origin.xyz, one word per cell (bounce red,
+// green, blue over 254 and sky over 255; all ones for an opaque cell), then one lamp byte per cell.
+// frame.globe.w is the share with which the field is used.
+int light_field_index(vec3 p) {
+    ivec3 c = ivec3(floor(p)) - ivec3(frame.sky_origin.xyz);
+    if (any(lessThan(c, ivec3(0))) || any(greaterThanEqual(c, ivec3(40, 30, 40)))) return -1;
+    return c.z * 1200 + c.y * 40 + c.x;
 }
+
+// The cell's (bounce, sky) at a field index; open sky and no bounce outside the field (−1) or on
+// an opaque cell.
+vec4 light_cell_at(int i) {
+    if (i < 0) return vec4(0.0, 0.0, 0.0, 1.0);
+    uint w = sky_cells.samples[i];
+    if (w == 0xFFFFFFFFu) return vec4(0.0, 0.0, 0.0, 1.0);
+    vec4 v = unpackUnorm4x8(w);
+    return vec4(v.rgb * (255.0 / 254.0), v.a);
+}
+
+// The lamp light at a field index, 0..1.
+float lamp_cell_at(int i) {
+    if (i < 0) return 0.0;
+    uint w = sky_cells.samples[48000 + i / 4];
+    return float((w >> (8u * uint(i % 4))) & 0xFFu) / 255.0;
+}
+
+// The field index of a world point while the field is in use, else −1.
+int light_field_at(vec3 p) { return frame.globe.w > 0.0 ? light_field_index(p) : -1; }
+
+vec4 light_cell(vec3 p) { return light_cell_at(light_field_at(p)); }
 
 // Forward-depth shadow map lookup: 1 lit, 0 shadowed.
 float shadow_lookup(sampler2D map, mat4 projection, vec3 p, float bias) {

@@ -13,13 +13,21 @@ vec3 view_ray() {
     return normalize(far.xyz / far.w - frame.eye_time.xyz);
 }
 
-// Sky radiance from the 24 x 24 table: azimuth by column, elevation by row.
+// Sky radiance from the 24 x 24 table: the row by the ray's height, the column by its
+// horizontal angle from the sun's bearing (0 toward the sun, 23 away), blended between entries.
 vec3 sky_radiance(vec3 dir) {
-    float az = atan(dir.z, dir.x) / 6.2831853 + 0.5;
-    float el = clamp(dir.y * 0.5 + 0.5, 0.0, 1.0);
-    int col = clamp(int(az * 24.0), 0, 23);
-    int row = clamp(int(el * 24.0), 0, 23);
-    return frame.sky_view[row * 24 + col].rgb;
+    vec2 sun_h = frame.sun.xz;
+    vec2 dir_h = dir.xz;
+    float ls = length(sun_h), ld = length(dir_h);
+    float c = (ls > 1e-4 && ld > 1e-4) ? dot(sun_h, dir_h) / (ls * ld) : 1.0;
+    float fc = acos(clamp(c, -1.0, 1.0)) / 3.14159265 * 23.0;
+    float fr = clamp((dir.y * 0.5 + 0.5) * 24.0 - 0.5, 0.0, 23.0);
+    int c0 = int(fc), r0 = int(fr);
+    int c1 = min(c0 + 1, 23), r1 = min(r0 + 1, 23);
+    float tc = fc - float(c0), tr = fr - float(r0);
+    vec3 lo = mix(frame.sky_view[r0 * 24 + c0].rgb, frame.sky_view[r0 * 24 + c1].rgb, tc);
+    vec3 hi = mix(frame.sky_view[r1 * 24 + c0].rgb, frame.sky_view[r1 * 24 + c1].rgb, tc);
+    return mix(lo, hi, tr);
 }
 
 float cloud_layers(vec3 dir) {
@@ -57,6 +65,19 @@ vec4 planet_surface(vec3 dir, vec3 centre, float radius, float layer) {
     return vec4(albedo * (0.6 + 0.4 * relief) * moon_craters(p), 1.0);
 }
 
+// The Moon: grey cratered rock lit on the side that faces the sun, so that it shows its phase.
+vec4 moon_body(vec3 dir, vec3 centre, float radius) {
+    float c = dot(dir, centre);
+    if (c < cos(radius)) return vec4(0.0);
+    vec3 side = normalize(cross(centre, vec3(0.0, 1.0, 0.0001)));
+    vec3 up = cross(side, centre);
+    vec2 p = vec2(dot(dir, side), dot(dir, up)) / sin(radius);
+    vec3 n = normalize(p.x * side + p.y * up - sqrt(max(1.0 - dot(p, p), 0.0)) * centre);
+    float lit = max(dot(n, frame.sun.xyz), 0.0);
+    vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(p * 0.5 + 0.5);
+    return vec4(rock * (0.015 + 1.6 * lit), 1.0);
+}
+
 float ring_hit(vec3 dir, vec3 centre, float radius) {
     float c = dot(dir, centre);
     float a = acos(clamp(c, -1.0, 1.0));
@@ -74,18 +95,19 @@ vec3 rainbow(vec3 dir) {
 void main() {
     vec3 dir = view_ray();
     vec3 color = sky_radiance(dir);
-    float night = clamp(-frame.sun.y * 4.0, 0.0, 1.0);
+    // Without air the stars shine by day too.
+    float night = on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     color += night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir)) + aurora(dir);
     float sun_disc = smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
-    vec4 moon_disc = planet_surface(dir, frame.moon.xyz, 0.03, 0.0);
-    color = mix(color, moon_disc.rgb * 0.3, moon_disc.a);
+    vec4 moon_disc = moon_body(dir, frame.moon.xyz, 0.03);
+    color = mix(color, color * 0.2 + moon_disc.rgb, moon_disc.a);
     if (frame.body[0].w > 0.5) {
         vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
     }
-    color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
+    if (!on_moon()) color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
     color += rainbow(dir);
     vec4 cell = light_cell(frame.eye_time.xyz);
     color *= mix(1.0, cell.a, 0.1);

@@ -198,12 +198,17 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // Flames, embers and smoke shine by themselves, steady against the exposure.
     if (is_model_part() && surface == FLAME_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
     vec3 v = normalize(frame.eye_time.xyz - wpos);
-    vec4 cell = light_cell(wpos);
+    // The light field's cell in front of the face: its sky, bounced sunlight and lamp glow.
+    int field_cell = light_field_at(wpos + n * 0.5);
+    vec4 cell = light_cell_at(field_cell);
+    float field = frame.globe.w;
     float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
-    // Terrain carries its sky exposure in tree_detail.x; models stand in the open.
-    float sky = is_model_part() ? 1.0 : tree_detail.x;
-    vec3 light = frame.solar_transmittance.rgb * sun_light + sky_diffuse() * cell.a * sky * shade +
-                 lamp_direct(wpos, n) + vec3(0.02) * shade;
+    // Terrain carries its own sky exposure in tree_detail.x, models none: the field takes over.
+    float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
+    float lamp = lamp_cell_at(field_cell) * field;
+    vec3 light = frame.solar_transmittance.rgb * (sun_light + 0.35 * field * cell.rgb) +
+                 sky_diffuse() * sky * shade + lamp_direct(wpos, n) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
+                 vec3(0.02) * shade;
     vec3 base = wet_surface(color.rgb, wpos, n);
     vec3 lit = base * light + block_specular(n, v, detail.b) * sun_light + lava_layer(base);
     lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));

@@ -62,6 +62,9 @@ Result<void> draw_world_frame(App& app) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
         hand_view_setting(app, *g.renderer);
+        update_open_weather(app, *g.renderer);
+        const gpu::SkyOverride sky = open_world_sky(app);
+        gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);
         const double scene_start = monotonic_seconds();
         const gpu::SceneInput scene = build_scene(*app.world);
         note_shell_time(app, diag::CpuSystem::Prepare, scene_start);

@@ -233,16 +233,28 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         else if (game::craft(game, obtain->item))
             game::set_bar_slot(game, obtain->item, game.items.selected);
     } else if (const auto* tw = std::get_if<game::chat::TimeWeather>(&request)) {
-        // The game keeps its own time of day; the sky's weather is not the chat's to change yet.
+        sky::Stored& sky = open_sky(app);
         if (tw->kind == K::SetTime) {
-            game.clock_minutes = uint16_t(tw->value);
+            const double before = sky.solar;
+            sky.solar = sky::solar_for_clock(double(tw->value));
+            if (sky.solar < before && sky.day < UINT32_MAX) ++sky.day;
+            game.clock_minutes = sky::clock_minutes(sky.solar);
             answer(tr_args("chat.time.set", {{"time", minute_text(tw->value)}}));
         } else if (tw->kind == K::ShowTime) {
-            answer(tr_args("chat.time.is_day", {{"time", minute_text(game.clock_minutes)}}));
+            answer(tr_args("chat.time.is_day", {{"time", minute_text(sky::clock_minutes(sky.solar))}}));
         } else if (tw->kind == K::PauseTime) {
+            sky.paused = tw->value != 0;
             answer(translate(tw->value ? "chat.time.paused" : "chat.time.resumed"));
+        } else if (tw->kind == K::SetWeather) {
+            const auto kind = static_cast<sky::WeatherKind>(std::min<uint32_t>(tw->value, 7));
+            sky::command_weather(sky, kind);
+            answer(translate("world.weather." + std::string(sky::weather_name(kind))));
+        } else if (tw->kind == K::WeatherAuto) {
+            sky.meteo.held = false;
+            sky.meteo.left = 0.0f;
+            answer(translate("world.weather." + std::string(sky::weather_name(sky.weather))));
         } else {
-            answer(translate("chat.unavailable"));
+            answer(translate("world.weather." + std::string(sky::weather_name(sky.weather))));
         }
     } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {
         std::array<int32_t, 3> at{};

@@ -1,12 +1,15 @@
 #include "app/open_world.h"
 
 #include "app/app.h"
+#include "app/frame_clock.h"
 #include "app/saves.h"
 #include "base/log.h"
 #include "base/switches.h"
 #include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/tick.h"
+#include "game/view.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 
@@ -102,9 +105,50 @@ void begin_game_frame(App& app) {
 void tick_game(App& app) {
     if (!app.world || !app.world->game) return;
     OpenWorld& open = *app.world;
-    // The time of day joins with the sky record; until then the game keeps its noon.
+    sky::Stored& sky = open_sky(app);
+    const bool hell = open.world.kind() == world::WorldKind::Hell;
+    open.game->clock_minutes = hell ? 0 : sky::clock_minutes(sky.solar);
     open.game->hands.finish_hold = finishers_shown(app) ? 1 : 0;
     game::game_tick(*open.game, open.world, open.input);
+    sky::advance_sky(sky, kTickSeconds);
+}
+
+sky::Stored& open_sky(App& app) {
+    if (sky::Stored* saved = saved_sky(app)) return *saved;
+    return app.world->sky;
+}
+
+void update_open_weather(App& app, gpu::Renderer& renderer) {
+    OpenWorld& open = *app.world;
+    const world::WorldKind kind = open.world.kind();
+    const bool overworld = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    sky::WeatherUpdateInput in;
+    if (open.game) {
+        const game::PlayerView view = game::player_view(*open.game, open.world);
+        in.eye = view.eye;
+        in.listener = view.eye;
+        in.underwater = open.game->avatar.head_under != 0;
+    } else {
+        in.eye = in.listener = open.camera.position;
+    }
+    in.dt = static_cast<float>(app.frame_seconds);
+    in.weather_option = world::world_settings_of_seed(open.world.seed())->weather;
+    in.applies_here = overworld && in.eye.y < 1000.0f;
+    in.running = !app.ui.menu_open;
+    sky::update_weather(open.weather, open_sky(app), open.world, in);
+    if (in.applies_here) {
+        gpu::set_renderer_block(renderer, std::as_bytes(std::span(open.weather.gpu_bytes)));
+        open.weather_uploaded = true;
+    } else if (open.weather_uploaded) {
+        gpu::set_renderer_block(renderer, {});
+        open.weather_uploaded = false;
+    }
+}
+
+gpu::SkyOverride open_world_sky(App& app) {
+    const sky::Stored& sky = open_sky(app);
+    return gpu::played_world_sky(static_cast<uint8_t>(app.world->world.kind()), sky.solar,
+                                 sky::shown_weather(app.world->weather));
 }
 
 void end_game_frame(App& app) {

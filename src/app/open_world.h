@@ -14,6 +14,8 @@
 #include "game/game.h"
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
+#include "sky/sky_record.h"
+#include "sky/weather.h"
 #include "world/stream/world.h"
 
 namespace mf::app {
@@ -36,6 +38,11 @@ struct OpenWorld {
     PlayInput play;
     game::FrameInput input;
     audio::PlaceAmbience place_sounds;
+    // The sky of a world played without a save session (the save keeps it otherwise).
+    sky::Stored sky;
+    // The weather around the player, updated once per drawn frame.
+    sky::WeatherState weather;
+    bool weather_uploaded = false;  // the renderer holds this world's weather block
 };
 
 // A world streamed at the settings' view radius, not yet holding a game.
@@ -61,6 +68,13 @@ void begin_game_frame(App& app);
 void tick_game(App& app);
 // After the frame's ticks: the game's cue and chat queues are taken.
 void end_game_frame(App& app);
+// The open world's sky record: the save session's, else the open world's own.
+sky::Stored& open_sky(App& app);
+// The frame's weather: rolled, felt around the player, published for the game tick and handed
+// to the renderer as its weather block while it applies here.
+void update_open_weather(App& app, gpu::Renderer& renderer);
+// The sky override of the frame: the world's time of day and weather, by its kind.
+gpu::SkyOverride open_world_sky(App& app);
 // The open world and the game played in it; null when absent.
 const world::World* open_world(const App& app);
 game::Game* open_game(App& app);

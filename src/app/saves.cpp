@@ -130,6 +130,14 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     st->loaded.reset();
 }
 
+sky::Stored* saved_sky(App& app) {
+    SaveState* st = app.saves.get();
+    if (!st || !st->session) return nullptr;
+    // A world without a saved sky starts at the clock of its game time 0.
+    if (!st->session->environment) st->session->environment = save::stored_from_time(0.0f);
+    return &*st->session->environment;
+}
+
 // A failed settings write does not keep the world from being saved; its error is returned
 // after the world's.
 Result<void> save_on_exit(App& app) {

@@ -19,6 +19,9 @@ struct Game;
 namespace mf::save {
 struct MapState;
 }
+namespace mf::sky {
+struct Stored;
+}
 
 namespace mf::app {
 
@@ -57,6 +60,8 @@ Result<void> save_settings_if_changed(App& app);
 void track_open_world(App& app);
 // The line about a broken save set aside as the world opened, once; the HUD shows it a while.
 std::optional<std::string> take_save_notice(App& app);
+// The open world's sky record, kept with its save; null while no world session is open.
+sky::Stored* saved_sky(App& app);
 // The open world's explored map with its markers and route; null without one.
 const save::MapState* open_map_state(const App& app);
 

@@ -14,6 +14,7 @@
 
 #include "base/switches.h"
 #include "gpu/world_parts.h"
+#include "sky/daylight.h"
 #include "world/core/switches.h"
 
 namespace mf::gpu {
@@ -283,16 +284,20 @@ uint32_t light_diag_mode() {
     return mode;
 }
 
-void stand_in_daylight(Frame& frame, const glm::vec3& sun) {
-    const float day = std::clamp(sun.y * 4.0f + 0.5f, 0.0f, 1.0f);
-    frame.solar_transmittance = glm::vec4(glm::vec3(3.2f, 3.0f, 2.7f) * day, 0.0f);
-    for (int row = 0; row < 24; ++row) {
-        const float el = std::clamp((row + 0.5f) / 24.0f * 2.0f - 1.0f, 0.0f, 1.0f);
-        const glm::vec3 horizon(0.75f, 0.85f, 1.0f), zenith(0.25f, 0.45f, 1.0f);
-        const glm::vec3 c = glm::mix(horizon, zenith, std::sqrt(el)) * (0.05f + 1.4f * day);
-        for (int col = 0; col < 24; ++col)
-            frame.sky_view[row * 24 + col] = glm::vec4(c, 1.0f);
-    }
+void fill_airless_daylight(Frame& frame, const glm::vec3& sun) {
+    // No air: a black sky and the sun's full light while its disc is up.
+    for (glm::vec4& v : frame.sky_view)
+        v = glm::vec4(0.004f, 0.004f, 0.005f, 0.0f);
+    const float up = std::clamp(sun.y * 20.0f + 0.5f, 0.0f, 1.0f);
+    frame.solar_transmittance = glm::vec4(glm::vec3(kSunIrradiance) * up, 0.0f);
+}
+
+void fill_daylight(Frame& frame, const glm::vec3& sun) {
+    std::array<std::array<float, 4>, sky::kSkyViewEntries> view;
+    const std::array<float, 4> light = sky::daylight(sun.y, view);
+    for (size_t i = 0; i < view.size(); ++i)
+        frame.sky_view[i] = glm::vec4(view[i][0], view[i][1], view[i][2], 0.0f);
+    frame.solar_transmittance = glm::vec4(glm::vec3(light[0], light[1], light[2]) * kSunIrradiance, 0.0f);
 }
 
 Frustum frustum_planes(const glm::mat4& m) {
@@ -427,7 +432,10 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.moon = glm::vec4(moon_direction(d.sun), 0.0f);
     const auto feet = update_footprints(d.history.footprints, scene.foot, scene.now);
     std::copy(feet.begin(), feet.end(), frame.footprint);
-    stand_in_daylight(frame, d.sun);
+    if (world.moon)
+        fill_airless_daylight(frame, d.sun);
+    else
+        fill_daylight(frame, d.sun);
     std::vector<glm::vec3> translations;
     translations.reserve(scene.parts.size());
     for (const PosedPart& p : scene.parts)

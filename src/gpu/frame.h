@@ -269,12 +269,14 @@ using HullList = std::array<glm::vec4, 32>;
 // Lighting diagnostics mode from `MORROWFEN_LIGHT_DIAG`, read once.
 uint32_t light_diag_mode();
 
-// Stand-in for the daylight computation of the sky code: a clear day sky brightening toward the
-// horizon, and white sunlight dimmed as the sun sets. Fills `solar_transmittance` and `sky_view`.
-void stand_in_daylight(Frame& frame, const glm::vec3& sun);
-// Whether the sky reddens toward sunset; the stand-in above does not, and the probe's sunset
-// check waits for it.
-inline constexpr bool kSunsetColours = false;
+// The sky view and the sunlight of the frame from the daylight table at the sun's elevation; the
+// table's sunlight colour is a transmittance, scaled here to the light the surfaces receive.
+inline constexpr float kSunIrradiance = 3.5f;
+void fill_daylight(Frame& frame, const glm::vec3& sun);
+// The same on the airless Moon: a black sky, unfiltered sunlight.
+void fill_airless_daylight(Frame& frame, const glm::vec3& sun);
+// The sky reddens toward sunset (the probe's sunset check reads this).
+inline constexpr bool kSunsetColours = true;
 
 // ---- Front end: the scene as plain frame data ---------------------------------------------
 
@@ -322,8 +324,9 @@ struct SkyOverride {
     std::array<float, 4> weather{};
 };
 
-// The override the frame routine sets while a world of `kind` is played: the clock is the time
-// of day (minutes / 1440 × 1100), except in Hell (kind 10), which stays at 708 in calm air; the
+// The override the frame routine sets while a world of `kind` is played: the clock is the sky
+// record's time of day (its solar minutes / 1440 × 1100, so that the wall clock's noon puts the
+// sun at its height, 158), except in Hell (kind 10), which stays at 708 in calm air; the
 // Moon (11) and the planets (0–7) have no weather; Islands and Biomes (8, 9) take `weather`, the
 // weather raised around the player.
 SkyOverride played_world_sky(uint8_t kind, double minutes_of_day, const std::array<float, 4>& weather);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr VkMemoryPropertyFlags kHostVisible =
     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-constexpr uint64_t kStandInSkyGeneration = 1;
 
 template <class T>
 std::span<const uint8_t> bytes_of(const T& value) {
@@ -151,12 +150,6 @@ void release_list(const rendu::Contexte& ctx, std::vector<rendu::Tampon>& list) 
     for (const rendu::Tampon& b : list)
         rendu::destroy_buffer(b, ctx);
     list.clear();
-}
-
-// Stand-in for the light field: every cell in full sky light, written once per slot.
-const std::vector<uint8_t>& stand_in_sky_cells() {
-    static const std::vector<uint8_t> cells(kSkyCellBytes, 0xFF);
-    return cells;
 }
 
 // Replaces the drawn horizon mesh; the old buffer waits in the slot's release list.
@@ -759,10 +752,10 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
                                  const FrameData& data, RenderStats& stats) {
     FrameResources& slot = r.frames[slot_index];
     // Shader data blocks.
-    if (slot.sky_generation != kStandInSkyGeneration) {
-        if (auto w = rendu::write_buffer_bytes(slot.sky_cells, ctx, stand_in_sky_cells()); !w)
+    if (r.light_field.current && slot.sky_generation != r.light_field.generation) {
+        if (auto w = rendu::write_buffer_bytes(slot.sky_cells, ctx, r.light_field.current->bytes); !w)
             return rendu::fail(w.error());
-        slot.sky_generation = kStandInSkyGeneration;
+        slot.sky_generation = r.light_field.generation;
     }
     // The sky-effects block, written into a slot when it changed since the slot last took it.
     if (slot.sky_effects_generation != r.sky_effects_generation) {
@@ -821,6 +814,14 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     FrameData data =
         build_frame(scene, frame_settings(r, slot_index, ctx.logiciel), r.meshes.chunks, history);
     const double front_ms = ms_since(start) - prepared_ms;
+    // The light field, refreshed for this frame's eye and sun; the shaders find its grid from the
+    // origin and mix it in by the blend.
+    update_light_field(r.light_field, r.meshes.chunks, scene.eye, r.close_uploads, data.sun, scene.now);
+    if (r.light_field.current) {
+        const glm::ivec3 origin = light_field_origin(r.light_field.current->base);
+        data.block->sky_origin = glm::vec4(glm::vec3(origin), data.block->sky_origin.w);
+    }
+    data.block->globe.w = r.light_field.blend;
     r.camera_sample = data.history.camera_sample;
     r.footprints = data.history.footprints;
     slot.near_cache = data.history.near_shadow;

@@ -18,6 +18,7 @@
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
 #include "gpu/legion_tiles.h"
+#include "gpu/light_field.h"
 #include "gpu/model_geometry.h"
 #include "gpu/pipeline.h"
 #include "gpu/texture.h"
@@ -183,6 +184,8 @@ struct Renderer {
     // Stand-in for the far front set's light clusters until the far terrain lands: none yet.
     std::vector<FarLightCluster> far_light_clusters;
     SkyOverride sky_override;
+    // The light field around the eye, computed on its own thread.
+    LightField light_field;
     // The sky-effects block and its generation, bumped on every replacement.
     std::vector<std::byte> sky_effects;
     uint64_t sky_effects_generation = 0;

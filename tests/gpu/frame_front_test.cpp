@@ -174,7 +174,8 @@ TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     EXPECT_EQ(f.space, glm::vec4(0.0f));
     EXPECT_EQ(f.body[0], glm::vec4(0.0f));
     EXPECT_GT(f.solar_transmittance.x, 0.0f);
-    EXPECT_EQ(f.sky_view[575].w, 1.0f);
+    EXPECT_EQ(f.sky_view[575].w, 0.0f);  // the daylight blend leaves the fourth float 0
+    EXPECT_GT(f.sky_view[575].z, f.sky_view[575].x);
 
     // The history carries the exposure sample: a frame 0.5 s later steps by 0.5 s.
     s.now += 0.5;

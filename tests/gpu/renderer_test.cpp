@@ -1,6 +1,8 @@
 #include "gpu/renderer.h"
 
 #include <gtest/gtest.h>
+
+#include "sky/sky_record.h"
 #include <png.h>
 
 #include <chrono>
@@ -360,6 +362,12 @@ TEST(SkyOverride, PlayedWorldsByKind) {
         EXPECT_EQ(sky.clock, c.clock) << int(c.kind);
         EXPECT_EQ(sky.weather, c.weather) << int(c.kind);
     }
+    // One clock: the sky record's noon, as the frame routine passes it, puts the sun at its height
+    // and its midnight puts it lowest.
+    const float noon = played_world_sky(8, sky::solar_for_clock(720.0), calm).clock;
+    const float midnight = played_world_sky(8, sky::solar_for_clock(0.0), calm).clock;
+    EXPECT_GT(raw_sun_direction(noon).y, 0.999f * raw_sun_direction(158.0f).y);
+    EXPECT_LT(raw_sun_direction(midnight).y, 0.999f * raw_sun_direction(708.0f).y);
 }
 
 }  // namespace

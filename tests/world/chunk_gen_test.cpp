@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "world/planets/planets.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -260,8 +262,10 @@ TEST(ChunkGen, OtherWorldsUseTheirOwnFillsOnly) {
                     const HellColumn hc = hell_column(seed, x, z);
                     if (hc.solid || hc.lava_column || hc.lava_level > hc.floor) continue;
                 }
-                EXPECT_EQ(c.block_at({x, h, z}), Block::Air);
                 EXPECT_NE(c.block_at({x, h - 1, z}), Block::Air);
+                // Planet growths (spires, trees) stand on the ground height.
+                if (seed == planet && !planet_column_features(2, seed, x, z).empty()) continue;
+                EXPECT_EQ(c.block_at({x, h, z}), Block::Air);
             }
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "world/planets/planet_columns.h"
+
 #include <algorithm>
 #include <optional>
 #include <thread>
@@ -130,10 +132,12 @@ TEST(ColumnGenerator, DryPlanetColumnsByKind) {
         register_world_kind(seed, planet_world_kind(k));
         const Column c = generate_column(seed, 12, -40);
         EXPECT_EQ(c.biome.kind, expected[k]) << int(k);
-        // The planet stand-in has no seas: every column is dry.
-        EXPECT_EQ(c.water_level, -28);
-        EXPECT_FALSE(c.has_water);
-        EXPECT_EQ(c.terrain_class, 5);
+        // Verdance and Mycora have water seas up to level 3; the others are dry to the column.
+        const PlanetColumn p = planet_surface_blocks(k, seed, 12, -40);
+        EXPECT_EQ(c.height, p.ground_height);
+        EXPECT_EQ(c.water_level, k < 2 ? 3 : -28) << int(k);
+        EXPECT_EQ(c.has_water, k < 2 && p.ground_height < 3);
+        EXPECT_EQ(c.terrain_class, c.has_water ? 0 : 5);
     }
 }
 

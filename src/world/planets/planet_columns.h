@@ -1,5 +1,7 @@
 #pragma once
-// The column record of a planet world, as the planet terrain gives it to the column generator.
+// The column record of a planet world, as the planet terrain gives it to the column generator:
+// the sea (its fluid and the level it fills below), the ground height (first open level), the top
+// block, the three below it, the rock under them, and whether the ground is steep (`flag`).
 #include <cstdint>
 #include <optional>
 
