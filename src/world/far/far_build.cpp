@@ -390,7 +390,15 @@ FarMapOutput far_map_thread(FarMapJob job) {
     FarMapOutput out;
     out.bake = build_far_map(job.map, job.seed, centre_x, centre_z, static_cast<float>(job.view_distance),
                              job.near_radius, job.inner_radius);
-    // The horizon bake does not run yet: its time and statistics stay 0.
+    if (!job.skip_horizon) {
+        const auto start = std::chrono::steady_clock::now();
+        out.mesh =
+            bake_horizon(job.seed, centre_x, centre_z, static_cast<float>(job.view_distance), out.bake);
+        out.bake.horizon_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        out.bake.horizon_cells = out.mesh.vertices.size() - 4 * out.mesh.cards;
+        out.bake.horizon_samples = out.mesh.indices.size() / 6;
+    }
     out.cell_i = job.cell_i;
     out.cell_j = job.cell_j;
     out.view_distance = job.view_distance;
