@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "surveys/far_surveys.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
 #include "world/far/far_mesh.h"
@@ -271,3 +272,23 @@ TEST(FarShade, TablesAreReproducibleAndBrightenWithHeight) {
 
 }  // namespace
 }  // namespace mf::world
+
+namespace mf::tools {
+namespace {
+
+TEST(FarSurveys, ReachPresetsAndStepFigures) {
+    const std::pair<int32_t, float> reach[] = {{4, 672.0f},   {5, 784.0f},   {12, 3072.0f}, {13, 4096.0f},
+                                               {16, 5120.0f}, {17, 6400.0f}, {20, 6400.0f}, {21, 8192.0f}};
+    for (const auto& [chunks, blocks] : reach)
+        EXPECT_EQ(far_reach_for_chunks(chunks), blocks) << chunks;
+    const StepFigures f = far_step_figures({50.0, 10.0, 600.0, 30.0, 20.0, 40.0});
+    EXPECT_EQ(f.median_ms, 40.0);
+    EXPECT_EQ(f.max_ms, 600.0);
+    EXPECT_DOUBLE_EQ(f.max_speed, 160.0);
+    EXPECT_FALSE(f.keeps_up);
+    EXPECT_TRUE(far_step_figures({479.0}).keeps_up);
+    EXPECT_FALSE(far_step_figures({480.0}).keeps_up);
+}
+
+}  // namespace
+}  // namespace mf::tools

@@ -58,12 +58,15 @@ float morph_axis(float p, float t, int32_t cell) {
     return std::fabs(r - c) < 0.01f ? p - t * c : p;
 }
 
-bool inside_triangle(float px, float pz, const FarVertex& a, const FarVertex& b, const FarVertex& c) {
+// Barycentric weights of (px, pz) in the triangle, when it holds the point.
+std::optional<std::pair<float, float>> in_triangle(float px, float pz, const FarVertex& a, const FarVertex& b,
+                                                   const FarVertex& c) {
     const float area = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
-    if (std::fabs(area) < 0.000001f) return false;
+    if (std::fabs(area) < 0.000001f) return std::nullopt;
     const float u = ((px - a.x) * (c.z - a.z) - (c.x - a.x) * (pz - a.z)) / area;
     const float v = ((b.x - a.x) * (pz - a.z) - (px - a.x) * (b.z - a.z)) / area;
-    return u >= -0.0001f && v >= -0.0001f && u + v <= 1.0001f;
+    if (u >= -0.0001f && v >= -0.0001f && u + v <= 1.0001f) return std::pair{u, v};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -135,7 +138,7 @@ FarVertex morph_far_vertex(const FarMorphContext& context, const FarMeshRing& ri
     return v;
 }
 
-bool far_mesh_covers(const FarMorphContext& context, float px, float pz) {
+std::optional<float> far_mesh_height_at(const FarMorphContext& context, float px, float pz) {
     for (const FarMeshRing& ring : context.rings) {
         const float c = static_cast<float>(ring.cell);
         const int32_t i = base::floor_to<int32_t>((px - static_cast<float>(ring.x0)) / c);
@@ -147,11 +150,18 @@ bool far_mesh_covers(const FarMorphContext& context, float px, float pz) {
                 const FarVertex B = morph_far_vertex(context, ring, a + 1, b);
                 const FarVertex C = morph_far_vertex(context, ring, a, b + 1);
                 const FarVertex D = morph_far_vertex(context, ring, a + 1, b + 1);
-                if (!A.found || !B.found || !C.found || !D.found) return false;
-                if (inside_triangle(px, pz, A, B, C) || inside_triangle(px, pz, B, D, C)) return true;
+                if (!A.found || !B.found || !C.found || !D.found) return std::nullopt;
+                if (const auto w = in_triangle(px, pz, A, B, C))
+                    return A.height + w->first * (B.height - A.height) + w->second * (C.height - A.height);
+                if (const auto w = in_triangle(px, pz, B, D, C))
+                    return B.height + w->first * (D.height - B.height) + w->second * (C.height - B.height);
             }
     }
-    return false;
+    return std::nullopt;
+}
+
+bool far_mesh_covers(const FarMorphContext& context, float px, float pz) {
+    return far_mesh_height_at(context, px, pz).has_value();
 }
 
 }  // namespace mf::world

@@ -3,6 +3,7 @@
 // ring inside it, and the geomorph that slides every second vertex of a ring onto the coarser
 // grid toward the outer edge of its distance band.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mf::world {
@@ -41,6 +42,9 @@ std::vector<FarMeshRing> far_mesh_rings(int32_t x, int32_t z, float limit, float
 // Vertex (a, b) of a ring after geomorphing, with its far height.
 FarVertex morph_far_vertex(const FarMorphContext& context, const FarMeshRing& ring, int32_t a, int32_t b);
 
+// The height of the drawn (morphed) mesh at the world point (px, pz): none where no ring covers
+// it or a corner of its quad has no height.
+std::optional<float> far_mesh_height_at(const FarMorphContext& context, float px, float pz);
 // Whether the morphed mesh covers the world point (px, pz).
 bool far_mesh_covers(const FarMorphContext& context, float px, float pz);
 
