@@ -177,6 +177,12 @@ TEST(HorizonRows, HoleFarMapAndColumnFallback) {
             EXPECT_EQ(h, col.height < 3 && col.has_water ? 2.5f : static_cast<float>(col.height) - 0.5f);
         }
     }
+    // Open sea reads 2.5: a ring far out at sea.
+    FarMeshRing sea;
+    sea.x0 = sea.z0 = 100000, sea.x1 = sea.z1 = 100064, sea.cell = 16;
+    const Column far_col = sample_column_cached(seed, 100000, 100000);
+    ASSERT_TRUE(far_col.height < 3 && far_col.has_water) << "not open sea";
+    EXPECT_EQ(horizon_row_heights(sea, 0, 1, none, 0.0f, 0.0f, seed)[0], 2.5f);
     // A far map that covers the points gives its height instead.
     const FarBake flat = flat_bake(30.0f, 500.0f, 0.0f);
     const auto covered = horizon_row_heights(ring, 0, n, flat, 48.0f, 48.0f, seed);
