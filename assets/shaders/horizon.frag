@@ -3,6 +3,7 @@
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "surface_codes.glsl"
+#include "far_map.glsl"
 
 layout(location = 0) in vec3 wpos;
 layout(location = 1) in vec3 wnormal;
@@ -37,13 +38,15 @@ vec3 distant_sea(vec3 v, float d) {
 }
 
 vec3 far_surface(vec3 n) {
-    vec2 fuv = (wpos.xz - frame.far_map.xy) * frame.far_map.z;
-    vec3 albedo = frame.far_map.z > 0.0 ? texture(far_map, vec3(fuv, 0.0)).rgb : vec3(0.3, 0.35, 0.25);
+    vec3 albedo = frame.far_map.z > 0.0 ? far_map_colour(wpos.xz) : vec3(0.3, 0.35, 0.25);
     float lit = max(dot(n, frame.sun.xyz), 0.0) * shadow_lookup(far_shadow_map, frame.far_sun_projection, wpos, 0.003);
     return albedo * tint.rgb * (frame.solar_transmittance.rgb * lit + sky_diffuse() * shade);
 }
 
 void main() {
+    // Inside the loaded chunks the blocks are drawn; the smooth surface would cut through them.
+    vec2 off = abs(wpos.xz - frame.eye_time.xz);
+    if (frame.far_map.z > 0.0 && max(off.x, off.y) < frame.far_map.x - 16.0) discard;
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     float d = distance(wpos, frame.eye_time.xyz);
     vec3 n = normalize(wnormal);

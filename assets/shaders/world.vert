@@ -5,6 +5,7 @@
 #include "surface_codes.glsl"
 
 layout(set = 0, binding = 13) uniform sampler2DArray far_map;
+#include "far_map.glsl"
 
 // Set on the pipelines that draw the water sub-mesh. The water codes are also block tiles (iron
 // ore, slate), so only the pipeline can tell a water face from a block face.
@@ -30,9 +31,7 @@ layout(location = 8) flat out uint model_part;
 float far_vertex_lod() { return float((draw.shadow >> 8) & 255u); }
 
 float far_vertex_height(vec3 p) {
-    vec2 texel = (p.xz - frame.far_map.xy) * frame.far_map.z;
-    float layer = far_vertex_lod();
-    return textureLod(far_map, vec3(texel, layer), 0.0).r * frame.far_height.x + frame.far_height.y;
+    return far_map_height(p.xz, int(far_vertex_lod()));
 }
 
 // Far geometry blends toward the baked height as it recedes, hiding the seam between levels.

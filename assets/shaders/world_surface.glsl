@@ -1,6 +1,7 @@
 // The lit surface of terrain, models, plants and grass, shared by the world and world fading
 // fragment modules.
 #include "surface.glsl"
+#include "far_map.glsl"
 
 layout(location = 0) in vec3 wpos;
 layout(location = 1) in vec3 wnormal;
@@ -217,8 +218,7 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     float d = distance(wpos.xz, frame.eye_time.xz);
     float far_t = clamp((d - frame.camera_light.x * 0.8) / max(frame.camera_light.x * 0.2, 1.0), 0.0, 1.0);
     if (far_t > 0.0 && frame.far_map.z > 0.0) {
-        vec2 fuv = (wpos.xz - frame.far_map.xy) * frame.far_map.z;
-        lit = mix(lit, texture(far_map, vec3(fuv, 0.0)).rgb * light, far_t);
+        lit = mix(lit, far_map_colour(wpos.xz) * light, far_t);
     }
     return vec4(lit, 1.0);
 }

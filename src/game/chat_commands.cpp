@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <random>
 
 #include "base/panic.h"
 #include "game/creatures/species.h"
@@ -13,6 +14,7 @@
 #include "game/records/slot.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "models/legion.h"
 
 namespace mf::game {
 namespace {
@@ -268,6 +270,17 @@ std::optional<uint16_t> find_gun(std::string_view text) {
 std::optional<uint16_t> creature_kind_by_name(std::string_view text) {
     const std::string want = lower(trim(text));
     if (want.empty()) return std::nullopt;
+    // A word may stand for a group of roster species; one of them is called at random.
+    if (const std::string word = bestiary_word(text); !word.empty()) {
+        const auto& roster = models::legion_species();
+        std::vector<size_t> accepted;
+        for (size_t i = 0; i < roster.size(); ++i)
+            if (roster_name_filter(word, roster[i])) accepted.push_back(i);
+        if (!accepted.empty()) {
+            thread_local std::mt19937_64 draw{std::random_device{}()};
+            return static_cast<uint16_t>(kBuiltinSpecies + accepted[draw() % accepted.size()]);
+        }
+    }
     if (const auto kind = species_from_key(want)) return kind;
     for (uint16_t kind = 0; kind < 1024; ++kind) {
         const std::string_view key = species_key(kind);

@@ -255,6 +255,11 @@ bool env_is_zero(const char* value) {
 }
 
 void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next) {
+    if (next.horizon) into.horizon = std::move(next.horizon);
+    if (next.far_bake) {
+        into.far_whole = into.far_whole || next.far_whole || into.far_bake != nullptr;
+        into.far_bake = std::move(next.far_bake);
+    }
     for (const world::ChunkKey& key : next.evicted) {
         std::erase_if(into.meshes, [&](const QueuedChunkMesh& m) { return m.key == key; });
         into.evicted.push_back(key);
@@ -269,6 +274,7 @@ StreamingUpdate streaming_update_from(world::StreamResult&& result) {
     StreamingUpdate u;
     u.evicted = std::move(result.removed);
     u.horizon = std::move(result.horizon);
+    if (result.horizon_bake) u.far_bake = std::move(result.horizon_bake->far);
     u.meshes.reserve(result.built.size());
     for (world::BuiltChunk& b : result.built) {
         const world::ChunkKey key{b.cx, b.cz};
@@ -624,6 +630,7 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     for (SampledArray* a : {&r.material_pages, &r.figure_color, &r.figure_detail, &r.tree_pages})
         destroy_sampled_array(ctx, *a);
     destroy_stand_in_image(ctx, r.stand_in);
+    destroy_far_map_gpu(ctx, r.far_map);
     destroy_legion_tile_image(r.legion_tiles, ctx);
     destroy_model_geometry(r.model_geometry, ctx);
     destroy_pipelines(ctx, r.pipelines);
@@ -712,6 +719,13 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         if (!swapped) return rendu::fail(swapped.error());
     }
     if (r.horizon_buffer) stats.upload.horizon_bytes = r.horizon_buffer->size;
+    if (update.far_bake) {
+        auto taken = take_far_bake(r.far_map, ctx, cmd, *update.far_bake, update.far_whole, slot.release_list);
+        update.far_bake.reset();
+        update.far_whole = false;
+        if (!taken) return rendu::fail(taken.error());
+    }
+    bind_far_map(r.far_map, ctx, slot_index, slot.descriptor_set);
     // Planet textures have nothing to upload until their owner exists.
     if (auto t =
             upload_legion_tiles(r.legion_tiles, ctx, cmd, slot_index, slot.descriptor_set, slot.release_list);
@@ -765,6 +779,12 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
             !w)
             return rendu::fail(w.error());
         slot.sky_effects_generation = r.sky_effects_generation;
+    }
+    {
+        // The far map's placement is the renderer's own: the image it took in last.
+        const auto far = far_map_uniforms(r.far_map, r.view.view_distance);
+        data.block->far_map = {far[0], far[1], far[2], far[3]};
+        data.block->far_height = {far[4], far[5], far[6], far[7]};
     }
     if (auto w = rendu::write_buffer_bytes(
             slot.frame_uniform, ctx, {reinterpret_cast<const uint8_t*>(data.block.get()), sizeof(Frame)});

@@ -24,6 +24,7 @@
 #include "gpu/texture.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
+#include "gpu/far_map_image.h"
 #include "world/far/horizon.h"
 
 namespace rendu {
@@ -51,6 +52,10 @@ struct StreamingUpdate {
     std::vector<QueuedChunkMesh> meshes;
     // A new far-terrain horizon mesh, replacing the one drawn so far.
     std::optional<world::HorizonMesh> horizon;
+    // The far map images of the bake that made it; `far_whole` when an earlier bake was folded
+    // into this update unseen, so its changed regions alone would leave holes.
+    std::shared_ptr<const world::FarBake> far_bake;
+    bool far_whole = false;
 };
 
 // The pump's result as a streaming update (meshes in the pump's order, no grass patches).
@@ -152,6 +157,7 @@ struct Renderer {
     rendu::Tampon camera_meter;
     StandInImage stand_in;
     LegionTileImage legion_tiles;
+    FarMapGpu far_map;
     // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
     std::optional<rendu::Tampon> horizon_buffer;
     DrawRange horizon_range;

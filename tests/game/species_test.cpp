@@ -143,3 +143,41 @@ TEST(Species, RosterKindsFollowTheLegionArchive) {
 
 }  // namespace
 }  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+TEST(BestiaryFilter, GroupAlienArchetypeAndWorldWords) {
+    models::Row plain;
+    plain.archetype = "pack hunter";
+    plain.worlds = {"moon"};
+    models::Row alien = plain;
+    alien.alien = true;
+    alien.archetype = "Swarm";
+    models::Row undead_flag;
+    undead_flag.archetype = "brute";
+    undead_flag.undead = true;
+    struct Case {
+        const char* query;
+        bool plain, alien, undead_flag;
+    };
+    const Case cases[] = {
+        {"any", true, true, true},          {"random", true, true, true},
+        {"legion", true, true, true},       {"alien", false, true, false},
+        {"aliens", false, true, false},     {"alienx", false, false, false},
+        {"packhunter", true, false, false}, {"pack hunter", false, false, false},
+        {"moon", false, true, false},       {"swarm", false, false, false},
+        {"Swarm", false, true, false},      {"undead", false, false, false},
+        {"brute", false, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(roster_name_filter(c.query, plain), c.plain) << c.query;
+        EXPECT_EQ(roster_name_filter(c.query, alien), c.alien) << c.query;
+        EXPECT_EQ(roster_name_filter(c.query, undead_flag), c.undead_flag) << c.query;
+    }
+    EXPECT_EQ(bestiary_word(" Pack-Hunter 2!"), "packhunter2");
+    EXPECT_EQ(bestiary_word("--"), "");
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -320,8 +320,6 @@ uint64_t entering_cells(const FarLevelWindow& prev, const FarLevelWindow& next) 
 }
 
 TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
-    // An Islands seed: far cells of Biomes worlds skip river carving while a river plan is still
-    // being built, so which of them show rivers depends on timing.
     const uint64_t seed = 4242;
     register_world_kind(seed, WorldKind::Islands);
     const float view = 500.0f;  // grid 512, two levels

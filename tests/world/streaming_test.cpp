@@ -535,36 +535,53 @@ TEST(FarRadius, TableAndRoundWorldCap) {
 TEST_F(StreamTest, FarHandOff) {
     StreamRig rig(4);
     state_of(rig.world).far_voxels.far_voxel_option = true;
-    // A bake finished with an empty mesh: no horizon, but its product is still delivered.
-    state_of(rig.world).horizon.finished = HorizonUpdate{{}, HorizonBake{1, 2, 672.0f}};
     StreamResult r = rig.pump(30.0f, -30.0f);
-    EXPECT_FALSE(r.horizon.has_value());
-    ASSERT_TRUE(r.horizon_bake.has_value());
-    EXPECT_EQ(r.horizon_bake->cx, 1);
-    ASSERT_TRUE(state_of(rig.world).horizon.request.has_value());
-    EXPECT_EQ((std::pair{state_of(rig.world).horizon.request->cx, state_of(rig.world).horizon.request->cz}),
-              (std::pair{1, -2}));
-    EXPECT_FLOAT_EQ(state_of(rig.world).horizon.request->far_radius, 672.0f);
-    EXPECT_FLOAT_EQ(state_of(rig.world).horizon.request->view_distance, (4.0f - 0.17f) * 24.0f);
+    {
+        const HorizonWorker& h = state_of(rig.world).horizon;
+        EXPECT_EQ(h.wanted_present, 1);
+        // Chunk (1, −2) lies in the 96-block cell (0, −1).
+        EXPECT_EQ((std::pair{h.wanted_cell_x, h.wanted_cell_z}), (std::pair{0, -1}));
+        EXPECT_EQ(h.wanted_far, 672u);
+        const float near = (4.0f - 0.17f) * 24.0f;
+        EXPECT_EQ(h.wanted_near, static_cast<uint32_t>(horizon_near_radius(near)));
+        EXPECT_EQ(h.wanted_inner, static_cast<uint32_t>(horizon_inner_radius(near)));
+        EXPECT_EQ(h.bakes_started, 1u);
+        // The Moon has no far voxels even when the world asks for them.
+        EXPECT_FALSE(h.far_voxels_active);
+    }
     ASSERT_TRUE(state_of(rig.world).far_voxels.last_request.has_value());
     EXPECT_EQ(state_of(rig.world).far_voxels.last_request->x, 30.0f);
-    // The Moon has no far voxels even when the world asks for them.
-    EXPECT_FALSE(state_of(rig.world).horizon.far_voxels_active);
 
-    HorizonMesh mesh;
-    mesh.vertices.resize(3);
-    mesh.indices = {0, 1, 2};
-    state_of(rig.world).horizon.finished = HorizonUpdate{mesh, std::nullopt};
-    r = rig.pump(30.0f, -30.0f);
+    // The bake runs on its own thread; later pumps hand it out once, mesh and far map together.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!r.horizon_bake && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        r = rig.pump(30.0f, -30.0f);
+    }
+    ASSERT_TRUE(r.horizon_bake.has_value());
+    EXPECT_EQ((std::pair{r.horizon_bake->cx, r.horizon_bake->cz}), (std::pair{0, -4}));
+    ASSERT_TRUE(r.horizon_bake->far != nullptr);
+    EXPECT_GT(r.horizon_bake->far->grid, 0u);
     ASSERT_TRUE(r.horizon.has_value());
-    EXPECT_EQ(r.horizon->indices.size(), 3u);
-    EXPECT_FALSE(r.horizon_bake.has_value());
+    EXPECT_FALSE(r.horizon->indices.empty());
+    // The first bake was a jump (nothing was published): exactly one follow-up bake starts, and
+    // after it nothing more while the viewer stays.
+    EXPECT_EQ(state_of(rig.world).horizon.bakes_started, 2u);
+    r = {};
+    while (!r.horizon_bake && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        r = rig.pump(30.0f, -30.0f);
+    }
+    ASSERT_TRUE(r.horizon_bake.has_value());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(rig.pump(30.0f, -30.0f).horizon_bake.has_value());
+    EXPECT_EQ(state_of(rig.world).horizon.bakes_started, 2u);
 
     // In Hell the far terrain is not called and far_voxels_active keeps its value.
     StreamRig hell(2, 1, 3104, WorldKind::Hell);
     state_of(hell.world).horizon.far_voxels_active = true;
     hell.pump(0.0f, 0.0f);
-    EXPECT_FALSE(state_of(hell.world).horizon.request.has_value());
+    EXPECT_EQ(state_of(hell.world).horizon.wanted_present, 0);
     EXPECT_FALSE(state_of(hell.world).far_voxels.last_request.has_value());
     EXPECT_TRUE(state_of(hell.world).horizon.far_voxels_active);
 }
@@ -594,7 +611,7 @@ TEST(CancelFarBake, StopsTheFarWorkUnlessKept) {
                                           c.keep ? std::optional<std::string>(c.keep) : std::nullopt);
         auto cancel = state_of(w).horizon.cancel;
         w.cancel_far_bake();
-        EXPECT_EQ(cancel->load() == 1, c.cancelled) << (c.keep ? c.keep : "unset");
+        EXPECT_EQ(cancel->cancelled.load(), c.cancelled) << (c.keep ? c.keep : "unset");
         EXPECT_EQ(state_of(w).far_voxels.pending->jobs.empty(), c.cancelled);
         EXPECT_EQ(state_of(w).far_voxels.requested.empty(), c.cancelled);
     }

@@ -494,8 +494,8 @@ TEST(WorldReset, DropsChunksKeepsEditsAndRestartsFarTerrain) {
                 state_of(w).remesh_dirty.empty());
     EXPECT_FALSE(state_of(w).wanted_key.has_value());
     EXPECT_EQ(block_at(w, {1, 1, 1}), Block::Stone);
-    EXPECT_EQ(old_cancel->load(), 1);
-    EXPECT_EQ(state_of(w).horizon.cancel->load(), 0);
+    EXPECT_EQ(old_cancel->cancelled.load(), 1);
+    EXPECT_EQ(state_of(w).horizon.cancel->cancelled.load(), 0);
     EXPECT_NE(state_of(w).far_voxels.generation, old_generation);
     EXPECT_FALSE(state_of(w).far_voxels.far_voxel_option);
 }

@@ -2,9 +2,12 @@
 
 #include <fmt/core.h>
 
+#include "base/files.h"
+#include "base/json.h"
 #include "base/num.h"
 #include "base/thread.h"
 #include "png_write.h"
+#include "surveys/far_surveys.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
 #include "world/seeds/world_kind.h"
@@ -78,6 +81,23 @@ int run_far_view(const FarViewRequest& request, const std::string& prefix) {
     for (size_t level = 0; level < bake.level_count; ++level) {
         const std::string path = fmt::format("{}-level{}.png", prefix, level);
         if (auto written = write_png(level_colour_image(map, bake, level), path); !written) {
+            fmt::print(stderr, "worldtool far: {}\n", written.error().chain());
+            return 1;
+        }
+        fmt::print("wrote {}\n", path);
+    }
+    const float near = (static_cast<float>(request.chunks) - 0.17f) * 24.0f;
+    const std::pair<std::string, base::json::Value> surveys[] = {
+        {"distance", far_map_distance_survey(request.seed, request.chunks, 6)},
+        {"geomorph",
+         far_map_geomorph_survey(request.seed, static_cast<float>(request.x), 0.0f,
+                                 static_cast<float>(request.z), far_reach_for_chunks(request.chunks), near)},
+    };
+    for (const auto& [name, value] : surveys) {
+        const std::string path = fmt::format("{}-{}.json", prefix, name);
+        auto written = base::write_file_atomic(
+            path, [&](base::json::Sink& sink) { return base::json::write_pretty(value, sink); });
+        if (!written) {
             fmt::print(stderr, "worldtool far: {}\n", written.error().chain());
             return 1;
         }

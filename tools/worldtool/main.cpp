@@ -32,7 +32,7 @@
 //                                                                       levels)
 //   worldtool flora --seed S [--x X --z Z] [--tiles N] [--list N]        (flora props around a point)
 //   worldtool region --seed S [--x X --y Y --z Z]                        (the biome and region motes read)
-//   worldtool far --seed S --out prefix [--x X --z Z --view V]       (far-map level colour images)
+//   worldtool far --seed S --out prefix [--x X --z Z --view V --chunks C]  (level images, surveys)
 //   worldtool far-tile --seed S (--key L,X,Z | --x X --z Z [--level L]) [--cities] --out tile.png
 //                                                                    (one far-voxel tile: heights, colours)
 //   worldtool shape --code N --out shape.obj                             (a block shape's boxes as triangles)
@@ -418,7 +418,9 @@ int main(int argc, char** argv) {
     far->add_option("--x", far_request.x, "Build centre x (blocks)")->check(CLI::Range(-1000000, 1000000));
     far->add_option("--z", far_request.z, "Build centre z (blocks)")->check(CLI::Range(-1000000, 1000000));
     far->add_option("--view", far_request.view, "View distance (blocks)")->check(CLI::Range(0.0f, 20000.0f));
-    far->add_option("--out", far_prefix, "Prefix of the PNG files")->required();
+    far->add_option("--chunks", far_request.chunks, "View distance in chunks of the surveys")
+        ->check(CLI::Range(1, 32));
+    far->add_option("--out", far_prefix, "Prefix of the PNG and JSON files")->required();
 
     unsigned shape_code = 0;
     CLI::App* shape = app.add_subcommand("shape", "OBJ of a block shape's boxes as triangles");

@@ -397,4 +397,27 @@ const SpeciesRecord& species_of(uint16_t kind) {
     return roster[row];
 }
 
+bool roster_name_filter(std::string_view query, const models::Row& row) {
+    if (query == "any" || query == "random" || query == "legion") return true;
+    if (query == "alien" || query == "aliens") return row.alien;
+    std::string archetype;
+    for (char c : row.archetype)
+        if (c != ' ' && c != '-') archetype.push_back(c);
+    if (archetype == query) return true;
+    for (const std::string& world : row.worlds)
+        if (world == query) return row.alien;
+    return false;
+}
+
+std::string bestiary_word(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z')
+            out.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace mf::game

@@ -49,6 +49,13 @@ const std::vector<SpeciesRecord>& builtin_species();
 // The roster's species, in roster order (kind 77 + i is entry i); built on first use.
 const std::vector<SpeciesRecord>& roster_species();
 
+// Whether a roster row answers a bestiary word (ASCII letters and digits, lower case): the
+// group words take every row, "alien(s)" the alien rows, an archetype (spaces and hyphens
+// dropped) its rows, a world name the alien rows living there.
+bool roster_name_filter(std::string_view query, const models::Row& row);
+// The bestiary word of a typed name: its ASCII letters and digits, lowered.
+std::string bestiary_word(std::string_view name);
+
 // The record of a kind; a kind beyond the roster is a broken invariant.
 const SpeciesRecord& species_of(uint16_t kind);
 

@@ -618,13 +618,50 @@ std::optional<std::pair<float, float>> island_shore_along_ray(float x, float z, 
     return std::nullopt;
 }
 
+IslandRiverRegion river_region_of_island(const Island& island, float ox, float oz) {
+    // The first request for a region plans it from these bounds, so every caller must get the
+    // very same floats: one expression for all of them.
+    const float cx = island.centre_x - ox;
+    const float cz = island.centre_z - oz;
+    const float hx = island.half_x + 436.0f;
+    const float hz = island.half_z + 436.0f;
+    return IslandRiverRegion{island.hash, cx - hx, cz - hz, cx + hx, cz + hz};
+}
+
 std::optional<IslandRiverRegion> river_region_at(uint64_t seed, float x, float z) {
     const IslandHit hit = island_at(seed, x, z);
     if (!(hit.land > -0.14f) || !hit.found) return std::nullopt;
-    const Island& I = hit.island();
-    return IslandRiverRegion{I.hash, I.centre_x - hit.ox - I.half_x - 436.0f,
-                             I.centre_z - hit.oz - I.half_z - 436.0f, I.centre_x - hit.ox + I.half_x + 436.0f,
-                             I.centre_z - hit.oz + I.half_z + 436.0f};
+    return river_region_of_island(hit.island(), hit.ox, hit.oz);
+}
+
+std::vector<IslandRiverRegion> river_regions_in_rect(uint64_t seed, float x0, float z0, float x1, float z1) {
+    const auto [ox, oz] = island_cell_origin(seed);
+    // A world point lands in layout space shifted by the offset and warped by at most 428 blocks.
+    constexpr float kWarpReach = 430.0f;
+    const float lx0 = x0 + ox - kWarpReach, lx1 = x1 + ox + kWarpReach;
+    const float lz0 = z0 + oz - kWarpReach, lz1 = z1 + oz + kWarpReach;
+    std::vector<IslandRiverRegion> out;
+    const int32_t cz0 = base::floor_to<int32_t>(lz0 / kCellSize),
+                  cz1 = base::floor_to<int32_t>(lz1 / kCellSize);
+    for (int32_t cz = cz0; cz <= cz1; ++cz) {
+        const float E = row_shift(seed, cz);
+        const int32_t cx0 = base::floor_to<int32_t>((lx0 - E) / kCellSize);
+        const int32_t cx1 = base::floor_to<int32_t>((lx1 - E) / kCellSize);
+        for (int32_t cx = cx0; cx <= cx1; ++cx) {
+            const SharedIslandCell cell =
+                island_cell_cache(cell_slot(cx, cz), seed, cx, cz, static_cast<float>(cx) * kCellSize + E,
+                                  static_cast<float>(cz) * kCellSize);
+            for (const IslandBox& b : cell->boxes) {
+                if (b.tag == 0 || b.index >= cell->islands.size()) continue;
+                if (b.max_x < lx0 || b.min_x > lx1 || b.max_z < lz0 || b.min_z > lz1) continue;
+                const IslandRiverRegion region = river_region_of_island(cell->islands[b.index], ox, oz);
+                const bool seen = std::any_of(
+                    out.begin(), out.end(), [&](const IslandRiverRegion& r) { return r.key == region.key; });
+                if (!seen) out.push_back(region);
+            }
+        }
+    }
+    return out;
 }
 
 float island_layout_noise(const IslandSpine& spine, float s) {

@@ -179,7 +179,12 @@ std::vector<IslandSummary> islands_in_rect(uint64_t seed, float x0, float z0, fl
 std::optional<std::pair<float, float>> island_shore_along_ray(float x, float z, uint64_t seed, float dx,
                                                               float dz, uint64_t hash);
 
+// The planning region of an island, given the seed's layout offset.
+IslandRiverRegion river_region_of_island(const Island& island, float ox, float oz);
 std::optional<IslandRiverRegion> river_region_at(uint64_t seed, float x, float z);
+// Every region a column sample inside the world rectangle [x0, x1] × [z0, z1] can ask for (some
+// more at its rim), each once.
+std::vector<IslandRiverRegion> river_regions_in_rect(uint64_t seed, float x0, float z0, float x1, float z1);
 
 // Lateral offset of a Biomes island spine's crest line at distance s along it (scaled units).
 float island_layout_noise(const IslandSpine& spine, float s);

@@ -239,6 +239,16 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         items.reserve(samples.size());
         for (const auto& p : samples)
             items.emplace_back(p.x, p.z);
+        if (!samples.empty()) {
+            int32_t x0 = samples[0].x, x1 = x0, z0 = samples[0].z, z1 = z0;
+            for (const auto& p : samples) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
+            }
+            if (auto token = current_far_cancel(); token && token->cancelled.load()) throw FarBakeCancelled{};
+            await_far_rivers(seed, c * x0 + kFarOrigin, c * z0 + kFarOrigin, c * (x1 + 1) + kFarOrigin,
+                             c * (z1 + 1) + kFarOrigin);
+        }
         auto context =
             std::make_shared<const FarCellContext>(FarCellContext{seed, level, static_cast<float>(c)});
         auto results = far_pool_run(std::move(items), context, far_cell_job);
@@ -380,7 +390,15 @@ FarMapOutput far_map_thread(FarMapJob job) {
     FarMapOutput out;
     out.bake = build_far_map(job.map, job.seed, centre_x, centre_z, static_cast<float>(job.view_distance),
                              job.near_radius, job.inner_radius);
-    // The horizon bake does not run yet: its time and statistics stay 0.
+    if (!job.skip_horizon) {
+        const auto start = std::chrono::steady_clock::now();
+        out.mesh =
+            bake_horizon(job.seed, centre_x, centre_z, static_cast<float>(job.view_distance), out.bake);
+        out.bake.horizon_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        out.bake.horizon_cells = out.mesh.vertices.size() - 4 * out.mesh.cards;
+        out.bake.horizon_samples = out.mesh.indices.size() / 6;
+    }
     out.cell_i = job.cell_i;
     out.cell_j = job.cell_j;
     out.view_distance = job.view_distance;

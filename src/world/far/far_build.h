@@ -7,6 +7,7 @@
 
 #include "world/far/far_map.h"
 #include "world/far/far_pool.h"
+#include "world/far/horizon.h"
 
 namespace mf::world {
 
@@ -30,6 +31,7 @@ struct FarMapJob {
 };
 
 struct FarMapOutput {
+    HorizonMesh mesh;
     FarBake bake;
     int32_t cell_i = 0;
     int32_t cell_j = 0;

@@ -13,6 +13,7 @@
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/forest_density.h"
+#include "world/water/rivers.h"
 
 namespace mf::world {
 
@@ -176,6 +177,21 @@ uint8_t far_atlas_tile(uint32_t t) {
     if (t == 47) return 85;
     if (t == 66) return 57;
     return 255;
+}
+
+size_t await_far_rivers(uint64_t seed, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
+    if (world_kind_of_seed(seed) != WorldKind::Biomes) return 0;
+    // A column reads its neighbours (crevasse and gap settling), so take a margin.
+    constexpr int32_t kMargin = 64;
+    float fx0 = static_cast<float>(x0 - kMargin), fz0 = static_cast<float>(z0 - kMargin);
+    float fx1 = static_cast<float>(x1 + kMargin), fz1 = static_cast<float>(z1 + kMargin);
+    if (wraps(seed)) {
+        // Samples are wrapped into the repeating square: a rectangle that leaves it may reach
+        // any of it.
+        const bool inside = fx0 >= -8192.0f && fx1 <= 8191.0f && fz0 >= -8192.0f && fz1 <= 8191.0f;
+        if (!inside) fx0 = fz0 = -8192.0f - kMargin, fx1 = fz1 = 8191.0f + kMargin;
+    }
+    return await_river_networks(seed, fx0, fz0, fx1, fz1);
 }
 
 FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z) {

@@ -123,4 +123,28 @@ std::optional<float> far_map_sample_blended(const FarBake& bake, float x, float 
     return std::nullopt;
 }
 
+void recentre_far_map(FarMap& map, int32_t dx, int32_t dz) {
+    if (!map.built) return;
+    const auto g = static_cast<int64_t>(map.grid);
+    for (size_t level = 0; level < map.level_windows.size(); ++level) {
+        const int32_t c = far_cell_size(level);
+        const int32_t ex = dx / c, ez = dz / c;  // truncating: a remainder is lost
+        FarLevelWindow& w = map.level_windows[level];
+        w.origin_x += ex, w.min_x += ex, w.max_x += ex;
+        w.origin_z += ez, w.min_z += ez, w.max_z += ez;
+        const int64_t rx = ((ex % g) + g) % g, rz = ((ez % g) + g) % g;
+        if (rx == 0 && rz == 0) continue;
+        for (auto* list : {&map.level_cells, &map.shown_cells}) {
+            if (level >= list->size() || (*list)[level].size() != static_cast<size_t>(g * g)) continue;
+            const std::vector<FarCell> copy = (*list)[level];
+            auto& cells = (*list)[level];
+            for (int64_t j = 0; j < g; ++j)
+                for (int64_t i = 0; i < g; ++i)
+                    cells[static_cast<size_t>(((j + rz) % g) * g + (i + rx) % g)] =
+                        copy[static_cast<size_t>(j * g + i)];
+        }
+    }
+    map.force_full = true;
+}
+
 }  // namespace mf::world

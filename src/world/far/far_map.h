@@ -111,6 +111,10 @@ struct FarBake {
     float forest_trees = 0.0f;
 };
 
+// Moves a built map by a wrap shift of the world coordinates (blocks): windows by whole cells,
+// rings rotated so every cell keeps its content; the next build rebakes every tile.
+void recentre_far_map(FarMap& map, int32_t dx, int32_t dz);
+
 // Level geometry from the view distance (blocks).
 uint64_t far_grid_for(float view_distance);
 uint64_t far_level_count_for(uint64_t grid, float view_distance);

@@ -48,7 +48,10 @@ Column sample_column_cached(uint64_t seed, int32_t x, int32_t z) {
     }
     // Not held while computing: the computation may itself sample through the cache.
     const Column column = settlement_ground_at(seed, x, z);
-    thread_cache()[index] = Slot{true, seed, x, z, generation, column};
+    // A column taken without waiting for its river plan may lack the river's carve: it must not
+    // be served later to a caller that waits. Every column kept here is the finished one.
+    if (!thread_mode(ThreadMode::NoWaitRivers))
+        thread_cache()[index] = Slot{true, seed, x, z, generation, column};
     return column;
 }
 

@@ -19,6 +19,7 @@ constexpr uint32_t column_cache_slot(int32_t x, int32_t z) {
 }
 
 // The standard way to read the ground: the settlement-aware column of (x, z), cached per thread.
+// Under ThreadMode::NoWaitRivers a miss is computed but not kept (it may lack its river carve).
 Column sample_column_cached(uint64_t seed, int32_t x, int32_t z);
 
 // The cached column when `slot` holds exactly this seed, x and z.

@@ -86,7 +86,7 @@ void World::cancel_far_bake() {
     // Only the exact text "1" keeps the far work running.
     if (base::switch_is(base::Switch::KeepFarBake, "1")) return;
     WorldState& s = *state_;
-    s.horizon.cancel->store(1);
+    s.horizon.cancel->cancelled.store(true);
     {
         std::lock_guard lock(s.far_voxels.pending->mutex);
         s.far_voxels.pending->jobs.clear();

@@ -384,7 +384,7 @@ void reset_world_caches(World& world) {
     s.wanted_key.reset();
 
     HorizonWorker old_horizon = std::exchange(s.horizon, HorizonWorker());
-    old_horizon.cancel->store(1);
+    old_horizon.cancel->cancelled.store(true);
     FarVoxelState old_far = std::exchange(s.far_voxels, far_voxels_new(s.seed));
     auto dropper =
         spawn_named("tovalin-far-drop", [h = std::move(old_horizon), f = std::move(old_far)]() mutable {

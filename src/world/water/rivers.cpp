@@ -17,7 +17,6 @@
 #include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/thread_modes.h"
-#include "world/climate/islands.h"
 #include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
 
@@ -154,12 +153,7 @@ void remove_in_flight(const SlotKey& key) {
 
 std::optional<RiverRegion> river_region_of_hit(const IslandHit& hit) {
     if (!hit.found) return std::nullopt;
-    const Island& island = hit.island();
-    const float cx = island.centre_x - hit.ox;
-    const float cz = island.centre_z - hit.oz;
-    const float hx = island.half_x + 436.0f;
-    const float hz = island.half_z + 436.0f;
-    return RiverRegion{island.hash, cx - hx, cz - hz, cx + hx, cz + hz};
+    return river_region_of_island(hit.island(), hit.ox, hit.oz);
 }
 
 SharedRiverNetwork river_network(uint64_t seed, const RiverRegion& region) {
@@ -198,6 +192,13 @@ SharedRiverNetwork try_river_network(uint64_t seed, const RiverRegion& region) {
         forget_slot(key, slot);
     }
     return nullptr;
+}
+
+size_t await_river_networks(uint64_t seed, float x0, float z0, float x1, float z1) {
+    const std::vector<RiverRegion> regions = river_regions_in_rect(seed, x0, z0, x1, z1);
+    for (const RiverRegion& region : regions)
+        (void)river_network(seed, region);
+    return regions.size();
 }
 
 void prefetch_river_network(uint64_t seed, float x, float z) {

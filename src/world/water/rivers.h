@@ -76,6 +76,10 @@ std::optional<RiverRegion> river_region_of_hit(const IslandHit& hit);
 SharedRiverNetwork river_network(uint64_t seed, const RiverRegion& region);
 // Never waits: none while the network is not built; the first such request starts the build.
 SharedRiverNetwork try_river_network(uint64_t seed, const RiverRegion& region);
+// Blocking: every network a column sample inside [x0, x1] × [z0, z1] can need is built when this
+// returns, so that samplers that never wait (ThreadMode::NoWaitRivers) find them. Returns how
+// many regions were asked for.
+size_t await_river_networks(uint64_t seed, float x0, float z0, float x1, float z1);
 // Starts a below-normal "rivers-near" build of the region under (x, z) unless built or running.
 void prefetch_river_network(uint64_t seed, float x, float z);
 

@@ -1,0 +1,140 @@
+#include "gpu/far_map_image.h"
+
+#include <cstring>
+
+#include "gpu/geometry.h"
+#include "gpu/passes.h"
+#include "gpu/pipeline.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+
+namespace mf::gpu {
+
+namespace {
+
+void destroy_image(const rendu::Contexte& ctx, FarMapGpu& far) {
+    if (far.sampler) vkDestroySampler(ctx.device, far.sampler, nullptr);
+    if (far.image.view) vkDestroyImageView(ctx.device, far.image.view, nullptr);
+    if (far.image.image) vkDestroyImage(ctx.device, far.image.image, nullptr);
+    if (far.image.memory) rendu::free_device_memory(ctx, far.image.memory);
+    far.image = {};
+    far.sampler = VK_NULL_HANDLE;
+}
+
+constexpr VkPipelineStageFlags2 kReaders =
+    VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT;
+
+}  // namespace
+
+rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                  const world::FarBake& bake, bool whole,
+                                  std::vector<rendu::Tampon>& release) {
+    if (!bake.far_layer || bake.grid == 0 || bake.level_count == 0) return {};
+    const auto edge = static_cast<uint32_t>(bake.grid);
+    const auto layers = static_cast<uint32_t>(2 * bake.level_count);
+    const auto mips = static_cast<uint32_t>(world::mip_chain(bake.grid).size());
+    bool fresh = false;
+    if (!far.image.image || far.grid != bake.grid || far.levels != bake.level_count) {
+        // Rare (the view distance changed): the frames in flight may still read the old image.
+        vkDeviceWaitIdle(ctx.device);
+        destroy_image(ctx, far);
+        auto image = create_far_map_image(ctx, edge, mips, layers, 0, false);
+        if (!image) return rendu::fail(image.error());
+        far.image = *image;
+        auto sampler = make_array_sampler(ctx, VK_SAMPLER_ADDRESS_MODE_REPEAT, mips, 1.0f);
+        if (!sampler) return rendu::fail(sampler.error());
+        far.sampler = *sampler;
+        far.grid = bake.grid;
+        far.levels = bake.level_count;
+        ++far.generation;
+        fresh = true;
+    }
+    far.centre_x = bake.centre_x;
+    far.centre_z = bake.centre_z;
+    far.height_offset = bake.height_offset;
+    far.height_scale = bake.height_scale;
+    ++far.bakes_taken;
+
+    const bool everything = fresh || whole || !bake.uploads;
+    const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, mips, 0, layers};
+    if (everything) {
+        auto staging = staging_buffer_with_bytes(ctx, *bake.far_layer, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        if (!staging) return rendu::fail(staging.error());
+        release.push_back(*staging);
+        // The whole image is rewritten: earlier contents need not survive, but earlier frames'
+        // reads must end first.
+        image_barrier(cmd, far.image.image, all, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kReaders, 0, VK_PIPELINE_STAGE_2_COPY_BIT,
+                      VK_ACCESS_2_TRANSFER_WRITE_BIT);
+        std::vector<VkBufferImageCopy> regions;
+        uint64_t offset = 0;
+        for (uint32_t layer = 0; layer < layers; ++layer)
+            for (uint32_t m = 0, s = edge; m < mips; ++m, s /= 2) {
+                VkBufferImageCopy c{};
+                c.bufferOffset = offset;
+                c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, m, layer, 1};
+                c.imageExtent = {s, s, 1};
+                regions.push_back(c);
+                offset += uint64_t{s} * s * 8;
+            }
+        vkCmdCopyBufferToImage(cmd, staging->buffer, far.image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                               static_cast<uint32_t>(regions.size()), regions.data());
+        far.bytes_uploaded += bake.far_layer->size();
+    } else {
+        if (bake.uploads->regions.empty()) return {};
+        auto staging = staging_buffer_with_bytes(ctx, bake.uploads->bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        if (!staging) return rendu::fail(staging.error());
+        release.push_back(*staging);
+        image_barrier(cmd, far.image.image, all, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kReaders, 0, VK_PIPELINE_STAGE_2_COPY_BIT,
+                      VK_ACCESS_2_TRANSFER_WRITE_BIT);
+        std::vector<VkBufferImageCopy> regions;
+        for (const world::FarUploadRegion& r : bake.uploads->regions) {
+            VkBufferImageCopy c{};
+            c.bufferOffset = r.offset;
+            c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, r.mip, r.layer, 1};
+            c.imageOffset = {static_cast<int32_t>(r.x), static_cast<int32_t>(r.y), 0};
+            c.imageExtent = {r.width, r.height, 1};
+            regions.push_back(c);
+        }
+        vkCmdCopyBufferToImage(cmd, staging->buffer, far.image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                               static_cast<uint32_t>(regions.size()), regions.data());
+        far.bytes_uploaded += bake.uploads->bytes.size();
+    }
+    image_barrier(cmd, far.image.image, all, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
+                  VK_ACCESS_2_TRANSFER_WRITE_BIT, kReaders, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+    return {};
+}
+
+void bind_far_map(FarMapGpu& far, const rendu::Contexte& ctx, uint32_t slot, VkDescriptorSet set) {
+    if (!far.image.view || slot >= far.bound.size() || far.bound[slot] == far.generation) return;
+    const VkDescriptorImageInfo info{far.sampler, far.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    write.dstSet = set;
+    write.dstBinding = far_map_binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    write.pImageInfo = &info;
+    vkUpdateDescriptorSets(ctx.device, 1, &write, 0, nullptr);
+    far.bound[slot] = far.generation;
+}
+
+std::array<float, 8> far_map_uniforms(const FarMapGpu& far, float near_distance) {
+    if (!far.image.view || far.grid == 0) return {};
+    return {near_distance,
+            0.0f,
+            1.0f / static_cast<float>(far.grid),
+            static_cast<float>(far.levels),
+            255.0f * far.height_scale,
+            far.height_offset,
+            static_cast<float>(far.centre_x),
+            static_cast<float>(far.centre_z)};
+}
+
+void destroy_far_map_gpu(const rendu::Contexte& ctx, FarMapGpu& far) {
+    destroy_image(ctx, far);
+    far = {};
+}
+
+}  // namespace mf::gpu

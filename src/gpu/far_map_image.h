@@ -1,0 +1,56 @@
+#pragma once
+// The far map's level images on the device: one 16-bit RGBA array of 2·levels layers (colour,
+// relief per level) with full mip chains, rebuilt when the grid or level count changes and
+// otherwise updated from each bake's upload list inside the frame's command buffer.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gpu/texture.h"
+#include "rendu/erreur.h"
+#include "rendu/ressources.h"
+#include "world/far/far_map.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+struct FarMapGpu {
+    FarMapImage image;
+    VkSampler sampler = VK_NULL_HANDLE;
+    uint64_t grid = 0;
+    uint64_t levels = 0;
+    int32_t centre_x = 0;
+    int32_t centre_z = 0;
+    float height_offset = 0.0f;
+    float height_scale = 0.0f;
+    // Bumped whenever the image is replaced; each frame slot rebinds when its copy is older.
+    uint64_t generation = 0;
+    std::array<uint64_t, 2> bound{};
+    uint64_t bakes_taken = 0;
+    uint64_t bytes_uploaded = 0;
+};
+
+// Takes in a finished bake: recreates the image when its shape changed (waiting for the device),
+// then records the copy of either everything or the bake's changed regions. `whole` forces a
+// full copy (a bake in between was never taken in). The staging buffer joins `release`.
+rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                  const world::FarBake& bake, bool whole,
+                                  std::vector<rendu::Tampon>& release);
+
+// Points binding 13 of the slot's set at the far map image once per image.
+void bind_far_map(FarMapGpu& far, const rendu::Contexte& ctx, uint32_t slot, VkDescriptorSet set);
+
+// The frame uniforms the horizon and far geometry read: far_map = (near distance, 0, 1 / grid,
+// levels), far_height = (255 · height scale, height offset, centre x, centre z); zero without a
+// bake. The near distance is where loaded chunks end (the horizon gives way inside it).
+std::array<float, 8> far_map_uniforms(const FarMapGpu& far, float near_distance);
+
+void destroy_far_map_gpu(const rendu::Contexte& ctx, FarMapGpu& far);
+
+}  // namespace mf::gpu
