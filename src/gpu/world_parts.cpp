@@ -148,6 +148,7 @@ void gather_world_parts(const world::SceneView& view, const glm::vec3& viewer, f
     props.seaside_spawn = gull_site;
     props.seaside_perch = gull_perch;
     models::draw_crops_and_gulls(props, viewer, t, parts);
+    if (view.ground_decor) view.ground_decor(viewer, parts);
 
     if (view.kind == world::WorldKind::Hell) {
         models::HellFireWorld hell;

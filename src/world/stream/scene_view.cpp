@@ -1,5 +1,6 @@
 #include "world/stream/scene_view.h"
 
+#include "world/stream/ground_decor.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {
@@ -17,6 +18,9 @@ SceneView scene_view_of(const World& world) {
             visit(pos.x, pos.y, pos.z, block);
     };
     view.block_at = [&world](int32_t x, int32_t y, int32_t z) { return world::block_at(world, {x, y, z}); };
+    view.ground_decor = [&world](const glm::vec3& viewer, std::vector<models::PosedPart>& parts) {
+        update_ground_props(world, viewer, parts);
+    };
     return view;
 }
 

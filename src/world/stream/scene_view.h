@@ -1,10 +1,13 @@
 #pragma once
-// What the renderer reads of an open world, so that it needs no World: the world's identity,
-// and its edits and blocks for the parts drawn around the viewer. The callbacks read the World
-// they were made from and hold only while it lives and stays in place.
+// What the renderer reads of an open world, so that it needs no World: the world's identity, and
+// its edits, blocks and decorations for the parts drawn around the viewer. The callbacks read the
+// World they were made from and hold only while it lives and stays in place.
 #include <cstdint>
 #include <functional>
+#include <glm/vec3.hpp>
+#include <vector>
 
+#include "models/posed_part.h"
 #include "world/core/block.h"
 #include "world/seeds/world_kind.h"
 
@@ -21,6 +24,8 @@ struct SceneView {
         for_each_edit;
     // The block at (x, y, z) as the whole game sees it.
     std::function<Block(int32_t x, int32_t y, int32_t z)> block_at;
+    // Appends the ground, cave, sea and flora decorations near the viewer.
+    std::function<void(const glm::vec3& viewer, std::vector<models::PosedPart>& parts)> ground_decor;
 };
 
 SceneView scene_view_of(const World& world);
