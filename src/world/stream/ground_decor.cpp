@@ -15,6 +15,7 @@
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/ground_prop_cells.h"
+#include "world/stream/sea_decor_feed.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {
@@ -122,6 +123,25 @@ void update_cave_props(const CavePropState& state, const StruckProp& shake, cons
     }
 }
 
+void append_sea_decor(const SeaDecorState& state, const glm::vec3& viewer, float detail,
+                      std::vector<models::PosedPart>& out) {
+    const auto& catalogue = sea_decor_catalogue();
+    for (const auto* cell : in_key_order(state.cells)) {
+        for (const SeaDecor& p : cell->second) {
+            if (p.supported == 0) continue;
+            const SeaDecorEntry& e = catalogue[p.entry];
+            const float limit = (26.0f + 12.0f * std::min(e.top, 3.0f)) * detail;
+            const glm::vec3 at(p.x, p.y, p.z);
+            if (distance2(at, viewer) > limit * limit) continue;
+            models::PosedPart part;
+            part.model = placed(at, p.yaw, glm::vec3(p.scale));
+            part.packed_material = e.material;
+            part.shape = e.shape;
+            out.push_back(part);
+        }
+    }
+}
+
 void flora_draw_instances(const FloraFeed& feed, const glm::vec3& viewer, float detail,
                           std::vector<models::PosedPart>& out) {
     using L = FloraLayer;
@@ -195,6 +215,7 @@ void update_ground_props(const World& world, const glm::vec3& viewer, std::vecto
     for (const auto* cell : in_key_order(s.ground_prop_cells.cells))
         append_ground_props(cell->second, s.struck_prop, viewer, detail, out);
     update_cave_props(s.cave_prop_feed, s.cave_props.shake, viewer, detail, out);
+    append_sea_decor(s.sea_decor, viewer, detail, out);
     flora_draw_instances(s.flora_props, viewer, detail, out);
 }
 

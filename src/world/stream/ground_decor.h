@@ -15,6 +15,7 @@ namespace mf::world {
 class World;
 struct CavePropState;
 struct FloraFeed;
+struct SeaDecorState;
 struct GroundProp;
 struct StruckProp;
 
@@ -37,6 +38,10 @@ void append_ground_props(const std::vector<GroundProp>& props, const StruckProp&
 // slot) and its phase.
 void update_cave_props(const CavePropState& state, const StruckProp& shake, const glm::vec3& viewer,
                        float detail, std::vector<models::PosedPart>& out);
+
+// Appends the supported sea-floor props within (26 + 12·min(top, 3))·detail of the viewer.
+void append_sea_decor(const SeaDecorState& state, const glm::vec3& viewer, float detail,
+                      std::vector<models::PosedPart>& out);
 
 // Appends the frame's flora instances: standing props within their layer's reach, with their
 // level of detail.

@@ -1,0 +1,47 @@
+#pragma once
+// The sea decoration of the 10-block sea cells around the focus of a Biomes world, kept through a
+// cell feed, with which props still stand on intact seabed and the standing large ones.
+#include <absl/container/flat_hash_map.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "world/gen/sea_decor.h"
+#include "world/stream/cell_feeds.h"
+
+namespace mf::world {
+
+class World;
+
+using SeaDecorList = std::vector<SeaDecor>;
+
+struct SeaDecorState {
+    CellFeed<SeaDecorList> feed;
+    absl::flat_hash_map<CellKey, SeaDecorList> cells;
+    // Copies of the supported props large enough to block bodies.
+    SeaDecorList solid_props;
+    std::optional<CellKey> centre;
+    uint32_t frame_count = 0;
+    bool pending = false;
+};
+
+inline constexpr int32_t kSeaDecorRings = 5;
+inline constexpr int32_t kSeaDecorNear = 2;
+
+struct SeaDecorContext {
+    uint64_t seed = 0;
+    SeaDecorList operator()(CellKey cell) const { return sea_decor_of_cell(seed, cell.x, cell.z); }
+};
+
+// Whether every seabed column under the prop is loaded and solid.
+bool sea_decor_supported(const World& world, const SeaDecor& prop);
+
+// One pass of the pump with the focus at (x, z); Biomes worlds only. The supported flags and the
+// solid list are refreshed when the cells change and every sixth pass.
+void stream_sea_decor(World& world, float x, float z);
+
+// The World's sea decoration, for tools that report on it.
+const SeaDecorState& sea_decor_of(const World& world);
+
+}  // namespace mf::world

@@ -1,0 +1,162 @@
+// Sea decoration: the props of a sea cell (determinism, the placement rules, Biomes only), the
+// weighted pick, and the streamed props drawn while their seabed holds.
+#include "world/gen/sea_decor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <set>
+
+#include "world/gen/column_cache.h"
+#include "world/seeds/world_kind.h"
+#include "world/stream/ground_decor.h"
+#include "world/stream/sea_decor_feed.h"
+
+namespace mf::world {
+namespace {
+
+constexpr uint64_t kSeaSeed = 12345;
+
+struct Found {
+    int32_t cx, cz;
+    std::vector<SeaDecor> props;
+};
+
+// The decorated cells of a patch of sea cells, row by row.
+std::vector<Found> decorated_cells(uint64_t seed, int32_t from, int32_t to) {
+    std::vector<Found> out;
+    for (int32_t cz = from; cz < to; cz += 1)
+        for (int32_t cx = from; cx < to; cx += 1) {
+            auto props = sea_decor_of_cell(seed, cx, cz);
+            if (!props.empty()) out.push_back({cx, cz, std::move(props)});
+        }
+    return out;
+}
+
+TEST(SeaDecor, CellsKeepThePlacementRules) {
+    register_world_kind(kSeaSeed, WorldKind::Biomes);
+    const auto& catalogue = sea_decor_catalogue();
+    const auto cells = decorated_cells(kSeaSeed, -40, 40);
+    ASSERT_FALSE(cells.empty());
+    std::set<std::string> habitats;
+    size_t total = 0;
+    for (const Found& f : cells) {
+        SCOPED_TRACE(::testing::Message() << "cell " << f.cx << "," << f.cz);
+        const Column centre = sample_column_cached(kSeaSeed, 10 * f.cx + 5, 10 * f.cz + 5);
+        EXPECT_LE(f.props.size(), centre.height < -5 ? 3u : 12u);
+        for (size_t i = 0; i < f.props.size(); ++i) {
+            const SeaDecor& d = f.props[i];
+            const SeaDecorEntry& e = catalogue[d.entry];
+            ++total;
+            habitats.insert(d.habitat);
+            EXPECT_LE(d.top_y, 2);
+            EXPECT_LE(d.floor_y, 1);
+            EXPECT_EQ(d.base_y, d.floor_y - 1);
+            EXPECT_EQ(d.y, float(d.floor_y) - 0.03f);
+            EXPECT_GE(d.scale, 0.5f);
+            EXPECT_LE(d.scale * e.top, float(2 - d.floor_y) + 1e-4f);
+            EXPECT_EQ(d.supported, 0);
+            EXPECT_EQ(d.x - std::floor(d.x), 0.5f);
+            EXPECT_TRUE(d.x >= 10.0f * f.cx && d.x < 10.0f * f.cx + 10.0f);
+            ASSERT_FALSE(d.cells.empty());
+            for (const auto& [x, z] : d.cells) {
+                const Column c = sample_column_cached(kSeaSeed, x, z);
+                EXPECT_LE(c.height, d.floor_y);
+                EXPECT_GE(c.height, d.floor_y - 1);
+            }
+            for (size_t j = 0; j < i; ++j) {
+                const SeaDecor& o = f.props[j];
+                const SeaDecorEntry& oe = catalogue[o.entry];
+                const float need = std::hypot(e.half_x, e.half_z) * d.scale +
+                                   std::hypot(oe.half_x, oe.half_z) * o.scale + 0.2f;
+                EXPECT_GE(std::hypot(d.x - o.x, d.z - o.z), need * 0.9999f);
+            }
+        }
+    }
+    EXPECT_GT(total, 20u);
+    for (const std::string& h : habitats)
+        EXPECT_TRUE(h == "reef" || h == "kelp" || h == "any" || h == "deep" || h == "ruins") << h;
+}
+
+TEST(SeaDecor, SameCellSameListOnAnyThreadAndOnlyInBiomesWorlds) {
+    register_world_kind(kSeaSeed, WorldKind::Biomes);
+    const auto here = decorated_cells(kSeaSeed, -40, 40);
+    ASSERT_FALSE(here.empty());
+    auto there = std::async(std::launch::async, [] { return decorated_cells(kSeaSeed, -40, 40); }).get();
+    ASSERT_EQ(there.size(), here.size());
+    for (size_t i = 0; i < here.size(); ++i)
+        EXPECT_EQ(there[i].props, here[i].props);
+
+    register_world_kind(kSeaSeed + 1, WorldKind::Islands);
+    for (const Found& f : here)
+        EXPECT_TRUE(sea_decor_of_cell(kSeaSeed + 1, f.cx, f.cz).empty());
+}
+
+TEST(SeaDecor, PickWalksTheHabitatsWeights) {
+    const auto& catalogue = sea_decor_catalogue();
+    std::vector<std::pair<uint32_t, uint32_t>> reef;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < catalogue.size(); ++i) {
+        const auto w = catalogue[i].habitats.entries.find("reef");
+        if (w != catalogue[i].habitats.entries.end()) {
+            reef.push_back({i, w->second});
+            sum += w->second;
+        }
+    }
+    ASSERT_GT(sum, 0u);
+    EXPECT_EQ(sea_decor_pick("reef", 0), reef.front().first);
+    EXPECT_EQ(sea_decor_pick("reef", sum), reef.front().first);
+    EXPECT_EQ(sea_decor_pick("reef", uint64_t(sum) * 7 + sum - 1), reef.back().first);
+    EXPECT_EQ(sea_decor_pick("reef", reef.front().second), reef[1].first);
+    EXPECT_FALSE(sea_decor_pick("lava lake", 3));
+}
+
+// Only supported props are drawn or block, and only the large ones block.
+TEST(SeaDecor, SupportedPropsAreDrawnAndLargeOnesBlock) {
+    register_world_kind(kSeaSeed, WorldKind::Biomes);
+    const auto& catalogue = sea_decor_catalogue();
+    const auto cells = decorated_cells(kSeaSeed, -40, 40);
+    ASSERT_FALSE(cells.empty());
+    SeaDecorState state;
+    std::vector<SeaDecor> list = cells.front().props;
+    for (SeaDecor& d : list)
+        d.supported = 1;
+    list.front().supported = 0;
+    state.cells[CellKey{cells.front().cx, cells.front().cz}] = list;
+    const SeaDecor& first = list.front();
+    std::vector<models::PosedPart> out;
+    append_sea_decor(state, {first.x, first.y + 1.0f, first.z}, 1.6f, out);
+    EXPECT_EQ(out.size(), list.size() - 1);
+    for (const models::PosedPart& p : out)
+        EXPECT_NE(glm::vec3(p.model[3]), glm::vec3(first.x, first.y, first.z));
+
+    std::vector<SeaDecor> solid;
+    collect_solid_sea_decor(list, solid);
+    for (const SeaDecor& d : solid) {
+        const SeaDecorEntry& e = catalogue[d.entry];
+        EXPECT_EQ(d.supported, 1);
+        EXPECT_TRUE(e.top > 0.9f && e.half_x > 0.3f && e.half_z > 0.3f);
+    }
+    const size_t large = std::count_if(list.begin() + 1, list.end(), [&](const SeaDecor& d) {
+        const SeaDecorEntry& e = catalogue[d.entry];
+        return e.top > 0.9f && e.half_x > 0.3f && e.half_z > 0.3f;
+    });
+    EXPECT_EQ(solid.size(), large);
+
+    // The reach: (26 + 12·min(top, 3))·detail.
+    const SeaDecorEntry& e = catalogue[list.back().entry];
+    const float limit = (26.0f + 12.0f * std::min(e.top, 3.0f)) * 1.0f;
+    SeaDecorState one;
+    one.cells[CellKey{0, 0}] = {list.back()};
+    out.clear();
+    append_sea_decor(one, {list.back().x + limit * 0.99f, list.back().y, list.back().z}, 1.0f, out);
+    EXPECT_EQ(out.size(), 1u);
+    out.clear();
+    append_sea_decor(one, {list.back().x + limit * 1.01f, list.back().y, list.back().z}, 1.0f, out);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace mf::world
