@@ -10,6 +10,7 @@
 #include <set>
 
 #include "world/gen/column_cache.h"
+#include "world/gen/sea_life.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/ground_decor.h"
 #include "world/stream/sea_decor_feed.h"
@@ -156,6 +157,132 @@ TEST(SeaDecor, SupportedPropsAreDrawnAndLargeOnesBlock) {
     out.clear();
     append_sea_decor(one, {list.back().x + limit * 1.01f, list.back().y, list.back().z}, 1.0f, out);
     EXPECT_TRUE(out.empty());
+}
+
+struct FoundTile {
+    int32_t tx, tz;
+    std::vector<SeaLifePlacement> pieces;
+};
+
+// The sea-life tiles of a square patch; the sea of seed 12345 begins some 340 blocks out.
+std::vector<FoundTile> living_tiles(uint64_t seed, int32_t from, int32_t to) {
+    std::vector<FoundTile> out;
+    for (int32_t tz = from; tz < to; ++tz)
+        for (int32_t tx = from; tx < to; ++tx) {
+            auto pieces = sea_life_of_tile(seed, tx, tz);
+            if (!pieces.empty()) out.push_back({tx, tz, std::move(pieces)});
+        }
+    return out;
+}
+
+TEST(SeaLife, TilesKeepThePlacementRulesTheSameOnAnyThread) {
+    register_world_kind(kSeaSeed, WorldKind::Biomes);
+    const auto& catalogue = sea_life_catalogue();
+    ASSERT_EQ(catalogue.size(), 20u);
+    const auto tiles = living_tiles(kSeaSeed, 36, 52);
+    ASSERT_FALSE(tiles.empty());
+    size_t meadows = 0, total = 0;
+    for (const FoundTile& t : tiles) {
+        SCOPED_TRACE(::testing::Message() << "tile " << t.tx << "," << t.tz);
+        for (const SeaLifePlacement& p : t.pieces) {
+            const SeaLifeKind& e = catalogue[p.kind];
+            const int32_t depth = 3 - p.cell[1];
+            ++total;
+            meadows += p.meadow;
+            EXPECT_LE(p.top, 2);
+            EXPECT_GE(p.top, p.cell[1]);
+            EXPECT_GE(depth, 2);
+            EXPECT_GE(p.scale, 0.45f);
+            EXPECT_LE(p.scale * e.top, float(depth) - 0.4f + 1e-4f);
+            EXPECT_EQ(p.position[1], float(p.cell[1]) - 0.04f);
+            EXPECT_EQ(p.cell[0], int32_t(std::floor(p.position[0])));
+            EXPECT_EQ(p.live, 0);
+            EXPECT_EQ(p.zone == "deep", depth > 8) << p.zone;
+            if (p.meadow) EXPECT_LT(depth, 31);
+        }
+    }
+    EXPECT_GT(total, 50u);
+    EXPECT_GT(meadows, 0u);
+    auto there = std::async(std::launch::async, [] { return living_tiles(kSeaSeed, 36, 52); }).get();
+    ASSERT_EQ(there.size(), tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(there[i].pieces, tiles[i].pieces);
+    register_world_kind(kSeaSeed + 1, WorldKind::Islands);
+    EXPECT_TRUE(sea_life_of_tile(kSeaSeed + 1, tiles.front().tx, tiles.front().tz).empty());
+}
+
+TEST(SeaLife, PicksKeepToTheirCoverAndZone) {
+    const auto& catalogue = sea_life_catalogue();
+    for (uint64_t key = 0; key < 200; ++key) {
+        for (const char* zone : {"deep", "reef", "kelp", "any"}) {
+            for (const bool cover : {false, true}) {
+                const auto k = pick_sea_life(zone, cover, key * 0x9E3779B97F4A7C15ull);
+                if (!k) continue;
+                EXPECT_EQ(catalogue[*k].cover, cover);
+                EXPECT_TRUE(catalogue[*k].habitats.entries.contains(zone));
+            }
+        }
+        const auto m = pick_meadow_plant(key);
+        ASSERT_TRUE(m);
+        const std::string& id = catalogue[*m].id;
+        EXPECT_TRUE(id == "sl_seagrass_meadow" || id == "sl_turtle_grass" || id == "sl_tall_eelgrass" ||
+                    id == "sl_red_weed")
+            << id;
+    }
+    // Meadow weights 6, 4, 5, 1 in that order.
+    EXPECT_EQ(catalogue[*pick_meadow_plant(5)].id, "sl_seagrass_meadow");
+    EXPECT_EQ(catalogue[*pick_meadow_plant(6)].id, "sl_turtle_grass");
+    EXPECT_EQ(catalogue[*pick_meadow_plant(14)].id, "sl_tall_eelgrass");
+    EXPECT_EQ(catalogue[*pick_meadow_plant(15)].id, "sl_red_weed");
+    EXPECT_EQ(catalogue[*pick_meadow_plant(16)].id, "sl_seagrass_meadow");
+}
+
+// Glowing pieces are drawn out to 42·detail, others to (16 + 8·min(top·scale, 3))·detail, meadow
+// pieces never past 22 blocks; pieces that are not live never.
+TEST(SeaLife, ReachByGlowAndMeadow) {
+    const auto& catalogue = sea_life_catalogue();
+    auto kind_named = [&](std::string_view id) {
+        for (uint32_t i = 0; i < catalogue.size(); ++i)
+            if (catalogue[i].id == id) return i;
+        return 0u;
+    };
+    auto piece = [](uint32_t kind, bool meadow) {
+        SeaLifePlacement p;
+        p.kind = kind;
+        p.live = 1;
+        p.meadow = meadow;
+        return p;
+    };
+    const uint32_t glow = kind_named("sl_glow_kelp"), rock = kind_named("sl_mossy_rock"),
+                   grass = kind_named("sl_seagrass_meadow");
+    struct Case {
+        uint32_t kind;
+        bool meadow;
+        float detail;
+        float limit;
+    };
+    const Case cases[] = {
+        {glow, false, 1.6f, 42.0f * 1.6f},
+        {rock, false, 1.6f, (16.0f + 8.0f * std::min(catalogue[rock].top, 3.0f)) * 1.6f},
+        {grass, true, 5.0f, 22.0f},
+        {grass, false, 1.0f, 16.0f + 8.0f * std::min(catalogue[grass].top, 3.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(catalogue[c.kind].id);
+        SeaLifeState state;
+        state.tiles[CellKey{0, 0}] = {piece(c.kind, c.meadow)};
+        std::vector<models::PosedPart> near, far;
+        append_sea_life(state, {c.limit * 0.99f, 0.0f, 0.0f}, c.detail, near);
+        append_sea_life(state, {0.0f, c.limit * 1.01f, 0.0f}, c.detail, far);
+        ASSERT_EQ(near.size(), 1u);
+        EXPECT_TRUE(far.empty());
+        EXPECT_EQ(near[0].shape, catalogue[c.kind].shape);
+        EXPECT_EQ(near[0].sway, catalogue[c.kind].sway);
+        state.tiles[CellKey{0, 0}][0].live = 0;
+        near.clear();
+        append_sea_life(state, {0.5f, 0.0f, 0.0f}, c.detail, near);
+        EXPECT_TRUE(near.empty());
+    }
 }
 
 }  // namespace

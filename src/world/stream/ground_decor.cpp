@@ -123,6 +123,28 @@ void update_cave_props(const CavePropState& state, const StruckProp& shake, cons
     }
 }
 
+void append_sea_life(const SeaLifeState& state, const glm::vec3& viewer, float detail,
+                     std::vector<models::PosedPart>& out) {
+    const auto& catalogue = sea_life_catalogue();
+    for (const auto* tile : in_key_order(state.tiles)) {
+        for (const SeaLifePlacement& p : tile->second) {
+            if (p.live == 0) continue;
+            const SeaLifeKind& e = catalogue[p.kind];
+            const float distance = e.glow ? 42.0f : 16.0f + 8.0f * std::min(e.top * p.scale, 3.0f);
+            float limit = distance * detail;
+            if (p.meadow) limit = std::min(limit, 22.0f);
+            const glm::vec3 at(p.position[0], p.position[1], p.position[2]);
+            if (distance2(at, viewer) > limit * limit) continue;
+            models::PosedPart part;
+            part.model = placed(at, p.yaw, glm::vec3(p.scale));
+            part.packed_material = e.material;
+            part.shape = e.shape;
+            part.sway = e.sway;
+            out.push_back(part);
+        }
+    }
+}
+
 void append_sea_decor(const SeaDecorState& state, const glm::vec3& viewer, float detail,
                       std::vector<models::PosedPart>& out) {
     const auto& catalogue = sea_decor_catalogue();
@@ -215,6 +237,7 @@ void update_ground_props(const World& world, const glm::vec3& viewer, std::vecto
     for (const auto* cell : in_key_order(s.ground_prop_cells.cells))
         append_ground_props(cell->second, s.struck_prop, viewer, detail, out);
     update_cave_props(s.cave_prop_feed, s.cave_props.shake, viewer, detail, out);
+    append_sea_life(s.sea_life, viewer, detail, out);
     append_sea_decor(s.sea_decor, viewer, detail, out);
     flora_draw_instances(s.flora_props, viewer, detail, out);
 }

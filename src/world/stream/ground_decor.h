@@ -16,6 +16,7 @@ class World;
 struct CavePropState;
 struct FloraFeed;
 struct SeaDecorState;
+struct SeaLifeState;
 struct GroundProp;
 struct StruckProp;
 
@@ -38,6 +39,11 @@ void append_ground_props(const std::vector<GroundProp>& props, const StruckProp&
 // slot) and its phase.
 void update_cave_props(const CavePropState& state, const StruckProp& shake, const glm::vec3& viewer,
                        float detail, std::vector<models::PosedPart>& out);
+
+// Appends the live sea life within its reach: 42·detail for glowing kinds, else
+// (16 + 8·min(top·scale, 3))·detail, meadow pieces at most 22 blocks.
+void append_sea_life(const SeaLifeState& state, const glm::vec3& viewer, float detail,
+                     std::vector<models::PosedPart>& out);
 
 // Appends the supported sea-floor props within (26 + 12·min(top, 3))·detail of the viewer.
 void append_sea_decor(const SeaDecorState& state, const glm::vec3& viewer, float detail,

@@ -17,6 +17,17 @@ bool supported_in(BlockReader& reader, const SeaDecor& prop) {
     return true;
 }
 
+bool live_in(BlockReader& reader, const SeaLifePlacement& piece) {
+    const auto [x, y, z] = piece.cell;
+    const uint8_t floor = block_reader_at(reader, {x, y - 1, z});
+    if (floor == kNotLoaded || !is_solid(static_cast<Block>(floor)) ||
+        static_cast<Block>(floor) == Block::Water)
+        return false;
+    for (int32_t level = y; level <= piece.top; ++level)
+        if (block_reader_at(reader, {x, level, z}) != static_cast<uint8_t>(Block::Water)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool sea_decor_supported(const World& world, const SeaDecor& prop) {
@@ -58,6 +69,44 @@ void stream_sea_decor(World& world, float x, float z) {
 
 const SeaDecorState& sea_decor_of(const World& world) {
     return state_of(world).sea_decor;
+}
+
+bool sea_life_live(const World& world, const SeaLifePlacement& piece) {
+    BlockReader reader(world);
+    return live_in(reader, piece);
+}
+
+void stream_sea_life(World& world, float x, float z) {
+    WorldState& ws = state_of(world);
+    if (!std::isfinite(x) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
+    SeaLifeState& state = ws.sea_life;
+    const CellKey centre = cell_of_position(x, z, kSeaLifeTile);
+    bool changed = false;
+    bool feed = state.pending;
+    if (state.centre != centre) {
+        state.centre = centre;
+        const CellSquare keep{centre.x, centre.z, kSeaLifeRings};
+        absl::erase_if(state.tiles, [&](const auto& entry) { return !keep.contains(entry.first); });
+        changed = true;
+        feed = true;
+    }
+    if (feed) {
+        const CellPassResult pass =
+            update_cell_feed(state.feed, state.tiles, centre.x, centre.z, kSeaLifeRings, kSeaLifeNear,
+                             ws.fast_motion, SeaLifeContext{ws.seed});
+        state.pending = !pass.done;
+        changed = changed || pass.changed;
+    }
+    state.frame_count += 1;
+    if (!changed && state.frame_count % 6 != 0) return;
+    BlockReader reader(world);
+    for (auto& [key, pieces] : state.tiles)
+        for (SeaLifePlacement& p : pieces)
+            p.live = live_in(reader, p) ? 1 : 0;
+}
+
+const SeaLifeState& sea_life_of(const World& world) {
+    return state_of(world).sea_life;
 }
 
 }  // namespace mf::world

@@ -1,6 +1,7 @@
 #pragma once
-// The sea decoration of the 10-block sea cells around the focus of a Biomes world, kept through a
-// cell feed, with which props still stand on intact seabed and the standing large ones.
+// The sea floor around the focus of a Biomes world, kept through cell feeds: the sea decoration
+// of the 10-block sea cells, with which props still stand on intact seabed and the standing large
+// ones; and the sea life of the 8-block tiles, with which pieces still have their floor and water.
 #include <absl/container/flat_hash_map.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "world/gen/sea_decor.h"
+#include "world/gen/sea_life.h"
 #include "world/stream/cell_feeds.h"
 
 namespace mf::world {
@@ -43,5 +45,33 @@ void stream_sea_decor(World& world, float x, float z);
 
 // The World's sea decoration, for tools that report on it.
 const SeaDecorState& sea_decor_of(const World& world);
+
+using SeaLifeList = std::vector<SeaLifePlacement>;
+
+struct SeaLifeState {
+    CellFeed<SeaLifeList> feed;
+    absl::flat_hash_map<CellKey, SeaLifeList> tiles;
+    std::optional<CellKey> centre;
+    uint32_t frame_count = 0;
+    bool pending = false;
+};
+
+inline constexpr int32_t kSeaLifeRings = 6;
+inline constexpr int32_t kSeaLifeNear = 2;
+
+struct SeaLifeContext {
+    uint64_t seed = 0;
+    SeaLifeList operator()(CellKey tile) const { return sea_life_of_tile(seed, tile.x, tile.z); }
+};
+
+// Whether the block under the piece's cell is solid ground and every block from the cell up to
+// its top is water (all loaded).
+bool sea_life_live(const World& world, const SeaLifePlacement& piece);
+
+// One pass of the pump with the focus at (x, z); Biomes worlds only. The live flags are refreshed
+// when the tiles change and every sixth pass.
+void stream_sea_life(World& world, float x, float z);
+
+const SeaLifeState& sea_life_of(const World& world);
 
 }  // namespace mf::world
