@@ -231,6 +231,12 @@ void flora_draw_instances(const FloraFeed& feed, const glm::vec3& viewer, float 
     }
 }
 
+bool ground_decor_ready(const World& world) {
+    const WorldState& s = state_of(world);
+    return !s.ground_prop_cells.busy && !s.cave_prop_feed.pending && !s.sea_decor.pending &&
+           !s.sea_life.pending && !s.flora_props.busy;
+}
+
 void update_ground_props(const World& world, const glm::vec3& viewer, std::vector<models::PosedPart>& out) {
     const WorldState& s = state_of(world);
     const float detail = detail_factor();

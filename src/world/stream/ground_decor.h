@@ -58,6 +58,10 @@ void flora_draw_instances(const FloraFeed& feed, const glm::vec3& viewer, float 
 // z, with x and z widened by `widen`·|a| and y shortened by `shorten`·|a|.
 glm::mat4 prop_shake(float a, float widen, float shorten);
 
+// Whether the decoration feeds hold every cell they want around the focus (nothing pending or
+// being computed), so that a picture taken now shows them all.
+bool ground_decor_ready(const World& world);
+
 // Every decoration of the world near the viewer, in the stage order, with the process-wide
 // detail factor. Called once per frame by the frame routines (the game's, the world tool's).
 void update_ground_props(const World& world, const glm::vec3& viewer, std::vector<models::PosedPart>& out);
