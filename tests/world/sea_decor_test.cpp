@@ -10,6 +10,7 @@
 #include <set>
 
 #include "world/gen/column_cache.h"
+#include "world/gen/river_life.h"
 #include "world/gen/sea_life.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/ground_decor.h"
@@ -283,6 +284,106 @@ TEST(SeaLife, ReachByGlowAndMeadow) {
         append_sea_life(state, {0.5f, 0.0f, 0.0f}, c.detail, near);
         EXPECT_TRUE(near.empty());
     }
+}
+
+}  // namespace
+}  // namespace mf::world
+
+namespace mf::world {
+namespace {
+
+// The river by the spawn point of seed 12345 runs through these tiles.
+std::vector<std::pair<std::pair<int32_t, int32_t>, std::vector<RiverLifePlacement>>> river_tiles() {
+    std::vector<std::pair<std::pair<int32_t, int32_t>, std::vector<RiverLifePlacement>>> out;
+    for (int32_t tz = -12; tz < 12; ++tz)
+        for (int32_t tx = -12; tx < 12; ++tx) {
+            auto pieces = river_life_of_tile(kSeaSeed, tx, tz);
+            if (!pieces.empty()) out.push_back({{tx, tz}, std::move(pieces)});
+        }
+    return out;
+}
+
+TEST(RiverLife, TilesKeepThePlacementRulesTheSameOnAnyThread) {
+    register_world_kind(kSeaSeed, WorldKind::Biomes);
+    const auto& catalogue = river_life_catalogue();
+    ASSERT_EQ(catalogue.size(), 22u);
+    const auto tiles = river_tiles();
+    ASSERT_FALSE(tiles.empty());
+    size_t banks = 0, water = 0;
+    for (const auto& [tile, pieces] : tiles) {
+        SCOPED_TRACE(::testing::Message() << "tile " << tile.first << "," << tile.second);
+        EXPECT_LE(pieces.size(), 26u);
+        for (const RiverLifePlacement& p : pieces) {
+            const RiverLifeSpec& e = catalogue[p.kind];
+            const Column c = sample_column_cached(kSeaSeed, p.cell[0], p.cell[2]);
+            const auto [river, depth] = river_water_depth(c);
+            EXPECT_TRUE(river);
+            EXPECT_EQ(p.cell[1], c.height);
+            EXPECT_LE(p.variant, 3);
+            if (e.bank) {
+                ++banks;
+                EXPECT_LE(depth, 2);
+                EXPECT_EQ(p.top, c.height);
+            } else {
+                ++water;
+                EXPECT_GE(p.scale, 0.35f);
+                EXPECT_LE(p.scale * e.top, float(depth) - 0.25f + 1e-4f);
+                EXPECT_LT(p.top, std::max<int32_t>(c.water_level, c.height + 1));
+            }
+        }
+    }
+    EXPECT_GT(banks + water, 10u);
+    auto there = std::async(std::launch::async, [] { return river_tiles(); }).get();
+    ASSERT_EQ(there.size(), tiles.size());
+    for (size_t t = 0; t < tiles.size(); ++t) {
+        EXPECT_EQ(there[t].first, tiles[t].first);
+        ASSERT_EQ(there[t].second.size(), tiles[t].second.size())
+            << tiles[t].first.first << "," << tiles[t].first.second;
+        for (size_t i = 0; i < tiles[t].second.size(); ++i) {
+            const RiverLifePlacement &a = tiles[t].second[i], &b = there[t].second[i];
+            EXPECT_TRUE(a == b) << "tile " << tiles[t].first.first << "," << tiles[t].first.second
+                                << " piece " << i << ": kind " << a.kind << "/" << b.kind << " x "
+                                << a.position[0] << "/" << b.position[0] << " y " << a.position[1] << "/"
+                                << b.position[1] << " scale " << a.scale << "/" << b.scale << " top " << a.top
+                                << "/" << b.top;
+        }
+    }
+}
+
+// Bank plants to min(45·detail, 60); past 14 blocks variants 2 and 3 go, past 28 variant 1 of a
+// clustered kind in the water too; bank plants step down a level of detail with distance.
+TEST(RiverLife, ThinningAndLevelsWithDistance) {
+    const auto& catalogue = river_life_catalogue();
+    uint32_t bank = 0, clustered = 0;
+    for (uint32_t i = 0; i < catalogue.size(); ++i) {
+        if (catalogue[i].bank && !catalogue[bank].bank) bank = i;
+        if (!catalogue[i].bank && catalogue[i].kind_class == 0) clustered = i;
+    }
+    ASSERT_TRUE(catalogue[bank].bank);
+    auto drawn = [](uint32_t kind, uint8_t variant, float distance, float detail) -> int {
+        RiverLifeState state;
+        RiverLifePlacement p;
+        p.kind = kind;
+        p.variant = variant;
+        p.live = 1;
+        state.tiles[CellKey{0, 0}] = {p};
+        std::vector<models::PosedPart> out;
+        append_river_life(state, {distance, 0.0f, 0.0f}, detail, out);
+        return out.empty() ? -1 : out[0].shape - river_life_catalogue()[kind].shape;
+    };
+    struct Case {
+        uint32_t kind;
+        uint8_t variant;
+        float distance;
+        int level;  // -1: not drawn
+    };
+    const Case cases[] = {
+        {bank, 3, 13.0f, 0},  {bank, 2, 15.0f, -1},    {bank, 1, 29.0f, 1},      {bank, 0, 59.0f, 2},
+        {bank, 0, 61.0f, -1}, {clustered, 3, 9.0f, 0}, {clustered, 1, 20.0f, 0}, {clustered, 1, 29.0f, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drawn(c.kind, c.variant, c.distance, 5.0f), c.level)
+            << catalogue[c.kind].id << " variant " << int(c.variant) << " at " << c.distance;
 }
 
 }  // namespace

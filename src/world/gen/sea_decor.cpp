@@ -36,7 +36,7 @@ int32_t sea_floor(float v) {
 class SeaColumnMemo {
 public:
     explicit SeaColumnMemo(uint64_t seed) : seed_(seed) {}
-    const Column& at(int32_t x, int32_t z) {
+    Column at(int32_t x, int32_t z) {
         auto it = memo_.find(std::pair{x, z});
         if (it == memo_.end()) it = memo_.emplace(std::pair{x, z}, sample_column_cached(seed_, x, z)).first;
         return it->second;
@@ -113,7 +113,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
     if (catalogue.empty() || world_kind_of_seed(seed) != WorldKind::Biomes) return {};
     SeaColumnMemo memo(seed);
     const int32_t x0 = kSeaDecorCell * cx, z0 = kSeaDecorCell * cz;
-    const Column& centre = memo.at(x0 + 5, z0 + 5);
+    const Column centre = memo.at(x0 + 5, z0 + 5);
     if (centre.biome.kind != BiomeKind::Ocean || centre.height > 1) return {};
     const float t = coast_warmth(seed, float(x0), float(z0));
     const uint64_t h =
@@ -124,7 +124,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t hi = base::splitmix64(uint64_t{i} * kSeaK1 ^ h ^ 0xae92b5d462083b75ull);
         const int32_t x = x0 + int32_t(hi % 10), z = z0 + int32_t((hi >> 8) % 10);
-        const Column& c = memo.at(x, z);
+        const Column c = memo.at(x, z);
         if (c.biome.kind != BiomeKind::Ocean || c.height > 1 || sea_arched(c) || !is_solid(c.surface))
             continue;
         const int32_t floor_y = c.height;
@@ -171,7 +171,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
         bool fits = true;
         for (int32_t zz = sea_floor(pz - ez); fits && zz <= sea_floor(pz + ez); ++zz) {
             for (int32_t xx = sea_floor(px - ex); xx <= sea_floor(px + ex); ++xx) {
-                const Column& f = memo.at(xx, zz);
+                const Column f = memo.at(xx, zz);
                 if (std::abs(f.height - floor_y) > 1 || f.height > floor_y || sea_arched(f)) {
                     fits = false;
                     break;

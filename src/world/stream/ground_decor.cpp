@@ -145,6 +145,39 @@ void append_sea_life(const SeaLifeState& state, const glm::vec3& viewer, float d
     }
 }
 
+void append_river_life(const RiverLifeState& state, const glm::vec3& viewer, float detail,
+                       std::vector<models::PosedPart>& out) {
+    const auto& catalogue = river_life_catalogue();
+    for (const auto* tile : in_key_order(state.tiles)) {
+        for (const RiverLifePlacement& p : tile->second) {
+            if (p.live == 0) continue;
+            const RiverLifeSpec& e = catalogue[p.kind];
+            const float limit =
+                e.bank ? std::min(45.0f * detail, 60.0f)
+                       : std::min((16.0f + 6.0f * std::min(e.top * p.scale, 2.0f)) * detail, 40.0f);
+            const glm::vec3 at(p.position[0], p.position[1], p.position[2]);
+            const float d2 = distance2(at, viewer);
+            if (d2 > limit * limit) continue;
+            // Clusters thin out with distance: all variants near, 0 and 1 past 14 blocks, past 28
+            // only variant 0 of the clustered and few-piece kinds in the water.
+            if (d2 > 14.0f * 14.0f && p.variant > 1) continue;
+            if (d2 > 28.0f * 28.0f && p.variant == 1 && !e.bank && e.kind_class != 2) continue;
+            int level = 0;
+            if (e.flora) {
+                const float distance = std::sqrt(d2);
+                level = (distance > std::max(0.3f * limit, 10.0f) ? 1 : 0) +
+                        (distance > std::max(0.6f * limit, 20.0f) ? 1 : 0);
+            }
+            models::PosedPart part;
+            part.model = placed(at, p.yaw, glm::vec3(p.scale));
+            part.packed_material = e.material;
+            part.shape = static_cast<uint16_t>(e.shape + level);
+            part.sway = e.sway;
+            out.push_back(part);
+        }
+    }
+}
+
 void append_sea_decor(const SeaDecorState& state, const glm::vec3& viewer, float detail,
                       std::vector<models::PosedPart>& out) {
     const auto& catalogue = sea_decor_catalogue();
@@ -234,7 +267,7 @@ void flora_draw_instances(const FloraFeed& feed, const glm::vec3& viewer, float 
 bool ground_decor_ready(const World& world) {
     const WorldState& s = state_of(world);
     return !s.ground_prop_cells.busy && !s.cave_prop_feed.pending && !s.sea_decor.pending &&
-           !s.sea_life.pending && !s.flora_props.busy;
+           !s.sea_life.pending && !s.river_life.pending && !s.flora_props.busy;
 }
 
 void update_ground_props(const World& world, const glm::vec3& viewer, std::vector<models::PosedPart>& out) {
@@ -244,6 +277,7 @@ void update_ground_props(const World& world, const glm::vec3& viewer, std::vecto
         append_ground_props(cell->second, s.struck_prop, viewer, detail, out);
     update_cave_props(s.cave_prop_feed, s.cave_props.shake, viewer, detail, out);
     append_sea_life(s.sea_life, viewer, detail, out);
+    append_river_life(s.river_life, viewer, detail, out);
     append_sea_decor(s.sea_decor, viewer, detail, out);
     flora_draw_instances(s.flora_props, viewer, detail, out);
 }

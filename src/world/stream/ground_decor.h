@@ -17,6 +17,7 @@ struct CavePropState;
 struct FloraFeed;
 struct SeaDecorState;
 struct SeaLifeState;
+struct RiverLifeState;
 struct GroundProp;
 struct StruckProp;
 
@@ -44,6 +45,12 @@ void update_cave_props(const CavePropState& state, const StruckProp& shake, cons
 // (16 + 8·min(top·scale, 3))·detail, meadow pieces at most 22 blocks.
 void append_sea_life(const SeaLifeState& state, const glm::vec3& viewer, float detail,
                      std::vector<models::PosedPart>& out);
+
+// Appends the live river life: bank plants within min(45·detail, 60), in-water pieces within
+// min((16 + 6·min(top·scale, 2))·detail, 40), clusters thinned by their variant past 14 and 28
+// blocks; bank plants (flora) take a coarser level of detail with distance.
+void append_river_life(const RiverLifeState& state, const glm::vec3& viewer, float detail,
+                       std::vector<models::PosedPart>& out);
 
 // Appends the supported sea-floor props within (26 + 12·min(top, 3))·detail of the viewer.
 void append_sea_decor(const SeaDecorState& state, const glm::vec3& viewer, float detail,

@@ -1,13 +1,15 @@
 #pragma once
 // The sea floor around the focus of a Biomes world, kept through cell feeds: the sea decoration
 // of the 10-block sea cells, with which props still stand on intact seabed and the standing large
-// ones; and the sea life of the 8-block tiles, with which pieces still have their floor and water.
+// ones; and the sea and river life of the 8-block tiles, with which pieces still have their floor
+// and water.
 #include <absl/container/flat_hash_map.h>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "world/gen/river_life.h"
 #include "world/gen/sea_decor.h"
 #include "world/gen/sea_life.h"
 #include "world/stream/cell_feeds.h"
@@ -73,5 +75,33 @@ bool sea_life_live(const World& world, const SeaLifePlacement& piece);
 void stream_sea_life(World& world, float x, float z);
 
 const SeaLifeState& sea_life_of(const World& world);
+
+}  // namespace mf::world
+
+namespace mf::world {
+
+using RiverLifeList = std::vector<RiverLifePlacement>;
+
+struct RiverLifeState {
+    CellFeed<RiverLifeList> feed;
+    absl::flat_hash_map<CellKey, RiverLifeList> tiles;
+    std::optional<CellKey> centre;
+    uint32_t frame_count = 0;
+    bool pending = false;
+};
+
+inline constexpr int32_t kRiverLifeRings = 6;
+
+struct RiverLifeContext {
+    uint64_t seed = 0;
+    RiverLifeList operator()(CellKey tile) const { return river_life_of_tile(seed, tile.x, tile.z); }
+};
+
+// One pass of the pump with the focus at (x, z); Biomes worlds only. A piece is live while the
+// block under it is solid ground and its cell is open (water or air), in-water pieces with water
+// up to their top.
+void stream_river_life(World& world, float x, float z);
+
+const RiverLifeState& river_life_of(const World& world);
 
 }  // namespace mf::world

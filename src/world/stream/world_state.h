@@ -119,6 +119,7 @@ struct WorldState {
     FloraFeed flora_props;
     SeaDecorState sea_decor;
     SeaLifeState sea_life;
+    RiverLifeState river_life;
     std::vector<Sapling> saplings;
     bool saplings_changed = false;
     std::set<std::pair<int32_t, int32_t>> felled_trees;  // tree keys (x, z) felled; saved
