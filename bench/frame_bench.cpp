@@ -28,6 +28,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "world/stream/ground_decor.h"
 #include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
@@ -38,6 +39,8 @@ namespace {
 using namespace mf;
 
 constexpr uint64_t kSeed = 20261216;
+// A Biomes seed whose spawn point stands in a meadow by a river.
+constexpr uint64_t kPropSeed = 12345;
 constexpr int32_t kViewRadius = 5;
 constexpr float kEyeHeight = 12.0f;
 constexpr float kDayClock = 120.0f;
@@ -85,13 +88,17 @@ Scene& scene() {
                 s.meshes.meshes.push_back(std::move(m));
             }
             const auto [ready, total] = world::chunks_ready_around(*s.world, x, y, z, kViewRadius);
-            if (ready >= total) break;
+            // The props around the eye are in view too.
+            if (ready >= total && world::ground_decor_ready(*s.world)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        auto last = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
-        for (auto& m : last.meshes) {
-            std::erase_if(s.meshes.meshes, [&](const gpu::QueuedChunkMesh& q) { return q.key == m.key; });
-            s.meshes.meshes.push_back(std::move(m));
+        // Every sixth pass checks each prop against its blocks.
+        for (int pass = 0; pass < 6; ++pass) {
+            auto last = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
+            for (auto& m : last.meshes) {
+                std::erase_if(s.meshes.meshes, [&](const gpu::QueuedChunkMesh& q) { return q.key == m.key; });
+                s.meshes.meshes.push_back(std::move(m));
+            }
         }
         const glm::vec3 eye{x, y, z};
         const float pitch = -0.15f;
@@ -233,6 +240,34 @@ BENCHMARK(BM_frame)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The prop stages alone: the ground, cave, sea and flora props of a Biomes world around its
+// spawn point gathered into a frame's part list, as the frame routines do once per frame.
+void BM_prop_stages(benchmark::State& state) {
+    static world::World w = [] {
+        world::World w = world::World::create(kPropSeed, world::ForestGenerator::Models,
+                                              world::WorldKind::Biomes, kViewRadius, 6);
+        const auto [x, y, z] = w.spawn_point();
+        for (int i = 0; i < 20000; ++i) {
+            world::stream_world(w, x, y + kEyeHeight, z);
+            const auto [ready, total] = world::chunks_ready_around(w, x, y + kEyeHeight, z, kViewRadius);
+            if (ready >= total && world::ground_decor_ready(w)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int pass = 0; pass < 6; ++pass)
+            world::stream_world(w, x, y + kEyeHeight, z);
+        return w;
+    }();
+    const auto [x, y, z] = w.spawn_point();
+    std::vector<models::PosedPart> parts;
+    for (auto _ : state) {
+        parts.clear();
+        world::update_ground_props(w, glm::vec3(x, y + kEyeHeight, z), parts);
+        benchmark::DoNotOptimize(parts.data());
+    }
+    state.counters["parts"] = static_cast<double>(parts.size());
+}
+BENCHMARK(BM_prop_stages)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

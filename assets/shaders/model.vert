@@ -59,6 +59,16 @@ vec3 leaf_push(vec3 p, float weight) {
     return p + vec3(sin(t * 1.9 + p.x), 0.0, cos(t * 1.5 + p.z)) * 0.04 * weight;
 }
 
+// Plants and sea life bend with the wind or the current, more the higher the vertex stands above
+// the part's base; neighbouring parts move out of step.
+vec3 sway_bend(vec3 p, float local_height, float amount) {
+    float t = frame.eye_time.w;
+    vec3 base = model[3].xyz;
+    float phase = base.x * 0.37 + base.z * 0.23;
+    float h = max(local_height, 0.0);
+    return p + vec3(sin(t * 1.3 + phase), 0.0, cos(t * 1.1 + phase * 1.7)) * (0.06 * amount * h);
+}
+
 vec2 leaf_tile(vec2 t) { return t; }
 
 bool is_leafy(uint code) { return code >= 168u && code <= 199u; }
@@ -70,6 +80,8 @@ void main() {
     if (is_leafy(code)) {
         p = leaf_push(p, detail_in.y);
     }
+    float sway = uintBitsToFloat(actor_poses[gl_InstanceIndex].tags.z);
+    if (sway > 0.0) p = sway_bend(p, position.y, sway);
     p = brush_bend(p, detail_in.x);
     p = drape(position, p, 1.0 - vertex_color.a);
     p = planet_bend(p);
@@ -80,7 +92,10 @@ void main() {
     surface = code;
     model_part = 1u;
     shade = 1.0;
-    tint = color * vertex_color;
+    // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
+    vec4 own = vertex_color;
+    if (code >= 320u && code <= 371u) own = vec4(vec3(0.6 + 0.4 * vertex_color.y), vertex_color.a);
+    tint = color * own;
     // A tree vertex carries its tree page (1..126) or the level-mesh mark (127) in the normal's
     // fourth byte.
     tree_detail = vec3(detail_in, round(normal.w * 127.0));

@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
+#include <bit>
 #include <compare>
 
 #include "gpu/frame.h"
@@ -60,7 +61,7 @@ ActorPose actor_pose_of(const PosedPart& part) {
     ActorPose p;
     p.model = part.model;
     p.tint = part.tint;
-    p.tags = {part.packed_material, uint32_t{part.shape}, 0, 0};
+    p.tags = {part.packed_material, uint32_t{part.shape}, std::bit_cast<uint32_t>(part.sway), 0};
     for (int i = 0; i < 3; ++i)
         p.neighbours[i] = part.neighbours[i];
     return p;

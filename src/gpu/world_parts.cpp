@@ -16,25 +16,6 @@
 namespace mf::gpu {
 namespace {
 
-std::optional<models::GullSite> gull_site(uint64_t seed, int32_t cx, int32_t cz) {
-    const world::SailingLane lane = world::sailing_lane_of_cell(seed, cx, cz);
-    if (lane.found == 0) return std::nullopt;
-    return models::GullSite{lane.centre_x, lane.centre_z, lane.radius, lane.rate, lane.phase};
-}
-
-std::optional<models::GullPerch> gull_perch(uint64_t seed, int32_t cx, int32_t cz) {
-    const world::GullRoost roost = world::gull_roost_of_cell(seed, cx, cz);
-    if (roost.found == 0) return std::nullopt;
-    return models::GullPerch{roost.hash, glm::vec3(roost.x, float(roost.height), roost.z),
-                             uint32_t(roost.birds)};
-}
-
-std::optional<models::HellFireSite> fire_site(uint64_t seed, int32_t cx, int32_t cz) {
-    const auto point = world::hell_fire_point(seed, cx, cz);
-    if (!point) return std::nullopt;
-    return models::HellFireSite{glm::vec3(point->x, point->y, point->z), point->hash};
-}
-
 // Horizontal squared distance from p to the inner 24 x 24 columns of a light record.
 float lamp_chunk_distance2(const world::ChunkLight& light, const glm::vec3& p) {
     const float x0 = float(light.x0 + 1), z0 = float(light.z0 + 1);
@@ -148,13 +129,16 @@ void gather_world_parts(const world::SceneView& view, const glm::vec3& viewer, f
     props.seed = view.seed;
     props.kind = static_cast<uint8_t>(view.kind);
     props.for_each_edit = view.for_each_edit;
-    props.seaside_spawn = gull_site;
-    props.seaside_perch = gull_perch;
+    props.seaside_spawn = world::seaside_spawn;
+    props.seaside_perch = world::seaside_perch;
     models::draw_crops_and_gulls(props, viewer, t, parts);
+    if (view.ground_decor) view.ground_decor(viewer, parts);
 
     if (view.kind == world::WorldKind::Hell) {
         models::HellFireWorld hell;
-        hell.fire_site = [seed = view.seed](int32_t cx, int32_t cz) { return fire_site(seed, cx, cz); };
+        hell.fire_site = [seed = view.seed](int32_t cx, int32_t cz) {
+            return world::hell_fire_site(seed, cx, cz);
+        };
         hell.is_air = [&view](int32_t x, int32_t y, int32_t z) {
             return view.block_at(x, y, z) == world::Block::Air;
         };

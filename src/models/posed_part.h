@@ -14,11 +14,14 @@ struct alignas(16) PosedPart {
     glm::vec4 tint{1.0f};
     uint32_t packed_material = 0;
     uint16_t shape = 0;
+    // How far the part bends with the wind or the current (0: not at all; 1: a plant's full sway).
+    float sway = 0.0f;
 };
 static_assert(sizeof(PosedPart) == 288);
 static_assert(offsetof(PosedPart, neighbours) == 64);
 static_assert(offsetof(PosedPart, tint) == 256);
 static_assert(offsetof(PosedPart, packed_material) == 272);
 static_assert(offsetof(PosedPart, shape) == 276);
+static_assert(offsetof(PosedPart, sway) == 280);
 
 }  // namespace mf::models

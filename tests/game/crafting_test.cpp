@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/pack.h"
+#include "game/items/recipe_catalogue.h"
 #include "game/stacks.h"
 
 namespace mf::game {
@@ -289,3 +290,19 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
 
 }  // namespace
 }  // namespace mf::game
+
+// The recipe book's Planks entry: four planks from one piece of any wood, by hand.
+TEST(RecipeCatalogue, PlanksFromAnyWood) {
+    const auto book = mf::game::recipe_catalogue();
+    const auto planks = std::find_if(book.begin(), book.end(), [](const mf::game::CatalogueRecipe& r) {
+        return r.output == mf::game::item::Planks && r.kind == mf::game::RecipeKind::Craft;
+    });
+    ASSERT_NE(planks, book.end());
+    EXPECT_EQ(planks->amount, 4);
+    EXPECT_EQ(planks->category, 3);
+    ASSERT_EQ(planks->ingredients.size(), 1u);
+    EXPECT_EQ(planks->ingredients[0].amount, 1);
+    EXPECT_EQ(
+        planks->ingredients[0].items,
+        (std::vector<mf::game::Slot>{mf::game::item::Log, mf::game::item::Timber, mf::game::item::Birch}));
+}

@@ -495,7 +495,7 @@ int main(int argc, char** argv) {
     woodland->add_option("--seed", prop_seed, "Biomes world seed")->required();
     woodland->add_option("--x", prop_x, "Spot x")->check(CLI::Range(-1000000, 1000000));
     woodland->add_option("--z", prop_z, "Spot z")->check(CLI::Range(-1000000, 1000000));
-    CLI::App* props = app.add_subcommand("props", "The ground and cave props streaming keeps around a point");
+    CLI::App* props = app.add_subcommand("props", "The ground props, cave props and sea decoration streaming keeps around a point");
     props->add_option("--seed", prop_seed, "World seed")->required();
     props->add_option("--x", prop_x, "Point x")->check(CLI::Range(-1000000, 1000000));
     props->add_option("--y", prop_y, "Point y")->check(CLI::Range(-60.0f, 1000.0f));

@@ -15,6 +15,7 @@
 #include "world/stream/game_edits.h"
 #include "world/stream/ground_prop_cells.h"
 #include "world/stream/readiness.h"
+#include "world/stream/sea_decor_feed.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -39,7 +40,8 @@ int run_props(uint64_t seed, world::WorldKind kind, float x, float y, float z, i
     for (;;) {
         world::stream_world(w, x, y, z);
         const auto ready = world::chunks_ready_around(w, x, y, z, kRadius);
-        const bool feeds = !world::ground_prop_cells_of(w).busy && !world::cave_prop_feed_of(w).pending;
+        const bool feeds = !world::ground_prop_cells_of(w).busy && !world::cave_prop_feed_of(w).pending &&
+                           !world::sea_decor_of(w).pending;
         if (ready.first >= ready.second && feeds) break;
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
             std::fprintf(stderr, "worldtool: streaming not done after 60 s; listing what is in\n");
@@ -84,6 +86,24 @@ int run_props(uint64_t seed, world::WorldKind kind, float x, float y, float z, i
                     c.cell_x, c.cell_z, c.slot, catalogue[c.entry].name.c_str(), c.x, c.y, c.z, c.scale,
                     c.cells.size(), held ? "standing" : "not standing");
     }
+
+    const world::SeaDecorState& sea = world::sea_decor_of(w);
+    std::size_t sea_props = 0, supported = 0;
+    const world::SeaDecor* nearest = nullptr;
+    for (const auto& [key, cell] : sea.cells) {
+        for (const world::SeaDecor& d : cell) {
+            sea_props += 1;
+            supported += d.supported;
+            if (!nearest || std::hypot(d.x - x, d.z - z) < std::hypot(nearest->x - x, nearest->z - z))
+                nearest = &d;
+        }
+    }
+    std::printf("sea decoration: %zu cells, %zu props, %zu supported, %zu solid\n", sea.cells.size(),
+                sea_props, supported, sea.solid_props.size());
+    if (nearest)
+        std::printf("  nearest: %s (%s) at (%.1f, %.2f, %.1f) scale %.2f\n",
+                    world::sea_decor_catalogue()[nearest->entry].id.c_str(), nearest->habitat.c_str(),
+                    nearest->x, nearest->y, nearest->z, nearest->scale);
     return 0;
 }
 

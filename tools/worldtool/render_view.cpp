@@ -19,6 +19,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "world/stream/ground_decor.h"
 #include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
@@ -191,7 +192,7 @@ int run_render(const RenderRequest& given, const std::string& out) {
         gpu::merge_streaming_update(
             update, gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
         ready = world::chunks_ready_around(world, request.x, request.y, request.z, kViewRadius);
-        if (ready.first >= ready.second) break;
+        if (ready.first >= ready.second && world::ground_decor_ready(world)) break;
         if (std::chrono::duration<double>(Clock::now() - streamed).count() > request.ready_timeout_seconds) {
             std::fprintf(stderr,
                          "worldtool: streaming not done after %.0f s (%llu of %llu chunks); drawing anyway\n",
@@ -201,9 +202,11 @@ int run_render(const RenderRequest& given, const std::string& out) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // One last pump picks up meshes finished since the readiness check.
-    gpu::merge_streaming_update(
-        update, gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
+    // The last pumps pick up meshes finished since the readiness check; every sixth pass checks
+    // each prop against its blocks.
+    for (int i = 0; i < 6; ++i)
+        gpu::merge_streaming_update(
+            update, gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
     const double stream_s = std::chrono::duration<double>(Clock::now() - streamed).count();
 
     const gpu::SceneInput scene = scene_for(request, world);

@@ -62,4 +62,17 @@ GullRoost gull_roost_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
     return {};
 }
 
+std::optional<models::GullSite> seaside_spawn(uint64_t seed, int32_t cx, int32_t cz) {
+    const SailingLane lane = sailing_lane_of_cell(seed, cx, cz);
+    if (lane.found == 0) return std::nullopt;
+    return models::GullSite{lane.centre_x, lane.centre_z, lane.radius, lane.rate, lane.phase};
+}
+
+std::optional<models::GullPerch> seaside_perch(uint64_t seed, int32_t cx, int32_t cz) {
+    const GullRoost roost = gull_roost_of_cell(seed, cx, cz);
+    if (roost.found == 0) return std::nullopt;
+    return models::GullPerch{roost.hash, glm::vec3(roost.x, float(roost.height), roost.z),
+                             uint32_t(roost.birds)};
+}
+
 }  // namespace mf::world

@@ -4,6 +4,9 @@
 // candidate per 144-block cell). Pure functions of the seed and the cell; the seagull drawing
 // keeps its own per-thread maps of the answers.
 #include <cstdint>
+#include <optional>
+
+#include "models/props.h"
 
 namespace mf::world {
 
@@ -32,5 +35,9 @@ SailingLane sailing_lane_of_cell(uint64_t seed, int32_t cx, int32_t cz);
 
 // The roost of the cell whose lower corner is (144·cx, 144·cz).
 GullRoost gull_roost_of_cell(uint64_t seed, int32_t cx, int32_t cz);
+
+// The lane and the roost of a cell as the gulls' drawing reads them; none where the cell has none.
+std::optional<models::GullSite> seaside_spawn(uint64_t seed, int32_t cx, int32_t cz);
+std::optional<models::GullPerch> seaside_perch(uint64_t seed, int32_t cx, int32_t cz);
 
 }  // namespace mf::world

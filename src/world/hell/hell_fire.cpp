@@ -48,4 +48,10 @@ std::optional<HellFirePoint> hell_fire_point(uint64_t seed, int32_t cx, int32_t 
     return point;
 }
 
+std::optional<models::HellFireSite> hell_fire_site(uint64_t seed, int32_t cx, int32_t cz) {
+    const auto point = hell_fire_point(seed, cx, cz);
+    if (!point) return std::nullopt;
+    return models::HellFireSite{glm::vec3(point->x, point->y, point->z), point->hash};
+}
+
 }  // namespace mf::world

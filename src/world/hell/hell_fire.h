@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "models/instances.h"
+
 namespace mf::world {
 
 inline constexpr int32_t kHellFireCell = 5;
@@ -15,5 +17,8 @@ struct HellFirePoint {
 
 // The fire point of cell (cx, cz), kept in a per-thread cache for one seed at a time.
 std::optional<HellFirePoint> hell_fire_point(uint64_t seed, int32_t cx, int32_t cz);
+
+// The same point as the flames' drawing reads it.
+std::optional<models::HellFireSite> hell_fire_site(uint64_t seed, int32_t cx, int32_t cz);
 
 }  // namespace mf::world

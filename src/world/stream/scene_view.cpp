@@ -1,5 +1,6 @@
 #include "world/stream/scene_view.h"
 
+#include "world/stream/ground_decor.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {
@@ -21,6 +22,9 @@ SceneView scene_view_of(const World& world) {
     view.trees = s.trees.standing;
     view.tree_reach = s.trees.radius;
     view.tree_lod = s.tree_lod.get();
+    view.ground_decor = [&world](const glm::vec3& viewer, std::vector<models::PosedPart>& parts) {
+        update_ground_props(world, viewer, parts);
+    };
     return view;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// What the renderer reads of an open world, so that it needs no World: the world's identity,
-// its edits and blocks for the parts drawn around the viewer, and its live trees. The callbacks read the World
-// they were made from and hold only while it lives and stays in place.
+// What the renderer reads of an open world, so that it needs no World: the world's identity, its
+// edits, blocks and decorations for the parts drawn around the viewer, and its live trees. The
+// callbacks read the World they were made from and hold only while it lives and stays in place.
 #include <cstdint>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <span>
+#include <vector>
 
+#include "models/posed_part.h"
 #include "world/core/block.h"
 #include "world/seeds/world_kind.h"
 
@@ -28,6 +31,8 @@ struct SceneView {
     std::span<const TreeInstance> trees;
     float tree_reach = 0.0f;
     TreeLodState* tree_lod = nullptr;
+    // Appends the ground, cave, sea and flora decorations near the viewer.
+    std::function<void(const glm::vec3& viewer, std::vector<models::PosedPart>& parts)> ground_decor;
 };
 
 SceneView scene_view_of(const World& world);

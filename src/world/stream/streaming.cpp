@@ -378,6 +378,9 @@ StreamResult stream_world(World& world, float x, float y, float z) {
     ws.stage_ms.ground_props_ms = ms_between(t3, t_props);
     const auto t_decor = now(world);
     stream_cave_props(world, x, y, z);
+    stream_sea_decor(world, x, z);
+    stream_sea_life(world, x, z);
+    stream_river_life(world, x, z);
     // Flora props: every kind but Islands and the Moon (the feed checks the kind itself).
     update_flora_feed(ws.flora_props, world, x, y, z);
     ws.stage_ms.decor_ms = ms_between(t_decor, now(world));

@@ -26,6 +26,7 @@
 #include "world/sim/sim_world.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/flora_feed.h"
+#include "world/stream/sea_decor_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/ground_prop_cells.h"
 #include "world/stream/streaming.h"
@@ -117,6 +118,9 @@ struct WorldState {
     PropStore cave_props;  // the standing cave props the game reads
     CavePropState cave_prop_feed;
     FloraFeed flora_props;
+    SeaDecorState sea_decor;
+    SeaLifeState sea_life;
+    RiverLifeState river_life;
     std::vector<Sapling> saplings;
     bool saplings_changed = false;
     std::set<std::pair<int32_t, int32_t>> felled_trees;  // tree keys (x, z) felled; saved

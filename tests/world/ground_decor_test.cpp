@@ -1,0 +1,280 @@
+// The frame's ground decorations: which props are drawn at which distance, with which shape and
+// matrix, in which order, and that every prop that blocks a body is drawn where it blocks.
+#include "world/stream/ground_decor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+#include "world/biomes/flora_catalogue.h"
+#include "world/biomes/ground_props.h"
+#include "world/gen/cave_props.h"
+#include "world/stream/cave_prop_feed.h"
+#include "world/stream/flora_feed.h"
+#include "world/stream/ground_prop_cells.h"
+#include "world/stream/streaming.h"
+#include "world/stream/world.h"
+#include "world/stream/world_state.h"
+
+namespace mf::world {
+namespace {
+
+GroundProp ground_prop(uint16_t kind, glm::vec3 at, float scale = 1.0f) {
+    GroundProp p;
+    p.kind = kind;
+    p.x = at.x;
+    p.y = at.y;
+    p.z = at.z;
+    p.scale = scale;
+    p.standing = 1;
+    p.tile_x = 3;
+    p.tile_z = -2;
+    p.index = 5;
+    return p;
+}
+
+glm::vec3 origin_of(const models::PosedPart& p) {
+    return glm::vec3(p.model[3]);
+}
+
+size_t drawn_ground(const GroundProp& p, const glm::vec3& viewer, float detail = 1.6f) {
+    std::vector<models::PosedPart> out;
+    append_ground_props({p}, StruckProp{}, viewer, detail, out);
+    return out.size();
+}
+
+// Reach = (0.75 + 0.25·scale) · the kind's distance · detail: drawn just inside, not just beyond.
+TEST(GroundDecor, GroundPropReachByKindScaleAndDetail) {
+    struct Case {
+        uint16_t kind;
+        float scale;
+        float detail;
+        float distance;  // before the factors
+    };
+    const Case cases[] = {
+        {0, 1.0f, 1.6f, 34.0f},   {39, 1.0f, 1.6f, 70.0f}, {40, 0.72f, 1.0f, 62.0f},
+        {13, 1.32f, 2.2f, 62.0f}, {75, 1.0f, 1.6f, 70.0f}, {67, 0.9f, 1.6f, 28.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind);
+        EXPECT_EQ(ground_prop_draw_distance(c.kind), c.distance);
+        const float limit = (0.75f + 0.25f * c.scale) * c.distance * c.detail;
+        const GroundProp p = ground_prop(c.kind, {100.0f, 20.0f, -40.0f}, c.scale);
+        EXPECT_EQ(drawn_ground(p, {100.0f + limit * 0.99f, 20.0f, -40.0f}, c.detail), 1u);
+        EXPECT_EQ(drawn_ground(p, {100.0f, 20.0f + limit * 1.01f, -40.0f}, c.detail), 0u);
+    }
+    GroundProp fallen = ground_prop(3, {0.0f, 0.0f, 0.0f});
+    fallen.standing = 0;
+    EXPECT_EQ(drawn_ground(fallen, {0.5f, 0.0f, 0.0f}), 0u);
+}
+
+TEST(GroundDecor, GroundPropModelPlacesTheKindsShape) {
+    const GroundProp p = ground_prop(41, {10.0f, 5.0f, 7.0f}, 1.2f);
+    GroundProp turned = p;
+    turned.yaw = 1.5707964f;
+    std::vector<models::PosedPart> out;
+    append_ground_props({p, turned}, StruckProp{}, {10.0f, 5.0f, 8.0f}, 1.6f, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].shape, stone_shape(41));
+    EXPECT_EQ(origin_of(out[0]), glm::vec3(10.0f, 5.0f, 7.0f));
+    // The prop's x axis turns by its yaw toward -z, at its scale.
+    EXPECT_NEAR(out[1].model[0].x, 0.0f, 1e-5f);
+    EXPECT_NEAR(out[1].model[0].z, -1.2f, 1e-5f);
+    EXPECT_NEAR(out[1].model[1].y, 1.2f, 1e-5f);
+}
+
+// A struck prop shakes by its wobble; at wobble 0 it is drawn exactly like the others.
+TEST(GroundDecor, StruckPropShakesAroundItsBase) {
+    const GroundProp p = ground_prop(2, {4.0f, 9.0f, 4.0f});
+    const glm::vec3 viewer(5.0f, 9.0f, 4.0f);
+    std::vector<models::PosedPart> still, zero, shaken, other;
+    append_ground_props({p}, StruckProp{}, viewer, 1.6f, still);
+    append_ground_props({p}, StruckProp{true, {3, -2, 5}, 0.0f}, viewer, 1.6f, zero);
+    append_ground_props({p}, StruckProp{true, {3, -2, 5}, 0.5f}, viewer, 1.6f, shaken);
+    append_ground_props({p}, StruckProp{true, {3, -2, 6}, 0.5f}, viewer, 1.6f, other);
+    EXPECT_EQ(zero[0].model, still[0].model);
+    EXPECT_EQ(other[0].model, still[0].model);
+    EXPECT_NE(shaken[0].model, still[0].model);
+    EXPECT_EQ(origin_of(shaken[0]), origin_of(still[0]));
+    // Squashed by 1 − 0.6·0.5 along its own y axis, widened by 1 + 0.4·0.5 along x.
+    EXPECT_NEAR(glm::length(glm::vec3(shaken[0].model[1])), 0.7f, 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(shaken[0].model[0])), 1.2f, 1e-5f);
+}
+
+TEST(GroundDecor, ShakeTurnsAboutXThenZ) {
+    const glm::mat4 w = prop_shake(0.3f, 0.3f, 0.4f);
+    // The y axis first leans toward +z (about x by 0.18), then turns about z by 0.3.
+    const glm::vec3 y = glm::vec3(w[1]) / (1.0f - 0.4f * 0.3f);
+    EXPECT_NEAR(y.z, std::sin(0.18f), 1e-5f);
+    EXPECT_NEAR(y.x, -std::sin(0.3f) * std::cos(0.18f), 1e-5f);
+}
+
+CaveProp cave_prop(uint32_t entry, glm::vec3 at) {
+    CaveProp p;
+    p.entry = entry;
+    p.x = at.x;
+    p.y = at.y;
+    p.z = at.z;
+    p.cell_x = 1;
+    p.cell_z = 2;
+    p.slot = 4;
+    p.standing = 1;
+    return p;
+}
+
+// Reach = (min(height, 2)·14 + 22 + 12 if glowing) · detail.
+TEST(GroundDecor, CavePropReachGrowsWithHeightAndGlow) {
+    const auto& catalogue = cave_prop_catalogue();
+    std::optional<uint32_t> glowing, plain;
+    for (uint32_t i = 0; i < catalogue.size(); ++i) {
+        auto& slot = catalogue[i].glow ? glowing : plain;
+        if (!slot) slot = i;
+    }
+    ASSERT_TRUE(glowing && plain);
+    for (const uint32_t entry : {*glowing, *plain}) {
+        const CavePropEntry& e = catalogue[entry];
+        SCOPED_TRACE(e.id);
+        const float reach = (std::min(e.height, 2.0f) * 14.0f + 22.0f + (e.glow ? 12.0f : 0.0f)) * 1.6f;
+        CavePropState state;
+        state.cells[CellKey{1, 2}] = {cave_prop(entry, {0.0f, -30.0f, 0.0f})};
+        std::vector<models::PosedPart> near, far;
+        update_cave_props(state, StruckProp{}, {reach * 0.99f, -30.0f, 0.0f}, 1.6f, near);
+        update_cave_props(state, StruckProp{}, {reach * 1.01f, -30.0f, 0.0f}, 1.6f, far);
+        ASSERT_EQ(near.size(), 1u);
+        EXPECT_TRUE(far.empty());
+        EXPECT_EQ(near[0].shape, e.shape);
+        EXPECT_EQ(near[0].packed_material, e.material);
+
+        state.cells[CellKey{1, 2}][0].standing = 0;
+        near.clear();
+        update_cave_props(state, StruckProp{}, {0.5f, -30.0f, 0.0f}, 1.6f, near);
+        EXPECT_TRUE(near.empty());
+    }
+}
+
+FloraProp flora_prop(uint64_t entry, glm::vec3 at) {
+    FloraProp p;
+    p.entry = entry;
+    p.x = at.x;
+    p.y = at.y;
+    p.z = at.z;
+    p.present = true;
+    return p;
+}
+
+// The first catalogue entry of a layer.
+uint64_t entry_of_layer(FloraLayer layer) {
+    const auto& catalogue = flora_catalogue();
+    for (uint64_t i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].layer == layer) return i;
+    ADD_FAILURE() << "no flora entry of layer " << int(layer);
+    return 0;
+}
+
+// A flower: reach (14 + 8·min(D, 1))·(0.8 + 0.2·scale)·detail, at most 60; the level steps at
+// max(0.3·reach, 10) and max(0.6·reach, 20).
+TEST(GroundDecor, FloraReachAndLevelOfDetail) {
+    const uint64_t flower = entry_of_layer(FloraLayer::Flower);
+    const FloraPropEntry& e = flora_catalogue()[flower];
+    const float d = std::max(2.0f * std::max(e.half_x, e.half_z), e.height);
+    for (const float detail : {1.0f, 1.6f, 5.0f}) {
+        SCOPED_TRACE(detail);
+        const float reach = std::min((14.0f + 8.0f * std::min(d, 1.0f)) * detail, 60.0f);
+        FloraFeed feed;
+        feed.cells[CellKey{0, 0}] = {flora_prop(flower, {6.0f, 0.0f, 6.0f})};
+        auto level_at = [&](float distance) -> int {
+            std::vector<models::PosedPart> out;
+            flora_draw_instances(feed, {6.0f, distance, 6.0f}, detail, out);
+            if (out.empty()) return -1;
+            EXPECT_EQ(out[0].packed_material, e.material);
+            return out[0].shape - e.shape;
+        };
+        const float t1 = std::max(0.3f * reach, 10.0f), t0 = std::max(0.6f * reach, 20.0f);
+        EXPECT_EQ(level_at(std::min(t1, reach) * 0.98f), 0);
+        if (t1 < reach) EXPECT_EQ(level_at(std::min(t1 * 1.02f, reach * 0.99f)), 1);
+        if (t0 < reach) {
+            EXPECT_EQ(level_at(t0 * 0.99f), 1);
+            EXPECT_EQ(level_at(std::min(t0 * 1.01f, reach * 0.99f)), 2);
+        }
+        EXPECT_EQ(level_at(reach * 1.01f), -1);
+    }
+}
+
+TEST(GroundDecor, FloraSkipsFallenPropsAndFarTilesAndSwaysSoftPlants) {
+    const uint64_t fern = entry_of_layer(FloraLayer::Fern), rock = entry_of_layer(FloraLayer::Rock);
+    FloraFeed feed;
+    FloraProp fallen = flora_prop(fern, {7.0f, 0.0f, 7.0f});
+    fallen.present = false;
+    feed.cells[CellKey{0, 0}] = {flora_prop(fern, {6.0f, 0.0f, 6.0f}), fallen,
+                                 flora_prop(rock, {5.0f, 0.0f, 5.0f})};
+    // A tile whose centre lies beyond 80·detail + 9 is passed over whatever its props.
+    feed.cells[CellKey{20, 0}] = {flora_prop(fern, {6.0f, 0.0f, 6.0f})};
+    std::vector<models::PosedPart> out;
+    flora_draw_instances(feed, {6.0f, 1.0f, 6.0f}, 1.0f, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].sway, 1.0f);
+    EXPECT_EQ(out[1].sway, 0.0f);
+}
+
+// Ground props, then cave props, then flora, whatever the order of the cells.
+TEST(GroundDecor, StagesComeInTheirGroupOrder) {
+    World w = World::create(0x9e0c'0001, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    WorldState& s = state_of(w);
+    for (int32_t t = 0; t < 3; ++t) {
+        GroundProp g = ground_prop(1, {float(t), 0.0f, 0.0f});
+        g.tile_x = t;
+        s.ground_prop_cells.cells[CellKey{2 - t, t}] = {g};
+        s.cave_prop_feed.cells[CellKey{t, 2 - t}] = {cave_prop(0, {float(t), 1.0f, 0.0f})};
+        s.flora_props.cells[CellKey{0, t - 1}] = {
+            flora_prop(entry_of_layer(FloraLayer::Shrub), {float(t), 2.0f, 0.0f})};
+    }
+    std::vector<models::PosedPart> out;
+    update_ground_props(w, {1.0f, 1.0f, 0.0f}, out);
+    ASSERT_EQ(out.size(), 9u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(origin_of(out[i]).y, float(i / 3));
+    }
+    // Within a stage the cells come in key order, the same in every process.
+    EXPECT_EQ(origin_of(out[0]).x, 2.0f);
+    EXPECT_EQ(origin_of(out[3]).x, 0.0f);
+}
+
+// Streams a Biomes world around its spawn point; every standing prop that blocks a body is drawn
+// at its place for a viewer bumping into it.
+TEST(GroundDecor, EverySolidPropIsDrawnWhereItBlocks) {
+    World w = World::create(0xf10a'3112, ForestGenerator::Models, WorldKind::Biomes, 2, 1);
+    const auto [sx, sy, sz] = w.spawn_point();
+    for (int i = 0; i < 6000 && (state_of(w).flora_props.busy || state_of(w).flora_props.passes == 0 ||
+                                 state_of(w).ground_prop_cells.busy);
+         ++i) {
+        stream_world(w, sx, sy, sz);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 12; ++i)
+        stream_world(w, sx, sy, sz);
+    const WorldState& s = state_of(w);
+    std::vector<std::pair<glm::vec3, uint16_t>> solid;
+    for (const GroundProp& p : s.ground_prop_cells.solid_props)
+        solid.push_back({{p.x, p.y, p.z}, stone_shape(p.kind)});
+    for (const FloraProp& p : s.flora_props.solid_props)
+        solid.push_back({{p.x, p.y, p.z}, flora_catalogue()[p.entry].shape});
+    for (const CaveProp& p : s.cave_prop_feed.solid_props)
+        solid.push_back({{p.x, p.y, p.z}, cave_prop_catalogue()[p.entry].shape});
+    ASSERT_FALSE(solid.empty());
+    for (const auto& [at, shape] : solid) {
+        std::vector<models::PosedPart> out;
+        update_ground_props(w, at + glm::vec3(0.6f, 1.2f, 0.0f), out);
+        const bool drawn = std::any_of(out.begin(), out.end(), [&](const models::PosedPart& p) {
+            return origin_of(p) == at && p.shape == shape;
+        });
+        EXPECT_TRUE(drawn) << at.x << " " << at.y << " " << at.z;
+    }
+}
+
+}  // namespace
+}  // namespace mf::world
