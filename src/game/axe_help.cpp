@@ -99,9 +99,9 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
     if (game.avatar.mode == GameMode::Dreamer || is_felling_tool(held_item_of(game))) return;
     if (world::tree_felled(world, aimed.id[0], aimed.id[1])) return;
     const glm::vec3 p = game.avatar.position;
-    std::optional<world::TreeInstance> tree;
-    for (const world::TreeInstance& t : world::trees_around(world.seed(), p.x, p.z, 12.0f))
-        if (t.key_x == aimed.id[0] && t.key_z == aimed.id[1]) {
+    std::optional<world::PlacedTree> tree;
+    for (const world::PlacedTree& t : world::trees_around(world.seed(), p.x, p.z, 12.0f))
+        if (t.cell_x == aimed.id[0] && t.cell_z == aimed.id[1]) {
             tree = t;
             break;
         }

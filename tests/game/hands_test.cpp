@@ -395,20 +395,20 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     // A modelled tree's trunk 2 m away is the label; once felled it is not.
     const auto trees = world::trees_around(w.seed(), w.spawn_point()[0], w.spawn_point()[2], 80.0f);
     ASSERT_FALSE(trees.empty());
-    const world::TreeInstance& tree = trees.front();
+    const world::PlacedTree& tree = trees.front();
     g.avatar.position = g.avatar.prev_position = {tree.x + 2.0f, tree.y, tree.z};
     g.avatar.yaw = -1.5707964f;  // looking toward -x
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 1u);
-    EXPECT_EQ(g.hands.aim.tree.id, (std::array<int32_t, 2>{tree.key_x, tree.key_z}));
+    EXPECT_EQ(g.hands.aim.tree.id, (std::array<int32_t, 2>{tree.cell_x, tree.cell_z}));
     EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (0.3f * tree.scale + 0.08f), 0.05f);
     EXPECT_EQ(g.hands.aim.target_kind, -1);
     EXPECT_EQ(g.hands.aim.state, 0u);
     // Named by its species.
-    ASSERT_NE(world::tree_species_row(tree.model), nullptr);
-    EXPECT_EQ(g.hands.aim.text, world_thing_name(world::tree_species_row(tree.model)->display_name));
+    ASSERT_NE(world::tree_species_row(tree.species), nullptr);
+    EXPECT_EQ(g.hands.aim.text, world_thing_name(world::tree_species_row(tree.species)->display_name));
     EXPECT_NE(g.hands.aim.text, world_thing_name("Tree"));
-    state_of(w).felled_trees.insert({tree.key_x, tree.key_z});
+    state_of(w).felled_trees.insert({tree.cell_x, tree.cell_z});
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 0u);
 }

@@ -175,8 +175,8 @@ std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, g
     const float d = dir.x * dir.x + dir.z * dir.z;
     if (d < 1e-8f) return std::nullopt;
     std::optional<TrunkHit> best;
-    for (const world::TreeInstance& tree : world::trees_around(world.seed(), o.x, o.z, max_t + 2.0f)) {
-        if (world::tree_felled(world, tree.key_x, tree.key_z)) continue;
+    for (const world::PlacedTree& tree : world::trees_around(world.seed(), o.x, o.z, max_t + 2.0f)) {
+        if (world::tree_felled(world, tree.cell_x, tree.cell_z)) continue;
         const float r = 0.3f * tree.scale + 0.08f;
         const float ex = o.x - tree.x, ez = o.z - tree.z;
         const float b = dir.x * ex + dir.z * ez, c = ex * ex + ez * ez - r * r;
@@ -187,7 +187,7 @@ std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, g
         if (t < 0.0f || t > max_t || (best && best->distance <= t)) continue;
         const float y = o.y + dir.y * t;
         if (y < tree.y - 0.1f || y > tree.y + std::max(6.0f * tree.scale, 2.2f)) continue;
-        best = TrunkHit{{tree.key_x, tree.key_z}, t};
+        best = TrunkHit{{tree.cell_x, tree.cell_z}, t};
     }
     return best;
 }
@@ -196,9 +196,9 @@ std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, g
 // there.
 std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id) {
     const float x = static_cast<float>(id[0]) + 0.5f, z = static_cast<float>(id[1]) + 0.5f;
-    for (const world::TreeInstance& tree : world::trees_around(world.seed(), x, z, 1.0f)) {
-        if (tree.key_x != id[0] || tree.key_z != id[1]) continue;
-        if (const world::TreeSpecies* row = world::tree_species_row(tree.model)) return row->display_name;
+    for (const world::PlacedTree& tree : world::trees_around(world.seed(), x, z, 1.0f)) {
+        if (tree.cell_x != id[0] || tree.cell_z != id[1]) continue;
+        if (const world::TreeSpecies* row = world::tree_species_row(tree.species)) return row->display_name;
     }
     return "Tree";
 }
