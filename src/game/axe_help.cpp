@@ -6,6 +6,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/actions/tree_felling.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
@@ -112,8 +113,7 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
         glm::vec2 toward{p.x - tree->x, p.z - tree->z};
         const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y);
         toward = length > 0.0f && std::isfinite(length) ? toward / length : glm::vec2{0.0f, 1.0f};
-        // The trunk's radius as the aim's trunk test takes it.
-        const float rt = 0.3f * tree->scale;
+        const float rt = trunk_radius(*tree);
         push_sound_at(game, "mine_wood", {tree->x + toward.x * rt, tree->y + 1.1f, tree->z + toward.y * rt},
                       0.2f, 0.55f);
     }

@@ -10,6 +10,7 @@
 #include "game/creatures/creature.h"
 #include "game/finish.h"
 #include "game/actions/loose_blocks.h"
+#include "game/actions/tree_felling.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
@@ -67,6 +68,7 @@ Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
     update_stations(game, world);
     note_pack_gains(game.items, game.avatar.mode);
+    advance_falling_trees(game, world);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }

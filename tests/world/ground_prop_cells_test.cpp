@@ -19,6 +19,8 @@
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
 
 namespace mf::world {
 namespace {
@@ -99,8 +101,11 @@ TEST(GroundPropCells, ModelTreesClearTheirGround) {
         for (const GroundProp& p : cleared) {
             const GroundPropSize& s = ground_prop_sizes()[p.kind];
             const float reach = std::hypot(p.scale * s.half_x, p.scale * s.half_z);
-            for (const PlacedTree& tree : trees_around(kGroundPropCellsSeed, p.x, p.z, reach + 8.0f))
-                EXPECT_GE(std::hypot(tree.x - p.x, tree.z - p.z), tree.scale + reach + 0.35f);
+            for (const PlacedTree& tree : trees_around(kGroundPropCellsSeed, p.x, p.z, reach + 8.0f)) {
+                const float trunk = tree.scale * tree_size_row(tree.size_class).width *
+                                    tree_dimensions(tree.species).trunk_half;
+                EXPECT_GE(std::hypot(tree.x - p.x, tree.z - p.z), trunk + reach + 0.35f);
+            }
         }
     }
     EXPECT_GT(removed, 0);

@@ -252,7 +252,9 @@ TEST(TreeFeed, WithoutSmoothModeGroundComesFromTheWorld) {
     for (const PlacedTree& t : trees.standing) {
         const auto g = trees.ground_heights.find({t.cell_x, t.cell_z});
         ASSERT_NE(g, trees.ground_heights.end());
-        EXPECT_EQ(g->second, world_height_at(w, t.cell_x, t.cell_z));
+        // Under the trunk's foot, which the footing may have moved off its cell.
+        EXPECT_EQ(g->second, world_height_at(w, static_cast<int32_t>(std::floor(t.x)),
+                                             static_cast<int32_t>(std::floor(t.z))));
     }
 }
 

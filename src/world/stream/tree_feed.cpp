@@ -235,6 +235,29 @@ void stream_trees(World& world, std::array<float, 3> focus, float radius) {
     ws.trees = std::move(trees);
 }
 
+std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z) {
+    WorldState& ws = state_of(world);
+    auto& standing = ws.trees.standing;
+    const auto it = std::find_if(standing.begin(), standing.end(),
+                                 [&](const PlacedTree& t) { return t.cell_x == x && t.cell_z == z; });
+    if (it == standing.end()) return std::nullopt;
+    const PlacedTree tree = *it;
+    *it = standing.back();
+    standing.pop_back();
+    auto& saplings = ws.saplings;
+    const auto grown = std::find_if(saplings.begin(), saplings.end(),
+                                    [&](const Sapling& s) { return s.cell.x == x && s.cell.z == z; });
+    if (grown != saplings.end()) {
+        // A tree grown from a sapling leaves no trace.
+        *grown = saplings.back();
+        saplings.pop_back();
+        return tree;
+    }
+    ws.felled_trees.insert({x, z});
+    ws.trees.felled.push_back(tree);
+    return tree;
+}
+
 bool remove_tree_at(World& world, TreeKey key) {
     WorldState& ws = state_of(world);
     auto& standing = ws.trees.standing;

@@ -86,4 +86,8 @@ bool remove_tree_at(World& world, TreeKey key);
 // The World's streamed trees, for tools that report on them.
 const TreeFeed& tree_feed_of(const World& world);
 
+// Takes the standing tree with that key out of the world: a tree grown from a sapling takes its
+// sapling with it, any other is remembered as felled. None when no such tree stands.
+std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z);
+
 }  // namespace mf::world
