@@ -9,6 +9,7 @@
 
 #include "game/actions/aim_lookups.h"
 #include "game/actions/falling_trees.h"
+#include "game/felling.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/stacks.h"

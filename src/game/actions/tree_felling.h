@@ -1,20 +1,12 @@
 #pragma once
-// Felling a standing tree: each tick of striking it with a felling tool brings it closer to
-// toppling, with a chop (sound and wood chips) every 0.42 s; once done, the tree leaves the world,
-// its roots burst from the ground and it falls away from the player, to lie still and leave its
-// pieces as drops. In the Dreamer mode a struck tree topples at once and leaves nothing.
+// The records of felling a tree (the felling under way and the shake of the struck tree) and the
+// time a felling takes.
 #include <cstdint>
 #include <glm/vec3.hpp>
 
 #include "world/gen/tree_layout.h"
 
-namespace mf::world {
-class World;
-}
-
 namespace mf::game {
-
-struct Game;
 
 // The felling in progress.
 struct TreeFelling {
@@ -45,15 +37,5 @@ float trunk_radius(const world::PlacedTree& tree);
 // Seconds a whole felling takes with `item` in hand: the trunk's thickness, clamped, times 2.4 for
 // a Hatchet, 6.5 for the other felling tools and 13.5 for anything else.
 float fell_time(uint16_t item, const world::PlacedTree& tree);
-
-// The felling step of one tick; `acting` is the tick's action flag.
-void advance_tree_felling(Game& game, world::World& world, bool acting);
-
-// Takes the standing tree at that cell out of the world, bursts its roots and sets it falling.
-void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z);
-
-// One tick of every falling tree: it turns under gravity until a contact point meets solid
-// ground, rebounds a little and settles; a settled tree leaves its pieces as drops.
-void advance_falling_trees(Game& game, const world::World& world);
 
 }  // namespace mf::game
