@@ -185,6 +185,7 @@ TEST(TreeFelling, PiecesByTreeHeight) {
     };
     const Case cases[] = {
         {kOakYoung, 5.0f, 3, 2, 0},  // round(1.925)
+        {kOakYoung, 3.8f, 4, 1, 0},  // round(1.463)
         {birch, 4.0f, 3, 2, 0},      // odd cell: two twigs
         {birch, 4.0f, 4, 2, 0},      // even: one
         {kOakYoung, 6.0f, 3, 3, 1},  // at least 3 from height 6; (3 + 0) mod 3 + 1 planks

@@ -143,6 +143,28 @@ TEST(TreeLayout, PlacedTreesStandOnTheirFooting) {
     }
 }
 
+TEST(TreeLayout, FillerSpotsKeepClearOfTileSitesAndEachOther) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    std::size_t spots = 0;
+    for (int32_t tz = -12; tz < 12; ++tz) {
+        for (int32_t tx = -12; tx < 12; ++tx) {
+            std::vector<std::pair<float, float>> taken;
+            for (int32_t dz = -1; dz <= 1; ++dz)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    if (const auto site = tile_tree_site(kForestSeed, tx + dx, tz + dz))
+                        taken.push_back({float(site->x), float(site->z)});
+            for (const auto& spot : tree_spots_in_tile(kForestSeed, tx, tz)) {
+                if (!spot) continue;
+                ++spots;
+                for (const auto& [x, z] : taken)
+                    EXPECT_GE(std::hypot(x - float(spot->x), z - float(spot->z)), 3.3f) << tx << ", " << tz;
+                taken.push_back({float(spot->x), float(spot->z)});
+            }
+        }
+    }
+    EXPECT_GT(spots, 10u);
+}
+
 TEST(TreeLayout, OtherWorldKindsHaveOnlyTileTrees) {
     const uint64_t seed = 0x7ee5'0019;
     register_world_kind(seed, WorldKind::Islands);
