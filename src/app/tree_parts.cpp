@@ -20,8 +20,8 @@ constexpr float kStandingRange = 48.0f;
 // Plain colours: the boxes stand for the bark and the leaves of the tree models.
 constexpr glm::vec4 kBark{0.42f, 0.29f, 0.17f, 1.0f};
 
-models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, const glm::vec3& size, world::Block block,
-                           const glm::vec4& tint) {
+models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, const glm::vec3& size,
+                           world::Block block, const glm::vec4& tint) {
     models::PosedPart p;
     p.model = glm::scale(glm::translate(frame, centre), size);
     p.tint = tint;
@@ -31,7 +31,8 @@ models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, cons
 }
 
 // The trunk and crown boxes of a tree in the frame of its foot (yaw applied).
-void tree_boxes(const glm::mat4& frame, const world::PlacedTree& tree, std::vector<models::PosedPart>& parts) {
+void tree_boxes(const glm::mat4& frame, const world::PlacedTree& tree,
+                std::vector<models::PosedPart>& parts) {
     const world::TreeDimensions& d = world::tree_dimensions(tree.species);
     const world::TreeSizeRow& row = world::tree_size_row(tree.size_class);
     const world::TreeSpecies* species = world::tree_species_row(tree.species);
@@ -50,7 +51,8 @@ void tree_boxes(const glm::mat4& frame, const world::PlacedTree& tree, std::vect
 }
 
 glm::mat4 foot_frame(const world::PlacedTree& tree) {
-    return glm::rotate(glm::translate(glm::mat4(1.0f), {tree.x, tree.y, tree.z}), -tree.yaw, {0.0f, 1.0f, 0.0f});
+    return glm::rotate(glm::translate(glm::mat4(1.0f), {tree.x, tree.y, tree.z}), -tree.yaw,
+                       {0.0f, 1.0f, 0.0f});
 }
 
 }  // namespace
@@ -77,8 +79,10 @@ void gather_tree_parts(const game::Game& game, const world::World& world, const 
     }
     for (const game::LooseBlock& b : game.hands.loose_blocks) {
         if (b.item != game::kNoItem) continue;
-        const glm::mat4 frame = glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});
-        parts.push_back(tree_box(frame, glm::vec3(0.0f), glm::vec3(0.25f), static_cast<world::Block>(b.block), kBark));
+        const glm::mat4 frame =
+            glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});
+        parts.push_back(
+            tree_box(frame, glm::vec3(0.0f), glm::vec3(0.25f), static_cast<world::Block>(b.block), kBark));
     }
 }
 

@@ -100,14 +100,16 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
     const float crown_top = d.model_height * h;
     const float crown = std::max(d.leaf_radius, d.trunk_half) * w;
     const Box boxes[] = {
-        {base + glm::vec3(0.0f, 0.5f * trunk_top, 0.0f), glm::vec3(d.trunk_half * w, 0.5f * trunk_top, d.trunk_half * w)},
+        {base + glm::vec3(0.0f, 0.5f * trunk_top, 0.0f),
+         glm::vec3(d.trunk_half * w, 0.5f * trunk_top, d.trunk_half * w)},
         {base + glm::vec3(0.0f, 0.5f * (crown_bottom + crown_top), 0.0f),
          glm::vec3(crown, 0.5f * std::max(crown_top - crown_bottom, 0.1f), crown)},
     };
     FellingContacts out;
     float mass = 0.0f, moment = 0.0f;
     for (const Box& b : boxes) {
-        const float v = std::max(b.half.x * b.half.y * b.half.z, 0.0001f) * tree.scale * tree.scale * tree.scale;
+        const float v =
+            std::max(b.half.x * b.half.y * b.half.z, 0.0001f) * tree.scale * tree.scale * tree.scale;
         mass += v;
         moment += (b.centre.y - pivot.y) * v;
         for (int k = 0; k < 8; ++k) {
@@ -120,8 +122,8 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
     std::erase_if(out.points, [&](const glm::vec3& c) {
         const glm::vec3 at = pivot + c;
         return !(c.y > 1.5f) || world::is_solid(world::block_at(
-                                     world, {base::floor_to<int32_t>(at.x), base::floor_to<int32_t>(at.y),
-                                             base::floor_to<int32_t>(at.z)}));
+                                    world, {base::floor_to<int32_t>(at.x), base::floor_to<int32_t>(at.y),
+                                            base::floor_to<int32_t>(at.z)}));
     });
     out.mass_height = moment / std::max(mass, 0.0001f);
     return out;
@@ -137,9 +139,11 @@ void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& 
     const glm::vec3 surface{tree.x + f.toward_player.x * rt, tree.y + 0.45f * tree.scale,
                             tree.z + f.toward_player.z * rt};
     const glm::vec3 c = (surface + aimed) * 0.5f;
-    push_sound_at(game, "chop_wood", c, std::clamp(felling_finite_or(0.25f * f.progress + 0.55f, 0.0f), 0.0f, 2.0f),
+    push_sound_at(game, "chop_wood", c,
+                  std::clamp(felling_finite_or(0.25f * f.progress + 0.55f, 0.0f), 0.0f, 2.0f),
                   std::clamp(felling_finite_or(0.1f * f.progress + 0.95f, 1.0f), 0.45f, 2.4f));
-    const uint64_t seed = std::rotl(felling_widen(f.cell_z), 17) ^ felling_widen(f.cell_x) ^ tick_seed(game.clock, 61.0f);
+    const uint64_t seed =
+        std::rotl(felling_widen(f.cell_z), 17) ^ felling_widen(f.cell_x) ^ tick_seed(game.clock, 61.0f);
     spawn_debris_burst(game.effects, c, seed, {0.78f, 0.62f, 0.40f, 1.0f},
                        3 + static_cast<uint32_t>(std::floor(3.0f * f.progress)));
     spawn_debris_burst(game.effects, c, seed ^ 0x55, {0.33f, 0.25f, 0.16f, 1.0f}, 2);
@@ -175,8 +179,11 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
     const glm::vec3 p = game.avatar.position;
     const glm::vec2 toward = felling_unit_or(p.x - tree.x, p.z - tree.z, {0.0f, 1.0f});
     if (!was_active || f.cell_x != aimed.id[0] || f.cell_z != aimed.id[1]) {
-        f = TreeFelling{true, tree, aimed.id[0], aimed.id[1], 0.0f, fell_time(held, tree), 0.12f,
-                        {toward.x, 0.0f, toward.y}, 0.0f};
+        f = TreeFelling{true,        tree,
+                        aimed.id[0], aimed.id[1],
+                        0.0f,        fell_time(held, tree),
+                        0.12f,       {toward.x, 0.0f, toward.y},
+                        0.0f};
     }
     f.duration = fell_time(held, tree);
     f.idle = 0.0f;
@@ -267,8 +274,9 @@ void advance_falling_trees(Game& game, const world::World& world) {
         const glm::quat q(c, f.axis.x * s, f.axis.y * s, f.axis.z * s);
         for (const glm::vec3& contact : f.contacts) {
             const glm::vec3 at = f.pivot + q * contact;
-            if (world::is_solid(world::block_at(world, {base::floor_to<int32_t>(at.x), base::floor_to<int32_t>(at.y),
-                                                       base::floor_to<int32_t>(at.z)}))) {
+            if (world::is_solid(
+                    world::block_at(world, {base::floor_to<int32_t>(at.x), base::floor_to<int32_t>(at.y),
+                                            base::floor_to<int32_t>(at.z)}))) {
                 touching = true;
                 break;
             }

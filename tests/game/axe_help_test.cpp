@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "game/hands.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
+#include "game/hands.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/stacks.h"

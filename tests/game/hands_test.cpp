@@ -404,8 +404,8 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 1u);
     EXPECT_EQ(g.hands.aim.tree.id, (std::array<int32_t, 2>{tree.cell_x, tree.cell_z}));
-    const float trunk = std::clamp(world::tree_dimensions(tree.species).trunk_half, 0.12f, 1.5f) * tree.scale *
-                        world::tree_size_row(tree.size_class).width;
+    const float trunk = std::clamp(world::tree_dimensions(tree.species).trunk_half, 0.12f, 1.5f) *
+                        tree.scale * world::tree_size_row(tree.size_class).width;
     EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (trunk + 0.08f), 0.05f);
     EXPECT_EQ(g.hands.aim.target_kind, -1);
     EXPECT_EQ(g.hands.aim.state, 0u);

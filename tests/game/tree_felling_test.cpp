@@ -60,14 +60,14 @@ TEST(TreeFelling, FellTimeGrowsWithTheTrunkAndDependsOnTheTool) {
         float seconds;
     };
     const Case cases[] = {
-        {0.16f, Hatchet, 1.32f},   // 0.5 is clamped to 0.55
-        {0.16f, Pickaxe, 3.575f},  //
-        {0.32f, Hatchet, 2.4f},    //
-        {0.704f, Sword, 14.3f},    // clamped to 2.2
-        {2.0f, DiamondPickaxe, 14.3f},
-        {0.16f, Stone, 7.425f},  // no felling tool
+        {0.16f, Hatchet, 1.32f},                                // 0.5 is clamped to 0.55
+        {0.16f, Pickaxe, 3.575f},                               //
+        {0.32f, Hatchet, 2.4f},                                 //
+        {0.704f, Sword, 14.3f},                                 // clamped to 2.2
+        {2.0f, DiamondPickaxe, 14.3f}, {0.16f, Stone, 7.425f},  // no felling tool
     };
-    for (const Case& c : cases) EXPECT_NEAR(fell_time(c.item, oak(c.rt)), c.seconds, 1e-4f) << c.rt << " " << c.item;
+    for (const Case& c : cases)
+        EXPECT_NEAR(fell_time(c.item, oak(c.rt)), c.seconds, 1e-4f) << c.rt << " " << c.item;
 }
 
 struct Felling {
@@ -120,11 +120,13 @@ TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {
     Felling f(0.5f, Pickaxe);
     const world::PlacedTree other = oak(0.5f, kAreaX + 6, kAreaZ);
     world::state_of(f.w).trees.standing.push_back(other);
-    for (int i = 0; i < 30; ++i) advance_tree_felling(f.g, f.w, true);
+    for (int i = 0; i < 30; ++i)
+        advance_tree_felling(f.g, f.w, true);
     const float progress = f.g.hands.felling.progress;
     EXPECT_GT(progress, 0.0f);
     // Idle for 25 s keeps it; the next strike carries on.
-    for (int i = 0; i < 1499; ++i) advance_tree_felling(f.g, f.w, false);
+    for (int i = 0; i < 1499; ++i)
+        advance_tree_felling(f.g, f.w, false);
     advance_tree_felling(f.g, f.w, true);
     EXPECT_GT(f.g.hands.felling.progress, progress);
     // Striking the other tree starts afresh, and back again from 0.
@@ -135,7 +137,8 @@ TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {
     advance_tree_felling(f.g, f.w, true);
     EXPECT_NEAR(f.g.hands.felling.progress, kTick / fell_time(Pickaxe, f.tree), 1e-7f);
     // More than 25 s without a strike: gone.
-    for (int i = 0; i < 1502; ++i) advance_tree_felling(f.g, f.w, false);
+    for (int i = 0; i < 1502; ++i)
+        advance_tree_felling(f.g, f.w, false);
     EXPECT_FALSE(f.g.hands.felling.active);
 }
 
@@ -152,7 +155,8 @@ TEST(TreeFelling, AFallenTreeSettlesAndLeavesItsPieces) {
     Felling f(0.3f, Hatchet);
     testing::fill(f.w, kAreaX - 20, kAreaX + 20, kAreaY - 1, kAreaY - 1, kAreaZ - 20, kAreaZ + 20,
                   world::Block::Stone);
-    for (int i = 0; i < 600 && f.g.hands.falling_trees.empty(); ++i) advance_tree_felling(f.g, f.w, true);
+    for (int i = 0; i < 600 && f.g.hands.falling_trees.empty(); ++i)
+        advance_tree_felling(f.g, f.w, true);
     ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
     const size_t roots = f.g.hands.loose_blocks.size();
     EXPECT_EQ(roots, 1u);  // the root drop
@@ -162,7 +166,8 @@ TEST(TreeFelling, AFallenTreeSettlesAndLeavesItsPieces) {
         const FallingTree before = f.g.hands.falling_trees.front();
         advance_falling_trees(f.g, f.w);
         ++ticks;
-        if (!f.g.hands.falling_trees.empty()) EXPECT_GE(f.g.hands.falling_trees.front().angle, before.angle - 0.03f);
+        if (!f.g.hands.falling_trees.empty())
+            EXPECT_GE(f.g.hands.falling_trees.front().angle, before.angle - 0.03f);
     }
     EXPECT_TRUE(f.g.hands.falling_trees.empty()) << "still falling after 10 s";
     EXPECT_GT(ticks, 20);  // it takes a moment to fall
@@ -197,7 +202,8 @@ TEST(TreeFelling, PiecesByTreeHeight) {
         const auto pieces = felled_tree_pieces(f);
         const uint8_t trunk = world::tree_species_row(c.species)->trunk_block;
         const auto count = [&](uint8_t block) {
-            return size_t(std::count_if(pieces.begin(), pieces.end(), [&](const TreePiece& p) { return p.block == block; }));
+            return size_t(std::count_if(pieces.begin(), pieces.end(),
+                                        [&](const TreePiece& p) { return p.block == block; }));
         };
         EXPECT_EQ(count(trunk), c.trunk) << c.height;
         EXPECT_EQ(count(world::block_id(world::Block::Planks)), c.planks) << c.height;
@@ -205,7 +211,8 @@ TEST(TreeFelling, PiecesByTreeHeight) {
         const size_t twigs = twiggy ? (c.cell_x % 2 != 0 ? 2 : 1) : 0;
         EXPECT_EQ(pieces.size(), c.trunk + c.planks + twigs) << c.height;
         // Upright, the pieces stand on the trunk axis.
-        for (const TreePiece& p : pieces) EXPECT_NEAR(p.position.x, f.tree.x, 1e-5f);
+        for (const TreePiece& p : pieces)
+            EXPECT_NEAR(p.position.x, f.tree.x, 1e-5f);
     }
 }
 
@@ -228,7 +235,11 @@ TEST(TreeFelling, TrunkRayHits) {
         {"straight down", foot + glm::vec3(0.0f, 5.0f, 0.0f), {0, -1, 0}, std::nullopt, {}},
         {"below the foot margin", foot + glm::vec3(3.0f, -0.05f, 0.0f), {-1, 0, 0}, 3.0f - r, {0, 0}},
         {"under the foot", foot + glm::vec3(3.0f, -0.15f, 0.0f), {-1, 0, 0}, std::nullopt, {}},
-        {"over the trunk", foot + glm::vec3(3.0f, std::max(trunk, 2.2f) + 0.05f, 0.0f), {-1, 0, 0}, std::nullopt, {}},
+        {"over the trunk",
+         foot + glm::vec3(3.0f, std::max(trunk, 2.2f) + 0.05f, 0.0f),
+         {-1, 0, 0},
+         std::nullopt,
+         {}},
         {"the nearer of two", foot + glm::vec3(0.0f, 1.0f, 8.0f), {0, 0, -1}, 4.0f - r, {0, 4}},
         {"out of reach", foot + glm::vec3(3.0f, 1.0f, 0.0f), {-1, 0, 0}, std::nullopt, {}},
     };

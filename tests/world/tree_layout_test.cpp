@@ -61,8 +61,8 @@ TEST(TreeLayout, SpeciesComeFromTheZoneOrTheBiomeList) {
     for (const Case& c : cases) {
         std::set<uint8_t> seen;
         for (int32_t i = 0; i < 3000; ++i)
-            seen.insert(pick_tree_species(kForestSeed, 40'000 + i, -40'000 - 3 * i, c.zone, c.height, c.surface_class,
-                                          c.biome));
+            seen.insert(pick_tree_species(kForestSeed, 40'000 + i, -40'000 - 3 * i, c.zone, c.height,
+                                          c.surface_class, c.biome));
         EXPECT_EQ(seen, c.rows) << c.what;
     }
 }
@@ -74,12 +74,12 @@ TEST(TreeLayout, GroundTestAndSmallerSpecies) {
         bool ok;
     };
     const Case cases[] = {
-        {{BiomeKind::Classic, 0}, Block::Grass, true},   {{BiomeKind::Classic, 0}, Block::Mud, false},
-        {{BiomeKind::Plains, 0}, Block::Podzol, true},   {{BiomeKind::Plains, 0}, Block::Sand, false},
-        {{BiomeKind::Oasis, 0}, Block::RedSand, true},   {Biome::extended(3), Block::RedSand, false},
-        {Biome::extended(3), Block::Sand, true},         {{BiomeKind::Tundra, 0}, Block::Snow, true},
-        {{BiomeKind::Peaks, 0}, Block::Snow, false},     {Biome::extended(9), Block::Ash, true},
-        {{BiomeKind::Volcanic, 0}, Block::Ash, false},   {{BiomeKind::Forest, 0}, Block::Stone, false},
+        {{BiomeKind::Classic, 0}, Block::Grass, true}, {{BiomeKind::Classic, 0}, Block::Mud, false},
+        {{BiomeKind::Plains, 0}, Block::Podzol, true}, {{BiomeKind::Plains, 0}, Block::Sand, false},
+        {{BiomeKind::Oasis, 0}, Block::RedSand, true}, {Biome::extended(3), Block::RedSand, false},
+        {Biome::extended(3), Block::Sand, true},       {{BiomeKind::Tundra, 0}, Block::Snow, true},
+        {{BiomeKind::Peaks, 0}, Block::Snow, false},   {Biome::extended(9), Block::Ash, true},
+        {{BiomeKind::Volcanic, 0}, Block::Ash, false}, {{BiomeKind::Forest, 0}, Block::Stone, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tree_ground_ok(c.biome, c.surface), c.ok) << biome_debug(c.biome) << " " << int(c.surface);
@@ -126,8 +126,9 @@ TEST(TreeLayout, PlacedTreesStandOnTheirFooting) {
             for (const PlacedTree& t : tree_tile_layout(kForestSeed, tx, tz)) {
                 EXPECT_LT(t.species, kTreeSpeciesCount);
                 EXPECT_LT(t.size_class, 15);
-                EXPECT_LE(tree_dimensions(t.species).model_radius * t.scale * tree_size_row(t.size_class).width,
-                          6.2f);
+                EXPECT_LE(
+                    tree_dimensions(t.species).model_radius * t.scale * tree_size_row(t.size_class).width,
+                    6.2f);
                 // The foot lies within two blocks of the cell centre, 0.06 below the ground.
                 EXPECT_LE(std::hypot(t.x - (t.cell_x + 0.5f), t.z - (t.cell_z + 0.5f)), 2.0001f);
                 EXPECT_EQ(t.footing[footing_field::kMark], kFootingMark);
@@ -135,7 +136,8 @@ TEST(TreeLayout, PlacedTreesStandOnTheirFooting) {
                 // The foot's own column is never below the base, and at most a two-block step above.
                 EXPECT_GE(footing_nibble(t.footing, 6, 6), 8);
                 EXPECT_LE(footing_nibble(t.footing, 6, 6), 10);
-                EXPECT_LE(std::hypot(t.footing[footing_field::kLeanX], t.footing[footing_field::kLeanZ]), 0.04501f);
+                EXPECT_LE(std::hypot(t.footing[footing_field::kLeanX], t.footing[footing_field::kLeanZ]),
+                          0.04501f);
                 EXPECT_GE(t.variation, 0.0f);
                 EXPECT_LT(t.variation, 6.0f);
             }
@@ -223,7 +225,8 @@ TEST(TreeFooting, GroundReadsTheHigherNeighbourWithinItsEdge) {
         {106.0f, -43.5f, 0.0f},   // beyond the fall-off
         {-900.0f, 900.0f, 0.0f},  // far outside: the clamped border cells
     };
-    for (const Case& c : cases) EXPECT_NEAR(footing_ground_at(d, c.x, c.z), c.ground, 1e-4f) << c.x << ", " << c.z;
+    for (const Case& c : cases)
+        EXPECT_NEAR(footing_ground_at(d, c.x, c.z), c.ground, 1e-4f) << c.x << ", " << c.z;
 }
 
 TEST(TreeQueries, ClearOfTreesAndCoverAroundATrunk) {
@@ -239,7 +242,8 @@ TEST(TreeQueries, ClearOfTreesAndCoverAroundATrunk) {
         }
     }
     ASSERT_NE(lone, nullptr);
-    const float trunk = lone->scale * tree_size_row(lone->size_class).width * tree_dimensions(lone->species).trunk_half;
+    const float trunk =
+        lone->scale * tree_size_row(lone->size_class).width * tree_dimensions(lone->species).trunk_half;
     const float reach = 0.5f;
     const float edge = trunk + reach + 0.35f;
     EXPECT_FALSE(clear_of_trees(kForestSeed, lone->x + edge - 0.01f, lone->z, reach));

@@ -96,7 +96,7 @@ struct HandsState {
     uint32_t kills = 0;
     std::optional<Finish> paired_finish;
     uint8_t finish_pending = 0;
-    uint8_t finish_hold = 1;  // 1: a killing blow on a beast opens a paired finish
+    uint8_t finish_hold = 1;                  // 1: a killing blow on a beast opens a paired finish
     std::array<uint32_t, 2> finish_counts{};  // paired finishes opened: Rirarod, Thornhound
     std::vector<LooseBlock> loose_blocks;     // at most 480, oldest first
     std::vector<FallingTree> falling_trees;

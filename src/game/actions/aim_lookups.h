@@ -57,8 +57,8 @@ struct TrunkHit {
 // The nearest trunk of `trees` the ray meets within `max_t`: each trunk a vertical cylinder of the
 // trunk radius + 0.08 from 0.1 below the foot to the top of the bare trunk (at least 2.2 up),
 // tested in the horizontal plane; a ray starting inside a trunk meets it at t = 0.
-std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, glm::vec3 origin, glm::vec3 dir,
-                                      float max_t);
+std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, glm::vec3 origin,
+                                      glm::vec3 dir, float max_t);
 // The nearest standing tree trunk the ray meets within `max_t`.
 std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 origin, glm::vec3 dir,
                                        float max_t);

@@ -32,8 +32,9 @@ std::vector<TreePiece> felled_tree_pieces(const FallingTree& f) {
     uint32_t count = std::min(base::saturating_cast<uint32_t>(std::round(h * 0.7f * 0.55f)), 10u);
     if (h >= 6.0f) count = std::max(count, 3u);
     for (uint32_t i = 0; i < count; ++i)
-        out.push_back({falling_trunk_point(f, 0.6f * static_cast<float>(i) / static_cast<float>(count) + 0.08f),
-                       species->trunk_block});
+        out.push_back(
+            {falling_trunk_point(f, 0.6f * static_cast<float>(i) / static_cast<float>(count) + 0.08f),
+             species->trunk_block});
     if (h >= 6.0f) {
         const int64_t planks = (std::llabs(f.tree.cell_x) + std::llabs(f.tree.cell_z)) % 3 + 1;
         for (int64_t i = 0; i < planks; ++i)

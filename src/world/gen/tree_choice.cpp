@@ -145,8 +145,8 @@ TreeLine compute_tree_line(uint64_t seed, int32_t x, int32_t z) {
     }
     const float g = extreme_relief_weight(seed, px, pz, shore, ox, oz);
     const float m = shore < -0.14f ? 0.0f : relief_height_at(seed, px, pz, g).rock;
-    const float climate =
-        island_blend(seed, isl).temperature + 0.03f * (value_noise(seed ^ 0x2b61, px / 9.0f, pz / 9.0f) - 0.5f);
+    const float climate = island_blend(seed, isl).temperature +
+                          0.03f * (value_noise(seed ^ 0x2b61, px / 9.0f, pz / 9.0f) - 0.5f);
     const float s = std::clamp(61.0f - 34.0f * (climate - 0.5f), 40.0f, 78.0f);
     const float v = clamp01(
         shore / (0.35f + 0.6f * value_noise(seed ^ 0x7a31, isl.wx / 1.6f / 300.0f, isl.wz / 1.6f / 300.0f)));
@@ -187,7 +187,8 @@ uint8_t pick_tree_species(uint64_t seed, int32_t x, int32_t z, uint8_t zone, int
     return walk(fallback_species(biome.kind, wet), h);
 }
 
-std::optional<TreeLine> tree_line_at(uint64_t seed, int32_t x, int32_t z, int32_t surface_height, Biome biome) {
+std::optional<TreeLine> tree_line_at(uint64_t seed, int32_t x, int32_t z, int32_t surface_height,
+                                     Biome biome) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes || !tree_line_biome(biome.kind) || surface_height < 11)
         return std::nullopt;
     thread_local absl::flat_hash_map<LineKey, TreeLine> cache;

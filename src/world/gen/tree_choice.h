@@ -27,7 +27,8 @@ struct TreeLine {
 
 // The tree line at column (x, z) of a Biomes world, for the mountain biomes from surface height 11
 // up; none elsewhere. Cached per thread and 8 × 8-block cell.
-std::optional<TreeLine> tree_line_at(uint64_t seed, int32_t x, int32_t z, int32_t surface_height, Biome biome);
+std::optional<TreeLine> tree_line_at(uint64_t seed, int32_t x, int32_t z, int32_t surface_height,
+                                     Biome biome);
 
 struct AlpineChoice {
     enum class Kind : uint8_t { NotAlpine, Alpine, NoTree };

@@ -22,7 +22,7 @@ struct Ground {
 
 // The columns one fit reads, sampled once each; every probe of the fit shares them.
 class FitColumns {
-   public:
+public:
     explicit FitColumns(uint64_t seed) : seed_(seed) {}
 
     Ground at(int32_t x, int32_t z) {
@@ -35,7 +35,7 @@ class FitColumns {
         return g;
     }
 
-   private:
+private:
     uint64_t seed_;
     std::vector<std::pair<std::pair<int32_t, int32_t>, Ground>> seen_;
 };

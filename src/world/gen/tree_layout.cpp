@@ -30,7 +30,7 @@ using K = BiomeKind;
 constexpr Block kDeadGround[] = {B::Grass, B::Moss, B::Ash, B::FungusStem, B::Bone, B::Blackstone};
 constexpr Block kPalmGround[] = {B::Grass, B::Moss, B::Sand};
 constexpr Block kMangroveGround[] = {B::Grass, B::Moss, B::Mud};
-constexpr Block kSnowGround[] = {B::Grass,  B::Moss,   B::Snow,     B::Podzol,  B::CoarseDirt,
+constexpr Block kSnowGround[] = {B::Grass,  B::Moss,  B::Snow,    B::Podzol,   B::CoarseDirt,
                                  B::Gravel, B::Stone, B::Granite, B::Andesite, B::MossyStone};
 constexpr Block kPlainGround[] = {B::Grass, B::Moss};
 
@@ -262,7 +262,8 @@ std::optional<PlacedTree> place_tree(uint64_t seed, int32_t x, int32_t z, uint8_
     const auto c0 = static_cast<uint8_t>(std::rotr(h, 13) % 15);
     const auto alt = static_cast<uint8_t>(6 + c0 % 3);
     const uint8_t smaller = smaller_species(species);
-    const std::pair<uint8_t, float> candidates[] = {{species, scale}, {species, 0.85f}, {smaller, scale}, {smaller, 0.85f}};
+    const std::pair<uint8_t, float> candidates[] = {
+        {species, scale}, {species, 0.85f}, {smaller, scale}, {smaller, 0.85f}};
     for (const auto& [s, k] : candidates) {
         const TreeDimensions& dims = tree_dimensions(s);
         const float r = dims.model_radius;
@@ -389,7 +390,8 @@ TreeSpots alpine_tree_spots(uint64_t seed, int32_t tx, int32_t tz) {
     const std::optional<TreeLine> line = tree_line_at(seed, cx, cz, centre.height, centre.biome);
     if (!line || line->above < -24 || line->above > 6) return out;
     std::vector<Point> taken = site_obstacles(seed, tx, tz);
-    const float v = value_noise(seed ^ 0xa1b57e3eull, 0.021f * static_cast<float>(cx), 0.021f * static_cast<float>(cz));
+    const float v =
+        value_noise(seed ^ 0xa1b57e3eull, 0.021f * static_cast<float>(cx), 0.021f * static_cast<float>(cz));
     const float q = 0.35f + 0.65f * smooth01(std::clamp((v - 0.3f) / 0.32f, 0.0f, 1.0f));
     std::size_t accepted = 0;
     const float fx0 = static_cast<float>(kTreeCellSide * tx), fz0 = static_cast<float>(kTreeCellSide * tz);

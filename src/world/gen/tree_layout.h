@@ -45,7 +45,7 @@ struct TreeTileLayout {
     std::array<std::optional<PlacedTree>, 3> alpine;
 
     class iterator {
-       public:
+    public:
         iterator(const TreeTileLayout* layout, int slot) : layout_(layout), slot_(slot) { skip(); }
         const PlacedTree& operator*() const { return *layout_->slot(slot_); }
         const PlacedTree* operator->() const { return &*layout_->slot(slot_); }
@@ -56,9 +56,10 @@ struct TreeTileLayout {
         }
         bool operator==(const iterator& o) const { return slot_ == o.slot_; }
 
-       private:
+    private:
         void skip() {
-            while (slot_ < 7 && !layout_->slot(slot_)) ++slot_;
+            while (slot_ < 7 && !layout_->slot(slot_))
+                ++slot_;
         }
         const TreeTileLayout* layout_;
         int slot_;
@@ -74,7 +75,9 @@ struct TreeTileLayout {
         return out;
     }
     const std::optional<PlacedTree>& slot(int i) const {
-        return i == 0 ? tile : (i < 4 ? filler[static_cast<std::size_t>(i - 1)] : alpine[static_cast<std::size_t>(i - 4)]);
+        return i == 0 ? tile
+                      : (i < 4 ? filler[static_cast<std::size_t>(i - 1)]
+                               : alpine[static_cast<std::size_t>(i - 4)]);
     }
     bool operator==(const TreeTileLayout&) const = default;
 };

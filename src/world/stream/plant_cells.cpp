@@ -7,7 +7,6 @@
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
-#include "world/gen/tree_layout.h"
 
 namespace mf::world {
 namespace {

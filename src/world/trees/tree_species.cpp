@@ -104,7 +104,7 @@ const TreeDimensions& tree_dimensions(uint8_t species) {
         for (std::size_t i = 0; i < t.size(); ++i) {
             const Physics* p = find_tree_physics(tree_model_id(static_cast<uint8_t>(i)));
             if (p == nullptr) panic(fmt::format("tree model data: no physics record for species {}", i));
-            t[i] = {p->trunk_half, p->trunk_height, p->crown_radius, p->stump,       p->leaf_radius,
+            t[i] = {p->trunk_half,  p->trunk_height, p->crown_radius, p->stump,   p->leaf_radius,
                     p->leaf_bottom, p->leaf_top,     p->crown_radius, p->leaf_top};
         }
         return t;
