@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "base/panic.h"
 #include "base/parallel.h"
+#include "base/panic.h"
 #include "models/embedded_data.h"
 
 namespace mf::models {

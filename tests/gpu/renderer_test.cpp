@@ -351,8 +351,8 @@ TEST(SkyOverride, PlayedWorldsByKind) {
     };
     const Case cases[] = {
         {10, 360.0, 708.0f, calm},  // Hell keeps its clock whatever the hour
-        {10, 0.0, 708.0f, calm},   {11, 360.0, 275.0f, calm}, {3, 720.0, 550.0f, calm},
-        {8, 1080.0, 825.0f, rain}, {9, 0.0, 0.0f, rain},
+        {10, 0.0, 708.0f, calm},     {11, 360.0, 275.0f, calm}, {3, 720.0, 550.0f, calm},
+        {8, 1080.0, 825.0f, rain},   {9, 0.0, 0.0f, rain},
     };
     for (const Case& c : cases) {
         const SkyOverride sky = played_world_sky(c.kind, c.minutes, rain);

@@ -22,7 +22,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kBiomesSeed = 0xC6E0'0001;      // never registered: a Biomes world
+constexpr uint64_t kBiomesSeed = 0xC6E0'0001;   // never registered: a Biomes world
 constexpr uint64_t kGenIslandsSeed = 0xC6E0'0002;  // registered as Islands
 
 uint64_t gen_islands_seed() {

@@ -27,8 +27,7 @@ TEST(PlanetGround, RocksStandOnTheGroundAndEveryReaderAgrees) {
             rock_columns += top > 1;
             const PlanetColumn column = planet_surface_blocks(kind, seed, x, z);
             EXPECT_EQ(column.ground_height, ground);
-            EXPECT_EQ(chunk.heights[static_cast<std::size_t>((z - chunk.z0) * kChunkSide + (x - chunk.x0))],
-                      ground);
+            EXPECT_EQ(chunk.heights[static_cast<std::size_t>((z - chunk.z0) * kChunkSide + (x - chunk.x0))], ground);
             EXPECT_EQ(planet_arrival_point(kind, seed, x, z).y, ground);
             for (const int32_t y : {-5, 0, 1, ground - 1, ground, ground + 1}) {
                 const BlockPos p{x, y, z};

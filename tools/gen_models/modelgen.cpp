@@ -1326,14 +1326,14 @@ Rig ranger() {
         return std::optional<Mesh>(std::move(x));
     };
     const int root = add_bone(m, "root", -1, {0, 0, 0});
-    const int body = add_bone(
-        m, "body", root, {0, leg, 0}, mesh([&](Mesh& x) {
-            ellipsoid(x, {0, torso * 0.08f, 0}, {sw * 1.0f, torso * 0.18f, sw * 0.65f}, 8, 4, trousers, {});
-        }));
-    const int chest = add_bone(
-        m, "torso", body, {0, leg + torso * 0.15f, 0}, mesh([&](Mesh& x) {
-            ellipsoid(x, {0, torso * 0.4f, 0}, {sw * 1.1f, torso * 0.48f, sw * 0.7f}, 8, 5, coat, {});
-        }));
+    const int body = add_bone(m, "body", root, {0, leg, 0}, mesh([&](Mesh& x) {
+                                  ellipsoid(x, {0, torso * 0.08f, 0}, {sw * 1.0f, torso * 0.18f, sw * 0.65f}, 8, 4,
+                                            trousers, {});
+                              }));
+    const int chest = add_bone(m, "torso", body, {0, leg + torso * 0.15f, 0}, mesh([&](Mesh& x) {
+                                   ellipsoid(x, {0, torso * 0.4f, 0}, {sw * 1.1f, torso * 0.48f, sw * 0.7f}, 8, 5,
+                                             coat, {});
+                               }));
     add_bone(m, "head", chest, {0, leg + torso, 0}, mesh([&](Mesh& x) {
                  ellipsoid(x, {0, head * 0.5f, 0}, {head * 0.4f, head * 0.55f, head * 0.45f}, 8, 5, skin, {});
                  // A hood brim over the eyes shows which way the head looks.
@@ -1352,15 +1352,13 @@ Rig ranger() {
                                }));
         add_bone(m, p + "item", f, sh + glm::vec3(0, -2 * arm, 0));
         const glm::vec3 hip{sx * sw * 0.5f, leg, 0};
-        const int t =
-            add_bone(m, p + "leg", body, hip, mesh([&](Mesh& x) {
-                         limb(x, {0, 0, 0}, {0, -thigh, 0}, sw * 0.35f, sw * 0.28f, 6, trousers, {});
-                     }));
-        add_bone(
-            m, p + "shin", t, hip + glm::vec3(0, -thigh, 0), mesh([&](Mesh& x) {
-                limb(x, {0, 0, 0}, {0, -thigh + sw * 0.1f, 0}, sw * 0.27f, sw * 0.22f, 6, boots, {});
-                box(x, {-sw * 0.2f, -thigh, -sw * 0.5f}, {sw * 0.2f, -thigh + sw * 0.15f, sw * 0.15f}, boots);
-            }));
+        const int t = add_bone(m, p + "leg", body, hip, mesh([&](Mesh& x) {
+                                   limb(x, {0, 0, 0}, {0, -thigh, 0}, sw * 0.35f, sw * 0.28f, 6, trousers, {});
+                               }));
+        add_bone(m, p + "shin", t, hip + glm::vec3(0, -thigh, 0), mesh([&](Mesh& x) {
+                     limb(x, {0, 0, 0}, {0, -thigh + sw * 0.1f, 0}, sw * 0.27f, sw * 0.22f, 6, boots, {});
+                     box(x, {-sw * 0.2f, -thigh, -sw * 0.5f}, {sw * 0.2f, -thigh + sw * 0.15f, sw * 0.15f}, boots);
+                 }));
     }
     m.model.id = "ranger";
     m.model.height = h;
@@ -1370,8 +1368,7 @@ Rig ranger() {
         return -1;
     };
     const int la = B("left_arm"), ra = B("right_arm"), lf = B("left_forearm"), rf = B("right_forearm"),
-              ll = B("left_leg"), rl = B("right_leg"), ls = B("left_shin"), rs = B("right_shin"),
-              hd = B("head");
+              ll = B("left_leg"), rl = B("right_leg"), ls = B("left_shin"), rs = B("right_shin"), hd = B("head");
     // A gait: legs swing in opposite phases, shins fold on the back swing, arms counter the legs.
     auto gait = [&](const std::string& name, float length, float swing, float fold, float lean, float bounce,
                     float arms) {
@@ -1424,46 +1421,14 @@ Rig ranger() {
     }
     {  // jump: crouch, push off, tuck (0.3 .. 0.6), land and absorb at 0.9
         models::Clip c{"jump", 1.0f, 1, {}, {}};
-        keys(c, ll, kRotation,
-             {{0.0f, {0.4f, 0, 0}},
-              {0.3f, {-0.2f, 0, 0}},
-              {0.5f, {0.9f, 0, 0}},
-              {0.9f, {0.8f, 0, 0}},
-              {1.0f, {0, 0, 0}}});
-        keys(c, rl, kRotation,
-             {{0.0f, {0.4f, 0, 0}},
-              {0.3f, {0.2f, 0, 0}},
-              {0.5f, {0.6f, 0, 0}},
-              {0.9f, {0.8f, 0, 0}},
-              {1.0f, {0, 0, 0}}});
-        keys(c, ls, kRotation,
-             {{0.0f, {-0.7f, 0, 0}},
-              {0.3f, {-0.1f, 0, 0}},
-              {0.5f, {-1.2f, 0, 0}},
-              {0.9f, {-1.3f, 0, 0}},
-              {1.0f, {0, 0, 0}}});
-        keys(c, rs, kRotation,
-             {{0.0f, {-0.7f, 0, 0}},
-              {0.3f, {-0.3f, 0, 0}},
-              {0.5f, {-0.9f, 0, 0}},
-              {0.9f, {-1.3f, 0, 0}},
-              {1.0f, {0, 0, 0}}});
-        keys(c, la, kRotation,
-             {{0.0f, {-0.3f, 0, 0}},
-              {0.3f, {2.4f, 0, -0.3f}},
-              {0.6f, {1.6f, 0, -0.5f}},
-              {0.9f, {0.6f, 0, -0.3f}},
-              {1.0f, {0, 0, 0}}});
-        keys(c, ra, kRotation,
-             {{0.0f, {-0.3f, 0, 0}},
-              {0.3f, {2.4f, 0, 0.3f}},
-              {0.6f, {1.6f, 0, 0.5f}},
-              {0.9f, {0.6f, 0, 0.3f}},
-              {1.0f, {0, 0, 0}}});
-        keys(c, body, kPosition,
-             {{0.0f, {0, -0.15f, 0}}, {0.3f, {0, 0, 0}}, {0.9f, {0, -0.3f, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, chest, kRotation,
-             {{0.0f, {0.3f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.9f, {0.4f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, ll, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.3f, {-0.2f, 0, 0}}, {0.5f, {0.9f, 0, 0}}, {0.9f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rl, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.3f, {0.2f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {0.9f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, ls, kRotation, {{0.0f, {-0.7f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.5f, {-1.2f, 0, 0}}, {0.9f, {-1.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rs, kRotation, {{0.0f, {-0.7f, 0, 0}}, {0.3f, {-0.3f, 0, 0}}, {0.5f, {-0.9f, 0, 0}}, {0.9f, {-1.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, la, kRotation, {{0.0f, {-0.3f, 0, 0}}, {0.3f, {2.4f, 0, -0.3f}}, {0.6f, {1.6f, 0, -0.5f}}, {0.9f, {0.6f, 0, -0.3f}}, {1.0f, {0, 0, 0}}});
+        keys(c, ra, kRotation, {{0.0f, {-0.3f, 0, 0}}, {0.3f, {2.4f, 0, 0.3f}}, {0.6f, {1.6f, 0, 0.5f}}, {0.9f, {0.6f, 0, 0.3f}}, {1.0f, {0, 0, 0}}});
+        keys(c, body, kPosition, {{0.0f, {0, -0.15f, 0}}, {0.3f, {0, 0, 0}}, {0.9f, {0, -0.3f, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, chest, kRotation, {{0.0f, {0.3f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.9f, {0.4f, 0, 0}}, {1.0f, {0, 0, 0}}});
         c.events.emplace_back(0.3f, "dust", "right_shin");
         m.model.clips.push_back(std::move(c));
     }
@@ -1478,12 +1443,10 @@ Rig ranger() {
         m.model.clips.push_back(std::move(c));
     }
     // Swings of the right arm: raised, struck across, recovered; the combo chains three strikes.
-    auto strike = [&](models::Clip& c, float t0, float up, float hit, float end, glm::vec3 raised,
-                      glm::vec3 struck) {
+    auto strike = [&](models::Clip& c, float t0, float up, float hit, float end, glm::vec3 raised, glm::vec3 struck) {
         keys(c, ra, kRotation, {{t0, {0, 0, 0}}, {up, raised}, {hit, struck}, {end, {0, 0, 0}}});
         keys(c, rf, kRotation, {{t0, {0, 0, 0}}, {up, {0.9f, 0, 0}}, {hit, {0.1f, 0, 0}}, {end, {0, 0, 0}}});
-        keys(c, chest, kRotation,
-             {{t0, {0, 0, 0}}, {up, {0, 0.35f, 0}}, {hit, {0.15f, -0.45f, 0}}, {end, {0, 0, 0}}});
+        keys(c, chest, kRotation, {{t0, {0, 0, 0}}, {up, {0, 0.35f, 0}}, {hit, {0.15f, -0.45f, 0}}, {end, {0, 0, 0}}});
         c.events.emplace_back(hit, "slash", "right_item");
     };
     {
@@ -1514,44 +1477,31 @@ Rig ranger() {
     {  // finishing lunge: a long step in with the blade drawn back, then driven forward
         models::Clip c{"lunge", 1.05f, 1, {}, {}};
         strike(c, 0.0f, 0.3f, 0.5f, 1.05f, {2.0f, 0.3f, 0.4f}, {1.4f, 0, -0.2f});
-        keys(c, rl, kRotation,
-             {{0.0f, {0, 0, 0}}, {0.3f, {0.9f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {1.05f, {0, 0, 0}}});
-        keys(c, rs, kRotation,
-             {{0.0f, {0, 0, 0}}, {0.3f, {-0.8f, 0, 0}}, {0.5f, {-0.4f, 0, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, rl, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {0.9f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, rs, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {-0.8f, 0, 0}}, {0.5f, {-0.4f, 0, 0}}, {1.05f, {0, 0, 0}}});
         keys(c, ll, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {-0.5f, 0, 0}}, {1.05f, {0, 0, 0}}});
-        keys(c, body, kPosition,
-             {{0.0f, {0, 0, 0}}, {0.3f, {0, -0.12f, 0}}, {0.5f, {0, -0.18f, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, body, kPosition, {{0.0f, {0, 0, 0}}, {0.3f, {0, -0.12f, 0}}, {0.5f, {0, -0.18f, 0}}, {1.05f, {0, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
     {  // finishing plunge: both hands drive the blade down into a body on the ground
         models::Clip c{"plunge", 1.3f, 1, {}, {}};
         strike(c, 0.0f, 0.35f, 0.6f, 1.3f, {3.0f, 0, 0.1f}, {0.2f, 0, 0});
-        keys(c, la, kRotation,
-             {{0.0f, {0, 0, 0}}, {0.35f, {2.8f, 0, -0.3f}}, {0.6f, {0.4f, 0, -0.3f}}, {1.3f, {0, 0, 0}}});
-        keys(c, body, kPosition,
-             {{0.0f, {0, 0, 0}}, {0.6f, {0, -0.35f, 0}}, {1.0f, {0, -0.35f, 0}}, {1.3f, {0, 0, 0}}});
-        keys(c, ll, kRotation,
-             {{0.0f, {0, 0, 0}}, {0.6f, {1.0f, 0, 0}}, {1.0f, {1.0f, 0, 0}}, {1.3f, {0, 0, 0}}});
-        keys(c, ls, kRotation,
-             {{0.0f, {0, 0, 0}}, {0.6f, {-1.4f, 0, 0}}, {1.0f, {-1.4f, 0, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, la, kRotation, {{0.0f, {0, 0, 0}}, {0.35f, {2.8f, 0, -0.3f}}, {0.6f, {0.4f, 0, -0.3f}}, {1.3f, {0, 0, 0}}});
+        keys(c, body, kPosition, {{0.0f, {0, 0, 0}}, {0.6f, {0, -0.35f, 0}}, {1.0f, {0, -0.35f, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, ll, kRotation, {{0.0f, {0, 0, 0}}, {0.6f, {1.0f, 0, 0}}, {1.0f, {1.0f, 0, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, ls, kRotation, {{0.0f, {0, 0, 0}}, {0.6f, {-1.4f, 0, 0}}, {1.0f, {-1.4f, 0, 0}}, {1.3f, {0, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
     {
         models::Clip c{"player_mine", 0.4f, 0, {}, {}};
-        keys(c, ra, kRotation,
-             {{0.0f, {0.6f, 0, 0}}, {0.14f, {2.3f, 0, 0.1f}}, {0.2f, {0.9f, 0, 0}}, {0.4f, {0.6f, 0, 0}}});
-        keys(c, rf, kRotation,
-             {{0.0f, {0.4f, 0, 0}}, {0.14f, {1.0f, 0, 0}}, {0.2f, {0.2f, 0, 0}}, {0.4f, {0.4f, 0, 0}}});
+        keys(c, ra, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.14f, {2.3f, 0, 0.1f}}, {0.2f, {0.9f, 0, 0}}, {0.4f, {0.6f, 0, 0}}});
+        keys(c, rf, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.14f, {1.0f, 0, 0}}, {0.2f, {0.2f, 0, 0}}, {0.4f, {0.4f, 0, 0}}});
         c.events.emplace_back(0.2f, "dust", "right_item");
         m.model.clips.push_back(std::move(c));
     }
     {
         models::Clip c{"player_swing", 0.35f, 0, {}, {}};
-        keys(c, ra, kRotation,
-             {{0.0f, {0.4f, 0.3f, 0}},
-              {0.12f, {1.5f, 0.5f, 0.3f}},
-              {0.2f, {1.2f, -0.5f, -0.2f}},
-              {0.35f, {0.4f, 0.3f, 0}}});
+        keys(c, ra, kRotation, {{0.0f, {0.4f, 0.3f, 0}}, {0.12f, {1.5f, 0.5f, 0.3f}}, {0.2f, {1.2f, -0.5f, -0.2f}}, {0.35f, {0.4f, 0.3f, 0}}});
         c.events.emplace_back(0.2f, "sweep", "right_item");
         m.model.clips.push_back(std::move(c));
     }
@@ -1566,8 +1516,8 @@ Rig workbench() {
     box(x, {-0.48f, 0.82f, -0.4f}, {0.48f, 0.94f, 0.4f}, wood);
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            box(x, {sx * 0.42f - 0.05f, 0.0f, sz * 0.34f - 0.05f},
-                {sx * 0.42f + 0.05f, 0.82f, sz * 0.34f + 0.05f}, dark);
+            box(x, {sx * 0.42f - 0.05f, 0.0f, sz * 0.34f - 0.05f}, {sx * 0.42f + 0.05f, 0.82f, sz * 0.34f + 0.05f},
+                dark);
     box(x, {-0.4f, 0.3f, -0.3f}, {0.4f, 0.36f, 0.3f}, dark);
     box(x, {0.3f, 0.94f, -0.12f}, {0.46f, 1.04f, 0.12f}, iron);
     m.model.id = "workbench";
@@ -1624,8 +1574,7 @@ Rig hunting_beast(bool hound) {
         // The leaping bite: the body rises and flies forward before the jaws close.
         copy_clip(m, "attack", "leap_bite", {1.3f, 1.0f, 1.0f}, 1.0f, 1);
         auto& c = m.model.clips.back();
-        keys(c, 0, kPosition,
-             {{0.0f, {0, 0, 0}}, {0.25f, {0, 0.5f, -0.6f}}, {0.4f, {0, 0.2f, -1.1f}}, {0.8f, {0, 0, 0}}});
+        keys(c, 0, kPosition, {{0.0f, {0, 0, 0}}, {0.25f, {0, 0.5f, -0.6f}}, {0.4f, {0, 0.2f, -1.1f}}, {0.8f, {0, 0, 0}}});
     }
     return m;
 }
@@ -1986,8 +1935,8 @@ Outputs generate_all(unsigned threads) {
 
     // The animated archive: named models first, then small wild models to the archive's size.
     {
-        std::vector<Rig> models = {ranger(),    seagull(), hunting_beast(false), hunting_beast(true),
-                                   workbench(), bow()};
+        std::vector<Rig> models = {ranger(),  seagull(),   hunting_beast(false),
+                                   hunting_beast(true), workbench(), bow()};
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)

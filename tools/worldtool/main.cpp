@@ -51,12 +51,12 @@
 #include "biome_tools.h"
 #include "chunk_view.h"
 #include "column_map.h"
-#include "far_view.h"
 #include "game/mining_audit.h"
 #include "lights_tools.h"
 #include "model_view.h"
 #include "models_tools.h"
 #include "props_tools.h"
+#include "far_view.h"
 #include "relief_tools.h"
 #include "relief_view.h"
 #include "render_view.h"
@@ -316,9 +316,7 @@ int main(int argc, char** argv) {
     model->add_option("--arrow", model_request.arrow_bone, "With --dead: an arrow stuck at this bone");
     model->add_flag("--pet", model_request.pet,
                     "Draw the model as a pet following its owner, who walks from --at for --time seconds");
-    model
-        ->add_option("--frames", model_request.frames,
-                     "Pose strip of N frames across the clip (--out is a PNG)")
+    model->add_option("--frames", model_request.frames, "Pose strip of N frames across the clip (--out is a PNG)")
         ->check(CLI::Range(1, 64))
         ->needs(model_creature);
     model->add_option("--out", out, "OBJ file to write (PNG with --frames)")->required();

@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "base/num.h"
-#include "world/gen/tree_layout.h"
 #include "world/sim/fluids.h"
 #include "world/sim/sim_world.h"
+#include "world/gen/tree_layout.h"
 #include "world/water/burn.h"
 
 namespace mf::world {
