@@ -2,6 +2,7 @@
 
 #include "app/actors.h"
 #include "app/open_world.h"
+#include "app/tree_parts.h"
 #include "game/items/inventory.h"
 #include "game/view.h"
 #include "gpu/world_parts.h"
@@ -74,6 +75,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     if (open.game) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts);
         gather_object_parts(*open.game, scene.eye, scene.parts);
+        gather_felled_tree_parts(*open.game, scene.parts);
     }
     return scene;
 }

@@ -6,11 +6,12 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/actions/tree_felling.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
-#include "game/records/tick_step.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
@@ -99,9 +100,9 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
     if (game.avatar.mode == GameMode::Dreamer || is_felling_tool(held_item_of(game))) return;
     if (world::tree_felled(world, aimed.id[0], aimed.id[1])) return;
     const glm::vec3 p = game.avatar.position;
-    std::optional<world::TreeInstance> tree;
-    for (const world::TreeInstance& t : world::trees_around(world.seed(), p.x, p.z, 12.0f))
-        if (t.key_x == aimed.id[0] && t.key_z == aimed.id[1]) {
+    std::optional<world::PlacedTree> tree;
+    for (const world::PlacedTree& t : world::trees_around(world.seed(), p.x, p.z, 12.0f))
+        if (t.cell_x == aimed.id[0] && t.cell_z == aimed.id[1]) {
             tree = t;
             break;
         }
@@ -112,8 +113,7 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
         glm::vec2 toward{p.x - tree->x, p.z - tree->z};
         const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y);
         toward = length > 0.0f && std::isfinite(length) ? toward / length : glm::vec2{0.0f, 1.0f};
-        // The trunk's radius as the aim's trunk test takes it.
-        const float rt = 0.3f * tree->scale;
+        const float rt = trunk_radius(*tree);
         push_sound_at(game, "mine_wood", {tree->x + toward.x * rt, tree->y + 1.1f, tree->z + toward.y * rt},
                       0.2f, 0.55f);
     }

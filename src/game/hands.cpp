@@ -11,6 +11,7 @@
 #include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
 #include "game/axe_help.h"
+#include "game/felling.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "world/stream/world.h"
@@ -52,7 +53,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     hold_ground_prop(game, world, allowed);
     mine_cave_prop(game, world, allowed);
     mine_flora_prop(game, world, allowed);
-    strike_tree_without_tool(game, world, allowed);
+    advance_tree_felling(game, world, allowed);
     if (alive) strike_step(game, world);
     if (alive) attack_step(game, input);
     input.attack_key = 0;

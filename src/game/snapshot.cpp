@@ -183,10 +183,18 @@ saved::GameSave snapshot_player(const Game& game) {
     out.flying = game.avatar.flying != 0;
     out.defeated.assign(game.creatures.defeated.begin(), game.creatures.defeated.end());
     out.gathered_wilds.assign(game.creatures.gathered_wilds.begin(), game.creatures.gathered_wilds.end());
-    // A tree still toppling reaches the next world as loose blocks; the tree stays as it is.
+    // The pieces of a tree still toppling are not lost: they travel as loose blocks.
     std::vector<LooseBlock> loose = game.hands.loose_blocks;
-    for (const FallingTree& tree : game.hands.falling_trees)
-        if (!tree.landed) falling_tree_loose_blocks(tree, loose);
+    for (const FallingTree& tree : game.hands.falling_trees) {
+        if (!tree.drops) continue;
+        for (const TreePiece& piece : felled_tree_pieces(tree)) {
+            LooseBlock b;
+            b.position = piece.position;
+            b.spin = felled_piece_yaw(piece.position.x, piece.position.z);
+            b.block = piece.block;
+            loose.push_back(b);
+        }
+    }
     for (const LooseBlock& b : loose)
         out.loose_blocks.push_back(saved_loose(b));
     for (const Furnace& f : game.items.furnaces)

@@ -17,6 +17,7 @@
 #include "game/axe_help.h"
 #include "game/effects/effects.h"
 #include "game/fluids/fluids_stage.h"
+#include "game/felling.h"
 #include "game/game.h"
 #include "game/hands.h"
 #include "game/items/crafting.h"
@@ -67,6 +68,7 @@ Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
     update_stations(game, world);
     note_pack_gains(game.items, game.avatar.mode);
+    advance_falling_trees(game, world);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }

@@ -38,7 +38,7 @@ float tree_near_radius(float detail_scale) {
     return ((detail_scale - 1.0f) * 0.5f + 1.0f) * 38.0f;
 }
 
-TreeStageCounts update_tree_models(std::span<const world::TreeInstance> trees, world::TreeLodState& lod,
+TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
                                    const TreeFrame& f, std::vector<models::PosedPart>& out) {
     TreeStageCounts counts;
     auto lock = world::lock_tree_lod_state(lod);
@@ -46,10 +46,10 @@ TreeStageCounts update_tree_models(std::span<const world::TreeInstance> trees, w
     const float R = std::max(f.reach, N);
     const Frustum planes = frustum_planes(f.view_projection);
     const size_t first = out.size();
-    for (const world::TreeInstance& t : trees) {
-        const world::TreeModel& row = world::tree_model(t.model);
-        const world::TreeSizeRow& size = world::tree_size_row(t.size);
-        const world::TreeScale s = world::tree_scale(t.scale, t.size);
+    for (const world::PlacedTree& t : trees) {
+        const world::TreeModel& row = world::tree_model(t.species);
+        const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
+        const world::TreeScale s = world::tree_scale(t.scale, t.size_class);
         const float height = row.model->height * s.sy;
         const float crown = row.crown_radius * s.sx;
         const glm::vec3 foot{t.x, t.y, t.z};
@@ -71,13 +71,13 @@ TreeStageCounts update_tree_models(std::span<const world::TreeInstance> trees, w
         }
         const glm::mat4 transform = world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, s);
         const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
-        const models::TreeVariant& variant = row.variants[world::tree_variant(t.size)];
+        const models::TreeVariant& variant = row.variants[world::tree_variant(t.size_class)];
         if (d < N) {
             ++counts.near;
-            models::Pose pose = models::sample_clip(*row.model, *row.wind_clip, f.time + t.phase);
+            models::Pose pose = models::sample_clip(*row.model, *row.wind_clip, f.time + t.variation);
             if (f.wind > 0.0f) {
                 const models::Pose gust =
-                    models::sample_clip(*row.model, *row.gust_clip, f.time + 0.5f * t.phase);
+                    models::sample_clip(*row.model, *row.gust_clip, f.time + 0.5f * t.variation);
                 models::blend_poses(pose, gust, std::min(1.0f, std::max(0.0f, f.wind)));
             }
             const size_t n = std::min(variant.rotations.size(), variant.scales.size());
@@ -92,12 +92,12 @@ TreeStageCounts update_tree_models(std::span<const world::TreeInstance> trees, w
         ++counts.far;
         // The level is kept per tree so that it does not flicker; the baked level shapes are not
         // in the atlas yet, so every level draws the variant's rest pose.
-        const auto e = models::tree_lod_errors_of(row.model->id, world::tree_variant(t.size));
+        const auto e = models::tree_lod_errors_of(row.model->id, world::tree_variant(t.size_class));
         const float k = std::max(s.sx, s.sy);
         const float dl = std::max(0.5f, glm::length(foot + glm::vec3(0.0f, 0.5f * height, 0.0f) - f.viewer) -
                                             std::max(0.5f * height, crown));
-        (void)world::choose_tree_lod(lod, {t.key_x, t.key_z}, {e[0] * k, e[1] * k, e[2] * k}, dl, f.time);
-        push_tree_bones(row, variant, world::tree_rest_matrices(row, t.size, transform), tint, out);
+        (void)world::choose_tree_lod(lod, {t.cell_x, t.cell_z}, {e[0] * k, e[1] * k, e[2] * k}, dl, f.time);
+        push_tree_bones(row, variant, world::tree_rest_matrices(row, t.size_class, transform), tint, out);
     }
     counts.parts = uint32_t(out.size() - first);
     return counts;

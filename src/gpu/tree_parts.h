@@ -12,7 +12,7 @@
 #include "models/posed_part.h"
 
 namespace mf::world {
-struct TreeInstance;
+struct PlacedTree;
 struct TreeLodState;
 }  // namespace mf::world
 
@@ -38,7 +38,7 @@ struct TreeStageCounts {
 float tree_near_radius(float detail_scale);
 
 // Appends the parts of the trees in list order (each tree's parts together).
-TreeStageCounts update_tree_models(std::span<const world::TreeInstance> trees, world::TreeLodState& lod,
+TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
                                    const TreeFrame& frame, std::vector<models::PosedPart>& out);
 
 }  // namespace mf::gpu

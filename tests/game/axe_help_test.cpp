@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "game/hands.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
+#include "game/hands.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/stacks.h"
@@ -114,12 +114,12 @@ TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
 }
 
 // The first tree near the test area, with the player standing 1.5 blocks from its trunk.
-std::optional<world::TreeInstance> stand_by_a_tree(Game& g, const world::World& w) {
+std::optional<world::PlacedTree> stand_by_a_tree(Game& g, const world::World& w) {
     const auto trees = world::trees_around(w.seed(), float(kAreaX), float(kAreaZ), 200.0f);
     if (trees.empty()) return std::nullopt;
-    const world::TreeInstance& t = trees.front();
+    const world::PlacedTree& t = trees.front();
     g.avatar.position = {t.x + 1.5f, t.y, t.z};
-    g.hands.aim.tree = {1, {t.key_x, t.key_z}, 1.2f};
+    g.hands.aim.tree = {1, {t.cell_x, t.cell_z}, 1.2f};
     return t;
 }
 

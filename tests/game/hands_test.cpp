@@ -32,8 +32,10 @@
 #include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
+#include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
 namespace mf::game {
@@ -392,23 +394,26 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Air);
     g.creatures.wilds.clear();
 
-    // A modelled tree's trunk 2 m away is the label; once felled it is not.
+    // A standing tree's trunk 2 m away is the label; once taken it is not.
     const auto trees = world::trees_around(w.seed(), w.spawn_point()[0], w.spawn_point()[2], 80.0f);
     ASSERT_FALSE(trees.empty());
-    const world::TreeInstance& tree = trees.front();
+    const world::PlacedTree& tree = trees.front();
+    state_of(w).trees.standing = {tree};
     g.avatar.position = g.avatar.prev_position = {tree.x + 2.0f, tree.y, tree.z};
     g.avatar.yaw = -1.5707964f;  // looking toward -x
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 1u);
-    EXPECT_EQ(g.hands.aim.tree.id, (std::array<int32_t, 2>{tree.key_x, tree.key_z}));
-    EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (0.3f * tree.scale + 0.08f), 0.05f);
+    EXPECT_EQ(g.hands.aim.tree.id, (std::array<int32_t, 2>{tree.cell_x, tree.cell_z}));
+    const float trunk = std::clamp(world::tree_dimensions(tree.species).trunk_half, 0.12f, 1.5f) *
+                        tree.scale * world::tree_size_row(tree.size_class).width;
+    EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (trunk + 0.08f), 0.05f);
     EXPECT_EQ(g.hands.aim.target_kind, -1);
     EXPECT_EQ(g.hands.aim.state, 0u);
     // Named by its species.
-    ASSERT_NE(world::tree_species_row(tree.model), nullptr);
-    EXPECT_EQ(g.hands.aim.text, world_thing_name(world::tree_species_row(tree.model)->display_name));
+    ASSERT_NE(world::tree_species_row(tree.species), nullptr);
+    EXPECT_EQ(g.hands.aim.text, world_thing_name(world::tree_species_row(tree.species)->display_name));
     EXPECT_NE(g.hands.aim.text, world_thing_name("Tree"));
-    state_of(w).felled_trees.insert({tree.key_x, tree.key_z});
+    ASSERT_TRUE(world::take_tree(w, tree.cell_x, tree.cell_z));
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 0u);
 }

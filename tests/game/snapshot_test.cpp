@@ -161,38 +161,38 @@ TEST(Snapshot, WhereThePlayerIsSaved) {
 }
 
 TEST(Snapshot, AFallingTreeArrivesAsLooseBlocks) {
-    using world::Block;
     Game g;
     g.hands.loose_blocks = {LooseBlock{.position = {0.0f, 64.0f, 0.0f}, .amount = 3, .item = Stone}};
     FallingTree tree;
-    tree.pivot = {-10.0f, 64.0f, 5.0f};
+    tree.tree.x = -9.5f;
+    tree.tree.y = 64.0f;
+    tree.tree.z = 5.5f;
+    tree.tree.species = 2;  // a birch, with twigs
+    tree.tree.size_class = 6;
+    tree.tree.scale = 1.0f;
+    tree.pivot = {-10.0f, 64.0f, 5.5f};
     tree.axis = {0.0f, 0.0f, 1.0f};
     tree.angle = 1.5707964f;
-    // Wood is always taken, the rest only at counts 0, 5, 10 …
-    for (Block b : {Block::Leaves, Block::Log, Block::Leaves, Block::Birch, Block::Twig, Block::GoldLeaves,
-                    Block::BirchBranch, Block::Leaves})
-        tree.blocks.push_back({{0.0f, 2.0f, 0.0f}, world::block_id(b)});
-    FallingTree landed = tree;
-    landed.landed = 1;
-    g.hands.falling_trees = {tree, landed};
+    tree.drops = true;
+    FallingTree dreamt = tree;
+    dreamt.drops = false;
+    g.hands.falling_trees = {tree, dreamt};
 
     const saved::GameSave snap = snapshot_player(g);
-    ASSERT_EQ(snap.loose_blocks.size(), 6u);
+    const std::vector<TreePiece> pieces = felled_tree_pieces(tree);
+    ASSERT_FALSE(pieces.empty());
+    ASSERT_EQ(snap.loose_blocks.size(), 1 + pieces.size());
     EXPECT_EQ(snap.loose_blocks[0].amount, 3);
-    std::vector<Block> kinds;
-    for (size_t i = 1; i < 6; ++i) {
-        const saved::LooseBlock& b = snap.loose_blocks[i];
-        kinds.push_back(b.block);
-        // Turned a quarter about z: the block two above the pivot now lies two to its -x side.
-        EXPECT_NEAR(b.position.x, -12.0f, 1e-5f);
-        EXPECT_NEAR(b.position.y, 64.0f, 1e-5f);
-        EXPECT_NEAR(b.position.z, 5.0f, 1e-5f);
-        EXPECT_NEAR(b.spin, 0.41504f, 1e-4f);  // 3.3 z + 7.1 x = -68.7, brought into 0..2π
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const saved::LooseBlock& b = snap.loose_blocks[i + 1];
+        EXPECT_EQ(b.block, static_cast<world::Block>(pieces[i].block));
+        // Turned a quarter about z: the trunk lies along -x from the pivot.
+        EXPECT_LT(b.position.x, -10.0f);
+        EXPECT_NEAR(b.position.y, 64.0f + 0.5f, 1e-4f);
+        EXPECT_EQ(b.spin, felled_piece_yaw(b.position.x, b.position.z));
         EXPECT_EQ(b.amount, 1);
         EXPECT_FALSE(b.item);  // the block's own item
     }
-    EXPECT_EQ(kinds, (std::vector<Block>{Block::Leaves, Block::Log, Block::Birch, Block::GoldLeaves,
-                                         Block::BirchBranch}));
     EXPECT_EQ(g.hands.falling_trees.size(), 2u);  // the game keeps its trees
 }
 

@@ -10,14 +10,14 @@
 namespace mf::gpu {
 namespace {
 
-world::TreeInstance tree_at(float x, float z, uint8_t model = 0, uint8_t size = 6) {
-    world::TreeInstance t;
-    t.key_x = int32_t(x);
-    t.key_z = int32_t(z);
+world::PlacedTree tree_at(float x, float z, uint8_t model = 0, uint8_t size = 6) {
+    world::PlacedTree t;
+    t.cell_x = int32_t(x);
+    t.cell_z = int32_t(z);
     t.x = x;
     t.z = z;
-    t.model = model;
-    t.size = size;
+    t.species = model;
+    t.size_class = size;
     return t;
 }
 
@@ -34,7 +34,7 @@ TEST(TreeStage, CullsByViewReachAndPixelSize) {
     const TreeFrame f = frame_towards_minus_z();
     world::TreeLodState lod;
     struct Case {
-        world::TreeInstance tree;
+        world::PlacedTree tree;
         bool drawn;
         const char* what;
     } cases[] = {
@@ -45,7 +45,7 @@ TEST(TreeStage, CullsByViewReachAndPixelSize) {
     };
     for (const Case& c : cases) {
         std::vector<models::PosedPart> parts;
-        const world::TreeInstance one[] = {c.tree};
+        const world::PlacedTree one[] = {c.tree};
         const TreeStageCounts n = update_tree_models(one, lod, f, parts);
         EXPECT_EQ(!parts.empty(), c.drawn) << c.what;
         EXPECT_EQ(n.parts, parts.size());
@@ -54,7 +54,7 @@ TEST(TreeStage, CullsByViewReachAndPixelSize) {
     TreeFrame coarse = f;
     coarse.pixel_angle = 1.0f;
     std::vector<models::PosedPart> parts;
-    const world::TreeInstance small[] = {tree_at(0, -200, 21, 0)};
+    const world::PlacedTree small[] = {tree_at(0, -200, 21, 0)};
     EXPECT_EQ(update_tree_models(small, lod, coarse, parts).below_a_pixel, 1u);
     EXPECT_TRUE(parts.empty());
 }
@@ -68,7 +68,7 @@ TEST(TreeStage, NearTreesSwayFarTreesStandAtRest) {
     EXPECT_FLOAT_EQ(tree_near_radius(2.0f), 57.0f);
     for (const float d : {37.9f, 38.0f}) {
         std::vector<models::PosedPart> parts;
-        const world::TreeInstance one[] = {tree_at(0, -d)};
+        const world::PlacedTree one[] = {tree_at(0, -d)};
         const TreeStageCounts n = update_tree_models(one, lod, f, parts);
         EXPECT_EQ(n.near, d < 38.0f ? 1u : 0u) << d;
         EXPECT_EQ(n.far, d < 38.0f ? 0u : 1u) << d;
@@ -78,7 +78,7 @@ TEST(TreeStage, NearTreesSwayFarTreesStandAtRest) {
         TreeFrame g = f;
         g.time = time;
         std::vector<models::PosedPart> parts;
-        const world::TreeInstance one[] = {tree_at(0, z, 0, 0)};
+        const world::PlacedTree one[] = {tree_at(0, z, 0, 0)};
         update_tree_models(one, lod, g, parts);
         size_t head = 0;
         while (oak.model->bones[head].name != "head")
@@ -89,7 +89,7 @@ TEST(TreeStage, NearTreesSwayFarTreesStandAtRest) {
     EXPECT_EQ(head_at(-100, 0.3f), head_at(-100, 1.3f));
     // Variant 2 (size byte 2) hides the left vine: one part fewer.
     std::vector<models::PosedPart> v0, v2;
-    const world::TreeInstance a[] = {tree_at(0, -20, 0, 0)}, b[] = {tree_at(0, -20, 0, 2)};
+    const world::PlacedTree a[] = {tree_at(0, -20, 0, 0)}, b[] = {tree_at(0, -20, 0, 2)};
     update_tree_models(a, lod, f, v0);
     update_tree_models(b, lod, f, v2);
     EXPECT_EQ(v0.size(), 10u);

@@ -233,18 +233,18 @@ TEST(FloraFeed, StandingTest) {
          [&](World& w, FloraProp& p) {
              p.tree_key = std::pair{base.x + 1, base.z};
              p.supports.clear();
-             TreeInstance t;
-             t.key_x = base.x + 1;
-             t.key_z = base.z;
+             PlacedTree t;
+             t.cell_x = base.x + 1;
+             t.cell_z = base.z;
              state_of(w).trees.standing.push_back(t);
          },
          true},
         {"on a felled trunk",
          [&](World& w, FloraProp& p) {
              p.tree_key = std::pair{base.x + 1, base.z};
-             TreeInstance t;
-             t.key_x = base.x + 2;
-             t.key_z = base.z;
+             PlacedTree t;
+             t.cell_x = base.x + 2;
+             t.cell_z = base.z;
              state_of(w).trees.standing.push_back(t);
          },
          false},

@@ -19,6 +19,8 @@
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
 
 namespace mf::world {
 namespace {
@@ -99,8 +101,11 @@ TEST(GroundPropCells, ModelTreesClearTheirGround) {
         for (const GroundProp& p : cleared) {
             const GroundPropSize& s = ground_prop_sizes()[p.kind];
             const float reach = std::hypot(p.scale * s.half_x, p.scale * s.half_z);
-            for (const TreeInstance& tree : trees_around(kGroundPropCellsSeed, p.x, p.z, reach + 8.0f))
-                EXPECT_GE(std::hypot(tree.x - p.x, tree.z - p.z), tree.scale + reach + 0.35f);
+            for (const PlacedTree& tree : trees_around(kGroundPropCellsSeed, p.x, p.z, reach + 8.0f)) {
+                const float trunk = tree.scale * tree_size_row(tree.size_class).width *
+                                    tree_dimensions(tree.species).trunk_half;
+                EXPECT_GE(std::hypot(tree.x - p.x, tree.z - p.z), trunk + reach + 0.35f);
+            }
         }
     }
     EXPECT_GT(removed, 0);
@@ -145,12 +150,12 @@ TEST(GroundPropCells, SnowyPropsUnlessATreeStandsOnGreenGround) {
     // whose trees within reach all stand on grass.
     bool found = false;
     for (int32_t t = 0; t < 400 && !found; ++t) {
-        for (const TreeInstance& tree : tree_tile_layout(kGroundPropCellsSeed, t, t / 3)) {
-            const CellKey cell{base::floor_div(tree.key_x, 12), base::floor_div(tree.key_z, 12)};
+        for (const PlacedTree& tree : tree_tile_layout(kGroundPropCellsSeed, t, t / 3)) {
+            const CellKey cell{base::floor_div(tree.cell_x, 12), base::floor_div(tree.cell_z, 12)};
             const float cx = 12.0f * cell.x + 6.0f, cz = 12.0f * cell.z + 6.0f;
             bool all_grass = true;
-            for (const TreeInstance& near : trees_around(kGroundPropCellsSeed, cx, cz, 44.0f)) {
-                const Column col = sample_column_cached(kGroundPropCellsSeed, near.key_x, near.key_z);
+            for (const PlacedTree& near : trees_around(kGroundPropCellsSeed, cx, cz, 44.0f)) {
+                const Column col = sample_column_cached(kGroundPropCellsSeed, near.cell_x, near.cell_z);
                 all_grass = all_grass && col.surface == Block::Grass && col.terrain_class != 0 &&
                             col.height >= 4 && col.height >= col.water_level;
             }

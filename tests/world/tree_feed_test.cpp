@@ -39,18 +39,18 @@ std::size_t tile_trees(const TreeFeed& trees) {
     return n;
 }
 
-bool lists(const std::vector<TreeInstance>& list, TreeKey key) {
+bool lists(const std::vector<PlacedTree>& list, TreeKey key) {
     return std::any_of(list.begin(), list.end(),
-                       [&](const TreeInstance& t) { return t.key_x == key.first && t.key_z == key.second; });
+                       [&](const PlacedTree& t) { return t.cell_x == key.first && t.cell_z == key.second; });
 }
 
-float tree_distance(const TreeInstance& t, std::array<float, 3> f) {
+float tree_distance(const PlacedTree& t, std::array<float, 3> f) {
     return std::hypot(t.x - f[0], t.z - f[2]);
 }
 
 // The first standing tree of the layout within `reach` of the focus.
-TreeInstance near_tree(const TreeFeed& trees, std::array<float, 3> focus, float reach) {
-    for (const TreeInstance& t : trees.standing)
+PlacedTree near_tree(const TreeFeed& trees, std::array<float, 3> focus, float reach) {
+    for (const PlacedTree& t : trees.standing)
         if (tree_distance(t, focus) <= reach) return t;
     ADD_FAILURE() << "no tree within " << reach;
     return {};
@@ -80,13 +80,13 @@ TEST(TreeFeed, KeepsTheTilesWithinTheRadiusAndSortsFelledTrees) {
     EXPECT_EQ(trees.standing.size(), tile_trees(trees));
     EXPECT_TRUE(trees.felled.empty());
 
-    const TreeInstance far = trees.standing.back();
-    state_of(w).felled_trees.insert({far.key_x, far.key_z});
+    const PlacedTree far = trees.standing.back();
+    state_of(w).felled_trees.insert({far.cell_x, far.cell_z});
     trees.rebuild = true;
     calls(trees, w, 1, kFocus, 30.0f);
     EXPECT_FALSE(trees.rebuild);
-    EXPECT_TRUE(lists(trees.felled, {far.key_x, far.key_z}));
-    EXPECT_FALSE(lists(trees.standing, {far.key_x, far.key_z}));
+    EXPECT_TRUE(lists(trees.felled, {far.cell_x, far.cell_z}));
+    EXPECT_FALSE(lists(trees.standing, {far.cell_x, far.cell_z}));
     EXPECT_EQ(trees.standing.size() + trees.felled.size(), tile_trees(trees));
 
     // The view radius of 12 chunks keeps 27 rings of tiles.
@@ -101,25 +101,25 @@ TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
     World w = test_world();
     TreeFeed trees;
     calls(trees, w, 1, kFocus, 30.0f);
-    const TreeInstance felled = near_tree(trees, kFocus, 40.0f);
+    const PlacedTree felled = near_tree(trees, kFocus, 40.0f);
     // A tree in another chunk has its trunk column loaded and empty: Air under its base.
-    const ChunkKey felled_chunk = chunk_key_of(felled.key_x, felled.key_z);
-    std::optional<TreeInstance> dug;
-    for (const TreeInstance& t : trees.standing)
-        if (tree_distance(t, kFocus) <= 40.0f && chunk_key_of(t.key_x, t.key_z) != felled_chunk) dug = t;
+    const ChunkKey felled_chunk = chunk_key_of(felled.cell_x, felled.cell_z);
+    std::optional<PlacedTree> dug;
+    for (const PlacedTree& t : trees.standing)
+        if (tree_distance(t, kFocus) <= 40.0f && chunk_key_of(t.cell_x, t.cell_z) != felled_chunk) dug = t;
     ASSERT_TRUE(dug);
-    const ChunkKey chunk = chunk_key_of(dug->key_x, dug->key_z);
+    const ChunkKey chunk = chunk_key_of(dug->cell_x, dug->cell_z);
     state_of(w).loaded.try_emplace(chunk, chunk);
-    state_of(w).felled_trees.insert({felled.key_x, felled.key_z});
+    state_of(w).felled_trees.insert({felled.cell_x, felled.cell_z});
 
     calls(trees, w, 4, kFocus, 30.0f);  // calls 2 to 5: no near refresh yet
-    EXPECT_TRUE(lists(trees.standing, {felled.key_x, felled.key_z}));
-    EXPECT_TRUE(lists(trees.standing, {dug->key_x, dug->key_z}));
+    EXPECT_TRUE(lists(trees.standing, {felled.cell_x, felled.cell_z}));
+    EXPECT_TRUE(lists(trees.standing, {dug->cell_x, dug->cell_z}));
     calls(trees, w, 1, kFocus, 30.0f);  // call 6
-    EXPECT_TRUE(lists(trees.felled, {felled.key_x, felled.key_z}));
-    EXPECT_FALSE(lists(trees.standing, {felled.key_x, felled.key_z}));
-    EXPECT_FALSE(lists(trees.standing, {dug->key_x, dug->key_z}));
-    EXPECT_FALSE(lists(trees.felled, {dug->key_x, dug->key_z}));
+    EXPECT_TRUE(lists(trees.felled, {felled.cell_x, felled.cell_z}));
+    EXPECT_FALSE(lists(trees.standing, {felled.cell_x, felled.cell_z}));
+    EXPECT_FALSE(lists(trees.standing, {dug->cell_x, dug->cell_z}));
+    EXPECT_FALSE(lists(trees.felled, {dug->cell_x, dug->cell_z}));
 }
 
 TEST(TreeFeed, BaseChecksReadTheBlocksBelowAndAtTheBase) {
@@ -164,18 +164,18 @@ TEST(TreeFeed, SaplingsGrowByStage) {
     for (const Case& c : cases) {
         Sapling s = base;
         s.growth = c.growth;
-        const TreeInstance t = sapling_instance(kTreeFeedSeed, s);
+        const PlacedTree t = sapling_instance(kTreeFeedSeed, s);
         EXPECT_GE(t.scale, c.stage_scale * 0.9f) << c.growth;
         EXPECT_LT(t.scale, c.stage_scale * 1.1f) << c.growth;
-        EXPECT_EQ(t.key_x, 300);
-        EXPECT_EQ(t.key_z, -150);
+        EXPECT_EQ(t.cell_x, 300);
+        EXPECT_EQ(t.cell_z, -150);
         EXPECT_EQ(t.x, 300.5f);
         EXPECT_EQ(t.y, 41.0f);
         EXPECT_EQ(t.z, -149.5f);
-        EXPECT_LT(t.size, 15);
+        EXPECT_LT(t.size_class, 15);
         EXPECT_GE(t.yaw, 0.0f);
         EXPECT_LT(t.yaw, 6.2831855f);
-        EXPECT_LT(t.phase, 6.0f);
+        EXPECT_LT(t.variation, 6.0f);
     }
     // The draws depend on the height of the cell too.
     Sapling higher = base;
@@ -192,8 +192,8 @@ TEST(TreeFeed, SaplingsJoinNearAtEveryRefreshAndFarOnlyAtARebuild) {
     state_of(w).saplings = {near, far};
     const TreeKey near_key{near.cell.x, near.cell.z}, far_key{far.cell.x, far.cell.z};
     auto count = [](const TreeFeed& t, TreeKey k) {
-        return std::count_if(t.standing.begin(), t.standing.end(), [&](const TreeInstance& i) {
-            return i.key_x == k.first && i.key_z == k.second;
+        return std::count_if(t.standing.begin(), t.standing.end(), [&](const PlacedTree& i) {
+            return i.cell_x == k.first && i.cell_z == k.second;
         });
     };
     TreeFeed trees;
@@ -236,9 +236,9 @@ TEST(TreeFeed, ATileThatLeavesAndComesBackListsItsTreesOnce) {
         calls(trees, w, 1, kFocus, 30.0f);
     }
     std::set<TreeKey> keys;
-    for (const TreeInstance& t : trees.standing)
-        EXPECT_TRUE(keys.insert({t.key_x, t.key_z}).second)
-            << "tree " << t.key_x << ", " << t.key_z << " twice";
+    for (const PlacedTree& t : trees.standing)
+        EXPECT_TRUE(keys.insert({t.cell_x, t.cell_z}).second)
+            << "tree " << t.cell_x << ", " << t.cell_z << " twice";
     EXPECT_EQ(trees.standing.size(), first);
 }
 
@@ -249,10 +249,12 @@ TEST(TreeFeed, WithoutSmoothModeGroundComesFromTheWorld) {
     ASSERT_FALSE(trees.cells.empty());
     for (const auto& [key, cell] : trees.cells)
         EXPECT_TRUE(cell.ground.empty());
-    for (const TreeInstance& t : trees.standing) {
-        const auto g = trees.ground_heights.find({t.key_x, t.key_z});
+    for (const PlacedTree& t : trees.standing) {
+        const auto g = trees.ground_heights.find({t.cell_x, t.cell_z});
         ASSERT_NE(g, trees.ground_heights.end());
-        EXPECT_EQ(g->second, world_height_at(w, t.key_x, t.key_z));
+        // Under the trunk's foot, which the footing may have moved off its cell.
+        EXPECT_EQ(g->second, world_height_at(w, static_cast<int32_t>(std::floor(t.x)),
+                                             static_cast<int32_t>(std::floor(t.z))));
     }
 }
 
@@ -290,9 +292,9 @@ TEST_F(TreeStreamTest, ThePumpFeedsTheTreesOfModelForestsOnly) {
 TEST(TreeFire, HeatLightsStandingTreesNearItsHeightOnceAndTheyBurnDown) {
     World w = test_world();
     auto tree = [](int32_t x, float y) {
-        TreeInstance t;
-        t.key_x = x;
-        t.key_z = 5000;
+        PlacedTree t;
+        t.cell_x = x;
+        t.cell_z = 5000;
         t.x = static_cast<float>(x) + 0.5f;
         t.y = y;
         t.z = 5000.5f;

@@ -1,65 +1,258 @@
-// The placed trees: species from the biome's own list (asked with the wet-ground flag) or from
-// the forest lists, and a layout that is the same on every thread.
+// The placed trees: species from the zone or the biome's list, the tile layout with its filler and
+// alpine trees, the footing record, and the trunk and cover queries over the layout.
 #include "world/gen/tree_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "world/climate/biome.h"
+#include "world/gen/tree_choice.h"
+#include "world/gen/tree_footing.h"
 #include "world/seeds/world_kind.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
 #include "world/water/column.h"
 
 namespace mf::world {
 namespace {
 
-TEST(TreeLayout, SpeciesComeFromTheBiomeListOrTheForestList) {
+constexpr uint64_t kForestSeed = 0x7ee5'0017;
+
+std::vector<TreeTileLayout> layouts_of(uint64_t seed, int32_t tx0, int32_t tz0, int32_t side) {
+    std::vector<TreeTileLayout> out;
+    for (int32_t tz = tz0; tz < tz0 + side; ++tz)
+        for (int32_t tx = tx0; tx < tx0 + side; ++tx)
+            out.push_back(tree_tile_layout(seed, tx, tz));
+    return out;
+}
+
+TEST(TreeLayout, SpeciesComeFromTheZoneOrTheBiomeList) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
     struct Case {
         const char* what;
         Biome biome;
+        uint8_t zone;
         int32_t height;
-        uint8_t terrain_class;
+        uint8_t surface_class;
         std::set<uint8_t> rows;
     };
     const Case cases[] = {
-        // Every Tropical entry falls back to the palm.
-        {"tropical", {BiomeKind::Tropical, 0}, 20, 3, {12}},
-        {"savanna", {BiomeKind::Savanna, 0}, 20, 3, {13, 16, 11}},
-        // Desert has its own list only on wet ground: palms at the water, else the dry forest.
-        {"desert wet", {BiomeKind::Desert, 0}, 5, 1, {12}},
-        {"desert dry", {BiomeKind::Desert, 0}, 20, 3, {11, 4, 13, 16, 12}},
-        {"plains dry", {BiomeKind::Plains, 0}, 20, 3, {0, 1, 9, 2, 11}},
-        {"plains river bank", {BiomeKind::Plains, 0}, 20, 2, {8, 1, 2, 11}},
-        {"crystal forest", Biome::extended(0), 20, 3, {2, 3}},
+        // Classic ground: the zone decides, with a few dead trees everywhere.
+        {"classic broadleaf dry", {BiomeKind::Classic, 0}, 0, 20, 3, {0, 1, 9, 11}},
+        // On wet ground the willow takes the low draws, so no old oak grows there.
+        {"classic broadleaf wet", {BiomeKind::Classic, 0}, 0, 5, 3, {8, 1, 9, 11}},
+        {"classic conifer", {BiomeKind::Classic, 0}, 1, 20, 3, {5, 7, 4, 6, 11}},
+        {"classic birch", {BiomeKind::Classic, 0}, 2, 20, 3, {2, 3, 11}},
+        {"classic maple", {BiomeKind::Classic, 0}, 3, 20, 3, {10, 11}},
+        // The fallback lists by wet and dry ground.
+        {"plains dry", {BiomeKind::Plains, 0}, 0, 20, 3, {0, 1, 9, 2, 11}},
+        {"plains river bank", {BiomeKind::Plains, 0}, 0, 20, 2, {8, 1, 2, 11}},
+        {"taiga wet", {BiomeKind::Taiga, 0}, 0, 5, 3, {5, 7, 4, 6, 11}},
+        {"steppe", {BiomeKind::Steppe, 0}, 0, 20, 3, {4, 1, 11}},
+        // Biomes with their own list.
+        {"tropical", {BiomeKind::Tropical, 0}, 0, 20, 3, {12}},
+        {"crystal forest", Biome::extended(0), 0, 20, 3, {2, 3}},
     };
     for (const Case& c : cases) {
-        Column column;
-        column.biome = c.biome;
-        column.height = c.height;
-        column.terrain_class = c.terrain_class;
         std::set<uint8_t> seen;
-        for (uint64_t h = 0; h < 2000; ++h)
-            seen.insert(pick_tree_species(column, h * 0x9e3779b97f4a7c15ull));
+        for (int32_t i = 0; i < 3000; ++i)
+            seen.insert(pick_tree_species(kForestSeed, 40'000 + i, -40'000 - 3 * i, c.zone, c.height,
+                                          c.surface_class, c.biome));
         EXPECT_EQ(seen, c.rows) << c.what;
     }
 }
 
-TEST(TreeLayout, TreesAroundAPointAreTheSameOnEveryThread) {
-    const uint64_t seed = 0x7ee5'0017;
-    register_world_kind(seed, WorldKind::Biomes);
-    const auto here = trees_around(seed, 0.0f, 0.0f, 300.0f);
-    ASSERT_FALSE(here.empty());
-    for (const TreeInstance& t : here) {
-        EXPECT_LE(std::hypot(t.x, t.z), 300.0f);
-        EXPECT_EQ(t.key_x, static_cast<int32_t>(std::floor(t.x)));
-        EXPECT_FALSE(tree_model_id(t.model).empty());
-        EXPECT_LT(t.size, 15);
+TEST(TreeLayout, GroundTestAndSmallerSpecies) {
+    struct Case {
+        Biome biome;
+        Block surface;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{BiomeKind::Classic, 0}, Block::Grass, true}, {{BiomeKind::Classic, 0}, Block::Mud, false},
+        {{BiomeKind::Plains, 0}, Block::Podzol, true}, {{BiomeKind::Plains, 0}, Block::Sand, false},
+        {{BiomeKind::Oasis, 0}, Block::RedSand, true}, {Biome::extended(3), Block::RedSand, false},
+        {Biome::extended(3), Block::Sand, true},       {{BiomeKind::Tundra, 0}, Block::Snow, true},
+        {{BiomeKind::Peaks, 0}, Block::Snow, false},   {Biome::extended(9), Block::Ash, true},
+        {{BiomeKind::Volcanic, 0}, Block::Ash, false}, {{BiomeKind::Forest, 0}, Block::Stone, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree_ground_ok(c.biome, c.surface), c.ok) << biome_debug(c.biome) << " " << int(c.surface);
+    EXPECT_EQ(smaller_species(0), 1);
+    EXPECT_EQ(smaller_species(16), 13);
+    EXPECT_EQ(smaller_species(20), 21);
+    EXPECT_EQ(smaller_species(21), 21);
+}
+
+TEST(TreeLayout, TheSameOnEveryThreadAndAfterTheCachesEmpty) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    const auto here = layouts_of(kForestSeed, -12, -12, 24);
+    std::size_t tiles = 0, fillers = 0;
+    for (const TreeTileLayout& l : here) {
+        tiles += l.tile ? 1 : 0;
+        for (const auto& f : l.filler)
+            fillers += f ? 1 : 0;
     }
-    std::vector<TreeInstance> there;
-    std::thread([&] { there = trees_around(seed, 0.0f, 0.0f, 300.0f); }).join();
+    ASSERT_GT(tiles, 20u);
+    ASSERT_GT(fillers, 0u);
+    std::vector<TreeTileLayout> there;
+    std::thread([&] { there = layouts_of(kForestSeed, -12, -12, 24); }).join();
     EXPECT_EQ(here, there);
+    // Emptied by hand, and by overflowing past 8192 tiles: the same trees come back.
+    clear_tree_layout_caches();
+    EXPECT_EQ(layouts_of(kForestSeed, -12, -12, 24), here);
+    const uint64_t classic = 0x7ee5'0018;
+    register_world_kind(classic, WorldKind::Islands);
+    for (int32_t i = 0; i < 8200; ++i)
+        tree_tile_layout(classic, 5000 + i % 91, i / 91);
+    EXPECT_EQ(layouts_of(kForestSeed, -12, -12, 24), here);
+}
+
+TEST(TreeLayout, PlacedTreesStandOnTheirFooting) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    for (int32_t tz = -6; tz < 6; ++tz) {
+        for (int32_t tx = -6; tx < 6; ++tx) {
+            if (const auto site = tile_tree_site(kForestSeed, tx, tz)) {
+                EXPECT_GE(site->x - kTreeCellSide * tx, 3);
+                EXPECT_LE(site->x - kTreeCellSide * tx, 11);
+                EXPECT_GE(site->z - kTreeCellSide * tz, 3);
+                EXPECT_LE(site->z - kTreeCellSide * tz, 11);
+            }
+            for (const PlacedTree& t : tree_tile_layout(kForestSeed, tx, tz)) {
+                EXPECT_LT(t.species, kTreeSpeciesCount);
+                EXPECT_LT(t.size_class, 15);
+                EXPECT_LE(
+                    tree_dimensions(t.species).model_radius * t.scale * tree_size_row(t.size_class).width,
+                    6.2f);
+                // The foot lies within two blocks of the cell centre, 0.06 below the ground.
+                EXPECT_LE(std::hypot(t.x - (t.cell_x + 0.5f), t.z - (t.cell_z + 0.5f)), 2.0001f);
+                EXPECT_EQ(t.footing[footing_field::kMark], kFootingMark);
+                EXPECT_EQ(t.footing[footing_field::kBaseY], t.y);
+                // The foot's own column is never below the base, and at most a two-block step above.
+                EXPECT_GE(footing_nibble(t.footing, 6, 6), 8);
+                EXPECT_LE(footing_nibble(t.footing, 6, 6), 10);
+                EXPECT_LE(std::hypot(t.footing[footing_field::kLeanX], t.footing[footing_field::kLeanZ]),
+                          0.04501f);
+                EXPECT_GE(t.variation, 0.0f);
+                EXPECT_LT(t.variation, 6.0f);
+            }
+        }
+    }
+}
+
+TEST(TreeLayout, FillerSpotsKeepClearOfTileSitesAndEachOther) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    std::size_t spots = 0;
+    for (int32_t tz = -12; tz < 12; ++tz) {
+        for (int32_t tx = -12; tx < 12; ++tx) {
+            std::vector<std::pair<float, float>> taken;
+            for (int32_t dz = -1; dz <= 1; ++dz)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    if (const auto site = tile_tree_site(kForestSeed, tx + dx, tz + dz))
+                        taken.push_back({float(site->x), float(site->z)});
+            for (const auto& spot : tree_spots_in_tile(kForestSeed, tx, tz)) {
+                if (!spot) continue;
+                ++spots;
+                for (const auto& [x, z] : taken)
+                    EXPECT_GE(std::hypot(x - float(spot->x), z - float(spot->z)), 3.3f) << tx << ", " << tz;
+                taken.push_back({float(spot->x), float(spot->z)});
+            }
+        }
+    }
+    EXPECT_GT(spots, 10u);
+}
+
+TEST(TreeLayout, OtherWorldKindsHaveOnlyTileTrees) {
+    const uint64_t seed = 0x7ee5'0019;
+    register_world_kind(seed, WorldKind::Islands);
+    std::size_t trees = 0;
+    for (const TreeTileLayout& l : layouts_of(seed, 0, 0, 16)) {
+        trees += l.tile ? 1 : 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_FALSE(l.filler[i]);
+            EXPECT_FALSE(l.alpine[i]);
+        }
+    }
+    EXPECT_GT(trees, 0u);
+    EXPECT_TRUE(tree_spots_in_tile(seed, 3, 3) == TreeSpots{});
+}
+
+TEST(TreeLayout, NoFillerTreesWithTheDeepForestOff) {
+    // Run by ctest with MORROWFEN_DEEP_FOREST=0 (the switch is read once).
+    const char* value = std::getenv("MORROWFEN_DEEP_FOREST");
+    if (value == nullptr || std::string_view(value) != "0") GTEST_SKIP() << "needs MORROWFEN_DEEP_FOREST=0";
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    std::size_t tiles = 0;
+    for (const TreeTileLayout& l : layouts_of(kForestSeed, -12, -12, 24)) {
+        tiles += l.tile ? 1 : 0;
+        for (const auto& f : l.filler)
+            EXPECT_FALSE(f);
+    }
+    EXPECT_GT(tiles, 20u);
+}
+
+TEST(TreeFooting, GroundReadsTheHigherNeighbourWithinItsEdge) {
+    // Level ground (nibble 8) with one column two blocks higher at grid cell (7, 6).
+    FootingData d{};
+    auto set = [&](int32_t i, int32_t j, uint32_t nib) {
+        const int32_t k = j * 13 + i;
+        auto packed = static_cast<uint32_t>(d[static_cast<std::size_t>(k / 5)]);
+        packed &= ~(0xFu << (4 * (k % 5)));
+        packed |= nib << (4 * (k % 5));
+        d[static_cast<std::size_t>(k / 5)] = static_cast<float>(packed);
+    };
+    for (int32_t j = 0; j < 13; ++j)
+        for (int32_t i = 0; i < 13; ++i)
+            set(i, j, 8);
+    set(7, 6, 10);
+    d[footing_field::kOriginX] = 100.0f;
+    d[footing_field::kOriginZ] = -50.0f;
+    d[footing_field::kMark] = kFootingMark;
+    struct Case {
+        float x, z, ground;
+    };
+    const Case cases[] = {
+        {105.5f, -43.5f, 0.0f},   // a level cell with level neighbours
+        {107.5f, -43.5f, 2.0f},   // on the high column
+        {106.8f, -43.5f, 2.0f},   // 0.2 from its edge: its full height
+        {106.55f, -43.5f, 1.0f},  // 0.45 from it: one block less
+        {106.5f, -43.5f, 0.8f},   // the middle of the next cell, 0.5 from it
+        {106.0f, -43.5f, 0.0f},   // beyond the fall-off
+        {-900.0f, 900.0f, 0.0f},  // far outside: the clamped border cells
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(footing_ground_at(d, c.x, c.z), c.ground, 1e-4f) << c.x << ", " << c.z;
+}
+
+TEST(TreeQueries, ClearOfTreesAndCoverAroundATrunk) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    const auto trees = trees_around(kForestSeed, 0.0f, 0.0f, 120.0f);
+    ASSERT_FALSE(trees.empty());
+    // A lone tree: no other trunk within 12 blocks.
+    const PlacedTree* lone = nullptr;
+    for (const PlacedTree& t : trees) {
+        if (trees_around(kForestSeed, t.x, t.z, 12.0f).size() == 1) {
+            lone = &t;
+            break;
+        }
+    }
+    ASSERT_NE(lone, nullptr);
+    const float trunk =
+        lone->scale * tree_size_row(lone->size_class).width * tree_dimensions(lone->species).trunk_half;
+    const float reach = 0.5f;
+    const float edge = trunk + reach + 0.35f;
+    EXPECT_FALSE(clear_of_trees(kForestSeed, lone->x + edge - 0.01f, lone->z, reach));
+    EXPECT_TRUE(clear_of_trees(kForestSeed, lone->x + edge + 0.01f, lone->z, reach));
+    const TreeCover at = tree_cover_at(kForestSeed, lone->cell_x, lone->cell_z);
+    EXPECT_TRUE(at.blocked);
+    EXPECT_EQ(at.shaded, tree_dimensions(lone->species).crown_radius > 0.0f);
+    const TreeCover away = tree_cover_at(kForestSeed, lone->cell_x + 12, lone->cell_z);
+    EXPECT_FALSE(away.blocked);
 }
 
 }  // namespace

@@ -92,12 +92,12 @@ Value survey_woodland_density(uint64_t seed, int32_t x, int32_t z, int32_t half_
             }
             WoodlandAccumulator& a = trees[biome_debug(col.biome) + "/" + layer];
             a.hectares += 0.0121f;
-            // The tree layout gives a cell its main tree first; any further trees are its extras.
-            const std::vector<TreeInstance> layout = tree_tile_layout(seed, tx, tz);
-            if (!layout.empty()) {
-                a.main_trees += 1;
-                a.extra_trees += layout.size() - 1;
-            }
+            // A tile's own tree is its main tree; its filler and alpine trees are extras.
+            const TreeTileLayout layout = tree_tile_layout(seed, tx, tz);
+            const std::size_t count = layout.trees().size();
+            const std::size_t main = layout.tile ? 1 : 0;
+            a.main_trees += main;
+            a.extra_trees += count - main;
         }
     }
 

@@ -31,16 +31,16 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list) {
     const auto trees = world::trees_around(seed, x, z, radius);
     std::map<std::string, int> by_species;
     for (const auto& t : trees)
-        ++by_species[std::string(world::tree_model_id(t.model))];
+        ++by_species[std::string(world::tree_model_id(t.species))];
     std::printf("%zu trees within %.0f of (%.0f, %.0f)\n", trees.size(), radius, x, z);
     for (const auto& [id, n] : by_species)
         std::printf("  %s %d\n", id.c_str(), n);
     for (int i = 0; i < list && i < static_cast<int>(trees.size()); ++i) {
         const auto& t = trees[static_cast<std::size_t>(i)];
-        const auto column = world::sample_column_cached(seed, t.key_x, t.key_z);
+        const auto column = world::sample_column_cached(seed, t.cell_x, t.cell_z);
         std::printf("tree %s at (%d, %.0f, %d) on %s, scale %.2f, size %d\n",
-                    std::string(world::tree_model_id(t.model)).c_str(), t.key_x, t.y, t.key_z,
-                    std::string(world::biome_slug(column.biome)).c_str(), t.scale, t.size);
+                    std::string(world::tree_model_id(t.species)).c_str(), t.cell_x, t.y, t.cell_z,
+                    std::string(world::biome_slug(column.biome)).c_str(), t.scale, t.size_class);
     }
     return 0;
 }
@@ -77,10 +77,10 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
         auto lock = world::lock_tree_lod_state(state);
         int near = 0, fading = 0;
         int levels[4] = {};
-        for (const world::TreeInstance& tree : trees.standing) {
+        for (const world::PlacedTree& tree : trees.standing) {
             // The tree's size class widens and heightens it; its crown is the species' own.
-            const world::TreeScale ts = world::tree_scale(tree.scale, tree.size);
-            const world::Physics* physics = world::find_tree_physics(world::tree_model_id(tree.model));
+            const world::TreeScale ts = world::tree_scale(tree.scale, tree.size_class);
+            const world::Physics* physics = world::find_tree_physics(world::tree_model_id(tree.species));
             const float h = world::kStandInTreeHeight * ts.sy;
             const float crown = physics ? ts.sx * physics->crown_radius : 0.3f * h;
             const float dx = tree.x - viewer[0], dy = tree.y + 0.5f * h - viewer[1], dz = tree.z - viewer[2];
@@ -90,7 +90,7 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
             }
             const float dl =
                 std::max(0.5f, std::sqrt(dx * dx + dy * dy + dz * dz) - std::max(0.5f * h, crown));
-            const world::TreeLodChoice c = world::choose_tree_lod(state, {tree.key_x, tree.key_z},
+            const world::TreeLodChoice c = world::choose_tree_lod(state, {tree.cell_x, tree.cell_z},
                                                                   world::tree_lod_errors(tree.scale), dl, t);
             ++levels[c.level];
             if (c.fading) {

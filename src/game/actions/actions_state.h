@@ -11,6 +11,7 @@
 #include "game/actions/falling_trees.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/mined_rocks.h"
+#include "game/actions/tree_felling.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
 
@@ -95,10 +96,12 @@ struct HandsState {
     uint32_t kills = 0;
     std::optional<Finish> paired_finish;
     uint8_t finish_pending = 0;
-    uint8_t finish_hold = 1;  // 1: a killing blow on a beast opens a paired finish
+    uint8_t finish_hold = 1;                  // 1: a killing blow on a beast opens a paired finish
     std::array<uint32_t, 2> finish_counts{};  // paired finishes opened: Rirarod, Thornhound
     std::vector<LooseBlock> loose_blocks;     // at most 480, oldest first
     std::vector<FallingTree> falling_trees;
+    TreeFelling felling;
+    TreeStrike tree_strike;
     MinedRocks mined_rocks;  // the worked rocks of this world
 };
 

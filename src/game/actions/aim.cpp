@@ -18,8 +18,10 @@
 #include "world/gen/tree_layout.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/towns/shape_boxes.h"
+#include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
 namespace mf::game {
@@ -168,16 +170,15 @@ std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, 
     return best;
 }
 
-// Stand-in (issues 42, 43): the modelled trees of the seed around the ray's origin as vertical
-// cylinders (half width 0.3 × scale + 0.08, at least 2.2 m tall).
-std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, glm::vec3 dir, float max_t) {
-    if (world.forest() != world::ForestGenerator::Models) return std::nullopt;
+std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, glm::vec3 o, glm::vec3 dir,
+                                      float max_t) {
     const float d = dir.x * dir.x + dir.z * dir.z;
     if (d < 1e-8f) return std::nullopt;
     std::optional<TrunkHit> best;
-    for (const world::TreeInstance& tree : world::trees_around(world.seed(), o.x, o.z, max_t + 2.0f)) {
-        if (world::tree_felled(world, tree.key_x, tree.key_z)) continue;
-        const float r = 0.3f * tree.scale + 0.08f;
+    for (const world::PlacedTree& tree : trees) {
+        const world::TreeDimensions& dims = world::tree_dimensions(tree.species);
+        const world::TreeSizeRow& row = world::tree_size_row(tree.size_class);
+        const float r = std::clamp(dims.trunk_half, 0.12f, 1.5f) * tree.scale * row.width + 0.08f;
         const float ex = o.x - tree.x, ez = o.z - tree.z;
         const float b = dir.x * ex + dir.z * ez, c = ex * ex + ez * ez - r * r;
         const float disc = b * b - d * c;
@@ -186,19 +187,23 @@ std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, g
         if (c < 0.0f && t < 0.0f) t = 0.0f;
         if (t < 0.0f || t > max_t || (best && best->distance <= t)) continue;
         const float y = o.y + dir.y * t;
-        if (y < tree.y - 0.1f || y > tree.y + std::max(6.0f * tree.scale, 2.2f)) continue;
-        best = TrunkHit{{tree.key_x, tree.key_z}, t};
+        const float trunk = std::clamp(dims.trunk_height, 1.2f, 6.0f) * tree.scale * row.height;
+        if (y < tree.y - 0.1f || y > tree.y + std::max(trunk, 2.2f)) continue;
+        best = TrunkHit{{tree.cell_x, tree.cell_z}, t};
     }
     return best;
+}
+
+std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, glm::vec3 dir, float max_t) {
+    return trunk_ray_hit(world::tree_feed_of(world).standing, o, dir, max_t);
 }
 
 // The tree with that key among the seed's trees, named by its species; "Tree" when none stands
 // there.
 std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id) {
-    const float x = static_cast<float>(id[0]) + 0.5f, z = static_cast<float>(id[1]) + 0.5f;
-    for (const world::TreeInstance& tree : world::trees_around(world.seed(), x, z, 1.0f)) {
-        if (tree.key_x != id[0] || tree.key_z != id[1]) continue;
-        if (const world::TreeSpecies* row = world::tree_species_row(tree.model)) return row->display_name;
+    for (const world::PlacedTree& tree : world::tree_feed_of(world).standing) {
+        if (tree.cell_x != id[0] || tree.cell_z != id[1]) continue;
+        if (const world::TreeSpecies* row = world::tree_species_row(tree.species)) return row->display_name;
     }
     return "Tree";
 }

@@ -5,14 +5,13 @@
 //
 // Stand-ins, each until its own area lands:
 // - `wild_ray_hit`: each wild is a ball of radius 0.35 (the wildlife's own shapes: issue 44);
-// - `tree_trunk_hit`: the modelled trees as cylinders (the tree records and model table: issues 42
-//   and 43);
 // - the beasts' posed shapes (`pick_creature_shape`): a ball of the body's half width (issue 51);
 // - the hand's aim ray (`hand_item_transform`): the eye's ray (issue 53).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "world/core/pos.h"
@@ -21,6 +20,7 @@ namespace mf::world {
 class World;
 struct StandingProp;
 struct PropRayHit;
+struct PlacedTree;
 }  // namespace mf::world
 
 namespace mf::game {
@@ -54,6 +54,11 @@ struct TrunkHit {
     std::array<int32_t, 2> id{};
     float distance = 0.0f;
 };
+// The nearest trunk of `trees` the ray meets within `max_t`: each trunk a vertical cylinder of the
+// trunk radius + 0.08 from 0.1 below the foot to the top of the bare trunk (at least 2.2 up),
+// tested in the horizontal plane; a ray starting inside a trunk meets it at t = 0.
+std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, glm::vec3 origin,
+                                      glm::vec3 dir, float max_t);
 // The nearest standing tree trunk the ray meets within `max_t`.
 std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 origin, glm::vec3 dir,
                                        float max_t);

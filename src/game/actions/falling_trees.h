@@ -1,34 +1,41 @@
 #pragma once
-// Stand-in for the felling code: the record of a tree cut loose and toppling as one body, and the
-// loose blocks it leaves when the player is carried out of the world while it still falls.
+// A felled tree on its way down: the tree, the pivot it turns about at the foot of the trunk's far
+// side, the fall axis and angle, and the contact points that end the fall when they meet the
+// ground; and the pieces (trunk blocks, planks, twigs) it leaves once it lies still.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
 
-#include "game/actions/hands_state.h"
+#include "world/gen/tree_layout.h"
 
 namespace mf::game {
 
-struct FallingTreeBlock {
-    glm::vec3 offset{0.0f};  // from the pivot to the block's centre
-    uint8_t block = 0;
-};
-
 struct FallingTree {
-    std::vector<FallingTreeBlock> blocks;  // wood first, then foliage
-    uint8_t landed = 0;                    // 0 while turning
-    float landed_time = 0.0f;
+    world::PlacedTree tree;
+    uint64_t settled = 0;             // 1 once it has come to rest
+    std::vector<glm::vec3> contacts;  // relative to the pivot
     glm::vec3 pivot{0.0f};
     glm::vec3 axis{1.0f, 0.0f, 0.0f};  // unit, horizontal
     float angle = 0.0f;                // radians turned so far
-    float angular_speed = 0.32f;
-    float fall_rate = 0.0f;
-    bool yields = false;
+    float spin = 0.25f;                // radians per second
+    float gain = 1.0f;                 // angular acceleration factor
     uint8_t bounces = 0;
+    bool drops = false;  // leaves pickup pieces (Normal mode)
 };
 
-// Appends the tree's wood blocks and every fifth of the others (counted over all its blocks), each
-// an amount of 1 of its own item, where the fall has turned them.
-void falling_tree_loose_blocks(const FallingTree& tree, std::vector<LooseBlock>& out);
+struct TreePiece {
+    glm::vec3 position{0.0f};
+    uint8_t block = 0;
+};
+
+// The tree's height: its model height × the height factor of its size class × its scale.
+float tree_height(const world::PlacedTree& tree);
+
+// The point `fraction` of the way up the trunk (0: 0.45 above the foot, 1: the top), turned with
+// the fall.
+glm::vec3 falling_trunk_point(const FallingTree& tree, float fraction);
+
+// The pieces the tree yields along its current trunk: trunk blocks, then planks, then twigs.
+std::vector<TreePiece> felled_tree_pieces(const FallingTree& tree);
 
 }  // namespace mf::game

@@ -380,8 +380,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
             const bool floating = group == G::Floating;
             if (floating ? !shallow_water(C) : !natural_ground(C)) continue;
 
-            // Stand-in: no tree crowns are known yet, so no spot lies under a canopy.
-            const bool canopy = false;
+            const bool canopy = tree_cover_at(seed, floor_i(px), floor_i(pz)).shaded;
             float dmin2 = std::numeric_limits<float>::infinity();
             for (const auto& [wx, wz] : wet_points)
                 dmin2 = std::min(dmin2, (wx - px) * (wx - px) + (wz - pz) * (wz - pz));

@@ -1,16 +1,21 @@
 #include "world/gen/tree_layout.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <span>
-#include <utility>
 
 #include "base/num.h"
-#include "world/climate/biome.h"
+#include "base/panic.h"
+#include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/settlements.h"
+#include "world/gen/tree_choice.h"
+#include "world/seeds/world_kind.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 #include "world/water/column.h"
@@ -19,178 +24,492 @@
 namespace mf::world {
 namespace {
 
+using B = Block;
 using K = BiomeKind;
-using Weighted = std::pair<uint8_t, uint32_t>;
 
-// Tree model rows: 0 oak-old, 1 oak-young, 2 birch, 3 birch-pair, 4 pine, 5 spruce,
-// 6 spruce-young, 7 fir, 8 willow, 9 beech, 10 maple, 11 dead-tree, 12 palm, 13 acacia,
-// 14 jungle, 15 cherry, 16 baobab, 17 mangrove.
-constexpr Weighted kPlains[] = {{0, 8}, {1, 5}, {9, 3}, {2, 2}, {11, 1}};
-constexpr Weighted kForest[] = {{0, 5}, {1, 5}, {2, 4}, {3, 2}, {9, 4}};
-constexpr Weighted kTaiga[] = {{5, 7}, {7, 5}, {4, 4}, {6, 3}, {11, 1}};
-constexpr Weighted kAutumn[] = {{10, 9}, {2, 5}, {3, 2}, {9, 4}};
-constexpr Weighted kSwamp[] = {{8, 11}, {11, 4}, {0, 3}, {2, 2}, {17, 3}};
-constexpr Weighted kDry[] = {{11, 7}, {4, 3}, {13, 4}, {16, 1}, {12, 2}};
-constexpr Weighted kCrags[] = {{4, 10}, {7, 4}, {11, 3}, {6, 3}};
-constexpr Weighted kCold[] = {{6, 8}, {7, 6}, {4, 4}, {11, 2}};
-constexpr Weighted kValley[] = {{9, 5}, {0, 5}, {8, 4}, {10, 2}, {2, 2}, {15, 1}};
-constexpr Weighted kOther[] = {{4, 5}, {1, 3}, {11, 2}};
-constexpr Weighted kWet[] = {{8, 5}, {1, 2}, {2, 2}, {11, 1}};
+constexpr Block kDeadGround[] = {B::Grass, B::Moss, B::Ash, B::FungusStem, B::Bone, B::Blackstone};
+constexpr Block kPalmGround[] = {B::Grass, B::Moss, B::Sand};
+constexpr Block kMangroveGround[] = {B::Grass, B::Moss, B::Mud};
+constexpr Block kSnowGround[] = {B::Grass,  B::Moss,  B::Snow,    B::Podzol,   B::CoarseDirt,
+                                 B::Gravel, B::Stone, B::Granite, B::Andesite, B::MossyStone};
+constexpr Block kPlainGround[] = {B::Grass, B::Moss};
 
-// The forest species where a biome has no list of its own.
-std::span<const Weighted> forest_species(BiomeKind kind, bool wet) {
-    switch (kind) {
-        case K::Taiga:
-            return kTaiga;
-        case K::Desert:
-            return kDry;
-        case K::Peaks:
-        case K::Tundra:
-            return kCold;
-        default:
+std::span<const Block> species_ground(uint8_t species) {
+    if (species == 11) return kDeadGround;
+    if (species == 12) return kPalmGround;
+    if (species == 17) return kMangroveGround;
+    if (species >= 18 && species <= 21) return kSnowGround;
+    return kPlainGround;
+}
+
+uint64_t layout_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
+    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
+}
+
+float u24(uint64_t v) {
+    return unit(v, 0);
+}
+
+float top(uint64_t h) {
+    return unit(h, 40);
+}
+
+float width_of(uint8_t size_class) {
+    return tree_size_row(size_class).width;
+}
+
+float height_of(uint8_t size_class) {
+    return tree_size_row(size_class).height;
+}
+
+bool site_near_settlement(uint64_t seed, int32_t x, int32_t z) {
+    const auto s = settlement_site_in_cell(seed, x >> 7, z >> 7);
+    return s && std::max(std::abs(s->first - x), std::abs(s->second - z)) < 20;
+}
+
+// Steps 1 to 4 of the tile tree site: the position and its hash, or none.
+std::optional<std::pair<TreeSite, uint64_t>> site_position(uint64_t seed, int32_t tx, int32_t tz) {
+    const uint64_t e = layout_hash(seed, tx, tz, 0x39b0b7e93e47b847ull);
+    const int32_t x = kTreeCellSide * tx + 3 + static_cast<int32_t>(e % 9);
+    const int32_t z = kTreeCellSide * tz + 3 + static_cast<int32_t>((e >> 10) % 9);
+    if (!(top(e) <= 0.86f * forest_density(seed, x, z) + 0.035f)) return std::nullopt;
+    if (site_near_settlement(seed, x, z)) return std::nullopt;
+    return std::pair{TreeSite{x, z, 0}, e};
+}
+
+struct Point {
+    float x, z;
+};
+
+// The tile tree sites of the 3 × 3 tiles around a tile: the spot generators keep clear of them.
+std::vector<Point> site_obstacles(uint64_t seed, int32_t tx, int32_t tz) {
+    std::vector<Point> out;
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if (const auto s = site_position(seed, tx + dx, tz + dz))
+                out.push_back({static_cast<float>(s->first.x), static_cast<float>(s->first.z)});
+    return out;
+}
+
+bool crowded(const std::vector<Point>& points, int32_t x, int32_t z, float radius) {
+    const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+    for (const Point& p : points) {
+        const float dx = p.x - fx, dz = p.z - fz;
+        if (std::sqrt(dx * dx + dz * dz) < radius) return true;
+    }
+    return false;
+}
+
+bool under_water(const Column& c) {
+    return c.height < c.water_level;
+}
+
+std::optional<PlacedTree> alpine_tree(uint64_t seed, int32_t x, int32_t z, const Column& column,
+                                      const AlpineChoice& choice, uint64_t h) {
+    switch (column.surface) {
+        case B::Grass:
+        case B::Stone:
+        case B::Moss:
+        case B::Gravel:
+        case B::Snow:
+        case B::Granite:
+        case B::Andesite:
+        case B::MossyStone:
+        case B::CoarseDirt:
+        case B::Podzol:
             break;
-    }
-    if (wet) return kWet;
-    switch (kind) {
-        case K::Plains:
-            return kPlains;
-        case K::Forest:
-            return kForest;
-        case K::Autumn:
-            return kAutumn;
-        case K::Swamp:
-            return kSwamp;
-        case K::Badlands:
-            return kDry;
-        case K::Crags:
-            return kCrags;
-        case K::Valley:
-            return kValley;
         default:
-            return kOther;
+            return std::nullopt;
+    }
+    const std::optional<uint8_t> species = tree_model_index(choice.species);
+    if (!species) return std::nullopt;
+    return place_tree(seed, x, z, *species, choice.scale, h);
+}
+
+struct TileKey {
+    uint64_t seed;
+    int32_t tx;
+    int32_t tz;
+    bool operator==(const TileKey&) const = default;
+    template <class H>
+    friend H AbslHashValue(H h, const TileKey& k) {
+        return H::combine(std::move(h), k.seed, k.tx, k.tz);
+    }
+};
+
+// A per-thread cache that empties itself once it holds more than `limit` entries.
+template <class V, std::size_t limit>
+struct ThreadCache {
+    absl::flat_hash_map<TileKey, V> map;
+
+    template <class F>
+    V get(const TileKey& key, F&& compute) {
+        if (const auto it = map.find(key); it != map.end()) return it->second;
+        V value = compute();
+        if (map.size() > limit) map.erase(map.begin(), map.end());
+        map.emplace(key, value);
+        return value;
+    }
+};
+
+using Slots = std::array<std::optional<PlacedTree>, 3>;
+
+ThreadCache<std::optional<PlacedTree>, 8192>& tile_cache() {
+    thread_local ThreadCache<std::optional<PlacedTree>, 8192> cache;
+    return cache;
+}
+ThreadCache<Slots, 8192>& filler_cache() {
+    thread_local ThreadCache<Slots, 8192> cache;
+    return cache;
+}
+ThreadCache<Slots, 8192>& alpine_cache() {
+    thread_local ThreadCache<Slots, 8192> cache;
+    return cache;
+}
+
+Slots alpine_trees_of_tile(uint64_t seed, int32_t tx, int32_t tz) {
+    Slots out;
+    const TreeSpots spots = alpine_tree_spots(seed, tx, tz);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        if (!spots[i]) continue;
+        const auto [x, z, n] = *spots[i];
+        const Column c = sample_column_cached(seed, x, z);
+        const AlpineChoice a = alpine_tree_choice(seed, x, z, c, n);
+        if (a.kind == AlpineChoice::Kind::Alpine) {
+            out[i] = alpine_tree(seed, x, z, c, a, n);
+            continue;
+        }
+        if (a.kind == AlpineChoice::Kind::NoTree) continue;
+        if (c.height >= 3 && under_water(c)) continue;
+        if (!tree_ground_ok(c.biome, c.surface)) continue;
+        const uint8_t species = pick_tree_species(seed, x, z, 1, c.height, c.terrain_class, c.biome);
+        out[i] = place_tree(seed, x, z, species, 0.75f + 0.3f * u24(std::rotl(n, 5)), n);
+    }
+    return out;
+}
+
+// The footprint of a placed tree for the cover query.
+struct Footprint {
+    float x, z, blocking, crown;
+};
+
+struct TreeSizes {
+    float s, w;
+};
+
+TreeSizes sizes_of(const PlacedTree& t) {
+    return {t.scale, width_of(t.size_class)};
+}
+
+}  // namespace
+
+uint8_t smaller_species(uint8_t species) {
+    switch (species) {
+        case 0:
+            return 1;
+        case 3:
+            return 2;
+        case 4:
+        case 5:
+        case 7:
+            return 6;
+        case 8:
+            return 2;
+        case 9:
+        case 10:
+        case 14:
+            return 1;
+        case 16:
+            return 13;
+        case 18:
+        case 19:
+            return 20;
+        case 20:
+            return 21;
+        default:
+            return species;
     }
 }
 
-uint8_t pick(std::span<const Weighted> list, uint64_t hash) {
-    uint64_t total = 0;
-    for (const auto& [row, weight] : list)
-        total += weight;
-    uint64_t r = hash % total;
-    for (const auto& [row, weight] : list) {
-        if (weight > r) return row;
-        r -= weight;
-    }
-    return list.front().first;
-}
-
-bool tree_ground(const Column& c) {
-    if (c.height < 4 || (c.has_water && c.height < c.water_level)) return false;
-    switch (c.surface) {
-        case Block::Grass:
-        case Block::Dirt:
-        case Block::Moss:
-        case Block::Podzol:
-        case Block::CoarseDirt:
-        case Block::Mud:
-        case Block::Sand:
-        case Block::RedSand:
-        case Block::Snow:
+bool tree_ground_ok(Biome biome, Block s) {
+    const K b = biome.kind;
+    if (b == K::Classic) return s == B::Grass || s == B::Moss;
+    switch (s) {
+        case B::Grass:
+        case B::Moss:
+        case B::Mud:
+        case B::CoarseDirt:
+        case B::Podzol:
             return true;
+        case B::Sand:
+        case B::RedSand:
+            return b == K::Desert || b == K::Badlands || b == K::Tropical || b == K::Oasis ||
+                   (b == K::Ext && s == B::Sand);
+        case B::Snow:
+            return b == K::Taiga || b == K::Tundra || b == K::AlpineMeadow || b == K::Ext;
+        case B::Blackstone:
+        case B::Ash:
+        case B::FungusStem:
+        case B::Bone:
+            return b == K::Ext;
         default:
             return false;
     }
 }
 
-}  // namespace
-
-bool wet_tree_ground(const Column& column) {
-    return column.height < 6 || column.terrain_class == 2;
-}
-
-uint8_t pick_tree_species(const Column& column, uint64_t hash) {
-    const bool wet = wet_tree_ground(column);
-    const SpeciesList own = biome_tree_species(column.biome, wet, tree_model_index);
-    if (own) return pick(*own, hash);
-    return pick(forest_species(column.biome.kind, wet), hash);
-}
-
-uint8_t tree_spot_hash(uint64_t seed, int32_t x, int32_t z, uint8_t mode, const Column& column) {
-    return pick_tree_species(column, mix(seed ^ 0x5a91'1e60ull ^ widen(x) * K1 ^ widen(z) * K2 ^ mode));
-}
-
-std::vector<TreeInstance> tree_tile_layout(uint64_t seed, int32_t cell_x, int32_t cell_z) {
-    std::vector<TreeInstance> trees;
-    const uint64_t h = mix(seed ^ 0x7ee5'1a70'c0ffull ^ widen(cell_x) * K1 ^ widen(cell_z) * K2);
-    const int32_t x = kTreeCellSide * cell_x + 2 + static_cast<int32_t>(h % 7);
-    const int32_t z = kTreeCellSide * cell_z + 2 + static_cast<int32_t>((h >> 8) % 7);
-    const Column c = sample_column_cached(seed, x, z);
-    if (!tree_ground(c)) return trees;
-    const float fx = static_cast<float>(x) + 0.5f, fz = static_cast<float>(z) + 0.5f;
-    float cover = tree_spot_weight(seed, fx, fz, static_cast<uint8_t>(c.biome.kind), c.biome.ext);
-    // Biomes with species of their own keep a thin scatter of trees outside the deep forest.
-    if (biome_tree_species(c.biome, wet_tree_ground(c), tree_model_index)) cover = std::max(cover, 0.15f);
-    if (!(unit(h, 40) < cover)) return trees;
-    TreeInstance t;
-    t.key_x = x;
-    t.key_z = z;
-    t.x = fx;
-    t.y = static_cast<float>(c.height);
-    t.z = fz;
-    t.yaw = unit(h, 17) * 2.0f * std::numbers::pi_v<float>;
-    t.scale = 0.85f + 0.3f * unit(h, 23);
-    t.phase = unit(h, 29) * 8.0f;
-    t.model = pick_tree_species(c, salted_mix(h, 0x5bec));
-    t.size = static_cast<uint8_t>((h >> 48) % 15);
-    trees.push_back(t);
-    return trees;
-}
-
-void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTree>& out) {
-    for (const TreeInstance& t : tree_tile_layout(seed, cx, cz)) {
-        const TreeSpecies* row = tree_species_row(t.model);
-        const Physics* p = row ? find_tree_physics(row->id) : nullptr;
-        const TreeScale s = tree_scale(t.scale, t.size);
-        const float trunk = p ? p->trunk_height : 3.0f;
-        const float top = p ? std::max(p->leaf_top, p->trunk_height) : 8.0f;
-        const float radius = p ? p->crown_radius : 2.5f;
-        const Column c = sample_column_cached(seed, t.key_x, t.key_z);
-        out.push_back({t.key_x, t.key_z, static_cast<int32_t>(t.y), top * s.sy, radius * s.sx, trunk * s.sy,
-                       t.model, static_cast<uint8_t>(c.biome.kind), c.biome.ext});
+std::optional<PlacedTree> place_tree(uint64_t seed, int32_t x, int32_t z, uint8_t species, float scale,
+                                     uint64_t h) {
+    const auto c0 = static_cast<uint8_t>(std::rotr(h, 13) % 15);
+    const auto alt = static_cast<uint8_t>(6 + c0 % 3);
+    const uint8_t smaller = smaller_species(species);
+    const std::pair<uint8_t, float> candidates[] = {
+        {species, scale}, {species, 0.85f}, {smaller, scale}, {smaller, 0.85f}};
+    for (const auto& [s, k] : candidates) {
+        const TreeDimensions& dims = tree_dimensions(s);
+        const float r = dims.model_radius;
+        const uint8_t cls = k * r * width_of(c0) > 6.2f ? alt : c0;
+        const float w = width_of(cls);
+        if (k * r * w > 6.2f) continue;
+        const FootingParams params{species_ground(s), dims.trunk_half * w * k, r * w * k,
+                                   dims.model_height * height_of(cls) * k};
+        const std::optional<Footing> footing = fit_tree_footing(seed, x, z, params, std::rotl(h, 13));
+        if (!footing) continue;
+        PlacedTree t;
+        t.footing = footing->data;
+        t.cell_x = x;
+        t.cell_z = z;
+        t.x = footing->position[0];
+        t.y = footing->position[1];
+        t.z = footing->position[2];
+        t.yaw = 2.0f * std::numbers::pi_v<float> * unit(h, 37);
+        t.scale = k;
+        t.variation = 6.0f * u24(std::rotl(h, 7));
+        t.footing_value = footing->value;
+        t.species = s;
+        t.size_class = cls;
+        return t;
     }
+    return std::nullopt;
 }
 
-std::vector<TreeInstance> layout_instances(std::vector<TreeInstance> layout, std::array<float, 3> spawn) {
-    std::erase_if(layout, [&](const TreeInstance& t) {
-        const float dx = t.x - spawn[0], dz = t.z - spawn[2];
-        return dx * dx + dz * dz <= 3.5f * 3.5f;
+std::optional<TreeSite> tile_tree_site(uint64_t seed, int32_t tx, int32_t tz) {
+    const auto found = site_position(seed, tx, tz);
+    if (!found) return std::nullopt;
+    auto [site, e] = *found;
+    const uint64_t m = (e >> 30) % 10;
+    if (m <= 3) {
+        const float n = value_noise(seed ^ 0x7bb2ull, 0.006f * static_cast<float>(site.x),
+                                    0.006f * static_cast<float>(site.z));
+        site.zone = n < 0.55f ? 1 : 0;
+    } else if (m <= 5) {
+        site.zone = 2;
+    } else if (m <= 7) {
+        site.zone = 0;
+    } else {
+        site.zone = 3;
+    }
+    return site;
+}
+
+std::optional<PlacedTree> tile_tree(uint64_t seed, int32_t tx, int32_t tz) {
+    return tile_cache().get({seed, tx, tz}, [&]() -> std::optional<PlacedTree> {
+        const std::optional<TreeSite> site = tile_tree_site(seed, tx, tz);
+        if (!site) return std::nullopt;
+        const auto [x, z, zone] = *site;
+        const Column c = sample_column_cached(seed, x, z);
+        const uint64_t h = layout_hash(seed, x, z, 0xdef6);
+        const AlpineChoice a = alpine_tree_choice(seed, x, z, c, h);
+        if (c.height < 4) return std::nullopt;
+        if (a.kind == AlpineChoice::Kind::Alpine) return alpine_tree(seed, x, z, c, a, h);
+        if (a.kind == AlpineChoice::Kind::NoTree) return std::nullopt;
+        if (under_water(c) || !tree_ground_ok(c.biome, c.surface)) return std::nullopt;
+        const uint8_t species = pick_tree_species(seed, x, z, zone, c.height, c.terrain_class, c.biome);
+        return place_tree(seed, x, z, species, 0.85f + 0.3f * unit(h, 11), h);
     });
-    return layout;
 }
 
-std::vector<TreeInstance> trees_around(uint64_t seed, float x, float z, float radius) {
-    std::vector<TreeInstance> out;
-    const int32_t x0 = base::floor_div(base::floor_to<int32_t>(x - radius), kTreeCellSide);
-    const int32_t x1 = base::floor_div(base::floor_to<int32_t>(x + radius), kTreeCellSide);
-    const int32_t z0 = base::floor_div(base::floor_to<int32_t>(z - radius), kTreeCellSide);
-    const int32_t z1 = base::floor_div(base::floor_to<int32_t>(z + radius), kTreeCellSide);
-    for (int32_t cz = z0; cz <= z1; ++cz) {
-        for (int32_t cx = x0; cx <= x1; ++cx) {
-            for (const TreeInstance& t : tree_tile_layout(seed, cx, cz)) {
-                if (std::hypot(t.x - x, t.z - z) <= radius) out.push_back(t);
-            }
+TreeSpots tree_spots_in_tile(uint64_t seed, int32_t tx, int32_t tz) {
+    TreeSpots out;
+    if (world_kind_of_seed(seed) != WorldKind::Biomes || !deep_forest_enabled()) return out;
+    const int32_t x0 = kTreeCellSide * tx, z0 = kTreeCellSide * tz;
+    const std::pair<int32_t, int32_t> probes[] = {{x0 + 5, z0 + 5}, {x0, z0}, {x0 + 10, z0 + 10}};
+    bool wooded = false;
+    for (const auto& [px, pz] : probes) {
+        const Column c = sample_column_cached(seed, px, pz);
+        const float w = tree_spot_weight(seed, static_cast<float>(px) + 0.5f, static_cast<float>(pz) + 0.5f,
+                                         static_cast<uint8_t>(c.biome.kind), c.biome.ext);
+        if (w >= 0.02f) {
+            wooded = true;
+            break;
         }
+    }
+    if (!wooded) return out;
+    std::vector<Point> taken = site_obstacles(seed, tx, tz);
+    std::size_t accepted = 0;
+    const float fx0 = static_cast<float>(x0), fz0 = static_cast<float>(z0);
+    for (uint64_t i = 0; i < 4 && accepted < 3; ++i) {
+        const uint64_t n = mix(i * K3 ^ widen(tx) * K1 ^ widen(tz) * K2 ^ seed ^ 0xe77a5eull);
+        const auto qx = static_cast<float>(2 * (i % 2) + 1), qz = static_cast<float>(2 * (i / 2) + 1);
+        const int32_t x = base::floor_to<int32_t>(fx0 + 2.75f * qx + 2.0f * (top(n) - 0.5f));
+        const int32_t z = base::floor_to<int32_t>(fz0 + 2.75f * qz + 2.0f * (unit(n, 19) - 0.5f));
+        const Column c = sample_column_cached(seed, x, z);
+        const float w = tree_spot_weight(seed, static_cast<float>(x) + 0.5f, static_cast<float>(z) + 0.5f,
+                                         static_cast<uint8_t>(c.biome.kind), c.biome.ext);
+        if (!(u24(std::rotl(n, 3)) < 0.7f * w)) continue;
+        if (crowded(taken, x, z, 3.3f) || site_near_settlement(seed, x, z)) continue;
+        out[accepted++] = TreeSpot{x, z, n};
+        taken.push_back({static_cast<float>(x), static_cast<float>(z)});
     }
     return out;
 }
 
+std::array<std::optional<PlacedTree>, 3> filler_trees_of_tile(uint64_t seed, int32_t tx, int32_t tz) {
+    return filler_cache().get({seed, tx, tz}, [&] {
+        Slots out;
+        const TreeSpots spots = tree_spots_in_tile(seed, tx, tz);
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            if (!spots[i]) continue;
+            const auto [x, z, n] = *spots[i];
+            const Column c = sample_column_cached(seed, x, z);
+            if (c.height < 4 || under_water(c) || !tree_ground_ok(c.biome, c.surface)) continue;
+            uint8_t species = pick_tree_species(seed, x, z, 0, c.height, c.terrain_class, c.biome);
+            constexpr uint8_t kYoungable[] = {0, 3, 4, 5, 7, 8, 9, 10, 14, 16, 18, 19, 20};
+            if (unit(n, 33) < 0.4f && std::ranges::find(kYoungable, species) != std::end(kYoungable))
+                species = smaller_species(species);
+            out[i] = place_tree(seed, x, z, species, 0.7f + 0.55f * unit(n, 11), n);
+        }
+        return out;
+    });
+}
+
+TreeSpots alpine_tree_spots(uint64_t seed, int32_t tx, int32_t tz) {
+    TreeSpots out;
+    if (world_kind_of_seed(seed) != WorldKind::Biomes) return out;
+    const int32_t cx = kTreeCellSide * tx + 5, cz = kTreeCellSide * tz + 5;
+    const Column centre = sample_column_cached(seed, cx, cz);
+    const std::optional<TreeLine> line = tree_line_at(seed, cx, cz, centre.height, centre.biome);
+    if (!line || line->above < -24 || line->above > 6) return out;
+    std::vector<Point> taken = site_obstacles(seed, tx, tz);
+    const float v =
+        value_noise(seed ^ 0xa1b57e3eull, 0.021f * static_cast<float>(cx), 0.021f * static_cast<float>(cz));
+    const float q = 0.35f + 0.65f * smooth01(std::clamp((v - 0.3f) / 0.32f, 0.0f, 1.0f));
+    std::size_t accepted = 0;
+    const float fx0 = static_cast<float>(kTreeCellSide * tx), fz0 = static_cast<float>(kTreeCellSide * tz);
+    for (uint64_t i = 0; i < 4 && accepted < 3; ++i) {
+        const uint64_t n = mix(i * K3 ^ seed ^ widen(tx) * K1 ^ widen(tz) * K2 ^ 0xa1b55170ull);
+        const int32_t x = base::floor_to<int32_t>(fx0 + 10.0f * top(n) + 0.5f);
+        const int32_t z = base::floor_to<int32_t>(fz0 + 10.0f * unit(n, 19) + 0.5f);
+        const Column c = sample_column_cached(seed, x, z);
+        const std::optional<TreeLine> here = tree_line_at(seed, x, z, c.height, c.biome);
+        if (!here) continue;
+        const int32_t d = here->above;
+        float p = 0.0f;
+        if (d >= -20 && d <= -6)
+            p = 0.6f + 1.9f * static_cast<float>(d + 20) / 15.0f;
+        else if (d >= -5 && d <= 3)
+            p = 0.35f;
+        if (4.0f * u24(std::rotl(n, 3)) >= p * q) continue;
+        if (crowded(taken, x, z, 3.2f) || site_near_settlement(seed, x, z)) continue;
+        out[accepted++] = TreeSpot{x, z, n};
+        taken.push_back({static_cast<float>(x), static_cast<float>(z)});
+    }
+    return out;
+}
+
+TreeTileLayout tree_tile_layout(uint64_t seed, int32_t tx, int32_t tz) {
+    TreeTileLayout layout;
+    layout.tile = tile_tree(seed, tx, tz);
+    layout.filler = filler_trees_of_tile(seed, tx, tz);
+    layout.alpine = alpine_cache().get({seed, tx, tz}, [&] { return alpine_trees_of_tile(seed, tx, tz); });
+    return layout;
+}
+
+void clear_tree_layout_caches() {
+    tile_cache().map.clear();
+    filler_cache().map.clear();
+    alpine_cache().map.clear();
+}
+
+std::vector<PlacedTree> layout_instances(const TreeTileLayout& layout, std::array<float, 3> spawn) {
+    std::vector<PlacedTree> out;
+    for (const PlacedTree& t : layout) {
+        const float dx = t.x - spawn[0], dz = t.z - spawn[2];
+        if (dx * dx + dz * dz > 3.5f * 3.5f) out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<PlacedTree> trees_around(uint64_t seed, float x, float z, float radius) {
+    std::vector<PlacedTree> out;
+    const int32_t x0 = base::floor_div(base::floor_to<int32_t>(x - radius), kTreeCellSide);
+    const int32_t x1 = base::floor_div(base::floor_to<int32_t>(x + radius), kTreeCellSide);
+    const int32_t z0 = base::floor_div(base::floor_to<int32_t>(z - radius), kTreeCellSide);
+    const int32_t z1 = base::floor_div(base::floor_to<int32_t>(z + radius), kTreeCellSide);
+    for (int32_t cz = z0; cz <= z1; ++cz)
+        for (int32_t cx = x0; cx <= x1; ++cx)
+            for (const PlacedTree& t : tree_tile_layout(seed, cx, cz))
+                if (std::hypot(t.x - x, t.z - z) <= radius) out.push_back(t);
+    return out;
+}
+
 bool clear_of_trees(uint64_t seed, float x, float z, float reach) {
-    const int32_t cx = base::floor_div(base::floor_to<int32_t>(x), kTreeCellSide);
-    const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kTreeCellSide);
-    for (int32_t dz = -1; dz <= 1; ++dz)
-        for (int32_t dx = -1; dx <= 1; ++dx)
-            for (const TreeInstance& t : tree_tile_layout(seed, cx + dx, cz + dz))
-                if (std::hypot(t.x - x, t.z - z) < t.scale + reach + 0.35f) return false;
+    const int32_t tx = base::floor_div(base::floor_to<int32_t>(x), kTreeCellSide);
+    const int32_t tz = base::floor_div(base::floor_to<int32_t>(z), kTreeCellSide);
+    for (int32_t dz = -1; dz <= 1; ++dz) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            for (const PlacedTree& t : tree_tile_layout(seed, tx + dx, tz + dz)) {
+                const auto [s, w] = sizes_of(t);
+                const float ex = t.x - x, ez = t.z - z;
+                const float d = std::sqrt(ex * ex + ez * ez);
+                if (d < s * w * tree_dimensions(t.species).trunk_half + reach + 0.35f) return false;
+            }
+        }
+    }
     return true;
+}
+
+TreeCover tree_cover_at(uint64_t seed, int32_t x, int32_t z) {
+    thread_local absl::flat_hash_map<TileKey, std::vector<Footprint>> cache;
+    if (cache.size() > 4096) cache.clear();
+    const int32_t tx = base::floor_div(x, kTreeCellSide), tz = base::floor_div(z, kTreeCellSide);
+    const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
+    TreeCover cover;
+    for (int32_t dz = -1; dz <= 1; ++dz) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const TileKey key{seed, tx + dx, tz + dz};
+            auto it = cache.find(key);
+            if (it == cache.end()) {
+                std::vector<Footprint> list;
+                for (const PlacedTree& t : tree_tile_layout(seed, key.tx, key.tz)) {
+                    const auto [s, w] = sizes_of(t);
+                    const TreeDimensions& dims = tree_dimensions(t.species);
+                    const float reach = dims.model_radius * s * w * 0.55f;
+                    const float trunk = dims.trunk_half * s * w + 0.35f;
+                    list.push_back({t.x, t.z, std::isnan(reach) ? trunk : std::max(trunk, reach),
+                                    dims.crown_radius * s * w});
+                }
+                it = cache.emplace(key, std::move(list)).first;
+            }
+            for (const Footprint& f : it->second) {
+                const float ex = f.x - px, ez = f.z - pz;
+                const float d = std::sqrt(ex * ex + ez * ez);
+                cover.blocked = cover.blocked || d < f.blocking + 0.45f;
+                cover.shaded = cover.shaded || d < 0.75f * f.crown;
+            }
+        }
+    }
+    return cover;
+}
+
+void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTree>& out) {
+    for (const PlacedTree& t : tree_tile_layout(seed, cx, cz)) {
+        const TreeDimensions& dims = tree_dimensions(t.species);
+        const TreeScale s = tree_scale(t.scale, t.size_class);
+        const float top = std::max(dims.leaf_top, dims.trunk_height);
+        const Column c = sample_column_cached(seed, t.cell_x, t.cell_z);
+        out.push_back({t.cell_x, t.cell_z, base::floor_to<int32_t>(t.y), top * s.sy, dims.crown_radius * s.sx,
+                       dims.trunk_height * s.sy, t.species, static_cast<uint8_t>(c.biome.kind), c.biome.ext});
+    }
 }
 
 }  // namespace mf::world

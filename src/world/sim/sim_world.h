@@ -14,7 +14,7 @@
 
 namespace mf::world {
 
-struct TreeInstance;
+struct PlacedTree;
 
 // Something that happened to a block, for the game tick's sounds and particles: kind 0 a fire
 // started, 1 a fire burnt out, 2 a fire put out, 3 a fluid cell turned solid (flag 1: a lava
@@ -48,7 +48,7 @@ public:
     virtual bool floor_open(int32_t x, int32_t z) const = 0;
     // False while the world streams chunks and pos's chunk is not loaded.
     virtual bool resident(const BlockPos& pos) const = 0;
-    virtual const std::vector<TreeInstance>& standing_trees() const = 0;
+    virtual const std::vector<PlacedTree>& standing_trees() const = 0;
     virtual const SimState& state() const = 0;
 
     virtual SimState& state() = 0;

@@ -166,7 +166,7 @@ bool flora_prop_present(const World& world, const FloraProp& prop) {
     if (on_trunk(prop)) {
         const auto [kx, kz] = *prop.tree_key;
         return std::any_of(ws.trees.standing.begin(), ws.trees.standing.end(),
-                           [&](const TreeInstance& t) { return t.key_x == kx && t.key_z == kz; });
+                           [&](const PlacedTree& t) { return t.cell_x == kx && t.cell_z == kz; });
     }
     if (prop.supports.empty()) return true;
     BlockReader reader(world);

@@ -12,7 +12,6 @@
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
-#include "world/gen/tree_layout.h"
 
 namespace mf::world {
 namespace {
@@ -116,10 +115,10 @@ void mark_snowy_props(uint64_t seed, CellKey cell, GroundPropList& props) {
          ++tz) {
         for (int32_t tx = base::floor_div(cx - 44, kTreeCellSide);
              tx <= base::floor_div(cx + 44, kTreeCellSide); ++tx) {
-            for (const TreeInstance& t : tree_tile_layout(seed, tx, tz)) {
-                if (std::hypot(static_cast<float>(t.key_x - cx), static_cast<float>(t.key_z - cz)) > 44.0f)
+            for (const PlacedTree& t : tree_tile_layout(seed, tx, tz)) {
+                if (std::hypot(static_cast<float>(t.cell_x - cx), static_cast<float>(t.cell_z - cz)) > 44.0f)
                     continue;
-                const Column col = sample_column_cached(seed, t.key_x, t.key_z);
+                const Column col = sample_column_cached(seed, t.cell_x, t.cell_z);
                 if (col.height >= 4 && col.height >= col.water_level &&
                     green_ground(col.terrain_class, col.surface))
                     return;

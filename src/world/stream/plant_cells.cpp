@@ -7,7 +7,6 @@
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
-#include "world/gen/tree_layout.h"
 
 namespace mf::world {
 namespace {
@@ -72,8 +71,7 @@ uint8_t plant_patch_kind(const World& world, const BlockPos& cell) {
 float sapling_light(const World& world, const BlockPos& cell) {
     for (int32_t dy = 1; dy <= 24; ++dy)
         if (is_solid(block_at(world, {cell.x, cell.y + dy, cell.z}))) return 0.25f;
-    // The tree layout's shade flag joins once the tree instances of a tile can be listed.
-    return 1.0f;
+    return tree_cover_at(state_of(world).seed, cell.x, cell.z).shaded ? 0.55f : 1.0f;
 }
 
 bool plant_sapling_at(World& world, const BlockPos& cell) {

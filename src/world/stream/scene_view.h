@@ -15,7 +15,7 @@
 namespace mf::world {
 
 class World;
-struct TreeInstance;
+struct PlacedTree;
 struct TreeLodState;
 
 struct SceneView {
@@ -28,7 +28,7 @@ struct SceneView {
     // The block at (x, y, z) as the whole game sees it.
     std::function<Block(int32_t x, int32_t y, int32_t z)> block_at;
     // The world's live trees, how far out they are kept, and the levels the frame gave them.
-    std::span<const TreeInstance> trees;
+    std::span<const PlacedTree> trees;
     float tree_reach = 0.0f;
     TreeLodState* tree_lod = nullptr;
     // Appends the ground, cave, sea and flora decorations near the viewer.

@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/tree_choice.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -26,7 +27,7 @@ int64_t abs64(int64_t v) {
     return v < 0 ? -v : v;
 }
 
-float block_distance(const TreeInstance& t, std::array<float, 3> focus) {
+float block_distance(const PlacedTree& t, std::array<float, 3> focus) {
     const float dx = t.x - focus[0], dz = t.z - focus[2];
     return std::sqrt(dx * dx + dz * dz);
 }
@@ -37,10 +38,10 @@ bool sapling_ground_ok(const World& world, const BlockPos& cell) {
     return below == kNotLoaded || is_solid(static_cast<Block>(below));
 }
 
-void sort_tree(TreeFeed& trees, const World& world, const TreeInstance& tree, std::optional<int32_t> ground) {
+void sort_tree(TreeFeed& trees, const World& world, const PlacedTree& tree, std::optional<int32_t> ground) {
     const int32_t y = tree_ground(trees, world, tree, ground);
     if (!tree_base_ok(world, tree.x, tree.z, y)) return;
-    if (state_of(world).felled_trees.contains({tree.key_x, tree.key_z}))
+    if (state_of(world).felled_trees.contains({tree.cell_x, tree.cell_z}))
         trees.felled.push_back(tree);
     else
         trees.standing.push_back(tree);
@@ -49,7 +50,7 @@ void sort_tree(TreeFeed& trees, const World& world, const TreeInstance& tree, st
 // Keeps what lies within `reach` blocks (per axis) of the focus tile's corner.
 void prune_far(TreeFeed& trees, const CellKey& centre, int64_t reach) {
     const int64_t ox = int64_t{kTreeCellSide} * centre.x, oz = int64_t{kTreeCellSide} * centre.z;
-    auto far = [&](const TreeInstance& t) {
+    auto far = [&](const PlacedTree& t) {
         const int64_t dx = abs64(base::floor_to<int32_t>(t.x) - ox);
         const int64_t dz = abs64(base::floor_to<int32_t>(t.z) - oz);
         return std::max(dx, dz) > reach;
@@ -68,7 +69,7 @@ void prune_ground(TreeFeed& trees, const CellKey& centre, int64_t reach) {
 void add_saplings(TreeFeed& trees, const World& world, std::array<float, 3> focus, bool near_only) {
     const WorldState& ws = state_of(world);
     for (const Sapling& s : ws.saplings) {
-        const TreeInstance t = sapling_instance(ws.seed, s);
+        const PlacedTree t = sapling_instance(ws.seed, s);
         const float d = block_distance(t, focus);
         if (near_only && !(d <= static_cast<float>(kTreeNearRefresh))) continue;
         if (!(d < trees.radius + kSaplingReach)) continue;
@@ -83,7 +84,7 @@ TreeCell TreeTileContext::operator()(const CellKey& tile) const {
     cell.instances = layout_instances(tree_tile_layout(seed, tile.x, tile.z), spawn);
     if (smooth) {
         cell.ground.reserve(cell.instances.size());
-        for (const TreeInstance& t : cell.instances)
+        for (const PlacedTree& t : cell.instances)
             cell.ground.push_back(
                 sample_column_cached(seed, base::floor_to<int32_t>(t.x), base::floor_to<int32_t>(t.z))
                     .height);
@@ -100,9 +101,9 @@ bool tree_base_ok(const World& world, float x, float z, int32_t y) {
     return base == kNotLoaded || !is_solid(static_cast<Block>(base));
 }
 
-int32_t tree_ground(TreeFeed& trees, const World& world, const TreeInstance& tree,
+int32_t tree_ground(TreeFeed& trees, const World& world, const PlacedTree& tree,
                     std::optional<int32_t> tile_ground) {
-    const TreeKey key{tree.key_x, tree.key_z};
+    const TreeKey key{tree.cell_x, tree.cell_z};
     if (const auto it = trees.ground_heights.find(key); it != trees.ground_heights.end()) return it->second;
     const int32_t y = tile_ground ? *tile_ground
                                   : world_height_at(world, base::floor_to<int32_t>(tree.x),
@@ -111,7 +112,7 @@ int32_t tree_ground(TreeFeed& trees, const World& world, const TreeInstance& tre
     return y;
 }
 
-TreeInstance sapling_instance(uint64_t seed, const Sapling& sapling) {
+PlacedTree sapling_instance(uint64_t seed, const Sapling& sapling) {
     const BlockPos& c = sapling.cell;
     const Column column = sample_column_cached(seed, c.x, c.z);
     const auto stage = std::min(base::saturating_cast<uint32_t>(std::floor(4.0f * sapling.growth)), 4u);
@@ -121,17 +122,17 @@ TreeInstance sapling_instance(uint64_t seed, const Sapling& sapling) {
     const float u1 = static_cast<float>(h >> 40) * 0x1p-24f;
     const float u2 = unit(h, 23);
     const float u3 = unit(h, 7);
-    TreeInstance t;
-    t.key_x = c.x;
-    t.key_z = c.z;
+    PlacedTree t;
+    t.cell_x = c.x;
+    t.cell_z = c.z;
     t.x = static_cast<float>(c.x) + 0.5f;
     t.y = static_cast<float>(c.y);
     t.z = static_cast<float>(c.z) + 0.5f;
     t.yaw = 6.2831855f * u1;
     t.scale = kStageScale[stage] * (0.9f + 0.2f * u2);
-    t.phase = 6.0f * u3;
-    t.model = tree_spot_hash(seed, c.x, c.z, 0, column);
-    t.size = static_cast<uint8_t>(std::rotl(h, 49) % 15);
+    t.variation = 6.0f * u3;
+    t.species = pick_tree_species(seed, c.x, c.z, 0, column.height, column.terrain_class, column.biome);
+    t.size_class = static_cast<uint8_t>(std::rotl(h, 49) % 15);
     return t;
 }
 
@@ -170,10 +171,10 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
         absl::flat_hash_set<TreeKey> arriving;
         for (const CellKey& key : fresh)
             if (const auto tile = trees.cells.find(key); tile != trees.cells.end())
-                for (const TreeInstance& t : tile->second.instances)
-                    arriving.insert({t.key_x, t.key_z});
+                for (const PlacedTree& t : tile->second.instances)
+                    arriving.insert({t.cell_x, t.cell_z});
         if (!arriving.empty()) {
-            auto again = [&](const TreeInstance& t) { return arriving.contains({t.key_x, t.key_z}); };
+            auto again = [&](const PlacedTree& t) { return arriving.contains({t.cell_x, t.cell_z}); };
             std::erase_if(trees.standing, again);
             std::erase_if(trees.felled, again);
         }
@@ -189,7 +190,7 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
         }
         if (trees.passes % 6 == 0) {
             const auto near = static_cast<float>(kTreeNearRefresh);
-            auto close = [&](const TreeInstance& t) { return block_distance(t, focus) <= near; };
+            auto close = [&](const PlacedTree& t) { return block_distance(t, focus) <= near; };
             std::erase_if(trees.standing, close);
             std::erase_if(trees.felled, close);
             auto tile_of = [](float v) { return base::floor_div(base::floor_to<int32_t>(v), kTreeCellSide); };
@@ -199,7 +200,7 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
                 for (int32_t tx = x0; tx <= x1; ++tx) {
                     const auto tile = trees.cells.find(CellKey{tx, tz});
                     if (tile == trees.cells.end()) continue;
-                    for (const TreeInstance& t : tile->second.instances)
+                    for (const PlacedTree& t : tile->second.instances)
                         if (close(t)) sort_tree(trees, world, t, std::nullopt);
                 }
             }
@@ -214,7 +215,7 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
     trees.felled.clear();
     if (moved) prune_ground(trees, centre, reach);
     for (const auto& [key, cell] : trees.cells)
-        for (const TreeInstance& t : cell.instances)
+        for (const PlacedTree& t : cell.instances)
             sort_tree(trees, world, t, std::nullopt);
     add_saplings(trees, world, focus, false);
 }
@@ -234,11 +235,34 @@ void stream_trees(World& world, std::array<float, 3> focus, float radius) {
     ws.trees = std::move(trees);
 }
 
+std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z) {
+    WorldState& ws = state_of(world);
+    auto& standing = ws.trees.standing;
+    const auto it = std::find_if(standing.begin(), standing.end(),
+                                 [&](const PlacedTree& t) { return t.cell_x == x && t.cell_z == z; });
+    if (it == standing.end()) return std::nullopt;
+    const PlacedTree tree = *it;
+    *it = standing.back();
+    standing.pop_back();
+    auto& saplings = ws.saplings;
+    const auto grown = std::find_if(saplings.begin(), saplings.end(),
+                                    [&](const Sapling& s) { return s.cell.x == x && s.cell.z == z; });
+    if (grown != saplings.end()) {
+        // A tree grown from a sapling leaves no trace.
+        *grown = saplings.back();
+        saplings.pop_back();
+        return tree;
+    }
+    ws.felled_trees.insert({x, z});
+    ws.trees.felled.push_back(tree);
+    return tree;
+}
+
 bool remove_tree_at(World& world, TreeKey key) {
     WorldState& ws = state_of(world);
     auto& standing = ws.trees.standing;
-    const auto it = std::find_if(standing.begin(), standing.end(), [&](const TreeInstance& t) {
-        return t.key_x == key.first && t.key_z == key.second;
+    const auto it = std::find_if(standing.begin(), standing.end(), [&](const PlacedTree& t) {
+        return t.cell_x == key.first && t.cell_z == key.second;
     });
     if (it == standing.end()) return false;
     ws.trees.felled.push_back(*it);

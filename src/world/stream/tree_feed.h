@@ -22,7 +22,7 @@ struct Sapling;
 // The trees of one tile in layout order, and the ground height under each (empty when the tile
 // was computed with smooth mode off).
 struct TreeCell {
-    std::vector<TreeInstance> instances;
+    std::vector<PlacedTree> instances;
     std::vector<int32_t> ground;
 };
 
@@ -32,9 +32,9 @@ struct TreeFeed {
     CellFeed<TreeCell> feed;
     // Trees of present tiles on valid ground and not felled, plus grown saplings: the world's
     // live trees.
-    std::vector<TreeInstance> standing;
+    std::vector<PlacedTree> standing;
     // Trees of present tiles on valid ground whose key is among the felled trees.
-    std::vector<TreeInstance> felled;
+    std::vector<PlacedTree> felled;
     absl::flat_hash_map<CellKey, TreeCell> cells;
     absl::flat_hash_map<TreeKey, int32_t> ground_heights;  // by tree key
     std::optional<CellKey> centre;                         // the focus tile at the last call
@@ -63,11 +63,11 @@ bool tree_base_ok(const World& world, float x, float z, int32_t y);
 
 // The ground height under a tree, from the feed's cache, else from `tile_ground` when given,
 // else from the world; the value found is cached.
-int32_t tree_ground(TreeFeed& trees, const World& world, const TreeInstance& tree,
+int32_t tree_ground(TreeFeed& trees, const World& world, const PlacedTree& tree,
                     std::optional<int32_t> tile_ground);
 
 // The tree a planted sapling has grown into so far.
-TreeInstance sapling_instance(uint64_t seed, const Sapling& sapling);
+PlacedTree sapling_instance(uint64_t seed, const Sapling& sapling);
 
 // One call of the feed around `focus` (the avatar) out to `radius` blocks; reads the world only.
 void update_tree_feed(TreeFeed& trees, const World& world, std::array<float, 3> focus, float radius);
@@ -85,5 +85,9 @@ bool remove_tree_at(World& world, TreeKey key);
 
 // The World's streamed trees, for tools that report on them.
 const TreeFeed& tree_feed_of(const World& world);
+
+// Takes the standing tree with that key out of the world: a tree grown from a sapling takes its
+// sapling with it, any other is remembered as felled. None when no such tree stands.
+std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z);
 
 }  // namespace mf::world

@@ -30,7 +30,7 @@ public:
         const WorldState& s = state_of(read_);
         return !s.wanted_key.has_value() || s.loaded.contains(chunk_key_of(pos));
     }
-    const std::vector<TreeInstance>& standing_trees() const override {
+    const std::vector<PlacedTree>& standing_trees() const override {
         return state_of(read_).trees.standing;
     }
     const SimState& state() const override { return state_of(read_).sim; }

@@ -67,6 +67,21 @@ const TreeSpecies* tree_species_row(uint8_t model) {
     return model < table.size() ? &table[model] : nullptr;
 }
 
+const TreeDimensions& tree_dimensions(uint8_t species) {
+    static const std::array<TreeDimensions, kTreeSpeciesCount> table = [] {
+        std::array<TreeDimensions, kTreeSpeciesCount> t;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const Physics* p = find_tree_physics(tree_model_id(static_cast<uint8_t>(i)));
+            if (p == nullptr) panic(fmt::format("tree model data: no physics record for species {}", i));
+            t[i] = {p->trunk_half,  p->trunk_height, p->crown_radius, p->stump,   p->leaf_radius,
+                    p->leaf_bottom, p->leaf_top,     p->crown_radius, p->leaf_top};
+        }
+        return t;
+    }();
+    if (species >= table.size()) panic(fmt::format("tree species {} is past the species table", species));
+    return table[species];
+}
+
 TreeShapeBases tree_shape_bases(uint32_t k, uint32_t count) {
     // 16-bit arithmetic that wraps, as the ids are.
     const auto u16 = [](uint32_t v) { return static_cast<uint16_t>(v); };

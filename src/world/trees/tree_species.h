@@ -39,6 +39,24 @@ std::span<const TreeSpecies> tree_species();
 // The species row of a tree's model byte, or null past the table.
 const TreeSpecies* tree_species_row(uint8_t model);
 
+// The measures of a species that placement, the tree queries and felling read. The model radius
+// and height belong to the species' animated model; until the tree models are measured from
+// their shapes they are taken from the physics record (crown radius and leaf top).
+struct TreeDimensions {
+    float trunk_half = 0.0f;
+    float trunk_height = 0.0f;
+    float crown_radius = 0.0f;
+    float stump = 0.0f;
+    float leaf_radius = 0.0f;
+    float leaf_bottom = 0.0f;
+    float leaf_top = 0.0f;
+    float model_radius = 1.0f;
+    float model_height = 0.4f;
+};
+
+// The measures of species `species`; a species past the table is a panic.
+const TreeDimensions& tree_dimensions(uint8_t species);
+
 // The first shape ids (16-bit, counted from 1) of the three runs a tree model's baked shapes take
 // in the shape atlas: 6 main, 12 detail and 33 extra shapes per model, 2, 4 and 11 per variant.
 struct TreeShapeBases {

@@ -14,23 +14,6 @@
 #include "world/water/island_column.h"
 
 namespace mf::world {
-namespace {
-
-bool deep_forest_biome(uint8_t kind) {
-    switch (static_cast<BiomeKind>(kind)) {
-        case BiomeKind::Forest:
-        case BiomeKind::Taiga:
-        case BiomeKind::Autumn:
-        case BiomeKind::Jungle:
-        case BiomeKind::BirchGrove:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 float forest_density(uint64_t seed, int32_t x, int32_t z) {
     const float X = static_cast<float>(x);
     const float Z = static_cast<float>(z);
@@ -76,15 +59,46 @@ bool deep_forest_enabled() {
     return enabled;
 }
 
-float tree_spot_weight(uint64_t seed, float x, float z, uint8_t biome_kind, uint8_t biome_payload) {
-    // Extended biomes are scaled by their record's tree cover.
-    float scale = 1.0f;
-    if (static_cast<BiomeKind>(biome_kind) == BiomeKind::Ext) {
-        scale = extended_biome(biome_payload).tree_cover;
-    } else if (!deep_forest_biome(biome_kind)) {
-        return 0.0f;
+float tree_spot_weight(uint64_t seed, float x, float z, uint8_t biome_kind, uint8_t ext_index) {
+    const int32_t xi = base::saturating_cast<int32_t>(std::trunc(x));
+    const int32_t zi = base::saturating_cast<int32_t>(std::trunc(z));
+    const float p = island_link_proximity(seed, xi, zi);
+    const auto kind = static_cast<BiomeKind>(biome_kind);
+    float l = 0.0f;
+    switch (kind) {
+        case BiomeKind::Forest:
+        case BiomeKind::Taiga:
+        case BiomeKind::Autumn:
+        case BiomeKind::Jungle:
+            l = 1.0f;
+            break;
+        case BiomeKind::Swamp:
+        case BiomeKind::Valley:
+        case BiomeKind::Mangrove:
+            l = 0.6f;
+            break;
+        case BiomeKind::Tropical:
+        case BiomeKind::BirchGrove:
+            l = 0.8f;
+            break;
+        case BiomeKind::Cherry:
+            l = 0.5f;
+            break;
+        case BiomeKind::Ext:
+            l = extended_biome(ext_index).tree_cover;
+            break;
+        default:
+            break;
     }
-    return scale * value_noise(seed ^ 0xdf0e57ull, x / 37.0f, z / 37.0f);
+    const bool waterside = kind == BiomeKind::Ocean || kind == BiomeKind::Beach || kind == BiomeKind::River;
+    const bool linked = !waterside && p > 0.0f;
+    if (l == 0.0f && !linked) return 0.0f;
+    const float n = 0.72f * value_noise(seed ^ 0xdee9f0e5ull, x / 115.0f, z / 115.0f) +
+                    0.28f * value_noise(seed ^ 0xdee9f0e6ull, x / 31.0f, z / 31.0f);
+    const float base = l * smooth01(clamp01((n - 0.5f) / 0.14f));
+    if (!linked) return base;
+    const float link = p * (0.75f + 0.25f * smooth01(clamp01((n - 0.3f) / 0.3f)));
+    return std::isnan(base) ? link : std::max(link, base);
 }
 
 }  // namespace mf::world

@@ -1,0 +1,18 @@
+#pragma once
+// Felled trees as plain boxes (a trunk and a crown box each), turning about their pivots as they
+// fall, and their loose pieces on the ground. Standing trees are drawn from their models by the
+// renderer's tree stage.
+#include <glm/vec3.hpp>
+#include <vector>
+
+#include "models/posed_part.h"
+
+namespace mf::game {
+struct Game;
+}
+
+namespace mf::app {
+
+void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedPart>& parts);
+
+}  // namespace mf::app

@@ -1,0 +1,26 @@
+#pragma once
+// Felling a standing tree: each tick of striking it with a felling tool brings it closer to
+// toppling, with a chop (sound and wood chips) every 0.42 s; once done, the tree leaves the world,
+// its roots burst from the ground and it falls away from the player, to lie still and leave its
+// pieces as drops. In the Dreamer mode a struck tree topples at once and leaves nothing.
+#include <cstdint>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+// The felling step of one tick; `acting` is the tick's action flag.
+void advance_tree_felling(Game& game, world::World& world, bool acting);
+
+// Takes the standing tree at that cell out of the world, bursts its roots and sets it falling.
+void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z);
+
+// One tick of every falling tree: it turns under gravity until a contact point meets solid
+// ground, rebounds a little and settles; a settled tree leaves its pieces as drops.
+void advance_falling_trees(Game& game, const world::World& world);
+
+}  // namespace mf::game

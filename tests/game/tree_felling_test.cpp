@@ -1,0 +1,273 @@
+// Felling a tree: the timings by tool and trunk, the chops, the topple and the pieces it leaves,
+// the trunk ray of the aim, and taking a tree out of the world.
+#include "game/actions/tree_felling.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/actions/aim_lookups.h"
+#include "game/actions/falling_trees.h"
+#include "game/felling.h"
+#include "game/game.h"
+#include "game/game_test_world.h"
+#include "game/stacks.h"
+#include "world/stream/tree_feed.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
+
+namespace mf::game {
+namespace {
+
+using namespace item;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+constexpr uint8_t kOakYoung = 1;  // trunk_half 0.352
+constexpr uint8_t kMiddleClass = 6;
+
+// A standing oak of trunk radius `rt` (size class 6: width factor 0.92) at the test area.
+world::PlacedTree oak(float rt, int32_t x = kAreaX, int32_t z = kAreaZ) {
+    world::PlacedTree t;
+    t.cell_x = x;
+    t.cell_z = z;
+    t.x = float(x) + 0.5f;
+    t.y = float(kAreaY);
+    t.z = float(z) + 0.5f;
+    t.species = kOakYoung;
+    t.size_class = kMiddleClass;
+    t.scale = rt / (world::tree_dimensions(kOakYoung).trunk_half * world::tree_size_row(kMiddleClass).width);
+    return t;
+}
+
+// A tree of the species and class whose height is `h`.
+world::PlacedTree of_height(uint8_t species, float h, int32_t x = 3, int32_t z = 0) {
+    world::PlacedTree t;
+    t.cell_x = x;
+    t.cell_z = z;
+    t.species = species;
+    t.size_class = kMiddleClass;
+    t.scale = h / (world::tree_dimensions(species).model_height * world::tree_size_row(kMiddleClass).height);
+    return t;
+}
+
+TEST(TreeFelling, FellTimeGrowsWithTheTrunkAndDependsOnTheTool) {
+    struct Case {
+        float rt;
+        uint16_t item;
+        float seconds;
+    };
+    const Case cases[] = {
+        {0.16f, Hatchet, 1.32f},                                // 0.5 is clamped to 0.55
+        {0.16f, Pickaxe, 3.575f},                               //
+        {0.32f, Hatchet, 2.4f},                                 //
+        {0.704f, Sword, 14.3f},                                 // clamped to 2.2
+        {2.0f, DiamondPickaxe, 14.3f}, {0.16f, Stone, 7.425f},  // no felling tool
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(fell_time(c.item, oak(c.rt)), c.seconds, 1e-4f) << c.rt << " " << c.item;
+}
+
+struct Felling {
+    world::World w = testing::make_test_world();
+    Game g;
+    world::PlacedTree tree;
+
+    explicit Felling(float rt, Slot tool) : tree(oak(rt)) {
+        world::state_of(w).trees.standing.push_back(tree);
+        g.avatar.position = {tree.x + 1.5f, tree.y, tree.z};
+        g.hands.aim.tree = {1, {tree.cell_x, tree.cell_z}, 1.2f};
+        g.items.pocket_sets.pockets[0].bar[0] = S(tool, 1);
+        g.items.selected = 0;
+    }
+
+    size_t chops() const {
+        return size_t(std::count_if(g.sounds.begin(), g.sounds.end(),
+                                    [](const SoundCue& c) { return c.name == "chop_wood"; }));
+    }
+};
+
+TEST(TreeFelling, AHatchetChopsThriceAndTopplesTheTreeOnTheEightiethTick) {
+    Felling f(0.16f, Hatchet);
+    std::vector<int> chop_ticks;
+    int toppled = 0;
+    for (int tick = 1; tick <= 100 && !toppled; ++tick) {
+        const size_t before = f.chops();
+        f.g.clock += kTick;
+        advance_tree_felling(f.g, f.w, true);
+        if (f.chops() > before) chop_ticks.push_back(tick);
+        if (!f.g.hands.falling_trees.empty()) toppled = tick;
+        if (!toppled) EXPECT_EQ(f.g.hands.tree_strike.active, 1u) << tick;
+    }
+    // Chops are due at 0.12, 0.54 and 0.96 s of felling: the first ticks at or past them.
+    EXPECT_EQ(chop_ticks, (std::vector<int>{8, 33, 58}));
+    EXPECT_EQ(toppled, 80);  // 1.32 s is 79.2 ticks
+    EXPECT_FALSE(f.g.hands.felling.active);
+    EXPECT_EQ(f.g.hands.tree_strike.active, 0u);
+    EXPECT_TRUE(world::tree_feed_of(f.w).standing.empty());
+    EXPECT_TRUE(world::tree_felled(f.w, f.tree.cell_x, f.tree.cell_z));
+    const FallingTree& falling = f.g.hands.falling_trees.front();
+    EXPECT_TRUE(falling.drops);
+    // It falls away from the player, who stands on its +x side.
+    EXPECT_NEAR(falling.axis.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(falling.axis.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(falling.pivot.x, f.tree.x - 0.16f, 1e-5f);
+}
+
+TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {
+    Felling f(0.5f, Pickaxe);
+    const world::PlacedTree other = oak(0.5f, kAreaX + 6, kAreaZ);
+    world::state_of(f.w).trees.standing.push_back(other);
+    for (int i = 0; i < 30; ++i)
+        advance_tree_felling(f.g, f.w, true);
+    const float progress = f.g.hands.felling.progress;
+    EXPECT_GT(progress, 0.0f);
+    // Idle for 25 s keeps it; the next strike carries on.
+    for (int i = 0; i < 1499; ++i)
+        advance_tree_felling(f.g, f.w, false);
+    advance_tree_felling(f.g, f.w, true);
+    EXPECT_GT(f.g.hands.felling.progress, progress);
+    // Striking the other tree starts afresh, and back again from 0.
+    f.g.hands.aim.tree.id = {other.cell_x, other.cell_z};
+    advance_tree_felling(f.g, f.w, true);
+    EXPECT_EQ(f.g.hands.felling.cell_x, other.cell_x);
+    f.g.hands.aim.tree.id = {f.tree.cell_x, f.tree.cell_z};
+    advance_tree_felling(f.g, f.w, true);
+    EXPECT_NEAR(f.g.hands.felling.progress, kTick / fell_time(Pickaxe, f.tree), 1e-7f);
+    // More than 25 s without a strike: gone.
+    for (int i = 0; i < 1502; ++i)
+        advance_tree_felling(f.g, f.w, false);
+    EXPECT_FALSE(f.g.hands.felling.active);
+}
+
+TEST(TreeFelling, TheDreamerTopplesAtOnceWithoutDrops) {
+    Felling f(0.16f, Stone);
+    f.g.avatar.mode = GameMode::Dreamer;
+    advance_tree_felling(f.g, f.w, true);
+    ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
+    EXPECT_FALSE(f.g.hands.falling_trees.front().drops);
+    EXPECT_TRUE(f.g.hands.loose_blocks.empty());  // no root drop either
+}
+
+TEST(TreeFelling, AFallenTreeSettlesAndLeavesItsPieces) {
+    Felling f(0.3f, Hatchet);
+    testing::fill(f.w, kAreaX - 20, kAreaX + 20, kAreaY - 1, kAreaY - 1, kAreaZ - 20, kAreaZ + 20,
+                  world::Block::Stone);
+    for (int i = 0; i < 600 && f.g.hands.falling_trees.empty(); ++i)
+        advance_tree_felling(f.g, f.w, true);
+    ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
+    const size_t roots = f.g.hands.loose_blocks.size();
+    EXPECT_EQ(roots, 1u);  // the root drop
+    const std::vector<TreePiece> pieces = felled_tree_pieces(f.g.hands.falling_trees.front());
+    int ticks = 0;
+    while (!f.g.hands.falling_trees.empty() && ticks < 600) {
+        const FallingTree before = f.g.hands.falling_trees.front();
+        advance_falling_trees(f.g, f.w);
+        ++ticks;
+        if (!f.g.hands.falling_trees.empty())
+            EXPECT_GE(f.g.hands.falling_trees.front().angle, before.angle - 0.03f);
+    }
+    EXPECT_TRUE(f.g.hands.falling_trees.empty()) << "still falling after 10 s";
+    EXPECT_GT(ticks, 20);  // it takes a moment to fall
+    EXPECT_EQ(f.g.hands.loose_blocks.size(), roots + pieces.size());
+    // The pieces lie near the ground, away from the player's side.
+    for (size_t i = roots; i < f.g.hands.loose_blocks.size(); ++i) {
+        EXPECT_LT(f.g.hands.loose_blocks[i].position.x, f.tree.x + 0.1f);
+        EXPECT_LT(f.g.hands.loose_blocks[i].position.y, float(kAreaY) + 3.0f);
+    }
+}
+
+TEST(TreeFelling, PiecesByTreeHeight) {
+    const uint8_t birch = 2;  // twigs of its own
+    ASSERT_NE(world::tree_species_row(birch)->twig_block, world::kNoTwigBlock);
+    struct Case {
+        uint8_t species;
+        float height;
+        int32_t cell_x;
+        size_t trunk, planks;
+    };
+    const Case cases[] = {
+        {kOakYoung, 5.0f, 3, 2, 0},  // round(1.925)
+        {kOakYoung, 3.8f, 4, 1, 0},  // round(1.463)
+        {birch, 4.0f, 3, 2, 0},      // odd cell: two twigs
+        {birch, 4.0f, 4, 2, 0},      // even: one
+        {kOakYoung, 6.0f, 3, 3, 1},  // at least 3 from height 6; (3 + 0) mod 3 + 1 planks
+        {kOakYoung, 30.0f, 4, 10, 2},
+    };
+    for (const Case& c : cases) {
+        FallingTree f;
+        f.tree = of_height(c.species, c.height, c.cell_x);
+        const auto pieces = felled_tree_pieces(f);
+        const uint8_t trunk = world::tree_species_row(c.species)->trunk_block;
+        const auto count = [&](uint8_t block) {
+            return size_t(std::count_if(pieces.begin(), pieces.end(),
+                                        [&](const TreePiece& p) { return p.block == block; }));
+        };
+        EXPECT_EQ(count(trunk), c.trunk) << c.height;
+        EXPECT_EQ(count(world::block_id(world::Block::Planks)), c.planks) << c.height;
+        const bool twiggy = world::tree_species_row(c.species)->twig_block != world::kNoTwigBlock;
+        const size_t twigs = twiggy ? (c.cell_x % 2 != 0 ? 2 : 1) : 0;
+        EXPECT_EQ(pieces.size(), c.trunk + c.planks + twigs) << c.height;
+        // Upright, the pieces stand on the trunk axis.
+        for (const TreePiece& p : pieces)
+            EXPECT_NEAR(p.position.x, f.tree.x, 1e-5f);
+    }
+}
+
+TEST(TreeFelling, TrunkRayHits) {
+    const world::PlacedTree a = oak(0.3f, 0, 0);
+    const world::PlacedTree b = oak(0.3f, 0, 4);
+    const std::vector<world::PlacedTree> trees{a, b};
+    const float r = 0.3f + 0.08f;
+    struct Case {
+        const char* what;
+        glm::vec3 origin, dir;
+        std::optional<float> t;
+        std::array<int32_t, 2> id;
+    };
+    const glm::vec3 foot{a.x, a.y, a.z};
+    const float trunk = std::clamp(world::tree_dimensions(kOakYoung).trunk_height, 1.2f, 6.0f) * a.scale;
+    const Case cases[] = {
+        {"from inside", foot + glm::vec3(0.1f, 1.0f, 0.0f), {1, 0, 0}, 0.0f, {0, 0}},
+        {"from the side", foot + glm::vec3(3.0f, 1.0f, 0.0f), {-1, 0, 0}, 3.0f - r, {0, 0}},
+        {"straight down", foot + glm::vec3(0.0f, 5.0f, 0.0f), {0, -1, 0}, std::nullopt, {}},
+        {"below the foot margin", foot + glm::vec3(3.0f, -0.05f, 0.0f), {-1, 0, 0}, 3.0f - r, {0, 0}},
+        {"under the foot", foot + glm::vec3(3.0f, -0.15f, 0.0f), {-1, 0, 0}, std::nullopt, {}},
+        {"over the trunk",
+         foot + glm::vec3(3.0f, std::max(trunk, 2.2f) + 0.05f, 0.0f),
+         {-1, 0, 0},
+         std::nullopt,
+         {}},
+        {"the nearer of two", foot + glm::vec3(0.0f, 1.0f, 8.0f), {0, 0, -1}, 4.0f - r, {0, 4}},
+        {"out of reach", foot + glm::vec3(3.0f, 1.0f, 0.0f), {-1, 0, 0}, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        const float max_t = std::string_view(c.what) == "out of reach" ? 2.0f : 20.0f;
+        const auto hit = trunk_ray_hit(trees, c.origin, c.dir, max_t);
+        ASSERT_EQ(hit.has_value(), c.t.has_value()) << c.what;
+        if (!hit) continue;
+        EXPECT_NEAR(hit->distance, *c.t, 1e-4f) << c.what;
+        EXPECT_EQ(hit->id, c.id) << c.what;
+    }
+}
+
+TEST(TreeFelling, TakingATreeFromASaplingLeavesNoTrace) {
+    world::World w = testing::make_test_world();
+    auto& ws = world::state_of(w);
+    const world::PlacedTree wild = oak(0.3f, 10, 10);
+    const world::PlacedTree grown = oak(0.3f, 20, 20);
+    ws.trees.standing = {wild, grown};
+    ws.saplings.push_back({{20, kAreaY, 20}, 1.0f, 1.0f});
+    ASSERT_TRUE(world::take_tree(w, 20, 20));
+    EXPECT_TRUE(ws.saplings.empty());
+    EXPECT_FALSE(world::tree_felled(w, 20, 20));
+    ASSERT_TRUE(world::take_tree(w, 10, 10));
+    EXPECT_TRUE(world::tree_felled(w, 10, 10));
+    EXPECT_FALSE(world::take_tree(w, 10, 10));
+    EXPECT_TRUE(ws.trees.standing.empty());
+}
+
+}  // namespace
+}  // namespace mf::game
