@@ -16,6 +16,7 @@
 #include "diag/alloc.h"
 #include "diag/codes.h"
 #include "diag/start.h"
+#include "world/water/rivers.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ int run_entry(int argc, char** argv) {
     mf::diag::init_diagnostics();
 
     const mf::Result<void> outcome = run(args);
+    // River plans started in the background read the generator's tables: let them finish before
+    // the process takes those tables down.
+    mf::world::wait_for_river_builds();
 
     // Run classification: a clean end or a recorded error.
     mf::diag::finish_run_report(outcome);

@@ -72,6 +72,7 @@
 #include "world/seeds/world_kind.h"
 #include "world/sim/fluids.h"
 #include "world/stream/fluid_probe.h"
+#include "world/water/rivers.h"
 
 namespace {
 
@@ -181,9 +182,7 @@ bool output_folder_exists(const std::string& out) {
     return folder.empty() || std::filesystem::is_directory(folder, ec);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_tool(int argc, char** argv) {
     CLI::App app{"Headless views of generated Morrowfen terrain", "worldtool"};
     app.require_subcommand(1);
 
@@ -666,4 +665,13 @@ int main(int argc, char** argv) {
         return run_columns(request, kKinds.at(kind_name), map_limit, out);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int code = run_tool(argc, argv);
+    // River plans started in the background read the generator's tables: let them finish first.
+    mf::world::wait_for_river_builds();
+    return code;
 }

@@ -8,8 +8,9 @@ namespace mf::world {
 namespace {
 
 SeedTable<FiniteBiomeLayout>& layouts() {
-    static SeedTable<FiniteBiomeLayout> table("biome regions");
-    return table;
+    // Never freed: detached river builds may still read it while the process ends.
+    static SeedTable<FiniteBiomeLayout>* const table = new SeedTable<FiniteBiomeLayout>("biome regions");
+    return *table;
 }
 
 }  // namespace

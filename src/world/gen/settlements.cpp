@@ -58,8 +58,9 @@ const Template& plan_town(const SettlementPlan& plan) {
 // ---- Plan cache ----
 
 SeedTable<SettlementPlan>& plan_cache() {
-    static SeedTable<SettlementPlan> plans("settlement plans");
-    return plans;
+    // Never freed: detached river builds may still read it while the process ends.
+    static SeedTable<SettlementPlan>* const plans = new SeedTable<SettlementPlan>("settlement plans");
+    return *plans;
 }
 
 // Level of the lowered ring around the town at distance d (0 < d < 60) from its rectangle.

@@ -20,8 +20,9 @@ namespace mf::world {
 namespace {
 
 SeedTable<ExtremeReliefLayout>& layouts() {
-    static SeedTable<ExtremeReliefLayout> table("extreme relief");
-    return table;
+    // Never freed: detached river builds may still read it while the process ends.
+    static SeedTable<ExtremeReliefLayout>* const table = new SeedTable<ExtremeReliefLayout>("extreme relief");
+    return *table;
 }
 
 bool biome_in(uint8_t biome, std::initializer_list<BiomeKind> kinds) {

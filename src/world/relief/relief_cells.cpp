@@ -84,8 +84,9 @@ struct CellSlot {
 thread_local std::array<CellSlot, 256> t_cells;
 
 SeedTable<ForcedReliefCells>& forced_cells() {
-    static SeedTable<ForcedReliefCells> table("forced relief cells");
-    return table;
+    // Never freed: detached river builds may still read it while the process ends.
+    static SeedTable<ForcedReliefCells>* const table = new SeedTable<ForcedReliefCells>("forced relief cells");
+    return *table;
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ namespace {
 constexpr float kLinksPi = 3.14159274f;
 
 SeedTable<LinkTable>& link_tables() {
-    static SeedTable<LinkTable> tables("island links");
-    return tables;
+    // Never freed: detached river builds may still read it while the process ends.
+    static SeedTable<LinkTable>* const tables = new SeedTable<LinkTable>("island links");
+    return *tables;
 }
 
 uint8_t height_class(int32_t k) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -64,6 +65,10 @@ struct RiverCache {
     std::atomic<uint64_t> plans{0};
     std::atomic<uint64_t> rivers_threads{0};
     std::atomic<uint64_t> near_threads{0};
+    // Background builds started and not yet finished.
+    std::mutex running_lock;
+    std::condition_variable running_done;
+    uint64_t running = 0;
 };
 
 RiverCache& cache() {
@@ -143,6 +148,19 @@ void forget_slot(const SlotKey& key, const std::shared_ptr<RiverSlot>& slot) {
     if (it != c.table.end() && it->second == slot && !slot->built.load()) c.table.erase(it);
 }
 
+// Counts a background build as running from before its thread starts until its body returns.
+void build_started() {
+    RiverCache& c = cache();
+    std::lock_guard lock(c.running_lock);
+    ++c.running;
+}
+
+void build_finished() {
+    RiverCache& c = cache();
+    std::lock_guard lock(c.running_lock);
+    if (--c.running == 0) c.running_done.notify_all();
+}
+
 void remove_in_flight(const SlotKey& key) {
     RiverCache& c = cache();
     std::lock_guard lock(c.in_flight_lock);
@@ -179,15 +197,20 @@ SharedRiverNetwork try_river_network(uint64_t seed, const RiverRegion& region) {
     auto [slot, inserted] = slot_for(key);
     if (auto net = slot->get()) return net;
     if (!inserted) return nullptr;
+    build_started();
     auto thread = spawn_named("rivers", [slot, seed, region] {
-        RiverCache& c = cache();
-        std::lock_guard lock(c.rivers_build);
-        initialise(*slot, seed, region);
+        {
+            RiverCache& c = cache();
+            std::lock_guard lock(c.rivers_build);
+            initialise(*slot, seed, region);
+        }
+        build_finished();
     });
     if (thread) {
         cache().rivers_threads.fetch_add(1);
         thread->detach();
     } else {
+        build_finished();
         base::log("[rivers] {}", thread.error().message());
         forget_slot(key, slot);
     }
@@ -213,6 +236,7 @@ void prefetch_river_network(uint64_t seed, float x, float z) {
     std::lock_guard lock(c.in_flight_lock);
     if (std::find(c.in_flight.begin(), c.in_flight.end(), key) != c.in_flight.end()) return;
     c.in_flight.push_back(key);
+    build_started();
     auto thread = spawn_named(
         "rivers-near",
         [slot, seed, r = *region, key] {
@@ -221,12 +245,14 @@ void prefetch_river_network(uint64_t seed, float x, float z) {
                 initialise(*slot, seed, r);
             }
             remove_in_flight(key);
+            build_finished();
         },
         SpawnOptions{.below_normal_priority = true});
     if (thread) {
         c.near_threads.fetch_add(1);
         thread->detach();
     } else {
+        build_finished();
         base::log("[rivers] {}", thread.error().message());
         std::erase(c.in_flight, key);
     }
@@ -240,6 +266,12 @@ bool river_sampling() {
 }
 double river_wait_ms() {
     return t_rivers.wait_ms;
+}
+
+void wait_for_river_builds() {
+    RiverCache& c = cache();
+    std::unique_lock lock(c.running_lock);
+    c.running_done.wait(lock, [&c] { return c.running == 0; });
 }
 
 RiverCacheCounters river_cache_counters() {
