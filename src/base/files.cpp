@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -355,5 +357,85 @@ Result<bool> read_tolerant(const fs::path& path, uint64_t max_bytes,
 }
 
 }  // namespace detail
+
+std::vector<std::string> list_names_at(int dir_fd) {
+    std::vector<std::string> names;
+    const int dup_fd = ::dup(dir_fd);
+    if (dup_fd < 0) return names;
+    DIR* dir = ::fdopendir(dup_fd);
+    if (!dir) {
+        ::close(dup_fd);
+        return names;
+    }
+    // The duplicate shares the position of the original: start from the top on every listing.
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+namespace {
+
+struct TrimEntry {
+    int64_t mtime_ns = 0;
+    uint64_t size = 0;
+    std::string folder;
+    std::string name;
+};
+
+}  // namespace
+
+void trim_cache_tree(const std::filesystem::path& root, uint64_t high, uint64_t low, NameTest folder_ok,
+                     NameTest file_ok, bool drop_empty_folders) {
+    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return;
+    std::vector<TrimEntry> entries;
+    uint64_t total = 0;
+    for (const auto& folder : list_names_at(root_fd)) {
+        if (!folder_ok(folder)) continue;
+        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir_fd < 0) continue;
+        for (auto& name : list_names_at(dir_fd)) {
+            if (!file_ok(name)) continue;
+            struct stat st {};
+            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const auto size = static_cast<uint64_t>(st.st_size);
+            total += size;
+            entries.push_back({int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec, size, folder,
+                               std::move(name)});
+        }
+        ::close(dir_fd);
+    }
+    if (total > high) {
+        std::sort(entries.begin(), entries.end(), [](const TrimEntry& a, const TrimEntry& b) {
+            if (a.mtime_ns != b.mtime_ns) return a.mtime_ns < b.mtime_ns;
+            if (a.size != b.size) return a.size < b.size;
+            if (a.folder != b.folder) return a.folder < b.folder;
+            return a.name < b.name;
+        });
+        for (const TrimEntry& e : entries) {
+            if (total <= low) break;
+            // Through the folder opened without following links, so a folder swapped for a link
+            // meanwhile leads nowhere outside the cache.
+            const int dir_fd =
+                ::openat(root_fd, e.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir_fd < 0) continue;
+            struct stat st {};
+            if (::fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(dir_fd, e.name.c_str(), 0) == 0)
+                total -= std::min(total, e.size);
+            ::close(dir_fd);
+        }
+        // A folder that still holds anything stays.
+        if (drop_empty_folders)
+            for (const auto& folder : list_names_at(root_fd))
+                if (folder_ok(folder)) (void)::unlinkat(root_fd, folder.c_str(), AT_REMOVEDIR);
+    }
+    ::close(root_fd);
+}
 
 }  // namespace mf::base

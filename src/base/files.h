@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
@@ -71,6 +72,17 @@ bool process_gone(uint64_t pid);
 // how many went.
 using TemporaryPid = std::optional<uint64_t> (*)(std::string_view name);
 size_t sweep_dead_temporaries(const std::filesystem::path& folder, TemporaryPid pid_of = temporary_file_pid);
+
+// The names in a folder given by descriptor, without "." and ".."; the descriptor stays open.
+std::vector<std::string> list_names_at(int dir_fd);
+
+// Trims a cache tree of root/folder/file: when the plain files whose folder and file names the
+// two tests accept hold more than `high` bytes, deletes them oldest first (ties by size, folder,
+// name) until at most `low` remain, then removes the accepted folders left empty when
+// `drop_empty_folders`. Links are never followed; other names are never touched.
+using NameTest = bool (*)(std::string_view name);
+void trim_cache_tree(const std::filesystem::path& root, uint64_t high, uint64_t low, NameTest folder_ok,
+                     NameTest file_ok, bool drop_empty_folders);
 
 // Size caps of whole-file reads, checked before reading.
 inline constexpr uint64_t kMaxSmallFileBytes = uint64_t{1} << 20;  // settings, pointers, metadata

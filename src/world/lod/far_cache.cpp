@@ -1,6 +1,5 @@
 #include "world/lod/far_cache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -98,24 +97,6 @@ std::optional<uint64_t> tile_temporary_pid(std::string_view name) {
     return base::temporary_file_pid(name);
 }
 
-// Names in a directory given by descriptor; the descriptor stays open.
-std::vector<std::string> list_names(int dir_fd) {
-    std::vector<std::string> names;
-    const int dup_fd = ::dup(dir_fd);
-    if (dup_fd < 0) return names;
-    DIR* dir = ::fdopendir(dup_fd);
-    if (!dir) {
-        ::close(dup_fd);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view n = e->d_name;
-        if (n != "." && n != "..") names.emplace_back(n);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 std::optional<std::vector<uint8_t>> read_whole(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -137,12 +118,6 @@ std::optional<std::vector<uint8_t>> read_whole(const std::filesystem::path& path
     return result;
 }
 
-struct TrimEntry {
-    int64_t mtime_ns = 0;
-    uint64_t size = 0;
-    std::string folder;
-    std::string name;
-};
 
 }  // namespace
 
@@ -288,48 +263,7 @@ void write_far_tile_file(const std::filesystem::path& folder, const FarVoxelTile
 }
 
 void trim_far_cache(const std::filesystem::path& root, uint64_t high, uint64_t low) {
-    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd < 0) return;
-    std::vector<TrimEntry> entries;
-    uint64_t total = 0;
-    for (const auto& folder : list_names(root_fd)) {
-        if (!is_hex16(folder)) continue;
-        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dir_fd < 0) continue;
-        for (auto& name : list_names(dir_fd)) {
-            if (!is_tile_file_name(name)) continue;
-            struct stat st {};
-            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            const auto size = static_cast<uint64_t>(st.st_size);
-            total += size;
-            entries.push_back({int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec, size, folder,
-                               std::move(name)});
-        }
-        ::close(dir_fd);
-    }
-    if (total > high) {
-        std::sort(entries.begin(), entries.end(), [](const TrimEntry& a, const TrimEntry& b) {
-            if (a.mtime_ns != b.mtime_ns) return a.mtime_ns < b.mtime_ns;
-            if (a.size != b.size) return a.size < b.size;
-            if (a.folder != b.folder) return a.folder < b.folder;
-            return a.name < b.name;
-        });
-        for (const TrimEntry& e : entries) {
-            if (total <= low) break;
-            // Through the folder opened without following links, so a folder swapped for a link
-            // meanwhile leads nowhere outside the cache.
-            const int dir_fd =
-                ::openat(root_fd, e.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (dir_fd < 0) continue;
-            struct stat st {};
-            if (::fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                ::unlinkat(dir_fd, e.name.c_str(), 0) == 0)
-                total -= std::min(total, e.size);
-            ::close(dir_fd);
-        }
-    }
-    ::close(root_fd);
+    base::trim_cache_tree(root, high, low, is_hex16, is_tile_file_name, false);
 }
 
 void start_far_cache_trim(const std::filesystem::path& root) {
@@ -338,7 +272,7 @@ void start_far_cache_trim(const std::filesystem::path& root) {
         auto handle = spawn_named("far-cache-trim", [root] {
             const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (root_fd >= 0) {
-                for (const auto& folder : list_names(root_fd))
+                for (const auto& folder : base::list_names_at(root_fd))
                     if (is_hex16(folder)) base::sweep_dead_temporaries(root / folder, tile_temporary_pid);
                 ::close(root_fd);
             }

@@ -1,6 +1,5 @@
 #include "world/stream/chunk_cache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
@@ -261,32 +260,7 @@ std::optional<uint64_t> cache_temporary_pid(std::string_view name) {
     return pid;
 }
 
-struct TrimEntry {
-    int64_t mtime_ns = 0;
-    uint64_t size = 0;
-    std::string folder;
-    std::string name;
-};
 
-// Names in a directory given by descriptor; the descriptor stays open.
-std::vector<std::string> list_names(int dir_fd) {
-    std::vector<std::string> names;
-    const int dup_fd = ::dup(dir_fd);
-    if (dup_fd < 0) return names;
-    DIR* dir = ::fdopendir(dup_fd);
-    if (!dir) {
-        ::close(dup_fd);
-        return names;
-    }
-    // The duplicate shares the position of the original: start from the top on every listing.
-    ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view n = e->d_name;
-        if (n != "." && n != "..") names.emplace_back(n);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 void start_trim_thread(const std::filesystem::path& root) {
     static std::once_flag started;
@@ -488,7 +462,7 @@ Chunk load_or_store_cached_chunk(uint64_t seed, ForestGenerator forest, int32_t 
 void remove_stale_temporary_files(const std::filesystem::path& root) {
     const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0) return;
-    for (const auto& folder : list_names(root_fd))
+    for (const auto& folder : base::list_names_at(root_fd))
         if (is_world_folder_name(folder)) base::sweep_dead_temporaries(root / folder, cache_temporary_pid);
     ::close(root_fd);
 }
@@ -497,12 +471,12 @@ void remove_other_generations(const std::filesystem::path& root, uint64_t genera
     const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0) return;
     const std::string own = fmt::format("{:016x}", generation);
-    for (const auto& folder : list_names(root_fd)) {
+    for (const auto& folder : base::list_names_at(root_fd)) {
         if (!is_world_folder_name(folder) || folder.starts_with(own + "-")) continue;
         // A link or anything but a folder under that name is left alone.
         const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir_fd < 0) continue;
-        for (const auto& name : list_names(dir_fd)) {
+        for (const auto& name : base::list_names_at(dir_fd)) {
             struct stat st {};
             if (is_cache_file_name(name) && ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(st.st_mode))
@@ -516,54 +490,7 @@ void remove_other_generations(const std::filesystem::path& root, uint64_t genera
 }
 
 void trim_chunk_cache(const std::filesystem::path& root, uint64_t high, uint64_t low) {
-    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd < 0) return;
-
-    std::vector<TrimEntry> entries;
-    uint64_t total = 0;
-    for (const auto& folder : list_names(root_fd)) {
-        if (!is_world_folder_name(folder)) continue;
-        const int dir_fd = ::openat(root_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dir_fd < 0) continue;
-        for (auto& name : list_names(dir_fd)) {
-            if (!is_cache_file_name(name)) continue;
-            struct stat st {};
-            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            const auto size = static_cast<uint64_t>(st.st_size);
-            total += size;
-            entries.push_back({int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec, size, folder,
-                               std::move(name)});
-        }
-        ::close(dir_fd);
-    }
-
-    if (total > high) {
-        std::sort(entries.begin(), entries.end(), [](const TrimEntry& a, const TrimEntry& b) {
-            if (a.mtime_ns != b.mtime_ns) return a.mtime_ns < b.mtime_ns;
-            if (a.size != b.size) return a.size < b.size;
-            if (a.folder != b.folder) return a.folder < b.folder;
-            return a.name < b.name;
-        });
-        for (const auto& e : entries) {
-            if (total <= low) break;
-            // Remove through the folder opened without following links, so a folder swapped for
-            // a link meanwhile leads nowhere outside the cache.
-            const int dir_fd =
-                ::openat(root_fd, e.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (dir_fd < 0) continue;
-            struct stat st {};
-            if (::fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                ::unlinkat(dir_fd, e.name.c_str(), 0) == 0)
-                total -= std::min(total, e.size);
-            ::close(dir_fd);
-        }
-        // Drop the world folders left empty; a folder that still holds anything stays.
-        for (const auto& folder : list_names(root_fd)) {
-            if (is_world_folder_name(folder)) (void)::unlinkat(root_fd, folder.c_str(), AT_REMOVEDIR);
-        }
-    }
-    ::close(root_fd);
+    base::trim_cache_tree(root, high, low, is_world_folder_name, is_cache_file_name, true);
 }
 
 }  // namespace mf::world
