@@ -1,7 +1,5 @@
 #include "world/gen/river_life.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -59,19 +57,6 @@ std::optional<uint32_t> river_pick(uint64_t key, Keep keep) {
     return std::nullopt;
 }
 
-class RiverColumnMemo {
-public:
-    explicit RiverColumnMemo(uint64_t seed) : seed_(seed) {}
-    Column at(int32_t x, int32_t z) {
-        auto it = memo_.find(std::pair{x, z});
-        if (it == memo_.end()) it = memo_.emplace(std::pair{x, z}, sample_column_cached(seed_, x, z)).first;
-        return it->second;
-    }
-
-private:
-    uint64_t seed_;
-    absl::flat_hash_map<std::pair<int32_t, int32_t>, Column> memo_;
-};
 
 }  // namespace
 
@@ -124,11 +109,11 @@ std::pair<bool, int32_t> river_water_depth(const Column& c) {
 std::vector<RiverLifePlacement> river_life_of_tile(uint64_t seed, int32_t tx, int32_t tz) {
     const auto& catalogue = river_life_catalogue();
     if (catalogue.empty() || world_kind_of_seed(seed) != WorldKind::Biomes) return {};
-    RiverColumnMemo memo(seed);
+    ColumnMemo memo;
     const int32_t x0 = 8 * tx, z0 = 8 * tz;
     constexpr std::array<std::pair<int32_t, int32_t>, 5> kProbes{{{4, 4}, {0, 0}, {7, 0}, {0, 7}, {7, 7}}};
     const bool wet = std::any_of(kProbes.begin(), kProbes.end(), [&](const auto& p) {
-        const Column c = memo.at(x0 + p.first, z0 + p.second);
+        const Column c = cached_column_sample(memo, seed, x0 + p.first, z0 + p.second);
         return c.biome.kind == BiomeKind::River || c.water_level >= 4;
     });
     if (!wet) return {};
@@ -137,7 +122,7 @@ std::vector<RiverLifePlacement> river_life_of_tile(uint64_t seed, int32_t tx, in
     for (uint64_t s = 0; s < 10 && out.size() < 26; ++s) {
         const uint64_t a = world::mix(s * K1 ^ k);
         const int32_t sx = x0 + int32_t(a & 7), sz = z0 + int32_t((a >> 8) & 7);
-        const Column slot = memo.at(sx, sz);
+        const Column slot = cached_column_sample(memo, seed, sx, sz);
         const auto [river, d] = river_water_depth(slot);
         if (!river) continue;
         bool bank_kind = false;
@@ -145,7 +130,7 @@ std::vector<RiverLifePlacement> river_life_of_tile(uint64_t seed, int32_t tx, in
             bool bank = false;
             for (const auto& [dx, dz] :
                  {std::pair{2, 0}, std::pair{-2, 0}, std::pair{0, 2}, std::pair{0, -2}}) {
-                const Column n = memo.at(sx + dx, sz + dz);
+                const Column n = cached_column_sample(memo, seed, sx + dx, sz + dz);
                 if (n.height >= n.water_level) bank = true;
             }
             if (bank) {
@@ -187,7 +172,7 @@ std::vector<RiverLifePlacement> river_life_of_tile(uint64_t seed, int32_t tx, in
             const float px = float(sx) + 0.5f + offset, pz = float(sz) + 0.5f + offset;
             float scale = 0.75f + 0.45f * u;
             const int32_t cx = int32_t(std::floor(px)), cz = int32_t(std::floor(pz));
-            const Column own = memo.at(cx, cz);
+            const Column own = cached_column_sample(memo, seed, cx, cz);
             const auto [own_river, depth] = river_water_depth(own);
             if (!own_river || std::abs(own.height - slot.height) > 1) continue;
             if (e.bank) {

@@ -1,7 +1,5 @@
 #include "world/gen/sea_decor.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -32,20 +30,6 @@ int32_t sea_floor(float v) {
     return static_cast<int32_t>(std::floor(v));
 }
 
-// The columns one call reads, each sampled once.
-class SeaColumnMemo {
-public:
-    explicit SeaColumnMemo(uint64_t seed) : seed_(seed) {}
-    Column at(int32_t x, int32_t z) {
-        auto it = memo_.find(std::pair{x, z});
-        if (it == memo_.end()) it = memo_.emplace(std::pair{x, z}, sample_column_cached(seed_, x, z)).first;
-        return it->second;
-    }
-
-private:
-    uint64_t seed_;
-    absl::flat_hash_map<std::pair<int32_t, int32_t>, Column> memo_;
-};
 
 // A sea arch spans the column: the column keeps an open gap under its rock.
 bool sea_arched(const Column& c) {
@@ -111,9 +95,9 @@ std::optional<uint32_t> sea_decor_pick(std::string_view habitat, uint64_t u) {
 std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
     const auto& catalogue = sea_decor_catalogue();
     if (catalogue.empty() || world_kind_of_seed(seed) != WorldKind::Biomes) return {};
-    SeaColumnMemo memo(seed);
+    ColumnMemo memo;
     const int32_t x0 = kSeaDecorCell * cx, z0 = kSeaDecorCell * cz;
-    const Column centre = memo.at(x0 + 5, z0 + 5);
+    const Column centre = cached_column_sample(memo, seed, x0 + 5, z0 + 5);
     if (centre.biome.kind != BiomeKind::Ocean || centre.height > 1) return {};
     const float t = coast_warmth(seed, float(x0), float(z0));
     const uint64_t h =
@@ -124,7 +108,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t hi = base::splitmix64(uint64_t{i} * kSeaK1 ^ h ^ 0xae92b5d462083b75ull);
         const int32_t x = x0 + int32_t(hi % 10), z = z0 + int32_t((hi >> 8) % 10);
-        const Column c = memo.at(x, z);
+        const Column c = cached_column_sample(memo, seed, x, z);
         if (c.biome.kind != BiomeKind::Ocean || c.height > 1 || sea_arched(c) || !is_solid(c.surface))
             continue;
         const int32_t floor_y = c.height;
@@ -171,7 +155,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
         bool fits = true;
         for (int32_t zz = sea_floor(pz - ez); fits && zz <= sea_floor(pz + ez); ++zz) {
             for (int32_t xx = sea_floor(px - ex); xx <= sea_floor(px + ex); ++xx) {
-                const Column f = memo.at(xx, zz);
+                const Column f = cached_column_sample(memo, seed, xx, zz);
                 if (std::abs(f.height - floor_y) > 1 || f.height > floor_y || sea_arched(f)) {
                     fits = false;
                     break;
