@@ -14,26 +14,9 @@ namespace mf::world {
 
 namespace {
 
+// Rain falls through what bodies pass, except water and lava, which take it.
 bool passes_rain(Block b) {
-    switch (b) {
-        case Block::Air:
-        case Block::Ladder:
-        case Block::Shutter:
-        case Block::HangingIron:
-        case Block::Rug:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Root:
-        case Block::Twig:
-        case Block::GoldTwig:
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-        case Block::Torch:
-            return true;
-        default:
-            return false;
-    }
+    return !is_solid(b) && b != Block::Water && b != Block::Lava;
 }
 
 bool is_leaf(Block b) {
