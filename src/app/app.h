@@ -82,6 +82,10 @@ struct App {
 // craft button offered.
 bool wants_cursor_grab(const UiFlags& ui);
 
+// Whether the inventory key opens or closes the inventory: while playing, unless the chat line
+// has the keyboard (there the key is a letter typed into the line).
+bool inventory_key_toggles(const UiFlags& ui);
+
 // Stores the milliseconds since `start` (monotonic seconds) as the system's time of this frame.
 void note_shell_time(App& app, diag::CpuSystem system, double start);
 

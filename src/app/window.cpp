@@ -85,6 +85,10 @@ bool wants_cursor_grab(const UiFlags& ui) {
     return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead && !ui.craft_prompt;
 }
 
+bool inventory_key_toggles(const UiFlags& ui) {
+    return ui.playing && !ui.chat_open;
+}
+
 void note_shell_time(App& app, diag::CpuSystem system, double start) {
     app.shell_cpu_ms[static_cast<size_t>(system)] = static_cast<float>((monotonic_seconds() - start) * 1000.0);
 }
@@ -138,7 +142,7 @@ void handle_event(App& app, const SDL_Event& event) {
                 break;
             }
             if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_E &&
-                !event.key.repeat && app.interface && app.ui.playing) {
+                !event.key.repeat && app.interface && inventory_key_toggles(app.ui)) {
                 interface_inventory_key(app);
                 break;
             }

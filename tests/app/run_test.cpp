@@ -97,6 +97,13 @@ TEST(AppState, CursorIsGrabbedOnlyWhilePlayingWithNothingOpen) {
         EXPECT_EQ(wants_cursor_grab(c.ui), c.grab);
 }
 
+TEST(AppState, TheInventoryKeyIsALetterWhileTheChatLineIsOpen) {
+    EXPECT_TRUE(inventory_key_toggles({.playing = true, .menu_open = false}));
+    EXPECT_TRUE(inventory_key_toggles({.playing = true, .menu_open = false, .inventory_open = true}));
+    EXPECT_FALSE(inventory_key_toggles({.playing = true, .menu_open = false, .chat_open = true}));
+    EXPECT_FALSE(inventory_key_toggles({.playing = false}));
+}
+
 TEST(AppState, ResizeToAZeroSideCountsAsMinimised) {
     App app;
     note_resize(app, 800, 600);
