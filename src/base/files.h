@@ -73,6 +73,13 @@ bool process_gone(uint64_t pid);
 using TemporaryPid = std::optional<uint64_t> (*)(std::string_view name);
 size_t sweep_dead_temporaries(const std::filesystem::path& folder, TemporaryPid pid_of = temporary_file_pid);
 
+// A whole plain file as bytes, read without following a link at its name; none when it cannot be
+// read, is no plain file or holds more than `max_bytes`.
+std::optional<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& path, uint64_t max_bytes);
+
+// Whether `s` is exactly 16 lower-case hexadecimal digits (the cache folders' hash names).
+bool is_hex16(std::string_view s);
+
 // The names in a folder given by descriptor, without "." and ".."; the descriptor stays open.
 std::vector<std::string> list_names_at(int dir_fd);
 

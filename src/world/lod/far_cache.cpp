@@ -55,12 +55,6 @@ uint32_t get_u32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool is_hex16(std::string_view s) {
-    return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
 // Consumes an optionally negative decimal integer at the front of `s`.
 bool eat_int(std::string_view& s) {
     std::size_t i = 0;
@@ -96,28 +90,6 @@ std::optional<uint64_t> tile_temporary_pid(std::string_view name) {
     if (!name.starts_with(".") || !is_tile_file_name(name)) return std::nullopt;
     return base::temporary_file_pid(name);
 }
-
-
-std::optional<std::vector<uint8_t>> read_whole(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::vector<uint8_t>> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
-        std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got == bytes.size()) result = std::move(bytes);
-    }
-    ::close(fd);
-    return result;
-}
-
 
 }  // namespace
 
@@ -248,7 +220,7 @@ std::optional<FarVoxelTile> decode_far_tile(std::span<const uint8_t> bytes, cons
 }
 
 std::optional<FarVoxelTile> read_far_tile_file(const std::filesystem::path& folder, const FarVoxelKey& key) {
-    const auto bytes = read_whole(folder / far_tile_file_name(key));
+    const auto bytes = base::read_file_bytes(folder / far_tile_file_name(key), kMaxFileBytes);
     if (!bytes) return std::nullopt;
     return decode_far_tile(*bytes, key);
 }
@@ -263,7 +235,7 @@ void write_far_tile_file(const std::filesystem::path& folder, const FarVoxelTile
 }
 
 void trim_far_cache(const std::filesystem::path& root, uint64_t high, uint64_t low) {
-    base::trim_cache_tree(root, high, low, is_hex16, is_tile_file_name, false);
+    base::trim_cache_tree(root, high, low, base::is_hex16, is_tile_file_name, false);
 }
 
 void start_far_cache_trim(const std::filesystem::path& root) {
@@ -273,7 +245,8 @@ void start_far_cache_trim(const std::filesystem::path& root) {
             const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (root_fd >= 0) {
                 for (const auto& folder : base::list_names_at(root_fd))
-                    if (is_hex16(folder)) base::sweep_dead_temporaries(root / folder, tile_temporary_pid);
+                    if (base::is_hex16(folder))
+                        base::sweep_dead_temporaries(root / folder, tile_temporary_pid);
                 ::close(root_fd);
             }
             trim_far_cache(root);

@@ -160,27 +160,6 @@ std::string generator_options_json(const GeneratorOptions& o) {
 
 // ---- files ------------------------------------------------------------------------------------
 
-// The whole file, none when it cannot be read, is not a plain file or is too large to be ours.
-std::optional<std::vector<uint8_t>> read_cache_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::vector<uint8_t>> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
-        std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got == bytes.size()) result = std::move(bytes);
-    }
-    ::close(fd);
-    return result;
-}
-
 // Writes through the one file writer, without forcing the data to disk: the cache is only a cache,
 // and errors are ignored for the same reason.
 void write_cache_file(const std::filesystem::path& folder, int32_t cx, int32_t cz, const std::string& bytes) {
@@ -190,16 +169,10 @@ void write_cache_file(const std::filesystem::path& folder, int32_t cx, int32_t c
 
 // ---- trim -------------------------------------------------------------------------------------
 
-bool is_hex16(std::string_view s) {
-    return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
 // "<generation>-<key hash>", or the key hash alone of older programs.
 bool is_world_folder_name(std::string_view name) {
-    return is_hex16(name) || (name.size() == 33 && name[16] == '-' && is_hex16(name.substr(0, 16)) &&
-                              is_hex16(name.substr(17)));
+    return base::is_hex16(name) || (name.size() == 33 && name[16] == '-' &&
+                                    base::is_hex16(name.substr(0, 16)) && base::is_hex16(name.substr(17)));
 }
 
 // Consumes an optionally negative decimal integer at the front of `s`.
@@ -259,8 +232,6 @@ std::optional<uint64_t> cache_temporary_pid(std::string_view name) {
     }
     return pid;
 }
-
-
 
 void start_trim_thread(const std::filesystem::path& root) {
     static std::once_flag started;
@@ -447,7 +418,7 @@ std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> bytes, ChunkKey 
 Chunk load_or_store_cached_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
     const auto folder = chunk_cache_entry(seed, forest);
     if (folder) {
-        if (auto bytes = read_cache_file(*folder / chunk_file_name(cx, cz))) {
+        if (auto bytes = base::read_file_bytes(*folder / chunk_file_name(cx, cz), kMaxFileBytes)) {
             if (auto chunk = decode_chunk_file(*bytes, {cx, cz})) return std::move(*chunk);
         }
     }
