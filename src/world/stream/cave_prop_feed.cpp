@@ -64,22 +64,9 @@ void stream_cave_props(World& world, float x, float y, float z) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     CavePropState& state = ws.cave_prop_feed;
     const CellKey centre = cell_of_position(x, z, kCaveCellSide);
-    bool changed = false;
-    bool feed = state.pending;
-    if (state.centre != centre) {
-        state.centre = centre;
-        const CellSquare keep{centre.x, centre.z, kCavePropRings};
-        absl::erase_if(state.cells, [&](const auto& entry) { return !keep.contains(entry.first); });
-        changed = true;
-        feed = true;
-    }
-    if (feed) {
-        const CellPassResult pass =
-            update_cell_feed(state.feed, state.cells, centre.x, centre.z, kCavePropRings, kCavePropNear,
-                             ws.fast_motion, CavePropContext{ws.seed});
-        state.pending = !pass.done;
-        changed = changed || pass.changed;
-    }
+    const bool changed =
+        follow_cell_square(state.feed, state.cells, state.centre, state.pending, centre, kCavePropRings,
+                           kCavePropNear, ws.fast_motion, CavePropContext{ws.seed});
     state.frame_count += 1;
 
     BlockReader reader(world);

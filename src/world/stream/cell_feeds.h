@@ -358,4 +358,28 @@ CellPassResult update_cell_feed(CellFeed<T>& feed, absl::flat_hash_map<CellKey, 
     return update_cell_feed_in(process_cell_pass_env(), feed, cells, cx, cz, rings, near, fast, context);
 }
 
+// Follows the focus cell: when it moves, the cells outside the square of `rings` around it go;
+// while the square moved or answers are still due (`pending`), one pass runs. Returns whether the
+// kept cells changed (a move counts as a change).
+template <class T, class Context>
+bool follow_cell_square(CellFeed<T>& feed, absl::flat_hash_map<CellKey, T>& cells,
+                        std::optional<CellKey>& centre, bool& pending, CellKey focus, int32_t rings,
+                        int32_t near, bool fast, const Context& context) {
+    bool changed = false;
+    bool run = pending;
+    if (centre != focus) {
+        centre = focus;
+        const CellSquare keep{focus.x, focus.z, rings};
+        absl::erase_if(cells, [&](const auto& entry) { return !keep.contains(entry.first); });
+        changed = run = true;
+    }
+    if (run) {
+        const CellPassResult pass =
+            update_cell_feed(feed, cells, focus.x, focus.z, rings, near, fast, context);
+        pending = !pass.done;
+        changed = changed || pass.changed;
+    }
+    return changed;
+}
+
 }  // namespace mf::world

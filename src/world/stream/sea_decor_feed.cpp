@@ -53,22 +53,9 @@ void stream_sea_decor(World& world, float x, float z) {
     if (!std::isfinite(x) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     SeaDecorState& state = ws.sea_decor;
     const CellKey centre = cell_of_position(x, z, kSeaDecorCell);
-    bool changed = false;
-    bool feed = state.pending;
-    if (state.centre != centre) {
-        state.centre = centre;
-        const CellSquare keep{centre.x, centre.z, kSeaDecorRings};
-        absl::erase_if(state.cells, [&](const auto& entry) { return !keep.contains(entry.first); });
-        changed = true;
-        feed = true;
-    }
-    if (feed) {
-        const CellPassResult pass =
-            update_cell_feed(state.feed, state.cells, centre.x, centre.z, kSeaDecorRings, kSeaDecorNear,
-                             ws.fast_motion, SeaDecorContext{ws.seed});
-        state.pending = !pass.done;
-        changed = changed || pass.changed;
-    }
+    const bool changed =
+        follow_cell_square(state.feed, state.cells, state.centre, state.pending, centre, kSeaDecorRings,
+                           kSeaDecorNear, ws.fast_motion, SeaDecorContext{ws.seed});
     state.frame_count += 1;
     if (!changed && state.frame_count % 6 != 3) return;
     state.solid_props.clear();
@@ -94,22 +81,9 @@ void stream_sea_life(World& world, float x, float z) {
     if (!std::isfinite(x) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     SeaLifeState& state = ws.sea_life;
     const CellKey centre = cell_of_position(x, z, kSeaLifeTile);
-    bool changed = false;
-    bool feed = state.pending;
-    if (state.centre != centre) {
-        state.centre = centre;
-        const CellSquare keep{centre.x, centre.z, kSeaLifeRings};
-        absl::erase_if(state.tiles, [&](const auto& entry) { return !keep.contains(entry.first); });
-        changed = true;
-        feed = true;
-    }
-    if (feed) {
-        const CellPassResult pass =
-            update_cell_feed(state.feed, state.tiles, centre.x, centre.z, kSeaLifeRings, kSeaLifeNear,
-                             ws.fast_motion, SeaLifeContext{ws.seed});
-        state.pending = !pass.done;
-        changed = changed || pass.changed;
-    }
+    const bool changed =
+        follow_cell_square(state.feed, state.tiles, state.centre, state.pending, centre, kSeaLifeRings,
+                           kSeaLifeNear, ws.fast_motion, SeaLifeContext{ws.seed});
     state.frame_count += 1;
     if (!changed && state.frame_count % 6 != 0) return;
     BlockReader reader(world);
@@ -127,22 +101,9 @@ void stream_river_life(World& world, float x, float z) {
     if (!std::isfinite(x) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     RiverLifeState& state = ws.river_life;
     const CellKey centre = cell_of_position(x, z, kSeaLifeTile);
-    bool changed = false;
-    bool feed = state.pending;
-    if (state.centre != centre) {
-        state.centre = centre;
-        const CellSquare keep{centre.x, centre.z, kRiverLifeRings};
-        absl::erase_if(state.tiles, [&](const auto& entry) { return !keep.contains(entry.first); });
-        changed = true;
-        feed = true;
-    }
-    if (feed) {
-        const CellPassResult pass =
-            update_cell_feed(state.feed, state.tiles, centre.x, centre.z, kRiverLifeRings, kSeaLifeNear,
-                             ws.fast_motion, RiverLifeContext{ws.seed});
-        state.pending = !pass.done;
-        changed = changed || pass.changed;
-    }
+    const bool changed =
+        follow_cell_square(state.feed, state.tiles, state.centre, state.pending, centre, kRiverLifeRings,
+                           kSeaLifeNear, ws.fast_motion, RiverLifeContext{ws.seed});
     state.frame_count += 1;
     if (!changed && state.frame_count % 6 != 0) return;
     const auto& catalogue = river_life_catalogue();
