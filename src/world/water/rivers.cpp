@@ -8,7 +8,6 @@
 #include <cmath>
 #include <deque>
 #include <limits>
-#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -65,10 +64,15 @@ struct RiverCache {
     std::atomic<uint64_t> plans{0};
     std::atomic<uint64_t> rivers_threads{0};
     std::atomic<uint64_t> near_threads{0};
-    // Background builds started and not yet finished.
-    std::mutex running_lock;
-    std::condition_variable running_done;
-    uint64_t running = 0;
+    // Background builds not yet joined, with the flag each sets as its work ends. They are
+    // joined rather than detached so that a process can wait for them whole, their threads'
+    // own storage included, before it takes the generator's tables down.
+    struct Build {
+        std::shared_ptr<std::atomic<bool>> done;
+        JoinHandle<void> thread;
+    };
+    std::mutex builds_lock;
+    std::vector<Build> builds;
 };
 
 RiverCache& cache() {
@@ -148,17 +152,28 @@ void forget_slot(const SlotKey& key, const std::shared_ptr<RiverSlot>& slot) {
     if (it != c.table.end() && it->second == slot && !slot->built.load()) c.table.erase(it);
 }
 
-// Counts a background build as running from before its thread starts until its body returns.
-void build_started() {
+// Starts a background build of `body`; false when no thread could be started.
+template <class Body>
+Result<void> start_build(const char* name, Body body, SpawnOptions options = {}) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto thread = spawn_named(
+        name,
+        [body = std::move(body), done]() mutable {
+            body();
+            done->store(true);
+        },
+        options);
+    if (!thread) return fail(thread.error().message());
     RiverCache& c = cache();
-    std::lock_guard lock(c.running_lock);
-    ++c.running;
-}
-
-void build_finished() {
-    RiverCache& c = cache();
-    std::lock_guard lock(c.running_lock);
-    if (--c.running == 0) c.running_done.notify_all();
+    std::lock_guard lock(c.builds_lock);
+    // Builds that have ended are joined as new ones start, so their handles do not pile up.
+    std::erase_if(c.builds, [](RiverCache::Build& b) {
+        if (!b.done->load()) return false;
+        (void)b.thread.join();
+        return true;
+    });
+    c.builds.push_back({std::move(done), std::move(*thread)});
+    return {};
 }
 
 void remove_in_flight(const SlotKey& key) {
@@ -197,21 +212,15 @@ SharedRiverNetwork try_river_network(uint64_t seed, const RiverRegion& region) {
     auto [slot, inserted] = slot_for(key);
     if (auto net = slot->get()) return net;
     if (!inserted) return nullptr;
-    build_started();
-    auto thread = spawn_named("rivers", [slot, seed, region] {
-        {
-            RiverCache& c = cache();
-            std::lock_guard lock(c.rivers_build);
-            initialise(*slot, seed, region);
-        }
-        build_finished();
+    const Result<void> started = start_build("rivers", [slot, seed, region] {
+        RiverCache& c = cache();
+        std::lock_guard lock(c.rivers_build);
+        initialise(*slot, seed, region);
     });
-    if (thread) {
+    if (started) {
         cache().rivers_threads.fetch_add(1);
-        thread->detach();
     } else {
-        build_finished();
-        base::log("[rivers] {}", thread.error().message());
+        base::log("[rivers] {}", started.error().message());
         forget_slot(key, slot);
     }
     return nullptr;
@@ -236,8 +245,7 @@ void prefetch_river_network(uint64_t seed, float x, float z) {
     std::lock_guard lock(c.in_flight_lock);
     if (std::find(c.in_flight.begin(), c.in_flight.end(), key) != c.in_flight.end()) return;
     c.in_flight.push_back(key);
-    build_started();
-    auto thread = spawn_named(
+    const Result<void> started = start_build(
         "rivers-near",
         [slot, seed, r = *region, key] {
             {
@@ -245,15 +253,12 @@ void prefetch_river_network(uint64_t seed, float x, float z) {
                 initialise(*slot, seed, r);
             }
             remove_in_flight(key);
-            build_finished();
         },
         SpawnOptions{.below_normal_priority = true});
-    if (thread) {
+    if (started) {
         c.near_threads.fetch_add(1);
-        thread->detach();
     } else {
-        build_finished();
-        base::log("[rivers] {}", thread.error().message());
+        base::log("[rivers] {}", started.error().message());
         std::erase(c.in_flight, key);
     }
 }
@@ -270,8 +275,16 @@ double river_wait_ms() {
 
 void wait_for_river_builds() {
     RiverCache& c = cache();
-    std::unique_lock lock(c.running_lock);
-    c.running_done.wait(lock, [&c] { return c.running == 0; });
+    for (;;) {
+        std::vector<RiverCache::Build> builds;
+        {
+            std::lock_guard lock(c.builds_lock);
+            builds.swap(c.builds);
+        }
+        if (builds.empty()) return;
+        for (RiverCache::Build& b : builds)
+            (void)b.thread.join();
+    }
 }
 
 RiverCacheCounters river_cache_counters() {

@@ -83,9 +83,9 @@ size_t await_river_networks(uint64_t seed, float x0, float z0, float x1, float z
 // Starts a below-normal "rivers-near" build of the region under (x, z) unless built or running.
 void prefetch_river_network(uint64_t seed, float x, float z);
 
-// Waits until every background build started by `try_river_network` and
-// `prefetch_river_network` has finished. Those builds run on detached threads that read the
-// generator's process-wide tables, so a process waits here before it ends.
+// Joins every background build started by `try_river_network` and `prefetch_river_network`.
+// Those builds read the generator's process-wide tables, so a process waits here before it ends:
+// a joined thread has also taken down its own per-thread caches.
 void wait_for_river_builds();
 
 // Per-thread modes read by the carver: never wait for a plan (ThreadMode::NoWaitRivers), and
