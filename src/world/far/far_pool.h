@@ -152,14 +152,21 @@ auto far_pool_run(std::vector<Item> items, std::shared_ptr<const Ctx> context, F
     { auto drop = std::move(tx); }
     std::vector<std::vector<R>> slots(pieces);
     std::vector<bool> filled(pieces, false);
+    // Every piece is waited for, also after one failed or the bake was cancelled: a piece still
+    // running in the pool after its caller left would read tables its caller's owner takes down.
+    std::exception_ptr first_failure;
     for (size_t n = 0; n < pieces; ++n) {
         auto got = rx.recv();
         if (!got) panic("far pool worker: the result channel closed early");
-        if (got->failure) std::rethrow_exception(got->failure);
+        if (got->failure) {
+            if (!first_failure) first_failure = got->failure;
+            continue;
+        }
         if (got->index >= pieces) panic("far pool: piece index out of range");
         slots[got->index] = std::move(got->results);
         filled[got->index] = true;
     }
+    if (first_failure) std::rethrow_exception(first_failure);
     std::vector<R> out;
     out.reserve(len);
     for (size_t k = 0; k < pieces; ++k) {
