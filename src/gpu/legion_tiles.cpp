@@ -30,27 +30,35 @@ void write_binding(const LegionTileImage& tiles, const rendu::Contexte& contexte
     vkUpdateDescriptorSets(contexte.device, 1, &write, 0, nullptr);
 }
 
-VkImageSubresourceRange layer_range(uint32_t layer) {
-    return {VK_IMAGE_ASPECT_COLOR_BIT, 0, kLegionTileMips, layer, 1};
+VkImageSubresourceRange layer_range(const LegionTileImage& tiles, uint32_t layer) {
+    return {VK_IMAGE_ASPECT_COLOR_BIT, 0, tiles.mip_count, layer, 1};
 }
 
 }  // namespace
 
-rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& contexte, bool readable) {
+uint32_t legion_dropped_levels(bool software) {
+    return software ? 1 : 0;
+}
+
+rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& contexte, bool readable,
+                                                        uint32_t dropped_levels) {
+    if (dropped_levels >= kLegionTileMips) panic("every level of the creature tiles dropped");
     LegionTileImage t;
+    t.dropped_levels = dropped_levels;
+    t.mip_count = kLegionTileMips - dropped_levels;
     auto fail = [&](rendu::Error e) {
         destroy_legion_tile_image(t, contexte);
         return rendu::fail(std::move(e));
     };
     auto made = make_array_image(
-        contexte, kTileEdge, kLegionTileMips, kLegionTileLayers, kTileFormat, "Morrowfen legion tiles",
+        contexte, kTileEdge >> dropped_levels, t.mip_count, kLegionTileLayers, kTileFormat, "Morrowfen legion tiles",
         readable ? VkImageUsageFlags{VK_IMAGE_USAGE_TRANSFER_SRC_BIT} : VkImageUsageFlags{0});
     if (!made) return fail(made.error());
     t.image = made->image;
     t.view = made->view;
     t.memory = made->memory;
 
-    const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, kLegionTileMips, 0, kLegionTileLayers};
+    const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, t.mip_count, 0, kLegionTileLayers};
     auto cleared = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
         image_barrier(cmd, t.image, all, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                       VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_CLEAR_BIT,
@@ -111,24 +119,26 @@ rendu::Result<void> upload_legion_tiles(LegionTileImage& tiles, const rendu::Con
     for (const auto& r : ready) {
         uint32_t edge = kTileEdge;
         for (uint32_t k = 0; k < kLegionTileMips; ++k) {
-            VkBufferImageCopy c{};
-            c.bufferOffset = offset;
-            c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, k, r.slot, 1};
-            c.imageExtent = {edge, edge, 1};
-            regions.push_back(c);
+            if (k >= tiles.dropped_levels) {
+                VkBufferImageCopy c{};
+                c.bufferOffset = offset;
+                c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, k - tiles.dropped_levels, r.slot, 1};
+                c.imageExtent = {edge, edge, 1};
+                regions.push_back(c);
+            }
             offset += uint64_t(edge) * edge * 4;
             edge = std::max(edge / 2, 1u);
         }
     }
     for (const auto& r : ready)
-        image_barrier(cmd, tiles.image, layer_range(r.slot), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        image_barrier(cmd, tiles.image, layer_range(tiles, r.slot), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShaderStages,
                       VK_ACCESS_2_SHADER_SAMPLED_READ_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
                       VK_ACCESS_2_TRANSFER_WRITE_BIT);
     vkCmdCopyBufferToImage(cmd, staging->buffer, tiles.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                            uint32_t(regions.size()), regions.data());
     for (const auto& r : ready) {
-        image_barrier(cmd, tiles.image, layer_range(r.slot), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+        image_barrier(cmd, tiles.image, layer_range(tiles, r.slot), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
                       VK_ACCESS_2_TRANSFER_WRITE_BIT, kShaderStages, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
         source.commit(r.slot, r.tile);

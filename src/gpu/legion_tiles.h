@@ -30,6 +30,9 @@ struct LegionTileImage {
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkSampler sampler = VK_NULL_HANDLE;
     uint32_t mip_count = kLegionTileMips;
+    // How many of each tile's top levels are left out of the image (its level 0 is the tile's
+    // level `dropped_levels`).
+    uint32_t dropped_levels = 0;
     std::array<bool, 2> bound{};  // per frame slot: written into that slot's descriptor set
 };
 
@@ -40,9 +43,13 @@ struct LegionTileSource {
 };
 
 // Every layer and level cleared to (0.4, 0.4, 0.4, 1), in shader-read-only layout. `readable` adds
-// transfer-source use so that a test can copy layers back.
+// transfer-source use so that a test can copy layers back. With `dropped_levels` n the image holds
+// each tile from its level n down (edge 512 >> n), the uploads skipping the levels above.
 rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& contexte,
-                                                        bool readable = false);
+                                                        bool readable = false, uint32_t dropped_levels = 0);
+// Levels a device leaves out: a CPU device keeps the tiles at half size, since the full image
+// costs 134 MB of host memory (it is cleared whole) and a creature never covers 512 pixels there.
+uint32_t legion_dropped_levels(bool software);
 // Writes the image into binding 15 of each set (frame slots in order) and marks them bound.
 void bind_legion_tiles(LegionTileImage& tiles, const rendu::Contexte& contexte,
                        std::span<const VkDescriptorSet> sets);

@@ -193,8 +193,8 @@ rendu::Result<void> paint_drawn_figure_layers(Renderer& r, const rendu::Contexte
     }
     if (missing.empty()) return {};
     std::sort(missing.begin(), missing.end());
-    const std::pair<const SampledArray*, uint32_t> arrays[] = {{&r.figure_color, kFigureColorEdge},
-                                                               {&r.figure_detail, kFigureDetailEdge}};
+    const std::pair<const SampledArray*, uint32_t> arrays[] = {{&r.figure_color, fill.edges[0]},
+                                                               {&r.figure_detail, fill.edges[1]}};
     for (size_t i = 0; i < std::size(arrays); ++i) {
         if (!fill.on_demand[i]) continue;
         const auto [array, edge] = arrays[i];
@@ -243,6 +243,9 @@ uint32_t near_shadow_size(bool software) {
 }
 uint32_t far_shadow_size(bool software) {
     return software ? 640 : 1024;
+}
+uint32_t figure_colour_edge(bool software) {
+    return software ? kFigureDetailEdge : kFigureColorEdge;
 }
 
 bool env_is_zero(const char* value) {
@@ -376,7 +379,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         VkFormat compressed, plain;
     };
     const FigureRow figures[] = {
-        {&Renderer::figure_color, kFigureColorEdge, VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB},
+        {&Renderer::figure_color, figure_colour_edge(ctx.logiciel), VK_FORMAT_BC7_SRGB_BLOCK,
+         VK_FORMAT_R8G8B8A8_SRGB},
         {&Renderer::figure_detail, kFigureDetailEdge, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM},
     };
     for (size_t i = 0; i < std::size(figures); ++i) {
@@ -396,6 +400,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
             r.figure_fill.plan = std::move(*plan);
             r.figure_fill.painted.assign(r.figure_fill.plan.size(), false);
             r.figure_fill.on_demand[i] = true;
+            r.figure_fill.edges[i] = row.edge;
             continue;
         }
         auto made = load_program_figure_material(ctx, row.edge, row.compressed, row.plain,
@@ -489,7 +494,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     r.format = format;
     r.sun_w = 0.32f;
     bind_stand_in_images(r, ctx);
-    auto tiles = create_legion_tile_image(ctx);
+    auto tiles = create_legion_tile_image(ctx, false, legion_dropped_levels(ctx.logiciel));
     if (!tiles) return rendu::fail(tiles.error());
     r.legion_tiles = *tiles;
     const std::array<VkDescriptorSet, kFrameSlots> tile_sets{r.frames[0].descriptor_set,

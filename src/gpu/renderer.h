@@ -45,6 +45,10 @@ inline constexpr uint64_t kSkyCellBytes = 252'000;
 // Sizes of the shadow maps: a CPU device gets smaller ones.
 uint32_t near_shadow_size(bool software);
 uint32_t far_shadow_size(bool software);
+// Edge of a figure colour page. A CPU device paints them at the detail pages' edge: a full-size
+// colour page costs 5.6 MB of host memory with its mips, and at the sizes a CPU device draws
+// figures the top level is never read.
+uint32_t figure_colour_edge(bool software);
 
 // What the streaming pump hands to a frame.
 struct StreamingUpdate {
@@ -145,6 +149,7 @@ struct FigureFill {
     std::vector<FigureLayerSource> plan;
     std::vector<bool> painted;
     std::array<bool, 2> on_demand{};  // colour, detail
+    std::array<uint32_t, 2> edges{};  // colour, detail: the page edge each array was made with
 };
 
 struct Renderer {

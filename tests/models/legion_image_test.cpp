@@ -147,5 +147,39 @@ TEST_F(LegionTileImageTest, StartsGreyAndUploadsFourTilesAFrame) {
               "");
 }
 
+// A CPU device keeps the tiles from their second level down: the image's level 0 is the tile's
+// level 1, and the levels above are skipped in the upload, not shifted into the image.
+TEST_F(LegionTileImageTest, DroppedLevelsStartTheImageLower) {
+    EXPECT_EQ(legion_dropped_levels(true), 1u);
+    EXPECT_EQ(legion_dropped_levels(false), 0u);
+    auto made = create_legion_tile_image(ctx(), true, 1);
+    ASSERT_TRUE(made) << made.error().chain();
+    tiles_ = *made;
+    EXPECT_EQ(tiles_.mip_count, 9u);
+    bind_legion_tiles(tiles_, ctx(), std::span(sets_.data(), 2));
+
+    models::ReadyTile t{std::vector<uint8_t>(models::legion_tile_chain_bytes), 5, 77};
+    size_t offset = 0;
+    for (uint32_t k = 0, e = 512; k < 10; ++k, e /= 2) {
+        std::fill_n(t.chain.begin() + long(offset), size_t(e) * e * 4, uint8_t(100 + k));
+        offset += size_t(e) * e * 4;
+    }
+    std::vector<models::ReadyTile> ready;
+    ready.push_back(std::move(t));
+    LegionTileSource source;
+    source.take = [&](size_t) { return std::move(ready); };
+    source.commit = [](uint32_t, uint32_t) {};
+    rendu::Result<void> result;
+    auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+        result = upload_legion_tiles(tiles_, ctx(), cmd, 0, sets_[0], release_, source);
+    });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(result) << result.error().chain();
+    EXPECT_EQ(pixel(5, 0)[0], 101);
+    EXPECT_EQ(pixel(5, 3)[1], 104);
+    EXPECT_EQ(pixel(5, 8)[2], 109);
+    EXPECT_EQ(pixel(6, 0), (std::array<uint8_t, 4>{170, 170, 170, 255}));
+}
+
 }  // namespace
 }  // namespace mf::gpu
