@@ -1,7 +1,11 @@
 // One game tick with the world around the player loaded: the player walks a small circle at the
-// spawn point, so every tick moves the body, tests its box and reads loaded blocks.
+// spawn point, so every tick moves the body, tests its box and reads loaded blocks. Whatever hurts
+// the player over the run (beasts, cold water, drowning) is healed after each tick, so every timed
+// tick is a living player's: "lowest_health" is the least health a tick left, "fallen" counts the
+// ticks that ended with the player down (0 when the figure is right).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -29,6 +33,9 @@ void BM_GameTick(benchmark::State& state) {
         if (ready == total) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    const float full = game.avatar.health;
+    float lowest = full;
+    int64_t fallen = 0;
     for (auto _ : state) {
         mf::game::FrameInput input;
         input.move = {0.0f, 1.0f};
@@ -36,8 +43,13 @@ void BM_GameTick(benchmark::State& state) {
         mf::game::game_tick(game, *world, input);
         game.sounds.clear();
         game.chat.clear();
+        lowest = std::min(lowest, game.avatar.health);
+        if (game.avatar.fallen) ++fallen;
+        game.avatar.health = full;
+        game.avatar.breath = 10.0f;
     }
-    state.counters["health"] = game.avatar.health;
+    state.counters["lowest_health"] = lowest;
+    state.counters["fallen"] = static_cast<double>(fallen);
 }
 
 BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
