@@ -31,6 +31,8 @@ Result<void> run_output_stream(const std::shared_ptr<AudioShared>& shared, const
     if (!stream) return fail(std::move(stream.error()));
     const platform::AudioConfig& config = (*stream)->config();
     if (config.channels == 0 || config.sample_rate == 0) return fail("Empty audio stream");
+    base::log("[audio] output: {} channels at {} Hz, sample format {}", config.channels, config.sample_rate,
+              static_cast<int>(config.format));
     // The stream is paused until start: the callback cannot see the mixer half made.
     state->mixer = new_mixer(bank, shared);
     state->mixer.channels = config.channels;
