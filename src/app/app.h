@@ -19,6 +19,9 @@ struct SDL_Window;
 namespace mf::gpu {
 struct RendererPrep;
 }
+namespace mf::audio {
+class AudioFrontend;
+}
 
 namespace mf::app {
 
@@ -64,6 +67,10 @@ struct App {
     std::shared_ptr<Interface> interface;
     // The save folder, the settings in use and the save side of the open world.
     std::shared_ptr<SaveState> saves;
+    // The audio front-end (its thread mixes for the default device) and the world it last heard.
+    std::shared_ptr<audio::AudioFrontend> audio;
+    const OpenWorld* audio_world = nullptr;
+    double audio_status_due = 0.0;  // monotonic seconds of the next status line
 
     // The frame routine's own CPU times (ms) by `diag::CpuSystem`, each rewritten when measured;
     // the debug overlay adds them to the renderer's.

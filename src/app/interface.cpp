@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/audio_frame.h"
 #include "app/graphics.h"
 #include "app/hud_frame.h"
 #include "app/i18n.h"
@@ -549,7 +550,8 @@ void apply_interface_requests(App& app) {
     if (!app.interface) return;
     Interface& in = *app.interface;
     ui::UiState& st = in.state;
-    // The sound bank arrives with the audio; the names are dropped meanwhile.
+    // The interface's own sounds of this frame play after the actions.
+    std::vector<std::string> pass_sounds = std::move(st.ui_sounds);
     st.ui_sounds.clear();
     std::vector<ui::UiAction> actions = std::move(in.actions);
     in.actions.clear();
@@ -558,7 +560,7 @@ void apply_interface_requests(App& app) {
         game && std::exchange(game->items.open_inventory, 0) && !st.inventory_open)
         ui::toggle_inventory(st);
     for (const ui::UiAction& action : actions) {
-        if (std::holds_alternative<ui::action::Click>(action)) st.ui_sounds.push_back("ui_click");
+        if (std::holds_alternative<ui::action::Click>(action)) play_interface_sound(app, "ui_click");
         if (game::Game* game = open_game(app)) {
             if (const auto* inv = std::get_if<ui::action::Inventory>(&action)) {
                 game::apply_inventory_action(*game, inv->action);
@@ -595,6 +597,9 @@ void apply_interface_requests(App& app) {
             reset_shared_state(std::nullopt);
         }
     }
+    for (const std::string& name : pass_sounds) play_interface_sound(app, name);
+    for (const std::string& name : st.ui_sounds) play_interface_sound(app, name);
+    st.ui_sounds.clear();
     // No launcher screen yet: the title screen stays.
     st.back_to_launcher = false;
     // Quitting from the menus takes the window's close path, which saves first.

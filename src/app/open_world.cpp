@@ -151,21 +151,6 @@ gpu::SkyOverride open_world_sky(App& app) {
                                  sky::shown_weather(app.world->weather));
 }
 
-void end_game_frame(App& app) {
-    if (!app.world || !app.world->game) return;
-    game::Game& g = *app.world->game;
-    // The chat lines wait for the interface, which shows them; the audio arrives with the sound
-    // bank: cues are dropped.
-    const bool in_play = !app.ui.menu_open;
-    const glm::vec3 ear = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
-    if (const auto pop = audio::update_place_ambience(
-            app.world->place_sounds, app.world->world, {ear.x, ear.y, ear.z},
-            static_cast<float>(app.frame_seconds), g.avatar.head_under != 0, in_play, in_play ? 1.0f : 0.42f))
-        game::push_sound_at(g, "lava_pop", glm::vec3(pop->position[0], pop->position[1], pop->position[2]),
-                            pop->volume, pop->pitch);
-    g.sounds.clear();
-}
-
 const world::World* open_world(const App& app) {
     return app.world ? &app.world->world : nullptr;
 }

@@ -10,6 +10,7 @@
 #include "app/free_camera.h"
 #include "app/play.h"
 #include "app/saves.h"
+#include "audio/ambience.h"
 #include "audio/place_ambience.h"
 #include "game/game.h"
 #include "gpu/frame.h"
@@ -37,6 +38,7 @@ struct OpenWorld {
     // The events of the frame so far, and the input record the frame's ticks share.
     PlayInput play;
     game::FrameInput input;
+    audio::AmbienceSurvey ambience;
     audio::PlaceAmbience place_sounds;
     // The sky of a world played without a save session (the save keeps it otherwise).
     sky::Stored sky;
@@ -66,8 +68,6 @@ void note_game_event(App& app, const SDL_Event& event);
 void begin_game_frame(App& app);
 // One fixed step of the game.
 void tick_game(App& app);
-// After the frame's ticks: the game's cue and chat queues are taken.
-void end_game_frame(App& app);
 // The open world's sky record: the save session's, else the open world's own.
 sky::Stored& open_sky(App& app);
 // The frame's weather: rolled, felt around the player, published for the game tick and handed

@@ -47,6 +47,12 @@ std::string landmark_name(uint8_t kind) {
 
 }  // namespace
 
+std::array<float, 4> audio_volumes(const App& app) {
+    const auto* st = app.saves.get();
+    const save::Settings s = st ? st->settings : save::Settings{};
+    return {s.master_volume / 100.0f, s.effects_volume / 100.0f, s.ambience_volume / 100.0f, s.music_volume / 100.0f};
+}
+
 void load_settings_at_start(App& app) {
     auto st = std::make_shared<SaveState>();
     st->store = save::SaveStore(app.settings_dir, app.args.seed);

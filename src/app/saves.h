@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 // The shell's save side: the save folder and the player's settings, the world to open and its
 // saved game, and the saves of the open world (on leaving, on focus loss and every 30 s of play).
 #include <cstdint>
@@ -28,6 +29,9 @@ namespace mf::app {
 // Settings record: load settings.json, apply view distance, detail, volumes and language.
 void load_settings_at_start(App& app);
 
+// The settings' master, effects, ambience and music volumes as 0..1 (the defaults before the
+// settings load).
+std::array<float, 4> audio_volumes(const App& app);
 // Whether finishing moves are played (the settings' "finishers"); true before the settings load.
 bool finishers_shown(const App& app);
 

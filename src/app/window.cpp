@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/audio_frame.h"
 #include "app/drawing.h"
 #include "app/graphics.h"
 #include "app/i18n.h"
@@ -13,6 +14,7 @@
 #include "app/play.h"
 #include "app/run.h"
 #include "app/saves.h"
+#include "audio/frontend.h"
 #include "base/log.h"
 #include "base/switches.h"
 #include "base/thread.h"
@@ -169,10 +171,10 @@ void app_frame(App& app) {
     if (app.ui.playing) {
         begin_game_frame(app);
         run_due_ticks(app.ticks, frame_seconds, [&] { tick_game(app); });
-        end_game_frame(app);
     } else {
         app.ticks.held = 0.0;
     }
+    frame_audio(app);
     note_shell_time(app, diag::CpuSystem::Sim, sim_start);
     const double stream_start = monotonic_seconds();
     update_free_camera_world(app, app.frame_seconds);
@@ -227,6 +229,7 @@ Result<void> app_run_loop(const Args& args) {
     sky::set_translation_source(
         {[](std::string_view key) { return lookup_translation(key); }, [] { return current_language(); }});
     load_settings_at_start(app);
+    open_audio(app);
     // Decoding the pages and packing the models runs while SDL, the window and the device open.
     app.renderer_prep = gpu::start_renderer_prep();
     ReliefPrep relief;
@@ -280,6 +283,8 @@ Result<void> app_run_loop(const Args& args) {
     }
 
     SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (app.audio) base::log("[audio] {}", audio::audio_status(*app.audio));
+    app.audio.reset();  // stops and joins the audio thread
     // The surface goes before its window.
     close_graphics(app);
     SDL_DestroyWindow(app.window);

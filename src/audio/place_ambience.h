@@ -1,9 +1,15 @@
 #pragma once
-// Stand-in for the place ambience until the sound bank and its loops land: only the random pops
-// of lava near the listener, tried once per frame.
-#include <array>
+// The sounds of particular places, besides the base ambience: landmark loops (abyss, caldera, sea
+// arches, canyon wind), waterfalls, sea life and a lantern under water, the suit high up or on
+// the Moon, and random pops of nearby lava.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/place_sounds.h"
+#include "world/gen/sea_life.h"
 
 namespace mf::world {
 class World;
@@ -13,24 +19,34 @@ namespace mf::audio {
 
 // Kept by the app across frames.
 struct PlaceAmbience {
+    PlaceSounds worker;
+    bool pending = false;
+    AmbienceLoops landmarks;
     uint64_t random = 0x4d595df4d0f33173ull;
-    float elapsed = 0.0f;     // seconds of clamped frame time
-    float lava_timer = 0.0f;  // seconds until the next lava-pop attempt
+    float elapsed = 0.0f;        // seconds of clamped frame time
+    float lava_timer = 0.0f;     // seconds until the next lava-pop attempt
+    float refresh_timer = 0.0f;  // seconds until the landmarks are refreshed
+    glm::vec3 last{0.0f};        // where the landmarks were last worked out
+    // The sea life around the listener's tile, kept until the listener changes tile.
+    std::optional<std::pair<int64_t, int64_t>> sea_tile;
+    uint64_t sea_seed = 0;
+    std::vector<glm::vec3> sea_life;
 };
 
-// A "lava_pop" cue: on the lava's top face, with its volume and pitch.
-struct LavaPop {
-    std::array<float, 3> position{};
-    float volume = 0.0f;
-    float pitch = 1.0f;
+struct PlaceInput {
+    float dt = 0.0f;
+    bool under_water = false;
+    bool lantern_held = false;
+    bool in_play = false;
+    float gain = 1.0f;  // the overall ambience gain
 };
 
-// One frame: dt is clamped to 0..0.5 s; gain is the overall ambience gain. Every 0.45 s (while
-// in play, above water and off the Moon) up to four random columns 2..14 blocks around the
-// listener are searched for lava with air above it; a hit pops and holds the next try off for
-// 0.5..2.1 s.
-std::optional<LavaPop> update_place_ambience(PlaceAmbience& state, const world::World& world,
-                                             std::array<float, 3> listener, float dt, bool under_water,
-                                             bool in_play, float gain);
+// One frame: appends the place's loop requests to `loops` and returns a positioned "lava_pop"
+// cue when a pop is heard.
+std::optional<SoundCue> update_place_ambience(PlaceAmbience& state, const world::World& world, glm::vec3 listener,
+                                              const PlaceInput& in, std::vector<LoopRequest>& loops);
+
+// The largest 1 − distance / 14 over the sea life near the listener (0 without any).
+float sea_life_nearness(PlaceAmbience& state, uint64_t seed, glm::vec3 listener);
 
 }  // namespace mf::audio

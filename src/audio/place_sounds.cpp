@@ -2,15 +2,14 @@
 
 namespace mf::audio {
 
-void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests,
-                           base::Sender<world::AmbienceLoops> replies) {
-    extreme_relief_worker(std::move(requests), std::move(replies), [](const PlaceSoundRequest& r) {
-        return world::landmark_ambience(r.seed, r.biomes_world, r.x, r.y, r.z);
+void place_sounds_worker(base::Receiver<PlaceSoundRequest> requests, base::Sender<AmbienceLoops> replies) {
+    place_sounds_worker(std::move(requests), std::move(replies), [](const PlaceSoundRequest& r) {
+        return landmark_ambience(r.seed, r.biomes_world, r.x, r.y, r.z);
     });
 }
 
-void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests,
-                           base::Sender<world::AmbienceLoops> replies, const PlaceSoundCompute& compute) {
+void place_sounds_worker(base::Receiver<PlaceSoundRequest> requests, base::Sender<AmbienceLoops> replies,
+                         const PlaceSoundCompute& compute) {
     lower_current_thread_priority();
     while (auto request = requests.recv()) {
         while (auto newer = requests.try_recv())
@@ -19,35 +18,28 @@ void extreme_relief_worker(base::Receiver<PlaceSoundRequest> requests,
     }
 }
 
-void PlaceSounds::request(const PlaceSoundRequest& request) {
-    if (!started_) {
-        started_ = true;
-        auto req = base::unbounded<PlaceSoundRequest>();
-        auto rep = base::unbounded<world::AmbienceLoops>();
-        auto handle =
-            spawn_named("morrowfen-place-sounds", [rx = std::move(req.rx), tx = std::move(rep.tx)]() mutable {
-                extreme_relief_worker(std::move(rx), std::move(tx));
-            });
-        if (handle) {
-            worker_ = std::move(*handle);
-            worker_.detach();
-            requests_ = std::move(req.tx);
-            replies_ = std::move(rep.rx);
-        } else {
-            inline_ = true;
-        }
-    }
-    if (inline_) {
-        inline_reply_ =
-            world::landmark_ambience(request.seed, request.biomes_world, request.x, request.y, request.z);
-        return;
-    }
-    (void)requests_.send(request);
+bool PlaceSounds::start() {
+    if (started_) return true;
+    auto req = base::unbounded<PlaceSoundRequest>();
+    auto rep = base::unbounded<AmbienceLoops>();
+    auto handle = spawn_named("morrowfen-place-sounds", [rx = std::move(req.rx), tx = std::move(rep.tx)]() mutable {
+        place_sounds_worker(std::move(rx), std::move(tx));
+    });
+    if (!handle) return false;
+    handle->detach();
+    requests_ = std::move(req.tx);
+    replies_ = std::move(rep.rx);
+    started_ = true;
+    return true;
 }
 
-std::optional<world::AmbienceLoops> PlaceSounds::poll() {
-    if (inline_) return std::exchange(inline_reply_, std::nullopt);
-    std::optional<world::AmbienceLoops> newest;
+bool PlaceSounds::request(const PlaceSoundRequest& request) {
+    return started_ && requests_.send(request);
+}
+
+std::optional<AmbienceLoops> PlaceSounds::poll() {
+    if (!started_) return std::nullopt;
+    std::optional<AmbienceLoops> newest;
     while (auto reply = replies_.try_recv())
         newest = std::move(*reply);
     return newest;

@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "diag/stats_records.h"
 #include "gpu/frame.h"
+#include "probe/audio_probe.h"
 #include "probe/biome_survey.h"
 #include "probe/caves.h"
 #include "probe/character_views.h"
@@ -58,7 +59,6 @@ constexpr Missing kNotBuilt[] = {
     {"deep_forest", "the geography search"},
     {"distance", "the distance scene"},
     {"lighting", "the lighting scene"},
-    {"audio", "the audio scene"},
     {"mining", "the mining survey"},
     {"sea_decor", "the sea decoration survey"},
     {"pipeline_count", "the renderer's pipeline list"},
@@ -176,6 +176,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!warm_gpu) return fail(std::move(warm_gpu.error()));
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
+    auto sound = run_audio_probe(ctx.out_dir);
+    if (!sound) return fail(std::move(sound.error()));
 
     Value::Object report;
     for (const Missing& m : kNotBuilt)
@@ -198,6 +200,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["meadow"] = std::move(meadow);
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);
+    report["audio"] = std::move(*sound);
     report["tripo"] = Value(std::move(*tripo));
     const Value doc(std::move(report));
     if (auto w = write_probe_report(ctx.out_dir, "report.json", doc); !w) return w;

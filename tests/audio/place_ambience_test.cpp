@@ -34,16 +34,18 @@ world::World pool_world(world::WorldKind kind, bool lava) {
 
 struct Pop {
     float time;
-    LavaPop cue;
+    SoundCue cue;
 };
 
 std::vector<Pop> listen(const world::World& w, float seconds, bool under_water, bool in_play, float gain) {
     PlaceAmbience state;
     std::vector<Pop> pops;
-    const std::array<float, 3> ear{kX + 0.5f, kY + 0.2f, kZ + 0.5f};
+    const glm::vec3 ear{kX + 0.5f, kY + 0.2f, kZ + 0.5f};
     const int frames = static_cast<int>(seconds * 60.0f);
+    std::vector<LoopRequest> loops;
     for (int i = 1; i <= frames; ++i) {
-        if (auto cue = update_place_ambience(state, w, ear, 1.0f / 60.0f, under_water, in_play, gain))
+        loops.clear();
+        if (auto cue = update_place_ambience(state, w, ear, {1.0f / 60.0f, under_water, false, in_play, gain}, loops))
             pops.push_back({i / 60.0f, *cue});
     }
     return pops;
@@ -77,7 +79,9 @@ TEST(LavaPops, ComeHalfASecondToTwoSecondsApartOnTheLavaTop) {
         EXPECT_FLOAT_EQ(pops[0].time, 1.0f / 60.0f);
         float shortest = 10.0f, longest = 0.0f, low = 10.0f, high = 0.0f;
         for (std::size_t i = 0; i < pops.size(); ++i) {
-            const LavaPop& cue = pops[i].cue;
+            const SoundCue& cue = pops[i].cue;
+            EXPECT_EQ(cue.name, "lava_pop");
+            EXPECT_EQ(cue.kind, 1u);
             EXPECT_FLOAT_EQ(cue.volume, 0.55f * gain);
             low = std::min(low, cue.pitch);
             high = std::max(high, cue.pitch);

@@ -16,14 +16,14 @@ constexpr uint64_t kSeed = 0x3A9'0001;  // never registered: a Biomes world
 
 TEST(PlaceSounds, OnlyTheNewestQueuedRequestIsAnswered) {
     auto requests = base::unbounded<PlaceSoundRequest>();
-    auto replies = base::unbounded<world::AmbienceLoops>();
+    auto replies = base::unbounded<AmbienceLoops>();
     for (int i = 1; i <= 10; ++i)
         ASSERT_TRUE(requests.tx.send({1, true, static_cast<float>(i), 0.0f, 0.0f}));
     requests.tx = {};
     std::vector<float> answered;
-    extreme_relief_worker(std::move(requests.rx), replies.tx, [&](const PlaceSoundRequest& r) {
+    place_sounds_worker(std::move(requests.rx), replies.tx, [&](const PlaceSoundRequest& r) {
         answered.push_back(r.x);
-        return world::AmbienceLoops{{"amb_abyss", r.x}};
+        return AmbienceLoops{{"amb_abyss", r.x}};
     });
     EXPECT_EQ(answered, std::vector<float>{10.0f});
     const auto reply = replies.rx.try_recv();
@@ -33,13 +33,13 @@ TEST(PlaceSounds, OnlyTheNewestQueuedRequestIsAnswered) {
 
     // A gone reply receiver ends the worker after its answer.
     auto r2 = base::unbounded<PlaceSoundRequest>();
-    auto p2 = base::unbounded<world::AmbienceLoops>();
+    auto p2 = base::unbounded<AmbienceLoops>();
     ASSERT_TRUE(r2.tx.send({1, true, 0.0f, 0.0f, 0.0f}));
     p2.rx = {};
     int calls = 0;
-    extreme_relief_worker(std::move(r2.rx), std::move(p2.tx), [&](const PlaceSoundRequest&) {
+    place_sounds_worker(std::move(r2.rx), std::move(p2.tx), [&](const PlaceSoundRequest&) {
         ++calls;
-        return world::AmbienceLoops{};
+        return AmbienceLoops{};
     });
     EXPECT_EQ(calls, 1);
 }
@@ -48,14 +48,18 @@ TEST(PlaceSounds, NonBiomesRequestsStillGetAReply) {
     const uint64_t islands = kSeed + 7;
     world::register_world_kind(islands, world::WorldKind::Islands);
     PlaceSounds sounds;
-    sounds.request({islands, false, 0.0f, 0.0f, 0.0f});
-    std::optional<world::AmbienceLoops> reply;
+    ASSERT_TRUE(sounds.start());
+    ASSERT_TRUE(sounds.request({islands, false, 0.0f, 0.0f, 0.0f}));
+    std::optional<AmbienceLoops> reply;
     for (int i = 0; i < 2000 && !reply; ++i) {
         reply = sounds.poll();
         if (!reply) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(reply);
-    EXPECT_TRUE(reply->empty());
+    // At rest: no landmark, silent canyon and waterfall loops, no duck.
+    const AmbienceLoops rest{{"amb_canyon_wind", 0.0f}, {"amb_waterfall_small", 0.0f}, {"amb_waterfall_giant", 0.0f},
+                             {"amb_waterfall_crevasse", 0.0f}, {"", 1.0f}};
+    EXPECT_EQ(*reply, rest);
 }
 
 }  // namespace

@@ -7,17 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/sound_cue.h"
+
 namespace mf::game {
 
 inline constexpr size_t kMaxSounds = 128;
 
-struct SoundCue {
-    uint32_t kind = 0;  // 1 positioned, 0 plain
-    glm::vec3 position{0.0f};
-    std::string name;
-    float volume = 1.0f;
-    float pitch = 1.0f;
-};
+using audio::SoundCue;
 
 // Queues a positioned cue (volume 0..2, non-finite 0; pitch 0.45..2.4, non-finite 1.0); nothing
 // when 128 cues wait.

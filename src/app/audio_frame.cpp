@@ -1,0 +1,95 @@
+#include "app/audio_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/app.h"
+#include "app/frame_clock.h"
+#include "app/open_world.h"
+#include "app/saves.h"
+#include "audio/ambience.h"
+#include "audio/frontend.h"
+#include "audio/place_ambience.h"
+#include "base/log.h"
+#include "game/items/pack.h"
+#include "game/view.h"
+#include "sky/sky_record.h"
+#include "sky/weather.h"
+
+namespace mf::app {
+namespace {
+
+constexpr float kDeathFadeSeconds = 3.2f;
+
+}  // namespace
+
+void open_audio(App& app) {
+    app.audio = std::make_shared<audio::AudioFrontend>(audio::audio_frontend_new());
+}
+
+void play_interface_sound(App& app, std::string_view name) {
+    if (!app.audio) return;
+    audio::queue_cue(*app.audio, {0, glm::vec3(0.0f), std::string(name), 1.0f, 1.0f});
+}
+
+void frame_audio(App& app) {
+    if (!app.audio) return;
+    audio::AudioFrontend& out = *app.audio;
+    // A world entered or left: every voice of the last one stops.
+    OpenWorld* open = app.world.get();
+    if (open != app.audio_world) {
+        app.audio_world = open;
+        audio::reset_audio(out);
+    }
+    // The counters go to the log now and then: frames played, voices, missing names.
+    if (const double now = monotonic_seconds(); now >= app.audio_status_due) {
+        if (app.audio_status_due > 0.0) base::log("[audio] {}", audio::audio_status(out));
+        app.audio_status_due = now + 10.0;
+    }
+    const auto volumes = audio_volumes(app);
+    audio::set_volumes(out, volumes[0], volumes[1], volumes[2], volumes[3]);
+    std::vector<audio::LoopRequest> loops;
+    if (!open || !open->game) {
+        audio::set_death_state(out, false, 0.0f);
+        audio::set_underwater(out, false);
+        audio::set_loops(out, loops);
+        return;
+    }
+    game::Game& g = *open->game;
+    const game::PlayerView view = game::player_view(g, open->world);
+    const glm::vec3 look = view.target - view.eye;
+    const float position[3] = {view.eye.x, view.eye.y, view.eye.z};
+    const float facing[3] = {look.x, look.y, look.z};
+    audio::set_listener(out, position, facing);
+    for (game::SoundCue& cue : g.sounds) audio::queue_cue(out, std::move(cue));
+    g.sounds.clear();
+    const bool under = g.avatar.head_under != 0;
+    audio::set_underwater(out, under);
+    const bool dead = g.avatar.fallen.has_value();
+    const float dead_seconds = dead ? g.avatar.fallen->time : 0.0f;
+    audio::set_death_state(out, dead, dead_seconds);
+
+    const bool in_play = app.ui.playing && !app.ui.menu_open;
+    float gain = in_play ? 1.0f : 0.42f;
+    if (in_play && dead) gain = 1.0f - 0.87f * std::min(dead_seconds / kDeathFadeSeconds, 1.0f);
+    const sky::WeatherSnapshot weather = sky::weather_snapshot();
+    audio::AmbienceInput in;
+    in.dt = static_cast<float>(app.frame_seconds);
+    in.rain = weather.rain;
+    in.snow = weather.snow;
+    in.cold = weather.cold;
+    in.minute = sky::clock_minutes(open_sky(app).solar);
+    in.under_water = under;
+    in.flying = g.avatar.flying != 0;
+    in.lantern_held = game::held_item(g) == game::item::Lantern;
+    in.gain = gain;
+    for (const auto& [name, level] : audio::select_ambience(open->ambience, open->world, view.eye, in))
+        loops.push_back({std::string(name), level, 0.0f});
+    if (auto pop = audio::update_place_ambience(open->place_sounds, open->world, view.eye,
+                                                {in.dt, under, in.lantern_held, in_play, gain}, loops))
+        audio::queue_cue(out, std::move(*pop));
+    audio::set_loops(out, loops);
+}
+
+}  // namespace mf::app

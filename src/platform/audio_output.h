@@ -1,0 +1,38 @@
+#pragma once
+// The system's default audio output through SDL2: one stream with the device's own configuration
+// and a data callback on the device's thread. SDL_AUDIODRIVER chooses the driver (dummy, disk …).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/error.h"
+
+namespace mf::platform {
+
+enum class SampleFormat : uint8_t { I8, I16, I32, I64, U8, U16, U32, U64, F32, F64 };
+
+struct AudioConfig {
+    uint16_t channels = 0;
+    uint32_t sample_rate = 0;
+    SampleFormat format = SampleFormat::F32;
+};
+
+// Called on the device's thread with an interleaved buffer of `bytes` bytes in the stream's format.
+using AudioDataCallback = void (*)(void* user, void* buffer, size_t bytes);
+
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+    virtual const AudioConfig& config() const = 0;
+    virtual Result<void> start() = 0;
+    // The device went away or stopped playing on its own (SDL's device-removed state).
+    virtual bool failed() const = 0;
+};
+
+// Whether SDL knows any output device or driver at all.
+Result<void> init_audio_platform();
+// Opens the default output device with its preferred configuration, paused; the callback runs
+// only after start(). Closing happens when the stream is released.
+Result<std::unique_ptr<AudioStream>> open_default_audio_output(AudioDataCallback callback, void* user);
+
+}  // namespace mf::platform

@@ -1,0 +1,133 @@
+#include "audio/ambience.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "audio/sound_sites.h"
+#include "world/core/block.h"
+
+namespace mf::audio {
+namespace {
+
+std::map<std::string, float> gains(const AmbienceGains& g) {
+    std::map<std::string, float> out;
+    for (const auto& [name, gain] : g) out[std::string(name)] = gain;
+    return out;
+}
+
+AmbienceSurvey open_ground() {
+    AmbienceSurvey s;
+    s.initialised = true;
+    s.ground = 64.0f;
+    return s;
+}
+
+TEST(Ambience, OpenSeaGivesOpenWaterAndNoSurf) {
+    AmbienceSurvey s = open_ground();
+    s.water = 1.0f;
+    AmbienceInput in;
+    in.cold = 0.5f;
+    auto g = gains(mix_ambience(s, 65.0f, in));
+    EXPECT_EQ(g["amb_surf"], 0.0f);
+    EXPECT_FLOAT_EQ(g["amb_open_water"], 0.4f + 0.14f * 0.5f);
+    EXPECT_EQ(g["amb_rain"], 0.0f);
+    s.water = 0.5f;
+    s.shore = 0.0f;
+    EXPECT_FLOAT_EQ(gains(mix_ambience(s, 65.0f, in))["amb_surf"], 0.81f * 0.9f);
+}
+
+TEST(Ambience, RoofCaveDayNightFlightAndUnderWater) {
+    AmbienceSurvey s = open_ground();
+    s.forest = 1.0f;
+    s.roof = 1.0f;
+    s.cave = 1.0f;
+    AmbienceInput in;
+    in.minute = 720;
+    in.flying = true;
+    auto g = gains(mix_ambience(s, 58.0f, in));
+    EXPECT_NEAR(g["amb_wind"], 0.17f * 0.18f, 1e-6f);
+    EXPECT_NEAR(g["amb_flight"], 0.3f * 0.18f, 1e-6f);
+    EXPECT_FLOAT_EQ(g["amb_cave"], 0.67f);
+    EXPECT_EQ(g["amb_night"], 0.0f);
+    s.roof = 0.0f;
+    in.minute = 0;
+    g = gains(mix_ambience(s, 65.0f, in));
+    EXPECT_EQ(g["amb_forest_day"], 0.0f);
+    EXPECT_FLOAT_EQ(g["amb_night"], 0.74f);
+    in.minute = 360;
+    g = gains(mix_ambience(s, 65.0f, in));
+    EXPECT_NEAR(g["amb_forest_day"], 0.5f * 0.77f, 1e-5f);
+    EXPECT_NEAR(g["amb_night"], 0.5f * 0.74f, 1e-5f);
+    // 32 above the ground: H = 1, flight 0.66 and the ground loops at 16 %.
+    in.minute = 720;
+    g = gains(mix_ambience(s, 64.0f + 32.0f + 2.0f, in));
+    EXPECT_FLOAT_EQ(g["amb_flight"], 0.66f);
+    EXPECT_NEAR(g["amb_forest_day"], 0.16f * 0.77f, 1e-5f);
+    // Head under water: 4 %, the bed at 0.91, the waterfall kept at a quarter, no lantern.
+    s.waterfall = 1.0f;
+    s.lantern = 1.0f;
+    in.flying = false;
+    in.under_water = true;
+    in.lantern_held = true;
+    g = gains(mix_ambience(s, 65.0f, in));
+    EXPECT_FLOAT_EQ(g["amb_underwater"], 0.91f);
+    EXPECT_FLOAT_EQ(g["amb_waterfall"], 0.25f * 0.95f);
+    EXPECT_EQ(g["amb_lantern"], 0.0f);
+    EXPECT_NEAR(g["amb_forest_day"], 0.04f * 0.77f, 1e-6f);
+    in.under_water = false;
+    in.gain = 0.42f;
+    g = gains(mix_ambience(s, 65.0f, in));
+    EXPECT_FLOAT_EQ(g["amb_lantern"], 0.36f * 0.42f);
+}
+
+TEST(Ambience, LeavesAndLanternsAreNoRoof) {
+    using B = world::Block;
+    for (B b : {B::Air, B::Leaves, B::Lantern, B::Water, B::Lava}) EXPECT_TRUE(open_to_sky(static_cast<uint8_t>(b)));
+    EXPECT_TRUE(open_to_sky(0xFF));
+    EXPECT_FALSE(open_to_sky(static_cast<uint8_t>(B::Stone)));
+}
+
+SoundSite fall(float x, float flow, int32_t top, int32_t bottom) {
+    SoundSite s;
+    s.top_x = x;
+    s.half_width = flow;
+    s.top_level = top;
+    s.bottom_level = bottom;
+    return s;
+}
+
+TEST(SoundSites, SmallGiantAndCrevasseLevels) {
+    EXPECT_EQ(sound_site_levels(1, false, 0, 0, 0).duck, 1.0f);
+    // m = 1 at distance 3: no small voice, no duck, giant ss(0) = 0.
+    const SoundSite one = fall(0.0f, 3.0f, 40, 20);
+    SiteLevels l;
+    add_site_entry(l, one, one, 3.0f + 2.4f, 30.0f, 0.0f);
+    EXPECT_EQ(l.small, 0.0f);
+    EXPECT_EQ(l.duck, 1.0f);
+    EXPECT_EQ(l.giant, 0.0f);
+    // m = 2.2: giant share 1, full within 30.
+    const SoundSite big = fall(0.0f, 3.0f * 2.2f * 2.2f, 40, 20);
+    l = {};
+    add_site_entry(l, big, big, 0.8f * big.half_width + 29.0f, 30.0f, 0.0f);
+    EXPECT_NEAR(l.giant, 1.0f, 1e-5f);
+    // m = 0.3 at 5: small 1, duck 0.35; at 50 nothing.
+    const SoundSite little = fall(0.0f, 3.0f * 0.09f, 40, 20);
+    l = {};
+    add_site_entry(l, little, little, 0.8f * little.half_width + 5.0f, 30.0f, 0.0f);
+    EXPECT_NEAR(l.small, 1.0f, 1e-5f);
+    EXPECT_NEAR(l.duck, 0.35f, 1e-5f);
+    l = {};
+    add_site_entry(l, little, little, 0.8f * little.half_width + 50.0f, 30.0f, 0.0f);
+    EXPECT_EQ(l.small, 0.0f);
+    EXPECT_EQ(l.duck, 1.0f);
+    // Level with the brink and 0.8 × flow out: distance 0.
+    EXPECT_EQ(site_distance(one, 2.4f, 40.0f, 0.0f), 0.0f);
+    // A crevasse fall with no drop still sounds at magnitude 0.4 within 7.6.
+    EXPECT_NEAR(crevasse_level(fall(0.0f, 3.0f, 10, 10), 7.6f, 10.0f, 0.0f), 0.4f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace mf::audio

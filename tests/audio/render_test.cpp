@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/device.h"
+#include "audio/mixer.h"
+
+namespace mf::audio {
+namespace {
+
+SharedBank one_row(std::string name, std::vector<float> samples, uint32_t rate = 32000) {
+    auto bank = std::make_shared<SoundBank>();
+    const uint64_t frames = samples.size();
+    bank->rows.push_back({std::move(name), std::move(samples), frames, 1, rate});
+    return bank;
+}
+
+Mixer mixer_with(SharedBank bank, Voice v) {
+    Mixer m = new_mixer(std::move(bank), nullptr);
+    m.sample_rate = 48000;
+    m.voices.push_back(v);
+    return m;
+}
+
+std::vector<float> render(Mixer& m, size_t frames) {
+    std::vector<float> out(frames * 2);
+    render_block(m, out, frames, 48000);
+    return out;
+}
+
+TEST(RenderBlock, PitchResamplesAndTheOneShotEndsFadedAndRetires) {
+    Voice v;
+    v.target = 1.0f;
+    Mixer m = mixer_with(one_row("tick", std::vector<float>(100, 0.5f)), v);
+    const std::vector<float> out = render(m, 256);
+    EXPECT_NE(out[2 * 140], 0.0f);
+    EXPECT_EQ(out[2 * 150], 0.0f);  // 100 source frames at 32 kHz last 150 output frames at 48 kHz
+    EXPECT_GT(std::fabs(out[2 * 120]), std::fabs(out[2 * 149]));  // the last 3 ms fade
+    EXPECT_TRUE(m.voices.empty());
+}
+
+TEST(RenderBlock, PanGoalsAndGlideTimeConstants) {
+    struct Case {
+        const char* what;
+        bool looping, positioned, fading_out;
+        float tau;
+    };
+    const Case cases[] = {
+        {"one-shot rises", false, false, false, 0.006f},
+        {"loop rises", true, false, false, 0.48f},
+        {"loop falls", true, false, true, 0.36f},
+    };
+    for (const Case& c : cases) {
+        Voice v;
+        v.looping = c.looping;
+        v.target = c.fading_out ? 0.0f : 1.0f;
+        if (c.fading_out) v.gain_l = v.gain_r = 0.5f;
+        Mixer m = mixer_with(one_row("amb_x", std::vector<float>(64000, 0.25f)), v);
+        render(m, 100);
+        const float goal = c.fading_out ? 0.0f : 0.70710677f;
+        const float start = c.fading_out ? 0.5f : 0.0f;
+        const float k = std::exp(-(100.0f / 48000.0f) / c.tau);
+        EXPECT_NEAR(m.voices.at(0).gain_l, start + (1.0f - k) * (goal - start), 1e-5f) << c.what;
+    }
+    // Straight to the listener's right: pan 0.94.
+    Voice right;
+    right.kind = 1;
+    right.position[0] = 5.0f;
+    Mixer m = mixer_with(one_row("x", std::vector<float>(64000, 0.25f)), right);
+    for (int i = 0; i < 20; ++i) render(m, 256);
+    const float G = cue_level(5.0f);
+    EXPECT_NEAR(m.voices.at(0).gain_l, G * std::sqrt(0.06f) * 0.70710677f, 1e-4f);
+    EXPECT_NEAR(m.voices.at(0).gain_r, G * std::sqrt(1.94f) * 0.70710677f, 1e-4f);
+}
+
+TEST(RenderBlock, AZeroVolumeSilencesWithinTheBlock) {
+    Voice v;
+    v.gain_l = v.gain_r = 0.7f;
+    Mixer m = mixer_with(one_row("x", std::vector<float>(64000, 0.25f)), v);
+    m.applied.effects = 0.0f;
+    const std::vector<float> out = render(m, 64);
+    for (float x : out) EXPECT_EQ(x, 0.0f);
+}
+
+TEST(RenderBlock, LoopsWrapToTheCrossfadePointWithoutAJump) {
+    // A ramp: a plain wrap would jump from the top back to 0.
+    std::vector<float> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.6f * static_cast<float>(i) / 1000.0f;
+    Voice v;
+    v.looping = true;
+    v.gain_l = v.gain_r = 1.0f;
+    v.target = 1.41421356f;  // goal 1 per channel
+    Mixer m = mixer_with(one_row("amb_ramp", ramp, 48000), v);
+    std::vector<float> all;
+    for (int b = 0; b < 8; ++b) {
+        const std::vector<float> out = render(m, 256);
+        for (size_t i = 0; i < 256; ++i) all.push_back(out[i * 2]);
+    }
+    // xf = 15 % of 1000 frames = 150: the second pass starts at 150.
+    EXPECT_NEAR(m.voices.at(0).cursor, 2048.0 - 1000.0 - 850.0 + 150.0, 1e-9);
+    float jump = 0.0f;
+    for (size_t i = 1; i < all.size(); ++i) jump = std::max(jump, std::fabs(all[i] - all[i - 1]));
+    EXPECT_LT(jump, 0.02f);
+}
+
+TEST(RenderBlock, UnderwaterMufflesWorldSoundsButNotInterfaceOrBed) {
+    std::vector<float> hiss(48000);
+    for (size_t i = 0; i < hiss.size(); ++i) hiss[i] = (i % 2) ? 0.5f : -0.5f;  // all high frequency
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        bool looping, muffled;
+    };
+    const Case cases[] = {
+        {"hit", 1, false, true},
+        {"ui_click", 1, false, false},
+        {"ui_click", 0, false, false},
+        {"hit", 0, false, false},
+        {"amb_surf", 0, true, true},
+        {"amb_underwater", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        Voice v;
+        v.kind = c.kind;
+        v.looping = c.looping;
+        v.gain_l = v.gain_r = 0.5f;
+        Mixer m = mixer_with(one_row(c.name, hiss, 48000), v);
+        m.applied.underwater = true;
+        for (int i = 0; i < 20; ++i) render(m, 256);
+        EXPECT_NEAR(m.muffle, 0.95f * (1.0f - std::exp(-(20 * 256 / 48000.0f) / 0.07f)), 1e-3f);
+        const std::vector<float> out = render(m, 256);
+        float peak = 0.0f;
+        for (float x : out) peak = std::max(peak, std::fabs(x));
+        EXPECT_EQ(peak < 0.1f, c.muffled) << c.name << " kind " << c.kind << " peak " << peak;
+    }
+}
+
+TEST(RenderBlock, SoftLimit) {
+    Voice a, b;
+    a.gain_l = a.gain_r = 1.0f;
+    a.target = 1.41421356f;
+    b = a;
+    Mixer m = mixer_with(one_row("x", std::vector<float>(64000, 1.0f), 48000), a);
+    m.voices.push_back(b);
+    const std::vector<float> out = render(m, 64);
+    EXPECT_NEAR(out[100], 0.84f + 1.16f / (1.16f / 0.15f + 1.0f), 1e-4f);
+    EXPECT_LT(out[100], 0.99f);
+}
+
+TEST(OutputCallback, BlocksChannelsAndCounters) {
+    auto shared = std::make_shared<AudioShared>();
+    auto bank = one_row("x", std::vector<float>(64000, 0.5f), 48000);
+    Mixer m = new_mixer(bank, shared);
+    m.sample_rate = 48000;
+    Voice v;
+    v.gain_l = 0.70710677f;
+    v.gain_r = 0.70710677f;
+    v.target = 1.0f;
+    m.voices.push_back(v);
+    std::vector<float> stereo(2000);
+    audio_output_callback(m, std::span<float>(stereo));
+    EXPECT_EQ(shared->frames.load(), 1000u);
+    EXPECT_NEAR(stereo[1998], 0.5f * 0.70710677f, 1e-4f);
+    EXPECT_EQ(shared->voices.load(), 1u);
+    // Six channels of unsigned 8-bit: the pair, then the midpoint.
+    m.channels = 6;
+    std::vector<uint8_t> six(6 * 10 + 3, 7);
+    audio_output_callback(m, std::span<uint8_t>(six));
+    EXPECT_EQ(six[0], to_u8(0.5f * 0.70710677f));
+    for (size_t c = 2; c < 6; ++c) EXPECT_EQ(six[c], 128);
+    for (size_t i = 60; i < 63; ++i) EXPECT_EQ(six[i], 7);  // the partial frame is left alone
+    EXPECT_EQ(shared->frames.load(), 1010u);
+    // Mono: the average of left and right.
+    m.channels = 1;
+    m.voices[0].kind = 1;
+    m.voices[0].position[0] = 1.0f;  // panned hard right
+    std::vector<float> mono(512);
+    for (int i = 0; i < 20; ++i) audio_output_callback(m, std::span<float>(mono));
+    const float l = m.voices[0].gain_l * 0.5f, r = m.voices[0].gain_r * 0.5f;
+    EXPECT_NEAR(mono[511], (l + r) * 0.5f, 1e-4f);
+    // Every voice done: silence, and frames still counted.
+    m.voices.clear();
+    m.channels = 2;
+    std::vector<int16_t> quiet(20, 5);
+    audio_output_callback(m, std::span<int16_t>(quiet));
+    for (int16_t x : quiet) EXPECT_EQ(x, 0);
+    EXPECT_EQ(shared->voices.load(), 0u);
+}
+
+TEST(OutputCallback, SampleConversions) {
+    EXPECT_EQ(to_i16(1.0f), 32767);
+    EXPECT_EQ(to_i16(-1.0f), -32768);
+    EXPECT_EQ(to_i16(0.99999f), 32767);
+    EXPECT_EQ(to_u8(0.5f), 192);
+    EXPECT_EQ(to_i8(-1.0f), -128);
+    EXPECT_EQ(to_i8(0.999f), 127);
+    EXPECT_EQ(to_i8(-0.004f), 0);  // truncated toward zero
+    EXPECT_EQ(to_u16(0.0f), 32768);
+    EXPECT_EQ(to_i32(1.0f), INT32_MAX);
+    EXPECT_EQ(to_i32(-1.0f), INT32_MIN);
+    EXPECT_EQ(to_i32(0.5f), 1 << 30);
+    EXPECT_EQ(to_i32(std::nanf("")), 0);
+    EXPECT_EQ(to_u32(0.0f), 0x80000000u);
+    EXPECT_EQ(to_i64(2.0f), INT64_MAX);
+    EXPECT_EQ(to_i64(-0.5f), -(int64_t(1) << 62));
+    EXPECT_EQ(to_u64(-1.0f), 0u);
+    EXPECT_EQ(to_u64(0.0f), uint64_t(1) << 63);
+    // The float formats pass the value through; the 64-bit float widens it.
+    Mixer m = new_mixer(one_row("x", std::vector<float>(64000, 0.25f), 48000), nullptr);
+    m.sample_rate = 48000;
+    Voice v;
+    v.gain_l = v.gain_r = 1.0f;
+    v.target = 1.41421356f;
+    m.voices.push_back(v);
+    std::vector<double> wide(8);
+    audio_output_callback(m, std::span<double>(wide));
+    EXPECT_NEAR(wide[6], 0.25, 1e-4);
+}
+
+}  // namespace
+}  // namespace mf::audio
