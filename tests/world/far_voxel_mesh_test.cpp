@@ -454,3 +454,32 @@ TEST(FarVoxelMesh, RealTilesMeshTheSameOnEveryThreadAndFromTheirFiles) {
 
 }  // namespace
 }  // namespace mf::world
+
+namespace mf::world {
+namespace {
+
+TEST(SlopeShadeTable, TellingCells) {
+    struct Case {
+        int i, j;
+        std::array<float, 4> factors;
+    };
+    const Case cases[] = {
+        {0, 0, {1.0f, 1.0f, 0.91f, 1.0f}},
+        {1, 0, {0.97586f, 0.96875f, 0.91000f, 1.0f}},
+        {16, 0, {0.80689f, 0.75f, 0.95499f, 1.0f}},
+        {32, 0, {0.80689f, 0.75f, 0.97752f, 1.0f}},
+        {0, 1, {0.97586f, 0.96875f, 0.80130f, 0.83333f}},
+        {16, 16, {0.74301f, 0.66666f, 0.81208f, 0.79187f}},
+        {0, 32, {0.80689f, 0.75f, 0.76667f, 0.75f}},
+        {32, 32, {0.74301f, 0.66666f, 0.80957f, 0.77113f}},
+    };
+    for (const Case& c : cases) {
+        const SlopeCellLight l = slope_cell_light(static_cast<float>(c.i) * 0.125f, static_cast<float>(c.j) * 0.125f);
+        const std::array<float, 4> got{l.top_shade, l.top_sky, l.wall_shade, l.wall_sky};
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[k], c.factors[k], 2e-5f) << c.i << "," << c.j << " factor " << k;
+    }
+}
+
+}  // namespace
+}  // namespace mf::world

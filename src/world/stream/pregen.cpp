@@ -19,6 +19,7 @@
 #include "base/num.h"
 #include "base/thread.h"
 #include "world/core/smooth_mode.h"
+#include "world/lod/far_cache.h"
 #include "world/lod/far_plan.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/lod/voxel_lod.h"
@@ -385,6 +386,8 @@ uint64_t pregen_new_world(uint64_t seed, ForestGenerator forest, float x, float 
 
     const WorldKind kind = world_kind_of_seed(seed);
     if (kind == WorldKind::Hell || far_voxels_switched_off() || !far_voxel_kind(kind)) return key;
+    // Like the chunks, far tiles are built ahead only to be kept in their cache.
+    if (!far_cache_dir()) return key;
     for (const PlannedTile& planned : plan_far_tiles_fresh(x, z, kFarVoxelReach, 0.0f)) {
         const FarVoxelKey tile = planned.key();
         const int64_t priority = kFarVoxelPriority + base::saturating_cast<int64_t>(planned.dist / 24.0f);
