@@ -9,6 +9,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game/view.h"
+#include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
@@ -82,6 +83,9 @@ void update_free_camera_world(App& app, double frame_seconds) {
     gpu::ease_curvature(open.scene_world.curvature, static_cast<float>(frame_seconds), p);
     if (open.pending) return;
     open.pending = gpu::streaming_update_from(world::stream_world(open.world, p.x, p.y, p.z));
+    // Far-voxel meshes are not drawn yet: their batches are taken and dropped each step so that
+    // they do not pile up in the hand-off slot.
+    (void)world::take_far_handoff();
 }
 
 void turn_free_camera(App& app, float dx, float dy) {

@@ -16,6 +16,7 @@
 #include "base/switches.h"
 #include "no_chunk_cache.h"
 #include "world/stream/far_radius.h"
+#include "world/lod/voxel_lod.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -549,8 +550,8 @@ TEST_F(StreamTest, FarHandOff) {
         // The Moon has no far voxels even when the world asks for them.
         EXPECT_FALSE(h.far_voxels_active);
     }
-    ASSERT_TRUE(state_of(rig.world).far_voxels.last_request.has_value());
-    EXPECT_EQ(state_of(rig.world).far_voxels.last_request->x, 30.0f);
+    // Nor does the far-voxel update start workers there.
+    EXPECT_FALSE(state_of(rig.world).far_voxels.queue);
 
     // The bake runs on its own thread; later pumps hand it out once, mesh and far map together.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -582,7 +583,7 @@ TEST_F(StreamTest, FarHandOff) {
     state_of(hell.world).horizon.far_voxels_active = true;
     hell.pump(0.0f, 0.0f);
     EXPECT_EQ(state_of(hell.world).horizon.wanted_present, 0);
-    EXPECT_FALSE(state_of(hell.world).far_voxels.last_request.has_value());
+    EXPECT_FALSE(state_of(hell.world).far_voxels.queue);
     EXPECT_TRUE(state_of(hell.world).horizon.far_voxels_active);
 }
 
@@ -591,6 +592,8 @@ TEST_F(StreamTest, FarVoxelsActiveOnIslandsAndBiomesOnly) {
         StreamRig rig(2, 1, 3105 + static_cast<uint8_t>(kind), kind);
         rig.pump(0.0f, 0.0f);
         EXPECT_FALSE(state_of(rig.world).horizon.far_voxels_active);  // the option is off by default
+        // The pump runs the far-voxel update, which starts its workers in these worlds.
+        EXPECT_EQ(static_cast<bool>(state_of(rig.world).far_voxels.queue), !far_voxels_switched_off());
         state_of(rig.world).far_voxels.far_voxel_option = true;
         rig.pump(0.0f, 0.0f);
         EXPECT_EQ(state_of(rig.world).horizon.far_voxels_active, !far_voxels_switched_off());
@@ -605,15 +608,18 @@ TEST(CancelFarBake, StopsTheFarWorkUnlessKept) {
     const Case cases[] = {{nullptr, true}, {"1", false}, {"true", true}, {"01", true}};
     for (const auto& c : cases) {
         World w = World::create(3106, ForestGenerator::Models, WorldKind::Moon, 2, 1);
-        state_of(w).far_voxels.pending->jobs.insert({1, 2, 3});
-        state_of(w).far_voxels.requested.insert({1, 2, 3});
+        FarVoxelState& far = state_of(w).far_voxels;
+        far.queue = std::make_shared<FarVoxelQueue>();
+        far.queue->jobs.push_back(FarVoxelJob{{}, {1, 2, 3}, false, false});
+        far.in_flight.insert({1, 2, 3});
         const mf::base::ScopedSwitch keep(mf::base::Switch::KeepFarBake,
                                           c.keep ? std::optional<std::string>(c.keep) : std::nullopt);
         auto cancel = state_of(w).horizon.cancel;
         w.cancel_far_bake();
         EXPECT_EQ(cancel->cancelled.load(), c.cancelled) << (c.keep ? c.keep : "unset");
-        EXPECT_EQ(state_of(w).far_voxels.pending->jobs.empty(), c.cancelled);
-        EXPECT_EQ(state_of(w).far_voxels.requested.empty(), c.cancelled);
+        // Jobs not started are dropped and no longer count as being built.
+        EXPECT_EQ(far.queue->jobs.empty(), c.cancelled);
+        EXPECT_EQ(far.in_flight.empty(), c.cancelled);
     }
 }
 

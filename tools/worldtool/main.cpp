@@ -33,7 +33,8 @@
 //   worldtool flora --seed S [--x X --z Z] [--tiles N] [--list N]        (flora props around a point)
 //   worldtool region --seed S [--x X --y Y --z Z]                        (the biome and region motes read)
 //   worldtool far --seed S --out prefix [--x X --z Z --view V --chunks C]  (level images, surveys)
-//   worldtool far-tile --seed S (--key L,X,Z | --x X --z Z [--level L]) [--cities] --out tile.png
+//   worldtool far-tile --seed S (--key L,X,Z | --x X --z Z [--level L]) [--cities] [--out tile.png]
+//                      [--mesh tile.obj]
 //                                                                    (one far-voxel tile: heights, colours)
 //   worldtool shape --code N --out shape.obj                             (a block shape's boxes as triangles)
 //   worldtool trip --save wilderness-S.json [--out joined.json]   (what a trip carries and what stays)
@@ -408,7 +409,9 @@ int run_tool(int argc, char** argv) {
     far_tile->add_option("--z", tile_z, "Tile index along z")->check(CLI::Range(-100000, 100000));
     far_tile->add_option("--level", tile_level, "Level of detail")->check(CLI::Range(0u, 25u));
     far_tile->add_option("--key", tile_key, "The tile as level,x,z (overrides --level, --x and --z)");
-    far_tile->add_option("--out", out, "PNG file to write")->required();
+    std::string tile_mesh;
+    far_tile->add_option("--out", out, "PNG file to write");
+    far_tile->add_option("--mesh", tile_mesh, "Wavefront OBJ file of the tile's mesh to write");
 
     mf::tools::FarViewRequest far_request;
     std::string far_prefix;
@@ -561,8 +564,12 @@ int run_tool(int argc, char** argv) {
             tile_x = static_cast<int32_t>(x);
             tile_z = static_cast<int32_t>(z);
         }
+        if (out.empty() && tile_mesh.empty()) {
+            std::fprintf(stderr, "worldtool: far-tile needs --out, --mesh or both\n");
+            return 2;
+        }
         return mf::tools::run_far_tile(tile_seed, tile_cities, static_cast<uint8_t>(tile_level), tile_x,
-                                       tile_z, out);
+                                       tile_z, out, tile_mesh);
     }
     if (shape->parsed()) return mf::tools::run_shape(static_cast<uint8_t>(shape_code), out);
     if (rivers->parsed()) {

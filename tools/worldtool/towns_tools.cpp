@@ -13,6 +13,7 @@
 #include "world/core/block.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/settlements.h"
+#include "world/lod/far_voxel_mesh.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/mesh/mesh.h"
 #include "world/seeds/world_kind.h"
@@ -100,10 +101,53 @@ int run_towns(uint64_t seed, bool cities, int32_t radius) {
     return 0;
 }
 
-int run_far_tile(uint64_t seed, bool cities, uint8_t level, int32_t x, int32_t z, const std::string& out) {
+namespace {
+
+// The mesh as Wavefront OBJ: one group per index range, faces as triangles.
+int write_far_mesh(const world::FarVoxelMesh& mesh, const std::string& path) {
+    std::string text = fmt::format("# far-voxel tile {}_{}_{}\n", mesh.key.lod, mesh.key.x, mesh.key.z);
+    for (const world::FarVoxelVertex& v : mesh.vertices)
+        text += fmt::format("v {} {} {}\n", v.position[0], v.position[1], v.position[2]);
+    const auto group = [&](const char* name, uint32_t start, uint32_t count) {
+        if (count == 0) return;
+        text += fmt::format("g {}\n", name);
+        for (uint32_t k = start; k + 2 < start + count; k += 3)
+            text += fmt::format("f {} {} {}\n", mesh.indices[k] + 1, mesh.indices[k + 1] + 1, mesh.indices[k + 2] + 1);
+    };
+    constexpr std::array<const char*, 6> kFaces{"minus_x", "plus_x", "minus_y", "plus_y", "minus_z", "plus_z"};
+    for (std::size_t f = 0; f < 6; ++f)
+        group(kFaces[f], mesh.face_starts[f], mesh.face_starts[f + 1] - mesh.face_starts[f]);
+    group("water", mesh.water_range.start, mesh.water_range.count);
+    constexpr std::array<const char*, 4> kSkirts{"skirt_minus_x", "skirt_plus_x", "skirt_minus_z", "skirt_plus_z"};
+    for (std::size_t s = 0; s < 4; ++s)
+        group(kSkirts[s], mesh.skirt_ranges[s].start, mesh.skirt_ranges[s].count);
+    auto written = base::write_file_atomic(
+        path, [&text](base::json::Sink& sink) -> Result<void> { return sink.write(text); });
+    if (!written) {
+        std::fprintf(stderr, "worldtool: %s\n", written.error().chain().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_far_tile(uint64_t seed, bool cities, uint8_t level, int32_t x, int32_t z, const std::string& out,
+                 const std::string& mesh_path) {
     register_seed(seed, cities);
     const world::FarVoxelKey key{level, x, z};
     const world::SharedFarTile tile = world::far_voxel_tile(seed, key);
+    if (!mesh_path.empty()) {
+        const world::FarVoxelMesh mesh = world::mesh_far_voxel_tile(*tile, seed, key, {});
+        const auto& q = mesh.quad_counts;
+        std::printf(
+            "mesh: %zu vertices, %zu indices; quads: tops %u, walls %u/%u/%u, skirts %u, boxes %u, water %u; "
+            "%zu lava pool(s); meshed in %.2f ms\n",
+            mesh.vertices.size(), mesh.indices.size(), q[0], q[1], q[2], q[3], q[4], q[5], q[6],
+            mesh.lava_pools.size(), mesh.mesh_ms);
+        if (const int failed = write_far_mesh(mesh, mesh_path)) return failed;
+        if (out.empty()) return 0;
+    }
     const std::array<std::array<uint8_t, 3>, 256>& colours = tile_colours();
     constexpr int kScale = 8;
     constexpr int kSide = world::kFarTileColumns * kScale;

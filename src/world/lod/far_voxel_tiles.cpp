@@ -649,10 +649,6 @@ void clear_far_tile_table() {
     table.entries.clear();
 }
 
-std::vector<std::pair<FarVoxelKey, float>> far_voxel_tiles_near(float /*x*/, float /*z*/, float /*radius*/) {
-    return {};
-}
-
 LodTileTarget far_voxel_structure_tops(uint64_t seed, const FarVoxelKey& key) {
     const int32_t cell = far_tile_cell(key.lod);
     const auto [ox, oz] = far_voxel_tile_origin(key);

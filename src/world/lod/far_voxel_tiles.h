@@ -14,7 +14,7 @@
 
 #include "world/gen/block_sinks.h"
 #include "world/lod/far_samples.h"
-#include "world/lod/voxel_lod.h"
+#include "world/lod/far_key.h"
 
 namespace mf::world {
 
@@ -138,10 +138,6 @@ std::optional<FarHeight> far_voxel_height_at(uint64_t seed, const FarVoxelKey& k
 std::size_t far_tile_table_size();
 // Empties the process table.
 void clear_far_tile_table();
-
-// The tiles around (x, z) with their distance in blocks. Stand-in until the tile plan lands:
-// none.
-std::vector<std::pair<FarVoxelKey, float>> far_voxel_tiles_near(float x, float z, float radius = 8192.0f);
 
 // The structure pass of a tile at levels 0 to 2: the settlement fill over the tile's 34 × 34
 // grid of (2 << lod)-block cells, keyed from the grid's outer corner.

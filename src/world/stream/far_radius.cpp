@@ -64,11 +64,6 @@ bool far_cap_override() {
     return g_far_cap_override.load(std::memory_order_relaxed);
 }
 
-bool far_voxels_switched_off() {
-    static const bool off = base::switch_is(base::Switch::FarVoxels, "0");
-    return off;
-}
-
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out) {
     WorldState& ws = state_of(world);
     const WorldKind seed_kind = world_kind_of_seed(ws.seed);
@@ -87,11 +82,14 @@ void World::cancel_far_bake() {
     if (base::switch_is(base::Switch::KeepFarBake, "1")) return;
     WorldState& s = *state_;
     s.horizon.cancel->cancelled.store(true);
-    {
-        std::lock_guard lock(s.far_voxels.pending->mutex);
-        s.far_voxels.pending->jobs.clear();
+    // Jobs not yet started are dropped; the next update sends them again while they are wanted.
+    FarVoxelState& far = s.far_voxels;
+    if (far.queue) {
+        std::lock_guard lock(far.queue->mutex);
+        for (const FarVoxelJob& job : far.queue->jobs)
+            far.in_flight.erase(job.key);
+        far.queue->jobs.clear();
     }
-    s.far_voxels.requested.clear();
 }
 
 }  // namespace mf::world

@@ -17,9 +17,6 @@ float far_radius_for(int32_t view_radius, uint8_t kind);
 void set_far_cap_override(bool on);
 bool far_cap_override();
 
-// Whether MORROWFEN_FAR_VOXELS switches far voxels off ("0"); read once.
-bool far_voxels_switched_off();
-
 // Updates far_voxels_active, asks the horizon bake and the far voxels to cover the focus
 // (clamped, in chunk (cx, cz)) and puts a finished horizon into `out`.
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out);

@@ -19,7 +19,10 @@
 #include "base/num.h"
 #include "base/thread.h"
 #include "world/core/smooth_mode.h"
+#include "world/lod/far_cache.h"
+#include "world/lod/far_plan.h"
 #include "world/lod/far_voxel_tiles.h"
+#include "world/lod/voxel_lod.h"
 #include "world/mesh/chunk_build.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/chunk_cache.h"
@@ -91,7 +94,7 @@ bool far_voxel_kind(WorldKind kind) {
     return kind == WorldKind::Islands || kind == WorldKind::Biomes;
 }
 
-void run_chunk_job(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
+void pregen_chunk_job(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
     if (const auto folder = chunk_cache_entry(seed, forest)) {
         std::error_code ec;
         if (std::filesystem::exists(*folder / chunk_file_name(cx, cz), ec)) return;
@@ -323,7 +326,7 @@ bool PregenPool::run_next(unsigned index, std::chrono::milliseconds wait) {
 PregenPool& pregen_pool() {
     // Never freed: its detached workers use it until the process ends.
     static PregenPool* const pool =
-        new PregenPool(pregen_thread_count(std::thread::hardware_concurrency()), &run_chunk_job);
+        new PregenPool(pregen_thread_count(std::thread::hardware_concurrency()), &pregen_chunk_job);
     return *pool;
 }
 
@@ -383,8 +386,11 @@ uint64_t pregen_new_world(uint64_t seed, ForestGenerator forest, float x, float 
 
     const WorldKind kind = world_kind_of_seed(seed);
     if (kind == WorldKind::Hell || far_voxels_switched_off() || !far_voxel_kind(kind)) return key;
-    for (const auto& [tile, distance] : far_voxel_tiles_near(x, z, kFarVoxelReach)) {
-        const int64_t priority = kFarVoxelPriority + base::saturating_cast<int64_t>(distance / 24.0f);
+    // Like the chunks, far tiles are built ahead only to be kept in their cache.
+    if (!far_cache_dir()) return key;
+    for (const PlannedTile& planned : plan_far_tiles_fresh(x, z, kFarVoxelReach, 0.0f)) {
+        const FarVoxelKey tile = planned.key();
+        const int64_t priority = kFarVoxelPriority + base::saturating_cast<int64_t>(planned.dist / 24.0f);
         pool.push_job(key, priority, [seed, tile] { run_far_voxel_job(seed, tile); });
     }
     return key;

@@ -96,7 +96,8 @@ void start_pregen_workers();
 void request_pregen(uint64_t seed, ForestGenerator forest, std::vector<ChunkKey> chunks, int32_t centre_cx,
                     int32_t centre_cz, uint64_t key);
 // World creation's request: the disc of radius 64 chunks around the spawn position, then the
-// far-voxel tiles around it, with every worker open. Returns the key to read progress under.
+// far-voxel tiles planned around it (when the far cache is on), with every worker open. Returns
+// the key to read progress under.
 uint64_t pregen_new_world(uint64_t seed, ForestGenerator forest, float x, float z);
 void cancel_pregen(uint64_t key);
 // (0, 0) for a key never used.
