@@ -15,6 +15,7 @@
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
 #include "sky/sky_record.h"
+#include "sky/hell_atmosphere.h"
 #include "sky/weather.h"
 #include "world/stream/world.h"
 
@@ -43,6 +44,10 @@ struct OpenWorld {
     // The weather around the player, updated once per drawn frame.
     sky::WeatherState weather;
     bool weather_uploaded = false;  // the renderer holds this world's weather block
+    // The frame's weather loops and thunder (the thunder is queued with the game's sounds).
+    sky::WeatherAmbience weather_sounds;
+    // The frame's ambience loops of the place (filled in Hell; the sound bank plays them).
+    sky::AmbienceLayers ambience{};
 };
 
 // A world streamed at the settings' view radius, not yet holding a game.

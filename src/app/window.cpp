@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/dimension_trip.h"
 #include "app/drawing.h"
 #include "app/graphics.h"
 #include "app/i18n.h"
@@ -170,6 +171,7 @@ void app_frame(App& app) {
         begin_game_frame(app);
         run_due_ticks(app.ticks, frame_seconds, [&] { tick_game(app); });
         end_game_frame(app);
+        advance_trip(app, frame_seconds);
     } else {
         app.ticks.held = 0.0;
     }
