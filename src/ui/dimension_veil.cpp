@@ -75,7 +75,8 @@ void draw_veil(UiContext& ctx, float strength, uint8_t place) {
     const Rect screen = screen_rect(ctx);
     const VeilPlan plan = veil_plan(strength, screen.width(), screen.height(), place);
     if (plan.bands.empty()) return;
-    const Painter p(ctx, ImGui::GetForegroundDrawList(), screen);
+    // Drawn last into the frame's list, so it lies over the whole interface.
+    const Painter p = Painter::root(ctx);
     for (const VeilBand& band : plan.bands) p.fill_rect(band.rect, {}, band.colour);
     if (plan.text_key) {
         const Font font{Family::Proportional, plan.font_size};
