@@ -10,7 +10,9 @@
 // per frame, which redraws both shadow maps every frame (the frame that follows a sun step or a
 // near chunk upload). A third case puts 50 animated beasts in view, posed anew every frame; its
 // "pose_ms" counter is the CPU time of posing them (clip layers, matrices and instances). Every
-// case runs the frame's tree stage anew each frame; "tree_stage_ms" is its CPU time.
+// case runs the frame's tree stage anew each frame; "tree_stage_ms" is its CPU time. The "weather"
+// case plays a thunderstorm: the weather update runs every frame (its CPU time is "weather_ms")
+// and its block, with rain, wind and lightning flashes, goes to the renderer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
 #include "models/beasts.h"
+#include "sky/weather.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
@@ -120,6 +124,13 @@ void BM_frame(benchmark::State& state) {
     const auto height = static_cast<uint32_t>(state.range(1));
     const bool shadows = state.range(2) != 0;
     const int beasts = static_cast<int>(state.range(3));
+    const bool weather = state.range(4) != 0;
+    sky::WeatherState wx;
+    sky::Stored sky_record;
+    sky_record.weather = sky::WeatherKind::Storm;
+    sky_record.blend = sky::blend_target(sky::WeatherKind::Storm);
+    sky_record.meteo.left = 1e9f;
+    std::vector<double> weather_ms;
 
     auto renderer = gpu::create_renderer(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
     if (!renderer) {
@@ -191,6 +202,19 @@ void BM_frame(benchmark::State& state) {
             pose.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count());
         }
+        if (weather) {
+            const auto w0 = std::chrono::steady_clock::now();
+            sky::WeatherUpdateInput in;
+            in.eye = in.listener = input.eye;
+            in.dt = 1.0f / 60.0f;
+            in.applies_here = true;
+            sky::update_weather(wx, sky_record, *s.world, in);
+            gpu::set_renderer_block(*renderer, std::as_bytes(std::span(wx.gpu_bytes)));
+            const auto shown = sky::shown_weather(wx);
+            gpu::set_sky_override(*renderer, 300.0f, shown);
+            weather_ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
+        }
         const double c0 = process_cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
         auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input);
@@ -216,6 +240,7 @@ void BM_frame(benchmark::State& state) {
     for (size_t k = 0; k < passes.size(); ++k)
         state.counters["gpu_" + std::string(gpu::pass_names()[k])] = median(passes[k]);
     if (!pose.empty()) state.counters["pose_ms"] = median(pose);
+    if (!weather_ms.empty()) state.counters["weather_ms"] = median(weather_ms);
     state.counters["tree_stage_ms"] = median(tree_stage);
     state.counters["tree_parts"] = trees.parts;
     state.counters["trees_drawn"] = trees.near + trees.far;
@@ -231,12 +256,13 @@ void BM_frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_frame)
-    ->ArgNames({"w", "h", "shadows", "beasts"})
-    ->Args({640, 360, 0, 0})
-    ->Args({640, 360, 1, 0})
-    ->Args({1280, 720, 0, 0})
-    ->Args({1280, 720, 1, 0})
-    ->Args({1280, 720, 0, 50})
+    ->ArgNames({"w", "h", "shadows", "beasts", "weather"})
+    ->Args({640, 360, 0, 0, 0})
+    ->Args({640, 360, 1, 0, 0})
+    ->Args({1280, 720, 0, 0, 0})
+    ->Args({1280, 720, 1, 0, 0})
+    ->Args({1280, 720, 0, 50, 0})
+    ->Args({1280, 720, 0, 0, 1})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

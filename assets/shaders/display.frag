@@ -26,10 +26,28 @@ float rainfall(vec2 p) {
     return step(0.985, hash2(floor(q))) * wx.rain.x * 0.15;
 }
 
+// The bolt of the brightest strike: a jagged line on the screen from its top down to the struck
+// point, shaped by its seed, and a flash that lights the whole view (the sky most).
 float lightning_bolt(vec2 p) {
-    if (wx.flash.x <= 0.0) return 0.0;
-    float x = wx.bolt.x + 0.03 * sin(p.y * 40.0 + wx.bolt.y);
-    return wx.flash.x * smoothstep(0.004, 0.0, abs(p.x - x)) * step(p.y, wx.bolt.z);
+    if (wx.flash.x <= 0.0 || wx.flash.y <= 0.0) return 0.0;
+    vec4 a = frame.view_projection * vec4(wx.bolt.x, wx.bolt.w, wx.bolt.z, 1.0);
+    vec4 b = frame.view_projection * vec4(wx.bolt.xyz, 1.0);
+    if (a.w <= 0.0 || b.w <= 0.0) return 0.0;
+    vec2 sa = a.xy / a.w * 0.5 + 0.5, sb = b.xy / b.w * 0.5 + 0.5;
+    float len = max(abs(sb.y - sa.y), 1e-4);
+    float t = clamp((p.y - min(sa.y, sb.y)) / len, 0.0, 1.0);
+    if (p.y < min(sa.y, sb.y) || p.y > max(sa.y, sb.y)) return 0.0;
+    float along = sa.y < sb.y ? t : 1.0 - t;
+    float seed = wx.flash.z;
+    float jag = 0.012 * (sin(along * 37.0 + seed) + 0.5 * sin(along * 91.0 + seed * 1.7));
+    float x = mix(sa.x, sb.x, along) + jag;
+    float width = 0.0025 / max(a.w * 0.002, 1.0) + 0.0012;
+    return wx.flash.x * wx.flash.y * smoothstep(width, 0.0, abs(p.x - x));
+}
+
+vec3 lightning_flash(float depth) {
+    float sky = depth <= 1e-4 ? 1.0 : 0.35;
+    return vec3(0.55, 0.6, 0.75) * wx.flash.x * 0.12 * sky;
 }
 
 vec3 underwater_shafts(vec2 p) {
@@ -86,6 +104,6 @@ void main() {
     vec4 cell = light_cell(frame.eye_time.xyz);
     hdr *= mix(1.0, cell.a, 0.05);
     vec3 color = display_exposed(hdr, exposure());
-    color += vec3(lightning_bolt(p));
+    color += vec3(0.85, 0.9, 1.0) * lightning_bolt(p) + lightning_flash(depth);
     out_color = vec4(color, 1.0);
 }

@@ -9,6 +9,7 @@
 
 #include "app/args.h"
 #include "app/debug_view.h"
+#include "app/dimension_trip.h"
 #include "app/frame_clock.h"
 #include "base/error.h"
 #include "diag/overlay.h"
@@ -53,6 +54,7 @@ struct App {
 
     UiFlags ui;
     DebugView debug;  // F3 / F4
+    TripTimeline trip;  // a trip between places under way
     FrameClock clock;
     TickAccumulator ticks;
     std::uint64_t frames = 0;    // frames run since start

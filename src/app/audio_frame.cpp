@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "game/items/pack.h"
 #include "game/view.h"
+#include "sky/hell_atmosphere.h"
 #include "sky/sky_record.h"
 #include "sky/weather.h"
 
@@ -84,8 +85,14 @@ void frame_audio(App& app) {
     in.flying = g.avatar.flying != 0;
     in.lantern_held = game::held_item(g) == game::item::Lantern;
     in.gain = gain;
-    for (const auto& [name, level] : audio::select_ambience(open->ambience, open->world, view.eye, in))
-        loops.push_back({std::string(name), level, 0.0f});
+    if (open->world.kind() == world::WorldKind::Hell) {
+        open->hell_ambience = sky::hell_ambience(open->world.seed(), view.eye, gain);
+        for (const sky::AmbienceLayer& layer : open->hell_ambience)
+            if (!layer.name.empty()) loops.push_back({std::string(layer.name), layer.volume, 0.0f});
+    } else {
+        for (const auto& [name, level] : audio::select_ambience(open->ambience, open->world, view.eye, in))
+            loops.push_back({std::string(name), level, 0.0f});
+    }
     if (auto pop = audio::update_place_ambience(open->place_sounds, open->world, view.eye,
                                                 {in.dt, under, in.lantern_held, in_play, gain}, loops))
         audio::queue_cue(out, std::move(*pop));

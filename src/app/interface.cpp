@@ -16,6 +16,7 @@
 #include "app/window.h"
 #include "base/log.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/travel.h"
 #include "game/axe_help.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
@@ -25,6 +26,7 @@
 #include "game/tick.h"
 #include "save/store.h"
 #include "save/worlds.h"
+#include "sky/weather_commands.h"
 #include "ui/context.h"
 #include "ui/debug_panel.h"
 #include "ui/inventory_screen.h"
@@ -33,6 +35,7 @@
 #include "ui/sdl_input.h"
 #include "ui/setup.h"
 #include "ui/text.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/pregen.h"
 #include "world/stream/scene_view.h"
 
@@ -210,12 +213,9 @@ void interface_pass(App& app) {
         if (app.debug.model && debug_view_shown(app.debug) && !in.load &&
             in.state.mode == ui::UiMode::Playing)
             ui::paint_debug_panel(in.ctx, debug_panel_of(*app.debug.model));
+        draw_trip_overlay(app, in.ctx);
     }
     ui::end_ui_frame(in.ctx, in.draw_list);
-}
-
-std::string minute_text(uint32_t minute) {
-    return fmt::format("{:02}:{:02}", minute / 60 % 24, minute % 60);
 }
 
 // What a chat command asks of the game; the answers go to the chat log.
@@ -234,29 +234,32 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         else if (game::craft(game, obtain->item))
             game::set_bar_slot(game, obtain->item, game.items.selected);
     } else if (const auto* tw = std::get_if<game::chat::TimeWeather>(&request)) {
-        sky::Stored& sky = open_sky(app);
-        if (tw->kind == K::SetTime) {
-            const double before = sky.solar;
-            sky.solar = sky::solar_for_clock(double(tw->value));
-            if (sky.solar < before && sky.day < UINT32_MAX) ++sky.day;
-            game.clock_minutes = sky::clock_minutes(sky.solar);
-            answer(tr_args("chat.time.set", {{"time", minute_text(tw->value)}}));
-        } else if (tw->kind == K::ShowTime) {
-            answer(tr_args("chat.time.is_day", {{"time", minute_text(sky::clock_minutes(sky.solar))}}));
-        } else if (tw->kind == K::PauseTime) {
-            sky.paused = tw->value != 0;
-            answer(translate(tw->value ? "chat.time.paused" : "chat.time.resumed"));
-        } else if (tw->kind == K::SetWeather) {
-            const auto kind = static_cast<sky::WeatherKind>(std::min<uint32_t>(tw->value, 7));
-            sky::command_weather(sky, kind);
-            answer(translate("world.weather." + std::string(sky::weather_name(kind))));
-        } else if (tw->kind == K::WeatherAuto) {
-            sky.meteo.held = false;
-            sky.meteo.left = 0.0f;
-            answer(translate("world.weather." + std::string(sky::weather_name(sky.weather))));
-        } else {
-            answer(translate("world.weather." + std::string(sky::weather_name(sky.weather))));
+        using R = sky::SkyRequest;
+        uint32_t word = 0;
+        switch (tw->kind) {
+            case K::SetWeather: word = sky::sky_request(R::SetWeather, uint8_t(std::min<uint32_t>(tw->value, 7))); break;
+            case K::ShowWeather: word = sky::sky_request(R::ShowWeather); break;
+            case K::WeatherAuto: word = sky::sky_request(R::WeatherAuto); break;
+            case K::SetTime: word = sky::sky_request(R::SetTime, 0, uint16_t(tw->value % 1440)); break;
+            case K::ShowTime: word = sky::sky_request(R::ShowTime); break;
+            case K::PauseTime: word = sky::sky_request(R::PauseTime, tw->value ? 1 : 0); break;
         }
+        const bool weather_off = !world::world_settings_of_seed(app.world->world.seed())->weather;
+        if (weather_off && (tw->kind == K::SetWeather || tw->kind == K::WeatherAuto)) {
+            answer(translate("chat.weather.disabled"));
+        } else {
+            sky::Stored& sky = open_sky(app);
+            const sky::SkyReply reply = sky::weather_status_text(sky, word);
+            game.clock_minutes = sky::clock_minutes(sky.solar);
+            std::vector<TrArg> args;
+            std::vector<std::string> values;
+            values.reserve(reply.args.size());
+            for (const sky::ReplyArg& a : reply.args) values.push_back(a.translate ? translate(a.value) : a.value);
+            for (size_t i = 0; i < reply.args.size(); ++i) args.push_back({reply.args[i].name, values[i]});
+            answer(tr_args(reply.key, args));
+        }
+    } else if (const auto* trip = std::get_if<game::chat::Trip>(&request)) {
+        game::request_trip(game.trip, trip->target, game::kTripChat);
     } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {
         std::array<int32_t, 3> at{};
         if (const auto* code = std::get_if<diag::ReproState>(&tp->target))

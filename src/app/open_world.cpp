@@ -3,8 +3,12 @@
 #include "app/app.h"
 #include "app/frame_clock.h"
 #include "app/saves.h"
+#include "game/records/sound_cues.h"
 #include "base/log.h"
+#include "base/num.h"
 #include "base/switches.h"
+#include "game/items/pack.h"
+#include "game/records/slot.h"
 #include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/tick.h"
@@ -104,6 +108,14 @@ void begin_game_frame(App& app) {
     open.input = take_frame_input(open.play, control);
     apply_mouse_look(*open.game, open.input);
     game::wrap_game_world(*open.game, open.world);
+    // A torch or lantern in the hand lights the cell of the eye like a placed torch.
+    std::vector<world::BlockPos> carried;
+    const game::Slot held = game::held_item(*open.game);
+    if (held == game::item::Torch || held == game::item::Lantern) {
+        const glm::vec3 eye = game::player_view(*open.game, open.world).eye;
+        carried.push_back({base::floor_to<int32_t>(eye.x), base::floor_to<int32_t>(eye.y), base::floor_to<int32_t>(eye.z)});
+    }
+    world::set_extra_lights(open.world, std::move(carried));
 }
 
 void tick_game(App& app) {
@@ -139,7 +151,11 @@ void update_open_weather(App& app, gpu::Renderer& renderer) {
     in.weather_option = world::world_settings_of_seed(open.world.seed())->weather;
     in.applies_here = overworld && in.eye.y < 1000.0f;
     in.running = !app.ui.menu_open;
-    sky::update_weather(open.weather, open_sky(app), open.world, in);
+    open.weather_sounds = sky::update_weather(open.weather, open_sky(app), open.world, in);
+    // Thunder goes through the game's cue queue like every other positioned sound.
+    if (open.game)
+        for (const sky::WeatherCue& cue : open.weather_sounds.cues)
+            game::queue_sound_at(open.game->sounds, cue.name, cue.position, cue.volume, cue.pitch);
     if (in.applies_here) {
         gpu::set_renderer_block(renderer, std::as_bytes(std::span(open.weather.gpu_bytes)));
         open.weather_uploaded = true;

@@ -16,6 +16,7 @@
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
 #include "sky/sky_record.h"
+#include "sky/hell_atmosphere.h"
 #include "sky/weather.h"
 #include "world/stream/world.h"
 
@@ -45,6 +46,10 @@ struct OpenWorld {
     // The weather around the player, updated once per drawn frame.
     sky::WeatherState weather;
     bool weather_uploaded = false;  // the renderer holds this world's weather block
+    // The frame's weather loops and thunder (the thunder is queued with the game's sounds).
+    sky::WeatherAmbience weather_sounds;
+    // The loops of Hell's air, in place of the base ambience while the world is Hell.
+    sky::AmbienceLayers hell_ambience{};
 };
 
 // A world streamed at the settings' view radius, not yet holding a game.

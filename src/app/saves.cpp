@@ -136,6 +136,11 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     st->loaded.reset();
 }
 
+save::WorldSession* open_session(App& app) {
+    SaveState* st = app.saves.get();
+    return st ? st->session.get() : nullptr;
+}
+
 sky::Stored* saved_sky(App& app) {
     SaveState* st = app.saves.get();
     if (!st || !st->session) return nullptr;

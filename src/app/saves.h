@@ -19,6 +19,7 @@ struct Game;
 }
 namespace mf::save {
 struct MapState;
+struct WorldSession;
 }
 namespace mf::sky {
 struct Stored;
@@ -64,6 +65,8 @@ Result<void> save_settings_if_changed(App& app);
 void track_open_world(App& app);
 // The line about a broken save set aside as the world opened, once; the HUD shows it a while.
 std::optional<std::string> take_save_notice(App& app);
+// The open world's session (its map and the register of places); null while none is open.
+save::WorldSession* open_session(App& app);
 // The open world's sky record, kept with its save; null while no world session is open.
 sky::Stored* saved_sky(App& app);
 // The open world's explored map with its markers and route; null without one.

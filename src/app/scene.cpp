@@ -6,6 +6,8 @@
 #include "game/items/inventory.h"
 #include "game/view.h"
 #include "gpu/world_parts.h"
+#include "sky/hell_atmosphere.h"
+#include "sky/orbit_band.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world_sim.h"
@@ -66,12 +68,19 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
 gpu::SceneInput build_scene(const OpenWorld& open) {
     gpu::SceneInput scene =
         open.game ? player_scene(open) : camera_scene(open.camera, open.clock, open.scene_world);
+    for (const world::BlockPos& c : world::extra_lights(open.world)) scene.extra_lights.emplace_back(c.x, c.y, c.z);
     const world::SceneView view = world::scene_view_of(open.world);
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
     // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
     gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y, 1440, 720,
                            static_cast<float>(open.clock), scene.parts);
     // Beasts are drawn out to the range at which they hunt.
+    // The belt's rocks hang in the home world's sky.
+    const world::WorldKind kind = open.world.kind();
+    if ((kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes) && scene.eye.y > 10000.0f)
+        sky::asteroid_instances(scene.eye, static_cast<float>(open.clock), scene.parts);
+    // Embers rise and ash falls around the eye in Hell.
+    if (open.world.kind() == world::WorldKind::Hell) sky::hell_motes(scene.eye, static_cast<float>(open.clock), scene.parts);
     if (open.game) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts);
         gather_object_parts(*open.game, scene.eye, scene.parts);

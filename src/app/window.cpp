@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "app/audio_frame.h"
+#include "app/dimension_trip.h"
 #include "app/drawing.h"
 #include "app/graphics.h"
 #include "app/i18n.h"
@@ -171,6 +172,7 @@ void app_frame(App& app) {
     if (app.ui.playing) {
         begin_game_frame(app);
         run_due_ticks(app.ticks, frame_seconds, [&] { tick_game(app); });
+        advance_trip(app, frame_seconds);
     } else {
         app.ticks.held = 0.0;
     }

@@ -15,6 +15,7 @@
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/legion.h"
+#include "sky/planets.h"
 
 namespace mf::game {
 namespace {
@@ -163,6 +164,23 @@ std::string joined(const std::vector<std::string>& words, size_t from) {
     }
     return out;
 }
+
+}  // namespace
+
+std::optional<uint8_t> parse_dim_target(std::string_view word) {
+    const std::string w = lower(word);
+    for (std::string_view s : {"world", "surface", "tovaland", "overworld"})
+        if (w == s) return uint8_t(8);
+    for (std::string_view s : {"hell", "ember", "nether", "depths", "underworld"})
+        if (w == s) return uint8_t(9);
+    for (std::string_view s : {"moon", "luna", "lune"})
+        if (w == s) return uint8_t(10);
+    // The walkable planets only: the belt and the gas giants are no place to stand.
+    if (const sky::PlanetKind k = sky::parse_planet_name(w); k < 5) return k;
+    return std::nullopt;
+}
+
+namespace {
 
 std::optional<float> parse_float(std::string_view w) {
     float v = 0.0f;
@@ -420,10 +438,10 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
         return chat::Teleport{std::get<diag::ReproTeleport>(target)};
     }
     if (first == "/dim") {
-        // Trips between places are not wired to the chat yet.
-        if (lw.size() >= 2) {
-            out.push_back({translate_key("chat.unavailable"), ChatTone::Result});
-            return std::nullopt;
+        if (const auto target = lw.size() >= 2 ? parse_dim_target(lw[1]) : std::nullopt) {
+            out.push_back({fill_key("chat.dim.travelling", {{"place", std::string(sky::place_display_name(*target))}}),
+                           ChatTone::Info});
+            return chat::Trip{*target};
         }
         usage(out, "/dim tovaland|depths|moon|<planet>");
         return std::nullopt;

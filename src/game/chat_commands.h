@@ -101,10 +101,15 @@ struct Teleport {
     std::variant<diag::ReproState, diag::ReproTeleport> target;
     friend bool operator==(const Teleport&, const Teleport&) = default;
 };
+// A trip to a place: 0..4 a walkable planet, 8 the home surface, 9 the depths, 10 the Moon.
+struct Trip {
+    uint8_t target = 8;
+    friend bool operator==(const Trip&, const Trip&) = default;
+};
 }  // namespace chat
 using ChatRequest = std::variant<chat::GameMode, chat::ObtainItem, chat::TimeWeather, chat::Mobs,
                                  chat::Summon, chat::Ship, chat::Spacecraft, chat::Vehicle, chat::Gun,
-                                 chat::Arsenal, chat::Boom, chat::Ram, chat::Teleport>;
+                                 chat::Arsenal, chat::Boom, chat::Ram, chat::Teleport, chat::Trip>;
 
 // The colours of the chat's answers: informative, usage and refusals, results of requests, and the
 // player's own words.
@@ -113,6 +118,10 @@ struct ChatAnswer {
     std::string text;
     ChatTone tone = ChatTone::Info;
 };
+
+// The place a "/dim" word names (any case): the home surface, the depths, the Moon or one of the
+// five walkable planets.
+std::optional<uint8_t> parse_dim_target(std::string_view word);
 
 // Interprets one sent line; its answers are appended to `answers`.
 std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,

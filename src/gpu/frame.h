@@ -312,6 +312,8 @@ struct SceneInput {
     float camera_w = 0.0f;   // `scene` w, read by the underwater and water shaders
     SceneWorld world;
     HullList hulls{};
+    // World cells that light the light field like a torch.
+    std::vector<glm::ivec3> extra_lights;
 };
 
 // What the front end reads of the renderer: its fixed settings and the upload counter.

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "base/channel.h"
+#include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/thread.h"
@@ -319,7 +320,8 @@ void take_answer(LightField& field, FieldAnswer a) {
 }
 
 FieldRequest build_request(const LightField& field, const std::map<world::ChunkKey, ChunkGpu>& chunks,
-                           const glm::ivec3& base, uint64_t light_key, const glm::vec3& sun) {
+                           const glm::ivec3& base, uint64_t light_key, const glm::vec3& sun,
+                           std::span<const glm::ivec3> extra) {
     FieldRequest rq;
     rq.base = base;
     rq.origin = light_field_origin(base);
@@ -337,15 +339,24 @@ FieldRequest build_request(const LightField& field, const std::map<world::ChunkK
         const float dz = std::max({z0 - float(base.z), 0.0f, float(base.z) - (z0 + kChunk)});
         if (dx * dx + dz * dz > 40.0f * 40.0f) continue;
         for (const world::LampLight& l : chunk.light.lamps)
-            rq.lamps.push_back({glm::ivec3(l.cell[0], l.cell[1], l.cell[2]) - rq.origin, 15});
+            rq.lamps.push_back({glm::ivec3(l.cell[0], l.cell[1], l.cell[2]) - rq.origin, lamp_level(l)});
     }
+    for (const glm::ivec3& cell : extra) rq.lamps.push_back({cell - rq.origin, 15});
     return rq;
 }
 
 }  // namespace
 
+uint8_t lamp_level(const world::LampLight&) {
+    return 15;
+}
+
 void update_light_field(LightField& field, const std::map<world::ChunkKey, ChunkGpu>& chunks,
-                        const glm::vec3& eye, uint64_t light_key, const glm::vec3& sun, double now) {
+                        const glm::vec3& eye, uint64_t light_key, const glm::vec3& sun, double now,
+                        std::span<const glm::ivec3> extra) {
+    // The extra lights count as part of the light key, so that moving one asks for a new field.
+    for (const glm::ivec3& c : extra)
+        light_key = base::hash64(base::hash64(light_key ^ 0x6c616d70ull, c.x, c.z), c.y, 0);
     if (!field.worker) start_worker(field);
     LightFieldWorker& w = *field.worker;
     std::optional<FieldAnswer> newest;
@@ -359,7 +370,7 @@ void update_light_field(LightField& field, const std::map<world::ChunkKey, Chunk
         send = field.last->light_key != light_key || field.last->occluder_key != field.occluders.key ||
                glm::dot(field.last->sun, sun) < 0.99966f;
     if (send) {
-        FieldRequest rq = build_request(field, chunks, base, light_key, sun);
+        FieldRequest rq = build_request(field, chunks, base, light_key, sun, extra);
         field.last = LightField::Sent{base, light_key, field.occluders.key, sun, now, false};
         if (!w.requests.send(std::move(rq))) panic("light field thread");
     }

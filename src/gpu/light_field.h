@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -104,8 +105,14 @@ struct LightField {
 // Each frame before the upload: takes the newest answer, sends a request when the eye's base,
 // the light key, the occluders or the sun (about 1.5°) changed, and waits for the answer only
 // when the eye is 21 blocks or more from the current field.
+// `extra` are world cells that shine like a torch; a change of them asks for a new field too.
 void update_light_field(LightField& field, const std::map<world::ChunkKey, ChunkGpu>& chunks,
-                        const glm::vec3& eye, uint64_t light_key, const glm::vec3& sun, double now);
+                        const glm::vec3& eye, uint64_t light_key, const glm::vec3& sun, double now,
+                        std::span<const glm::ivec3> extra = {});
+
+// The level a chunk lamp lights its cell with: 15 for torches and lanterns alike (our lantern
+// records carry no dimming flag).
+uint8_t lamp_level(const world::LampLight& lamp);
 
 // The cell's (bounce r, g, b, sky), each 0..1; none outside the grid, on an opaque cell or
 // without a field.

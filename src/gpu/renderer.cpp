@@ -841,7 +841,8 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     const double front_ms = ms_since(start) - prepared_ms;
     // The light field, refreshed for this frame's eye and sun; the shaders find its grid from the
     // origin and mix it in by the blend.
-    update_light_field(r.light_field, r.meshes.chunks, scene.eye, r.close_uploads, data.sun, scene.now);
+    update_light_field(r.light_field, r.meshes.chunks, scene.eye, r.close_uploads, data.sun, scene.now,
+                       scene.extra_lights);
     if (r.light_field.current) {
         const glm::ivec3 origin = light_field_origin(r.light_field.current->base);
         data.block->sky_origin = glm::vec4(glm::vec3(origin), data.block->sky_origin.w);

@@ -1,7 +1,11 @@
 #include "save/places.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "base/num.h"
+
+#include "world/hell/hell.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::save {
@@ -79,8 +83,35 @@ WorldSnapshot swap_place_snapshots(DimensionSave& places, WorldSnapshot departin
         places.others.push_back(std::move(departing));
     places.current = target;
     if (std::holds_alternative<MoonPlace>(target)) places.moon_unlocked = true;
+    if (std::holds_alternative<HellPlace>(target)) places.hell_unlocked = true;
     note_visit(places, target);
     return std::move(*entered);
+}
+
+std::optional<std::array<float, 2>> mark_hell_exit(uint64_t hell_seed, std::vector<Marker>& markers, float x,
+                                                   float z) {
+    constexpr int32_t kCell = 352;
+    const int32_t cx = base::floor_div(base::floor_to<int32_t>(x), kCell);
+    const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kCell);
+    std::optional<std::array<float, 2>> best;
+    float best_d = 0.0f;
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const world::HellCell c = world::hell_cell(hell_seed, cx + dx, cz + dz);
+            if (!c.found) continue;
+            const std::array<float, 2> p = {float(c.x) + 0.5f, float(c.z) + 0.5f};
+            const float d = std::hypot(p[0] - x, p[1] - z);
+            if (!best || d < best_d) {
+                best = p;
+                best_d = d;
+            }
+        }
+    if (!best) return std::nullopt;
+    const bool known = std::any_of(markers.begin(), markers.end(), [&](const Marker& m) {
+        return std::hypot(m.x - (*best)[0], m.z - (*best)[1]) <= 4.0f;
+    });
+    if (!known) markers.push_back({(*best)[0], (*best)[1], "star", "Ascension shrine"});
+    return best;
 }
 
 }  // namespace mf::save

@@ -158,4 +158,9 @@ uint64_t place_seed(const Dimension& place, uint64_t home_seed);
 WorldSnapshot swap_place_snapshots(DimensionSave& places, WorldSnapshot departing, const Dimension& target,
                                    uint64_t home_seed, world::WorldKind home_kind);
 
+// On arrival in Hell at (x, z): the nearest exit shrine of the 3 x 3 cells of 352 blocks around,
+// marked on the map ("star", "Ascension shrine") unless a marker lies within 4 blocks of it.
+std::optional<std::array<float, 2>> mark_hell_exit(uint64_t hell_seed, std::vector<Marker>& markers, float x,
+                                                   float z);
+
 }  // namespace mf::save

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -48,6 +50,28 @@ void publish_weather(const WeatherSnapshot& s) {
         a.values = {std::bit_cast<uint32_t>(s.rain), std::bit_cast<uint32_t>(s.snow),
                     std::bit_cast<uint32_t>(s.storm), std::bit_cast<uint32_t>(s.cold)};
     });
+}
+
+namespace {
+std::mutex& strikes_lock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<glm::vec3>& strike_list() {
+    static std::vector<glm::vec3> list;
+    return list;
+}
+}  // namespace
+
+void publish_strike(const glm::vec3& point) {
+    const std::lock_guard lock(strikes_lock());
+    std::vector<glm::vec3>& list = strike_list();
+    if (list.size() < kMaxSharedStrikes) list.insert(list.begin(), point);
+}
+
+std::vector<glm::vec3> take_strikes() {
+    const std::lock_guard lock(strikes_lock());
+    return std::exchange(strike_list(), {});
 }
 
 WeatherSnapshot weather_snapshot() {
@@ -156,7 +180,7 @@ std::pair<float, float> climate_at(WeatherState& st, const world::World& world, 
     return {humidity, temperature};
 }
 
-void update_weather(WeatherState& st, Stored& sky, const world::World& world, const WeatherUpdateInput& in) {
+WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World& world, const WeatherUpdateInput& in) {
     const float dt = in.running ? std::clamp(in.dt, 0.0f, 0.25f) : 0.0f;
     st.elapsed += dt;
     const auto [h, t] = climate_at(st, world, in.eye.x, in.eye.z);
@@ -245,6 +269,39 @@ void update_weather(WeatherState& st, Stored& sky, const world::World& world, co
         world::update_weather_map(st.map, world, in.eye.x, in.eye.y, in.eye.z);
 
     const float storm_amount = active ? st.storm : 0.0f;
+
+    // What the listener hears: surroundings, roof drips, lightning and thunder, the loops.
+    WeatherAmbience ambience;
+    st.surroundings = listener_surroundings(st.map, in.listener);
+    if (st.rain_follow <= 0.01f) {
+        st.drips.list.clear();
+        st.drips.valid = false;
+    } else {
+        const std::array<int64_t, 3> key = {int64_t(st.map.revision), base::floor_to<int64_t>(in.eye.x / 2.0f),
+                                            base::floor_to<int64_t>(in.eye.z / 2.0f)};
+        if (!st.drips.valid || st.drips.key != key) {
+            st.drips.list = find_eave_drips(st.map, in.eye, 16.0f, 40);
+            st.drips.key = key;
+            st.drips.valid = true;
+        }
+    }
+    st.drip = drip_level(st.drips.list, in.listener) * std::sqrt(std::max(st.rain_follow, 0.0f));
+    const uint32_t strikes_before = st.lightning.strike_count;
+    const std::vector<ThunderEvent> heard =
+        advance_lightning(st.lightning, world.seed(), dt, storm_amount, st.rain, in.eye, st.map, world);
+    const uint32_t made = std::min<uint32_t>(st.lightning.strike_count - strikes_before,
+                                             uint32_t(st.lightning.strikes.size()));
+    for (uint32_t i = 0; i < made; ++i) {
+        const LightningStrike& s = st.lightning.strikes[st.lightning.strikes.size() - made + i];
+        publish_strike(glm::vec3(s.x, s.y, s.z));
+    }
+    ambience.cues = thunder_cues(heard, in.underwater, st.surroundings.roof, in.listener,
+                                 1.0f - 0.45f * st.surroundings.roof);
+    const auto targets =
+        weather_layer_targets(st.surroundings, st.rain, st.snow, storm_amount, st.drip, in.underwater);
+    smooth_weather_layers(st.layers, targets, in.dt);
+    for (size_t i = 0; i < kWeatherLayers; ++i) ambience.layers[i] = {kWeatherLayerNames[i], st.layers[i]};
+
     publish_weather({st.rain, st.snow, storm_amount, 1.0f - smoothstep(clamp01((t - 0.15f) / 0.3f))});
 
     // The shaders' block.
@@ -267,14 +324,21 @@ void update_weather(WeatherState& st, Stored& sky, const world::World& world, co
     else
         put_vec4(st.gpu_bytes, 0, 0.0f, 0.0f, m.wet, m.puddles);
     put_vec4(st.gpu_bytes, 16, std::cos(a) * wind * mm * 0.45f, g * storm0, std::sin(a) * wind * mm * 0.45f, m.snow);
-    // Lightning has no strikes to show yet: flash and bolt stay dark.
-    put_vec4(st.gpu_bytes, 32, 0.0f, 0.0f, 0.0f, active ? storm_amount : 0.0f);
-    put_vec4(st.gpu_bytes, 48, 0.0f, 0.0f, 0.0f, 0.0f);
+    const std::optional<BrightStrike> flash = active ? brightest_strike(st.lightning) : std::nullopt;
+    if (flash) {
+        const LightningStrike& s = *flash->strike;
+        put_vec4(st.gpu_bytes, 32, flash->brightness, clamp01(1.0f - s.age / 0.45f), float(s.seed), storm_amount);
+        put_vec4(st.gpu_bytes, 48, s.x, s.y, s.z, s.top);
+    } else {
+        put_vec4(st.gpu_bytes, 32, 0.0f, 0.0f, 0.0f, active ? storm_amount : 0.0f);
+        put_vec4(st.gpu_bytes, 48, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
     put_vec4(st.gpu_bytes, 64, st.velocity.x, st.velocity.y, st.velocity.z, active ? exposure * st.rain * 0.6f : 0.0f);
     put_vec4(st.gpu_bytes, 80, float(st.map.origin_x), active ? 128.0f : 0.0f, float(st.map.origin_z), e);
     put_vec4(st.gpu_bytes, 96, st.aurora, st.rainbow, 0.0f, 0.0f);
     if (st.map.words.size() != world::kWeatherMapCells) panic("weather map words");
     std::memcpy(st.gpu_bytes.data() + 112, st.map.words.data(), world::kWeatherMapCells * 4);
+    return ambience;
 }
 
 std::array<float, 4> shown_weather(const WeatherState& st) {

@@ -10,6 +10,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "sky/lightning.h"
 #include "sky/sky_record.h"
 #include "world/stream/weather_map.h"
 
@@ -34,6 +35,12 @@ void publish_weather(const WeatherSnapshot& snapshot);
 // the record's lock is poisoned.
 WeatherSnapshot weather_snapshot();
 
+// Lightning strike points the game tick has not taken yet (at most 16, newest first), and the
+// tick's take: the list is moved out and left empty.
+inline constexpr size_t kMaxSharedStrikes = 16;
+void publish_strike(const glm::vec3& point);
+std::vector<glm::vec3> take_strikes();
+
 inline constexpr size_t kWeatherBlockBytes = 65'648;
 
 struct WeatherRoll {
@@ -55,6 +62,15 @@ struct WeatherUpdateInput {
 
 struct WeatherState {
     world::WeatherMap map;
+    Lightning lightning;
+    struct Drips {
+        std::vector<EaveDrip> list;
+        std::array<int64_t, 3> key{};  // map revision, floor(eye.x / 2), floor(eye.z / 2)
+        bool valid = false;
+    } drips;
+    std::array<float, kWeatherLayers> layers{};
+    Surroundings surroundings;
+    float drip = 0.0f;
     std::vector<uint8_t> gpu_bytes = std::vector<uint8_t>(kWeatherBlockBytes, 0);
     std::optional<glm::vec3> last_eye;
     float aurora = 0.0f, rainbow = 0.0f;
@@ -73,8 +89,9 @@ struct WeatherState {
 // Humidity and temperature (0..1 each) at (x, z), cached per 16-block cell.
 std::pair<float, float> climate_at(WeatherState& state, const world::World& world, float x, float z);
 
-// One rendered frame of weather (the blend itself moves only in advance_sky).
-void update_weather(WeatherState& state, Stored& sky, const world::World& world, const WeatherUpdateInput& in);
+// One rendered frame of weather (the blend itself moves only in advance_sky); returns the thunder
+// cues and loop volumes of the frame.
+WeatherAmbience update_weather(WeatherState& state, Stored& sky, const world::World& world, const WeatherUpdateInput& in);
 
 // The frame's weather for the sky override: cloud, precipitation, fog and storm as they showed.
 std::array<float, 4> shown_weather(const WeatherState& state);

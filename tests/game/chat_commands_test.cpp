@@ -55,6 +55,12 @@ TEST(ChatParser, RequestsOfEachGrammar) {
         {"  /GC Dreamer  ", false, chat::GameMode{true}},
         {"/gc dreamer", true, std::nullopt},
         {"/ram", false, chat::Ram{1500, 20}},
+        {"/dim Moon", false, chat::Trip{10}},
+        {"/dim underworld", false, chat::Trip{9}},
+        {"/dim tovaland", false, chat::Trip{8}},
+        {"/dim CINDRA", false, chat::Trip{4}},
+        {"/dim belt", false, std::nullopt},
+        {"/dim", false, std::nullopt},
         {"/ram 5000", false, chat::Ram{5000, 20}},
         {"/ram 2e9 5000", false, chat::Ram{1000000, 1000}},
         {"/ram 1500.9 20.9", false, chat::Ram{1500, 20}},
@@ -111,6 +117,8 @@ TEST(ChatParser, AnswersAndTheirTones) {
         {"/tp 10 64", "Use /tp <x> <y> <z>, or /repro <MF1-code> (F3 shows the code, F4 copies it)",
          ChatTone::Usage, 1},
         {"/gun LIST", "  1 ", ChatTone::Result, size_t(kLastGun - kFirstGun + 1)},
+        {"/dim luna", "chat.dim.travelling", ChatTone::Info, 1},
+        {"/dim belt", "chat.usage", ChatTone::Usage, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "base/num.h"
+#include "gpu/light_report.h"
+#include "world/mesh/light_report.h"
 
 namespace mf::gpu {
 namespace {
@@ -131,6 +133,40 @@ TEST(LightField, RequestsFollowTheBaseAndTheSun) {
     field.blend_override = 0.5f;
     update_light_field(field, none, {40.0f, 64.0f, 1.0f}, 0, turned, 5.0);
     EXPECT_FLOAT_EQ(field.blend, 0.5f);
+}
+
+TEST(LightField, ExtraLightsShineLikeATorchAndRenewTheField) {
+    LightField field;
+    const std::map<world::ChunkKey, ChunkGpu> none;
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    update_light_field(field, none, {1.0f, 64.0f, 1.0f}, 0, up, 0.0);
+    const uint64_t plain_key = field.last->light_key;
+    // A light carried to a cell asks for a new field (once the last was answered) with the light in it.
+    const std::vector<glm::ivec3> carried = {{2, 65, 3}};
+    update_light_field(field, none, {1.0f, 64.0f, 1.0f}, 0, up, 1.0, carried);
+    EXPECT_EQ(field.last->time, 1.0);
+    EXPECT_NE(field.last->light_key, plain_key);
+    // Far away the answer is waited for; the carried cell holds level 15 even though nothing around
+    // it is loaded (a source that was not moved into the grid always lands).
+    const std::vector<glm::ivec3> moved = {{62, 65, 3}};
+    update_light_field(field, none, {60.0f, 64.0f, 1.0f}, 0, up, 2.0, moved);
+    ASSERT_TRUE(field.current);
+    const glm::ivec3 o = light_field_origin(field.current->base);
+    const glm::ivec3 c = moved[0] - o;
+    EXPECT_EQ(field.current->bytes[kFieldLampOffset + field_index(c.x, c.y, c.z)], 255);
+    EXPECT_EQ(field.current->bytes[kFieldLampOffset + field_index(c.x + 1, c.y, c.z)], 0);
+    // The same light again sends nothing.
+    update_light_field(field, none, {60.0f, 64.0f, 1.0f}, 0, up, 3.0, moved);
+    EXPECT_EQ(field.last->time, 2.0);
+
+    // The report sees the field that answers the last request as current.
+    const world::LightFieldState state = light_field_state(field, 7);
+    ASSERT_TRUE(state.requested && state.baked);
+    EXPECT_EQ(*state.requested, *state.baked);
+    EXPECT_GE(state.field_bakes_shown, 2u);
+    EXPECT_EQ(state.light_revision, 7u);
+    EXPECT_NE(world::light_state_report({}, state, {60.0f, 64.0f, 1.0f}).find("\"field_current\":true"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "save/session.h"
+#include "world/hell/hell.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -37,6 +38,7 @@ TEST(PlaceRegister, TripsSwapTheSnapshotsOfThePlaces) {
     EXPECT_EQ(places.parked, home);
     EXPECT_TRUE(places.others.empty());
     EXPECT_EQ(places.current, Dimension(HellPlace{}));
+    EXPECT_TRUE(places.hell_unlocked);
 
     // Back to the surface: the parked world comes back, the Hell waits among the others.
     hell.edits = {{{5, 6, 7}, world::Block::Stone}};
@@ -65,6 +67,33 @@ TEST(PlaceRegister, TripsSwapTheSnapshotsOfThePlaces) {
     EXPECT_EQ(places.others.size(), 2u);
     ASSERT_TRUE(places.parked);
     EXPECT_EQ(places.parked->seed, kHome);
+}
+
+TEST(PlaceRegister, ArrivingInHellMarksTheNearestShrineOnce) {
+    const uint64_t seed = world::hell_seed(kHome);
+    // Find an arrival near some shrine: walk cells until one has a platform.
+    std::optional<world::HellCell> shrine;
+    for (int32_t c = 0; c < 40 && !shrine; ++c)
+        if (const world::HellCell cell = world::hell_cell(seed, c, 0); cell.found) shrine = cell;
+    ASSERT_TRUE(shrine);
+    std::vector<Marker> markers;
+    const float x = float(shrine->x) + 3.0f, z = float(shrine->z) - 2.0f;
+    const auto first = mark_hell_exit(seed, markers, x, z);
+    ASSERT_TRUE(first);
+    EXPECT_FLOAT_EQ((*first)[0], float(shrine->x) + 0.5f);
+    EXPECT_FLOAT_EQ((*first)[1], float(shrine->z) + 0.5f);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].icon, "star");
+    EXPECT_EQ(markers[0].label, "Ascension shrine");
+    // A second arrival there adds nothing; a marker 4 blocks off counts as the shrine's.
+    EXPECT_EQ(mark_hell_exit(seed, markers, x + 1.0f, z), first);
+    EXPECT_EQ(markers.size(), 1u);
+    markers[0].x += 4.0f;
+    mark_hell_exit(seed, markers, x, z);
+    EXPECT_EQ(markers.size(), 1u);
+    markers[0].x += 0.5f;
+    mark_hell_exit(seed, markers, x, z);
+    EXPECT_EQ(markers.size(), 2u);
 }
 
 TEST(PlaceRegister, TakenIntoPlayAndWrittenBack) {

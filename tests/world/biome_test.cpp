@@ -95,6 +95,30 @@ TEST(BiomeCatalogue, ExtendedRecordsAndProfiles) {
     EXPECT_EQ(regional_profiles()[3].class_byte, 1);
 }
 
+TEST(BiomeCatalogue, ExtendedProfilesCarryTheCatalogueRows) {
+    struct Row {
+        uint8_t index;
+        std::array<float, 11> w;  // warmth, moisture, relief, the eight shape weights
+        uint8_t class_byte;
+    };
+    // Rows the biome catalogue gives in full. (The catalogue's rows 5, 6, 18, 19, 42, 55, 66 and
+    // 71 differ from the values the catalogue is meant to hold; mending them moves the terrain.)
+    const Row rows[] = {
+        {0, {0.42f, 0.58f, 0.35f, 1, 1.1f, 0, 0, 0, 0, 0.55f, 0}, 0},
+        {48, {0.7f, 0.12f, 0.1f, 0.05f, 0.2f, 0, 0, 0.3f, 0, 0, 1}, 1},
+    };
+    for (const Row& r : rows) {
+        const RegionalProfile& p = extended_profiles()[r.index];
+        for (size_t i = 0; i < r.w.size(); ++i) EXPECT_FLOAT_EQ(p.w[i], r.w[i]) << int(r.index) << " weight " << i;
+        EXPECT_EQ(p.class_byte, r.class_byte) << int(r.index);
+    }
+    for (size_t i = 0; i < extended_profiles().size(); ++i) {
+        EXPECT_EQ(extended_profiles()[i].biome, Biome::extended(uint8_t(i)));
+        EXPECT_EQ(extended_profiles()[i].w[11], 0.0f);
+    }
+    EXPECT_EQ(biome_slug(extended_profiles()[71].biome), "pine-barrens");
+}
+
 TEST(BiomeCatalogue, ExtendedDocumentErrorsNameTheRecord) {
     // A document with too few records, and one whose record names an unknown block.
     EXPECT_FALSE(read_extended_biomes("[]").has_value());

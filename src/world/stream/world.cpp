@@ -693,6 +693,14 @@ bool put_block(World& world, const BlockPos& pos, Block block, uint8_t aux) {
     return true;
 }
 
+void set_extra_lights(World& world, std::vector<BlockPos> cells) {
+    state_of(world).extra_lights = std::move(cells);
+}
+
+const std::vector<BlockPos>& extra_lights(const World& world) {
+    return state_of(world).extra_lights;
+}
+
 std::vector<PlacedLight> placed_lights(const World& world) {
     std::vector<PlacedLight> out;
     for (const auto& [key, chunk] : state_of(world).edits) {

@@ -145,6 +145,10 @@ struct PlacedLight {
 
     bool operator==(const PlacedLight&) const = default;
 };
+// The cells that shine like a torch in the light field besides the world's own lamps.
+void set_extra_lights(World& world, std::vector<BlockPos> cells);
+const std::vector<BlockPos>& extra_lights(const World& world);
+
 // Every edited Torch and Lantern, sorted by position.
 std::vector<PlacedLight> placed_lights(const World& world);
 

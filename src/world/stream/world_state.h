@@ -70,6 +70,8 @@ struct FocusSample {
 };
 
 struct WorldState {
+    // Cells that shine like a torch in the light field (the light carried in the player's hand).
+    std::vector<BlockPos> extra_lights;
     // Identity and settings.
     uint64_t seed = 0;
     WorldKind kind = WorldKind::Biomes;

@@ -1,0 +1,138 @@
+#include "app/dimension_trip.h"
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "app/graphics.h"
+#include "app/open_world.h"
+#include "app/saves.h"
+#include "app/trips.h"
+#include "base/log.h"
+#include "base/num.h"
+#include "game/avatar/travel.h"
+#include "gpu/geometry.h"
+#include "save/map.h"
+#include "save/places.h"
+#include "save/session.h"
+#include "ui/dimension_veil.h"
+#include "world/hell/hell.h"
+#include "world/stream/scene_view.h"
+
+namespace mf::app {
+
+namespace {
+
+constexpr uint8_t kHome = 8, kDepths = 9, kMoonPlace = 10;
+
+save::Dimension dimension_of(uint8_t place) {
+    if (place == kDepths) return save::HellPlace{};
+    if (place == kMoonPlace) return save::MoonPlace{};
+    if (place < 8) return static_cast<save::PlanetId>(place);
+    return save::Overworld{};
+}
+
+// The trip itself: the world left goes into the register, the target's world opens and the
+// player arrives there (Hell: at the arrival point below the old position, with its exit shrine
+// marked on the map; elsewhere at the world's spawn). False when there is nothing to travel with.
+bool carry_out_trip(App& app, uint8_t target) {
+    save::WorldSession* session = open_session(app);
+    if (!app.world || !app.world->game || !session) return false;
+    OpenWorld& left = *app.world;
+    const glm::vec3 from = left.game->avatar.position;
+    Arrival arrival = travel_to_world(left.world, *left.game, *session, dimension_of(target), from,
+                                      view_range_setting(app).radius, default_worker_count(app.args),
+                                      &gpu::pack_built_chunk);
+    glm::vec3 at;
+    if (target == kDepths) {
+        const world::BlockPos p = world::find_hell_arrival(arrival.world.seed(), base::floor_to<int32_t>(from.x),
+                                                           base::floor_to<int32_t>(from.z));
+        at = glm::vec3(float(p.x) + 0.5f, float(p.y), float(p.z) + 0.5f);
+        if (session->map) save::mark_hell_exit(arrival.world.seed(), session->map->markers, at.x, at.z);
+    } else {
+        const auto spawn = arrival.world.spawn_point();
+        at = glm::vec3(spawn[0], spawn[1], spawn[2]);
+    }
+    arrival.game.avatar.position = at;
+    arrival.game.avatar.prev_position = at;
+    arrival.game.avatar.velocity = glm::vec3(0.0f);
+
+    auto next = std::shared_ptr<OpenWorld>(new OpenWorld{.world = std::move(arrival.world),
+                                                         .camera = {},
+                                                         .pending = std::nullopt,
+                                                         .clock = left.clock,
+                                                         .scene_world = {}});
+    next->game = std::move(arrival.game);
+    next->sky = left.sky;
+    // The renderer still holds the weather block of the world left; the next frame clears it there.
+    next->weather_uploaded = left.weather_uploaded;
+    next->scene_world = gpu::scene_world_of(world::scene_view_of(next->world), at);
+    // The chunks of the world left are dropped from the renderer; the new world streams its own.
+    gpu::StreamingUpdate drop;
+    if (app.graphics && app.graphics->renderer)
+        for (const auto& [key, chunk] : app.graphics->renderer->meshes.chunks) drop.evicted.push_back(key);
+    next->pending = std::move(drop);
+    base::log("[app] trip to {} · seed {} · arrival ({:.1f}, {:.1f}, {:.1f})", target, next->world.seed(), at.x,
+              at.y, at.z);
+    app.world = std::move(next);
+    return true;
+}
+
+}  // namespace
+
+uint8_t open_place_code(const App& app) {
+    if (!app.world) return kHome;
+    const uint8_t kind = static_cast<uint8_t>(app.world->world.kind());
+    if (kind < 8) return kind;
+    if (kind == static_cast<uint8_t>(world::WorldKind::Hell)) return kDepths;
+    if (kind == static_cast<uint8_t>(world::WorldKind::Moon)) return kMoonPlace;
+    return kHome;
+}
+
+void advance_trip(App& app, double frame_seconds) {
+    TripTimeline& tl = app.trip;
+    const float dt = std::clamp(static_cast<float>(frame_seconds), 0.0f, 0.1f);
+    using P = TripTimeline::Phase;
+    switch (tl.phase) {
+        case P::None: {
+            if (!app.world || !app.world->game || app.ui.menu_open) return;
+            const auto trip = game::take_trip(app.world->game->trip);
+            if (!trip) return;
+            const uint8_t here = open_place_code(app);
+            if (trip->target == here || trip->target > kMoonPlace) return;
+            tl.target = trip->target;
+            tl.t = 0.0f;
+            if (here == kDepths || trip->target == kDepths) {
+                tl.phase = P::VeilIn;
+            } else {
+                tl.phase = carry_out_trip(app, tl.target) ? P::Crossfade : P::None;
+            }
+            return;
+        }
+        case P::VeilIn:
+            tl.t += dt;
+            if (tl.t >= 1.7f) {
+                carry_out_trip(app, tl.target);
+                tl.phase = P::VeilOut;
+                tl.t = 0.0f;
+            }
+            return;
+        case P::VeilOut:
+            tl.t += dt;
+            if (tl.t >= 2.4f) tl.phase = P::None;
+            return;
+        case P::Crossfade:
+            tl.t += dt;
+            if (tl.t >= 1.2f) tl.phase = P::None;
+            return;
+    }
+}
+
+void draw_trip_overlay(const App& app, ui::UiContext& ctx) {
+    const TripTimeline& tl = app.trip;
+    if (tl.phase == TripTimeline::Phase::VeilIn)
+        ui::draw_veil(ctx, ui::veil_in_strength(tl.t), tl.target);
+    else if (tl.phase == TripTimeline::Phase::VeilOut)
+        ui::draw_veil(ctx, ui::veil_out_strength(tl.t), open_place_code(app));
+}
+
+}  // namespace mf::app

@@ -1,0 +1,33 @@
+#pragma once
+// The app's side of trips between places: the pending trip of the game is taken, a trip into or
+// out of Hell veils the screen for 1.7 s before the switch and 2.4 s after it, any other trip
+// switches at once; at the switch the world being left is stored with the save and the place's
+// world opens around the player.
+#include <cstdint>
+
+namespace mf::ui {
+struct UiContext;
+}
+
+namespace mf::app {
+
+struct App;
+
+struct TripTimeline {
+    enum class Phase : uint8_t { None, VeilIn, VeilOut, Crossfade };
+    Phase phase = Phase::None;
+    float t = 0.0f;      // seconds in the phase, at most 0.1 s a frame
+    uint8_t target = 8;  // 0..7 a planet, 8 the home surface, 9 the depths, 10 the Moon
+};
+
+// The place code of the open world (8 the home surface, 9 the depths, 10 the Moon, 0..7 a planet).
+uint8_t open_place_code(const App& app);
+
+// One frame of the trip sequence: takes a pending trip, advances the phases and carries the trip
+// out at the switch.
+void advance_trip(App& app, double frame_seconds);
+
+// Draws the veil of a running trip over the interface.
+void draw_trip_overlay(const App& app, ui::UiContext& ctx);
+
+}  // namespace mf::app

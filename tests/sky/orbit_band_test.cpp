@@ -1,0 +1,125 @@
+#include "sky/orbit_band.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace mf::sky {
+namespace {
+
+float length(const glm::vec3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+TEST(OrbitBand, RocksLieInTheRing) {
+    EXPECT_EQ(orbit_band_density(6999.0f), 0.0f);
+    EXPECT_EQ(orbit_band_density(11501.0f), 0.0f);
+    EXPECT_FLOAT_EQ(orbit_band_density(9250.0f), 1.0f);
+    // Large rocks only in cells whose centre is inside the ring, within their cell and the band.
+    size_t large = 0;
+    for (int32_t cx = -12; cx < 12; ++cx)
+        for (int32_t cz = -12; cz < 12; ++cz) {
+            const float x = (float(cx) + 0.5f) * 1200.0f, z = (float(cz) + 0.5f) * 1200.0f;
+            const float e = std::sqrt(x * x + z * z);
+            const auto r = orbit_rock({cx, kLargeRockSlot, cz});
+            if (e < 7000.0f || e > 11500.0f) {
+                EXPECT_FALSE(r) << cx << "," << cz;
+                continue;
+            }
+            if (!r) continue;
+            ++large;
+            EXPECT_GE(r->radius, 90.0f);
+            EXPECT_LE(r->radius, 300.0f);
+            EXPECT_LE(std::abs(r->center.x - x), 600.0f - r->radius + 0.01f);
+            EXPECT_LE(std::abs(r->center.y - 12000.0f), std::max(450.0f - r->radius, 0.0f) + 0.01f);
+        }
+    EXPECT_GT(large, 10u);
+    // Small rocks sit in six layers, 11625 for slot 0 up to 12375 for slot 5.
+    bool seen[6] = {};
+    for (int32_t cx = 50; cx < 90; ++cx)
+        for (int32_t s = 0; s < 6; ++s)
+            if (const auto r = orbit_rock({cx, s, 0})) {
+                EXPECT_FLOAT_EQ(r->center.y, 11625.0f + 150.0f * float(s));
+                EXPECT_GE(r->radius, 3.0f);
+                EXPECT_LE(r->radius, 80.0f);
+                seen[s] = true;
+            }
+    for (bool s : seen) EXPECT_TRUE(s);
+}
+
+TEST(OrbitBand, WearShrinksAndSpendsRocks) {
+    replace_orbit_wear({});
+    // Find a small rock under 25 and a large one.
+    std::optional<OrbitRock> pebble, boulder;
+    for (int32_t cx = 50; cx < 90 && !pebble; ++cx)
+        for (int32_t s = 0; s < 6 && !pebble; ++s)
+            if (const auto r = orbit_rock({cx, s, 0}); r && r->radius < 25.0f) pebble = r;
+    for (int32_t cx = 5; cx < 10 && !boulder; ++cx)
+        for (int32_t cz = -3; cz < 3 && !boulder; ++cz)
+            if (const auto r = orbit_rock({cx, kLargeRockSlot, cz})) boulder = r;
+    ASSERT_TRUE(pebble && boulder);
+    const int capacity = int(std::clamp(2.0f * pebble->radius, 6.0f, 600.0f));
+    for (int i = 0; i < capacity; ++i) ASSERT_TRUE(wear_orbit_rock(*pebble)) << i;
+    EXPECT_FALSE(worn_orbit_rock(pebble->id));  // a small rock at capacity is gone
+    EXPECT_FALSE(wear_orbit_rock(*pebble));
+    // A large rock keeps cbrt(0.4) of its radius once spent.
+    const int big = int(std::clamp(2.0f * boulder->radius, 6.0f, 600.0f));
+    for (int i = 0; i < big; ++i) wear_orbit_rock(*boulder);
+    EXPECT_FALSE(wear_orbit_rock(*boulder));
+    ASSERT_TRUE(worn_orbit_rock(boulder->id));
+    EXPECT_NEAR(worn_orbit_rock(boulder->id)->radius, boulder->radius * std::cbrt(0.4f), 1e-3f);
+    replace_orbit_wear({});
+    EXPECT_FLOAT_EQ(worn_orbit_rock(boulder->id)->radius, boulder->radius);
+}
+
+TEST(OrbitBand, NearQueryAndRay) {
+    replace_orbit_wear({});
+    std::optional<OrbitRock> boulder;
+    for (int32_t cx = 5; cx < 10 && !boulder; ++cx)
+        for (int32_t cz = -3; cz < 3 && !boulder; ++cz)
+            if (const auto r = orbit_rock({cx, kLargeRockSlot, cz})) boulder = r;
+    ASSERT_TRUE(boulder);
+    // A point 3 blocks off its surface finds it; a ray aimed at it hits at about 3 · 0.92 scale.
+    const glm::vec3 p = boulder->center + glm::vec3(0.0f, boulder->radius + 3.0f, 0.0f);
+    std::vector<OrbitRock> near;
+    near_orbit_band(p, 5.0f, near);
+    EXPECT_TRUE(std::any_of(near.begin(), near.end(), [&](const OrbitRock& r) { return r.id == boulder->id; }));
+    // Small rocks never overlap a large one.
+    std::vector<OrbitRock> around;
+    near_orbit_band(boulder->center, 400.0f, around);
+    for (const OrbitRock& r : around)
+        if (r.id.slot != kLargeRockSlot) EXPECT_GE(length(r.center - boulder->center), boulder->radius + r.radius + 4.0f);
+    const auto hit = orbit_rock_ray(p, glm::vec3(0.0f, -1.0f, 0.0f), 100.0f);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->rock.id, boulder->id);
+    EXPECT_NEAR(hit->t, boulder->radius + 3.0f - (0.92f * boulder->radius + 0.4f), 0.05f);
+    EXPECT_FALSE(orbit_rock_ray(p, glm::vec3(0.0f, 1.0f, 0.0f), 1.0f));
+    // Far from the band nothing is near.
+    near.clear();
+    near_orbit_band(glm::vec3(0.0f, 12000.0f, 0.0f), 10.0f, near);
+    EXPECT_TRUE(near.empty());
+    // The drawing spins cubes around each rock near the camera.
+    std::vector<models::PosedPart> parts;
+    asteroid_instances(p, 1.0f, parts);
+    EXPECT_FALSE(parts.empty());
+}
+
+TEST(OrbitBand, PlanetsPull) {
+    const auto v = near_body(glm::vec3(-9000.0f, 23000.0f, 9000.0f));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->first, 0);
+    EXPECT_NEAR(length(v->second), 0.8f * 18.4f * std::pow(1412.0f / 2000.0f, 2.0f), 1e-3f);
+    EXPECT_LT(v->second.z, 0.0f);
+    const SolarBody& verdance = PLANETS[0];
+    const glm::vec3 c(verdance.center[0], verdance.center[1], verdance.center[2]);
+    EXPECT_TRUE(near_body(c + glm::vec3(2823.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(near_body(c + glm::vec3(2825.0f, 0.0f, 0.0f)));
+    const SolarBody& tharros = PLANETS[6];
+    const auto inside = near_body(glm::vec3(tharros.center[0] + 2900.0f, tharros.center[1], tharros.center[2]));
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->first, 6);
+    EXPECT_NEAR(length(inside->second), tharros.gravity * 18.4f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace mf::sky
