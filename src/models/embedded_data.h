@@ -3,7 +3,9 @@
 // use; the spans stay valid for the life of the process.
 #include <cstddef>
 #include <span>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace mf::models {
 
@@ -12,5 +14,8 @@ std::span<const std::byte> embedded_quad_table();
 std::string_view embedded_animated_archive();
 std::string_view embedded_legion_archive();
 std::span<const std::byte> embedded_legion_tiles();
+// The tree bakes made at build time, decompressed (a fresh copy on each call); none in the tool
+// that makes them, which links without them and bakes instead.
+std::optional<std::vector<std::byte>> embedded_tree_bakes();
 
 }  // namespace mf::models
