@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/switches.h"
+#include "gpu/renderer.h"
 #include "gpu/world_parts.h"
 #include "sky/daylight.h"
 #include "world/core/switches.h"
@@ -483,7 +484,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
                                        d.near_shadow_rebuilt && any_parts
                                            ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
                                            : std::nullopt,
-                                       any_parts ? models::shape_bounds() : no_bounds);
+                                       any_parts ? models::shape_bounds() : no_bounds,
+                                       near_shadow_size(settings.software));
 
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;
