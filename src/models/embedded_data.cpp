@@ -104,9 +104,9 @@ std::span<const std::byte> embedded_legion_tiles() {
     return inflated(14, embedded::models_tiles());
 }
 
-std::optional<std::vector<std::byte>> embedded_tree_bakes() {
+std::optional<std::span<const std::byte>> embedded_tree_bakes() {
     if (mf_embed_tree_bakes_begin == nullptr || mf_embed_tree_bakes_end == nullptr) return std::nullopt;
-    return inflate({mf_embed_tree_bakes_begin, mf_embed_tree_bakes_end}, 15);
+    return std::span<const std::byte>(mf_embed_tree_bakes_begin, mf_embed_tree_bakes_end);
 }
 
 }  // namespace mf::models

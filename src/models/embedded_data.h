@@ -14,8 +14,8 @@ std::span<const std::byte> embedded_quad_table();
 std::string_view embedded_animated_archive();
 std::string_view embedded_legion_archive();
 std::span<const std::byte> embedded_legion_tiles();
-// The tree bakes made at build time, decompressed (a fresh copy on each call); none in the tool
-// that makes them, which links without them and bakes instead.
-std::optional<std::vector<std::byte>> embedded_tree_bakes();
+// The tree bakes made at build time (one zstd frame); none in the tool that makes them, which
+// links without them and bakes instead.
+std::optional<std::span<const std::byte>> embedded_tree_bakes();
 
 }  // namespace mf::models

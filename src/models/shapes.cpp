@@ -197,8 +197,8 @@ const ShapeAtlas& shape_atlas() {
     // The tree bakes take seconds of processor time, so the build makes them once (tools/bake_trees)
     // and the atlas replays them; only that tool, which has none embedded, bakes here.
     static const ShapeAtlas atlas = [] {
-        if (auto bytes = embedded_tree_bakes())
-            return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_bytes(*bytes));
+        if (const auto packed = embedded_tree_bakes())
+            return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(*packed));
         return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes());
     }();
     return atlas;

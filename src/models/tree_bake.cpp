@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <zstd.h>
+#include <functional>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -1357,12 +1359,16 @@ struct Writer {
     }
 };
 
+// Reads the bytes in order from wherever `pull` takes them (a span, or a zstd frame decompressed
+// a little at a time so that the whole never sits in memory beside what is read from it).
 struct Reader {
-    std::span<const std::byte> in;
-    size_t at = 0;
+    std::function<void(std::byte*, size_t)> pull;
+    uint64_t size = 0;
+    uint64_t at = 0;
+    uint64_t left() const { return size - at; }
     void raw(void* p, size_t n) {
-        if (n > in.size() - at) panic("the embedded tree shapes are damaged");
-        std::memcpy(p, in.data() + at, n);
+        if (n > left()) panic("the embedded tree shapes are damaged");
+        pull(static_cast<std::byte*>(p), n);
         at += n;
     }
     uint32_t u32() {
@@ -1383,7 +1389,7 @@ struct Reader {
     OrganicShape shape() {
         OrganicShape s;
         const uint32_t nv = u32(), ni = u32();
-        if (uint64_t(nv) * sizeof(ShapeVertex) + uint64_t(ni) * 4 > in.size() - at)
+        if (uint64_t(nv) * sizeof(ShapeVertex) + uint64_t(ni) * 4 > left())
             panic("the embedded tree shapes are damaged");
         s.vertices.resize(nv);
         s.indices.resize(ni);
@@ -1485,9 +1491,10 @@ std::vector<std::byte> write_tree_bakes(const AtlasSources& sources, const std::
     return std::move(w.out);
 }
 
-TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes) {
+namespace {
+
+TreeBakes replay_tree_bakes(Reader& r) {
     auto replay = std::make_shared<Replay>();
-    Reader r{bytes};
     char magic[4];
     r.raw(magic, 4);
     if (std::memcmp(magic, kTreeBakeMagic, 4) != 0 || r.u32() != kTreeBakeVersion)
@@ -1507,7 +1514,7 @@ TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes) {
         r.raw(v.errors.data(), 12);
         for (auto& list : v.sectors) {
             const uint32_t count = r.u32();
-            if (uint64_t(count) * sizeof(RootFootprint) > bytes.size() - r.at)
+            if (uint64_t(count) * sizeof(RootFootprint) > r.left())
                 panic("the embedded tree shapes are damaged");
             list.resize(count);
             r.raw(list.data(), count * sizeof(RootFootprint));
@@ -1516,7 +1523,7 @@ TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes) {
     }
     for (uint32_t n = r.u32(); n > 0; --n)
         replay->shapes.push_back(r.shape());
-    if (r.at != bytes.size()) panic("the embedded tree shapes have trailing bytes");
+    if (r.left() != 0) panic("the embedded tree shapes have trailing bytes");
 
     TreeBakes b;
     b.bake_tree_meshes = [replay](std::span<OrganicShape> shapes) {
@@ -1538,6 +1545,41 @@ TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes) {
     };
     b.bake_tree_shapes = [replay](std::span<const OrganicShape>) { return std::move(replay->shapes); };
     return b;
+}
+
+}  // namespace
+
+TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes) {
+    Reader r;
+    r.size = bytes.size();
+    r.pull = [&](std::byte* p, size_t n) { std::memcpy(p, bytes.data() + r.at, n); };
+    return replay_tree_bakes(r);
+}
+
+TreeBakes tree_bakes_from_packed(std::span<const std::byte> packed) {
+    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > (1ull << 30))
+        panic("the embedded tree shapes are damaged");
+    std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> stream(ZSTD_createDStream(), ZSTD_freeDStream);
+    ZSTD_inBuffer in{packed.data(), packed.size(), 0};
+    std::vector<std::byte> staged(1 << 20);
+    size_t have = 0, used = 0;
+    Reader r;
+    r.size = size;
+    r.pull = [&](std::byte* p, size_t n) {
+        while (n > 0) {
+            if (used == have) {
+                ZSTD_outBuffer out{staged.data(), staged.size(), 0};
+                const size_t rc = ZSTD_decompressStream(stream.get(), &out, &in);
+                if (ZSTD_isError(rc) || out.pos == 0) panic("the embedded tree shapes are damaged");
+                have = out.pos, used = 0;
+            }
+            const size_t k = std::min(n, have - used);
+            std::memcpy(p, staged.data() + used, k);
+            p += k, used += k, n -= k;
+        }
+    };
+    return replay_tree_bakes(r);
 }
 
 }  // namespace mf::models

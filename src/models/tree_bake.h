@@ -119,7 +119,9 @@ std::optional<OrganicShape> untessellated_root(uint16_t id);
 // shapes, the kept roots, the level errors and root sectors of every variant, and the tree shapes
 // in plan order. The same bytes for any thread count.
 std::vector<std::byte> write_tree_bakes(const AtlasSources& sources, const std::vector<Model>& archive);
-// Bakes that replay what write_tree_bakes wrote, without baking; panics on damaged bytes.
+// Bakes that replay what write_tree_bakes wrote, without baking; panics on damaged bytes. The
+// packed form is those bytes as one zstd frame, read a little at a time.
 TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes);
+TreeBakes tree_bakes_from_packed(std::span<const std::byte> packed);
 
 }  // namespace mf::models

@@ -315,7 +315,9 @@ int run_tree_bake_view(const models::Model& model, const ModelViewRequest& reque
         std::fprintf(stderr, "worldtool: %s is not a tree model\n", model.id.c_str());
         return 2;
     }
-    std::vector<models::OrganicShape> shapes = models::shape_atlas().shapes;
+    // The atlas as it stands before the tree bakes, so that the model's own shapes are baked once.
+    std::vector<models::OrganicShape> shapes =
+        models::assemble_shape_atlas(models::embedded_atlas_sources(), models::TreeBakes{}).shapes;
     static std::vector<models::Model> archive;
     archive = {model};
     models::tree_bakes(archive).bake_tree_meshes(shapes);
