@@ -139,7 +139,8 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                 if (p.tint.w < -1.5f) continue;
                 if (p.tint.w > 1.5f) p.tint.w = 1.0f;
                 if (texel > 0.0f) {
-                    const float scale = std::max(glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])));
+                    const float scale =
+                        std::max(glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])));
                     const world::TreeDetailChoice c =
                         world::choose_tree_detail_shape(uint16_t(p.tags.y), texel, scale);
                     if (c.is_tree) p.tags.y = c.chosen;

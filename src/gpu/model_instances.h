@@ -50,7 +50,8 @@ struct ModelInstances {
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
-                                       const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height = 0);
+                                       const std::vector<models::ShapeBox>& bounds,
+                                       uint32_t shadow_height = 0);
 
 // Whether an instance draws after all others: |sort_weight| > 1.5 with a draw group in 168..199,
 // 256..319 or 430..493.

@@ -144,8 +144,8 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
             const float m = struck ? f.shake->shake : 0.0f;
             models::Pose pose = models::sample_clip(*row.model, *row.wind_clip, f.time + t.variation);
             if (f.wind > 0.0f || m > 0.0f) {
-                const models::Pose gust = models::sample_clip(*row.model, *row.gust_clip,
-                                                              (2.0f * m + 1.0f) * f.time + 0.5f * t.variation);
+                const models::Pose gust = models::sample_clip(
+                    *row.model, *row.gust_clip, (2.0f * m + 1.0f) * f.time + 0.5f * t.variation);
                 models::blend_poses(pose, gust, std::min(1.0f, std::max(0.0f, std::max(f.wind, m))));
             }
             const size_t n = std::min(variant.rotations.size(), variant.scales.size());
@@ -157,7 +157,8 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
             std::vector<glm::mat4> bones = models::pose_world_matrices(*row.model, pose, transform);
             if (struck) {
                 // Every bone but the root turns about a point a little above the foot.
-                const glm::mat4 turn = tilt_about({t.x, t.y + 0.45f * t.scale, t.z}, f.shake->axis, f.shake->angle);
+                const glm::mat4 turn =
+                    tilt_about({t.x, t.y + 0.45f * t.scale, t.z}, f.shake->axis, f.shake->angle);
                 for (size_t b = 0; b < bones.size(); ++b)
                     if (b != row.root_bone) bones[b] = turn * bones[b];
             }
@@ -202,11 +203,12 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
         const world::TreeModel& row = world::tree_model(t.species);
         if (!row.root_has_shape) continue;
         const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
-        const glm::mat4 transform = world::tree_instance_transform(
-            {t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
+        const glm::mat4 transform =
+            world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
         const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
         push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
-                        world::tree_rest_matrices(row, t.size_class, transform), tint, size_t(row.root_bone), out);
+                        world::tree_rest_matrices(row, t.size_class, transform), tint, size_t(row.root_bone),
+                        out);
         ++counts.stumps;
     }
     counts.parts = uint32_t(out.size() - first);

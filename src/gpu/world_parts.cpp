@@ -148,7 +148,8 @@ void gather_world_parts(const world::SceneView& view, const glm::vec3& viewer, f
 
 TreeStageCounts gather_tree_parts(const world::SceneView& view, const glm::vec3& eye, const glm::vec3& target,
                                   float fov_y, uint32_t width, uint32_t height, float t,
-                                  std::vector<models::PosedPart>& parts, const std::optional<TreeShake>& shake) {
+                                  std::vector<models::PosedPart>& parts,
+                                  const std::optional<TreeShake>& shake) {
     if (view.trees.empty() || !view.tree_lod) return {};
     TreeFrame f;
     f.viewer = eye;

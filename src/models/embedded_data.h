@@ -2,8 +2,8 @@
 // The model data the build generates and embeds (see tools/gen_models), decompressed on first
 // use; the spans stay valid for the life of the process.
 #include <cstddef>
-#include <span>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 

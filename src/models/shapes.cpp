@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "base/parallel.h"
 #include "base/panic.h"
+#include "base/parallel.h"
 #include "models/embedded_data.h"
 #include "models/tree_bake.h"
 

@@ -2,18 +2,18 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <zstd.h>
-#include <functional>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -1112,9 +1112,8 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
         const OrganicShape c = posed_mesh(atlas, model, w, tv.present, nullptr, root, &kept);
         std::tie(upper, root_piece) = split_quads_by_positions(c, positions_under(kept, w[*root]));
         // The tessellated root as the whole mesh holds it.
-        whole_root = split_quads_by_positions(
-                         out.whole, positions_under(atlas_shape(atlas, id), w[*root]))
-                         .second;
+        whole_root =
+            split_quads_by_positions(out.whole, positions_under(atlas_shape(atlas, id), w[*root])).second;
     } else {
         upper = out.whole;
     }
@@ -1161,9 +1160,9 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
                 sector = size_t(std::max<int64_t>(k, 0) % 4) + 1;
             }
             append_group(sectors[sector], root_piece, q);
-            footprints[sector].push_back({c[0].position[0], c[0].position[2], c[1].position[0], c[1].position[2],
-                                          c[2].position[0], c[2].position[2], c[3].position[0],
-                                          c[3].position[2]});
+            footprints[sector].push_back({c[0].position[0], c[0].position[2], c[1].position[0],
+                                          c[1].position[2], c[2].position[0], c[2].position[2],
+                                          c[3].position[0], c[3].position[2]});
         }
         for (size_t k = 0; k < 5; ++k) {
             if (sectors[k].indices.empty()) {

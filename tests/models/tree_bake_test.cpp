@@ -1,14 +1,13 @@
 #include "models/tree_bake.h"
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <zstd.h>
 
 #include "base/panic.h"
-
 #include "models/animated.h"
 #include "models/shapes.h"
 
@@ -284,13 +283,15 @@ TEST(TreeBake, ShapesComeInPlanOrderWithMeasuredLevels) {
         const OrganicShape& b = replayed.shapes[k];
         ASSERT_EQ(a.indices, b.indices) << "shape id " << k + 1;
         ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "shape id " << k + 1;
-        ASSERT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ShapeVertex)), 0)
+        ASSERT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ShapeVertex)),
+                  0)
             << "shape id " << k + 1;
     }
     // The same bytes as one zstd frame, read a little at a time, replay to the same shapes.
     std::vector<std::byte> packed(ZSTD_compressBound(bytes.size()));
     packed.resize(ZSTD_compress(packed.data(), packed.size(), bytes.data(), bytes.size(), 1));
-    const ShapeAtlas unpacked = assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(packed));
+    const ShapeAtlas unpacked =
+        assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(packed));
     ASSERT_EQ(unpacked.shapes.size(), atlas.shapes.size());
     for (size_t k = 0; k < atlas.shapes.size(); ++k)
         ASSERT_EQ(unpacked.shapes[k].indices, atlas.shapes[k].indices) << "shape id " << k + 1;

@@ -216,18 +216,22 @@ TEST(TreeCutMask, SectorsThatMeetNoGroundTakeTheirCutPiece) {
         const char* what;
     } cases[] = {
         {sector_at(0, 0, 0), 10.5f, 10.5f, 0.0f, 1.0f, ground, true, 0, "over the ground: intact"},
-        {sector_at(2, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, ground, true, 0b111, "away from it: cut (empty sectors pass)"},
-        {sector_at(2, 0, 0), 9.0f, 10.0f, 0.0f, 1.0f, ground, true, 0b011, "touching an edge counts as meeting"},
+        {sector_at(2, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, ground, true, 0b111,
+         "away from it: cut (empty sectors pass)"},
+        {sector_at(2, 0, 0), 9.0f, 10.0f, 0.0f, 1.0f, ground, true, 0b011,
+         "touching an edge counts as meeting"},
         {sector_at(2, 0, 0), 8.9f, 10.0f, 0.0f, 1.0f, ground, true, 0b111, "a hair short of the edge"},
         {sector_at(2, 0, 0), 8.9f, 10.0f, 0.0f, 1.2f, ground, true, 0b011, "widened onto the edge"},
         {sector_at(1, 2, 0), 9.5f, 11.0f, 3.14159265f, 1.0f, ground, true, 0b11, "turned away from it"},
         {sector_at(1, 2, 0), 9.5f, 11.0f, 0.0f, 1.0f, ground, true, 0b01, "not turned: onto it"},
-        {sector_at(3, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, std::nullopt, true, 0b1111, "no footing: every sector"},
+        {sector_at(3, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, std::nullopt, true, 0b1111,
+         "no footing: every sector"},
         {sector_at(3, 0, 0), 10.5f, 10.5f, 0.0f, 1.0f, TreeFootingShape{}, true, 0b1111, "no rectangle"},
         {sector_at(0, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, ground, false, 0, "cutting switched off"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(tree_part_cut_mask(c.sectors, c.x, c.z, c.yaw, c.sx, c.footing, c.enabled), c.mask) << c.what;
+        EXPECT_EQ(tree_part_cut_mask(c.sectors, c.x, c.z, c.yaw, c.sx, c.footing, c.enabled), c.mask)
+            << c.what;
 
     // A circle pulls the corners beyond it onto its rim: a footprint reaching past a small circle
     // around the trunk meets a rectangle only through its own corners.

@@ -172,11 +172,13 @@ std::vector<Point2> convex_hull(std::vector<Point2> p) {
     std::vector<Point2> h(2 * p.size());
     size_t k = 0;
     for (size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && turn_cross(h[k - 2], h[k - 1], p[i]) <= 0.0f) --k;
+        while (k >= 2 && turn_cross(h[k - 2], h[k - 1], p[i]) <= 0.0f)
+            --k;
         h[k++] = p[i];
     }
     for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && turn_cross(h[k - 2], h[k - 1], p[i - 1]) <= 0.0f) --k;
+        while (k >= t && turn_cross(h[k - 2], h[k - 1], p[i - 1]) <= 0.0f)
+            --k;
         h[k++] = p[i - 1];
     }
     h.resize(k - 1);

@@ -1,13 +1,13 @@
 #include "world/trees/tree_models.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
 #include <cmath>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "base/panic.h"
-#include "world/trees/tree_lod.h"
 #include "models/shapes.h"
+#include "world/trees/tree_lod.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -170,7 +170,8 @@ const std::array<float, 3>& tree_detail_errors(uint8_t species, uint8_t variant)
 
 uint32_t tree_shape_cost(uint16_t id) {
     const auto& shapes = models::shape_atlas().shapes;
-    if (id == 0 || size_t(id) > shapes.size()) panic("tree shape id " + std::to_string(id) + " beyond the atlas");
+    if (id == 0 || size_t(id) > shapes.size())
+        panic("tree shape id " + std::to_string(id) + " beyond the atlas");
     return uint32_t(shapes[id - 1].indices.size());
 }
 
