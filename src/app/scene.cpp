@@ -3,6 +3,8 @@
 #include "app/actors.h"
 #include "app/open_world.h"
 #include "app/tree_parts.h"
+#include "game/actions/actions_state.h"
+#include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/view.h"
 #include "gpu/world_parts.h"
@@ -72,8 +74,13 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     const world::SceneView view = world::scene_view_of(open.world);
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
     // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
+    std::optional<gpu::TreeShake> shake;
+    if (open.game && open.game->hands.tree_strike.active) {
+        const game::TreeStrike& s = open.game->hands.tree_strike;
+        shake = gpu::TreeShake{s.cell_x, s.cell_z, s.axis, s.angle, s.weight};
+    }
     gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y, 1440, 720,
-                           static_cast<float>(open.clock), scene.parts);
+                           static_cast<float>(open.clock), scene.parts, shake);
     // Beasts are drawn out to the range at which they hunt.
     // The belt's rocks hang in the home world's sky.
     const world::WorldKind kind = open.world.kind();

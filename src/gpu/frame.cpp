@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/switches.h"
+#include "gpu/renderer.h"
 #include "gpu/world_parts.h"
 #include "sky/daylight.h"
 #include "world/core/switches.h"
@@ -479,11 +480,11 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     // Only frames with parts need the shape boxes (and so the atlas).
     static const std::vector<models::ShapeBox> no_bounds;
     const bool any_parts = !parts.empty();
-    d.models = prepare_model_instances(parts, scene.selection, eye,
-                                       d.near_shadow_rebuilt && any_parts
-                                           ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
+    d.models = prepare_model_instances(
+        parts, scene.selection, eye,
+        d.near_shadow_rebuilt && any_parts ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
                                            : std::nullopt,
-                                       any_parts ? models::shape_bounds() : no_bounds);
+        any_parts ? models::shape_bounds() : no_bounds, near_shadow_size(settings.software));
 
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;

@@ -7,6 +7,7 @@
 #include <compare>
 
 #include "gpu/frame.h"
+#include "world/trees/tree_models.h"
 
 namespace mf::gpu {
 namespace {
@@ -114,7 +115,7 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
-                                       const std::vector<models::ShapeBox>& bounds) {
+                                       const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height) {
     ModelInstances m;
     std::vector<ActorPose>& list = m.list;
     build_part_instances(parts, selection, list);
@@ -125,6 +126,10 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
     std::vector<ActorPose> casters;
     if (shadow_matrix) {
         const Frustum planes = frustum_planes(*shadow_matrix);
+        // The size of a shadow texel: the map spans 2 / |row y| metres over its height.
+        const glm::mat4& m = *shadow_matrix;
+        const float row_y = glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
+        const float texel = shadow_height > 0 && row_y > 0.0f ? 2.0f / (row_y * float(shadow_height)) : 0.0f;
         for (size_t i = 0; i < parts.size(); ++i) {
             ActorPose p = list[i];
             const uint32_t s = surface_of(p);
@@ -133,6 +138,13 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
             if (on_animated_pages(s)) {
                 if (p.tint.w < -1.5f) continue;
                 if (p.tint.w > 1.5f) p.tint.w = 1.0f;
+                if (texel > 0.0f) {
+                    const float scale =
+                        std::max(glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])));
+                    const world::TreeDetailChoice c =
+                        world::choose_tree_detail_shape(uint16_t(p.tags.y), texel, scale);
+                    if (c.is_tree) p.tags.y = c.chosen;
+                }
             }
             casters.push_back(p);
         }

@@ -44,11 +44,14 @@ struct ModelInstances {
 
 // Builds the frame's list from the scene's parts and selection. When `shadow_matrix` is given
 // (the near shadow map is redrawn this frame) the shadow casters are the part records whose box
-// meets its frustum; `bounds` is the shape box table (normally models::shape_bounds()).
+// meets its frustum; `bounds` is the shape box table (normally models::shape_bounds()). With a
+// shadow map `shadow_height` texels tall, tree casters draw the lightest stand-in whose error
+// stays below a texel.
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
-                                       const std::vector<models::ShapeBox>& bounds);
+                                       const std::vector<models::ShapeBox>& bounds,
+                                       uint32_t shadow_height = 0);
 
 // Whether an instance draws after all others: |sort_weight| > 1.5 with a draw group in 168..199,
 // 256..319 or 430..493.

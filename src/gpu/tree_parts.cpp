@@ -2,24 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "base/panic.h"
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
 #include "models/animated.h"
 #include "models/tree_bake.h"
+#include "world/core/switches.h"
+#include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
 
 namespace mf::gpu {
 namespace {
 
+constexpr size_t kMaxPartMasks = 60000;
+
 void push_tree_bones(const world::TreeModel& row, const models::TreeVariant& variant,
-                     std::span<const glm::mat4> bones, const glm::vec4& tint,
+                     std::span<const glm::mat4> bones, const glm::vec4& tint, std::optional<size_t> only,
                      std::vector<models::PosedPart>& out) {
     const models::Model& m = *row.model;
     for (size_t b = 0; b < m.bones.size(); ++b) {
+        if (only && b != *only) continue;
         if (b >= variant.present.size() || variant.present[b] != 1) continue;
         const auto id = models::bone_shape_id(m, b);
         if (!id) continue;
@@ -32,19 +40,76 @@ void push_tree_bones(const world::TreeModel& row, const models::TreeVariant& var
     }
 }
 
+void push_shapes(std::span<const uint16_t> ids, const glm::mat4& transform, const glm::vec4& tint,
+                 uint32_t material, std::vector<models::PosedPart>& out) {
+    for (uint16_t id : ids) {
+        models::PosedPart p;
+        p.model = transform;
+        p.tint = tint;
+        p.packed_material = material;
+        p.shape = id;
+        out.push_back(p);
+    }
+}
+
+// The right-handed turn by `angle` about `axis` through `pivot`.
+glm::mat4 tilt_about(const glm::vec3& pivot, const glm::vec3& axis, float angle) {
+    const float l = glm::length(axis);
+    if (!(l > 0.0f) || !std::isfinite(l)) return glm::mat4(1.0f);
+    return glm::translate(glm::mat4(1.0f), pivot) * glm::rotate(glm::mat4(1.0f), angle, axis / l) *
+           glm::translate(glm::mat4(1.0f), -pivot);
+}
+
 }  // namespace
 
 float tree_near_radius(float detail_scale) {
     return ((detail_scale - 1.0f) * 0.5f + 1.0f) * 38.0f;
 }
 
+std::optional<world::TreeFootingShape> tree_footing_shape(const world::PlacedTree& tree) {
+    namespace ff = world::footing_field;
+    const world::FootingData& d = tree.footing;
+    if (d[ff::kMark] != world::kFootingMark) return std::nullopt;
+    world::TreeFootingShape f;
+    for (int32_t j = 0; j < 13; ++j)
+        for (int32_t i = 0; i < 13; ++i) {
+            if (world::footing_nibble(d, i, j) < 8) continue;
+            const float x = d[ff::kOriginX] + float(i), z = d[ff::kOriginZ] + float(j);
+            f.rects.push_back({x, z, x + 1.0f, z + 1.0f});
+        }
+    return f;
+}
+
+uint16_t tree_cut_mask(const world::PlacedTree& tree) {
+    const world::TreeModel& row = world::tree_model(tree.species);
+    const models::RootSectors sectors =
+        models::tree_root_sectors_of(row.model->id, world::tree_variant(tree.size_class));
+    const world::TreeScale s = world::tree_scale(tree.scale, tree.size_class);
+    return world::tree_part_cut_mask(sectors, tree.x, tree.z, tree.yaw, s.sx, tree_footing_shape(tree),
+                                     world::tree_cut_enabled());
+}
+
+std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t mask, bool whole_only) {
+    const world::TreeModel& row = world::tree_model(tree.species);
+    const uint8_t v = world::tree_variant(tree.size_class);
+    if (whole_only) return {uint16_t(row.shape_base + 2 * v)};
+    const uint16_t parts = uint16_t(row.extra_base + 11 * v);
+    std::vector<uint16_t> s{parts};
+    const models::RootSectors sectors = models::tree_root_sectors_of(row.model->id, v);
+    for (uint16_t k = 0; k < 5; ++k)
+        if (!sectors[k].empty()) s.push_back(uint16_t(parts + 1 + 2 * k + ((mask >> k) & 1u)));
+    return s;
+}
+
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
                                    const TreeFrame& f, std::vector<models::PosedPart>& out) {
     TreeStageCounts counts;
     auto lock = world::lock_tree_lod_state(lod);
+    if (lod.part_masks.size() > kMaxPartMasks) lod.part_masks.clear();
     const float N = tree_near_radius(f.detail_scale);
     const float R = std::max(f.reach, N);
     const Frustum planes = frustum_planes(f.view_projection);
+    const bool whole_only = world::tree_lod_override() != 255;
     const size_t first = out.size();
     for (const world::PlacedTree& t : trees) {
         const world::TreeModel& row = world::tree_model(t.species);
@@ -71,33 +136,80 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
         }
         const glm::mat4 transform = world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, s);
         const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
-        const models::TreeVariant& variant = row.variants[world::tree_variant(t.size_class)];
+        const uint8_t v = world::tree_variant(t.size_class);
+        const models::TreeVariant& variant = row.variants[v];
         if (d < N) {
             ++counts.near;
+            const bool struck = f.shake && f.shake->cell_x == t.cell_x && f.shake->cell_z == t.cell_z;
+            const float m = struck ? f.shake->shake : 0.0f;
             models::Pose pose = models::sample_clip(*row.model, *row.wind_clip, f.time + t.variation);
-            if (f.wind > 0.0f) {
-                const models::Pose gust =
-                    models::sample_clip(*row.model, *row.gust_clip, f.time + 0.5f * t.variation);
-                models::blend_poses(pose, gust, std::min(1.0f, std::max(0.0f, f.wind)));
+            if (f.wind > 0.0f || m > 0.0f) {
+                const models::Pose gust = models::sample_clip(
+                    *row.model, *row.gust_clip, (2.0f * m + 1.0f) * f.time + 0.5f * t.variation);
+                models::blend_poses(pose, gust, std::min(1.0f, std::max(0.0f, std::max(f.wind, m))));
             }
             const size_t n = std::min(variant.rotations.size(), variant.scales.size());
-            for (size_t i = 0; i < n && i < pose.bones.size(); ++i) {
+            if (pose.bones.size() < n) panic("a tree pose shorter than its variant");
+            for (size_t i = 0; i < n; ++i) {
                 pose.bones[i].aim = variant.rotations[i] * pose.bones[i].aim;
                 pose.bones[i].scale *= variant.scales[i];
             }
-            push_tree_bones(row, variant, models::pose_world_matrices(*row.model, pose, transform), tint,
-                            out);
+            std::vector<glm::mat4> bones = models::pose_world_matrices(*row.model, pose, transform);
+            if (struck) {
+                // Every bone but the root turns about a point a little above the foot.
+                const glm::mat4 turn =
+                    tilt_about({t.x, t.y + 0.45f * t.scale, t.z}, f.shake->axis, f.shake->angle);
+                for (size_t b = 0; b < bones.size(); ++b)
+                    if (b != row.root_bone) bones[b] = turn * bones[b];
+            }
+            push_tree_bones(row, variant, bones, tint, std::nullopt, out);
             continue;
         }
         ++counts.far;
-        // The level is kept per tree so that it does not flicker; the baked level shapes are not
-        // in the atlas yet, so every level draws the variant's rest pose.
-        const auto e = models::tree_lod_errors_of(row.model->id, world::tree_variant(t.size_class));
+        const std::array<float, 3>& e = world::tree_detail_errors(t.species, v);
         const float k = std::max(s.sx, s.sy);
         const float dl = std::max(0.5f, glm::length(foot + glm::vec3(0.0f, 0.5f * height, 0.0f) - f.viewer) -
                                             std::max(0.5f * height, crown));
-        (void)world::choose_tree_lod(lod, {t.cell_x, t.cell_z}, {e[0] * k, e[1] * k, e[2] * k}, dl, f.time);
-        push_tree_bones(row, variant, world::tree_rest_matrices(row, t.size_class, transform), tint, out);
+        const world::TreeLodChoice choice =
+            world::choose_tree_lod(lod, {t.cell_x, t.cell_z}, {e[0] * k, e[1] * k, e[2] * k}, dl, f.time);
+        uint16_t mask = 0;
+        if (!whole_only) {
+            // The cut mask is costly: it is kept per tree until the tree under the key changes.
+            auto [it, fresh] = lod.part_masks.try_emplace({t.cell_x, t.cell_z});
+            if (fresh || it->second.species != t.species || it->second.size != t.size_class)
+                it->second = {t.species, t.size_class, tree_cut_mask(t)};
+            mask = it->second.mask;
+        }
+        const std::vector<uint16_t> full = far_tree_shapes(t, mask, whole_only);
+        const std::vector<uint16_t> a = world::tree_lod_shapes(choice.level, full, row, v);
+        if (!choice.fading) {
+            push_shapes(a, transform, tint, row.model->material, out);
+            continue;
+        }
+        const std::vector<uint16_t> b = world::tree_lod_shapes(choice.previous, full, row, v);
+        if (a == b) {
+            push_shapes(a, transform, tint, row.model->material, out);
+            continue;
+        }
+        const float fade = 2.0f + std::min(0.999f, std::max(0.0f, choice.fraction));
+        push_shapes(a, transform, {tint.x, tint.y, tint.z, fade}, row.model->material, out);
+        push_shapes(b, transform, {tint.x, tint.y, tint.z, -fade}, row.model->material, out);
+    }
+    // What felled trees leave: their root bone, in the rest pose of their variant.
+    const float stump_reach = f.detail_scale * 60.0f;
+    for (const world::PlacedTree& t : f.felled) {
+        const glm::vec3 off = glm::vec3(t.x, t.y, t.z) - f.viewer;
+        if (glm::dot(off, off) > stump_reach * stump_reach) continue;
+        const world::TreeModel& row = world::tree_model(t.species);
+        if (!row.root_has_shape) continue;
+        const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
+        const glm::mat4 transform =
+            world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
+        const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
+        push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
+                        world::tree_rest_matrices(row, t.size_class, transform), tint, size_t(row.root_bone),
+                        out);
+        ++counts.stumps;
     }
     counts.parts = uint32_t(out.size() - first);
     return counts;

@@ -1,11 +1,14 @@
 #pragma once
 // The frame's tree stage: the world's standing trees around the viewer become model parts. Trees
 // outside the view frustum, beyond their reach or smaller than a pixel on screen are left out;
-// trees inside the near radius sway with the wind clip (and the gust clip when the wind blows),
-// farther ones stand in their variant's rest pose with a remembered level of detail.
+// trees inside the near radius sway with the wind clip (and the gust clip when the wind blows or
+// the tree is struck), farther ones are drawn from their baked shapes at a remembered level of
+// detail, cross-faded when the level changes. Felled trees leave their stumps.
+#include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,9 +17,19 @@
 namespace mf::world {
 struct PlacedTree;
 struct TreeLodState;
+struct TreeFootingShape;
 }  // namespace mf::world
 
 namespace mf::gpu {
+
+// The tree being struck: it shakes (the gust clip, weighted by `shake`) and tilts by `angle`
+// radians about `axis` through a point 0.45 × its scale above its foot.
+struct TreeShake {
+    int32_t cell_x = 0, cell_z = 0;
+    glm::vec3 axis{1.0f, 0.0f, 0.0f};
+    float angle = 0.0f;
+    float shake = 0.0f;  // 0..1
+};
 
 struct TreeFrame {
     glm::vec3 viewer{0.0f};
@@ -26,10 +39,12 @@ struct TreeFrame {
     float detail_scale = 1.0f;          // 1 at Low: the near radius is 38 m
     float reach = 0.0f;                 // the world's tree reach, metres
     float pixel_angle = 0.0011571655f;  // world size of one pixel per metre of distance
+    std::optional<TreeShake> shake;
+    std::span<const world::PlacedTree> felled;  // their stumps are drawn out to 60 m × detail
 };
 
 struct TreeStageCounts {
-    uint32_t near = 0, far = 0;
+    uint32_t near = 0, far = 0, stumps = 0;
     uint32_t out_of_reach = 0, outside_view = 0, below_a_pixel = 0;
     uint32_t parts = 0;
 };
@@ -37,7 +52,16 @@ struct TreeStageCounts {
 // The near radius: ((detail_scale − 1) × 0.5 + 1) × 38 m.
 float tree_near_radius(float detail_scale);
 
-// Appends the parts of the trees in list order (each tree's parts together).
+// The ground a tree's footing record describes for its root cut: one rectangle per footing cell
+// whose ground stands at the foot's level or above; none without a footing record.
+std::optional<world::TreeFootingShape> tree_footing_shape(const world::PlacedTree& tree);
+// The root cut mask of a standing tree (see world::tree_part_cut_mask).
+uint16_t tree_cut_mask(const world::PlacedTree& tree);
+// The baked shapes that draw a far tree whole: the upper tree, then each root sector's intact or
+// cut piece by the mask; with `whole_only`, the whole-tree shape alone.
+std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t mask, bool whole_only);
+
+// Appends the parts of the trees in list order (each tree's parts together), then the stumps.
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
                                    const TreeFrame& frame, std::vector<models::PosedPart>& out);
 

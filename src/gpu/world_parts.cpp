@@ -148,7 +148,8 @@ void gather_world_parts(const world::SceneView& view, const glm::vec3& viewer, f
 
 TreeStageCounts gather_tree_parts(const world::SceneView& view, const glm::vec3& eye, const glm::vec3& target,
                                   float fov_y, uint32_t width, uint32_t height, float t,
-                                  std::vector<models::PosedPart>& parts) {
+                                  std::vector<models::PosedPart>& parts,
+                                  const std::optional<TreeShake>& shake) {
     if (view.trees.empty() || !view.tree_lod) return {};
     TreeFrame f;
     f.viewer = eye;
@@ -156,6 +157,8 @@ TreeStageCounts gather_tree_parts(const world::SceneView& view, const glm::vec3&
     f.time = t;
     f.reach = view.tree_reach;
     f.pixel_angle = 2.0f * std::tan(fov_y * 0.5f) / float(std::max(height, 1u));
+    f.shake = shake;
+    f.felled = view.felled_trees;
     return update_tree_models(view.trees, *view.tree_lod, f, parts);
 }
 

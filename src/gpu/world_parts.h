@@ -21,10 +21,12 @@ void gather_world_parts(const world::SceneView& world, const glm::vec3& viewer, 
                         std::vector<models::PosedPart>& parts);
 
 // Appends the parts of the world's live trees seen from `eye` towards `target` with a vertical
-// field of view `fov_y` in a `width` × `height` picture, animated at time `t`.
-TreeStageCounts gather_tree_parts(const world::SceneView& world, const glm::vec3& eye, const glm::vec3& target,
-                                  float fov_y, uint32_t width, uint32_t height, float t,
-                                  std::vector<models::PosedPart>& parts);
+// field of view `fov_y` in a `width` × `height` picture, animated at time `t`, with the struck
+// tree shaking.
+TreeStageCounts gather_tree_parts(const world::SceneView& world, const glm::vec3& eye,
+                                  const glm::vec3& target, float fov_y, uint32_t width, uint32_t height,
+                                  float t, std::vector<models::PosedPart>& parts,
+                                  const std::optional<TreeShake>& shake = std::nullopt);
 
 // Appends the torches and lanterns of the held chunks within `distance` of the camera: near ones
 // in full (fixture shape and flame; lit ones burn with embers and smoke), far lanterns as three

@@ -23,6 +23,12 @@
 
 #include "base/panic.h"
 
+// Linked into everything but the tool that bakes them (see src/models/CMakeLists.txt).
+extern "C" {
+__attribute__((weak)) extern const std::byte mf_embed_tree_bakes_begin[];
+__attribute__((weak)) extern const std::byte mf_embed_tree_bakes_end[];
+}
+
 namespace mf::models {
 
 namespace {
@@ -96,6 +102,11 @@ std::string_view embedded_legion_archive() {
 }
 std::span<const std::byte> embedded_legion_tiles() {
     return inflated(14, embedded::models_tiles());
+}
+
+std::optional<std::span<const std::byte>> embedded_tree_bakes() {
+    if (mf_embed_tree_bakes_begin == nullptr || mf_embed_tree_bakes_end == nullptr) return std::nullopt;
+    return std::span<const std::byte>(mf_embed_tree_bakes_begin, mf_embed_tree_bakes_end);
 }
 
 }  // namespace mf::models

@@ -5,9 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "base/parallel.h"
 #include "base/panic.h"
+#include "base/parallel.h"
 #include "models/embedded_data.h"
+#include "models/tree_bake.h"
 
 namespace mf::models {
 
@@ -193,10 +194,13 @@ AtlasSources embedded_atlas_sources() {
 }
 
 const ShapeAtlas& shape_atlas() {
-    // The tree bakes (`tree_bakes`) are not run here yet: baking all 66 tree variants costs about
-    // a minute of processor time, far beyond the start-up budget, so the process atlas holds no
-    // tree shapes (T = 0) until the baked shapes are made at build time.
-    static const ShapeAtlas atlas = assemble_shape_atlas(embedded_atlas_sources(), TreeBakes{});
+    // The tree bakes take seconds of processor time, so the build makes them once (tools/bake_trees)
+    // and the atlas replays them; only that tool, which has none embedded, bakes here.
+    static const ShapeAtlas atlas = [] {
+        if (const auto packed = embedded_tree_bakes())
+            return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(*packed));
+        return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes());
+    }();
     return atlas;
 }
 

@@ -2,11 +2,13 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -215,7 +217,7 @@ struct Registries {
     std::map<std::string, std::shared_ptr<const VariantRecord>, std::less<>> variant_bakes;
     std::mutex errors;
     std::map<std::pair<std::string, uint8_t>, std::array<float, 3>, std::less<>> lod_errors;
-    std::map<std::pair<std::string, uint8_t>, std::array<bool, 5>, std::less<>> sectors;
+    std::map<std::pair<std::string, uint8_t>, RootSectors, std::less<>> sectors;
 };
 Registries& registries() {
     static Registries r;
@@ -441,7 +443,14 @@ Gathered gather_lod_colours(const OrganicShape& mesh, const std::array<Occupancy
     for (int l = 1; l < 3; ++l) {
         const OccupancyGrid& from = grids[size_t(l - 1)];
         const OccupancyGrid& to = grids[size_t(l)];
-        for (const auto& [i, e] : out.maps[size_t(l - 1)]) {
+        // Summed in cell order: the float sums must not depend on the map's iteration order.
+        std::vector<uint64_t> cells;
+        cells.reserve(out.maps[size_t(l - 1)].size());
+        for (const auto& entry : out.maps[size_t(l - 1)])
+            cells.push_back(entry.first);
+        std::sort(cells.begin(), cells.end());
+        for (const uint64_t i : cells) {
+            const CellColours& e = out.maps[size_t(l - 1)].at(i);
             const uint64_t x = i % from.nx, y = (i / from.nx) % from.ny, z = i / (from.nx * from.ny);
             const uint64_t px = x / 2, py = y / 2, pz = z / 2;
             if (px >= to.nx || py >= to.ny || pz >= to.nz) continue;
@@ -1089,7 +1098,7 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
 
     const auto root = root_bone_of(model);
     const bool root_in = root && tv.present[*root] != 0 && model.bones[*root].shape.has_value();
-    OrganicShape upper, root_piece;
+    OrganicShape upper, root_piece, whole_root;
     Registries& reg = registries();
     if (root_in) {
         const uint16_t id = *bone_shape_id(model, *root);
@@ -1102,20 +1111,27 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
         }
         const OrganicShape c = posed_mesh(atlas, model, w, tv.present, nullptr, root, &kept);
         std::tie(upper, root_piece) = split_quads_by_positions(c, positions_under(kept, w[*root]));
+        // The tessellated root as the whole mesh holds it.
+        whole_root =
+            split_quads_by_positions(out.whole, positions_under(atlas_shape(atlas, id), w[*root])).second;
     } else {
         upper = out.whole;
     }
 
-    // Levels of detail of the whole tree.
-    const TreeLod lod = build_tree_lod(out.whole, model.material, model.height);
+    // The levels replace the finely tessellated root by block meshes of it; the rest of the tree
+    // stays as it is. Without a root piece the errors are 0: the upper tree alone is exact.
+    TreeLod lod;
+    if (!whole_root.indices.empty()) lod = build_tree_lod(whole_root, model.material, model.height);
     {
         std::lock_guard lock(reg.errors);
         reg.lod_errors[{model.id, variant}] = lod.errors;
     }
-    for (const OrganicShape& level : lod.levels)
-        out.lods.push_back(level.indices.empty() ? placeholder() : level);
+    for (const OrganicShape& level : lod.levels) {
+        OrganicShape m = concat_meshes(upper, level);
+        out.lods.push_back(m.indices.empty() ? placeholder() : std::move(m));
+    }
 
-    std::array<bool, 5> present{};
+    RootSectors footprints;
     if (root_in && !root_piece.indices.empty()) {
         const float h = root_height(model, atlas, *root);
         const float r = trunk_radius(model.id);
@@ -1144,6 +1160,9 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
                 sector = size_t(std::max<int64_t>(k, 0) % 4) + 1;
             }
             append_group(sectors[sector], root_piece, q);
+            footprints[sector].push_back({c[0].position[0], c[0].position[2], c[1].position[0],
+                                          c[1].position[2], c[2].position[0], c[2].position[2],
+                                          c[3].position[0], c[3].position[2]});
         }
         for (size_t k = 0; k < 5; ++k) {
             if (sectors[k].indices.empty()) {
@@ -1151,7 +1170,6 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
                 out.parts.push_back(placeholder());
                 continue;
             }
-            present[k] = true;
             OrganicShape intact = tessellate_shape(sectors[k], 0.16f);
             OrganicShape cut_piece = split_shape_quads(sectors[k].vertices, sectors[k].indices, h, r);
             bake_shape_occlusion(intact.vertices, model.id, *root, w[*root]);
@@ -1167,7 +1185,7 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
     }
     {
         std::lock_guard lock(reg.errors);
-        reg.sectors[{model.id, variant}] = present;
+        reg.sectors[{model.id, variant}] = std::move(footprints);
     }
     if (out.whole.indices.empty()) out.whole = placeholder();
     if (out.whole_coarse.indices.empty()) out.whole_coarse = placeholder();
@@ -1302,11 +1320,265 @@ std::array<float, 3> tree_lod_errors_of(std::string_view model_id, uint8_t varia
     return it == r.lod_errors.end() ? std::array<float, 3>{kInf, kInf, kInf} : it->second;
 }
 
-std::array<bool, 5> tree_root_sectors_of(std::string_view model_id, uint8_t variant) {
+RootSectors tree_root_sectors_of(std::string_view model_id, uint8_t variant) {
     Registries& r = registries();
     std::lock_guard lock(r.errors);
     const auto it = r.sectors.find(std::pair<std::string, uint8_t>{std::string(model_id), variant});
-    return it == r.sectors.end() ? std::array<bool, 5>{} : it->second;
+    return it == r.sectors.end() ? RootSectors{} : it->second;
+}
+
+}  // namespace mf::models
+
+// ---- The bakes as bytes ----
+
+namespace mf::models {
+namespace {
+
+static_assert(sizeof(ShapeVertex) == 44, "a shape vertex is eleven floats");
+constexpr char kTreeBakeMagic[4] = {'M', 'F', 'T', 'B'};
+constexpr uint32_t kTreeBakeVersion = 1;
+
+struct Writer {
+    std::vector<std::byte> out;
+    void raw(const void* p, size_t n) {
+        const auto* b = static_cast<const std::byte*>(p);
+        out.insert(out.end(), b, b + n);
+    }
+    void u32(uint32_t v) { raw(&v, 4); }
+    void u16(uint16_t v) { raw(&v, 2); }
+    void text(std::string_view t) {
+        u32(uint32_t(t.size()));
+        raw(t.data(), t.size());
+    }
+    void shape(const OrganicShape& s) {
+        u32(uint32_t(s.vertices.size()));
+        u32(uint32_t(s.indices.size()));
+        raw(s.vertices.data(), s.vertices.size() * sizeof(ShapeVertex));
+        raw(s.indices.data(), s.indices.size() * 4);
+    }
+};
+
+// Reads the bytes in order from wherever `pull` takes them (a span, or a zstd frame decompressed
+// a little at a time so that the whole never sits in memory beside what is read from it).
+struct Reader {
+    std::function<void(std::byte*, size_t)> pull;
+    uint64_t size = 0;
+    uint64_t at = 0;
+    uint64_t left() const { return size - at; }
+    void raw(void* p, size_t n) {
+        if (n > left()) panic("the embedded tree shapes are damaged");
+        pull(static_cast<std::byte*>(p), n);
+        at += n;
+    }
+    uint32_t u32() {
+        uint32_t v;
+        raw(&v, 4);
+        return v;
+    }
+    uint16_t u16() {
+        uint16_t v;
+        raw(&v, 2);
+        return v;
+    }
+    std::string text() {
+        std::string t(u32(), '\0');
+        raw(t.data(), t.size());
+        return t;
+    }
+    OrganicShape shape() {
+        OrganicShape s;
+        const uint32_t nv = u32(), ni = u32();
+        if (uint64_t(nv) * sizeof(ShapeVertex) + uint64_t(ni) * 4 > left())
+            panic("the embedded tree shapes are damaged");
+        s.vertices.resize(nv);
+        s.indices.resize(ni);
+        raw(s.vertices.data(), size_t(nv) * sizeof(ShapeVertex));
+        raw(s.indices.data(), size_t(ni) * 4);
+        return s;
+    }
+};
+
+// The ids of the tree models' own bone shapes, ascending.
+std::vector<uint16_t> tree_model_shape_ids(const std::vector<Model>& archive) {
+    std::vector<uint16_t> ids;
+    for (const Model* m : tree_models_of_archive(archive))
+        for (size_t b = 0; b < m->bones.size(); ++b)
+            if (const auto id = bone_shape_id(*m, b)) ids.push_back(*id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+struct Replay {
+    std::vector<std::pair<uint16_t, OrganicShape>> model_shapes;
+    std::vector<std::pair<uint16_t, OrganicShape>> roots;
+    struct Variant {
+        std::string model;
+        uint8_t variant = 0;
+        std::array<float, 3> errors{};
+        RootSectors sectors;
+    };
+    std::vector<Variant> variants;
+    std::vector<OrganicShape> shapes;
+};
+
+}  // namespace
+
+std::optional<OrganicShape> untessellated_root(uint16_t id) {
+    Registries& r = registries();
+    std::lock_guard lock(r.build);
+    const auto it = r.untessellated_roots.find(id);
+    if (it == r.untessellated_roots.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::byte> write_tree_bakes(const AtlasSources& sources, const std::vector<Model>& archive) {
+    const TreeBakes inner = tree_bakes(archive);
+    const std::vector<uint16_t> ids = tree_model_shape_ids(archive);
+    Writer w;
+    w.raw(kTreeBakeMagic, 4);
+    w.u32(kTreeBakeVersion);
+    std::vector<OrganicShape> baked;
+    TreeBakes record;
+    record.bake_tree_meshes = [&](std::span<OrganicShape> shapes) {
+        inner.bake_tree_meshes(shapes);
+        w.u32(uint32_t(ids.size()));
+        for (uint16_t id : ids) {
+            if (size_t(id) - 1 >= shapes.size()) panic("tree shape beyond the atlas");
+            w.u16(id);
+            w.shape(shapes[id - 1]);
+        }
+    };
+    record.bake_tree_shapes = [&](std::span<const OrganicShape> shapes) {
+        baked = inner.bake_tree_shapes(shapes);
+        return baked;
+    };
+    (void)assemble_shape_atlas(sources, record);
+
+    Registries& reg = registries();
+    {
+        std::lock_guard lock(reg.build);
+        std::vector<uint16_t> roots;
+        for (const auto& entry : reg.untessellated_roots)
+            roots.push_back(entry.first);
+        std::sort(roots.begin(), roots.end());
+        w.u32(uint32_t(roots.size()));
+        for (uint16_t id : roots) {
+            w.u16(id);
+            w.shape(reg.untessellated_roots.at(id));
+        }
+    }
+    {
+        std::lock_guard lock(reg.errors);
+        w.u32(uint32_t(reg.lod_errors.size()));
+        for (const auto& [key, errors] : reg.lod_errors) {
+            w.text(key.first);
+            w.raw(&key.second, 1);
+            w.raw(errors.data(), 12);
+            const auto it = reg.sectors.find(key);
+            for (size_t k = 0; k < 5; ++k) {
+                const std::vector<RootFootprint> none;
+                const auto& list = it == reg.sectors.end() ? none : it->second[k];
+                w.u32(uint32_t(list.size()));
+                w.raw(list.data(), list.size() * sizeof(RootFootprint));
+            }
+        }
+    }
+    w.u32(uint32_t(baked.size()));
+    for (const OrganicShape& s : baked)
+        w.shape(s);
+    return std::move(w.out);
+}
+
+namespace {
+
+TreeBakes replay_tree_bakes(Reader& r) {
+    auto replay = std::make_shared<Replay>();
+    char magic[4];
+    r.raw(magic, 4);
+    if (std::memcmp(magic, kTreeBakeMagic, 4) != 0 || r.u32() != kTreeBakeVersion)
+        panic("the embedded tree shapes are not tree bakes");
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        const uint16_t id = r.u16();
+        replay->model_shapes.emplace_back(id, r.shape());
+    }
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        const uint16_t id = r.u16();
+        replay->roots.emplace_back(id, r.shape());
+    }
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        Replay::Variant v;
+        v.model = r.text();
+        r.raw(&v.variant, 1);
+        r.raw(v.errors.data(), 12);
+        for (auto& list : v.sectors) {
+            const uint32_t count = r.u32();
+            if (uint64_t(count) * sizeof(RootFootprint) > r.left())
+                panic("the embedded tree shapes are damaged");
+            list.resize(count);
+            r.raw(list.data(), count * sizeof(RootFootprint));
+        }
+        replay->variants.push_back(std::move(v));
+    }
+    for (uint32_t n = r.u32(); n > 0; --n)
+        replay->shapes.push_back(r.shape());
+    if (r.left() != 0) panic("the embedded tree shapes have trailing bytes");
+
+    TreeBakes b;
+    b.bake_tree_meshes = [replay](std::span<OrganicShape> shapes) {
+        for (auto& [id, shape] : replay->model_shapes) {
+            if (id == 0 || size_t(id) - 1 >= shapes.size()) panic("tree shape beyond the atlas");
+            shapes[id - 1] = std::move(shape);
+        }
+        Registries& reg = registries();
+        {
+            std::lock_guard lock(reg.build);
+            for (auto& [id, shape] : replay->roots)
+                reg.untessellated_roots[id] = std::move(shape);
+        }
+        std::lock_guard lock(reg.errors);
+        for (auto& v : replay->variants) {
+            reg.lod_errors[{v.model, v.variant}] = v.errors;
+            reg.sectors[{v.model, v.variant}] = std::move(v.sectors);
+        }
+    };
+    b.bake_tree_shapes = [replay](std::span<const OrganicShape>) { return std::move(replay->shapes); };
+    return b;
+}
+
+}  // namespace
+
+TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes) {
+    Reader r;
+    r.size = bytes.size();
+    r.pull = [&](std::byte* p, size_t n) { std::memcpy(p, bytes.data() + r.at, n); };
+    return replay_tree_bakes(r);
+}
+
+TreeBakes tree_bakes_from_packed(std::span<const std::byte> packed) {
+    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > (1ull << 30))
+        panic("the embedded tree shapes are damaged");
+    std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> stream(ZSTD_createDStream(), ZSTD_freeDStream);
+    ZSTD_inBuffer in{packed.data(), packed.size(), 0};
+    std::vector<std::byte> staged(1 << 20);
+    size_t have = 0, used = 0;
+    Reader r;
+    r.size = size;
+    r.pull = [&](std::byte* p, size_t n) {
+        while (n > 0) {
+            if (used == have) {
+                ZSTD_outBuffer out{staged.data(), staged.size(), 0};
+                const size_t rc = ZSTD_decompressStream(stream.get(), &out, &in);
+                if (ZSTD_isError(rc) || out.pos == 0) panic("the embedded tree shapes are damaged");
+                have = out.pos, used = 0;
+            }
+            const size_t k = std::min(n, have - used);
+            std::memcpy(p, staged.data() + used, k);
+            p += k, used += k, n -= k;
+        }
+    };
+    return replay_tree_bakes(r);
 }
 
 }  // namespace mf::models

@@ -3,13 +3,17 @@
 // once, while the atlas is built: their root shapes lose the ground underside and are
 // tessellated, every model gets a shading grid from its rest mesh whose sky visibility darkens
 // the vertex colours, and every (model, variant) gets 17 static meshes: the whole tree and its
-// coarse form, three block-mesh levels of detail and the tree with its cut root, the upper tree
-// and the intact and cut pieces of five root sectors. The levels come with measured errors.
+// coarse form, three levels of detail (the upper tree with its root as a block mesh) and the tree
+// with its cut root, the upper tree and the intact and cut pieces of five root sectors. The levels
+// come with measured errors. The build runs the bakes once (tools/gen_tree_bakes) and the atlas
+// replays what they wrote.
 #include <array>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,9 +103,25 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
 TreeBakes tree_bakes(const std::vector<Model>& archive);
 TreeBakes tree_bakes();
 
-// What the bake left per (model id, variant): the level errors (+∞ when unknown) and which of
-// the five root sectors have quads.
+// The footprints of a variant's root quads by sector (0 the trunk core, 1..4 the quarters by
+// direction): the four corners (x0, z0, .., x3, z3) in model space. An empty sector is absent.
+using RootFootprint = std::array<float, 8>;
+using RootSectors = std::array<std::vector<RootFootprint>, 5>;
+
+// What the bake left per (model id, variant): the level errors (+∞ when unknown) and the root
+// sectors (all empty when unknown).
 std::array<float, 3> tree_lod_errors_of(std::string_view model_id, uint8_t variant);
-std::array<bool, 5> tree_root_sectors_of(std::string_view model_id, uint8_t variant);
+RootSectors tree_root_sectors_of(std::string_view model_id, uint8_t variant);
+// A model's root shape (by its atlas id) as it was before tessellation; none when not kept.
+std::optional<OrganicShape> untessellated_root(uint16_t id);
+
+// The tree bakes written out whole for a build-time tool to embed: the tree models' rewritten
+// shapes, the kept roots, the level errors and root sectors of every variant, and the tree shapes
+// in plan order. The same bytes for any thread count.
+std::vector<std::byte> write_tree_bakes(const AtlasSources& sources, const std::vector<Model>& archive);
+// Bakes that replay what write_tree_bakes wrote, without baking; panics on damaged bytes. The
+// packed form is those bytes as one zstd frame, read a little at a time.
+TreeBakes tree_bakes_from_bytes(std::span<const std::byte> bytes);
+TreeBakes tree_bakes_from_packed(std::span<const std::byte> packed);
 
 }  // namespace mf::models

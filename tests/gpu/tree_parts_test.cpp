@@ -6,6 +6,7 @@
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
+#include "world/trees/tree_size.h"
 
 namespace mf::gpu {
 namespace {
@@ -86,7 +87,21 @@ TEST(TreeStage, NearTreesSwayFarTreesStandAtRest) {
         return parts.at(head).model;
     };
     EXPECT_NE(head_at(-20, 0.3f), head_at(-20, 1.3f));
-    EXPECT_EQ(head_at(-100, 0.3f), head_at(-100, 1.3f));
+    // Far away the tree is drawn from its baked shapes, placed by its instance transform.
+    for (const float time : {0.3f, 1.3f}) {
+        TreeFrame g = f;
+        g.time = time;
+        std::vector<models::PosedPart> parts;
+        const world::PlacedTree one[] = {tree_at(0, -100, 0, 0)};
+        update_tree_models(one, lod, g, parts);
+        ASSERT_FALSE(parts.empty());
+        for (const models::PosedPart& p : parts) {
+            EXPECT_GE(p.shape, oak.shape_base);
+            EXPECT_LT(p.shape, oak.extra_base + 33);
+            EXPECT_EQ(p.model, world::tree_instance_transform({0.0f, 0.0f, -100.0f}, 0.0f,
+                                                              world::tree_scale(1.0f, 0)));
+        }
+    }
     // Variant 2 (size byte 2) hides the left vine: one part fewer.
     std::vector<models::PosedPart> v0, v2;
     const world::PlacedTree a[] = {tree_at(0, -20, 0, 0)}, b[] = {tree_at(0, -20, 0, 2)};
@@ -95,6 +110,91 @@ TEST(TreeStage, NearTreesSwayFarTreesStandAtRest) {
     EXPECT_EQ(v0.size(), 10u);
     EXPECT_EQ(v2.size(), 9u);
     EXPECT_EQ(v0.front().packed_material, oak.model->material);
+}
+
+// The struck tree shakes and tilts; the others and its root stay.
+TEST(TreeStage, TheStruckTreeShakesAndTiltsAboutItsFoot) {
+    const TreeFrame f = frame_towards_minus_z();
+    world::TreeLodState lod;
+    const world::TreeModel& oak = world::tree_model(0);
+    world::PlacedTree t = tree_at(0, -20, 0, 0);
+    t.y = 3.0f;
+    auto parts_of = [&](std::optional<TreeShake> shake) {
+        TreeFrame g = f;
+        g.time = 2.0f;
+        g.shake = shake;
+        std::vector<models::PosedPart> parts;
+        const world::PlacedTree one[] = {t};
+        update_tree_models(one, lod, g, parts);
+        return parts;
+    };
+    const auto still = parts_of(std::nullopt);
+    // A strike on another tree changes nothing.
+    const auto other = parts_of(TreeShake{5, 5, {1, 0, 0}, 0.3f, 0.8f});
+    for (size_t b = 0; b < still.size(); ++b)
+        EXPECT_EQ(still[b].model, other[b].model);
+    // Tilted without shaking: every bone but the root turns about the pivot 0.45 above the foot.
+    const auto tilted = parts_of(TreeShake{t.cell_x, t.cell_z, {1, 0, 0}, 0.3f, 0.0f});
+    ASSERT_EQ(tilted.size(), still.size());
+    const glm::vec3 pivot{0.0f, 3.0f + 0.45f, -20.0f};
+    for (size_t b = 0; b < still.size(); ++b) {
+        if (b == oak.root_bone) {
+            EXPECT_EQ(tilted[b].model, still[b].model);
+            continue;
+        }
+        const glm::vec3 a = glm::vec3(still[b].model[3]) - pivot;
+        const glm::vec3 c = glm::vec3(tilted[b].model[3]) - pivot;
+        EXPECT_NEAR(glm::length(a), glm::length(c), 1e-3f) << b;
+        EXPECT_NEAR(c.y, a.y * std::cos(0.3f) - a.z * std::sin(0.3f), 1e-3f) << b;
+    }
+    // Shaking blends in the gust clip: the crown moves although the wind is still.
+    const auto shaken = parts_of(TreeShake{t.cell_x, t.cell_z, {1, 0, 0}, 0.0f, 0.8f});
+    size_t head = 0;
+    while (oak.model->bones[head].name != "head")
+        ++head;
+    EXPECT_NE(shaken[head].model, still[head].model);
+}
+
+TEST(TreeStage, FarLevelsCrossFadeAndStumpsStay) {
+    TreeFrame f = frame_towards_minus_z();
+    world::TreeLodState lod;
+    const world::TreeModel& oak = world::tree_model(0);
+    // One tree (one key) seen far off, then close: its level changes with a cross-fade, the new
+    // level's shapes fading in and the old one's fading out.
+    f.reach = 1000.0f;
+    world::PlacedTree t = tree_at(0, -700, 0, 0);
+    const std::vector<uint16_t> full = far_tree_shapes(t, tree_cut_mask(t), false);
+    const std::vector<uint16_t> coarse = world::tree_lod_shapes(3, full, oak, 0);
+    ASSERT_NE(coarse, full);
+    std::vector<models::PosedPart> first, second;
+    const world::PlacedTree far_one[] = {t};
+    update_tree_models(far_one, lod, f, first);
+    ASSERT_EQ(first.size(), coarse.size());
+    EXPECT_EQ(first[0].shape, coarse[0]);
+    EXPECT_FLOAT_EQ(first[0].tint.w, 1.0f);
+    t.z = -60.0f;
+    const world::PlacedTree close_one[] = {t};
+    f.time = 0.1f;
+    update_tree_models(close_one, lod, f, second);
+    size_t in = 0, out = 0;
+    for (const models::PosedPart& p : second) {
+        if (p.tint.w > 1.5f && p.tint.w < 3.0f) ++in;
+        if (p.tint.w < -1.5f && p.tint.w > -3.0f) ++out;
+        EXPECT_EQ(p.packed_material, oak.model->material);
+    }
+    EXPECT_EQ(in, full.size()) << "the whole tree fading in";
+    EXPECT_EQ(out, coarse.size()) << "the coarse level fading out";
+    EXPECT_EQ(in + out, second.size());
+
+    // A felled tree leaves its root bone within 60 m at Low detail.
+    const world::PlacedTree felled[] = {tree_at(0, -30, 0, 0), tree_at(0, -70, 0, 0)};
+    TreeFrame g = frame_towards_minus_z();
+    g.felled = felled;
+    std::vector<models::PosedPart> stumps;
+    const TreeStageCounts n = update_tree_models({}, lod, g, stumps);
+    EXPECT_EQ(n.stumps, 1u);
+    ASSERT_EQ(stumps.size(), 1u);
+    EXPECT_EQ(stumps[0].shape, *models::bone_shape_id(*oak.model, oak.root_bone));
 }
 
 }  // namespace

@@ -61,15 +61,15 @@ struct Sources {
 TEST(ShapeAtlas, EmbeddedGroupsHaveTheirSizesAndFirstIds) {
     const ShapeAtlas& atlas = shape_atlas();
     const FirstShapeIds& f = atlas.first;
-    // No tree shapes yet: the baked-tree group is empty, so archive 6 starts right after archive 5.
-    EXPECT_EQ(f.first_cave_prop_shape, 3429u);
-    EXPECT_EQ(f.first_fixture_shape, 3429u + 117);
-    EXPECT_EQ(f.first_sea_decor_shape, 3546u + 7);
-    EXPECT_EQ(f.first_flora_prop_shape, 3553u + 39);
-    EXPECT_EQ(f.first_sea_life_shape, 3592u + 2211);
-    EXPECT_EQ(f.first_creature_shape, 5803u + 20);
-    EXPECT_EQ(f.first_energy_shape, 5823u + 21711);
-    EXPECT_EQ(atlas.shapes.size(), 27644u);
+    // The 1,122 baked tree shapes (ids 3429..4550) come between archives 5 and 6.
+    EXPECT_EQ(f.first_cave_prop_shape, 3429u + 1122);
+    EXPECT_EQ(f.first_fixture_shape, 4551u + 117);
+    EXPECT_EQ(f.first_sea_decor_shape, 4668u + 7);
+    EXPECT_EQ(f.first_flora_prop_shape, 4675u + 39);
+    EXPECT_EQ(f.first_sea_life_shape, 4714u + 2211);
+    EXPECT_EQ(f.first_creature_shape, 6925u + 20);
+    EXPECT_EQ(f.first_energy_shape, 6945u + 21711);
+    EXPECT_EQ(atlas.shapes.size(), 28766u);
     // The embedded shapes are drawable: triangles with indices below the vertex count.
     for (size_t k = 0; k < atlas.shapes.size(); ++k) {
         const OrganicShape& s = atlas.shapes[k];

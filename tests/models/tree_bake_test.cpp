@@ -1,10 +1,13 @@
 #include "models/tree_bake.h"
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
+#include "base/panic.h"
 #include "models/animated.h"
 #include "models/shapes.h"
 
@@ -231,15 +234,20 @@ TEST(TreeBake, ShapesComeInPlanOrderWithMeasuredLevels) {
             EXPECT_LE(coarse.indices.size(), whole.indices.size());
             EXPECT_LT(level3.indices.size(), level1.indices.size()) << trees[m]->id << " " << int(v);
             EXPECT_LE(upper.indices.size(), whole.indices.size());
-            // Level vertices are told apart by their first texture coordinate.
-            EXPECT_LE(level1.vertices.front().uv[0], -2.0f);
+            // A level is the upper tree as it stands, then the root as a block mesh whose vertices
+            // are told apart by their first texture coordinate.
+            ASSERT_GT(level1.indices.size(), upper.indices.size());
+            for (size_t i = 0; i < upper.indices.size(); ++i)
+                ASSERT_EQ(level1.indices[i], upper.indices[i]) << trees[m]->id;
+            EXPECT_GT(level1.vertices.front().uv[0], -2.0f);
+            EXPECT_LE(level1.vertices.back().uv[0], -2.0f);
             const auto e = tree_lod_errors_of(trees[m]->id, v);
             for (int k = 0; k < 3; ++k)
                 EXPECT_TRUE(std::isfinite(e[size_t(k)])) << trees[m]->id;
             EXPECT_LT(e[0], e[1]) << trees[m]->id << " " << int(v);
             EXPECT_LT(e[1], e[2]) << trees[m]->id << " " << int(v);
             // Every tree has a trunk core sector.
-            EXPECT_TRUE(tree_root_sectors_of(trees[m]->id, v)[0]) << trees[m]->id;
+            EXPECT_FALSE(tree_root_sectors_of(trees[m]->id, v)[0].empty()) << trees[m]->id;
         }
     }
     // Variant 2 drops the left vine: its whole mesh differs from variant 0's.
@@ -265,6 +273,31 @@ TEST(TreeBake, ShapesComeInPlanOrderWithMeasuredLevels) {
         EXPECT_GT(coded, 0u) << m->id;
         EXPECT_GT(darkened, 0u) << m->id;
     }
+
+    // Written out and replayed, the bakes give the same atlas without baking again.
+    const std::vector<std::byte> bytes = write_tree_bakes(embedded_atlas_sources(), archive);
+    const ShapeAtlas replayed = assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_bytes(bytes));
+    ASSERT_EQ(replayed.shapes.size(), atlas.shapes.size());
+    for (size_t k = 0; k < atlas.shapes.size(); ++k) {
+        const OrganicShape& a = atlas.shapes[k];
+        const OrganicShape& b = replayed.shapes[k];
+        ASSERT_EQ(a.indices, b.indices) << "shape id " << k + 1;
+        ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "shape id " << k + 1;
+        ASSERT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ShapeVertex)),
+                  0)
+            << "shape id " << k + 1;
+    }
+    // The same bytes as one zstd frame, read a little at a time, replay to the same shapes.
+    std::vector<std::byte> packed(ZSTD_compressBound(bytes.size()));
+    packed.resize(ZSTD_compress(packed.data(), packed.size(), bytes.data(), bytes.size(), 1));
+    const ShapeAtlas unpacked =
+        assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(packed));
+    ASSERT_EQ(unpacked.shapes.size(), atlas.shapes.size());
+    for (size_t k = 0; k < atlas.shapes.size(); ++k)
+        ASSERT_EQ(unpacked.shapes[k].indices, atlas.shapes[k].indices) << "shape id " << k + 1;
+    // Damaged bytes are refused.
+    std::vector<std::byte> cut(bytes.begin(), bytes.end() - 1);
+    EXPECT_THROW(tree_bakes_from_bytes(cut), Panic);
 }
 
 }  // namespace

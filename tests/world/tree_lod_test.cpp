@@ -197,5 +197,53 @@ TEST(TreePointShade, OpennessCountsTheFilledCellsOnTheWayOut) {
     EXPECT_LT(tree_openness(oak, foot, {0.0f, 1.0f, 0.0f}), tree_openness(oak, top, {0.0f, 1.0f, 0.0f}));
 }
 
+// One root sector of a unit footprint around (fx, fz) in model space.
+std::array<std::vector<std::array<float, 8>>, 5> sector_at(size_t k, float fx, float fz) {
+    std::array<std::vector<std::array<float, 8>>, 5> s;
+    s[k].push_back({fx, fz, fx + 1, fz, fx + 1, fz + 1, fx, fz + 1});
+    return s;
+}
+
+TEST(TreeCutMask, SectorsThatMeetNoGroundTakeTheirCutPiece) {
+    TreeFootingShape ground;
+    ground.rects = {{10.0f, 10.0f, 12.0f, 12.0f}};
+    struct Case {
+        std::array<std::vector<std::array<float, 8>>, 5> sectors;
+        float x, z, yaw, sx;
+        std::optional<TreeFootingShape> footing;
+        bool enabled;
+        uint16_t mask;
+        const char* what;
+    } cases[] = {
+        {sector_at(0, 0, 0), 10.5f, 10.5f, 0.0f, 1.0f, ground, true, 0, "over the ground: intact"},
+        {sector_at(2, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, ground, true, 0b111,
+         "away from it: cut (empty sectors pass)"},
+        {sector_at(2, 0, 0), 9.0f, 10.0f, 0.0f, 1.0f, ground, true, 0b011,
+         "touching an edge counts as meeting"},
+        {sector_at(2, 0, 0), 8.9f, 10.0f, 0.0f, 1.0f, ground, true, 0b111, "a hair short of the edge"},
+        {sector_at(2, 0, 0), 8.9f, 10.0f, 0.0f, 1.2f, ground, true, 0b011, "widened onto the edge"},
+        {sector_at(1, 2, 0), 9.5f, 11.0f, 3.14159265f, 1.0f, ground, true, 0b11, "turned away from it"},
+        {sector_at(1, 2, 0), 9.5f, 11.0f, 0.0f, 1.0f, ground, true, 0b01, "not turned: onto it"},
+        {sector_at(3, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, std::nullopt, true, 0b1111,
+         "no footing: every sector"},
+        {sector_at(3, 0, 0), 10.5f, 10.5f, 0.0f, 1.0f, TreeFootingShape{}, true, 0b1111, "no rectangle"},
+        {sector_at(0, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, ground, false, 0, "cutting switched off"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree_part_cut_mask(c.sectors, c.x, c.z, c.yaw, c.sx, c.footing, c.enabled), c.mask)
+            << c.what;
+
+    // A circle pulls the corners beyond it onto its rim: a footprint reaching past a small circle
+    // around the trunk meets a rectangle only through its own corners.
+    TreeFootingShape ring = ground;
+    ring.circle = true;
+    ring.centre = {20.0f, 20.0f};
+    ring.radius = 0.5f;
+    const auto s = sector_at(0, -9.0f, -9.0f);  // placed at 20 + (-9..-8): inside the rectangle
+    EXPECT_EQ(tree_part_cut_mask(s, 20.0f, 20.0f, 0.0f, 1.0f, ring, true), 0);
+    const auto far_out = sector_at(0, 5.0f, 5.0f);
+    EXPECT_EQ(tree_part_cut_mask(far_out, 20.0f, 20.0f, 0.0f, 1.0f, ring, true), 1);
+}
+
 }  // namespace
 }  // namespace mf::world

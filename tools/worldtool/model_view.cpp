@@ -315,7 +315,9 @@ int run_tree_bake_view(const models::Model& model, const ModelViewRequest& reque
         std::fprintf(stderr, "worldtool: %s is not a tree model\n", model.id.c_str());
         return 2;
     }
-    std::vector<models::OrganicShape> shapes = models::shape_atlas().shapes;
+    // The atlas as it stands before the tree bakes, so that the model's own shapes are baked once.
+    std::vector<models::OrganicShape> shapes =
+        models::assemble_shape_atlas(models::embedded_atlas_sources(), models::TreeBakes{}).shapes;
     static std::vector<models::Model> archive;
     archive = {model};
     models::tree_bakes(archive).bake_tree_meshes(shapes);
@@ -381,12 +383,12 @@ int run_model_view(const ModelViewRequest& request, const std::string& out) {
             std::fprintf(stderr, "worldtool: no model named '%s'\n", request.creature.c_str());
             return 2;
         }
+        if (request.tree_variant >= 0) return run_tree_bake_view(*model, request, out);
         const models::Clip* clip = models::find_clip(*model, request.clip);
         if (!clip) {
             std::fprintf(stderr, "worldtool: %s has no clip '%s'\n", model->id.c_str(), request.clip.c_str());
             return 2;
         }
-        if (request.tree_variant >= 0) return run_tree_bake_view(*model, request, out);
         if (request.frames > 0) return run_pose_strip(*model, *clip, request.frames, out);
         if (request.pet) return run_pet_view(*model, request, out);
         std::optional<std::vector<uint8_t>> tile;

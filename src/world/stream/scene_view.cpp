@@ -20,6 +20,7 @@ SceneView scene_view_of(const World& world) {
     view.block_at = [&world](int32_t x, int32_t y, int32_t z) { return world::block_at(world, {x, y, z}); };
     const WorldState& s = state_of(world);
     view.trees = s.trees.standing;
+    view.felled_trees = s.trees.felled;
     view.tree_reach = s.trees.radius;
     view.tree_lod = s.tree_lod.get();
     view.ground_decor = [&world](const glm::vec3& viewer, std::vector<models::PosedPart>& parts) {

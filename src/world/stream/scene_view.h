@@ -29,6 +29,8 @@ struct SceneView {
     std::function<Block(int32_t x, int32_t y, int32_t z)> block_at;
     // The world's live trees, how far out they are kept, and the levels the frame gave them.
     std::span<const PlacedTree> trees;
+    // The felled trees whose stumps stand.
+    std::span<const PlacedTree> felled_trees;
     float tree_reach = 0.0f;
     TreeLodState* tree_lod = nullptr;
     // Appends the ground, cave, sea and flora decorations near the viewer.

@@ -156,4 +156,98 @@ float tree_point_shade(float openness) {
     return tree_point_shade(openness, tree_ao_strength());
 }
 
+namespace {
+
+using Point2 = std::array<float, 2>;
+
+float turn_cross(const Point2& o, const Point2& a, const Point2& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+}
+
+// The convex hull by the monotone chain, counter-clockwise; collinear points are dropped.
+std::vector<Point2> convex_hull(std::vector<Point2> p) {
+    std::sort(p.begin(), p.end());
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    if (p.size() < 3) return p;
+    std::vector<Point2> h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && turn_cross(h[k - 2], h[k - 1], p[i]) <= 0.0f)
+            --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && turn_cross(h[k - 2], h[k - 1], p[i - 1]) <= 0.0f)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
+// Whether a hull meets a rectangle: their boxes meet (touching counts) and, for a hull of three
+// or more points, no hull edge has the whole rectangle strictly outside it.
+bool hull_meets(const std::vector<Point2>& hull, const std::array<float, 4>& r) {
+    float lo[2] = {hull[0][0], hull[0][1]}, hi[2] = {hull[0][0], hull[0][1]};
+    for (const Point2& q : hull)
+        for (int a = 0; a < 2; ++a)
+            lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
+    if (hi[0] < r[0] || lo[0] > r[2] || hi[1] < r[1] || lo[1] > r[3]) return false;
+    if (hull.size() < 3) return true;
+    const Point2 corners[4] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}};
+    for (size_t i = 0; i < hull.size(); ++i) {
+        const Point2& a = hull[i];
+        const Point2& b = hull[(i + 1) % hull.size()];
+        bool all_out = true;
+        for (const Point2& c : corners)
+            all_out = all_out && turn_cross(a, b, c) < 0.0f;
+        if (all_out) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint16_t tree_part_cut_mask(const std::array<std::vector<std::array<float, 8>>, 5>& sectors, float x, float z,
+                            float yaw, float sx, const std::optional<TreeFootingShape>& footing,
+                            bool cut_enabled) {
+    // Sectors are counted up to the last one that has footprints.
+    size_t n = 0;
+    for (size_t k = 0; k < sectors.size(); ++k)
+        if (!sectors[k].empty()) n = k + 1;
+    if (!cut_enabled) return 0;
+    if (!footing || footing->rects.empty()) return uint16_t((1u << n) - 1);
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    uint16_t mask = 0;
+    for (size_t k = 0; k < n; ++k) {
+        bool pass = true;
+        for (const std::array<float, 8>& f : sectors[k]) {
+            std::vector<Point2> points;
+            for (int i = 0; i < 4; ++i) {
+                const float px = f[size_t(2 * i)] * sx, pz = f[size_t(2 * i + 1)] * sx;
+                points.push_back({x + px * c + pz * s, z - px * s + pz * c});
+            }
+            if (footing->circle) {
+                for (int i = 0; i < 4; ++i) {
+                    const float dx = points[size_t(i)][0] - footing->centre[0];
+                    const float dz = points[size_t(i)][1] - footing->centre[1];
+                    const float d = std::sqrt(dx * dx + dz * dz);
+                    if (d > footing->radius)
+                        points.push_back({footing->centre[0] + dx * footing->radius / d,
+                                          footing->centre[1] + dz * footing->radius / d});
+                }
+            }
+            const std::vector<Point2> hull = convex_hull(points);
+            for (const std::array<float, 4>& r : footing->rects)
+                if (hull_meets(hull, r)) {
+                    pass = false;
+                    break;
+                }
+            if (!pass) break;
+        }
+        if (pass) mask = uint16_t(mask | (1u << k));
+    }
+    return mask;
+}
+
 }  // namespace mf::world

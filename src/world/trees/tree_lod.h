@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -25,11 +26,20 @@ struct TreeLodEntry {
     uint32_t seen = 0;  // frame at which the tree was last chosen
 };
 
-// Per tree (keyed by its trunk column) the levels chosen, and a frame counter.
+// The root cut mask last worked out for the tree of a key, with the tree it was for.
+struct TreePartMask {
+    uint8_t species = 0;
+    uint8_t size = 0;
+    uint16_t mask = 0;
+};
+
+// Per tree (keyed by its trunk column) the levels chosen, and a frame counter; and the root cut
+// masks of the far trees, kept under the same lock (emptied whole past 60,000 trees).
 struct TreeLodState {
     std::mutex mutex;
     uint32_t frame = 0;
     absl::flat_hash_map<std::pair<int32_t, int32_t>, TreeLodEntry> entries;
+    absl::flat_hash_map<std::pair<int32_t, int32_t>, TreePartMask> part_masks;
 };
 
 // Locks the state for one frame: counts the frame and, every 64th frame, forgets the trees not
@@ -61,6 +71,23 @@ TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> k
 // metres of levels 1..3 of a tree of `scale`, a 10 m model simplified in three steps.
 std::array<float, 3> tree_lod_errors(float scale);
 inline constexpr float kStandInTreeHeight = 10.0f;
+
+// The ground a standing tree's roots rest on: rectangles (x0, z0, x1, z1 in world metres, x0 ≤ x1,
+// z0 ≤ z1) and, when `circle` is set, a circle that pulls root corners beyond it back to its rim.
+struct TreeFootingShape {
+    std::vector<std::array<float, 4>> rects;
+    std::array<float, 2> centre{};
+    float radius = 0.0f;
+    bool circle = false;
+};
+
+// Which root sectors of a far tree take their cut piece (bit k for sector k): those none of whose
+// footprints, turned by `yaw`, widened by `sx` and moved to (x, z), meets a rectangle of the
+// footing. Every sector when there is no footing or it has no rectangle; none when tree cutting
+// is switched off (`cut_enabled` false).
+uint16_t tree_part_cut_mask(const std::array<std::vector<std::array<float, 8>>, 5>& sectors, float x, float z,
+                            float yaw, float sx, const std::optional<TreeFootingShape>& footing,
+                            bool cut_enabled);
 
 // A tree's occupancy: which cells of a box around it its wood and leaves fill.
 struct TreeOccupancy {

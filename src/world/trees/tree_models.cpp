@@ -1,10 +1,13 @@
 #include "world/trees/tree_models.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "base/panic.h"
 #include "models/shapes.h"
+#include "world/trees/tree_lod.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -123,6 +126,83 @@ const TreeModel& tree_model(uint8_t species) {
 std::vector<glm::mat4> tree_rest_matrices(const TreeModel& row, uint8_t size, const glm::mat4& transform) {
     const models::TreeVariant& v = row.variants[tree_variant(size)];
     return models::pose_world_matrices(*row.model, models::tree_variant_pose(*row.model, v), transform);
+}
+
+namespace {
+
+const absl::flat_hash_map<uint16_t, TreeShapeEntry>& tree_shape_index() {
+    static const absl::flat_hash_map<uint16_t, TreeShapeEntry> index = [] {
+        absl::flat_hash_map<uint16_t, TreeShapeEntry> m;
+        const auto& rows = tree_models();
+        for (size_t s = 0; s < rows.size(); ++s)
+            for (uint8_t v = 0; v < 3; ++v) {
+                // Species that share a model share its ids: the later one's entry stands.
+                m[uint16_t(rows[s].shape_base + 2 * v)] = {uint8_t(s), v, false};
+                for (uint16_t i = 0; i < 4; ++i)
+                    m[uint16_t(rows[s].detail_base + 4 * v + i)] = {uint8_t(s), v, true};
+            }
+        return m;
+    }();
+    return index;
+}
+
+}  // namespace
+
+const TreeShapeEntry* tree_shape_entry(uint16_t id) {
+    const auto& index = tree_shape_index();
+    const auto it = index.find(id);
+    return it == index.end() ? nullptr : &it->second;
+}
+
+const std::array<float, 3>& tree_detail_errors(uint8_t species, uint8_t variant) {
+    // A frozen copy of what the bake measured, taken once the atlas is built.
+    static const std::vector<std::array<float, 3>> errors = [] {
+        (void)models::shape_atlas();
+        std::vector<std::array<float, 3>> e;
+        for (const TreeModel& row : tree_models())
+            for (uint8_t v = 0; v < 3; ++v)
+                e.push_back(models::tree_lod_errors_of(row.model->id, v));
+        return e;
+    }();
+    if (size_t(species) * 3 + variant >= errors.size()) panic("index out of bounds: a tree variant");
+    return errors[size_t(species) * 3 + variant];
+}
+
+uint32_t tree_shape_cost(uint16_t id) {
+    const auto& shapes = models::shape_atlas().shapes;
+    if (id == 0 || size_t(id) > shapes.size())
+        panic("tree shape id " + std::to_string(id) + " beyond the atlas");
+    return uint32_t(shapes[id - 1].indices.size());
+}
+
+TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale) {
+    const TreeShapeEntry* entry = tree_shape_entry(id);
+    if (!entry) return {false, id};
+    const TreeModel& row = tree_model(entry->species);
+    const std::array<float, 3>& e = tree_detail_errors(entry->species, entry->variant);
+    const uint8_t w = tree_lod_step({e[0] * scale, e[1] * scale, e[2] * scale}, detail, 0.75f);
+    const uint16_t c = uint16_t(row.detail_base + 4 * entry->variant);
+    uint16_t d = entry->is_detail ? uint16_t(c + 3) : uint16_t(row.shape_base + 2 * entry->variant);
+    for (uint8_t f = 1; f <= w; ++f) {
+        const uint16_t g = uint16_t(c + f - 1);
+        if (uint64_t(tree_shape_cost(g)) * 10 < uint64_t(tree_shape_cost(d)) * 9) d = g;
+    }
+    return {true, d};
+}
+
+std::vector<uint16_t> tree_lod_shapes(uint8_t level, std::span<const uint16_t> full, const TreeModel& row,
+                                      uint8_t variant) {
+    if (level == 0) return {full.begin(), full.end()};
+    uint64_t sum = 0;
+    for (uint16_t id : full)
+        sum += tree_shape_cost(id);
+    uint16_t pick = uint16_t(row.shape_base + 2 * variant);
+    for (uint8_t i = 1; i <= std::min<uint8_t>(level, 3); ++i) {
+        const uint16_t candidate = uint16_t(row.detail_base + 4 * variant + i - 1);
+        if (uint64_t(tree_shape_cost(candidate)) * 10 < uint64_t(tree_shape_cost(pick)) * 9) pick = candidate;
+    }
+    if (uint64_t(tree_shape_cost(pick)) * 10 < sum * 9) return {pick};
+    return {full.begin(), full.end()};
 }
 
 }  // namespace mf::world

@@ -55,6 +55,39 @@ TrunkProfile tree_trunk_profile(const models::Model& model, uint32_t root_has_sh
 const std::vector<TreeModel>& tree_models();
 const TreeModel& tree_model(uint8_t species);
 
+// ---- The baked tree shapes ----
+
+// What a shape id is among the baked tree shapes that have lighter stand-ins: the first main shape
+// of a variant, or one of its four detail shapes.
+struct TreeShapeEntry {
+    uint8_t species = 0;
+    uint8_t variant = 0;
+    bool is_detail = false;
+};
+// The entry of shape `id`, or none (a non-tree shape, a second main shape or an extra shape).
+const TreeShapeEntry* tree_shape_entry(uint16_t id);
+
+// The level errors (metres, levels 1..3) the bake measured for a species' variant, +∞ when unknown.
+const std::array<float, 3>& tree_detail_errors(uint8_t species, uint8_t variant);
+
+// The number of indices of atlas shape `id` (three per triangle); an id past the atlas panics.
+uint32_t tree_shape_cost(uint16_t id);
+
+// The lightest acceptable stand-in for a tree shape drawn with an allowed error of `detail`
+// metres (for instance the size of a pixel there) at size factor `scale`: (true, the shape to
+// draw), or (false, id) when `id` has no stand-ins.
+struct TreeDetailChoice {
+    bool is_tree = false;
+    uint16_t chosen = 0;
+};
+TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale);
+
+// The shapes that draw a far tree at level 0..3. `full` is the tree drawn whole (the upper tree
+// and its root pieces); a level from 1 on draws one shape instead, the whole tree or one of its
+// levels, where that saves at least a tenth of the cost.
+std::vector<uint16_t> tree_lod_shapes(uint8_t level, std::span<const uint16_t> full, const TreeModel& row,
+                                      uint8_t variant);
+
 // The bone matrices of a tree of this model and size byte in its rest pose with its variant,
 // placed by `transform`.
 std::vector<glm::mat4> tree_rest_matrices(const TreeModel& row, uint8_t size, const glm::mat4& transform);
