@@ -233,11 +233,12 @@ TEST(PregenLookAhead, RiverPointsStartAtTheFocus) {
 
 TEST(PregenProcessPool, WorldCreationOpensEveryWorker) {
     ScopedSwitch no_cache(Switch::ChunkCache, "");
+    ScopedSwitch no_far_cache(Switch::FarCache, "");
     set_pregen_share(0.0f);
     const uint64_t key = pregen_new_world(424242, ForestGenerator::Models, 100.5f, -3000.0f);
     EXPECT_EQ(key, pregen_creation_key(424242));
     EXPECT_EQ(pregen_pool().active(), pregen_pool().threads());
-    // Without a cache no chunk is queued.
+    // Without the caches no chunk and no far tile is queued.
     EXPECT_EQ(pregen_progress(key).queued, 0u);
     set_pregen_share(kPlayingPregenShare);
 }
