@@ -274,24 +274,30 @@ TEST_F(Creatures, CruisingBirdsHoldTheirAltitudeBand) {
     };
     for (const Case& k : {Case{"crow", 4.5f, 9.5f}, Case{"seagull", 7.0f, 12.0f}, Case{"eagle", 16.0f, 26.0f}}) {
         SCOPED_TRACE(std::string(k.key));
-        // Over open sea (the test floor hides nothing from the column heights): the band counts
-        // from the sea level.
-        Creature c = make(k.key, glm::vec3(player().x, 8.0f, player().z), (1ull << 62) + 77);
-        c.home = c.position;
-        c.state = kCruise;
-        c.state_time = 1e9f;  // no landing
-        CreatureEvents ev;
-        const glm::vec3 far = player() + glm::vec3(0.0f, 0.0f, 200.0f);
-        float low = 1e9f, high = -1e9f;
-        for (int i = 0; i < 60 * 60; ++i) {
-            bird_step(c, w, float(i) / 60.0f, far, ev);
-            if (i < 60 * 20) continue;  // the climb
-            const float ground = std::max(float(world::world_height_at(w, cell_of(c.position.x), cell_of(c.position.z))), 3.0f);
-            low = std::min(low, c.position.y - ground);
-            high = std::max(high, c.position.y - ground);
+        // A flock: each bird holds its own height within the kind's band, and the flock spans it.
+        float lowest = 1e9f, highest = -1e9f;
+        for (uint64_t b = 0; b < 12; ++b) {
+            // Over open sea (the test floor hides nothing from the column heights): the band
+            // counts from the sea level.
+            Creature c = make(k.key, glm::vec3(player().x, 8.0f + float(b), player().z), (1ull << 62) + 77 + b * 131);
+            c.home = c.position;
+            c.state = kCruise;
+            c.state_time = 1e9f;  // no landing
+            CreatureEvents ev;
+            const glm::vec3 far = player() + glm::vec3(0.0f, 0.0f, 200.0f);
+            for (int i = 0; i < 60 * 40; ++i) {
+                bird_step(c, w, float(i) / 60.0f, far, ev);
+                if (i < 60 * 20) continue;  // the climb
+                const float ground =
+                    std::max(float(world::world_height_at(w, cell_of(c.position.x), cell_of(c.position.z))), 3.0f);
+                lowest = std::min(lowest, c.position.y - ground);
+                highest = std::max(highest, c.position.y - ground);
+            }
         }
-        EXPECT_GE(low, k.low - 0.5f);
-        EXPECT_LE(high, k.high + 0.5f);
+        EXPECT_GE(lowest, k.low - 0.3f);
+        EXPECT_LE(highest, k.high + 0.3f);
+        EXPECT_LT(lowest, k.low + 0.25f * (k.high - k.low));
+        EXPECT_GT(highest, k.high - 0.25f * (k.high - k.low));
     }
 }
 
