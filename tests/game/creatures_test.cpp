@@ -344,6 +344,8 @@ TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
     };
     const std::vector<Case> cases = {
         {"deer", {0, 0, 60}, kIdle, 30, false},    // behind, past 54
+        {"deer", {52, 0, 30}, kIdle, 30, false},   // behind and to the side (facing · direction −0.5)
+        {"deer", {58, 0, 10}, kIdle, 30, true},    // beside (facing · direction −0.17)
         {"deer", {0, 0, -60}, kIdle, 30, true},    // in front
         {"deer", {0, 0, -77}, kIdle, 30, false},   // past 76
         {"deer", {10, 0, 0}, kIdle, 0, false},     // dead outside the dying state
@@ -370,7 +372,7 @@ TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
 
 TEST_F(Creatures, FarCreaturesOnlyCycleTheirClips) {
     g.creatures.next_spawn_time = 1e9f;
-    for (const float distance : {50.0f, 47.0f}) {
+    for (const float distance : {48.5f, 47.0f}) {
         Creature c = make("sheep", player() + glm::vec3(0, 0, -distance));
         c.state = kWalk;
         c.goal = c.position + glm::vec3(5, 0, 0);
