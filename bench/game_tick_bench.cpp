@@ -10,6 +10,10 @@
 #include <memory>
 #include <thread>
 
+#include <cmath>
+
+#include "game/avatar/placement.h"
+#include "game/creatures/creature.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"
@@ -53,6 +57,47 @@ void BM_GameTick(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same tick with a loaded creature list (no spawning): walkers, birds and fish of many kinds
+// within 40 blocks of the player. The difference to 0 creatures, divided by the count, is the
+// tick's cost per creature.
+void BM_GameTickCreatures(benchmark::State& state) {
+    auto world = std::make_unique<mf::world::World>(mf::world::World::create(
+        kIslandsSeed, mf::world::ForestGenerator::Models, mf::world::WorldKind::Islands, kRadius, 4));
+    mf::game::Game game = mf::game::new_game(*world, false);
+    const glm::vec3 p = game.avatar.position;
+    for (;;) {
+        mf::world::stream_world(*world, p.x, p.y, p.z);
+        const auto [ready, total] = mf::world::chunks_ready_around(*world, p.x, p.y, p.z, kRadius);
+        if (ready == total) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    game.clock_minutes = 60;  // night: the undead stay
+    auto& list = game.creatures.creatures;
+    list.clear();
+    const int64_t wanted = state.range(0);
+    for (uint64_t i = 0; int64_t(list.size()) < wanted && i < 100000; ++i) {
+        const uint16_t kind = uint16_t(i % mf::game::kBuiltinSpecies);
+        const mf::game::SpeciesRecord& s = mf::game::species_of(kind);
+        const float a = float(i) * 2.3999632f, r = 6.0f + float(i % 34);
+        const auto spot = mf::game::find_free_cell_near(*world, s.half, s.height, int32_t(p.x + std::sin(a) * r),
+                                                       int32_t(p.z + std::cos(a) * r));
+        if (!spot) continue;
+        list.push_back(mf::game::new_creature((1ull << 62) + i, kind, *spot, a));
+    }
+    for (auto _ : state) {
+        game.creatures.next_spawn_time = 1e30f;
+        mf::game::FrameInput input;
+        input.move = {0.0f, 1.0f};
+        input.look = {20.0f, 0.0f};
+        mf::game::game_tick(game, *world, input);
+        game.sounds.clear();
+        game.chat.clear();
+    }
+    state.counters["creatures"] = double(list.size());
+}
+
+BENCHMARK(BM_GameTickCreatures)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 #include "app/held_items.h"
 #include "game/avatar/figure.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
@@ -22,7 +22,7 @@ models::PlayerMotion player_motion_of(const game::Game& game) {
     return game::player_motion_of(game.avatar, game.clock);
 }
 
-models::Beast beast_of(const game::Creature& c) {
+models::Beast beast_of(const game::HostileCreature& c) {
     models::Beast b;
     b.id = c.id;
     b.kind =
@@ -52,7 +52,7 @@ models::Beast beast_of(const game::Creature& c) {
     return b;
 }
 
-std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::Creature& c) {
+std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::HostileCreature& c) {
     const auto& f = game.hands.paired_finish;
     if (!f || f->beast || f->creature_id != c.id) return std::nullopt;
     const models::FinishScript& script = models::finish_script(static_cast<uint8_t>(f->sequence));
@@ -186,7 +186,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.vehicles.vehicle_seat &&
         !game.spacecraft.craft_piloted)
         draw_player_avatar(game, instances, parts);
-    for (const game::Creature& c : game.creatures.creatures) {
+    for (const game::HostileCreature& c : game.creatures.hostiles) {
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;
         models::draw_animated_actor(beast_of(c), game.clock, finish_of(game, c), parts);

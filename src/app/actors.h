@@ -21,7 +21,7 @@ struct ShapeInstance;
 
 namespace mf::game {
 struct Game;
-struct Creature;
+struct HostileCreature;
 }  // namespace mf::game
 
 namespace mf::app {
@@ -29,10 +29,10 @@ namespace mf::app {
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const game::Game& game);
 // A hunting beast as its drawing reads it.
-models::Beast beast_of(const game::Creature& creature);
+models::Beast beast_of(const game::HostileCreature& creature);
 
 // The paired finish a beast plays its part of, if any.
-std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::Creature& c);
+std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::HostileCreature& c);
 // What the arms are busy with, holding `item`.
 models::ArmsState arms_state(const game::Game& game, uint16_t item);
 

@@ -105,8 +105,8 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
     in.flying = game.avatar.flying != 0;
     in.swimming = game.avatar.submerged != 0;
     in.underwater = game.avatar.head_under != 0;
-    in.beasts = alive(game.creatures.creatures);
-    in.creatures = alive(game.creatures.legion);
+    in.beasts = alive(game.creatures.hostiles);
+    in.creatures = alive(game.creatures.creatures);
     in.particles = game.effects.splash.droplets.size();
     in.place_name = std::string(sky::place_display_name(place_of_kind(in.world_kind)));
     const world::BlockPos block{base::floor_to<int32_t>(game.avatar.position.x),

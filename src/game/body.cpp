@@ -43,7 +43,7 @@ struct CreatureBox {
     }
 };
 
-CreatureBox box_of(const Creature& c) {
+CreatureBox box_of(const HostileCreature& c) {
     CreatureBox box;
     box.forward = {std::sin(c.yaw), 0.0f, -std::cos(c.yaw)};
     box.right = {std::cos(c.yaw), 0.0f, std::sin(c.yaw)};
@@ -111,7 +111,7 @@ void plan_fall_shot(Game& game, const world::World& world) {
     base = base_len > 0.0f ? base / base_len : glm::vec3(0.0f, 0.0f, -1.0f);
 
     std::vector<CreatureBox> boxes;
-    for (const Creature& c : game.creatures.creatures)
+    for (const HostileCreature& c : game.creatures.hostiles)
         if (c.health != 0 && glm::length(c.position - focus) < 6.0f) boxes.push_back(box_of(c));
 
     float best_score = -std::numeric_limits<float>::infinity();

@@ -193,7 +193,7 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
 
     // 10. The creatures wait by the body.
     const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    for (Creature& creature : game.creatures.creatures)
+    for (HostileCreature& creature : game.creatures.hostiles)
         creature_wait_by_body(creature, world, game.avatar.position.x, game.avatar.position.z, height);
 }
 

@@ -9,7 +9,7 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/world_probes.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/records/slot.h"
 #include "game/records/tick_step.h"
@@ -33,8 +33,8 @@ float finish_wrap(float a) {
     return a - kFinishPi;
 }
 
-Creature* finish_partner(Game& game, uint64_t id) {
-    for (Creature& c : game.creatures.creatures)
+HostileCreature* finish_partner(Game& game, uint64_t id) {
+    for (HostileCreature& c : game.creatures.hostiles)
         if (c.id == id) return &c;
     return nullptr;
 }
@@ -109,9 +109,9 @@ void paired_finish_step(Game& game, const world::World& world) {
     av.flight_weight *= 0.87f;
     av.swim_weight *= 0.87f;
 
-    Creature* partner = f.beast ? nullptr : finish_partner(game, f.creature_id);
+    HostileCreature* partner = f.beast ? nullptr : finish_partner(game, f.creature_id);
     if (partner) partner->yaw += std::clamp(finish_wrap(f.yaw + kFinishPi - partner->yaw), -0.17f, 0.17f);
-    for (Creature& c : game.creatures.creatures)
+    for (HostileCreature& c : game.creatures.hostiles)
         if (&c != partner && c.health != 0)
             creature_wait_by_body(c, world, av.position.x, av.position.z, 1.78f);
 
@@ -164,7 +164,7 @@ void end_paired_finish(Game& game) {
     const std::optional<Finish> f = game.hands.paired_finish;
     game.hands.paired_finish.reset();
     if (f) {
-        if (Creature* c = finish_partner(game, f->creature_id)) {
+        if (HostileCreature* c = finish_partner(game, f->creature_id)) {
             c->health = 0;
             if (c->finish_mark == 2) c->death_time = 0.0f;
             c->fall_side = f->side;
@@ -176,7 +176,7 @@ void end_paired_finish(Game& game) {
     debris.erase(
         std::remove_if(debris.begin(), debris.end(), [](const DebrisPiece& d) { return d.kind == 2; }),
         debris.end());
-    for (Creature& c : game.creatures.creatures)
+    for (HostileCreature& c : game.creatures.hostiles)
         if (c.finish_mark != 2) c.finish_mark = 0;
 }
 

@@ -46,7 +46,7 @@ bool crossed_step(float before, float after) {
     return a < 0.5f && b >= 0.5f;
 }
 
-void bite(Game& game, Creature& c, const KindRow& row, float damage) {
+void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
     const glm::vec3 hit = c.think_state == 2 ? game.avatar.position : creature_head_pose(c);
     const glm::vec3 toward = horizontal_unit(game.avatar.position, c.position);
     const glm::vec3 away = -toward;
@@ -111,7 +111,7 @@ void hunt_player(Game& game, const world::World& world) {
     const bool muted = game.avatar.growl_muted != 0;
     game.avatar.growl_muted = 0;
 
-    for (Creature& c : game.creatures.creatures) {
+    for (HostileCreature& c : game.creatures.hostiles) {
         const glm::vec3 d = c.position - game.avatar.position;
         const float d2 = glm::dot(d, d);
         // A beast dying from a finishing move neither hunts nor bites, even if the finish was cut short.

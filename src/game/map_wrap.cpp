@@ -11,8 +11,8 @@ namespace mf::game {
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {
     // Creatures keep one point today; the pair's second point travels along unused.
     std::vector<std::pair<glm::vec3, glm::vec3>> creatures;
-    creatures.reserve(game.creatures.creatures.size());
-    for (const Creature& c : game.creatures.creatures)
+    creatures.reserve(game.creatures.hostiles.size());
+    for (const HostileCreature& c : game.creatures.hostiles)
         creatures.emplace_back(c.position, c.position);
 
     world::WrapScene scene;
@@ -22,7 +22,7 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
     if (!shift) return std::nullopt;
 
     for (size_t i = 0; i < creatures.size(); ++i)
-        game.creatures.creatures[i].position = creatures[i].first;
+        game.creatures.hostiles[i].position = creatures[i].first;
     // The tick-start copy follows, so nothing reads the jump as movement.
     game.avatar.prev_position.x += shift->first;
     game.avatar.prev_position.z += shift->second;

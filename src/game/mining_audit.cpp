@@ -56,8 +56,8 @@ Game audit_game(world::World& world, Block block, Slot tool, bool dreamer) {
     world::set_block_by_game(world, kFace, block);
     Game game = new_game(world, true);
     game.avatar.mode = dreamer ? GameMode::Dreamer : GameMode::Normal;
+    game.creatures.hostiles.clear();
     game.creatures.creatures.clear();
-    game.creatures.legion.clear();
     game.avatar.position = game.avatar.prev_position = {0.5f, 76.001f, 0.9f};
     game.avatar.velocity = glm::vec3(0.0f);
     game.avatar.grounded = 1;

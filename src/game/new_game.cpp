@@ -23,8 +23,8 @@ Game new_game(const world::World& world, bool populate_now) {
     game.avatar.position = game.avatar.prev_position = find_free_spot(world);
     game.avatar.velocity = glm::vec3(0.0f);
 
-    game.creatures.creatures.reserve(16);
-    game.creatures.legion.reserve(48);
+    game.creatures.hostiles.reserve(16);
+    game.creatures.creatures.reserve(48);
     game.effects.debris.reserve(96);
     game.effects.splash.droplets.reserve(kMaxSplashDroplets);
     game.chat.reserve(8);

@@ -7,7 +7,8 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
-#include "game/creatures/creature.h"
+#include "game/creature_tick.h"
+#include "game/creatures/hostile.h"
 #include "game/finish.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
@@ -88,6 +89,11 @@ Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
+    tick_creatures(game, world);
+    return Flow::Next;
+}
+
 Flow throw_stage(Game& game, world::World&, FrameInput&) {
     advance_throw(game);
     return Flow::Next;
@@ -142,7 +148,7 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
-    age_dead_creatures(game.creatures.creatures);
+    age_dead_creatures(game.creatures.hostiles);
     if (!game.hands.paired_finish && game.avatar.health > 0.0f) hunt_player(game, world);
     hands_actions(game, world, input);
     return Flow::Next;
@@ -176,7 +182,7 @@ constexpr std::array<Stage, 39> kStages{{
     {"advance_fluids", fluids_stage},
     {"blaze", blaze_stage},
     {"water_fx", kNotBuilt},
-    {"advance_bestiary", kNotBuilt},
+    {"advance_bestiary", bestiary_stage},
     {"sink_beasts", kNotBuilt},
     {"advance_corpses", kNotBuilt},
     {"advance_archery", kNotBuilt},
@@ -216,7 +222,7 @@ bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
         return true;
     }
     if (!game.hands.paired_finish) return false;
-    age_dead_creatures(game.creatures.creatures);
+    age_dead_creatures(game.creatures.hostiles);
     paired_finish_step(game, world);
     return true;
 }

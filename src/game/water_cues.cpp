@@ -5,13 +5,14 @@
 
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
+#include "game/creatures/species.h"
 #include "game/stages.h"
 
 namespace mf::game {
 namespace {
 
 struct Pending {
-    SplashEvent event;
+    WaterEvent event;
     float size = 0.0f;
 };
 
@@ -27,17 +28,17 @@ uint64_t droplet_count(float j) {
 
 void water_cues(Game& game, const world::World& world) {
     std::vector<Pending> events;
-    for (LegionCreature& c : game.creatures.legion) {
-        const float size = species_height(c.species) * c.scale;
-        events.reserve(events.size() + c.splashes.size());
-        for (const SplashEvent& e : c.splashes)
-            events.push_back({e, size});
-        c.splashes.clear();
-    }
     for (Creature& c : game.creatures.creatures) {
+        const float size = species_height(c.kind) * c.size;
+        events.reserve(events.size() + c.water.events.size());
+        for (const WaterEvent& e : c.water.events)
+            events.push_back({e, size});
+        c.water.events.clear();
+    }
+    for (HostileCreature& c : game.creatures.hostiles) {
         const float size = c.kind == CreatureKind::Rirarod ? 1.84f : 1.08f;
         events.reserve(events.size() + c.splashes.size());
-        for (const SplashEvent& e : c.splashes)
+        for (const WaterEvent& e : c.splashes)
             events.push_back({e, size});
         c.splashes.clear();
     }

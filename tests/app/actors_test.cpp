@@ -4,7 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "models/finisher.h"
@@ -136,12 +136,12 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
 
 TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     game::Game g;
-    game::Creature hound;
+    game::HostileCreature hound;
     hound.kind = game::CreatureKind::Thornhound;
     hound.position = {10, 64, 0};
-    game::Creature far = hound;
+    game::HostileCreature far = hound;
     far.position = {500, 64, 0};
-    g.creatures.creatures = {hound, far};
+    g.creatures.hostiles = {hound, far};
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
     gather_actor_parts(g, {0, 64, 0}, 64.0f, instances, parts);
@@ -180,7 +180,7 @@ TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
 
 TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     game::Game g;
-    game::Creature hound;
+    game::HostileCreature hound;
     hound.id = 7;
     hound.kind = game::CreatureKind::Thornhound;
     // Alive while the finish holds it; at the killing blow it falls to the finish's side.
@@ -204,7 +204,7 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     EXPECT_FLOAT_EQ(played->time, 0.4f);
     EXPECT_FLOAT_EQ(played->kill, 0.74f);
     EXPECT_EQ(played->events.size(), 3u);
-    game::Creature other = hound;
+    game::HostileCreature other = hound;
     other.id = 8;
     EXPECT_FALSE(finish_of(g, other));
     // The avatar seen from behind holds the script's pose: its right arm matches the sampled one.

@@ -51,7 +51,7 @@ Game game_at(world::World& w, glm::vec3 at, GameMode mode = GameMode::Normal) {
     g.avatar.yaw = g.avatar.body_yaw = 0.0f;  // facing -z
     g.avatar.pitch = 0.0f;
     g.avatar.mode = mode;
-    g.creatures.creatures.clear();
+    g.creatures.hostiles.clear();
     g.sounds.clear();
     return g;
 }
@@ -1018,15 +1018,15 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
         world::World w =
             world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
         Game g = new_game(w, false);
-        g.creatures.creatures.clear();
+        g.creatures.hostiles.clear();
         g.wait_for_chunks = 0;
         g.avatar.position = where;
         populate_beasts_around(g, w);
-        return g.creatures.creatures;
+        return g.creatures.hostiles;
     };
     const glm::vec3 far{3000.5f, 80.0f, -2000.5f};
-    const std::vector<Creature> a = populate(4242, far);
-    const std::vector<Creature> b = populate(4242, far);
+    const std::vector<HostileCreature> a = populate(4242, far);
+    const std::vector<HostileCreature> b = populate(4242, far);
     ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
@@ -1037,33 +1037,33 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
         EXPECT_NE(a[i].id >> 63, 0u);
         EXPECT_LE(std::abs(a[i].home_x - static_cast<int32_t>(std::floor(far.x / 48.0f))), 1);
     }
-    const std::vector<Creature> other = populate(4243, far);
+    const std::vector<HostileCreature> other = populate(4243, far);
     EXPECT_TRUE(other.empty() || other[0].id != a[0].id);
 
     world::World w =
         world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
     Game g = new_game(w, false);
-    g.creatures.creatures.clear();
+    g.creatures.hostiles.clear();
     g.wait_for_chunks = 0;
     g.avatar.position = far;
     populate_beasts_around(g, w);
-    const size_t count = g.creatures.creatures.size();
+    const size_t count = g.creatures.hostiles.size();
     // Moving inside the cell changes nothing; a defeated beast never returns.
-    g.creatures.defeated.insert(g.creatures.creatures[0].id);
-    const uint64_t gone = g.creatures.creatures[0].id;
-    g.creatures.creatures.erase(g.creatures.creatures.begin());
+    g.creatures.defeated.insert(g.creatures.hostiles[0].id);
+    const uint64_t gone = g.creatures.hostiles[0].id;
+    g.creatures.hostiles.erase(g.creatures.hostiles.begin());
     g.avatar.position.x += 1.0f;
     populate_beasts_around(g, w);
-    EXPECT_EQ(g.creatures.creatures.size(), count - 1);
+    EXPECT_EQ(g.creatures.hostiles.size(), count - 1);
     g.creatures.populated_cell_set = false;
     populate_beasts_around(g, w);
-    EXPECT_TRUE(std::none_of(g.creatures.creatures.begin(), g.creatures.creatures.end(),
-                             [&](const Creature& c) { return c.id == gone; }));
+    EXPECT_TRUE(std::none_of(g.creatures.hostiles.begin(), g.creatures.hostiles.end(),
+                             [&](const HostileCreature& c) { return c.id == gone; }));
     // On the Moon the list empties.
     state_of(w).kind = world::WorldKind::Moon;
     g.creatures.populated_cell_set = false;
     populate_beasts_around(g, w);
-    EXPECT_TRUE(g.creatures.creatures.empty());
+    EXPECT_TRUE(g.creatures.hostiles.empty());
 }
 
 TEST(BodyPlacement, FreeCellsStandOnGroundOutOfWater) {

@@ -189,16 +189,16 @@ TEST(GameTick, QueuesKeepTheirCaps) {
         push_sound_at(g, "cue", g.avatar.position, 1.0f, 1.0f);
     EXPECT_EQ(g.sounds.size(), 128u);
     // A tick with a creature splash close by: the event is consumed, its droplets fly, no cue fits.
-    Creature hound;
+    HostileCreature hound;
     hound.kind = CreatureKind::Thornhound;
     hound.position = g.avatar.position + glm::vec3(25.0f, 0.0f, 0.0f);
     hound.health = 0;
     hound.splashes.push_back({1, 0.0f, g.avatar.position + glm::vec3(1.0f, 0.0f, 0.0f)});
-    g.creatures.creatures.push_back(hound);
+    g.creatures.hostiles.push_back(hound);
     FrameInput input;
     game_tick(g, w, input);
     EXPECT_EQ(g.sounds.size(), 128u);
-    EXPECT_TRUE(g.creatures.creatures[0].splashes.empty());
+    EXPECT_TRUE(g.creatures.hostiles[0].splashes.empty());
     EXPECT_FALSE(g.effects.splash.droplets.empty());
 
     for (int i = 1; i <= 17; ++i)

@@ -59,8 +59,8 @@ struct Hands : ::testing::Test {
     void SetUp() override {
         fill(w, X - 6, X + 6, Y, Y, Z - 8, Z + 6, Block::Stone);
         g = new_game(w, false);
+        g.creatures.hostiles.clear();
         g.creatures.creatures.clear();
-        g.creatures.legion.clear();
         g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 0.5f};
         g.avatar.velocity = glm::vec3(0.0f);
         g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
@@ -353,12 +353,12 @@ TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
         if (flier == 0xFFFF && (b.posture == 5 || b.posture == 6) && b.radius < 0.5f * b.height) flier = k;
     }
     ASSERT_NE(walker, 0xFFFF);
-    LegionCreature c;
+    Creature c;
     c.id = 9;
-    c.species = walker;
+    c.kind = walker;
     c.position = {eye.x, eye.y - 0.55f * species_body(walker).height, eye.z - 3.0f};
     c.health = static_cast<uint16_t>(species_body(walker).health / 2);
-    g.creatures.legion = {c};
+    g.creatures.creatures = {c};
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.target_kind, 0);
     EXPECT_EQ(g.hands.aim.state, 1u);
@@ -367,14 +367,15 @@ TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
 
     if (flier == 0xFFFF) GTEST_SKIP() << "no flier with a slim body";
     const SpeciesBody b = species_body(flier);
-    LegionCreature f;
+    Creature f;
     f.id = 10;
-    f.species = flier;
+    f.kind = flier;
+    f.health = b.health;
     // Scaled so that a walker's raise of 0.55 × height would lift the ball clear of the ray.
-    f.scale = 0.3f / (0.55f * b.height - std::max(b.radius, 0.5f * b.height));
-    const float r = std::max(b.radius, 0.5f * b.height) * f.scale + 0.08f;
+    f.size = 0.3f / (0.55f * b.height - std::max(b.radius, 0.5f * b.height));
+    const float r = std::max(b.radius, 0.5f * b.height) * f.size + 0.08f;
     f.position = {eye.x, eye.y, eye.z - 2.0f - r};
-    g.creatures.legion = {f};
+    g.creatures.creatures = {f};
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.target_kind, 0) << "a flier is centred on its position";
 }
@@ -420,14 +421,14 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
 
 TEST_F(Hands, ABeastBeyondReachIsNotAimed) {
     fill(w, X, X, Y + 2, Y + 2, Z - 8, Z - 8, Block::Stone);
-    Creature beast;
+    HostileCreature beast;
     beast.id = 7;
     beast.kind = CreatureKind::Thornhound;
     beast.position = {X + 0.5f, Y + 2.0f, Z - 5.6f};  // 6 m from the eye
-    g.creatures.creatures.push_back(beast);
+    g.creatures.hostiles.push_back(beast);
     update_aim(g, w);
     EXPECT_NE(g.hands.aim.target_kind, 0);
-    g.creatures.creatures[0].position.z = Z - 2.5f;
+    g.creatures.hostiles[0].position.z = Z - 2.5f;
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.target_kind, 0);
     EXPECT_EQ(g.hands.aim.text, "Thornhound");
@@ -621,11 +622,11 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     collect_pickup(g);
     EXPECT_EQ(pack_stock(g, item::Fish), 1u);
 
-    Creature beast;
+    HostileCreature beast;
     beast.id = 42;
     beast.kind = CreatureKind::Thornhound;
     beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
-    g.creatures.creatures.push_back(beast);
+    g.creatures.hostiles.push_back(beast);
     grant_loot(g, 42, CreatureKind::Thornhound);
     grant_loot(g, 42, CreatureKind::Thornhound);
     EXPECT_EQ(g.hands.kills, 1u);
@@ -643,14 +644,14 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     g.hands.finish_hold = 0;
     hold(item::Sword);
     const auto beast = [](uint64_t id, glm::vec3 at) {
-        Creature b;
+        HostileCreature b;
         b.id = id;
         b.kind = CreatureKind::Thornhound;
         b.position = at;
         b.health = 18;
         return b;
     };
-    g.creatures.creatures = {beast(1, {X + 0.5f, Y + 1.0f, Z - 1.0f}),
+    g.creatures.hostiles = {beast(1, {X + 0.5f, Y + 1.0f, Z - 1.0f}),
                              beast(2, {X + 0.5f, Y + 1.0f, Z + 2.0f}),
                              beast(3, {X + 0.5f, Y + 1.0f, Z - 3.5f})};
     FrameInput press;
@@ -659,24 +660,24 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     hands_actions(g, w, press);
     ASSERT_EQ(g.hands.melee_swing.item, item::Sword);
     int ticks = 0;
-    while (g.creatures.creatures[0].health > 0 && ticks < 60) {
+    while (g.creatures.hostiles[0].health > 0 && ticks < 60) {
         FrameInput none;
         hands_actions(g, w, none);
         ++ticks;
     }
     EXPECT_EQ(ticks, 11);  // the first tick at or past 0.18 s
-    EXPECT_EQ(g.creatures.creatures[1].health, 18);
-    EXPECT_EQ(g.creatures.creatures[2].health, 18);
+    EXPECT_EQ(g.creatures.hostiles[1].health, 18);
+    EXPECT_EQ(g.creatures.hostiles[2].health, 18);
     EXPECT_TRUE(g.creatures.defeated.contains(1));
     EXPECT_EQ(g.hands.kills, 1u);
     EXPECT_EQ(pack_stock(g, item::Berries), 1u);
     // One strike per swing: a second hound stepping in is not hit by the same swing.
-    g.creatures.creatures[1].position = g.creatures.creatures[0].position;
+    g.creatures.hostiles[1].position = g.creatures.hostiles[0].position;
     for (int i = 0; i < 5; ++i) {
         FrameInput none;
         hands_actions(g, w, none);
     }
-    EXPECT_EQ(g.creatures.creatures[1].health, 18);
+    EXPECT_EQ(g.creatures.hostiles[1].health, 18);
 }
 
 TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
@@ -684,12 +685,12 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     // first Thornhound finish) plays; it dies at the script's kill, 0.84 s, and the finish ends at
     // 1.8 s with the reward. Each cue of the script plays once.
     hold(item::Sword);
-    Creature hound;
+    HostileCreature hound;
     hound.id = 1;
     hound.kind = CreatureKind::Thornhound;
     hound.position = {X + 0.5f, Y + 1.0f, Z - 1.0f};
     hound.health = 18;
-    g.creatures.creatures = {hound};
+    g.creatures.hostiles = {hound};
     FrameInput press;
     press.attack_key = 1;
     hands_actions(g, w, press);
@@ -704,7 +705,7 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     EXPECT_EQ(opened.creature_health, 18);
     EXPECT_EQ(g.hands.finish_counts[1], 1u);
     EXPECT_EQ(g.hands.melee_swing.item, -1) << "the swing ends when the finish opens";
-    EXPECT_EQ(g.creatures.creatures[0].health, 18);
+    EXPECT_EQ(g.creatures.hostiles[0].health, 18);
     EXPECT_GE(opened.lunge, -0.8f);
     EXPECT_LE(opened.lunge, 1.9f);
     g.sounds.clear();
@@ -714,12 +715,12 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     while (g.hands.paired_finish && ticks < 400) {
         paired_finish_step(g, w);
         ++ticks;
-        if (kill_tick < 0 && g.creatures.creatures[0].finish_mark == 1) kill_tick = ticks;
+        if (kill_tick < 0 && g.creatures.hostiles[0].finish_mark == 1) kill_tick = ticks;
     }
     EXPECT_EQ(kill_tick, 51) << "the first tick whose end reaches 0.84 s";
     EXPECT_EQ(ticks, 109) << "the clock summed in f32 is just under 1.8 s after 108 ticks";
     EXPECT_FALSE(g.hands.paired_finish);
-    EXPECT_EQ(g.creatures.creatures[0].health, 0);
+    EXPECT_EQ(g.creatures.hostiles[0].health, 0);
     EXPECT_TRUE(g.creatures.defeated.contains(1));
     EXPECT_EQ(g.hands.kills, 1u);
     const auto count = [&](std::string_view name) {
@@ -742,13 +743,13 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
     // The finish was dropped after its killing blow (the player fell): the beast keeps its health
     // but lies dying; swings pass it by and it does not chase.
     hold(item::Sword);
-    Creature hound;
+    HostileCreature hound;
     hound.id = 5;
     hound.kind = CreatureKind::Thornhound;
     hound.position = {X + 0.5f, Y + 1.0f, Z - 1.0f};
     hound.health = 18;
     hound.finish_mark = 1;
-    g.creatures.creatures = {hound};
+    g.creatures.hostiles = {hound};
     FrameInput press;
     press.attack_key = 1;
     hands_actions(g, w, press);
@@ -757,9 +758,9 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
         hands_actions(g, w, none);
         hunt_player(g, w);
     }
-    EXPECT_EQ(g.creatures.creatures[0].health, 18);
+    EXPECT_EQ(g.creatures.hostiles[0].health, 18);
     EXPECT_FALSE(g.hands.paired_finish);
-    EXPECT_EQ(g.creatures.creatures[0].position, hound.position);
+    EXPECT_EQ(g.creatures.hostiles[0].position, hound.position);
 }
 
 TEST_F(Hands, OpeningAFinishPicksSequenceSideAndLunge) {
@@ -790,18 +791,18 @@ TEST_F(Hands, OpeningAFinishPicksSequenceSideAndLunge) {
 }
 
 TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
-    Creature hound;
+    HostileCreature hound;
     hound.id = 4;
     hound.kind = CreatureKind::Thornhound;
     hound.finish_mark = 1;
-    g.creatures.creatures = {hound};
+    g.creatures.hostiles = {hound};
     g.hands.paired_finish = open_paired_finish(4, 1, 0, item::Sword, {}, 0, 0, 18, 1.0f, 0.31f, std::nullopt);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 2, 1.0f);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 1, 1.0f);
     end_paired_finish(g);
     EXPECT_FALSE(g.hands.paired_finish);
-    EXPECT_EQ(g.creatures.creatures[0].health, 0);
-    EXPECT_EQ(g.creatures.creatures[0].finish_mark, 0);
+    EXPECT_EQ(g.creatures.hostiles[0].health, 0);
+    EXPECT_EQ(g.creatures.hostiles[0].finish_mark, 0);
     EXPECT_EQ(g.hands.kills, 1u);
     ASSERT_EQ(g.effects.debris.size(), 1u);
     EXPECT_EQ(g.effects.debris[0].kind, 1);

@@ -18,9 +18,9 @@ TEST(MapWrap, LeavingThePeriodMovesThePlayerAndNearbyCreaturesByWholePeriods) {
     Game g;
     g.avatar.position = {9000.5f, 80.0f, -100.0f};
     g.avatar.prev_position = {8999.5f, 80.0f, -100.0f};
-    g.creatures.creatures.resize(2);
-    g.creatures.creatures[0].position = {9100.0f, 70.0f, -50.0f};   // within 1500 blocks: travels along
-    g.creatures.creatures[1].position = {6000.0f, 70.0f, -100.0f};  // 3000 blocks away: stays
+    g.creatures.hostiles.resize(2);
+    g.creatures.hostiles[0].position = {9100.0f, 70.0f, -50.0f};   // within 1500 blocks: travels along
+    g.creatures.hostiles[1].position = {6000.0f, 70.0f, -100.0f};  // 3000 blocks away: stays
     g.effects.debris.resize(3);
 
     const auto shift = wrap_game_world(g, w);
@@ -29,8 +29,8 @@ TEST(MapWrap, LeavingThePeriodMovesThePlayerAndNearbyCreaturesByWholePeriods) {
     EXPECT_EQ(shift->second, 0.0f);
     EXPECT_EQ(g.avatar.position, glm::vec3(9000.5f - 16384.0f, 80.0f, -100.0f));
     EXPECT_EQ(g.avatar.prev_position, glm::vec3(8999.5f - 16384.0f, 80.0f, -100.0f));
-    EXPECT_EQ(g.creatures.creatures[0].position, glm::vec3(9100.0f - 16384.0f, 70.0f, -50.0f));
-    EXPECT_EQ(g.creatures.creatures[1].position, glm::vec3(6000.0f, 70.0f, -100.0f));
+    EXPECT_EQ(g.creatures.hostiles[0].position, glm::vec3(9100.0f - 16384.0f, 70.0f, -50.0f));
+    EXPECT_EQ(g.creatures.hostiles[1].position, glm::vec3(6000.0f, 70.0f, -100.0f));
     EXPECT_TRUE(g.effects.debris.empty());
 }
 

@@ -78,8 +78,8 @@ TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
 
 // ---- Hunting beasts ----
 
-Creature hound_at(glm::vec3 p) {
-    Creature c;
+HostileCreature hound_at(glm::vec3 p) {
+    HostileCreature c;
     c.id = 7;
     c.kind = CreatureKind::Thornhound;
     c.position = p;
@@ -115,7 +115,7 @@ TEST_F(Fixture, BeastsSeeThePlayerOnlyWithinTheirSightAndLeash) {
         SCOPED_TRACE(c.what);
         fill(w, kAreaX + 3, kAreaX + 3, kAreaY, kAreaY + 3, kAreaZ - 2, kAreaZ + 2,
              c.wall ? world::Block::Stone : world::Block::Air);
-        Creature beast = hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f));
+        HostileCreature beast = hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f));
         beast.kind = c.kind;
         beast.think_state = c.engaged ? 2 : 0;
         beast.alert = c.engaged ? 1 : 0;
@@ -142,7 +142,7 @@ TEST_F(Fixture, ChasingBeastsRunAndBiteByTheirKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " at " << c.distance);
-        Creature beast = hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f));
+        HostileCreature beast = hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f));
         beast.kind = c.kind;
         beast.alert = 1;
         const glm::vec3 before = beast.position;
@@ -155,21 +155,21 @@ TEST_F(Fixture, ChasingBeastsRunAndBiteByTheirKind) {
 // The two beasts waiting by the spawn point leave a player who stays there alone.
 TEST_F(Fixture, SpawnBeastsLeaveAPlayerStandingAtTheSpawnAlone) {
     fill(w, kAreaX - 30, kAreaX + 30, kAreaY - 1, kAreaY - 1, kAreaZ - 30, kAreaZ + 30, world::Block::Stone);
-    Creature rirarod = hound_at(feet() + glm::vec3(6.0f, 0.0f, -8.0f));
+    HostileCreature rirarod = hound_at(feet() + glm::vec3(6.0f, 0.0f, -8.0f));
     rirarod.id = 1;
     rirarod.kind = CreatureKind::Rirarod;
     rirarod.think_state = 2;
-    Creature hound = hound_at(feet() + glm::vec3(11.0f, 0.0f, 9.0f));
+    HostileCreature hound = hound_at(feet() + glm::vec3(11.0f, 0.0f, 9.0f));
     hound.id = 2;
     hound.think_state = 2;
-    g.creatures.creatures = {rirarod, hound};
+    g.creatures.hostiles = {rirarod, hound};
     g.avatar.health = 1.0f;
     for (int i = 0; i < 20 * 60; ++i) {
         g.clock += kTick;
         hunt_player(g, w);
     }
     EXPECT_EQ(g.avatar.health, 1.0f);
-    for (const Creature& c : g.creatures.creatures)
+    for (const HostileCreature& c : g.creatures.hostiles)
         EXPECT_EQ(c.alert, 0) << c.id;
 }
 
@@ -201,8 +201,8 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
         g.avatar.hurt_cooldown = 0.0f;
         g.hands.parry_flash = 0.0f;
         g.chat.clear();
-        g.creatures.creatures = {hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f))};
-        const glm::vec3 hound_start = g.creatures.creatures[0].position;
+        g.creatures.hostiles = {hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f))};
+        const glm::vec3 hound_start = g.creatures.hostiles[0].position;
         for (int i = 0; i < 60; ++i) {
             g.hands.guarding = c.guarding;
             g.hands.guard_time = c.guard_time;
@@ -216,7 +216,7 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
             EXPECT_EQ(g.chat.back(), "chat.parry");
         }
         if (c.distance > 30.0f) {
-            EXPECT_EQ(g.creatures.creatures[0].position, hound_start);
+            EXPECT_EQ(g.creatures.hostiles[0].position, hound_start);
         }
     }
 }
@@ -224,14 +224,14 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
 // ---- Water cues ----
 
 TEST_F(Fixture, WaterCuesTurnSplashesIntoDropletsAndNearCues) {
-    Creature big;
+    HostileCreature big;
     big.kind = CreatureKind::Rirarod;
     big.splashes = {{0, 0.0f, feet() + glm::vec3(2.0f, 0.0f, 0.0f)},
                     {1, 0.0f, feet() + glm::vec3(40.0f, 0.0f, 0.0f)},
                     {2, 0.0f, feet() + glm::vec3(0.0f, 0.0f, 3.0f)}};
-    g.creatures.creatures = {big};
+    g.creatures.hostiles = {big};
     water_cues(g, w);
-    EXPECT_TRUE(g.creatures.creatures[0].splashes.empty());
+    EXPECT_TRUE(g.creatures.hostiles[0].splashes.empty());
     ASSERT_EQ(g.sounds.size(), 2u);  // the panic splash 40 away stays silent
     EXPECT_EQ(g.sounds[0].name, "creature_splash_fall");
     EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.35f);  // strength 0: intensity 0

@@ -312,7 +312,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         input.thrust_key = jump ? 1 : 0;
         last_pos = game.avatar.position;
         // The walk is about the body: the wild beasts are kept away.
-        game.creatures.creatures.clear();
+        game.creatures.hostiles.clear();
         game::game_tick(game, world, input);
         if (game.avatar.position.y > last_y) climbed += game.avatar.position.y - last_y;
         last_y = game.avatar.position.y;

@@ -267,8 +267,8 @@ void update_aim(Game& game, const world::World& world) {
 
     // Beasts: cheap culls first, then the body (stand-in for the posed shapes, issue 51: a ball of
     // the body's half width).
-    const Creature* beast = nullptr;
-    for (const Creature& b : game.creatures.creatures) {
+    const HostileCreature* beast = nullptr;
+    for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.health == 0) continue;
         const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
         const glm::vec3 c = b.position + glm::vec3(0.0f, h, 0.0f);
@@ -289,16 +289,16 @@ void update_aim(Game& game, const world::World& world) {
     }
 
     // Creatures of the species list: a ball around the species' body.
-    const LegionCreature* creature = nullptr;
+    const Creature* creature = nullptr;
     float nearest_creature = best;
-    for (const LegionCreature& cr : game.creatures.legion) {
+    for (const Creature& cr : game.creatures.creatures) {
         if (cr.health == 0) continue;
-        const SpeciesBody body = species_body(cr.species);
-        const float r = std::max(body.radius, body.height * 0.5f) * cr.scale + 0.08f;
+        const SpeciesBody body = species_body(cr.kind);
+        const float r = std::max(body.radius, body.height * 0.5f) * cr.size + 0.08f;
         // Birds and fish are centred on their position; the others stand on it.
         const bool centred = body.posture == 5 || body.posture == 6;
         const glm::vec3 c =
-            cr.position + glm::vec3(0.0f, centred ? 0.0f : body.height * 0.55f * cr.scale, 0.0f);
+            cr.position + glm::vec3(0.0f, centred ? 0.0f : body.height * 0.55f * cr.size, 0.0f);
         const float tc = glm::dot(c - o, d);
         if (tc < 0.0f || tc > best + r) continue;
         const glm::vec3 q = o + d * tc - c;
@@ -385,8 +385,8 @@ void update_aim(Game& game, const world::World& world) {
         aim.target_kind = 0;
         aim.state = 1;
         aim.bar = static_cast<float>(creature->health) /
-                  static_cast<float>(std::max<uint16_t>(species_body(creature->species).health, 1));
-        aim.text = intern_text(species_name(creature->species));
+                  static_cast<float>(std::max<uint16_t>(species_body(creature->kind).health, 1));
+        aim.text = intern_text(species_name(creature->kind));
     } else if (beast) {
         const bool rirarod = beast->kind == CreatureKind::Rirarod;
         aim.target_kind = 0;

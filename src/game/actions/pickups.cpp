@@ -159,7 +159,7 @@ void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
         name = rirarod ? "Rirarod" : "Thornhound";
     push_chat_line(game, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
     if (game.avatar.mode != GameMode::Normal) return;
-    for (const Creature& b : game.creatures.creatures) {
+    for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.id != beast_id) continue;
         const glm::vec3 at = b.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
         if (rirarod)

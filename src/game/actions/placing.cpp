@@ -102,7 +102,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     const bool thin_snow = there == Block::Snow && shape_byte_at(world, c) >= 218;
 
     if (box_covers(game.avatar.position, 0.2795f, game.avatar.crouched ? 1.2495f : 1.7795f, c)) return;
-    for (const Creature& b : game.creatures.creatures) {
+    for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.health == 0) continue;
         const bool hound = b.kind == CreatureKind::Thornhound;
         if (box_covers(b.position, hound ? 0.3095f : 0.3195f, hound ? 1.0795f : 1.8395f, c)) return;

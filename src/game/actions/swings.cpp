@@ -221,7 +221,7 @@ void strike_step(Game& game, const world::World& world) {
     const glm::vec3 from = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
     const glm::vec2 facing{std::sin(game.avatar.yaw), -std::cos(game.avatar.yaw)};
     std::optional<Finish> opened;
-    for (Creature& beast : game.creatures.creatures) {
+    for (HostileCreature& beast : game.creatures.hostiles) {
         if (beast.health == 0 || beast.finish_mark == 1) continue;
         const bool rirarod = beast.kind == CreatureKind::Rirarod;
         const glm::vec3 aim = beast.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);

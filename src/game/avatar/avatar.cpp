@@ -219,8 +219,8 @@ void respawn_player(Game& game, const world::World& world) {
     game.avatar.burn_time = 0.0f;
     game.avatar.in_lava = 0;
     game.avatar.abyss_time = 0.0f;
+    game.creatures.hostiles.clear();
     game.creatures.creatures.clear();
-    game.creatures.legion.clear();
     game.creatures.populated_cell_set = false;
     populate_beasts_around(game, world);
     update_aim(game, world);

@@ -820,7 +820,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
             bool pulls = true;
             if (game.avatar.grapple.state == 1) {
                 // A hooked creature too small to hold the player does not pull.
-                for (const Creature& c : game.creatures.creatures)
+                for (const HostileCreature& c : game.creatures.hostiles)
                     if (c.id == game.avatar.grapple.creature_id && creature_height(c.kind) < 1.3f)
                         pulls = false;
             }

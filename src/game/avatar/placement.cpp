@@ -42,7 +42,7 @@ bool place_home_world(world::WorldKind kind) {
 void add_beast(Game& game, uint64_t id, CreatureKind kind, int32_t home_x, int32_t home_z, glm::vec3 at,
                float heading, float turn_sign) {
     const BeastKindRow& row = kBeastRows[static_cast<size_t>(kind)];
-    Creature c;
+    HostileCreature c;
     c.id = id;
     c.kind = kind;
     c.think_state = 2;
@@ -55,12 +55,12 @@ void add_beast(Game& game, uint64_t id, CreatureKind kind, int32_t home_x, int32
     c.variation = {static_cast<float>(id % 97) / 97.0f, static_cast<float>(id % 89) * 0.37f,
                    static_cast<float>(id % 31) * 0.2f};
     c.health = row.health;
-    game.creatures.creatures.push_back(std::move(c));
+    game.creatures.hostiles.push_back(std::move(c));
 }
 
 bool has_beast(const Game& game, uint64_t id) {
-    return std::any_of(game.creatures.creatures.begin(), game.creatures.creatures.end(),
-                       [&](const Creature& c) { return c.id == id; });
+    return std::any_of(game.creatures.hostiles.begin(), game.creatures.hostiles.end(),
+                       [&](const HostileCreature& c) { return c.id == id; });
 }
 
 }  // namespace
@@ -128,11 +128,11 @@ void populate_beasts_around(Game& game, const world::World& world) {
     game.creatures.populated_cell_set = true;
     game.creatures.populated_cell_x = cx;
     game.creatures.populated_cell_z = cz;
-    std::erase_if(game.creatures.creatures, [&](const Creature& c) {
+    std::erase_if(game.creatures.hostiles, [&](const HostileCreature& c) {
         return std::max(std::abs(c.home_x - cx), std::abs(c.home_z - cz)) > 1;
     });
     if (!home) {
-        game.creatures.creatures.clear();
+        game.creatures.hostiles.clear();
         return;
     }
     const glm::vec3 spawn{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
@@ -159,8 +159,8 @@ void populate_beasts_around(Game& game, const world::World& world) {
             const int32_t i = cx + dx;
             const int32_t j = cz + dz;
             if (i == scx && j == scz) continue;
-            if (std::any_of(game.creatures.creatures.begin(), game.creatures.creatures.end(),
-                            [&](const Creature& c) { return c.home_x == i && c.home_z == j; }))
+            if (std::any_of(game.creatures.hostiles.begin(), game.creatures.hostiles.end(),
+                            [&](const HostileCreature& c) { return c.home_x == i && c.home_z == j; }))
                 continue;
             const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(j)) << 32) |
                                  static_cast<uint64_t>(static_cast<uint32_t>(i));

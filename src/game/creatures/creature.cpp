@@ -1,174 +1,213 @@
-// Stand-in for the creature code: a beast that sees the target within its sight radius, runs at
-// it and bites from close by after a short wind-up. Sight, leash, chase speed, reach and bite
-// strength are the beasts' own; the attack clip, wandering and swimming are not modelled yet.
 #include "game/creatures/creature.h"
 
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
+#include <numbers>
 
-#include "game/avatar/body_box.h"
-#include "game/avatar/world_probes.h"
+#include "base/hash.h"
+#include "game/creatures/rig.h"
 #include "game/creatures/species.h"
-#include "game/records/text.h"
-#include "game/records/tick_step.h"
-#include "world/stream/world.h"
+#include "game/creatures/steering.h"
 
 namespace mf::game {
 namespace {
 
-// A beast sees the player within 7.4 blocks, 12 once it chases, and gives up beyond 22 blocks
-// from its home.
-constexpr float kSight = 7.4f;
-constexpr float kSightEngaged = 12.0f;
-constexpr float kLeashSquared = 484.0f;
-constexpr float kWindUp = 0.4f;
-constexpr float kBiteCooldown = 1.2f;
-
-float run_speed(CreatureKind kind) {
-    return kind == CreatureKind::Rirarod ? 2.4f : 3.75f;
+// The first clip of a death list that is not plain "death".
+std::optional<uint16_t> directional_death(const CreatureRig& rig, const std::vector<uint16_t>& list) {
+    for (uint16_t c : list)
+        if (rig.clip(c).name != "death") return c;
+    return std::nullopt;
 }
 
-float bite_reach(CreatureKind kind) {
-    return kind == CreatureKind::Rirarod ? 1.46f : 1.78f;
-}
-
-float chest_height(CreatureKind kind) {
-    return kind == CreatureKind::Rirarod ? 1.012f : 0.594f;
-}
-
-bool sees_target(const Creature& c, const world::World& world, const CreatureTarget& target) {
-    if (!target.present) return false;
-    const glm::vec3 d = target.point - c.position;
-    const float r = c.alert ? kSightEngaged : kSight;
-    if (glm::dot(d, d) >= r * r) return false;
-    const glm::vec3 from_home = c.position - c.anchor;
-    if (glm::dot(from_home, from_home) >= kLeashSquared) return false;
-    const glm::vec3 eye = c.position + glm::vec3(0.0f, chest_height(c.kind), 0.0f);
-    const glm::vec3 seen = target.point + glm::vec3(0.0f, 0.85f, 0.0f);
-    const glm::vec3 line = seen - eye;
-    return glm::dot(line, line) < 0.0005f * 0.0005f || line_is_clear(world, eye, seen);
-}
-
-void fall_and_move(Creature& c, const world::World& world, glm::vec3 horizontal) {
-    const float hw = creature_half_width(c.kind);
-    const float h = creature_height(c.kind);
-    c.velocity.x = horizontal.x;
-    c.velocity.z = horizontal.z;
-    c.velocity.y = std::max(c.velocity.y - 18.4f / 60.0f, -27.0f);
-    if (move_body_axis(hw, h, world, c.position, 1, c.velocity.y / 60.0f)) c.velocity.y = 0.0f;
-    const glm::vec3 before = c.position;
-    move_body_axis(hw, h, world, c.position, 0, c.velocity.x / 60.0f);
-    move_body_axis(hw, h, world, c.position, 2, c.velocity.z / 60.0f);
-    const float moved = std::hypot(c.position.x - before.x, c.position.z - before.z);
-    c.gait_phase = std::fmod(c.gait_phase + moved / 1.8f, 1.0f);
-}
+struct DeathStyleRow {
+    float impulse, turn, fall, delay;
+};
+constexpr DeathStyleRow kDeathStyles[6] = {
+    {1.0f, 1.0f, 1.3f, 0.0f},  {1.8f, 0.75f, 1.05f, 0.0f}, {0.35f, 0.5f, 1.15f, 0.34f},
+    {0.0f, 0.0f, 0.8f, 0.0f},  {0.2f, 0.0f, 1.0f, 0.0f},   {0.3f, 0.0f, 1.3f, 0.75f},
+};
 
 }  // namespace
 
-float creature_half_width(CreatureKind kind) {
-    return kind == CreatureKind::Rirarod ? 0.32f : 0.31f;
+float hash_unit(uint64_t v) {
+    return base::unit_float(base::splitmix64(v));
 }
 
-float creature_height(CreatureKind kind) {
-    return kind == CreatureKind::Rirarod ? 1.84f : 1.08f;
+float rng_draw(uint64_t& rng) {
+    rng += 0x9E3779B97F4A7C15ull;
+    return base::unit_float(base::splitmix64(rng));
 }
 
-float bite_damage(const Creature& creature) {
-    return creature.kind == CreatureKind::Rirarod ? 0.22f : 0.14f;
+float SpawnDraws::draw(uint32_t k) const {
+    return hash_unit(base ^ ((1ull << 62) + k));
 }
 
-float creature_bite_progress(const Creature& c) {
-    if (c.health == 0) return -1.0f;
-    if (c.think_state == 3) return (kWindUp - c.attack_timer) / kWindUp;
-    if (c.attack_cooldown > 0.0f) return 1.0f + (kBiteCooldown - c.attack_cooldown) / kWindUp;
-    return -1.0f;
+SpawnDraws spawn_draws(uint64_t world_seed, uint64_t counter) {
+    uint64_t h = world_seed ^ (counter * 0x2545F4914F6CDD1Dull);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    SpawnDraws d;
+    d.base = (h >> 2) ^ (h >> 33);
+    d.id = d.base + (1ull << 62);
+    return d;
 }
 
-glm::vec3 creature_head_pose(const Creature& creature) {
-    return creature.position +
-           glm::vec3(0.0f, creature.kind == CreatureKind::Rirarod ? 1.2696f : 0.7452f, 0.0f);
+Creature new_creature(uint64_t id, uint16_t kind, glm::vec3 position, float yaw) {
+    const CreatureRig& rig = rig_of_kind(kind);
+    const SpeciesRecord& s = species_of(kind);
+    const float u1 = hash_unit(id);
+    const float u2 = hash_unit(id ^ 0x51);
+    Creature c;
+    c.id = id;
+    c.kind = kind;
+    c.position = position;
+    c.yaw = yaw;
+    c.health = s.health;
+    c.state = s.family == 5 ? kPerched : s.family == 6 ? kSwim : kIdle;
+    c.clip = c.prev_clip = rig.idle;
+    c.clip_time = c.prev_clip_time = u1 * rig.length(rig.idle);
+    c.blend = 1.0f;
+    c.rng = id;
+    c.size = c.adult_size = 0.92f + 0.16f * u2;
+    c.home = c.goal = position;
+    c.attack_cooldown = 0.8f;
+    c.growth = 1.0f;
+    c.water = new_water_state(swim_class(kind));
+    return c;
 }
 
-uint32_t update_creature_motion(Creature& c, const world::World& world, CreatureTarget target, float) {
-    c.attack_cooldown = std::max(0.0f, c.attack_cooldown - 1.0f / 60.0f);
-    c.recoil_a *= 0.9f;
-    c.recoil_b *= 0.9f;
-    glm::vec3 to{0.0f};
-    float distance = 1e9f;
-    if (target.present) {
-        to = target.point - c.position;
-        to.y = 0.0f;
-        distance = glm::length(to);
+glm::vec3 creature_centre(const Creature& c) {
+    const SpeciesRecord& s = species_of(c.kind);
+    if (s.family == 5 || s.family == 6) return c.position;
+    return c.position + glm::vec3(0.0f, 0.55f * s.height * c.size, 0.0f);
+}
+
+std::optional<size_t> find_creature(const std::vector<Creature>& creatures, uint64_t id) {
+    for (size_t i = 0; i < creatures.size(); ++i)
+        if (creatures[i].id == id) return i;
+    return std::nullopt;
+}
+
+void weigh_spawn_candidates(SpawnList& candidates, int32_t depth, const std::vector<Creature>& creatures) {
+    SpawnList kept;
+    for (SpawnEntry e : candidates) {
+        int32_t need = e.kind == 64 ? 2 : e.kind == 69 ? 5 : roster_fish_depth(e.kind);
+        if (need > 0 && need > depth) continue;
+        const auto count = std::count_if(creatures.begin(), creatures.end(),
+                                         [&](const Creature& c) { return c.kind == e.kind && c.health != 0; });
+        e.weight = count <= 2 ? e.weight * 2 : (e.weight + 3) / 4;
+        kept.push_back(e);
     }
-    if (!sees_target(c, world, target)) {
-        c.think_state = 0;
-        c.alert = 0;
-        fall_and_move(c, world, glm::vec3(0.0f));
-        return 0;
-    }
-    c.alert = 1;
-    const glm::vec3 dir = distance > 0.0f ? to / distance : glm::vec3(0.0f);
-    if (distance > 0.0f) c.yaw = std::atan2(dir.x, -dir.z);
-    // Winding up a bite: the think state leaves the chase until the bite lands.
-    if (c.think_state == 3) {
-        c.attack_timer -= 1.0f / 60.0f;
-        fall_and_move(c, world, glm::vec3(0.0f));
-        if (c.attack_timer > 0.0f) return 0;
-        c.think_state = 2;
-        c.attack_cooldown = kBiteCooldown;
-        return distance <= bite_reach(c.kind) + 0.4f ? 1u : 0u;
-    }
-    if (distance <= bite_reach(c.kind) && c.attack_cooldown == 0.0f) {
-        c.think_state = 3;
-        c.attack_timer = kWindUp;
-        fall_and_move(c, world, glm::vec3(0.0f));
-        return 0;
-    }
-    c.think_state = 2;
-    fall_and_move(c, world,
-                  distance >= bite_reach(c.kind) * 0.85f ? dir * run_speed(c.kind) : glm::vec3(0.0f));
-    return 0;
+    candidates = std::move(kept);
 }
 
-void creature_wait_by_body(Creature& c, const world::World& world, float player_x, float player_z,
-                           float player_height) {
-    const float dx = player_x - c.position.x;
-    const float dz = player_z - c.position.z;
-    const float d = std::hypot(dx, dz);
-    if (c.think_state == 2 && d < 5.0f &&
-        stands_on_ground(creature_half_width(c.kind), creature_height(c.kind), world, c.position)) {
-        c.velocity.x *= 0.78f;
-        c.velocity.z *= 0.78f;
-        c.attack_timer = std::max(0.0f, c.attack_timer - 1.0f / 60.0f);
-        c.attack_cooldown = std::max(0.0f, c.attack_cooldown - 1.0f / 60.0f);
-        if (d > 0.2f) {
-            const float want = std::atan2(dx, -dz);
-            const float turn = std::remainder(want - c.yaw, 6.2831855f);
-            c.yaw += std::clamp(turn, -0.0275f, 0.0275f);
-        }
+void cross_fade(Creature& c, uint16_t clip) {
+    if (clip == c.clip) return;
+    c.prev_clip = c.clip;
+    c.prev_clip_time = c.clip_time;
+    c.clip = clip;
+    c.clip_time = 0.0f;
+    c.blend = 0.0f;
+}
+
+void creature_death_pose(Creature& c, uint8_t style, glm::vec3& impulse) {
+    const CreatureRig& rig = rig_of_kind(c.kind);
+    const SpeciesRecord& s = species_of(c.kind);
+    c.health = 0;
+    c.engaged = 0;
+    c.bow_out = 0;
+    c.velocity.y = std::min(c.velocity.y, 0.0f);
+    c.state = kDying;
+    c.state_time = 0.0f;
+    c.death_cause = style;
+    impulse.y = 0.0f;
+    const float len = std::sqrt(impulse.x * impulse.x + impulse.z * impulse.z);
+    const float inv = 1.0f / len;
+    glm::vec2 d = std::isnormal(inv) && inv > 0.0f ? glm::vec2(impulse.x, impulse.z) * inv
+                                                   : glm::vec2(-std::sin(c.yaw), std::cos(c.yaw));
+    const bool front = std::cos(c.yaw) * d.y > std::sin(c.yaw) * d.x;
+    auto fade_in = [&](uint16_t clip) {
+        c.prev_clip = c.clip;
+        c.prev_clip_time = c.clip_time;
+        c.clip = clip;
+        c.clip_time = 0.0f;
+        c.blend = 0.0f;
+    };
+    if (s.family == 5 || s.family == 6) {
+        const auto& list = front ? rig.back_deaths : rig.front_deaths;
+        fade_in(list.empty() ? rig.hurt : list.front());
+        c.push = impulse;
+        c.death_motion.tag = 2;
         return;
     }
-    update_creature_motion(c, world, CreatureTarget{}, player_height);
-}
-
-float species_height(uint16_t species) {
-    return species_of(species).height;
-}
-
-void age_dead_creatures(std::vector<Creature>& creatures) {
-    for (Creature& c : creatures)
-        if (c.health == 0 || c.finish_mark == 1) c.death_time = std::min(c.death_time + kTick, 60.0f);
-}
-
-SpeciesBody species_body(uint16_t species) {
-    const SpeciesRecord& r = species_of(species);
-    return {r.half, r.height, r.health, r.family};
-}
-
-std::string species_name(uint16_t species) {
-    const SpeciesRecord& r = species_of(species);
-    return creature_text(r.key, r.name);
+    const DeathStyleRow row = kDeathStyles[std::min<uint8_t>(style, 5)];
+    const bool want_back = style != 3 && front;
+    const auto& wanted = want_back ? rig.back_deaths : rig.front_deaths;
+    const auto& other = want_back ? rig.front_deaths : rig.back_deaths;
+    uint16_t D = 0;
+    float fall_sign = 0.0f, turn = 0.0f;
+    bool directed = false;
+    if (auto w = directional_death(rig, wanted)) {
+        D = *w;
+        fall_sign = want_back ? -1.0f : 1.0f;
+        directed = true;
+    } else if (auto o = style != 3 ? directional_death(rig, other) : std::nullopt) {
+        D = *o;
+        fall_sign = want_back ? 1.0f : -1.0f;
+        directed = true;
+    } else {
+        D = rig.front_deaths.empty() ? rig.heavy_hurt : rig.front_deaths.front();
+        turn = 0.8f * (std::cos(c.yaw) * d.x + std::sin(c.yaw) * d.y);
+    }
+    if (directed)
+        turn = std::clamp(wrap_pi(std::atan2(fall_sign * d.x, -fall_sign * d.y) - c.yaw), -1.9f, 1.9f);
+    const float L = rig.length(D);
+    impulse.x *= row.impulse;
+    impulse.z *= row.impulse;
+    turn *= row.turn;
+    if (style == 1) c.velocity.y = 2.4f;
+    DeathMotion& m = c.death_motion;
+    if (style == 4) {
+        D = rig.hurt;
+        m.speed = 0.6f;
+        m.stop = 0.45f * rig.length(rig.hurt);
+        turn = 0.0f;
+        fall_sign = 0.0f;
+    } else {
+        m.speed = std::max(L / row.fall, 1.0f);
+        m.stop = L;
+    }
+    float impact = 0.62f * L;
+    for (const auto& [time, effect, bone] : rig.clip(D).events)
+        if (effect == "dust") {
+            if (time > 0.15f * L) impact = time;
+            break;
+        }
+    m.delay = row.delay;
+    m.impact_time = std::min(impact, m.stop) / m.speed + m.delay;
+    m.tag = 0;
+    if (style == 2) {
+        const auto& bones = rig.model->bones;
+        for (std::string_view name : {"torso", "body"}) {
+            auto it = std::find_if(bones.begin(), bones.end(), [&](const auto& b) { return b.name == name; });
+            if (it == bones.end()) continue;
+            const float side = want_back ? -1.0f : 1.0f;
+            m.tag = 1;
+            m.stuck_bone = uint64_t(it - bones.begin());
+            m.stuck_point = glm::vec3(it->pivot[0], it->pivot[1], it->pivot[2]) +
+                            glm::vec3(0.04f, 0.16f * s.height, 0.75f * s.half * side);
+            m.stuck_dir = glm::vec3(0.0979451f, 0.1763012f, 0.9794512f * side);
+            break;
+        }
+    }
+    fade_in(style == 2 || style == 4 ? rig.hurt : style == 5 ? rig.heavy_hurt : D);
+    c.push = impulse;
+    m.turn = turn;
+    m.fall_sign = fall_sign;
+    m.ground_y = c.position.y;
+    m.lean = 0.0f;
+    m.death_clip = D;
+    m.style = style;
 }
 
 }  // namespace mf::game

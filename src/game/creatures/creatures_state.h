@@ -1,13 +1,15 @@
 #pragma once
-// The creatures' state: the two creature lists, the bodies of the dead, the wild catches and the
+// The creatures' state: the creature list, the hostile beasts, the bodies of the dead, the wild catches and the
 // populated cell around the player.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
 #include "game/creatures/wild.h"
 #include "game/records/remains.h"
 
@@ -18,8 +20,14 @@ struct CreaturesState {
     int32_t populated_cell_x = 0;
     int32_t populated_cell_z = 0;
     std::set<uint64_t> defeated;      // beasts that never come back
-    std::vector<Creature> creatures;  // the encounter beasts (Rirarod, Thornhound)
-    std::vector<LegionCreature> legion;
+    std::vector<HostileCreature> hostiles;  // the encounter beasts (Rirarod, Thornhound)
+    // The living world: every animal and monster around the player, in spawn order.
+    uint8_t bestiary = 1;  // the creature tick runs only while this is 1
+    std::vector<Creature> creatures;
+    uint64_t spawn_counter = 0;
+    float next_spawn_time = 0.0f;
+    std::optional<uint16_t> remembered_minutes;  // time of day at the last creature tick
+    std::vector<CreatureArrow> arrows;
     Remains remains;  // bodies of dead creatures, oldest first
     uint64_t next_body_id = 0;
     std::map<uint64_t, std::pair<float, float>> sinking;  // creature id → (surface height, depth)

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "base/panic.h"
+#include "game/records/text.h"
 #include "models/legion.h"
 
 namespace mf::game {
@@ -418,6 +419,20 @@ std::string bestiary_word(std::string_view name) {
             out.push_back(c);
     }
     return out;
+}
+
+float species_height(uint16_t species) {
+    return species_of(species).height;
+}
+
+SpeciesBody species_body(uint16_t species) {
+    const SpeciesRecord& r = species_of(species);
+    return {r.half, r.height, r.health, r.family};
+}
+
+std::string species_name(uint16_t species) {
+    const SpeciesRecord& r = species_of(species);
+    return creature_text(r.key, r.name);
 }
 
 }  // namespace mf::game

@@ -59,4 +59,18 @@ std::string bestiary_word(std::string_view name);
 // The record of a kind; a kind beyond the roster is a broken invariant.
 const SpeciesRecord& species_of(uint16_t kind);
 
+// The body height of a creature kind.
+float species_height(uint16_t species);
+// What the aim reads of a creature kind: the body's radius and height, its full health and its
+// posture class (5 birds, 6 fish: centred on their position).
+struct SpeciesBody {
+    float radius = 0.0f;
+    float height = 0.0f;
+    uint16_t health = 1;
+    uint8_t posture = 0;
+};
+SpeciesBody species_body(uint16_t species);
+// The translated display name of a creature kind.
+std::string species_name(uint16_t species);
+
 }  // namespace mf::game

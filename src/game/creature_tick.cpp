@@ -1,0 +1,160 @@
+#include "game/creature_tick.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "base/log.h"
+#include "game/avatar/avatar.h"
+#include "game/creatures/behaviour.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/herds.h"
+#include "game/creatures/species.h"
+#include "game/creatures/steering.h"
+#include "game/creatures/spawning.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+bool despawn_keep(const Creature& c, const world::World& world, glm::vec3 V, glm::vec2 F, bool night) {
+    if (c.state == kDying && c.state_time >= (c.water.drowned ? 11.0f : 4.5f)) return false;
+    const glm::vec3 to = c.position - V;
+    const float d = glm::length(to);
+    if (d >= (c.engaged ? 106.4f : 76.0f)) return false;
+    if (d > 54.0f && !c.engaged) {
+        glm::vec2 flat{to.x, to.z};
+        if (glm::length(flat) > 0.0f && glm::dot(F, glm::normalize(flat)) < -0.3f) return false;
+    }
+    if (!night && species_of(c.kind).undead && d > 26.0f && !c.engaged && !under_cover(world, c.position))
+        return false;
+    if (c.health == 0 && c.state != kHeld && c.state != kDying) return false;
+    return true;
+}
+
+float finite_else(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+
+// A census line every 30 s of game time: creatures by spawn class around the player.
+void log_creature_census(const Game& game) {
+    const float t = game.clock;
+    if (t <= 0.0f || std::floor(t / 30.0f) == std::floor((t - kCreatureStep) / 30.0f)) return;
+    std::array<int, 4> by_class{};
+    for (const Creature& c : game.creatures.creatures)
+        if (c.health != 0) ++by_class[spawn_class_of(c.kind)];
+    base::log("[creatures] t={:.0f}s alive {}: hostile {}, animal {}, bird {}, fish {}", t,
+              by_class[0] + by_class[1] + by_class[2] + by_class[3], by_class[0], by_class[1], by_class[2],
+              by_class[3]);
+}
+
+}  // namespace
+
+void tick_creatures(Game& game, const world::World& world) {
+    CreaturesState& cs = game.creatures;
+    if (cs.bestiary != 1) return;
+    const AvatarState& av = game.avatar;
+    const glm::vec3 V = av.quicksand.state != 2 ? av.quicksand.anchor : av.position;
+    glm::vec2 F{std::sin(av.yaw), -std::cos(av.yaw)};
+    const float flen = glm::length(F);
+    F = std::isnormal(flen) && flen > 0.0f ? F / flen : glm::vec2(0.0f, 1.0f);
+    const bool night = game.clock_minutes < 375 || game.clock_minutes >= 1185;
+
+    std::erase_if(cs.creatures, [&](const Creature& c) { return !despawn_keep(c, world, V, F, night); });
+
+    if (game.clock >= cs.next_spawn_time) spawn_pass(cs, game.clock, world, V, F, night, under_cover(world, V));
+
+    StepInputs in;
+    in.now = game.clock;
+    in.player = av.position;
+    in.target = av.mode == GameMode::Normal && av.health > 0.0f;
+    in.concealment = concealment_at(world, av.position);
+    in.crouching = av.crouched != 0;
+    in.berries = held_item(game) == item::Berries;
+
+    float d = 0.0f;
+    if (cs.remembered_minutes)
+        d = float((int32_t(game.clock_minutes) - int32_t(*cs.remembered_minutes) + 1440) % 1440) / 1440.0f;
+    cs.remembered_minutes = game.clock_minutes;
+    herd_step(cs.creatures, d);
+
+    CreatureEvents ev;
+    for (Creature& c : cs.creatures) {
+        const glm::vec3 to = c.position - V;
+        if (glm::dot(to, to) > 2304.0f && !c.engaged && c.state != kTakeOff && c.state != kCruise) {
+            c.clip_time += kCreatureStep;
+            c.prev_clip_time += kCreatureStep;
+            c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+            continue;
+        }
+        c.flinch = std::max(c.flinch - kCreatureStep, 0.0f);
+        c.alarm = std::max(c.alarm - kCreatureStep, 0.0f);
+        const uint8_t family = species_of(c.kind).family;
+        if (family == 5)
+            bird_step(c, world, in.now, av.position, ev);
+        else if (family == 6)
+            fish_step(c, world, in.now, av.position, ev);
+        else
+            walker_step(c, cs, world, in, ev);
+    }
+
+    for (const VoiceEvent& v : ev.voices) {
+        const auto sound = species_sound(v.kind, v.code);
+        if (!sound) continue;
+        const float factor = v.code == 5 ? 1.0f : std::pow(1.0f / std::clamp(v.size, 0.4f, 1.6f), 0.45f);
+        push_sound_at(game, sound->name, v.position, std::clamp(finite_else(sound->volume, 0.0f), 0.0f, 2.0f),
+                      std::clamp(finite_else(sound->pitch * factor, 1.0f), 0.45f, 2.4f));
+    }
+    // Death cries and kill rewards arrive with the fighting code; a deadly fall says its thud.
+    for (const DeathEvent& e : ev.deaths)
+        if (const auto sound = species_sound(e.kind, 4)) push_sound_at(game, sound->name, e.position, sound->volume, sound->pitch);
+    for (const Thud& t : ev.thuds) push_sound_at(game, "death_fall_thud", t.position, t.volume, t.pitch);
+    for (const Footstep& f : ev.footsteps) {
+        const world::Block ground = world::block_at(
+            world, {int32_t(std::floor(f.position.x)), int32_t(std::floor(f.position.y - 0.05f)),
+                    int32_t(std::floor(f.position.z))});
+        const SpeciesRecord& s = species_of(f.kind);
+        const float w = s.height * s.half;
+        push_sound_at(game, kind_name_from_table(ground), f.position, std::min(0.18f + 0.5f * w, 0.45f),
+                      std::clamp(1.25f - 0.6f * w, 0.7f, 1.3f));
+    }
+    // Arrows fly straight on under gravity until the arrow flight lands; a blow hurts the player
+    // plainly until guarding and parrying arrive.
+    std::erase_if(cs.arrows, [&](CreatureArrow& a) {
+        a.age += kCreatureStep;
+        a.velocity.y -= 9.8f * kCreatureStep;
+        a.position += a.velocity * kCreatureStep;
+        const glm::vec3 feet = av.position;
+        const float height = in.crouching ? 1.25f : 1.78f;
+        const bool touches = in.target && std::hypot(a.position.x - feet.x, a.position.z - feet.z) < 0.28f &&
+                             a.position.y >= feet.y && a.position.y <= feet.y + height;
+        if (touches) {
+            hurt_player(game, a.damage, a.velocity);
+            return true;
+        }
+        return a.age > 6.0f || world::is_solid(world::block_at(world, {int32_t(std::floor(a.position.x)),
+                                                                        int32_t(std::floor(a.position.y)),
+                                                                        int32_t(std::floor(a.position.z))}));
+    });
+    for (const Blow& b : ev.blows) {
+        if (game.avatar.health <= 0.0f) break;
+        const auto i = find_creature(cs.creatures, b.attacker);
+        if (!i) continue;
+        const Creature& c = cs.creatures[*i];
+        const glm::vec3 A = creature_centre(c);
+        glm::vec3 dir = av.position - A;
+        dir.y = 0.0f;
+        if (glm::length(dir) > 0.0f) dir = glm::normalize(dir);
+        if (const auto sound = species_sound(c.kind, 2))
+            push_sound_at(game, sound->name, 0.6f * av.position + 0.4f * A + glm::vec3(0.0f, 0.5f, 0.0f),
+                          sound->volume, sound->pitch);
+        game.avatar.velocity += dir * (3.0f * species_of(c.kind).half + 1.2f);
+        hurt_player(game, b.damage, dir);
+    }
+    log_creature_census(game);
+}
+
+}  // namespace mf::game

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/creatures/behaviour.h"
+#include "game/creatures/creature.h"
+#include "game/creature_tick.h"
+#include "game/creatures/herds.h"
+#include "game/creatures/rig.h"
+#include "game/creatures/spawn_table.h"
+#include "game/creatures/spawning.h"
+#include "game/creatures/species.h"
+#include "game/creatures/species_traits.h"
+#include "game/creatures/steering.h"
+#include "game/game.h"
+#include "game/new_game.h"
+#include "game/tick.h"
+#include "game_test_world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+
+uint16_t kind_of(std::string_view key) {
+    return *builtin_kind_of_key(key);
+}
+
+struct Creatures : ::testing::Test {
+    world::World w = make_test_world();
+    Game g;
+
+    void SetUp() override {
+        // A stone floor over the whole loaded area, its top at kAreaY.
+        fill(w, kAreaX - 48, kAreaX + 95, kAreaY - 1, kAreaY - 1, kAreaZ - 48, kAreaZ + 47, world::Block::Stone);
+        g = new_game(w, true);
+        g.avatar.position = g.avatar.prev_position = player();
+        g.creatures.creatures.clear();
+        g.creatures.hostiles.clear();
+    }
+    glm::vec3 player() const { return {kAreaX + 24.5f, float(kAreaY), kAreaZ + 0.5f}; }
+    Creature make(std::string_view key, glm::vec3 at, uint64_t id = (1ull << 62) + 1) {
+        return new_creature(id, kind_of(key), at, 0.0f);
+    }
+    StepInputs far_player() const {
+        StepInputs in;
+        in.player = player() + glm::vec3(0.0f, 0.0f, 40.0f);
+        in.target = false;
+        return in;
+    }
+};
+
+// ---- Spawn lists ----
+
+TEST(SpawnTable, ListsByBiomeGroupAndTime) {
+    struct Case {
+        std::string_view biome;
+        uint8_t group;
+        bool night;
+        bool present;
+        std::vector<std::pair<std::string_view, uint32_t>> entries;  // the whole list, in order
+    };
+    const std::vector<Case> cases = {
+        {"Snowy_Peaks", 0, true, true, {{"yeti", 2}, {"ice_golem", 2}, {"skeleton", 3}, {"ice_wolf", 3}, {"ghost", 2}}},
+        {"  plains ", 1, false, true,
+         {{"deer", 3}, {"rabbit", 4}, {"sheep", 4}, {"fox", 2}, {"boar", 1}, {"horse", 3}, {"tovalin", 4}}},
+        {"plains", 1, true, true,
+         {{"deer", 3}, {"rabbit", 4}, {"sheep", 4}, {"fox", 2}, {"boar", 1}, {"horse", 3}, {"tovalin", 4}}},
+        {"plains", 2, true, false, {}},  // birds by day only
+        {"desert", 2, true, true, {}},   // exists and is empty
+        {"tropical-island", 0, false, true, {}},
+        {"hell", 2, false, true, {{"vulture", 0}}},
+        {"tundra", 2, true, true, {{"snowy_owl", 4}}},
+        {"river", 3, false, true, {{"trout", 4}, {"salmon", 3}}},
+        {"crystal-forest", 0, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.biome));
+        const SpawnList* list = spawn_list(c.biome, c.group, c.night);
+        ASSERT_EQ(list != nullptr, c.present);
+        if (!list) continue;
+        ASSERT_EQ(list->size(), c.entries.size());
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ((*list)[i].kind, kind_of(c.entries[i].first));
+            EXPECT_EQ((*list)[i].weight, c.entries[i].second);
+        }
+    }
+}
+
+TEST(SpawnTable, FallbacksBySpawnClassZoneAndDepth) {
+    struct Case {
+        FallbackCase spot;
+        std::string_view keys;
+    };
+    const std::vector<Case> cases = {
+        {{0, false, true, 3, 0}, "cave_spider 5 spider 2 skeleton 3 zombie 3 ghoul 2 slime 2 skeleton_archer 1"},
+        {{0, true, false, 6, 0}, "skeleton 3 ghost 3 wolf 3"},
+        {{0, false, false, 3, 0}, ""},
+        {{1, false, false, 6, 0}, "goat 5"},
+        {{2, true, false, 4, 0}, "crow 1"},
+        {{2, false, false, 0, 0}, "seagull 6"},
+        {{3, false, false, 3, 1}, ""},
+        {{3, false, false, 3, 4}, "herring 3 cod 2"},
+        {{3, false, false, 3, 5}, "herring 4 cod 3 octopus 1"},
+        {{3, false, false, 2, 9}, "trout 4 salmon 3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fallback_keys(c.spot), c.keys);
+    EXPECT_EQ(surface_biome_name(3, 0), "river");
+    EXPECT_EQ(surface_biome_name(27, 0), "dune-sea");
+    EXPECT_EQ(surface_biome_name(29, 0), "");
+}
+
+TEST(SpawnTable, CandidatesLoseDeepWaterKindsAndFavourRareOnes) {
+    std::vector<Creature> list;
+    for (uint64_t i = 0; i < 3; ++i)
+        list.push_back(new_creature((1ull << 62) + i, kind_of("herring"), {0, 0, 0}, 0.0f));
+    SpawnList c = {{kind_of("dolphin"), 3}, {kind_of("herring"), 5}, {kind_of("cod"), 3}, {kind_of("walrus"), 0}};
+    weigh_spawn_candidates(c, 4, list);
+    ASSERT_EQ(c.size(), 3u);  // the dolphin needs 5 blocks of water
+    EXPECT_EQ(c[0].kind, kind_of("herring"));
+    EXPECT_EQ(c[0].weight, 2u);  // three living: ⌈5 / 4⌉
+    EXPECT_EQ(c[1].weight, 6u);
+    EXPECT_EQ(c[2].weight, 0u);
+}
+
+// ---- The record ----
+
+TEST(CreatureRecord, BirthValuesAndIds) {
+    const SpawnDraws a = spawn_draws(99, 1), b = spawn_draws(99, 2);
+    EXPECT_NE(a.id, b.id);
+    for (uint64_t id : {a.id, b.id}) {
+        EXPECT_EQ(id >> 62, 1u);  // bit 62 set, bit 63 clear
+    }
+    struct Case {
+        std::string_view key;
+        uint8_t state;
+    };
+    for (const Case& c : {Case{"crow", kPerched}, Case{"cod", kSwim}, Case{"zombie", kIdle}, Case{"ghost", kIdle}}) {
+        const uint16_t k = kind_of(c.key);
+        const Creature cr = new_creature(a.id, k, {1, 2, 3}, 0.5f);
+        EXPECT_EQ(cr.state, c.state) << c.key;
+        EXPECT_EQ(cr.health, species_of(k).health);
+        EXPECT_EQ(cr.death_cause, 0xFF);
+        EXPECT_EQ(cr.death_motion.tag, 2u);
+        EXPECT_GE(cr.size, 0.92f);
+        EXPECT_LT(cr.size, 1.08f);
+        EXPECT_EQ(cr.clip, rig_of_kind(k).idle);
+        EXPECT_LT(cr.clip_time, rig_of_kind(k).length(cr.clip));
+    }
+}
+
+TEST(CreatureRecord, EveryBuiltInKindHasARigWithItsRoles) {
+    for (uint16_t k = 0; k < kBuiltinSpecies; ++k) {
+        const CreatureRig& r = rig_of_kind(k);
+        ASSERT_NE(r.model, nullptr);
+        EXPECT_LT(r.idle, r.model->clips.size());
+        EXPECT_LT(r.walk, r.model->clips.size());
+        EXPECT_LT(r.hurt, r.model->clips.size());
+        EXPECT_GT(r.walk_stride, 0.0f);
+        for (const RigAttack& a : r.attacks) EXPECT_FALSE(a.hit_times.empty());
+    }
+    const CreatureRig& gull = rig_of_kind(kind_of("seagull"));
+    EXPECT_EQ(gull.model->id, "seagull");
+    EXPECT_TRUE(gull.fly && gull.glide);
+}
+
+TEST(CreatureRecord, DeathStylesForWalkersBirdsAndFalls) {
+    Creature bird = new_creature(5, kind_of("crow"), {0, 0, 0}, 0.0f);
+    glm::vec3 push{1, 0, 0};
+    creature_death_pose(bird, 0, push);
+    EXPECT_EQ(bird.state, kDying);
+    EXPECT_EQ(bird.death_motion.tag, 2u);  // birds get no fall
+    Creature z = new_creature(6, kind_of("zombie"), {0, 0, 0}, 0.3f);
+    glm::vec3 zero{0.0f};
+    creature_death_pose(z, 3, zero);
+    EXPECT_EQ(z.health, 0);
+    EXPECT_EQ(z.death_motion.fall_sign, 0.0f);
+    EXPECT_EQ(z.death_motion.turn, 0.0f);
+    EXPECT_GE(z.death_motion.speed, 1.0f);
+    EXPECT_EQ(z.push, glm::vec3(0.0f));
+}
+
+// ---- Swimming and breath ----
+
+TEST(WaterState, NonswimmerTiresThenDrowns) {
+    WaterState s = new_water_state(4);
+    EXPECT_EQ(s.air, 12.0f);
+    s.in_water = 1;
+    s.swimming = 1;
+    uint32_t damage = 0;
+    for (int i = 0; i < 60 * 60 + 2; ++i) damage += breath_step(s, 36);
+    EXPECT_TRUE(s.exhausted);
+    EXPECT_EQ(damage, 0u);  // air was refilled while the head stayed up
+    int first = -1;
+    for (int i = 0; i < 200 && damage == 0; ++i) {
+        damage += breath_step(s, 36);
+        if (damage) first = i;
+    }
+    EXPECT_EQ(damage, 12u);  // a third of the spawn health
+    EXPECT_NEAR(first, 118, 3);  // 12 s of air at 6 per second, then the first blow
+    WaterState fish = new_water_state(0);
+    fish.in_water = fish.swimming = fish.head_under = 1;
+    for (int i = 0; i < 60 * 100; ++i) EXPECT_EQ(breath_step(fish, 5), 0);
+}
+
+// ---- Walkers ----
+
+TEST_F(Creatures, WalkerClimbsAStepAndReachesItsGoal) {
+    // A one-block step across the path, 3 blocks ahead.
+    fill(w, kAreaX + 3, kAreaX + 12, kAreaY, kAreaY, kAreaZ - 3, kAreaZ + 3, world::Block::Stone);
+    Creature c = make("sheep", {kAreaX + 0.5f, float(kAreaY), kAreaZ + 0.5f});
+    c.state = kWalk;
+    c.goal = {kAreaX + 7.5f, float(kAreaY + 1), kAreaZ + 0.5f};
+    c.yaw = kCreaturePi / 2.0f;  // facing +x
+    c.home = c.goal;
+    const StepInputs in = far_player();
+    CreatureEvents ev;
+    bool arrived = false;
+    for (int i = 0; i < 60 * 20 && !arrived; ++i) {
+        StepInputs step = in;
+        step.now = float(i) / 60.0f;
+        walker_step(c, g.creatures, w, step, ev);
+        arrived = c.state == kIdle;
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_NEAR(c.position.y, float(kAreaY + 1), 0.01f);
+    EXPECT_LT(std::hypot(c.position.x - c.goal.x, c.position.z - c.goal.z), 0.7f);
+}
+
+TEST_F(Creatures, WanderersStopAtDeepWaterButHuntersWadeIn) {
+    // A pool 2 deep beyond x + 3.
+    fill(w, kAreaX + 3, kAreaX + 12, kAreaY - 2, kAreaY - 1, kAreaZ - 3, kAreaZ + 3, world::Block::Water);
+    fill(w, kAreaX + 3, kAreaX + 12, kAreaY - 3, kAreaY - 3, kAreaZ - 3, kAreaZ + 3, world::Block::Stone);
+    for (const bool hunting : {false, true}) {
+        SCOPED_TRACE(hunting);
+        Creature c = make("wolf", {kAreaX + 0.5f, float(kAreaY), kAreaZ + 0.5f});
+        c.yaw = kCreaturePi / 2.0f;
+        StepInputs in = far_player();
+        if (hunting) {
+            in.player = {kAreaX + 9.5f, float(kAreaY - 2), kAreaZ + 0.5f};
+            in.target = true;
+        } else {
+            c.state = kWalk;
+            c.goal = {kAreaX + 9.5f, float(kAreaY), kAreaZ + 0.5f};
+        }
+        CreatureEvents ev;
+        float furthest = 0.0f;
+        for (int i = 0; i < 60 * 6; ++i) {
+            in.now = float(i) / 60.0f;
+            walker_step(c, g.creatures, w, in, ev);
+            furthest = std::max(furthest, c.position.x - float(kAreaX));
+        }
+        if (hunting)
+            EXPECT_GT(furthest, 4.0f);
+        else
+            EXPECT_LT(furthest, 3.0f);
+    }
+}
+
+// ---- Birds and fish ----
+
+TEST_F(Creatures, CruisingBirdsHoldTheirAltitudeBand) {
+    struct Case {
+        std::string_view key;
+        float low, high;  // the band above the ground
+    };
+    for (const Case& k : {Case{"crow", 4.5f, 9.5f}, Case{"seagull", 7.0f, 12.0f}, Case{"eagle", 16.0f, 26.0f}}) {
+        SCOPED_TRACE(std::string(k.key));
+        // A flock: each bird holds its own height within the kind's band, and the flock spans it.
+        float lowest = 1e9f, highest = -1e9f;
+        for (uint64_t b = 0; b < 12; ++b) {
+            // Over open sea (the test floor hides nothing from the column heights): the band
+            // counts from the sea level.
+            Creature c = make(k.key, glm::vec3(player().x, 8.0f + float(b), player().z), (1ull << 62) + 77 + b * 131);
+            c.home = c.position;
+            c.state = kCruise;
+            c.state_time = 1e9f;  // no landing
+            CreatureEvents ev;
+            const glm::vec3 far = player() + glm::vec3(0.0f, 0.0f, 200.0f);
+            for (int i = 0; i < 60 * 40; ++i) {
+                bird_step(c, w, float(i) / 60.0f, far, ev);
+                if (i < 60 * 20) continue;  // the climb
+                const float ground =
+                    std::max(float(world::world_height_at(w, cell_of(c.position.x), cell_of(c.position.z))), 3.0f);
+                lowest = std::min(lowest, c.position.y - ground);
+                highest = std::max(highest, c.position.y - ground);
+            }
+        }
+        EXPECT_GE(lowest, k.low - 0.3f);
+        EXPECT_LE(highest, k.high + 0.3f);
+        EXPECT_LT(lowest, k.low + 0.25f * (k.high - k.low));
+        EXPECT_GT(highest, k.high - 0.25f * (k.high - k.low));
+    }
+}
+
+TEST_F(Creatures, PerchedBirdTakesOffWhenThePlayerComesNear) {
+    Creature c = make("crow", player() + glm::vec3(3.0f, 0.0f, 0.0f));
+    CreatureEvents ev;
+    bird_step(c, w, 0.0f, player(), ev);
+    EXPECT_EQ(c.state, kTakeOff);
+    ASSERT_EQ(ev.voices.size(), 1u);
+    for (int i = 0; i < 60; ++i) bird_step(c, w, float(i) / 60.0f, player(), ev);
+    EXPECT_GT(c.position.y, float(kAreaY) + 2.0f);
+}
+
+TEST_F(Creatures, FishStayInTheirWater) {
+    // A pool 3 deep, 8 × 8, whose shore the fish keeps meeting.
+    const int32_t x0 = kAreaX + 30, z0 = kAreaZ - 4;
+    fill(w, x0, x0 + 7, kAreaY - 3, kAreaY - 1, z0, z0 + 7, world::Block::Water);
+    fill(w, x0, x0 + 7, kAreaY - 4, kAreaY - 4, z0, z0 + 7, world::Block::Stone);
+    Creature f = make("trout", {x0 + 4.0f, float(kAreaY) - 2.0f, z0 + 4.0f});
+    CreatureEvents ev;
+    for (int i = 0; i < 60 * 90; ++i) {
+        const glm::vec3 p = f.position;
+        // Startle it now and then so it dashes toward the shore too.
+        const glm::vec3 who = i % 1200 < 120 ? p + glm::vec3(1.0f, -0.8f, 0.0f) : player();
+        fish_step(f, w, float(i) / 60.0f, who, ev);
+        ASSERT_EQ(world::block_at(w, {cell_of(f.position.x), cell_of(f.position.y), cell_of(f.position.z)}),
+                  world::Block::Water)
+            << "step " << i;
+    }
+}
+
+// ---- The tick ----
+
+TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
+    g.avatar.yaw = 0.0f;  // facing −z
+    g.clock_minutes = 720;
+    const glm::vec3 p = player();
+    struct Case {
+        std::string_view key;
+        glm::vec3 offset;
+        uint8_t state;
+        uint16_t health;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"deer", {0, 0, 60}, kIdle, 30, false},    // behind, past 54
+        {"deer", {52, 0, 30}, kIdle, 30, false},   // behind and to the side (facing · direction −0.5)
+        {"deer", {58, 0, 10}, kIdle, 30, true},    // beside (facing · direction −0.17)
+        {"deer", {0, 0, -60}, kIdle, 30, true},    // in front
+        {"deer", {0, 0, -77}, kIdle, 30, false},   // past 76
+        {"deer", {10, 0, 0}, kIdle, 0, false},     // dead outside the dying state
+        {"zombie", {0, 0, -30}, kIdle, 40, false}, // daylight under the open sky
+        {"zombie", {0, 0, -20}, kIdle, 40, true},  // close enough
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Creature c = make(cases[i].key, p + cases[i].offset, (1ull << 62) + 100 + i);
+        c.state = cases[i].state;
+        c.health = cases[i].health;
+        g.creatures.creatures.push_back(c);
+    }
+    g.creatures.next_spawn_time = 1e9f;
+    tick_creatures(g, w);
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(find_creature(g.creatures.creatures, (1ull << 62) + 100 + i).has_value(), cases[i].stays) << i;
+
+    g.creatures.bestiary = 0;
+    Creature gone = make("deer", p + glm::vec3(0, 0, 90), 5);
+    g.creatures.creatures = {gone};
+    tick_creatures(g, w);
+    EXPECT_EQ(g.creatures.creatures.size(), 1u);
+}
+
+TEST_F(Creatures, FarCreaturesOnlyCycleTheirClips) {
+    g.creatures.next_spawn_time = 1e9f;
+    for (const float distance : {48.5f, 47.0f}) {
+        Creature c = make("sheep", player() + glm::vec3(0, 0, -distance));
+        c.state = kWalk;
+        c.goal = c.position + glm::vec3(5, 0, 0);
+        g.creatures.creatures = {c};
+        for (int i = 0; i < 30; ++i) tick_creatures(g, w);
+        const Creature& after = g.creatures.creatures.at(0);
+        EXPECT_NE(after.clip_time, c.clip_time);
+        EXPECT_EQ(after.position.x != c.position.x, distance < 48.0f) << distance;
+    }
+}
+
+// On generated ground: a land column near the origin of a fresh world.
+TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
+    world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    glm::vec3 at{0.0f};
+    for (int32_t x = 0; x < 2000 && at.y == 0.0f; x += 37) {
+        const int32_t h = world::world_height_at(w, x, 0);
+        if (h > 8) at = {x + 0.5f, float(h), 0.5f};
+    }
+    ASSERT_GT(at.y, 0.0f);
+    struct Case {
+        uint16_t minutes;
+        int hostile_cap, bird_cap;
+    };
+    for (const Case& k : {Case{720, 4, 12}, Case{60, 10, 4}}) {
+        SCOPED_TRACE(k.minutes);
+        Game g;
+        g.avatar.position = g.avatar.prev_position = at;
+        g.avatar.health = 1.0f;
+        g.clock_minutes = k.minutes;
+        std::array<int, 4> peak{};
+        for (int i = 0; i < 60 * 60; ++i) {
+            g.clock += 1.0f / 60.0f;
+            tick_creatures(g, w);
+            std::array<int, 4> n{};
+            for (const Creature& c : g.creatures.creatures) {
+                if (c.health) ++n[spawn_class_of(c.kind)];
+                if (c.state == kSwim) {
+                    ASSERT_EQ(world::block_at(w, {cell_of(c.position.x), cell_of(c.position.y), cell_of(c.position.z)}),
+                              world::Block::Water);
+                }
+            }
+            for (int j = 0; j < 4; ++j) peak[j] = std::max(peak[j], n[j]);
+        }
+        EXPECT_LE(peak[0], k.hostile_cap);
+        EXPECT_LE(peak[1], 14);
+        EXPECT_LE(peak[2], k.bird_cap);
+        EXPECT_LE(peak[3], 16);
+        EXPECT_GT(peak[0] + peak[1] + peak[2] + peak[3], 0) << "something spawned";
+        if (k.minutes == 60) EXPECT_GT(peak[0], 4) << "the night cap is higher";
+        for (const Creature& c : g.creatures.creatures) EXPECT_LT(glm::length(c.position - at), 76.0f);
+        std::printf("minutes %d: peak hostile %d animal %d bird %d fish %d\n", k.minutes, peak[0], peak[1], peak[2], peak[3]);
+    }
+}
+
+TEST(Herds, YoungFollowGrowAndLoseLostParents) {
+    Creature mother = new_creature(1, kind_of("deer"), {0, 100, 0}, 0.0f);
+    Creature young = new_creature(2, kind_of("deer"), {4.6f, 100, 0}, 0.0f);
+    young.parent = 1;
+    young.growth = 0.2f;
+    young.health = 8;  // round(30 × 0.52²)
+    young.state = kIdle;
+    std::vector<Creature> herd = {mother, young};
+    herd_step(herd, 0.0f);
+    EXPECT_EQ(herd[1].state, kWalk);
+    EXPECT_EQ(herd[1].goal, mother.position);
+    herd_step(herd, 3.0f);  // three days
+    EXPECT_EQ(herd[1].growth, 1.0f);
+    EXPECT_FALSE(herd[1].parent);
+    EXPECT_EQ(herd[1].health, species_of(kind_of("deer")).health);
+    Creature orphan = young;
+    orphan.parent = 42;
+    herd = {orphan};
+    herd_step(herd, 0.0f);
+    EXPECT_FALSE(herd[0].parent);
+}
+
+}  // namespace
+}  // namespace mf::game
