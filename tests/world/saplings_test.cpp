@@ -76,7 +76,7 @@ TEST(Saplings, GrowthStepsStagesAndTheLightRefresh) {
     EXPECT_NE(ws.saplings[0].light, 0.3f);
     EXPECT_EQ(ws.saplings[1].light, 0.3f);
     EXPECT_EQ(ws.sapling_light_timer, 0.0f);
-    EXPECT_NEAR(ws.saplings[1].growth, 2 * (0.3f * 0.55f + 0.45f) / 5040.0f * kStep, 1e-7f);
+    EXPECT_NEAR(ws.saplings[1].growth, 2 * (0.3f * 0.55f + 0.45f) / 5040.0f * kStep, 1e-11f);
 }
 
 TEST(TreeCrowns, ContactFallsFromTheTrunkToTheCrownEdgeAndStopsAtTheTop) {
