@@ -53,10 +53,6 @@ uint32_t sapling_stage(const Sapling& sapling) {
     return std::min(base::saturating_cast<uint32_t>(std::floor(sapling.growth * 4.0f)), 4u);
 }
 
-float placed_tree_height(const PlacedTree& tree) {
-    return tree_dimensions(tree.species).model_height * tree_size_row(tree.size_class).height * tree.scale;
-}
-
 float crown_contact(const PlacedTree& tree, std::array<float, 3> point) {
     if (point[1] > tree.y + placed_tree_height(tree)) return 0.0f;
     const float radius = tree_dimensions(tree.species).crown_radius * tree_scale(tree.scale, tree.size_class).sx;

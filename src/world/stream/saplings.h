@@ -20,9 +20,6 @@ struct TreeBend {
 // The growth stage of a sapling: floor(growth × 4), 0..4 (0 for a negative growth).
 uint32_t sapling_stage(const Sapling& sapling);
 
-// A tree's height in metres: model height × the size row's height factor × scale.
-float placed_tree_height(const PlacedTree& tree);
-
 // How deep a point is in a tree's crown: 0 above the tree's top or beyond its crown radius,
 // rising to 1 at the trunk's axis.
 float crown_contact(const PlacedTree& tree, std::array<float, 3> point);
