@@ -161,8 +161,13 @@ TEST(TreeFelling, TheStumpTakesTheSurfaceRootsNearIt) {
         world::place_ground_prop(f.w, {kind, id, {f.tree.x + dx, f.tree.y, f.tree.z}, 1.0f, true});
         return id;
     };
-    const world::BlockPos near = place(world::kExposedRootsKind, 1, -1.0f);
-    const world::BlockPos far = place(world::kExposedRootsKind, 2, -6.0f);
+    // The roots' ring ends at the root reach (at least 0.5 beyond the trunk's 0.3 + 0.35); the
+    // roots go out to 0.3 beyond it.
+    const float reach = world::tree_dimensions(f.tree.species).model_radius *
+                        world::tree_size_row(f.tree.size_class).width * f.tree.scale;
+    const float r_out = std::max(reach, 0.3f + 0.35f + 0.5f);
+    const world::BlockPos near = place(world::kExposedRootsKind, 1, -(r_out + 0.25f));
+    const world::BlockPos far = place(world::kExposedRootsKind, 2, -(r_out + 0.35f));
     const world::BlockPos other = place(world::kExposedRootsKind - 1, 3, -0.8f);
     topple_tree(f.g, f.w, f.tree.cell_x, f.tree.cell_z);
     EXPECT_FALSE(world::ground_prop_at(f.w, near));
