@@ -238,6 +238,16 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
     }
     push_sound_at(game, "uproot_roots", {tree.x, tree.y + 0.15f, tree.z}, 0.8f, 1.0f);
     if (normal) felling_root_drop(game, world, {tree.x + r_in, tree.y + 0.45f, tree.z}, m);
+    // The surface roots around the stump come up with it.
+    for (const world::GroundPropRecord& root : world::exposed_roots_near(world, {tree.x, tree.y, tree.z}, r_out + 0.3f)) {
+        const auto taken_root = world::take_ground_prop(world, root.cell);
+        if (!taken_root) continue;
+        const glm::vec3 p{taken_root->position[0], taken_root->position[1] + 0.2f, taken_root->position[2]};
+        const uint64_t seed = static_cast<uint64_t>(std::bit_cast<uint32_t>(p.x)) ^
+                              (static_cast<uint64_t>(std::bit_cast<uint32_t>(p.z)) << 23);
+        spawn_debris_burst(game.effects, p, seed, {0.42f, 0.29f, 0.15f, 1.0f}, 8);
+        if (normal) felling_root_drop(game, world, p, seed);
+    }
 
     const glm::vec3 player = game.avatar.position;
     glm::vec2 d{tree.x - player.x, tree.z - player.z};

@@ -461,6 +461,27 @@ TEST_F(Hands, PlacingRules) {
     EXPECT_EQ(pack_stock(g, item::Planks), before);
 }
 
+// The game's block writer keeps grass only under open sky: grass put under a solid block is
+// stored as dirt, and a solid block put on grass turns that grass to dirt; out of the world's
+// height it refuses.
+TEST_F(Hands, GameEditsTurnCoveredGrassToDirt) {
+    fill(w, X + 2, X + 2, Y + 3, Y + 3, Z, Z, Block::Stone);
+    EXPECT_TRUE(world::set_block_by_game(w, {X + 2, Y + 2, Z}, Block::Grass));
+    EXPECT_EQ(world::block_at(w, {X + 2, Y + 2, Z}), Block::Dirt);
+    EXPECT_TRUE(world::set_block_by_game(w, {X + 3, Y + 2, Z}, Block::Grass));
+    EXPECT_EQ(world::block_at(w, {X + 3, Y + 2, Z}), Block::Grass);
+
+    EXPECT_TRUE(world::set_block_by_game(w, {X + 3, Y + 3, Z}, Block::Leaves));  // not opaque
+    EXPECT_EQ(world::block_at(w, {X + 3, Y + 2, Z}), Block::Grass);
+    EXPECT_TRUE(world::set_block_by_game(w, {X + 3, Y + 3, Z}, Block::Stone));
+    EXPECT_EQ(world::block_at(w, {X + 3, Y + 3, Z}), Block::Stone);
+    EXPECT_EQ(world::block_at(w, {X + 3, Y + 2, Z}), Block::Dirt);
+
+    EXPECT_FALSE(world::set_block_by_game(w, {X, 1024, Z}, Block::Stone));
+    EXPECT_FALSE(world::set_block_by_game(w, {X, -61, Z}, Block::Stone));
+    EXPECT_FALSE(world::set_block_by_game(w, {1048577, Y, Z}, Block::Stone));
+}
+
 TEST_F(Hands, SlabsStairsAndTorches) {
     const struct {
         Slot item;

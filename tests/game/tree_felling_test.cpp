@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/stacks.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
@@ -149,6 +150,30 @@ TEST(TreeFelling, TheDreamerTopplesAtOnceWithoutDrops) {
     ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
     EXPECT_FALSE(f.g.hands.falling_trees.front().drops);
     EXPECT_TRUE(f.g.hands.loose_blocks.empty());  // no root drop either
+}
+
+// The surface roots by the stump come up with it, each with its own root drop; roots farther out
+// and other props stay.
+TEST(TreeFelling, TheStumpTakesTheSurfaceRootsNearIt) {
+    Felling f(0.3f, Hatchet);
+    const auto place = [&](uint16_t kind, int32_t index, float dx) {
+        const world::BlockPos id{kAreaX, kAreaZ, index};
+        world::place_ground_prop(f.w, {kind, id, {f.tree.x + dx, f.tree.y, f.tree.z}, 1.0f, true});
+        return id;
+    };
+    // The roots' ring ends at the root reach (at least 0.5 beyond the trunk's 0.3 + 0.35); the
+    // roots go out to 0.3 beyond it.
+    const float reach = world::tree_dimensions(f.tree.species).model_radius *
+                        world::tree_size_row(f.tree.size_class).width * f.tree.scale;
+    const float r_out = std::max(reach, 0.3f + 0.35f + 0.5f);
+    const world::BlockPos near = place(world::kExposedRootsKind, 1, -(r_out + 0.25f));
+    const world::BlockPos far = place(world::kExposedRootsKind, 2, -(r_out + 0.35f));
+    const world::BlockPos other = place(world::kExposedRootsKind - 1, 3, -0.8f);
+    topple_tree(f.g, f.w, f.tree.cell_x, f.tree.cell_z);
+    EXPECT_FALSE(world::ground_prop_at(f.w, near));
+    EXPECT_TRUE(world::ground_prop_at(f.w, far));
+    EXPECT_TRUE(world::ground_prop_at(f.w, other));
+    EXPECT_EQ(f.g.hands.loose_blocks.size(), 2u);  // the stump's root drop and the root's
 }
 
 TEST(TreeFelling, AFallenTreeSettlesAndLeavesItsPieces) {

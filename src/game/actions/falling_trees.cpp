@@ -7,14 +7,14 @@
 
 #include "base/num.h"
 #include "world/core/block.h"
+#include "world/gen/tree_layout.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
 namespace mf::game {
 
 float tree_height(const world::PlacedTree& tree) {
-    return world::tree_dimensions(tree.species).model_height * world::tree_size_row(tree.size_class).height *
-           tree.scale;
+    return world::placed_tree_height(tree);
 }
 
 glm::vec3 falling_trunk_point(const FallingTree& f, float fraction) {

@@ -9,7 +9,9 @@
 #include "world/biomes/block_items.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
+#include "world/trees/tree_species.h"
 
 namespace mf::game {
 namespace {
@@ -41,6 +43,14 @@ Slot aimed_item(const Game& game, const world::World& world) {
         return prop ? first_drop(
                           world::flora_prop_yield(flora_prop_layer(prop->entry), flora_prop_id(prop->entry)))
                     : kEmptyCell;
+    }
+    if (aim.tree.flag == 1) {
+        for (const world::PlacedTree& tree : world::tree_feed_of(world).standing) {
+            if (tree.cell_x != aim.tree.id[0] || tree.cell_z != aim.tree.id[1]) continue;
+            const world::TreeSpecies* row = world::tree_species_row(tree.species);
+            return row && row->display_name.find("irch") != std::string_view::npos ? item::Birch : item::Log;
+        }
+        return kEmptyCell;
     }
     if (aim.target_kind != 2) return kEmptyCell;
     const world::BlockPos cell = pick_pos_of(aim.cell);

@@ -512,4 +512,8 @@ void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTr
     }
 }
 
+float placed_tree_height(const PlacedTree& tree) {
+    return tree_dimensions(tree.species).model_height * tree_size_row(tree.size_class).height * tree.scale;
+}
+
 }  // namespace mf::world

@@ -119,6 +119,9 @@ bool tree_ground_ok(Biome biome, Block surface);
 // The substitute of a species when a young or smaller tree is wanted.
 uint8_t smaller_species(uint8_t species);
 
+// A tree's height in blocks: model height × the size row's height factor × scale.
+float placed_tree_height(const PlacedTree& tree);
+
 // Empties this thread's layout caches (they refill with identical values).
 void clear_tree_layout_caches();
 

@@ -105,6 +105,12 @@ std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPo
     return record_of(*p);
 }
 
+std::vector<GroundPropRecord> exposed_roots_near(const World& world, std::array<float, 3> point, float radius) {
+    std::vector<GroundPropRecord> roots = ground_props_within(world, point, radius);
+    std::erase_if(roots, [](const GroundPropRecord& p) { return p.kind != kExposedRootsKind; });
+    return roots;
+}
+
 std::vector<GroundPropRecord> ground_props_within(const World& world, std::array<float, 3> centre,
                                                   float radius) {
     std::vector<GroundPropRecord> out;

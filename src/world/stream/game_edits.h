@@ -61,6 +61,9 @@ std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPo
 // inclusive), in identity order.
 std::vector<GroundPropRecord> ground_props_within(const World& world, std::array<float, 3> centre,
                                                   float radius);
+// The standing "Exposed roots" props (kind 15) among those, which go with a felled tree's stump.
+inline constexpr uint16_t kExposedRootsKind = 15;
+std::vector<GroundPropRecord> exposed_roots_near(const World& world, std::array<float, 3> point, float radius);
 // Takes the standing prop out of the world for good (its identity joins the broken set) and
 // clears the struck marker on it.
 std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& id);

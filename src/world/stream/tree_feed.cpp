@@ -12,6 +12,7 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/tree_choice.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/saplings.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 #include "world/water/column.h"
@@ -115,7 +116,7 @@ int32_t tree_ground(TreeFeed& trees, const World& world, const PlacedTree& tree,
 PlacedTree sapling_instance(uint64_t seed, const Sapling& sapling) {
     const BlockPos& c = sapling.cell;
     const Column column = sample_column_cached(seed, c.x, c.z);
-    const auto stage = std::min(base::saturating_cast<uint32_t>(std::floor(4.0f * sapling.growth)), 4u);
+    const uint32_t stage = sapling_stage(sapling);
     const uint64_t h =
         base::splitmix64(seed ^ (widen(c.y) * 0xC4CEB9FE1A85EC53ull) ^ (widen(c.x) * 0x517CC1B727220A95ull) ^
                          (widen(c.z) * 0x9E3779B97F4A7C15ull) ^ 0x5A911E6ull);

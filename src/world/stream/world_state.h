@@ -28,6 +28,7 @@
 #include "world/stream/flora_feed.h"
 #include "world/stream/sea_decor_feed.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/saplings.h"
 #include "world/stream/ground_prop_cells.h"
 #include "world/stream/streaming.h"
 #include "world/stream/tree_feed.h"
@@ -125,6 +126,8 @@ struct WorldState {
     RiverLifeState river_life;
     std::vector<Sapling> saplings;
     bool saplings_changed = false;
+    float sapling_light_timer = 0.0f;  // seconds since the saplings' light was last measured
+    absl::flat_hash_map<TreeKey, TreeBend> bends;  // the crowns bent by the player, by tree key
     std::set<std::pair<int32_t, int32_t>> felled_trees;  // tree keys (x, z) felled; saved
     TreeFeed trees;  // the streamed trees: `trees.standing` are the world's live trees
     // The level each drawn tree was last given, written by the frame's tree stage.
