@@ -203,6 +203,18 @@ std::string english_memory_text(std::string_view key) {
     return std::string(key);
 }
 
+std::vector<std::string> gauge_lines(const std::vector<std::pair<std::string_view, uint64_t>>& gauges,
+                                     Translate translate) {
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : gauges) {
+        if (std::find(std::begin(cache_gauge_exclusions), std::end(cache_gauge_exclusions), name) !=
+            std::end(cache_gauge_exclusions))
+            continue;
+        lines.push_back(fmt::format("{} {}", translate(fmt::format("debug.gauge.{}", name)), value));
+    }
+    return lines;
+}
+
 std::vector<MemoryRow> memory_rows(const MemorySnapshot& s, Translate translate) {
     std::vector<MemoryRow> rows;
     const std::string heap =
@@ -220,13 +232,9 @@ std::vector<MemoryRow> memory_rows(const MemorySnapshot& s, Translate translate)
                                       translate("debug.mem.allocations")));
     }
     std::string caches;
-    for (const auto& [name, value] : s.gauges) {
-        if (std::find(std::begin(cache_gauge_exclusions), std::end(cache_gauge_exclusions), name) !=
-            std::end(cache_gauge_exclusions)) {
-            continue;
-        }
+    for (const std::string& line : gauge_lines(s.gauges, translate)) {
         if (!caches.empty()) caches += " · ";
-        caches += fmt::format("{} {}", translate(fmt::format("debug.gauge.{}", name)), value);
+        caches += line;
     }
     if (!caches.empty()) rows.emplace_back("debug.mem.caches", std::move(caches));
     return rows;

@@ -80,6 +80,11 @@ using Translate = std::string (*)(std::string_view key);
 // have no language table.
 std::string english_memory_text(std::string_view key);
 
+// One line per gauge, in list order: the translation of "debug.gauge." + name, a space, the value.
+// "chunks" and "chunks_pending" make none (the streaming card shows them).
+std::vector<std::string> gauge_lines(const std::vector<std::pair<std::string_view, uint64_t>>& gauges,
+                                     Translate translate = english_memory_text);
+
 using MemoryRow = std::pair<std::string, std::string>;  // message key, value text
 
 // The overlay's memory rows for a snapshot: "debug.memory", "debug.mem.vram", then

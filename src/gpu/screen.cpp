@@ -1,5 +1,6 @@
 #include "gpu/screen.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/log.h"
@@ -147,21 +148,43 @@ Result<void> make_frame_slots(Screen& screen, const rendu::Contexte& ctx) {
     std::array<VkCommandBuffer, 2> buffers{};
     r = vkAllocateCommandBuffers(ctx.device, &alloc, buffers.data());
     if (r != VK_SUCCESS) return fail(vk_error("frame command buffers", r));
-    for (size_t i = 0; i < 2; ++i) {
-        FrameSlot& slot = screen.frames[i];
-        slot.command_buffer = buffers[i];
-        VkSemaphoreCreateInfo sem_info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-        r = vkCreateSemaphore(ctx.device, &sem_info, nullptr, &slot.image_available);
-        if (r != VK_SUCCESS) return fail(vk_error("image-available semaphore", r));
-        VkFenceCreateInfo fence_info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-        fence_info.flags = VK_FENCE_CREATE_SIGNALED_BIT;
-        r = vkCreateFence(ctx.device, &fence_info, nullptr, &slot.in_flight);
-        if (r != VK_SUCCESS) return fail(vk_error("in-flight fence", r));
-    }
+    auto slots = create_frame_slot_sync(ctx.device, buffers);
+    if (!slots) return fail(std::move(slots.error()));
+    std::copy(slots->begin(), slots->end(), screen.frames.begin());
     return {};
 }
 
 }  // namespace
+
+Result<std::vector<FrameSlot>> create_frame_slot_sync(VkDevice device,
+                                                      std::span<const VkCommandBuffer> command_buffers) {
+    std::vector<FrameSlot> slots;
+    slots.reserve(command_buffers.size());
+    const auto drop_made = [&] {
+        for (const FrameSlot& s : slots) {
+            if (s.in_flight) vkDestroyFence(device, s.in_flight, nullptr);
+            if (s.acquired) vkDestroySemaphore(device, s.acquired, nullptr);
+        }
+    };
+    for (VkCommandBuffer buffer : command_buffers) {
+        FrameSlot& slot = slots.emplace_back();
+        slot.command_buffer = buffer;
+        const VkSemaphoreCreateInfo sem_info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+        VkResult r = vkCreateSemaphore(device, &sem_info, nullptr, &slot.acquired);
+        if (r != VK_SUCCESS) {
+            drop_made();
+            return fail(vk_error("image-acquired semaphore", r));
+        }
+        VkFenceCreateInfo fence_info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        fence_info.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+        r = vkCreateFence(device, &fence_info, nullptr, &slot.in_flight);
+        if (r != VK_SUCCESS) {
+            drop_made();
+            return fail(vk_error("in-flight fence", r));
+        }
+    }
+    return slots;
+}
 
 std::optional<VkSurfaceFormatKHR> choose_surface_format(std::span<const VkSurfaceFormatKHR> formats) {
     if (formats.empty()) return std::nullopt;
@@ -276,7 +299,7 @@ void destroy_screen(Screen& screen, const rendu::Contexte& ctx) {
     release_images(screen, ctx.device);
     for (FrameSlot& slot : screen.frames) {
         if (slot.in_flight) vkDestroyFence(ctx.device, slot.in_flight, nullptr);
-        if (slot.image_available) vkDestroySemaphore(ctx.device, slot.image_available, nullptr);
+        if (slot.acquired) vkDestroySemaphore(ctx.device, slot.acquired, nullptr);
         slot = {};
     }
     if (screen.command_pool) vkDestroyCommandPool(ctx.device, screen.command_pool, nullptr);
@@ -326,9 +349,8 @@ Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, 
     if (!waited) return fail(std::move(waited.error()));
     // The fence is reset only right before the submission, so a skipped frame leaves it signalled.
     uint32_t index = 0;
-    const VkResult r =
-        screen.swapchain_fns.acquire_next_image(ctx.device, screen.swapchain, kAcquireTimeoutNanos,
-                                                frame_slot.image_available, VK_NULL_HANDLE, &index);
+    const VkResult r = screen.swapchain_fns.acquire_next_image(
+        ctx.device, screen.swapchain, kAcquireTimeoutNanos, frame_slot.acquired, VK_NULL_HANDLE, &index);
     switch (classify_swap_result(r)) {
         case SwapOutcome::Go:
         case SwapOutcome::Suboptimal: {
@@ -370,7 +392,7 @@ Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, cons
     const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.waitSemaphoreCount = 1;
-    submit.pWaitSemaphores = &slot.image_available;
+    submit.pWaitSemaphores = &slot.acquired;
     submit.pWaitDstStageMask = &wait_stage;
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &frame.command_buffer;

@@ -21,11 +21,19 @@ struct Contexte;
 
 namespace mf::gpu {
 
+// One of the two slots a frame is recorded into: its command buffer, the binary semaphore the
+// image acquisition signals for it, and the fence its submission signals when the GPU is done.
 struct FrameSlot {
     VkCommandBuffer command_buffer = VK_NULL_HANDLE;
-    VkSemaphore image_available = VK_NULL_HANDLE;
+    VkSemaphore acquired = VK_NULL_HANDLE;
     VkFence in_flight = VK_NULL_HANDLE;
 };
+
+// One slot per command buffer, in order: a semaphore, then a fence made signalled so that the
+// first wait on the slot returns at once. The first creation that fails ends the work; what was
+// made before it is destroyed.
+Result<std::vector<FrameSlot>> create_frame_slot_sync(VkDevice device,
+                                                      std::span<const VkCommandBuffer> command_buffers);
 
 struct SwapImage {
     VkImage image = VK_NULL_HANDLE;  // owned by the swapchain

@@ -19,6 +19,8 @@
 #include "probe/view.h"
 #include "rendu/contexte.h"
 #include "world/gen/river_survey.h"
+#include "world/gen/sea_decor_survey.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -60,7 +62,6 @@ constexpr Missing kNotBuilt[] = {
     {"distance", "the distance scene"},
     {"lighting", "the lighting scene"},
     {"mining", "the mining survey"},
-    {"sea_decor", "the sea decoration survey"},
     {"pipeline_count", "the renderer's pipeline list"},
     {"late_pipelines", "the renderer's pipeline list"},
     {"waters", "the water survey"},
@@ -201,6 +202,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);
     report["audio"] = std::move(*sound);
+    // The sea decoration survey reads the generator of a Biomes world.
+    report["sea_decor"] = world::world_kind_of_seed(ctx.seed) == world::WorldKind::Biomes
+                              ? world::survey_sea_decor(ctx.seed)
+                              : skipped("the sea decoration survey needs a Biomes world");
     report["tripo"] = Value(std::move(*tripo));
     const Value doc(std::move(report));
     if (auto w = write_probe_report(ctx.out_dir, "report.json", doc); !w) return w;

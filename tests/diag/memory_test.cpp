@@ -86,6 +86,17 @@ TEST(MemoryRows, TwoOrThreeRowsInEnglish) {
     EXPECT_EQ(rows[0].second, "812 MiB · commit 950 MiB · heap n/a");
 }
 
+// The streaming gauges never make a line, wherever they sit; each other gauge gives its translated
+// label and its value, in list order.
+TEST(GaugeLines, StreamingGaugesSkippedOthersTranslatedInOrder) {
+    const std::vector<std::pair<std::string_view, uint64_t>> gauges{
+        {"chunks", 10}, {"debris", 7}, {"chunks_pending", 2}, {"meshes", 18446744073709551615ull}};
+    EXPECT_EQ(gauge_lines(gauges), (std::vector<std::string>{"debris 7", "meshes 18446744073709551615"}));
+    const Translate upper = [](std::string_view key) { return "<" + std::string(key) + ">"; };
+    EXPECT_EQ(gauge_lines({{"textures", 0}}, upper), (std::vector<std::string>{"<debug.gauge.textures> 0"}));
+    EXPECT_TRUE(gauge_lines({{"chunks", 1}, {"chunks_pending", 1}}).empty());
+}
+
 TEST(MemorySnapshot, LiveGpuBytesOnlyFromANonNegativeInteger) {
     const struct {
         std::string_view stats;

@@ -306,3 +306,32 @@ TEST(RecipeCatalogue, PlanksFromAnyWood) {
         planks->ingredients[0].items,
         (std::vector<mf::game::Slot>{mf::game::item::Log, mf::game::item::Timber, mf::game::item::Birch}));
 }
+
+// Book rows of grid recipes: a repeated entry counts up, Log and Charcoal list their stand-ins in
+// item order, items without a recipe give no row, and each output falls in its category.
+TEST(RecipeRows, IngredientsCountedStandInsAndCategories) {
+    using namespace mf::game;
+    using namespace mf::game::item;
+    const std::vector<Slot> items{Torch, Stone, Hatchet, Lantern};
+    const std::vector<CatalogueRecipe> rows = recipe_rows(items);
+    ASSERT_EQ(rows.size(), 3u);  // Stone has no recipe
+    EXPECT_EQ(rows[0].output, Torch);
+    ASSERT_EQ(rows[0].ingredients.size(), 2u);
+    EXPECT_EQ(rows[0].ingredients[1].items, (std::vector<Slot>{CoalOre, Charcoal}));
+    EXPECT_EQ(rows[0].category, 5);
+    EXPECT_EQ(rows[1].output, Hatchet);  // stone, stone, planks, planks
+    ASSERT_EQ(rows[1].ingredients.size(), 2u);
+    EXPECT_EQ(rows[1].ingredients[0].items, (std::vector<Slot>{Stone}));
+    EXPECT_EQ(rows[1].ingredients[0].amount, 2);
+    EXPECT_EQ(rows[1].ingredients[1].amount, 2);
+    EXPECT_EQ(rows[1].category, 1);
+    EXPECT_EQ(rows[2].ingredients[0].items, (std::vector<Slot>{Log, Timber, Birch}));
+    EXPECT_TRUE(recipe_rows(std::vector<Slot>{}).empty());
+
+    const std::pair<Slot, uint8_t> categories[] = {
+        {Bread, 4}, {CookedPork, 4}, {Glowcap, 4},    {Terracotta, 3}, {item::Workbench, 3},
+        {Arrow, 2}, {Galleon, 6},    {SkyRocket, 6},  {Bucket, 1},     {Lantern, 5},
+        {Brick, 7}, {IronIngot, 7},  {SignalFlare, 7}};
+    for (const auto& [out, category] : categories)
+        EXPECT_EQ(recipe_category(out), category) << slot_name(out);
+}

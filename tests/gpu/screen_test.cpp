@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,42 @@ TEST(FramePacing, FenceWaitLogsEveryFiveSecondsAndGivesUpAtTwenty) {
     EXPECT_FALSE(wait_fence_steps([] { return VK_ERROR_DEVICE_LOST; }));
     EXPECT_TRUE(captured().empty());
     base::set_log_sink(nullptr);
+}
+
+}  // namespace
+}  // namespace mf::gpu
+
+namespace mf::gpu {
+namespace {
+
+// Each command buffer gets its own semaphore and a fence that is already signalled, so the first
+// frame on either slot does not wait; no buffers, no objects.
+TEST(FrameSlots, OnePairPerBufferInOrderWithSignalledFences) {
+    auto ctx = rendu::create_vulkan_context(true, {}, {});
+    ASSERT_TRUE(ctx) << ctx.error().chain();
+    const VkDevice device = (*ctx)->device;
+    const std::array<VkCommandBuffer, 2> buffers{reinterpret_cast<VkCommandBuffer>(uintptr_t{0x10}),
+                                                 reinterpret_cast<VkCommandBuffer>(uintptr_t{0x20})};
+    auto slots = create_frame_slot_sync(device, buffers);
+    ASSERT_TRUE(slots) << slots.error().chain();
+    ASSERT_EQ(slots->size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const FrameSlot& s = (*slots)[i];
+        EXPECT_EQ(s.command_buffer, buffers[i]);
+        ASSERT_NE(s.acquired, VK_NULL_HANDLE);
+        ASSERT_NE(s.in_flight, VK_NULL_HANDLE);
+        EXPECT_EQ(vkGetFenceStatus(device, s.in_flight), VK_SUCCESS);
+        EXPECT_EQ(vkWaitForFences(device, 1, &s.in_flight, VK_TRUE, 0), VK_SUCCESS);
+    }
+    EXPECT_NE((*slots)[0].acquired, (*slots)[1].acquired);
+    EXPECT_NE((*slots)[0].in_flight, (*slots)[1].in_flight);
+    for (const FrameSlot& s : *slots) {
+        vkDestroyFence(device, s.in_flight, nullptr);
+        vkDestroySemaphore(device, s.acquired, nullptr);
+    }
+    auto none = create_frame_slot_sync(device, {});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
 }
 
 }  // namespace

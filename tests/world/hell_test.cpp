@@ -12,6 +12,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_generator.h"
 #include "world/hell/hell_flora.h"
+#include "world/hell/hell_flora_survey.h"
 #include "world/hell/hell_land.h"
 #include "world/hell/hell_map.h"
 #include "world/hell/hell_relief.h"
@@ -555,6 +556,42 @@ TEST(HellFlora, SameCellSameProps) {
         EXPECT_EQ(a[i].x, b[i].x);
         EXPECT_EQ(a[i].y, b[i].y);
     }
+}
+
+// The flora section of the Hell survey over the 5 x 5 cells around the cell of block (-1, 13),
+// which is cell (-1, 1): every prop of those cells counted once, by species, hanging or on a span's
+// deck, and the density over a 60-block square.
+TEST(HellFloraSurvey, CountsTheCellsAroundTheCentre) {
+    const uint64_t seed = kHellTestSeed;
+    register_world_kind(seed, WorldKind::Hell);
+    const base::json::Value v = survey_hell_flora(seed, -1, 13, 2);
+    uint64_t props = 0, hanging = 0, on_decks = 0;
+    for (int32_t cz = -1; cz <= 3; ++cz)
+        for (int32_t cx = -3; cx <= 1; ++cx)
+            for (const FloraProp& p : hell_flora_at(seed, cx, cz)) {
+                ++props;
+                hanging += p.hanging;
+                const HellColumn c = hell_column(seed, int32_t(std::floor(p.x)), int32_t(std::floor(p.z)));
+                on_decks += !p.hanging && c.has_span == 1 && c.span_top == p.level;
+            }
+    ASSERT_GT(props, 0u);
+    EXPECT_EQ(*v.find("props"), base::json::Value(props));
+    EXPECT_EQ(*v.find("hanging"), base::json::Value(hanging));
+    EXPECT_EQ(*v.find("on_decks"), base::json::Value(on_decks));
+    EXPECT_EQ(*v.find("per_km2"), base::json::Value(std::round(double(props) * 1e6 / 3600.0)));
+    uint64_t by_species = 0;
+    for (const auto& [id, n] : *v.find("by_species")->as_object()) {
+        const uint64_t* count = std::get_if<uint64_t>(&n.data);
+        ASSERT_NE(count, nullptr) << id;
+        EXPECT_GT(*count, 0u) << id;
+        by_species += *count;
+    }
+    EXPECT_EQ(by_species, props);
+    uint64_t baked = 0;
+    for (const FloraPropEntry& e : flora_catalogue())
+        baked += !e.hell_weights.empty();
+    EXPECT_EQ(*v.find("species_baked"), base::json::Value(baked));
+    EXPECT_EQ(*survey_hell_flora(seed, 0, 0, -1).find("props"), base::json::Value(uint64_t{0}));
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/num.h"
+#include "base/panic.h"
 #include "surveys/waterfall_probe.h"
 #include "world/core/noise.h"
 #include "world/core/vertex.h"
@@ -347,6 +350,50 @@ TEST(PlungePool, PoolAlwaysAndSprayFromADropOfThree) {
     }
 }
 
+// A fall without a landing search (no pool) stands its spray at the computed reach: flow along +x,
+// width 1, drop 10, landing at the origin. The sheets are 7.5 wide, 1.875 downstream of the
+// landing and about 4.356 high; the foam squares have half-sizes 4.65, 3.75 and 2.85.
+TEST(PlungePool, SprayAndFoamSizesOfATenBlockDrop) {
+    const ColumnSampler flat = [](int32_t, int32_t) { return dry_column(0); };
+    Waterfall f = fall_of(0.4f, 10, 0);
+    f.pool_radius = 0.0f;
+    const float reach = std::sqrt(2.0f * 10.0f / 9.81f) * 2.2f + 0.35f;
+    MeshBuffers mesh;
+    waterfall_plunge_mesh(flat, mesh, f, 1.0f, -reach, 0.0f);
+    ASSERT_EQ(mesh.vertices.size(), 28u);  // no pool: four sheets and three foam squares
+    const auto& v = mesh.vertices;
+    const float h = (0.4f * (1.0f / 6.0f + 0.35f) + 0.6f) * 5.4f;
+    EXPECT_NEAR(h, 4.356f, 1e-3f);
+    // The first sheet runs across the flow and faces back up it.
+    EXPECT_NEAR(v[0].x, 1.875f, 1e-4f);
+    EXPECT_NEAR(v[0].z, -3.75f, 1e-4f);
+    EXPECT_NEAR(v[1].z, 3.75f, 1e-4f);
+    EXPECT_NEAR(v[2].y, h, 1e-4f);
+    EXPECT_FLOAT_EQ(v[0].nx, -1.0f);
+    EXPECT_FLOAT_EQ(v[0].ny, 0.0f);
+    EXPECT_NEAR(v[0].value, h, 1e-4f);
+    // The third sheet runs along the flow.
+    EXPECT_NEAR(v[8].x, 1.875f + 3.75f, 1e-4f);
+    EXPECT_NEAR(v[9].x, 1.875f - 3.75f, 1e-4f);
+    const float halves[] = {4.65f, 3.75f, 2.85f};
+    const float heights[] = {0.823f, 1.694f, 2.827f};
+    for (int j = 0; j < 3; ++j) {
+        const auto& c = v[16 + 4 * j];
+        EXPECT_NEAR(c.x, 1.875f - halves[j], 1e-4f) << j;
+        EXPECT_NEAR(c.z, -halves[j], 1e-4f) << j;
+        EXPECT_NEAR(c.y, heights[j], 1e-3f) << j;
+        EXPECT_FLOAT_EQ(c.ny, 1.0f);
+        EXPECT_EQ(c.tile, 28u);
+    }
+    // A fall of 200 clamps the height to 26·a and the width term to 80.
+    MeshBuffers high;
+    waterfall_plunge_mesh(flat, high, fall_of(0.4f, 200, 0), 1.0f, -reach, 0.0f);
+    const auto& hv = high.vertices;
+    const std::size_t s0 = hv.size() - 28;
+    EXPECT_NEAR(hv[s0 + 2].y - hv[s0].y, 26.0f * (0.4f * (1.0f / 6.0f + 0.35f) + 0.6f), 1e-3f);
+    EXPECT_NEAR(std::hypot(hv[s0 + 1].x - hv[s0].x, hv[s0 + 1].z - hv[s0].z), 0.25f * 80.0f + 5.0f, 1e-3f);
+}
+
 // The probe keeps the highest crevasse fall in the nine chunk squares around the nearest
 // crossing that has any; without crossings (a negative half-size) it finds none.
 TEST(WaterfallProbe, HighestCrevasseFallAroundTheNearestCrossing) {
@@ -449,6 +496,79 @@ TEST(SurveyRows, WaveOpennessOrdersPointsAsTheirDrawnOpenness) {
     }
     EXPECT_GT(less, 0);
     EXPECT_GT(equal, static_cast<int>(points.size()));
+}
+
+// Prop densities per woodland zone: in key order, a zero area counted as 0.001 ha (a NaN one
+// too), an infinite area written as null with densities of 0; a counted zone without an area
+// stops the survey.
+TEST(SurveyRows, ZonePropDensities) {
+    using base::json::Value;
+    const std::map<std::string, ZonePropTally> tallies{
+        {"open", {3, 1}}, {"deep", {2, 0}}, {"edge", {4, 2}}, {"lost", {1, 1}}};
+    const std::map<std::string, float> areas{{"open", 0.0f},
+                                             {"deep", std::numeric_limits<float>::infinity()},
+                                             {"edge", 0.5f},
+                                             {"lost", std::numeric_limits<float>::quiet_NaN()}};
+    std::vector<std::pair<std::string, Value>> rows;
+    zone_density_rows(tallies, areas, rows);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].first, "deep");
+    EXPECT_EQ(rows[1].first, "edge");
+    EXPECT_EQ(rows[3].first, "open");
+    EXPECT_EQ(*rows[0].second.find("hectares"), Value(nullptr));
+    EXPECT_EQ(*rows[0].second.find("props_per_ha"), Value(0.0));
+    EXPECT_EQ(*rows[1].second.find("props_per_ha"), Value(8.0));
+    EXPECT_EQ(*rows[1].second.find("surf_props_per_ha"), Value(4.0));
+    EXPECT_EQ(*rows[2].second.find("hectares"), Value(double(0.001f)));
+    EXPECT_EQ(*rows[3].second.find("hectares"), Value(double(0.001f)));
+    EXPECT_EQ(*rows[3].second.find("props_per_ha"), Value(double(3.0f / 0.001f)));
+    EXPECT_EQ(*rows[3].second.find("surf_props_per_ha"), Value(double(1.0f / 0.001f)));
+
+    std::vector<std::pair<std::string, Value>> none;
+    EXPECT_THROW(zone_density_rows(tallies, {{"open", 1.0f}}, none), Panic);
+}
+
+// Sampling work goes by whole rows: 10 rows on 4 threads are runs of 3 with a last run of 1; a
+// 10-pixel preview on its 8 bands is five runs of 2. Bins count lo <= v < hi.
+TEST(RiverPlanningHelpers, RowRunsAndBins) {
+    using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(row_runs(10, 4), (Runs{{0, 3}, {3, 3}, {6, 3}, {9, 1}}));
+    EXPECT_EQ(row_runs(10, 8), (Runs{{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}}));
+    EXPECT_EQ(row_runs(1, 8), (Runs{{0, 1}}));
+    EXPECT_TRUE(row_runs(0, 3).empty());
+
+    const std::vector<float> edges{0.0f, 1.0f, 2.0f};
+    const std::vector<float> values{0.0f, 0.5f, 1.0f, 1.5f, 2.0f};
+    EXPECT_EQ(bin_counts(edges, values), (std::vector<uint32_t>{2, 2}));
+    EXPECT_TRUE(bin_counts(std::vector<float>{1.0f}, values).empty());
+}
+
+// The grid sampler gives the same grids on one thread as on several, and the preview the same
+// pixels as the plan image it paints under.
+TEST(RiverPlanningHelpers, SamplersDoNotDependOnTheirThreads) {
+    const uint64_t seed = 42;
+    const std::optional<RiverRegion> region = river_region_of_hit(island_at(seed, 0.0f, 0.0f));
+    ASSERT_TRUE(region);
+    const std::size_t n = 24;
+    const float x0 = -192.0f, z0 = -192.0f;
+    std::vector<float> h1(n * n, -1.0f), w1(n * n, -1.0f), h5 = h1, w5 = w1;
+    sample_island_grid(seed, x0, z0, n, 1, region->key, h1, w1);
+    sample_island_grid(seed, x0, z0, n, 5, region->key, h5, w5);
+    EXPECT_EQ(h1, h5);
+    EXPECT_EQ(w1, w5);
+    EXPECT_TRUE(std::any_of(h1.begin(), h1.end(), [](float h) { return h != -1.0f; }));
+    for (std::size_t k = 0; k < n * n; ++k) {
+        if (h1[k] == -1.0f) {
+            EXPECT_EQ(w1[k], -1.0f);
+        } else {
+            EXPECT_GE(w1[k], 0.3f);
+        }
+    }
+
+    std::vector<uint8_t> a(10 * 10 * 3, 1), b(10 * 10 * 3, 2);
+    render_river_preview(seed, 10, 8, 40, a);
+    render_river_preview(seed, 10, 8, 40, b);
+    EXPECT_EQ(a, b);
 }
 
 }  // namespace

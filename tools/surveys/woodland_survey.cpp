@@ -20,15 +20,6 @@ using base::json::Value;
 
 constexpr int32_t kStep = 2;
 
-struct PropCounts {
-    uint64_t props = 0;
-    uint64_t surface = 0;
-};
-
-Value finite_or_null(float v) {
-    return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
-}
-
 bool wooded(Biome biome) {
     switch (biome.kind) {
         case BiomeKind::Forest:
@@ -59,7 +50,7 @@ std::string woodland_layer(float weight) {
 
 Value survey_woodland_density(uint64_t seed, int32_t x, int32_t z, int32_t half_extent) {
     std::map<std::string, float> prop_area;
-    std::map<std::string, PropCounts> prop_counts;
+    std::map<std::string, ZonePropTally> prop_counts;
     for (int32_t tz = base::floor_div(z - half_extent, kGroundPropTile);
          tz <= base::floor_div(z + half_extent, kGroundPropTile); tz += kStep) {
         for (int32_t tx = base::floor_div(x - half_extent, kGroundPropTile);
@@ -67,7 +58,7 @@ Value survey_woodland_density(uint64_t seed, int32_t x, int32_t z, int32_t half_
             const Column col = sample_column_cached(seed, kGroundPropTile * tx + 6, kGroundPropTile * tz + 6);
             const std::string zone = biome_debug(col.biome);
             prop_area[zone] += 0.0144f;
-            PropCounts& counts = prop_counts[zone];
+            ZonePropTally& counts = prop_counts[zone];
             for (const GroundProp& p : place_ground_props(seed, tx, tz)) {
                 counts.props += 1;
                 if (p.kind >= 41) counts.surface += 1;
@@ -102,14 +93,10 @@ Value survey_woodland_density(uint64_t seed, int32_t x, int32_t z, int32_t half_
     }
 
     Value::Object props_by_ecozone;
-    for (const auto& [zone, counts] : prop_counts) {
-        const float ha = std::max(prop_area[zone], 0.001f);
-        Value::Object row;
-        row["hectares"] = finite_or_null(ha);
-        row["props_per_ha"] = finite_or_null(static_cast<float>(counts.props) / ha);
-        row["surf_props_per_ha"] = finite_or_null(static_cast<float>(counts.surface) / ha);
-        props_by_ecozone[zone] = Value(std::move(row));
-    }
+    std::vector<std::pair<std::string, Value>> prop_rows;
+    zone_density_rows(prop_counts, prop_area, prop_rows);
+    for (auto& [zone, row] : prop_rows)
+        props_by_ecozone[zone] = std::move(row);
     Value::Object trees_by_ecozone;
     woodland_density_rows(trees, trees_by_ecozone);
     Value::Object out;

@@ -25,6 +25,8 @@
 //   worldtool rivers --seed S --out plan.png [--radius R] [--survey]     (hydrology plan; report as JSON)
 //   worldtool towns --seed S [--cities] [--radius R]                     (town plan and structure sites)
 //   worldtool woodland --seed S [--x X --z Z]                            (woodland density survey, JSON)
+//   worldtool sea-decor --seed S                                         (sea decoration survey, JSON)
+//   worldtool hell-flora --seed S [--x X --z Z] [--radius R]             (Hell flora survey, JSON)
 //   worldtool props --seed S [--x X --y Y --z Z] [--kind K] [--list N]   (ground and cave props streamed)
 //   worldtool trees --seed S [--x X --z Z] [--radius R] [--list N]       (trees around a point, by species)
 //   worldtool trees --seed S --lod [--x X --z Z] [--radius R] [--seconds T] [--speed V]
@@ -62,6 +64,7 @@
 #include "relief_tools.h"
 #include "relief_view.h"
 #include "render_view.h"
+#include "survey_tools.h"
 #include "surveys/waterfall_probe.h"
 #include "surveys/waters_survey.h"
 #include "towns_tools.h"
@@ -497,6 +500,17 @@ int run_tool(int argc, char** argv) {
     woodland->add_option("--seed", prop_seed, "Biomes world seed")->required();
     woodland->add_option("--x", prop_x, "Spot x")->check(CLI::Range(-1000000, 1000000));
     woodland->add_option("--z", prop_z, "Spot z")->check(CLI::Range(-1000000, 1000000));
+    CLI::App* sea_decor =
+        app.add_subcommand("sea-decor", "The sea decoration survey of a Biomes world, as JSON");
+    sea_decor->add_option("--seed", prop_seed, "Biomes world seed")->required();
+    int32_t hell_radius = 10;
+    CLI::App* hell_flora =
+        app.add_subcommand("hell-flora", "The Hell flora survey of a square of flora cells, as JSON");
+    hell_flora->add_option("--seed", prop_seed, "Hell world seed")->required();
+    hell_flora->add_option("--x", prop_x, "Centre x")->check(CLI::Range(-1000000, 1000000));
+    hell_flora->add_option("--z", prop_z, "Centre z")->check(CLI::Range(-1000000, 1000000));
+    hell_flora->add_option("--radius", hell_radius, "Flora cells out from the centre")
+        ->check(CLI::Range(0, 200));
     CLI::App* props = app.add_subcommand("props", "The ground props, cave props and sea decoration streaming keeps around a point");
     props->add_option("--seed", prop_seed, "World seed")->required();
     props->add_option("--x", prop_x, "Point x")->check(CLI::Range(-1000000, 1000000));
@@ -536,6 +550,8 @@ int run_tool(int argc, char** argv) {
     }
     if (towns->parsed()) return mf::tools::run_towns(town_seed, town_cities, town_radius);
     if (woodland->parsed()) return mf::tools::run_woodland(prop_seed, prop_x, prop_z);
+    if (sea_decor->parsed()) return mf::tools::run_sea_decor(prop_seed);
+    if (hell_flora->parsed()) return mf::tools::run_hell_flora(prop_seed, prop_x, prop_z, hell_radius);
     if (props->parsed())
         return mf::tools::run_props(prop_seed, kind_named(prop_kind), static_cast<float>(prop_x), prop_y,
                                     static_cast<float>(prop_z), prop_list);

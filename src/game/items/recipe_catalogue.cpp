@@ -5,20 +5,21 @@
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
-#include "game/items/pack_sort.h"
 #include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {
 
-// What a grid entry accepts, as the grid's own substitutions allow.
+// What a grid entry accepts, in item order, as the grid's own substitutions allow.
 std::vector<Slot> accepted(Slot entry) {
     if (entry == item::Log) return {item::Log, item::Timber, item::Birch};
-    if (entry == item::Charcoal) return {item::Charcoal, item::CoalOre};
+    if (entry == item::Charcoal) return {item::CoalOre, item::Charcoal};
     return {entry};
 }
 
-uint8_t category_of(Slot out) {
+}  // namespace
+
+uint8_t recipe_category(Slot out) {
     using namespace item;
     switch (out) {
         case Hatchet:
@@ -28,60 +29,93 @@ uint8_t category_of(Slot out) {
         case DiamondPickaxe:
         case Bucket:
             return 1;
+        case Sword:
+        case Warhammer:
+        case Spear:
+        case Bow:
+        case Arrow:
+            return 2;
         case Planks:
-        case item::Workbench:
-        case item::Furnace:
         case Glass:
-        case Brick:
+        case Terracotta:
+        case item::Furnace:
+        case item::Workbench:
             return 3;
+        case Berries:
+        case Fish:
+        case Mushroom:
+        case RawMutton:
+        case CookedMutton:
+        case RawVenison:
+        case CookedVenison:
+        case RawPork:
+        case CookedPork:
+        case RawBearMeat:
+        case CookedBearMeat:
+        case RawRabbit:
+        case CookedRabbit:
+        case RottenFlesh:
+        case SpiderEye:
+        case CookedFish:
+        case RawPoultry:
+        case CookedPoultry:
+        case Bread:
+        case Glowcap:
+            return 4;
         case Lantern:
         case Torch:
-        case SignalFlare:
             return 5;
         case Rowboat:
+        case SkyRocket:
         case Sloop:
         case Cog:
         case Galleon:
-        case SkyRocket:
             return 6;
         default:
-            break;
+            return 7;
     }
-    if (out == Warhammer || out == Spear || out == Bow || out == Arrow || arsenal_weapon(out) ||
-        (out >= kFirstAmmo && out <= kLastAmmo))
-        return 2;
-    if (pack_sort_group(out) == 3) return 4;
-    return 7;
 }
 
-CatalogueRecipe from_grid(const Recipe& r) {
+CatalogueRecipe recipe_row(const Recipe& r) {
     CatalogueRecipe c;
+    std::vector<Slot> codes;  // the grid entry each ingredient came from
     for (Slot e : r.ingredients) {
         if (e == kEmptyHand) continue;
-        auto it = std::find_if(c.ingredients.begin(), c.ingredients.end(),
-                               [&](const Ingredient& i) { return i.items.front() == e; });
-        if (it == c.ingredients.end())
+        const auto it = std::find(codes.begin(), codes.end(), e);
+        if (it == codes.end()) {
+            codes.push_back(e);
             c.ingredients.push_back({accepted(e), 1});
-        else
-            ++it->amount;
+        } else {
+            ++c.ingredients[size_t(it - codes.begin())].amount;
+        }
     }
     c.output = r.output;
     c.amount = r.made;
     c.station = (r.station & kWorkbenchStation) ? 1 : (r.station & kFurnaceStation) ? 2 : 0;
-    c.category = category_of(r.output);
+    c.category = recipe_category(r.output);
     return c;
 }
 
+std::vector<CatalogueRecipe> recipe_rows(std::span<const Slot> items) {
+    std::vector<CatalogueRecipe> rows;
+    for (Slot i : items)
+        if (const auto r = recipe_for(i)) rows.push_back(recipe_row(*r));
+    return rows;
+}
+
+namespace {
+
 std::vector<CatalogueRecipe> build() {
-    std::vector<CatalogueRecipe> list;
+    std::vector<Slot> outputs;
     for (const Recipe& row : recipe_table())
-        if (const auto r = recipe_for(row.output)) list.push_back(from_grid(*r));
+        outputs.push_back(row.output);
     for (const ArsenalWeapon& w : arsenal_weapons())
-        if (const auto r = recipe_for(w.slot)) list.push_back(from_grid(*r));
-    CatalogueRecipe repair = from_grid({item::Rowboat,
-                                        1,
-                                        {item::DamagedRowboat, item::Planks, item::Planks, kEmptyHand},
-                                        kWorkbenchStation});
+        outputs.push_back(w.slot);
+    std::vector<CatalogueRecipe> list = recipe_rows(outputs);
+    CatalogueRecipe repair = recipe_row({item::Rowboat,
+                                         1,
+                                         {item::DamagedRowboat, item::Planks, item::Planks, kEmptyHand},
+                                         kWorkbenchStation});
     repair.kind = RecipeKind::Repair;
     list.push_back(std::move(repair));
     // Furnace recipes: one per product, every input that makes it accepted, any fuel burning it.
@@ -104,7 +138,7 @@ std::vector<CatalogueRecipe> build() {
         c.output = out;
         c.station = 2;
         c.kind = RecipeKind::Smelt;
-        c.category = category_of(out);
+        c.category = recipe_category(out);
         list.push_back(std::move(c));
     }
     return list;

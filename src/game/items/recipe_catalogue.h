@@ -27,6 +27,17 @@ struct CatalogueRecipe {
     uint8_t category = 7;
 };
 
+struct Recipe;
+
+// The book category of an output item (1 to 7; 7 for every item no other category names).
+uint8_t recipe_category(Slot output);
+// One book row of a grid recipe: each distinct grid entry once, in order of first appearance,
+// counted, with the items that may stand in for it (Log: Log, Timber, Birch; Charcoal: CoalOre,
+// Charcoal).
+CatalogueRecipe recipe_row(const Recipe& recipe);
+// The rows of the listed items that have a recipe, in list order.
+std::vector<CatalogueRecipe> recipe_rows(std::span<const Slot> items);
+
 // The whole list, indexed by recipe number; built on first use.
 std::span<const CatalogueRecipe> recipe_catalogue();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/files.h"
@@ -14,6 +15,14 @@
 #include "world/gen/waves.h"
 
 namespace mf::world {
+
+std::vector<uint32_t> bin_counts(std::span<const float> edges, std::span<const float> values) {
+    std::vector<uint32_t> counts(edges.size() < 2 ? 0 : edges.size() - 1, 0);
+    for (std::size_t b = 0; b < counts.size(); ++b)
+        counts[b] = static_cast<uint32_t>(std::count_if(
+            values.begin(), values.end(), [&](float v) { return edges[b] <= v && v < edges[b + 1]; }));
+    return counts;
+}
 namespace {
 
 using base::json::Value;
@@ -33,19 +42,18 @@ Value length_bins(const std::vector<float>& values) {
     static constexpr std::array<float, 7> kEdges{0.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 1.0e9f};
     static constexpr std::array<const char*, 6> kNames{"0-250",     "250-500",   "500-1000",
                                                        "1000-2000", "2000-4000", "4000+"};
+    const std::vector<uint32_t> counts = bin_counts(kEdges, values);
     Value::Object o;
-    for (std::size_t b = 0; b < kNames.size(); ++b) {
-        const auto n = std::count_if(values.begin(), values.end(),
-                                     [&](float v) { return kEdges[b] <= v && v < kEdges[b + 1]; });
-        o[kNames[b]] = Value(static_cast<int64_t>(n));
-    }
+    for (std::size_t b = 0; b < kNames.size(); ++b)
+        o[kNames[b]] = Value(static_cast<int64_t>(counts[b]));
     return Value(std::move(o));
 }
 
-void paint_rows(uint64_t seed, int32_t r, int32_t side, int32_t row0, int32_t row1, uint8_t* rgb) {
+void paint_rows(uint64_t seed, int32_t scale, int32_t r, int32_t side, int32_t row0, int32_t row1,
+                uint8_t* rgb) {
     for (int32_t py = row0; py < row1; ++py) {
         for (int32_t px = 0; px < side; ++px) {
-            const Column c = sample_column_cached(seed, px * 8 - r, r - py * 8);
+            const Column c = sample_column_cached(seed, px * scale - r, r - py * scale);
             std::array<int32_t, 3> colour{};
             if (c.water_level < 4 && c.height < 3) {
                 colour = {30, 70, 120};
@@ -266,22 +274,27 @@ Value survey_rivers(uint64_t seed) {
     return Value(std::move(o));
 }
 
-RiverPlanImage draw_river_map(uint64_t seed, int32_t r) {
-    RiverPlanImage img;
-    img.side = std::max(0, (2 * r) / 8);
-    img.rgb.assign(static_cast<std::size_t>(img.side) * img.side * 3, 0);
-    const int32_t band = (img.side + 7) / 8;
+void render_river_preview(uint64_t seed, int32_t w, int32_t scale, int32_t half_extent,
+                          std::span<uint8_t> pixels) {
+    if (w <= 0 || pixels.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(w) * 3) return;
     std::vector<JoinHandle<void>> painters;
-    for (int32_t row0 = 0; band > 0 && row0 < img.side; row0 += band) {
-        const int32_t row1 = std::min(img.side, row0 + band);
-        auto t = spawn_named("river-map", [seed, r, side = img.side, row0, row1, rgb = img.rgb.data()] {
-            paint_rows(seed, r, side, row0, row1, rgb);
+    for (const auto& [row0, rows] : row_runs(static_cast<std::size_t>(w), 8)) {
+        auto t = spawn_named("river-map", [seed, scale, half_extent, w, row0, rows, rgb = pixels.data()] {
+            paint_rows(seed, scale, half_extent, w, static_cast<int32_t>(row0),
+                       static_cast<int32_t>(row0 + rows), rgb);
         });
         if (!t) panic("failed to spawn thread");
         painters.push_back(std::move(*t));
     }
     for (auto& t : painters)
         if (!t.join()) panic("river map painter failed");
+}
+
+RiverPlanImage draw_river_map(uint64_t seed, int32_t r) {
+    RiverPlanImage img;
+    img.side = std::max(0, (2 * r) / 8);
+    img.rgb.assign(static_cast<std::size_t>(img.side) * img.side * 3, 0);
+    render_river_preview(seed, img.side, 8, r, img.rgb);
 
     for (const RiverRegion& region : river_regions_near_origin(seed, r)) {
         const SharedRiverNetwork net = river_network(seed, region);
@@ -362,6 +375,21 @@ void woodland_density_rows(const std::map<std::string, WoodlandAccumulator>& are
         row["main_per_ha"] = finite_or_null(m / a.hectares);
         row["extra_per_ha"] = finite_or_null(e / a.hectares);
         out[name] = Value(std::move(row));
+    }
+}
+
+void zone_density_rows(const std::map<std::string, ZonePropTally>& tallies,
+                       const std::map<std::string, float>& areas,
+                       std::vector<std::pair<std::string, Value>>& rows) {
+    for (const auto& [zone, tally] : tallies) {
+        const auto area = areas.find(zone);
+        if (area == areas.end()) panic("woodland zone " + zone + " was counted but has no area");
+        const float ha = std::fmax(area->second, 0.001f);
+        Value::Object row;
+        row["hectares"] = ha == std::numeric_limits<float>::infinity() ? Value(nullptr) : Value(double(ha));
+        row["props_per_ha"] = finite_or_null(static_cast<float>(tally.props) / ha);
+        row["surf_props_per_ha"] = finite_or_null(static_cast<float>(tally.surface) / ha);
+        rows.emplace_back(zone, Value(std::move(row)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +36,17 @@ struct RiverPlanImage {
     std::vector<uint8_t> rgb;  // row by row
 };
 RiverPlanImage draw_river_map(uint64_t seed, int32_t r);
+// The terrain under the plan into w×w RGB pixels: pixel (i, j) shows the column at
+// (i·scale − e, e − j·scale) as sea, river, other inland water or land shaded by height; bands of
+// ceil(w/8) rows on their own threads.
+void render_river_preview(uint64_t seed, int32_t w, int32_t scale, int32_t half_extent,
+                          std::span<uint8_t> pixels);
 Result<void> write_river_map(uint64_t seed, int32_t r, const std::filesystem::path& path);
 
 // ---- Survey rows ----
+
+// For each pair of consecutive edges (lo, hi), how many values v have lo ≤ v < hi.
+std::vector<uint32_t> bin_counts(std::span<const float> edges, std::span<const float> values);
 
 // The look of a body of water, 0..15.
 inline constexpr std::array<const char*, 16> kWaterStyleNames{
@@ -61,6 +70,18 @@ struct WoodlandAccumulator {
 };
 void woodland_density_rows(const std::map<std::string, WoodlandAccumulator>& areas,
                            base::json::Value::Object& out);
+
+// Ground props and surface props counted in one woodland zone.
+struct ZonePropTally {
+    uint64_t props = 0;
+    uint64_t surface = 0;
+};
+// One row per tallied zone, in key order: "hectares" (the zone's area, at least 0.001),
+// "props_per_ha" and "surf_props_per_ha"; a value that is not finite is null. A tallied zone
+// without an area is a broken invariant.
+void zone_density_rows(const std::map<std::string, ZonePropTally>& tallies,
+                       const std::map<std::string, float>& areas,
+                       std::vector<std::pair<std::string, base::json::Value>>& rows);
 
 // Orders sea positions by their open-water fetch, read bilinearly from the 8 m lattice and
 // rounded to 1/512.

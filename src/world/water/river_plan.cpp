@@ -507,6 +507,51 @@ std::pair<bool, float> pre_river_height(uint64_t seed, int32_t x, int32_t z) {
     return {true, d};
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> row_runs(std::size_t rows, std::size_t parts) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    if (rows == 0) return runs;
+    const std::size_t per = (rows + std::max<std::size_t>(parts, 1) - 1) / std::max<std::size_t>(parts, 1);
+    for (std::size_t row0 = 0; row0 < rows; row0 += per)
+        runs.emplace_back(row0, std::min(per, rows - row0));
+    return runs;
+}
+
+void sample_island_grid(uint64_t seed, float x0, float z0, std::size_t n, std::size_t threads, uint64_t key,
+                        std::vector<float>& height, std::vector<float>& wetness) {
+    const std::size_t cells = std::min({n * n, height.size(), wetness.size()});
+    const auto sample_rows = [&, seed](std::size_t row0, std::size_t rows) {
+        const ScopedThreadMode sampling(ThreadMode::RiverSampling);
+        const ScopedThreadMode planning(ThreadMode::RiverPlanning);
+        for (std::size_t k = row0 * n; k < std::min((row0 + rows) * n, cells); ++k) {
+            const float x = x0 + (static_cast<float>(k % n) + 0.5f) * 16.0f;
+            const float z = z0 + (static_cast<float>(k / n) + 0.5f) * 16.0f;
+            const IslandHit hit = island_at(seed, x, z);
+            if (hit.land < -0.14f) continue;
+            const auto r = river_region_of_hit(hit);
+            if (!r || r->key != key) continue;
+            const auto [ok, h] =
+                pre_river_height(seed, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z));
+            if (!ok) continue;
+            height[k] = h;
+            wetness[k] = std::clamp(climate_at(seed, x, z).moisture, 0.0f, 1.0f) + 0.3f;
+        }
+    };
+    std::vector<JoinHandle<void>> running;
+    for (const auto& [row0, rows] : row_runs(n, threads)) {
+        auto t = spawn_named("river-rows", [&sample_rows, row0, rows] { sample_rows(row0, rows); });
+        if (!t) {
+            // Not a reason to lose the rows: sample them here.
+            sample_rows(row0, rows);
+            continue;
+        }
+        running.push_back(std::move(*t));
+    }
+    bool failed = false;
+    for (auto& t : running)
+        failed |= !t.join().has_value();
+    if (failed) panic("river sampling thread failed");
+}
+
 RiverNetwork plan_river_network(uint64_t seed, const RiverRegion& region) {
     const auto start = std::chrono::steady_clock::now();
     const RiverGrid grid = river_grid_of(region);
@@ -516,41 +561,7 @@ RiverNetwork plan_river_network(uint64_t seed, const RiverRegion& region) {
 
     unsigned threads = std::thread::hardware_concurrency();
     threads = threads == 0 ? 4 : std::min(threads, 8u);
-    const std::size_t rows = (n + threads - 1) / threads;
-    const auto sample_rows = [&, seed](std::size_t row0, std::size_t row1) {
-        const ScopedThreadMode sampling(ThreadMode::RiverSampling);
-        const ScopedThreadMode planning(ThreadMode::RiverPlanning);
-        for (std::size_t row = row0; row < row1; ++row) {
-            for (std::size_t col = 0; col < n; ++col) {
-                const float x = grid.origin_x + (static_cast<float>(col) + 0.5f) * 16.0f;
-                const float z = grid.origin_z + (static_cast<float>(row) + 0.5f) * 16.0f;
-                const IslandHit hit = island_at(seed, x, z);
-                if (hit.land < -0.14f) continue;
-                const auto r = river_region_of_hit(hit);
-                if (!r || r->key != region.key) continue;
-                const auto [ok, h] =
-                    pre_river_height(seed, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z));
-                if (!ok) continue;
-                height[row * n + col] = h;
-                rain[row * n + col] = std::clamp(climate_at(seed, x, z).moisture, 0.0f, 1.0f) + 0.3f;
-            }
-        }
-    };
-    std::vector<JoinHandle<void>> running;
-    for (std::size_t row0 = 0; row0 < n; row0 += rows) {
-        const std::size_t row1 = std::min(n, row0 + rows);
-        auto t = spawn_named("river-rows", [&sample_rows, row0, row1] { sample_rows(row0, row1); });
-        if (!t) {
-            // Not a reason to lose the rows: sample them here.
-            sample_rows(row0, row1);
-            continue;
-        }
-        running.push_back(std::move(*t));
-    }
-    bool failed = false;
-    for (auto& t : running)
-        failed |= !t.join().has_value();
-    if (failed) panic("river sampling thread failed");
+    sample_island_grid(seed, grid.origin_x, grid.origin_z, n, threads, region.key, height, rain);
 
     RiverNetwork net = plan_from_grids(seed, grid, height, rain);
     net.build_ms =

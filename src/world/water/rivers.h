@@ -118,6 +118,16 @@ struct RiverGrid {
 };
 RiverGrid river_grid_of(const RiverRegion& region);
 
+// Whole rows for sampling threads: runs of ceil(rows / parts) rows (the last one shorter), as
+// (first row, row count); as many runs as that takes, never more than `parts`.
+std::vector<std::pair<std::size_t, std::size_t>> row_runs(std::size_t rows, std::size_t parts);
+
+// Samples the N×N grid of 16-block cells from (x0, z0) on up to `threads` threads, by whole rows:
+// for each cell centre on the island `key` (shape at least −0.14) with a ground height, that
+// height and the wetness (moisture clamped to 0..1, plus 0.3). Other cells keep their values.
+void sample_island_grid(uint64_t seed, float x0, float z0, std::size_t n, std::size_t threads, uint64_t key,
+                        std::vector<float>& height, std::vector<float>& wetness);
+
 // The network from sampled height (NaN off the island) and rain grids, N·N each.
 RiverNetwork plan_from_grids(uint64_t seed, const RiverGrid& grid, const std::vector<float>& height,
                              const std::vector<float>& rain);

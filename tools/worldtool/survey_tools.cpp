@@ -1,0 +1,33 @@
+#include "survey_tools.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "base/json.h"
+#include "world/gen/sea_decor_survey.h"
+#include "world/hell/hell_flora_survey.h"
+#include "world/seeds/world_kind.h"
+
+namespace mf::tools {
+
+int run_sea_decor(uint64_t seed) {
+    world::register_world_kind(seed, world::WorldKind::Biomes);
+    const auto started = std::chrono::steady_clock::now();
+    base::json::Value::Object report;
+    report.emplace("sea_decor", world::survey_sea_decor(seed));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%s\n", base::json::to_pretty(base::json::Value(std::move(report))).c_str());
+    std::fprintf(stderr, "surveyed in %.0f ms\n", ms);
+    return 0;
+}
+
+int run_hell_flora(uint64_t seed, int32_t x, int32_t z, int32_t radius) {
+    world::register_world_kind(seed, world::WorldKind::Hell);
+    base::json::Value::Object report;
+    report.emplace("flora", world::survey_hell_flora(seed, x, z, radius));
+    std::printf("%s\n", base::json::to_pretty(base::json::Value(std::move(report))).c_str());
+    return 0;
+}
+
+}  // namespace mf::tools
