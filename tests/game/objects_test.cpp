@@ -11,6 +11,7 @@
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/placing.h"
+#include "game/avatar/world_probes.h"
 #include "game/buckets.h"
 #include "game/effects/fire_effects.h"
 #include "game/fluids/fluids_stage.h"
@@ -24,7 +25,9 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
+#include "world/biomes/ground_props.h"
 #include "world/sim/sim_world.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
 
@@ -569,6 +572,52 @@ TEST_F(Objects, ASwordNeitherEatsNorPlaces) {
     use_held_item(g, w);
     EXPECT_FLOAT_EQ(g.avatar.health, 0.5f);
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
+}
+
+// ---- Cacti ----
+
+TEST_F(Objects, ACactusGroundPropTouchesOnlyABoxBesideItsBody) {
+    const BlockPos id{X + 2, Y + 1, Z};
+    const glm::vec3 base{X + 2.5f, Y + 1.0f, Z + 0.5f};
+    world::place_ground_prop(w, {76, id, {base.x, base.y, base.z}, 1.0f, true});  // Barrel cactus
+    const world::GroundPropSize size = world::ground_prop_sizes()[76];
+    const float reach = 0.3f + 0.75f * std::max(size.half_x, size.half_z) + 0.12f;
+    const auto box_at = [](glm::vec3 feet) {
+        return std::pair{feet + glm::vec3(-0.3f, 0.05f, -0.3f), feet + glm::vec3(0.3f, 1.7f, 0.3f)};
+    };
+    const struct {
+        glm::vec3 feet;
+        bool touches;
+    } cases[] = {
+        {base - glm::vec3(reach - 0.01f, 0.0f, 0.0f), true},
+        {base - glm::vec3(reach + 0.01f, 0.0f, 0.0f), false},
+        {base + glm::vec3(0.0f, 0.9f * size.top + 0.01f, 0.0f), false},  // above its top
+        {base + glm::vec3(0.0f, 0.9f * size.top - 0.06f, 0.0f), true},
+        {base - glm::vec3(0.0f, 1.75f, 0.0f), false},  // the box top only 0.0 above the base
+    };
+    for (const auto& c : cases) {
+        const auto [lo, hi] = box_at(c.feet);
+        EXPECT_EQ(prickly_plant_in_box(w, lo, hi).has_value(), c.touches) << c.feet.x << " " << c.feet.y;
+    }
+
+    // In play: pushed away along +x from a cactus right under the feet' column, and hurt.
+    g.avatar.position = g.avatar.prev_position = {base.x, Y + 1.001f, base.z};
+    g.avatar.velocity = glm::vec3(0.0f);
+    g.avatar.health = 1.0f;
+    g.avatar.hurt_cooldown = 0.0f;
+    FrameInput input;
+    game_tick(g, w, input);
+    EXPECT_LT(g.avatar.health, 1.0f);
+    EXPECT_GT(g.avatar.velocity.x, 1.0f);
+    EXPECT_NEAR(g.avatar.velocity.z, 0.0f, 1e-3f);
+    // In Dreamer mode cacti do nothing.
+    g.avatar.mode = GameMode::Dreamer;
+    g.avatar.health = 1.0f;
+    g.avatar.hurt_cooldown = 0.0f;
+    g.avatar.position = g.avatar.prev_position = {base.x, Y + 1.001f, base.z};
+    g.avatar.velocity = glm::vec3(0.0f);
+    game_tick(g, w, input);
+    EXPECT_FLOAT_EQ(g.avatar.health, 1.0f);
 }
 
 // ---- Wheat ----

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/records/tick_step.h"
 #include "world/sim/sim_world.h"
 
@@ -31,13 +32,17 @@ glm::vec3 fire_draw(EffectsState& effects) {
 }
 
 void spawn_steam(EffectsState& effects, glm::vec3 point, float strength) {
-    const auto count = static_cast<int32_t>(14.0f * strength + 6.0f);
-    for (int32_t i = 0; i < count; ++i) {
-        if (effects.fire_particles.size() >= kMaxFireParticles) return;
+    const auto count = base::saturating_cast<uint64_t>(14.0f * strength + 6.0f);
+    for (uint64_t i = 0; i < count; ++i) {
+        // Every puff moves the counter, a skipped one too.
         const glm::vec3 u = fire_draw(effects);
-        const glm::vec3 p = point + glm::vec3(0.35f * u.x, 0.0f, 0.35f * u.z);
-        push_particle(effects, p, glm::vec3(0.2f * u.z, 2.3f + 0.7f * u.y, 0.2f * u.x), 2.0f + 0.6f * u.y,
-                      0.2f * strength + 0.22f, 2);
+        if (effects.fire_particles.size() > kMaxFireParticles - 1) continue;
+        effects.fire_particles.push_back({point + 0.35f * u,
+                                          {1.1f * u.x, (0.5f * u.y + 0.5f) * 1.4f + 1.6f, 1.1f * u.z},
+                                          0.0f,
+                                          (0.5f * u.x + 0.5f) * 1.2f + 1.4f,
+                                          0.2f * strength + 0.22f,
+                                          2});
     }
 }
 

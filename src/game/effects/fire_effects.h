@@ -16,7 +16,7 @@ namespace mf::game {
 
 // One draw of the fire effects' generator: three values in [-1, 1].
 glm::vec3 fire_draw(EffectsState& effects);
-// Puffs of steam around a point: trunc(14x + 6) particles of a strength x.
+// Puffs of steam around a point: trunc(14x + 6) of them for a strength x, each a draw.
 void spawn_steam(EffectsState& effects, glm::vec3 point, float strength);
 // Turns the drained block events into cues and particles; events 120 or more from the listener
 // (the player's head) are consumed silently.
