@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "game/actions/aim.h"
+#include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/placing.h"
@@ -255,8 +257,13 @@ TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
     EXPECT_EQ(log.item, kNoItem);
     EXPECT_EQ(log.amount, 5);
     EXPECT_EQ(log.position, glm::vec3(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f));
-    EXPECT_GE(log.velocity, 2.6f * 0.75f);
-    EXPECT_LE(std::abs(log.lateral[0]), 0.825f);
+    // The fuel slot's (index 1) throw from the cell's own seed: up (|b| + 2.6) · 0.75, aside
+    // 1.1 · 0.75 · (a, c).
+    const uint64_t h = static_cast<uint64_t>(int64_t{cell[0]}) ^ (static_cast<uint64_t>(int64_t{cell[2]}) << 20);
+    const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64((1 ^ h) + 0x9e3779b97f4a7c15ull)));
+    EXPECT_FLOAT_EQ(log.velocity, (std::fabs(u.y) + 2.6f) * 0.75f);
+    EXPECT_FLOAT_EQ(log.lateral[0], 1.1f * u.x * 0.75f);
+    EXPECT_FLOAT_EQ(log.lateral[1], 1.1f * u.z * 0.75f);
     const LooseBlock& coal = g.hands.loose_blocks[1];
     EXPECT_EQ(coal.item, item::Charcoal);
     EXPECT_EQ(coal.amount, 3);
