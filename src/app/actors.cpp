@@ -222,6 +222,12 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
         const glm::vec3 at{float(w.cell[0]) + 0.5f, float(w.cell[1]), float(w.cell[2]) + 0.5f};
         models::draw_workbench(glm::rotate(glm::translate(glm::mat4(1.0f), at), -w.yaw, up), parts);
     }
+    for (const game::Furnace& f : game.items.furnaces) {
+        const glm::vec3 at{float(f.cell[0]) + 0.5f, float(f.cell[1]), float(f.cell[2]) + 0.5f};
+        const float glow = f.burn > 0.0f ? std::clamp((f.heat - 20.0f) / 780.0f, 0.2f, 1.0f) : 0.0f;
+        models::draw_furnace(glm::rotate(glm::translate(glm::mat4(1.0f), at), -f.yaw, up), f.door, glow,
+                             parts);
+    }
     // No boat keeps a rowing stroke yet: the oars lie shipped.
     for (const game::Boat& b : game.ships.boats)
         models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f,

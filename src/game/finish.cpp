@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/actions/finish_open.h"
 #include "game/actions/pickups.h"
 #include "game/avatar/body_box.h"
@@ -69,6 +70,23 @@ void finish_gore(Game& game, uint64_t id, glm::vec3 centre, glm::vec3 push) {
     }
 }
 
+// Blood thrown along the finish's facing at a hit: n pieces, the same for the same beast and time.
+void finish_blood_spurt(Game& game, const Finish& f, glm::vec3 point, uint32_t n) {
+    static constexpr std::array<std::array<float, 4>, 3> kSpurt = {
+        {{0.34f, 0.012f, 0.025f, 1.0f}, {0.17f, 0.006f, 0.016f, 1.0f}, {0.48f, 0.029f, 0.039f, 1.0f}}};
+    uint64_t seed = base::saturating_cast<uint64_t>(f.time * 97.0f) + f.creature_id + 0x9e3779b97f4a7c15ull;
+    const float sn = std::sin(f.yaw), cs = std::cos(f.yaw);
+    for (uint32_t i = 0; i < n; ++i, seed += 31) {
+        const auto h = static_cast<uint32_t>(base::splitmix64(seed));
+        const glm::vec3 r{float(h & 0x3FF) / 511.5f - 1.0f, float((h >> 10) & 0x3FF) / 511.5f - 1.0f,
+                          float((h >> 20) & 0x3FF) / 511.5f - 1.0f};
+        spawn_debris_piece(game.effects, point + 0.05f * r,
+                           glm::vec3(1.4f * sn + 1.4f * r.x, r.y + 1.2f, -1.4f * cs + 1.4f * r.z),
+                           glm::vec3(0.035f * std::fabs(r.z) + 0.03f), kSpurt[i % 3], 2,
+                           0.3f * std::fabs(r.y) + 0.32f);
+    }
+}
+
 }  // namespace
 
 void paired_finish_step(Game& game, const world::World& world) {
@@ -129,7 +147,7 @@ void paired_finish_step(Game& game, const world::World& world) {
     if (crossing(script.hit)) {
         const glm::vec3 p = finish_blade_point(game, f, t1);
         push_sound_at(game, "weapon_hit", p, 0.72f, 1.0f);
-        spawn_debris_burst(game.effects, p, f.creature_id, {0.34f, 0.012f, 0.025f, 1.0f}, 6);
+        finish_blood_spurt(game, f, p, 6);
     }
     if (!f.burst && t1 >= script.kill) {
         if (partner) {
@@ -137,6 +155,7 @@ void paired_finish_step(Game& game, const world::World& world) {
             partner->death_time = 0.0f;
             partner->fall_side = f.side;
             push_sound_at(game, "finisher_hit", f.center, 0.92f, 1.0f);
+            finish_blood_spurt(game, f, f.center, 14);
             push_sound_at(game, hound ? "hound_death" : "rirarod_death", f.center, 0.78f, 1.0f);
             const glm::vec3 fwd{std::sin(f.yaw), 0.0f, -std::cos(f.yaw)};
             const glm::vec3 across{std::cos(f.yaw), 0.0f, std::sin(f.yaw)};

@@ -1,5 +1,7 @@
 #include "game/hands.h"
 
+#include <algorithm>
+
 #include "game/actions/aim.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
@@ -11,23 +13,76 @@
 #include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
 #include "game/axe_help.h"
+#include "game/buckets.h"
 #include "game/felling.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
+#include "game/items/furnace.h"
+#include "game/items/item_names.h"
+#include "game/items/pack.h"
+#include "game/records/text.h"
+#include "game/stages.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
 
+namespace {
+
+// One bite of the held food: health and stamina back, the held stack one less in Normal mode.
+void eat_held(Game& game, Slot food, float value) {
+    if (game.avatar.health >= 1.0f) {
+        push_chat_line(game, translate_key("chat.food.not_hungry"));
+        return;
+    }
+    if (game.avatar.mode == GameMode::Normal) {
+        Stack& s =
+            pack_in_use(game).bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
+        if (!s.empty()) {
+            if (s.amount < 2)
+                s = Stack{};
+            else
+                --s.amount;
+        }
+    }
+    const float pitch = food == item::Fish ? 0.88f : food == item::Mushroom ? 0.96f : 1.08f;
+    push_sound_at(game, "eat", game.avatar.position + glm::vec3(0.0f, 1.52f, 0.0f), 0.57f, pitch);
+    game.avatar.reward_flash = 2.55f;
+    game.hands.hand_action = 2;
+    game.hands.hand_action_time = 0.0f;
+    game.avatar.health = std::min(game.avatar.health + value, 1.0f);
+    game.avatar.stamina = std::min(game.avatar.stamina + 0.2f, 1.0f);
+    if (food == item::Fish)
+        push_chat_line(game, translate_key("chat.food.fish"));
+    else if (food == item::Mushroom)
+        push_chat_line(game, translate_key("chat.food.mushroom"));
+    else if (food == item::Berries)
+        push_chat_line(game, translate_key("chat.food.berries"));
+    else
+        push_chat_line(game, fill_key("chat.food.eaten", {{"item", translated_item_name(food)}}));
+}
+
+}  // namespace
+
 void use_held_item(Game& game, world::World& world) {
     if (game.hands.aim.target_kind == 2 && use_workbench(game, world, game.hands.aim.cell)) return;
+    if (use_furnace(game, world)) return;
+    if (till_or_sow(game, world)) return;
+    if (use_sapling(game, world)) return;
+    if (use_bucket(game, world)) return;
+    const Slot held = held_item_of(game);
+    // Melee weapons swing on use instead.
+    if (is_melee_weapon(held)) return;
     if (game.hands.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
     if (game.hands.aim.target_kind == 1) {
         collect_pickup(game);
         return;
     }
-    if (till_or_sow(game, world)) return;
-    if (use_sapling(game, world)) return;
-    place_block_item(game, world, held_item_of(game));
+    const auto food = food_value(held);
+    if (!food) {
+        place_block_item(game, world, held);
+        return;
+    }
+    eat_held(game, held, *food);
 }
 
 void hands_actions(Game& game, world::World& world, FrameInput& input) {

@@ -234,7 +234,7 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     for (float* timer : {&game.hands.swing_cooldown, &game.avatar.hurt_cooldown, &game.avatar.burn_flash,
                          &game.hands.parry_flash, &game.hands.combo_time, &game.avatar.stamina_pause,
                          &game.avatar.land_timer, &game.avatar.quicksand_cooldown, &game.avatar.hurt_timer,
-                         &game.avatar.hurt_flash})
+                         &game.avatar.hurt_flash, &game.avatar.reward_flash})
         count_down(*timer);
     if (game.avatar.stamina_pause == 0.0f)
         game.avatar.stamina =

@@ -11,17 +11,21 @@
 #include "game/creatures/hostile.h"
 #include "game/finish.h"
 #include "game/actions/loose_blocks.h"
+#include "game/actions/placing.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/axe_help.h"
+#include "game/creatures/creature.h"
 #include "game/effects/effects.h"
-#include "game/fluids/fluids_stage.h"
 #include "game/felling.h"
+#include "game/finish.h"
+#include "game/fluids/fluids_stage.h"
 #include "game/game.h"
 #include "game/hands.h"
 #include "game/items/crafting.h"
+#include "game/items/furnace.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
@@ -52,9 +56,10 @@ using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
 struct Stage {
     std::string_view mark;
     StageStep step;
+    std::string_view owner = {};  // who builds a stage that keeps only its place and mark
 };
 
-// A stage whose subsystem is not built yet keeps its place and its mark.
+// A stage whose subsystem is not built yet keeps its place and its mark, and names its owner.
 constexpr StageStep kNotBuilt = nullptr;
 
 // The tick head: the clock, the position at the start of the tick, and the debris.
@@ -67,10 +72,40 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
-    update_stations(game, world);
-    note_pack_gains(game.items, game.avatar.mode);
     advance_falling_trees(game, world);
     advance_loose_blocks(game, world);
+    return Flow::Next;
+}
+
+Flow note_recent_stage(Game& game, world::World&, FrameInput&) {
+    note_pack_gains(game.items, game.avatar.mode);
+    return Flow::Next;
+}
+
+Flow furnaces_stage(Game& game, world::World& world, FrameInput&) {
+    advance_furnaces(game, world);
+    return Flow::Next;
+}
+
+Flow lamp_sounds_stage(Game& game, world::World& world, FrameInput&) {
+    advance_lamp_sounds(game, world);
+    return Flow::Next;
+}
+
+Flow weather_stage(Game& game, world::World& world, FrameInput&) {
+    advance_weather(game, world);
+    return Flow::Next;
+}
+
+Flow crops_stage(Game& game, world::World& world, FrameInput&) {
+    advance_crops(game, world);
+    return Flow::Next;
+}
+
+// Workbench records whose block is gone are dropped, then the stations within reach are found.
+Flow workbenches_stage(Game& game, world::World& world, FrameInput&) {
+    prune_cells_without_block(game.items.workbenches, world);
+    update_stations(game, world);
     return Flow::Next;
 }
 
@@ -85,7 +120,7 @@ Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
-    blaze(world, game.avatar.position);
+    blaze(world, game.avatar.position, game.effects, game.sounds);
     return Flow::Next;
 }
 
@@ -162,45 +197,53 @@ Flow aim_stage(Game& game, world::World& world, FrameInput&) {
 // Every stage of a full tick in its order; each is closed by its mark.
 constexpr std::array<Stage, 39> kStages{{
     {"move_effects", move_effects},
-    {"advance_space", kNotBuilt},
-    {"advance_orbit", kNotBuilt},
-    {"advance_rockets", kNotBuilt},
+    {"advance_space", kNotBuilt, "space flight"},
+    {"advance_orbit", kNotBuilt, "space flight"},
+    {"advance_rockets", kNotBuilt, "rockets"},
     {"advance_loose_blocks", loose_blocks_stage},
-    {"note_recent", kNotBuilt},
-    {"advance_furnaces", kNotBuilt},
-    {"advance_lamp_sounds", kNotBuilt},
-    {"advance_weather", kNotBuilt},
-    {"advance_crops", kNotBuilt},
-    {"advance_boats", kNotBuilt},
+    {"note_recent", note_recent_stage},
+    {"advance_furnaces", furnaces_stage},
+    {"advance_lamp_sounds", lamp_sounds_stage},
+    {"advance_weather", weather_stage},
+    {"advance_crops", crops_stage},
+    {"advance_boats", kNotBuilt, "ships"},
     {"advance_ships", ships_stage},
-    {"apply_ship_edits", kNotBuilt},
-    {"advance_crafts", kNotBuilt},
-    {"apply_craft_edits", kNotBuilt},
-    {"advance_vehicles", kNotBuilt},
-    {"apply_vehicle_impacts", kNotBuilt},
-    {"advance_workbenches", kNotBuilt},
+    {"apply_ship_edits", kNotBuilt, "ships"},
+    {"advance_crafts", kNotBuilt, "spacecraft"},
+    {"apply_craft_edits", kNotBuilt, "spacecraft"},
+    {"advance_vehicles", kNotBuilt, "vehicles"},
+    {"apply_vehicle_impacts", kNotBuilt, "vehicles"},
+    {"advance_workbenches", workbenches_stage},
     {"advance_fluids", fluids_stage},
     {"blaze", blaze_stage},
-    {"water_fx", kNotBuilt},
+    {"water_fx", kNotBuilt, "ships (the splash droplets with the boats)"},
     {"advance_bestiary", bestiary_stage},
-    {"sink_beasts", kNotBuilt},
-    {"advance_corpses", kNotBuilt},
-    {"advance_archery", kNotBuilt},
+    {"sink_beasts", kNotBuilt, "creatures"},
+    {"advance_corpses", kNotBuilt, "creatures"},
+    {"advance_archery", kNotBuilt, "weapons"},
     {"advance_throw", throw_stage},
-    {"advance_guns", kNotBuilt},
-    {"advance_destruction", kNotBuilt},
-    {"advance_energy", kNotBuilt},
+    {"advance_guns", kNotBuilt, "weapons"},
+    {"advance_destruction", kNotBuilt, "destruction"},
+    {"advance_energy", kNotBuilt, "weapons"},
     {"advance_gadgets", gadgets_stage},
     {"water_cues", water_cues_stage},
     {"helm_input", helm_stage},
     {"craft_input", craft_stage},
     {"vehicle_wheel", vehicle_wheel_stage},
-    {"vehicle_input", kNotBuilt},  // refuel, repair, board, leave … arrive with the vehicles
+    {"vehicle_input", kNotBuilt, "vehicles"},  // refuel, repair, board, leave
     {"player", player_stage},
     {"populate", populate_stage},
     {"actions", actions_stage},
     {"update_aim", aim_stage},
 }};
+
+// Every stage that keeps only its mark says who builds it.
+constexpr bool owners_named() {
+    for (const Stage& stage : kStages)
+        if (!stage.step && stage.owner.empty()) return false;
+    return true;
+}
+static_assert(owners_named());
 
 constexpr size_t index_of(std::string_view mark) {
     for (size_t i = 0; i < kStages.size(); ++i)

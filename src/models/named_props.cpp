@@ -1,6 +1,8 @@
 #include "models/named_props.h"
 
+#include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -152,6 +154,25 @@ void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out) {
     else
         box_part(box_at(m, {0.0f, 0.49f, 0.0f}, glm::vec3(0.98f)), world::Block::Planks, glm::vec4(1.0f),
                  out);
+}
+
+void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedPart>& out) {
+    // Stand-in shapes until the archive has a furnace: a stone body whose mouth faces -z, glowing
+    // while it burns, behind a door that swings up as it opens.
+    box_part(box_at(m, {0.0f, 0.49f, 0.0f}, glm::vec3(0.98f)), world::Block::Stone,
+             {0.62f, 0.6f, 0.58f, 1.0f}, out);
+    const float g = std::clamp(glow, 0.0f, 1.0f);
+    PosedPart mouth;
+    mouth.model = box_at(m, {0.0f, 0.3125f, -0.49f}, {0.5f, 0.3f, 0.02f});
+    mouth.tint = glm::mix(glm::vec4(0.08f, 0.07f, 0.06f, 1.0f), glm::vec4(1.0f, 0.55f, 0.18f, 1.0f), g);
+    mouth.packed_material = g > 0.0f ? 26 : world::block_face_tile(world::Block::Obsidian, 1, 1);
+    mouth.shape = 0;
+    out.push_back(mouth);
+    const float open = std::clamp(door, 0.0f, 1.0f);
+    const glm::mat4 hinge =
+        glm::rotate(glm::translate(m, {0.0f, 0.48f, -0.5f}), 1.45f * open, {1.0f, 0.0f, 0.0f});
+    box_part(box_at(hinge, {0.0f, -0.17f, -0.015f}, {0.56f, 0.36f, 0.03f}), world::Block::HangingIron,
+             {0.35f, 0.34f, 0.33f, 1.0f}, out);
 }
 
 const std::vector<VesselBox>& rocket_vessel_boxes() {

@@ -45,6 +45,8 @@ PartLayout rowboat_layout();
 void draw_rowboat(const glm::mat4& m, float oar_phase, std::vector<PosedPart>& out);
 void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<PosedPart>& out);
 void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out);
+// A placed furnace: door 0 shut … 1 open; glow 0 cold … 1 burning hot.
+void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedPart>& out);
 
 // The boxes of a rocket vessel, in its own frame (origin at its foot, y along its axis). A box of
 // the first list with `detail` 0 is the plain hull, drawn only when the archive has no vessel

@@ -755,7 +755,7 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     EXPECT_EQ(count("hound_death"), 1);
     const auto gore = std::count_if(g.effects.debris.begin() + std::ptrdiff_t(debris_before),
                                     g.effects.debris.end(), [](const DebrisPiece& d) { return d.kind == 2; });
-    EXPECT_EQ(gore, 24);
+    EXPECT_EQ(gore, 6 + 14 + 24) << "blood at the hit and at the kill, then the carcass's gore";
     // The player lunged along the finish direction and was turned toward the partner.
     EXPECT_LT(g.avatar.position.z, Z + 0.5f + 1e-4f);
 }

@@ -1,6 +1,7 @@
 #include "game/actions/loose_blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -83,6 +84,34 @@ void add_loose_piece(Game& game, const LooseBlock& piece) {
     }
     list.erase(list.begin());
     list.push_back(piece);
+}
+
+void drop_item_in_world(Game& game, Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v) {
+    if (item == item::Empty || item == kEmptyCell || amount == 0) return;
+    const uint8_t placed = item_block(item);
+    LooseBlock piece;
+    piece.lateral = {v.x, v.z};
+    piece.position = p;
+    piece.velocity = v.y;
+    piece.spin = wrap_angle(3.3f * p.z + 7.1f * p.x);
+    piece.amount = amount;
+    piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
+    piece.item = placed == kNoBlock || is_slab_or_stairs(item) ? item : kNoItem;
+    add_loose_block(game, piece);
+}
+
+void drop_block_loose(Game& game, world::Block block, glm::vec3 p) {
+    const uint64_t seed = (uint64_t{std::bit_cast<uint32_t>(p.x)} << 21) ^
+                          std::rotl(uint64_t{std::bit_cast<uint32_t>(p.z)}, 42) ^
+                          tick_seed(game.clock, 977.0f) ^ game.hands.loose_blocks.size();
+    const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64(seed + kGoldenStep)));
+    LooseBlock piece;
+    piece.lateral = {1.1f * u.x, 1.1f * u.z};
+    piece.position = p;
+    piece.velocity = std::fabs(u.y) + 2.6f;
+    piece.spin = wrap_angle(3.3f * p.z + 7.1f * p.x);
+    piece.block = world::block_id(block);
+    add_loose_block(game, piece);
 }
 
 glm::vec3 loose_drop_velocity_scaled(uint64_t seed, float scale) {

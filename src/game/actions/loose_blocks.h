@@ -9,6 +9,7 @@
 
 #include "game/actions/hands_state.h"
 #include "game/records/pockets.h"
+#include "world/core/block.h"
 
 namespace mf::world {
 class World;
@@ -39,6 +40,12 @@ void add_loose_block(Game& game, const LooseBlock& piece);
 // The spawners' narrower cap rule for one-unit pieces: at the cap the first entry of the same
 // kind below 65535 gains 1, else the oldest is forgotten.
 void add_loose_piece(Game& game, const LooseBlock& piece);
+
+// Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
+// item that places none or a slab or stairs item as itself.
+void drop_item_in_world(Game& game, Slot item, uint16_t amount, glm::vec3 position, glm::vec3 velocity);
+// Drops one broken block at the position, tossed up and a little aside.
+void drop_block_loose(Game& game, world::Block block, glm::vec3 position);
 
 // Launch velocity of a new drop: x and z to `lateral`, y to `velocity`.
 glm::vec3 loose_drop_velocity_scaled(uint64_t seed, float scale);

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hash.h"
+#include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
+#include "game/actions/placing.h"
 #include "game/actions/plants.h"
 #include "game/actions/swings.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
+#include "game/items/item_names.h"
+#include "game/items/pack.h"
 #include "game/records/text.h"
+#include "world/stream/floor.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_sim.h"
@@ -253,18 +259,57 @@ std::string_view material_hit_sound(MaterialClass c) {
 }
 
 std::string_view block_place_sound(world::Block block, bool placing) {
-    if (block == world::Block::Water) return placing ? "water_enter" : "water_exit";
-    switch (block_material(block).material_class) {
-        case C::Earth:
+    using world::Block;
+    switch (block) {
+        case Block::Air:
+        case Block::Grass:
+        case Block::Dirt:
+        case Block::Sand:
+        case Block::Gravel:
+        case Block::Snow:
+        case Block::Clay:
+        case Block::Salt:
+        case Block::RedSand:
+        case Block::Mud:
+        case Block::CoarseDirt:
+        case Block::Podzol:
+        case Block::Quicksand:
+        case Block::Ash:
+        case Block::SoulSand:
             return placing ? "place_earth" : "break_earth";
-        case C::Wood:
+        case Block::Log:
+        case Block::Planks:
+        case Block::Timber:
+        case Block::Birch:
+        case Block::Ladder:
+        case Block::Shutter:
+        case Block::Driftwood:
+        case Block::Wicker:
+        case Block::Branch:
+        case Block::BirchBranch:
+        case Block::Root:
+        case Block::Workbench:
+        case Block::Torch:
+        case Block::FungusStem:
             return placing ? "place_wood" : "break_wood";
-        case C::Foliage:
+        case Block::Leaves:
+        case Block::Moss:
+        case Block::GoldLeaves:
+        case Block::Rug:
+        case Block::Twig:
+        case Block::GoldTwig:
+        case Block::FungusCap:
+        case Block::Nylium:
             return placing ? "place_foliage" : "break_foliage";
-        case C::Metal:
-            return placing ? "place_metal" : "break_metal";
-        case C::Glass:
+        case Block::Glass:
+        case Block::GlowCrystal:
             return placing ? "place_glass" : "break_glass";
+        case Block::Lantern:
+        case Block::Copper:
+        case Block::HangingIron:
+            return placing ? "place_metal" : "break_metal";
+        case Block::Water:
+            return placing ? "water_enter" : "water_exit";
         default:
             return placing ? "place_stone" : "break_stone";
     }
@@ -283,24 +328,131 @@ void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point) {
     }
 }
 
-bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block) {
-    if (!world::set_block_by_game(world, pos_of(cell), world::Block::Air)) return false;
-    world::wake_fluids_around(world, pos_of(cell));
-    const glm::vec3 centre = glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f);
-    const MaterialClass c = block_material(block).material_class;
-    push_sound_at(game, block_place_sound(block, false), centre, 0.7f, 1.0f);
-    const uint64_t seed = (static_cast<uint64_t>(static_cast<int64_t>(cell[2])) << 32) ^
-                          static_cast<uint64_t>(static_cast<int64_t>(cell[0])) ^ tick_seed(game.clock, 60.0f);
-    spawn_debris_burst(game.effects, centre, seed, material_colour(c), 10);
-    if (game.avatar.mode == GameMode::Normal && item_for_block(block) != kEmptyCell) {
-        const glm::vec3 v = loose_drop_velocity(seed);
-        LooseBlock piece;
-        piece.position = centre;
-        piece.lateral = {v.x, v.z};
-        piece.velocity = v.y;
-        piece.block = world::block_id(block);
-        add_loose_block(game, piece);
+namespace {
+
+constexpr uint64_t rotl(uint64_t v, int r) {
+    return (v << r) | (v >> (64 - r));
+}
+
+uint64_t wide(int32_t v) {
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
+}
+
+// The debris colour of a class, the unbreakable ones included.
+std::array<float, 4> break_colour(MaterialClass c) {
+    return c == C::None ? std::array<float, 4>{0.43f, 0.63f, 0.74f, 1.0f} : material_colour(c);
+}
+
+// Eighteen shards fly from the broken pane, each from its own seeded triple.
+void shatter_glass(Game& game, const std::array<int32_t, 3>& cell, glm::vec3 g, glm::vec3 normal) {
+    const uint64_t seed = (rotl(wide(cell[0]), 27) ^ rotl(wide(cell[2]), 51) ^ wide(cell[1])) + kGoldenStep;
+    for (uint64_t i = 0; i < 18; ++i) {
+        const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64(seed + i)));
+        const float size = 0.058f * std::fabs(u.x) + 0.035f;
+        spawn_debris_piece(game.effects, g + 0.34f * u,
+                           2.7f * u + glm::vec3(0.0f, 1.55f, 0.0f) + 0.37f * normal,
+                           glm::vec3(0.5f * size, 1.55f * size, 0.19f * size), {0.64f, 0.89f, 0.94f, 1.0f}, 1,
+                           0.33f * std::fabs(u.z) + 0.38f);
     }
+}
+
+bool refused_by_mode(const Game& game, const world::World& world, const world::BlockPos& at, world::Block b) {
+    using world::Block;
+    const bool has_item = item_for_block(b) != kEmptyCell;
+    if (game.avatar.mode == GameMode::Normal) {
+        if (b == Block::HellBedrock || b == Block::Water) return true;
+        return !has_item && b != Block::Farmland && b != Block::DiamondOre &&
+               b != Block::DeepslateDiamondOre && b != Block::EmberOre;
+    }
+    if (b == Block::HellBedrock) return !world::is_edited(world, at);
+    return (b == Block::Air || b == Block::Water || b == Block::Lava) && !has_item;
+}
+
+// What a broken block gives in Normal mode.
+void drop_for(Game& game, const world::BlockPos& at, world::Block b, uint8_t shape, glm::vec3 c) {
+    using world::Block;
+    Slot item = kEmptyCell;
+    if (b == Block::DiamondOre || b == Block::DeepslateDiamondOre) {
+        item = item::Diamond;
+    } else if (b == Block::EmberOre) {
+        item = item::EmberShard;
+    } else {
+        const Slot shaped = shaped_drop_item(b, shape);
+        if (shaped == kNoDrop) return;
+        if (shaped == kDropBlock) {
+            drop_block_loose(game, b == Block::Farmland ? Block::Dirt : b, c);
+            return;
+        }
+        item = shaped;
+    }
+    const uint64_t seed = rotl(wide(at.z), 32) ^ wide(at.x) ^ tick_seed(game.clock, 977.0f);
+    drop_item_in_world(game, item, 1, c, loose_drop_velocity_scaled(seed, 1.0f));
+}
+
+}  // namespace
+
+Slot shaped_drop_item(world::Block block, uint8_t shape) {
+    if (shape == 218 || shape == 219) return kNoDrop;
+    if (shape == 0) return kDropBlock;
+    for (Slot slab = item::StoneSlab; slab <= item::SandstoneStairs; slab += 2) {
+        if (item_block(slab) != world::block_id(block)) continue;
+        if (shape <= 2) return slab;
+        if (shape <= 217) return static_cast<Slot>(slab + 1);
+    }
+    return kDropBlock;
+}
+
+bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
+                 const std::array<int32_t, 3>& normal) {
+    using world::Block;
+    const world::BlockPos at = pos_of(cell);
+    if (world::block_at(world, at) != block) return false;
+    if (refused_by_mode(game, world, at, block)) return false;
+    const bool normal_mode = game.avatar.mode == GameMode::Normal;
+    const uint8_t shape = shape_byte_at(world, at);  // read before the cell is cleared
+
+    if (cell[1] < -59 && block != Block::Air) {
+        if (normal_mode) return false;
+        if (!world::open_floor_cell(world, at)) {
+            const world::WorldKind k = world.kind();
+            if (k != world::WorldKind::Islands && k != world::WorldKind::Biomes &&
+                k != world::WorldKind::Hell)
+                push_chat_line(game, translate_key("chat.world.core"));
+            return false;
+        }
+    } else {
+        if (!world::set_block_by_game(world, at, Block::Air)) return false;
+        world::wake_fluids_around(world, at);
+    }
+
+    if (block == Block::Furnace) remove_furnace_at(game, cell);
+    if (block == Block::Workbench)
+        std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+
+    const glm::vec3 n(normal[0], normal[1], normal[2]);
+    const glm::vec3 c = glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f);
+    const glm::vec3 face = c + 0.39f * n;
+    if (normal_mode) {
+        drop_for(game, at, block, shape, c);
+        if (block == Block::Leaves || block == Block::GoldLeaves) {
+            Pockets trial = pack_in_use(game);
+            if (add_to_pack(trial, item::Berries, 1, 0, kPackSlots) == 0) {
+                pack_in_use(game) = trial;
+                push_sound_at(game, "forage", face, 0.44f, 1.0f);
+            }
+        }
+    }
+
+    if (block == Block::Glass) {
+        const glm::vec3 g = c + 0.36f * n;
+        push_sound_at(game, "break_glass", g, 0.9f, 1.0f);
+        shatter_glass(game, cell, g, n);
+    } else {
+        push_sound_at(game, block_place_sound(block, false), face, 0.72f, 1.0f);
+        spawn_debris_burst(game.effects, face, rotl(wide(cell[2]), 32) ^ wide(cell[0]),
+                           break_colour(block_material(block).material_class), 8);
+    }
+    hand_swing(game);
     return true;
 }
 
@@ -324,7 +476,7 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
     const bool on_this_cell = m.item != kEmptyCell && m.cell == aim.cell;
     if (!on_this_cell && cut_plants_along_aim(game, world)) return;
     if (game.avatar.mode == GameMode::Dreamer) {
-        if (break_block(game, world, aim.cell, block)) game.hands.mining_cooldown = 0.18f;
+        if (break_block(game, world, aim.cell, block, aim.normal)) game.hands.mining_cooldown = 0.18f;
         return;
     }
     const BlockMaterial mat = block_material(block);
@@ -356,7 +508,7 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
     const auto finish = [&] {
         const std::array<int32_t, 3> cell = m.cell;
         m.item = kEmptyCell;
-        game.hands.mining_cooldown = break_block(game, world, cell, block) ? 0.13f : 0.48f;
+        game.hands.mining_cooldown = break_block(game, world, cell, block, aim.normal) ? 0.13f : 0.48f;
     };
     if (m.elapsed >= m.next_hit) {
         m.next_hit += 0.28f;

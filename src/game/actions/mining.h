@@ -50,9 +50,20 @@ std::string_view block_place_sound(world::Block block, bool placing);
 void mine_block_tick(Game& game, world::World& world, bool allowed);
 // The refusal when the held tool is too weak for the block.
 void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point);
-// Breaks the aimed block: the cell becomes Air and, in Normal mode, one loose block of the
-// block's item drops. False when the block could not be written.
-bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block);
+// Breaks the block the mining reached, when it is still `block` and the mode allows it: the cell
+// becomes Air (or an open floor cell), the fluids around wake, a furnace spills and its record and
+// a workbench's go, Normal mode drops what the block gives (leaves forage a berry), the break
+// sound and debris play, and the hand strokes. False, silently but for the world's core line,
+// when refused. `normal` is the face that was hit.
+bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
+                 const std::array<int32_t, 3>& normal = {});
+
+// What a broken cell of this block and shape code drops: nothing for the thin snow codes 218 and
+// 219, the slab item for codes 1–2 and the stairs item for 3–217 of the stones that have them,
+// else the block itself.
+inline constexpr Slot kDropBlock = 0xFFFE;
+inline constexpr Slot kNoDrop = 0xFFFF;
+Slot shaped_drop_item(world::Block block, uint8_t shape);
 // Whether a press was spent on a spacecraft hull.
 bool strike_spacecraft(Game& game, world::World& world);
 

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
+#include "base/hash.h"
 #include "game/actions/aim_lookups.h"
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/game.h"
@@ -57,25 +61,67 @@ bool box_covers(glm::vec3 feet, float half, float height, const BlockPos& c) {
            overlaps(feet.y + 0.0005f, feet.y + height, c.y);
 }
 
-float yaw_toward_player(const Game& game, const std::array<int32_t, 3>& cell) {
-    const float dx = game.avatar.position.x - (static_cast<float>(cell[0]) + 0.5f);
-    const float dz = game.avatar.position.z - (static_cast<float>(cell[2]) + 0.5f);
-    return std::atan2(dx, -dz);
+constexpr float kSpillTurn = 2.0f * std::numbers::pi_v<float>;
+
+float facing_player(const Game& game) {
+    return game.avatar.body_yaw + std::numbers::pi_v<float>;
+}
+
+// One furnace slot thrown out of the broken block; slot index i picks its direction.
+void spill_slot(Game& game, const std::array<int32_t, 3>& cell, uint64_t i, const Stack& slot) {
+    if (slot.item == kEmptyCell || slot.item == item::Empty || slot.amount == 0) return;
+    const uint64_t x = static_cast<uint64_t>(static_cast<int64_t>(cell[0]));
+    const uint64_t z = static_cast<uint64_t>(static_cast<int64_t>(cell[2]));
+    const uint64_t h = x ^ (z << 20);
+    const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64((i ^ h) + kGoldenStep)));
+    LooseBlock piece;
+    piece.lateral = {1.1f * u.x * 0.75f, 1.1f * u.z * 0.75f};
+    piece.velocity = (std::fabs(u.y) + 2.6f) * 0.75f;
+    const float cx = cell[0] + 0.5f, cy = cell[1] + 0.5f, cz = cell[2] + 0.5f;
+    piece.position = {cx, cy, cz};
+    float spin = std::fmod(3.3f * cz + 7.1f * cx, kSpillTurn);
+    piece.spin = spin < 0.0f ? spin + kSpillTurn : spin;
+    const uint8_t placed = item_block(slot.item);
+    piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
+    piece.item = placed == kNoBlock || is_slab_or_stairs(slot.item) ? slot.item : kNoItem;
+    piece.amount = slot.amount;
+    add_loose_block(game, piece);
 }
 
 }  // namespace
 
-void add_furnace(Game& game, const std::array<int32_t, 3>& cell) {
+void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
     std::erase_if(game.items.furnaces, [&](const Furnace& f) { return f.cell == cell; });
     Furnace f;
     f.cell = cell;
-    f.yaw = yaw_toward_player(game, cell);
+    f.yaw = facing_player(game);
     game.items.furnaces.push_back(f);
 }
 
-void add_workbench(Game& game, const std::array<int32_t, 3>& cell) {
+void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell) {
     std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
-    game.items.workbenches.push_back({cell, yaw_toward_player(game, cell)});
+    game.items.workbenches.push_back({cell, facing_player(game)});
+}
+
+bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
+    ItemsState& items = game.items;
+    if (items.furnace_open && items.furnace_cell == cell) items.furnace_open = 0;
+    const auto it = std::find_if(items.furnaces.begin(), items.furnaces.end(),
+                                 [&](const Furnace& f) { return f.cell == cell; });
+    if (it == items.furnaces.end()) return false;
+    const Furnace gone = *it;
+    *it = items.furnaces.back();
+    items.furnaces.pop_back();
+    spill_slot(game, cell, 0, gone.input);
+    spill_slot(game, cell, 1, gone.fuel);
+    spill_slot(game, cell, 2, gone.output);
+    return true;
+}
+
+void prune_cells_without_block(std::vector<Workbench>& workbenches, const world::World& world) {
+    std::erase_if(workbenches, [&](const Workbench& w) {
+        return world::block_at(world, {w.cell[0], w.cell[1], w.cell[2]}) != world::Block::Workbench;
+    });
 }
 
 void place_block_item(Game& game, world::World& world, Slot item) {
@@ -133,8 +179,8 @@ void place_block_item(Game& game, world::World& world, Slot item) {
 
     world::wake_fluids_around(world, c);
     const std::array<int32_t, 3> cell{c.x, c.y, c.z};
-    if (block == Block::Workbench) add_workbench(game, cell);
-    if (block == Block::Furnace) add_furnace(game, cell);
+    if (block == Block::Workbench) place_workbench_at(game, cell);
+    if (block == Block::Furnace) place_furnace_at(game, cell);
     if (game.avatar.mode == GameMode::Normal) take_one_held(game);
     game.hands.hand_action = 1;
     game.hands.hand_action_time = 0.0f;

@@ -86,6 +86,7 @@ struct AvatarState {
     float burn_time = 0.0f;
     float burn_sound_timer = 0.0f;
     float hurt_flash = 0.0f;
+    float reward_flash = 0.0f;  // set by eating; counts down
     float hurt_timer = 0.0f;  // the second hurt timer
     float abyss_time = 0.0f;
     std::array<float, 2> abyss_fog{};

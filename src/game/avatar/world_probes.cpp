@@ -12,7 +12,12 @@
 #include "game/avatar/body_box.h"
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
+#include "world/biomes/decor_catalogues.h"
+#include "world/biomes/flora_prop.h"
+#include "world/biomes/ground_props.h"
 #include "world/gen/waves.h"
+#include "world/stream/flora_feed.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
 
@@ -212,7 +217,35 @@ void sweep_fall_room(PlayerFall& fall, const world::World& world, glm::vec3 posi
     fall.room = std::clamp((best_room - 0.25f) / 1.48f, 0.0f, 1.0f);
 }
 
-std::optional<glm::vec3> prickly_plant_in_box(const world::World&, glm::vec3, glm::vec3) {
+std::optional<glm::vec3> prickly_plant_in_box(const world::World& world, glm::vec3 lo, glm::vec3 hi) {
+    // Modelled cacti first: their footprint at three quarters, the box a little wider sideways.
+    const world::FloraFeed& flora = world::flora_feed_of(world);
+    const auto& specs = world::flora_prop_specs();
+    for (const auto* list : {&flora.solid_props, &flora.soft_props}) {
+        for (const world::FloraProp& prop : *list) {
+            if (prop.entry >= specs.size()) continue;
+            const std::string_view name = specs[prop.entry].id;
+            if (name.size() <= 9 || !name.starts_with("flora_cac_")) continue;
+            if (world::flora_prop_overlaps_box(prop, {lo.x - 0.12f, lo.y, lo.z - 0.12f},
+                                               {hi.x + 0.12f, hi.y, hi.z + 0.12f}, 0.75f))
+                return glm::vec3(prop.x, prop.y, prop.z);
+        }
+    }
+    // Then the cactus ground props near the box: Saguaro, Barrel cactus and Prickly pear.
+    const glm::vec3 c = 0.5f * (lo + hi);
+    const float half = std::max(hi.x - lo.x, hi.z - lo.z) / 2.0f;
+    const auto& sizes = world::ground_prop_sizes();
+    for (const world::GroundPropRecord& prop : world::ground_props_within(world, {c.x, c.y, c.z}, 4.0f)) {
+        if (!prop.present || prop.kind < 75 || prop.kind > 77) continue;
+        const world::GroundPropSize& size = sizes[prop.kind];
+        const float s = prop.scale;
+        float reach = std::max(size.half_x * s, size.half_z * s);
+        if (std::isnan(reach)) reach = size.half_x * s;
+        const glm::vec3 p(prop.position[0], prop.position[1], prop.position[2]);
+        if (!(std::hypot(c.x - p.x, c.z - p.z) < half + 0.75f * reach + 0.12f)) continue;
+        if (!(hi.y > p.y + 0.05f) || !(lo.y < p.y + 0.9f * size.top * s)) continue;
+        return p;
+    }
     return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 #include "game/fluids/fluids_stage.h"
 
+#include "game/effects/fire_effects.h"
 #include "game/records/tick_step.h"
 #include "sky/weather.h"
+#include "world/sim/sim_world.h"
 #include "world/stream/world.h"
 #include "world/stream/world_sim.h"
 
@@ -13,11 +15,12 @@ void advance_fluids_stage(world::World& world, glm::vec3 focus, std::vector<Soun
         queue_sound_at(sounds, "lava_hiss", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 1.0f);
 }
 
-void blaze(world::World& world, glm::vec3 focus) {
-    world::advance_fire(world, kTick, {focus.x, focus.y, focus.z}, sky::weather_snapshot().rain);
-    // Stand-in for the effects that turn fires, quenched and burnt cells into sounds and
-    // particles: the events are drained each tick so the list never grows through a session.
-    world.drain_block_events();
+void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds) {
+    const float rain = sky::weather_snapshot().rain;
+    world::advance_fire(world, kTick, {feet.x, feet.y, feet.z}, rain);
+    block_event_effects(effects, sounds, feet + glm::vec3(0.0f, 1.6f, 0.0f), world.drain_block_events());
+    effects.fire_clock += kTick;
+    advance_fire_particles(effects, rain);
 }
 
 }  // namespace mf::game

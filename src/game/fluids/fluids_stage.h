@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
 
 namespace mf::world {
@@ -15,7 +16,8 @@ namespace mf::game {
 // Fixed-rate fluid steps around `focus`; lava that met water hisses at each quenched cell.
 void advance_fluids_stage(world::World& world, glm::vec3 focus, std::vector<SoundCue>& sounds);
 
-// Lava, fire and burning around `focus` under the published rain.
-void blaze(world::World& world, glm::vec3 focus);
+// Lava, fire and burning around the player's feet under the published rain; the world's block
+// events become sounds and particles, and the fire particles move.
+void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds);
 
 }  // namespace mf::game

@@ -1,15 +1,50 @@
 #pragma once
-// Which furnace slot takes an item (stand-in for the furnaces' own code: smelting outputs).
+// Furnaces at work: the smelting table, the step that burns fuel, heats and cooks, the tick of
+// one placed furnace with its door and cues, and which slot takes an item.
+#include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "game/records/pockets.h"
+
+namespace mf::world {
+class World;
+}
 
 namespace mf::game {
 
 struct Furnace;
 
-// What a furnace makes from the item, or 0xFFFF.
+// What happened to a furnace in one step.
+struct FurnaceEvents {
+    bool lit_cold = false;  // a piece was lit below 250 °C
+    bool lit_hot = false;   // a piece was lit at 250 °C or more
+    bool crackle = false;
+    bool roar = false;
+    bool done = false;  // an item was smelted
+    bool died = false;  // the fire went out
+};
+
+// One step of dt seconds: burning, lighting the next piece, smelting, heat and the sound timers.
+FurnaceEvents furnace_step(Furnace& furnace, float dt);
+
+struct FurnaceCue {
+    std::string_view name;
+    glm::vec3 position{0.0f};
+    float volume = 0.0f;
+    float pitch = 1.0f;
+};
+
+// One tick of a placed furnace: false (and nothing else) when its cell no longer holds a Furnace
+// block. Moves the door towards open while its panel is open (`open` is that panel's cell), steps
+// the fire and appends the cues it raised.
+bool tick_furnaces(const world::World& world, const std::optional<std::array<int32_t, 3>>& open,
+                   std::vector<FurnaceCue>& cues, Furnace& furnace);
+
+// What a furnace makes from the item, or 0xFFFF when it has no recipe.
 Slot smelt_output(Slot item);
 // 0 input, 1 fuel, or none for an item that neither smelts nor burns.
 std::optional<uint8_t> furnace_slot_for(const Furnace& furnace, Slot item);

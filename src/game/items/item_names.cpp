@@ -184,6 +184,44 @@ std::optional<FuelValue> item_fuel(Slot item) {
     return std::nullopt;
 }
 
+std::optional<float> food_value(Slot item) {
+    using namespace item;
+    switch (item) {
+        case Berries:
+        case Mushroom:
+            return 0.28f;
+        case Fish:
+        case RawMutton:
+        case RawPork:
+        case RawRabbit:
+        case RawPoultry:
+            return 0.1f;
+        case CookedMutton:
+        case CookedPork:
+            return 0.48f;
+        case RawVenison:
+        case RawBearMeat:
+            return 0.12f;
+        case CookedVenison:
+        case CookedBearMeat:
+            return 0.55f;
+        case CookedRabbit:
+        case CookedFish:
+        case CookedPoultry:
+            return 0.4f;
+        case RottenFlesh:
+            return 0.04f;
+        case SpiderEye:
+            return 0.03f;
+        case Bread:
+            return 0.45f;
+        case Glowcap:
+            return 0.14f;
+        default:
+            return std::nullopt;
+    }
+}
+
 uint8_t slab_kind(Slot item) {
     if (item < item::StoneSlab || item > item::SandstoneStairs) return 2;
     return (item - item::StoneSlab) % 2;

@@ -22,6 +22,12 @@ struct FuelValue {
 };
 std::optional<FuelValue> item_fuel(Slot item);
 
+// The health one bite of a food restores; none for anything that is not food.
+std::optional<float> food_value(Slot item);
+inline bool is_food(Slot item) {
+    return food_value(item).has_value();
+}
+
 // 0 slab, 1 stairs, 2 neither.
 uint8_t slab_kind(Slot item);
 

@@ -12,18 +12,25 @@
 
 namespace mf::game {
 
-// A furnace placed in the world (stand-in record until the furnaces' own code lands).
+// A furnace placed in the world: its three slots, its fire and, not saved, its door and sound
+// timers.
 struct Furnace {
     std::array<int32_t, 3> cell{};
-    float yaw = 0.0f;
-    Stack input;  // empty cells hold item 0xFFFF
+    float yaw = 0.0f;  // the facing of the door
+    Stack input;       // empty cells hold item 0xFFFF
     Stack fuel;
     Stack output;
-    float burn = 0.0f;
-    float burn_total = 0.0f;
-    float cook = 0.0f;
+    float burn = 0.0f;        // seconds left of the piece burning
+    float burn_total = 0.0f;  // seconds that piece gave
+    float cook = 0.0f;        // an item is done at 10
     Slot burning = kEmptyCell;
-    float heat = 0.0f;
+    float heat = 20.0f;  // °C, at least 20
+    float door = 0.0f;   // 0 shut … 1 open
+    float since_lit = 99.0f;
+    float since_done = 99.0f;
+    float crackle_timer = 0.4f;
+    float roar_timer = 0.8f;
+    uint32_t crackle_count = 0;
 };
 
 // One thing the axe help still asks for before a Hatchet can be made.
@@ -51,6 +58,13 @@ struct Workbench {
     float yaw = 0.0f;
 };
 
+// A lamp near the player that sounds now and then: a Lantern flutters, a Torch crackles.
+struct LampVoice {
+    std::array<int32_t, 3> cell{};
+    uint8_t is_torch = 0;
+    float countdown = 0.0f;  // seconds to its next sound
+};
+
 struct ItemsState {
     Storage pocket_sets;  // the pack of each mode and the reserve
     uint64_t selected = 0;
@@ -70,7 +84,9 @@ struct ItemsState {
     std::array<int32_t, 3> furnace_cell{};
     std::vector<Furnace> furnaces;
     std::vector<Workbench> workbenches;
-    // Still to come with the furnaces and lamps at work (issue 52): `lamp_sounds`.
+    std::vector<LampVoice> lamp_sounds;  // the nearest four lamps, nearest first
+    float lamp_rescan = 0.0f;            // seconds to the next search for lamps
+    float torch_countdown = 0.0f;        // seconds to the next crackle of a torch in hand
 };
 
 }  // namespace mf::game

@@ -36,6 +36,18 @@ struct SplashState {
     uint64_t counter = 0;
 };
 
+inline constexpr size_t kMaxFireParticles = 900;
+
+// Smoke, flame and ember sparks, steam and droplets thrown up by fire and fluids.
+struct FireParticle {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float age = 0.0f;
+    float life = 0.0f;
+    float size = 0.0f;
+    uint8_t kind = 0;  // 0 smoke, 1 flame or ember, 2 steam, 3 droplet
+};
+
 struct EffectsState {
     std::vector<DebrisPiece> debris;  // at most 144, the oldest dropped
     SplashState splash;
@@ -43,8 +55,9 @@ struct EffectsState {
     uint64_t fire_random = 0;
     float crackle_timer = 0.0f;
     float fire_clock = 0.0f;
-    // Still to come with destruction and fire (issue 54): `fire_particles` (at most 900), `flames`,
-    // `toppling` and the destruction state.
+    std::vector<FireParticle> fire_particles;  // at most 900; a push beyond is skipped
+    // Still to come with destruction and fire (issue 54): `flames`, `toppling` and the destruction
+    // state.
 };
 
 }  // namespace mf::game

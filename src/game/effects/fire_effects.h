@@ -1,0 +1,28 @@
+#pragma once
+// What the world's fire and fluids report each tick, turned into sounds and particles, and the
+// fire particles' own motion.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <vector>
+
+#include "game/records/effects_state.h"
+#include "game/records/sound_cues.h"
+
+namespace mf::world {
+struct BlockEvent;
+}
+
+namespace mf::game {
+
+// One draw of the fire effects' generator: three values in [-1, 1].
+glm::vec3 fire_draw(EffectsState& effects);
+// Puffs of steam around a point: trunc(14x + 6) of them for a strength x, each a draw.
+void spawn_steam(EffectsState& effects, glm::vec3 point, float strength);
+// Turns the drained block events into cues and particles; events 120 or more from the listener
+// (the player's head) are consumed silently.
+void block_event_effects(EffectsState& effects, std::vector<SoundCue>& sounds, glm::vec3 listener,
+                         const std::vector<world::BlockEvent>& events);
+// One tick of the fire particles; rain above 0.3 shortens the flames.
+void advance_fire_particles(EffectsState& effects, float rain);
+
+}  // namespace mf::game

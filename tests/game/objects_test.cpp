@@ -1,0 +1,747 @@
+// The world's objects at work: furnaces and their records, buckets, breaking blocks, the block
+// events of fire and fluids, eating, the wheat fields, lamps and the weather on the player.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/hash.h"
+#include "game/actions/aim.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/mining.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/placing.h"
+#include "game/avatar/world_probes.h"
+#include "game/buckets.h"
+#include "game/effects/fire_effects.h"
+#include "game/fluids/fluids_stage.h"
+#include "game/game.h"
+#include "game/hands.h"
+#include "game/items/furnace.h"
+#include "game/items/item_names.h"
+#include "game/items/pack.h"
+#include "game/new_game.h"
+#include "game/stages.h"
+#include "game/tick.h"
+#include "game_test_world.h"
+#include "sky/weather.h"
+#include "world/biomes/ground_props.h"
+#include "world/sim/sim_world.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+using world::Block;
+using world::BlockPos;
+
+constexpr int32_t X = kAreaX, Y = kAreaY, Z = kAreaZ;
+
+// A player standing on a stone floor at (X, Y + 1, Z), looking toward -z, with an empty pack.
+struct Objects : ::testing::Test {
+    world::World w = make_test_world();
+    Game g;
+
+    void SetUp() override {
+        fill(w, X - 8, X + 8, Y, Y, Z - 8, Z + 8, Block::Stone);
+        g = new_game(w, false);
+        g.creatures.creatures.clear();
+        g.creatures.legion.clear();
+        g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 0.5f};
+        g.avatar.velocity = glm::vec3(0.0f);
+        g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
+        g.avatar.grounded = 1;
+        for (uint32_t s = 0; s < kPackSlots; ++s)
+            set_pack_slot(g, s, 0, 0);
+        g.items.selected = 0;
+        g.sounds.clear();
+        g.chat.clear();
+    }
+
+    void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
+    void aim_at(BlockPos cell, std::array<int32_t, 3> normal) {
+        g.hands.aim = AimRecord{};
+        g.hands.aim.target_kind = 2;
+        g.hands.aim.state = 0;
+        g.hands.aim.cell = {cell.x, cell.y, cell.z};
+        g.hands.aim.normal = normal;
+        g.hands.aim.distance = 1.5f;
+    }
+    bool chat_has(std::string_view line) const {
+        return std::find(g.chat.begin(), g.chat.end(), line) != g.chat.end();
+    }
+    const SoundCue* cue(std::string_view name) const {
+        for (const SoundCue& c : g.sounds)
+            if (c.name == name) return &c;
+        return nullptr;
+    }
+    size_t cues_named(std::string_view name) const {
+        return static_cast<size_t>(std::count_if(g.sounds.begin(), g.sounds.end(),
+                                                 [&](const SoundCue& c) { return c.name == name; }));
+    }
+    Stack slot(uint32_t i) const { return pack_in_use(g).at(i); }
+    void fill_pack(Slot item) {
+        for (uint32_t s = 0; s < kPackSlots; ++s)
+            set_pack_slot(g, s, item, stack_limit(item));
+    }
+};
+
+// ---- Furnaces ----
+
+Furnace loaded(Slot input, uint16_t inputs, Slot fuel, uint16_t fuels) {
+    Furnace f;
+    f.input = {input, inputs};
+    f.fuel = {fuel, fuels};
+    return f;
+}
+
+// Runs the furnace for a whole number of ticks and gathers what happened.
+FurnaceEvents run(Furnace& f, int ticks) {
+    FurnaceEvents all;
+    for (int i = 0; i < ticks; ++i) {
+        const FurnaceEvents e = furnace_step(f, kTick);
+        all.lit_cold |= e.lit_cold;
+        all.lit_hot |= e.lit_hot;
+        all.done |= e.done;
+        all.died |= e.died;
+        all.roar |= e.roar;
+        all.crackle |= e.crackle;
+    }
+    return all;
+}
+
+TEST(Furnace, SmeltingSpeedFollowsTheHeatOfTheFuel) {
+    const struct {
+        Slot fuel;
+        float speed;
+    } cases[] = {{item::Planks, 1.0f},       {item::CoalOre, 1.5f},    {item::Charcoal, 1.375f},
+                 {item::Leaves, 0.5625f},    {item::LavaBucket, 1.6f}, {item::Flower, 0.525f},
+                 {item::EmberShard, 1.5625f}};
+    for (const auto& c : cases) {
+        Furnace f = loaded(item::Sand, 8, c.fuel, 1);
+        furnace_step(f, kTick);
+        EXPECT_NEAR(f.cook, c.speed * kTick, 1e-6f) << slot_name(c.fuel);
+        EXPECT_EQ(f.burning, c.fuel);
+    }
+}
+
+TEST(Furnace, OnePlankSmeltsOneItemAndLeavesTheNextHalfDoneThenItDrains) {
+    Furnace f = loaded(item::Sand, 3, item::Planks, 1);
+    const FurnaceEvents first = run(f, 1);
+    EXPECT_TRUE(first.lit_cold);
+    EXPECT_FLOAT_EQ(f.burn_total, 15.0f);
+    // Heat climbs 160 degrees a second from 20.
+    run(f, 59);
+    EXPECT_NEAR(f.heat, 20.0f + 160.0f, 0.5f);
+    const FurnaceEvents rest = run(f, 15 * 60 - 60 + 2);
+    EXPECT_TRUE(rest.done);
+    EXPECT_TRUE(rest.died);
+    EXPECT_EQ(f.output, (Stack{item::Glass, 1}));
+    EXPECT_EQ(f.input, (Stack{item::Sand, 2}));
+    EXPECT_TRUE(f.fuel.empty());
+    EXPECT_NEAR(f.cook, 5.0f, 0.05f);
+    EXPECT_EQ(f.burning, kEmptyCell);
+    // Without fire the progress drains at 2 a second and the fire dies only once.
+    const FurnaceEvents after = run(f, 60);
+    EXPECT_FALSE(after.died);
+    EXPECT_NEAR(f.cook, 3.0f, 0.05f);
+    EXPECT_LT(f.heat, 800.0f);
+}
+
+TEST(Furnace, AFullOrForeignOutputBlocksLighting) {
+    for (const Stack out : {Stack{item::Glass, 64}, Stack{item::Log, 1}}) {
+        Furnace f = loaded(item::Sand, 5, item::Planks, 4);
+        f.output = out;
+        const FurnaceEvents e = run(f, 120);
+        EXPECT_FALSE(e.lit_cold || e.lit_hot) << slot_name(out.item);
+        EXPECT_EQ(f.fuel, (Stack{item::Planks, 4}));
+        EXPECT_EQ(f.burn, 0.0f);
+        EXPECT_EQ(f.output, out);
+    }
+    // Without a recipe nothing burns either.
+    Furnace f = loaded(item::Stone, 5, item::Planks, 4);
+    run(f, 60);
+    EXPECT_EQ(f.fuel.amount, 4);
+}
+
+TEST(Furnace, LavaBucketsLeaveABucketOnlyWhenTheSlotHasRoom) {
+    Furnace f = loaded(item::Sand, 64, item::LavaBucket, 2);
+    run(f, 1);
+    EXPECT_EQ(f.fuel, (Stack{item::LavaBucket, 1}));  // the bucket had nowhere to go
+    f.burn = 0.0f;
+    run(f, 1);
+    EXPECT_EQ(f.fuel, (Stack{item::Bucket, 1}));
+    EXPECT_EQ(f.burning, item::LavaBucket);
+}
+
+TEST(Furnace, RecipesOfTheTable) {
+    const std::pair<Slot, Slot> rows[] = {
+        {item::Sand, item::Glass},         {item::RedSand, item::Glass},
+        {item::Driftwood, item::Charcoal}, {item::Crimson, item::Charcoal},
+        {item::Ore, item::IronIngot},      {item::IronOre, item::IronIngot},
+        {item::Basalt, item::MagmaBrick},  {item::Clay, item::Terracotta},
+        {item::Scrap, item::IronNugget},   {item::GoblinDagger, item::IronNugget},
+        {item::Wheat, item::Bread},        {item::RawPoultry, item::CookedPoultry},
+        {item::Copper, kEmptyCell},        {item::Stone, kEmptyCell},
+    };
+    for (const auto& [in, out] : rows)
+        EXPECT_EQ(smelt_output(in), out) << slot_name(in);
+}
+
+TEST_F(Objects, FurnaceCuesDoorAndTheRecordLivesWithItsBlock) {
+    const std::array<int32_t, 3> cell{X + 2, Y + 1, Z};
+    world::put_block(w, {cell[0], cell[1], cell[2]}, Block::Furnace, 0);
+    Furnace f = loaded(item::Sand, 3, item::Planks, 2);
+    f.cell = cell;
+    std::vector<FurnaceCue> cues;
+    ASSERT_TRUE(tick_furnaces(w, std::optional(cell), cues, f));
+    ASSERT_FALSE(cues.empty());
+    EXPECT_EQ(cues[0].name, "furnace_whoomp");
+    EXPECT_FLOAT_EQ(cues[0].volume, 0.6f);
+    // Yaw 0: the door's mouth lies toward -z of the cell's bottom centre.
+    EXPECT_NEAR(cues[0].position.x, cell[0] + 0.5f, 1e-5f);
+    EXPECT_NEAR(cues[0].position.y, cell[1] + 0.3125f, 1e-5f);
+    EXPECT_NEAR(cues[0].position.z, cell[2] + 0.5f - 0.475f, 1e-5f);
+    EXPECT_NEAR(f.door, 0.0433333f, 1e-6f);
+    // A hot furnace lights its next piece with the other cue; its door shuts when the panel is not on it.
+    f.burn = 0.0f;
+    f.heat = 300.0f;
+    cues.clear();
+    tick_furnaces(w, std::nullopt, cues, f);
+    ASSERT_FALSE(cues.empty());
+    EXPECT_EQ(cues[0].name, "furnace_fuel");
+    EXPECT_FLOAT_EQ(f.door, 0.0f);
+    // Burning out: one "furnace_die".
+    f.burn = kTick / 2.0f;
+    f.fuel = Stack{};
+    cues.clear();
+    for (int i = 0; i < 30; ++i)
+        tick_furnaces(w, std::nullopt, cues, f);
+    EXPECT_EQ(
+        std::count_if(cues.begin(), cues.end(), [](const FurnaceCue& c) { return c.name == "furnace_die"; }),
+        1);
+    world::put_block(w, {cell[0], cell[1], cell[2]}, Block::Air, 0);
+    EXPECT_FALSE(tick_furnaces(w, std::nullopt, cues, f));
+}
+
+TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
+    const std::array<int32_t, 3> cell{X, Y + 1, Z - 2};
+    place_furnace_at(g, cell);
+    g.items.furnaces.back().fuel = {item::Log, 5};
+    place_furnace_at(g, cell);  // a second placing starts empty
+    ASSERT_EQ(g.items.furnaces.size(), 1u);
+    EXPECT_TRUE(g.items.furnaces[0].fuel.empty());
+    EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
+    EXPECT_NEAR(g.items.furnaces[0].yaw, g.avatar.body_yaw + 3.14159265f, 1e-6f);
+
+    g.items.furnaces[0].fuel = {item::Log, 5};
+    g.items.furnaces[0].output = {item::Charcoal, 3};
+    g.items.furnace_open = 1;
+    g.items.furnace_cell = cell;
+    g.hands.loose_blocks.clear();
+    ASSERT_TRUE(remove_furnace_at(g, cell));
+    EXPECT_TRUE(g.items.furnaces.empty());
+    EXPECT_EQ(g.items.furnace_open, 0);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 2u);
+    const LooseBlock& log = g.hands.loose_blocks[0];
+    EXPECT_EQ(log.block, world::block_id(Block::Log));
+    EXPECT_EQ(log.item, kNoItem);
+    EXPECT_EQ(log.amount, 5);
+    EXPECT_EQ(log.position, glm::vec3(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f));
+    // The fuel slot's (index 1) throw from the cell's own seed: up (|b| + 2.6) · 0.75, aside
+    // 1.1 · 0.75 · (a, c).
+    const uint64_t h = static_cast<uint64_t>(int64_t{cell[0]}) ^ (static_cast<uint64_t>(int64_t{cell[2]}) << 20);
+    const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64((1 ^ h) + 0x9e3779b97f4a7c15ull)));
+    EXPECT_FLOAT_EQ(log.velocity, (std::fabs(u.y) + 2.6f) * 0.75f);
+    EXPECT_FLOAT_EQ(log.lateral[0], 1.1f * u.x * 0.75f);
+    EXPECT_FLOAT_EQ(log.lateral[1], 1.1f * u.z * 0.75f);
+    const LooseBlock& coal = g.hands.loose_blocks[1];
+    EXPECT_EQ(coal.item, item::Charcoal);
+    EXPECT_EQ(coal.amount, 3);
+    EXPECT_NE(log.lateral, coal.lateral);  // each slot flies its own way
+    EXPECT_FALSE(remove_furnace_at(g, cell));
+
+    // A workbench whose block is gone loses its record.
+    world::put_block(w, {X + 3, Y + 1, Z}, Block::Workbench, 0);
+    place_workbench_at(g, {X + 3, Y + 1, Z});
+    place_workbench_at(g, {X + 4, Y + 1, Z});
+    prune_cells_without_block(g.items.workbenches, w);
+    ASSERT_EQ(g.items.workbenches.size(), 1u);
+    EXPECT_EQ(g.items.workbenches[0].cell, (std::array<int32_t, 3>{X + 3, Y + 1, Z}));
+}
+
+// The game smelts ore into ingots while the player is away; the panel shuts as the player leaves.
+TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
+    const BlockPos at{X, Y + 1, Z - 2};
+    hold(item::Furnace);
+    aim_at({at.x, at.y - 1, at.z}, {0, 1, 0});
+    place_block_item(g, w, item::Furnace);
+    ASSERT_EQ(world::block_at(w, at), Block::Furnace);
+    ASSERT_EQ(g.items.furnaces.size(), 1u);
+    g.items.furnaces[0].input = {item::IronOre, 4};
+    g.items.furnaces[0].fuel = {item::CoalOre, 1};
+
+    aim_at(at, {0, 0, 1});
+    ASSERT_TRUE(use_furnace(g, w));
+    EXPECT_EQ(g.items.furnace_open, 1);
+    EXPECT_EQ(g.items.open_inventory, 1);
+
+    // Away: 7.5 blocks from the furnace's centre the panel closes with its cue.
+    g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z - 1.5f + 7.5f};
+    g.sounds.clear();
+    FrameInput input;
+    game_tick(g, w, input);
+    EXPECT_EQ(g.items.furnace_open, 0);
+    ASSERT_NE(cue("furnace_door_close"), nullptr);
+    // 24 or more blocks away the furnace's own cues are not heard, yet it keeps working.
+    g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 30.0f};
+    fill(w, X - 2, X + 2, Y, Y, Z + 28, Z + 32, Block::Stone);
+    for (int i = 0; i < 30 * 60; ++i) {
+        g.sounds.clear();
+        game_tick(g, w, input);
+        ASSERT_EQ(cue("furnace_done"), nullptr);
+    }
+    ASSERT_EQ(g.items.furnaces.size(), 1u);
+    const Furnace& f = g.items.furnaces[0];
+    // CoalOre burns 80 s at speed 1.5: 30 s cook four items (6.67 s each).
+    EXPECT_EQ(f.output, (Stack{item::IronIngot, 4}));
+    EXPECT_TRUE(f.input.empty());
+    EXPECT_GT(f.heat, 900.0f);
+}
+
+TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
+    const BlockPos at{X, Y + 1, Z - 2};
+    world::put_block(w, at, Block::Furnace, 0);
+    place_furnace_at(g, {at.x, at.y, at.z});
+    g.items.furnaces[0].input = {item::Sand, 2};
+    g.hands.loose_blocks.clear();
+    ASSERT_TRUE(break_block(g, w, {at.x, at.y, at.z}, Block::Furnace, {0, 0, 1}));
+    EXPECT_TRUE(g.items.furnaces.empty());
+    ASSERT_EQ(g.hands.loose_blocks.size(), 2u);  // the sand, then the furnace itself
+    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Sand));
+    EXPECT_EQ(g.hands.loose_blocks[1].block, world::block_id(Block::Furnace));
+}
+
+// ---- Buckets ----
+
+TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
+    const BlockPos pool{X, Y, Z - 2}, beside{X + 1, Y, Z - 2};
+    world::put_block(w, pool, Block::Water, 0);
+    world::put_block(w, beside, Block::Water, 0);
+    hold(item::Bucket, 3);
+    aim_at(pool, {0, 1, 0});
+    ASSERT_TRUE(use_bucket(g, w));
+    EXPECT_EQ(world::block_at(w, pool), Block::Air);
+    EXPECT_EQ(slot(0), (Stack{item::Bucket, 2}));
+    EXPECT_EQ(pack_stock(g, item::WaterBucket), 1u);
+    const SoundCue* fill_cue = cue("bucket_fill");
+    ASSERT_NE(fill_cue, nullptr);
+    EXPECT_EQ(fill_cue->position, glm::vec3(X + 0.5f, Y + 0.5f, Z - 1.5f));
+    EXPECT_EQ(g.avatar.use_gesture, 1);
+    // The water around the hole is woken.
+    EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(beside));
+
+    // Pouring against the side of a stone block fills the cell in front of that face.
+    set_pack_slot(g, 0, item::WaterBucket, 1);
+    const BlockPos wall{X + 2, Y + 1, Z};
+    world::put_block(w, wall, Block::Stone, 0);
+    aim_at(wall, {-1, 0, 0});
+    g.sounds.clear();
+    ASSERT_TRUE(use_bucket(g, w));
+    EXPECT_EQ(world::block_at(w, {X + 1, Y + 1, Z}), Block::Water);
+    EXPECT_EQ(slot(0), (Stack{item::Bucket, 1}));
+    EXPECT_NE(cue("bucket_empty"), nullptr);
+    // Into a full cell nothing pours.
+    set_pack_slot(g, 0, item::WaterBucket, 1);
+    aim_at({X + 1, Y + 1, Z}, {0, 1, 0});
+    EXPECT_FALSE(use_bucket(g, w));
+    EXPECT_EQ(slot(0), (Stack{item::WaterBucket, 1}));
+}
+
+TEST_F(Objects, BucketRefusals) {
+    const BlockPos flowing{X, Y, Z - 2};
+    world::set_fluid_cell(w, flowing, Block::Water, 3);
+    hold(item::Bucket, 1);
+    aim_at(flowing, {0, 1, 0});
+    EXPECT_FALSE(use_bucket(g, w));  // a flowing cell is not scooped
+    EXPECT_EQ(world::block_at(w, flowing), Block::Water);
+
+    // A full pack with a stack of buckets: refused with a line, the water stays.
+    const BlockPos source{X + 1, Y, Z - 2};
+    world::put_block(w, source, Block::Lava, 0);
+    fill_pack(item::Stone);
+    hold(item::Bucket, 3);
+    aim_at(source, {0, 1, 0});
+    EXPECT_TRUE(use_bucket(g, w));
+    EXPECT_TRUE(chat_has(translate_key("chat.inventory.full")));
+    EXPECT_EQ(world::block_at(w, source), Block::Lava);
+    EXPECT_EQ(slot(0), (Stack{item::Bucket, 3}));
+
+    // A single bucket simply turns into the full one, and lava hisses as it is poured.
+    hold(item::Bucket, 1);
+    EXPECT_TRUE(use_bucket(g, w));
+    EXPECT_EQ(slot(0), (Stack{item::LavaBucket, 1}));
+
+    // In Dreamer mode the bucket in hand never changes.
+    g.avatar.mode = GameMode::Dreamer;
+    set_pack_slot(g, 0, item::Bucket, 1);
+    world::put_block(w, source, Block::Water, 0);
+    EXPECT_TRUE(use_bucket(g, w));
+    EXPECT_EQ(slot(0), (Stack{item::Bucket, 1}));
+    EXPECT_EQ(world::block_at(w, source), Block::Air);
+}
+
+// ---- Breaking blocks ----
+
+TEST_F(Objects, BreakingPlaysItsSoundDebrisAndWakesTheWaterBeside) {
+    const BlockPos stone{X, Y + 1, Z - 2};
+    world::put_block(w, stone, Block::Stone, 0);
+    world::put_block(w, {X + 1, Y + 1, Z - 2}, Block::Water, 0);
+    state_of(w).sim.block_updates.scheduled.clear();
+    g.effects.debris.clear();
+    ASSERT_TRUE(break_block(g, w, {stone.x, stone.y, stone.z}, Block::Stone, {0, 0, 1}));
+    EXPECT_EQ(world::block_at(w, stone), Block::Air);
+    EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(BlockPos{X + 1, Y + 1, Z - 2}));
+    const SoundCue* s = cue("break_stone");
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->volume, 0.72f);
+    EXPECT_NEAR(s->position.z, Z - 2 + 0.5f + 0.39f, 1e-5f);
+    EXPECT_EQ(g.effects.debris.size(), 8u);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Stone));
+
+    // Glass shatters into eighteen shards.
+    const BlockPos pane{X - 1, Y + 1, Z - 2};
+    world::put_block(w, pane, Block::Glass, 0);
+    g.effects.debris.clear();
+    g.sounds.clear();
+    ASSERT_TRUE(break_block(g, w, {pane.x, pane.y, pane.z}, Block::Glass, {0, 0, 1}));
+    EXPECT_EQ(g.effects.debris.size(), 18u);
+    EXPECT_TRUE(std::all_of(g.effects.debris.begin(), g.effects.debris.end(), [](const DebrisPiece& d) {
+        return d.kind == 1 && d.life >= 0.38f && d.life <= 0.71f;
+    }));
+    EXPECT_NE(cue("break_glass"), nullptr);
+}
+
+TEST_F(Objects, WhatABrokenBlockGives) {
+    g.hands.loose_blocks.clear();
+    // Diamond ore gives the gem although no item places the ore.
+    world::put_block(w, {X, Y + 1, Z - 2}, Block::DiamondOre, 0);
+    ASSERT_TRUE(break_block(g, w, {X, Y + 1, Z - 2}, Block::DiamondOre));
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].item, item::Diamond);
+    // Slab and stairs shapes give their items; thin snow shapes give nothing.
+    const struct {
+        uint8_t shape;
+        Slot item;
+    } shapes[] = {
+        {1, item::StoneSlab}, {2, item::StoneSlab}, {3, item::StoneStairs}, {217, item::StoneStairs}};
+    for (const auto& c : shapes)
+        EXPECT_EQ(shaped_drop_item(Block::Stone, c.shape), c.item) << int(c.shape);
+    EXPECT_EQ(shaped_drop_item(Block::Stone, 218), kNoDrop);
+    EXPECT_EQ(shaped_drop_item(Block::Stone, 0), kDropBlock);
+    EXPECT_EQ(shaped_drop_item(Block::Dirt, 3), kDropBlock);
+    g.hands.loose_blocks.clear();
+    world::put_block(w, {X + 1, Y + 1, Z - 2}, Block::Granite, 2);
+    ASSERT_TRUE(break_block(g, w, {X + 1, Y + 1, Z - 2}, Block::Granite));
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].item, item::GraniteSlab);
+    // Farmland gives dirt.
+    g.hands.loose_blocks.clear();
+    world::put_block(w, {X + 2, Y + 1, Z - 2}, Block::Farmland, 0);
+    ASSERT_TRUE(break_block(g, w, {X + 2, Y + 1, Z - 2}, Block::Farmland));
+    EXPECT_EQ(g.hands.loose_blocks.at(0).block, world::block_id(Block::Dirt));
+
+    // Lava never goes; a refusal is silent.
+    world::put_block(w, {X + 3, Y + 1, Z - 2}, Block::Lava, 0);
+    g.sounds.clear();
+    for (GameMode m : {GameMode::Normal, GameMode::Dreamer}) {
+        g.avatar.mode = m;
+        EXPECT_FALSE(break_block(g, w, {X + 3, Y + 1, Z - 2}, Block::Lava));
+    }
+    EXPECT_TRUE(g.sounds.empty());
+    // Water goes only in Dreamer mode; a block that changed since the mining saw it does not go.
+    world::put_block(w, {X + 4, Y + 1, Z - 2}, Block::Water, 0);
+    g.avatar.mode = GameMode::Normal;
+    EXPECT_FALSE(break_block(g, w, {X + 4, Y + 1, Z - 2}, Block::Water));
+    EXPECT_FALSE(break_block(g, w, {X + 4, Y + 1, Z - 2}, Block::Stone));
+    g.avatar.mode = GameMode::Dreamer;
+    EXPECT_TRUE(break_block(g, w, {X + 4, Y + 1, Z - 2}, Block::Water));
+}
+
+TEST_F(Objects, LeavesForageABerryOnlyWhenThePackHasRoom) {
+    for (const bool full : {false, true}) {
+        SetUp();
+        if (full) fill_pack(item::Stone);
+        world::put_block(w, {X, Y + 1, Z - 2}, Block::Leaves, 0);
+        ASSERT_TRUE(break_block(g, w, {X, Y + 1, Z - 2}, Block::Leaves, {0, 0, 1}));
+        EXPECT_EQ(pack_stock(g, item::Berries), full ? 0u : 1u);
+        EXPECT_EQ(cue("forage") != nullptr, !full);
+        EXPECT_EQ(g.hands.loose_blocks.size(), 1u);  // the leaves drop either way
+    }
+}
+
+// ---- Block events of fire and fluids ----
+
+TEST_F(Objects, BlockEventsAreDrainedIntoCuesAndParticles) {
+    auto& events = state_of(w).sim.block_events;
+    events.push_back({0, 0, X, Y + 1, Z - 3});        // a fire caught
+    events.push_back({2, 0, X + 1, Y + 1, Z - 3});    // put out
+    events.push_back({3, 1, X + 2, Y + 1, Z - 3});    // lava turned to obsidian
+    events.push_back({1, 0, X + 130, Y + 1, Z - 3});  // burnt out, too far away
+    blaze(w, g.avatar.position, g.effects, g.sounds);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(cues_named("fire_catch"), 1u);
+    EXPECT_EQ(cues_named("fire_sizzle"), 1u);
+    const SoundCue* burst = cue("steam_burst");
+    ASSERT_NE(burst, nullptr);
+    EXPECT_FLOAT_EQ(burst->volume, 0.9f);
+    const auto& parts = g.effects.fire_particles;
+    const auto kind = [&](uint8_t k) {
+        return std::count_if(parts.begin(), parts.end(), [&](auto& p) { return p.kind == k; });
+    };
+    EXPECT_EQ(kind(2), 15 + 20);  // steam of strength 0.7 and 1.0
+    EXPECT_EQ(kind(3), 8);
+    EXPECT_EQ(kind(1), 0);  // the far embers were consumed without effect
+    // Droplets fall and every particle is gone once its life ends.
+    for (int i = 0; i < 3 * 60; ++i)
+        advance_fire_particles(g.effects, 0.0f);
+    EXPECT_TRUE(g.effects.fire_particles.empty());
+}
+
+TEST_F(Objects, RainShortensFlamesAndTheParticleListIsCapped) {
+    const world::BlockEvent ember{1, 0, X, Y + 1, Z - 3};
+    const auto life_in = [&](float rain) {
+        g.effects.fire_particles.clear();
+        block_event_effects(g.effects, g.sounds, g.avatar.position, {ember});
+        int ticks = 0;
+        while (!g.effects.fire_particles.empty() && ticks < 1000) {
+            advance_fire_particles(g.effects, rain);
+            ++ticks;
+        }
+        return ticks / 60.0f;
+    };
+    EXPECT_NEAR(life_in(0.0f), 3.5f, 0.05f);
+    EXPECT_NEAR(life_in(1.0f), 1.75f, 0.05f);
+    g.effects.fire_particles.assign(kMaxFireParticles, FireParticle{{}, {}, 0.0f, 10.0f, 0.1f, 0});
+    block_event_effects(g.effects, g.sounds, g.avatar.position, {ember});
+    EXPECT_EQ(g.effects.fire_particles.size(), kMaxFireParticles);
+}
+
+// ---- Eating ----
+
+TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
+    hold(item::CookedVenison, 2);
+    g.avatar.health = 0.9f;
+    g.avatar.stamina = 0.5f;
+    use_held_item(g, w);
+    EXPECT_FLOAT_EQ(g.avatar.health, 1.0f);
+    EXPECT_FLOAT_EQ(g.avatar.stamina, 0.7f);
+    EXPECT_EQ(slot(0), (Stack{item::CookedVenison, 1}));
+    const SoundCue* eat = cue("eat");
+    ASSERT_NE(eat, nullptr);
+    EXPECT_FLOAT_EQ(eat->pitch, 1.08f);
+    EXPECT_FLOAT_EQ(g.avatar.reward_flash, 2.55f);
+    // At full health only the line.
+    g.sounds.clear();
+    use_held_item(g, w);
+    EXPECT_TRUE(chat_has(translate_key("chat.food.not_hungry")));
+    EXPECT_EQ(slot(0).amount, 1);
+    EXPECT_EQ(cue("eat"), nullptr);
+    // The last bread empties the slot; Dreamer mode eats for free.
+    hold(item::Bread, 1);
+    g.avatar.health = 0.2f;
+    use_held_item(g, w);
+    EXPECT_TRUE(slot(0).empty());
+    EXPECT_NEAR(g.avatar.health, 0.65f, 1e-6f);
+    g.avatar.mode = GameMode::Dreamer;
+    hold(item::Fish, 1);
+    pack_in_use(g).bar[0] = {item::Fish, 1};
+    g.avatar.health = 0.2f;
+    use_held_item(g, w);
+    EXPECT_EQ(pack_in_use(g).bar[0], (Stack{item::Fish, 1}));
+    EXPECT_TRUE(chat_has(translate_key("chat.food.fish")));
+}
+
+TEST_F(Objects, ASwordNeitherEatsNorPlaces) {
+    hold(item::Sword, 1);
+    g.avatar.health = 0.5f;
+    aim_at({X, Y, Z - 2}, {0, 1, 0});
+    use_held_item(g, w);
+    EXPECT_FLOAT_EQ(g.avatar.health, 0.5f);
+    EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
+}
+
+// ---- Cacti ----
+
+TEST_F(Objects, ACactusGroundPropTouchesOnlyABoxBesideItsBody) {
+    const BlockPos id{X + 2, Y + 1, Z};
+    const glm::vec3 base{X + 2.5f, Y + 1.0f, Z + 0.5f};
+    world::place_ground_prop(w, {76, id, {base.x, base.y, base.z}, 1.0f, true});  // Barrel cactus
+    const world::GroundPropSize size = world::ground_prop_sizes()[76];
+    const float reach = 0.3f + 0.75f * std::max(size.half_x, size.half_z) + 0.12f;
+    const auto box_at = [](glm::vec3 feet) {
+        return std::pair{feet + glm::vec3(-0.3f, 0.05f, -0.3f), feet + glm::vec3(0.3f, 1.7f, 0.3f)};
+    };
+    const struct {
+        glm::vec3 feet;
+        bool touches;
+    } cases[] = {
+        {base - glm::vec3(reach - 0.01f, 0.0f, 0.0f), true},
+        {base - glm::vec3(reach + 0.01f, 0.0f, 0.0f), false},
+        {base + glm::vec3(0.0f, 0.9f * size.top + 0.01f, 0.0f), false},  // above its top
+        {base + glm::vec3(0.0f, 0.9f * size.top - 0.06f, 0.0f), true},
+        {base - glm::vec3(0.0f, 1.75f, 0.0f), false},  // the box top only 0.0 above the base
+    };
+    for (const auto& c : cases) {
+        const auto [lo, hi] = box_at(c.feet);
+        EXPECT_EQ(prickly_plant_in_box(w, lo, hi).has_value(), c.touches) << c.feet.x << " " << c.feet.y;
+    }
+
+    // In play: pushed away along +x from a cactus right under the feet' column, and hurt.
+    g.avatar.position = g.avatar.prev_position = {base.x, Y + 1.001f, base.z};
+    g.avatar.velocity = glm::vec3(0.0f);
+    g.avatar.health = 1.0f;
+    g.avatar.hurt_cooldown = 0.0f;
+    FrameInput input;
+    game_tick(g, w, input);
+    EXPECT_LT(g.avatar.health, 1.0f);
+    EXPECT_GT(g.avatar.velocity.x, 1.0f);
+    EXPECT_NEAR(g.avatar.velocity.z, 0.0f, 1e-3f);
+    // In Dreamer mode cacti do nothing.
+    g.avatar.mode = GameMode::Dreamer;
+    g.avatar.health = 1.0f;
+    g.avatar.hurt_cooldown = 0.0f;
+    g.avatar.position = g.avatar.prev_position = {base.x, Y + 1.001f, base.z};
+    g.avatar.velocity = glm::vec3(0.0f);
+    game_tick(g, w, input);
+    EXPECT_FLOAT_EQ(g.avatar.health, 1.0f);
+}
+
+// ---- Wheat ----
+
+struct Field : Objects {
+    static constexpr int32_t kSide = 10;
+    void plant() {
+        for (int32_t dx = 0; dx < kSide; ++dx)
+            for (int32_t dz = 0; dz < kSide; ++dz) {
+                world::put_block(w, {X - 5 + dx, Y, Z - 5 + dz}, Block::Farmland, 0);
+                world::put_block(w, {X - 5 + dx, Y + 1, Z - 5 + dz}, Block::WheatSprout, 0);
+            }
+    }
+    std::array<int, 3> stages() const {
+        std::array<int, 3> n{};
+        for (int32_t dx = 0; dx < kSide; ++dx)
+            for (int32_t dz = 0; dz < kSide; ++dz) {
+                const Block b = world::block_at(w, {X - 5 + dx, Y + 1, Z - 5 + dz});
+                if (b == Block::WheatSprout) ++n[0];
+                if (b == Block::WheatGreen) ++n[1];
+                if (b == Block::WheatRipe) ++n[2];
+            }
+        return n;
+    }
+    // Steps the crop stage over `seconds` of game time.
+    void grow(float seconds) {
+        const int ticks = static_cast<int>(std::lround(seconds * 60.0f));
+        for (int i = 0; i < ticks; ++i) {
+            g.clock += kTick;
+            advance_crops(g, w);
+        }
+    }
+};
+
+TEST_F(Field, WheatRipensOverDaysAndNeverPastRipe) {
+    plant();
+    g.clock = 0.0f;
+    grow(60.0f);
+    const auto early = stages();
+    EXPECT_EQ(early[0] + early[1] + early[2], kSide * kSide);
+    // A roll of 0.0153 every 2 s: about a quarter of the sprouts have grown after a minute.
+    EXPECT_GT(early[0], 55);
+    EXPECT_LT(early[0], 90);
+    EXPECT_LT(early[2], 15);
+    grow(19.0f * 60.0f);
+    const auto late = stages();
+    EXPECT_EQ(late[2], kSide * kSide);
+    grow(120.0f);
+    EXPECT_EQ(stages()[2], kSide * kSide);
+}
+
+TEST_F(Field, WheatOffFarmlandDropsItsSeedsOnTheTwoSecondStep) {
+    const BlockPos c{X + 3, Y + 1, Z};
+    world::put_block(w, c, Block::WheatGreen, 0);  // on stone
+    g.hands.loose_blocks.clear();
+    g.clock = 2.5f;
+    advance_crops(g, w);
+    EXPECT_EQ(world::block_at(w, c), Block::WheatGreen);
+    g.clock = 2.0f;
+    advance_crops(g, w);
+    EXPECT_EQ(world::block_at(w, c), Block::Air);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    const LooseBlock& seeds = g.hands.loose_blocks[0];
+    EXPECT_EQ(seeds.item, item::WheatSeeds);
+    EXPECT_EQ(seeds.block, world::block_id(Block::Air));
+    EXPECT_LE(std::abs(seeds.lateral[0]), 0.825f);
+    EXPECT_GE(seeds.velocity, 0.75f * 2.6f);
+    EXPECT_LE(seeds.velocity, 0.75f * 3.6f);
+}
+
+// ---- Lamps and weather ----
+
+TEST_F(Objects, OnlyTheNearestFourLampsSound) {
+    for (int i = 0; i < 5; ++i)
+        world::put_block(w, {X + 2 + i, Y + 2, Z}, Block::Torch, 0);
+    advance_lamp_sounds(g, w);
+    ASSERT_EQ(g.items.lamp_sounds.size(), 4u);
+    EXPECT_EQ(g.items.lamp_sounds.back().cell, (std::array<int32_t, 3>{X + 5, Y + 2, Z}));
+    for (int i = 0; i < 4 * 60; ++i)
+        advance_lamp_sounds(g, w);
+    EXPECT_GE(cues_named("torch_crackle"), 4u);
+    for (const SoundCue& c : g.sounds)
+        EXPECT_LT(c.position.x, X + 6.0f);  // the fifth never sounds
+}
+
+struct Rain : Objects {
+    void TearDown() override { sky::publish_weather({}); }
+};
+
+TEST_F(Rain, RainSoaksInTheOpenAndTheRoofDries) {
+    sky::publish_weather({1.0f, 0.0f, 0.0f, 0.0f});
+    fill(w, X - 1, X + 1, Y + 6, Y + 6, Z - 1, Z + 1, Block::Leaves);  // leaves keep no rain off
+    for (int i = 0; i < 60 * 60; ++i)
+        advance_weather(g, w);
+    EXPECT_NEAR(g.avatar.body_wetness, 1.0f, 1e-3f);
+    fill(w, X - 1, X + 1, Y + 7, Y + 7, Z - 1, Z + 1, Block::Stone);
+    for (int i = 0; i < 60 * 60; ++i)
+        advance_weather(g, w);
+    EXPECT_NEAR(g.avatar.body_wetness, 0.5f, 2e-3f);  // 1/120 a second
+}
+
+TEST_F(Rain, HeavyRainPutsOutExposedTorches) {
+    sky::publish_weather({1.0f, 0.0f, 0.0f, 0.0f});
+    const BlockPos open{X + 2, Y + 1, Z}, roofed{X - 2, Y + 1, Z};
+    world::put_block(w, open, Block::Torch, 0);
+    world::put_block(w, roofed, Block::Torch, 0);
+    world::put_block(w, {roofed.x, roofed.y + 3, roofed.z}, Block::Stone, 0);
+    g.hands.loose_blocks.clear();
+    for (int i = 0; i < 60 * 60 && world::block_at(w, open) == Block::Torch; ++i)
+        advance_weather(g, w);
+    EXPECT_EQ(world::block_at(w, open), Block::Air);
+    EXPECT_EQ(world::block_at(w, roofed), Block::Torch);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Torch));
+    EXPECT_TRUE(chat_has(translate_key("chat.weather.torch_out")));
+    EXPECT_NE(cue("lava_hiss"), nullptr);
+}
+
+}  // namespace
+}  // namespace mf::game
