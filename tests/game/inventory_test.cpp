@@ -11,6 +11,9 @@
 
 namespace mf::game {
 namespace {
+// The item names are brought in here only: other tests built in the same unit mean the
+// game's records by the same names.
+namespace inventory_cases {
 
 using namespace item;
 
@@ -286,5 +289,6 @@ TEST(Inventory, NothingForTheFallenAndClosingSettles) {
     EXPECT_EQ(c.items.pocket_sets.reserve.size(), 1u);
 }
 
+}  // namespace inventory_cases
 }  // namespace
 }  // namespace mf::game

@@ -54,8 +54,8 @@ struct Objects : ::testing::Test {
     void SetUp() override {
         fill(w, X - 8, X + 8, Y, Y, Z - 8, Z + 8, Block::Stone);
         g = new_game(w, false);
+        g.creatures.hostiles.clear();
         g.creatures.creatures.clear();
-        g.creatures.legion.clear();
         g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 0.5f};
         g.avatar.velocity = glm::vec3(0.0f);
         g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
