@@ -26,7 +26,13 @@ namespace {
 constexpr uint64_t kIslandsSeed = 20260101;
 constexpr int32_t kRadius = 5;
 
-void BM_GameTick(benchmark::State& state) {
+// A new game on the Islands seed with every chunk within the radius of the spawn loaded.
+struct LoadedGame {
+    std::unique_ptr<mf::world::World> world;
+    mf::game::Game game;
+};
+
+LoadedGame load_game() {
     auto world = std::make_unique<mf::world::World>(mf::world::World::create(
         kIslandsSeed, mf::world::ForestGenerator::Models, mf::world::WorldKind::Islands, kRadius, 4));
     mf::game::Game game = mf::game::new_game(*world, false);
@@ -37,16 +43,26 @@ void BM_GameTick(benchmark::State& state) {
         if (ready == total) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return {std::move(world), std::move(game)};
+}
+
+// One tick of the player walking a small circle; the tick's cues and chat lines are dropped.
+void walk_tick(mf::game::Game& game, mf::world::World& world) {
+    mf::game::FrameInput input;
+    input.move = {0.0f, 1.0f};
+    input.look = {20.0f, 0.0f};
+    mf::game::game_tick(game, world, input);
+    game.sounds.clear();
+    game.chat.clear();
+}
+
+void BM_GameTick(benchmark::State& state) {
+    auto [world, game] = load_game();
     const float full = game.avatar.health;
     float lowest = full;
     int64_t fallen = 0;
     for (auto _ : state) {
-        mf::game::FrameInput input;
-        input.move = {0.0f, 1.0f};
-        input.look = {20.0f, 0.0f};
-        mf::game::game_tick(game, *world, input);
-        game.sounds.clear();
-        game.chat.clear();
+        walk_tick(game, *world);
         lowest = std::min(lowest, game.avatar.health);
         if (game.avatar.fallen) ++fallen;
         game.avatar.health = full;
@@ -62,16 +78,8 @@ BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAgg
 // within 40 blocks of the player. The difference to 0 creatures, divided by the count, is the
 // tick's cost per creature.
 void BM_GameTickCreatures(benchmark::State& state) {
-    auto world = std::make_unique<mf::world::World>(mf::world::World::create(
-        kIslandsSeed, mf::world::ForestGenerator::Models, mf::world::WorldKind::Islands, kRadius, 4));
-    mf::game::Game game = mf::game::new_game(*world, false);
+    auto [world, game] = load_game();
     const glm::vec3 p = game.avatar.position;
-    for (;;) {
-        mf::world::stream_world(*world, p.x, p.y, p.z);
-        const auto [ready, total] = mf::world::chunks_ready_around(*world, p.x, p.y, p.z, kRadius);
-        if (ready == total) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     game.clock_minutes = 60;  // night: the undead stay
     auto& list = game.creatures.creatures;
     list.clear();
@@ -87,12 +95,7 @@ void BM_GameTickCreatures(benchmark::State& state) {
     }
     for (auto _ : state) {
         game.creatures.next_spawn_time = 1e30f;
-        mf::game::FrameInput input;
-        input.move = {0.0f, 1.0f};
-        input.look = {20.0f, 0.0f};
-        mf::game::game_tick(game, *world, input);
-        game.sounds.clear();
-        game.chat.clear();
+        walk_tick(game, *world);
     }
     state.counters["creatures"] = double(list.size());
 }
