@@ -30,7 +30,6 @@ struct Picking : ::testing::Test {
         fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY, kAreaZ - 6, kAreaZ + 4, Block::Stone);
         g = new_game(w, false);
         g.creatures.creatures.clear();
-        g.creatures.legion.clear();
         g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
         g.avatar.yaw = 0.0f;
         g.avatar.pitch = -1.2f;  // looking down at the floor in front

@@ -46,7 +46,6 @@ struct CavePropInHand : ::testing::Test {
         fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY, kAreaZ - 6, kAreaZ + 4, Block::Stone);
         g = new_game(w, false);
         g.creatures.creatures.clear();
-        g.creatures.legion.clear();
         g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
