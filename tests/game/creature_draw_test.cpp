@@ -216,5 +216,42 @@ TEST(CreatureDraw, BreathBarsFollowTheBodiesAndShowTheAirLeft) {
     EXPECT_EQ(parts.size(), body);
 }
 
+// Arrows in flight come after the bodies, within 60 blocks, pointing where they fly; one that
+// has stopped points along −z.
+TEST(CreatureDraw, ArrowsInFlightPointAlongTheirFlight) {
+    const uint16_t kind = draw_kind("zombie");
+    const size_t body = drawn_bone_count(*rig_of_kind(kind).model);
+    CreaturesState st;
+    st.creatures.push_back(new_creature(1, kind, {3.0f, 64.0f, 0.0f}, 0.0f));
+    st.creatures[0].water.air = 1000.0f;
+    st.arrows.push_back({1, {0.0f, 65.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.1f, 0});
+    st.arrows.push_back({1, {0.0f, 65.0f, 60.0f}, {1.0f, 0.0f, 0.0f}, 0.0f, 0.1f, 0});
+    st.arrows.push_back({1, {0.0f, 65.0f, -20.0f}, {0.0f, 3.0f, 4.0f}, 0.0f, 0.1f, 0});
+    std::vector<models::PosedPart> parts;
+    draw_creatures(st, {0.0f, 65.0f, 0.0f}, 1.6f, parts, resident);
+    ASSERT_EQ(parts.size(), body + 6);
+    const struct {
+        size_t first;
+        glm::vec3 at, dir;
+    } want[] = {{body, {0.0f, 65.0f, 10.0f}, {0.0f, 0.0f, -1.0f}}, {body + 3, {0.0f, 65.0f, -20.0f}, {0.0f, 0.6f, 0.8f}}};
+    for (const auto& w : want) {
+        const models::PosedPart& shaft = parts[w.first];
+        const models::PosedPart& head = parts[w.first + 1];
+        const models::PosedPart& fletch = parts[w.first + 2];
+        // The model's z axis runs back along the shaft: −z is the flight.
+        const glm::vec3 along = -glm::vec3(shaft.model[2]) / 0.62f;
+        EXPECT_NEAR(glm::dot(along, w.dir), 1.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(glm::vec3(head.model[3]) - w.at), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(shaft.model[3]) - (w.at - 0.31f * w.dir)), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(fletch.model[3]) - (w.at - 0.56f * w.dir)), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(fletch.model[0])), 0.07f, 1e-5f);
+        EXPECT_EQ(shaft.shape, 0u);
+    }
+    // Flying straight back at the viewer (+z): a half turn.
+    std::vector<models::PosedPart> back;
+    push_arrow_instances({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, back);
+    EXPECT_NEAR(back[0].model[2].z / 0.62f, -1.0f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace mf::game

@@ -150,6 +150,32 @@ void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std
     }
 }
 
+void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
+                          std::vector<models::PosedPart>& parts) {
+    // The shortest turn carrying the model's −z onto the direction.
+    const glm::vec3 back{0.0f, 0.0f, -1.0f};
+    const float d = glm::dot(back, direction);
+    glm::quat q{1.0f, 0.0f, 0.0f, 0.0f};
+    if (d <= -0.99999976f)
+        q = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+    else if (d < 0.99999976f)
+        q = glm::normalize(glm::quat(1.0f + d, glm::cross(back, direction)));
+    const glm::mat4 turn = glm::mat4_cast(q);
+    auto box = [&](const glm::vec3& centre, const glm::vec3& size, const glm::vec4& colour) {
+        models::PosedPart part;
+        part.model = turn;
+        for (int i = 0; i < 3; ++i) part.model[i] *= size[i];
+        part.model[3] = glm::vec4(centre, 1.0f);
+        part.tint = colour;
+        part.packed_material = 0;
+        part.shape = 0;
+        parts.push_back(part);
+    };
+    box(position - 0.31f * direction, {0.025f, 0.025f, 0.62f}, {0.3f, 0.19f, 0.09f, 1.0f});
+    box(position, {0.045f, 0.045f, 0.08f}, {0.42f, 0.43f, 0.45f, 1.0f});
+    box(position - 0.56f * direction, {0.07f, 0.012f, 0.12f}, {0.78f, 0.76f, 0.7f, 1.0f});
+}
+
 void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detail_factor,
                     std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot) {
     for (const Creature& c : state.creatures) {
@@ -164,6 +190,13 @@ void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detai
         const glm::vec3 p = c.position + glm::vec3(0.0f, species_of(c.kind).height * c.size + 0.3f, 0.0f);
         const glm::vec3 off = p - v;
         if (glm::dot(off, off) < 784.0f) draw_breath_bar(p, v, std::clamp(c.water.air / cap, 0.0f, 1.0f), parts);
+    }
+    for (const CreatureArrow& a : state.arrows) {
+        const glm::vec3 off = a.position - v;
+        if (glm::dot(off, off) >= 3600.0f) continue;
+        const float inv = 1.0f / glm::length(a.velocity);
+        const bool usable = std::isfinite(inv) && inv > 0.0f;
+        push_arrow_instances(a.position, usable ? a.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f), parts);
     }
 }
 

@@ -33,8 +33,12 @@ void draw_creature(const Creature& creature, std::vector<models::PosedPart>& par
 // A small bar at `p` turned to face `viewpoint`, filled by `fraction`.
 void draw_breath_bar(const glm::vec3& p, const glm::vec3& viewpoint, float fraction,
                      std::vector<models::PosedPart>& parts);
+// An arrow of three boxes (shaft, head, fletching) with its head at `position`, pointing along the
+// unit `direction`.
+void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
+                          std::vector<models::PosedPart>& parts);
 // The frame's pass: every creature near enough to `viewpoint`, then the breath bars of those
-// short of air.
+// short of air, then the arrows creatures have loosed that are still in flight.
 void draw_creatures(const CreaturesState& state, const glm::vec3& viewpoint, float detail_factor,
                     std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot = models::legion_tile_slot);
 
