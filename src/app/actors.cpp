@@ -6,6 +6,7 @@
 
 #include "app/held_items.h"
 #include "game/avatar/figure.h"
+#include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -15,6 +16,7 @@
 #include "models/posing.h"
 #include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/stream/flora_feed.h"
 
 namespace mf::app {
 
@@ -191,6 +193,8 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
         if (glm::dot(d, d) > range * range) continue;
         models::draw_animated_actor(beast_of(c), game.clock, finish_of(game, c), parts);
     }
+    // The living world's creatures keep their own draw distances by kind.
+    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts);
     // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
     // steps; the props of the list (8 and up) are not animated models.
     for (const game::Wild& w : game.creatures.wilds) {

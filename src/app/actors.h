@@ -40,8 +40,9 @@ models::ArmsState arms_state(const game::Game& game, uint16_t item);
 // (a burning one to `instances`).
 void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts);
-// The avatar when the camera is behind or in front of the player, then every hunting beast
-// and every swimming wild animal within `range` of `viewer`.
+// The avatar when the camera is behind or in front of the player, every hunting beast within
+// `range` of `viewer`, the creatures of the living world within their kind's draw distance, and
+// every swimming wild animal within `range`.
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 

@@ -1,0 +1,45 @@
+#pragma once
+// Drawing the living world's creatures: each one posed by its rig, placed by its root transform,
+// tinted by its latest hit or its burning death, and handed to the model pass as one part per
+// shaped bone; breath bars over the creatures running out of air.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <vector>
+
+#include "models/bones.h"
+#include "models/posed_part.h"
+
+namespace mf::game {
+
+struct Creature;
+struct CreaturesState;
+
+// How far a creature of a species family is drawn, in blocks, at a detail-distance factor
+// (1.0 Low … 5.0 Max).
+float creature_draw_distance(uint8_t family, float detail_factor);
+// How far a dead body has sunk into the ground `t` seconds into its death.
+float death_sink(const Creature& creature, float t);
+// The model matrix under the creature's skeleton: at its feet, turned to its heading, scaled by
+// its size, with the banking of fliers, the pitch of fish, the thrashing of a struggling
+// nonswimmer and the fall of a dying body.
+glm::mat4 creature_root_transform(const Creature& creature);
+// The whole-body colour: red for a fresh hit, darkening for a death by fire or energy.
+glm::vec4 creature_colour(const Creature& creature);
+// Appends one part per shaped bone of the posed creature (a headless one without its head); a
+// creature whose tile `tile_slot` does not find resident is left out this frame.
+void draw_creature(const Creature& creature, std::vector<models::PosedPart>& parts,
+                   models::TileSlotFn tile_slot = models::legion_tile_slot);
+// A small bar at `p` turned to face `viewpoint`, filled by `fraction`.
+void draw_breath_bar(const glm::vec3& p, const glm::vec3& viewpoint, float fraction,
+                     std::vector<models::PosedPart>& parts);
+// An arrow of three boxes (shaft, head, fletching) with its head at `position`, pointing along the
+// unit `direction`.
+void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
+                          std::vector<models::PosedPart>& parts);
+// The frame's pass: every creature near enough to `viewpoint`, then the breath bars of those
+// short of air, then the arrows creatures have loosed that are still in flight.
+void draw_creatures(const CreaturesState& state, const glm::vec3& viewpoint, float detail_factor,
+                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot = models::legion_tile_slot);
+
+}  // namespace mf::game
