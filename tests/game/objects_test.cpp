@@ -35,6 +35,8 @@
 
 namespace mf::game {
 namespace {
+// Its own names: other tests built in the same unit use the same short ones.
+namespace objects_cases {
 
 using testing::fill;
 using testing::kAreaX;
@@ -743,5 +745,6 @@ TEST_F(Rain, HeavyRainPutsOutExposedTorches) {
     EXPECT_NE(cue("lava_hiss"), nullptr);
 }
 
+}  // namespace objects_cases
 }  // namespace
 }  // namespace mf::game
