@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.h"
 #include "gpu/passes.h"
 #include "rendu/contexte.h"
 
@@ -151,7 +152,11 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
     let_go(far_swap_stats(swap));
     let_go(enforce_far_memory_cap(swap, cx, cz, far_memory_cap));
     report_far_evictions(swap);
+    const bool was_covered = swap.covered_seen;
     fill_far_stats(swap);
+    if (swap.covered_seen && !was_covered)
+        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB", swap.front.size(),
+                  swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
     return {};
 }
 
