@@ -227,7 +227,7 @@ TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
         }
         EXPECT_NE(set.exposure, VK_NULL_HANDLE);
         distinct.insert(set.exposure);
-        EXPECT_EQ(distinct.size(), 18u);
+        EXPECT_EQ(distinct.size(), 19u);
         EXPECT_NE(set.set_layout, VK_NULL_HANDLE);
         EXPECT_NE(set.layout, VK_NULL_HANDLE);
         mf::gpu::destroy_pipelines(ctx(), set);
