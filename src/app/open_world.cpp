@@ -86,10 +86,8 @@ void update_free_camera_world(App& app, double frame_seconds) {
     const glm::vec3 p = focus_point(open);
     gpu::ease_curvature(open.scene_world.curvature, static_cast<float>(frame_seconds), p);
     if (open.pending) return;
+    // The far-voxel batches wait in the hand-off slot for the renderer, which takes them each frame.
     open.pending = gpu::streaming_update_from(world::stream_world(open.world, p.x, p.y, p.z));
-    // Far-voxel meshes are not drawn yet: their batches are taken and dropped each step so that
-    // they do not pile up in the hand-off slot.
-    (void)world::take_far_handoff();
 }
 
 void turn_free_camera(App& app, float dx, float dy) {

@@ -256,8 +256,39 @@ void record_scene_pass(PassFrame& f) {
             record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
+    // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.
+    if (!f.data.in_space && !r.far_swap.resident.empty()) {
+        bind(f, r.pipelines.far_voxels);
+        const glm::vec4 e = f.data.block->eye_time;
+        FarSwap& swap = r.far_swap;
+        uint64_t main = 0;
+        uint64_t skirts = 0;
+        uint64_t water = 0;
+        auto draw_tile = [&](const world::FarVoxelKey& key) {
+            auto it = swap.resident.find(key);
+            if (it == swap.resident.end()) return;
+            push_draw(f, draw_view_camera | draw_far_voxels | (uint32_t{key.lod} << 8));
+            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, {e.x, e.y, e.z});
+            main += m;
+            skirts += s;
+            const world::IndexRange& w = it->second.water_range;
+            if (w.count > 0) {
+                vkCmdDrawIndexed(f.cmd, w.count, 1, w.start, 0, 0);
+                water += w.count / 3;
+            }
+            count_draw();
+        };
+        for (const world::FarVoxelKey& key : swap.front) draw_tile(key);
+        for (const auto& [key, fade] : swap.fading)
+            if (!swap.front.contains(key)) draw_tile(key);
+        swap.stats.triangles = main;
+        swap.stats.skirt_triangles = skirts;
+        swap.stats.water_triangles = water;
+        f.stats.triangles += main + skirts + water;
+        push_draw(f, draw_view_camera);
+    }
     write_timestamp(f, 4);
-    // Horizon: the far-terrain mesh (the far voxels belong to the far terrain, not built yet).
+    // Horizon: the far-terrain mesh.
     if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
         bind(f, r.pipelines.horizon);
         const DrawRange& h = r.horizon_range;

@@ -54,6 +54,12 @@ constexpr uint32_t display_frag_spv[] =
 constexpr uint32_t exposure_comp_spv[] =
 #include "shaders/exposure.comp.inc"
     ;
+constexpr uint32_t far_voxel_vert_spv[] =
+#include "shaders/far_voxel.vert.inc"
+    ;
+constexpr uint32_t far_voxel_frag_spv[] =
+#include "shaders/far_voxel.frag.inc"
+    ;
 
 struct EmbeddedModule {
     std::string_view name;
@@ -74,6 +80,8 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"water.frag", water_frag_spv},
     {"display.frag", display_frag_spv},
     {"exposure.comp", exposure_comp_spv},
+    {"far_voxel.vert", far_voxel_vert_spv},
+    {"far_voxel.frag", far_voxel_frag_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -117,6 +125,14 @@ constexpr VkVertexInputAttributeDescription terrain_attributes[] = {
     {3, 0, VK_FORMAT_R32_SFLOAT, 20},
 };
 
+// The far-voxel vertex: position, face code / tint / tile bytes, in-plane words, packed shade.
+constexpr VkVertexInputAttributeDescription far_voxel_attributes[] = {
+    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+    {1, 0, VK_FORMAT_R8G8B8A8_UINT, 12},
+    {2, 0, VK_FORMAT_R16G16_UINT, 16},
+    {3, 0, VK_FORMAT_R32_SFLOAT, 20},
+};
+
 constexpr VkVertexInputBindingDescription model_bindings[] = {
     {0, 32, VK_VERTEX_INPUT_RATE_VERTEX},
     {1, 288, VK_VERTEX_INPUT_RATE_INSTANCE},
@@ -135,7 +151,7 @@ using enum DepthMode;
 using enum VertexKind;
 
 // name, slot, vertex, fragment, display target, colour count, two-sided, blend, depth, vertex kind
-const std::array<GraphicsPipelineRow, 17> graphics_rows{{
+const std::array<GraphicsPipelineRow, 18> graphics_rows{{
     {"horizon", &PipelineSet::horizon, SM::WorldVertex, SM::HorizonFragment, false, 1, true, false, TestWrite,
      Terrain},
     {"terrain", &PipelineSet::terrain, SM::WorldVertex, SM::WorldFragment, false, 1, false, false, TestWrite,
@@ -169,6 +185,8 @@ const std::array<GraphicsPipelineRow, 17> graphics_rows{{
      Test, Terrain},
     {"display", &PipelineSet::display, SM::FullScreenVertex, SM::DisplayFragment, true, 1, true, false, Off,
      None},
+    {"far_voxels", &PipelineSet::far_voxels, SM::FarVoxelVertex, SM::FarVoxelFragment, false, 1, true, false,
+     TestWrite, FarVoxel},
 }};
 
 // Owns a shader module for the length of one pipeline creation.
@@ -255,6 +273,8 @@ VertexInput vertex_input(VertexKind kind) {
             return {terrain_bindings, terrain_attributes};
         case VertexKind::Model:
             return {model_bindings, model_attributes};
+        case VertexKind::FarVoxel:
+            return {terrain_bindings, far_voxel_attributes};
         case VertexKind::None:
             break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Everything the renderer binds to draw: the one descriptor-set layout every shader shares, the
-// pipeline layout, the seventeen graphics pipelines and the exposure compute pipeline, built from
-// the thirteen shader modules compiled into the program. Pipelines use dynamic rendering and are
+// pipeline layout, the eighteen graphics pipelines and the exposure compute pipeline, built from
+// the fifteen shader modules compiled into the program. Pipelines use dynamic rendering and are
 // created through the context's pipeline cache.
 #include <vulkan/vulkan.h>
 
@@ -52,7 +52,7 @@ struct BindingDesc {
 // The seventeen bindings in the order they are handed to Vulkan (binding 11 does not exist).
 std::span<const BindingDesc> descriptor_bindings();
 
-enum class VertexKind : uint8_t { None = 0, Patch = 1, Terrain = 2, Model = 3 };
+enum class VertexKind : uint8_t { None = 0, Patch = 1, Terrain = 2, Model = 3, FarVoxel = 4 };
 enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
 
 // What one graphics pipeline is built from.
@@ -80,7 +80,7 @@ struct VertexInput {
 };
 VertexInput vertex_input(VertexKind kind);
 
-// The thirteen embedded modules.
+// The fifteen embedded modules.
 enum class ShaderModule : uint8_t {
     WorldVertex,
     ModelVertex,
@@ -95,8 +95,10 @@ enum class ShaderModule : uint8_t {
     WaterFragment,
     DisplayFragment,
     ExposureCompute,
+    FarVoxelVertex,
+    FarVoxelFragment,
 };
-inline constexpr size_t shader_module_count = 13;
+inline constexpr size_t shader_module_count = 15;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);
@@ -119,6 +121,7 @@ struct PipelineSet {
     VkPipeline water = VK_NULL_HANDLE;
     VkPipeline water_blended = VK_NULL_HANDLE;
     VkPipeline display = VK_NULL_HANDLE;
+    VkPipeline far_voxels = VK_NULL_HANDLE;
     VkPipeline exposure = VK_NULL_HANDLE;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
@@ -138,7 +141,7 @@ struct GraphicsPipelineRow {
     DepthMode depth;
     VertexKind vertex_kind;
 };
-// The seventeen rows, in build order.
+// The eighteen rows, in build order.
 std::span<const GraphicsPipelineRow> graphics_pipeline_table();
 // The description built for a row and a display format.
 PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format);
@@ -151,7 +154,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the twenty objects (null ones are skipped) and clears the set.
+// Destroys the twenty-one objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu

@@ -632,6 +632,7 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     r.meshes.chunks.clear();
     if (r.horizon_buffer) rendu::destroy_buffer(*r.horizon_buffer, ctx);
     r.horizon_buffer.reset();
+    release_far_map_buffers(r.far_swap, ctx);
     for (SampledArray* a : {&r.material_pages, &r.figure_color, &r.figure_detail, &r.tree_pages})
         destroy_sampled_array(ctx, *a);
     destroy_stand_in_image(ctx, r.stand_in);
@@ -724,6 +725,8 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         if (!swapped) return rendu::fail(swapped.error());
     }
     if (r.horizon_buffer) stats.upload.horizon_bytes = r.horizon_buffer->size;
+    if (auto far = swap_far_buffers(r.far_swap, ctx, cmd, slot.release_list, eye.x, eye.y, eye.z); !far)
+        return far;
     if (update.far_bake) {
         auto taken = take_far_bake(r.far_map, ctx, cmd, *update.far_bake, update.far_whole, slot.release_list);
         update.far_bake.reset();

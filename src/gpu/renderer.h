@@ -25,6 +25,7 @@
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
 #include "gpu/far_map_image.h"
+#include "gpu/far_tiles.h"
 #include "world/far/horizon.h"
 
 namespace rendu {
@@ -166,6 +167,8 @@ struct Renderer {
     // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
     std::optional<rendu::Tampon> horizon_buffer;
     DrawRange horizon_range;
+    // The far-voxel tiles on the GPU and which of them are shown.
+    FarSwap far_swap;
     PipelineSet pipelines;
     SampledArray material_pages;
     SampledArray figure_color;

@@ -87,6 +87,7 @@ constexpr ModuleExpectation module_expectations[] = {
     {ShaderModule::GlassFragment, 4, false, true},   {ShaderModule::FrontGlassFragment, 4, false, true},
     {ShaderModule::WaterFragment, 4, true, true},    {ShaderModule::DisplayFragment, 4, false, true},
     {ShaderModule::ExposureCompute, 5, false, true},
+    {ShaderModule::FarVoxelVertex, 0, false, true},  {ShaderModule::FarVoxelFragment, 4, false, true},
 };
 static_assert(std::size(module_expectations) == mf::gpu::shader_module_count);
 
@@ -178,7 +179,7 @@ TEST(PipelineTable, DepthOnlyRowsAreTheShadowPipelines) {
             EXPECT_EQ(desc.color_format, row.display_target ? VK_FORMAT_B8G8R8A8_SRGB : mf::gpu::hdr_format);
         }
     }
-    EXPECT_EQ(mf::gpu::graphics_pipeline_table().size(), 17u);
+    EXPECT_EQ(mf::gpu::graphics_pipeline_table().size(), 18u);
 }
 
 class PipelineLavapipe : public rendu_test::LavapipeTest {};
@@ -226,7 +227,7 @@ TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
         }
         EXPECT_NE(set.exposure, VK_NULL_HANDLE);
         distinct.insert(set.exposure);
-        EXPECT_EQ(distinct.size(), 18u);
+        EXPECT_EQ(distinct.size(), 19u);
         EXPECT_NE(set.set_layout, VK_NULL_HANDLE);
         EXPECT_NE(set.layout, VK_NULL_HANDLE);
         mf::gpu::destroy_pipelines(ctx(), set);
@@ -1199,6 +1200,7 @@ TEST_F(PipelineDraw, EveryGraphicsPipelineDraws) {
                     vkCmdDraw(cmd, 48, 1, 0, 0);
                     break;
                 case mf::gpu::VertexKind::Terrain:
+                case mf::gpu::VertexKind::FarVoxel:
                 case mf::gpu::VertexKind::Model: {
                     // The 32-byte records read as 24-byte terrain vertices put corners 2 and 3
                     // off the screen; the point is the draw, not the picture.

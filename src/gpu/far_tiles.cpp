@@ -1,0 +1,222 @@
+#include "gpu/far_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/log.h"
+#include "gpu/passes.h"
+#include "rendu/contexte.h"
+
+namespace mf::gpu {
+namespace {
+
+template <class T>
+void append_far_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + count * sizeof(T));
+}
+
+uint16_t far_uv_unit(float c) {
+    const double r = std::round(static_cast<double>(c) * 512.0);
+    return static_cast<uint16_t>(std::clamp(r, 0.0, 65535.0));
+}
+
+}  // namespace
+
+PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w) {
+    PackedWaterfallVertex p;
+    p.position = w.position;
+    for (int i = 0; i < 3; ++i)
+        p.normal[i] = static_cast<int8_t>(std::round(std::clamp(w.normal[i], -1.0f, 1.0f) * 127.0f));
+    p.kind = static_cast<uint8_t>(w.kind & 255u);
+    p.u = far_uv_unit(w.uv[0]);
+    p.v = far_uv_unit(w.uv[1]);
+    p.flow = w.flow;
+    return p;
+}
+
+FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
+    FarTileBytes out;
+    auto& b = out.bytes;
+    FarTileGpu& t = out.tile;
+    b.reserve(far_upload_size(mesh));
+    append_far_bytes(b, mesh.vertices.data(), mesh.vertices.size());
+    t.index_offset = b.size();
+    if (mesh.vertices.size() > 65'536) {
+        t.index_type = VK_INDEX_TYPE_UINT32;
+        append_far_bytes(b, mesh.indices.data(), mesh.indices.size());
+    } else {
+        t.index_type = VK_INDEX_TYPE_UINT16;
+        for (uint32_t i : mesh.indices) {
+            const auto low = static_cast<uint16_t>(i);
+            append_far_bytes(b, &low, 1);
+        }
+        while (b.size() % 4 != 0) b.push_back(0);
+    }
+    t.bounds_min = mesh.bounds_min;
+    t.bounds_max = mesh.bounds_max;
+    t.waterfall_vertex_offset = b.size();
+    for (const world::WaterfallVertex& w : mesh.waterfall_vertices) {
+        const PackedWaterfallVertex p = pack_waterfall_vertex(w);
+        append_far_bytes(b, &p, 1);
+        for (int i = 0; i < 3; ++i) {
+            if (std::isnan(w.position[i])) continue;
+            t.bounds_min[i] = std::min(t.bounds_min[i], w.position[i]);
+            t.bounds_max[i] = std::max(t.bounds_max[i], w.position[i]);
+        }
+    }
+    t.waterfall_index_offset = b.size();
+    append_far_bytes(b, mesh.waterfall_indices.data(), mesh.waterfall_indices.size());
+    if (b.empty()) b.resize(4, 0);
+    t.water_range = mesh.water_range;
+    t.skirt_ranges = mesh.skirt_ranges;
+    t.face_starts = mesh.face_starts;
+    t.lowest_top = mesh.lowest_top;
+    t.waterfall_sites = std::move(mesh.waterfall_sites);
+    t.lava_pools = std::move(mesh.lava_pools);
+    mesh.vertices = {};
+    mesh.indices = {};
+    mesh.waterfall_vertices = {};
+    mesh.waterfall_indices = {};
+    return out;
+}
+
+rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<world::FarVoxelMesh> meshes, FarSwap& swap,
+                                     std::vector<rendu::Tampon>& release) {
+    struct Upload {
+        FarTileGpu tile;
+        uint64_t offset = 0;
+        world::FarVoxelKey key;
+        uint64_t size = 0;
+    };
+    std::vector<uint8_t> staging;
+    std::vector<Upload> uploads;
+    auto drop = [&] {
+        for (Upload& u : uploads) rendu::destroy_buffer(u.tile.buffer, ctx);
+    };
+    for (world::FarVoxelMesh& mesh : meshes) {
+        FarTileBytes laid = lay_out_far_tile(mesh);
+        const uint64_t start = staging.size();
+        staging.insert(staging.end(), laid.bytes.begin(), laid.bytes.end());
+        auto buffer = rendu::create_buffer(ctx, laid.bytes.size(),
+                                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                               VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                           VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        if (!buffer) {
+            drop();
+            return rendu::fail(buffer.error());
+        }
+        laid.tile.buffer = *buffer;
+        uploads.push_back({std::move(laid.tile), start, mesh.key, laid.bytes.size()});
+    }
+    if (uploads.empty()) return {};
+    auto stage = rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!stage) {
+        drop();
+        return rendu::fail(stage.error());
+    }
+    if (auto w = rendu::write_buffer_bytes(*stage, ctx, staging); !w) {
+        drop();
+        rendu::destroy_buffer(*stage, ctx);
+        return rendu::fail(w.error());
+    }
+    for (Upload& u : uploads) {
+        const VkBufferCopy region{u.offset, 0, u.size};
+        vkCmdCopyBuffer(cmd, stage->buffer, u.tile.buffer.buffer, 1, &region);
+        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile))) release.push_back(old.buffer);
+    }
+    release.push_back(*stage);
+    memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                   VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,
+                   VK_ACCESS_2_INDEX_READ_BIT | VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT);
+    return {};
+}
+
+rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<rendu::Tampon>& release, float cx, float /*cy*/, float cz) {
+    auto let_go = [&](std::vector<FarTileGpu> tiles) {
+        for (FarTileGpu& t : tiles) release.push_back(t.buffer);
+    };
+    if (auto batch = world::take_far_handoff()) {
+        swap.stats.wanted = batch->wanted_count;
+        swap.stats.building = batch->building_count;
+        let_go(far_swap_release(swap, std::move(*batch)));
+    }
+    auto popped = check_far_front(swap, cx, cz, far_budget_for(swap.front.empty()));
+    if (!popped.empty())
+        if (auto up = upload_far_tiles(ctx, cmd, std::move(popped), swap, release); !up) return up;
+    let_go(swap_far_front(swap));
+    let_go(far_swap_stats(swap));
+    let_go(enforce_far_memory_cap(swap, cx, cz, far_memory_cap));
+    report_far_evictions(swap);
+    const bool was_covered = swap.covered_seen;
+    fill_far_stats(swap);
+    if (swap.covered_seen && !was_covered)
+        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB", swap.front.size(),
+                  swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
+    return {};
+}
+
+std::array<bool, 6> far_faces_visible(const FarTileGpu& t, const std::array<float, 3>& e) {
+    return {e[0] <= t.bounds_max[0], e[0] >= t.bounds_min[0], e[1] <= t.bounds_max[1],
+            e[1] >= t.bounds_min[1], e[2] <= t.bounds_max[2], e[2] >= t.bounds_min[2]};
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint32_t, 7>& face_starts,
+                                                          const std::array<bool, 6>& visible) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (size_t k = 0; k < 6;) {
+        if (!visible[k]) {
+            ++k;
+            continue;
+        }
+        size_t m = k;
+        while (m + 1 < 6 && visible[m + 1]) ++m;
+        const uint32_t count = face_starts[m + 1] - face_starts[k];
+        if (count > 0) out.emplace_back(face_starts[k], count);
+        k = m + 1;
+    }
+    return out;
+}
+
+std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
+                                                  const world::FarVoxelKey& key, const std::array<float, 3>& eye) {
+    auto it = swap.resident.find(key);
+    if (it == swap.resident.end()) return {0, 0};
+    const FarTileGpu& t = it->second;
+    const auto visible = far_faces_visible(t, eye);
+    const VkBuffer buffer = t.buffer.buffer;
+    const VkDeviceSize zero = 0;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
+    vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
+    uint64_t main = 0;
+    for (const auto& [first, count] : far_face_draws(t.face_starts, visible)) {
+        vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
+        main += count / 3;
+    }
+    uint64_t skirts = 0;
+    constexpr std::array<std::array<int32_t, 2>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+    constexpr std::array<size_t, 4> face_of_side{0, 1, 4, 5};
+    for (size_t side = 0; side < 4; ++side) {
+        const world::IndexRange& r = t.skirt_ranges[side];
+        if (r.count == 0 || !visible[face_of_side[side]]) continue;
+        const world::FarVoxelKey next{key.lod, key.x + offsets[side][0], key.z + offsets[side][1]};
+        if (!swap.front.empty() && swap.front.contains(next)) continue;
+        vkCmdDrawIndexed(cmd, r.count, 1, r.start, 0, 0);
+        skirts += r.count / 3;
+    }
+    return {main, skirts};
+}
+
+void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx) {
+    swap.queue.clear();
+    swap.front.clear();
+    swap.fading.clear();
+    for (auto& [key, t] : swap.resident) rendu::destroy_buffer(t.buffer, ctx);
+    swap.resident.clear();
+}
+
+}  // namespace mf::gpu

@@ -1,0 +1,94 @@
+#pragma once
+// Far-voxel tiles on the GPU: one buffer per tile holding its vertices, indices and waterfall
+// pieces, filled from one staging buffer per frame; the per-frame swap that feeds them from the
+// workers' batches; and the draws of one tile (only the faces that can face the camera).
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "gpu/far_swap.h"
+#include "rendu/erreur.h"
+#include "rendu/ressources.h"
+#include "world/lod/far_voxel_mesh.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+// A waterfall vertex as the far-voxel shaders read it.
+struct PackedWaterfallVertex {
+    std::array<float, 3> position{};
+    std::array<int8_t, 3> normal{};
+    uint8_t kind = 0;
+    uint16_t u = 0;
+    uint16_t v = 0;
+    float flow = 0.0f;
+};
+static_assert(sizeof(PackedWaterfallVertex) == 24);
+
+PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w);
+
+struct FarTileGpu {
+    rendu::Tampon buffer;
+    std::vector<world::FarVoxelWaterfallSite> waterfall_sites;
+    std::vector<world::FarVoxelLavaPool> lava_pools;
+    uint64_t index_offset = 0;
+    world::IndexRange water_range;
+    std::array<world::IndexRange, 4> skirt_ranges{};
+    uint64_t waterfall_vertex_offset = 0;
+    uint64_t waterfall_index_offset = 0;
+    std::array<float, 3> bounds_min{};
+    std::array<float, 3> bounds_max{};
+    uint32_t index_type = 0;  // VK_INDEX_TYPE_UINT16 or VK_INDEX_TYPE_UINT32
+    std::array<uint32_t, 7> face_starts{};
+    float lowest_top = -3.4028235e38f;
+};
+
+inline uint64_t far_resident_bytes(const FarTileGpu& t) { return t.buffer.size; }
+inline std::pair<std::array<float, 3>, std::array<float, 3>> far_resident_bounds(const FarTileGpu& t) {
+    return {t.bounds_min, t.bounds_max};
+}
+
+// One tile's bytes as its buffer holds them, with the record that describes them (no buffer yet).
+struct FarTileBytes {
+    std::vector<uint8_t> bytes;
+    FarTileGpu tile;
+};
+// Lays out a mesh: vertices, indices (16-bit up to 65,536 vertices, padded to 4 bytes), packed
+// waterfall vertices, waterfall indices, or 4 zero bytes when all of those are empty. The mesh's
+// geometry lists are emptied and its waterfall sites and lava pools move into the record.
+FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh);
+
+using FarSwap = FarSwapState<FarTileGpu>;
+
+// Uploads the popped meshes: one device buffer per tile, copied from one staging buffer, then one
+// barrier before vertex input. Replaced tiles and the staging buffer go to `release`.
+rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<world::FarVoxelMesh> meshes, FarSwap& swap,
+                                     std::vector<rendu::Tampon>& release);
+
+// The per-frame swap: takes the workers' batch, uploads within the budget, regroups, releases,
+// keeps the memory cap and reports evictions. Every buffer let go joins `release`.
+rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<rendu::Tampon>& release, float cx, float cy, float cz);
+
+// Which of the six face ranges (−X, +X, −Y, +Y, −Z, +Z) can face a camera at `eye`.
+std::array<bool, 6> far_faces_visible(const FarTileGpu& tile, const std::array<float, 3>& eye);
+// The merged face draws: (first index, index count) for each run of visible ranges.
+std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint32_t, 7>& face_starts,
+                                                          const std::array<bool, 6>& visible);
+
+// Records the draws of one resident tile; returns (triangles, skirt triangles).
+std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
+                                                  const world::FarVoxelKey& key, const std::array<float, 3>& eye);
+
+// Teardown with the device idle: destroys every tile buffer and empties the swap.
+void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx);
+
+}  // namespace mf::gpu
