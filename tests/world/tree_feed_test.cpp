@@ -105,8 +105,11 @@ TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
     // A tree in another chunk has its trunk column loaded and empty: Air under its base.
     const ChunkKey felled_chunk = chunk_key_of(felled.cell_x, felled.cell_z);
     std::optional<PlacedTree> dug;
+    // The candidates in key order: the standing list's order follows the order its tiles arrived in.
     for (const PlacedTree& t : trees.standing)
-        if (tree_distance(t, kFocus) <= 40.0f && chunk_key_of(t.cell_x, t.cell_z) != felled_chunk) dug = t;
+        if (tree_distance(t, kFocus) <= 40.0f && chunk_key_of(t.cell_x, t.cell_z) != felled_chunk &&
+            (!dug || std::pair{t.cell_x, t.cell_z} < std::pair{dug->cell_x, dug->cell_z}))
+            dug = t;
     ASSERT_TRUE(dug);
     const ChunkKey chunk = chunk_key_of(dug->cell_x, dug->cell_z);
     state_of(w).loaded.try_emplace(chunk, chunk);
