@@ -3,6 +3,10 @@
 // loaded empty, so the blocks there are exactly the ones a test writes.
 #include <cstdint>
 
+#include "game/game.h"
+#include "game/actions/pack_access.h"
+#include "game/items/pack.h"
+#include "game/new_game.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -32,6 +36,21 @@ inline void fill(world::World& w, int32_t x0, int32_t x1, int32_t y0, int32_t y1
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t z = z0; z <= z1; ++z)
                 world::put_block(w, {x, y, z}, block, 0);
+}
+
+// A new game on `w` whose player stands at (kAreaX + 0.5, kAreaY + 1.001, kAreaZ + 0.5) on a Stone
+// floor over [x0, x1] × [z0, z1] at level kAreaY, with no creatures about, an empty pack and the
+// first slot selected.
+inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0, int32_t z1) {
+    fill(w, x0, x1, kAreaY, kAreaY, z0, z1, world::Block::Stone);
+    Game g = new_game(w, false);
+    g.creatures.hostiles.clear();
+    g.creatures.creatures.clear();
+    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
+    for (uint32_t s = 0; s < kPackSlots; ++s)
+        set_pack_slot(g, s, 0, 0);
+    g.items.selected = 0;
+    return g;
 }
 
 }  // namespace mf::game::testing

@@ -57,17 +57,10 @@ struct Hands : ::testing::Test {
     Game g;
 
     void SetUp() override {
-        fill(w, X - 6, X + 6, Y, Y, Z - 8, Z + 6, Block::Stone);
-        g = new_game(w, false);
-        g.creatures.hostiles.clear();
-        g.creatures.creatures.clear();
-        g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 0.5f};
+        g = testing::player_on_floor(w, X - 6, X + 6, Z - 8, Z + 6);
         g.avatar.velocity = glm::vec3(0.0f);
         g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
         g.avatar.grounded = 1;
-        for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, 0, 0);
-        g.items.selected = 0;
     }
 
     void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }

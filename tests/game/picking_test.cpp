@@ -27,16 +27,10 @@ struct Picking : ::testing::Test {
     Game g;
 
     void SetUp() override {
-        fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY, kAreaZ - 6, kAreaZ + 4, Block::Stone);
-        g = new_game(w, false);
-        g.creatures.hostiles.clear();
-        g.creatures.creatures.clear();
-        g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
+        g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 6, kAreaZ + 4);
         g.avatar.yaw = 0.0f;
         g.avatar.pitch = -1.2f;  // looking down at the floor in front
         g.avatar.mode = GameMode::Dreamer;
-        for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, 0, 0);
         g.items.selected = 2;
         g.sounds.clear();
     }

@@ -43,14 +43,7 @@ struct CavePropInHand : ::testing::Test {
     const BlockPos cell{kAreaX, kAreaY + 1, kAreaZ - 2};
 
     void SetUp() override {
-        fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY, kAreaZ - 6, kAreaZ + 4, Block::Stone);
-        g = new_game(w, false);
-        g.creatures.hostiles.clear();
-        g.creatures.creatures.clear();
-        g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
-        for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, 0, 0);
-        g.items.selected = 0;
+        g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 6, kAreaZ + 4);
         g.sounds.clear();
         g.chat.clear();
     }
