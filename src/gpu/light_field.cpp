@@ -28,10 +28,6 @@ float srgb_to_linear(uint8_t v) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-bool inner(int32_t x, int32_t y, int32_t z) {
-    return x >= 1 && x < kFieldX - 1 && y >= 1 && y < kFieldY - 1 && z >= 1 && z < kFieldZ - 1;
-}
-
 bool in_grid(int32_t x, int32_t y, int32_t z) {
     return x >= 0 && x < kFieldX && y >= 0 && y < kFieldY && z >= 0 && z < kFieldZ;
 }
