@@ -19,11 +19,12 @@ bool under_loaded_chunks(vec3 p) {
     return dot(d, d) <= r * (r + 1.0);
 }
 
-// 0 where the loaded chunks end, rising toward 1 at the far distance.
+// 0 where the loaded chunks end, growing with the square of the distance beyond them to 0.85 at
+// the far distance, where the tiles end against the sky.
 float far_haze(float d) {
     float near = frame.scene.x;
-    float span = max(frame.camera_light.x - near, 1.0);
-    return 1.0 - exp(-2.5 * clamp((d - near) / span, 0.0, 1.0));
+    float t = clamp((d - near) / max(frame.camera_light.x - near, 1.0), 0.0, 1.0);
+    return 0.85 * t * t;
 }
 
 void main() {

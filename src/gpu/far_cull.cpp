@@ -59,7 +59,8 @@ struct PendingOccluder {
 
 }  // namespace
 
-std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px, float pz) {
+std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
+                                                    float pz) {
     if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return std::nullopt;
     const float c = std::atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
     float lo = 0.0f;
@@ -83,7 +84,8 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     std::vector<std::pair<float, FarTileCandidate>> order;
     order.reserve(candidates.size());
     for (FarTileCandidate& c : candidates) {
-        const float d = rect_near_distance(c.bounds_min[0], c.bounds_min[2], c.bounds_max[0], c.bounds_max[2], px, pz);
+        const float d =
+            rect_near_distance(c.bounds_min[0], c.bounds_min[2], c.bounds_max[0], c.bounds_max[2], px, pz);
         order.emplace_back(d, c);
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
@@ -118,7 +120,8 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
         const int64_t first = azimuth_bin(span->first, false);
         const int64_t last = azimuth_bin(span->second, false);
         bool hidden = first <= last;
-        for (int64_t k = first; hidden && k <= last; ++k) hidden = bins[bin_index(k)] > s;
+        for (int64_t k = first; hidden && k <= last; ++k)
+            hidden = bins[bin_index(k)] > s;
         out.push_back({tile, hidden});
         if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
         // The occluder is the tile's key square at its lowest top.
@@ -136,7 +139,8 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
         if (first_whole >= last_whole) continue;
         const float height = tile.lowest_top - curvature * big_n * big_n - py;
         const float slope = height > 0.0f ? height / big_n : height / n;
-        pending.push_back({static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n, slope});
+        pending.push_back(
+            {static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n, slope});
     }
     return out;
 }

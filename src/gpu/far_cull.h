@@ -30,7 +30,8 @@ struct FarTileVisibility {
 
 // The azimuths (start in [−π, π), end ≥ start, end may pass π) under which the rectangle
 // x0..x1 × z0..z1 is seen from (px, pz); none when the point lies inside it (edges included).
-std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px, float pz);
+std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
+                                                    float pz);
 
 // Every candidate, nearest first, marked hidden or not for a camera at `eye`. `curvature` lowers
 // ground at horizontal distance d by curvature · d²; tiles nearer than `occluder_radius` are tested

@@ -49,8 +49,9 @@ rendu::Result<FarMapGpu> create_far_map_gpu(const rendu::Contexte& ctx) {
         return rendu::fail(ran.error());
     }
     // Mip LOD 0 to 16, like the baked images' sampler would allow.
-    auto sampler = make_array_sampler(ctx, VK_SAMPLER_ADDRESS_MODE_REPEAT, 17,
-                                      far_map_anisotropy(ctx.optional_features.sampler_anisotropy, ctx.logiciel));
+    auto sampler =
+        make_array_sampler(ctx, VK_SAMPLER_ADDRESS_MODE_REPEAT, 17,
+                           far_map_anisotropy(ctx.optional_features.sampler_anisotropy, ctx.logiciel));
     if (!sampler) {
         destroy_image(ctx, far);
         return rendu::fail(sampler.error());

@@ -386,7 +386,8 @@ template <class R, class Upload>
 bool far_swap_frame(FarSwapState<R>& s, std::optional<world::FarVoxelHandoff> batch, float cx, float cz,
                     uint64_t cap, std::vector<R>& released, Upload&& upload) {
     auto take = [&](std::vector<R> values) {
-        for (R& v : values) released.push_back(std::move(v));
+        for (R& v : values)
+            released.push_back(std::move(v));
     };
     if (batch) {
         s.stats.wanted = batch->wanted_count;
@@ -397,7 +398,8 @@ bool far_swap_frame(FarSwapState<R>& s, std::optional<world::FarVoxelHandoff> ba
     if (!popped.empty()) {
         std::vector<world::FarVoxelKey> keys;
         keys.reserve(popped.size());
-        for (const world::FarVoxelMesh& m : popped) keys.push_back(m.key);
+        for (const world::FarVoxelMesh& m : popped)
+            keys.push_back(m.key);
         if (!upload(std::move(popped))) {
             world::report_evicted_far_tiles(s.generation, keys);
             return false;

@@ -147,7 +147,8 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
                        uploaded = upload_far_tiles(ctx, cmd, std::move(meshes), swap, release);
                        return uploaded.has_value();
                    });
-    for (FarTileGpu& t : released) release.push_back(t.buffer);
+    for (FarTileGpu& t : released)
+        release.push_back(t.buffer);
     if (!uploaded) return uploaded;
     if (swap.covered_seen && !was_covered)
         base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB", swap.front.size(),
@@ -207,13 +208,14 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
 }
 
 uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {
-    const float gone = float(far_fade_frames - std::min(frames_left, far_fade_frames)) / float(far_fade_frames);
+    const float gone =
+        float(far_fade_frames - std::min(frames_left, far_fade_frames)) / float(far_fade_frames);
     const auto level = static_cast<uint32_t>(std::round(std::clamp(1.0f - gone, 0.0f, 1.0f) * 254.0f));
     return (level + 1) << 8 | (fade_out ? 1u << 16 : 0u);
 }
 
-FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature, float near_radius,
-                                const std::array<glm::vec4, 6>& frustum) {
+FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                                float near_radius, const std::array<glm::vec4, 6>& frustum) {
     FarPassPlan plan;
     swap.occluded.clear();
     const float covered = 0.9f * near_radius;
@@ -226,8 +228,10 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     auto in_view = [&](const FarTileGpu& t) {
         Box3 box{t.bounds_min, t.bounds_max};
         if (curvature > 0.0f) {
-            const float dx = std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
-            const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
+            const float dx =
+                std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
+            const float dz =
+                std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
             box.min[1] -= curvature * (dx * dx + dz * dz);
         }
         return box_in_frustum(frustum, box);
@@ -245,7 +249,8 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
         if (!in_view(t)) continue;
         candidates.push_back({key, t.bounds_min, t.bounds_max, t.lowest_top});
     }
-    for (const FarTileVisibility& v : cull_far_tiles_by_horizon(std::move(candidates), eye, curvature, near_radius)) {
+    for (const FarTileVisibility& v :
+         cull_far_tiles_by_horizon(std::move(candidates), eye, curvature, near_radius)) {
         if (v.occluded) {
             swap.occluded.insert(v.tile.key);
             continue;

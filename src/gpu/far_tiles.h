@@ -5,8 +5,8 @@
 #include <vulkan/vulkan.h>
 
 #include <array>
-#include <glm/vec4.hpp>
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <span>
 #include <utility>
 #include <vector>
@@ -95,7 +95,7 @@ uint32_t far_fade_bits(uint16_t frames_left, bool fade_out);
 
 // What the far-voxel pass draws this frame, each list in drawing order.
 struct FarPassPlan {
-    std::vector<world::FarVoxelKey> plain;                     // drawn whole
+    std::vector<world::FarVoxelKey> plain;                        // drawn whole
     std::vector<std::pair<world::FarVoxelKey, uint32_t>> fading;  // with their fade bits
 };
 
@@ -104,8 +104,8 @@ struct FarPassPlan {
 // `near_radius` lies under the loaded chunks; a tile hidden behind nearer tiles is left out too
 // (both kept in `occluded`). Tiles fading in, and fading-out tiles beyond the loaded chunks, go to
 // the fading list.
-FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature, float near_radius,
-                                const std::array<glm::vec4, 6>& frustum);
+FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                                float near_radius, const std::array<glm::vec4, 6>& frustum);
 
 // Teardown with the device idle: destroys every tile buffer and empties the swap.
 void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx);

@@ -279,7 +279,8 @@ void record_scene_pass(PassFrame& f) {
             count_draw();
         };
         push_draw(f, draw_view_camera | draw_far_voxels);
-        for (const world::FarVoxelKey& key : plan.plain) draw_tile(key);
+        for (const world::FarVoxelKey& key : plan.plain)
+            draw_tile(key);
         // Fading tiles dissolve: a tile fading in and the tiles it replaces keep complementary
         // shares of the pixels.
         for (const auto& [key, fade] : plan.fading) {

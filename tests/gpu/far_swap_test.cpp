@@ -1,7 +1,9 @@
+#include "gpu/far_swap.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <numbers>
@@ -9,7 +11,6 @@
 
 #include "base/channel.h"
 #include "gpu/far_cull.h"
-#include "gpu/far_swap.h"
 #include "gpu/far_tiles.h"
 #include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
@@ -61,7 +62,8 @@ std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b, uint64
     std::vector<FakeTile> out;
     mf::gpu::far_swap_frame(s, std::move(b), cx, cz, cap, out, [&](std::vector<FarVoxelMesh> meshes) {
         for (auto& m : meshes)
-            for (auto& old : mf::gpu::insert_far_resident(s, m.key, FakeTile{m.key})) out.push_back(old);
+            for (auto& old : mf::gpu::insert_far_resident(s, m.key, FakeTile{m.key}))
+                out.push_back(old);
         return true;
     });
     std::vector<FarVoxelKey> keys;
@@ -269,9 +271,11 @@ TEST(FarSwap, MeshesLostToAFailedUploadAreBuiltAgain) {
     Swap s;
     std::vector<FakeTile> released;
     std::set<FarVoxelKey> lost;
-    EXPECT_FALSE(mf::gpu::far_swap_frame(s, mf::world::take_far_handoff(), 0.0f, 0.0f, mf::gpu::far_memory_cap,
-                                         released, [&](std::vector<FarVoxelMesh> meshes) {
-                                             for (const auto& m : meshes) lost.insert(m.key);
+    EXPECT_FALSE(mf::gpu::far_swap_frame(s, mf::world::take_far_handoff(), 0.0f, 0.0f,
+                                         mf::gpu::far_memory_cap, released,
+                                         [&](std::vector<FarVoxelMesh> meshes) {
+                                             for (const auto& m : meshes)
+                                                 lost.insert(m.key);
                                              return false;
                                          }));
     EXPECT_EQ(lost, first);
@@ -282,7 +286,8 @@ TEST(FarSwap, MeshesLostToAFailedUploadAreBuiltAgain) {
     EXPECT_EQ(workers.answer_all(), lost);
     workers.update();
     frame(s, mf::world::take_far_handoff());
-    for (const auto& k : first) EXPECT_TRUE(s.front.contains(k));
+    for (const auto& k : first)
+        EXPECT_TRUE(s.front.contains(k));
     workers.update();
     frame(s, mf::world::take_far_handoff());
     EXPECT_TRUE(s.stats.complete);
@@ -399,9 +404,11 @@ TEST(FarHorizonCull, ATallNearTileHidesLowTilesBehindItOnceTheWalkHasPassedIt) {
     EXPECT_EQ(hidden({near, between, behind}, eye), (std::vector<bool>{false, false, true}));
     // A tall tile behind stays visible.
     EXPECT_EQ(hidden({near, tile_at({0, 4, 0}, 400.0f)}, eye), (std::vector<bool>{false, false}));
-    // The same row seen toward −X: the spans cross the azimuth ±π and their bins wrap.
-    EXPECT_EQ(hidden({tile_at({0, -2, 0}, 100.0f, 90.0f), tile_at({0, -5, 0}, 30.0f, 25.0f)}, eye),
-              (std::vector<bool>{false, true}));
+    // Toward −X: the near tile's span crosses the azimuth ±π from bin 477 on and wraps to bin 40;
+    // the far tile lies wholly in bins 1 to 14, which it covers only through the wrap.
+    EXPECT_EQ(
+        hidden({tile_at({1, -2, 0}, 100.0f, 90.0f), tile_at({0, -7, 0}, 30.0f, 25.0f)}, {0.0f, 20.0f, 70.0f}),
+        (std::vector<bool>{false, true}));
     // The curvature drops the near tile's top below the eye: the far tile shows.
     EXPECT_EQ(hidden({near, behind}, eye, 0.01f), (std::vector<bool>{false, false}));
 }
@@ -458,23 +465,27 @@ mf::gpu::FarTileGpu gpu_tile(FarVoxelKey key, float top = 10.0f) {
 }
 
 // Planes every box passes.
-const std::array<glm::vec4, 6> kEverywhere{glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1),
-                                           glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1)};
+const std::array<glm::vec4, 6> kEverywhere{glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1),
+                                           glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1),
+                                           glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1)};
 
 }  // namespace
 
 TEST(FarVoxelPass, LoadedChunksCoverWholeTilesAndFadingTilesDissolve) {
     mf::gpu::FarSwap s;
     // Near radius 100: tiles whose farthest corner lies within 90 blocks are under the chunks.
-    const FarVoxelKey under{0, 0, 0}, straddling{0, 1, 0}, arriving{0, 3, 0}, leaving{1, 3, 3}, shown{0, -3, 0};
-    for (const auto& k : {under, straddling, arriving, leaving, shown}) s.resident[k] = gpu_tile(k);
+    const FarVoxelKey under{0, 0, 0}, straddling{0, 1, 0}, arriving{0, 3, 0}, leaving{1, 3, 3},
+        shown{0, -3, 0};
+    for (const auto& k : {under, straddling, arriving, leaving, shown})
+        s.resident[k] = gpu_tile(k);
     s.front = {under, straddling, arriving, shown};
     s.fading[arriving] = {24, false};
     s.fading[leaving] = {1, true};
     const auto plan = mf::gpu::plan_far_voxel_pass(s, {10.0f, 50.0f, 10.0f}, 0.0f, 100.0f, kEverywhere);
     EXPECT_TRUE(s.occluded.contains(under));
     EXPECT_EQ(s.stats.occluded, 1u);
-    EXPECT_EQ(std::set<FarVoxelKey>(plan.plain.begin(), plan.plain.end()), (std::set<FarVoxelKey>{straddling, shown}));
+    EXPECT_EQ(std::set<FarVoxelKey>(plan.plain.begin(), plan.plain.end()),
+              (std::set<FarVoxelKey>{straddling, shown}));
     using Fade = std::pair<FarVoxelKey, uint32_t>;
     EXPECT_EQ(plan.fading, (std::vector<Fade>{{arriving, 255u << 8}, {leaving, (12u << 8) | 65536u}}));
     // A resident tile with nothing to draw is left out.
@@ -490,12 +501,12 @@ TEST(FarVoxelPass, FadeBits) {
         uint32_t bits;
     };
     const Case cases[] = {
-        {24, false, 255u << 8},              // just arrived: the whole share to go
-        {12, false, 128u << 8},              // half way: level 127
-        {1, false, 12u << 8},                // the last frame: round(254 / 24) = 11
-        {0, false, 1u << 8},                 // done
-        {24, true, (255u << 8) | 65536u},    // fading out carries bit 16
-        {30, false, 255u << 8},              // more than a fade is clamped
+        {24, false, 255u << 8},            // just arrived: the whole share to go
+        {12, false, 128u << 8},            // half way: level 127
+        {1, false, 12u << 8},              // the last frame: round(254 / 24) = 11
+        {0, false, 1u << 8},               // done
+        {24, true, (255u << 8) | 65536u},  // fading out carries bit 16
+        {30, false, 255u << 8},            // more than a fade is clamped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames_left);
