@@ -40,6 +40,11 @@ void main() {
     uint strata = face < 2u ? plane.x : plane.y;
     bool banded = face != 2u && face != 3u && strata != 0u;
     tint = banded ? vec4(1.0) : vec4(tint_scale(code.y), tint_scale(code.z), tint_scale(w >> 16), 1.0);
-    far_fade = 0.0;
+    // A fading tile's draw carries 1 + the share of its fade still to go in bits 8-15 and, when
+    // it fades out, bit 16. The fragments keep the share of the pixels the tile holds now.
+    uint level = (draw.shadow >> 8) & 255u;
+    float to_go = float(max(level, 1u) - 1u) / 254.0;
+    bool leaving = (draw.shadow & 0x10000u) != 0u;
+    far_fade = level == 0u ? 0.0 : (leaving ? -max(to_go, 1.0 / 1024.0) : max(1.0 - to_go, 1.0 / 1024.0));
     gl_Position = draw_matrix() * vec4(p, 1.0);
 }

@@ -15,6 +15,7 @@
 #include "game/view.h"
 #include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 
@@ -33,7 +34,7 @@ glm::vec3 focus_point(const OpenWorld& open) {
 }
 
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
-    return std::shared_ptr<OpenWorld>(new OpenWorld{
+    auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
         // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
         .world = world::World::create(seed, choice.forest, choice.kind, view_range_setting(app).radius,
                                       default_worker_count(app.args), &gpu::pack_built_chunk),
@@ -41,6 +42,10 @@ std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const Worl
         .pending = std::nullopt,
         .clock = 0.0,
         .scene_world = {}});
+    // The game draws the distance with far-voxel tiles where the world has them; the horizon
+    // then bakes the far map only, so the two never overlap.
+    world::set_far_voxel_option(open->world, true);
+    return open;
 }
 
 std::shared_ptr<OpenWorld> open_world_session(App& app, WorldChoice choice, game::GameMode fresh_mode) {

@@ -26,6 +26,40 @@ constexpr VkPipelineStageFlags2 kReaders =
 
 }  // namespace
 
+float far_map_anisotropy(bool sampler_anisotropy, bool cpu_device) {
+    return sampler_anisotropy && !cpu_device ? 8.0f : 1.0f;
+}
+
+rendu::Result<FarMapGpu> create_far_map_gpu(const rendu::Contexte& ctx) {
+    FarMapGpu far;
+    auto image = create_far_map_image(ctx, 1, 1, 2, 0, false);
+    if (!image) return rendu::fail(image.error());
+    far.image = *image;
+    const std::array<uint8_t, 16> zeros{};
+    auto staging = staging_buffer_with_bytes(ctx, zeros, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    if (!staging) {
+        destroy_image(ctx, far);
+        return rendu::fail(staging.error());
+    }
+    auto ran = rendu::run_one_time_commands(
+        ctx, [&](VkCommandBuffer cmd) { upload_texture_mips(ctx, cmd, staging->buffer, far.image, 1, 2); });
+    rendu::destroy_buffer(*staging, ctx);
+    if (!ran) {
+        destroy_image(ctx, far);
+        return rendu::fail(ran.error());
+    }
+    // Mip LOD 0 to 16, like the baked images' sampler would allow.
+    auto sampler =
+        make_array_sampler(ctx, VK_SAMPLER_ADDRESS_MODE_REPEAT, 17,
+                           far_map_anisotropy(ctx.optional_features.sampler_anisotropy, ctx.logiciel));
+    if (!sampler) {
+        destroy_image(ctx, far);
+        return rendu::fail(sampler.error());
+    }
+    far.sampler = *sampler;
+    return far;
+}
+
 rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, VkCommandBuffer cmd,
                                   const world::FarBake& bake, bool whole,
                                   std::vector<rendu::Tampon>& release) {

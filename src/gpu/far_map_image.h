@@ -29,12 +29,20 @@ struct FarMapGpu {
     int32_t centre_z = 0;
     float height_offset = 0.0f;
     float height_scale = 0.0f;
-    // Bumped whenever the image is replaced; each frame slot rebinds when its copy is older.
+    // Bumped whenever the image is replaced (the placeholder is 0); each frame slot rebinds when
+    // it holds another one (all ones: none yet).
     uint64_t generation = 0;
-    std::array<uint64_t, 2> bound{};
+    std::array<uint64_t, 2> bound{~uint64_t{0}, ~uint64_t{0}};
     uint64_t bakes_taken = 0;
     uint64_t bytes_uploaded = 0;
 };
+
+// The far-map sampler's anisotropy: 8 on a GPU that offers it, else 1 (anisotropy off).
+float far_map_anisotropy(bool sampler_anisotropy, bool cpu_device);
+
+// The far map before the first bake: a 1 × 1 two-layer image of zeros (generation 0) with the
+// far-map sampler, bound to no frame slot yet. Waits for its one upload.
+rendu::Result<FarMapGpu> create_far_map_gpu(const rendu::Contexte& ctx);
 
 // Takes in a finished bake: recreates the image when its shape changed (waiting for the device),
 // then records the copy of either everything or the bake's changed regions. `whole` forces a

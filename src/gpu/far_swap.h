@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -371,6 +372,45 @@ void fill_far_stats(FarSwapState<R>& s) {
     s.stats.staged = s.staged;
     s.stats.swaps = s.swaps_total;
     s.stats.fading = s.fading.size();
+}
+
+// One frame of the swap: adoption of `batch` (taken from the hand-off slot by the caller), the
+// budgeted pop, the upload, regrouping, the frame end, the memory cap, the eviction report and the
+// statistics. `upload(meshes)` makes the popped meshes resident through insert_far_resident and
+// answers whether it succeeded. Every value taken out joins `released`.
+//
+// A failed upload loses its meshes while the workers count them as handed over, so their keys are
+// reported like tiles evicted for memory: the workers build them again, and their regions can still
+// swap. The rest of that frame is skipped. Answers whether the upload succeeded.
+template <class R, class Upload>
+bool far_swap_frame(FarSwapState<R>& s, std::optional<world::FarVoxelHandoff> batch, float cx, float cz,
+                    uint64_t cap, std::vector<R>& released, Upload&& upload) {
+    auto take = [&](std::vector<R> values) {
+        for (R& v : values)
+            released.push_back(std::move(v));
+    };
+    if (batch) {
+        s.stats.wanted = batch->wanted_count;
+        s.stats.building = batch->building_count;
+        take(far_swap_release(s, std::move(*batch)));
+    }
+    auto popped = check_far_front(s, cx, cz, far_budget_for(s.front.empty()));
+    if (!popped.empty()) {
+        std::vector<world::FarVoxelKey> keys;
+        keys.reserve(popped.size());
+        for (const world::FarVoxelMesh& m : popped)
+            keys.push_back(m.key);
+        if (!upload(std::move(popped))) {
+            world::report_evicted_far_tiles(s.generation, keys);
+            return false;
+        }
+    }
+    take(swap_far_front(s));
+    take(far_swap_stats(s));
+    take(enforce_far_memory_cap(s, cx, cz, cap));
+    report_far_evictions(s);
+    fill_far_stats(s);
+    return true;
 }
 
 }  // namespace mf::gpu

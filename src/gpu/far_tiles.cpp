@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "gpu/far_cull.h"
+#include "gpu/frame.h"
 #include "gpu/passes.h"
 #include "rendu/contexte.h"
 
@@ -137,23 +139,17 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
 
 rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, VkCommandBuffer cmd,
                                      std::vector<rendu::Tampon>& release, float cx, float /*cy*/, float cz) {
-    auto let_go = [&](std::vector<FarTileGpu> tiles) {
-        for (FarTileGpu& t : tiles) release.push_back(t.buffer);
-    };
-    if (auto batch = world::take_far_handoff()) {
-        swap.stats.wanted = batch->wanted_count;
-        swap.stats.building = batch->building_count;
-        let_go(far_swap_release(swap, std::move(*batch)));
-    }
-    auto popped = check_far_front(swap, cx, cz, far_budget_for(swap.front.empty()));
-    if (!popped.empty())
-        if (auto up = upload_far_tiles(ctx, cmd, std::move(popped), swap, release); !up) return up;
-    let_go(swap_far_front(swap));
-    let_go(far_swap_stats(swap));
-    let_go(enforce_far_memory_cap(swap, cx, cz, far_memory_cap));
-    report_far_evictions(swap);
+    std::vector<FarTileGpu> released;
+    rendu::Result<void> uploaded;
     const bool was_covered = swap.covered_seen;
-    fill_far_stats(swap);
+    far_swap_frame(swap, world::take_far_handoff(), cx, cz, far_memory_cap, released,
+                   [&](std::vector<world::FarVoxelMesh> meshes) {
+                       uploaded = upload_far_tiles(ctx, cmd, std::move(meshes), swap, release);
+                       return uploaded.has_value();
+                   });
+    for (FarTileGpu& t : released)
+        release.push_back(t.buffer);
+    if (!uploaded) return uploaded;
     if (swap.covered_seen && !was_covered)
         base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB", swap.front.size(),
                   swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
@@ -209,6 +205,75 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
         skirts += r.count / 3;
     }
     return {main, skirts};
+}
+
+uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {
+    const float gone =
+        float(far_fade_frames - std::min(frames_left, far_fade_frames)) / float(far_fade_frames);
+    const auto level = static_cast<uint32_t>(std::round(std::clamp(1.0f - gone, 0.0f, 1.0f) * 254.0f));
+    return (level + 1) << 8 | (fade_out ? 1u << 16 : 0u);
+}
+
+FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                                float near_radius, const std::array<glm::vec4, 6>& frustum) {
+    FarPassPlan plan;
+    swap.occluded.clear();
+    const float covered = 0.9f * near_radius;
+    auto farthest = [&](const FarTileGpu& t) {
+        const float dx = std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
+        const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
+        return std::sqrt(dx * dx + dz * dz);
+    };
+    // The box the frustum sees: its floor lowered by the drop of its farthest corner.
+    auto in_view = [&](const FarTileGpu& t) {
+        Box3 box{t.bounds_min, t.bounds_max};
+        if (curvature > 0.0f) {
+            const float dx =
+                std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
+            const float dz =
+                std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
+            box.min[1] -= curvature * (dx * dx + dz * dz);
+        }
+        return box_in_frustum(frustum, box);
+    };
+    auto drawable = [](const FarTileGpu& t) { return t.face_starts[6] > 0 || t.water_range.count > 0; };
+    std::vector<FarTileCandidate> candidates;
+    for (const world::FarVoxelKey& key : swap.front) {
+        auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || !drawable(it->second)) continue;
+        const FarTileGpu& t = it->second;
+        if (farthest(t) < covered) {
+            swap.occluded.insert(key);
+            continue;
+        }
+        if (!in_view(t)) continue;
+        candidates.push_back({key, t.bounds_min, t.bounds_max, t.lowest_top});
+    }
+    for (const FarTileVisibility& v :
+         cull_far_tiles_by_horizon(std::move(candidates), eye, curvature, near_radius)) {
+        if (v.occluded) {
+            swap.occluded.insert(v.tile.key);
+            continue;
+        }
+        auto fade = swap.fading.find(v.tile.key);
+        if (fade != swap.fading.end() && !fade->second.fade_out)
+            plan.fading.emplace_back(v.tile.key, far_fade_bits(fade->second.frames_left, false));
+        else
+            plan.plain.push_back(v.tile.key);
+    }
+    std::vector<std::pair<world::FarVoxelKey, uint32_t>> leaving;
+    for (const auto& [key, fade] : swap.fading) {
+        if (!fade.fade_out || swap.front.contains(key)) continue;
+        auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || !drawable(it->second)) continue;
+        if (farthest(it->second) < covered || !in_view(it->second)) continue;
+        leaving.emplace_back(key, far_fade_bits(fade.frames_left, true));
+    }
+    // The fading map's order is the hash's: draw the leaving tiles in key order.
+    std::sort(leaving.begin(), leaving.end());
+    plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
+    swap.stats.occluded = swap.occluded.size();
+    return plan;
 }
 
 void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx) {

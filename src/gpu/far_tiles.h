@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <span>
 #include <utility>
 #include <vector>
@@ -87,6 +88,24 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
 // Records the draws of one resident tile; returns (triangles, skirt triangles).
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
                                                   const world::FarVoxelKey& key, const std::array<float, 3>& eye);
+
+// The fade pushed with a fading tile's draw: bits 8–15 hold 1 + the share still to go (0..254,
+// 254 when the fade begins), bit 16 marks a tile fading out.
+uint32_t far_fade_bits(uint16_t frames_left, bool fade_out);
+
+// What the far-voxel pass draws this frame, each list in drawing order.
+struct FarPassPlan {
+    std::vector<world::FarVoxelKey> plain;                        // drawn whole
+    std::vector<std::pair<world::FarVoxelKey, uint32_t>> fading;  // with their fade bits
+};
+
+// Chooses the far-voxel tiles to draw for a camera at `eye`: the shown tiles with something to
+// draw whose box, lowered by the world's curvature, meets the frustum. A tile wholly within 0.9 ×
+// `near_radius` lies under the loaded chunks; a tile hidden behind nearer tiles is left out too
+// (both kept in `occluded`). Tiles fading in, and fading-out tiles beyond the loaded chunks, go to
+// the fading list.
+FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                                float near_radius, const std::array<glm::vec4, 6>& frustum);
 
 // Teardown with the device idle: destroys every tile buffer and empties the swap.
 void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx);

@@ -260,28 +260,34 @@ void record_scene_pass(PassFrame& f) {
     if (!f.data.in_space && !r.far_swap.resident.empty()) {
         bind(f, r.pipelines.far_voxels);
         const glm::vec4 e = f.data.block->eye_time;
+        const std::array<float, 3> eye{e.x, e.y, e.z};
         FarSwap& swap = r.far_swap;
+        const FarPassPlan plan = plan_far_voxel_pass(swap, eye, f.data.k, f.data.block->scene.x,
+                                                     frustum_planes(f.data.camera.view_projection));
         uint64_t main = 0;
         uint64_t skirts = 0;
         uint64_t water = 0;
         auto draw_tile = [&](const world::FarVoxelKey& key) {
-            auto it = swap.resident.find(key);
-            if (it == swap.resident.end()) return;
-            push_draw(f, draw_view_camera | draw_far_voxels | (uint32_t{key.lod} << 8));
-            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, {e.x, e.y, e.z});
+            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye);
             main += m;
             skirts += s;
-            const world::IndexRange& w = it->second.water_range;
+            const world::IndexRange& w = swap.resident.at(key).water_range;
             if (w.count > 0) {
                 vkCmdDrawIndexed(f.cmd, w.count, 1, w.start, 0, 0);
                 water += w.count / 3;
             }
             count_draw();
         };
-        for (const world::FarVoxelKey& key : swap.front) draw_tile(key);
-        for (const auto& [key, fade] : swap.fading)
-            if (!swap.front.contains(key)) draw_tile(key);
-        swap.stats.triangles = main;
+        push_draw(f, draw_view_camera | draw_far_voxels);
+        for (const world::FarVoxelKey& key : plan.plain)
+            draw_tile(key);
+        // Fading tiles dissolve: a tile fading in and the tiles it replaces keep complementary
+        // shares of the pixels.
+        for (const auto& [key, fade] : plan.fading) {
+            push_draw(f, draw_view_camera | draw_far_voxels | fade);
+            draw_tile(key);
+        }
+        swap.stats.triangles = main + skirts;
         swap.stats.skirt_triangles = skirts;
         swap.stats.water_triangles = water;
         f.stats.triangles += main + skirts + water;

@@ -488,6 +488,9 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     auto stand_in = create_stand_in_image(ctx);
     if (!stand_in) return rendu::fail(stand_in.error());
     r.stand_in = *stand_in;
+    auto far_map = create_far_map_gpu(ctx);
+    if (!far_map) return rendu::fail(far_map.error());
+    r.far_map = *far_map;
 
     r.width = width;
     r.height = height;

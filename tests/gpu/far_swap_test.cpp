@@ -1,9 +1,19 @@
+#include "gpu/far_swap.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <glm/vec4.hpp>
+#include <memory>
+#include <numbers>
+#include <set>
 
-#include "gpu/far_swap.h"
+#include "base/channel.h"
+#include "gpu/far_cull.h"
 #include "gpu/far_tiles.h"
+#include "world/lod/voxel_lod.h"
+#include "world/seeds/world_kind.h"
 
 namespace {
 
@@ -45,19 +55,17 @@ FarVoxelHandoff batch(uint64_t generation, std::vector<FarVoxelKey> wanted, std:
     return b;
 }
 
-// One frame of the swap without a GPU: adoption, the budgeted pop made resident, regrouping, the
-// frame end and the memory cap. Answers the keys released.
+// One frame of the swap without a GPU: the popped meshes become fake resident tiles. Answers the
+// keys released.
 std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b, uint64_t cap = mf::gpu::far_memory_cap,
                                float cx = 0.0f, float cz = 0.0f) {
     std::vector<FakeTile> out;
-    auto take = [&](std::vector<FakeTile> v) { out.insert(out.end(), v.begin(), v.end()); };
-    if (b) take(mf::gpu::far_swap_release(s, std::move(*b)));
-    for (auto& m : mf::gpu::check_far_front(s, cx, cz, mf::gpu::far_budget_for(s.front.empty())))
-        take(mf::gpu::insert_far_resident(s, m.key, FakeTile{m.key}));
-    take(mf::gpu::swap_far_front(s));
-    take(mf::gpu::far_swap_stats(s));
-    take(mf::gpu::enforce_far_memory_cap(s, cx, cz, cap));
-    mf::gpu::fill_far_stats(s);
+    mf::gpu::far_swap_frame(s, std::move(b), cx, cz, cap, out, [&](std::vector<FarVoxelMesh> meshes) {
+        for (auto& m : meshes)
+            for (auto& old : mf::gpu::insert_far_resident(s, m.key, FakeTile{m.key}))
+                out.push_back(old);
+        return true;
+    });
     std::vector<FarVoxelKey> keys;
     for (const auto& t : out) keys.push_back(t.key);
     return keys;
@@ -223,6 +231,68 @@ TEST(FarSwap, CancelledAndRepeatedKeysLeaveTheQueue) {
     EXPECT_TRUE(s.stats.complete);
 }
 
+// A far-voxel state whose worker threads are this test: it takes the jobs and sends the meshes.
+struct FakeWorkers {
+    mf::world::FarVoxelState state;
+    mf::base::Sender<FarVoxelMesh> tx;
+
+    explicit FakeWorkers(uint64_t seed) : state(mf::world::far_voxels_new(seed)) {
+        state.queue = std::make_shared<mf::world::FarVoxelQueue>();
+        auto channel = mf::base::unbounded<FarVoxelMesh>();
+        tx = channel.tx;
+        state.results = std::move(channel.rx);
+        (void)mf::world::take_far_handoff();
+    }
+    void update() { mf::world::far_voxel_workers(state, 0.0f, 0.0f, 0.0f, 672.0f, 91.92f, {}); }
+    // Answers every waiting job; the keys answered.
+    std::set<FarVoxelKey> answer_all() {
+        std::vector<mf::world::FarVoxelJob> jobs;
+        {
+            std::lock_guard lock(state.queue->mutex);
+            jobs = std::exchange(state.queue->jobs, {});
+        }
+        std::set<FarVoxelKey> keys;
+        for (const auto& j : jobs) {
+            keys.insert(j.key);
+            (void)tx.send(mesh_of(j.key));
+        }
+        return keys;
+    }
+};
+
+TEST(FarSwap, MeshesLostToAFailedUploadAreBuiltAgain) {
+    constexpr uint64_t seed = 0x15A4'0000'0048ull;
+    mf::world::register_world_kind(seed, mf::world::WorldKind::Islands);
+    FakeWorkers workers(seed);
+    workers.update();
+    const auto first = workers.answer_all();
+    ASSERT_FALSE(first.empty());
+    workers.update();  // the meshes wait in the hand-off slot
+    Swap s;
+    std::vector<FakeTile> released;
+    std::set<FarVoxelKey> lost;
+    EXPECT_FALSE(mf::gpu::far_swap_frame(s, mf::world::take_far_handoff(), 0.0f, 0.0f,
+                                         mf::gpu::far_memory_cap, released,
+                                         [&](std::vector<FarVoxelMesh> meshes) {
+                                             for (const auto& m : meshes)
+                                                 lost.insert(m.key);
+                                             return false;
+                                         }));
+    EXPECT_EQ(lost, first);
+    EXPECT_TRUE(s.resident.empty());
+    EXPECT_FALSE(s.stats.complete);
+    // The workers ask for every lost tile again, and once uploaded the picture is whole.
+    workers.update();
+    EXPECT_EQ(workers.answer_all(), lost);
+    workers.update();
+    frame(s, mf::world::take_far_handoff());
+    for (const auto& k : first)
+        EXPECT_TRUE(s.front.contains(k));
+    workers.update();
+    frame(s, mf::world::take_far_handoff());
+    EXPECT_TRUE(s.stats.complete);
+}
+
 TEST(FarTileLayout, IndexWidthPaddingAndEmptyTiles) {
     struct Case {
         size_t vertices;
@@ -298,3 +368,148 @@ TEST(FarTileDraw, CameraAboveATileMergesVisibleFaceRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+using mf::gpu::FarTileCandidate;
+
+FarTileCandidate tile_at(FarVoxelKey key, float top, float lowest = 0.0f) {
+    const auto q = mf::gpu::far_key_square(key);
+    return {key, {float(q[0]), 0.0f, float(q[1])}, {float(q[2]), top, float(q[3])}, lowest};
+}
+
+// Whether each key came out hidden, in the order given.
+std::vector<bool> hidden(const std::vector<FarTileCandidate>& tiles, std::array<float, 3> eye, float a = 0.0f,
+                         float b = 0.0f) {
+    const auto out = mf::gpu::cull_far_tiles_by_horizon(tiles, eye, a, b);
+    std::vector<bool> flags;
+    for (const auto& t : tiles)
+        for (const auto& v : out)
+            if (v.tile.key == t.key) flags.push_back(v.occluded);
+    return flags;
+}
+
+}  // namespace
+
+TEST(FarHorizonCull, ATallNearTileHidesLowTilesBehindItOnceTheWalkHasPassedIt) {
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    // Near: x 64..128, top 100, lowest top 90. Between: x 128..192 starts nearer than the near
+    // tile's far corner (131.9). Behind: x 256..320, low.
+    const auto near = tile_at({0, 1, 0}, 100.0f, 90.0f);
+    const auto between = tile_at({0, 2, 0}, 30.0f, 25.0f);
+    const auto behind = tile_at({0, 4, 0}, 30.0f, 25.0f);
+    const auto out = mf::gpu::cull_far_tiles_by_horizon({behind, between, near}, eye, 0.0f, 0.0f);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].tile.key, near.key);  // nearest first
+    EXPECT_EQ(hidden({near, between, behind}, eye), (std::vector<bool>{false, false, true}));
+    // A tall tile behind stays visible.
+    EXPECT_EQ(hidden({near, tile_at({0, 4, 0}, 400.0f)}, eye), (std::vector<bool>{false, false}));
+    // Toward −X: the near tile's span crosses the azimuth ±π from bin 477 on and wraps to bin 40;
+    // the far tile lies wholly in bins 1 to 14, which it covers only through the wrap.
+    EXPECT_EQ(
+        hidden({tile_at({1, -2, 0}, 100.0f, 90.0f), tile_at({0, -7, 0}, 30.0f, 25.0f)}, {0.0f, 20.0f, 70.0f}),
+        (std::vector<bool>{false, true}));
+    // The curvature drops the near tile's top below the eye: the far tile shows.
+    EXPECT_EQ(hidden({near, behind}, eye, 0.01f), (std::vector<bool>{false, false}));
+}
+
+TEST(FarHorizonCull, TilesThatNeverHideOthers) {
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    const auto behind = tile_at({0, 4, 0}, 30.0f, 25.0f);
+    struct Case {
+        const char* what;
+        FarTileCandidate near;
+        std::array<float, 3> eye;
+        float b;
+    };
+    const Case cases[] = {
+        {"nearer than the occluder radius", tile_at({0, 1, 0}, 100.0f, 90.0f), eye, 65.0f},
+        {"no top", tile_at({0, 1, 0}, 100.0f, mf::gpu::far_no_top), eye, 0.0f},
+        {"the camera inside it", tile_at({0, 1, 0}, 100.0f, 90.0f), {96.0f, 20.0f, 32.0f}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(hidden({c.near, behind}, c.eye, 0.0f, c.b), (std::vector<bool>{false, false}));
+    }
+    // At 64 blocks the near tile is exactly at the occluder radius: it hides.
+    EXPECT_EQ(hidden({tile_at({0, 1, 0}, 100.0f, 90.0f), behind}, eye, 0.0f, 64.0f),
+              (std::vector<bool>{false, true}));
+    // A tile seen under less than one whole bin (64 blocks at 6400) covers no bin.
+    EXPECT_EQ(hidden({tile_at({0, 100, 0}, 900.0f, 890.0f), tile_at({0, 140, 0}, 30.0f, 25.0f)}, eye),
+              (std::vector<bool>{false, false}));
+}
+
+TEST(FarHorizonCull, AngularSpans) {
+    EXPECT_FALSE(mf::gpu::angular_span(0, 0, 64, 64, 64, 10).has_value());  // on the edge
+    const auto ahead = mf::gpu::angular_span(10, -1, 12, 1, 0, 0);
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_NEAR(ahead->first, -std::atan2(1.0f, 10.0f), 1e-6);
+    EXPECT_NEAR(ahead->second, std::atan2(1.0f, 10.0f), 1e-6);
+    const auto back = mf::gpu::angular_span(-12, -1, -10, 1, 0, 0);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_GE(back->first, -std::numbers::pi_v<float>);
+    EXPECT_LT(back->first, std::numbers::pi_v<float>);
+    EXPECT_GT(back->second, std::numbers::pi_v<float>);
+    EXPECT_NEAR(back->second - back->first, 2.0f * std::atan2(1.0f, 10.0f), 1e-5);
+}
+
+namespace {
+
+mf::gpu::FarTileGpu gpu_tile(FarVoxelKey key, float top = 10.0f) {
+    mf::gpu::FarTileGpu t;
+    const auto q = mf::gpu::far_key_square(key);
+    t.bounds_min = {float(q[0]), 0.0f, float(q[1])};
+    t.bounds_max = {float(q[2]), top, float(q[3])};
+    t.face_starts = {0, 6, 6, 6, 12, 12, 12};
+    return t;
+}
+
+// Planes every box passes.
+const std::array<glm::vec4, 6> kEverywhere{glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1),
+                                           glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1),
+                                           glm::vec4(0, 0, 0, 1), glm::vec4(0, 0, 0, 1)};
+
+}  // namespace
+
+TEST(FarVoxelPass, LoadedChunksCoverWholeTilesAndFadingTilesDissolve) {
+    mf::gpu::FarSwap s;
+    // Near radius 100: tiles whose farthest corner lies within 90 blocks are under the chunks.
+    const FarVoxelKey under{0, 0, 0}, straddling{0, 1, 0}, arriving{0, 3, 0}, leaving{1, 3, 3},
+        shown{0, -3, 0};
+    for (const auto& k : {under, straddling, arriving, leaving, shown})
+        s.resident[k] = gpu_tile(k);
+    s.front = {under, straddling, arriving, shown};
+    s.fading[arriving] = {24, false};
+    s.fading[leaving] = {1, true};
+    const auto plan = mf::gpu::plan_far_voxel_pass(s, {10.0f, 50.0f, 10.0f}, 0.0f, 100.0f, kEverywhere);
+    EXPECT_TRUE(s.occluded.contains(under));
+    EXPECT_EQ(s.stats.occluded, 1u);
+    EXPECT_EQ(std::set<FarVoxelKey>(plan.plain.begin(), plan.plain.end()),
+              (std::set<FarVoxelKey>{straddling, shown}));
+    using Fade = std::pair<FarVoxelKey, uint32_t>;
+    EXPECT_EQ(plan.fading, (std::vector<Fade>{{arriving, 255u << 8}, {leaving, (12u << 8) | 65536u}}));
+    // A resident tile with nothing to draw is left out.
+    s.resident[shown].face_starts = {};
+    const auto empty = mf::gpu::plan_far_voxel_pass(s, {10.0f, 50.0f, 10.0f}, 0.0f, 100.0f, kEverywhere);
+    EXPECT_EQ(empty.plain, (std::vector<FarVoxelKey>{straddling}));
+}
+
+TEST(FarVoxelPass, FadeBits) {
+    struct Case {
+        uint16_t frames_left;
+        bool fade_out;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {24, false, 255u << 8},            // just arrived: the whole share to go
+        {12, false, 128u << 8},            // half way: level 127
+        {1, false, 12u << 8},              // the last frame: round(254 / 24) = 11
+        {0, false, 1u << 8},               // done
+        {24, true, (255u << 8) | 65536u},  // fading out carries bit 16
+        {30, false, 255u << 8},            // more than a fade is clamped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames_left);
+        EXPECT_EQ(mf::gpu::far_fade_bits(c.frames_left, c.fade_out), c.bits);
+    }
+}

@@ -1,10 +1,9 @@
 #include "gpu/renderer.h"
 
 #include <gtest/gtest.h>
-
-#include "sky/sky_record.h"
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "sky/sky_record.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
@@ -269,6 +269,16 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_EQ(r.frames[1].far_shadow.height, 640u);
     EXPECT_EQ(r.wave_mode, 0.0f);
     EXPECT_EQ(r.query_pool != VK_NULL_HANDLE, ctx().timestamp_period > 0.0f);
+    // Until the first bake the far map is a zeroed 1 x 1 image of two 16-bit layers, generation 0,
+    // that no frame slot holds yet.
+    constexpr uint64_t kNone = ~uint64_t{0};
+    EXPECT_NE(r.far_map.image.view, VK_NULL_HANDLE);
+    EXPECT_EQ(r.far_map.image.edge, 1u);
+    EXPECT_EQ(r.far_map.image.layers, 2u);
+    EXPECT_FALSE(r.far_map.image.eight_bit);
+    EXPECT_EQ(r.far_map.generation, 0u);
+    EXPECT_EQ(r.far_map.bound, (std::array<uint64_t, 2>{kNone, kNone}));
+    EXPECT_EQ(far_map_uniforms(r.far_map, 100.0f), (std::array<float, 8>{}));
 
     const VkImage old_color = r.frames[1].scene_color.image;
     const VkImage old_shadow = r.frames[1].near_shadow.image;
@@ -305,6 +315,9 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_EQ(stats->upload.meshes, 0u);
     EXPECT_EQ(stats->horizon_triangles, 2u);
     EXPECT_GT(stats->upload.horizon_bytes, 0u);
+    // The frame's slot now holds the placeholder; the other slot not yet.
+    EXPECT_EQ(std::count(r.far_map.bound.begin(), r.far_map.bound.end(), 0u), 1);
+    EXPECT_EQ(std::count(r.far_map.bound.begin(), r.far_map.bound.end(), kNone), 1);
     StreamingUpdate empty;
     EXPECT_TRUE(stats->shadow_updated);
     // The same view again: both shadow matrices are cached, so no shadow pass is recorded.
@@ -317,6 +330,12 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     vkDestroyImage(ctx().device, target->image, nullptr);
     rendu::free_device_memory(ctx(), target->memory);
     destroy_renderer(r, ctx());
+}
+
+TEST(FarMapSampler, AnisotropyOnlyOnAGpuThatOffersIt) {
+    EXPECT_EQ(far_map_anisotropy(true, false), 8.0f);
+    EXPECT_EQ(far_map_anisotropy(true, true), 1.0f);  // a CPU device
+    EXPECT_EQ(far_map_anisotropy(false, false), 1.0f);
 }
 
 TEST(SkyOverride, SettersClampTheWeatherAndKeepTheBlock) {

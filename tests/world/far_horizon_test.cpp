@@ -177,6 +177,9 @@ TEST(HorizonRows, HoleFarMapAndColumnFallback) {
             EXPECT_EQ(h, col.height < 3 && col.has_water ? 2.5f : static_cast<float>(col.height) - 0.5f);
         }
     }
+    // The rows are the same whatever the number of threads baking them.
+    for (const size_t threads : {size_t{1}, size_t{2}, size_t{8}})
+        EXPECT_EQ(bake_horizon_rows({0, 1, 2, 3, 4}, threads, ring, none, 0.0f, 0.0f, seed), rows) << threads;
     // Open sea reads 2.5: a ring far out at sea.
     FarMeshRing sea;
     sea.x0 = sea.z0 = 100000, sea.x1 = sea.z1 = 100064, sea.cell = 16;

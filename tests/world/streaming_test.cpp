@@ -594,9 +594,12 @@ TEST_F(StreamTest, FarVoxelsActiveOnIslandsAndBiomesOnly) {
         EXPECT_FALSE(state_of(rig.world).horizon.far_voxels_active);  // the option is off by default
         // The pump runs the far-voxel update, which starts its workers in these worlds.
         EXPECT_EQ(static_cast<bool>(state_of(rig.world).far_voxels.queue), !far_voxels_switched_off());
-        state_of(rig.world).far_voxels.far_voxel_option = true;
+        set_far_voxel_option(rig.world, true);
         rig.pump(0.0f, 0.0f);
         EXPECT_EQ(state_of(rig.world).horizon.far_voxels_active, !far_voxels_switched_off());
+        set_far_voxel_option(rig.world, false);
+        rig.pump(0.0f, 0.0f);
+        EXPECT_FALSE(state_of(rig.world).horizon.far_voxels_active);
     }
 }
 

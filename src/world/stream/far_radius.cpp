@@ -64,6 +64,10 @@ bool far_cap_override() {
     return g_far_cap_override.load(std::memory_order_relaxed);
 }
 
+void set_far_voxel_option(World& world, bool on) {
+    state_of(world).far_voxels.far_voxel_option = on;
+}
+
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out) {
     WorldState& ws = state_of(world);
     const WorldKind seed_kind = world_kind_of_seed(ws.seed);

@@ -17,6 +17,11 @@ float far_radius_for(int32_t view_radius, uint8_t kind);
 void set_far_cap_override(bool on);
 bool far_cap_override();
 
+// Whether the world wants its distance drawn with far-voxel tiles; while it does (on Islands and
+// Biomes worlds, far voxels not switched off) the horizon worker bakes the far map only. A new
+// far-voxel state, as reset_world_caches makes, starts without it.
+void set_far_voxel_option(World& world, bool on);
+
 // Updates far_voxels_active, asks the horizon bake and the far voxels to cover the focus
 // (clamped, in chunk (cx, cz)) and puts a finished horizon into `out`.
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out);

@@ -1,0 +1,148 @@
+#include "gpu/far_cull.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <tuple>
+
+#include "base/num.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr float kCullPi = std::numbers::pi_v<float>;
+constexpr float kCullTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+float wrap_azimuth(float a) {
+    float r = std::fmod(a + kCullPi, kCullTwoPi);
+    if (r < 0.0f) r += kCullTwoPi;
+    return r - kCullPi;
+}
+
+int32_t cull_total_order(float f) {
+    const auto i = std::bit_cast<int32_t>(f);
+    return i < 0 ? static_cast<int32_t>(i ^ 0x7fffffff) : i;
+}
+
+// Distance from (px, pz) to the nearest point of the rectangle; 0 inside.
+float rect_near_distance(float x0, float z0, float x1, float z1, float px, float pz) {
+    const float dx = std::max({x0 - px, 0.0f, px - x1});
+    const float dz = std::max({z0 - pz, 0.0f, pz - z1});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// Distance from (px, pz) to the farthest corner of the rectangle.
+float rect_far_distance(float x0, float z0, float x1, float z1, float px, float pz) {
+    const float dx = std::max(std::fabs(px - x0), std::fabs(px - x1));
+    const float dz = std::max(std::fabs(pz - z0), std::fabs(pz - z1));
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+int64_t azimuth_bin(float azimuth, bool up) {
+    const float b = (azimuth / kCullTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+    return base::saturating_cast<int64_t>(up ? std::ceil(b) : std::floor(b));
+}
+
+size_t bin_index(int64_t k) {
+    const int64_t m = k % far_horizon_bins;
+    return static_cast<size_t>(m < 0 ? m + far_horizon_bins : m);
+}
+
+struct PendingOccluder {
+    int64_t first = 0;
+    int64_t count = 0;
+    float distance = 0.0f;
+    float slope = 0.0f;
+};
+
+}  // namespace
+
+std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
+                                                    float pz) {
+    if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return std::nullopt;
+    const float c = std::atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
+    float lo = 0.0f;
+    float hi = 0.0f;
+    const std::array<std::array<float, 2>, 4> corners{{{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}};
+    for (const auto& [cx, cz] : corners) {
+        const float d = wrap_azimuth(std::atan2(cz - pz, cx - px) - c);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const float start = wrap_azimuth(c + lo);
+    return std::pair{start, start + (hi - lo)};
+}
+
+std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
+                                                         const std::array<float, 3>& eye, float curvature,
+                                                         float occluder_radius) {
+    const float px = eye[0];
+    const float py = eye[1];
+    const float pz = eye[2];
+    std::vector<std::pair<float, FarTileCandidate>> order;
+    order.reserve(candidates.size());
+    for (FarTileCandidate& c : candidates) {
+        const float d =
+            rect_near_distance(c.bounds_min[0], c.bounds_min[2], c.bounds_max[0], c.bounds_max[2], px, pz);
+        order.emplace_back(d, c);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return std::tuple(cull_total_order(a.first), a.second.key.lod, a.second.key.x, a.second.key.z) <
+               std::tuple(cull_total_order(b.first), b.second.key.lod, b.second.key.x, b.second.key.z);
+    });
+
+    std::array<float, far_horizon_bins> bins;
+    bins.fill(far_no_top);
+    std::vector<PendingOccluder> pending;
+    std::vector<FarTileVisibility> out;
+    out.reserve(order.size());
+    for (const auto& [d, tile] : order) {
+        std::erase_if(pending, [&](const PendingOccluder& o) {
+            if (o.distance > d) return false;
+            for (int64_t k = o.first; k < o.first + o.count; ++k) {
+                float& bin = bins[bin_index(k)];
+                bin = std::max(bin, o.slope);
+            }
+            return true;
+        });
+        const float x0 = tile.bounds_min[0], z0 = tile.bounds_min[2];
+        const float x1 = tile.bounds_max[0], z1 = tile.bounds_max[2];
+        const auto span = angular_span(x0, z0, x1, z1, px, pz);
+        if (!span) {
+            out.push_back({tile, false});
+            continue;
+        }
+        const float h = tile.bounds_max[1] - py;
+        const float r = h > 0.0f ? std::max(d, 1.0f) : rect_far_distance(x0, z0, x1, z1, px, pz);
+        const float s = h / r;
+        const int64_t first = azimuth_bin(span->first, false);
+        const int64_t last = azimuth_bin(span->second, false);
+        bool hidden = first <= last;
+        for (int64_t k = first; hidden && k <= last; ++k)
+            hidden = bins[bin_index(k)] > s;
+        out.push_back({tile, hidden});
+        if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
+        // The occluder is the tile's key square at its lowest top.
+        const int64_t size = int64_t{64} << tile.key.lod;
+        const auto sx0 = static_cast<float>(int64_t{tile.key.x} * size);
+        const auto sz0 = static_cast<float>(int64_t{tile.key.z} * size);
+        const auto sx1 = static_cast<float>(int64_t{tile.key.x} * size + size);
+        const auto sz1 = static_cast<float>(int64_t{tile.key.z} * size + size);
+        const auto square = angular_span(sx0, sz0, sx1, sz1, px, pz);
+        if (!square) continue;
+        const float n = std::max(rect_near_distance(sx0, sz0, sx1, sz1, px, pz), 1.0f);
+        const float big_n = rect_far_distance(sx0, sz0, sx1, sz1, px, pz);
+        const int64_t first_whole = azimuth_bin(square->first, true);
+        const int64_t last_whole = azimuth_bin(square->second, false);
+        if (first_whole >= last_whole) continue;
+        const float height = tile.lowest_top - curvature * big_n * big_n - py;
+        const float slope = height > 0.0f ? height / big_n : height / n;
+        pending.push_back(
+            {static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n, slope});
+    }
+    return out;
+}
+
+}  // namespace mf::gpu
