@@ -36,6 +36,7 @@
 #include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 
 namespace {
@@ -93,16 +94,23 @@ Scene& scene() {
             }
             const auto [ready, total] = world::chunks_ready_around(*s.world, x, y, z, kViewRadius);
             // The props around the eye are in view too.
-            if (ready >= total && world::ground_decor_ready(*s.world)) break;
+            // So are the trees: every tile of the tree feed has arrived.
+            const world::TreeFeed& trees = world::tree_feed_of(*s.world);
+            if (ready >= total && world::ground_decor_ready(*s.world) && trees.built && !trees.busy) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        // Every sixth pass checks each prop against its blocks.
-        for (int pass = 0; pass < 6; ++pass) {
+        // Every sixth pass checks each prop against its blocks; chunks built before a neighbour
+        // arrived are built again. The scene is whole once six passes in a row bring nothing and no
+        // chunk is in the workers' hands, so every run draws the same meshes.
+        for (int quiet = 0; quiet < 6;) {
             auto last = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
+            const world::StreamCounts counts = s.world->stream_counts();
+            quiet = last.meshes.empty() && counts.in_flight == 0 && !counts.built_waiting ? quiet + 1 : 0;
             for (auto& m : last.meshes) {
                 std::erase_if(s.meshes.meshes, [&](const gpu::QueuedChunkMesh& q) { return q.key == m.key; });
                 s.meshes.meshes.push_back(std::move(m));
             }
+            if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const glm::vec3 eye{x, y, z};
         const float pitch = -0.15f;
@@ -247,6 +255,8 @@ void BM_frame(benchmark::State& state) {
     state.counters["visible"] = last.visible_chunks;
     state.counters["triangles"] = static_cast<double>(last.triangles);
     state.counters["draws"] = static_cast<double>(last.draw_calls);
+    state.counters["horizon_triangles"] = static_cast<double>(last.horizon_triangles);
+    state.counters["actor_triangles"] = static_cast<double>(last.actor_triangles);
 
     vkDeviceWaitIdle(ctx.device);
     vkDestroyImageView(ctx.device, target->view, nullptr);

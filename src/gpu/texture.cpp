@@ -133,6 +133,11 @@ rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& ctx, uint32_t 
     return m;
 }
 
+float array_anisotropy(bool has_feature, float device_max, bool cpu_device) {
+    if (!has_feature || cpu_device) return 1.0f;
+    return std::max(1.0f, std::min(device_max, 8.0f));
+}
+
 rendu::Result<VkSampler> make_array_sampler(const rendu::Contexte& ctx, VkSamplerAddressMode uv,
                                             uint32_t levels, float anisotropy) {
     VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
@@ -431,11 +436,9 @@ std::vector<PageLevel> page_levels(uint32_t edge) {
 }
 
 rendu::Result<void> add_array_sampler(const rendu::Contexte& contexte, SampledArray& out, uint32_t levels) {
-    float anisotropy = 1.0f;
-    if (contexte.optional_features.sampler_anisotropy) {
-        anisotropy =
-            std::min(contexte.properties.limits.maxSamplerAnisotropy, contexte.logiciel ? 2.0f : 8.0f);
-    }
+    const float anisotropy =
+        array_anisotropy(contexte.optional_features.sampler_anisotropy,
+                         contexte.properties.limits.maxSamplerAnisotropy, contexte.logiciel);
     auto sampler = make_array_sampler(contexte, VK_SAMPLER_ADDRESS_MODE_REPEAT, levels, anisotropy);
     if (!sampler) return rendu::fail(sampler.error());
     out.sampler = *sampler;

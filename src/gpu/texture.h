@@ -157,6 +157,13 @@ struct ArrayImage {
 rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& contexte, uint32_t edge, uint32_t levels,
                                            uint32_t layers, VkFormat format, const char* origin,
                                            VkImageUsageFlags extra_usage = 0);
+// The anisotropy of the sampled arrays: the device's maximum, at most 8, when it has the feature;
+// 1 (off) without it and on a CPU device. A software rasteriser filters anisotropically by looping
+// over the pixel's whole footprint, and a footprint with an unbounded derivative (an edge-on
+// face, a quad's helper pixels) kept one rasteriser thread on a single tile for seconds, so
+// frames stalled.
+float array_anisotropy(bool has_feature, float device_max, bool cpu_device);
+
 // A linear, mipmapped sampler over `levels` levels: `uv` in u and v, repeating across layers,
 // anisotropic when `anisotropy` is above 1.
 rendu::Result<VkSampler> make_array_sampler(const rendu::Contexte& contexte, VkSamplerAddressMode uv,

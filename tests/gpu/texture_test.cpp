@@ -461,3 +461,21 @@ TEST_F(TextureGpu, FarMapImageTakesItsMips) {
 
 }  // namespace
 }  // namespace mf::gpu
+
+// A CPU device filters without anisotropy: its rasteriser loops over a pixel's whole footprint,
+// and an edge-on face held frames for seconds. Hardware takes its own maximum, at most 8.
+TEST(TextureSamplers, AnisotropyIsOffOnCpuDevicesAndCappedAtEight) {
+    struct Case {
+        bool feature;
+        float device_max;
+        bool cpu;
+        float expected;
+    };
+    const Case cases[] = {
+        {true, 16.0f, false, 8.0f}, {true, 4.0f, false, 4.0f}, {false, 16.0f, false, 1.0f},
+        {true, 16.0f, true, 1.0f},  {true, 2.0f, true, 1.0f},  {true, 0.5f, false, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mf::gpu::array_anisotropy(c.feature, c.device_max, c.cpu), c.expected)
+            << c.feature << " " << c.device_max << " " << c.cpu;
+}
