@@ -16,7 +16,10 @@
 namespace {
 
 constexpr int32_t kX = 4800, kY = 400, kZ = 4800, kHalf = 15;
-constexpr float kLargest = 50'000.0f * 1000.0f;
+// The blast command's cap, 50,000 kJ (radius 8.8; in stone it pays for 833 blocks), and a blast of
+// the largest radius, 12, strong enough to clear the whole sphere.
+constexpr float kCommandCap = 50'000.0f * 1000.0f;
+constexpr float kLargest = 1e9f;
 
 mf::world::World stone_cube() {
     using namespace mf::world;
@@ -33,22 +36,27 @@ const glm::vec3 kCentre{kX + 0.5f, kY + 0.5f, kZ + 0.5f};
 void Blast(benchmark::State& state) {
     uint64_t broken = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         mf::world::World w = stone_cube();
         mf::game::DestructionState s;
-        state.ResumeTiming();
-        broken = mf::game::explode_blocks(s, w, kCentre, kLargest, true).broken;
+        const auto start = std::chrono::steady_clock::now();
+        broken = mf::game::explode_blocks(s, w, kCentre, static_cast<float>(state.range(0)), true).broken;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(s);
-        state.PauseTiming();
     }
     state.counters["broken"] = static_cast<double>(broken);
 }
-BENCHMARK(Blast)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Blast)
+    ->Arg(static_cast<int64_t>(kCommandCap))
+    ->Arg(static_cast<int64_t>(kLargest))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 void FollowingTicks(benchmark::State& state) {
     mf::world::World w = stone_cube();
     mf::game::DestructionState s;
-    mf::game::explode_blocks(s, w, kCentre, kLargest, true);
+    mf::game::explode_blocks(s, w, kCentre, static_cast<float>(state.range(0)), true);
     double slowest = 0.0;
     int ticks = 0;
     for (auto _ : state) {
@@ -67,7 +75,11 @@ void FollowingTicks(benchmark::State& state) {
     state.counters["slowest_ms"] = slowest;
     state.counters["rubble"] = static_cast<double>(s.rubble.size());
 }
-BENCHMARK(FollowingTicks)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(FollowingTicks)
+    ->Arg(static_cast<int64_t>(kCommandCap))
+    ->Arg(static_cast<int64_t>(kLargest))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 }  // namespace
 
