@@ -111,18 +111,22 @@ TEST(Explosion, RadiusFollowsEnergy) {
     };
     for (const Case c : {Case{110000.0f, 1.15f}, Case{880000.0f, 2.3f}, Case{110000.0f * 1000.0f, 11.5f}})
         EXPECT_NEAR(blast_size(c.energy), c.size, 1e-4f) << c.energy;
-    // Centred in a cell, a blast of 110,000 J reaches a face neighbour only when its hash is 2 or more.
+    // Centred in a cell, a blast of 110,000 J reaches a face neighbour only when its hash is 2 or
+    // more. Seven centres 4 apart along x give the neighbours every hash value.
     world::World w = make_test_world();
-    DestructionState s;
-    const glm::vec3 c = centre(0, 0, 0);
-    fill(w, kAreaX - 1, kAreaX + 1, kAreaY - 1, kAreaY + 1, kAreaZ - 1, kAreaZ + 1, Block::Leaves);
-    explode_blocks(s, w, c, 110000.0f, false);
-    EXPECT_EQ(world::block_at(w, at(0, 0, 0)), Block::Air);
-    for (const auto [dx, dy, dz] : {std::array{1, 0, 0}, std::array{-1, 0, 0}, std::array{0, 1, 0},
-                                    std::array{0, -1, 0}, std::array{0, 0, 1}, std::array{0, 0, -1}}) {
-        const world::BlockPos p = at(dx, dy, dz);
-        const int64_t h = ((73 * int64_t(p.x) + 31 * int64_t(p.y) + 17 * int64_t(p.z)) % 7 + 7) % 7;
-        EXPECT_EQ(world::block_at(w, p) == Block::Air, h >= 2) << dx << " " << dy << " " << dz;
+    for (int32_t k = 0; k < 7; ++k) {
+        const int32_t x = 4 * k;
+        fill(w, kAreaX + x - 1, kAreaX + x + 1, kAreaY - 1, kAreaY + 1, kAreaZ - 1, kAreaZ + 1,
+             Block::Leaves);
+        DestructionState s;
+        explode_blocks(s, w, centre(x, 0, 0), 110000.0f, false);
+        EXPECT_EQ(world::block_at(w, at(x, 0, 0)), Block::Air);
+        for (const auto [dx, dy, dz] : {std::array{1, 0, 0}, std::array{-1, 0, 0}, std::array{0, 1, 0},
+                                        std::array{0, -1, 0}, std::array{0, 0, 1}, std::array{0, 0, -1}}) {
+            const world::BlockPos p = at(x + dx, dy, dz);
+            const int64_t h = ((73 * int64_t(p.x) + 31 * int64_t(p.y) + 17 * int64_t(p.z)) % 7 + 7) % 7;
+            EXPECT_EQ(world::block_at(w, p) == Block::Air, h >= 2) << "hash " << h;
+        }
     }
 }
 
@@ -381,6 +385,21 @@ TEST(Rubble, RestingPieceWakesWhenItsSupportBreaks) {
     }
     EXPECT_FALSE(p.resting);
     EXPECT_LE(ticks, 31);
+}
+
+// A piece lying still on a block top rests once it has been slow for more than 0.35 s.
+TEST(Rubble, SettledPieceRestsAfterAThirdOfASecond) {
+    world::World w = make_test_world();
+    world::put_block(w, at(0, 0, 0), Block::Stone, 0);
+    RubblePiece p = make_rubble_piece(centre(0, 0, 0) + glm::vec3(0.0f, 0.5f + 0.92f * 0.2f + 0.001f, 0.0f),
+                                      glm::vec3(0.0f), 0.2f, Block::Stone, 5);
+    int ticks = 0;
+    while (!p.resting && ticks < 120) {
+        step_rubble_piece(w, p, kTick);
+        ++ticks;
+    }
+    EXPECT_GE(ticks, 21);
+    EXPECT_LE(ticks, 23);
 }
 
 TEST(Rubble, FullListReplacesTheFirstRestingPiece) {
