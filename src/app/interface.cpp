@@ -18,6 +18,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel.h"
 #include "game/axe_help.h"
+#include "game/blast_commands.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"
@@ -218,6 +219,13 @@ void interface_pass(App& app) {
     ui::end_ui_frame(in.ctx, in.draw_list);
 }
 
+// The answer of a ram or blast command in the player's language.
+std::string destruction_text(const game::DestructionAnswer& answer) {
+    std::vector<TrArg> args;
+    for (const auto& [name, value] : answer.args) args.push_back({name, value});
+    return tr_args(answer.key, args);
+}
+
 // What a chat command asks of the game; the answers go to the chat log.
 void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request) {
     Interface& in = *app.interface;
@@ -272,9 +280,12 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         answer(tr_args("chat.teleported", {{"x", fmt::format("{:.1f}", game.avatar.position.x)},
                                            {"y", fmt::format("{:.1f}", game.avatar.position.y)},
                                            {"z", fmt::format("{:.1f}", game.avatar.position.z)}}));
+    } else if (const auto* boom = std::get_if<game::chat::Boom>(&request)) {
+        answer(destruction_text(game::boom_command(game, app.world->world, static_cast<float>(boom->kilojoules))));
+    } else if (const auto* ram = std::get_if<game::chat::Ram>(&request)) {
+        answer(destruction_text(game::ram_command(game, app.world->world, static_cast<float>(ram->mass), static_cast<float>(ram->speed))));
     } else {
-        // Summons, ships, spacecraft, vehicles, guns, the arsenal, blasts and rams wait for their
-        // subsystems.
+        // Summons, ships, spacecraft, vehicles, guns and the arsenal wait for their subsystems.
         answer(translate("chat.unavailable"));
     }
     take_game_chat(app, now);

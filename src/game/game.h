@@ -15,6 +15,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
 #include "game/creatures/creatures_state.h"
+#include "game/destruction/destruction_state.h"
 #include "game/gadgets/gadgets_state.h"
 #include "game/items/items_state.h"
 #include "game/records/effects_state.h"
@@ -82,6 +83,7 @@ struct Game {
     SpacecraftState spacecraft;
     WeaponsState weapons;
     GadgetsState gadgets;
+    DestructionState destruction;
     PendingTrip trip;  // the trip between worlds waiting for the sequencer
 
     // Clocks.

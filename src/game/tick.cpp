@@ -18,6 +18,7 @@
 #include "game/avatar/placement.h"
 #include "game/axe_help.h"
 #include "game/creatures/creature.h"
+#include "game/blast_commands.h"
 #include "game/effects/effects.h"
 #include "game/felling.h"
 #include "game/finish.h"
@@ -223,7 +224,7 @@ constexpr std::array<Stage, 39> kStages{{
     {"advance_archery", kNotBuilt, "weapons"},
     {"advance_throw", throw_stage},
     {"advance_guns", kNotBuilt, "weapons"},
-    {"advance_destruction", kNotBuilt, "destruction"},
+    {"advance_destruction", [](Game& g, world::World& w, FrameInput&) { destruction_tick(g, w); return Flow::Next; }},
     {"advance_energy", kNotBuilt, "weapons"},
     {"advance_gadgets", gadgets_stage},
     {"water_cues", water_cues_stage},

@@ -181,6 +181,48 @@ TEST(Fire, SpreadsOverAFloorNearThePlayerOnly) {
     EXPECT_GT(state_of(dry).sim.fire.started, state_of(wet).sim.fire.started);
 }
 
+// A plank house (5 × 5, walls 3 high, a plank roof) lit at one corner burns through and out: the
+// fire ends by itself and leaves charred planks; heavy rain slows it.
+TEST(Fire, WoodenHouseBurnsThroughAndOutSlowerInRain) {
+    auto build = [](World& w) {
+        for (int32_t dx = -2; dx <= 2; ++dx)
+            for (int32_t dz = -2; dz <= 2; ++dz) {
+                put_block(w, at(dx, 0, dz), Block::Stone, 0);
+                const bool wall = std::abs(dx) == 2 || std::abs(dz) == 2;
+                for (int32_t dy = 1; dy <= 3; ++dy)
+                    if (wall) put_block(w, at(dx, dy, dz), Block::Planks, 0);
+                put_block(w, at(dx, 4, dz), Block::Planks, 0);
+            }
+    };
+    auto count = [](const World& w, Block b) {
+        int n = 0;
+        for (int32_t dx = -2; dx <= 2; ++dx)
+            for (int32_t dz = -2; dz <= 2; ++dz)
+                for (int32_t dy = 1; dy <= 4; ++dy) n += block_at(w, at(dx, dy, dz)) == b ? 1 : 0;
+        return n;
+    };
+    World dry = empty_world();
+    World wet = empty_world();
+    for (World* w : {&dry, &wet}) {
+        build(*w);
+        ASSERT_EQ(count(*w, Block::Planks), 16 * 3 + 25);
+        ASSERT_TRUE(ignite_cell(*w, at(-2, 1, -2)));
+    }
+    // Rain cuts every spread chance to a fifth and puts out what it reaches (here the roof): after
+    // 5 s far fewer cells burn, and when both fires have ended the wet house keeps planks the dry
+    // one lost. (Cells put out by rain may be lit again, so counting ignitions would say nothing.)
+    burn_for(dry, 5.0f, 0.0f);
+    burn_for(wet, 5.0f, 1.0f);
+    EXPECT_GT(state_of(dry).sim.fire.cells.size(), 2 * state_of(wet).sim.fire.cells.size());
+    burn_for(wet, 600.0f, 1.0f);
+    EXPECT_TRUE(state_of(wet).sim.fire.cells.empty());
+    EXPECT_GT(state_of(wet).sim.fire.put_out, 0u);
+    EXPECT_GT(count(wet, Block::Planks), 5);
+    burn_for(dry, 600.0f, 0.0f);
+    EXPECT_TRUE(state_of(dry).sim.fire.cells.empty()) << "the fire burns out";
+    EXPECT_EQ(count(dry, Block::CharredPlanks), 16 * 3 + 25) << "every plank burnt";
+}
+
 TEST(Fire, BurningTreeLightsTheGroundAroundItAndFallsAfterNineSeconds) {
     World w = empty_world();
     for (int32_t dz = -4; dz <= 4; ++dz)

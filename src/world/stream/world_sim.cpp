@@ -75,6 +75,12 @@ void advance_fire(World& world, float dt, std::array<float, 3> player, float rai
     advance_fire(sim, dt, player, rain);
 }
 
+BlockBreakReport break_block_list(World& world, const std::vector<BlockBreakEntry>& entries,
+                                  std::array<float, 3> origin, float budget, BlockDamageMap& damage) {
+    WorldSim sim(world);
+    return break_block_list(sim, entries, origin, budget, damage);
+}
+
 void heat_burst(World& world, std::array<float, 3> point, float radius) {
     WorldSim sim(world);
     heat_burst(sim, point, radius);

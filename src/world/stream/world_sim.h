@@ -7,6 +7,7 @@
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
+#include "world/sim/block_breaking.h"
 #include "world/sim/fluids.h"
 #include "world/sim/sim_world.h"
 
@@ -18,6 +19,9 @@ class World;
 bool ignite_cell(World& world, const BlockPos& cell);
 // The fire step of the game tick; `rain` is the rain strength, 0 (none) to 1 (heavy).
 void advance_fire(World& world, float dt, std::array<float, 3> player, float rain);
+// Spends a blast's or ram's energy on the cells in order (see world/sim/block_breaking.h).
+BlockBreakReport break_block_list(World& world, const std::vector<BlockBreakEntry>& entries,
+                                  std::array<float, 3> origin, float budget, BlockDamageMap& damage);
 // Burns the standing flora props within the radius, then spreads to plants and trees.
 void heat_burst(World& world, std::array<float, 3> point, float radius);
 

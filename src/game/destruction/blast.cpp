@@ -1,0 +1,298 @@
+#include "game/destruction/blast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <numbers>
+#include <vector>
+
+#include "base/num.h"
+#include "game/destruction/debris.h"
+#include "game/destruction/effect_particles.h"
+#include "game/destruction/integrity.h"
+#include "game/destruction/turns.h"
+#include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kBlastUnit = 110000.0f;
+constexpr float kMaxBlastRadius = 12.0f;
+constexpr float kMinBlastRadius = 0.5f;
+constexpr float kRamDepthUnit = 40000.0f;
+constexpr float kMaxRamDepth = 10.0f;
+constexpr float kLandingDepth = 2.5f;
+
+struct Candidate {
+    world::BlockBreakEntry entry;
+    float score = 0.0f;
+};
+
+std::vector<world::BlockBreakEntry> in_order(std::vector<Candidate>& kept) {
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+    std::vector<world::BlockBreakEntry> entries;
+    entries.reserve(kept.size());
+    for (const Candidate& c : kept)
+        entries.push_back(c.entry);
+    return entries;
+}
+
+glm::vec3 centre_of(const world::BrokenBlock& b) {
+    return {static_cast<float>(b.x) + 0.5f, static_cast<float>(b.y) + 0.5f, static_cast<float>(b.z) + 0.5f};
+}
+
+bool makes_rubble(world::ImpactClass c) {
+    return c == world::ImpactClass::Wood || c == world::ImpactClass::Earth ||
+           c == world::ImpactClass::Stone || c == world::ImpactClass::Metal;
+}
+
+// A grey puff of dust that rises slowly and spreads.
+void dust_puff(EffectStore& effects, glm::vec3 at, glm::vec3 velocity, float scale, float lifetime) {
+    EffectParticle p;
+    p.orientation = quat_from_euler({3.0f * effect_signed(effects), 3.0f * effect_signed(effects), 0.0f});
+    p.colour = {0.42f, 0.40f, 0.37f, 1.0f};
+    p.position = at;
+    p.velocity = velocity;
+    p.scale = glm::vec3(scale);
+    p.growth = 1.3f;
+    p.lifetime = lifetime;
+    p.gravity = -0.2f;
+    p.drag = 1.6f;
+    add_tracer(effects, p);
+}
+
+// Rubble thrown from every M-th broken cell along `push` (plus the outward direction from
+// `from` when `outward` is set), and dust over the first cells.
+void throw_rubble(DestructionState& state, std::span<const world::BrokenBlock> broken, glm::vec3 from,
+                  glm::vec3 push, float outward) {
+    const size_t every = std::max<size_t>(1, broken.size() / 60);
+    for (size_t i = 0; i < broken.size(); i += every) {
+        const world::BrokenBlock& b = broken[i];
+        if (!makes_rubble(world::block_impact_props(b.block).material_class)) continue;
+        const DestructionDraw d = destruction_rng(state.rng);
+        const glm::vec3 c = centre_of(b);
+        glm::vec3 away = c - from;
+        const float len = glm::length(away);
+        away = len > 1e-4f ? away / len : glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 jitter{d.signed_value(0), d.signed_value(1), d.signed_value(2)};
+        const glm::vec3 v =
+            push + outward * (1.0f + d.u[1]) * away + 1.5f * jitter + glm::vec3(0.0f, 2.0f, 0.0f);
+        RubblePiece piece = make_rubble_piece(c, v, 0.15f + 0.15f * d.u[0], b.block, d.state);
+        piece.becomes_drop = d.state % 3 == 0 ? 1 : 0;
+        push_rubble(state.rubble, piece);
+    }
+    const size_t dust = std::min<size_t>(broken.size(), 24);
+    for (size_t i = 0; i < dust; ++i) {
+        const glm::vec3 c = centre_of(broken[i]);
+        const glm::vec3 o{effect_signed(state.effects), effect_signed(state.effects),
+                          effect_signed(state.effects)};
+        dust_puff(state.effects, c + 0.4f * o, 1.2f * o + glm::vec3(0.0f, 0.6f, 0.0f), 0.5f,
+                  1.6f + effect_uniform(state.effects));
+    }
+}
+
+}  // namespace
+
+std::string_view class_sound(world::ImpactClass c) {
+    switch (c) {
+        case world::ImpactClass::Glass:
+            return "destr_glass_shatter";
+        case world::ImpactClass::Foliage:
+            return "break_foliage";
+        case world::ImpactClass::Wood:
+            return "destr_wood_crack";
+        case world::ImpactClass::Earth:
+            return "break_earth";
+        case world::ImpactClass::Stone:
+            return "destr_stone_crumble";
+        case world::ImpactClass::Metal:
+            return "destr_metal_crash";
+        default:
+            return {};
+    }
+}
+
+std::array<float, 4> srgb_to_linear(uint32_t packed) {
+    auto channel = [](uint32_t byte) {
+        const float c = static_cast<float>(byte & 0xFFu) / 255.0f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return {channel(packed), channel(packed >> 8), channel(packed >> 16), 1.0f};
+}
+
+float blast_size(float energy) {
+    return std::cbrt(energy / kBlastUnit) * 1.15f;
+}
+
+void record_broken_cells(DestructionState& state, std::span<const world::BrokenBlock> broken,
+                         glm::vec3 position) {
+    if (broken.empty()) return;
+    std::array<uint32_t, 6> counts{};
+    std::vector<IntegrityChange> changes;
+    changes.reserve(broken.size());
+    for (const world::BrokenBlock& b : broken) {
+        state.cleared.push_back({b.x, b.y, b.z, b.block});
+        changes.push_back({b.x, b.y, b.z, b.block});
+        const auto c = static_cast<uint8_t>(world::block_impact_props(b.block).material_class);
+        if (c < counts.size()) counts[c] += 1;
+    }
+    for (uint8_t c = 0; c < counts.size(); ++c) {
+        if (counts[c] == 0) continue;
+        state.sounds.push_back({class_sound(static_cast<world::ImpactClass>(c)), position,
+                                std::min(0.4f + 0.04f * static_cast<float>(counts[c]), 1.1f),
+                                std::min(0.85f + 0.01f * static_cast<float>(counts[c]), 1.0f)});
+    }
+    state.blocks_broken += broken.size();
+    queue_integrity_check(state.integrity, changes);
+}
+
+void spawn_ram_effects(DestructionState& state, std::span<const world::BrokenBlock> broken,
+                       glm::vec3 position, glm::vec3 velocity) {
+    throw_rubble(state, broken, position, velocity, 0.5f);
+    record_broken_cells(state, broken, position);
+}
+
+void spawn_impact_effects(DestructionState& state, std::span<const world::BrokenBlock> broken,
+                          glm::vec3 centre, float size) {
+    throw_rubble(state, broken, centre, glm::vec3(0.0f), 2.0f + 1.5f * std::min(size, 4.0f));
+    record_broken_cells(state, broken, centre);
+}
+
+RamResult ram_blocks(DestructionState& state, world::World& world, glm::vec3 position, glm::vec3 direction,
+                     float energy, float radius, RamKind kind) {
+    RamResult result{0, energy, 0.0f, 0.0f, 0};
+    if (!std::isfinite(energy) || !(energy > 0.0f) || !finite_vec(position) || !finite_vec(direction))
+        return result;
+    const float length = glm::length(direction);
+    const glm::vec3 n =
+        length > 0.0f && std::isfinite(1.0f / length) ? direction / length : glm::vec3(0, 1, 0);
+    float depth = std::sqrt(energy / kRamDepthUnit) + 1.5f;
+    if (kind == RamKind::Landing) depth = std::min(depth, kLandingDepth);
+    depth = std::max(std::min(depth, kMaxRamDepth), 1.0f);
+    const float w = std::clamp(radius, 0.3f, 6.0f);
+    const int32_t reach = static_cast<int32_t>(std::ceil(0.25f * depth + w + depth)) + 1;
+    const world::BlockPos b{base::floor_to<int32_t>(position.x), base::floor_to<int32_t>(position.y),
+                            base::floor_to<int32_t>(position.z)};
+    std::vector<Candidate> kept;
+    for (int32_t oz = -reach; oz <= reach; ++oz)
+        for (int32_t oy = -reach; oy <= reach; ++oy)
+            for (int32_t ox = -reach; ox <= reach; ++ox) {
+                const world::BlockPos c{b.x + ox, b.y + oy, b.z + oz};
+                const glm::vec3 d = glm::vec3(c.x, c.y, c.z) + 0.5f - position;
+                const float u = -glm::dot(d, n);
+                if (u < -0.5f || u > depth) continue;
+                const float o = glm::length(d + u * n);
+                if (o > 0.25f * std::max(u, 0.0f) + w) continue;
+                if (d.y < -0.7f * w && std::abs(n.y) < 0.5f) continue;
+                kept.push_back({{c.x, c.y, c.z, u > 0.0f && u <= 1.0f}, std::max(u, 0.0f) + 0.35f * o});
+            }
+    const auto entries = in_order(kept);
+    const glm::vec3 shield = position + 0.6f * n;
+    world::BlockBreakReport report =
+        world::break_block_list(world, entries, {shield.x, shield.y, shield.z}, energy, state.damage);
+    result.broken = report.broken.size();
+    result.spent = report.spent;
+    result.resisting =
+        report.counted == 0 ? 0.0f : static_cast<float>(report.held) / static_cast<float>(report.counted);
+    result.blocked = report.hard_stop ? 1 : 0;
+    const float v = std::min(std::sqrt(2.0f * energy / 1500.0f), 30.0f);
+    spawn_ram_effects(state, report.broken, position, -0.35f * v * n);
+    const auto k = static_cast<uint8_t>(kind);
+    if (k != 1 && k != 2 && k != 3)
+        state.sounds.push_back({"destr_ram", position, std::min(energy / 400000.0f + 0.5f, 1.1f), 1.0f});
+    return result;
+}
+
+RamResult explode_blocks(DestructionState& state, world::World& world, glm::vec3 centre, float energy,
+                         bool burst) {
+    RamResult result{0, energy, 0.0f, 0.0f, 0};
+    if (!std::isfinite(energy) || !(energy > 0.0f) || !finite_vec(centre)) return result;
+    const float f = blast_size(energy);
+    const float radius = std::clamp(f, kMinBlastRadius, kMaxBlastRadius);
+    const int32_t reach = static_cast<int32_t>(std::ceil(radius)) + 1;
+    const world::BlockPos b{base::floor_to<int32_t>(centre.x), base::floor_to<int32_t>(centre.y),
+                            base::floor_to<int32_t>(centre.z)};
+    std::vector<Candidate> kept;
+    for (int32_t oz = -reach; oz <= reach; ++oz)
+        for (int32_t oy = -reach; oy <= reach; ++oy)
+            for (int32_t ox = -reach; ox <= reach; ++ox) {
+                const world::BlockPos c{b.x + ox, b.y + oy, b.z + oz};
+                const float j = glm::length(glm::vec3(c.x, c.y, c.z) + 0.5f - centre);
+                const int64_t mix = 73 * int64_t(c.x) + 31 * int64_t(c.y) + 17 * int64_t(c.z);
+                const int64_t h = ((mix % 7) + 7) % 7;
+                if ((0.82f + 0.18f * static_cast<float>(h) / 7.0f) * radius >= j)
+                    kept.push_back({{c.x, c.y, c.z, j <= 1.0f}, j});
+            }
+    const auto entries = in_order(kept);
+    world::BlockBreakReport report =
+        world::break_block_list(world, entries, {centre.x, centre.y, centre.z}, energy, state.damage);
+    result.broken = report.broken.size();
+    result.spent = report.spent;
+    result.blocked = report.hard_stop ? 1 : 0;
+    if (burst) {
+        const world::Block ground =
+            world::block_at(world, {b.x, base::floor_to<int32_t>(centre.y - 1.0f), b.z});
+        blast_burst(state.effects, centre, 0.7f * f, srgb_to_linear(world::block_color(ground)));
+        state.sounds.push_back({"gun_explosion", centre, 1.0f, std::max(1.05f - 0.03f * f, 0.7f)});
+    }
+    spawn_impact_effects(state, report.broken, centre, f);
+    return result;
+}
+
+void blast_burst(EffectStore& effects, glm::vec3 centre, float size, std::array<float, 4> ground) {
+    const float c = std::max(size, 0.6f);
+    auto sgn = [&] { return effect_signed(effects); };
+    auto euler = [&] { return quat_from_euler({sgn(), sgn(), sgn()}); };
+    for (int i = 0; i < 12; ++i) {
+        EffectParticle p;
+        const glm::vec3 o = 0.35f * c * glm::vec3(sgn(), sgn(), sgn());
+        p.position = centre + o;
+        p.velocity = {2.0f * o.x, 2.0f * o.y + 1.5f, 2.0f * o.z};
+        p.colour = i % 3 == 0 ? std::array{4.0f, 3.0f, 1.4f, 1.0f} : std::array{4.0f, 1.5f, 0.3f, 1.0f};
+        p.scale = glm::vec3(0.25f * c);
+        p.growth = 4.0f;
+        p.lifetime = 0.32f + 0.15f * std::abs(sgn());
+        p.orientation = euler();
+        p.kind = kGlowParticle;
+        p.is_protected = true;
+        add_tracer(effects, p);
+    }
+    for (int i = 0; i < 16; ++i) {
+        const glm::vec3 r = 0.4f * c * glm::vec3(sgn(), sgn(), sgn());
+        const float rise = 1.5f + 2.0f * effect_uniform(effects);
+        emit_shot_effect(effects, centre + r, {1.5f * r.x, rise + 1.5f * r.y, 1.5f * r.z}, 0.16f * c,
+                         {0.16f, 0.15f, 0.14f}, 0.92f, 2.6f + 2.0f * effect_uniform(effects));
+    }
+    for (int i = 0; i < 14; ++i) {
+        EffectParticle p;
+        p.position = centre;
+        const float out = 2.0f + 3.0f * effect_uniform(effects);
+        const float angle = 2.0f * std::numbers::pi_v<float> * effect_uniform(effects);
+        p.velocity = {out * std::cos(angle), 3.0f + 4.0f * effect_uniform(effects), out * std::sin(angle)};
+        p.colour = ground;
+        p.scale = glm::vec3(0.08f + 0.1f * effect_uniform(effects));
+        p.spin = 10.0f * glm::vec3(sgn(), sgn(), sgn());
+        p.orientation = euler();
+        p.lifetime = 2.0f;
+        p.gravity = 9.8f;
+        p.collides = true;
+        add_tracer(effects, p);
+    }
+    for (int i = 0; i < 16; ++i) {
+        EffectParticle p;
+        const float theta = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / 16.0f;
+        p.position = centre;
+        p.velocity = {5.0f * c * std::cos(theta), 0.25f * c, 5.0f * c * std::sin(theta)};
+        p.colour = {2.6f, 1.6f, 0.8f, 1.0f};
+        p.scale = {0.15f, 0.06f, 0.15f};
+        p.lifetime = 0.22f;
+        p.drag = 5.0f;
+        p.kind = kGlowParticle;
+        p.is_protected = true;
+        add_tracer(effects, p);
+    }
+}
+
+}  // namespace mf::game

@@ -1,0 +1,38 @@
+#pragma once
+// The destruction step of the game tick: unsupported blocks break loose as falling chunks, which
+// fall, tumble, smash into the ground and burst into rubble, dust and sound.
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "game/destruction/destruction_state.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct ChunkCell {
+    std::array<int32_t, 3> cell{};
+    world::Block block = world::Block::Air;
+};
+
+struct ChunkStep {
+    bool landed = false;
+    glm::vec3 contact{0.0f};
+    float energy = 0.0f;  // joules at impact
+};
+
+// One destruction step of `dt` seconds.
+void advance_destruction(DestructionState& state, world::World& world, float dt);
+// A rigid chunk of the cells, or none for an empty list.
+std::optional<FallingChunk> make_falling_chunk(std::span<const ChunkCell> blocks, glm::vec3 velocity,
+                                               uint64_t seed);
+// One step of a falling chunk; a landed chunk is not moved.
+ChunkStep step_falling_chunk(FallingChunk& chunk, const world::World& world, float dt);
+
+}  // namespace mf::game

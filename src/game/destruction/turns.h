@@ -1,0 +1,25 @@
+#pragma once
+// Small rotation helpers of the destruction code; quaternions are stored x, y, z, w.
+#include <cmath>
+#include <glm/vec3.hpp>
+
+#include "game/destruction/destruction_state.h"
+
+namespace mf::game {
+
+// The vector turned by the quaternion.
+glm::vec3 rotate_by(const Quat& q, glm::vec3 v);
+// The quaternion turned by the angle |spin| × dt about the spin's axis (in world space), normalised.
+Quat turn_by_spin(const Quat& q, glm::vec3 spin, float dt);
+// Euler angles applied in X, Y, Z order.
+Quat quat_from_euler(glm::vec3 angles);
+// The pure turn about the vertical axis that keeps the quaternion's heading.
+Quat heading_only(const Quat& q);
+// Spherical interpolation the shorter way round; a normalised blend when nearly equal.
+Quat slerp_quat(const Quat& a, const Quat& b, float t);
+bool finite_quat(const Quat& q);
+inline bool finite_vec(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace mf::game
