@@ -74,7 +74,8 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
     if (const auto& f = game.hands.paired_finish)
         finish = game::FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
     const std::vector<glm::mat4> world = game::pose_figure(
-        game.avatar, game.clock, game::figure_swing(s.item, s.kind, s.time, s.chained), parts, finish);
+        game.avatar, game.clock,
+        game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time), parts, finish);
 
     // The item in hand: the swing's item while one is under way, else the hotbar item, the
     // previous one for the first 0.115 s of a change.
@@ -107,7 +108,8 @@ models::ArmsState arms_state(const game::Game& game, uint16_t item) {
         arms.finish_time = h.paired_finish->time;
     }
     const game::MeleeSwing& s = h.melee_swing;
-    if (auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained)) arms.swing = *swing;
+    if (auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time))
+        arms.swing = *swing;
     arms.guard_weight = h.guard_weight;
     if (a.climb) {
         arms.ledge_climb = true;
@@ -136,7 +138,7 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.reach_room = a.reach_room;
     const game::HandsState& h = game.hands;
     const game::MeleeSwing& s = h.melee_swing;
-    if (const auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained)) {
+    if (const auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time)) {
         in.swing_lift = models::stroke_curve(*swing).lift;
         in.swinging = true;
         in.swing_item = swing->item;
