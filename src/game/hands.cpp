@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "game/actions/aim.h"
-#include "game/actions/melee.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/picking.h"
@@ -21,6 +20,7 @@
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
+#include "game/melee.h"
 #include "game/records/text.h"
 #include "game/stages.h"
 #include "world/stream/world.h"

@@ -1,4 +1,4 @@
-#include "game/actions/melee.h"
+#include "game/melee.h"
 
 #include <gtest/gtest.h>
 

@@ -41,7 +41,7 @@ void advance_throw(Game& game);
 // Whether the item swings as a melee weapon (Sword, Hatchet, Warhammer, Spear, arsenal but bows).
 bool is_melee_weapon(Slot item);
 // The attack input of a tick: chooses the kind, then starts it or queues it; the queued swing
-// starts once the running one allows (the melee step, game/actions/melee.h).
+// starts once the running one allows (the melee step, game/melee.h).
 void attack_step(Game& game, const FrameInput& input);
 
 }  // namespace mf::game
