@@ -5,6 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/held_items.h"
+#include "game/actions/swings.h"
+#include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"
@@ -67,26 +69,16 @@ std::optional<models::BeastFinish> finish_of(const game::Game& game, const game:
     return out;
 }
 
-void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
-                        std::vector<models::PosedPart>& parts) {
-    const game::MeleeSwing& s = game.hands.melee_swing;
-    std::optional<game::FigureFinish> finish;
-    if (const auto& f = game.hands.paired_finish)
-        finish = game::FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
-    const std::vector<glm::mat4> world = game::pose_figure(
-        game.avatar, game.clock, game::figure_swing(s.item, s.kind, s.time, s.chained), parts, finish);
+namespace {
 
-    // The item in hand: the swing's item while one is under way, else the hotbar item, the
-    // previous one for the first 0.115 s of a change.
-    const models::ViewModelInput in = view_model_input(game, game.avatar.position);
-    const uint16_t item = models::held_swap(in).item;
-    const models::ViewSway sway = models::view_sway(in);
-    const glm::mat4& hand = world[models::player_rig().right_item];
-    if (const game::GunSpec* gun = game::gun_spec(item); gun && s.item < 0) {
+// The item at the hand matrix of the figure: a gun by its model, a haft running forward out of
+// the fist (the rig's item point carries no turn of its own), a bow standing upright in it.
+void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t item,
+                       const models::ViewSway& sway, bool swinging,
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    if (const game::GunSpec* gun = game::gun_spec(item); gun && !swinging) {
         models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
     } else if (is_bow_item(item) || gear_look(item)) {
-        // The rig's item point carries no turn of its own: a haft runs forward out of the fist,
-        // and a bow stands upright in it.
         const glm::mat4 turned = glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
         if (is_bow_item(item))
             held_item_pose(game, turned, std::nullopt, parts);
@@ -95,6 +87,36 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
     } else {
         draw_held_item(hand, item, sway, instances, parts);
     }
+}
+
+}  // namespace
+
+void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts) {
+    const game::MeleeSwing& s = game.hands.melee_swing;
+    std::optional<game::FigureFinish> finish;
+    if (const auto& f = game.hands.paired_finish)
+        finish = game::FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
+    const std::vector<glm::mat4> world = game::pose_figure(
+        game.avatar, game.clock,
+        game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time), parts, finish);
+
+    // The item in hand: the swing's item while one is under way, else the hotbar item, the
+    // previous one for the first 0.115 s of a change.
+    const models::ViewModelInput in = view_model_input(game, game.avatar.position);
+    draw_item_in_hand(game, world[models::player_rig().right_item], models::held_swap(in).item,
+                      models::view_sway(in), s.item >= 0, instances, parts);
+}
+
+void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts) {
+    const auto item = static_cast<uint16_t>(game::held_item(game));
+    const game::FallenDraw drawn =
+        game::draw_fallen_body(game.avatar, *game.avatar.fallen, game::is_melee_weapon(item), parts);
+    if (!drawn.item || item == game::kEmptyHand) return;
+    draw_item_in_hand(game, *drawn.item, item,
+                      models::view_sway(view_model_input(game, game.avatar.position)), false, instances,
+                      parts);
 }
 
 models::ArmsState arms_state(const game::Game& game, uint16_t item) {
@@ -107,7 +129,8 @@ models::ArmsState arms_state(const game::Game& game, uint16_t item) {
         arms.finish_time = h.paired_finish->time;
     }
     const game::MeleeSwing& s = h.melee_swing;
-    if (auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained)) arms.swing = *swing;
+    if (auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time))
+        arms.swing = *swing;
     arms.guard_weight = h.guard_weight;
     if (a.climb) {
         arms.ledge_climb = true;
@@ -136,7 +159,7 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.reach_room = a.reach_room;
     const game::HandsState& h = game.hands;
     const game::MeleeSwing& s = h.melee_swing;
-    if (const auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained)) {
+    if (const auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time)) {
         in.swing_lift = models::stroke_curve(*swing).lift;
         in.swinging = true;
         in.swing_item = swing->item;
@@ -185,8 +208,9 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
-    if (game.avatar.camera_mode != 0 && !game.avatar.fallen && !game.vehicles.vehicle_seat &&
-        !game.spacecraft.craft_piloted)
+    if (game.avatar.fallen)
+        draw_fallen_avatar(game, instances, parts);
+    else if (game.avatar.camera_mode != 0 && !game.vehicles.vehicle_seat && !game.spacecraft.craft_piloted)
         draw_player_avatar(game, instances, parts);
     for (const game::HostileCreature& c : game.creatures.hostiles) {
         const glm::vec3 d = c.position - viewer;

@@ -2,13 +2,11 @@
 // The animated bodies of the open world: the player's own avatar, seen when the camera stands
 // outside the head, and the hunting beasts, posed from the game's records each frame; and the
 // world objects drawn from named models (workbenches, boats).
-#include <glm/vec3.hpp>
-#include <optional>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
+#include <vector>
 
 #include "models/beasts.h"
 #include "models/player_pose.h"
@@ -40,9 +38,12 @@ models::ArmsState arms_state(const game::Game& game, uint16_t item);
 // (a burning one to `instances`).
 void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts);
-// The avatar when the camera is behind or in front of the player, every hunting beast within
-// `range` of `viewer`, the creatures of the living world within their kind's draw distance, and
-// every swimming wild animal within `range`.
+// The fallen player's body, with the held item in the hand or, for a weapon, on the ground.
+void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts);
+// The fallen body whatever the camera; else the avatar when the camera is behind or in front of the player,
+// every hunting beast within `range` of `viewer`, the creatures of the living world within their kind's draw
+// distance, and every swimming wild animal within `range`.
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
@@ -51,10 +52,11 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
 // The first-person arms and the item in the right hand (a burning one to `instances`); returns the
 // number of parts and instances the held item added.
 size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
-                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
+                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
 // The placed workbenches, the free boats and the rocket vessels within sight of `viewer`.
-void gather_object_parts(const game::Game& game, const glm::vec3& viewer, std::vector<models::PosedPart>& parts);
+void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
+                         std::vector<models::PosedPart>& parts);
 // A rocket vessel's frame: at its foot, turned by its yaw, then leaned by its tilt.
 glm::mat4 vessel_frame(const glm::vec3& position, float yaw, const glm::vec2& tilt);
 

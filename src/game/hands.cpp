@@ -20,6 +20,7 @@
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
+#include "game/melee.h"
 #include "game/records/text.h"
 #include "game/stages.h"
 #include "world/stream/world.h"
@@ -109,8 +110,8 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     mine_cave_prop(game, world, allowed);
     mine_flora_prop(game, world, allowed);
     advance_tree_felling(game, world, allowed);
-    if (alive) strike_step(game, world);
     if (alive) attack_step(game, input);
+    if (alive) melee_step(game, world);
     input.attack_key = 0;
     if (input.throw_key && alive && !riding) start_throw(game);
     input.throw_key = 0;

@@ -44,11 +44,17 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
         EXPECT_GT(p.model[3].y, 69.9f);
         EXPECT_LT(p.model[3].y, 72.0f);
     }
-    // A fallen player is drawn by the fall code, not here.
+    // A fallen player's body shows whatever the camera, lying where the player fell.
     g.avatar.fallen = game::PlayerFall{};
-    parts.clear();
-    gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
-    EXPECT_TRUE(parts.empty());
+    g.avatar.fallen->time = 1.58f;
+    for (uint8_t mode : {0, 1}) {
+        g.avatar.camera_mode = mode;
+        parts.clear();
+        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
+        EXPECT_EQ(parts.size(), ranger) << int(mode);
+        for (const auto& p : parts)
+            EXPECT_LT(p.model[3].y, 71.0f);
+    }
 }
 
 TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {

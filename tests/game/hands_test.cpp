@@ -666,8 +666,8 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
         return b;
     };
     g.creatures.hostiles = {beast(1, {X + 0.5f, Y + 1.0f, Z - 1.0f}),
-                             beast(2, {X + 0.5f, Y + 1.0f, Z + 2.0f}),
-                             beast(3, {X + 0.5f, Y + 1.0f, Z - 3.5f})};
+                            beast(2, {X + 0.5f, Y + 1.0f, Z + 2.0f}),
+                            beast(3, {X + 0.5f, Y + 1.0f, Z - 3.5f})};
     FrameInput press;
     press.attack_key = 1;
     press.mine_held = 1;
@@ -679,7 +679,7 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
         hands_actions(g, w, none);
         ++ticks;
     }
-    EXPECT_EQ(ticks, 11);  // the first tick at or past 0.18 s
+    EXPECT_EQ(ticks, 10);  // the press tick steps the swing too: 11 steps reach 0.18 s
     EXPECT_EQ(g.creatures.hostiles[1].health, 18);
     EXPECT_EQ(g.creatures.hostiles[2].health, 18);
     EXPECT_TRUE(g.creatures.defeated.contains(1));

@@ -1852,6 +1852,42 @@ Rig ranger() {
         c.events.emplace_back(0.2f, "sweep", "right_item");
         m.model.clips.push_back(std::move(c));
     }
+    {  // a blow taken: the chest thrown back, the head down, the arms out, then back
+        models::Clip c{"hurt", 0.6f, 1, {}, {}};
+        keys(c, chest, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {0.35f, 0.1f, 0.05f}}, {0.6f, {0, 0, 0}}});
+        keys(c, hd, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {-0.3f, 0, 0}}, {0.6f, {0, 0, 0}}});
+        keys(c, ra, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {0.5f, 0, 0.4f}}, {0.6f, {0, 0, 0}}});
+        keys(c, la, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {0.5f, 0, -0.4f}}, {0.6f, {0, 0, 0}}});
+        keys(c, rl, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {0.3f, 0, 0}}, {0.6f, {0, 0, 0}}});
+        keys(c, rs, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {-0.5f, 0, 0}}, {0.6f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // the fall: knees give, the body pitches forward onto the arms and lies face down, held
+        models::Clip c{"death", 2.8f, 2, {}, {}};
+        keys(c, root, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.5f, {-0.25f, 0, 0}}, {1.3f, {-1.45f, 0, 0}}, {2.8f, {-1.52f, 0, 0}}});
+        keys(c, root, kPosition,
+             {{0.0f, {0, 0, 0}}, {0.5f, {0, 0, 0}}, {1.3f, {0, 0, -0.1f}}, {2.8f, {0, 0, -0.12f}}});
+        keys(c, body, kPosition,
+             {{0.0f, {0, 0, 0}}, {0.5f, {0, -0.3f, 0}}, {1.3f, {0, -0.32f, 0}}, {2.8f, {0, -0.3f, 0}}});
+        for (const int leg : {rl, ll})
+            keys(c, leg, kRotation,
+                 {{0.0f, {0, 0, 0}}, {0.5f, {1.0f, 0, 0}}, {1.3f, {0.3f, 0, 0}}, {2.8f, {0.1f, 0, 0}}});
+        for (const int shin : {rs, ls})
+            keys(c, shin, kRotation,
+                 {{0.0f, {0, 0, 0}}, {0.5f, {-1.6f, 0, 0}}, {1.3f, {-0.6f, 0, 0}}, {2.8f, {-0.3f, 0, 0}}});
+        keys(c, chest, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.5f, {-0.4f, 0, 0}}, {1.3f, {-0.1f, 0.1f, 0}}, {2.8f, {0, 0.15f, 0}}});
+        keys(c, hd, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.5f, {-0.3f, 0, 0}}, {1.3f, {0.4f, 0.5f, 0}}, {2.8f, {0.3f, 0.9f, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.5f, {0.9f, 0, 0.3f}}, {1.3f, {1.9f, 0, 0.5f}}, {2.8f, {2.2f, 0, 0.7f}}});
+        keys(c, la, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.5f, {0.8f, 0, -0.3f}}, {1.3f, {0.6f, 0, -0.6f}}, {2.8f, {0.3f, 0, -0.8f}}});
+        keys(c, rf, kRotation, {{0.0f, {0, 0, 0}}, {1.3f, {0.6f, 0, 0}}, {2.8f, {0.8f, 0, 0}}});
+        keys(c, lf, kRotation, {{0.0f, {0, 0, 0}}, {1.3f, {0.5f, 0, 0}}, {2.8f, {0.4f, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
     return m;
 }
 

@@ -17,15 +17,19 @@
 
 namespace mf::game {
 
-// The melee swing under way; `item` is -1 while none is.
+// The melee swing under way; `item` is -1 while none is. `time` is the swing clock (it runs at
+// the weapon's speed), `hold` the hit-stop left, `hit` whether the strike has been resolved. A
+// swing chained from another keeps that one's kind and clock for the blend of the pose.
 struct MeleeSwing {
     int32_t item = -1;
     uint8_t kind = 0;
     float time = 0.0f;
-    float length = 0.0f;
+    float yaw = 0.0f;  // the view's yaw at the start: the strike's facing
     float hold = 0.0f;
     uint8_t hit = 0;
     uint8_t chained = 0;
+    uint8_t prev_kind = 255;  // 255: not chained
+    float prev_time = 0.0f;
 };
 
 // What the player aims at, rewritten by the aim step each tick. The label: kind -1 a named thing
@@ -67,6 +71,7 @@ struct HandsState {
     float guard_weight = 0.0f;
     MeleeSwing melee_swing;
     uint8_t queued_swing = 255;
+    uint8_t strike_flag = 0;  // 1 on the tick a swing or a work stroke strikes
     uint8_t combo_step = 0;
     int16_t use_target = -1;
     uint32_t use_progress = 0;

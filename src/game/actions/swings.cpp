@@ -5,7 +5,6 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
-#include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
@@ -42,42 +41,6 @@ SwingFigures figures_of(Slot item) {
 
 bool swing_running(const Game& game) {
     return game.hands.melee_swing.item != -1;
-}
-
-// The strike numbers of a swing kind (0..7): strike time and damage, arc cosine and reach.
-struct StrikeRow {
-    float strike = 0.0f;
-    float damage = 0.0f;
-    float arc = 0.0f;
-    float reach = 0.0f;
-};
-constexpr StrikeRow kStrikeRows[8] = {{0.18f, 18, 0.38f, 2.25f}, {0.18f, 18, 0.38f, 2.25f},
-                                      {0.19f, 21, 0.74f, 2.73f}, {0.25f, 28, 0.19f, 2.29f},
-                                      {0.44f, 35, 0.57f, 2.4f},  {0.22f, 23, 0.57f, 2.83f},
-                                      {0.26f, 28, 0.32f, 2.37f}, {0.14f, 32, 0.49f, 2.64f}};
-
-// Speed, damage factor, reach offset and stagger of the held weapon.
-struct WeaponTerms {
-    float speed = 1.0f;
-    float damage = 1.0f;
-    float reach = 0.0f;
-    float stagger = 0.24f;
-};
-WeaponTerms weapon_terms(Slot item) {
-    // The stand-in arsenal records carry only the speed; the rest are the plain weapon's.
-    if (const ArsenalWeapon* w = arsenal_weapon(item)) return {w->speed, 1.0f, 0.0f, 0.24f};
-    switch (item) {
-        case item::Sword:
-            return {1.0f, 1.0f, 0.2f, 0.24f};
-        case item::Hatchet:
-            return {1.19f, 0.92f, -0.27f, 0.22f};
-        case item::Warhammer:
-            return {0.78f, 1.55f, -0.08f, 0.55f};
-        case item::Spear:
-            return {1.04f, 0.94f, 0.91f, 0.19f};
-        default:
-            return {};
-    }
 }
 
 bool thrown_point_first(Slot item) {
@@ -160,7 +123,7 @@ void start_swing(Game& game, SwingKind kind) {
     game.hands.melee_swing = MeleeSwing{};
     game.hands.melee_swing.item = item;
     game.hands.melee_swing.kind = k;
-    game.hands.melee_swing.length = kind == SwingKind::HandAction ? 0.45f : f.time;
+    game.hands.melee_swing.yaw = game.avatar.yaw;
 }
 
 void hand_swing(Game& game) {
@@ -202,76 +165,7 @@ bool is_melee_weapon(Slot item) {
     return w && w->rig != Rig::Bow;
 }
 
-void strike_step(Game& game, const world::World& world) {
-    // Stand-in for the melee code's strike until it lands: once per swing, at the kind's strike
-    // time, every living beast in front and within reach takes the blow; the first killing blow
-    // opens a paired finish, any other ends the beast and rewards the player. Creatures, remains
-    // and hit-stop wait for that code.
-    MeleeSwing& swing = game.hands.melee_swing;
-    if (!swing_running(game) || swing.hit || swing.kind >= 8 || game.hands.paired_finish) return;
-    const auto item = static_cast<Slot>(swing.item);
-    const WeaponTerms terms = weapon_terms(item);
-    const StrikeRow& row = kStrikeRows[swing.kind];
-    if (swing.time + kTick < row.strike / terms.speed) return;
-    swing.hit = 1;
-    const float full = std::clamp(game.avatar.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
-    const auto damage =
-        static_cast<uint16_t>(std::clamp(std::round(full * row.damage * terms.damage), 0.0f, 65535.0f));
-    const float reach = row.reach + terms.reach;
-    const glm::vec3 from = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
-    const glm::vec2 facing{std::sin(game.avatar.yaw), -std::cos(game.avatar.yaw)};
-    std::optional<Finish> opened;
-    for (HostileCreature& beast : game.creatures.hostiles) {
-        if (beast.health == 0 || beast.finish_mark == 1) continue;
-        const bool rirarod = beast.kind == CreatureKind::Rirarod;
-        const glm::vec3 aim = beast.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
-        const glm::vec3 d = aim - from;
-        const float h = std::sqrt(d.x * d.x + d.z * d.z);
-        if (h * h > reach * reach || std::fabs(d.y) > 1.22f) continue;
-        const glm::vec2 n = h > 1e-6f ? glm::vec2(d.x, d.z) / h : glm::vec2(0.0f);
-        if (n.x * facing.x + n.y * facing.y < row.arc) continue;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        if (length >= 0.0005f && cast_block_ray(world, from, d / length, length).hit) continue;
-        const uint16_t before = beast.health;
-        beast.health = beast.health > damage ? static_cast<uint16_t>(beast.health - damage) : 0;
-        beast.stagger = terms.stagger;
-        const glm::vec3 cue = aim + glm::vec3(0.0f, 0.2f, 0.0f);
-        if (beast.health > 0) {
-            push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.77f, 1.0f);
-            continue;
-        }
-        // The first killing blow of the strike opens a paired finish; the beast lives on until
-        // the finish ends.
-        if (game.hands.finish_hold == 1 && !opened) {
-            const uint8_t kind = rirarod ? 0 : 1;
-            const uint32_t counter = game.hands.finish_counts[kind]++;
-            opened = open_paired_finish(beast.id, kind, counter, static_cast<uint16_t>(item), aim,
-                                        std::atan2(d.x, -d.z), beast.yaw, before, h, rirarod ? 0.32f : 0.31f,
-                                        std::nullopt);
-            beast.health = before;
-            beast.death_time = 0.0f;
-            push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.69f, 1.0f);
-            continue;
-        }
-        push_sound_at(game, rirarod ? "rirarod_death" : "hound_death", cue, 0.77f, 1.0f);
-        grant_loot(game, beast.id, beast.kind);
-    }
-    if (opened) {
-        game.avatar.velocity = glm::vec3(0.0f);
-        game.hands.use_target = -1;
-        game.hands.use_progress = 0;
-        game.hands.paired_finish = opened;
-        game.hands.melee_swing = MeleeSwing{};
-    }
-}
-
 void attack_step(Game& game, const FrameInput& input) {
-    // Stand-in for the melee code's swing clock until it lands: the swing ends after its length.
-    if (swing_running(game)) {
-        game.hands.melee_swing.time += kTick;
-        if (game.hands.melee_swing.time >= game.hands.melee_swing.length)
-            game.hands.melee_swing = MeleeSwing{};
-    }
     game.hands.riposte_window = std::max(game.hands.riposte_window - kTick, 0.0f);
     const Slot item = held_item_of(game);
     if (!(game.avatar.health > 0.0f) || game.hands.paired_finish || !is_melee_weapon(item)) return;

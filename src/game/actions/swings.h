@@ -40,10 +40,8 @@ void start_throw(Game& game);
 void advance_throw(Game& game);
 // Whether the item swings as a melee weapon (Sword, Hatchet, Warhammer, Spear, arsenal but bows).
 bool is_melee_weapon(Slot item);
-// The strike of the running swing on the beasts in front of the player, once per swing.
-void strike_step(Game& game, const world::World& world);
 // The attack input of a tick: chooses the kind, then starts it or queues it; the queued swing
-// starts once the running one allows. Also ages the running swing.
+// starts once the running one allows (the melee step, game/melee.h).
 void attack_step(Game& game, const FrameInput& input);
 
 }  // namespace mf::game

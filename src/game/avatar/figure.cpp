@@ -24,19 +24,24 @@ models::PlayerMotion player_motion_of(const AvatarState& a, float clock) {
     return m;
 }
 
-std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained) {
+std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,
+                                               uint8_t prev_kind, float prev_time) {
     if (item < 0) return std::nullopt;
     models::SwingState swing;
     swing.item = static_cast<uint16_t>(item);
     swing.kind = std::min<uint8_t>(kind, 8);
     swing.elapsed = time;
     swing.chained = chained;
+    swing.prev_kind = prev_kind < 8 ? prev_kind : 255;
+    swing.prev_elapsed = prev_time;
     swing.tool = is_tool_or_weapon(static_cast<Slot>(item));
     return swing;
 }
 
-std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const std::optional<models::SwingState>& swing,
-                 std::vector<models::PosedPart>& parts, const std::optional<FigureFinish>& finish) {
+std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock,
+                                   const std::optional<models::SwingState>& swing,
+                                   std::vector<models::PosedPart>& parts,
+                                   const std::optional<FigureFinish>& finish) {
     const models::PlayerRig& rig = models::player_rig();
     const models::PlayerMotion motion = player_motion_of(avatar, clock);
     models::Pose pose = models::player_locomotion_pose(motion);

@@ -1,0 +1,305 @@
+#include "game/melee.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "base/panic.h"
+#include "game/actions/finish_open.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/pickups.h"
+#include "game/actions/swings.h"
+#include "game/avatar/world_probes.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/rig.h"
+#include "game/game.h"
+#include "game/records/weapon_catalogue.h"
+
+namespace mf::game {
+namespace {
+
+constexpr std::array<SwingRow, 9> kSwingTable{{
+    {0.46f, 0.18f, 18, 0.38f, 2.25f, -1.0f, "swing_crosscut"},
+    {0.46f, 0.18f, 18, 0.38f, 2.25f, 1.0f, "swing_backcut"},
+    {0.44f, 0.19f, 21, 0.74f, 2.73f, 0.0f, "swing_thrust"},
+    {0.58f, 0.25f, 28, 0.19f, 2.29f, 0.0f, "swing_rising"},
+    {0.86f, 0.44f, 35, 0.57f, 2.4f, 0.0f, "swing_overhead"},
+    {0.52f, 0.22f, 23, 0.57f, 2.83f, -1.0f, "swing_dash"},
+    {0.62f, 0.26f, 28, 0.32f, 2.37f, 0.0f, "swing_air"},
+    {0.42f, 0.14f, 32, 0.49f, 2.64f, 1.0f, "swing_riposte"},
+    {0.28f, 0.12f, 0, 0.0f, 0.0f, 0.0f, ""},
+}};
+
+constexpr uint8_t kOverhead = 4;
+constexpr uint8_t kWork = 8;
+
+bool sweeping(uint8_t kind) {
+    return kind < 8 && ((0xA3u >> kind) & 1u);
+}
+
+// The swing sound of a weapon: the built-in weapons have their own, the rest the kind's. (The
+// arsenal's own swing sounds come with its catalogue.)
+std::string_view swing_sound(Slot item, uint8_t kind) {
+    if (item == item::Hatchet) return "hatchet_swing";
+    if (item == item::Warhammer) return "hammer_swing";
+    if (item == item::Spear) return "spear_thrust";
+    return swing_row(kind).sound;
+}
+
+glm::vec3 strike_origin(const Game& game) {
+    glm::vec3 p = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    if (game.avatar.quicksand.state != 2) p.y = std::max(p.y, game.avatar.quicksand.anchor.y + 0.45f);
+    return p;
+}
+
+// The unit of a horizontal offset, zero when its inverse length is not a normal number.
+glm::vec2 flat_unit(float dx, float dz) {
+    const float inv = 1.0f / std::sqrt(dx * dx + dz * dz);
+    return std::isnormal(inv) ? glm::vec2(dx * inv, dz * inv) : glm::vec2(0.0f);
+}
+
+bool in_sight(const world::World& world, glm::vec3 from, glm::vec3 d) {
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return length < 0.0005f || !cast_block_ray(world, from, d / length, length).hit;
+}
+
+constexpr std::array<float, 4> kHitDust{0.76f, 0.58f, 0.22f, 1.0f};
+constexpr std::array<float, 4> kDeathDust{0.83f, 0.68f, 0.26f, 1.0f};
+
+struct StrikeResult {
+    bool hit = false;
+    std::optional<Finish> opened;
+};
+
+void strike_beasts(Game& game, const world::World& world, const MeleeSwing& swing, const Strike& s,
+                   StrikeResult& out) {
+    const auto item = static_cast<Slot>(swing.item);
+    const SwingRow& row = swing_row(swing.kind);
+    const WeaponTerms terms = weapon_terms(item);
+    const glm::vec3 from = strike_origin(game);
+    const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
+    for (HostileCreature& beast : game.creatures.hostiles) {
+        // A partner whose finish was cut short after its killing blow lies dying with its health.
+        if (beast.health == 0 || beast.finish_mark == 1) continue;
+        const bool rirarod = beast.kind == CreatureKind::Rirarod;
+        const glm::vec3 aim = beast.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
+        const glm::vec3 d = aim - from;
+        const float h = std::sqrt(d.x * d.x + d.z * d.z);
+        if (h * h > s.reach * s.reach || std::fabs(d.y) > 1.22f) continue;
+        if (glm::dot(flat_unit(d.x, d.z), facing) < row.arc) continue;
+        if (!in_sight(world, from, d)) continue;
+        out.hit = true;
+        const uint16_t before = beast.health;
+        beast.health = beast.health > s.damage ? static_cast<uint16_t>(beast.health - s.damage) : 0;
+        beast.stagger = terms.stagger;
+        push_sound_at(game, "weapon_hit", aim, s.volume, s.pitch);
+        const glm::vec3 cue = aim + glm::vec3(0.0f, 0.2f, 0.0f);
+        if (beast.health > 0) {
+            push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.77f, 1.0f);
+            spawn_debris_burst(game.effects, aim, beast.id, kHitDust, 5);
+            continue;
+        }
+        if (game.hands.finish_hold == 1 && !out.opened) {
+            const uint8_t kind = rirarod ? 0 : 1;
+            const uint32_t counter = game.hands.finish_counts[kind]++;
+            out.opened = open_paired_finish(beast.id, kind, counter, static_cast<uint16_t>(item), aim,
+                                            std::atan2(d.x, -d.z), beast.yaw, before, h,
+                                            rirarod ? 0.32f : 0.31f, std::nullopt);
+            // The partner lives on with its old health until the finish ends.
+            beast.health = before;
+            beast.death_time = 0.0f;
+            push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.69f, 1.0f);
+            continue;
+        }
+        beast.death_time = 0.0f;
+        beast.fall_side = sweeping(swing.kind) ? row.sweep : (beast.id & 1 ? 1.0f : -1.0f);
+        push_sound_at(game, rirarod ? "rirarod_death" : "hound_death", cue, 0.77f, 1.0f);
+        const bool crushing = item == item::Warhammer || swing.kind == kOverhead;
+        push_sound_at(game, "death_slash", aim, crushing ? 0.5f : 0.62f, crushing ? 0.82f : 1.0f);
+        spawn_debris_burst(game.effects, aim, beast.id, kDeathDust, 9);
+        grant_loot(game, beast.id, beast.kind);
+    }
+}
+
+// Creatures take the blow, stagger and are pushed back, or die by the creature code's death
+// fall. (Paired finishes on creatures and the limbs a blade cuts off wait for the creatures'
+// finish kinds and remains; a killing blow kills them outright.)
+void strike_creatures(Game& game, const world::World& world, const MeleeSwing& swing, const Strike& s,
+                      StrikeResult& out) {
+    const auto item = static_cast<Slot>(swing.item);
+    const SwingRow& row = swing_row(swing.kind);
+    const WeaponTerms terms = weapon_terms(item);
+    const glm::vec3 from = strike_origin(game);
+    const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
+    for (Creature& c : game.creatures.creatures) {
+        if (c.health == 0 || c.state == kHeld) continue;
+        const SpeciesRecord& sp = species_of(c.kind);
+        const glm::vec3 centre = creature_centre(c);
+        const glm::vec3 d = centre - from;
+        const float h = std::hypot(centre.x - game.avatar.position.x, centre.z - game.avatar.position.z);
+        const float radius = sp.half * c.size;
+        if (h > s.reach + radius || std::fabs(d.y) > sp.height * 0.3f + 1.22f) continue;
+        const glm::vec2 n = flat_unit(d.x, d.z);
+        if (h > radius + 0.3f && glm::dot(n, facing) < row.arc) continue;
+        if (!in_sight(world, from, d)) continue;
+        out.hit = true;
+        push_sound_at(game, "weapon_hit", centre, s.volume, s.pitch);
+        c.health = c.health > s.damage ? static_cast<uint16_t>(c.health - s.damage) : 0;
+        c.flinch = 0.18f;
+        if (c.health > 0) {
+            if (sp.family != 5 && sp.family != 6) {
+                const CreatureRig& rig = rig_of_kind(c.kind);
+                const uint16_t hurt = s.heavy ? rig.heavy_hurt : rig.hurt;
+                c.prev_clip = c.clip;
+                c.prev_clip_time = c.clip_time;
+                c.clip = hurt;
+                c.clip_time = 0.0f;
+                c.blend = 0.0f;
+                c.state = kHurt;
+                c.state_time = 0.0f;
+                c.state_length = std::min(rig.length(hurt), s.heavy ? 1.5f : 0.55f);
+                const float mass = std::sqrt(std::clamp(4.0f * sp.height * sp.half, 0.3f, 3.0f));
+                c.push = glm::vec3(n.x, 0.0f, n.y) * ((3.0f * terms.stagger + 1.4f) / mass);
+            }
+            if (const auto voice = species_sound(c.kind, 3))
+                push_sound_at(game, voice->name, centre + glm::vec3(0.0f, 0.2f, 0.0f), voice->volume,
+                              voice->pitch);
+            spawn_debris_burst(game.effects, centre, c.id, kHitDust, 5);
+            continue;
+        }
+        glm::vec3 push = glm::vec3(n.x, 0.0f, n.y) * (2.0f * terms.stagger + 1.5f);
+        creature_death_pose(c, s.heavy ? 1 : 0, push);
+    }
+}
+
+}  // namespace
+
+const SwingRow& swing_row(uint8_t kind) {
+    if (kind >= kSwingTable.size()) panic("swing kind " + std::to_string(kind) + " beyond the swing table");
+    return kSwingTable[kind];
+}
+
+WeaponTerms weapon_terms(Slot item) {
+    // The arsenal's records carry only their speed so far; the rest are the plain weapon's.
+    if (const ArsenalWeapon* w = arsenal_weapon(item)) return {w->speed, 1.0f, 0.0f, 0.24f};
+    switch (item) {
+        case item::Sword:
+            return {1.0f, 1.0f, 0.2f, 0.24f};
+        case item::Hatchet:
+            return {1.19f, 0.92f, -0.27f, 0.22f};
+        case item::Warhammer:
+            return {0.78f, 1.55f, -0.08f, 0.55f};
+        case item::Spear:
+            return {1.04f, 0.94f, 0.91f, 0.19f};
+        default:
+            return {};
+    }
+}
+
+Strike strike_numbers(Slot item, uint8_t kind, float stamina) {
+    const SwingRow& row = swing_row(kind);
+    const WeaponTerms terms = weapon_terms(item);
+    const float full = std::clamp(stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
+    Strike s;
+    // std::round takes halves away from zero.
+    s.damage =
+        static_cast<uint16_t>(std::clamp(std::round(full * row.damage * terms.damage), 0.0f, 65535.0f));
+    s.reach = row.reach + terms.reach;
+    s.heavy = terms.stagger >= 0.45f || kind == kOverhead;
+    s.volume = std::min(0.52f + 0.009f * float(s.damage), 0.94f);
+    s.pitch = item == item::Warhammer ? 0.8f : 1.0f;
+    return s;
+}
+
+void melee_step(Game& game, const world::World& world) {
+    HandsState& hands = game.hands;
+    MeleeSwing swing = hands.melee_swing;
+    const auto held = static_cast<Slot>(held_item_of(game));
+    const bool melee_held = is_melee_weapon(held);
+    // A recovery that is not a number counts as running.
+    const bool recovered = hands.swing_cooldown == 0.0f;
+
+    if (swing.item < 0) {
+        if (!recovered || !melee_held) return;
+        const uint8_t kind = std::exchange(hands.queued_swing, 255);
+        if (kind != 255) start_swing(game, static_cast<SwingKind>(kind));
+        return;
+    }
+
+    const float hs = swing.hold;
+    if (hs > 0.0f) swing.hold -= kTick;
+    const float step = hs > 0.0f ? 0.002f : kTick;
+    const auto item = static_cast<Slot>(swing.item);
+    const SwingRow& row = swing_row(swing.kind);
+    bool chained = false;
+    float u;
+    if (swing.kind == kWork) {
+        u = swing.time + step;
+        if (u >= row.strike && !swing.hit) {
+            swing.hit = 1;
+            hands.strike_flag = 1;
+        }
+    } else {
+        u = swing.time + step * weapon_terms(item).speed;
+        const float ts = row.strike - std::min(0.1f, std::max(0.055f, 0.4f * row.strike));
+        if (swing.time < ts && ts <= u) {
+            const float b = game.avatar.body_yaw;
+            const glm::vec3 at =
+                game.avatar.position + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
+                                                 -0.31f * std::cos(b) + 0.23f * std::sin(b));
+            push_sound_at(game, swing_sound(item, swing.kind), at, swing.kind == kOverhead ? 0.89f : 0.71f,
+                          1.0f);
+        }
+        if (u >= row.strike) {
+            if (!swing.hit) {
+                hands.strike_flag = 1;
+                swing.hit = 1;
+                if (!hands.paired_finish) {
+                    const Strike s = strike_numbers(item, swing.kind, game.avatar.stamina);
+                    StrikeResult r;
+                    strike_beasts(game, world, swing, s, r);
+                    strike_creatures(game, world, swing, s, r);
+                    if (r.hit) swing.hold = swing.kind == kOverhead ? 0.09f : 0.055f;
+                    if (r.opened) {
+                        game.avatar.velocity = glm::vec3(0.0f);
+                        hands.use_target = -1;
+                        hands.use_progress = 0;
+                        hands.prop_hit.active = 0;
+                        hands.paired_finish = r.opened;
+                    }
+                }
+                if (hands.paired_finish) {
+                    hands.melee_swing = MeleeSwing{};
+                    hands.queued_swing = 255;
+                    return;
+                }
+            }
+            if (u >= row.strike + 0.44f * (row.duration - row.strike) && hands.queued_swing != 255 &&
+                (recovered || hands.queued_swing == 7) && melee_held)
+                chained = true;
+        }
+    }
+    if (u < row.duration && !chained) {
+        swing.time = u;
+        hands.melee_swing = swing;
+        return;
+    }
+    hands.melee_swing = MeleeSwing{};
+    if (!melee_held) {
+        hands.queued_swing = 255;
+        return;
+    }
+    if (recovered || chained) {
+        const uint8_t kind = std::exchange(hands.queued_swing, 255);
+        if (kind == 255) return;
+        start_swing(game, static_cast<SwingKind>(kind));
+        if (chained && hands.melee_swing.item >= 0) {
+            hands.melee_swing.prev_kind = swing.kind;
+            hands.melee_swing.prev_time = u;
+            hands.melee_swing.chained = 1;
+        }
+    }
+}
+
+}  // namespace mf::game

@@ -1,0 +1,355 @@
+#include "game/melee.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/actions/pack_access.h"
+#include "game/actions/swings.h"
+#include "game/creatures/creature.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/records/weapon_catalogue.h"
+#include "game_test_world.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+
+constexpr float PX = kAreaX + 0.5f, PY = kAreaY + 1.001f, PZ = kAreaZ + 0.5f;
+
+// A player on a stone floor at (PX, PY, PZ) looking toward -z, full stamina, the item in hand.
+struct Melee : ::testing::Test {
+    world::World w = make_test_world();
+    Game g;
+
+    void SetUp() override {
+        g = testing::player_on_floor(w, kAreaX - 6, kAreaX + 6, kAreaZ - 8, kAreaZ + 6);
+        g.avatar.stamina = 1.0f;
+        g.avatar.yaw = g.avatar.body_yaw = 0.0f;
+    }
+    void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
+
+    // Starts a swing and steps it to its end; answers the melee steps at which it struck and
+    // ended (1 = the first step), and the clock at each step.
+    struct Run {
+        int strike = 0;
+        int end = 0;
+        std::vector<float> clock;
+    };
+    Run run(SwingKind kind, int limit = 200) {
+        start_swing(g, kind);
+        EXPECT_NE(g.hands.melee_swing.item, -1);
+        Run r;
+        for (int i = 1; i <= limit; ++i) {
+            g.hands.strike_flag = 0;
+            melee_step(g, w);
+            if (g.hands.strike_flag && !r.strike) r.strike = i;
+            if (g.hands.melee_swing.item == -1) {
+                r.end = i;
+                break;
+            }
+            r.clock.push_back(g.hands.melee_swing.time);
+        }
+        return r;
+    }
+    HostileCreature& beast(uint64_t id, CreatureKind kind, glm::vec3 at, uint16_t health) {
+        HostileCreature b;
+        b.id = id;
+        b.kind = kind;
+        b.position = at;
+        b.health = health;
+        g.creatures.hostiles.push_back(b);
+        return g.creatures.hostiles.back();
+    }
+    size_t cues(std::string_view name) const {
+        size_t n = 0;
+        for (const SoundCue& c : g.sounds)
+            n += c.name == name;
+        return n;
+    }
+};
+
+TEST_F(Melee, SwingsStrikeAndEndByTheTableAndTheWeaponsSpeed) {
+    // Steps of 1/60 s of game time, the clock running at the weapon's speed: the strike is the
+    // first step whose clock reaches strike time, the end the first that reaches the duration.
+    struct Case {
+        Slot item;
+        SwingKind kind;
+        int strike, end;
+    };
+    const Case cases[] = {
+        {item::Sword, SwingKind::Crosscut, 11, 28},      // 0.18 · 60 = 10.8, 0.46 · 60 = 27.6
+        {item::Hatchet, SwingKind::Crosscut, 10, 24},    // 0.18 / 1.19 · 60 = 9.08, 23.2
+        {item::Warhammer, SwingKind::Overhead, 34, 67},  // 0.44 / 0.78 · 60 = 33.8, 66.2
+        {item::Spear, SwingKind::Thrust, 11, 26},        // 0.19 / 1.04 · 60 = 10.96, 25.4
+        {item::Sword, SwingKind::Riposte, 9, 26},        // 8.4, 25.2
+        {item::Pickaxe, SwingKind::HandAction, 8, 17},   // the work stroke: 7.2, 16.8, no speed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + " kind " + std::to_string(int(c.kind)));
+        hold(c.item);
+        g.hands.swing_cooldown = 0.0f;
+        g.avatar.stamina = 1.0f;
+        const Run r = run(c.kind);
+        EXPECT_EQ(r.strike, c.strike);
+        EXPECT_EQ(r.end, c.end);
+    }
+}
+
+TEST_F(Melee, SwingSoundsPlayShortlyBeforeTheStrikeAndWorkIsSilent) {
+    // An Overhead's sound when its clock crosses 0.44 − 0.1 = 0.34 (step 21: 20.4), a Riposte's
+    // at 0.14 − 0.056 = 0.084 (step 6: 5.04), the Warhammer's own at 0.108 of its slower clock
+    // (step 9: 8.3); the work stroke plays none.
+    struct Case {
+        Slot item;
+        SwingKind kind;
+        std::string_view sound;
+        int step;
+    };
+    for (const Case& c : {Case{item::Sword, SwingKind::Overhead, "swing_overhead", 21},
+                          Case{item::Sword, SwingKind::Riposte, "swing_riposte", 6},
+                          Case{item::Warhammer, SwingKind::Crosscut, "hammer_swing", 9}}) {
+        SCOPED_TRACE(c.sound);
+        hold(c.item);
+        g.sounds.clear();
+        start_swing(g, c.kind);
+        g.sounds.clear();  // "weapon_ready"
+        int at = 0;
+        for (int i = 1; i <= 40 && !at; ++i) {
+            melee_step(g, w);
+            if (cues(c.sound)) at = i;
+        }
+        EXPECT_EQ(at, c.step);
+        ASSERT_EQ(g.sounds.size(), 1u);
+        EXPECT_FLOAT_EQ(g.sounds[0].volume, c.kind == SwingKind::Overhead ? 0.89f : 0.71f);
+        g.hands.melee_swing = MeleeSwing{};
+    }
+    hold(item::Sword);
+    g.sounds.clear();
+    run(SwingKind::HandAction);
+    EXPECT_TRUE(g.sounds.empty());
+}
+
+TEST_F(Melee, StrikeNumbersFollowStaminaWeaponAndKind) {
+    struct Case {
+        Slot item;
+        uint8_t kind;
+        float stamina;
+        uint16_t damage;
+        float reach;
+        bool heavy;
+        float volume, pitch;
+    };
+    const Case cases[] = {
+        {item::Sword, 0, 1.0f, 18, 2.45f, false, 0.682f, 1.0f},
+        {item::Sword, 0, 0.35f, 18, 2.45f, false, 0.682f, 1.0f},
+        {item::Sword, 0, 0.0f, 10, 2.45f, false, 0.61f, 1.0f},  // 55 % of 18 = 9.9
+        {item::Sword, 4, 1.0f, 35, 2.6f, true, 0.835f, 1.0f},
+        {item::Warhammer, 4, 1.0f, 54, 2.32f, true, 0.94f, 0.8f},   // 54.25; the volume caps
+        {item::Hatchet, 1, 1.0f, 17, 1.98f, false, 0.673f, 1.0f},   // 16.56
+        {item::Spear, 2, 1.0f, 20, 3.64f, false, 0.70f, 1.0f},      // 19.74
+        {item::Warhammer, 0, 1.0f, 28, 2.17f, true, 0.772f, 0.8f},  // stagger 0.55 is heavy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + " kind " + std::to_string(c.kind));
+        const Strike s = strike_numbers(c.item, c.kind, c.stamina);
+        EXPECT_EQ(s.damage, c.damage);
+        EXPECT_NEAR(s.reach, c.reach, 1e-5f);
+        EXPECT_EQ(s.heavy, c.heavy);
+        EXPECT_NEAR(s.volume, c.volume, 1e-5f);
+        EXPECT_FLOAT_EQ(s.pitch, c.pitch);
+    }
+}
+
+TEST_F(Melee, AHitFreezesTheClockBriefly) {
+    // After the strike the clock runs at 0.002 × speed for 4 steps (6 after an Overhead), then on.
+    for (const SwingKind kind : {SwingKind::Crosscut, SwingKind::Overhead}) {
+        SCOPED_TRACE(int(kind));
+        hold(item::Sword);
+        g.creatures.hostiles.clear();
+        beast(7, CreatureKind::Rirarod, {PX, PY, PZ - 1.5f}, 500);
+        const Run r = run(kind);
+        ASSERT_GT(r.strike, 0);
+        EXPECT_LT(g.creatures.hostiles[0].health, 500);
+        int frozen = 0;
+        for (size_t i = size_t(r.strike); i < r.clock.size(); ++i)
+            if (r.clock[i] - r.clock[i - 1] < 0.003f) ++frozen;
+        EXPECT_EQ(frozen, kind == SwingKind::Overhead ? 6 : 4);
+        // A miss does not freeze.
+        g.creatures.hostiles.clear();
+        const Run miss = run(kind);
+        EXPECT_EQ(miss.end, kind == SwingKind::Overhead ? 52 : 28);
+    }
+}
+
+TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
+    hold(item::Sword);
+    // A Riposte chains once the Crosscut passes 0.18 + 0.44 × 0.28 = 0.3032 (step 19), though the
+    // recovery runs; the new swing keeps the old one's kind and clock for the blend.
+    start_swing(g, SwingKind::Crosscut);
+    ASSERT_GT(g.hands.swing_cooldown, 0.0f);
+    g.hands.queued_swing = 7;
+    int chained = 0;
+    for (int i = 1; i <= 30 && !chained; ++i) {
+        melee_step(g, w);
+        if (g.hands.melee_swing.kind == 7) chained = i;
+    }
+    EXPECT_EQ(chained, 19);
+    EXPECT_EQ(g.hands.melee_swing.prev_kind, 0);
+    EXPECT_NEAR(g.hands.melee_swing.prev_time, 19.0f / 60.0f, 1e-5f);
+    EXPECT_EQ(g.hands.melee_swing.time, 0.0f);
+    EXPECT_EQ(g.hands.queued_swing, 255);
+
+    // Any other kind waits: the swing runs to its end, and the queued one starts only when the
+    // recovery is exactly 0.
+    g.hands.melee_swing = MeleeSwing{};
+    start_swing(g, SwingKind::Crosscut);
+    g.hands.queued_swing = 1;
+    int ended = 0;
+    for (int i = 1; i <= 40 && !ended; ++i) {
+        melee_step(g, w);
+        if (g.hands.melee_swing.item == -1) ended = i;
+    }
+    EXPECT_EQ(ended, 28);
+    EXPECT_EQ(g.hands.queued_swing, 1);
+    melee_step(g, w);
+    EXPECT_EQ(g.hands.melee_swing.item, -1) << "the recovery still runs";
+    g.hands.swing_cooldown = std::nanf("");
+    melee_step(g, w);
+    EXPECT_EQ(g.hands.melee_swing.item, -1) << "a recovery that is not a number is not 0";
+    g.hands.swing_cooldown = 0.0f;
+    melee_step(g, w);
+    EXPECT_EQ(g.hands.melee_swing.item, item::Sword);
+    EXPECT_EQ(g.hands.melee_swing.kind, 1);
+    EXPECT_EQ(g.hands.melee_swing.prev_kind, 255);
+
+    // With a bow in hand between swings the queued kind waits, and ending a swing drops it.
+    g.hands.melee_swing = MeleeSwing{};
+    g.hands.swing_cooldown = 0.0f;
+    g.hands.queued_swing = 2;
+    hold(item::Bow);
+    melee_step(g, w);
+    EXPECT_EQ(g.hands.melee_swing.item, -1);
+    EXPECT_EQ(g.hands.queued_swing, 2);
+    hold(item::Sword);
+    start_swing(g, SwingKind::Crosscut);
+    hold(item::Bow);
+    g.hands.queued_swing = 7;
+    for (int i = 0; i < 40 && g.hands.melee_swing.item != -1; ++i)
+        melee_step(g, w);
+    EXPECT_EQ(g.hands.melee_swing.item, -1);
+    EXPECT_EQ(g.hands.queued_swing, 255);
+}
+
+TEST_F(Melee, TheStrikeTestsReachHeightArcAndSight) {
+    // A Sword Crosscut: reach 2.45 from 0.88 above the feet, arc cosine 0.38, |dy| ≤ 1.22.
+    hold(item::Sword);
+    g.hands.finish_hold = 0;
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        bool hit;
+    };
+    const float rise = 0.88f - 0.594f;  // a Thornhound's aim point over its feet
+    const Case cases[] = {
+        {"ahead", {PX, PY, PZ - 2.0f}, true},
+        {"beyond reach", {PX, PY, PZ - 2.5f}, false},
+        {"behind", {PX, PY, PZ + 1.0f}, false},
+        {"to the side, outside the arc", {PX + 1.5f, PY, PZ - 0.5f}, false},
+        {"to the side, inside the arc", {PX + 1.0f, PY, PZ - 1.0f}, true},
+        {"straight above: no direction passes the arc", {PX, PY + rise + 0.5f, PZ}, false},
+        {"too high", {PX, PY + rise + 1.3f, PZ - 1.0f}, false},
+        {"behind a wall", {PX, PY, PZ - 2.3f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.creatures.hostiles.clear();
+        g.hands.melee_swing = MeleeSwing{};
+        const bool wall = std::string_view(c.what) == "behind a wall";
+        if (wall)
+            testing::fill(w, kAreaX, kAreaX, kAreaY + 1, kAreaY + 2, kAreaZ - 1, kAreaZ - 1,
+                          world::Block::Stone);
+        beast(1, CreatureKind::Thornhound, c.at, 100);
+        run(SwingKind::Crosscut);
+        EXPECT_EQ(g.creatures.hostiles[0].health < 100, c.hit);
+        if (wall)
+            testing::fill(w, kAreaX, kAreaX, kAreaY + 1, kAreaY + 2, kAreaZ - 1, kAreaZ - 1,
+                          world::Block::Air);
+    }
+}
+
+TEST_F(Melee, KilledBeastsFallToTheSweepSideAndOneStrikeOpensOneFinish) {
+    hold(item::Sword);
+    g.hands.finish_hold = 0;
+    // A Backcut sweeps to +1 whatever the id; a Thrust uses the id's parity (even: −1).
+    beast(4, CreatureKind::Rirarod, {PX, PY, PZ - 1.5f}, 5);
+    run(SwingKind::Backcut);
+    EXPECT_EQ(g.creatures.hostiles[0].health, 0);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].fall_side, 1.0f);
+    EXPECT_EQ(cues("rirarod_death"), 1u);
+    EXPECT_EQ(cues("death_slash"), 1u);
+    g.creatures.hostiles.clear();
+    beast(6, CreatureKind::Rirarod, {PX, PY, PZ - 1.5f}, 5);
+    run(SwingKind::Thrust);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].fall_side, -1.0f);
+
+    // Two beasts killed by one strike with finishes on: the first in list order opens the finish
+    // (keeping its health), the other dies with its sounds and loot, and the swing ends at once.
+    g.creatures.hostiles.clear();
+    g.sounds.clear();
+    g.hands.finish_hold = 1;
+    g.hands.finish_counts = {0, 0};
+    beast(10, CreatureKind::Rirarod, {PX - 0.4f, PY, PZ - 1.5f}, 5);
+    beast(11, CreatureKind::Thornhound, {PX + 0.4f, PY, PZ - 1.5f}, 5);
+    const Run r = run(SwingKind::Crosscut);
+    EXPECT_EQ(r.end, r.strike);
+    ASSERT_TRUE(g.hands.paired_finish);
+    EXPECT_EQ(g.hands.paired_finish->creature_id, 10u);
+    EXPECT_EQ(g.hands.paired_finish->sequence, Sequence::Crown);
+    EXPECT_EQ(g.hands.finish_counts[0], 1u);
+    EXPECT_EQ(g.hands.finish_counts[1], 0u);
+    EXPECT_EQ(g.creatures.hostiles[0].health, 5);
+    EXPECT_EQ(g.creatures.hostiles[1].health, 0);
+    EXPECT_EQ(cues("hound_death"), 1u);
+    EXPECT_EQ(cues("rirarod_death"), 0u);
+    EXPECT_TRUE(g.creatures.defeated.contains(11));
+    EXPECT_EQ(g.hands.queued_swing, 255);
+}
+
+TEST_F(Melee, CreaturesStaggerAndArePushedBackOrDie) {
+    hold(item::Warhammer);
+    // Kind 0 is a walker on the ground; one right behind the player, inside its radius + 0.3,
+    // needs no arc test.
+    Creature c = new_creature(5, 0, {PX, PY, PZ + 0.2f}, 0.0f);
+    c.health = 500;
+    g.creatures.creatures.push_back(c);
+    run(SwingKind::Crosscut);
+    const Creature& hit = g.creatures.creatures[0];
+    const SpeciesRecord& sp = species_of(0);
+    EXPECT_EQ(hit.health, 500 - 28);
+    EXPECT_EQ(hit.state, kHurt);
+    EXPECT_FLOAT_EQ(hit.flinch, 0.18f);
+    EXPECT_LE(hit.state_length, 1.5f) << "a heavy weapon staggers for up to 1.5 s";
+    const float push = (3.0f * 0.55f + 1.4f) / std::sqrt(std::clamp(4.0f * sp.height * sp.half, 0.3f, 3.0f));
+    EXPECT_NEAR(hit.push.z, push, 1e-4f) << "pushed away from the player, toward +z";
+    EXPECT_NEAR(hit.push.x, 0.0f, 1e-5f);
+    EXPECT_EQ(cues("weapon_hit"), 1u);
+
+    g.creatures.creatures[0].health = 3;
+    g.creatures.creatures[0].state = kIdle;
+    run(SwingKind::Crosscut);
+    EXPECT_EQ(g.creatures.creatures[0].health, 0);
+    EXPECT_EQ(g.creatures.creatures[0].state, kDying);
+    EXPECT_FALSE(g.hands.paired_finish) << "creatures die outright";
+}
+
+}  // namespace
+}  // namespace mf::game
