@@ -61,6 +61,14 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
                                glm::translate(glm::mat4(1.0f), -f.pivot);
         tree_boxes(turn * foot_frame(f.tree), f.tree, parts);
     }
+    // A toppling block tree: each of its blocks a unit cube turned with the body.
+    for (const game::ToppleBody& body : game.hands.toppling) {
+        const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *
+                               glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
+        for (const game::ToppleBlock& b : body.blocks)
+            parts.push_back(tree_box(turn, b.offset, glm::vec3(1.0f), static_cast<world::Block>(b.block),
+                                     glm::vec4(1.0f)));
+    }
     for (const game::LooseBlock& b : game.hands.loose_blocks) {
         if (b.item != game::kNoItem) continue;
         const glm::mat4 frame =

@@ -10,6 +10,7 @@
 #include "game/creature_tick.h"
 #include "game/creatures/hostile.h"
 #include "game/finish.h"
+#include "game/actions/block_trees.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/placing.h"
 #include "game/actions/swings.h"
@@ -73,6 +74,7 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
     advance_falling_trees(game, world);
+    advance_toppling(game, world);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }

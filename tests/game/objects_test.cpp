@@ -28,6 +28,7 @@
 #include "game_test_world.h"
 #include "sky/weather.h"
 #include "world/biomes/ground_props.h"
+#include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world_sim.h"
@@ -706,8 +707,42 @@ TEST_F(Objects, OnlyTheNearestFourLampsSound) {
 }
 
 struct Rain : Objects {
-    void TearDown() override { sky::publish_weather({}); }
+    void SetUp() override {
+        Objects::SetUp();
+        sky::take_strikes();
+    }
+    void TearDown() override {
+        sky::publish_weather({});
+        sky::take_strikes();
+    }
 };
+
+// A strike hurts within 4.5 of the chest, more the nearer it falls, never less than 0.1, and only
+// a living player in Normal mode; the queue is drained either way.
+TEST_F(Rain, LightningHurtsThePlayerItFallsBeside) {
+    struct Case {
+        float dx;  // strike offset from the chest along x
+        GameMode mode;
+        float damage;  // before the difficulty scale; 0 when unhurt
+    };
+    const Case cases[] = {
+        {0.0f, GameMode::Normal, 0.45f},          {2.25f, GameMode::Normal, 0.225f},
+        {4.4f, GameMode::Normal, 0.1f},           {4.6f, GameMode::Normal, 0.0f},
+        {1.0f, GameMode::Dreamer, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        g.avatar.mode = c.mode;
+        g.avatar.health = 1.0f;
+        g.avatar.hurt_cooldown = 0.0f;
+        g.chat.clear();
+        sky::publish_strike(g.avatar.position + glm::vec3(c.dx, 1.0f, 0.0f));
+        advance_weather(g, w);
+        EXPECT_NEAR(1.0f - g.avatar.health, c.damage * world::player_damage_scale(), 1e-5f);
+        EXPECT_EQ(chat_has(translate_key("chat.weather.struck")), c.damage > 0.0f);
+        EXPECT_TRUE(sky::take_strikes().empty());
+    }
+}
 
 TEST_F(Rain, RainSoaksInTheOpenAndTheRoofDries) {
     sky::publish_weather({1.0f, 0.0f, 0.0f, 0.0f});

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/actions/block_trees.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/mined_rocks.h"
@@ -100,6 +101,7 @@ struct HandsState {
     std::array<uint32_t, 2> finish_counts{};  // paired finishes opened: Rirarod, Thornhound
     std::vector<LooseBlock> loose_blocks;     // at most 480, oldest first
     std::vector<FallingTree> falling_trees;
+    std::vector<ToppleBody> toppling;  // block trees cut loose and falling over
     TreeFelling felling;
     TreeStrike tree_strike;
     MinedRocks mined_rocks;  // the worked rocks of this world
