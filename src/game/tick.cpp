@@ -74,7 +74,7 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
     advance_falling_trees(game, world);
-    advance_toppling(game, world);
+    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.sounds, game.clock, world);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }

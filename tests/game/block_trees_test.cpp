@@ -148,7 +148,7 @@ TEST_F(BlockTrees, TheBodyLandsAndBreaksUpIntoLooseBlocks) {
     g.sounds.clear();
     int landed_at = -1;
     for (int t = 0; t < 600 && !g.hands.toppling.empty(); ++t) {
-        advance_toppling(g, w);
+        advance_toppling(g.hands.toppling, g.hands.loose_blocks, g.effects, g.sounds, g.clock, w);
         if (landed_at < 0 && !g.hands.toppling.empty() && g.hands.toppling[0].landed) {
             landed_at = t;
             EXPECT_LE(g.hands.toppling[0].angle, 1.62f);

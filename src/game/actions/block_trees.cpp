@@ -11,7 +11,9 @@
 #include "base/num.h"
 #include "game/actions/loose_blocks.h"
 #include "game/avatar/world_probes.h"
-#include "game/game.h"
+#include "game/avatar/avatar_state.h"
+#include "game/records/effects_state.h"
+#include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"
 #include "world/core/block.h"
 #include "world/stream/game_edits.h"
@@ -108,7 +110,8 @@ bool unit_flat(float x, float z, glm::vec2& out) {
     return true;
 }
 
-void fell_piece(Game& game, world::World& world, const std::vector<BlockPos>& piece) {
+void fell_piece(std::vector<ToppleBody>& toppling, const AvatarState& avatar, std::vector<audio::SoundCue>& sounds,
+                world::World& world, const std::vector<BlockPos>& piece) {
     // Foliage within 10 face steps of the wood comes along.
     CellSet taken;
     for (const BlockPos& c : piece)
@@ -153,13 +156,13 @@ void fell_piece(Game& game, world::World& world, const std::vector<BlockPos>& pi
     cz /= n;
 
     // Away from the player, or along the look when the player stands at the base.
-    const glm::vec3 player = game.avatar.position;
+    const glm::vec3 player = avatar.position;
     const float ex = cx - player.x, ez = cz - player.z;
     glm::vec2 d{1.0f, 0.0f};
     if (ex * ex + ez * ez > 0.04f) {
         d = glm::vec2(ex, ez) / std::sqrt(ex * ex + ez * ez);
     } else {
-        const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+        const float yaw = avatar.yaw, pitch = avatar.pitch;
         if (!unit_flat(std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), d)) d = {1.0f, 0.0f};
     }
     float reach = 0.0f;
@@ -184,10 +187,10 @@ void fell_piece(Game& game, world::World& world, const std::vector<BlockPos>& pi
     glm::vec2 axis;
     if (!unit_flat(d.y, -d.x, axis)) axis = {1.0f, 0.0f};
     body.axis = {axis.x, 0.0f, axis.y};
-    body.drops = game.avatar.mode == GameMode::Normal ? 1 : 0;
-    push_sound_at(game, "break_wood", body.pivot, 0.85f, 0.62f);
-    push_sound_at(game, "tree_crack", body.pivot, 0.8f, 1.05f);
-    game.hands.toppling.push_back(std::move(body));
+    body.drops = avatar.mode == GameMode::Normal ? 1 : 0;
+    queue_sound_at(sounds, "break_wood", body.pivot, 0.85f, 0.62f);
+    queue_sound_at(sounds, "tree_crack", body.pivot, 0.8f, 1.05f);
+    toppling.push_back(std::move(body));
 }
 
 uint64_t float_bits(float v) {
@@ -208,9 +211,16 @@ glm::vec3 lift_out_of_solid(const world::World& world, glm::vec3 p) {
     return p;
 }
 
-void break_up(Game& game, const world::World& world, const ToppleBody& body) {
+struct BreakUp {
+    std::vector<LooseBlock>& loose_blocks;
+    EffectsState& effects;
+    std::vector<audio::SoundCue>& sounds;
+    float clock;
+};
+
+void break_up(BreakUp& out, const world::World& world, const ToppleBody& body) {
     const glm::vec4 q = turn_about(body.axis, body.angle);
-    const uint64_t ticks = base::saturating_cast<uint64_t>(game.clock * 60.0f);
+    const uint64_t ticks = base::saturating_cast<uint64_t>(out.clock * 60.0f);
     uint32_t leafy = 0;
     for (size_t j = 0; j < body.blocks.size() && leafy < 28; j += 9) {
         const auto b = static_cast<Block>(body.blocks[j].block);
@@ -220,11 +230,11 @@ void break_up(Game& game, const world::World& world, const ToppleBody& body) {
         const uint64_t seed = 0x9e3779b97f4a7c15ull + 31 * j + 19 * ticks;
         for (uint64_t k = 0; k < 3; ++k) {
             const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64(seed + k)));
-            spawn_debris_piece(game.effects, at + 0.14f * u, {u.x, 1.2f + 0.5f * u.y, u.z}, glm::vec3(0.07f),
+            spawn_debris_piece(out.effects, at + 0.14f * u, {u.x, 1.2f + 0.5f * u.y, u.z}, glm::vec3(0.07f),
                                {0.23f, 0.39f, 0.12f, 1.0f}, 1, 0.9f);
         }
     }
-    push_sound_at(game, "break_foliage", body.pivot, 0.7f, 0.9f);
+    queue_sound_at(out.sounds, "break_foliage", body.pivot, 0.7f, 0.9f);
     if (!body.drops) return;
     const auto yield = falling_tree_yield(body, q);
     for (size_t j = 0; j < yield.size(); ++j) {
@@ -240,7 +250,7 @@ void break_up(Game& game, const world::World& world, const ToppleBody& body) {
         piece.amount = 1;
         piece.item = kNoItem;
         piece.block = yield[j].second;
-        add_loose_piece(game, piece);
+        add_loose_piece(out.loose_blocks, piece);
     }
 }
 
@@ -260,7 +270,9 @@ glm::vec3 rotate_by(const glm::vec4& q, glm::vec3 v) {
     return 2.0f * uv * u + (s * s - uu) * v + 2.0f * s * cross;
 }
 
-void fell_trees_around(Game& game, world::World& world, const std::array<int32_t, 3>& cell) {
+void fell_trees_around(std::vector<ToppleBody>& toppling, const AvatarState& avatar,
+                       std::vector<audio::SoundCue>& sounds, world::World& world,
+                       const std::array<int32_t, 3>& cell) {
     const BlockPos origin{cell[0], cell[1], cell[2]};
     CellSet visited;
     for_block_around(origin, [&](const BlockPos& seed) {
@@ -286,7 +298,7 @@ void fell_trees_around(Game& game, world::World& world, const std::array<int32_t
                 queue.push_back(n);
             });
         }
-        if (!grounded) fell_piece(game, world, piece);
+        if (!grounded) fell_piece(toppling, avatar, sounds, world, piece);
     });
 }
 
@@ -310,7 +322,9 @@ std::vector<std::pair<glm::vec3, uint8_t>> falling_tree_yield(const ToppleBody& 
     return out;
 }
 
-void advance_toppling(Game& game, const world::World& world) {
+void advance_toppling(std::vector<ToppleBody>& toppling, std::vector<LooseBlock>& loose_blocks,
+                      EffectsState& effects, std::vector<audio::SoundCue>& sounds, float clock,
+                      const world::World& world) {
     struct Impact {
         glm::vec3 point;
         float speed;
@@ -318,7 +332,7 @@ void advance_toppling(Game& game, const world::World& world) {
     };
     std::vector<Impact> impacts;
     std::vector<size_t> marked;
-    auto& list = game.hands.toppling;
+    auto& list = toppling;
     for (size_t i = 0; i < list.size(); ++i) {
         ToppleBody& b = list[i];
         if (b.landed) {
@@ -363,17 +377,18 @@ void advance_toppling(Game& game, const world::World& world) {
     }
     for (const Impact& e : impacts) {
         const float v = std::min(1.0f, 0.35f + 0.25f * e.speed);
-        push_sound_at(game, e.first ? "break_wood" : "break_foliage", e.point, v, 0.55f);
-        if (e.first) push_sound_at(game, "tree_crash", e.point, 0.9f * v, 1.05f);
-        push_sound_at(game, "break_foliage", e.point, 0.8f * v, 0.8f);
+        queue_sound_at(sounds, e.first ? "break_wood" : "break_foliage", e.point, v, 0.55f);
+        if (e.first) queue_sound_at(sounds, "tree_crash", e.point, 0.9f * v, 1.05f);
+        queue_sound_at(sounds, "break_foliage", e.point, 0.8f * v, 0.8f);
         const uint64_t seed = float_bits(e.point.x) ^ (float_bits(e.point.z) * 128);
-        spawn_debris_burst(game.effects, e.point, seed, {0.3f, 0.25f, 0.15f, 1.0f}, e.first ? 14 : 6);
+        spawn_debris_burst(effects, e.point, seed, {0.3f, 0.25f, 0.15f, 1.0f}, e.first ? 14 : 6);
     }
+    BreakUp out{loose_blocks, effects, sounds, clock};
     for (size_t k = marked.size(); k-- > 0;) {
         const ToppleBody body = std::move(list[marked[k]]);
         list[marked[k]] = std::move(list.back());
         list.pop_back();
-        break_up(game, world, body);
+        break_up(out, world, body);
     }
 }
 

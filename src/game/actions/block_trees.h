@@ -9,13 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "audio/sound_cue.h"
+
 namespace mf::world {
 class World;
 }
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct EffectsState;
+struct LooseBlock;
 
 struct ToppleBlock {
     glm::vec3 offset{0.0f};  // from the pivot to the block's centre, upright
@@ -41,8 +45,11 @@ glm::vec4 turn_about(glm::vec3 axis, float angle);
 // Rotates v by the unit quaternion q.
 glm::vec3 rotate_by(const glm::vec4& q, glm::vec3 v);
 
-// Called when a wooden block at `cell` was broken: every unsupported wooden piece around it falls.
-void fell_trees_around(Game& game, world::World& world, const std::array<int32_t, 3>& cell);
+// Called when a wooden block at `cell` was broken: every unsupported wooden piece around it falls,
+// away from the player, onto `toppling`.
+void fell_trees_around(std::vector<ToppleBody>& toppling, const AvatarState& avatar,
+                       std::vector<audio::SoundCue>& sounds, world::World& world,
+                       const std::array<int32_t, 3>& cell);
 // Whether one block of the body, turned by q about the pivot, meets a cell that stops the fall.
 bool body_point_block(const ToppleBody& body, const glm::vec4& q, const world::World& world,
                       const ToppleBlock& block);
@@ -51,6 +58,9 @@ std::vector<std::pair<glm::vec3, uint8_t>> falling_tree_yield(const ToppleBody& 
 
 // One tick of every toppling body: it turns, crashes with its cues and debris, bounces or lands,
 // and 1.2 s after landing breaks up.
-void advance_toppling(Game& game, const world::World& world);
+// `clock` is the game time, which seeds the leaf debris.
+void advance_toppling(std::vector<ToppleBody>& toppling, std::vector<LooseBlock>& loose_blocks,
+                      EffectsState& effects, std::vector<audio::SoundCue>& sounds, float clock,
+                      const world::World& world);
 
 }  // namespace mf::game

@@ -68,7 +68,10 @@ void add_loose_block(Game& game, const LooseBlock& piece) {
 }
 
 void add_loose_piece(Game& game, const LooseBlock& piece) {
-    auto& list = game.hands.loose_blocks;
+    add_loose_piece(game.hands.loose_blocks, piece);
+}
+
+void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);
         return;

@@ -40,6 +40,7 @@ void add_loose_block(Game& game, const LooseBlock& piece);
 // The spawners' narrower cap rule for one-unit pieces: at the cap the first entry of the same
 // kind below 65535 gains 1, else the oldest is forgotten.
 void add_loose_piece(Game& game, const LooseBlock& piece);
+void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.

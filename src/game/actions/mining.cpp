@@ -454,7 +454,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
                            break_colour(block_material(block).material_class), 8);
     }
     if (block == Block::Log || block == Block::Birch || block == Block::Branch || block == Block::BirchBranch)
-        fell_trees_around(game, world, cell);
+        fell_trees_around(game.hands.toppling, game.avatar, game.sounds, world, cell);
     hand_swing(game);
     return true;
 }
