@@ -31,6 +31,7 @@
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
+#include "game/thrown.h"
 
 namespace mf::game {
 namespace {
@@ -131,8 +132,9 @@ Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow throw_stage(Game& game, world::World&, FrameInput&) {
-    advance_throw(game);
+Flow throw_stage(Game& game, world::World& world, FrameInput&) {
+    advance_throw(game, world);
+    advance_thrown_items(game, world);
     return Flow::Next;
 }
 

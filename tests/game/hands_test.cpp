@@ -1038,7 +1038,7 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
 
 TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     // Through the tick: the key starts the wind-up, the stone leaves the hand at 0.34 s as one
-    // loose Stone block, and the throw ends at 0.74 s.
+    // thrown Stone, and the throw ends at 0.74 s.
     hold(item::Stone, 3);
     FrameInput press;
     press.throw_key = 1;
@@ -1052,8 +1052,8 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     }
     EXPECT_EQ(ticks, 22);
     EXPECT_EQ(pack_stock(g, item::Stone), 2u);
-    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
-    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Stone));
+    ASSERT_EQ(g.hands.thrown.size(), 1u);
+    EXPECT_EQ(g.hands.thrown[0].item, item::Stone);
     while (g.hands.throw_item != -1 && ticks < 100) {
         FrameInput none;
         game_tick(g, w, none);
@@ -1062,7 +1062,7 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     EXPECT_EQ(ticks, 46);
 
     // A spear goes later; changing the held item before the release ends the throw with nothing
-    // taken; in the Dreamer mode the thrown item is gone.
+    // taken.
     const struct {
         Slot item;
         GameMode mode;
@@ -1071,10 +1071,10 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         size_t pieces;
     } rows[] = {{item::Spear, GameMode::Normal, false, 24, 1},
                 {item::Stone, GameMode::Normal, true, -1, 0},
-                {item::Stone, GameMode::Dreamer, false, 21, 0}};
+                {item::Stone, GameMode::Dreamer, false, 21, 1}};
     for (const auto& r : rows) {
         g.avatar.mode = r.mode;
-        g.hands.loose_blocks.clear();
+        g.hands.thrown.clear();
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
         hold(r.item, 2);
@@ -1083,13 +1083,13 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         if (r.swap) hold(item::Planks, 2);
         int released = -1;
         for (int t = 1; t <= 60 && g.hands.throw_item != -1; ++t) {
-            advance_throw(g);
+            advance_throw(g, w);
             if (released < 0 && (g.hands.throw_released & 1)) released = t;
         }
         EXPECT_NEAR(released, r.release, r.release == 24 ? 1 : 0) << r.item;  // 0.4 s sits on a tick
         EXPECT_EQ(g.hands.throw_item, -1);
         EXPECT_EQ(pack_stock(g, r.swap ? item::Planks : r.item), r.release < 0 ? 2u : 1u) << r.item;
-        EXPECT_EQ(g.hands.loose_blocks.size(), r.pieces) << r.item;
+        EXPECT_EQ(g.hands.thrown.size(), r.pieces) << r.item;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "game/actions/falling_trees.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/mined_rocks.h"
+#include "game/actions/thrown_items.h"
 #include "game/actions/tree_felling.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
@@ -102,6 +103,7 @@ struct HandsState {
     std::vector<LooseBlock> loose_blocks;     // at most 480, oldest first
     std::vector<FallingTree> falling_trees;
     std::vector<ToppleBody> toppling;  // block trees cut loose and falling over
+    std::vector<ThrownItem> thrown;    // at most 64, oldest first
     TreeFelling felling;
     TreeStrike tree_strike;
     MinedRocks mined_rocks;  // the worked rocks of this world

@@ -52,7 +52,10 @@ glm::vec3 unit_triple(uint32_t h) {
 }
 
 void add_loose_block(Game& game, const LooseBlock& piece) {
-    auto& list = game.hands.loose_blocks;
+    add_loose_block(game.hands.loose_blocks, piece);
+}
+
+void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);
         return;

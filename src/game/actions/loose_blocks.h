@@ -37,6 +37,7 @@ glm::vec3 unit_triple(uint32_t h);
 // Appends a drop; at the cap it merges into the oldest entry of the same kind that can take the
 // amount, else forgets the oldest entry.
 void add_loose_block(Game& game, const LooseBlock& piece);
+void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece);
 // The spawners' narrower cap rule for one-unit pieces: at the cap the first entry of the same
 // kind below 65535 gains 1, else the oldest is forgotten.
 void add_loose_piece(Game& game, const LooseBlock& piece);
