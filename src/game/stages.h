@@ -32,8 +32,9 @@ void mouse_look(Game& game, float dx, float dy);
 // Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
 void hotbar_look_and_flight(Game& game, FrameInput& input);
 
-// The use of an aimed furnace block that has a record: opens its panel with the inventory screen.
-// False when the aim is elsewhere, the player crouches, has fallen or is in a paired finish.
+// The use of an aimed furnace block: opens its panel with the inventory screen (a block without a
+// record gets a fresh one). False when the aim is elsewhere, the player crouches, has fallen, rides
+// or steers something, or is in a paired finish.
 bool use_furnace(Game& game, const world::World& world);
 // The furnace stage: closes a panel the player left (more than 7 away, fallen, or its furnace
 // gone), ticks every furnace, drops those whose block is gone and queues the cues heard within 24.

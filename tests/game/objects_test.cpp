@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,29 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     EXPECT_EQ(f.output, (Stack{item::IronIngot, 4}));
     EXPECT_TRUE(f.input.empty());
     EXPECT_GT(f.heat, 900.0f);
+}
+
+// A furnace block the world was built with has no record: using it makes one facing the player,
+// opens it with the door sound once, and a player on a boat cannot open it.
+TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
+    const BlockPos at{X, Y + 1, Z - 2};
+    world::put_block(w, at, Block::Furnace, 0);
+    aim_at(at, {0, 0, 1});
+    g.ships.riding_boat = 0;
+    EXPECT_FALSE(use_furnace(g, w));
+    g.ships.riding_boat.reset();
+    g.avatar.body_yaw = 0.25f;
+    ASSERT_TRUE(use_furnace(g, w));
+    ASSERT_EQ(g.items.furnaces.size(), 1u);
+    EXPECT_EQ(g.items.furnaces[0].cell, (std::array<int32_t, 3>{at.x, at.y, at.z}));
+    EXPECT_FLOAT_EQ(g.items.furnaces[0].yaw, 0.25f + std::numbers::pi_v<float>);
+    EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
+    ASSERT_NE(cue("furnace_door_open"), nullptr);
+    EXPECT_FLOAT_EQ(cue("furnace_door_open")->position.y, at.y + 0.4f);
+    g.sounds.clear();
+    ASSERT_TRUE(use_furnace(g, w));
+    EXPECT_EQ(g.items.furnaces.size(), 1u);
+    EXPECT_EQ(cue("furnace_door_open"), nullptr) << "already open";
 }
 
 TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
