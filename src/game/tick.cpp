@@ -9,6 +9,7 @@
 #include "game/actions/aim.h"
 #include "game/creature_tick.h"
 #include "game/creatures/hostile.h"
+#include "game/dying_beasts.h"
 #include "game/finish.h"
 #include "game/actions/block_trees.h"
 #include "game/actions/loose_blocks.h"
@@ -129,6 +130,7 @@ Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
     tick_creatures(game, world);
+    age_dying_beasts(game.creatures.hostiles, world, game.hands.paired_finish);
     return Flow::Next;
 }
 
@@ -187,7 +189,6 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
-    age_dead_creatures(game.creatures.hostiles);
     if (!game.hands.paired_finish && game.avatar.health > 0.0f) hunt_player(game, world);
     hands_actions(game, world, input);
     return Flow::Next;
@@ -269,7 +270,6 @@ bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
         return true;
     }
     if (!game.hands.paired_finish) return false;
-    age_dead_creatures(game.creatures.hostiles);
     paired_finish_step(game, world);
     return true;
 }
