@@ -4,7 +4,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/actions/block_items.h"
 #include "game/actions/falling_trees.h"
+#include "game/items/item_names.h"
 #include "game/actions/tree_felling.h"
 #include "game/game.h"
 #include "world/core/block.h"
@@ -60,6 +62,27 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
                                glm::mat4_cast(glm::angleAxis(f.angle, f.axis)) *
                                glm::translate(glm::mat4(1.0f), -f.pivot);
         tree_boxes(turn * foot_frame(f.tree), f.tree, parts);
+    }
+    // A toppling block tree: each of its blocks a unit cube turned with the body.
+    for (const game::ToppleBody& body : game.hands.toppling) {
+        const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *
+                               glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
+        for (const game::ToppleBlock& b : body.blocks)
+            parts.push_back(tree_box(turn, b.offset, glm::vec3(1.0f), static_cast<world::Block>(b.block),
+                                     glm::vec4(1.0f)));
+    }
+    // Thrown items: a block item as a small cube of its block, anything else as a slim rod along
+    // its long axis (the items have no models of their own yet).
+    for (const game::ThrownItem& t : game.hands.thrown) {
+        const glm::quat q(t.rotation.w, t.rotation.x, t.rotation.y, t.rotation.z);
+        const glm::mat4 frame = glm::translate(glm::mat4(1.0f), t.position) * glm::mat4_cast(q);
+        const uint8_t placed = game::item_block(t.item);
+        if (placed != game::kNoBlock)
+            parts.push_back(tree_box(frame, glm::vec3(0.0f), glm::vec3(0.25f), static_cast<world::Block>(placed),
+                                     glm::vec4(1.0f)));
+        else
+            parts.push_back(tree_box(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f},
+                                     world::Block::Planks, kBark));
     }
     for (const game::LooseBlock& b : game.hands.loose_blocks) {
         if (b.item != game::kNoItem) continue;

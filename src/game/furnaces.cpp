@@ -1,6 +1,7 @@
 // The furnaces in play: opening an aimed furnace's panel and the furnace stage of the tick.
 #include <glm/geometric.hpp>
 
+#include "game/actions/placing.h"
 #include "game/game.h"
 #include "game/items/furnace.h"
 #include "game/items/pack.h"
@@ -11,16 +12,22 @@ namespace mf::game {
 
 bool use_furnace(Game& game, const world::World& world) {
     const AimRecord& aim = game.hands.aim;
-    if (aim.target_kind != 2 || game.avatar.crouched || !(game.avatar.health > 0.0f) ||
-        game.hands.paired_finish)
-        return false;
-    if (world::block_at(world, {aim.cell[0], aim.cell[1], aim.cell[2]}) != world::Block::Furnace)
-        return false;
-    if (!find_furnace(game.items.furnaces, aim.cell)) return false;
+    if (aim.target_kind != 2 || game.avatar.crouched) return false;
+    if (world::block_at(world, {aim.cell[0], aim.cell[1], aim.cell[2]}) != world::Block::Furnace) return false;
+    const bool on_foot = !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
+                         !game.spacecraft.craft_piloted;
+    if (!(game.avatar.health > 0.0f) || !on_foot || game.hands.paired_finish) return false;
+    // A furnace block without a record (one the world was built with) gets a fresh one.
+    if (!find_furnace(game.items.furnaces, aim.cell)) place_furnace_at(game, aim.cell);
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    game.hands.mining.item = kEmptyCell;
+    if (!game.items.furnace_open || game.items.furnace_cell != aim.cell)
+        push_sound_at(game, "furnace_door_open",
+                      glm::vec3(aim.cell[0] + 0.5f, aim.cell[1] + 0.4f, aim.cell[2] + 0.5f), 0.6f, 1.0f);
     game.items.furnace_open = 1;
     game.items.furnace_cell = aim.cell;
     game.items.open_inventory = 1;
-    game.hands.mining.item = kEmptyCell;
     return true;
 }
 

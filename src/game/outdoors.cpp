@@ -208,6 +208,15 @@ void advance_weather(Game& game, world::World& world) {
             }
         }
     }
+
+    // Lightning: every strike published since the last tick is taken; one within 4.5 of the
+    // chest hurts the more the nearer it fell.
+    for (const glm::vec3& strike : sky::take_strikes()) {
+        const float d = glm::length(strike - (a.position + glm::vec3(0.0f, 1.0f, 0.0f)));
+        if (!(d <= 4.5f) || a.mode != GameMode::Normal || !(a.health > 0.0f)) continue;
+        hurt_player(game, std::max(0.1f, 0.45f * (1.0f - d / 4.5f)), a.velocity);
+        push_chat_line(game, translate_key("chat.weather.struck"));
+    }
 }
 
 void advance_crops(Game& game, world::World& world) {

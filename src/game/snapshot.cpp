@@ -195,6 +195,16 @@ saved::GameSave snapshot_player(const Game& game) {
             loose.push_back(b);
         }
     }
+    for (const ToppleBody& body : game.hands.toppling) {
+        if (!body.drops) continue;
+        for (const auto& [position, block] : falling_tree_yield(body, turn_about(body.axis, body.angle))) {
+            LooseBlock b;
+            b.position = position;
+            b.spin = felled_piece_yaw(position.x, position.z);
+            b.block = block;
+            loose.push_back(b);
+        }
+    }
     for (const LooseBlock& b : loose)
         out.loose_blocks.push_back(saved_loose(b));
     for (const Furnace& f : game.items.furnaces)

@@ -32,8 +32,9 @@ void mouse_look(Game& game, float dx, float dy);
 // Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
 void hotbar_look_and_flight(Game& game, FrameInput& input);
 
-// The use of an aimed furnace block that has a record: opens its panel with the inventory screen.
-// False when the aim is elsewhere, the player crouches, has fallen or is in a paired finish.
+// The use of an aimed furnace block: opens its panel with the inventory screen (a block without a
+// record gets a fresh one). False when the aim is elsewhere, the player crouches, has fallen, rides
+// or steers something, or is in a paired finish.
 bool use_furnace(Game& game, const world::World& world);
 // The furnace stage: closes a panel the player left (more than 7 away, fallen, or its furnace
 // gone), ticks every furnace, drops those whose block is gone and queues the cues heard within 24.
@@ -42,7 +43,7 @@ void advance_furnaces(Game& game, const world::World& world);
 // Lanterns and torches near the player flutter and crackle, and so does a torch in the hand.
 void advance_lamp_sounds(Game& game, const world::World& world);
 // Rain soaks the player and the shelter dries them, cold wetness makes them shiver, and rain
-// puts out torches under the open sky.
+// puts out torches under the open sky; a lightning strike close by hurts them.
 void advance_weather(Game& game, world::World& world);
 // Every two seconds of game time: wheat off farmland drops its seeds, the rest may grow a stage.
 void advance_crops(Game& game, world::World& world);

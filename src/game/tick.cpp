@@ -9,7 +9,9 @@
 #include "game/actions/aim.h"
 #include "game/creature_tick.h"
 #include "game/creatures/hostile.h"
+#include "game/dying_beasts.h"
 #include "game/finish.h"
+#include "game/actions/block_trees.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/placing.h"
 #include "game/actions/swings.h"
@@ -31,6 +33,7 @@
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
+#include "game/thrown.h"
 
 namespace mf::game {
 namespace {
@@ -74,6 +77,7 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
     advance_falling_trees(game, world);
+    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.sounds, game.clock, world);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }
@@ -127,11 +131,13 @@ Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
     tick_creatures(game, world);
+    age_dying_beasts(game.creatures.hostiles, world, game.hands.paired_finish);
     return Flow::Next;
 }
 
-Flow throw_stage(Game& game, world::World&, FrameInput&) {
-    advance_throw(game);
+Flow throw_stage(Game& game, world::World& world, FrameInput&) {
+    advance_throw(game, world);
+    advance_thrown_items(game, world);
     return Flow::Next;
 }
 
@@ -184,7 +190,6 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
-    age_dead_creatures(game.creatures.hostiles);
     if (!game.hands.paired_finish && game.avatar.health > 0.0f) hunt_player(game, world);
     hands_actions(game, world, input);
     return Flow::Next;
@@ -266,7 +271,6 @@ bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
         return true;
     }
     if (!game.hands.paired_finish) return false;
-    age_dead_creatures(game.creatures.hostiles);
     paired_finish_step(game, world);
     return true;
 }

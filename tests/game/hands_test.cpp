@@ -206,6 +206,104 @@ TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
     EXPECT_EQ(pack_stock(g, item::Soil), 3u);
 }
 
+// Beyond 32 blocks of the pickup point a record is frozen; nearer it ages by a tick.
+TEST_F(Hands, AFarRecordNeitherAgesNorMoves) {
+    const glm::vec3 p = g.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f);
+    for (float d : {33.0f, 31.0f}) {
+        g.hands.loose_blocks = {piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
+        for (int i = 0; i < 30; ++i)
+            advance_loose_blocks(g, w);
+        ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+        if (d > 32.0f)
+            EXPECT_EQ(g.hands.loose_blocks[0].age, 0.0f);
+        else
+            EXPECT_NEAR(g.hands.loose_blocks[0].age, 0.5f, 1e-5f);
+    }
+}
+
+// A record at the feet lies still for 20 ticks (0.35 s) and is pulled from the 21st; in Dreamer
+// mode it never is.
+TEST_F(Hands, APullBeginsOnTheTwentyFirstTickOnlyInNormalMode) {
+    for (GameMode mode : {GameMode::Normal, GameMode::Dreamer}) {
+        g.avatar.mode = mode;
+        LooseBlock r = piece(world::block_id(Block::Dirt), kNoItem, 1,
+                             g.avatar.position + glm::vec3(0.0f, 0.125f, 1.5f));
+        r.settled = 1;
+        g.hands.loose_blocks = {r};
+        for (int i = 0; i < 20; ++i)
+            advance_loose_blocks(g, w);
+        EXPECT_EQ(g.hands.loose_blocks[0].lateral[1], 0.0f);
+        advance_loose_blocks(g, w);
+        if (mode == GameMode::Normal)
+            EXPECT_LT(g.hands.loose_blocks[0].lateral[1], -0.5f) << "pulled toward the player (-z)";
+        else
+            EXPECT_EQ(g.hands.loose_blocks[0].lateral[1], 0.0f);
+    }
+}
+
+// Five Dirt into a pack with room for three: three are taken and reported, two stay and fall back
+// to their physics.
+TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
+    for (uint32_t slot = 0; slot < 35; ++slot)
+        set_pack_slot(g, slot, item::Sword, 1);
+    set_pack_slot(g, 35, item::Soil, 61);
+    g.sounds.clear();
+    g.chat.clear();
+    add_loose_block(g, piece(world::block_id(Block::Dirt), kNoItem, 5,
+                             g.avatar.position + glm::vec3(0.0f, 0.3f, 1.0f)));
+    g.hands.loose_blocks[0].age = 0.4f;
+    for (int i = 0; i < 60 && g.hands.loose_blocks[0].amount == 5; ++i)
+        advance_loose_blocks(g, w);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
+    EXPECT_EQ(pack_stock(g, item::Soil), 64u);
+    EXPECT_TRUE(chat_has("+3 " + translated_item_name(item::Soil)));
+    ASSERT_EQ(g.sounds.size(), 1u);
+    EXPECT_EQ(g.sounds[0].name, "forage");
+    EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.3f);
+    EXPECT_FLOAT_EQ(g.sounds[0].pitch, 1.35f);
+    const float v = g.hands.loose_blocks[0].velocity;
+    advance_loose_blocks(g, w);
+    EXPECT_NEAR(g.hands.loose_blocks[0].velocity, v - 0.3f, 1e-4f) << "no unit fits: its physics again";
+    EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
+}
+
+// A record lives while it has an amount, lies above -64 and is younger than 300 s.
+TEST_F(Hands, ARecordExpiresByAgeHeightOrAmount) {
+    const struct {
+        float y, age;
+        uint16_t amount;
+        bool stays;
+    } cases[] = {{-63.9f, 299.9f - 1.0f / 60.0f, 1, true},
+                 {-63.9f, 299.99f, 1, false},
+                 {-64.5f, 1.0f, 1, false},
+                 {-63.0f, 1.0f, 0, false}};
+    g.avatar.mode = GameMode::Dreamer;  // nothing is pulled
+    g.avatar.position.y = -63.0f;       // within 32 of the records, so they age
+    for (const auto& c : cases) {
+        LooseBlock r = piece(world::block_id(Block::Dirt), kNoItem, c.amount,
+                             {g.avatar.position.x, c.y, g.avatar.position.z});
+        r.age = c.age;
+        g.hands.loose_blocks = {r};
+        advance_loose_blocks(g, w);
+        EXPECT_EQ(g.hands.loose_blocks.size(), c.stays ? 1u : 0u) << c.y << " " << c.age;
+    }
+}
+
+// Resting records merge only with the same block and the same item (both none or equal).
+TEST_F(Hands, RecordsWithAndWithoutAnItemNeverMerge) {
+    for (uint16_t second : {kNoItem, uint16_t{item::Soil}}) {
+        g.hands.loose_blocks.clear();
+        for (uint16_t item : {kNoItem, second}) {
+            LooseBlock p = piece(world::block_id(Block::Dirt), item, 1, {X + 0.5f, Y + 1.125f, Z + 0.5f});
+            p.settled = 1;
+            g.hands.loose_blocks.push_back(p);
+        }
+        merge_loose_blocks(g);
+        EXPECT_EQ(g.hands.loose_blocks.size(), second == kNoItem ? 1u : 2u);
+    }
+}
+
 // ---- Mining ----
 
 TEST(BlockMaterial, TableAndBreakTimes) {
@@ -940,7 +1038,7 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
 
 TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     // Through the tick: the key starts the wind-up, the stone leaves the hand at 0.34 s as one
-    // loose Stone block, and the throw ends at 0.74 s.
+    // thrown Stone, and the throw ends at 0.74 s.
     hold(item::Stone, 3);
     FrameInput press;
     press.throw_key = 1;
@@ -954,8 +1052,8 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     }
     EXPECT_EQ(ticks, 22);
     EXPECT_EQ(pack_stock(g, item::Stone), 2u);
-    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
-    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Stone));
+    ASSERT_EQ(g.hands.thrown.size(), 1u);
+    EXPECT_EQ(g.hands.thrown[0].item, item::Stone);
     while (g.hands.throw_item != -1 && ticks < 100) {
         FrameInput none;
         game_tick(g, w, none);
@@ -964,7 +1062,7 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     EXPECT_EQ(ticks, 46);
 
     // A spear goes later; changing the held item before the release ends the throw with nothing
-    // taken; in the Dreamer mode the thrown item is gone.
+    // taken.
     const struct {
         Slot item;
         GameMode mode;
@@ -973,10 +1071,10 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         size_t pieces;
     } rows[] = {{item::Spear, GameMode::Normal, false, 24, 1},
                 {item::Stone, GameMode::Normal, true, -1, 0},
-                {item::Stone, GameMode::Dreamer, false, 21, 0}};
+                {item::Stone, GameMode::Dreamer, false, 21, 1}};
     for (const auto& r : rows) {
         g.avatar.mode = r.mode;
-        g.hands.loose_blocks.clear();
+        g.hands.thrown.clear();
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
         hold(r.item, 2);
@@ -985,13 +1083,13 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         if (r.swap) hold(item::Planks, 2);
         int released = -1;
         for (int t = 1; t <= 60 && g.hands.throw_item != -1; ++t) {
-            advance_throw(g);
+            advance_throw(g, w);
             if (released < 0 && (g.hands.throw_released & 1)) released = t;
         }
         EXPECT_NEAR(released, r.release, r.release == 24 ? 1 : 0) << r.item;  // 0.4 s sits on a tick
         EXPECT_EQ(g.hands.throw_item, -1);
         EXPECT_EQ(pack_stock(g, r.swap ? item::Planks : r.item), r.release < 0 ? 2u : 1u) << r.item;
-        EXPECT_EQ(g.hands.loose_blocks.size(), r.pieces) << r.item;
+        EXPECT_EQ(g.hands.thrown.size(), r.pieces) << r.item;
     }
 }
 

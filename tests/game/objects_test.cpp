@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "game_test_world.h"
 #include "sky/weather.h"
 #include "world/biomes/ground_props.h"
+#include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world_sim.h"
@@ -311,6 +313,29 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     EXPECT_EQ(f.output, (Stack{item::IronIngot, 4}));
     EXPECT_TRUE(f.input.empty());
     EXPECT_GT(f.heat, 900.0f);
+}
+
+// A furnace block the world was built with has no record: using it makes one facing the player,
+// opens it with the door sound once, and a player on a boat cannot open it.
+TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
+    const BlockPos at{X, Y + 1, Z - 2};
+    world::put_block(w, at, Block::Furnace, 0);
+    aim_at(at, {0, 0, 1});
+    g.ships.riding_boat = 0;
+    EXPECT_FALSE(use_furnace(g, w));
+    g.ships.riding_boat.reset();
+    g.avatar.body_yaw = 0.25f;
+    ASSERT_TRUE(use_furnace(g, w));
+    ASSERT_EQ(g.items.furnaces.size(), 1u);
+    EXPECT_EQ(g.items.furnaces[0].cell, (std::array<int32_t, 3>{at.x, at.y, at.z}));
+    EXPECT_FLOAT_EQ(g.items.furnaces[0].yaw, 0.25f + std::numbers::pi_v<float>);
+    EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
+    ASSERT_NE(cue("furnace_door_open"), nullptr);
+    EXPECT_FLOAT_EQ(cue("furnace_door_open")->position.y, at.y + 0.4f);
+    g.sounds.clear();
+    ASSERT_TRUE(use_furnace(g, w));
+    EXPECT_EQ(g.items.furnaces.size(), 1u);
+    EXPECT_EQ(cue("furnace_door_open"), nullptr) << "already open";
 }
 
 TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
@@ -706,8 +731,42 @@ TEST_F(Objects, OnlyTheNearestFourLampsSound) {
 }
 
 struct Rain : Objects {
-    void TearDown() override { sky::publish_weather({}); }
+    void SetUp() override {
+        Objects::SetUp();
+        sky::take_strikes();
+    }
+    void TearDown() override {
+        sky::publish_weather({});
+        sky::take_strikes();
+    }
 };
+
+// A strike hurts within 4.5 of the chest, more the nearer it falls, never less than 0.1, and only
+// a living player in Normal mode; the queue is drained either way.
+TEST_F(Rain, LightningHurtsThePlayerItFallsBeside) {
+    struct Case {
+        float dx;  // strike offset from the chest along x
+        GameMode mode;
+        float damage;  // before the difficulty scale; 0 when unhurt
+    };
+    const Case cases[] = {
+        {0.0f, GameMode::Normal, 0.45f},          {2.25f, GameMode::Normal, 0.225f},
+        {4.4f, GameMode::Normal, 0.1f},           {4.6f, GameMode::Normal, 0.0f},
+        {1.0f, GameMode::Dreamer, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        g.avatar.mode = c.mode;
+        g.avatar.health = 1.0f;
+        g.avatar.hurt_cooldown = 0.0f;
+        g.chat.clear();
+        sky::publish_strike(g.avatar.position + glm::vec3(c.dx, 1.0f, 0.0f));
+        advance_weather(g, w);
+        EXPECT_NEAR(1.0f - g.avatar.health, c.damage * world::player_damage_scale(), 1e-5f);
+        EXPECT_EQ(chat_has(translate_key("chat.weather.struck")), c.damage > 0.0f);
+        EXPECT_TRUE(sky::take_strikes().empty());
+    }
+}
 
 TEST_F(Rain, RainSoaksInTheOpenAndTheRoofDries) {
     sky::publish_weather({1.0f, 0.0f, 0.0f, 0.0f});

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "game/actions/block_trees.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/mined_rocks.h"
+#include "game/actions/thrown_items.h"
 #include "game/actions/tree_felling.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
@@ -105,6 +107,8 @@ struct HandsState {
     std::array<uint32_t, 2> finish_counts{};  // paired finishes opened: Rirarod, Thornhound
     std::vector<LooseBlock> loose_blocks;     // at most 480, oldest first
     std::vector<FallingTree> falling_trees;
+    std::vector<ToppleBody> toppling;  // block trees cut loose and falling over
+    std::vector<ThrownItem> thrown;    // at most 64, oldest first
     TreeFelling felling;
     TreeStrike tree_strike;
     MinedRocks mined_rocks;  // the worked rocks of this world

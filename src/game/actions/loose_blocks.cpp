@@ -13,6 +13,7 @@
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
+#include "game/items/pack.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -37,10 +38,6 @@ float wrap_angle(float a) {
     return a < 0.0f ? a + kLooseTwoPi : a;
 }
 
-// Where the player collects pieces from: the middle of the body.
-glm::vec3 player_point(const Game& game) {
-    return game.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f);
-}
 
 }  // namespace
 
@@ -55,7 +52,10 @@ glm::vec3 unit_triple(uint32_t h) {
 }
 
 void add_loose_block(Game& game, const LooseBlock& piece) {
-    auto& list = game.hands.loose_blocks;
+    add_loose_block(game.hands.loose_blocks, piece);
+}
+
+void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);
         return;
@@ -71,7 +71,10 @@ void add_loose_block(Game& game, const LooseBlock& piece) {
 }
 
 void add_loose_piece(Game& game, const LooseBlock& piece) {
-    auto& list = game.hands.loose_blocks;
+    add_loose_piece(game.hands.loose_blocks, piece);
+}
+
+void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);
         return;
@@ -251,34 +254,51 @@ void merge_loose_blocks(Game& game) {
     }
 }
 
-void advance_loose_blocks(Game& game, const world::World& world) {
-    const glm::vec3 player = player_point(game);
-    const bool can_collect = game.avatar.health > 0.0f && !game.hands.paired_finish && !game.avatar.fallen;
-    for (LooseBlock& p : game.hands.loose_blocks) {
-        const glm::vec3 to = player - p.position;
-        const float d = glm::length(to);
-        if (!(d <= 32.0f)) continue;
-        p.age += kTick;
-        p.spin = wrap_angle(p.spin + 0.0283f);
-        const uint16_t item = p.item != kNoItem ? p.item : item_for_block(static_cast<world::Block>(p.block));
-        const bool takes =
-            can_collect && p.age >= 0.35f && item < kEmptyHand && pack_takes_all(game, item, p.amount);
-        if (takes && d < 2.6f) {
-            const float speed = (1.0f - d / 2.6f) * 7.5f + 2.5f;
-            const glm::vec3 want = d > 0.0f ? to / d * speed : glm::vec3(0.0f);
-            glm::vec3 v{p.lateral[0], p.velocity, p.lateral[1]};
-            v += (want - v) * 0.35f;
-            p.lateral = {v.x, v.z};
-            p.velocity = v.y;
-            p.position += v * kTick;
-            if (glm::length(player - p.position) < 0.65f) p.amount = give_to_pack(game, item, p.amount);
-            continue;
+bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
+    const glm::vec3 to = ctx.point - p.position;
+    const float d = glm::length(to);
+    if (d > 32.0f) return true;  // far records are frozen
+    p.age += kTick;
+    p.spin = wrap_angle(p.spin + 0.0283333f);
+    const uint16_t item = p.item != kNoItem ? p.item : item_for_block(static_cast<world::Block>(p.block));
+    if (item < kEmptyHand && !(p.age < 0.35f) && ctx.allowed) {
+        Pockets copy = ctx.pockets;
+        if (d < 2.6f && add_to_pack(copy, item, 1, 0, kPackSlots) == 0) {
+            // Pulled toward the pickup point: 2.5 blocks a second at the edge of reach, 10 at it.
+            const float g = std::max(d, 0.01f);
+            const float u = (1.0f - d / 2.6f) * 7.5f + 2.5f;
+            p.lateral[0] = 0.65f * p.lateral[0] + 0.35f * u * to.x / g;
+            p.lateral[1] = 0.65f * p.lateral[1] + 0.35f * u * to.z / g;
+            p.velocity = 0.65f * p.velocity + 0.35f * u * to.y / g;
+            p.position += glm::vec3(p.lateral[0], p.velocity, p.lateral[1]) / 60.0f;
+            p.settled = 0;
+            if (glm::length(ctx.point - p.position) < 0.65f) {
+                const uint16_t left = add_to_pack(ctx.pockets, item, p.amount, 0, kPackSlots);
+                if (left != p.amount) ctx.picked.push_back({item, static_cast<uint16_t>(p.amount - left)});
+                p.amount = left;
+            }
+            return p.amount != 0;
         }
-        step_loose_block(world, p);
     }
-    std::erase_if(game.hands.loose_blocks, [](const LooseBlock& p) {
-        return !(p.amount > 0 && p.position.y > -64.0f && p.age < 300.0f);
-    });
+    step_loose_block(ctx.world, p);
+    return p.amount != 0 && p.position.y > -64.0f && p.age < 300.0f;
+}
+
+void advance_loose_blocks(Game& game, const world::World& world) {
+    PickupContext ctx{game.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f),
+                      game.avatar.mode == GameMode::Normal && game.avatar.health > 0.0f &&
+                          !game.hands.paired_finish,
+                      pack_in_use(game.items, GameMode::Normal), {}, world};
+    // Every record steps once, in order; the survivors keep their order.
+    auto& list = game.hands.loose_blocks;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (collect_block_drop(ctx, list[i])) list[kept++] = list[i];
+    list.resize(kept);
+    for (const Stack& s : ctx.picked) {
+        push_sound_at(game, "forage", ctx.point, 0.3f, 1.35f);
+        push_chat_line(game, "+" + std::to_string(s.amount) + " " + translated_item_name(s.item));
+    }
     if (tick_seed(game.clock, 60.0f) % 15 == 0) merge_loose_blocks(game);
 }
 

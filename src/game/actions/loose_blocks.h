@@ -37,9 +37,11 @@ glm::vec3 unit_triple(uint32_t h);
 // Appends a drop; at the cap it merges into the oldest entry of the same kind that can take the
 // amount, else forgets the oldest entry.
 void add_loose_block(Game& game, const LooseBlock& piece);
+void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece);
 // The spawners' narrower cap rule for one-unit pieces: at the cap the first entry of the same
 // kind below 65535 gains 1, else the oldest is forgotten.
 void add_loose_piece(Game& game, const LooseBlock& piece);
+void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.
@@ -61,8 +63,21 @@ std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const L
 void step_loose_block(const world::World& world, LooseBlock& piece);
 // Merges settled neighbours of the same kind closer than 0.5.
 void merge_loose_blocks(Game& game);
-// The loose-block stage: ages, pulls, collects or moves every piece, keeps the live ones and
-// merges every 15th tick.
+// What one tick of the loose-block stage shares between its records.
+struct PickupContext {
+    glm::vec3 point{0.0f};  // the feet raised by 0.78
+    bool allowed = false;   // Normal mode, alive and no paired finish
+    Pockets& pockets;       // the Normal pockets
+    std::vector<Stack> picked;
+    const world::World& world;
+};
+
+// One record's tick: ages and spins it within 32 of the pickup point, pulls it in and packs it
+// when the pack has room for a unit and it lies within 2.6, else moves it by its physics. False
+// when the record is spent (packed, fallen below -64 or 300 s old).
+bool collect_block_drop(PickupContext& ctx, LooseBlock& piece);
+// The loose-block stage: steps every record, reports what was picked up with a cue and a chat
+// line, and merges resting neighbours every 15th tick.
 void advance_loose_blocks(Game& game, const world::World& world);
 
 }  // namespace mf::game

@@ -6,6 +6,7 @@
 #include "base/hash.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
+#include "game/actions/block_trees.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/placing.h"
@@ -452,6 +453,8 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
         spawn_debris_burst(game.effects, face, rotl(wide(cell[2]), 32) ^ wide(cell[0]),
                            break_colour(block_material(block).material_class), 8);
     }
+    if (block == Block::Log || block == Block::Birch || block == Block::Branch || block == Block::BirchBranch)
+        fell_trees_around(game.hands.toppling, game.avatar, game.sounds, world, cell);
     hand_swing(game);
     return true;
 }

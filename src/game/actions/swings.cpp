@@ -8,6 +8,8 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
+#include "game/actions/thrown_items.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
@@ -54,20 +56,44 @@ void end_throw(Game& game) {
     game.hands.throw_released = 0;
 }
 
-// Stand-in for the thrown items' flight until it lands: the item leaves the hand as a loose item
-// launched along the view (in the Dreamer mode it is gone, as a dropped item is).
-void launch_thrown(Game& game, Slot item) {
-    if (game.avatar.mode != GameMode::Normal) return;
-    const glm::vec3 v = look_direction(game) * 9.0f;
-    LooseBlock piece;
-    piece.position = hand_point(game);
-    piece.lateral = {v.x, v.z};
-    piece.velocity = v.y + 2.0f;
-    // A block's item lies as the block itself, as a mined drop does.
-    const uint8_t placed = item_block(item);
-    piece.block = placed == kNoBlock ? 0 : placed;
-    piece.item = placed != kNoBlock && !is_slab_or_stairs(item) ? kNoItem : item;
-    add_loose_block(game, piece);
+// The release of a throw: the item leaves the hand from beside the eye (the eye itself when a block
+// stands between), faster and flatter for a spear, with the player's own motion.
+void launch_thrown(Game& game, const world::World& world, Slot item) {
+    const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    const glm::vec3 d{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+    glm::vec3 r{std::cos(yaw), 0.0f, std::sin(yaw)};
+    const float rl = std::sqrt(r.x * r.x + r.z * r.z);
+    r = rl > 0.0f && std::isfinite(rl) ? r / rl : glm::vec3(0.0f);
+    const glm::vec3 e = view_bob_offset(game);
+    glm::vec3 h = e + 0.22f * r + glm::vec3(0.0f, 0.04f, 0.0f) + 0.3f * d;
+    const auto blocked = [&](glm::vec3 from, glm::vec3 to) {
+        const glm::vec3 path = to - from;
+        const float length = std::sqrt(path.x * path.x + path.y * path.y + path.z * path.z);
+        return length > 0.0005f && cast_block_ray(world, from, path / length, length).hit != 0;
+    };
+    if (blocked(e, h)) h = e;
+    const bool spear = thrown_point_first(item);
+    float speed = 10.5f, lift = 2.6f;
+    if (spear) {
+        speed = 27.0f;
+        lift = 0.9f;
+    } else if (is_tool_or_weapon(item)) {
+        speed = 14.0f;
+        lift = 2.0f;
+    }
+    const glm::vec3 v = 0.6f * game.avatar.velocity + speed * d + glm::vec3(0.0f, lift, 0.0f);
+    glm::vec3 start = h;
+    if (spear) {
+        const float vl = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const glm::vec3 unit = vl > 0.0f && std::isfinite(vl) ? v / vl : d;
+        if (!blocked(h, h + 0.9f * unit)) start = h + 0.9f * unit;
+    }
+    throw_held_item(game.hands.thrown, game.hands.loose_blocks, game.avatar.mode, game.clock, item, 1, start, v);
+    const float b = game.avatar.body_yaw;
+    const glm::vec3 cue = game.avatar.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
+                          0.31f * glm::vec3(std::sin(b), 0.0f, -std::cos(b)) + glm::vec3(0.0f, 1.02f, 0.0f);
+    // The arsenal stand-in has no spin flag, so every other throw whooshes.
+    push_sound_at(game, spear ? "spear_whoosh" : "throw_whoosh", cue, spear ? 0.62f : 0.5f, 1.0f);
 }
 
 }  // namespace
@@ -143,7 +169,7 @@ void start_throw(Game& game) {
                   1.0f);
 }
 
-void advance_throw(Game& game) {
+void advance_throw(Game& game, const world::World& world) {
     if (game.hands.throw_item == -1) return;
     if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return end_throw(game);
     const auto item = static_cast<Slot>(game.hands.throw_item);
@@ -152,8 +178,10 @@ void advance_throw(Game& game) {
     game.hands.throw_time += kTick;
     if (!released && game.hands.throw_time >= (thrown_point_first(item) ? 0.4f : 0.34f)) {
         game.hands.throw_released |= 1;
-        take_one_held(game);
-        launch_thrown(game, item);
+        if (held_item_of(game) == item) {
+            take_one_held(game);
+            launch_thrown(game, world, item);
+        }
     }
     if (game.hands.throw_time >= 0.74f) end_throw(game);
 }

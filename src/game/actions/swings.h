@@ -37,7 +37,7 @@ void start_throw(Game& game);
 // The throw under way: its clock, the release of one item at 0.4 s (spear-like) or 0.34 s, the end
 // at 0.74 s; it ends early when the player falls, a finish starts or, before the release, the
 // held item changes.
-void advance_throw(Game& game);
+void advance_throw(Game& game, const world::World& world);
 // Whether the item swings as a melee weapon (Sword, Hatchet, Warhammer, Spear, arsenal but bows).
 bool is_melee_weapon(Slot item);
 // The attack input of a tick: chooses the kind, then starts it or queues it; the queued swing

@@ -1,0 +1,189 @@
+#include "game/actions/thrown_items.h"
+
+#include <cmath>
+
+#include "base/hash.h"
+#include "base/num.h"
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
+#include "game/items/item_names.h"
+#include "game/records/weapon_catalogue.h"
+
+namespace mf::game {
+namespace {
+
+using world::Block;
+
+constexpr float kThrowTurn = 6.2831855f;
+
+float positive_angle(float a) {
+    a = std::fmod(a, kThrowTurn);
+    return a < 0.0f ? a + kThrowTurn : a;
+}
+
+enum class LandKind : uint8_t { Earth, Wood, Foliage, Glass, Splash, Metal, Stone };
+
+LandKind land_kind(uint8_t id) {
+    if (id > world::block_id(Block::MoonIce)) return LandKind::Stone;  // blocks numbered above 92
+    switch (static_cast<Block>(id)) {
+        case Block::Air:
+        case Block::Grass:
+        case Block::Dirt:
+        case Block::Sand:
+        case Block::Gravel:
+        case Block::Snow:
+        case Block::Clay:
+        case Block::Salt:
+        case Block::RedSand:
+        case Block::Mud:
+        case Block::CoarseDirt:
+        case Block::Podzol:
+        case Block::Farmland:
+        case Block::Quicksand:
+        case Block::Ash:
+        case Block::Regolith:
+            return LandKind::Earth;
+        case Block::Log:
+        case Block::Planks:
+        case Block::Timber:
+        case Block::Birch:
+        case Block::Ladder:
+        case Block::Shutter:
+        case Block::Driftwood:
+        case Block::Wicker:
+        case Block::Branch:
+        case Block::BirchBranch:
+        case Block::Root:
+        case Block::Workbench:
+        case Block::Torch:
+        case Block::FungusStem:
+            return LandKind::Wood;
+        case Block::Leaves:
+        case Block::Moss:
+        case Block::GoldLeaves:
+        case Block::Rug:
+        case Block::Twig:
+        case Block::GoldTwig:
+        case Block::WheatSprout:
+        case Block::WheatGreen:
+        case Block::WheatRipe:
+        case Block::FungusCap:
+            return LandKind::Foliage;
+        case Block::Glass:
+        case Block::PackedIce:
+        case Block::GlowCrystal:
+        case Block::MoonIce:
+            return LandKind::Glass;
+        case Block::Water:
+            return LandKind::Splash;
+        case Block::Lantern:
+        case Block::Copper:
+        case Block::HangingIron:
+            return LandKind::Metal;
+        default:
+            return LandKind::Stone;
+    }
+}
+
+}  // namespace
+
+bool flies_point_first(Slot item) {
+    const ArsenalWeapon* w = arsenal_weapon(item);
+    return item == item::Spear || (w && w->point_first);
+}
+
+glm::vec3 long_axis(const ThrownItem& t) {
+    const glm::vec4& q = t.rotation;
+    // The turned +y axis of the quaternion.
+    return {2.0f * (q.x * q.y - q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z), 2.0f * (q.y * q.z + q.w * q.x)};
+}
+
+glm::vec3 grip_point(const ThrownItem& t) {
+    return t.point_first ? t.position - 1.1f * long_axis(t) : t.position;
+}
+
+glm::vec4 turn_from_up(glm::vec3 d) {
+    if (d.y > 0.99999976f) return {0.0f, 0.0f, 0.0f, 1.0f};
+    if (d.y < -0.99999976f) return {0.0f, 0.0f, -1.0f, 0.0f};
+    const glm::vec4 q{d.z, 0.0f, -d.x, 1.0f + d.y};
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return q / n;
+}
+
+bool loose_item_of(Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v, LooseBlock& out) {
+    if (item == item::Empty || item == kEmptyCell || amount == 0) return false;
+    const uint8_t placed = item_block(item);
+    out = LooseBlock{};
+    out.lateral = {v.x, v.z};
+    out.position = p;
+    out.velocity = v.y;
+    out.spin = positive_angle(3.3f * p.z + 7.1f * p.x);
+    out.amount = amount;
+    out.block = placed == kNoBlock ? world::block_id(Block::Air) : placed;
+    out.item = placed == kNoBlock || is_slab_or_stairs(item) ? item : kNoItem;
+    return true;
+}
+
+void throw_held_item(std::vector<ThrownItem>& thrown, std::vector<LooseBlock>& loose_blocks, GameMode mode,
+                     float clock, Slot item, uint16_t amount, glm::vec3 start, glm::vec3 velocity) {
+    if (item == item::Empty || amount == 0) return;
+    const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const glm::vec3 d = length > 0.0f && std::isfinite(length) ? velocity / length : glm::vec3(0.0f, 0.0f, -1.0f);
+    ThrownItem t;
+    t.rotation = turn_from_up(d);
+    t.position = start;
+    t.velocity = velocity;
+    t.point_first = flies_point_first(item) ? 1 : 0;
+    if (!t.point_first) {
+        // A tumbling item spins about the horizontal axis across its path, with a seeded wobble.
+        const uint64_t seed = base::saturating_cast<uint64_t>(clock * 613.0f) ^ thrown.size();
+        const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64(seed + kGoldenStep)));
+        const float across = std::sqrt(d.z * d.z + d.x * d.x);
+        const glm::vec3 a = across > 0.0f ? glm::vec3(-d.z, 0.0f, d.x) / across : glm::vec3(1.0f, 0.0f, 0.0f);
+        t.spin = (4.0f * u.x + 9.0f) * a + 2.0f * glm::vec3(u.y, u.z, u.x);
+    }
+    t.amount = amount;
+    t.item = item;
+    const bool full = thrown.size() >= kMaxThrown;
+    thrown.push_back(t);
+    if (!full) return;
+    const ThrownItem oldest = thrown.front();
+    thrown.erase(thrown.begin());
+    LooseBlock piece;
+    if (mode == GameMode::Normal &&
+        loose_item_of(oldest.item, oldest.amount, grip_point(oldest), glm::vec3(0.0f), piece))
+        add_loose_block(loose_blocks, piece);
+}
+
+std::string_view item_land_sound(uint8_t block) {
+    switch (land_kind(block)) {
+        case LandKind::Earth:
+            return "item_land_earth";
+        case LandKind::Wood:
+            return "item_land_wood";
+        case LandKind::Foliage:
+            return "item_land_foliage";
+        case LandKind::Glass:
+            return "item_land_glass";
+        case LandKind::Splash:
+            return "item_land_splash";
+        case LandKind::Metal:
+            return "item_land_metal";
+        default:
+            return "item_land_stone";
+    }
+}
+
+std::string_view spear_stick_sound(uint8_t block) {
+    switch (land_kind(block)) {
+        case LandKind::Wood:
+        case LandKind::Foliage:
+            return "spear_stick_wood";
+        case LandKind::Earth:
+            return "spear_stick_earth";
+        default:
+            return "spear_stick_stone";
+    }
+}
+
+}  // namespace mf::game

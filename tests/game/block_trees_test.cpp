@@ -1,0 +1,184 @@
+// Trees of world blocks: which pieces fall when a wooden block breaks, how the body turns and
+// lands, and what it leaves behind.
+#include "game/actions/block_trees.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/actions/mining.h"
+#include "game/game.h"
+#include "game_test_world.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+namespace block_tree_cases {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using world::Block;
+using world::BlockPos;
+
+constexpr int32_t X = kAreaX, Y = kAreaY, Z = kAreaZ;
+constexpr int32_t TX = X + 4;  // the tree's column, 3.5 blocks east of the player
+
+// A stone floor under the player, a Grass cell at (TX, Y + 1, Z), a Log trunk from Y + 2 to Y + 6
+// and a 3 × 3 crown of Leaves at Y + 6 and Y + 7.
+struct BlockTrees : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g;
+
+    void SetUp() override {
+        g = testing::player_on_floor(w, X - 8, X + 12, Z - 8, Z + 8);
+        g.avatar.yaw = g.avatar.pitch = 0.0f;
+        world::put_block(w, {TX, Y + 1, Z}, Block::Grass, 0);
+        fill(w, TX - 1, TX + 1, Y + 6, Y + 7, Z - 1, Z + 1, Block::Leaves);
+        fill(w, TX, TX, Y + 2, Y + 6, Z, Z, Block::Log);
+        g.sounds.clear();
+    }
+    void break_log(int32_t y) {
+        ASSERT_TRUE(break_block(g, w, {TX, y, Z}, Block::Log, {-1, 0, 0}));
+    }
+    size_t count(uint8_t block, const ToppleBody& body) const {
+        return static_cast<size_t>(std::count_if(body.blocks.begin(), body.blocks.end(),
+                                                 [&](const ToppleBlock& b) { return b.block == block; }));
+    }
+    bool cued(std::string_view name) const {
+        return std::any_of(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; });
+    }
+};
+
+// Breaking the lowest log: the trunk above and its crown leave the world as one body that tips
+// away from the player about the east edge of its base.
+TEST_F(BlockTrees, TheTrunkAboveABreakFallsWithItsCrown) {
+    break_log(Y + 2);
+    ASSERT_EQ(g.hands.toppling.size(), 1u);
+    const ToppleBody& body = g.hands.toppling[0];
+    EXPECT_EQ(count(world::block_id(Block::Log), body), 4u);
+    EXPECT_EQ(count(world::block_id(Block::Leaves), body), 17u);
+    EXPECT_EQ(body.blocks.front().block, world::block_id(Block::Log)) << "wood first";
+    for (int32_t y = Y + 2; y <= Y + 7; ++y)
+        EXPECT_EQ(world::block_at(w, {TX, y, Z}), Block::Air);
+    EXPECT_EQ(world::block_at(w, {TX, Y + 1, Z}), Block::Grass);
+    EXPECT_FLOAT_EQ(body.pivot.x, TX + 1.0f);
+    EXPECT_FLOAT_EQ(body.pivot.y, Y + 3.0f);
+    EXPECT_FLOAT_EQ(body.pivot.z, Z + 0.5f);
+    EXPECT_FLOAT_EQ(body.axis.z, -1.0f);
+    EXPECT_FLOAT_EQ(body.angular_speed, 0.32f);
+    EXPECT_EQ(body.drops, 1);
+    // Weighted height: 4 logs at 0.5..3.5, leaves at 0.3.
+    const float mass = 4.0f + 0.3f * 17.0f;
+    const float moment = (0.5f + 1.5f + 2.5f + 3.5f) + 0.3f * (8 * 3.5f + 9 * 4.5f);
+    EXPECT_NEAR(body.push, 29.43f / (4.0f * (moment / mass)), 1e-4f);
+    EXPECT_TRUE(cued("break_wood") && cued("tree_crack"));
+}
+
+// What stays: a trunk below the break, a trunk touching stone anywhere, a piece reaching beyond the
+// search box; roots neither hold a tree up nor fall with it.
+TEST_F(BlockTrees, GroundedOrOversizedPiecesStay) {
+    struct Case {
+        const char* what;
+        void (*setup)(world::World&);
+        int32_t broken_y;
+        size_t bodies;
+    };
+    const Case cases[] = {
+        {"the middle of the trunk", [](world::World&) {}, Y + 4, 1},
+        {"stone against the trunk", [](world::World& w) { world::put_block(w, {TX + 1, Y + 5, Z}, Block::Stone, 0); },
+         Y + 2, 0},
+        {"a limb 15 blocks out",
+         [](world::World& w) { fill(w, TX + 1, TX + 15, Y + 5, Y + 5, Z, Z, Block::Branch); }, Y + 2, 0},
+        {"a limb 14 blocks out",
+         [](world::World& w) { fill(w, TX + 1, TX + 14, Y + 5, Y + 5, Z, Z, Block::Branch); }, Y + 2, 1},
+        {"a root beside the trunk", [](world::World& w) { world::put_block(w, {TX - 1, Y + 3, Z}, Block::Root, 0); },
+         Y + 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g.hands.toppling.clear();
+        c.setup(w);
+        break_log(c.broken_y);
+        EXPECT_EQ(g.hands.toppling.size(), c.bodies);
+        if (c.broken_y == Y + 4 && !g.hands.toppling.empty()) {
+            EXPECT_EQ(world::block_at(w, {TX, Y + 3, Z}), Block::Log) << "the stump stays";
+            EXPECT_EQ(count(world::block_id(Block::Log), g.hands.toppling[0]), 2u);
+        }
+        if (std::string_view(c.what) == "a root beside the trunk")
+            EXPECT_EQ(world::block_at(w, {TX - 1, Y + 3, Z}), Block::Root);
+        // Clear the column and limbs for the next case.
+        fill(w, TX - 1, TX + 16, Y + 1, Y + 8, Z - 1, Z + 1, Block::Air);
+    }
+}
+
+// Foliage more than 10 face steps from the wood stays.
+TEST_F(BlockTrees, FarFoliageStaysInTheWorld) {
+    fill(w, TX - 12, TX - 2, Y + 7, Y + 7, Z, Z, Block::Leaves);
+    break_log(Y + 2);
+    ASSERT_EQ(g.hands.toppling.size(), 1u);
+    EXPECT_EQ(world::block_at(w, {TX - 9, Y + 7, Z}), Block::Air) << "10 face steps from the top log";
+    EXPECT_EQ(world::block_at(w, {TX - 10, Y + 7, Z}), Block::Leaves);
+}
+
+// With the player at the base the fall follows the look; in Dreamer mode the body yields nothing.
+TEST_F(BlockTrees, AtTheBaseTheLookChoosesTheSide) {
+    g.avatar.position = {TX + 0.55f, Y + 2.0f, Z + 0.5f};
+    g.avatar.yaw = 0.0f;  // looking toward -z
+    g.avatar.mode = GameMode::Dreamer;
+    break_log(Y + 2);
+    ASSERT_EQ(g.hands.toppling.size(), 1u);
+    const ToppleBody& body = g.hands.toppling[0];
+    EXPECT_FLOAT_EQ(body.pivot.z, Z + 0.5f - 0.5f);
+    EXPECT_NEAR(body.axis.x, -1.0f, 1e-6f);
+    EXPECT_EQ(body.drops, 0);
+}
+
+// The body turns until it rests at 1.62, crashes once, lands and 1.2 s later breaks up into its
+// logs and every fifth other block as loose blocks.
+TEST_F(BlockTrees, TheBodyLandsAndBreaksUpIntoLooseBlocks) {
+    break_log(Y + 2);
+    g.hands.loose_blocks.clear();
+    const size_t yielded =
+        falling_tree_yield(g.hands.toppling[0], turn_about(g.hands.toppling[0].axis, 0.0f)).size();
+    EXPECT_EQ(yielded, 4u + 4u);  // the logs, and blocks 5, 10, 15 and 20 of the foliage
+    g.sounds.clear();
+    int landed_at = -1;
+    for (int t = 0; t < 600 && !g.hands.toppling.empty(); ++t) {
+        advance_toppling(g.hands.toppling, g.hands.loose_blocks, g.effects, g.sounds, g.clock, w);
+        if (landed_at < 0 && !g.hands.toppling.empty() && g.hands.toppling[0].landed) {
+            landed_at = t;
+            EXPECT_LE(g.hands.toppling[0].angle, 1.62f);
+            EXPECT_GT(g.hands.toppling[0].angle, 1.4f);
+        }
+    }
+    ASSERT_GE(landed_at, 0);
+    EXPECT_TRUE(g.hands.toppling.empty());
+    EXPECT_EQ(std::count_if(g.sounds.begin(), g.sounds.end(), [](const SoundCue& c) { return c.name == "tree_crash"; }),
+              1);
+    EXPECT_EQ(g.hands.loose_blocks.size(), yielded);
+    for (const LooseBlock& b : g.hands.loose_blocks)
+        EXPECT_GT(b.position.x, TX + 1.0f) << "lying east of the pivot";
+}
+
+// A block within 1.6 of the pivot never stops the turn; one farther out stops it on a solid cell,
+// not on leaves.
+TEST_F(BlockTrees, OnlyFarBlocksMeetTheGround) {
+    ToppleBody body;
+    body.pivot = {X + 0.5f, Y + 1.0f, Z + 0.5f};
+    const glm::vec4 still = turn_about({0.0f, 0.0f, 1.0f}, 0.0f);
+    world::put_block(w, {X, Y + 1, Z}, Block::Stone, 0);
+    world::put_block(w, {X, Y + 2, Z}, Block::Leaves, 0);
+    EXPECT_FALSE(body_point_block(body, still, w, {{0.0f, 0.5f, 0.0f}, 1}));
+    world::put_block(w, {X + 2, Y + 1, Z}, Block::Stone, 0);
+    EXPECT_TRUE(body_point_block(body, still, w, {{2.0f, 0.5f, 0.0f}, 1}));
+    world::put_block(w, {X + 2, Y + 1, Z}, Block::Leaves, 0);
+    EXPECT_FALSE(body_point_block(body, still, w, {{2.0f, 0.5f, 0.0f}, 1}));
+}
+
+}  // namespace block_tree_cases
+}  // namespace
+}  // namespace mf::game

@@ -1,0 +1,213 @@
+// Thrown items and the beasts they hit: the list's cap, sticking and glancing, falling again,
+// tumbling hits, lying items, pickup, the landing sounds and the beast segment test.
+#include "game/thrown.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/actions/pack_access.h"
+#include "game/actions/thrown_items.h"
+#include "game/game.h"
+#include "game_test_world.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+namespace thrown_cases {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using world::Block;
+
+constexpr int32_t X = kAreaX, Y = kAreaY, Z = kAreaZ;
+
+struct Thrown : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g;
+
+    void SetUp() override {
+        g = testing::player_on_floor(w, X - 8, X + 8, Z - 8, Z + 8);
+        g.sounds.clear();
+    }
+    bool cued(std::string_view name) const {
+        return std::any_of(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; });
+    }
+    // Throws along +x at `speed` from half a block west of the wall cells at x = X + 3.
+    ThrownItem& throw_east(Slot item, float speed) {
+        g.hands.thrown.clear();
+        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.avatar.mode, g.clock, item, 1,
+                        {X + 2.5f, Y + 3.5f, Z - 5.5f}, {speed, 0.0f, 0.0f});
+        return g.hands.thrown.back();
+    }
+    HostileCreature& beast(CreatureKind kind, glm::vec3 at) {
+        HostileCreature b;
+        b.id = 7 + g.creatures.hostiles.size();
+        b.kind = kind;
+        b.position = at;
+        b.health = 100;
+        g.creatures.hostiles.push_back(b);
+        return g.creatures.hostiles.back();
+    }
+};
+
+// The 65th throw drops the oldest into the world in Normal mode and just forgets it in Dreamer.
+TEST_F(Thrown, TheSixtyFifthThrowDropsTheOldest) {
+    for (GameMode mode : {GameMode::Normal, GameMode::Dreamer}) {
+        g.hands.thrown.clear();
+        g.hands.loose_blocks.clear();
+        for (int i = 0; i < 65; ++i)
+            throw_held_item(g.hands.thrown, g.hands.loose_blocks, mode, g.clock, i == 0 ? item::Sword : item::Stone,
+                            1, {X, Y + 3.0f, Z}, {0.0f, 0.0f, -5.0f});
+        EXPECT_EQ(g.hands.thrown.size(), kMaxThrown);
+        EXPECT_EQ(g.hands.thrown.front().item, item::Stone);
+        ASSERT_EQ(g.hands.loose_blocks.size(), mode == GameMode::Normal ? 1u : 0u);
+        if (mode == GameMode::Normal) EXPECT_EQ(g.hands.loose_blocks[0].item, item::Sword);
+    }
+}
+
+// A spear faster than 7 blocks a second sticks with the sound of what it struck; slower, it glances
+// off with a landing sound and tumbles.
+TEST_F(Thrown, ASpearSticksOrGlancesByItsSpeed) {
+    const struct {
+        Block wall;
+        float speed;
+        bool sticks;
+        const char* sound;
+    } cases[] = {{Block::Log, 20.0f, true, "spear_stick_wood"},
+                 {Block::Leaves, 20.0f, true, "spear_stick_wood"},
+                 {Block::Stone, 20.0f, true, "spear_stick_stone"},
+                 {Block::Log, 6.0f, false, "item_land_wood"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sound);
+        fill(w, X + 3, X + 3, Y + 1, Y + 6, Z - 6, Z - 5, c.wall);
+        ThrownItem& t = throw_east(item::Spear, c.speed);
+        ASSERT_EQ(t.point_first, 1);
+        g.sounds.clear();
+        for (int i = 0; i < 60 && t.state == 0 && t.point_first; ++i)
+            step_thrown_item(g, w, t);
+        EXPECT_EQ(t.state, c.sticks ? 1 : 0);
+        EXPECT_EQ(t.point_first, c.sticks ? 1 : 0);
+        EXPECT_TRUE(cued(c.sound));
+        if (c.sticks) EXPECT_NEAR(t.position.x, X + 3.0f, 0.2f);
+        fill(w, X + 3, X + 3, Y + 1, Y + 6, Z - 6, Z - 5, Block::Air);
+    }
+}
+
+// A stuck spear falls and tumbles once its block is broken.
+TEST_F(Thrown, AStuckSpearFallsWhenItsBlockGoes) {
+    fill(w, X + 3, X + 3, Y + 1, Y + 6, Z - 6, Z - 5, Block::Log);
+    ThrownItem& t = throw_east(item::Spear, 20.0f);
+    for (int i = 0; i < 60 && t.state == 0; ++i)
+        step_thrown_item(g, w, t);
+    ASSERT_EQ(t.state, 1);
+    EXPECT_TRUE(step_thrown_item(g, w, t));
+    EXPECT_EQ(t.state, 1);
+    fill(w, X + 3, X + 3, Y + 1, Y + 6, Z - 6, Z - 5, Block::Air);
+    EXPECT_TRUE(step_thrown_item(g, w, t));
+    EXPECT_EQ(t.state, 0);
+    EXPECT_EQ(t.point_first, 0);
+    EXPECT_GT(std::fabs(t.spin.z) + std::fabs(t.spin.x), 1.9f);
+}
+
+// A tumbling item hits a beast only when faster than 5: for 7 with a tool, 1 with a block item.
+TEST_F(Thrown, ATumblingItemHitsABeastAboveFiveBlocksASecond) {
+    const struct {
+        Slot item;
+        float speed;
+        uint16_t damage;
+    } cases[] = {{item::Pickaxe, 4.0f, 0}, {item::Pickaxe, 6.0f, 7}, {item::Stone, 6.0f, 1}};
+    for (const auto& c : cases) {
+        g.creatures.hostiles.clear();
+        beast(CreatureKind::Rirarod, {X + 0.5f + 0.14f, Y + 1.0f, Z - 5.5f});
+        g.hands.thrown.clear();
+        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.avatar.mode, g.clock, c.item, 1,
+                        {X + 0.5f, Y + 2.5f, Z - 5.5f}, {c.speed, 0.0f, 0.0f});
+        ThrownItem& t = g.hands.thrown.back();
+        t.velocity.y = 0.26666668f;  // level on its first tick
+        step_thrown_item(g, w, t);
+        EXPECT_EQ(100 - g.creatures.hostiles[0].health, c.damage) << c.item << " " << c.speed;
+    }
+}
+
+// In Dreamer mode a thrown item comes to rest lying: a tool on its side, a block item upright.
+TEST_F(Thrown, ALyingToolRestsOnItsSideABlockUpright) {
+    g.avatar.mode = GameMode::Dreamer;
+    for (Slot item : {item::Pickaxe, item::Stone}) {
+        g.hands.thrown.clear();
+        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.avatar.mode, g.clock, item, 1,
+                        {X + 0.5f, Y + 1.5f, Z - 5.5f}, {1.0f, 0.0f, 0.0f});
+        ThrownItem& t = g.hands.thrown.back();
+        for (int i = 0; i < 600 && t.state == 0; ++i)
+            ASSERT_TRUE(step_thrown_item(g, w, t));
+        ASSERT_EQ(t.state, 2) << item;
+        const glm::vec3 a = long_axis(t);
+        if (item == item::Pickaxe)
+            EXPECT_NEAR(a.y, 0.0f, 1e-4f);
+        else
+            EXPECT_NEAR(a.y, 1.0f, 1e-4f);
+    }
+}
+
+// Walking over a lying item takes all of it or nothing.
+TEST_F(Thrown, APickupTakesTheWholeStackOrNothing) {
+    for (uint32_t slot = 0; slot < 35; ++slot)
+        set_pack_slot(g, slot, item::Sword, 1);
+    set_pack_slot(g, 35, item::Arrow, 59);
+    ThrownItem t;
+    t.state = 2;
+    t.item = item::Arrow;
+    t.amount = 10;
+    t.age = 1.0f;
+    t.position = g.avatar.position + glm::vec3(0.3f, 0.5f, 0.0f);
+    EXPECT_TRUE(step_thrown_item(g, w, t));
+    EXPECT_EQ(pack_stock(g, item::Arrow), 59u);
+    t.amount = 5;
+    EXPECT_FALSE(step_thrown_item(g, w, t));
+    EXPECT_EQ(pack_stock(g, item::Arrow), 64u);
+    EXPECT_TRUE(cued("pickup"));
+}
+
+TEST(ItemLandSound, BlocksByMaterial) {
+    const struct {
+        uint8_t block;
+        std::string_view land, stick;
+    } rows[] = {{world::block_id(Block::Grass), "item_land_earth", "spear_stick_earth"},
+                {world::block_id(Block::Workbench), "item_land_wood", "spear_stick_wood"},
+                {world::block_id(Block::WheatRipe), "item_land_foliage", "spear_stick_wood"},
+                {world::block_id(Block::MoonIce), "item_land_glass", "spear_stick_stone"},
+                {world::block_id(Block::Water), "item_land_splash", "spear_stick_stone"},
+                {world::block_id(Block::HangingIron), "item_land_metal", "spear_stick_stone"},
+                {world::block_id(Block::Furnace), "item_land_stone", "spear_stick_stone"},
+                {120, "item_land_stone", "spear_stick_stone"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(item_land_sound(r.block), r.land) << int(r.block);
+        EXPECT_EQ(spear_stick_sound(r.block), r.stick) << int(r.block);
+    }
+}
+
+// A Thornhound 0.395 from the path is missed (radius 0.39), a Rirarod at the same distance is hit
+// (radius 0.4); a kill queues its cues while there is room and gives its loot in any case.
+TEST_F(Thrown, BeastsAreCylindersOfTheirKind) {
+    for (CreatureKind kind : {CreatureKind::Thornhound, CreatureKind::Rirarod}) {
+        g.creatures.hostiles.clear();
+        beast(kind, {X + 2.0f, Y + 1.0f, Z + 0.395f});
+        const BeastRayHit hit = ray_hits_creature(g, {X, Y + 1.5f, Z}, {X + 4.0f, Y + 1.5f, Z});
+        EXPECT_EQ(hit.hit, kind == CreatureKind::Rirarod);
+        if (hit.hit) EXPECT_FLOAT_EQ(hit.fraction, 0.5f);
+    }
+    g.sounds.assign(kMaxSounds - 1, SoundCue{});
+    const size_t loot_before = g.hands.loose_blocks.size() + g.chat.size();
+    hurt_creature(g, 0, 500);
+    EXPECT_EQ(g.creatures.hostiles[0].health, 0);
+    EXPECT_EQ(g.sounds.size(), kMaxSounds);
+    EXPECT_EQ(g.sounds.back().name, "sword_hit_flesh");
+    EXPECT_GT(g.hands.loose_blocks.size() + g.chat.size(), loot_before) << "the loot comes anyway";
+}
+
+}  // namespace thrown_cases
+}  // namespace
+}  // namespace mf::game
