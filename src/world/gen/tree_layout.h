@@ -125,9 +125,9 @@ float placed_tree_height(const PlacedTree& tree);
 // Empties this thread's layout caches (they refill with identical values).
 void clear_tree_layout_caches();
 
-// A tree of a tree cell as the far-voxel tiles draw it: trunk column and ground height, total
-// height, crown radius and bare-trunk height in blocks, species (the tree model row) and the two
-// class bytes (the biome bytes of its column) that the far tree look takes.
+// A tree of a tree cell as the far-voxel tiles draw it: the slot's column and its surface height,
+// total height, crown radius and bare-trunk height in blocks, species (the tree model row) and the
+// two class bytes (the biome bytes of its column) that the far tree look takes.
 struct FarTileTree {
     int32_t x = 0;
     int32_t z = 0;
@@ -140,8 +140,10 @@ struct FarTileTree {
     uint8_t class2 = 0;
 };
 
-// Appends the trees of tree cell (cx, cz), sized from their species' physics record.
-void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTree>& out);
+// Appends the trees the layout places in tree cell (tx, tz) (tile tree, fillers, alpine trees) as
+// the layout chooses them but without seeking footing: each stands at its slot on the column's
+// surface, in its preferred size class, sized from its model (height Hm × scale × height factor).
+void far_tile_trees(uint64_t seed, int32_t tx, int32_t tz, std::vector<FarTileTree>& out);
 
 // The instances of a layout that may stand: none within 3.5 blocks (horizontally) of the spawn
 // point, so the player never starts inside a trunk.
