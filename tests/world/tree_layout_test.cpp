@@ -185,6 +185,33 @@ TEST(TreeLayout, FarTileTreesAreTheLayoutsPreferredChoices) {
     EXPECT_GT(same_sizes * 2, placed);
 }
 
+TEST(TreeLayout, FarClassesOfTheTileTrees) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    // The class table: models 0, 1 and 22 on draw as class 0.
+    const std::pair<uint8_t, uint8_t> table[] = {{0, 0}, {1, 0}, {2, 2}, {4, 1}, {8, 0}, {10, 3}, {15, 3},
+                                                 {17, 0}, {18, 1}, {21, 1}, {22, 0}};
+    for (const auto& [model, cls] : table)
+        EXPECT_EQ(far_tree_class(model), cls) << int(model);
+    std::vector<std::array<int32_t, 2>> tiles;
+    for (int32_t tz = -4; tz < 4; ++tz)
+        for (int32_t tx = -4; tx < 4; ++tx)
+            tiles.push_back({tx, tz});
+    const auto classes = far_tree_classes(kForestSeed, tiles, nullptr);
+    ASSERT_TRUE(classes);
+    ASSERT_EQ(classes->size(), tiles.size());
+    size_t trees = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const auto t = tile_tree(kForestSeed, tiles[i][0], tiles[i][1]);
+        EXPECT_EQ((*classes)[i], t ? far_tree_class(t->species) : 255);
+        trees += t.has_value();
+    }
+    EXPECT_GT(trees, 0u);
+    EXPECT_LT(trees, tiles.size());
+    // A raised cancellation abandons the batch.
+    const std::atomic<bool> cancel{true};
+    EXPECT_FALSE(far_tree_classes(kForestSeed, tiles, &cancel));
+}
+
 TEST(TreeLayout, FillerSpotsKeepClearOfTileSitesAndEachOther) {
     register_world_kind(kForestSeed, WorldKind::Biomes);
     std::size_t spots = 0;

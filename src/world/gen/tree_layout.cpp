@@ -570,6 +570,23 @@ void far_tile_trees(uint64_t seed, int32_t tx, int32_t tz, std::vector<FarTileTr
     }
 }
 
+uint8_t far_tree_class(uint8_t model) {
+    constexpr uint8_t kClasses[20] = {2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 1, 1, 1, 1};
+    return model >= 2 && model <= 21 ? kClasses[model - 2] : 0;
+}
+
+std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed, std::span<const std::array<int32_t, 2>> tiles,
+                                                     const std::atomic<bool>* cancel) {
+    std::vector<uint8_t> out;
+    out.reserve(tiles.size());
+    for (const auto& [tx, tz] : tiles) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+        const std::optional<PlacedTree> t = tile_tree(seed, tx, tz);
+        out.push_back(t ? far_tree_class(t->species) : 255);
+    }
+    return out;
+}
+
 float placed_tree_height(const PlacedTree& tree) {
     return tree_dimensions(tree.species).model_height * tree_size_row(tree.size_class).height * tree.scale;
 }
