@@ -46,7 +46,8 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list) {
         for (int32_t tx = t0x; tx <= t1x; ++tx)
             tiles.push_back({tx, tz});
     std::map<int, int> by_class;
-    for (const uint8_t c : *world::far_tree_classes(seed, tiles, nullptr))
+    const auto classes = world::far_tree_classes(seed, tiles, nullptr);
+    for (const uint8_t c : *classes)
         ++by_class[c];
     std::printf("far classes of %zu tree tiles:", tiles.size());
     for (const auto& [c, n] : by_class) {
