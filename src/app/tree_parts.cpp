@@ -6,19 +6,20 @@
 
 #include "game/actions/block_items.h"
 #include "game/actions/falling_trees.h"
+#include "game/actions/loose_blocks.h"
 #include "game/items/item_names.h"
 #include "game/actions/tree_felling.h"
 #include "game/game.h"
+#include "gpu/tree_parts.h"
 #include "world/core/block.h"
-#include "world/trees/tree_size.h"
-#include "world/trees/tree_species.h"
 
 namespace mf::app {
 namespace {
 
-// Plain colours: the boxes stand for the bark and the leaves of the tree models.
+// Plain bark colour for thrown items that have no model of their own.
 constexpr glm::vec4 kBark{0.42f, 0.29f, 0.17f, 1.0f};
 
+// A box of `size` at `centre` in `frame`, textured with the block's side.
 models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, const glm::vec3& size,
                            world::Block block, const glm::vec4& tint) {
     models::PosedPart p;
@@ -29,31 +30,6 @@ models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, cons
     return p;
 }
 
-// The trunk and crown boxes of a tree in the frame of its foot (yaw applied).
-void tree_boxes(const glm::mat4& frame, const world::PlacedTree& tree,
-                std::vector<models::PosedPart>& parts) {
-    const world::TreeDimensions& d = world::tree_dimensions(tree.species);
-    const world::TreeSizeRow& row = world::tree_size_row(tree.size_class);
-    const world::TreeSpecies* species = world::tree_species_row(tree.species);
-    const float w = row.width * tree.scale, h = row.height * tree.scale;
-    const float top = d.model_height * h;
-    const float trunk = 2.0f * std::max(d.trunk_half * w, 0.15f);
-    const float trunk_top = std::max(std::min(d.trunk_height * h, top), 1.0f);
-    parts.push_back(tree_box(frame, {0.0f, 0.5f * trunk_top, 0.0f}, {trunk, trunk_top, trunk},
-                             static_cast<world::Block>(species->trunk_block), kBark));
-    if (d.leaf_radius <= 0.0f) return;
-    const float bottom = std::min(d.leaf_bottom * h, top - 0.5f);
-    const float crown = 2.0f * std::max(d.leaf_radius * w, 0.8f);
-    const glm::vec4 tint{0.32f * row.tint[0], 0.52f * row.tint[1], 0.22f * row.tint[2], 1.0f};
-    parts.push_back(tree_box(frame, {0.0f, 0.5f * (bottom + top), 0.0f}, {crown, top - bottom, crown},
-                             world::Block::Leaves, tint));
-}
-
-glm::mat4 foot_frame(const world::PlacedTree& tree) {
-    return glm::rotate(glm::translate(glm::mat4(1.0f), {tree.x, tree.y, tree.z}), -tree.yaw,
-                       {0.0f, 1.0f, 0.0f});
-}
-
 }  // namespace
 
 void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedPart>& parts) {
@@ -61,7 +37,7 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), f.pivot) *
                                glm::mat4_cast(glm::angleAxis(f.angle, f.axis)) *
                                glm::translate(glm::mat4(1.0f), -f.pivot);
-        tree_boxes(turn * foot_frame(f.tree), f.tree, parts);
+        gpu::append_falling_tree(f.tree, turn, parts);
     }
     // A toppling block tree: each of its blocks a unit cube turned with the body.
     for (const game::ToppleBody& body : game.hands.toppling) {
@@ -84,12 +60,17 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
             parts.push_back(tree_box(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f},
                                      world::Block::Planks, kBark));
     }
+    // The pieces it left: small blocks of their own kind.
     for (const game::LooseBlock& b : game.hands.loose_blocks) {
         if (b.item != game::kNoItem) continue;
         const glm::mat4 frame =
             glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});
-        parts.push_back(
-            tree_box(frame, glm::vec3(0.0f), glm::vec3(0.25f), static_cast<world::Block>(b.block), kBark));
+        models::PosedPart p;
+        p.model = glm::scale(frame, glm::vec3(0.25f));
+        p.tint = glm::vec4(1.0f);
+        p.packed_material = world::block_face_tile(static_cast<world::Block>(b.block), 1, 1);
+        p.shape = 0;
+        parts.push_back(p);
     }
 }
 

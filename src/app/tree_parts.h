@@ -1,7 +1,6 @@
 #pragma once
-// Felled trees as plain boxes (a trunk and a crown box each), turning about their pivots as they
-// fall, and their loose pieces on the ground. Standing trees are drawn from their models by the
-// renderer's tree stage.
+// Felled trees from their models, turning about their pivots as they fall, and their loose pieces
+// on the ground as small blocks. Standing trees and stumps are drawn by the renderer's tree stage.
 #include <glm/vec3.hpp>
 #include <vector>
 

@@ -11,6 +11,7 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/actions/aim.h"
 #include "game/actions/tree_felling.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
@@ -20,6 +21,7 @@
 #include "world/core/block.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
+#include "world/stream/tree_leaves.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
@@ -209,6 +211,25 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
         strike.active = 0;
         topple_tree(game, world, aimed.id[0], aimed.id[1]);
     }
+}
+
+bool break_tree_leaves(Game& game, world::World& world) {
+    const AimRay ray = aim_ray(game);
+    float reach = kReach;
+    const AimRecord& aim = game.hands.aim;
+    if (aim.target_kind == 2) reach = std::min(reach, aim.distance);
+    if (aim.tree.flag == 1) reach = std::min(reach, aim.tree.distance);
+    const auto hit = world::tree_leaves_ray_hit(world, {ray.origin.x, ray.origin.y, ray.origin.z},
+                                                {ray.direction.x, ray.direction.y, ray.direction.z}, reach);
+    if (!hit) return false;
+    const auto centre = world::remove_tree_bone(world, hit->key.first, hit->key.second, hit->bone);
+    if (!centre) return false;
+    const glm::vec3 p{(*centre)[0], (*centre)[1], (*centre)[2]};
+    push_sound_at(game, "break_foliage", p, 0.8f, 1.0f);
+    const uint64_t seed = std::rotl(felling_widen(hit->key.second), 17) ^ felling_widen(hit->key.first) ^
+                          hit->bone ^ tick_seed(game.clock, 53.0f);
+    spawn_debris_burst(game.effects, p, seed, {0.26f, 0.42f, 0.14f, 1.0f}, 6);
+    return true;
 }
 
 void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z) {

@@ -16,6 +16,11 @@ struct Game;
 // The felling step of one tick; `acting` is the tick's action flag.
 void advance_tree_felling(Game& game, world::World& world, bool acting);
 
+// A fresh strike at the foliage of a standing tree: the nearest leaf or vine along the aim, short
+// of the aimed block or trunk, is broken off for good with a rustle and a puff of leaves. True
+// when a piece came off.
+bool break_tree_leaves(Game& game, world::World& world);
+
 // Takes the standing tree at that cell out of the world, bursts its roots and sets it falling.
 void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z);
 

@@ -105,6 +105,9 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     // A fresh press goes to the interactions first; what is left of it taps a ground prop.
     if (input.attack_key && allowed && strike_spacecraft(game, world)) input.attack_key = 0;
     if (input.attack_key && allowed) tap_ground_prop(game, world);
+    // A strike that meets no trunk may still break off leaves or vines in its way.
+    if (input.attack_key && allowed && game.hands.aim.tree.flag != 1 && break_tree_leaves(game, world))
+        input.attack_key = 0;
     mine_block_tick(game, world, allowed);
     hold_ground_prop(game, world, allowed);
     mine_cave_prop(game, world, allowed);

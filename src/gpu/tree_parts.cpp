@@ -10,6 +10,7 @@
 #include "models/animated.h"
 #include "models/tree_bake.h"
 #include "world/core/switches.h"
+#include "world/gen/tree_brush.h"
 #include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_lod.h"
@@ -24,11 +25,12 @@ constexpr size_t kMaxPartMasks = 60000;
 
 void push_tree_bones(const world::TreeModel& row, const models::TreeVariant& variant,
                      std::span<const glm::mat4> bones, const glm::vec4& tint, std::optional<size_t> only,
-                     std::vector<models::PosedPart>& out) {
+                     std::span<const uint64_t> removed, std::vector<models::PosedPart>& out) {
     const models::Model& m = *row.model;
     for (size_t b = 0; b < m.bones.size(); ++b) {
         if (only && b != *only) continue;
         if (b >= variant.present.size() || variant.present[b] != 1) continue;
+        if (std::ranges::find(removed, uint64_t{b}) != removed.end()) continue;
         const auto id = models::bone_shape_id(m, b);
         if (!id) continue;
         models::PosedPart p;
@@ -101,6 +103,18 @@ std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t ma
     return s;
 }
 
+void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn, std::vector<models::PosedPart>& out) {
+    const world::TreeModel& row = world::tree_model(t.species);
+    const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
+    const glm::mat4 transform =
+        turn * world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
+    const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
+    // The root bone stays behind as the stump.
+    const uint64_t root[] = {row.root_bone};
+    push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
+                    world::tree_rest_matrices(row, t.size_class, transform), tint, std::nullopt, root, out);
+}
+
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
                                    const TreeFrame& f, std::vector<models::PosedPart>& out) {
     TreeStageCounts counts;
@@ -154,6 +168,8 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
                 pose.bones[i].aim = variant.rotations[i] * pose.bones[i].aim;
                 pose.bones[i].scale *= variant.scales[i];
             }
+            if (f.bend)
+                if (const auto push = f.bend(t.cell_x, t.cell_z)) world::brush_tree_pose(*push, t, *row.model, pose);
             std::vector<glm::mat4> bones = models::pose_world_matrices(*row.model, pose, transform);
             if (struck) {
                 // Every bone but the root turns about a point a little above the foot.
@@ -162,7 +178,9 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
                 for (size_t b = 0; b < bones.size(); ++b)
                     if (b != row.root_bone) bones[b] = turn * bones[b];
             }
-            push_tree_bones(row, variant, bones, tint, std::nullopt, out);
+            std::span<const uint64_t> removed;
+            if (f.removed_bones) removed = f.removed_bones(t.cell_x, t.cell_z);
+            push_tree_bones(row, variant, bones, tint, std::nullopt, removed, out);
             continue;
         }
         ++counts.far;
@@ -208,7 +226,7 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
         const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
         push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
                         world::tree_rest_matrices(row, t.size_class, transform), tint, size_t(row.root_bone),
-                        out);
+                        {}, out);
         ++counts.stumps;
     }
     counts.parts = uint32_t(out.size() - first);

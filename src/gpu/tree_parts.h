@@ -2,10 +2,11 @@
 // The frame's tree stage: the world's standing trees around the viewer become model parts. Trees
 // outside the view frustum, beyond their reach or smaller than a pixel on screen are left out;
 // trees inside the near radius sway with the wind clip (and the gust clip when the wind blows or
-// the tree is struck), farther ones are drawn from their baked shapes at a remembered level of
+// the tree is struck), lean where something brushes through them and lack the bones broken off, farther ones are drawn from their baked shapes at a remembered level of
 // detail, cross-faded when the level changes. Felled trees leave their stumps.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -41,6 +42,10 @@ struct TreeFrame {
     float pixel_angle = 0.0011571655f;  // world size of one pixel per metre of distance
     std::optional<TreeShake> shake;
     std::span<const world::PlacedTree> felled;  // their stumps are drawn out to 60 m × detail
+    // The push bending the crown of the tree of key (x, z), when bent (a near tree leans by it).
+    std::function<std::optional<std::array<float, 2>>(int32_t x, int32_t z)> bend;
+    // The bones broken off the tree of key (x, z): a near tree is drawn without them.
+    std::function<std::span<const uint64_t>(int32_t x, int32_t z)> removed_bones;
 };
 
 struct TreeStageCounts {
@@ -60,6 +65,10 @@ uint16_t tree_cut_mask(const world::PlacedTree& tree);
 // The baked shapes that draw a far tree whole: the upper tree, then each root sector's intact or
 // cut piece by the mask; with `whole_only`, the whole-tree shape alone.
 std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t mask, bool whole_only);
+
+// Appends the parts of a felled tree on its way down: its bones at rest with its variant, every one
+// but the root (the stump stays where it stood), turned by `turn` about its fall's pivot.
+void append_falling_tree(const world::PlacedTree& tree, const glm::mat4& turn, std::vector<models::PosedPart>& out);
 
 // Appends the parts of the trees in list order (each tree's parts together), then the stumps.
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,

@@ -159,6 +159,8 @@ TreeStageCounts gather_tree_parts(const world::SceneView& view, const glm::vec3&
     f.pixel_angle = 2.0f * std::tan(fov_y * 0.5f) / float(std::max(height, 1u));
     f.shake = shake;
     f.felled = view.felled_trees;
+    f.bend = view.tree_bend;
+    f.removed_bones = view.removed_bones;
     return update_tree_models(view.trees, *view.tree_lod, f, parts);
 }
 

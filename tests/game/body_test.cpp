@@ -24,6 +24,8 @@
 #include "world/stream/floor.h"
 #include "world/stream/world_state.h"
 #include "world/towns/block_shape.h"
+#include "world/trees/tree_models.h"
+#include "world/trees/tree_size.h"
 
 namespace mf::game {
 namespace {
@@ -186,6 +188,46 @@ TEST(BodyCollision, TallWideFloorCavePropsBlockTheBody) {
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(1.0f, 0.0f), 90);
     EXPECT_NEAR(g.avatar.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
+}
+
+// A standing tree's trunk is an upright cylinder from 0.2 below its foot to its trunk's height.
+TEST(BodyCollision, TreeTrunksBlockTheBody) {
+    world::World w = make_test_world();
+    floor_at(w);
+    const float foot = kY + 10.0f;  // in the air, clear of the floor
+    world::PlacedTree t;
+    t.cell_x = kAreaX + 2;
+    t.cell_z = kAreaZ;
+    t.x = kX + 2.0f;
+    t.y = foot;
+    t.z = kZ;
+    t.species = 0;
+    t.size_class = 0;
+    const world::TreeModel& row = world::tree_model(0);
+    const world::TreeSizeRow& size = world::tree_size_row(0);
+    const float r = row.trunk_half * size.width, top = foot + row.trunk_height * size.height;
+    state_of(w).trees.standing = {t};
+    const float touching = t.x - r - kPlayerHalfWidth;  // the box's side on the trunk's surface
+    struct Case {
+        const char* what;
+        glm::vec3 feet;
+        bool blocks;
+    } cases[] = {
+        {"overlapping the side by 0.01", {touching + 0.01f, foot + 0.1f, kZ}, true},
+        {"0.01 short of the side", {touching - 0.01f, foot + 0.1f, kZ}, false},
+        {"past the corner, out of reach", {touching + 0.01f, foot + 0.1f, kZ + r + kPlayerHalfWidth}, false},
+        {"just under the trunk's top", {touching + 0.01f, top - 0.01f, kZ}, true},
+        {"on the trunk's top", {touching + 0.01f, top + 0.01f, kZ}, false},
+        {"head 0.1 under the foot", {touching + 0.01f, foot - kPlayerHeight - 0.1f, kZ}, true},
+        {"head 0.25 under the foot", {touching + 0.01f, foot - kPlayerHeight - 0.25f, kZ}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, c.feet), c.blocks) << c.what;
+    // Walking into a trunk on the floor stops at its side.
+    state_of(w).trees.standing.front().y = kY;
+    Game g = game_at(w, {kX, kY, kZ});
+    step(g, w, keys(1.0f, 0.0f), 90);
+    EXPECT_NEAR(g.avatar.position.x, t.x - r - kPlayerHalfWidth, 0.01f);
 }
 
 TEST(BodyCollision, BlockRayCasesAsATable) {

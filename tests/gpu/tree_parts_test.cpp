@@ -155,6 +155,52 @@ TEST(TreeStage, TheStruckTreeShakesAndTiltsAboutItsFoot) {
     EXPECT_NE(shaken[head].model, still[head].model);
 }
 
+// A bent crown leans its tree's leaves about the axis across the push; only the bent tree, and
+// only near ones. Broken-off bones are left out of the near drawing.
+TEST(TreeStage, BentCrownsLeanAndBrokenBonesAreNotDrawn) {
+    const TreeFrame f = frame_towards_minus_z();
+    world::TreeLodState lod;
+    const world::TreeModel& oak = world::tree_model(0);
+    size_t leaf = 0;
+    while (oak.model->bones[leaf].name != "left_leaf")
+        ++leaf;
+    const world::PlacedTree t = tree_at(0, -20, 0, 0);
+    auto parts_of = [&](float z, std::optional<std::array<float, 2>> push, std::vector<uint64_t> removed) {
+        TreeFrame g = f;
+        g.time = 2.0f;
+        g.bend = [&](int32_t x, int32_t kz) -> std::optional<std::array<float, 2>> {
+            if (x == t.cell_x && kz == t.cell_z) return push;
+            return std::nullopt;
+        };
+        g.removed_bones = [&](int32_t x, int32_t kz) -> std::span<const uint64_t> {
+            if (x == t.cell_x && kz == t.cell_z) return removed;
+            return {};
+        };
+        world::PlacedTree one[] = {t};
+        one[0].z = z;
+        std::vector<models::PosedPart> parts;
+        update_tree_models(one, lod, g, parts);
+        return parts;
+    };
+    const auto still = parts_of(-20.0f, std::nullopt, {});
+    const auto bent = parts_of(-20.0f, std::array{0.0f, -0.3f}, {});
+    ASSERT_EQ(bent.size(), still.size());
+    // The leaf swings (by how much is the brush's own rule); the root stays put.
+    EXPECT_NE(still[leaf].model, bent[leaf].model);
+    EXPECT_EQ(still[oak.root_bone].model, bent[oak.root_bone].model);
+    // A push below the threshold changes nothing.
+    const auto faint = parts_of(-20.0f, std::array{0.00005f, 0.0f}, {});
+    for (size_t i = 0; i < still.size(); ++i)
+        EXPECT_EQ(faint[i].model, still[i].model) << i;
+    // Far trees are baked shapes and ignore the push.
+    EXPECT_EQ(parts_of(-100.0f, std::array{0.0f, -0.3f}, {}).size(), parts_of(-100.0f, std::nullopt, {}).size());
+
+    const auto broken = parts_of(-20.0f, std::nullopt, {leaf});
+    ASSERT_EQ(broken.size(), still.size() - 1);
+    for (size_t i = 0; i < broken.size(); ++i)
+        EXPECT_EQ(broken[i].model, still[i < leaf ? i : i + 1].model) << i;
+}
+
 TEST(TreeStage, FarLevelsCrossFadeAndStumpsStay) {
     TreeFrame f = frame_towards_minus_z();
     world::TreeLodState lod;

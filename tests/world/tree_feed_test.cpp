@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "base/num.h"
 #include "no_chunk_cache.h"
 #include "world/stream/world.h"
 #include "world/stream/world_sim.h"
@@ -46,6 +47,11 @@ bool lists(const std::vector<PlacedTree>& list, TreeKey key) {
 
 float tree_distance(const PlacedTree& t, std::array<float, 3> f) {
     return std::hypot(t.x - f[0], t.z - f[2]);
+}
+
+// The chunk of the column the tree's trunk stands on.
+ChunkKey trunk_chunk(const PlacedTree& t) {
+    return chunk_key_of(base::floor_to<int32_t>(t.x), base::floor_to<int32_t>(t.z));
 }
 
 // The first standing tree of the layout within `reach` of the focus.
@@ -102,16 +108,14 @@ TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
     TreeFeed trees;
     calls(trees, w, 1, kFocus, 30.0f);
     const PlacedTree felled = near_tree(trees, kFocus, 40.0f);
-    // A tree in another chunk has its trunk column loaded and empty: Air under its base.
-    const ChunkKey felled_chunk = chunk_key_of(felled.cell_x, felled.cell_z);
+    // Another tree has its trunk column loaded and empty: Air under its base. The footing may set a
+    // trunk up to two blocks from its key, so the chunk that matters is the trunk's, not the key's.
+    const ChunkKey felled_chunk = trunk_chunk(felled);
     std::optional<PlacedTree> dug;
-    // The candidates in key order: the standing list's order follows the order its tiles arrived in.
     for (const PlacedTree& t : trees.standing)
-        if (tree_distance(t, kFocus) <= 40.0f && chunk_key_of(t.cell_x, t.cell_z) != felled_chunk &&
-            (!dug || std::pair{t.cell_x, t.cell_z} < std::pair{dug->cell_x, dug->cell_z}))
-            dug = t;
+        if (!dug && tree_distance(t, kFocus) <= 40.0f && trunk_chunk(t) != felled_chunk) dug = t;
     ASSERT_TRUE(dug);
-    const ChunkKey chunk = chunk_key_of(dug->cell_x, dug->cell_z);
+    const ChunkKey chunk = trunk_chunk(*dug);
     state_of(w).loaded.try_emplace(chunk, chunk);
     state_of(w).felled_trees.insert({felled.cell_x, felled.cell_z});
 
@@ -328,3 +332,4 @@ TEST(TreeFire, HeatLightsStandingTreesNearItsHeightOnceAndTheyBurnDown) {
 
 }  // namespace
 }  // namespace mf::world
+

@@ -14,6 +14,8 @@
 #include "world/gen/tree_choice.h"
 #include "world/gen/tree_footing.h"
 #include "world/seeds/world_kind.h"
+#include "world/gen/column_cache.h"
+#include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 #include "world/water/column.h"
@@ -143,6 +145,71 @@ TEST(TreeLayout, PlacedTreesStandOnTheirFooting) {
             }
         }
     }
+}
+
+// The far list follows the layout slot for slot without footing: every placed tree has a far tree
+// at its key, on the column's surface, of its species or the one it fell back from; where the
+// layout kept its first choice (species and scale) the far tree has the near tree's sizes.
+TEST(TreeLayout, FarTileTreesAreTheLayoutsPreferredChoices) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    size_t placed = 0, same_sizes = 0, far_total = 0;
+    for (int32_t tz = -5; tz < 5; ++tz) {
+        for (int32_t tx = -5; tx < 5; ++tx) {
+            std::vector<FarTileTree> far;
+            far_tile_trees(kForestSeed, tx, tz, far);
+            far_total += far.size();
+            for (const FarTileTree& f : far) {
+                EXPECT_EQ(f.y, sample_column_cached(kForestSeed, f.x, f.z).height);
+                const TreeModel& row = tree_model(f.species);
+                // Height and trunk share s × hf; the crown takes s × w.
+                EXPECT_NEAR(f.height / row.model->height, f.trunk_height / row.trunk_height, 1e-4f);
+            }
+            for (const PlacedTree& t : tree_tile_layout(kForestSeed, tx, tz)) {
+                ++placed;
+                const auto f = std::ranges::find_if(
+                    far, [&](const FarTileTree& f) { return f.x == t.cell_x && f.z == t.cell_z; });
+                ASSERT_NE(f, far.end()) << t.cell_x << " " << t.cell_z;
+                EXPECT_TRUE(f->species == t.species || smaller_species(f->species) == t.species);
+                if (f->species != t.species || t.scale == 0.85f) continue;
+                const TreeModel& row = tree_model(t.species);
+                const TreeSizeRow& size = tree_size_row(t.size_class);
+                if (f->height != t.scale * size.height * row.model->height) continue;  // the wider class
+                ++same_sizes;
+                EXPECT_FLOAT_EQ(f->crown_radius, t.scale * size.width * row.crown_radius);
+                EXPECT_FLOAT_EQ(f->trunk_height, t.scale * size.height * row.trunk_height);
+            }
+        }
+    }
+    EXPECT_GE(far_total, placed);
+    EXPECT_GT(placed, 50u);
+    EXPECT_GT(same_sizes * 2, placed);
+}
+
+TEST(TreeLayout, FarClassesOfTheTileTrees) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    // The class table: models 0, 1 and 22 on draw as class 0.
+    const std::pair<uint8_t, uint8_t> table[] = {{0, 0}, {1, 0}, {2, 2}, {4, 1}, {8, 0}, {10, 3}, {15, 3},
+                                                 {17, 0}, {18, 1}, {21, 1}, {22, 0}};
+    for (const auto& [model, cls] : table)
+        EXPECT_EQ(far_tree_class(model), cls) << int(model);
+    std::vector<std::array<int32_t, 2>> tiles;
+    for (int32_t tz = -4; tz < 4; ++tz)
+        for (int32_t tx = -4; tx < 4; ++tx)
+            tiles.push_back({tx, tz});
+    const auto classes = far_tree_classes(kForestSeed, tiles, nullptr);
+    ASSERT_TRUE(classes);
+    ASSERT_EQ(classes->size(), tiles.size());
+    size_t trees = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const auto t = tile_tree(kForestSeed, tiles[i][0], tiles[i][1]);
+        EXPECT_EQ((*classes)[i], t ? far_tree_class(t->species) : 255);
+        trees += t.has_value();
+    }
+    EXPECT_GT(trees, 0u);
+    EXPECT_LT(trees, tiles.size());
+    // A raised cancellation abandons the batch.
+    const std::atomic<bool> cancel{true};
+    EXPECT_FALSE(far_tree_classes(kForestSeed, tiles, &cancel));
 }
 
 TEST(TreeLayout, FillerSpotsKeepClearOfTileSitesAndEachOther) {

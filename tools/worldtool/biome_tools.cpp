@@ -1,6 +1,7 @@
 #include "biome_tools.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,25 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list) {
     std::printf("%zu trees within %.0f of (%.0f, %.0f)\n", trees.size(), radius, x, z);
     for (const auto& [id, n] : by_species)
         std::printf("  %s %d\n", id.c_str(), n);
+    // The far classes of the tree tiles in the square, as a distant forest draws them.
+    std::vector<std::array<int32_t, 2>> tiles;
+    const int32_t t0x = base::floor_div(base::floor_to<int32_t>(x - radius), world::kTreeCellSide);
+    const int32_t t1x = base::floor_div(base::floor_to<int32_t>(x + radius), world::kTreeCellSide);
+    const int32_t t0z = base::floor_div(base::floor_to<int32_t>(z - radius), world::kTreeCellSide);
+    const int32_t t1z = base::floor_div(base::floor_to<int32_t>(z + radius), world::kTreeCellSide);
+    for (int32_t tz = t0z; tz <= t1z; ++tz)
+        for (int32_t tx = t0x; tx <= t1x; ++tx)
+            tiles.push_back({tx, tz});
+    std::map<int, int> by_class;
+    const auto classes = world::far_tree_classes(seed, tiles, nullptr);
+    for (const uint8_t c : *classes)
+        ++by_class[c];
+    std::printf("far classes of %zu tree tiles:", tiles.size());
+    for (const auto& [c, n] : by_class) {
+        if (c == 255) std::printf(" none %d", n);
+        else std::printf(" %d: %d", c, n);
+    }
+    std::printf("\n");
     for (int i = 0; i < list && i < static_cast<int>(trees.size()); ++i) {
         const auto& t = trees[static_cast<std::size_t>(i)];
         const auto column = world::sample_column_cached(seed, t.cell_x, t.cell_z);

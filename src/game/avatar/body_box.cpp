@@ -1,11 +1,15 @@
 #include "game/avatar/body_box.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/num.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
+#include "world/trees/tree_models.h"
+#include "world/trees/tree_size.h"
 
 namespace mf::game {
 namespace {
@@ -27,6 +31,20 @@ bool cave_prop_blocks_box(const world::World& world, std::array<float, 3> lo, st
         if (hi[1] > y + 0.02f && lo[1] < y + 0.92f * p.scale * p.height && hi[0] > p.position[0] - e &&
             lo[0] < p.position[0] + e && hi[2] > p.position[2] - e && lo[2] < p.position[2] + e)
             return true;
+    }
+    return false;
+}
+
+// Whether a standing tree's trunk meets the box: an upright cylinder from 0.2 below the foot to the
+// trunk's height, as wide as the trunk.
+bool tree_trunk_blocks_box(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi) {
+    for (const world::PlacedTree& t : world::tree_feed_of(world).standing) {
+        const world::TreeModel& row = world::tree_model(t.species);
+        const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
+        if (t.y - 0.2f >= hi[1] || lo[1] >= t.y + row.trunk_height * t.scale * size.height) continue;
+        const float r = row.trunk_half * t.scale * size.width;
+        const float dx = t.x - std::clamp(t.x, lo[0], hi[0]), dz = t.z - std::clamp(t.z, lo[2], hi[2]);
+        if (dx * dx + dz * dz < r * r) return true;
     }
     return false;
 }
@@ -55,8 +73,9 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
                     code, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, lo, hi, hit);
                 if (hit) return true;
             }
-    return cave_prop_blocks_box(world, {feet.x - half_width, feet.y, feet.z - half_width},
-                                {feet.x + half_width, feet.y + height, feet.z + half_width});
+    const std::array<float, 3> box_lo{feet.x - half_width, feet.y, feet.z - half_width};
+    const std::array<float, 3> box_hi{feet.x + half_width, feet.y + height, feet.z + half_width};
+    return tree_trunk_blocks_box(world, box_lo, box_hi) || cave_prop_blocks_box(world, box_lo, box_hi);
 }
 
 bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet) {

@@ -16,6 +16,7 @@
 #include "world/gen/settlements.h"
 #include "world/gen/tree_choice.h"
 #include "world/seeds/world_kind.h"
+#include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 #include "world/water/column.h"
@@ -104,9 +105,8 @@ bool under_water(const Column& c) {
     return c.height < c.water_level;
 }
 
-std::optional<PlacedTree> alpine_tree(uint64_t seed, int32_t x, int32_t z, const Column& column,
-                                      const AlpineChoice& choice, uint64_t h) {
-    switch (column.surface) {
+bool alpine_ground(Block surface) {
+    switch (surface) {
         case B::Grass:
         case B::Stone:
         case B::Moss:
@@ -117,10 +117,15 @@ std::optional<PlacedTree> alpine_tree(uint64_t seed, int32_t x, int32_t z, const
         case B::MossyStone:
         case B::CoarseDirt:
         case B::Podzol:
-            break;
+            return true;
         default:
-            return std::nullopt;
+            return false;
     }
+}
+
+std::optional<PlacedTree> alpine_tree(uint64_t seed, int32_t x, int32_t z, const Column& column,
+                                      const AlpineChoice& choice, uint64_t h) {
+    if (!alpine_ground(column.surface)) return std::nullopt;
     const std::optional<uint8_t> species = tree_model_index(choice.species);
     if (!species) return std::nullopt;
     return place_tree(seed, x, z, *species, choice.scale, h);
@@ -363,6 +368,19 @@ TreeSpots tree_spots_in_tile(uint64_t seed, int32_t tx, int32_t tz) {
     return out;
 }
 
+namespace {
+
+uint8_t filler_species(uint64_t seed, int32_t x, int32_t z, const Column& c, uint64_t n) {
+    const uint8_t species = pick_tree_species(seed, x, z, 0, c.height, c.terrain_class, c.biome);
+    // Some filler trees are the young of their kind.
+    constexpr uint8_t kYoungable[] = {0, 3, 4, 5, 7, 8, 9, 10, 14, 16, 18, 19, 20};
+    if (unit(n, 33) < 0.4f && std::ranges::find(kYoungable, species) != std::end(kYoungable))
+        return smaller_species(species);
+    return species;
+}
+
+}  // namespace
+
 std::array<std::optional<PlacedTree>, 3> filler_trees_of_tile(uint64_t seed, int32_t tx, int32_t tz) {
     return filler_cache().get({seed, tx, tz}, [&] {
         Slots out;
@@ -372,11 +390,7 @@ std::array<std::optional<PlacedTree>, 3> filler_trees_of_tile(uint64_t seed, int
             const auto [x, z, n] = *spots[i];
             const Column c = sample_column_cached(seed, x, z);
             if (c.height < 4 || under_water(c) || !tree_ground_ok(c.biome, c.surface)) continue;
-            uint8_t species = pick_tree_species(seed, x, z, 0, c.height, c.terrain_class, c.biome);
-            constexpr uint8_t kYoungable[] = {0, 3, 4, 5, 7, 8, 9, 10, 14, 16, 18, 19, 20};
-            if (unit(n, 33) < 0.4f && std::ranges::find(kYoungable, species) != std::end(kYoungable))
-                species = smaller_species(species);
-            out[i] = place_tree(seed, x, z, species, 0.7f + 0.55f * unit(n, 11), n);
+            out[i] = place_tree(seed, x, z, filler_species(seed, x, z, c, n), 0.7f + 0.55f * unit(n, 11), n);
         }
         return out;
     });
@@ -501,15 +515,76 @@ TreeCover tree_cover_at(uint64_t seed, int32_t x, int32_t z) {
     return cover;
 }
 
-void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTree>& out) {
-    for (const PlacedTree& t : tree_tile_layout(seed, cx, cz)) {
-        const TreeDimensions& dims = tree_dimensions(t.species);
-        const TreeScale s = tree_scale(t.scale, t.size_class);
-        const float top = std::max(dims.leaf_top, dims.trunk_height);
-        const Column c = sample_column_cached(seed, t.cell_x, t.cell_z);
-        out.push_back({t.cell_x, t.cell_z, base::floor_to<int32_t>(t.y), top * s.sy, dims.crown_radius * s.sx,
-                       dims.trunk_height * s.sy, t.species, static_cast<uint8_t>(c.biome.kind), c.biome.ext});
+void far_tile_trees(uint64_t seed, int32_t tx, int32_t tz, std::vector<FarTileTree>& out) {
+    // The layout's choices without its footing: the preferred size class always, standing on the
+    // column's surface at the slot itself.
+    auto append = [&](int32_t x, int32_t z, const Column& c, uint8_t species, float s, uint64_t h) {
+        const TreeSizeRow& size = tree_size_row(static_cast<uint8_t>(std::rotr(h, 13) % 15));
+        const TreeModel& row = tree_model(species);
+        out.push_back({x, z, c.height, s * size.height * row.model->height, s * size.width * row.crown_radius,
+                       s * size.height * row.trunk_height, species, static_cast<uint8_t>(c.biome.kind),
+                       c.biome.ext});
+    };
+    // An alpine choice stands on rock, snow or turf, as a species of the table.
+    auto alpine_species = [](const Column& c, const AlpineChoice& a) -> std::optional<uint8_t> {
+        if (!alpine_ground(c.surface)) return std::nullopt;
+        return tree_model_index(a.species);
+    };
+
+    if (const std::optional<TreeSite> site = tile_tree_site(seed, tx, tz)) {
+        const auto [x, z, zone] = *site;
+        const Column c = sample_column_cached(seed, x, z);
+        const uint64_t h = layout_hash(seed, x, z, 0xdef6);
+        const AlpineChoice a = alpine_tree_choice(seed, x, z, c, h);
+        if (c.height >= 4) {
+            if (a.kind == AlpineChoice::Kind::Alpine) {
+                if (const auto species = alpine_species(c, a)) append(x, z, c, *species, a.scale, h);
+            } else if (a.kind == AlpineChoice::Kind::NotAlpine && !under_water(c) &&
+                       tree_ground_ok(c.biome, c.surface)) {
+                const uint8_t species = pick_tree_species(seed, x, z, zone, c.height, c.terrain_class, c.biome);
+                append(x, z, c, species, 0.85f + 0.3f * unit(h, 11), h);
+            }
+        }
     }
+    for (const std::optional<TreeSpot>& spot : tree_spots_in_tile(seed, tx, tz)) {
+        if (!spot) continue;
+        const auto [x, z, n] = *spot;
+        const Column c = sample_column_cached(seed, x, z);
+        if (c.height < 4 || under_water(c) || !tree_ground_ok(c.biome, c.surface)) continue;
+        append(x, z, c, filler_species(seed, x, z, c, n), 0.7f + 0.55f * unit(n, 11), n);
+    }
+    for (const std::optional<TreeSpot>& spot : alpine_tree_spots(seed, tx, tz)) {
+        if (!spot) continue;
+        const auto [x, z, n] = *spot;
+        const Column c = sample_column_cached(seed, x, z);
+        const AlpineChoice a = alpine_tree_choice(seed, x, z, c, n);
+        if (a.kind == AlpineChoice::Kind::Alpine) {
+            if (const auto species = alpine_species(c, a)) append(x, z, c, *species, a.scale, n);
+            continue;
+        }
+        if (a.kind == AlpineChoice::Kind::NoTree) continue;
+        if (c.height >= 3 && under_water(c)) continue;
+        if (!tree_ground_ok(c.biome, c.surface)) continue;
+        const uint8_t species = pick_tree_species(seed, x, z, 1, c.height, c.terrain_class, c.biome);
+        append(x, z, c, species, 0.75f + 0.3f * u24(std::rotl(n, 5)), n);
+    }
+}
+
+uint8_t far_tree_class(uint8_t model) {
+    constexpr uint8_t kClasses[20] = {2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 1, 1, 1, 1};
+    return model >= 2 && model <= 21 ? kClasses[model - 2] : 0;
+}
+
+std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed, std::span<const std::array<int32_t, 2>> tiles,
+                                                     const std::atomic<bool>* cancel) {
+    std::vector<uint8_t> out;
+    out.reserve(tiles.size());
+    for (const auto& [tx, tz] : tiles) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+        const std::optional<PlacedTree> t = tile_tree(seed, tx, tz);
+        out.push_back(t ? far_tree_class(t->species) : 255);
+    }
+    return out;
 }
 
 float placed_tree_height(const PlacedTree& tree) {

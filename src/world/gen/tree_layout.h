@@ -4,8 +4,10 @@
 // three alpine trees near the tree line. Each is a pure function of the seed and the tile, served
 // through per-thread caches, so every thread gets the same trees without sharing anything.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "world/climate/biome.h"
@@ -125,9 +127,9 @@ float placed_tree_height(const PlacedTree& tree);
 // Empties this thread's layout caches (they refill with identical values).
 void clear_tree_layout_caches();
 
-// A tree of a tree cell as the far-voxel tiles draw it: trunk column and ground height, total
-// height, crown radius and bare-trunk height in blocks, species (the tree model row) and the two
-// class bytes (the biome bytes of its column) that the far tree look takes.
+// A tree of a tree cell as the far-voxel tiles draw it: the slot's column and its surface height,
+// total height, crown radius and bare-trunk height in blocks, species (the tree model row) and the
+// two class bytes (the biome bytes of its column) that the far tree look takes.
 struct FarTileTree {
     int32_t x = 0;
     int32_t z = 0;
@@ -140,8 +142,17 @@ struct FarTileTree {
     uint8_t class2 = 0;
 };
 
-// Appends the trees of tree cell (cx, cz), sized from their species' physics record.
-void far_tile_trees(uint64_t seed, int32_t cx, int32_t cz, std::vector<FarTileTree>& out);
+// Appends the trees the layout places in tree cell (tx, tz) (tile tree, fillers, alpine trees) as
+// the layout chooses them but without seeking footing: each stands at its slot on the column's
+// surface, in its preferred size class, sized from its model (height Hm × scale × height factor).
+void far_tile_trees(uint64_t seed, int32_t tx, int32_t tz, std::vector<FarTileTree>& out);
+
+// The class a distant forest draws a tree model as (0..3).
+uint8_t far_tree_class(uint8_t model);
+// One byte per tree tile (x, z) of the batch, in order: 255 when the tile has no tile tree, else
+// the far class of its model. None when `cancel` is raised before the batch is done.
+std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed, std::span<const std::array<int32_t, 2>> tiles,
+                                                     const std::atomic<bool>* cancel);
 
 // The instances of a layout that may stand: none within 3.5 blocks (horizontally) of the spawn
 // point, so the player never starts inside a trunk.

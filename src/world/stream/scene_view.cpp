@@ -1,6 +1,8 @@
 #include "world/stream/scene_view.h"
 
 #include "world/stream/ground_decor.h"
+#include "world/stream/saplings.h"
+#include "world/stream/tree_leaves.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {
@@ -23,6 +25,11 @@ SceneView scene_view_of(const World& world) {
     view.felled_trees = s.trees.felled;
     view.tree_reach = s.trees.radius;
     view.tree_lod = s.tree_lod.get();
+    view.tree_bend = [&world](int32_t x, int32_t z) -> std::optional<std::array<float, 2>> {
+        if (const TreeBend* b = world::tree_bend(world, {x, z})) return b->offset;
+        return std::nullopt;
+    };
+    view.removed_bones = [&world](int32_t x, int32_t z) { return world::removed_tree_bones(world, {x, z}); };
     view.ground_decor = [&world](const glm::vec3& viewer, std::vector<models::PosedPart>& parts) {
         update_ground_props(world, viewer, parts);
     };

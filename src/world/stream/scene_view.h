@@ -3,8 +3,10 @@
 // edits, blocks and decorations for the parts drawn around the viewer, and its live trees. The
 // callbacks read the World they were made from and hold only while it lives and stays in place.
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <glm/vec3.hpp>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +35,10 @@ struct SceneView {
     std::span<const PlacedTree> felled_trees;
     float tree_reach = 0.0f;
     TreeLodState* tree_lod = nullptr;
+    // The push the crown of the tree of key (x, z) is under (none when it stands straight), and the
+    // bones broken off it (empty when none).
+    std::function<std::optional<std::array<float, 2>>(int32_t x, int32_t z)> tree_bend;
+    std::function<std::span<const uint64_t>(int32_t x, int32_t z)> removed_bones;
     // Appends the ground, cave, sea and flora decorations near the viewer.
     std::function<void(const glm::vec3& viewer, std::vector<models::PosedPart>& parts)> ground_decor;
 };

@@ -128,6 +128,8 @@ struct WorldState {
     bool saplings_changed = false;
     float sapling_light_timer = 0.0f;  // seconds since the saplings' light was last measured
     absl::flat_hash_map<TreeKey, TreeBend> bends;  // the crowns bent by the player, by tree key
+    // The bones broken off standing trees, by tree key, in the order they were broken off.
+    absl::flat_hash_map<TreeKey, std::vector<uint64_t>> removed_bones;
     std::set<std::pair<int32_t, int32_t>> felled_trees;  // tree keys (x, z) felled; saved
     TreeFeed trees;  // the streamed trees: `trees.standing` are the world's live trees
     // The level each drawn tree was last given, written by the frame's tree stage.
