@@ -7,6 +7,7 @@
 #include "app/held_items.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/creature_draw.h"
+#include "game/creatures/remains_draw.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -195,6 +196,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     }
     // The living world's creatures keep their own draw distances by kind.
     game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts);
+    game::draw_remains(game.creatures.remains, viewer, world::detail_factor(), parts);
     // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
     // steps; the props of the list (8 and up) are not animated models.
     for (const game::Wild& w : game.creatures.wilds) {

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
@@ -108,7 +109,8 @@ glm::vec4 creature_colour(const Creature& c) {
     return {s * (1.0f + 1.6f * f), s * (1.0f - 0.26f * f), s * (1.0f - 0.52f * f), 1.0f};
 }
 
-void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot) {
+void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot,
+                   const std::vector<bool>* severed) {
     const CreatureRig& rig = rig_of_kind(c.kind);
     const models::Model& model = *rig.model;
     models::Pose pose = rig_pose(c, rig);
@@ -117,14 +119,18 @@ void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, mod
         pose.bones[*rig.life.head_bone].scale *= 1.0f + 0.42f * (1.0f - c.growth);
     const std::vector<glm::mat4> world = models::pose_world_matrices(model, pose, creature_root_transform(c));
     const glm::vec4 tint = creature_colour(c);
-    if (c.headless && rig.head_mask) {
-        models::BoneMask kept(rig.head_mask->size());
-        for (size_t j = 0; j < kept.size(); ++j) kept[j] = (*rig.head_mask)[j] ? 0 : 1;
-        models::push_bone_instances(model, world, parts, tint, models::BoneFilter::mask_and_exclusion_list(kept, {}),
-                                    tile_slot);
-    } else {
+    const bool headless = c.headless && rig.head_mask;
+    if (!headless && !severed) {
         models::push_bone_instances(model, world, parts, tint, models::BoneFilter::all(), tile_slot);
+        return;
     }
+    models::BoneMask kept(model.bones.size(), 1);
+    for (size_t j = 0; j < kept.size(); ++j) {
+        if (headless && j < rig.head_mask->size() && (*rig.head_mask)[j]) kept[j] = 0;
+        if (severed && j < severed->size() && (*severed)[j]) kept[j] = 0;
+    }
+    models::push_bone_instances(model, world, parts, tint, models::BoneFilter::mask_and_exclusion_list(kept, {}),
+                                tile_slot);
 }
 
 void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std::vector<models::PosedPart>& parts) {
@@ -182,7 +188,10 @@ void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detai
         const float d = creature_draw_distance(species_of(c.kind).family, detail_factor);
         const glm::vec3 off = c.position - v;
         if (glm::dot(off, off) > d * d) continue;
-        draw_creature(c, parts, tile_slot);
+        if (std::find(state.corpsed_creatures.begin(), state.corpsed_creatures.end(), c.id) !=
+            state.corpsed_creatures.end())
+            continue;
+        draw_creature(c, parts, tile_slot, severed_flags(state, c.id));
     }
     for (const Creature& c : state.creatures) {
         const float cap = breath_capacity(c.water.swim_class);
