@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "base/log.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/creatures_state.h"
@@ -117,6 +118,8 @@ void make_creature_corpses(CreaturesState& state, glm::vec3 viewer) {
         if (!body) continue;
         body->bleeds = !sp.undead;
         body->velocity = {0.3f * c.push.x, 0.0f, 0.3f * c.push.z};
+        base::log("[creatures] the body of a {} lies at ({:.1f}, {:.1f}, {:.1f})", sp.name, body->position.x,
+                  body->position.y, body->position.z);
         add_remains(state.remains, std::move(*body), viewer);
     }
 }

@@ -110,13 +110,14 @@ glm::vec4 creature_colour(const Creature& c) {
 }
 
 void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot,
-                   const std::vector<bool>* severed) {
+                   const std::vector<bool>* severed, const LookTarget* look) {
     const CreatureRig& rig = rig_of_kind(c.kind);
     const models::Model& model = *rig.model;
     models::Pose pose = rig_pose(c, rig);
     // The young carry big heads: a newborn's is 1.42 times its grown size.
     if (c.growth < 1.0f && rig.life.head_bone)
         pose.bones[*rig.life.head_bone].scale *= 1.0f + 0.42f * (1.0f - c.growth);
+    if (look) creature_life_pose(c, rig.life, pose, *look);
     const std::vector<glm::mat4> world = models::pose_world_matrices(model, pose, creature_root_transform(c));
     const glm::vec4 tint = creature_colour(c);
     const bool headless = c.headless && rig.head_mask;
@@ -183,7 +184,7 @@ void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
 }
 
 void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detail_factor,
-                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot) {
+                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot, const LookTarget* look) {
     for (const Creature& c : state.creatures) {
         const float d = creature_draw_distance(species_of(c.kind).family, detail_factor);
         const glm::vec3 off = c.position - v;
@@ -191,7 +192,7 @@ void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detai
         if (std::find(state.corpsed_creatures.begin(), state.corpsed_creatures.end(), c.id) !=
             state.corpsed_creatures.end())
             continue;
-        draw_creature(c, parts, tile_slot, severed_flags(state, c.id));
+        draw_creature(c, parts, tile_slot, severed_flags(state, c.id), look);
     }
     for (const Creature& c : state.creatures) {
         const float cap = breath_capacity(c.water.swim_class);

@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/creatures/creature_life.h"
 #include "models/bones.h"
 #include "models/posed_part.h"
 
@@ -27,11 +28,11 @@ glm::mat4 creature_root_transform(const Creature& creature);
 // The whole-body colour: red for a fresh hit, darkening for a death by fire or energy.
 glm::vec4 creature_colour(const Creature& creature);
 // Appends one part per shaped bone of the posed creature (a headless one without its head, none
-// of the bones flagged in `severed`); a creature whose tile `tile_slot` does not find resident is
-// left out this frame.
+// of the bones flagged in `severed`), alive for the `look` target when one is given; a creature
+// whose tile `tile_slot` does not find resident is left out this frame.
 void draw_creature(const Creature& creature, std::vector<models::PosedPart>& parts,
                    models::TileSlotFn tile_slot = models::legion_tile_slot,
-                   const std::vector<bool>* severed = nullptr);
+                   const std::vector<bool>* severed = nullptr, const LookTarget* look = nullptr);
 // A small bar at `p` turned to face `viewpoint`, filled by `fraction`.
 void draw_breath_bar(const glm::vec3& p, const glm::vec3& viewpoint, float fraction,
                      std::vector<models::PosedPart>& parts);
@@ -41,7 +42,9 @@ void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
                           std::vector<models::PosedPart>& parts);
 // The frame's pass: every creature near enough to `viewpoint` that has not become remains, then the breath bars of those
 // short of air, then the arrows creatures have loosed that are still in flight.
+// `look` gives the game time and the player's eye for the creatures' life.
 void draw_creatures(const CreaturesState& state, const glm::vec3& viewpoint, float detail_factor,
-                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot = models::legion_tile_slot);
+                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot = models::legion_tile_slot,
+                    const LookTarget* look = nullptr);
 
 }  // namespace mf::game
