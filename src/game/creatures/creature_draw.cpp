@@ -4,13 +4,16 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
+#include <string>
 
+#include "base/panic.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/water_state.h"
+#include "models/arrow.h"
 #include "models/bones.h"
 
 namespace mf::game {
@@ -123,15 +126,31 @@ void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, mod
     const bool headless = c.headless && rig.head_mask;
     if (!headless && !severed) {
         models::push_bone_instances(model, world, parts, tint, models::BoneFilter::all(), tile_slot);
-        return;
+    } else {
+        models::BoneMask kept(model.bones.size(), 1);
+        for (size_t j = 0; j < kept.size(); ++j) {
+            if (headless && j < rig.head_mask->size() && (*rig.head_mask)[j]) kept[j] = 0;
+            if (severed && j < severed->size() && (*severed)[j]) kept[j] = 0;
+        }
+        models::push_bone_instances(model, world, parts, tint,
+                                    models::BoneFilter::mask_and_exclusion_list(kept, {}), tile_slot);
     }
-    models::BoneMask kept(model.bones.size(), 1);
-    for (size_t j = 0; j < kept.size(); ++j) {
-        if (headless && j < rig.head_mask->size() && (*rig.head_mask)[j]) kept[j] = 0;
-        if (severed && j < severed->size() && (*severed)[j]) kept[j] = 0;
-    }
-    models::push_bone_instances(model, world, parts, tint, models::BoneFilter::mask_and_exclusion_list(kept, {}),
-                                tile_slot);
+    if (c.state == kDying) push_stuck_arrow(c, world, parts);
+}
+
+void push_stuck_arrow(const Creature& c, std::span<const glm::mat4> bones, std::vector<models::PosedPart>& parts) {
+    const DeathMotion& r = c.death_motion;
+    if (r.tag != 1) return;
+    const models::Model& model = *rig_of_kind(c.kind).model;
+    if (r.stuck_bone >= bones.size() || r.stuck_bone >= model.bones.size())
+        panic("stuck arrow bone " + std::to_string(r.stuck_bone) + " beyond the bones of " + model.id);
+    const glm::mat4& m = bones[r.stuck_bone];
+    const auto& pivot = model.bones[r.stuck_bone].pivot;
+    const glm::vec3 point = glm::vec3(m * glm::vec4(r.stuck_point - glm::vec3(pivot[0], pivot[1], pivot[2]), 1.0f));
+    glm::vec3 dir = glm::mat3(m) * r.stuck_dir;
+    const float len = glm::length(dir);
+    dir = len > 0.0f && std::isfinite(len) ? dir / len : glm::vec3(0.0f, 1.0f, 0.0f);
+    models::push_arrow_instances(point - 0.12f * dir, -dir, parts);
 }
 
 void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std::vector<models::PosedPart>& parts) {
@@ -157,32 +176,6 @@ void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std
     }
 }
 
-void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
-                          std::vector<models::PosedPart>& parts) {
-    // The shortest turn carrying the model's −z onto the direction.
-    const glm::vec3 back{0.0f, 0.0f, -1.0f};
-    const float d = glm::dot(back, direction);
-    glm::quat q{1.0f, 0.0f, 0.0f, 0.0f};
-    if (d <= -0.99999976f)
-        q = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
-    else if (d < 0.99999976f)
-        q = glm::normalize(glm::quat(1.0f + d, glm::cross(back, direction)));
-    const glm::mat4 turn = glm::mat4_cast(q);
-    auto box = [&](const glm::vec3& centre, const glm::vec3& size, const glm::vec4& colour) {
-        models::PosedPart part;
-        part.model = turn;
-        for (int i = 0; i < 3; ++i) part.model[i] *= size[i];
-        part.model[3] = glm::vec4(centre, 1.0f);
-        part.tint = colour;
-        part.packed_material = 0;
-        part.shape = 0;
-        parts.push_back(part);
-    };
-    box(position - 0.31f * direction, {0.025f, 0.025f, 0.62f}, {0.3f, 0.19f, 0.09f, 1.0f});
-    box(position, {0.045f, 0.045f, 0.08f}, {0.42f, 0.43f, 0.45f, 1.0f});
-    box(position - 0.56f * direction, {0.07f, 0.012f, 0.12f}, {0.78f, 0.76f, 0.7f, 1.0f});
-}
-
 void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detail_factor,
                     std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot, const LookTarget* look) {
     for (const Creature& c : state.creatures) {
@@ -206,7 +199,7 @@ void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detai
         if (glm::dot(off, off) >= 3600.0f) continue;
         const float inv = 1.0f / glm::length(a.velocity);
         const bool usable = std::isfinite(inv) && inv > 0.0f;
-        push_arrow_instances(a.position, usable ? a.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f), parts);
+        models::push_arrow_instances(a.position, usable ? a.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f), parts);
     }
 }
 
