@@ -450,6 +450,16 @@ TEST(Remains, TickTurnsTheDyingIntoBodies) {
     c.health = 0;
     c.push = {2.0f, 0.0f, -1.0f};
     g.creatures.creatures.push_back(c);
+    // Its head was cut off: neither the creature nor its corpse shows it.
+    const models::Model& m = zombie_model();
+    size_t head = 0;
+    while (m.bones[head].name != "head") ++head;
+    std::vector<bool> cut(m.bones.size(), false);
+    cut[head] = true;
+    g.creatures.severed_bones.emplace_back(77, cut);
+    std::vector<models::PosedPart> alive;
+    draw_creatures(g.creatures, g.avatar.position, 1.0f, alive, own_layer);
+    EXPECT_EQ(alive.size() + 1, present_count(zombie_body(glm::vec3(0.0f)).bones));
     ASSERT_EQ(corpse_time(c), 1.4f);
     FrameInput input;
     for (int step = 0; step < 60; ++step) game_tick(g, w, input);
@@ -462,12 +472,35 @@ TEST(Remains, TickTurnsTheDyingIntoBodies) {
     EXPECT_EQ(b.model, zombie_model().id);
     EXPECT_EQ(b.name, species_of(zombie_kind()).name);
     EXPECT_FALSE(b.bleeds);  // the undead do not bleed
+    EXPECT_FALSE(b.bones[head]);
+    EXPECT_EQ(present_count(b.bones), alive.size());
     EXPECT_EQ(g.creatures.corpsed_creatures, std::vector<uint64_t>{77});
     std::vector<models::PosedPart> parts;
     draw_creatures(g.creatures, g.avatar.position, 1.0f, parts, own_layer);
     EXPECT_TRUE(parts.empty());
     for (int step = 0; step < 60; ++step) game_tick(g, w, input);
     EXPECT_EQ(g.creatures.remains.bodies.size(), 1u);
+}
+
+// The body takes 0.3 of the creature's knock-back across the ground, and its tint from the drawn
+// parts with colours above 1 (a fresh hit's flash) limited to 1.
+TEST(Remains, CorpseTakesPushAndTint) {
+    CreaturesState cs;
+    Creature c = new_creature(12, zombie_kind(), {0.0f, 70.0f, 0.0f}, 0.0f);
+    c.state = kDying;
+    c.state_time = 1.4f;
+    c.push = {2.0f, 5.0f, -1.0f};
+    c.flinch = 0.18f;
+    cs.creatures.push_back(c);
+    make_creature_corpses(cs, glm::vec3(0.0f));
+    ASSERT_EQ(cs.remains.bodies.size(), 1u);
+    const Body& b = cs.remains.bodies[0];
+    EXPECT_EQ(b.velocity, glm::vec3(0.6f, 0.0f, -0.3f));
+    EXPECT_EQ(b.tint.r, 1.0f);
+    EXPECT_NEAR(b.tint.g, 0.74f, 1e-6f);
+    EXPECT_NEAR(b.tint.b, 0.48f, 1e-6f);
+    make_creature_corpses(cs, glm::vec3(0.0f));
+    EXPECT_EQ(cs.remains.bodies.size(), 1u);
 }
 
 TEST(Remains, CorpseTimeByDeathMotion) {
@@ -485,6 +518,46 @@ TEST(Remains, CorpseTimeByDeathMotion) {
     c.death_motion.stop = 0.0f;
     c.death_motion.delay = 0.0f;
     EXPECT_EQ(corpse_time(c), 0.6f);
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// A trunk's ribs: floor(L / 0.11) of them, at least 2 and at most 6 (a spine and three bars per
+// rib), found on the kinds whose trunk is long enough or short enough to meet each limit.
+TEST(Remains, RibCountLimits) {
+    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
+    bool long_seen = false, short_seen = false;
+    for (uint16_t kind = 0; kind < kBuiltinSpecies && !(long_seen && short_seen); ++kind) {
+        const models::Model& m = *rig_of_kind(kind).model;
+        const Creature c = new_creature(1, kind, glm::vec3(0.0f), 0.0f);
+        std::vector<models::PosedPart> capture;
+        draw_creature(c, capture, own_layer);
+        auto body = make_corpse(1, m, "x", remains_pose_from_rig(m, capture, m.material), 0.0f, glm::vec4(1.0f));
+        if (!body) continue;
+        body->age = 1400.0f;
+        for (size_t i = 0; i < m.bones.size(); ++i) {
+            if (!body->bones[i] || m.bones[i].name != "body") continue;
+            const auto& h = bounds[*models::bone_shape_id(m, i)].half;
+            const float L = 2.0f * std::max({h[0], h[1], h[2]});
+            const int raw = int(std::floor(L / 0.11f));
+            if ((raw >= 7 && long_seen) || (raw < 2 && short_seen) || (raw >= 2 && raw < 7)) continue;
+            Body one = *body;
+            for (size_t j = 0; j < one.bones.size(); ++j)
+                if (j != i) one.bones[j].reset();
+            Remains r;
+            r.bodies.push_back(one);
+            std::vector<models::PosedPart> parts;
+            draw_remains(r, glm::vec3(0.0f), 1.0f, parts, own_layer);
+            EXPECT_EQ(parts.size(), raw >= 7 ? 19u : 7u) << species_of(kind).key << " trunk " << L;
+            (raw >= 7 ? long_seen : short_seen) = true;
+        }
+    }
+    EXPECT_TRUE(long_seen);
+    EXPECT_TRUE(short_seen);
 }
 
 }  // namespace
