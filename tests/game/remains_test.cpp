@@ -562,3 +562,68 @@ TEST(Remains, RibCountLimits) {
 
 }  // namespace
 }  // namespace mf::game
+
+#include "game/creatures/severing.h"
+
+namespace mf::game {
+namespace {
+
+// Cutting a zombie's body at its left arm: the arm and forearm leave as a limb whose world bones
+// match the ones they had; the body keeps the rest and loses the arm's joint; a cut that would
+// take nothing changes nothing.
+TEST(Severing, SeverBodySplitsTheSubtree) {
+    const models::Model& m = zombie_model();
+    Remains r;
+    Body b = zombie_body({0.0f, 70.0f, 0.0f}, 0.7f);
+    b.position += glm::vec3(0.0f, 0.0f, 0.0f);
+    add_remains(r, b, glm::vec3(0.0f));
+    Body& body = r.bodies[0];
+    body.flop[1].second = glm::vec3(0.0f);  // straight joints, so world bones are the plain pose
+    size_t arm = 0;
+    while (m.bones[arm].name != "left_arm") ++arm;
+    const std::vector<BonePose> before = remains_world_bones(body);
+    const size_t joints = body.flop.size();
+    const auto part = sever_body(body, arm, 99);
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(part->limb);
+    EXPECT_EQ(part->id, 99u);
+    const models::BoneMask mask = models::bone_subtree_mask(m, arm);
+    const std::vector<BonePose> after_body = remains_world_bones(body);
+    const std::vector<BonePose> after_part = remains_world_bones(*part);
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!before[i]) continue;
+        const BonePose& now = mask[i] ? after_part[i] : after_body[i];
+        ASSERT_TRUE(now) << m.bones[i].name;
+        EXPECT_FALSE(mask[i] ? after_body[i] : after_part[i]) << m.bones[i].name;
+        expect_mat_near(as_mat(now), as_mat(before[i]), 1e-4f);
+    }
+    EXPECT_EQ(body.flop.size(), joints - 1);
+    EXPECT_EQ(body.flop_velocity.size(), body.flop.size());
+    // A bone already cut off: nothing, and the body stays as it was.
+    const Body kept = body;
+    EXPECT_FALSE(sever_body(body, arm, 101));
+    EXPECT_EQ(body, kept);
+}
+
+// The view ray picks the severable bone it passes nearest; a head's distance counts 0.85.
+TEST(Severing, PickNearestSeverableBone) {
+    const models::Model& m = zombie_model();
+    const Body b = zombie_body({0.0f, 70.0f, 0.0f});
+    const std::vector<BonePose> world = remains_world_bones(b);
+    size_t head = 0, arm = 0;
+    while (m.bones[head].name != "head") ++head;
+    while (m.bones[arm].name != "left_arm") ++arm;
+    const glm::vec3 h = glm::vec3(as_mat(world[head])[3]);
+    const glm::vec3 eye = h + glm::vec3(0.0f, 0.0f, 5.0f);
+    EXPECT_EQ(pick_sever_bone(m, world, eye, {0.0f, 0.0f, -1.0f}, 0.3f), std::optional<size_t>(head));
+    EXPECT_FALSE(pick_sever_bone(m, world, eye + glm::vec3(0.0f, 3.0f, 0.0f), {0.0f, 0.0f, -1.0f}, 0.3f));
+    std::vector<BonePose> no_head = world;
+    no_head[head].reset();
+    const auto picked = pick_sever_bone(m, no_head, eye, {0.0f, 0.0f, -1.0f}, 2.0f);
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(bone_can_sever(m.bones[*picked].name));
+    EXPECT_NE(*picked, head);
+}
+
+}  // namespace
+}  // namespace mf::game
