@@ -627,3 +627,40 @@ TEST(Severing, PickNearestSeverableBone) {
 
 }  // namespace
 }  // namespace mf::game
+
+#include "game/records/objects.h"
+#include "game/snapshot.h"
+
+namespace mf::game {
+namespace {
+
+// Bodies survive a save: the saved fields come back, every body is awake with its joints (bends
+// kept, speeds zero) and the next id follows the largest saved one.
+TEST(Remains, SaveAndRestoreKeepTheBodies) {
+    world::World w = testing::make_test_world();
+    Game g;
+    add_remains(g.creatures.remains, zombie_body({kAreaX + 0.5f, kAreaY + 3.0f, kAreaZ + 0.5f}, 0.3f, 7),
+                glm::vec3(0.0f));
+    add_remains(g.creatures.remains, zombie_body({kAreaX + 2.5f, kAreaY + 3.0f, kAreaZ + 0.5f}, 1.1f, 41),
+                glm::vec3(0.0f));
+    Body& first = g.creatures.remains.bodies[0];
+    first.flop[2].second = {0.1f, 0.2f, 0.3f};
+    first.flop_velocity[2] = {1.0f, 0.0f, 0.0f};
+    first.awake = false;
+    first.age = 1500.0f;
+    first.stage = 1;
+    Game fresh;
+    restore_game(fresh, *saved::game_save_from_text(saved::game_save_to_text(snapshot_player(g))), w);
+    const auto& back = fresh.creatures.remains.bodies;
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(fresh.creatures.next_body_id, 41u);
+    for (size_t i = 0; i < 2; ++i) {
+        Body want = g.creatures.remains.bodies[i];
+        want.awake = true;
+        std::fill(want.flop_velocity.begin(), want.flop_velocity.end(), glm::vec3(0.0f));
+        EXPECT_EQ(back[i], want) << i;
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
