@@ -19,7 +19,8 @@ void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
     auto box = [&](const glm::vec3& centre, const glm::vec3& size, const glm::vec4& colour) {
         PosedPart part;
         part.model = turn;
-        for (int i = 0; i < 3; ++i) part.model[i] *= size[i];
+        for (int i = 0; i < 3; ++i)
+            part.model[i] *= size[i];
         part.model[3] = glm::vec4(centre, 1.0f);
         part.tint = colour;
         part.packed_material = 0;

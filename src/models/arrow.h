@@ -9,6 +9,7 @@ namespace mf::models {
 
 // An arrow of three boxes (shaft, head, fletching) with its head at `position`, pointing along the
 // unit `direction`.
-void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction, std::vector<PosedPart>& parts);
+void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
+                          std::vector<PosedPart>& parts);
 
 }  // namespace mf::models

@@ -1,10 +1,11 @@
+#include "game/creatures/creature_life.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/creatures/creature.h"
-#include "game/creatures/creature_life.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
@@ -45,7 +46,8 @@ bool unchanged(const models::Pose& a, const models::Pose& b) {
     for (size_t i = 0; i < a.bones.size(); ++i) {
         const auto& x = a.bones[i];
         const auto& y = b.bones[i];
-        if (x.rotation != y.rotation || x.position != y.position || x.scale != y.scale || x.aim != y.aim) return false;
+        if (x.rotation != y.rotation || x.position != y.position || x.scale != y.scale || x.aim != y.aim)
+            return false;
     }
     return true;
 }

@@ -1,3 +1,5 @@
+#include "game/creatures/remains.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
-#include "game/creatures/remains.h"
 #include "game/creatures/remains_draw.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -28,10 +29,16 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 
-models::TileAnswer own_layer(uint32_t tile) { return {true, tile}; }
+models::TileAnswer own_layer(uint32_t tile) {
+    return {true, tile};
+}
 
-uint16_t zombie_kind() { return *builtin_kind_of_key("zombie"); }
-const models::Model& zombie_model() { return *rig_of_kind(zombie_kind()).model; }
+uint16_t zombie_kind() {
+    return *builtin_kind_of_key("zombie");
+}
+const models::Model& zombie_model() {
+    return *rig_of_kind(zombie_kind()).model;
+}
 
 size_t present_count(const std::vector<BonePose>& bones) {
     return size_t(std::count_if(bones.begin(), bones.end(), [](const BonePose& b) { return b.has_value(); }));
@@ -43,28 +50,35 @@ Body zombie_body(glm::vec3 at, float yaw = 0.0f, uint64_t id = 1) {
     std::vector<models::PosedPart> capture;
     draw_creature(c, capture, own_layer);
     const models::Model& m = zombie_model();
-    auto body = make_corpse(id, m, "Zombie", remains_pose_from_rig(m, capture, m.material), yaw, glm::vec4(1.0f));
+    auto body =
+        make_corpse(id, m, "Zombie", remains_pose_from_rig(m, capture, m.material), yaw, glm::vec4(1.0f));
     EXPECT_TRUE(body.has_value());
     return *body;
 }
 
-glm::mat4 as_mat(const BonePose& b) { return glm::make_mat4(b->data()); }
+glm::mat4 as_mat(const BonePose& b) {
+    return glm::make_mat4(b->data());
+}
 
 void expect_mat_near(const glm::mat4& got, const glm::mat4& want, float tol = 2e-5f) {
     for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) EXPECT_NEAR(got[c][r], want[c][r], tol) << "column " << c << " row " << r;
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(got[c][r], want[c][r], tol) << "column " << c << " row " << r;
 }
 
 TEST(Remains, SeverableBoneNames) {
     const std::pair<const char*, bool> cases[] = {
-        {"left_ear", false},      {"tail_fin", false},      {"jaw", false},        {"right_forearm", true},
-        {"left_arm", true},       {"left_shin", true},      {"right_wing", true},  {"left_claw", true},
-        {"tail", true},           {"tail_2", true},         {"tail_tip", true},    {"tentacle_1", true},
-        {"tentacle_1_tip", true}, {"left_leg_1", true},     {"left_leg_0_tip", false}, {"head", true},
-        {"neck", true},           {"trunk", true},          {"body", false},       {"spike_0", false},
-        {"left_item", false},     {"left_leg", true},       {"arm", false},        {"_arm", true},
+        {"left_ear", false},      {"tail_fin", false},  {"jaw", false},
+        {"right_forearm", true},  {"left_arm", true},   {"left_shin", true},
+        {"right_wing", true},     {"left_claw", true},  {"tail", true},
+        {"tail_2", true},         {"tail_tip", true},   {"tentacle_1", true},
+        {"tentacle_1_tip", true}, {"left_leg_1", true}, {"left_leg_0_tip", false},
+        {"head", true},           {"neck", true},       {"trunk", true},
+        {"body", false},          {"spike_0", false},   {"left_item", false},
+        {"left_leg", true},       {"arm", false},       {"_arm", true},
     };
-    for (const auto& [name, cut] : cases) EXPECT_EQ(bone_can_sever(name), cut) << name;
+    for (const auto& [name, cut] : cases)
+        EXPECT_EQ(bone_can_sever(name), cut) << name;
 }
 
 // The corpse holds the pose exactly as drawn: yaw 0 gives no turn, the position is the mean
@@ -79,7 +93,8 @@ TEST(Remains, CorpseKeepsTheCapturedPose) {
         const std::vector<BonePose> bones = remains_pose_from_rig(m, capture, m.material);
         ASSERT_EQ(present_count(bones), capture.size());
         glm::vec3 mean{0.0f};
-        for (const auto& p : capture) mean += glm::vec3(p.model[3]);
+        for (const auto& p : capture)
+            mean += glm::vec3(p.model[3]);
         mean /= float(capture.size());
         const auto body = make_corpse(9, m, "Zombie", bones, yaw, glm::vec4(1.0f));
         ASSERT_TRUE(body);
@@ -110,7 +125,8 @@ TEST(Remains, CaptureMatchesShapesInBoneOrder) {
     models::Model m;
     m.id = "twin";
     m.material = 5;
-    for (const char* n : {"root", "a", "b", "c"}) m.bones.push_back({n, m.bones.empty() ? -1 : 0, {}, {}, {}});
+    for (const char* n : {"root", "a", "b", "c"})
+        m.bones.push_back({n, m.bones.empty() ? -1 : 0, {}, {}, {}});
     m.bones[1].shape = 2;
     m.bones[2].shape = 2;
     m.bones[3].shape = 3;
@@ -164,8 +180,10 @@ TEST(Remains, CapsEvictByDistanceThenAge) {
         b.limb = limb;
         return b;
     };
-    for (uint64_t i = 1; i <= 24; ++i) add_remains(r, body(i, i == 3 ? 500.0f : float(i), i == 7 ? 33.0f : 1.0f, false), viewer);
-    for (uint64_t i = 100; i < 140; ++i) add_remains(r, body(i, 900.0f, 1.0f, true), viewer);
+    for (uint64_t i = 1; i <= 24; ++i)
+        add_remains(r, body(i, i == 3 ? 500.0f : float(i), i == 7 ? 33.0f : 1.0f, false), viewer);
+    for (uint64_t i = 100; i < 140; ++i)
+        add_remains(r, body(i, 900.0f, 1.0f, true), viewer);
     EXPECT_EQ(r.bodies.size(), 64u);
     add_remains(r, body(50, 0.0f, 1.0f, false), viewer);  // the 25th: id 7 (far) goes, not id 3 (oldest)
     auto has = [&](uint64_t id) {
@@ -310,7 +328,8 @@ TEST(Remains, JointsAreLimbRootsAndBendTheirSubtree) {
     const Body& b = r.bodies[0];
     const models::Model& m = zombie_model();
     std::vector<std::string> names;
-    for (const FlopJoint& j : b.flop) names.push_back(m.bones[j.first].name);
+    for (const FlopJoint& j : b.flop)
+        names.push_back(m.bones[j.first].name);
     EXPECT_EQ(names, (std::vector<std::string>{"head", "left_arm", "left_leg", "right_arm", "right_leg"}));
     EXPECT_EQ(b.flop_velocity.size(), b.flop.size());
     Body bent = b;
@@ -378,7 +397,8 @@ TEST(Remains, FreshThenSkeleton) {
         EXPECT_EQ(p.packed_material, 0u);
     }
     // Skull (1 + 2 sockets + nose) comes first for the head; the sockets are dark.
-    const size_t dark = size_t(std::count_if(bones.begin(), bones.end(), [](const auto& p) { return p.tint.r < 0.2f; }));
+    const size_t dark =
+        size_t(std::count_if(bones.begin(), bones.end(), [](const auto& p) { return p.tint.r < 0.2f; }));
     EXPECT_EQ(dark, 3u);
 }
 
@@ -409,7 +429,8 @@ TEST(Remains, SkeletonRulesAndCrumbling) {
         const float mm = std::min(S[k == 0 ? 1 : 0], S[k == 2 ? 1 : 2]);
         const std::string& name = m.bones[i].name;
         size_t want;
-        if (name.find("item") != std::string::npos || name.find("ear") != std::string::npos && !name.ends_with("_forearm"))
+        if (name.find("item") != std::string::npos ||
+            name.find("ear") != std::string::npos && !name.ends_with("_forearm"))
             want = 0;
         else if (name == "head")
             want = 4;
@@ -426,7 +447,8 @@ TEST(Remains, SkeletonRulesAndCrumbling) {
     Body ten = b;
     size_t kept = 0;
     for (size_t i = 0; i < ten.bones.size(); ++i)
-        if (ten.bones[i] && (++kept > 10 || m.bones[i].name == "head" || m.bones[i].name == "body")) ten.bones[i].reset();
+        if (ten.bones[i] && (++kept > 10 || m.bones[i].name == "head" || m.bones[i].name == "body"))
+            ten.bones[i].reset();
     // (head and body dropped so every remaining bone is a long bone)
     std::vector<size_t> present;
     for (size_t i = 0; i < ten.bones.size(); ++i)
@@ -435,7 +457,8 @@ TEST(Remains, SkeletonRulesAndCrumbling) {
     ten.age = 2873.0f + 3.5f;
     const size_t n = present.size();
     size_t want = 0;
-    for (size_t j = n / 2; j < n; ++j) want += boxes_of(present[j]);
+    for (size_t j = n / 2; j < n; ++j)
+        want += boxes_of(present[j]);
     Body half = ten;
     EXPECT_EQ(drawn_parts(half), want);
 }
@@ -453,7 +476,8 @@ TEST(Remains, TickTurnsTheDyingIntoBodies) {
     // Its head was cut off: neither the creature nor its corpse shows it.
     const models::Model& m = zombie_model();
     size_t head = 0;
-    while (m.bones[head].name != "head") ++head;
+    while (m.bones[head].name != "head")
+        ++head;
     std::vector<bool> cut(m.bones.size(), false);
     cut[head] = true;
     g.creatures.severed_bones.emplace_back(77, cut);
@@ -462,9 +486,11 @@ TEST(Remains, TickTurnsTheDyingIntoBodies) {
     EXPECT_EQ(alive.size() + 1, present_count(zombie_body(glm::vec3(0.0f)).bones));
     ASSERT_EQ(corpse_time(c), 1.4f);
     FrameInput input;
-    for (int step = 0; step < 60; ++step) game_tick(g, w, input);
+    for (int step = 0; step < 60; ++step)
+        game_tick(g, w, input);
     EXPECT_TRUE(g.creatures.remains.bodies.empty());
-    for (int step = 0; step < 40; ++step) game_tick(g, w, input);
+    for (int step = 0; step < 40; ++step)
+        game_tick(g, w, input);
     ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
     const Body& b = g.creatures.remains.bodies[0];
     EXPECT_EQ(b.id, 1u);
@@ -478,7 +504,8 @@ TEST(Remains, TickTurnsTheDyingIntoBodies) {
     std::vector<models::PosedPart> parts;
     draw_creatures(g.creatures, g.avatar.position, 1.0f, parts, own_layer);
     EXPECT_TRUE(parts.empty());
-    for (int step = 0; step < 60; ++step) game_tick(g, w, input);
+    for (int step = 0; step < 60; ++step)
+        game_tick(g, w, input);
     EXPECT_EQ(g.creatures.remains.bodies.size(), 1u);
 }
 
@@ -536,7 +563,8 @@ TEST(Remains, RibCountLimits) {
         const Creature c = new_creature(1, kind, glm::vec3(0.0f), 0.0f);
         std::vector<models::PosedPart> capture;
         draw_creature(c, capture, own_layer);
-        auto body = make_corpse(1, m, "x", remains_pose_from_rig(m, capture, m.material), 0.0f, glm::vec4(1.0f));
+        auto body =
+            make_corpse(1, m, "x", remains_pose_from_rig(m, capture, m.material), 0.0f, glm::vec4(1.0f));
         if (!body) continue;
         body->age = 1400.0f;
         for (size_t i = 0; i < m.bones.size(); ++i) {
@@ -580,7 +608,8 @@ TEST(Severing, SeverBodySplitsTheSubtree) {
     Body& body = r.bodies[0];
     body.flop[1].second = glm::vec3(0.0f);  // straight joints, so world bones are the plain pose
     size_t arm = 0;
-    while (m.bones[arm].name != "left_arm") ++arm;
+    while (m.bones[arm].name != "left_arm")
+        ++arm;
     const std::vector<BonePose> before = remains_world_bones(body);
     const size_t joints = body.flop.size();
     const auto part = sever_body(body, arm, 99);
@@ -611,8 +640,10 @@ TEST(Severing, PickNearestSeverableBone) {
     const Body b = zombie_body({0.0f, 70.0f, 0.0f});
     const std::vector<BonePose> world = remains_world_bones(b);
     size_t head = 0, arm = 0;
-    while (m.bones[head].name != "head") ++head;
-    while (m.bones[arm].name != "left_arm") ++arm;
+    while (m.bones[head].name != "head")
+        ++head;
+    while (m.bones[arm].name != "left_arm")
+        ++arm;
     const glm::vec3 h = glm::vec3(as_mat(world[head])[3]);
     const glm::vec3 eye = h + glm::vec3(0.0f, 0.0f, 5.0f);
     EXPECT_EQ(pick_sever_bone(m, world, eye, {0.0f, 0.0f, -1.0f}, 0.3f), std::optional<size_t>(head));

@@ -30,8 +30,8 @@ float limit_one(float v) {
 
 }  // namespace
 
-std::vector<BonePose> remains_pose_from_rig(const models::Model& model, std::span<const models::PosedPart> capture,
-                                            uint32_t layer) {
+std::vector<BonePose> remains_pose_from_rig(const models::Model& model,
+                                            std::span<const models::PosedPart> capture, uint32_t layer) {
     std::vector<BonePose> bones(model.bones.size());
     for (const models::PosedPart& part : capture) {
         if (part.packed_material != layer || part.shape == 0) continue;
@@ -49,8 +49,8 @@ std::vector<BonePose> remains_pose_from_rig(const models::Model& model, std::spa
     return bones;
 }
 
-std::optional<Body> make_corpse(uint64_t id, const models::Model& model, std::string name, std::vector<BonePose> bones,
-                                float yaw, glm::vec4 tint) {
+std::optional<Body> make_corpse(uint64_t id, const models::Model& model, std::string name,
+                                std::vector<BonePose> bones, float yaw, glm::vec4 tint) {
     glm::vec3 sum{0.0f};
     size_t n = 0;
     for (const BonePose& b : bones)
@@ -114,7 +114,8 @@ void make_creature_corpses(CreaturesState& state, glm::vec3 viewer) {
             }
         const SpeciesRecord& sp = species_of(c.kind);
         state.next_body_id += 1;
-        std::optional<Body> body = make_corpse(state.next_body_id, model, sp.name, std::move(bones), c.yaw, tint);
+        std::optional<Body> body =
+            make_corpse(state.next_body_id, model, sp.name, std::move(bones), c.yaw, tint);
         if (!body) continue;
         body->bleeds = !sp.undead;
         body->velocity = {0.3f * c.push.x, 0.0f, 0.3f * c.push.z};

@@ -2,12 +2,11 @@
 // Corpses: a dead creature's body is made from the parts last drawn for it, so it keeps the exact
 // pose of the moment its death motion ended.
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <glm/vec4.hpp>
 
 #include "game/records/remains.h"
 #include "models/posed_part.h"
@@ -23,12 +22,12 @@ struct CreaturesState;
 
 // The bones of `model` as the capture drew them: each part of the model's layer `layer` fills the
 // first bone, in bone order, that is still absent and carries the part's shape.
-std::vector<BonePose> remains_pose_from_rig(const models::Model& model, std::span<const models::PosedPart> capture,
-                                            uint32_t layer);
+std::vector<BonePose> remains_pose_from_rig(const models::Model& model,
+                                            std::span<const models::PosedPart> capture, uint32_t layer);
 // A body of the present bones, centred on their mean and turned by −yaw; none when no bone is
 // present.
-std::optional<Body> make_corpse(uint64_t id, const models::Model& model, std::string name, std::vector<BonePose> bones,
-                                float yaw, glm::vec4 tint);
+std::optional<Body> make_corpse(uint64_t id, const models::Model& model, std::string name,
+                                std::vector<BonePose> bones, float yaw, glm::vec4 tint);
 // Seconds into its dying state at which a creature becomes a corpse.
 float corpse_time(const Creature& creature);
 // The cut-off bones of a creature, or null when nothing was cut off it.

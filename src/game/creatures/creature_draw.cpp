@@ -97,7 +97,8 @@ glm::mat4 creature_root_transform(const Creature& c) {
     const glm::quat q = axis_turn(-heading, {0.0f, 1.0f, 0.0f}) * axis_turn(roll, {0.0f, 0.0f, 1.0f}) *
                         axis_turn(pitch, {1.0f, 0.0f, 0.0f});
     glm::mat4 m = glm::mat4_cast(q);
-    for (int i = 0; i < 3; ++i) m[i] *= c.size;
+    for (int i = 0; i < 3; ++i)
+        m[i] *= c.size;
     m[3] = glm::vec4(at, 1.0f);
     return m;
 }
@@ -138,7 +139,8 @@ void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, mod
     if (c.state == kDying) push_stuck_arrow(c, world, parts);
 }
 
-void push_stuck_arrow(const Creature& c, std::span<const glm::mat4> bones, std::vector<models::PosedPart>& parts) {
+void push_stuck_arrow(const Creature& c, std::span<const glm::mat4> bones,
+                      std::vector<models::PosedPart>& parts) {
     const DeathMotion& r = c.death_motion;
     if (r.tag != 1) return;
     const models::Model& model = *rig_of_kind(c.kind).model;
@@ -146,22 +148,24 @@ void push_stuck_arrow(const Creature& c, std::span<const glm::mat4> bones, std::
         panic("stuck arrow bone " + std::to_string(r.stuck_bone) + " beyond the bones of " + model.id);
     const glm::mat4& m = bones[r.stuck_bone];
     const auto& pivot = model.bones[r.stuck_bone].pivot;
-    const glm::vec3 point = glm::vec3(m * glm::vec4(r.stuck_point - glm::vec3(pivot[0], pivot[1], pivot[2]), 1.0f));
+    const glm::vec3 point =
+        glm::vec3(m * glm::vec4(r.stuck_point - glm::vec3(pivot[0], pivot[1], pivot[2]), 1.0f));
     glm::vec3 dir = glm::mat3(m) * r.stuck_dir;
     const float len = glm::length(dir);
     dir = len > 0.0f && std::isfinite(len) ? dir / len : glm::vec3(0.0f, 1.0f, 0.0f);
     models::push_arrow_instances(point - 0.12f * dir, -dir, parts);
 }
 
-void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std::vector<models::PosedPart>& parts) {
+void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction,
+                     std::vector<models::PosedPart>& parts) {
     const float a = std::atan2(v.x - p.x, v.z - p.z);
     const glm::vec3 right{std::cos(a), 0.0f, -std::sin(a)};
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     const glm::vec3 front{std::sin(a), 0.0f, std::cos(a)};
     auto bar = [&](float w, float h, float d, const glm::vec3& at, const glm::vec4& colour) {
         models::PosedPart part;
-        part.model = glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f), glm::vec4(d * front, 0.0f),
-                               glm::vec4(at, 1.0f));
+        part.model = glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f),
+                               glm::vec4(d * front, 0.0f), glm::vec4(at, 1.0f));
         part.tint = colour;
         part.packed_material = 41;
         part.shape = 0;
@@ -177,7 +181,8 @@ void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std
 }
 
 void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detail_factor,
-                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot, const LookTarget* look) {
+                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot,
+                    const LookTarget* look) {
     for (const Creature& c : state.creatures) {
         const float d = creature_draw_distance(species_of(c.kind).family, detail_factor);
         const glm::vec3 off = c.position - v;
@@ -192,14 +197,16 @@ void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detai
         if (c.health == 0 || cap <= 0.0f || c.water.air >= cap - 0.05f) continue;
         const glm::vec3 p = c.position + glm::vec3(0.0f, species_of(c.kind).height * c.size + 0.3f, 0.0f);
         const glm::vec3 off = p - v;
-        if (glm::dot(off, off) < 784.0f) draw_breath_bar(p, v, std::clamp(c.water.air / cap, 0.0f, 1.0f), parts);
+        if (glm::dot(off, off) < 784.0f)
+            draw_breath_bar(p, v, std::clamp(c.water.air / cap, 0.0f, 1.0f), parts);
     }
     for (const CreatureArrow& a : state.arrows) {
         const glm::vec3 off = a.position - v;
         if (glm::dot(off, off) >= 3600.0f) continue;
         const float inv = 1.0f / glm::length(a.velocity);
         const bool usable = std::isfinite(inv) && inv > 0.0f;
-        models::push_arrow_instances(a.position, usable ? a.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f), parts);
+        models::push_arrow_instances(a.position, usable ? a.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f),
+                                     parts);
     }
 }
 

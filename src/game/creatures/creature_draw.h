@@ -3,9 +3,9 @@
 // tinted by its latest hit or its burning death, and handed to the model pass as one part per
 // shaped bone; breath bars over the creatures running out of air.
 #include <cstdint>
-#include <span>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <span>
 #include <vector>
 
 #include "game/creatures/creature_life.h"
@@ -36,15 +36,17 @@ void draw_creature(const Creature& creature, std::vector<models::PosedPart>& par
                    const std::vector<bool>* severed = nullptr, const LookTarget* look = nullptr);
 // The arrow stuck in a creature's body (a death motion with an arrow): its tip 0.12 inside the
 // bone `stuck_bone`, the shaft sticking out the way it came.
-void push_stuck_arrow(const Creature& creature, std::span<const glm::mat4> bones, std::vector<models::PosedPart>& parts);
+void push_stuck_arrow(const Creature& creature, std::span<const glm::mat4> bones,
+                      std::vector<models::PosedPart>& parts);
 // A small bar at `p` turned to face `viewpoint`, filled by `fraction`.
 void draw_breath_bar(const glm::vec3& p, const glm::vec3& viewpoint, float fraction,
                      std::vector<models::PosedPart>& parts);
-// The frame's pass: every creature near enough to `viewpoint` that has not become remains, then the breath bars of those
-// short of air, then the arrows creatures have loosed that are still in flight.
-// `look` gives the game time and the player's eye for the creatures' life.
+// The frame's pass: every creature near enough to `viewpoint` that has not become remains, then the breath
+// bars of those short of air, then the arrows creatures have loosed that are still in flight. `look` gives
+// the game time and the player's eye for the creatures' life.
 void draw_creatures(const CreaturesState& state, const glm::vec3& viewpoint, float detail_factor,
-                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot = models::legion_tile_slot,
+                    std::vector<models::PosedPart>& parts,
+                    models::TileSlotFn tile_slot = models::legion_tile_slot,
                     const LookTarget* look = nullptr);
 
 }  // namespace mf::game

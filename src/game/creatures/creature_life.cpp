@@ -80,7 +80,8 @@ void creature_life_pose(const Creature& c, const RigLife& life, models::Pose& po
     auto& bones = pose.bones;
     const float t = look.time;
     const float closure = c.state == kDying ? 0.9f : 0.9f * blink_amount(c.id, t);
-    for (const size_t e : life.eye_bones) bones.at(e).scale.y *= 1.0f - closure;
+    for (const size_t e : life.eye_bones)
+        bones.at(e).scale.y *= 1.0f - closure;
     if (c.state == kDying) return;
 
     const glm::vec3 head = c.position + glm::vec3(0.0f, 0.85f * species_of(c.kind).height * c.size, 0.0f);
@@ -119,7 +120,8 @@ void creature_life_pose(const Creature& c, const RigLife& life, models::Pose& po
     }
 
     const float v = 6.28f * life_hash(c.id, 31);
-    const bool resting = c.state == kIdle || c.state == kIdleVariant || c.state == kWalk || c.state == kPerched;
+    const bool resting =
+        c.state == kIdle || c.state == kIdleVariant || c.state == kWalk || c.state == kPerched;
     if (resting && life.tail_root) bones.at(*life.tail_root).rotation.y += 0.16f * std::sin(2.1f * t + v);
     if (life.body_bone) {
         const float breath = 1.0f + 0.012f * std::sin(1.6f * t + v);

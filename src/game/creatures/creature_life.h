@@ -23,6 +23,7 @@ float life_hash(uint64_t seed, uint64_t n);
 // How far the eyes are shut at time t (1 shut): one blink in every 4 s window, sometimes two.
 float blink_amount(uint64_t id, float t);
 // Adds the life offsets to the creature's pose.
-void creature_life_pose(const Creature& creature, const RigLife& life, models::Pose& pose, const LookTarget& look);
+void creature_life_pose(const Creature& creature, const RigLife& life, models::Pose& pose,
+                        const LookTarget& look);
 
 }  // namespace mf::game

@@ -66,7 +66,8 @@ bool is_limb_root(const models::Model& model, size_t bone) {
 void trim_class(std::vector<Body>& bodies, bool limbs, size_t keep, glm::vec3 viewer) {
     for (;;) {
         size_t count = 0;
-        for (const Body& b : bodies) count += b.limb == limbs;
+        for (const Body& b : bodies)
+            count += b.limb == limbs;
         if (count <= keep) return;
         std::optional<size_t> far, any;
         for (size_t i = 0; i < bodies.size(); ++i) {
@@ -88,8 +89,8 @@ std::optional<float> body_water_surface(const world::World& world, const world::
 }
 
 bool solid_at(const world::World& world, glm::vec3 p, float lift) {
-    return world::is_solid(world::block_at(world, {int32_t(std::floor(p.x)), int32_t(std::floor(p.y + lift)),
-                                                   int32_t(std::floor(p.z))}));
+    return world::is_solid(world::block_at(
+        world, {int32_t(std::floor(p.x)), int32_t(std::floor(p.y + lift)), int32_t(std::floor(p.z))}));
 }
 
 // The deepest any shaped bone box corner reaches into the ground, at least 0.
@@ -106,7 +107,8 @@ float ground_penetration(const Body& b, const models::Model& model, const world:
         for (int corner = 0; corner < 8; ++corner) {
             glm::vec3 local;
             for (int k = 0; k < 3; ++k)
-                local[k] = box.centre[size_t(k)] + ((corner >> k) & 1 ? box.half[size_t(k)] : -box.half[size_t(k)]);
+                local[k] =
+                    box.centre[size_t(k)] + ((corner >> k) & 1 ? box.half[size_t(k)] : -box.half[size_t(k)]);
             const glm::vec3 p = glm::vec3(m * glm::vec4(local, 1.0f));
             const int32_t x = int32_t(std::floor(p.x));
             const int32_t z = int32_t(std::floor(p.z));
@@ -180,7 +182,8 @@ void prepare_joints(Body& body) {
     if (body.flop.empty()) {
         if (const models::Model* model = body_model(body))
             for (size_t i = 0; i < body.bones.size() && i < model->bones.size(); ++i)
-                if (body.bones[i] && is_limb_root(*model, i)) body.flop.emplace_back(uint16_t(i), glm::vec3(0.0f));
+                if (body.bones[i] && is_limb_root(*model, i))
+                    body.flop.emplace_back(uint16_t(i), glm::vec3(0.0f));
     }
     body.flop_velocity.resize(body.flop.size(), glm::vec3(0.0f));
 }
@@ -193,7 +196,8 @@ void add_remains(Remains& remains, Body body, glm::vec3 viewer) {
     trim_class(remains.bodies, true, 40, viewer);
 }
 
-std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer, float dt) {
+std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer,
+                                          float dt) {
     std::vector<RemainsEvent> events;
     const float gravity = place_gravity(world);
     for (Body& b : remains.bodies) {
@@ -203,7 +207,8 @@ std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& 
         const bool near = d2 < kViewRangeSquared;
         if (near && b.awake) {
             // Water carries the body (it sinks slowly, without gravity); anything else is air.
-            const world::BlockPos cell{int32_t(std::floor(b.position.x)), int32_t(std::floor(b.position.y + 0.1f)),
+            const world::BlockPos cell{int32_t(std::floor(b.position.x)),
+                                       int32_t(std::floor(b.position.y + 0.1f)),
                                        int32_t(std::floor(b.position.z))};
             const std::optional<float> surface = body_water_surface(world, cell);
             if (surface && float(cell.y) + *surface > b.position.y + 0.1f) {
@@ -256,13 +261,15 @@ std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& 
                 v *= std::max(0.0f, 1.0f - 6.0f * dt);
                 bending = bending || glm::dot(v, v) > 0.01f;
             }
-            if (grounded && !bending && glm::dot(b.velocity, b.velocity) < 0.003f && glm::dot(b.spin, b.spin) < 0.003f) {
+            if (grounded && !bending && glm::dot(b.velocity, b.velocity) < 0.003f &&
+                glm::dot(b.spin, b.spin) < 0.003f) {
                 b.awake = false;
                 b.velocity = glm::vec3(0.0f);
                 b.spin = glm::vec3(0.0f);
             }
             if (thud)
-                events.push_back({RemainsEvent::Thud, uint8_t(b.age / kFleshSpan >= 0.9f), body_centre(b), *thud});
+                events.push_back(
+                    {RemainsEvent::Thud, uint8_t(b.age / kFleshSpan >= 0.9f), body_centre(b), *thud});
         }
         const float t = std::clamp((b.age - kCrumbleStart) / kCrumbleSpan, 0.0f, 1.0f);
         if (t > 0.0f) {
@@ -276,7 +283,8 @@ std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& 
                 const size_t a = count(t - dt / kCrumbleSpan);
                 const size_t c = count(t);
                 if (c > a)
-                    events.push_back({RemainsEvent::Crumble, 0, present_bone_origin(b, std::min(n, c)), 0.0f});
+                    events.push_back(
+                        {RemainsEvent::Crumble, 0, present_bone_origin(b, std::min(n, c)), 0.0f});
             }
         } else if (b.age / kFleshSpan >= 0.9f && b.stage == 0) {
             b.stage = 1;
@@ -295,7 +303,8 @@ std::vector<BonePose> remains_world_bones(const Body& b) {
             if (glm::dot(bend, bend) < 1e-6f || bone >= bones.size() || !bones[bone]) continue;
             const float angle = glm::length(bend);
             const glm::vec3 p = origin_of(*bones[bone]);
-            const glm::mat4 m = glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(glm::angleAxis(angle, bend / angle)) *
+            const glm::mat4 m = glm::translate(glm::mat4(1.0f), p) *
+                                glm::mat4_cast(glm::angleAxis(angle, bend / angle)) *
                                 glm::translate(glm::mat4(1.0f), -p);
             const models::BoneMask mask = models::bone_subtree_mask(*model, bone);
             for (size_t i = 0; i < bones.size() && i < mask.size(); ++i)

@@ -19,7 +19,7 @@ class World;
 namespace mf::game {
 
 inline constexpr float kBodyLifeSpan = 2880.0f;  // seconds until a body is gone
-inline constexpr float kFleshSpan = 1440.0f;      // ages are read as shares of this
+inline constexpr float kFleshSpan = 1440.0f;     // ages are read as shares of this
 
 struct RemainsEvent {
     enum Kind : uint8_t { Thud, Stripped, Dust, Crumble };
@@ -52,7 +52,8 @@ void add_remains(Remains& remains, Body body, glm::vec3 viewer);
 
 // One step of every body: the awake ones within 48 blocks fall, float, bounce, bend and settle;
 // all of them age, change stage and are removed at 2880 s. Returns the step's events in order.
-std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer, float dt);
+std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer,
+                                          float dt);
 
 // The body's bones in the world, with the joint bends applied.
 std::vector<BonePose> remains_world_bones(const Body& body);

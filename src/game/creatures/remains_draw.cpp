@@ -23,14 +23,15 @@ float remains_smoothstep(float x) {
 // Soft parts and worn things leave no bones. A forearm is bone, although its name holds "ear".
 bool leaves_a_bone(std::string_view name) {
     if (name.ends_with("_forearm")) return true;
-    for (std::string_view soft : {"ear", "fin", "leaf", "vine", "cape", "item", "string", "sails", "hull", "stem",
-                                  "hair", "eye"})
+    for (std::string_view soft :
+         {"ear", "fin", "leaf", "vine", "cape", "item", "string", "sails", "hull", "stem", "hair", "eye"})
         if (name.find(soft) != std::string_view::npos) return false;
     return true;
 }
 
 bool is_trunk(std::string_view n) {
-    for (std::string_view t : {"body", "core", "torso", "chest", "abdomen", "segment_1", "segment_2", "segment_3"})
+    for (std::string_view t :
+         {"body", "core", "torso", "chest", "abdomen", "segment_1", "segment_2", "segment_3"})
         if (n == t) return true;
     return false;
 }
@@ -42,7 +43,8 @@ struct BoxPen {
 
     void box(const glm::vec3& centre, glm::vec3 size, const glm::vec4& colour) const {
         models::PosedPart p;
-        for (int i = 0; i < 3; ++i) p.model[i] = std::max(size[i], 0.01f) * m[i];
+        for (int i = 0; i < 3; ++i)
+            p.model[i] = std::max(size[i], 0.01f) * m[i];
         p.model[3] = m * glm::vec4(centre, 1.0f);
         p.tint = colour;
         p.packed_material = 0;
@@ -101,7 +103,8 @@ void draw_bone(const BoxPen& pen, std::string_view name, const models::ShapeBox&
             pen.box(c + z * kh - 0.38f * S[d] * dh, across, B);
             glm::vec3 side(r);
             side[d] = 0.6f * S[d];
-            for (const float sign : {-1.0f, 1.0f}) pen.box(c + z * kh + sign * 0.4f * S[w] * wh - 0.08f * S[d] * dh, side, B);
+            for (const float sign : {-1.0f, 1.0f})
+                pen.box(c + z * kh + sign * 0.4f * S[w] * wh - 0.08f * S[d] * dh, side, B);
         }
         return;
     }
@@ -110,7 +113,8 @@ void draw_bone(const BoxPen& pen, std::string_view name, const models::ShapeBox&
     if (L > 3.0f * g) {
         glm::vec3 kh(0.0f);
         kh[k] = 1.0f;
-        for (const float sign : {-1.0f, 1.0f}) pen.box(c + sign * 0.43f * L * kh, glm::vec3(1.55f * g), B);
+        for (const float sign : {-1.0f, 1.0f})
+            pen.box(c + sign * 0.43f * L * kh, glm::vec3(1.55f * g), B);
     }
 }
 
@@ -160,7 +164,8 @@ void draw_remains(const Remains& remains, const glm::vec3& camera, float detail_
         const glm::vec4 B{0.83f - 0.21f * su, 0.79f - 0.19f * su, 0.66f - 0.13f * su, 1.0f};
         const glm::vec4 D{0.07f + 0.55f * su, 0.06f + 0.54f * su, 0.05f + 0.48f * su, 1.0f};
         size_t present = 0;
-        for (const BonePose& b : bones) present += b.has_value();
+        for (const BonePose& b : bones)
+            present += b.has_value();
         const size_t n = std::max<size_t>(present, 1);
         const float crumbled = std::clamp((body.age - 2873.0f) / 7.0f, 0.0f, 1.0f);
         const size_t gone = size_t(std::floor(crumbled * float(n)));

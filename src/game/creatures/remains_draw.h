@@ -16,6 +16,7 @@ struct Remains;
 float remains_draw_distance(float detail_factor);
 // Appends the parts of every body near enough to `camera`, in list order.
 void draw_remains(const Remains& remains, const glm::vec3& camera, float detail_factor,
-                  std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot = models::legion_tile_slot);
+                  std::vector<models::PosedPart>& parts,
+                  models::TileSlotFn tile_slot = models::legion_tile_slot);
 
 }  // namespace mf::game

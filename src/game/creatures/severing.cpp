@@ -27,8 +27,8 @@ std::array<float, 16> sever_array(const glm::mat4& m) {
 
 }  // namespace
 
-std::optional<size_t> pick_sever_bone(const models::Model& model, const std::vector<BonePose>& bones, glm::vec3 eye,
-                                      glm::vec3 dir, float radius) {
+std::optional<size_t> pick_sever_bone(const models::Model& model, const std::vector<BonePose>& bones,
+                                      glm::vec3 eye, glm::vec3 dir, float radius) {
     const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
     std::optional<size_t> best;
     float best_e = 0.0f;
@@ -52,7 +52,8 @@ std::optional<size_t> pick_sever_bone(const models::Model& model, const std::vec
     return best;
 }
 
-std::vector<BonePose> split_off_subtree(const models::Model& model, std::vector<BonePose>& bones, size_t bone) {
+std::vector<BonePose> split_off_subtree(const models::Model& model, std::vector<BonePose>& bones,
+                                        size_t bone) {
     const models::BoneMask mask = models::bone_subtree_mask(model, bone);
     std::vector<BonePose> part(bones.size());
     for (size_t i = 0; i < bones.size() && i < mask.size(); ++i)
@@ -71,7 +72,8 @@ std::optional<Body> sever_body(Body& body, size_t bone, uint64_t new_id) {
     for (BonePose& b : world)
         if (b) b = sever_array(w * sever_mat(*b));
     std::vector<BonePose> part = split_off_subtree(*model, world, bone);
-    if (std::none_of(part.begin(), part.end(), [](const BonePose& b) { return b.has_value(); })) return std::nullopt;
+    if (std::none_of(part.begin(), part.end(), [](const BonePose& b) { return b.has_value(); }))
+        return std::nullopt;
     const glm::mat4 inverse = glm::inverse(w);
     for (BonePose& b : world)
         if (b) b = sever_array(inverse * sever_mat(*b));
@@ -88,7 +90,8 @@ std::optional<Body> sever_body(Body& body, size_t bone, uint64_t new_id) {
     body.flop = std::move(flop);
     body.flop_velocity = std::move(speeds);
     const glm::vec3 f = body.rotation * glm::vec3(0.0f, 0.0f, -1.0f);
-    std::optional<Body> cut = make_corpse(new_id, *model, body.name, std::move(part), std::atan2(f.x, -f.z), body.tint);
+    std::optional<Body> cut =
+        make_corpse(new_id, *model, body.name, std::move(part), std::atan2(f.x, -f.z), body.tint);
     if (!cut) return std::nullopt;
     cut->velocity = body.velocity;
     cut->age = body.age;
