@@ -9,6 +9,7 @@
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/creature_draw.h"
+#include "game/creatures/remains_draw.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -218,7 +219,9 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
         models::draw_animated_actor(beast_of(c), game.clock, finish_of(game, c), parts);
     }
     // The living world's creatures keep their own draw distances by kind.
-    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts);
+    const game::LookTarget look{game.clock, game.avatar.position + glm::vec3(0.0f, 1.6f, 0.0f)};
+    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot, &look);
+    game::draw_remains(game.creatures.remains, viewer, world::detail_factor(), parts);
     // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
     // steps; the props of the list (8 and up) are not animated models.
     for (const game::Wild& w : game.creatures.wilds) {

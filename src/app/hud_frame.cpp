@@ -56,12 +56,8 @@ std::string death_cause_text(const game::Game& game) {
             return lookup_translation("creatures.rirarod.death").value_or("Struck down by a Rirarod.");
         case game::FallCause::Thornhound:
             return lookup_translation("creatures.thornhound.death").value_or("Caught by a Thornhound.");
-        case game::FallCause::Beast: {
-            const std::string& line = game::species_of(cause.beast).death_line;
-            return line.empty()
-                       ? lookup_translation("creatures.default.death").value_or("Killed in the wilds.")
-                       : line;
-        }
+        case game::FallCause::Beast:
+            return game::kind_death_text(cause.beast, current_language());
         case game::FallCause::Frozen:
             return translate("hud.death.frozen");
         case game::FallCause::Quicksand:

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/hash.h"
 #include "base/log.h"
+#include "game/avatar/world_probes.h"
+#include "game/creatures/corpses.h"
+#include "game/creatures/remains.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
@@ -51,7 +56,72 @@ void log_creature_census(const Game& game) {
               by_class[3]);
 }
 
+// A hash of the step's clock and a salt, for the scatter of debris and pushes.
+uint64_t step_seed(const Game& game, uint64_t salt) {
+    return base::splitmix64((uint64_t(std::bit_cast<uint32_t>(game.clock)) << 32) ^ salt);
+}
+
+// −1..1 from ten bits of a hash.
+float push_unit(uint64_t h, int shift) {
+    return float((h >> shift) & 0x3ff) / 511.5f - 1.0f;
+}
+
+void play_remains_event(Game& game, const RemainsEvent& e, uint64_t seed) {
+    switch (e.kind) {
+        case RemainsEvent::Thud: {
+            const float volume = std::min(0.6f, std::max(0.15f, e.value * 0.125f));
+            push_sound_at(game, e.flag ? "bone_crack" : "corpse_thud", e.position, volume, e.flag ? 1.15f : 0.9f);
+            break;
+        }
+        case RemainsEvent::Stripped:
+            // The last flesh falls off: three puffs across the body's size.
+            for (int k = 0; k < 3; ++k) {
+                const glm::vec3 at = e.position + glm::vec3(float(k - 1) * 0.5f * e.value, 0.0f, 0.0f);
+                spawn_debris_burst(game.effects, at, seed + uint64_t(k), {0.28f, 0.24f, 0.17f, 1.0f}, 6);
+            }
+            break;
+        case RemainsEvent::Dust:
+            push_sound_at(game, "bone_dust", e.position, 0.7f, 1.0f);
+            break;
+        case RemainsEvent::Crumble:
+            spawn_debris_burst(game.effects, e.position, seed, {0.74f, 0.71f, 0.62f, 1.0f}, 7);
+            break;
+    }
+}
+
+// A walking player shoves the bodies at their feet along the walk.
+void push_bodies_underfoot(Game& game) {
+    const AvatarState& av = game.avatar;
+    const glm::vec2 walk{av.velocity.x, av.velocity.z};
+    if (!(glm::length(walk) >= 0.4f)) return;
+    for (Body& b : game.creatures.remains.bodies) {
+        const glm::vec3 c = body_centre(b);
+        const float reach = b.limb ? 0.45f : 0.55f * body_radius(b) + 0.3f;
+        const float dy = c.y - av.position.y;
+        if (std::hypot(c.x - av.position.x, c.z - av.position.z) > reach || dy < -0.8f || dy > 1.3f) continue;
+        const float factor = b.limb ? 1.4f : 0.9f;
+        b.velocity.x = walk.x * factor;
+        b.velocity.z = walk.y * factor;
+        if (b.limb) b.velocity.y = std::max(b.velocity.y, 1.2f);
+        const uint64_t h = step_seed(game, b.id);
+        b.spin = 4.0f * glm::vec3(push_unit(h, 0), push_unit(h, 10), push_unit(h, 20));
+        for (size_t i = 0; i < b.flop_velocity.size(); ++i) {
+            const uint64_t g = base::splitmix64(h + i);
+            b.flop_velocity[i] = 0.6f * glm::vec3(push_unit(g, 0), push_unit(g, 10), push_unit(g, 20));
+        }
+        b.awake = true;
+    }
+}
+
 }  // namespace
+
+void advance_remains(Game& game, const world::World& world) {
+    CreaturesState& cs = game.creatures;
+    make_creature_corpses(cs, game.avatar.position);
+    const std::vector<RemainsEvent> events = advance_corpses(cs.remains, world, game.avatar.position, kCreatureStep);
+    for (size_t i = 0; i < events.size(); ++i) play_remains_event(game, events[i], step_seed(game, i));
+    push_bodies_underfoot(game);
+}
 
 void tick_creatures(Game& game, const world::World& world) {
     CreaturesState& cs = game.creatures;
@@ -64,6 +134,9 @@ void tick_creatures(Game& game, const world::World& world) {
     const bool night = game.clock_minutes < 375 || game.clock_minutes >= 1185;
 
     std::erase_if(cs.creatures, [&](const Creature& c) { return !despawn_keep(c, world, V, F, night); });
+    // Ids are never reused, so those of creatures gone from the list need no remembering.
+    std::erase_if(cs.corpsed_creatures, [&](uint64_t id) { return !find_creature(cs.creatures, id); });
+    std::erase_if(cs.severed_bones, [&](const auto& e) { return !find_creature(cs.creatures, e.first); });
 
     if (game.clock >= cs.next_spawn_time) spawn_pass(cs, game.clock, world, V, F, night, under_cover(world, V));
 

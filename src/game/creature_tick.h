@@ -11,4 +11,9 @@ struct Game;
 
 void tick_creatures(Game& game, const world::World& world);
 
+// The corpse stage: dying creatures whose death motion has ended become bodies, the bodies take
+// their step, their thuds, dust and crumbling are heard and seen, and a walking player shoves
+// the bodies underfoot.
+void advance_remains(Game& game, const world::World& world);
+
 }  // namespace mf::game

@@ -8,6 +8,7 @@
 #include "game/actions/mined_rocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
+#include "game/creatures/remains.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
@@ -261,6 +262,12 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.avatar.fallen = save.fallen;
     game.avatar.fall_pose = restore_fall_pose(save.fall_pose);
     game.creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
+    game.creatures.next_body_id = 0;
+    for (Body& body : game.creatures.remains.bodies) {
+        body.awake = true;
+        prepare_joints(body);
+        game.creatures.next_body_id = std::max(game.creatures.next_body_id, body.id);
+    }
     game.hands.paired_finish = save.paired_finish;
     game.avatar.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
     if (save.inventory) {

@@ -225,7 +225,7 @@ constexpr std::array<Stage, 39> kStages{{
     {"water_fx", kNotBuilt, "ships (the splash droplets with the boats)"},
     {"advance_bestiary", bestiary_stage},
     {"sink_beasts", kNotBuilt, "creatures"},
-    {"advance_corpses", kNotBuilt, "creatures"},
+    {"advance_corpses", [](Game& g, world::World& w, FrameInput&) { advance_remains(g, w); return Flow::Next; }},
     {"advance_archery", kNotBuilt, "weapons"},
     {"advance_throw", throw_stage},
     {"advance_guns", kNotBuilt, "weapons"},

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "base/panic.h"
+#include "models/arrow.h"
 #include "models/posing.h"
-#include "world/core/block.h"
 
 namespace mf::models {
 namespace {
@@ -24,28 +24,6 @@ const Clip* first_clip(const Model& model, std::initializer_list<std::string_vie
     for (std::string_view n : names)
         if (const Clip* c = find_clip(model, n)) return c;
     return &clip_named(model, *names.begin());
-}
-
-// The arrow stuck in a body, its tip at `tip`, pointing along `along`: a wooden shaft with pale
-// fletching, drawn from boxes until the bows bring their arrow model.
-void stuck_arrow_parts(const glm::vec3& tip, const glm::vec3& along, std::vector<PosedPart>& parts) {
-    const glm::vec3 z = -along;  // the shaft runs back from the tip along +z
-    const glm::vec3 helper = std::abs(z.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
-    const glm::vec3 x = glm::normalize(glm::cross(helper, z));
-    const glm::vec3 y = glm::cross(z, x);
-    const glm::mat4 frame(glm::vec4(x, 0.0f), glm::vec4(y, 0.0f), glm::vec4(z, 0.0f), glm::vec4(tip, 1.0f));
-    const auto box = [&](const glm::vec3& centre, const glm::vec3& size, world::Block block,
-                         const glm::vec4& tint) {
-        PosedPart p;
-        p.model = glm::scale(glm::translate(frame, centre), size);
-        p.tint = tint;
-        p.packed_material = world::block_face_tile(block, 1, 1);
-        p.shape = 0;
-        parts.push_back(p);
-    };
-    box({0.0f, 0.0f, 0.34f}, {0.022f, 0.022f, 0.68f}, world::Block::Planks, glm::vec4(1.0f));
-    box({0.0f, 0.0f, 0.62f}, {0.008f, 0.07f, 0.12f}, world::Block::Snow, glm::vec4(1.0f));
-    box({0.0f, 0.0f, 0.62f}, {0.07f, 0.008f, 0.12f}, world::Block::Snow, glm::vec4(1.0f));
 }
 
 struct BeastTiming {
@@ -225,7 +203,7 @@ void draw_stuck_arrow(const BodyOverlay& body, const Model& model, std::span<con
     d = len > 0.0f ? d / len : glm::vec3(0.0f, 1.0f, 0.0f);
     const auto& pv = model.bones[body.arrow.bone].pivot;
     const glm::vec3 p = glm::vec3(wb * glm::vec4(body.arrow.point - glm::vec3(pv[0], pv[1], pv[2]), 1.0f));
-    stuck_arrow_parts(p - 0.12f * d, -d, parts);
+    push_arrow_instances(p - 0.12f * d, -d, parts);
 }
 
 float settle_dead_creature(const BodyOverlay& body, float x, float sink, std::span<PosedPart> parts,

@@ -7,6 +7,7 @@
 
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
+#include "models/arrow.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -249,8 +250,50 @@ TEST(CreatureDraw, ArrowsInFlightPointAlongTheirFlight) {
     }
     // Flying straight back at the viewer (+z): a half turn.
     std::vector<models::PosedPart> back;
-    push_arrow_instances({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, back);
+    models::push_arrow_instances({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, back);
     EXPECT_NEAR(back[0].model[2].z / 0.62f, -1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// A creature dying with an arrow in it keeps the arrow in its bone, the shaft sticking out the way
+// the arrow came, drawn after the body; a living one or one dying without an arrow shows none.
+TEST(CreatureDraw, StuckArrowRidesItsBone) {
+    const uint16_t kind = *builtin_kind_of_key("zombie");
+    Creature c = new_creature(5, kind, {2.0f, 70.0f, 1.0f}, 0.6f);
+    const models::Model& m = *rig_of_kind(kind).model;
+    size_t bone = 0;
+    while (m.bones[bone].name != "body") ++bone;
+    c.state = kDying;
+    c.death_motion.tag = 1;
+    c.death_motion.stuck_bone = bone;
+    const auto& pv = m.bones[bone].pivot;
+    c.death_motion.stuck_point = {pv[0], pv[1] + 0.2f, pv[2]};
+    c.death_motion.stuck_dir = {0.0f, 0.0f, 2.0f};
+    std::vector<models::PosedPart> parts;
+    draw_creature(c, parts, resident);
+    const size_t body = drawn_bone_count(m);
+    ASSERT_EQ(parts.size(), body + 3);
+    const glm::mat4 root = creature_root_transform(c);
+    const std::vector<glm::mat4> world = models::pose_world_matrices(m, rig_pose(c, rig_of_kind(kind)), root);
+    const glm::vec3 point = glm::vec3(world[bone] * glm::vec4(0.0f, 0.2f, 0.0f, 1.0f));
+    const glm::vec3 d = glm::normalize(glm::mat3(world[bone]) * glm::vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(glm::length(glm::vec3(parts[body + 1].model[3]) - (point - 0.12f * d)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[body].model[3]) - (point - 0.12f * d + 0.31f * d)), 0.0f, 1e-4f);
+    // Not resident: the body is left out, the arrow still shows.
+    std::vector<models::PosedPart> hidden;
+    draw_creature(c, hidden, missing);
+    EXPECT_EQ(hidden.size(), 3u);
+    for (const uint64_t tag : {0ull, 2ull}) {
+        c.death_motion.tag = tag;
+        std::vector<models::PosedPart> plain;
+        draw_creature(c, plain, resident);
+        EXPECT_EQ(plain.size(), body);
+    }
 }
 
 }  // namespace

@@ -80,7 +80,19 @@ TEST(SpawnTable, ListsByBiomeGroupAndTime) {
         {"hell", 2, false, true, {{"vulture", 0}}},
         {"tundra", 2, true, true, {{"snowy_owl", 4}}},
         {"river", 3, false, true, {{"trout", 4}, {"salmon", 3}}},
-        {"crystal-forest", 0, true, false, {}},
+        // Extended biomes take their lists from their wildlife table, each creature in its kind's
+        // group; a static biome of the same name loses its land lists to them.
+        {"crystal-forest", 0, true, true, {{"ice_golem", 2}, {"skeleton", 3}, {"ghost", 2}, {"slime", 2}}},
+        {"crystal-forest", 1, true, true, {}},  // animals by day only
+        {"crystal-forest", 1, false, true, {{"rabbit", 1}, {"lizard", 1}}},
+        {"crystal-forest", 0, false, true, {{"goat", 2}}},  // not passive: filed with the hostile
+        {"lava-fields", 0, true, true, {{"magma_cube", 4}, {"lava_hound", 3}, {"fire_spirit", 3}, {"lava_golem", 1}}},
+        {"lava-fields", 0, false, true, {{"lava_hound", 1}}},
+        {"flower-meadow", 2, false, true, {{"sparrow", 4}, {"robin", 3}}},
+        {"Rainforest_Falls", 3, false, true, {{"trout", 3}, {"salmon", 2}}},
+        {"rainforest-falls", 3, true, false, {}},
+        {"canyonlands", 2, false, true, {{"eagle", 2}, {"crow", 2}, {"vulture", 1}}},
+        {"no-such-land", 0, true, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.biome));

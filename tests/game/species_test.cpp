@@ -9,6 +9,8 @@
 
 #include "base/panic.h"
 #include "game/creatures/species_keys.h"
+#include "game/creatures/species_traits.h"
+#include "game/records/text.h"
 #include "models/legion.h"
 
 namespace mf::game {
@@ -177,6 +179,37 @@ TEST(BestiaryFilter, GroupAlienArchetypeAndWorldWords) {
     }
     EXPECT_EQ(bestiary_word(" Pack-Hunter 2!"), "packhunter2");
     EXPECT_EQ(bestiary_word("--"), "");
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// Death lines: the kind's own translation first, then the default line's for a kind that has the
+// default line, else the English line; a roster kind speaks its built line in English and its
+// verb's translated line otherwise.
+TEST(SpeciesTexts, DeathLinesFallBack) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "creatures.default.death") return "Perdu dans la nature.";
+        if (key == "creatures.wolf.death") return "Mangé par un loup.";
+        if (key == "creatures.legion.death.killed") return "Tué par {name}.";
+        return std::string(key);
+    });
+    EXPECT_EQ(creature_death_text("deer", "Killed in the wilds."), "Perdu dans la nature.");
+    EXPECT_EQ(creature_death_text("zombie", "Dragged down by a Zombie."), "Dragged down by a Zombie.");
+    EXPECT_EQ(kind_death_text(*builtin_kind_of_key("wolf"), "fr"), "Mangé par un loup.");
+    EXPECT_FALSE(roster_death_line(3, "fr"));
+    uint16_t roster = kBuiltinSpecies;
+    while (death_verb(models::legion_species()[roster - kBuiltinSpecies].archetype, species_of(roster).family) !=
+           "killed")
+        ++roster;
+    EXPECT_EQ(kind_death_text(roster, "en"), species_of(roster).death_line);
+    EXPECT_EQ(kind_death_text(roster, "fr"), "Tué par " + species_name(roster) + ".");
+    set_translator(nullptr);
+    EXPECT_EQ(death_verb("giant", 0), "crushed");
+    EXPECT_EQ(death_verb("other", 6), "dragged");
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
+#include <string>
 
+#include "base/panic.h"
+#include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/water_state.h"
+#include "models/arrow.h"
 #include "models/bones.h"
 
 namespace mf::game {
@@ -93,7 +97,8 @@ glm::mat4 creature_root_transform(const Creature& c) {
     const glm::quat q = axis_turn(-heading, {0.0f, 1.0f, 0.0f}) * axis_turn(roll, {0.0f, 0.0f, 1.0f}) *
                         axis_turn(pitch, {1.0f, 0.0f, 0.0f});
     glm::mat4 m = glm::mat4_cast(q);
-    for (int i = 0; i < 3; ++i) m[i] *= c.size;
+    for (int i = 0; i < 3; ++i)
+        m[i] *= c.size;
     m[3] = glm::vec4(at, 1.0f);
     return m;
 }
@@ -108,34 +113,59 @@ glm::vec4 creature_colour(const Creature& c) {
     return {s * (1.0f + 1.6f * f), s * (1.0f - 0.26f * f), s * (1.0f - 0.52f * f), 1.0f};
 }
 
-void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot) {
+void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot,
+                   const std::vector<bool>* severed, const LookTarget* look) {
     const CreatureRig& rig = rig_of_kind(c.kind);
     const models::Model& model = *rig.model;
     models::Pose pose = rig_pose(c, rig);
     // The young carry big heads: a newborn's is 1.42 times its grown size.
     if (c.growth < 1.0f && rig.life.head_bone)
         pose.bones[*rig.life.head_bone].scale *= 1.0f + 0.42f * (1.0f - c.growth);
+    if (look) creature_life_pose(c, rig.life, pose, *look);
     const std::vector<glm::mat4> world = models::pose_world_matrices(model, pose, creature_root_transform(c));
     const glm::vec4 tint = creature_colour(c);
-    if (c.headless && rig.head_mask) {
-        models::BoneMask kept(rig.head_mask->size());
-        for (size_t j = 0; j < kept.size(); ++j) kept[j] = (*rig.head_mask)[j] ? 0 : 1;
-        models::push_bone_instances(model, world, parts, tint, models::BoneFilter::mask_and_exclusion_list(kept, {}),
-                                    tile_slot);
-    } else {
+    const bool headless = c.headless && rig.head_mask;
+    if (!headless && !severed) {
         models::push_bone_instances(model, world, parts, tint, models::BoneFilter::all(), tile_slot);
+    } else {
+        models::BoneMask kept(model.bones.size(), 1);
+        for (size_t j = 0; j < kept.size(); ++j) {
+            if (headless && j < rig.head_mask->size() && (*rig.head_mask)[j]) kept[j] = 0;
+            if (severed && j < severed->size() && (*severed)[j]) kept[j] = 0;
+        }
+        models::push_bone_instances(model, world, parts, tint,
+                                    models::BoneFilter::mask_and_exclusion_list(kept, {}), tile_slot);
     }
+    if (c.state == kDying) push_stuck_arrow(c, world, parts);
 }
 
-void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std::vector<models::PosedPart>& parts) {
+void push_stuck_arrow(const Creature& c, std::span<const glm::mat4> bones,
+                      std::vector<models::PosedPart>& parts) {
+    const DeathMotion& r = c.death_motion;
+    if (r.tag != 1) return;
+    const models::Model& model = *rig_of_kind(c.kind).model;
+    if (r.stuck_bone >= bones.size() || r.stuck_bone >= model.bones.size())
+        panic("stuck arrow bone " + std::to_string(r.stuck_bone) + " beyond the bones of " + model.id);
+    const glm::mat4& m = bones[r.stuck_bone];
+    const auto& pivot = model.bones[r.stuck_bone].pivot;
+    const glm::vec3 point =
+        glm::vec3(m * glm::vec4(r.stuck_point - glm::vec3(pivot[0], pivot[1], pivot[2]), 1.0f));
+    glm::vec3 dir = glm::mat3(m) * r.stuck_dir;
+    const float len = glm::length(dir);
+    dir = len > 0.0f && std::isfinite(len) ? dir / len : glm::vec3(0.0f, 1.0f, 0.0f);
+    models::push_arrow_instances(point - 0.12f * dir, -dir, parts);
+}
+
+void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction,
+                     std::vector<models::PosedPart>& parts) {
     const float a = std::atan2(v.x - p.x, v.z - p.z);
     const glm::vec3 right{std::cos(a), 0.0f, -std::sin(a)};
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     const glm::vec3 front{std::sin(a), 0.0f, std::cos(a)};
     auto bar = [&](float w, float h, float d, const glm::vec3& at, const glm::vec4& colour) {
         models::PosedPart part;
-        part.model = glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f), glm::vec4(d * front, 0.0f),
-                               glm::vec4(at, 1.0f));
+        part.model = glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f),
+                               glm::vec4(d * front, 0.0f), glm::vec4(at, 1.0f));
         part.tint = colour;
         part.packed_material = 41;
         part.shape = 0;
@@ -150,53 +180,33 @@ void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction, std
     }
 }
 
-void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
-                          std::vector<models::PosedPart>& parts) {
-    // The shortest turn carrying the model's −z onto the direction.
-    const glm::vec3 back{0.0f, 0.0f, -1.0f};
-    const float d = glm::dot(back, direction);
-    glm::quat q{1.0f, 0.0f, 0.0f, 0.0f};
-    if (d <= -0.99999976f)
-        q = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
-    else if (d < 0.99999976f)
-        q = glm::normalize(glm::quat(1.0f + d, glm::cross(back, direction)));
-    const glm::mat4 turn = glm::mat4_cast(q);
-    auto box = [&](const glm::vec3& centre, const glm::vec3& size, const glm::vec4& colour) {
-        models::PosedPart part;
-        part.model = turn;
-        for (int i = 0; i < 3; ++i) part.model[i] *= size[i];
-        part.model[3] = glm::vec4(centre, 1.0f);
-        part.tint = colour;
-        part.packed_material = 0;
-        part.shape = 0;
-        parts.push_back(part);
-    };
-    box(position - 0.31f * direction, {0.025f, 0.025f, 0.62f}, {0.3f, 0.19f, 0.09f, 1.0f});
-    box(position, {0.045f, 0.045f, 0.08f}, {0.42f, 0.43f, 0.45f, 1.0f});
-    box(position - 0.56f * direction, {0.07f, 0.012f, 0.12f}, {0.78f, 0.76f, 0.7f, 1.0f});
-}
-
 void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detail_factor,
-                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot) {
+                    std::vector<models::PosedPart>& parts, models::TileSlotFn tile_slot,
+                    const LookTarget* look) {
     for (const Creature& c : state.creatures) {
         const float d = creature_draw_distance(species_of(c.kind).family, detail_factor);
         const glm::vec3 off = c.position - v;
         if (glm::dot(off, off) > d * d) continue;
-        draw_creature(c, parts, tile_slot);
+        if (std::find(state.corpsed_creatures.begin(), state.corpsed_creatures.end(), c.id) !=
+            state.corpsed_creatures.end())
+            continue;
+        draw_creature(c, parts, tile_slot, severed_flags(state, c.id), look);
     }
     for (const Creature& c : state.creatures) {
         const float cap = breath_capacity(c.water.swim_class);
         if (c.health == 0 || cap <= 0.0f || c.water.air >= cap - 0.05f) continue;
         const glm::vec3 p = c.position + glm::vec3(0.0f, species_of(c.kind).height * c.size + 0.3f, 0.0f);
         const glm::vec3 off = p - v;
-        if (glm::dot(off, off) < 784.0f) draw_breath_bar(p, v, std::clamp(c.water.air / cap, 0.0f, 1.0f), parts);
+        if (glm::dot(off, off) < 784.0f)
+            draw_breath_bar(p, v, std::clamp(c.water.air / cap, 0.0f, 1.0f), parts);
     }
     for (const CreatureArrow& a : state.arrows) {
         const glm::vec3 off = a.position - v;
         if (glm::dot(off, off) >= 3600.0f) continue;
         const float inv = 1.0f / glm::length(a.velocity);
         const bool usable = std::isfinite(inv) && inv > 0.0f;
-        push_arrow_instances(a.position, usable ? a.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f), parts);
+        models::push_arrow_instances(a.position, usable ? a.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f),
+                                     parts);
     }
 }
 

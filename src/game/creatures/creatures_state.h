@@ -29,13 +29,15 @@ struct CreaturesState {
     std::optional<uint16_t> remembered_minutes;  // time of day at the last creature tick
     std::vector<CreatureArrow> arrows;
     Remains remains;  // bodies of dead creatures, oldest first
-    uint64_t next_body_id = 0;
+    uint64_t next_body_id = 0;  // the last body id handed out
+    std::vector<uint64_t> corpsed_creatures;  // dying creatures already drawn as remains
+    // Per creature, the bones cut off it (one flag per bone of its model); one entry per id.
+    std::vector<std::pair<uint64_t, std::vector<bool>>> severed_bones;
     std::map<uint64_t, std::pair<float, float>> sinking;  // creature id → (surface height, depth)
     std::set<uint64_t> gathered_wilds;                    // wilds already collected
     std::vector<Wild> wilds;
     float wild_step_time = 0.0f;  // the clock at the latest wild step
     float ready_pose_timer = 0.0f;
-    // Still to come with the creatures' bodies (issue 51): `corpsed` and `rig_poses`.
 };
 
 }  // namespace mf::game

@@ -2,10 +2,14 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 
+#include "game/creatures/species.h"
+#include "game/creatures/species_keys.h"
 #include "game/creatures/species_traits.h"
+#include "world/climate/ext_biomes.h"
 
 namespace mf::game {
 namespace {
@@ -113,6 +117,35 @@ constexpr std::array<SpawnRow, 89> kSpawnRows{{
 
 using SpawnKey = std::tuple<std::string, uint8_t, bool>;
 
+// The wildlife tables the extended biomes name: four lists each, of "key weight" pairs. The spawn
+// table reads list 0 by night, list 1 by day, list 2 by day and night and list 3 by day; each
+// creature is filed in the group of its own kind.
+struct WildlifeTable {
+    std::string_view name;
+    std::array<std::string_view, 4> lists;
+};
+
+constexpr std::array<WildlifeTable, 11> kWildlifeTables{{
+    {"wind", {"wolf 4 skeleton 3 ghost 2 skeleton_archer 2", "goat 3 sheep 2 rabbit 2 fox 1", "eagle 2 crow 2",
+              "vulture 1"}},
+    {"eerie", {"zombie 4 ghoul 3 ghost 3 skeleton 3 spider 3 swamp_hag 1", "fox 1 rabbit 1", "crow 4",
+               "ghost 1 spider 1"}},
+    {"fairy", {"jungle_spirit 3 ghost 2 slime 2 moss_slime 2", "deer 3 rabbit 4 fox 2 tovalin 5 frog 2",
+               "robin 3 sparrow 3 macaw 1", "toad 1"}},
+    {"bog", {"swamp_hag 3 drowned 3 zombie 2 moss_slime 3 slime 2", "toad 4 frog 4 boar 1", "crow 2 flamingo 1",
+             "crocodile 2"}},
+    {"cicadas", {"spider 3 hyena 2 zombie 2 cobra 1", "deer 2 rabbit 3 lizard 3 boar 2 horse 1", "sparrow 3 robin 2",
+                 "rattlesnake 2"}},
+    {"crystal", {"ice_golem 2 skeleton 3 ghost 2 slime 2", "goat 2 rabbit 1", "snowy_owl 1 eagle 1", "lizard 1"}},
+    {"forest_day", {"zombie 3 spider 3 wolf 2 goblin 2 skeleton 2", "deer 4 boar 3 fox 3 bear 1 tovalin 3",
+                    "robin 3 crow 2 sparrow 2", "goblin 1"}},
+    {"surf", {"drowned 4 skeleton 2 crocodile 1", "penguin 1 lizard 2", "seagull 5", "crocodile 1"}},
+    {"lava", {"magma_cube 4 lava_hound 3 fire_spirit 3 lava_golem 1", "lizard 2", "vulture 2", "lava_hound 1"}},
+    {"meadow", {"zombie 3 skeleton_archer 2 spider 2 slime 1", "sheep 4 rabbit 4 deer 3 horse 2 tovalin 4",
+                "sparrow 4 robin 3", "fox 1"}},
+    {"waterfall", {"drowned 3 jungle_spider 2 jaguar 1", "chimpanzee 3 frog 3 toad 2", "macaw 4", "trout 3 salmon 2"}},
+}};
+
 std::vector<std::string_view> spawn_words(std::string_view text) {
     std::vector<std::string_view> out;
     size_t i = 0;
@@ -123,6 +156,26 @@ std::vector<std::string_view> spawn_words(std::string_view text) {
         i = j;
     }
     return out;
+}
+
+// Files each named creature under the biome in its kind's group (birds 2, water creatures 3,
+// passive animals 1, the rest 0); one already there keeps the larger weight.
+void add_catalogue_spawns(absl::flat_hash_map<SpawnKey, SpawnList>& table, const std::string& biome, bool night,
+                          std::string_view entries) {
+    const auto w = spawn_words(entries);
+    for (size_t i = 0; i + 1 < w.size(); i += 2) {
+        const auto kind = species_from_key(w[i]);
+        if (!kind) continue;
+        const SpeciesRecord& sp = species_of(*kind);
+        const uint8_t group = sp.family == 5 ? 2 : sp.family == 6 ? 3 : sp.temper == 2 ? 1 : 0;
+        const uint32_t weight = uint32_t(std::stoul(std::string(w[i + 1])));
+        SpawnList& list = table[SpawnKey{biome, group, night}];
+        auto it = std::find_if(list.begin(), list.end(), [&](const SpawnEntry& x) { return x.kind == *kind; });
+        if (it != list.end())
+            it->weight = std::max(it->weight, weight);
+        else
+            list.push_back({*kind, weight});
+    }
 }
 
 const absl::flat_hash_map<SpawnKey, SpawnList>& spawn_table() {
@@ -148,6 +201,16 @@ const absl::flat_hash_map<SpawnKey, SpawnList>& spawn_table() {
                             list.push_back(e);
                     }
                 }
+        }
+        for (const world::ExtendedBiome& biome : world::extended_biomes()) {
+            const std::string name = normalise_biome_name(biome.slug);
+            for (uint8_t group = 0; group < 3; ++group)
+                for (const bool night : {false, true}) out[SpawnKey{name, group, night}].clear();
+            const auto table = std::find_if(kWildlifeTables.begin(), kWildlifeTables.end(),
+                                            [&](const WildlifeTable& t) { return t.name == biome.wildlife; });
+            if (table == kWildlifeTables.end()) continue;
+            const std::pair<size_t, bool> passes[] = {{0, true}, {1, false}, {2, true}, {2, false}, {3, false}};
+            for (const auto& [list, night] : passes) add_catalogue_spawns(out, name, night, table->lists[list]);
         }
         return out;
     }();

@@ -310,7 +310,7 @@ float faster(float run, float walk) {
 
 }  // namespace
 
-std::string_view death_cause_text(std::string_view archetype, uint8_t family) {
+std::string_view death_verb(std::string_view archetype, uint8_t family) {
     if (archetype == "swarm") return "overrun";
     if (archetype == "giant") return "crushed";
     if (archetype == "spirit") return "taken";
@@ -327,7 +327,7 @@ SpeciesRecord species_record_of(const models::Row& row) {
     // "an" only before a capital vowel; a lower-case vowel, another letter or no name take "a".
     const bool vowel =
         !row.name.empty() && std::string_view("AEIOU").find(row.name.front()) != std::string_view::npos;
-    s.death_line = std::string(caption_verb(death_cause_text(row.archetype, s.family))) + " " +
+    s.death_line = std::string(caption_verb(death_verb(row.archetype, s.family))) + " " +
                    std::string(vowel ? "an" : "a") + " " + row.name + ".";
     s.name = row.name;
     s.key = row.id;
@@ -433,6 +433,31 @@ SpeciesBody species_body(uint16_t species) {
 std::string species_name(uint16_t species) {
     const SpeciesRecord& r = species_of(species);
     return creature_text(r.key, r.name);
+}
+
+std::string creature_death_text(std::string_view key, std::string_view death_line) {
+    const std::string own = "creatures." + std::string(key) + ".death";
+    if (std::string text = translate_key(own); text != own) return text;
+    if (death_line == "Killed in the wilds.") {
+        const std::string fallback = "creatures.default.death";
+        if (std::string text = translate_key(fallback); text != fallback) return text;
+    }
+    return std::string(death_line);
+}
+
+std::optional<std::string> roster_death_line(uint16_t kind, std::string_view language) {
+    if (kind < kBuiltinSpecies) return std::nullopt;
+    const SpeciesRecord& sp = species_of(kind);
+    if (language == "en") return sp.death_line;
+    const models::Row& row = models::legion_species().at(kind - kBuiltinSpecies);
+    return fill_key("creatures.legion.death." + std::string(death_verb(row.archetype, sp.family)),
+                    {{"name", species_name(kind)}});
+}
+
+std::string kind_death_text(uint16_t kind, std::string_view language) {
+    if (auto line = roster_death_line(kind, language)) return std::move(*line);
+    const SpeciesRecord& sp = species_of(kind);
+    return creature_death_text(sp.key, sp.death_line);
 }
 
 }  // namespace mf::game

@@ -2,6 +2,7 @@
 // The per-kind creature records: kinds 0–76 from the built-in table, kind 77 + i from row i of the
 // legion roster, converted once on first use.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,7 @@ struct SpeciesRecord {
 
 // The kill word of an archetype: "overrun", "crushed", "taken", "drained", "ambushed", "struck";
 // otherwise "dragged" for fish (family 6) and "killed" for the rest.
-std::string_view death_cause_text(std::string_view archetype, uint8_t family);
+std::string_view death_verb(std::string_view archetype, uint8_t family);
 
 // One roster row as a species record.
 SpeciesRecord species_record_of(const models::Row& row);
@@ -72,5 +73,13 @@ struct SpeciesBody {
 SpeciesBody species_body(uint16_t species);
 // The translated display name of a creature kind.
 std::string species_name(uint16_t species);
+// The line shown when a kind kills the player: the translation of "creatures.<key>.death", else
+// the default line's translation for a kind with the default line, else the English line.
+std::string creature_death_text(std::string_view key, std::string_view death_line);
+// A roster kind's death line: its English line in English, else the translated line of its death
+// verb with its name; none for a built-in kind.
+std::optional<std::string> roster_death_line(uint16_t kind, std::string_view language);
+// The death line of any kind in the language.
+std::string kind_death_text(uint16_t kind, std::string_view language);
 
 }  // namespace mf::game

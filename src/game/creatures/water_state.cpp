@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 
 #include "game/avatar/water_probe.h"
+#include "game/creatures/steering.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -1,0 +1,320 @@
+#include "game/creatures/remains.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <optional>
+
+#include "game/avatar/avatar.h"
+#include "models/animated.h"
+#include "models/legion.h"
+#include "models/shapes.h"
+#include "world/stream/world.h"
+#include "world/stream/world_sim.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kViewRangeSquared = 2304.0f;  // 48 blocks: nearer bodies move and make events
+constexpr float kCrumbleStart = 2873.0f;
+constexpr float kCrumbleSpan = 7.0f;
+
+glm::mat4 to_mat(const std::array<float, 16>& a) {
+    return glm::make_mat4(a.data());
+}
+
+std::array<float, 16> from_mat(const glm::mat4& m) {
+    std::array<float, 16> a{};
+    const float* p = glm::value_ptr(m);
+    std::copy(p, p + 16, a.begin());
+    return a;
+}
+
+glm::vec3 origin_of(const std::array<float, 16>& a) {
+    return {a[12], a[13], a[14]};
+}
+
+glm::mat4 body_transform(const Body& b) {
+    return glm::translate(glm::mat4(1.0f), b.position) * glm::mat4_cast(b.rotation);
+}
+
+// The mean origin of the present bones in the body's frame, and how many there are.
+std::pair<glm::vec3, size_t> mean_origin(const Body& b) {
+    glm::vec3 sum{0.0f};
+    size_t n = 0;
+    for (const BonePose& bone : b.bones)
+        if (bone) {
+            sum += origin_of(*bone);
+            ++n;
+        }
+    return {n ? sum / float(n) : glm::vec3(0.0f), n};
+}
+
+bool is_limb_root(const models::Model& model, size_t bone) {
+    if (!bone_can_sever(model.bones[bone].name)) return false;
+    for (int32_t p = model.bones[bone].parent; p >= 0 && size_t(p) < model.bones.size();
+         p = model.bones[size_t(p)].parent)
+        if (bone_can_sever(model.bones[size_t(p)].name)) return false;
+    return true;
+}
+
+// The oldest body of the class (limb or not) farther than 32 blocks from the viewer, else the
+// oldest of them all; the later one wins a tie.
+void trim_class(std::vector<Body>& bodies, bool limbs, size_t keep, glm::vec3 viewer) {
+    for (;;) {
+        size_t count = 0;
+        for (const Body& b : bodies)
+            count += b.limb == limbs;
+        if (count <= keep) return;
+        std::optional<size_t> far, any;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const Body& b = bodies[i];
+            if (b.limb != limbs) continue;
+            if (!any || b.age >= bodies[*any].age) any = i;
+            const glm::vec3 d = b.position - viewer;
+            if (glm::dot(d, d) > 32.0f * 32.0f && (!far || b.age >= bodies[*far].age)) far = i;
+        }
+        bodies.erase(bodies.begin() + std::ptrdiff_t(far ? *far : *any));
+    }
+}
+
+// How far the water in the cell reaches above its floor, or none when the cell holds no water.
+std::optional<float> body_water_surface(const world::World& world, const world::BlockPos& cell) {
+    if (world::block_at(world, cell) != world::Block::Water) return std::nullopt;
+    const uint8_t level = world::fluid_level(world, cell);
+    return level >= 1 && level <= 7 ? float(8 - level) * 0.125f * 0.9f : 1.0f;
+}
+
+bool solid_at(const world::World& world, glm::vec3 p, float lift) {
+    return world::is_solid(world::block_at(
+        world, {int32_t(std::floor(p.x)), int32_t(std::floor(p.y + lift)), int32_t(std::floor(p.z))}));
+}
+
+// The deepest any shaped bone box corner reaches into the ground, at least 0.
+float ground_penetration(const Body& b, const models::Model& model, const world::World& world) {
+    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
+    const glm::mat4 w = body_transform(b);
+    float deepest = 0.0f;
+    for (size_t i = 0; i < b.bones.size() && i < model.bones.size(); ++i) {
+        if (!b.bones[i]) continue;
+        const auto id = models::bone_shape_id(model, i);
+        if (!id || *id >= bounds.size()) continue;
+        const models::ShapeBox& box = bounds[*id];
+        const glm::mat4 m = w * to_mat(*b.bones[i]);
+        for (int corner = 0; corner < 8; ++corner) {
+            glm::vec3 local;
+            for (int k = 0; k < 3; ++k)
+                local[k] =
+                    box.centre[size_t(k)] + ((corner >> k) & 1 ? box.half[size_t(k)] : -box.half[size_t(k)]);
+            const glm::vec3 p = glm::vec3(m * glm::vec4(local, 1.0f));
+            const int32_t x = int32_t(std::floor(p.x));
+            const int32_t z = int32_t(std::floor(p.z));
+            const int32_t top = int32_t(std::floor(p.y + 0.6f));
+            for (int32_t y = top; y >= top - 3; --y) {
+                if (world::is_solid(world::block_at(world, {x, y, z}))) {
+                    deepest = std::max(deepest, float(y + 1) - p.y);
+                    break;
+                }
+            }
+        }
+    }
+    return deepest;
+}
+
+// The world origin of the k-th present bone (1-based, in bone order).
+glm::vec3 present_bone_origin(const Body& b, size_t k) {
+    size_t seen = 0;
+    for (const BonePose& bone : b.bones)
+        if (bone && ++seen == k) return glm::vec3(body_transform(b) * glm::vec4(origin_of(*bone), 1.0f));
+    return b.position;
+}
+
+}  // namespace
+
+const models::Model* find_body_model(std::string_view name) {
+    for (const models::Model& m : models::animated_models())
+        if (m.id == name) return &m;
+    for (const models::Model& m : models::load_legion_archive().models)
+        if (m.id == name) return &m;
+    return nullptr;
+}
+
+const models::Model* body_model(const Body& body) {
+    return find_body_model(body.model);
+}
+
+glm::vec3 body_centre(const Body& b) {
+    const glm::vec3 m = mean_origin(b).first;
+    return b.position + b.rotation * m;
+}
+
+float body_radius(const Body& b) {
+    const auto [m, n] = mean_origin(b);
+    if (n == 0) return 0.15f;
+    float r = 0.15f;
+    for (const BonePose& bone : b.bones) {
+        if (!bone) continue;
+        const float d = glm::length(origin_of(*bone) - m);
+        if (d > r) r = d;
+    }
+    return std::min(r, 2.5f);
+}
+
+bool bone_can_sever(std::string_view n) {
+    if (n.ends_with("_forearm")) return true;
+    for (std::string_view soft : {"item", "ear", "fin", "jaw"})
+        if (n.find(soft) != std::string_view::npos) return false;
+    if (n == "head" || n == "neck" || n == "trunk") return true;
+    if (n.size() < 4) return false;
+    if (n.starts_with("tail")) return true;
+    if (n.size() >= 8 && n.starts_with("tentacle")) return true;
+    if (n.ends_with("_arm")) return true;
+    if (n.ends_with("_leg")) return true;
+    if (n.size() >= 5 && (n.ends_with("_shin") || n.ends_with("_wing") || n.ends_with("_claw"))) return true;
+    if (n.find("_leg_") != std::string_view::npos) return !n.ends_with("_tip");
+    return false;
+}
+
+void prepare_joints(Body& body) {
+    if (body.flop.empty()) {
+        if (const models::Model* model = body_model(body))
+            for (size_t i = 0; i < body.bones.size() && i < model->bones.size(); ++i)
+                if (body.bones[i] && is_limb_root(*model, i))
+                    body.flop.emplace_back(uint16_t(i), glm::vec3(0.0f));
+    }
+    body.flop_velocity.resize(body.flop.size(), glm::vec3(0.0f));
+}
+
+void add_remains(Remains& remains, Body body, glm::vec3 viewer) {
+    prepare_joints(body);
+    body.awake = true;
+    remains.bodies.push_back(std::move(body));
+    trim_class(remains.bodies, false, 24, viewer);
+    trim_class(remains.bodies, true, 40, viewer);
+}
+
+std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer,
+                                          float dt) {
+    std::vector<RemainsEvent> events;
+    const float gravity = place_gravity(world);
+    for (Body& b : remains.bodies) {
+        b.age += dt;
+        const glm::vec3 off = b.position - viewer;
+        const float d2 = glm::dot(off, off);
+        const bool near = d2 < kViewRangeSquared;
+        if (near && b.awake) {
+            // Water carries the body (it sinks slowly, without gravity); anything else is air.
+            const world::BlockPos cell{int32_t(std::floor(b.position.x)),
+                                       int32_t(std::floor(b.position.y + 0.1f)),
+                                       int32_t(std::floor(b.position.z))};
+            const std::optional<float> surface = body_water_surface(world, cell);
+            if (surface && float(cell.y) + *surface > b.position.y + 0.1f) {
+                b.velocity.y = std::max(b.velocity.y - 2.5f * dt, -0.9f);
+                b.velocity *= 0.96f;
+                b.spin *= 0.95f;
+            } else {
+                b.velocity.y = std::max(b.velocity.y - gravity * dt, -30.0f);
+            }
+            if (glm::dot(b.spin, b.spin) > 1e-6f) {
+                const glm::vec3 a = b.spin * dt;
+                const float theta = glm::length(a);
+                if (theta > 0.0f) {
+                    const glm::quat step(std::cos(0.5f * theta), a / theta * std::sin(0.5f * theta));
+                    b.rotation = glm::normalize(step * b.rotation);
+                }
+            }
+            glm::vec3 next = b.position + b.velocity * dt;
+            if (solid_at(world, next, 0.35f) && !solid_at(world, b.position, 0.35f)) {
+                b.velocity.x *= -0.2f;
+                b.velocity.z *= -0.2f;
+                next.x = b.position.x;
+                next.z = b.position.z;
+            }
+            b.position = next;
+
+            const models::Model* model = body_model(b);
+            const float p = model ? ground_penetration(b, *model, world) : 0.0f;
+            std::optional<float> thud;
+            const bool grounded = p > 0.0f;
+            if (grounded) {
+                b.position.y += p;
+                if (b.velocity.y < -2.5f) thud = -b.velocity.y;
+                b.velocity.y = b.velocity.y < -2.0f ? b.velocity.y * -0.18f : 0.0f;
+                const float slide = std::max(0.0f, 1.0f - 9.0f * dt);
+                b.velocity.x *= slide;
+                b.velocity.z *= slide;
+                b.spin *= std::max(0.0f, 1.0f - 7.0f * dt);
+            }
+            bool bending = false;
+            for (size_t i = 0; i < b.flop.size() && i < b.flop_velocity.size(); ++i) {
+                glm::vec3& bend = b.flop[i].second;
+                glm::vec3& v = b.flop_velocity[i];
+                bend += v * dt;
+                const float len = glm::length(bend);
+                if (len > 0.95f) {
+                    bend *= 0.95f / len;
+                    v *= 0.3f;
+                }
+                v *= std::max(0.0f, 1.0f - 6.0f * dt);
+                bending = bending || glm::dot(v, v) > 0.01f;
+            }
+            if (grounded && !bending && glm::dot(b.velocity, b.velocity) < 0.003f &&
+                glm::dot(b.spin, b.spin) < 0.003f) {
+                b.awake = false;
+                b.velocity = glm::vec3(0.0f);
+                b.spin = glm::vec3(0.0f);
+            }
+            if (thud)
+                events.push_back(
+                    {RemainsEvent::Thud, uint8_t(b.age / kFleshSpan >= 0.9f), body_centre(b), *thud});
+        }
+        const float t = std::clamp((b.age - kCrumbleStart) / kCrumbleSpan, 0.0f, 1.0f);
+        if (t > 0.0f) {
+            if (b.stage < 2) {
+                b.stage = 2;
+                if (near) events.push_back({RemainsEvent::Dust, 0, body_centre(b), 0.0f});
+            }
+            if (near) {
+                const size_t n = std::max<size_t>(mean_origin(b).second, 1);
+                const auto count = [n](float x) { return size_t(std::max(x, 0.0f) * float(n)); };
+                const size_t a = count(t - dt / kCrumbleSpan);
+                const size_t c = count(t);
+                if (c > a)
+                    events.push_back(
+                        {RemainsEvent::Crumble, 0, present_bone_origin(b, std::min(n, c)), 0.0f});
+            }
+        } else if (b.age / kFleshSpan >= 0.9f && b.stage == 0) {
+            b.stage = 1;
+            if (near) events.push_back({RemainsEvent::Stripped, 0, body_centre(b), body_radius(b)});
+        }
+    }
+    std::erase_if(remains.bodies, [](const Body& b) { return b.age >= kBodyLifeSpan; });
+    return events;
+}
+
+std::vector<BonePose> remains_world_bones(const Body& b) {
+    std::vector<BonePose> bones = b.bones;
+    if (const models::Model* model = body_model(b)) {
+        for (const FlopJoint& joint : b.flop) {
+            const auto& [bone, bend] = joint;
+            if (glm::dot(bend, bend) < 1e-6f || bone >= bones.size() || !bones[bone]) continue;
+            const float angle = glm::length(bend);
+            const glm::vec3 p = origin_of(*bones[bone]);
+            const glm::mat4 m = glm::translate(glm::mat4(1.0f), p) *
+                                glm::mat4_cast(glm::angleAxis(angle, bend / angle)) *
+                                glm::translate(glm::mat4(1.0f), -p);
+            const models::BoneMask mask = models::bone_subtree_mask(*model, bone);
+            for (size_t i = 0; i < bones.size() && i < mask.size(); ++i)
+                if (mask[i] && bones[i]) bones[i] = from_mat(m * to_mat(*bones[i]));
+        }
+    }
+    const glm::mat4 w = body_transform(b);
+    for (BonePose& bone : bones)
+        if (bone) bone = from_mat(w * to_mat(*bone));
+    return bones;
+}
+
+}  // namespace mf::game
