@@ -187,9 +187,12 @@ ShapeAtlas assemble_shape_atlas(const AtlasSources& sources, const TreeBakes& tr
 
 AtlasSources embedded_atlas_sources() {
     AtlasSources s;
-    base::parallel_for("shape-inflate", s.archives.size(),
-                       [&](size_t i) { s.archives[i] = embedded_shape_archive(int(i) + 1); });
-    s.quad_table = embedded_quad_table();
+    base::parallel_for("shape-inflate", s.archives.size(), [&](size_t i) {
+        s.owned[i] = embedded_shape_archive(int(i) + 1);
+        s.archives[i] = s.owned[i];
+    });
+    s.owned[11] = embedded_quad_table();
+    s.quad_table = s.owned[11];
     return s;
 }
 

@@ -52,6 +52,9 @@ struct ShapeAtlas {
 struct AtlasSources {
     std::array<std::span<const std::byte>, 11> archives{};
     std::span<const std::byte> quad_table;
+    // The decompressed bytes the spans point into when the sources hold them; they go with the
+    // sources once the atlas is built.
+    std::array<std::vector<std::byte>, 12> owned{};
 };
 
 // The tree code's two bakes: the first reads archives 1 and 2 and rewrites the tree models' own
