@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/pages.h"
 #include "base/panic.h"
 #include "embedded/sound_pack.h"
 
@@ -172,7 +173,11 @@ Result<SharedBank> load_sound_bank() {
 }
 
 Result<std::span<const SoundEntry>> embedded_sound_table() {
-    static const EmbeddedTable table = unpack(embedded::sound_pack());
+    static const EmbeddedTable table = [] {
+        EmbeddedTable unpacked = unpack(embedded::sound_pack());
+        base::release_embedded_pages(embedded::sound_pack());  // decompressed once, kept unpacked
+        return unpacked;
+    }();
     if (table.error) return fail(*table.error);
     return std::span<const SoundEntry>(table.entries);
 }

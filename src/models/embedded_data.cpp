@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pages.h"
 #include "base/panic.h"
 
 // Linked into everything but the tool that bakes them (see src/models/CMakeLists.txt).
@@ -40,6 +41,7 @@ std::vector<std::byte> inflate(std::span<const std::byte> packed, size_t slot) {
     std::vector<std::byte> out(size);
     const size_t n = ZSTD_decompress(out.data(), out.size(), packed.data(), packed.size());
     if (ZSTD_isError(n) || n != size) panic("embedded model data " + std::to_string(slot) + " is damaged");
+    base::release_embedded_pages(packed);  // each file is decompressed once in the game
     return out;
 }
 
