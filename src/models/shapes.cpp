@@ -217,13 +217,17 @@ const ShapeAtlas& shape_atlas() {
 }
 
 size_t release_tree_shape_vertices(ShapeAtlas& atlas) {
-    const size_t first = atlas.first.first_tree_shape, end = atlas.first.first_cave_prop_shape;
+    const FirstShapeIds& f = atlas.first;
     size_t freed = 0;
-    for (size_t id = std::max<size_t>(first, 1); id < end && id <= atlas.shapes.size(); ++id) {
-        std::vector<ShapeVertex>& vertices = atlas.shapes[id - 1].vertices;
-        freed += vertices.capacity() * sizeof(ShapeVertex);
-        std::vector<ShapeVertex>().swap(vertices);
-    }
+    auto release = [&](size_t first, size_t end) {
+        for (size_t id = std::max<size_t>(first, 1); id < end && id <= atlas.shapes.size(); ++id) {
+            std::vector<ShapeVertex>& vertices = atlas.shapes[id - 1].vertices;
+            freed += vertices.capacity() * sizeof(ShapeVertex);
+            std::vector<ShapeVertex>().swap(vertices);
+        }
+    };
+    release(f.first_tree_shape, f.first_cave_prop_shape);
+    release(f.first_creature_shape, f.first_energy_shape);
     return freed;
 }
 

@@ -75,13 +75,13 @@ AtlasSources embedded_atlas_sources();
 const ShapeAtlas& shape_atlas();
 const FirstShapeIds& first_shape_ids();
 
-// Lets go of the vertex lists of the baked tree shapes (most of the atlas's memory); their index
-// lists stay, so index counts hold. On the CPU only the model geometry pack and the box table read
-// those vertices. Returns the bytes freed.
+// Lets go of the vertex lists of the baked tree shapes and the creature shapes (most of the atlas's
+// memory); their index lists stay, so index counts hold. On the CPU only the model geometry pack
+// and the box table read those vertices. Returns the bytes freed.
 size_t release_tree_shape_vertices(ShapeAtlas& atlas);
 // The same on the process-wide atlas, once its box table is made. The game calls it once its
 // renderer holds the packed model geometry: a later pack of the process-wide atlas would fail on
-// the emptied shapes. Nothing may read the atlas's tree-shape vertices meanwhile.
+// the emptied shapes. Nothing may read those shapes' vertices meanwhile.
 size_t release_tree_shape_vertices();
 
 // A shape's box: centre and half extents.

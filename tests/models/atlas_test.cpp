@@ -118,8 +118,8 @@ TEST(ShapeAtlas, TreeShapesShiftTheLaterGroups) {
     EXPECT_EQ(atlas.shapes[f.first_creature_shape].vertices[0].position[1], 1.0f);
 }
 
-// Letting go of the tree shapes' vertices empties exactly the baked tree shapes and keeps every
-// index list.
+// Letting go of the tree shapes' vertices empties exactly the baked tree shapes and the creature
+// shapes (archive 10) and keeps every index list.
 TEST(ShapeAtlas, ReleasingTreeVerticesEmptiesOnlyTheTreeShapes) {
     Sources src;
     for (int i = 0; i < 11; ++i)
@@ -128,9 +128,11 @@ TEST(ShapeAtlas, ReleasingTreeVerticesEmptiesOnlyTheTreeShapes) {
     trees.bake_tree_shapes = [](std::span<const OrganicShape> s) { return std::vector<OrganicShape>(4, s[0]); };
     ShapeAtlas atlas = assemble_shape_atlas(src.view(), trees);
     const ShapeAtlas before = atlas;
-    EXPECT_EQ(release_tree_shape_vertices(atlas), 4u * 3 * sizeof(ShapeVertex));
+    EXPECT_EQ(release_tree_shape_vertices(atlas), (4u + 2) * 3 * sizeof(ShapeVertex));
+    const FirstShapeIds& f = atlas.first;
     for (size_t id = 1; id <= atlas.shapes.size(); ++id) {
-        const bool tree = id >= atlas.first.first_tree_shape && id < atlas.first.first_cave_prop_shape;
+        const bool tree = (id >= f.first_tree_shape && id < f.first_cave_prop_shape) ||
+                          (id >= f.first_creature_shape && id < f.first_energy_shape);
         EXPECT_EQ(atlas.shapes[id - 1].vertices.size(), tree ? 0u : before.shapes[id - 1].vertices.size()) << id;
         EXPECT_EQ(atlas.shapes[id - 1].indices, before.shapes[id - 1].indices) << id;
     }
