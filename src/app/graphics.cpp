@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "base/log.h"
 #include "diag/memory.h"
+#include "models/shapes.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 
@@ -125,6 +126,10 @@ Result<void> ensure_world_renderer(App& app) {
     auto renderer = gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format, options);
     if (!renderer) return fail(from_rendu(renderer.error()));
     g.renderer = std::move(*renderer);
+    // The renderer holds the packed model geometry, made once for the game's life: the CPU copy of
+    // the tree and creature shapes' vertices has served.
+    const size_t freed = models::release_tree_shape_vertices();
+    base::log("[app] tree and creature shape vertices released once packed: {} MiB", freed >> 20);
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include "app/run.h"
 #include "app/saves.h"
 #include "audio/frontend.h"
+#include "base/heap_trim.h"
 #include "base/log.h"
 #include "base/switches.h"
 #include "base/thread.h"
@@ -218,6 +219,8 @@ struct ReliefPrep {
 }  // namespace
 
 Result<void> app_run_loop(const Args& args) {
+    // What start-up and streaming free goes back to the system within seconds.
+    const base::HeapTrimmer heap_trimmer(std::chrono::seconds(2));
     App app;
     app.args = args;
     auto folder = platform::settings_dir(args.save_dir);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/pages.h"
 #include "base/panic.h"
 #include "embedded/sound_pack.h"
 
@@ -164,9 +165,12 @@ Result<SoundBank> load_sound_bank(std::span<const SoundEntry> table) {
 }
 
 Result<SharedBank> load_sound_bank() {
-    auto table = embedded_sound_table();
-    if (!table) return fail(std::move(table.error()));
-    auto bank = load_sound_bank(*table);
+    // The unpacked table lives only while the bank is read (the bank keeps its own samples), and
+    // the game reads the packed one only here.
+    const EmbeddedTable table = unpack(embedded::sound_pack());
+    base::release_embedded_pages(embedded::sound_pack());
+    if (table.error) return fail(*table.error);
+    auto bank = load_sound_bank(table.entries);
     if (!bank) return fail(std::move(bank.error()));
     return std::make_shared<const SoundBank>(std::move(*bank));
 }

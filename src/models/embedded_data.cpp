@@ -17,10 +17,10 @@
 #include <embedded/models_tiles.h>
 #include <zstd.h>
 
-#include <array>
-#include <mutex>
+#include <string>
 #include <vector>
 
+#include "base/pages.h"
 #include "base/panic.h"
 
 // Linked into everything but the tool that bakes them (see src/models/CMakeLists.txt).
@@ -33,10 +33,6 @@ namespace mf::models {
 
 namespace {
 
-std::string_view as_text(std::span<const std::byte> b) {
-    return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
 // One zstd frame with its content size, as gen_models writes it.
 std::vector<std::byte> inflate(std::span<const std::byte> packed, size_t slot) {
     const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
@@ -45,16 +41,14 @@ std::vector<std::byte> inflate(std::span<const std::byte> packed, size_t slot) {
     std::vector<std::byte> out(size);
     const size_t n = ZSTD_decompress(out.data(), out.size(), packed.data(), packed.size());
     if (ZSTD_isError(n) || n != size) panic("embedded model data " + std::to_string(slot) + " is damaged");
+    base::release_embedded_pages(packed);  // each file is decompressed once in the game
     return out;
 }
 
-// The model data is embedded compressed; each file is decompressed once, on first use, and kept.
 // Slots 0..10 are the shape archives, then the quad table, the two JSON archives and the tiles.
-std::span<const std::byte> inflated(size_t slot, std::span<const std::byte> packed) {
-    static std::array<std::once_flag, 15> once;
-    static std::array<std::vector<std::byte>, 15> data;
-    std::call_once(once[slot], [&] { data[slot] = inflate(packed, slot); });
-    return data[slot];
+std::string inflated_text(size_t slot, std::span<const std::byte> packed) {
+    const std::vector<std::byte> bytes = inflate(packed, slot);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::span<const std::byte> packed_shape_archive(int number) {
@@ -88,20 +82,22 @@ std::span<const std::byte> packed_shape_archive(int number) {
 
 }  // namespace
 
-std::span<const std::byte> embedded_shape_archive(int number) {
-    return inflated(size_t(number - 1), packed_shape_archive(number));
+std::vector<std::byte> embedded_shape_archive(int number) {
+    return inflate(packed_shape_archive(number), size_t(number - 1));
 }
-std::span<const std::byte> embedded_quad_table() {
-    return inflated(11, embedded::models_quad_table());
+std::vector<std::byte> embedded_quad_table() {
+    return inflate(embedded::models_quad_table(), 11);
 }
-std::string_view embedded_animated_archive() {
-    return as_text(inflated(12, embedded::models_animated()));
+std::string embedded_animated_archive() {
+    return inflated_text(12, embedded::models_animated());
 }
-std::string_view embedded_legion_archive() {
-    return as_text(inflated(13, embedded::models_legion()));
+std::string embedded_legion_archive() {
+    return inflated_text(13, embedded::models_legion());
 }
 std::span<const std::byte> embedded_legion_tiles() {
-    return inflated(14, embedded::models_tiles());
+    // Read tile by tile all game long, so decompressed once and kept.
+    static const std::vector<std::byte> tiles = inflate(embedded::models_tiles(), 14);
+    return tiles;
 }
 
 std::optional<std::span<const std::byte>> embedded_tree_bakes() {

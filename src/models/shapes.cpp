@@ -158,6 +158,7 @@ ShapeAtlas assemble_shape_atlas(const AtlasSources& sources, const TreeBakes& tr
     archive(3);
     archive(4);
     archive(5);
+    atlas.first.first_tree_shape = next_id(shapes);
     if (trees.bake_tree_shapes) append(shapes, trees.bake_tree_shapes(shapes));
     atlas.first.first_cave_prop_shape = next_id(shapes);
     archive(6);
@@ -187,21 +188,52 @@ ShapeAtlas assemble_shape_atlas(const AtlasSources& sources, const TreeBakes& tr
 
 AtlasSources embedded_atlas_sources() {
     AtlasSources s;
-    base::parallel_for("shape-inflate", s.archives.size(),
-                       [&](size_t i) { s.archives[i] = embedded_shape_archive(int(i) + 1); });
-    s.quad_table = embedded_quad_table();
+    base::parallel_for("shape-inflate", s.archives.size(), [&](size_t i) {
+        s.owned[i] = embedded_shape_archive(int(i) + 1);
+        s.archives[i] = s.owned[i];
+    });
+    s.owned[11] = embedded_quad_table();
+    s.quad_table = s.owned[11];
     return s;
 }
 
-const ShapeAtlas& shape_atlas() {
+namespace {
+
+ShapeAtlas& process_atlas() {
     // The tree bakes take seconds of processor time, so the build makes them once (tools/bake_trees)
     // and the atlas replays them; only that tool, which has none embedded, bakes here.
-    static const ShapeAtlas atlas = [] {
+    static ShapeAtlas atlas = [] {
         if (const auto packed = embedded_tree_bakes())
             return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(*packed));
         return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes());
     }();
     return atlas;
+}
+
+}  // namespace
+
+const ShapeAtlas& shape_atlas() {
+    return process_atlas();
+}
+
+size_t release_tree_shape_vertices(ShapeAtlas& atlas) {
+    const FirstShapeIds& f = atlas.first;
+    size_t freed = 0;
+    auto release = [&](size_t first, size_t end) {
+        for (size_t id = std::max<size_t>(first, 1); id < end && id <= atlas.shapes.size(); ++id) {
+            std::vector<ShapeVertex>& vertices = atlas.shapes[id - 1].vertices;
+            freed += vertices.capacity() * sizeof(ShapeVertex);
+            std::vector<ShapeVertex>().swap(vertices);
+        }
+    };
+    release(f.first_tree_shape, f.first_cave_prop_shape);
+    release(f.first_creature_shape, f.first_energy_shape);
+    return freed;
+}
+
+size_t release_tree_shape_vertices() {
+    (void)shape_bounds();
+    return release_tree_shape_vertices(process_atlas());
 }
 
 const FirstShapeIds& first_shape_ids() {

@@ -34,6 +34,7 @@ inline constexpr size_t max_atlas_shapes = 65534;
 
 // The first ids published by the build, in build order.
 struct FirstShapeIds {
+    uint32_t first_tree_shape = 0;  // the baked tree shapes run up to the first cave prop
     uint32_t first_cave_prop_shape = 0;
     uint32_t first_fixture_shape = 0;
     uint32_t first_sea_decor_shape = 0;
@@ -52,6 +53,9 @@ struct ShapeAtlas {
 struct AtlasSources {
     std::array<std::span<const std::byte>, 11> archives{};
     std::span<const std::byte> quad_table;
+    // The decompressed bytes the spans point into when the sources hold them; they go with the
+    // sources once the atlas is built.
+    std::array<std::vector<std::byte>, 12> owned{};
 };
 
 // The tree code's two bakes: the first reads archives 1 and 2 and rewrites the tree models' own
@@ -70,6 +74,15 @@ AtlasSources embedded_atlas_sources();
 // The process-wide atlas, built on first use from the embedded sources.
 const ShapeAtlas& shape_atlas();
 const FirstShapeIds& first_shape_ids();
+
+// Lets go of the vertex lists of the baked tree shapes and the creature shapes (most of the atlas's
+// memory); their index lists stay, so index counts hold. On the CPU only the model geometry pack
+// and the box table read those vertices. Returns the bytes freed.
+size_t release_tree_shape_vertices(ShapeAtlas& atlas);
+// The same on the process-wide atlas, once its box table is made. The game calls it once its
+// renderer holds the packed model geometry: a later pack of the process-wide atlas would fail on
+// the emptied shapes. Nothing may read those shapes' vertices meanwhile.
+size_t release_tree_shape_vertices();
 
 // A shape's box: centre and half extents.
 struct ShapeBox {

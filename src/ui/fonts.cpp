@@ -215,6 +215,9 @@ bool build_font_atlas(UiContext& ctx, FontDefinitions defs) {
     const Texture tex = ctx.upload("Morrowfen font atlas", uint32_t(w), uint32_t(h), rgba);
     atlas->SetTexID(reinterpret_cast<ImTextureID>(uintptr_t(tex.id)));
     atlas->ClearTexData();
+    // The atlas keeps its own copy of every face it baked (tens of megabytes); the glyphs are
+    // baked, so the copies go.
+    atlas->ClearInputData();
     ctx.fonts = std::move(set);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/pages.h"
 #include "base/panic.h"
 #include "embedded/item_icons_0.h"
 #include "embedded/item_icons_1.h"
@@ -77,6 +78,9 @@ ItemIconTextures upload_item_icons(UiContext& ctx) {
     const auto [first, second] = sheet_pieces();
     std::memcpy(image.data(), first.data(), first.size());
     std::memcpy(image.data() + first.size(), second.data(), second.size());
+    // The textures are the sheet's only use in the game.
+    base::release_embedded_pages(first);
+    base::release_embedded_pages(second);
     fill_half_size(image);
     for (size_t i = 0; i < image.size(); i += 4) {
         const uint32_t a = image[i + 3];

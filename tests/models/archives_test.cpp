@@ -216,7 +216,7 @@ TEST(EmbeddedArchives, CreaturesMatchTheirSpeciesAndShapeGroup) {
 // is exactly what those descriptors write back. Every animated model draws from an animated
 // figure page, and the stone models of the ground props are there with a shaped first bone.
 TEST(EmbeddedArchives, AnimatedArchiveIsTheRecordsWrittenBack) {
-    const std::string_view text = embedded_animated_archive();
+    const std::string text = embedded_animated_archive();
     auto decoded = decode_animated_archive(text);
     ASSERT_TRUE(decoded) << decoded.error().chain();
     EXPECT_EQ(base::json::to_compact(AnimatedArchive{*decoded}), text);

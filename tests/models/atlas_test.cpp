@@ -62,6 +62,7 @@ TEST(ShapeAtlas, EmbeddedGroupsHaveTheirSizesAndFirstIds) {
     const ShapeAtlas& atlas = shape_atlas();
     const FirstShapeIds& f = atlas.first;
     // The 1,122 baked tree shapes (ids 3429..4550) come between archives 5 and 6.
+    EXPECT_EQ(f.first_tree_shape, 3429u);
     EXPECT_EQ(f.first_cave_prop_shape, 3429u + 1122);
     EXPECT_EQ(f.first_fixture_shape, 4551u + 117);
     EXPECT_EQ(f.first_sea_decor_shape, 4668u + 7);
@@ -104,6 +105,7 @@ TEST(ShapeAtlas, TreeShapesShiftTheLaterGroups) {
     EXPECT_EQ(meshes_saw, 7u);   // archives 1 and 2
     EXPECT_EQ(shapes_saw, 12u);  // archives 1 to 5
     const FirstShapeIds& f = atlas.first;
+    EXPECT_EQ(f.first_tree_shape, 12u + 1);
     EXPECT_EQ(f.first_cave_prop_shape, 12u + 6 + 1);
     EXPECT_EQ(f.first_fixture_shape, 19u + 5);
     EXPECT_EQ(f.first_sea_decor_shape, 24u + 7);
@@ -114,6 +116,26 @@ TEST(ShapeAtlas, TreeShapesShiftTheLaterGroups) {
     EXPECT_EQ(atlas.shapes.size(), 2248u);
     // Archive 10's second shape sits at first_creature_shape + 1 (its vertices carry s = 1).
     EXPECT_EQ(atlas.shapes[f.first_creature_shape].vertices[0].position[1], 1.0f);
+}
+
+// Letting go of the tree shapes' vertices empties exactly the baked tree shapes and the creature
+// shapes (archive 10) and keeps every index list.
+TEST(ShapeAtlas, ReleasingTreeVerticesEmptiesOnlyTheTreeShapes) {
+    Sources src;
+    for (int i = 0; i < 11; ++i)
+        src.archives.push_back(triangle_archive(2));
+    TreeBakes trees;
+    trees.bake_tree_shapes = [](std::span<const OrganicShape> s) { return std::vector<OrganicShape>(4, s[0]); };
+    ShapeAtlas atlas = assemble_shape_atlas(src.view(), trees);
+    const ShapeAtlas before = atlas;
+    EXPECT_EQ(release_tree_shape_vertices(atlas), (4u + 2) * 3 * sizeof(ShapeVertex));
+    const FirstShapeIds& f = atlas.first;
+    for (size_t id = 1; id <= atlas.shapes.size(); ++id) {
+        const bool tree = (id >= f.first_tree_shape && id < f.first_cave_prop_shape) ||
+                          (id >= f.first_creature_shape && id < f.first_energy_shape);
+        EXPECT_EQ(atlas.shapes[id - 1].vertices.size(), tree ? 0u : before.shapes[id - 1].vertices.size()) << id;
+        EXPECT_EQ(atlas.shapes[id - 1].indices, before.shapes[id - 1].indices) << id;
+    }
 }
 
 TEST(ShapeAtlas, AnEmptyArchiveGivesEqualFirstIds) {

@@ -159,16 +159,20 @@ struct ThreadCache {
 
 using Slots = std::array<std::optional<PlacedTree>, 3>;
 
-ThreadCache<std::optional<PlacedTree>, 8192>& tile_cache() {
-    thread_local ThreadCache<std::optional<PlacedTree>, 8192> cache;
+// A flat table of 8,191 slots holds 7,167 entries before it doubles; the caches stay just under,
+// as 8,192 entries would take a 16,383-slot table (twice the memory for one more entry).
+constexpr std::size_t kTileCacheEntries = 7000;
+
+ThreadCache<std::optional<PlacedTree>, kTileCacheEntries>& tile_cache() {
+    thread_local ThreadCache<std::optional<PlacedTree>, kTileCacheEntries> cache;
     return cache;
 }
-ThreadCache<Slots, 8192>& filler_cache() {
-    thread_local ThreadCache<Slots, 8192> cache;
+ThreadCache<Slots, kTileCacheEntries>& filler_cache() {
+    thread_local ThreadCache<Slots, kTileCacheEntries> cache;
     return cache;
 }
-ThreadCache<Slots, 8192>& alpine_cache() {
-    thread_local ThreadCache<Slots, 8192> cache;
+ThreadCache<Slots, kTileCacheEntries>& alpine_cache() {
+    thread_local ThreadCache<Slots, kTileCacheEntries> cache;
     return cache;
 }
 

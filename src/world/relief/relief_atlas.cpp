@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/json.h"
+#include "base/pages.h"
 #include "base/panic.h"
 #include "embedded/hell_relief_atlas.h"
 #include "embedded/hell_relief_manifest.h"
@@ -196,7 +197,9 @@ namespace {
 const Result<ReliefAtlas>& loaded_relief_atlas() {
     static const Result<ReliefAtlas> loaded = [] {
         const EmbeddedRelief data = embedded_overworld_relief();
-        return load_relief_atlas(data.manifest, data.atlas);
+        auto atlas = load_relief_atlas(data.manifest, data.atlas);
+        base::release_embedded_pages(data.atlas);  // decoded once; the picture is not read again
+        return atlas;
     }();
     return loaded;
 }
