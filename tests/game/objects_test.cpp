@@ -23,6 +23,7 @@
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/records/text.h"
 #include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"

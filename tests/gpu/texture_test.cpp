@@ -143,8 +143,8 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
     const auto embedded1 = embedded_material_strip(1);
     EXPECT_TRUE(std::equal(png1.begin(), png1.end(), embedded1.begin(), embedded1.end()));
 
-    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge);
-    EXPECT_EQ(p, texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge));
+    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge, texgen::FigureSheet::Detail);
+    EXPECT_EQ(p, texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge, texgen::FigureSheet::Detail));
     EXPECT_EQ(p.size(), 4u * 349'552u);
     EXPECT_EQ(bc7_page_size(1024), 1'398'128u);
     EXPECT_EQ(bc7_page_size(512), 349'552u);
@@ -157,7 +157,7 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
 // Wheat, gulls, torches and lanterns read the ambiance page and carry their colours in their
 // vertex shades: the page must not tint them (a torch stick turned green on a coloured page).
 TEST(TextureGenerator, TheAmbiancePageIsNearWhite) {
-    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::Ambiance, kFigureColorEdge);
+    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::Ambiance, kFigureColorEdge, texgen::FigureSheet::Colour);
     std::span<const rendu::Bc7Block> blocks(reinterpret_cast<const rendu::Bc7Block*>(p.data()),
                                             p.size() / 16);
     const auto level0 = rendu::decode_bc7_image(blocks.first(1024 * 1024 / 16), 1024);
