@@ -83,8 +83,8 @@ int channel_gap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, si
     return gap;
 }
 
-// A unit cube 2 blocks ahead on the first page of each run of figure layers covers the middle of
-// the picture in that page's colours.
+// A dark unit cube 2 blocks ahead on the first page of each run of figure layers covers the middle
+// of the picture (a cut page leaves the sky).
 TEST_F(FigurePicture, EveryRunOfFigurePagesShowsItsColours) {
     const std::vector<uint8_t> sky = draw({});
     ASSERT_FALSE(sky.empty());
@@ -95,6 +95,7 @@ TEST_F(FigurePicture, EveryRunOfFigurePagesShowsItsColours) {
         models::PosedPart cube;
         cube.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -2.0f));
         cube.packed_material = material;
+        cube.tint = {0.3f, 0.3f, 0.3f, 1.0f};
         const std::vector<uint8_t> px = draw({cube});
         ASSERT_FALSE(px.empty());
         EXPECT_GT(channel_gap(px, sky, middle), 40) << "material " << material;
