@@ -24,6 +24,9 @@ namespace mf::gpu {
 
 namespace {
 
+// The figure arrays in the order the renderer keeps them: colour, then detail.
+constexpr texgen::FigureSheet kFigureSheets[] = {texgen::FigureSheet::Colour, texgen::FigureSheet::Detail};
+
 constexpr VkMemoryPropertyFlags kHostVisible =
     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 
@@ -199,7 +202,7 @@ rendu::Result<void> paint_drawn_figure_layers(Renderer& r, const rendu::Contexte
         if (!fill.on_demand[i]) continue;
         const auto [array, edge] = arrays[i];
         auto painted =
-            paint_material_layers(ctx, *array, edge, true, missing, program_figure_writer(fill.plan, edge));
+            paint_material_layers(ctx, *array, edge, true, missing, program_figure_writer(fill.plan, edge, kFigureSheets[i]));
         if (!painted) return rendu::fail(painted.error());
     }
     for (const uint32_t layer : missing)
@@ -403,7 +406,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
             r.figure_fill.edges[i] = row.edge;
             continue;
         }
-        auto made = load_program_figure_material(ctx, row.edge, row.compressed, row.plain,
+        auto made = load_program_figure_material(ctx, row.edge, kFigureSheets[i], row.compressed, row.plain,
                                                  options.compressed_figures_on_software);
         if (!made) return rendu::fail(made.error());
         r.*row.slot = *made;

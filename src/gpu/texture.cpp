@@ -605,20 +605,21 @@ rendu::Result<std::vector<FigureLayerSource>> program_figure_plan() {
     return figure_layer_plan(counts);
 }
 
-PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge) {
-    return [plan = std::move(plan), edge](uint32_t layer, uint8_t* out) {
+PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge, texgen::FigureSheet sheet) {
+    return [plan = std::move(plan), edge, sheet](uint32_t layer, uint8_t* out) {
         const FigureLayerSource& source = plan[layer];
-        texgen::paint_figure_page(static_cast<texgen::FigurePiece>(source.piece), source.page, edge, out);
+        texgen::paint_figure_page(static_cast<texgen::FigurePiece>(source.piece), source.page, edge, sheet, out);
     };
 }
 
 rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
-                                                         VkFormat compressed, VkFormat plain,
+                                                         texgen::FigureSheet sheet, VkFormat compressed,
+                                                         VkFormat plain,
                                                          bool keep_on_software) {
     auto plan = program_figure_plan();
     if (!plan) return rendu::fail(plan.error());
     const auto layers = uint32_t(plan->size());
-    return load_model_material(contexte, layers, edge, program_figure_writer(std::move(*plan), edge),
+    return load_model_material(contexte, layers, edge, program_figure_writer(std::move(*plan), edge, sheet),
                                compressed, plain, keep_on_software);
 }
 

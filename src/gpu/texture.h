@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "gpu/texgen/texgen.h"
 #include "rendu/erreur.h"
 
 namespace rendu {
@@ -138,12 +139,13 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 std::span<const uint8_t> bytes, uint32_t edge,
                                                 VkFormat compressed, VkFormat plain,
                                                 bool keep_on_software = false);
-// The program's figure layers, and a page writer that paints layer k of them at `edge`.
+// The program's figure layers, and a page writer that paints layer k of them, one sheet at `edge`.
 rendu::Result<std::vector<FigureLayerSource>> program_figure_plan();
-PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge);
-// The program's own figure array at edge 1024 (colour) or 512 (detail), painted as it goes up.
+PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge, texgen::FigureSheet sheet);
+// The program's own figure array of one sheet at `edge`, painted as it goes up.
 rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
-                                                         VkFormat compressed, VkFormat plain,
+                                                         texgen::FigureSheet sheet, VkFormat compressed,
+                                                         VkFormat plain,
                                                          bool keep_on_software = false);
 // A 2-D image array as the material arrays, far maps and creature tiles share it: optimal
 // tiling, sampled and filled by copies (plus `extra_usage`), device-local memory bound at 0, and

@@ -143,8 +143,8 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
     const auto embedded1 = embedded_material_strip(1);
     EXPECT_TRUE(std::equal(png1.begin(), png1.end(), embedded1.begin(), embedded1.end()));
 
-    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge);
-    EXPECT_EQ(p, texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge));
+    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge, texgen::FigureSheet::Detail);
+    EXPECT_EQ(p, texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge, texgen::FigureSheet::Detail));
     EXPECT_EQ(p.size(), 4u * 349'552u);
     EXPECT_EQ(bc7_page_size(1024), 1'398'128u);
     EXPECT_EQ(bc7_page_size(512), 349'552u);
@@ -154,18 +154,27 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
     EXPECT_TRUE(rendu::decode_bc7_image(blocks.first(512 * 512 / 16), 512));
 }
 
-// Wheat, gulls, torches and lanterns read the ambiance page and carry their colours in their
-// vertex shades: the page must not tint them (a torch stick turned green on a coloured page).
-TEST(TextureGenerator, TheAmbiancePageIsNearWhite) {
-    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::Ambiance, kFigureColorEdge);
-    std::span<const rendu::Bc7Block> blocks(reinterpret_cast<const rendu::Bc7Block*>(p.data()),
-                                            p.size() / 16);
-    const auto level0 = rendu::decode_bc7_image(blocks.first(1024 * 1024 / 16), 1024);
-    ASSERT_TRUE(level0);
-    int off = 0;
-    for (const rendu::Pixel& px : *level0)
-        off += px[0] != px[1] || px[1] != px[2] || px[0] < 230;
-    EXPECT_EQ(off, 0);
+// Wheat, gulls, torches and lanterns read the ambiance page, the player's figure and the beasts
+// the animated pages, and all carry their colours in their vertex shades: the page must not tint
+// them (a torch stick turned green, the player's coat and face blue on a coloured page).
+TEST(TextureGenerator, TheAmbianceAndAnimatedPagesAreNearWhite) {
+    // The first and last animated pages, and the one ambiance page.
+    const std::pair<texgen::FigurePiece, uint32_t> pages[] = {{texgen::FigurePiece::Ambiance, 0},
+                                                              {texgen::FigurePiece::Animated, 0},
+                                                              {texgen::FigurePiece::Animated, 137}};
+    for (const auto& [piece, page] : pages) {
+        std::vector<uint8_t> p(texgen::bc7_page_bytes(kFigureDetailEdge));
+        texgen::paint_figure_page(piece, page, kFigureDetailEdge, texgen::FigureSheet::Colour, p.data());
+        std::span<const rendu::Bc7Block> blocks(reinterpret_cast<const rendu::Bc7Block*>(p.data()),
+                                                p.size() / 16);
+        const auto level0 = rendu::decode_bc7_image(blocks.first(512 * 512 / 16), 512);
+        ASSERT_TRUE(level0);
+        int off = 0;
+        // Opaque: BC7 keeps alpha to 254.
+        for (const rendu::Pixel& px : *level0)
+            off += px[0] != px[1] || px[1] != px[2] || px[0] < 230 || px[3] < 250;
+        EXPECT_EQ(off, 0) << int(piece) << " page " << page;
+    }
 }
 
 TEST(TextureGenerator, BlockFacesReadTheirOwnPages) {

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
             for (int p = 0; p < mf::texgen::kFigurePieceCount && ok; ++p) {
                 const auto piece = static_cast<mf::texgen::FigurePiece>(p);
                 const auto name = "figure_" + std::to_string(edge) + "_" + std::to_string(p) + ".bc7";
-                ok = write_file(dir / name, mf::texgen::paint_figure_piece(piece, edge));
+                const auto sheet = edge == 1024u ? mf::texgen::FigureSheet::Colour : mf::texgen::FigureSheet::Detail;
+                ok = write_file(dir / name, mf::texgen::paint_figure_piece(piece, edge, sheet));
             }
         }
     }

@@ -389,8 +389,9 @@ void paint_tree_page(uint32_t page, uint8_t* out) {
 constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6, 15, 8, 1, 47, 4, 7};
 
 // One pixel of a figure page at level edge t: a grid of 32 × 32 patches, hue by piece and page.
-// Neutral pages are near white: the props that read them (wheat, gulls, torches, lanterns) carry
-// their colours in their vertex shades.
+// Neutral pages are near white: the models that read them carry their colours in their vertex
+// shades (wheat, gulls, torches and lanterns on the ambiance page; the player's figure, beasts and
+// the other animated models on the animated pages).
 std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, uint32_t t, uint32_t x,
                                     uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
@@ -456,9 +457,9 @@ uint64_t bc7_page_bytes(uint32_t edge) {
     return total;
 }
 
-void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, uint8_t* out) {
-    const bool detail = edge < 1024;
-    const bool neutral = piece == FigurePiece::Ambiance;
+void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet sheet, uint8_t* out) {
+    const bool detail = sheet == FigureSheet::Detail;
+    const bool neutral = piece == FigurePiece::Ambiance || piece == FigurePiece::Animated;
     std::array<uint8_t, 64> tile{};
     uint64_t at = 0;
     {
@@ -492,7 +493,7 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, uint8_t* ou
     }
 }
 
-std::vector<uint8_t> paint_figure_piece(FigurePiece piece, uint32_t edge) {
+std::vector<uint8_t> paint_figure_piece(FigurePiece piece, uint32_t edge, FigureSheet sheet) {
     const uint32_t pages = figure_piece_pages(piece);
     const uint64_t page_bytes = bc7_page_bytes(edge);
     std::vector<uint8_t> out(page_bytes * pages);
@@ -503,14 +504,14 @@ std::vector<uint8_t> paint_figure_piece(FigurePiece piece, uint32_t edge) {
     for (uint32_t w = 1; w < threads; ++w) {
         auto spawned = spawn_named("texture-pages", [&, w] {
             for (uint32_t k = w; k < pages; k += threads)
-                paint_figure_page(piece, k, edge, out.data() + k * page_bytes);
+                paint_figure_page(piece, k, edge, sheet, out.data() + k * page_bytes);
         });
         if (spawned) workers.push_back(std::move(*spawned));
     }
     // Pages of a thread that could not start are painted here.
     for (uint32_t k = 0; k < pages; ++k) {
         const uint32_t w = k % threads;
-        if (w == 0 || w > workers.size()) paint_figure_page(piece, k, edge, out.data() + k * page_bytes);
+        if (w == 0 || w > workers.size()) paint_figure_page(piece, k, edge, sheet, out.data() + k * page_bytes);
     }
     for (auto& h : workers) {
         if (!h.join()) panic("texture page painter failed");

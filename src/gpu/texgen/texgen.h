@@ -57,13 +57,17 @@ enum class FigurePiece : uint8_t {
 inline constexpr int kFigurePieceCount = 11;
 uint32_t figure_piece_pages(FigurePiece piece);
 
+// The two sheets of a figure page: its colour (opaque) and its detail (normal, gloss; alpha 0).
+// A page's sheet is named, never read from its edge: a CPU device keeps colour at the detail edge.
+enum class FigureSheet : uint8_t { Colour, Detail };
+
 // Bytes of one page of BC7 data at `edge` (every mip level down to 1 × 1, at least one block each).
 uint64_t bc7_page_bytes(uint32_t edge);
 // Page `page` of a piece at `edge` with all its levels, bc7_page_bytes(edge) bytes written at `out`.
 // Pages are independent, so several threads may paint pages of one piece at once.
-void paint_figure_page(FigurePiece piece, uint32_t page, uint32_t edge, uint8_t* out);
-// The BC7 pages of one piece at edge 1024 (colour) or 512 (detail): pages back to back, each with
-// its levels from the largest down.
-std::vector<uint8_t> paint_figure_piece(FigurePiece piece, uint32_t edge);
+void paint_figure_page(FigurePiece piece, uint32_t page, uint32_t edge, FigureSheet sheet, uint8_t* out);
+// The BC7 pages of one sheet of a piece at `edge`: pages back to back, each with its levels from
+// the largest down.
+std::vector<uint8_t> paint_figure_piece(FigurePiece piece, uint32_t edge, FigureSheet sheet);
 
 }  // namespace mf::texgen

@@ -1,0 +1,130 @@
+// Model parts on figure pages, drawn offscreen on lavapipe with the painted pages (a CPU device
+// paints a layer as a frame first reads it, the colour sheet at the detail sheet's edge): a part
+// must show its page's colours, never be cut away as if its page were empty.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <glm/gtc/matrix_transform.hpp>
+#include <vector>
+
+#include "../rendu/lavapipe.h"
+#include "gpu/renderer.h"
+#include "gpu/timings.h"
+#include "models/animated.h"
+#include "models/posing.h"
+#include "rendu/contexte.h"
+#include "rendu/memoire.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr uint32_t kFigW = 160, kFigH = 120;
+
+class FigurePicture : public rendu_test::LavapipeTest {
+protected:
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        auto made = create_renderer(ctx(), kFigW, kFigH, offscreen_display_format, RendererOptions{});
+        ASSERT_TRUE(made.has_value()) << made.error().chain();
+        r_.emplace(std::move(*made));
+        auto target = rendu::create_render_target(ctx(), kFigW, kFigH, offscreen_display_format, false);
+        ASSERT_TRUE(target.has_value());
+        target_ = *target;
+        auto readback = rendu::create_buffer(ctx(), 2 * kBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
+                                                 VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        ASSERT_TRUE(readback.has_value());
+        readback_ = *readback;
+        ready_ = true;
+    }
+    void TearDown() override {
+        if (ready_) {
+            rendu::destroy_buffer(readback_, ctx());
+            vkDestroyImageView(ctx().device, target_.view, nullptr);
+            vkDestroyImage(ctx().device, target_.image, nullptr);
+            rendu::free_device_memory(ctx(), target_.memory);
+            destroy_renderer(*r_, ctx());
+        }
+        rendu_test::LavapipeTest::TearDown();
+    }
+
+    // A daylight picture looking level toward -z from (0.5, 80, 0.5), with `parts`.
+    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts) {
+        SceneInput scene;
+        scene.eye = kEye;
+        scene.target = kEye + glm::vec3(0.0f, 0.0f, -1.0f);
+        scene.day_clock = 300.0f;
+        scene.parts = std::move(parts);
+        StreamingUpdate none;
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+
+    static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
+    static constexpr uint64_t kBytes = uint64_t(kFigW) * kFigH * 4;
+    std::optional<Renderer> r_;
+    rendu::CibleRendu target_{};
+    rendu::Tampon readback_{};
+    bool ready_ = false;
+};
+
+int channel_gap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t pixel) {
+    int gap = 0;
+    for (size_t c = 0; c < 3; ++c)
+        gap = std::max(gap, std::abs(int(a[pixel * 4 + c]) - int(b[pixel * 4 + c])));
+    return gap;
+}
+
+// A dark unit cube 2 blocks ahead on the first page of each run of figure layers covers the middle
+// of the picture (a cut page leaves the sky).
+TEST_F(FigurePicture, EveryRunOfFigurePagesShowsItsColours) {
+    const std::vector<uint8_t> sky = draw({});
+    ASSERT_FALSE(sky.empty());
+    const size_t middle = size_t(kFigH / 2) * kFigW + kFigW / 2;
+    // Base pages, props, the first animated page (the player's figure), cave, underwater and
+    // flora pages, and the animated pages past the energy.
+    for (const uint32_t material : {80u, 120u, 168u, 199u, 200u, 230u, 240u, 320u, 400u, 410u, 256u, 430u}) {
+        models::PosedPart cube;
+        cube.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -2.0f));
+        cube.packed_material = material;
+        cube.tint = {0.3f, 0.3f, 0.3f, 1.0f};
+        const std::vector<uint8_t> px = draw({cube});
+        ASSERT_FALSE(px.empty());
+        EXPECT_GT(channel_gap(px, sky, middle), 40) << "material " << material;
+    }
+}
+
+// The player's figure ("ranger", material 168) standing 3.2 blocks ahead, feet 1 block below the
+// eye, facing the eye: its body covers a column of the picture.
+TEST_F(FigurePicture, ThePlayersFigureIsDrawn) {
+    const std::vector<uint8_t> sky = draw({});
+    const models::PlayerRig& rig = models::player_rig();
+    ASSERT_EQ(rig.model->material, 168u);
+    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, -1.0f, -3.2f)),
+                                       3.1415927f, glm::vec3(0.0f, 1.0f, 0.0f));
+    const auto world = models::pose_world_matrices(*rig.model, models::rest_pose(*rig.model), root);
+    std::vector<models::PosedPart> parts;
+    models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+    const std::vector<uint8_t> px = draw(parts);
+    ASSERT_EQ(px.size(), sky.size());
+    size_t figure = 0, off_centre = 0;
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
+        if (channel_gap(px, sky, k) <= 40) continue;
+        ++figure;
+        off_centre += std::abs(int(k % kFigW) - int(kFigW / 2)) > 40;
+    }
+    // About 50 x 14 pixels; nothing far to the side of the figure.
+    EXPECT_GT(figure, 350u);
+    EXPECT_EQ(off_centre, 0u);
+}
+
+}  // namespace
+}  // namespace mf::gpu
