@@ -8,10 +8,12 @@
 #include "game/actions/mined_rocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/record_helpers.h"
+#include "models/finisher.h"
 
 namespace mf::game {
 namespace {
@@ -241,6 +243,42 @@ bool keep_loose_block(const saved::LooseBlock& b) {
 }
 
 // Restoring never fails: a broken saved value is dropped or replaced by a default.
+namespace {
+
+// A saved fall is taken back only while its numbers hold: its times, sides and room are finite;
+// the collapse time and the room are clamped, and ground offsets of 18 blocks or more (or not
+// numbers) are forgotten.
+std::optional<PlayerFall> usable_fall(const std::optional<PlayerFall>& saved) {
+    if (!saved) return std::nullopt;
+    const PlayerFall& f = *saved;
+    for (const float v : {f.time, f.side, f.heading, f.start_heading, f.room})
+        if (!std::isfinite(v)) return std::nullopt;
+    PlayerFall out = f;
+    out.time = std::clamp(f.time, 0.0f, 60.0f);
+    out.elapsed = std::min(std::isfinite(f.elapsed) ? std::max(f.elapsed, out.time) : out.time, 60.0f);
+    out.room = std::clamp(f.room, 0.0f, 1.0f);
+    if (!std::all_of(f.ground.begin(), f.ground.end(), [](float g) { return std::isfinite(g) && g * g < 324.0f; }))
+        out.ground = {};
+    return out;
+}
+
+// A saved finish goes on only against a living Rirarod partner near the player, with the
+// sequence's own partner kind and every number inside what a finish can reach.
+bool usable_finish(const Finish& f, const Game& game) {
+    if (f.kind != CreatureKind::Rirarod || !(game.avatar.health > 0.0f)) return false;
+    if (game.creatures.defeated.contains(f.creature_id) || f.sequence == Sequence::Pin) return false;
+    const bool partner_sequence = f.sequence == Sequence::Sidestep || f.sequence == Sequence::Leap;
+    if (f.beast.has_value() != partner_sequence) return false;
+    for (const float v : {f.center.x, f.center.y, f.center.z, f.yaw, f.creature_yaw, f.lunge, f.time, f.side, f.aim})
+        if (!std::isfinite(v)) return false;
+    const glm::vec3 d = f.center - game.avatar.position;
+    if (!(glm::dot(d, d) < 20.0f) || f.lunge < -0.8f || f.lunge > 1.9f || !(std::abs(f.aim) < 1.2f)) return false;
+    const float length = models::finish_script(static_cast<uint8_t>(f.sequence)).end;
+    return f.time >= 0.0f && f.time < length && f.creature_health != 0 && (f.side == 1.0f || f.side == -1.0f);
+}
+
+}  // namespace
+
 void restore_game(Game& game, const saved::GameSave& save, const world::World& world) {
     const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
     game.avatar.position = game.avatar.prev_position = place;
@@ -248,10 +286,21 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.avatar.yaw = game.avatar.body_yaw = wrap_turn(save.yaw);
     game.avatar.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
     game.avatar.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
-    game.avatar.fallen = save.fallen;
     game.avatar.fall_pose = restore_fall_pose(save.fall_pose);
     game.creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
-    game.hands.paired_finish = save.paired_finish;
+    game.hands.paired_finish.reset();
+    game.avatar.fallen.reset();
+    if (game.avatar.health == 0.0f) {
+        // A save made while the player lay fallen: its fall, or a fresh one facing the body.
+        game.avatar.fallen = usable_fall(save.fallen);
+        if (!game.avatar.fallen) {
+            const std::vector<FallJoint> pose = game.avatar.fall_pose;
+            begin_player_fall(game, 0.0f, 0.0f);
+            game.avatar.fall_pose = pose;
+            sweep_fall_room(*game.avatar.fallen, world, game.avatar.position);
+            game.sounds.clear();
+        }
+    }
     game.avatar.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
     if (save.inventory) {
         game.items.pocket_sets = *save.inventory;
@@ -354,6 +403,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     }
     game.hands.kills = save.kills;
     game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
+    if (save.paired_finish && usable_finish(*save.paired_finish, game)) game.hands.paired_finish = save.paired_finish;
     game.creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
     game.avatar.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
 
