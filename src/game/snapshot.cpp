@@ -1,9 +1,13 @@
 #include "game/snapshot.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/log.h"
 #include "game/actions/block_items.h"
 #include "game/actions/mined_rocks.h"
 #include "game/avatar/avatar.h"
@@ -279,7 +283,23 @@ bool usable_finish(const Finish& f, const Game& game) {
 
 }  // namespace
 
+std::optional<std::string> restore_log_line(std::span<const std::pair<std::string_view, double>> stages) {
+    const double total = stages.empty() ? 0.0 : stages.back().second;
+    if (!(total > 10.0)) return std::nullopt;
+    std::string list;
+    for (const auto& [label, ms] : stages)
+        list += fmt::format("{}(\"{}\", {:.1f})", list.empty() ? "" : ", ", label, ms);
+    return fmt::format("[restore] {:.1f} ms (cumulative [{}])", total, list);
+}
+
 void restore_game(Game& game, const saved::GameSave& save, const world::World& world) {
+    // Cumulative stage times, so that a slow restore shows which part took the time.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string_view, double>> stages;
+    const auto stage_done = [&](std::string_view label) {
+        stages.emplace_back(label,
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
     const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
     game.avatar.position = game.avatar.prev_position = place;
     game.avatar.velocity = glm::vec3(0.0f);
@@ -302,6 +322,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         }
     }
     game.avatar.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
+    stage_done("position");
     if (save.inventory) {
         game.items.pocket_sets = *save.inventory;
     } else {
@@ -325,6 +346,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // The stations mask is rebuilt by the next tick; a restored pack starts without one.
     for (Pockets& p : game.items.pocket_sets.pockets)
         p.stations = 0;
+    stage_done("state");
     game.hands.loose_blocks.clear();
     for (const saved::LooseBlock& b : save.loose_blocks)
         if (keep_loose_block(b)) game.hands.loose_blocks.push_back(live_loose(b));
@@ -368,6 +390,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         if (last != save.gadgets.portals.rend()) game.gadgets.portals.push_back(*last);
     }
     game.hands.finish_counts = save.finish_counts;
+    stage_done("objects");
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
     game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
     game.spacecraft.rocket.reset();
@@ -401,6 +424,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
                 craft.position + craft.rotation * save.craft_berth->local;
         }
     }
+    stage_done("riding_berths");
     game.hands.kills = save.kills;
     game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
     if (save.paired_finish && usable_finish(*save.paired_finish, game)) game.hands.paired_finish = save.paired_finish;
@@ -419,6 +443,8 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.items.gain_counts.clear();
     game.items.gain_stamps.clear();
     game.items.gain_generation = 0;
+    stage_done("camera_aim");
+    if (const auto line = restore_log_line(stages)) base::log("{}", *line);
 }
 
 float felled_piece_yaw(float x, float z) {

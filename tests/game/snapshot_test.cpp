@@ -233,6 +233,15 @@ TEST(Snapshot, ASavedFinishGoesOnOnlyWithinItsLimits) {
     }
 }
 
+TEST(Snapshot, ASlowRestoreLogsItsStages) {
+    using Stages = std::vector<std::pair<std::string_view, double>>;
+    EXPECT_FALSE(restore_log_line(Stages{}));
+    EXPECT_FALSE(restore_log_line(Stages{{"position", 2.0}, {"camera_aim", 5.0}}));
+    EXPECT_FALSE(restore_log_line(Stages{{"camera_aim", 10.0}}));
+    EXPECT_EQ(restore_log_line(Stages{{"position", 0.25}, {"objects", 9.0}, {"camera_aim", 12.34}}),
+              "[restore] 12.3 ms (cumulative [(\"position\", 0.2), (\"objects\", 9.0), (\"camera_aim\", 12.3)])");
+}
+
 TEST(Snapshot, WhereThePlayerIsSaved) {
     // The climb's landing spot wins over the quicksand's hold point, which wins over the feet.
     const glm::vec3 feet{1.0f, 70.0f, 2.0f}, hold{1.0f, 68.5f, 2.0f}, landing{3.0f, 72.0f, 2.0f};
