@@ -1,6 +1,7 @@
 #include "app/dimension_trip.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/graphics.h"
@@ -104,10 +105,20 @@ void advance_trip(App& app, double frame_seconds) {
             if (here == kDepths || trip->target == kDepths) {
                 tl.phase = P::VeilIn;
             } else {
-                tl.phase = carry_out_trip(app, tl.target) ? P::Crossfade : P::None;
+                // The next drawn frame keeps the view being left; the switch follows it.
+                tl.phase = P::Capture;
+                tl.capture_wanted = true;
             }
             return;
         }
+        case P::Capture:
+            tl.t += dt;
+            // A surface that cannot be copied from gives no picture: the trip goes on without.
+            if (tl.capture_wanted && tl.t < 0.5f) return;
+            tl.capture_wanted = false;
+            tl.t = 0.0f;
+            tl.phase = carry_out_trip(app, tl.target) ? P::Crossfade : P::None;
+            return;
         case P::VeilIn:
             tl.t += dt;
             if (tl.t >= 1.7f) {
@@ -127,12 +138,38 @@ void advance_trip(App& app, double frame_seconds) {
     }
 }
 
-void draw_trip_overlay(const App& app, ui::UiContext& ctx) {
-    const TripTimeline& tl = app.trip;
+void keep_crossfade_capture(std::span<const uint8_t> pixels, uint32_t width, uint32_t height, bool bgr) {
+    const std::vector<uint8_t> half = ui::halve_capture(pixels, width, height, bgr);
+    CrossfadePicture picture{.pixels = std::vector<uint32_t>(half.size() / 4),
+                             .width = (width + 1) / 2,
+                             .height = (height + 1) / 2};
+    std::memcpy(picture.pixels.data(), half.data(), picture.pixels.size() * 4);
+    reset_shared_state(std::move(picture));
+}
+
+void draw_trip_overlay(App& app, ui::UiContext& ctx) {
+    TripTimeline& tl = app.trip;
     if (tl.phase == TripTimeline::Phase::VeilIn)
         ui::draw_veil(ctx, ui::veil_in_strength(tl.t), tl.target);
     else if (tl.phase == TripTimeline::Phase::VeilOut)
         ui::draw_veil(ctx, ui::veil_out_strength(tl.t), open_place_code(app));
+    const float fade = tl.phase == TripTimeline::Phase::Crossfade ? ui::crossfade_strength(tl.t) : 0.0f;
+    ui::Texture picture{tl.crossfade_texture, 0, 0};
+    if (fade <= 0.001f) {
+        // A finished crossfade frees its texture and forgets any picture not shown.
+        if (picture) ctx.release(picture);
+        tl.crossfade_texture = 0;
+        if (tl.phase != TripTimeline::Phase::Capture) (void)take_crossfade_picture();
+        return;
+    }
+    if (!picture) {
+        const auto still = take_crossfade_picture();
+        if (!still) return;
+        picture = ctx.upload("dimension-crossfade", still->width, still->height,
+                             std::span(reinterpret_cast<const uint8_t*>(still->pixels.data()), still->pixels.size() * 4));
+        tl.crossfade_texture = picture.id;
+    }
+    ui::draw_crossfade(ctx, picture, fade);
 }
 
 }  // namespace mf::app

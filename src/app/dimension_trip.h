@@ -4,6 +4,7 @@
 // switches at once; at the switch the world being left is stored with the save and the place's
 // world opens around the player.
 #include <cstdint>
+#include <span>
 
 namespace mf::ui {
 struct UiContext;
@@ -14,11 +15,17 @@ namespace mf::app {
 struct App;
 
 struct TripTimeline {
-    enum class Phase : uint8_t { None, VeilIn, VeilOut, Crossfade };
+    enum class Phase : uint8_t { None, Capture, VeilIn, VeilOut, Crossfade };
     Phase phase = Phase::None;
     float t = 0.0f;      // seconds in the phase, at most 0.1 s a frame
     uint8_t target = 8;  // 0..7 a planet, 8 the home surface, 9 the depths, 10 the Moon
+    bool capture_wanted = false;  // the next drawn frame keeps a still picture of the view
+    uint32_t crossfade_texture = 0;  // the interface's texture of the running crossfade
 };
+
+// The still picture of a drawn frame (B8G8R8A8 or R8G8B8A8 bytes, 4 a pixel) becomes the crossfade
+// picture at half the size.
+void keep_crossfade_capture(std::span<const uint8_t> pixels, uint32_t width, uint32_t height, bool bgr);
 
 // The place code of the open world (8 the home surface, 9 the depths, 10 the Moon, 0..7 a planet).
 uint8_t open_place_code(const App& app);
@@ -28,6 +35,6 @@ uint8_t open_place_code(const App& app);
 void advance_trip(App& app, double frame_seconds);
 
 // Draws the veil of a running trip over the interface.
-void draw_trip_overlay(const App& app, ui::UiContext& ctx);
+void draw_trip_overlay(App& app, ui::UiContext& ctx);
 
 }  // namespace mf::app

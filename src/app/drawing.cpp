@@ -16,11 +16,32 @@
 #include "gpu/passes.h"
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
+#include "rendu/ressources.h"
 
 namespace mf::app {
 namespace {
 
 // The swapchain image leaves the frame in the layout the present engine reads.
+// Records a copy of the drawn image into `into` (4 bytes a pixel), leaving the image as it was.
+void copy_drawn_image(VkCommandBuffer cmd, VkImage image, uint32_t width, uint32_t height, VkBuffer into) {
+    gpu::image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                       VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                       VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
+                       VK_ACCESS_2_TRANSFER_READ_BIT);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {width, height, 1};
+    vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, into, 1, &region);
+    gpu::image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                       VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
+                       VK_ACCESS_2_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                       VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+}
+
+bool is_bgr(VkFormat format) {
+    return format == VK_FORMAT_B8G8R8A8_UNORM || format == VK_FORMAT_B8G8R8A8_SRGB;
+}
+
 void to_present_layout(VkCommandBuffer cmd, VkImage image) {
     gpu::image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                        VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
@@ -83,10 +104,34 @@ Result<void> draw_world_frame(App& app) {
                            ui_list ? *ui_list : nothing, !scene_drawn, {0.0f, 0.003f, 0.021f, 1.0f});
         if (!drawn) return fail(from_rendu(drawn.error()).context("recording the interface"));
     }
+    // A trip about to switch keeps this frame as the picture its crossfade starts from.
+    std::optional<rendu::Tampon> still;
+    const uint64_t still_bytes = uint64_t{g.screen.width} * g.screen.height * 4;
+    if (app.trip.capture_wanted && scene_drawn) {
+        app.trip.capture_wanted = false;
+        const bool four_bytes = is_bgr(g.screen.format) || g.screen.format == VK_FORMAT_R8G8B8A8_UNORM ||
+                                g.screen.format == VK_FORMAT_R8G8B8A8_SRGB;
+        if (g.screen.copyable && four_bytes) {
+            auto buffer = rendu::create_buffer(ctx, still_bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            if (buffer) {
+                still = *buffer;
+                copy_drawn_image(frame.command_buffer, frame.image, g.screen.width, g.screen.height, still->buffer);
+            } else {
+                base::log("[app] dimension-crossfade: {}", from_rendu(buffer.error()).chain());
+            }
+        }
+    }
     to_present_layout(frame.command_buffer, frame.image);
     const double present_start = monotonic_seconds();
     auto rebuild = gpu::submit_and_present(g.screen, ctx, frame);
     note_shell_time(app, diag::CpuSystem::Render, present_start);
+    if (still) {
+        vkQueueWaitIdle(ctx.queue);
+        if (auto bytes = rendu::read_buffer_bytes(*still, ctx, still_bytes))
+            keep_crossfade_capture(*bytes, g.screen.width, g.screen.height, is_bgr(g.screen.format));
+        rendu::destroy_buffer(*still, ctx);
+    }
     if (!rebuild) return fail(std::move(rebuild.error()));
     g.rebuild = *rebuild;
     g.slot = 1 - g.slot;

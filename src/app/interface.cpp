@@ -237,10 +237,7 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
     if (const auto* mode = std::get_if<game::chat::GameMode>(&request)) {
         game::set_game_mode(game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
     } else if (const auto* obtain = std::get_if<game::chat::ObtainItem>(&request)) {
-        if (game.avatar.mode == game::GameMode::Dreamer)
-            game::set_bar_slot(game, obtain->item, game.items.selected);
-        else if (game::craft(game, obtain->item))
-            game::set_bar_slot(game, obtain->item, game.items.selected);
+        game::equip_weapon_command(game, obtain->item);
     } else if (const auto* tw = std::get_if<game::chat::TimeWeather>(&request)) {
         using R = sky::SkyRequest;
         uint32_t word = 0;
@@ -284,6 +281,14 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         answer(destruction_text(game::boom_command(game, app.world->world, static_cast<float>(boom->kilojoules))));
     } else if (const auto* ram = std::get_if<game::chat::Ram>(&request)) {
         answer(destruction_text(game::ram_command(game, app.world->world, static_cast<float>(ram->mass), static_cast<float>(ram->speed))));
+    } else if (app.world->world.kind() == world::WorldKind::Hell &&
+               (std::holds_alternative<game::chat::Ship>(request) ||
+                std::holds_alternative<game::chat::Spacecraft>(request) ||
+                std::holds_alternative<game::chat::Vehicle>(request))) {
+        // No craft floats on lava or flies under the depths' roof.
+        answer(translate(std::holds_alternative<game::chat::Ship>(request)         ? "chat.ship.no_lava"
+                         : std::holds_alternative<game::chat::Spacecraft>(request) ? "chat.spaceship.no_hell"
+                                                                                   : "chat.vehicle.no_depths"));
     } else {
         // Summons, ships, spacecraft, vehicles, guns and the arsenal wait for their subsystems.
         answer(translate("chat.unavailable"));

@@ -11,6 +11,7 @@
 #include "base/panic.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_keys.h"
+#include "game/items/item_names.h"
 #include "game/records/slot.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
@@ -308,6 +309,55 @@ std::optional<uint16_t> creature_kind_by_name(std::string_view text) {
     return std::nullopt;
 }
 
+// "/weapon": the arsenal's summary, one class's weapons, or one weapon's details and a request for
+// it. The catalogue's item names stand in for its ids until the catalogue documents land.
+std::optional<ChatRequest> weapon_answer(std::string_view args, std::vector<ChatAnswer>& out) {
+    const std::span<const ArsenalWeapon> arsenal = arsenal_weapons();
+    const std::string want = lower(args);
+    if (want.empty()) {
+        out.push_back({fill_key("chat.weapon.summary", {{"n", std::to_string(arsenal.size())}}), ChatTone::Info});
+        std::string line;
+        for (const std::string_view c : kChatClasses) {
+            const auto n = std::count_if(arsenal.begin(), arsenal.end(),
+                                         [&](const ArsenalWeapon& w) { return w.class_name == c; });
+            line += fmt::format("{}{} {}", line.empty() ? "" : " · ", c, n);
+        }
+        out.push_back({line, ChatTone::Info});
+        return std::nullopt;
+    }
+    for (const std::string_view c : kChatClasses) {
+        if (want != c) continue;
+        std::string line = fmt::format("{}: ", c);
+        bool first = true;
+        for (const ArsenalWeapon& w : arsenal)
+            if (w.class_name == c) {
+                line += fmt::format("{}{}", first ? "" : ", ", slot_name(w.slot));
+                first = false;
+            }
+        out.push_back({line, ChatTone::Info});
+        return std::nullopt;
+    }
+    const ArsenalWeapon* found = nullptr;
+    for (const ArsenalWeapon& w : arsenal)
+        if (lower(slot_name(w.slot)) == want) {
+            found = &w;
+            break;
+        }
+    for (size_t i = 0; !found && i < arsenal.size(); ++i)
+        if (lower(arsenal[i].name) == want) found = &arsenal[i];
+    if (!found) {
+        out.push_back({fill_key("chat.weapon.unknown", {{"name", std::string(args)}}), ChatTone::Usage});
+        return std::nullopt;
+    }
+    out.push_back({fill_key("chat.weapon.detail",
+                            {{"name", translated_item_name(found->slot)},
+                             {"class", std::string(found->class_name)},
+                             {"source", translate_key(found->recipe ? "chat.weapon.source.forged"
+                                                                    : "chat.weapon.source.loot")}}),
+                   ChatTone::Info});
+    return chat::ObtainItem{found->slot};
+}
+
 void help_lines(std::vector<ChatAnswer>& out) {
     out.push_back({translate_key("chat.help.mode"), ChatTone::Info});
     out.push_back({translate_key("chat.help.craft"), ChatTone::Info});
@@ -422,8 +472,9 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
         list_lines(out);
         return std::nullopt;
     }
-    if (first == "/weapon" || first == "/wear" || first == "/emote") {
-        // The arsenal's details and the cosmetics are not in the game yet.
+    if (first == "/weapon") return weapon_answer(args, out);
+    if (first == "/wear" || first == "/emote") {
+        // The cosmetics are not in the game yet.
         out.push_back({translate_key("chat.unavailable"), ChatTone::Result});
         return std::nullopt;
     }

@@ -1,18 +1,24 @@
 #include "game/snapshot.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/log.h"
 #include "game/actions/block_items.h"
 #include "game/actions/mined_rocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/world_probes.h"
 #include "game/creatures/remains.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/record_helpers.h"
+#include "models/finisher.h"
 
 namespace mf::game {
 namespace {
@@ -252,14 +258,65 @@ bool keep_loose_block(const saved::LooseBlock& b) {
 }
 
 // Restoring never fails: a broken saved value is dropped or replaced by a default.
+namespace {
+
+// A saved fall is taken back only while its numbers hold: its times, sides and room are finite;
+// the collapse time and the room are clamped, and ground offsets of 18 blocks or more (or not
+// numbers) are forgotten.
+std::optional<PlayerFall> usable_fall(const std::optional<PlayerFall>& saved) {
+    if (!saved) return std::nullopt;
+    const PlayerFall& f = *saved;
+    for (const float v : {f.time, f.side, f.heading, f.start_heading, f.room})
+        if (!std::isfinite(v)) return std::nullopt;
+    PlayerFall out = f;
+    out.time = std::clamp(f.time, 0.0f, 60.0f);
+    out.elapsed = std::min(std::isfinite(f.elapsed) ? std::max(f.elapsed, out.time) : out.time, 60.0f);
+    out.room = std::clamp(f.room, 0.0f, 1.0f);
+    if (!std::all_of(f.ground.begin(), f.ground.end(), [](float g) { return std::isfinite(g) && g * g < 324.0f; }))
+        out.ground = {};
+    return out;
+}
+
+// A saved finish goes on only against a living Rirarod partner near the player, with the
+// sequence's own partner kind and every number inside what a finish can reach.
+bool usable_finish(const Finish& f, const Game& game) {
+    if (f.kind != CreatureKind::Rirarod || !(game.avatar.health > 0.0f)) return false;
+    if (game.creatures.defeated.contains(f.creature_id) || f.sequence == Sequence::Pin) return false;
+    const bool partner_sequence = f.sequence == Sequence::Sidestep || f.sequence == Sequence::Leap;
+    if (f.beast.has_value() != partner_sequence) return false;
+    for (const float v : {f.center.x, f.center.y, f.center.z, f.yaw, f.creature_yaw, f.lunge, f.time, f.side, f.aim})
+        if (!std::isfinite(v)) return false;
+    const glm::vec3 d = f.center - game.avatar.position;
+    if (!(glm::dot(d, d) < 20.0f) || f.lunge < -0.8f || f.lunge > 1.9f || !(std::abs(f.aim) < 1.2f)) return false;
+    const float length = models::finish_script(static_cast<uint8_t>(f.sequence)).end;
+    return f.time >= 0.0f && f.time < length && f.creature_health != 0 && (f.side == 1.0f || f.side == -1.0f);
+}
+
+}  // namespace
+
+std::optional<std::string> restore_log_line(std::span<const std::pair<std::string_view, double>> stages) {
+    const double total = stages.empty() ? 0.0 : stages.back().second;
+    if (!(total > 10.0)) return std::nullopt;
+    std::string list;
+    for (const auto& [label, ms] : stages)
+        list += fmt::format("{}(\"{}\", {:.1f})", list.empty() ? "" : ", ", label, ms);
+    return fmt::format("[restore] {:.1f} ms (cumulative [{}])", total, list);
+}
+
 void restore_game(Game& game, const saved::GameSave& save, const world::World& world) {
+    // Cumulative stage times, so that a slow restore shows which part took the time.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string_view, double>> stages;
+    const auto stage_done = [&](std::string_view label) {
+        stages.emplace_back(label,
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
     const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
     game.avatar.position = game.avatar.prev_position = place;
     game.avatar.velocity = glm::vec3(0.0f);
     game.avatar.yaw = game.avatar.body_yaw = wrap_turn(save.yaw);
     game.avatar.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
     game.avatar.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
-    game.avatar.fallen = save.fallen;
     game.avatar.fall_pose = restore_fall_pose(save.fall_pose);
     game.creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
     game.creatures.next_body_id = 0;
@@ -268,8 +325,21 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         prepare_joints(body);
         game.creatures.next_body_id = std::max(game.creatures.next_body_id, body.id);
     }
-    game.hands.paired_finish = save.paired_finish;
+    game.hands.paired_finish.reset();
+    game.avatar.fallen.reset();
+    if (game.avatar.health == 0.0f) {
+        // A save made while the player lay fallen: its fall, or a fresh one facing the body.
+        game.avatar.fallen = usable_fall(save.fallen);
+        if (!game.avatar.fallen) {
+            const std::vector<FallJoint> pose = game.avatar.fall_pose;
+            begin_player_fall(game, 0.0f, 0.0f);
+            game.avatar.fall_pose = pose;
+            sweep_fall_room(*game.avatar.fallen, world, game.avatar.position);
+            game.sounds.clear();
+        }
+    }
     game.avatar.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
+    stage_done("position");
     if (save.inventory) {
         game.items.pocket_sets = *save.inventory;
     } else {
@@ -293,6 +363,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // The stations mask is rebuilt by the next tick; a restored pack starts without one.
     for (Pockets& p : game.items.pocket_sets.pockets)
         p.stations = 0;
+    stage_done("state");
     game.hands.loose_blocks.clear();
     for (const saved::LooseBlock& b : save.loose_blocks)
         if (keep_loose_block(b)) game.hands.loose_blocks.push_back(live_loose(b));
@@ -336,6 +407,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         if (last != save.gadgets.portals.rend()) game.gadgets.portals.push_back(*last);
     }
     game.hands.finish_counts = save.finish_counts;
+    stage_done("objects");
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
     game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
     game.spacecraft.rocket.reset();
@@ -369,8 +441,10 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
                 craft.position + craft.rotation * save.craft_berth->local;
         }
     }
+    stage_done("riding_berths");
     game.hands.kills = save.kills;
     game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
+    if (save.paired_finish && usable_finish(*save.paired_finish, game)) game.hands.paired_finish = save.paired_finish;
     game.creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
     game.avatar.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
 
@@ -386,6 +460,8 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.items.gain_counts.clear();
     game.items.gain_stamps.clear();
     game.items.gain_generation = 0;
+    stage_done("camera_aim");
+    if (const auto line = restore_log_line(stages)) base::log("{}", *line);
 }
 
 float felled_piece_yaw(float x, float z) {

@@ -3,6 +3,11 @@
 // record from the live game (the pack twice: as per-item totals with both hotbars, and whole),
 // `restore_game` applies such a record to a freshly created game.
 #include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +40,9 @@ saved::GameSave snapshot_player(const Game& game);
 // player's body and view and the world objects the record carries. Broken saved values (not finite,
 // out of range, a place the body does not fit) are dropped or replaced; restoring never fails.
 void restore_game(Game& game, const saved::GameSave& save, const world::World& world);
+// The log line of a restore from its stages' cumulative times (label, milliseconds since the
+// start, in order): none when the whole restore took 10 ms or less.
+std::optional<std::string> restore_log_line(std::span<const std::pair<std::string_view, double>> stages);
 // Whether a saved loose block is taken back: an amount, finite numbers, and a real item or a
 // block that gives one.
 bool keep_loose_block(const saved::LooseBlock& block);

@@ -81,6 +81,7 @@ struct Screen {
     uint32_t width = 0;
     uint32_t height = 0;
     VkFormat format = VK_FORMAT_UNDEFINED;
+    bool copyable = false;  // the images can be copied from (transfer source)
     bool surface_lost = false;
 };
 

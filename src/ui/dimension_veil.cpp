@@ -86,6 +86,13 @@ void draw_veil(UiContext& ctx, float strength, uint8_t place) {
     }
 }
 
+void draw_crossfade(UiContext& ctx, Texture picture, float strength) {
+    if (!picture || strength <= 0.001f) return;
+    const Rect screen = screen_rect(ctx);
+    Painter::root(ctx).image(picture, screen, {}, {0.0f, 0.0f}, {1.0f, 1.0f},
+                             {255, 255, 255, alpha_of(strength * 255.0f)});
+}
+
 std::vector<uint8_t> halve_capture(std::span<const uint8_t> px, uint32_t width, uint32_t height, bool bgr) {
     const uint32_t w = (width + 1) / 2, h = (height + 1) / 2;
     std::vector<uint8_t> out(size_t(w) * h * 4, 255);

@@ -35,6 +35,10 @@ float veil_in_strength(float t);
 float veil_out_strength(float t);
 float crossfade_strength(float t);
 
+// Paints the still picture of the view left over the whole screen at the crossfade's strength
+// (0..1), over the interface.
+void draw_crossfade(UiContext& ctx, Texture picture, float strength);
+
 // An RGBA picture of half the size (rounded up) of a captured one, each pixel the mean of a
 // 2 x 2 block (edge pixels repeat); `bgr` swaps the first and third channels.
 std::vector<uint8_t> halve_capture(std::span<const uint8_t> pixels, uint32_t width, uint32_t height, bool bgr);

@@ -1,5 +1,8 @@
 #include "app/trips.h"
 
+#include <cstring>
+#include "app/dimension_trip.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -199,6 +202,26 @@ TEST(Trips, ResettingTheSharedStateSwapsThePictureAndReleasesTheTexture) {
     reset_shared_state(CrossfadePicture{{1u}, 1, 1});
     reset_shared_state(std::nullopt);
     EXPECT_FALSE(take_crossfade_picture());
+}
+
+TEST(Trips, ADrawnFrameBecomesTheHalvedCrossfadePicture) {
+    // A 3 x 2 frame in blue-green-red order: the picture is 2 x 1, red-green-blue, opaque; the last
+    // column pairs with itself.
+    std::vector<uint8_t> frame;
+    for (uint8_t i = 0; i < 6; ++i) {
+        const uint8_t v = uint8_t(40 * i);
+        frame.insert(frame.end(), {v, uint8_t(v + 1), 200, 7});
+    }
+    keep_crossfade_capture(frame, 3, 2, true);
+    const auto picture = take_crossfade_picture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 2u);
+    EXPECT_EQ(picture->height, 1u);
+    ASSERT_EQ(picture->pixels.size(), 2u);
+    std::array<uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), picture->pixels.data(), 8);
+    // (0 + 40 + 120 + 160) / 4 = 80 and (80 + 80 + 200 + 200) / 4 = 140 in the blue byte, now third.
+    EXPECT_EQ(bytes, (std::array<uint8_t, 8>{200, 81, 80, 255, 200, 141, 140, 255}));
 }
 
 TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/records/slot.h"
+#include "game/records/text.h"
 
 namespace mf::game {
 namespace {
@@ -89,6 +90,11 @@ TEST(ChatParser, RequestsOfEachGrammar) {
         {"/gun 1", false, chat::Gun{kFirstGun}},
         {"/tp 10 64.5 -3", false, chat::Teleport{diag::ReproTeleport{160, 1032, -48}}},
         {"/tp 10 64", false, std::nullopt},
+        {"/weapon ZWEIHANDER", false, chat::ObtainItem{item::Zweihander}},
+        {"/weapon armingsword", true, chat::ObtainItem{item::ArmingSword}},
+        {"/weapon Sword", false, std::nullopt},
+        {"/weapon", false, std::nullopt},
+        {"/weapon frying pan", false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -119,6 +125,10 @@ TEST(ChatParser, AnswersAndTheirTones) {
         {"/gun LIST", "  1 ", ChatTone::Result, size_t(kLastGun - kFirstGun + 1)},
         {"/dim luna", "chat.dim.travelling", ChatTone::Info, 1},
         {"/dim belt", "chat.usage", ChatTone::Usage, 1},
+        {"/weapon", "chat.weapon.summary", ChatTone::Info, 2},
+        {"/weapon SWORD", "sword: ArmingSword, Gladius, ", ChatTone::Info, 1},
+        {"/weapon zweihander", "chat.weapon.detail", ChatTone::Info, 1},
+        {"/weapon Frying Pan", "chat.weapon.unknown", ChatTone::Usage, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -132,6 +142,26 @@ TEST(ChatParser, AnswersAndTheirTones) {
     EXPECT_TRUE(list.answers[22].text.starts_with("/ram [kg] [m/s] · ")) << list.answers[22].text;
     EXPECT_EQ(list.answers[23].tone, ChatTone::Result);
     EXPECT_TRUE(parse("").answers.empty());
+}
+
+TEST(ChatParser, WeaponAnswersCountClassesAndNameTheSource) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "chat.weapon.detail") return "{name}|{class}|{source}";
+        if (key == "chat.weapon.unknown") return "unknown {name}";
+        return std::string(key);
+    });
+    // Every class word is counted, empty classes too, in the fixed order.
+    const Parsed summary = parse("/weapon");
+    ASSERT_EQ(summary.answers.size(), 2u);
+    const std::string& counts = summary.answers[1].text;
+    EXPECT_TRUE(counts.starts_with("dagger ")) << counts;
+    EXPECT_TRUE(counts.ends_with(" · throwing " + counts.substr(counts.rfind(' ') + 1))) << counts;
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), '\xB7'), 19) << counts;
+    // A loot-only weapon and a forged one name their source; an unknown name is quoted as typed.
+    EXPECT_EQ(parse("/weapon Zweihander").answers[0].text, "Zweihander|greatsword|chat.weapon.source.loot");
+    EXPECT_EQ(parse("/weapon gladius").answers[0].text, "Gladius|sword|chat.weapon.source.forged");
+    EXPECT_EQ(parse("/weapon Frying  Pan").answers[0].text, "unknown Frying Pan");
+    set_translator(nullptr);
 }
 
 }  // namespace

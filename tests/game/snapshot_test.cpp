@@ -111,13 +111,12 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
 }
 
 TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
-    // The live fall and finish are carried as they are; the boat ridden is sat in again only
-    // while it is inside the list, whole and the player alive.
+    // The fall comes back only with a fallen player (health 0) and the pose always; the boat
+    // ridden is sat in again only while it is inside the list, whole and the player alive.
     world::World w = testing::make_test_world();
     Game g;
     g.avatar.fallen = PlayerFall{.cause = {FallCause::Lava}, .style = FallStyle::Burned, .time = 0.5f};
     g.avatar.fall_pose.resize(2);
-    g.hands.paired_finish = Finish{.creature_id = 9, .sequence = Sequence::Pin, .beast = Species{9}};
     g.ships.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}};
     const struct {
         std::optional<uint64_t> riding;
@@ -136,10 +135,111 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
         Game fresh;
         restore_game(fresh, *saved::game_save_from_text(saved::game_save_to_text(snap)), w);
         EXPECT_EQ(fresh.ships.riding_boat, r.seated);
-        EXPECT_EQ(fresh.avatar.fallen, g.avatar.fallen);
+        EXPECT_EQ(fresh.avatar.fallen.has_value(), r.health == 0.0f);
+        if (r.health == 0.0f) EXPECT_EQ(fresh.avatar.fallen->cause, g.avatar.fallen->cause);
         EXPECT_EQ(fresh.avatar.fall_pose.size(), 2u);
-        EXPECT_EQ(fresh.hands.paired_finish, g.hands.paired_finish);
     }
+}
+
+TEST(Snapshot, ASavedFallIsCheckedAndClamped) {
+    world::World w = testing::make_test_world();
+    const PlayerFall good{.cause = {FallCause::Lava}, .time = 75.0f, .side = -1.0f, .heading = 0.5f,
+                          .room = 3.0f, .elapsed = 10.0f, .ground = {0.5f, -2.0f, 17.9f, 0.0f, 1.0f}};
+    saved::GameSave save;
+    save.position = glm::vec3(0.5f, 200.0f, 0.5f);
+    save.health = 0.0f;
+    save.fallen = good;
+    Game fresh;
+    restore_game(fresh, save, w);
+    ASSERT_TRUE(fresh.avatar.fallen);
+    EXPECT_EQ(fresh.avatar.fallen->cause.kind, FallCause::Lava);
+    EXPECT_EQ(fresh.avatar.fallen->time, 60.0f);
+    EXPECT_EQ(fresh.avatar.fallen->elapsed, 60.0f);  // raised to the time, capped at 60
+    EXPECT_EQ(fresh.avatar.fallen->room, 1.0f);
+    EXPECT_EQ(fresh.avatar.fallen->ground, good.ground);
+
+    // Ground 18 blocks away is forgotten; a broken fall is made afresh (an impact); no sound stays.
+    PlayerFall far = good;
+    far.ground[2] = 18.0f;
+    save.fallen = far;
+    Game far_game;
+    restore_game(far_game, save, w);
+    EXPECT_EQ(far_game.avatar.fallen->ground, (std::array<float, 5>{}));
+    PlayerFall broken = good;
+    broken.heading = std::nanf("");
+    save.fallen = broken;
+    Game rebuilt;
+    restore_game(rebuilt, save, w);
+    ASSERT_TRUE(rebuilt.avatar.fallen);
+    EXPECT_EQ(rebuilt.avatar.fallen->cause.kind, FallCause::Impact);
+    EXPECT_TRUE(rebuilt.sounds.empty());
+    // A living player has no fall, whatever was saved.
+    save.health = 0.5f;
+    save.fallen = good;
+    Game alive;
+    restore_game(alive, save, w);
+    EXPECT_FALSE(alive.avatar.fallen);
+}
+
+TEST(Snapshot, ASavedFinishGoesOnOnlyWithinItsLimits) {
+    world::World w = testing::make_test_world();
+    saved::GameSave save;
+    save.position = glm::vec3(0.5f, 200.0f, 0.5f);
+    save.health = 1.0f;
+    save.defeated = {77};
+    const Finish good{.creature_id = 9, .sequence = Sequence::Cleave, .center = {1.5f, 200.0f, 2.5f},
+                      .creature_health = 30, .time = 0.2f, .side = 1.0f, .lunge = 0.4f, .aim = 0.3f};
+    struct Row {
+        const char* what;
+        void (*change)(Finish&, saved::GameSave&);
+        bool kept;
+    };
+    const Row rows[] = {
+        {"as made", [](Finish&, saved::GameSave&) {}, true},
+        {"a Thornhound", [](Finish& f, saved::GameSave&) { f.kind = CreatureKind::Thornhound; }, false},
+        {"a fallen player", [](Finish&, saved::GameSave& s) { s.health = 0.0f; }, false},
+        {"a defeated partner", [](Finish& f, saved::GameSave&) { f.creature_id = 77; }, false},
+        {"the pin", [](Finish& f, saved::GameSave&) { f.sequence = Sequence::Pin; }, false},
+        {"a partner sequence without its beast", [](Finish& f, saved::GameSave&) { f.sequence = Sequence::Leap; },
+         false},
+        {"a beast on a Rirarod sequence", [](Finish& f, saved::GameSave&) { f.beast = Species{3}; }, false},
+        {"a sidestep with its beast",
+         [](Finish& f, saved::GameSave&) {
+             f.sequence = Sequence::Sidestep;
+             f.beast = Species{3};
+         },
+         true},
+        {"4.5 blocks away", [](Finish& f, saved::GameSave&) { f.center.x = 0.5f + 4.5f; }, false},
+        {"4.4 blocks away", [](Finish& f, saved::GameSave&) { f.center = {0.5f + 4.4f, 200.0f, 0.5f}; }, true},
+        {"lunge 1.95", [](Finish& f, saved::GameSave&) { f.lunge = 1.95f; }, false},
+        {"lunge -0.8", [](Finish& f, saved::GameSave&) { f.lunge = -0.8f; }, true},
+        {"aim 1.2", [](Finish& f, saved::GameSave&) { f.aim = -1.2f; }, false},
+        {"time past the script", [](Finish& f, saved::GameSave&) { f.time = 1000.0f; }, false},
+        {"time below 0", [](Finish& f, saved::GameSave&) { f.time = -0.01f; }, false},
+        {"side 0.5", [](Finish& f, saved::GameSave&) { f.side = 0.5f; }, false},
+        {"side -1", [](Finish& f, saved::GameSave&) { f.side = -1.0f; }, true},
+        {"a dead partner", [](Finish& f, saved::GameSave&) { f.creature_health = 0; }, false},
+        {"a yaw not a number", [](Finish& f, saved::GameSave&) { f.yaw = std::nanf(""); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Finish f = good;
+        saved::GameSave s = save;
+        r.change(f, s);
+        s.paired_finish = f;
+        Game fresh;
+        restore_game(fresh, s, w);
+        EXPECT_EQ(fresh.hands.paired_finish.has_value(), r.kept);
+    }
+}
+
+TEST(Snapshot, ASlowRestoreLogsItsStages) {
+    using Stages = std::vector<std::pair<std::string_view, double>>;
+    EXPECT_FALSE(restore_log_line(Stages{}));
+    EXPECT_FALSE(restore_log_line(Stages{{"position", 2.0}, {"camera_aim", 5.0}}));
+    EXPECT_FALSE(restore_log_line(Stages{{"camera_aim", 10.0}}));
+    EXPECT_EQ(restore_log_line(Stages{{"position", 0.25}, {"objects", 9.0}, {"camera_aim", 12.34}}),
+              "[restore] 12.3 ms (cumulative [(\"position\", 0.2), (\"objects\", 9.0), (\"camera_aim\", 12.3)])");
 }
 
 TEST(Snapshot, WhereThePlayerIsSaved) {

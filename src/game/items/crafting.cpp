@@ -111,9 +111,6 @@ bool pack_has_hatchet(const Game& game) {
     return pack_count(pack_in_use(game), item::Hatchet) > 0;
 }
 
-namespace {
-
-// Stand-in for the "/weapon" command's effect: craft (Normal) and put the weapon in hand.
 void equip_weapon_command(Game& game, Slot item) {
     if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return;
     const ArsenalWeapon* weapon = arsenal_weapon(item);
@@ -130,8 +127,6 @@ void equip_weapon_command(Game& game, Slot item) {
     set_bar_slot(game, item, game.items.selected);
     push_chat_line(game, tr_args("chat.equipped", {{"item", translated_item_name(item)}}));
 }
-
-}  // namespace
 
 std::span<const Recipe> recipe_table() {
     return kTable;

@@ -44,6 +44,9 @@ void take_last_unit(Pockets& pockets, Slot item);
 bool craft(Game& game, Slot item);
 // "2 × Timber planks + 1 × Fieldstone, at a workbench".
 std::string recipe_text(const Recipe& recipe);
+// A chat command's tool or arsenal weapon: taken (Dreamer) or crafted from the pack (Normal), then
+// put in the selected bar slot. Silent while fallen or in a paired finish, and for other items.
+void equip_weapon_command(Game& game, Slot item);
 // The craft key: Lanterns when a Lantern is held, else Planks.
 void quick_craft(Game& game, Slot held);
 // Whether a bar or bag cell of the pack in use holds a Hatchet.
