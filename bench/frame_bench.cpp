@@ -257,6 +257,7 @@ void BM_frame(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(last.draw_calls);
     state.counters["horizon_triangles"] = static_cast<double>(last.horizon_triangles);
     state.counters["actor_triangles"] = static_cast<double>(last.actor_triangles);
+    state.counters["far_voxel_triangles"] = static_cast<double>(last.far_voxels.triangles);
 
     vkDeviceWaitIdle(ctx.device);
     vkDestroyImageView(ctx.device, target->view, nullptr);
