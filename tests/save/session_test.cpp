@@ -100,8 +100,8 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     EXPECT_EQ(g2.gadgets.portals, g.gadgets.portals);
     // The fleet is written by x, then z.
     EXPECT_EQ(first.player.fleet, (std::vector<std::array<int32_t, 2>>{{-1, 0}, {-1, 3}, {1, -2}}));
-    ASSERT_TRUE(g2.avatar.fallen);
-    EXPECT_EQ(g2.avatar.fallen, g.avatar.fallen);
+    // The player stands at half health: a saved fall is kept only for a player who has fallen.
+    EXPECT_FALSE(g2.avatar.fallen);
     // The restored pose drops the broken joint and keeps at most 128.
     EXPECT_EQ(g2.avatar.fall_pose.size(), 128u);
     EXPECT_EQ(map_state_snapshot(*session2.map), map_state_snapshot(*session.map));
@@ -110,6 +110,7 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     Saved second = build_saved(w2, g2, session2);
     Saved expected = first;
     expected.player.fall_pose = g2.avatar.fall_pose;
+    expected.player.fallen.reset();
     expected.environment = session2.environment;
     EXPECT_EQ(second, expected);
 }
