@@ -44,4 +44,13 @@ std::size_t release_embedded_pages(std::span<const std::byte> bytes) {
     return to - from;
 }
 
+std::size_t release_spent_pages(std::span<std::byte> bytes) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.size()) & ~(page - 1);
+    if (bytes.empty() || to <= from) return 0;
+    if (madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) return 0;
+    return to - from;
+}
+
 }  // namespace mf::base

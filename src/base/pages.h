@@ -12,4 +12,10 @@ namespace mf::base {
 // Returns the number of bytes released.
 std::size_t release_embedded_pages(std::span<const std::byte> bytes);
 
+// Hands back to the system the whole pages inside `bytes`, writable memory of ours (heap or
+// mapped) whose contents the caller has read for the last time: a later read finds zeros and costs
+// a fresh page. Lets a large buffer be consumed piece by piece without holding it whole to the end.
+// Returns the number of bytes released.
+std::size_t release_spent_pages(std::span<std::byte> bytes);
+
 }  // namespace mf::base

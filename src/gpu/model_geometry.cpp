@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/num.h"
+#include "base/pages.h"
 #include "base/parallel.h"
 #include "gpu/passes.h"
 #include "gpu/renderer.h"
@@ -166,26 +167,53 @@ rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx,
     return upload_model_geometry(ctx, std::move(*image));
 }
 
+namespace {
+
+// A host-visible buffer holding the image's bytes, copied a slice at a time with each slice's
+// pages handed back once copied: the image and its copy never both sit whole in memory (the image
+// is well over a hundred megabytes). The image's bytes are spent afterwards.
+rendu::Result<rendu::Tampon> host_buffer_spending(const rendu::Contexte& ctx, std::vector<uint8_t>& bytes,
+                                                  VkBufferUsageFlags usage) {
+    auto made = rendu::create_buffer(ctx, bytes.size(), usage,
+                                     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!made) return made;
+    void* mapped = nullptr;
+    if (VkResult r = vkMapMemory(ctx.device, made->memory, made->offset, made->size, 0, &mapped);
+        r != VK_SUCCESS) {
+        rendu::destroy_buffer(*made, ctx);
+        return rendu::fail(r);
+    }
+    constexpr size_t kSlice = size_t(8) << 20;
+    auto* out = static_cast<uint8_t*>(mapped);
+    for (size_t at = 0; at < bytes.size(); at += kSlice) {
+        const size_t n = std::min(kSlice, bytes.size() - at);
+        std::memcpy(out + at, bytes.data() + at, n);
+        base::release_spent_pages({reinterpret_cast<std::byte*>(bytes.data() + at), n});
+    }
+    vkUnmapMemory(ctx.device, made->memory);
+    return made;
+}
+
+}  // namespace
+
 rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, ModelGeometryImage packed) {
-    const ModelGeometryImage* image = &packed;
     constexpr VkBufferUsageFlags kDrawn = VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+    const uint64_t size = packed.bytes.size();
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.
     if (ctx.logiciel) {
-        auto buffer = staging_buffer_with_bytes(ctx, image->bytes, kDrawn);
+        auto buffer = host_buffer_spending(ctx, packed.bytes, kDrawn);
         if (!buffer) return rendu::fail(buffer.error());
         return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset};
     }
-    auto staging = staging_buffer_with_bytes(ctx, image->bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    auto staging = host_buffer_spending(ctx, packed.bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     if (!staging) return rendu::fail(staging.error());
-    auto buffer = rendu::create_buffer(ctx, image->bytes.size(),
-                                       VK_BUFFER_USAGE_TRANSFER_DST_BIT | kDrawn,
+    auto buffer = rendu::create_buffer(ctx, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT | kDrawn,
                                        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!buffer) {
         rendu::destroy_buffer(*staging, ctx);
         return rendu::fail(buffer.error());
     }
-    const uint64_t size = image->bytes.size();
     auto ran = rendu::run_one_time_commands(ctx, [&](VkCommandBuffer cmd) {
         const VkBufferCopy copy{0, 0, size};
         vkCmdCopyBuffer(cmd, staging->buffer, buffer->buffer, 1, &copy);

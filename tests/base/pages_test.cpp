@@ -52,5 +52,29 @@ TEST(EmbeddedPages, ReleasesOnlyReadOnlyProgramPagesAndKeepsTheirBytes) {
     EXPECT_EQ(release_embedded_pages(bytes_of(kReadOnly.data() + 1, 100)), 0u);
 }
 
+// Spent heap pages read back as zeros; the partial pages at either end of the span and the bytes
+// around it keep theirs.
+TEST(SpentPages, ReleasesWholePagesInsideTheSpanOnly) {
+    std::vector<uint8_t> heap(kPagesBytes + 3 * 65536);
+    for (std::size_t i = 0; i < heap.size(); ++i)
+        heap[i] = pattern_byte(i) | 1;
+    const std::size_t first = 65536 + 100, count = kPagesBytes;
+    const std::size_t released = release_spent_pages({reinterpret_cast<std::byte*>(heap.data() + first), count});
+    EXPECT_GE(released, count - 2 * 65536);
+    EXPECT_LT(released, count);
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < heap.size(); ++i) {
+        if (heap[i] == 0) {
+            ASSERT_GE(i, first) << i;
+            ASSERT_LT(i, first + count) << i;
+            ++zeros;
+        } else {
+            ASSERT_EQ(heap[i], pattern_byte(i) | 1) << i;
+        }
+    }
+    EXPECT_EQ(zeros, released);
+    EXPECT_EQ(release_spent_pages({reinterpret_cast<std::byte*>(heap.data() + 1), 100}), 0u);
+}
+
 }  // namespace
 }  // namespace mf::base

@@ -309,6 +309,29 @@ TEST_F(ModelGeometryGpuTest, UploadedBufferHoldsThePackedImage) {
     EXPECT_EQ(*bytes, expected->bytes);
     destroy_model_geometry(*built, ctx());
 
+    // An image of several upload slices (the game's is over a hundred megabytes) arrives whole,
+    // each slice at its own place.
+    models::OrganicShape large;
+    for (uint32_t i = 0; i < 330'000; ++i) {
+        models::ShapeVertex v;
+        v.position = {float(i), float(i % 977) * 0.5f, -float(i / 3)};
+        v.normal = {0.0f, 1.0f, 0.0f};
+        v.uv = {float(i % 13) / 13.0f, 0.5f};
+        v.shade = {1.0f, 1.0f, 1.0f};
+        large.vertices.push_back(v);
+        large.indices.push_back(330'000 - 1 - i);
+    }
+    const std::vector<models::OrganicShape> large_shapes{triangle(0.25f), large};
+    auto large_image = pack_model_geometry(large_shapes);
+    ASSERT_TRUE(large_image.has_value());
+    ASSERT_GT(large_image->bytes.size(), size_t(10) << 20);
+    auto large_built = upload_model_geometry(ctx(), *large_image);
+    ASSERT_TRUE(large_built.has_value()) << large_built.error().chain();
+    auto large_bytes = rendu::read_buffer_bytes(large_built->buffer, ctx(), large_image->bytes.size());
+    ASSERT_TRUE(large_bytes.has_value()) << large_bytes.error().chain();
+    EXPECT_TRUE(*large_bytes == large_image->bytes);
+    destroy_model_geometry(*large_built, ctx());
+
     models::OrganicShape broken = triangle();
     broken.indices.pop_back();
     auto failed = build_model_geometry(ctx(), std::vector<models::OrganicShape>{broken});
