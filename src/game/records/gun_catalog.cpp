@@ -39,10 +39,10 @@ constexpr auto json_record(base::json::Tag<GunSpec>) {
         j::field<&S::smoke_color>("smoke_color"), j::field<&S::tracer>("tracer"),
         j::field<&S::tracer_color>("tracer_color"), j::field<&S::shell>("shell"),
         j::field<&S::impact>("impact"), j::field<&S::shot>("shot"), j::field<&S::shot_pitch>("shot_pitch"),
-        j::field<&S::reload_sound>("reload_sound"), j::field<&S::cycle>("cycle"), j::field<&S::model>("model"),
-        j::field<&S::yaw>("yaw"), j::field<&S::muzzle>("muzzle"), j::field<&S::support>("support"),
-        j::field<&S::sight>("sight"), j::field<&S::grip_along>("grip_along"),
-        j::field<&S::support_along>("support_along"));
+        j::field<&S::reload_sound>("reload_sound"), j::field<&S::cycle>("cycle"),
+        j::field<&S::model>("model"), j::field<&S::yaw>("yaw"), j::field<&S::muzzle>("muzzle"),
+        j::field<&S::support>("support"), j::field<&S::sight>("sight"),
+        j::field<&S::grip_along>("grip_along"), j::field<&S::support_along>("support_along"));
 }
 
 namespace {
@@ -156,7 +156,8 @@ std::optional<Slot> find_gun(std::string_view query) {
     const GunCatalog& cat = gun_catalog();
     for (const auto& [item, p] : cat.by_item) {
         const GunSpec& g = cat.guns[p];
-        if ((n && *n >= 1 && *n - 1 == p) || q == g.id || q == ascii_lower(g.slot) || q == ascii_lower(g.name))
+        if ((n && *n >= 1 && *n - 1 == p) || q == g.id || q == ascii_lower(g.slot) ||
+            q == ascii_lower(g.name))
             return item;
     }
     return std::nullopt;
@@ -178,7 +179,8 @@ std::string_view intern_sound_name(std::string_view name) {
     static std::map<std::string, std::unique_ptr<const std::string>, std::less<>> kept;
     const std::lock_guard guard(lock);
     auto it = kept.find(name);
-    if (it == kept.end()) it = kept.emplace(std::string(name), std::make_unique<const std::string>(name)).first;
+    if (it == kept.end())
+        it = kept.emplace(std::string(name), std::make_unique<const std::string>(name)).first;
     return *it->second;
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/error.h"
-
 #include "game/records/slot.h"
 
 namespace mf::game {
@@ -25,16 +24,16 @@ bool is_tool_or_weapon(Slot item);
 enum class GunHold : uint8_t { Pistol = 0, Rifle = 1, Hip = 2, Shoulder = 3 };
 enum class FireMode : uint8_t { Semi = 0, Auto = 1, Burst = 2, Pump = 3, Bolt = 4, Lever = 5, Single = 6 };
 
-using Rgb = std::array<float, 3>;    // red, green, blue; flash and tracer colours go past 1
+using Rgb = std::array<float, 3>;     // red, green, blue; flash and tracer colours go past 1
 using Point3 = std::array<float, 3>;  // in the gun model's frame, the barrel along -z
 
 // One row of the gun catalogue (guns.json), fields in document order.
 struct GunSpec {
-    std::string id;      // "flintlock-pistol"
-    std::string slot;    // "GunFlintlockPistol"
-    std::string name;    // "Flintlock pistol"
-    std::string family;  // "black_powder"
-    uint64_t index = 0;  // catalogue position; the item is 142 + index
+    std::string id;       // "flintlock-pistol"
+    std::string slot;     // "GunFlintlockPistol"
+    std::string name;     // "Flintlock pistol"
+    std::string family;   // "black_powder"
+    uint64_t index = 0;   // catalogue position; the item is 142 + index
     float length = 0.0f;  // metres
     std::vector<FireMode> modes;
     std::string ammo;  // the ammunition's item name: "PistolCartridge", "RocketShell" …
