@@ -63,7 +63,7 @@ models::GunLook gun_look(const game::GunSpec& gun) {
     g.scope = gun.scope;
     g.per_round = gun.per_round;
     g.cycle = gun.cycle.has_value();
-    g.bolt = gun.cycle == std::optional<std::string_view>("bolt");
+    g.bolt = gun.cycle == std::optional<std::string>("gun_bolt");
     return g;
 }
 

@@ -271,21 +271,6 @@ std::optional<ChatRequest> time_weather(const std::vector<std::string>& lw, bool
     return std::nullopt;
 }
 
-std::optional<uint16_t> find_gun(std::string_view text) {
-    const std::string want = lower(trim(text));
-    if (want.empty()) return std::nullopt;
-    uint32_t n = 0;
-    const auto [end, ec] = std::from_chars(want.data(), want.data() + want.size(), n);
-    if (ec == std::errc() && end == want.data() + want.size()) {
-        if (n >= 1 && n <= uint32_t(kLastGun - kFirstGun + 1)) return uint16_t(kFirstGun + n - 1);
-        return std::nullopt;
-    }
-    for (Slot item = kFirstGun; item <= kLastGun; ++item)
-        if (const GunSpec* g = gun_spec(item); g && (lower(g->id) == want || lower(g->name) == want))
-            return item;
-    return std::nullopt;
-}
-
 std::optional<uint16_t> creature_kind_by_name(std::string_view text) {
     const std::string want = lower(trim(text));
     if (want.empty()) return std::nullopt;

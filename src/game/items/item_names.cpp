@@ -133,8 +133,7 @@ std::string_view item_display_name(Slot item) {
     if (auto n = find_name(kOwnNames, item)) return *n;
     if (auto n = find_name(kItemTable, item)) return *n;
     if (const ArsenalWeapon* w = arsenal_weapon(item)) return w->name;
-    if (const GunSpec* g = gun_spec(item)) return g->name;
-    if (auto n = ammo_name(item)) return *n;
+    if (auto n = gun_item_name(item)) return *n;
     if (item >= kFirstEnergy && item <= kLastGadget) {
         if (auto n = energy_item_name(item)) return *n;
         mf::panic("placeable item");

@@ -1,129 +1,12 @@
-// Stand-in for the weapon catalogues: the gun names and families, the arsenal's names, classes
-// and forge recipes (the recipes beyond the arming sword and gladius are our own), and the energy
-// catalogue's names, as static tables until the catalogue documents land.
+// The arsenal's names, classes and forge recipes (the recipes beyond the arming sword and gladius
+// are our own) and the energy catalogue's names, as static tables; the gun catalogue is read
+// from its document in gun_catalog.cpp.
 #include "game/records/weapon_catalogue.h"
 
-#include <initializer_list>
 #include <string>
 
 namespace mf::game {
 namespace {
-
-struct GunRow {
-    std::string_view id;
-    std::string_view name;
-    std::string_view family;
-};
-
-// Catalogue order: position p is item 142 + p.
-constexpr GunRow kGuns[] = {
-    {"flintlock-pistol", "Flintlock pistol", "black_powder"},
-    {"duelling-pistol", "Duelling pistol", "black_powder"},
-    {"pepperbox", "Pepperbox pistol", "black_powder"},
-    {"brown-musket", "Line infantry musket", "black_powder"},
-    {"charleville", "Grenadier musket", "black_powder"},
-    {"long-rifle", "Frontier long rifle", "black_powder"},
-    {"blunderbuss", "Brass blunderbuss", "black_powder"},
-    {"dragoon-dragon", "Dragoon's dragon", "black_powder"},
-    {"matchlock", "Matchlock arquebus", "black_powder"},
-    {"wheellock", "Wheellock pistol", "black_powder"},
-    {"jezail", "Jezail rifle", "black_powder"},
-    {"hand-cannon", "Hand cannon", "black_powder"},
-    {"navy-revolver", "Navy cap revolver", "revolver"},
-    {"cattleman", "Cattleman single-action", "revolver"},
-    {"magnum", "Heavy magnum", "revolver"},
-    {"snub-nose", "Snub-nose detective", "revolver"},
-    {"lemat", "Grapeshot revolver", "revolver"},
-    {"top-break", "Top-break revolver", "revolver"},
-    {"gas-seal", "Gas-seal revolver", "revolver"},
-    {"double-action-44", "Double-action .44", "revolver"},
-    {"ranch-hand", "Ranch-hand revolver", "revolver"},
-    {"service-pistol", "Service pistol", "pistol"},
-    {"broomhandle", "Broomhandle pistol", "pistol"},
-    {"compact", "Compact pistol", "pistol"},
-    {"machine-pistol", "Machine pistol", "pistol"},
-    {"hand-howitzer", "Hand howitzer .50", "pistol"},
-    {"toggle-lock", "Toggle-lock pistol", "pistol"},
-    {"derringer", "Pocket derringer", "pistol"},
-    {"target-pistol", "Target pistol", "pistol"},
-    {"silenced-pistol", "Silenced pistol", "pistol"},
-    {"burst-pistol", "Burst pistol", "pistol"},
-    {"drum-tommy", "Drum-fed trench sweeper", "smg"},
-    {"grease-gun", "Grease gun", "smg"},
-    {"compact-smg", "Compact SMG", "smg"},
-    {"bullpup-smg", "Bullpup SMG", "smg"},
-    {"drum-ppsh", "Drum burp gun", "smg"},
-    {"kriss", "Recoil-tamer SMG", "smg"},
-    {"suppressed-smg", "Suppressed SMG", "smg"},
-    {"trench-smg", "Trench SMG", "smg"},
-    {"top-loader", "Top-loader SMG", "smg"},
-    {"side-mag", "Side-mag SMG", "smg"},
-    {"kalash", "Steppe rifle", "rifle"},
-    {"m-rifle", "Carry-handle rifle", "rifle"},
-    {"bullpup-rifle", "Bullpup rifle", "rifle"},
-    {"battle-rifle", "Battle rifle", "rifle"},
-    {"roller-rifle", "Roller-lock rifle", "rifle"},
-    {"carbine", "Ranger carbine", "rifle"},
-    {"dmr", "Marksman rifle", "rifle"},
-    {"modular-rifle", "Modular rifle", "rifle"},
-    {"steyr-pup", "Clear-mag bullpup", "rifle"},
-    {"desert-rifle", "Desert rifle", "rifle"},
-    {"burst-rifle", "Three-round rifle", "rifle"},
-    {"lever-carbine", "Lever-action carbine", "rifle"},
-    {"belt-lmg", "Belt-fed machine gun", "lmg"},
-    {"bar", "Automatic rifle", "lmg"},
-    {"lewis", "Drum-cooled machine gun", "lmg"},
-    {"bren", "Top-mag machine gun", "lmg"},
-    {"minigun", "Rotary minigun", "lmg"},
-    {"buzzsaw", "Buzzsaw machine gun", "lmg"},
-    {"gatling", "Crank gatling", "lmg"},
-    {"pump-shotgun", "Pump shotgun", "shotgun"},
-    {"coach-gun", "Coach gun", "shotgun"},
-    {"sawn-off", "Sawn-off shotgun", "shotgun"},
-    {"auto-shotgun", "Combat auto shotgun", "shotgun"},
-    {"lever-shotgun", "Lever shotgun", "shotgun"},
-    {"drum-shotgun", "Drum shotgun", "shotgun"},
-    {"trench-shotgun", "Trench shotgun", "shotgun"},
-    {"punt-gun", "Punt gun", "shotgun"},
-    {"bullpup-shotgun", "Bullpup shotgun", "shotgun"},
-    {"slug-gun", "Slug gun", "shotgun"},
-    {"hunting-rifle", "Hunting rifle", "sniper"},
-    {"anti-materiel", "Anti-materiel rifle", "sniper"},
-    {"mosin", "Mosin scout rifle", "sniper"},
-    {"lever-rifle", "Lever-action rifle", "sniper"},
-    {"falling-block", "Falling-block rifle", "sniper"},
-    {"marksman-semi", "Semi-auto marksman", "sniper"},
-    {"buffalo-rifle", "Buffalo rifle", "sniper"},
-    {"elephant-gun", "Double elephant gun", "sniper"},
-    {"silent-sniper", "Suppressed sniper", "sniper"},
-    {"rocket-launcher", "Rocket launcher", "launcher"},
-    {"grenade-revolver", "Revolving grenade launcher", "launcher"},
-    {"bazooka", "Bazooka", "launcher"},
-    {"grenade-pistol", "Grenade pistol", "launcher"},
-    {"harpoon-gun", "Harpoon gun", "launcher"},
-    {"mortar-tube", "Hand mortar", "launcher"},
-    {"recoilless", "Recoilless rifle", "launcher"},
-    {"flare-pistol", "Orange flare pistol", "flare"},
-    {"signal-pistol", "Brass signal pistol", "flare"},
-    {"flare-launcher", "Four-shot flare launcher", "flare"},
-    {"star-shell-rifle", "Star-shell rifle", "flare"},
-    {"rivet-gun", "Steam rivet gun", "steampunk"},
-    {"clockwork-repeater", "Clockwork repeater", "steampunk"},
-    {"harmonica-gun", "Harmonica gun", "steampunk"},
-    {"air-rifle", "Pneumatic air rifle", "steampunk"},
-    {"duck-foot", "Duck-foot volley pistol", "steampunk"},
-    {"nail-gun", "Nail thrower", "steampunk"},
-    {"cannon-arm", "Pocket cannon", "steampunk"},
-    {"coin-blaster", "Pirate coin blaster", "steampunk"},
-    {"dart-rifle", "Pneumatic dart rifle", "steampunk"},
-    {"boiler-gatling", "Boiler gatling", "steampunk"},
-};
-static_assert(std::size(kGuns) == kLastGun - kFirstGun + 1);
-
-constexpr std::string_view kAmmoNames[] = {
-    "Powder and ball",  "Pistol cartridges", "Rifle cartridges", "Shotgun shells",
-    "Heavy cartridges", "Rockets",           "Signal flares",    "Pressure canisters",
-};
 
 constexpr std::string_view kEnergyNames[] = {
     "Lumen Beam Pistol",
@@ -501,90 +384,6 @@ const std::array<ArsenalWeapon, std::size(kArsenal)>& arsenal() {
     return table;
 }
 
-bool one_of(std::string_view id, std::initializer_list<std::string_view> ids) {
-    for (std::string_view i : ids)
-        if (id == i) return true;
-    return false;
-}
-
-// The hold, size and loading of a gun, from its family and a few ids.
-void fill_handling(GunSpec& g) {
-    const std::string_view f = g.family, id = g.id;
-    auto set = [&](GunHold hold, float length, float grip, uint16_t magazine, std::string_view ammo,
-                   float zoom) {
-        g.hold = hold, g.length = length, g.grip_along = grip, g.magazine = magazine, g.ammo = ammo,
-        g.zoom = zoom;
-    };
-    if (f == "black_powder") {
-        const bool pistol =
-            one_of(id, {"flintlock-pistol", "duelling-pistol", "pepperbox", "wheellock", "dragoon-dragon"});
-        set(pistol ? GunHold::Pistol : GunHold::Shoulder, pistol ? 0.42f : 1.45f, pistol ? 0.62f : 0.7f,
-            id == "pepperbox" ? 4 : 1, "PowderBall", 1.2f);
-        if (id == "blunderbuss" || id == "hand-cannon") g.length = 0.95f;
-    } else if (f == "revolver") {
-        set(GunHold::Pistol, id == "snub-nose" ? 0.2f : 0.32f, 0.6f, 6, "PistolCartridge", 1.15f);
-    } else if (f == "pistol") {
-        set(GunHold::Pistol, 0.22f, 0.65f,
-            id == "derringer"        ? 2
-            : id == "machine-pistol" ? 20
-                                     : 12,
-            "PistolCartridge", 1.15f);
-    } else if (f == "smg") {
-        set(GunHold::Hip, 0.62f, 0.55f, id.starts_with("drum-") ? 71 : 30, "PistolCartridge", 1.3f);
-    } else if (f == "rifle") {
-        set(GunHold::Rifle, id == "bullpup-rifle" || id == "steyr-pup" ? 0.75f : 0.95f, 0.6f, 30,
-            "RifleCartridge", 1.6f);
-        if (id == "lever-carbine") g.magazine = 8, g.cycle = "lever", g.per_round = true;
-    } else if (f == "lmg") {
-        set(GunHold::Hip, 1.15f, 0.55f, 100, "HeavyCartridge", 1.3f);
-    } else if (f == "shotgun") {
-        set(GunHold::Rifle,
-            id == "sawn-off"   ? 0.55f
-            : id == "punt-gun" ? 2.4f
-                               : 1.0f,
-            0.62f, 6, "ShotgunShell", 1.2f);
-        if (one_of(id, {"coach-gun", "sawn-off", "punt-gun"})) g.magazine = id == "punt-gun" ? 1 : 2;
-        if (one_of(id, {"pump-shotgun", "trench-shotgun", "slug-gun", "bullpup-shotgun"})) g.cycle = "pump";
-        if (id == "lever-shotgun") g.cycle = "lever";
-        if (id == "drum-shotgun") g.magazine = 20;
-    } else if (f == "sniper") {
-        set(GunHold::Shoulder, id == "anti-materiel" ? 1.5f : 1.2f, 0.62f, 5, "RifleCartridge", 4.0f);
-        g.scope = !one_of(id, {"lever-rifle", "falling-block", "buffalo-rifle", "elephant-gun"});
-        if (one_of(id, {"hunting-rifle", "mosin", "anti-materiel", "silent-sniper"})) g.cycle = "bolt";
-        if (id == "lever-rifle") g.cycle = "lever", g.per_round = true;
-        if (one_of(id, {"falling-block", "buffalo-rifle"})) g.magazine = 1;
-        if (id == "elephant-gun") g.magazine = 2, g.ammo = "HeavyCartridge";
-    } else if (f == "launcher") {
-        const bool rocket = one_of(id, {"rocket-launcher", "bazooka", "recoilless"});
-        set(id == "grenade-pistol" ? GunHold::Pistol : GunHold::Shoulder,
-            id == "grenade-pistol" ? 0.4f : 1.2f, 0.55f, id == "grenade-revolver" ? 6 : 1,
-            rocket ? "RocketShell" : "Grenade", 1.3f);
-        if (id == "harpoon-gun") g.ammo = "Harpoon";
-    } else if (f == "flare") {
-        const bool rifle = id == "star-shell-rifle";
-        set(rifle ? GunHold::Rifle : GunHold::Pistol, rifle ? 0.95f : 0.3f, 0.6f,
-            id == "flare-launcher" ? 4 : 1, "SignalFlare", 1.1f);
-    } else {
-        const bool pistol = one_of(id, {"duck-foot", "cannon-arm", "coin-blaster", "rivet-gun", "nail-gun"});
-        set(pistol ? GunHold::Pistol : GunHold::Rifle, pistol ? 0.38f : 0.95f, 0.6f,
-            id == "boiler-gatling" ? 120 : 8, "SteamCell", 1.3f);
-        if (id == "boiler-gatling") g.hold = GunHold::Hip;
-    }
-}
-
-std::array<GunSpec, std::size(kGuns)> build_guns() {
-    std::array<GunSpec, std::size(kGuns)> out{};
-    for (size_t i = 0; i < std::size(kGuns); ++i) {
-        out[i].id = kGuns[i].id;
-        out[i].slot = slot_name(static_cast<Slot>(kFirstGun + i));
-        out[i].name = kGuns[i].name;
-        out[i].family = kGuns[i].family;
-        out[i].index = i;
-        fill_handling(out[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
 bool is_tool_or_weapon(Slot item) {
@@ -605,17 +404,6 @@ bool is_tool_or_weapon(Slot item) {
     if (arsenal_weapon(item)) return true;
     if (item >= kFirstEnergy && item <= kLastEnergy) return true;
     return item >= kFirstGadget && item <= kLastGadget && item != item::TeleportPad;
-}
-
-const GunSpec* gun_spec(Slot item) {
-    static const auto guns = build_guns();
-    if (item < kFirstGun || item > kLastGun) return nullptr;
-    return &guns[item - kFirstGun];
-}
-
-std::optional<std::string_view> ammo_name(Slot item) {
-    if (item < kFirstAmmo || item > kLastAmmo) return std::nullopt;
-    return kAmmoNames[item - kFirstAmmo];
 }
 
 const ArsenalWeapon* arsenal_weapon(Slot item) {

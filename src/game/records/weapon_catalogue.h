@@ -1,12 +1,17 @@
 #pragma once
-// Stand-in for the weapon catalogues: which items are tools and weapons, the guns' names and
-// families, the arsenal's names, classes and forge recipes, and the energy items' names.
+// The weapon catalogues: which items are tools and weapons, the gun catalogue (read from its
+// embedded document), the arsenal's names, classes and forge recipes, and the energy items' names.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "base/error.h"
 #include "game/records/slot.h"
 
 namespace mf::game {
@@ -15,31 +20,86 @@ namespace mf::game {
 // weapons and the gadgets except the teleport pad.
 bool is_tool_or_weapon(Slot item);
 
+// How a gun is held, and the fire modes in the order the player cycles them.
 enum class GunHold : uint8_t { Pistol = 0, Rifle = 1, Hip = 2, Shoulder = 3 };
+enum class FireMode : uint8_t { Semi = 0, Auto = 1, Burst = 2, Pump = 3, Bolt = 4, Lever = 5, Single = 6 };
 
+using Rgb = std::array<float, 3>;     // red, green, blue; flash and tracer colours go past 1
+using Point3 = std::array<float, 3>;  // in the gun model's frame, the barrel along -z
+
+// One row of the gun catalogue (guns.json), fields in document order.
 struct GunSpec {
-    std::string_view id;      // "flintlock-pistol"
-    std::string_view slot;    // "GunFlintlockPistol"
-    std::string_view name;    // "Flintlock pistol"
-    std::string_view family;  // "black_powder"
-    uint64_t index = 0;       // catalogue position
-    // How it is held and loaded (stand-in values by family until the catalogue lands).
-    GunHold hold = GunHold::Rifle;
-    float length = 0.9f;      // metres
-    float grip_along = 0.6f;  // the share of the length in front of the grip
-    float zoom = 1.0f;        // aimed magnification
-    uint16_t magazine = 1;
+    std::string id;       // "flintlock-pistol"
+    std::string slot;     // "GunFlintlockPistol"
+    std::string name;     // "Flintlock pistol"
+    std::string family;   // "black_powder"
+    uint64_t index = 0;   // catalogue position; the item is 142 + index
+    float length = 0.0f;  // metres
+    std::vector<FireMode> modes;
+    std::string ammo;  // the ammunition's item name: "PistolCartridge", "RocketShell" …
+    uint16_t magazine = 0;
+    float reload = 0.0f;  // seconds
     bool per_round = false;
+    float rpm = 0.0f;
+    float damage = 0.0f;  // per round or pellet
+    uint16_t pellets = 1;
+    float spread_hip = 0.0f;
+    float spread_ads = 0.0f;
+    float velocity = 0.0f;  // metres per second
+    float drop = 0.0f;      // gravity multiplier
+    float recoil = 0.0f;
+    float recoil_side = 0.0f;
+    float zoom = 1.0f;  // aimed magnification
     bool scope = false;
-    std::string_view ammo;                  // "PistolCartridge", "RocketShell" …
-    std::optional<std::string_view> cycle;  // "pump", "lever" or "bolt"
-    std::optional<std::string_view> model;  // archive model id
-    std::optional<float> yaw;               // the model's turn in the hand, radians
+    std::string reticle;
+    Rgb reticle_color{};
+    GunHold hold = GunHold::Rifle;
+    float blast = 0.0f;    // 0: the round does not explode
+    float spin_up = 0.0f;  // seconds before a rotary gun fires
+    std::string flash;
+    Rgb flash_color{};
+    float smoke = 0.0f;
+    Rgb smoke_color{};
+    std::string tracer;
+    Rgb tracer_color{};
+    std::string shell;
+    std::string impact;
+    std::string shot;  // sound names
+    float shot_pitch = 1.0f;
+    std::string reload_sound;
+    std::optional<std::string> cycle;  // "gun_pump", "gun_lever" or "gun_bolt"
+    std::optional<std::string> model;  // archive model id
+    std::optional<float> yaw;          // the model's turn in the hand, radians
+    std::optional<Point3> muzzle;
+    std::optional<Point3> support;  // where the supporting hand holds it
+    std::optional<float> sight;     // sight height in the model's frame
+    float grip_along = 0.6f;        // the share of the length in front of the grip
+    std::optional<float> support_along;
 };
+
+struct GunCatalog {
+    std::vector<GunSpec> guns;  // position p holds index p
+    std::unordered_map<Slot, uint64_t> by_item;
+    std::unordered_map<Slot, std::pair<std::string, Slot>> ammo;  // display text, item
+};
+// The catalogue, read from the embedded document on first use; a faulty document stops the
+// program with "gun catalog: …".
+const GunCatalog& gun_catalog();
+// Reads a catalogue document (the loader's parse step, open to tests).
+Result<GunCatalog> read_gun_catalog(std::string_view text);
+
 // The gun of items 142–241, else none.
 const GunSpec* gun_spec(Slot item);
-// The display text of an ammunition item 242–249 ("Powder and ball"), else none.
+// The display text of a gun or ammunition item ("Powder and ball"), else none.
+std::optional<std::string_view> gun_item_name(Slot item);
+// The display text of an ammunition item 242–249, else none.
 std::optional<std::string_view> ammo_name(Slot item);
+// A typed gun: its number 1–100, id, item name or display name (case aside), else none.
+std::optional<Slot> find_gun(std::string_view query);
+// The guns among `items` that fire cartridges, each with its ammunition item, in order.
+std::vector<std::pair<Slot, Slot>> cartridge_gun_pairs(std::span<const Slot> items);
+// A copy of a sound name that lives until the process ends; equal texts give the same copy.
+std::string_view intern_sound_name(std::string_view name);
 
 enum class Rig : uint8_t { Sword = 0, Spear = 1, Bow = 2, Shield = 3 };
 enum class Style : uint8_t {
