@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "diag/stats_records.h"
 #include "world/lod/far_key.h"
 #include "world/lod/far_voxel_mesh.h"
 #include "world/lod/voxel_lod.h"
@@ -36,22 +37,7 @@ inline constexpr uint64_t far_memory_cap = 167'772'160;    // 160 MiB of tile bu
 inline constexpr uint16_t far_fade_frames = 24;
 inline constexpr uint64_t far_hold_frames = 31;
 
-struct FarRegionStats {
-    uint64_t regions = 0;
-    uint64_t queued = 0;
-    uint64_t bytes = 0;
-    uint64_t triangles = 0;
-    uint64_t water_triangles = 0;
-    bool complete = false;
-    uint64_t wanted = 0;
-    uint64_t building = 0;
-    uint64_t evicted_for_memory = 0;
-    uint64_t occluded = 0;
-    uint64_t skirt_triangles = 0;
-    uint64_t staged = 0;
-    uint64_t swaps = 0;
-    uint64_t fading = 0;
-};
+using FarRegionStats = diag::FarRegionStats;
 
 struct FarFade {
     uint16_t frames_left = 0;

@@ -864,6 +864,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
 
     if (auto rec = record_frame(r, ctx, slot_index, cmd, target, target_view, data, stats); !rec)
         return rendu::fail(rec.error());
+    stats.far_voxels = r.far_swap.stats;
     stats.draw_calls = frame_draw_counter().load();
     stats.pipeline_binds = pipeline_bind_counter().load();
     const double total = ms_since(start);
