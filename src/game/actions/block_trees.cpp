@@ -36,31 +36,10 @@ bool is_foliage(Block b) {
     return b == Block::Leaves || b == Block::GoldLeaves || b == Block::Twig || b == Block::GoldTwig;
 }
 
-// Cells a falling tree passes through: air, fluids, foliage, thin fittings and crops.
+// Cells a falling tree passes through: whatever a body passes (air, fluids, thin fittings and
+// crops) and the leaves.
 bool passable(Block b) {
-    switch (b) {
-        case Block::Air:
-        case Block::Leaves:
-        case Block::GoldLeaves:
-        case Block::Water:
-        case Block::Ladder:
-        case Block::Shutter:
-        case Block::HangingIron:
-        case Block::Rug:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Root:
-        case Block::Twig:
-        case Block::GoldTwig:
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-        case Block::Torch:
-        case Block::Lava:
-            return true;
-        default:
-            return false;
-    }
+    return !world::is_solid(b) || b == Block::Leaves || b == Block::GoldLeaves;
 }
 
 // Whether a face neighbour of this kind holds a wooden piece up: every kind but the passable ones
