@@ -152,9 +152,4 @@ void creature_wait_by_body(HostileCreature& c, const world::World& world, float 
     update_creature_motion(c, world, CreatureTarget{}, player_height);
 }
 
-void age_dead_creatures(std::vector<HostileCreature>& creatures) {
-    for (HostileCreature& c : creatures)
-        if (c.health == 0 || c.finish_mark == 1) c.death_time = std::min(c.death_time + kTick, 60.0f);
-}
-
 }  // namespace mf::game

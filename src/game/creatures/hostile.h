@@ -69,7 +69,5 @@ glm::vec3 creature_head_pose(const HostileCreature& creature);
 // A creature chasing the fallen player halts by the body; any other one moves with no target.
 void creature_wait_by_body(HostileCreature& creature, const world::World& world, float player_x, float player_z,
                            float player_height);
-// Runs the death clock of every dying beast one tick (it stops at a minute).
-void age_dead_creatures(std::vector<HostileCreature>& creatures);
 
 }  // namespace mf::game
