@@ -37,6 +37,7 @@ outside_world="$(find src -mindepth 1 -maxdepth 1 -type d ! -name world | sort |
 rules="
 src/base                     only   src/base
 src/platform                 only   src/base src/platform
+src/cosmetics                only   src/base src/cosmetics
 src/world/core               only   src/base src/world/core
 src/models                   only   src/base src/world/core src/models
 src/world/seeds              only   src/base src/world/seeds

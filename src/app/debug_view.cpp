@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/i18n.h"
 #include "app/open_world.h"
+#include "app/teleport.h"
 #include "base/num.h"
 #include "diag/memory.h"
 #include "diag/place/place_report.h"
@@ -161,8 +162,9 @@ void handle_debug_key(App& app, int scancode) {
     const world::World* world = open_world(app);
     game::Game* game = open_game(app);
     if (!world || !game) return;
-    diag::DebugOverlay fresh =
-        diag::debug_overlay(debug_inputs(*world, *game), app.debug.samples, diag::TimingStats{}, &translated);
+    diag::DebugInputs inputs = debug_inputs(*world, *game);
+    inputs.clock = repro_clock(open_sky(app));
+    diag::DebugOverlay fresh = diag::debug_overlay(inputs, app.debug.samples, diag::TimingStats{}, &translated);
     const std::string line =
         copy_debug_report(app.debug, std::move(fresh), &diag::copy_text_to_clipboard, &translated);
     game::push_chat_line(*game, line);
@@ -175,6 +177,7 @@ void update_debug_view(App& app, double now) {
     const game::Game* game = open_game(app);
     if (!world || !game) return;
     diag::DebugInputs inputs = debug_inputs(*world, *game);
+    inputs.clock = repro_clock(open_sky(app));
     inputs.render = app.last_render;
     app.debug.model = diag::debug_overlay(inputs, app.debug.samples,
                                           frame_timing(app.last_render, app.shell_cpu_ms), &translated);

@@ -37,6 +37,7 @@
 #include "ui/setup.h"
 #include "ui/text.h"
 #include "world/seeds/world_kind.h"
+#include "app/teleport.h"
 #include "world/stream/pregen.h"
 #include "world/stream/scene_view.h"
 
@@ -70,6 +71,8 @@ struct Interface {
     save::SaveStore store;
     // The key that opened the chat also types its letter: that text event is dropped.
     bool drop_next_text = false;
+    // A repro code whose world is being opened: its place, view and sky once the world stands.
+    std::optional<diag::ReproState> arrival;
     // A status line for the top of the HUD (a save set aside) and until when it shows.
     std::optional<std::string> notice;
     double notice_until = 0.0;
@@ -226,6 +229,16 @@ std::string destruction_text(const game::DestructionAnswer& answer) {
     return tr_args(answer.key, args);
 }
 
+// The world of a repro code: its save when it has one, else a new world of its seed and kind.
+ui::WorldRequest repro_world_request(const save::SaveStore& store, const diag::ReproState& code) {
+    const std::string key = store.seed_text(code.seed);
+    if (save::read_world_meta(store.folder, key)) return ui::OpenWorld{key};
+    world::GeneratorOptions options;
+    options.world_type = code.islands ? world::WorldType::Islands : world::WorldType::Default;
+    return ui::NewWorld{.seed = code.seed, .name = save::default_world_name(code.seed), .options = options,
+                        .skip_pregen = true};
+}
+
 // What a chat command asks of the game; the answers go to the chat log.
 void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request) {
     Interface& in = *app.interface;
@@ -266,14 +279,21 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
     } else if (const auto* trip = std::get_if<game::chat::Trip>(&request)) {
         game::request_trip(game.trip, trip->target, game::kTripChat);
     } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {
-        std::array<int32_t, 3> at{};
-        if (const auto* code = std::get_if<diag::ReproState>(&tp->target))
-            at = {code->x, code->y, code->z};
-        else if (const auto* place = std::get_if<diag::ReproTeleport>(&tp->target))
-            at = {place->x, place->y, place->z};
-        game.avatar.position = glm::vec3(float(at[0]) / 16.0f, float(at[1]) / 16.0f, float(at[2]) / 16.0f);
-        game.avatar.prev_position = game.avatar.position;
-        game.avatar.velocity = glm::vec3(0.0f);
+        const auto* code = std::get_if<diag::ReproState>(&tp->target);
+        if (code && code->seed != app.world->world.seed()) {
+            // Another world: it is opened (saving this one) and the code applied once it stands.
+            in.arrival = *code;
+            in.state.pending_world = repro_world_request(in.store, *code);
+            take_game_chat(app, now);
+            return;
+        }
+        if (code) {
+            arrive_at_repro(app, *code);
+        } else if (const auto* place = std::get_if<diag::ReproTeleport>(&tp->target)) {
+            game.avatar.position = glm::vec3(float(place->x) / 16.0f, float(place->y) / 16.0f, float(place->z) / 16.0f);
+            game.avatar.prev_position = game.avatar.position;
+            game.avatar.velocity = glm::vec3(0.0f);
+        }
         answer(tr_args("chat.teleported", {{"x", fmt::format("{:.1f}", game.avatar.position.x)},
                                            {"y", fmt::format("{:.1f}", game.avatar.position.y)},
                                            {"z", fmt::format("{:.1f}", game.avatar.position.z)}}));
@@ -359,6 +379,9 @@ std::pair<uint64_t, uint64_t> ready_chunks(const OpenWorld& open) {
 
 void finish_world_load(App& app, WorldLoad& load, double now) {
     base::log("[app] world ready after {:.1f} s", now - load.started);
+    if (auto code = std::exchange(app.interface->arrival, std::nullopt);
+        code && app.world && app.world->world.seed() == code->seed)
+        arrive_at_repro(app, *code);
     load.stage = "ready";
     load.finished_at = now;
     ui::resume(app.interface->state);

@@ -1,6 +1,7 @@
 #include "game/chat_commands.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "base/panic.h"
+#include "cosmetics/worn.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_keys.h"
 #include "game/items/item_names.h"
@@ -296,6 +298,45 @@ std::optional<uint16_t> creature_kind_by_name(std::string_view text) {
 
 // "/weapon": the arsenal's summary, one class's weapons, or one weapon's details and a request for
 // it. The catalogue's item names stand in for its ids until the catalogue documents land.
+// "/wear" alone lists the worn set; "/wear none <slot>" empties a slot; "/wear <id>" puts a
+// catalogue item on in its slot. The words come folded to lower case.
+void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& out) {
+    if (lw.size() < 2) {
+        const auto texts = cosmetics::worn_slot_texts(cosmetics::current_equipped());
+        out.push_back({fill_key("chat.cosmetics.wearing_list", {{"worn", fmt::format("{}", fmt::join(texts, " "))}}),
+                       ChatTone::Info});
+        return;
+    }
+    if (lw[1] == "none") {
+        cosmetics::Equipped set = cosmetics::current_equipped();
+        auto* slot = lw.size() > 2 ? cosmetics::equipped_slot(set, lw[2]) : nullptr;
+        if (!slot) {
+            out.push_back({fill_key("chat.cosmetics.slots", {{"slots", fmt::format("{}", fmt::join(cosmetics::kWornSlots, ", "))}}),
+                           ChatTone::Info});
+            return;
+        }
+        slot->reset();
+        cosmetics::cosmetic_slot_list(std::move(set));
+        out.push_back({fill_key("chat.cosmetics.removed", {{"slot", lw[2]}}), ChatTone::Info});
+        return;
+    }
+    const auto item = cosmetics::find_cosmetic(lw[1]);
+    if (!item) {
+        out.push_back({fill_key("chat.cosmetics.unknown", {{"id", lw[1]}}), ChatTone::Info});
+        return;
+    }
+    cosmetics::Equipped set = cosmetics::current_equipped();
+    auto* slot = cosmetics::equipped_slot(set, item->emplacement);
+    if (!slot) {
+        out.push_back({fill_key("chat.cosmetics.profile_only", {{"id", std::string(item->id)}}), ChatTone::Info});
+        return;
+    }
+    *slot = std::string(item->id);
+    cosmetics::cosmetic_slot_list(std::move(set));
+    out.push_back({fill_key("chat.cosmetics.wearing", {{"id", std::string(item->id)}, {"slot", std::string(item->emplacement)}}),
+                   ChatTone::Info});
+}
+
 std::optional<ChatRequest> weapon_answer(std::string_view args, std::vector<ChatAnswer>& out) {
     const std::span<const ArsenalWeapon> arsenal = arsenal_weapons();
     const std::string want = lower(args);
@@ -458,9 +499,14 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
         return std::nullopt;
     }
     if (first == "/weapon") return weapon_answer(args, out);
-    if (first == "/wear" || first == "/emote") {
-        // The cosmetics are not in the game yet.
-        out.push_back({translate_key("chat.unavailable"), ChatTone::Result});
+    if (first == "/wear") {
+        wear_answer(lw, out);
+        return std::nullopt;
+    }
+    if (first == "/emote") {
+        const auto emote = cosmetics::worn_look("emote");
+        if (emote) cosmetics::raise_emote_request();
+        out.push_back({translate_key(emote ? "chat.cosmetics.emote" : "chat.cosmetics.no_emote"), ChatTone::Info});
         return std::nullopt;
     }
     if (first == "/tp" || first == "/repro") {

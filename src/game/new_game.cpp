@@ -46,14 +46,7 @@ Game new_game(const world::World& world, bool populate_now) {
 
     game.wait_for_chunks = populate_now ? 0 : 1;
 
-    const WaterSurface water = probe_water_surface(world, game.avatar.position, false);
-    game.avatar.water.in_water = water.in_water != 0;
-    game.avatar.water.surface_found = water.found != 0;
-    game.avatar.water.surface = water.height;
-    if (water.in_water) {
-        game.avatar.water.submersion = water.found ? water.height - game.avatar.position.y : 1.7f;
-        game.avatar.water.submersion_weight = std::clamp(game.avatar.water.submersion / 1.43f, 0.0f, 1.0f);
-    }
+    renew_feet_water(game, probe_water_surface(world, game.avatar.position, false), false);
     if (populate_now) populate_beasts_around(game, world);
     update_aim(game, world);
     return game;

@@ -8,17 +8,23 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/log.h"
+#include "base/num.h"
+#include "game/actions/aim.h"
 #include "game/actions/block_items.h"
 #include "game/actions/mined_rocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/locomotion_parts.h"
+#include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/remains.h"
+#include "game/finish.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/record_helpers.h"
 #include "models/finisher.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -292,6 +298,21 @@ bool usable_finish(const Finish& f, const Game& game) {
     return f.time >= 0.0f && f.time < length && f.creature_health != 0 && (f.side == 1.0f || f.side == -1.0f);
 }
 
+// The water and the ground around a restored player; where the area is not known yet the player
+// is on dry land in the air until the first tick looks.
+void restore_water_and_ground(Game& game, const world::World& world, bool area_known) {
+    AvatarState& a = game.avatar;
+    a.submerged = area_known && !a.flying && point_under_water(world, a.position + glm::vec3(0.0f, 0.58f, 0.0f));
+    a.eye_height = a.submerged ? 1.52f : 1.61f;
+    a.head_under = 0;
+    if (area_known) {
+        a.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+        renew_feet_water(game, probe_water_surface(world, a.position, a.head_under != 0), a.head_under != 0);
+    }
+    a.grounded = area_known && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world,
+                                              a.position - glm::vec3(0.0f, 0.025f, 0.0f));
+}
+
 }  // namespace
 
 std::optional<std::string> restore_log_line(std::span<const std::pair<std::string_view, double>> stages) {
@@ -311,13 +332,51 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         stages.emplace_back(label,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     };
-    const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
-    game.avatar.position = game.avatar.prev_position = place;
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.yaw = game.avatar.body_yaw = wrap_turn(save.yaw);
-    game.avatar.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
-    game.avatar.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
-    game.avatar.fall_pose = restore_fall_pose(save.fall_pose);
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+
+    // Objects. Portal ends fill slot 0 or 1, a later end replacing an earlier one; other slots
+    // are dropped.
+    game.gadgets.pads = save.gadgets.pads;
+    game.gadgets.portals.clear();
+    for (uint8_t slot : {0, 1}) {
+        const auto last = std::find_if(save.gadgets.portals.rbegin(), save.gadgets.portals.rend(),
+                                       [&](const saved::PortalEnd& p) { return std::get<2>(p) == slot; });
+        if (last != save.gadgets.portals.rend()) game.gadgets.portals.push_back(*last);
+    }
+    game.hands.loose_blocks.clear();
+    for (const saved::LooseBlock& b : save.loose_blocks)
+        if (keep_loose_block(b)) game.hands.loose_blocks.push_back(live_loose(b));
+    game.items.furnaces.clear();
+    for (const saved::Furnace& f : save.furnaces)
+        if (std::isfinite(f.yaw) && std::isfinite(f.burn) && std::isfinite(f.cook) && std::isfinite(f.heat))
+            game.items.furnaces.push_back(live_furnace(f));
+    game.ships.boats.clear();
+    for (const saved::Boat& b : save.boats) {
+        if (!finite(b.position) || !std::isfinite(b.yaw)) continue;
+        Boat boat{b.position, b.health, b.sinking};
+        boat.yaw = b.yaw;
+        boat.speed = b.speed;
+        boat.turn = b.turn;
+        boat.rise = b.rise;
+        game.ships.boats.push_back(boat);
+    }
+    game.ships.riding_boat.reset();
+    // Vessels at a place that is not a number are dropped (a berth aboard one goes with it).
+    std::vector<std::optional<size_t>> ship_index, craft_index, vehicle_index, rocket_index;
+    game.ships.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, ship_index);
+    game.ships.fleet_cells_done.clear();
+    for (const auto& [x, z] : save.fleet)
+        game.ships.fleet_cells_done.insert({x, z});
+    game.spacecraft.crafts = keep_usable(save.crafts, placed_craft, craft_index);
+    game.spacecraft.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
+    game.vehicles.vehicles = keep_usable(save.vehicles, placed_and_headed<saved::Vehicle>, vehicle_index);
+    game.items.workbenches.clear();
+    for (const saved::Workbench& w : save.workbenches)
+        if (std::isfinite(w.yaw)) game.items.workbenches.push_back({w.cell, w.yaw});
+    stage_done("objects");
+
+    // Position.
     game.creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
     game.creatures.next_body_id = 0;
     for (Body& body : game.creatures.remains.bodies) {
@@ -325,7 +384,17 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         prepare_joints(body);
         game.creatures.next_body_id = std::max(game.creatures.next_body_id, body.id);
     }
-    game.hands.paired_finish.reset();
+    game.creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
+    const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
+    game.avatar.position = game.avatar.prev_position = place;
+    stage_done("position");
+
+    // State. The game is fresh from `new_game`, so the player's short timers are already at rest.
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.yaw = game.avatar.body_yaw = wrap_turn(save.yaw);
+    game.avatar.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
+    game.avatar.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
+    game.avatar.fall_pose = restore_fall_pose(save.fall_pose);
     game.avatar.fallen.reset();
     if (game.avatar.health == 0.0f) {
         // A save made while the player lay fallen: its fall, or a fresh one facing the body.
@@ -335,11 +404,10 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             begin_player_fall(game, 0.0f, 0.0f);
             game.avatar.fall_pose = pose;
             sweep_fall_room(*game.avatar.fallen, world, game.avatar.position);
-            game.sounds.clear();
         }
     }
     game.avatar.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
-    stage_done("position");
+    game.avatar.mode = save.mode;
     if (save.inventory) {
         game.items.pocket_sets = *save.inventory;
     } else {
@@ -363,65 +431,74 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // The stations mask is rebuilt by the next tick; a restored pack starts without one.
     for (Pockets& p : game.items.pocket_sets.pockets)
         p.stations = 0;
+    shut_furnace_panel(game);
+    take_waiting_items(game);
+    game.hands.kills = save.kills;
+    game.items.selected = std::min<uint64_t>(save.selected, 8);
+    game.items.held_item = game.items.held_from = held_item(game);
+    game.items.held_swap_time = 1.0f;
+    game.items.gain_counts.clear();
+    game.items.gain_stamps.clear();
+    game.items.gain_generation = 0;
+    game.avatar.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
+    // Only a Dreamer flies.
+    game.avatar.flying = save.flying && game.avatar.mode == GameMode::Dreamer ? 1 : 0;
+    game.avatar.flight_weight = game.avatar.flying ? 1.0f : 0.0f;
+    game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
+    // Beasts and creatures are not saved: the populate stage places the beasts again.
+    game.creatures.hostiles.clear();
+    game.creatures.creatures.clear();
+    game.creatures.populated_cell_set = false;
+    game.creatures.spawn_counter = 0;
+    game.effects.debris.clear();
+    game.hands.finish_counts = save.finish_counts;
+    game.hands.paired_finish.reset();
+    game.hands.finish_pending = 0;
+    if (save.paired_finish && usable_finish(*save.paired_finish, game)) game.hands.paired_finish = save.paired_finish;
     stage_done("state");
-    game.hands.loose_blocks.clear();
-    for (const saved::LooseBlock& b : save.loose_blocks)
-        if (keep_loose_block(b)) game.hands.loose_blocks.push_back(live_loose(b));
-    game.items.furnaces.clear();
-    for (const saved::Furnace& f : save.furnaces)
-        if (std::isfinite(f.yaw) && std::isfinite(f.burn) && std::isfinite(f.cook) && std::isfinite(f.heat))
-            game.items.furnaces.push_back(live_furnace(f));
-    game.ships.boats.clear();
-    for (const saved::Boat& b : save.boats) {
-        if (!finite(b.position) || !std::isfinite(b.yaw)) continue;
-        Boat boat{b.position, b.health, b.sinking};
-        boat.yaw = b.yaw;
-        boat.speed = b.speed;
-        boat.turn = b.turn;
-        boat.rise = b.rise;
-        game.ships.boats.push_back(boat);
+
+    // Water and ground. Where the chunks are still awaited, the player is neither in water nor
+    // on the ground until they come.
+    const bool area_known = !game.wait_for_chunks ||
+                            world.is_chunk_loaded(base::floor_to<int32_t>(game.avatar.position.x),
+                                                  base::floor_to<int32_t>(game.avatar.position.z));
+    restore_water_and_ground(game, world, area_known);
+    game.sounds.clear();
+    stage_done("water_ground");
+
+    populate_beasts_around(game, world);
+    stage_done("populate");
+
+    // The beast of a finish under way stands again where the finish holds it; the finish ends
+    // at once unless a killing blow may open one.
+    if (game.hands.paired_finish) {
+        const Finish& f = *game.hands.paired_finish;
+        std::erase_if(game.creatures.hostiles, [&](const HostileCreature& c) { return c.id == f.creature_id; });
+        const glm::vec3 at = f.center - glm::vec3(0.0f, f.beast ? 0.594f : 1.012f, 0.0f);
+        put_back_beast(game, f.creature_id, f.kind, at, f.creature_yaw, f.creature_health);
+        game.avatar.body_yaw = f.yaw;
+        if (!game.hands.finish_hold) end_paired_finish(game);
     }
     // The player sits in the saved boat again only while it floats whole and the player lives.
-    game.ships.riding_boat.reset();
     if (save.riding && *save.riding < game.ships.boats.size() &&
-        game.ships.boats[*save.riding].health > 0.0f && save.health > 0.0f)
+        game.ships.boats[*save.riding].health > 0.0f && game.avatar.health > 0.0f)
         game.ships.riding_boat = *save.riding;
-    game.items.workbenches.clear();
-    for (const saved::Workbench& w : save.workbenches)
-        if (std::isfinite(w.yaw)) game.items.workbenches.push_back({w.cell, w.yaw});
-    // Vessels at a place that is not a number are dropped (a berth aboard one goes with it).
-    std::vector<std::optional<size_t>> ship_index, craft_index, vehicle_index, rocket_index;
-    game.ships.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, ship_index);
-    game.ships.fleet_cells_done.clear();
-    for (const auto& [x, z] : save.fleet)
-        game.ships.fleet_cells_done.insert({x, z});
-    game.spacecraft.crafts = keep_usable(save.crafts, placed_craft, craft_index);
-    game.spacecraft.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
-    game.vehicles.vehicles = keep_usable(save.vehicles, placed_and_headed<saved::Vehicle>, vehicle_index);
-    // Portal ends fill slot 0 or 1, a later end replacing an earlier one; other slots are dropped.
-    game.gadgets.pads = save.gadgets.pads;
-    game.gadgets.portals.clear();
-    for (uint8_t slot : {0, 1}) {
-        const auto last = std::find_if(save.gadgets.portals.rbegin(), save.gadgets.portals.rend(),
-                                       [&](const saved::PortalEnd& p) { return std::get<2>(p) == slot; });
-        if (last != save.gadgets.portals.rend()) game.gadgets.portals.push_back(*last);
-    }
-    game.hands.finish_counts = save.finish_counts;
-    stage_done("objects");
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
     game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
     game.spacecraft.rocket.reset();
     for (size_t i = 0; i < game.spacecraft.rockets.size(); ++i) {
-        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket && save.health > 0.0f)
+        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket && game.avatar.health > 0.0f)
             game.spacecraft.rocket = i;
         game.spacecraft.rockets[i].flying = false;
     }
+    // The older single-rocket key becomes a rocket item when it fits whole.
+    if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
     // A berth is taken again only inside its list, at a finite place, by a living player; in a
     // spacecraft the player stands at the berth in the craft's frame.
     // The berth's index is the saved list's; it follows its vessel into the kept list.
     const auto berth_at = [&](uint64_t index, const std::vector<std::optional<size_t>>& kept,
                               glm::vec3 local) -> std::optional<size_t> {
-        if (index >= kept.size() || !finite(local) || !(save.health > 0.0f)) return std::nullopt;
+        if (index >= kept.size() || !finite(local) || !(game.avatar.health > 0.0f)) return std::nullopt;
         return kept[index];
     };
     game.ships.ship_berth.reset();
@@ -442,24 +519,9 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         }
     }
     stage_done("riding_berths");
-    game.hands.kills = save.kills;
-    game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
-    if (save.paired_finish && usable_finish(*save.paired_finish, game)) game.hands.paired_finish = save.paired_finish;
-    game.creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
-    game.avatar.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
 
-    close_furnace(game);
-    game.items.selected = std::min<uint64_t>(save.selected, 8);
-    game.avatar.mode = save.mode;
-    // Only a Dreamer flies.
-    game.avatar.flying = save.flying && game.avatar.mode == GameMode::Dreamer ? 1 : 0;
-    // The older single-rocket key becomes a rocket item when it fits whole.
-    if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
-    game.items.held_item = game.items.held_from = held_item(game);
-    game.items.held_swap_time = 1.0f;
-    game.items.gain_counts.clear();
-    game.items.gain_stamps.clear();
-    game.items.gain_generation = 0;
+    update_aim(game, world);
+    game.wait_for_chunks = 0;
     stage_done("camera_aim");
     if (const auto line = restore_log_line(stages)) base::log("{}", *line);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cosmetics/worn.h"
 #include "game/records/slot.h"
 #include "game/records/text.h"
 
@@ -142,6 +143,53 @@ TEST(ChatParser, AnswersAndTheirTones) {
     EXPECT_TRUE(list.answers[22].text.starts_with("/ram [kg] [m/s] · ")) << list.answers[22].text;
     EXPECT_EQ(list.answers[23].tone, ChatTone::Result);
     EXPECT_TRUE(parse("").answers.empty());
+}
+
+// "/wear" and "/emote" change the process's worn set and raise the emote request; each answers
+// one line and asks the app for nothing.
+TEST(ChatParser, WearAndEmoteAnswerAndChangeTheWornSet) {
+    cosmetics::cosmetic_slot_list({});
+    (void)cosmetics::take_emote_request();
+    const struct {
+        const char* text;
+        const char* answer;
+        std::optional<std::string> hat, emote;
+        bool emote_raised;
+    } steps[] = {
+        {"/emote", "chat.cosmetics.no_emote", {}, {}, false},
+        {"/wear HAT_RED_CAP", "chat.cosmetics.wearing", "hat_red_cap", {}, false},
+        {"/wear emote_wave and more", "chat.cosmetics.wearing", "hat_red_cap", "emote_wave", false},
+        {"/wear frame_oak", "chat.cosmetics.profile_only", "hat_red_cap", "emote_wave", false},
+        {"/wear hat_nowhere", "chat.cosmetics.unknown", "hat_red_cap", "emote_wave", false},
+        {"/wear none", "chat.cosmetics.slots", "hat_red_cap", "emote_wave", false},
+        {"/wear none cadre", "chat.cosmetics.slots", "hat_red_cap", "emote_wave", false},
+        {"/wear", "chat.cosmetics.wearing_list", "hat_red_cap", "emote_wave", false},
+        {"/emote now", "chat.cosmetics.emote", "hat_red_cap", "emote_wave", true},
+        {"/wear none CHAPEAU", "chat.cosmetics.removed", {}, "emote_wave", false},
+        {"/wear none aura", "chat.cosmetics.removed", {}, "emote_wave", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        const Parsed p = parse(step.text);
+        EXPECT_FALSE(p.request);
+        ASSERT_EQ(p.answers.size(), 1u);
+        EXPECT_TRUE(p.answers[0].text.starts_with(step.answer)) << p.answers[0].text;
+        EXPECT_EQ(p.answers[0].tone, ChatTone::Info);
+        const cosmetics::Equipped worn = cosmetics::current_equipped();
+        EXPECT_EQ(worn.chapeau, step.hat);
+        EXPECT_EQ(worn.emote, step.emote);
+        EXPECT_EQ(cosmetics::take_emote_request(), step.emote_raised);
+    }
+    // The list names every slot in order, "-" for an empty one; the slot list joins the seven names.
+    set_translator([](std::string_view key) {
+        return std::string(key) + (key.ends_with("_list") ? " {worn}" : " {slots}");
+    });
+    EXPECT_EQ(parse("/wear").answers[0].text,
+              "chat.cosmetics.wearing_list skin=- chapeau=- trainee=- dos=- familier=- aura=- emote=emote_wave");
+    EXPECT_EQ(parse("/wear none hat").answers[0].text,
+              "chat.cosmetics.slots skin, chapeau, trainee, dos, familier, aura, emote");
+    set_translator(nullptr);
+    cosmetics::cosmetic_slot_list({});
 }
 
 TEST(ChatParser, WeaponAnswersCountClassesAndNameTheSource) {

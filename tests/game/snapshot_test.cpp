@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/pack.h"
+#include "game/creatures/hostile.h"
 
 namespace mf::game {
 namespace {
@@ -92,7 +93,8 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(fresh.items.workbenches.size(), 1u);
     EXPECT_EQ(fresh.items.furnaces.at(0).input, (Stack{Sand, 3}));
     EXPECT_EQ(fresh.items.furnace_open, 0);
-    EXPECT_EQ(fresh.sounds.at(0).name, "furnace_door_close");
+    // The door's sound is not heard: a restored game starts with no cue.
+    EXPECT_TRUE(fresh.sounds.empty());
 
     // Without the whole storage the pack is rebuilt from the totals and the saved bars.
     saved::GameSave old = read;
@@ -230,6 +232,100 @@ TEST(Snapshot, ASavedFinishGoesOnOnlyWithinItsLimits) {
         Game fresh;
         restore_game(fresh, s, w);
         EXPECT_EQ(fresh.hands.paired_finish.has_value(), r.kept);
+    }
+}
+
+// A finish under way stands its beast again where the finish holds it; without the hold flag the
+// finish ends at once and the beast dies.
+TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
+    world::World w = testing::make_test_world();
+    saved::GameSave save;
+    save.position = glm::vec3(0.5f, 200.0f, 0.5f);
+    save.health = 1.0f;
+    save.yaw = 0.3f;
+    const Finish rirarod{.creature_id = 9, .sequence = Sequence::Cleave, .center = {1.5f, 200.0f, 2.5f},
+                         .yaw = 2.5f, .creature_yaw = -1.0f, .creature_health = 30, .time = 0.2f, .side = 1.0f};
+    Finish sidestep = rirarod;
+    sidestep.sequence = Sequence::Sidestep;
+    sidestep.beast = Species{3};
+    for (const auto& [finish, drop] : {std::pair{rirarod, 1.012f}, std::pair{sidestep, 0.594f}}) {
+        save.paired_finish = finish;
+        Game held;
+        held.creatures.hostiles.push_back(HostileCreature{.id = 9});
+        restore_game(held, save, w);
+        ASSERT_TRUE(held.hands.paired_finish);
+        const auto beasts = std::count_if(held.creatures.hostiles.begin(), held.creatures.hostiles.end(),
+                                          [](const HostileCreature& c) { return c.id == 9; });
+        ASSERT_EQ(beasts, 1);
+        const HostileCreature& c = *std::find_if(held.creatures.hostiles.begin(), held.creatures.hostiles.end(),
+                                                 [](const HostileCreature& c) { return c.id == 9; });
+        EXPECT_NEAR(c.position.y, 200.0f - drop, 1e-4f);
+        EXPECT_EQ(c.position.x, 1.5f);
+        EXPECT_EQ(c.yaw, -1.0f);
+        EXPECT_EQ(c.health, 30);
+        EXPECT_EQ(c.variation[1], static_cast<float>(9 % 89) * 0.37f);
+        EXPECT_EQ(held.avatar.body_yaw, 2.5f);
+        EXPECT_NEAR(held.avatar.yaw, 0.3f, 1e-6f);
+    }
+    save.paired_finish = rirarod;
+    Game ended;
+    ended.hands.finish_hold = 0;
+    restore_game(ended, save, w);
+    EXPECT_FALSE(ended.hands.paired_finish);
+    const auto c = std::find_if(ended.creatures.hostiles.begin(), ended.creatures.hostiles.end(),
+                                [](const HostileCreature& c) { return c.id == 9; });
+    ASSERT_NE(c, ended.creatures.hostiles.end());
+    EXPECT_EQ(c->health, 0);
+}
+
+// A restored game starts without the fresh game's beasts, creatures, debris and cues, reads the
+// water and the ground at the player, and places the beasts of the saved place; where the chunks
+// are still awaited the player is neither in water nor on the ground.
+TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY, kAreaY, kAreaZ - 3, kAreaZ + 3, world::Block::Stone);
+    testing::fill(w, kAreaX + 10, kAreaX + 12, kAreaY, kAreaY, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
+    testing::fill(w, kAreaX + 10, kAreaX + 12, kAreaY + 1, kAreaY + 3, kAreaZ - 1, kAreaZ + 1, world::Block::Water);
+    saved::GameSave save;
+    save.health = 1.0f;
+    const struct {
+        const char* what;
+        glm::vec3 at;
+        bool wait;
+        bool grounded, in_water, eye_under;
+        float eye_height;
+    } rows[] = {
+        {"on the floor", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, false, true, false, false, 1.61f},
+        {"in the air", {kAreaX + 0.5f, kAreaY + 4.0f, kAreaZ + 0.5f}, false, false, false, false, 1.61f},
+        {"in deep water", {kAreaX + 11.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, false, true, true, true, 1.52f},
+        {"waiting for an unloaded area", {-9000.5f, 300.0f, 0.5f}, true, false, false, false, 1.61f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        save.position = r.at;
+        Game g;
+        g.wait_for_chunks = r.wait ? 1 : 0;
+        g.creatures.hostiles.push_back(HostileCreature{.id = 123});
+        g.creatures.creatures.emplace_back();
+        g.creatures.populated_cell_set = true;
+        g.effects.debris.emplace_back();
+        push_sound(g, "ui_item");
+        restore_game(g, save, w);
+        EXPECT_EQ(g.avatar.position, r.at);
+        EXPECT_EQ(g.avatar.grounded != 0, r.grounded);
+        EXPECT_EQ(g.avatar.submerged != 0, r.in_water);
+        EXPECT_EQ(g.avatar.head_under != 0, r.eye_under);
+        EXPECT_EQ(g.avatar.eye_height, r.eye_height);
+        if (r.eye_under) EXPECT_EQ(g.avatar.water.submersion, 1.7f);
+        EXPECT_TRUE(g.creatures.creatures.empty());
+        EXPECT_TRUE(g.effects.debris.empty());
+        EXPECT_TRUE(g.sounds.empty());
+        EXPECT_FALSE(std::any_of(g.creatures.hostiles.begin(), g.creatures.hostiles.end(),
+                                 [](const HostileCreature& c) { return c.id == 123; }));
+        // The beasts of the place are looked for once the area is known; the wait ends with the restore.
+        EXPECT_EQ(g.creatures.populated_cell_set, !r.wait);
+        EXPECT_EQ(g.wait_for_chunks, 0);
     }
 }
 

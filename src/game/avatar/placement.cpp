@@ -10,6 +10,7 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
+#include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "world/stream/world.h"
 
@@ -76,7 +77,9 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     }
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
-    // The furnace panel, the cursor stack and waiting items belong to the pack and furnaces.
+    shut_furnace_panel(game);
+    take_waiting_items(game);
+    game.ships.riding_boat.reset();
     game.hands.aim = AimRecord{};
     game.avatar.position = found;
     game.avatar.velocity = glm::vec3(0.0f);
@@ -84,14 +87,25 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     if (y < 0.0f) y += kPlaceTwoPi;
     game.avatar.yaw = game.avatar.body_yaw = y;
     game.avatar.pitch = std::clamp(pitch, -1.43f, 1.4f);
-    const WaterSurface water = probe_water_surface(world, found, false);
-    game.avatar.water.in_water = water.in_water != 0;
-    game.avatar.water.surface_found = water.found != 0;
-    game.avatar.water.surface = water.height;
-    game.avatar.water.submersion = !water.in_water ? 0.0f : (water.found ? water.height - found.y : 1.7f);
-    game.avatar.water.submersion_weight = std::clamp(game.avatar.water.submersion / 1.43f, 0.0f, 1.0f);
+    renew_feet_water(game, probe_water_surface(world, found, false), false);
     update_aim(game, world);
     return found;
+}
+
+void renew_feet_water(Game& game, const WaterSurface& water, bool eye_under) {
+    FeetWater& w = game.avatar.water;
+    w.in_water = water.in_water != 0;
+    w.surface_found = water.found != 0;
+    w.surface = water.height;
+    w.submersion = !water.in_water ? 0.0f : (eye_under || !water.found ? 1.7f : water.height - game.avatar.position.y);
+    w.submersion_weight = std::clamp(w.submersion / 1.43f, 0.0f, 1.0f);
+}
+
+void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw, uint16_t health) {
+    const int32_t cx = floor_div(place_cell(at.x), 48);
+    const int32_t cz = floor_div(place_cell(at.z), 48);
+    add_beast(game, id, kind, cx, cz, at, yaw, 1.0f);
+    game.creatures.hostiles.back().health = health;
 }
 
 std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,

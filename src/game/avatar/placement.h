@@ -5,6 +5,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/records/creature_kind.h"
+
 namespace mf::world {
 class World;
 }
@@ -12,10 +14,19 @@ class World;
 namespace mf::game {
 
 struct Game;
+struct WaterSurface;
 
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
 // view; renews the water state. Returns where the player was put.
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
+
+// The water at the feet from a probe at the player's position: the depth is 1.7 when the eye is
+// under water or no surface was found, else the surface height over the feet.
+void renew_feet_water(Game& game, const WaterSurface& water, bool eye_under);
+
+// A beast of a paired finish standing again: made as a placed wild beast with this id, at this
+// place and heading, with the health it had.
+void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw, uint16_t health);
 
 // A place on ground, in the open and out of water and lava, for a body of this box, searched in
 // rings of radius 0..6 around the column; none when no column qualifies.

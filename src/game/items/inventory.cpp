@@ -397,13 +397,19 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
     }
 }
 
+void shut_furnace_panel(Game& game) {
+    if (!game.items.furnace_open) return;
+    game.items.furnace_open = 0;
+    const auto& c = game.items.furnace_cell;
+    push_sound_at(game, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f, 1.0f);
+}
+
 void close_furnace(Game& game) {
-    if (game.items.furnace_open) {
-        game.items.furnace_open = 0;
-        const auto& c = game.items.furnace_cell;
-        push_sound_at(game, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
-                      1.0f);
-    }
+    shut_furnace_panel(game);
+    take_waiting_items(game);
+}
+
+void take_waiting_items(Game& game) {
     return_cursor_stack(pack_in_use(game));
     offer_reserve(game.items.pocket_sets);
 }

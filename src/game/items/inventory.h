@@ -73,7 +73,13 @@ using InventoryAction = std::variant<inv::Spread, inv::ClickSlot, inv::TakeFromL
 // Applies one action (nothing while dead or in a paired finish), then stamps gains and queues
 // "ui_item", "craft" or "ui_error".
 void apply_inventory_action(Game& game, const InventoryAction& action);
+// The furnace panel shuts with its door sound, when open.
+void shut_furnace_panel(Game& game);
 // The screen closes: the open furnace shuts, the cursor and grid go back, the reserve is offered.
 void close_furnace(Game& game);
+// The player is moved or the game restored: the cursor's stack goes back into the pack in use, and
+// the reserve (items waiting to enter the pack) is offered to the Normal pack; what does not fit
+// waits on.
+void take_waiting_items(Game& game);
 
 }  // namespace mf::game
