@@ -329,6 +329,71 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
     }
 }
 
+// A game holding one of every saved object kind comes back from its save text with each of them
+// as it was: saving the restored game writes the same objects again.
+TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
+    world::World w = testing::make_test_world();
+    Game g;
+    g.avatar.position = glm::vec3(0.5f, 200.0f, 0.5f);
+    LooseBlock loose;
+    loose.position = {2.5f, 200.0f, 3.5f};
+    loose.block = static_cast<uint8_t>(world::Block::Stone);
+    loose.amount = 3;
+    loose.item = item::Stone;
+    g.hands.loose_blocks = {loose};
+    g.items.furnaces.push_back(game::Furnace{.cell = {4, 199, 4}, .yaw = 1.0f, .input = {item::Sand, 2}});
+    g.items.workbenches = {{{5, 199, 5}, 0.25f}};
+    g.ships.boats = {Boat{.position = {9.0f, 199.5f, 9.0f}, .health = 0.75f}};
+    g.ships.riding_boat = 0;
+    saved::Vessel rocket;
+    rocket.position = {20.0f, 199.0f, 20.0f};
+    rocket.fuel = 0.5f;
+    g.spacecraft.rockets = {rocket};
+    saved::Ship ship;
+    ship.kind = saved::ShipKind::Galleon;
+    ship.position = {-40.0f, 190.0f, 12.0f};
+    ship.yaw = 0.8f;
+    g.ships.ships = {ship};
+    g.ships.fleet_cells_done = {{1, -2}};
+    saved::Craft craft;
+    craft.id = "shuttle";
+    craft.position = {60.0f, 210.0f, 0.0f};
+    g.spacecraft.crafts = {craft};
+    g.spacecraft.craft_cells = {{1, 2, 3}};
+    saved::Vehicle vehicle;
+    vehicle.id = "buggy";
+    vehicle.position = {-10.0f, 200.0f, -10.0f};
+    g.vehicles.vehicles = {vehicle};
+    g.gadgets.pads = {{7, 200, 7}};
+    g.gadgets.portals = {saved::PortalEnd{{8, 200, 8}, {1, 0, 0}, 1}};
+    g.creatures.defeated = {5, 9};
+    g.creatures.gathered_wilds = {11};
+    g.hands.kills = 4;
+    g.hands.finish_counts = {2, 1};
+
+    const saved::GameSave first = snapshot_player(g);
+    Game back;
+    restore_game(back, *saved::game_save_from_text(saved::game_save_to_text(first)), w);
+    const saved::GameSave again = snapshot_player(back);
+    EXPECT_EQ(again.loose_blocks, first.loose_blocks);
+    EXPECT_EQ(again.furnaces, first.furnaces);
+    EXPECT_EQ(again.workbenches, first.workbenches);
+    EXPECT_EQ(again.boats, first.boats);
+    EXPECT_EQ(again.riding, std::optional<uint64_t>{0});
+    EXPECT_EQ(again.rockets, first.rockets);
+    EXPECT_EQ(again.ships, first.ships);
+    EXPECT_EQ(again.fleet, first.fleet);
+    EXPECT_EQ(again.crafts, first.crafts);
+    EXPECT_EQ(again.craft_cells, first.craft_cells);
+    EXPECT_EQ(again.vehicles, first.vehicles);
+    EXPECT_EQ(again.gadgets, first.gadgets);
+    EXPECT_EQ(again.defeated, first.defeated);
+    EXPECT_EQ(again.gathered_wilds, first.gathered_wilds);
+    EXPECT_EQ(again.kills, 4u);
+    EXPECT_EQ(again.finish_counts, first.finish_counts);
+    EXPECT_EQ(again.position, first.position);
+}
+
 TEST(Snapshot, ASlowRestoreLogsItsStages) {
     using Stages = std::vector<std::pair<std::string_view, double>>;
     EXPECT_FALSE(restore_log_line(Stages{}));
