@@ -10,6 +10,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "rendu/contexte.h"
 
 namespace rendu {
@@ -81,6 +84,8 @@ struct SharedBlock {
     std::map<uint64_t, uint64_t> free_ranges;  // offset -> length
     uint64_t live_slices = 0;
     uint32_t memory_type = 0;
+    // The block's bytes when they are plain process memory (a CPU device), else null.
+    uint8_t* host = nullptr;
 };
 
 struct SharedSlice {
@@ -136,6 +141,29 @@ std::string refusal_message(uint64_t live, uint64_t cap, bool simulated, std::st
 }
 
 // First fit at a multiple of `align`; the offset of the slice, or none when nothing fits.
+// On a CPU device a block is ordinary process memory: the pages a buffer wrote stay resident after
+// the buffer is gone, so the block grows to the most it ever held at once, spread over its whole
+// range as slices come and go. Mapping it lets freed ranges hand their pages back.
+uint8_t* host_bytes_of_block(const Contexte& contexte, VkDeviceMemory memory, uint32_t type) {
+    if (!contexte.logiciel || type >= contexte.memory_properties.memoryTypeCount) return nullptr;
+    if (!(contexte.memory_properties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT))
+        return nullptr;
+    void* mapped = nullptr;
+    if (vkMapMemory(contexte.device, memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) return nullptr;
+    return static_cast<uint8_t*>(mapped);
+}
+
+// Drops the whole pages inside the free range [offset, offset + length) of a mapped block: a later
+// slice there starts on fresh zero pages, which a new buffer's undefined contents allow.
+void drop_free_pages(const SharedBlock& block, uint64_t offset, uint64_t length) {
+    if (!block.host) return;
+    static const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    const uint64_t base = reinterpret_cast<uintptr_t>(block.host);
+    const uint64_t from = (base + offset + page - 1) / page * page;
+    const uint64_t to = (base + offset + length) / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 std::optional<uint64_t> first_fit_in_block(SharedBlock& block, uint64_t align, uint64_t size) {
     for (auto it = block.free_ranges.begin(); it != block.free_ranges.end(); ++it) {
         const auto [o, len] = *it;
@@ -304,6 +332,7 @@ Result<SharedSliceRef> allocate_shared_slice(const Contexte& contexte, uint64_t 
         block.device = contexte.device;
         block.memory = *memory;
         block.memory_type = type;
+        block.host = host_bytes_of_block(contexte, *memory, type);
         block.free_ranges.emplace(0, TAILLE_BLOC);
         offset = first_fit_in_block(block, align, size);
         if (!offset) {
@@ -345,6 +374,7 @@ void release_shared_slice(const Contexte& contexte, uint64_t block, uint64_t off
             b.free_ranges.erase(after);
         }
         b.free_ranges.emplace(o, z);
+        drop_free_pages(b, o, z);
         if (b.live_slices > 0) b.live_slices -= 1;
         if (b.live_slices != 0) return;
 

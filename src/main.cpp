@@ -10,6 +10,7 @@
 #include "app/run.h"
 #include "app/watchdog_ui.h"
 #include "base/error.h"
+#include "base/heap_trim.h"
 #include "base/log.h"
 #include "base/panic.h"
 #include "base/switches.h"
@@ -66,6 +67,8 @@ int run_entry(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     mf::base::mark_main_thread();
+    // Four arenas serve the builders without contention worth measuring and hold tens of MiB less.
+    mf::base::limit_heap_arenas(4);
     try {
         return run_entry(argc, argv);
     } catch (...) {

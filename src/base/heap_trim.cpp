@@ -15,6 +15,10 @@ bool trim_heap() {
     return malloc_trim(0) != 0;
 }
 
+void limit_heap_arenas(int count) {
+    if (mallopt(M_ARENA_MAX, count) == 0) log("[app] the malloc arenas cannot be limited to {}", count);
+}
+
 struct HeapTrimmer::State {
     std::mutex mutex;
     std::condition_variable wake;

@@ -13,6 +13,12 @@ namespace mf::base {
 // Returns the free pages of every malloc arena to the system; true when some were returned.
 bool trim_heap();
 
+// Lets the process's threads share at most `count` malloc arenas. By default glibc gives up to
+// eight per processor: with the game's many short-lived build and band threads that is some fifty
+// arenas, each keeping its own partly used pages and free lists that no other thread reuses.
+// Call before other threads start.
+void limit_heap_arenas(int count);
+
 // Trims the heap every `period` on a low-priority thread of its own, until destroyed.
 class HeapTrimmer {
 public:

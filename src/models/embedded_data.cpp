@@ -17,6 +17,9 @@
 #include <embedded/models_tiles.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,10 +97,45 @@ std::string embedded_animated_archive() {
 std::string embedded_legion_archive() {
     return inflated_text(13, embedded::models_legion());
 }
-std::span<const std::byte> embedded_legion_tiles() {
-    // Read tile by tile all game long, so decompressed once and kept.
-    static const std::vector<std::byte> tiles = inflate(embedded::models_tiles(), 14);
-    return tiles;
+uint64_t embedded_legion_tiles_size() {
+    const std::span<const std::byte> packed = embedded::models_tiles();
+    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > (1ull << 30))
+        panic("embedded model data 14 is damaged");
+    return size;
+}
+
+std::optional<std::vector<std::byte>> embedded_legion_tiles_range(uint64_t offset, uint64_t length) {
+    const uint64_t size = embedded_legion_tiles_size();
+    if (offset > size || length > size - offset) return std::nullopt;
+    const std::span<const std::byte> packed = embedded::models_tiles();
+    const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> stream(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!stream) panic("no memory for a zstd stream");
+    std::vector<std::byte> out(length);
+    std::vector<std::byte> scratch(ZSTD_DStreamOutSize());
+    const uint64_t end = offset + length;
+    uint64_t produced = 0;  // bytes of the whole archive inflated so far
+    size_t released = 0;    // packed bytes before this are dropped from memory again
+    ZSTD_inBuffer in{packed.data(), 0, 0};
+    while (produced < end) {
+        // The packed bytes go in by the mebibyte, each dropped from memory once read, so a read
+        // near the end of the archive never holds the whole packed file.
+        if (in.pos == in.size) {
+            if (in.size == packed.size()) panic("embedded model data 14 is damaged");
+            base::release_embedded_pages(packed.subspan(released, in.pos - released));
+            released = in.pos;
+            in.size = std::min(packed.size(), in.size + (size_t{1} << 20));
+        }
+        ZSTD_outBuffer piece{scratch.data(), size_t(std::min<uint64_t>(scratch.size(), end - produced)), 0};
+        const size_t r = ZSTD_decompressStream(stream.get(), &piece, &in);
+        if (ZSTD_isError(r) || (r == 0 && produced + piece.pos < end))
+            panic("embedded model data 14 is damaged");
+        const uint64_t from = std::max(produced, offset), to = std::min(produced + piece.pos, end);
+        if (from < to) std::memcpy(out.data() + (from - offset), scratch.data() + (from - produced), to - from);
+        produced += piece.pos;
+    }
+    base::release_embedded_pages(packed.subspan(released, in.pos - released));
+    return out;
 }
 
 std::optional<std::span<const std::byte>> embedded_tree_bakes() {

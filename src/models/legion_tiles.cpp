@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 
 #include "base/channel.h"
 #include "base/panic.h"
@@ -134,26 +135,60 @@ std::vector<uint8_t> build_tile_mip_chain(std::span<const uint8_t> rgba) {
     return chain;
 }
 
-std::optional<std::vector<uint8_t>> read_legion_tile_from(std::span<const std::byte> archive, uint32_t tile) {
-    const size_t size = archive.size();
-    if (size < 8) return std::nullopt;
+namespace {
+
+// Where tile `tile`'s payload lies in an archive of `size` bytes whose first bytes (the count and
+// the index, or part of them) are `head`; none when the index or the payload is outside it.
+std::optional<std::pair<uint32_t, uint32_t>> locate_tile(std::span<const std::byte> head, uint64_t size,
+                                                         uint32_t tile) {
+    if (size < 8 || head.size() < 8) return std::nullopt;
     uint32_t count;
-    std::memcpy(&count, archive.data() + 4, 4);
+    std::memcpy(&count, head.data() + 4, 4);
     // Indices come from the model archive; one past the tile count is refused, not read.
     if (tile >= count) return std::nullopt;
     const size_t entry = 8 + size_t(8) * tile;
-    if (entry + 8 > size) return std::nullopt;
+    if (entry + 8 > size || entry + 8 > head.size()) return std::nullopt;
     uint32_t offset, length;
-    std::memcpy(&offset, archive.data() + entry, 4);
-    std::memcpy(&length, archive.data() + entry + 4, 4);
+    std::memcpy(&offset, head.data() + entry, 4);
+    std::memcpy(&length, head.data() + entry + 4, 4);
     if (uint64_t(offset) + length > size) return std::nullopt;
-    auto rgba = decode_tile_png(archive.subspan(offset, length));
+    return std::pair(offset, length);
+}
+
+std::optional<std::vector<uint8_t>> tile_chain(std::span<const std::byte> payload) {
+    auto rgba = decode_tile_png(payload);
     if (!rgba) return std::nullopt;
     return build_tile_mip_chain(*rgba);
 }
 
+// The count and index of the embedded archive, read once.
+const std::vector<std::byte>& embedded_tile_index() {
+    static const std::vector<std::byte> index = [] {
+        const uint64_t size = embedded_legion_tiles_size();
+        auto head = embedded_legion_tiles_range(0, std::min<uint64_t>(8, size));
+        if (!head || head->size() < 8) return std::vector<std::byte>();
+        uint32_t count;
+        std::memcpy(&count, head->data() + 4, 4);
+        return embedded_legion_tiles_range(0, std::min<uint64_t>(8 + uint64_t(8) * count, size))
+            .value_or(std::vector<std::byte>());
+    }();
+    return index;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> read_legion_tile_from(std::span<const std::byte> archive, uint32_t tile) {
+    const auto place = locate_tile(archive, archive.size(), tile);
+    if (!place) return std::nullopt;
+    return tile_chain(archive.subspan(place->first, place->second));
+}
+
 std::optional<std::vector<uint8_t>> read_legion_tile(uint32_t tile) {
-    return read_legion_tile_from(embedded_legion_tiles(), tile);
+    const auto place = locate_tile(embedded_tile_index(), embedded_legion_tiles_size(), tile);
+    if (!place) return std::nullopt;
+    const auto payload = embedded_legion_tiles_range(place->first, place->second);
+    if (!payload) return std::nullopt;
+    return tile_chain(*payload);
 }
 
 struct LegionTileState::Shared {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "helpers.h"
 #include "modelgen.h"
+#include "models/embedded_data.h"
 #include "models/legion_tiles.h"
 
 namespace mf::models {
@@ -117,6 +121,38 @@ TEST(TileArchive, EmbeddedTilesDecode) {
         EXPECT_EQ(chain->size(), legion_tile_chain_bytes);
     }
     EXPECT_FALSE(read_legion_tile(1343));
+}
+
+TEST(TileArchive, EmbeddedRangesMatchTheWholeArchive) {
+    const uint64_t size = embedded_legion_tiles_size();
+    const auto whole = embedded_legion_tiles_range(0, size);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->size(), size);
+    // The archive as written: its magic, and a PNG signature at the start of every tile's payload.
+    const auto byte_at = [&](uint64_t at) { return uint8_t((*whole)[at]); };
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(whole->data()), 4), "MFLT");
+    uint32_t count = 0;
+    std::memcpy(&count, whole->data() + 4, 4);
+    ASSERT_EQ(count, 1343u);
+    for (uint32_t t = 0; t < count; ++t) {
+        uint32_t offset = 0;
+        std::memcpy(&offset, whole->data() + 8 + 8 * size_t(t), 4);
+        ASSERT_LT(uint64_t(offset) + 8, size) << t;
+        ASSERT_EQ(byte_at(offset), 0x89) << t;
+        ASSERT_EQ(byte_at(offset + 1), 'P') << t;
+        ASSERT_EQ(byte_at(offset + 3), 'G') << t;
+    }
+    // Ranges inside the first piece, across the inflater's pieces and packed slices, and at the end.
+    const std::pair<uint64_t, uint64_t> ranges[] = {
+        {0, 8}, {5, 1}, {131071, 3}, {1000003, 2500001}, {size / 2, 7}, {size - 5, 5}, {size, 0}};
+    for (const auto& [offset, length] : ranges) {
+        const auto part = embedded_legion_tiles_range(offset, length);
+        ASSERT_TRUE(part) << offset;
+        ASSERT_EQ(part->size(), length) << offset;
+        EXPECT_TRUE(std::equal(part->begin(), part->end(), whole->begin() + std::ptrdiff_t(offset))) << offset;
+    }
+    EXPECT_FALSE(embedded_legion_tiles_range(size - 5, 6));
+    EXPECT_FALSE(embedded_legion_tiles_range(size + 1, 0));
 }
 
 // Tile t decodes to a chain filled with t; tile 13 does not decode.

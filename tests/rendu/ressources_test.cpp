@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "lavapipe.h"
@@ -153,6 +154,63 @@ TEST_F(Buffers, SharedSlicesGoBackToTheirBlock) {
     ASSERT_TRUE(ranges.has_value());
     ASSERT_EQ(ranges->size(), 1u);
     EXPECT_EQ((*ranges)[0], (std::pair<uint64_t, uint64_t>{0, rendu::TAILLE_BLOC}));
+}
+
+// On a CPU device a freed slice hands back only the whole pages of its free range: the neighbours
+// sharing its first and last pages keep their bytes, and a slice made there later starts on zeros.
+TEST_F(Buffers, FreedSlicesDropOnlyTheirOwnPages) {
+    ASSERT_TRUE(ctx().logiciel);
+    const uint64_t middle_size = (uint64_t{1} << 20) + 100;
+    auto a = rendu::create_buffer(ctx(), 5000, transfer, device_local);
+    auto b = rendu::create_buffer(ctx(), middle_size, transfer, device_local);
+    auto c = rendu::create_buffer(ctx(), 5000, transfer, device_local);
+    auto host = rendu::create_buffer(ctx(), middle_size, transfer, host_coherent);
+    ASSERT_TRUE(a && b && c && host);
+    ASSERT_EQ(a->block, b->block);
+    ASSERT_EQ(b->block, c->block);
+    ASSERT_EQ(b->offset, a->offset + 5120);  // neighbours on the slices' shared pages
+    ASSERT_EQ(c->offset, (b->offset + middle_size + 255) / 256 * 256);
+    auto fill = [&](const rendu::Tampon& t, uint64_t size, uint32_t word) {
+        auto done = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            vkCmdFillBuffer(cmd, t.buffer, 0, size / 4 * 4, word);
+        });
+        ASSERT_TRUE(done.has_value()) << done.error().chain();
+    };
+    auto read = [&](const rendu::Tampon& t, uint64_t size) {
+        auto done = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            VkBufferCopy copy{0, 0, size};
+            vkCmdCopyBuffer(cmd, t.buffer, host->buffer, 1, &copy);
+            VkMemoryBarrier barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+            barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+            barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+            vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
+                                 &barrier, 0, nullptr, 0, nullptr);
+        });
+        EXPECT_TRUE(done.has_value()) << done.error().chain();
+        return rendu::read_buffer_bytes(*host, ctx(), size).value();
+    };
+    fill(*a, 5000, 0x11111111u);
+    fill(*b, middle_size, 0x22222222u);
+    fill(*c, 5000, 0x33333333u);
+    const uint64_t b_offset = b->offset;
+    rendu::destroy_buffer(*b, ctx());
+
+    EXPECT_EQ(read(*a, 5000), std::vector<uint8_t>(5000, 0x11));
+    EXPECT_EQ(read(*c, 5000), std::vector<uint8_t>(5000, 0x33));
+    auto d = rendu::create_buffer(ctx(), middle_size, transfer, device_local);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->offset, b_offset);
+    const auto again = read(*d, middle_size);
+    // The pages wholly inside the freed range come back as zeros, in one run; the partial ones at
+    // its ends belong to the neighbours too and keep the old bytes.
+    const auto first_zero = std::find(again.begin(), again.end(), uint8_t{0});
+    const auto past_zeros = std::find_if(first_zero, again.end(), [](uint8_t v) { return v != 0; });
+    EXPECT_GE(past_zeros - first_zero, std::ptrdiff_t(middle_size) - 2 * 4096);
+    EXPECT_LT(first_zero - again.begin(), 4096);
+    EXPECT_TRUE(std::all_of(again.begin(), first_zero, [](uint8_t v) { return v == 0x22; }));
+    EXPECT_TRUE(std::all_of(past_zeros, again.end(), [](uint8_t v) { return v == 0x22; }));
+    for (auto* t : {&*a, &*c, &*d, &*host})
+        rendu::destroy_buffer(*t, ctx());
 }
 
 TEST_F(Buffers, TooLargeWithoutSparseBinding) {
