@@ -195,7 +195,7 @@ TEST(EffectDraw, TheTickKeepsTheNearestFlamesAndCracklesAtTheNearest) {
         points.push_back(f);
     }
     flames_and_crackle(fx, sounds, glm::vec3(0.0f), points);
-    ASSERT_EQ(fx.flames.size(), kMaxFlames);
+    ASSERT_EQ(fx.flames.size(), 64u);
     for (size_t i = 0; i < fx.flames.size(); ++i)
         EXPECT_FLOAT_EQ(fx.flames[i].position[0], 1.5f * static_cast<float>(i));
     ASSERT_EQ(sounds.size(), 1u);
@@ -235,7 +235,7 @@ TEST(EffectDraw, SplashDropletsFlyAndGoSoTheNextSplashAppears) {
     const glm::vec3 at(kAreaX + 0.5f, kAreaY + 0.2f, kAreaZ + 0.5f);
     for (int i = 0; i < 10; ++i)
         spawn_splash(g.effects.splash, w, at, 0.0f, 0.0f, 0.5f, 10);
-    ASSERT_EQ(g.effects.splash.droplets.size(), kMaxSplashDroplets);
+    ASSERT_EQ(g.effects.splash.droplets.size(), 80u);
     const glm::vec3 start = g.effects.splash.droplets[0].position;
     FrameInput input;
     game_tick(g, w, input);
@@ -245,7 +245,7 @@ TEST(EffectDraw, SplashDropletsFlyAndGoSoTheNextSplashAppears) {
     EXPECT_GT(d.age, 0.0f);
     std::vector<models::PosedPart> parts;
     fire_and_water_parts(g.effects, g.avatar.position, parts);
-    EXPECT_EQ(parts.size(), kMaxSplashDroplets);
+    EXPECT_EQ(parts.size(), 80u);
     for (int i = 0; i < 60; ++i)
         game_tick(g, w, input);
     EXPECT_TRUE(g.effects.splash.droplets.empty());
@@ -338,7 +338,7 @@ TEST(WaterDrops, LeavingTheWaterShedsDropsThatTheTickRunsDownAndDraws) {
     EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.5f * ending.size, 1e-5f);
     for (int i = 0; i < 200; ++i)
         shed_water_drops(fx, glm::vec3(0.0f));
-    EXPECT_EQ(fx.water_drops.size(), kMaxWaterDrops);
+    EXPECT_EQ(fx.water_drops.size(), 96u);
 }
 
 }  // namespace
