@@ -99,8 +99,9 @@ void destruction_tick(Game& game, world::World& world) {
     // The player's body shoves the rubble it stands in: hips, then chest.
     if (game.avatar.health > 0.0f) {
         const glm::vec3 feet = game.avatar.position;
-        push_debris_pieces(game.destruction.rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, game.avatar.velocity);
-        push_debris_pieces(game.destruction.rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, game.avatar.velocity);
+        std::vector<RubblePiece>& rubble = game.destruction.rubble;
+        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, game.avatar.velocity);
+        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, game.avatar.velocity);
     }
     advance_destruction(game.destruction, world, kTick);
     apply_queued_damage(game);

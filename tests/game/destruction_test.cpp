@@ -413,9 +413,10 @@ TEST(Rubble, CubeTestShrinksThePieceBeforeLookingAtCells) {
         glm::vec3 c;
         bool hits;
     };
-    for (const Case& k : {Case{top + glm::vec3(0.0f, 0.47f, 0.0f), false}, Case{top + glm::vec3(0.0f, 0.45f, 0.0f), true},
-                          Case{side + glm::vec3(0.47f, 0.0f, 0.0f), false}, Case{side + glm::vec3(0.45f, 0.0f, 0.0f), true},
-                          Case{top + glm::vec3(0.0f, 1.2f, 0.0f), false}})
+    const Case cases[] = {{top + glm::vec3(0.0f, 0.47f, 0.0f), false}, {top + glm::vec3(0.0f, 0.45f, 0.0f), true},
+                          {side + glm::vec3(0.47f, 0.0f, 0.0f), false}, {side + glm::vec3(0.45f, 0.0f, 0.0f), true},
+                          {top + glm::vec3(0.0f, 1.2f, 0.0f), false}};
+    for (const Case& k : cases)
         EXPECT_EQ(rubble_box_hits_solid(w, k.c, 0.5f), k.hits) << k.c.x - kAreaX << " " << k.c.y - kAreaY;
 }
 
@@ -425,7 +426,8 @@ TEST(Rubble, TheTickPushesRubbleOutOfThePlayersBody) {
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
     const glm::vec3 hips = g.avatar.position + glm::vec3(0.0f, 0.45f, 0.0f);
     // Ahead of the hips along +x, resting; the player walks into it at 4 m/s.
-    RubblePiece p = make_rubble_piece(hips + glm::vec3(0.3f, 0.0f, 0.0f), glm::vec3(0.0f), 0.1f, Block::Stone, 3);
+    RubblePiece p =
+        make_rubble_piece(hips + glm::vec3(0.3f, 0.0f, 0.0f), glm::vec3(0.0f), 0.1f, Block::Stone, 3);
     p.resting = 1;
     p.rest_timer = 0.2f;
     std::vector<RubblePiece> pieces{p};
@@ -437,21 +439,21 @@ TEST(Rubble, TheTickPushesRubbleOutOfThePlayersBody) {
     EXPECT_EQ(pieces[0].rest_timer, 0.0f);
     // A pusher moving away leaves the speed alone; a piece beyond reach is not touched.
     pieces[0] = p;
-    pieces.push_back(make_rubble_piece(hips + glm::vec3(0.0f, 0.0f, 0.51f), glm::vec3(0.0f), 0.1f, Block::Stone, 4));
+    pieces.push_back(
+        make_rubble_piece(hips + glm::vec3(0.0f, 0.0f, 0.51f), glm::vec3(0.0f), 0.1f, Block::Stone, 4));
     EXPECT_EQ(push_debris_pieces(pieces, hips, 0.4f, {-4.0f, 0.0f, 0.0f}), 1u);
     EXPECT_EQ(pieces[0].velocity, glm::vec3(0.0f));
     EXPECT_NEAR(pieces[1].position.z, hips.z + 0.51f, 1e-6f);
     // In the tick: a piece in the chest is pushed out before the destruction step.
-    g.destruction.rubble = {make_rubble_piece(g.avatar.position + glm::vec3(0.05f, 1.25f, 0.0f), glm::vec3(0.0f),
-                                              0.1f, Block::Stone, 5)};
+    const glm::vec3 chest = g.avatar.position + glm::vec3(0.05f, 1.25f, 0.0f);
+    g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
     destruction_tick(g, w);
     ASSERT_EQ(g.destruction.rubble.size(), 1u);
     const glm::vec3 d = g.destruction.rubble[0].position - g.avatar.position;
     EXPECT_GE(std::hypot(d.x, d.z), 0.44f);
     // A dead player pushes nothing.
     g.avatar.health = 0.0f;
-    g.destruction.rubble = {make_rubble_piece(g.avatar.position + glm::vec3(0.05f, 1.25f, 0.0f), glm::vec3(0.0f),
-                                              0.1f, Block::Stone, 5)};
+    g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
     destruction_tick(g, w);
     EXPECT_LT(std::abs(g.destruction.rubble[0].position.x - g.avatar.position.x), 0.1f);
 }

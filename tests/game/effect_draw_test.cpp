@@ -1,5 +1,7 @@
 // The short-lived effects as drawn boxes (particles, flames, fire puffs, splash droplets), the
 // tick's flames around the listener, and the splash droplets' own motion.
+#include "game/effects/effect_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "game/avatar/world_probes.h"
 #include "game/destruction/destruction_draw.h"
-#include "game/effects/effect_draw.h"
 #include "game/effects/fire_effects.h"
 #include "game/effects/water_drops.h"
 #include "game/new_game.h"
@@ -168,8 +169,8 @@ TEST(EffectDraw, FirePuffsByKind) {
 
 TEST(EffectDraw, FirePointsOfBurningCellsAndTrees) {
     world::FireState fire;
-    fire.cells[{4, 5, 6}] = {1.0f, 2.0f};      // half-way: burning hardest
-    fire.cells[{300, 5, 6}] = {0.0f, 2.0f};    // out of range
+    fire.cells[{4, 5, 6}] = {1.0f, 2.0f};    // half-way: burning hardest
+    fire.cells[{300, 5, 6}] = {0.0f, 2.0f};  // out of range
     fire.trees.push_back({{0, 0}, {0.5f, 10.0f, 0.5f}, 4.5f});
     const std::vector<world::FirePoint> points = world::fire_points_near(fire, {0.0f, 0.0f, 0.0f});
     ASSERT_EQ(points.size(), 1u + 12u);
@@ -301,8 +302,9 @@ TEST(WaterDrops, AFlyingDropLandsInWaterOrOnASolidBlock) {
         float vy;
         bool stays;
     };
-    for (const Case& c : {Case{"falls into water", 0.5f, -3.0f, false}, Case{"rises into water", 0.5f, 3.0f, true},
-                          Case{"falls onto stone", 2.5f, -3.0f, false}, Case{"falls through air", 4.5f, -3.0f, true}}) {
+    for (const Case& c :
+         {Case{"falls into water", 0.5f, -3.0f, false}, Case{"rises into water", 0.5f, 3.0f, true},
+          Case{"falls onto stone", 2.5f, -3.0f, false}, Case{"falls through air", 4.5f, -3.0f, true}}) {
         WaterDrop d;
         d.state = 0;
         d.life = 5.0f;

@@ -343,7 +343,8 @@ void advance_splashes(SplashState& state, const world::World& world) {
     std::erase_if(state.droplets, [&](const SplashDroplet& d) {
         if (!(d.age < d.life)) return true;
         if (d.velocity.y >= 0.0f) return false;
-        const world::BlockPos cell{probe_cell(d.position.x), probe_cell(d.position.y), probe_cell(d.position.z)};
+        const world::BlockPos cell{probe_cell(d.position.x), probe_cell(d.position.y),
+                                   probe_cell(d.position.z)};
         return solid_point(world, d.position) || world::block_at(world, cell) == world::Block::Water;
     });
 }

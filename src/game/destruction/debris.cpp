@@ -52,7 +52,8 @@ RubblePiece make_rubble_piece(glm::vec3 position, glm::vec3 velocity, float half
     return p;
 }
 
-size_t push_debris_pieces(std::vector<RubblePiece>& pieces, glm::vec3 centre, float radius, glm::vec3 pusher_velocity) {
+size_t push_debris_pieces(std::vector<RubblePiece>& pieces, glm::vec3 centre, float radius,
+                          glm::vec3 pusher_velocity) {
     size_t pushed = 0;
     for (RubblePiece& p : pieces) {
         const glm::vec3 d = p.position - centre;

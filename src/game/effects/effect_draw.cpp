@@ -59,7 +59,8 @@ void trail_vertices(std::span<const EffectParticle> particles, std::vector<model
             size = s * p.scale;
             surface = kSmokeSurface;
         } else {
-            const float f = p.is_protected ? 1.0f - 0.7f * e : std::max(1.0f - std::max(e - 0.7f, 0.0f) / 0.3f, 0.0f);
+            const float f =
+                p.is_protected ? 1.0f - 0.7f * e : std::max(1.0f - std::max(e - 0.7f, 0.0f) / 0.3f, 0.0f);
             size = f * (1.0f + p.growth * p.age) * p.scale;
             alpha = p.colour[3];
             surface = p.kind == kGlowParticle ? kGlowSurface : kPlainSurface;
@@ -77,13 +78,15 @@ void flame_parts(std::span<const world::FirePoint> flames, std::vector<models::P
         const float k = (0.55f + 0.45f * f.strength) * f.size;
         const glm::vec3 foot(f.position[0], f.position[1], f.position[2]);
         const glm::mat4 model =
-            glm::scale(glm::translate(glm::mat4(1.0f), foot + glm::vec3(0.0f, 0.8f * k, 0.0f)), glm::vec3(k, 1.6f * k, k));
+            glm::scale(glm::translate(glm::mat4(1.0f), foot + glm::vec3(0.0f, 0.8f * k, 0.0f)),
+                       glm::vec3(k, 1.6f * k, k));
         const glm::vec3 colour(1.0f, 0.25f + 0.65f * std::clamp(f.strength, 0.0f, 1.0f), 0.0f);
         parts.push_back(box_part(model, glow_tint(colour, 4.0f + code_phase(f.phase)), kGlowSurface));
     }
 }
 
-void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye, std::vector<models::PosedPart>& parts) {
+void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye,
+                     std::vector<models::PosedPart>& parts) {
     for (const FireParticle& p : puffs) {
         const glm::vec3 d = p.position - eye;
         if (!(glm::dot(d, d) <= kPuffRange2)) continue;
@@ -95,7 +98,8 @@ void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye, std::ve
                 const float c = 1.0f - 0.6f * e;
                 const float q = effect_fraction(0.53f * p.position.x + p.life);
                 parts.push_back(box_part(upright_cube(p.position, turn, (1.0f - 0.7f * e) * s),
-                                         glow_tint({c, 0.42f * c, 0.06f * c}, 2.0f + code_phase(q)), kGlowSurface));
+                                         glow_tint({c, 0.42f * c, 0.06f * c}, 2.0f + code_phase(q)),
+                                         kGlowSurface));
                 break;
             }
             case 0: {  // smoke
@@ -116,8 +120,8 @@ void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye, std::ve
                 const glm::mat4 model = upright_cube(p.position, turn, s);
                 if (k > 0.05f) {
                     const float q = effect_fraction(0.41f * p.position.x + p.life);
-                    parts.push_back(box_part(model, glow_tint({k, 0.35f * k, 0.05f * k}, 2.0f + code_phase(q)),
-                                             kGlowSurface));
+                    parts.push_back(box_part(
+                        model, glow_tint({k, 0.35f * k, 0.05f * k}, 2.0f + code_phase(q)), kGlowSurface));
                 } else {
                     parts.push_back(box_part(model, {0.07f, 0.06f, 0.06f, 1.0f}, kPlainSurface));
                 }
@@ -134,7 +138,8 @@ void splash_parts(std::span<const SplashDroplet> droplets, std::vector<models::P
         const float e = d.life > 0.0f ? std::clamp(d.age / d.life, 0.0f, 1.0f) : 1.0f;
         const float edge = d.size * (1.0f - 0.6f * e);
         if (!(edge > 1e-4f)) continue;
-        parts.push_back(box_part(upright_cube(d.position, 0.0f, edge), {0.78f, 0.86f, 0.94f, 1.0f}, kPlainSurface));
+        parts.push_back(
+            box_part(upright_cube(d.position, 0.0f, edge), {0.78f, 0.86f, 0.94f, 1.0f}, kPlainSurface));
     }
 }
 

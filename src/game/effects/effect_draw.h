@@ -31,7 +31,8 @@ void trail_vertices(std::span<const EffectParticle> particles, std::vector<model
 void flame_parts(std::span<const world::FirePoint> flames, std::vector<models::PosedPart>& parts);
 // The fire's puffs within 120 blocks of the eye: embers glow and shrink, smoke darkens and thins,
 // steam swells and vanishes, hot droplets glow and then go dark.
-void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye, std::vector<models::PosedPart>& parts);
+void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye,
+                     std::vector<models::PosedPart>& parts);
 // The splash droplets, shrinking as they age.
 void splash_parts(std::span<const SplashDroplet> droplets, std::vector<models::PosedPart>& parts);
 

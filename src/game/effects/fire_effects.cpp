@@ -111,7 +111,9 @@ void block_event_effects(EffectsState& fx, std::vector<SoundCue>& sounds, glm::v
 
 void flames_and_crackle(EffectsState& fx, std::vector<SoundCue>& sounds, glm::vec3 listener,
                         std::vector<world::FirePoint> points) {
-    auto at = [](const world::FirePoint& f) { return glm::vec3(f.position[0], f.position[1], f.position[2]); };
+    auto at = [](const world::FirePoint& f) {
+        return glm::vec3(f.position[0], f.position[1], f.position[2]);
+    };
     auto d2 = [&](const world::FirePoint& f) {
         const glm::vec3 d = at(f) - listener;
         return glm::dot(d, d);

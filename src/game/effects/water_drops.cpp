@@ -109,8 +109,8 @@ bool step_water_drop(glm::vec3 feet, float body_yaw, float walk_phase, float spe
     return true;
 }
 
-void step_water_drops(EffectsState& effects, glm::vec3 feet, float body_yaw, float walk_phase, glm::vec3 velocity,
-                      const world::World& world) {
+void step_water_drops(EffectsState& effects, glm::vec3 feet, float body_yaw, float walk_phase,
+                      glm::vec3 velocity, const world::World& world) {
     const float k = std::min(0.24f * std::hypot(velocity.x, velocity.z), 1.0f);
     std::erase_if(effects.water_drops, [&](WaterDrop& d) {
         return !step_water_drop(feet, body_yaw, walk_phase, k, velocity, world, d);
@@ -124,7 +124,8 @@ void water_drop_instances(std::span<const WaterDrop> drops, std::vector<models::
         const glm::quat turn = glm::angleAxis(d.spin, glm::vec3(0.0f, 1.0f, 0.0f)) *
                                glm::angleAxis(0.47f * d.spin, glm::vec3(0.0f, 0.0f, 1.0f));
         models::PosedPart p;
-        p.model = glm::scale(glm::translate(glm::mat4(1.0f), d.position) * glm::mat4_cast(turn), glm::vec3(m));
+        p.model =
+            glm::scale(glm::translate(glm::mat4(1.0f), d.position) * glm::mat4_cast(turn), glm::vec3(m));
         p.tint = kDropColours[d.colour & 3];
         p.packed_material = kSprayMaterial;
         p.shape = 0;

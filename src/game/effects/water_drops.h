@@ -21,8 +21,8 @@ void shed_water_drops(EffectsState& effects, glm::vec3 feet);
 bool step_water_drop(glm::vec3 feet, float body_yaw, float walk_phase, float speed_factor, glm::vec3 velocity,
                      const world::World& world, WaterDrop& drop);
 // Every drop of the list stepped, the gone ones removed in order.
-void step_water_drops(EffectsState& effects, glm::vec3 feet, float body_yaw, float walk_phase, glm::vec3 velocity,
-                      const world::World& world);
+void step_water_drops(EffectsState& effects, glm::vec3 feet, float body_yaw, float walk_phase,
+                      glm::vec3 velocity, const world::World& world);
 
 // One small box per drop, swelling in while it clings and shrinking away at its end.
 void water_drop_instances(std::span<const WaterDrop> drops, std::vector<models::PosedPart>& parts);

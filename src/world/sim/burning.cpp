@@ -243,7 +243,8 @@ float fire_distance2(std::array<float, 3> a, std::array<float, 3> b) {
 }  // namespace
 
 FirePoint burning_cell_fire_point(const BlockPos& cell, const BurningCell& burning) {
-    const float p = burning.burn_time > 0.0f ? std::clamp(burning.elapsed / burning.burn_time, 0.0f, 1.0f) : 1.0f;
+    const float p =
+        burning.burn_time > 0.0f ? std::clamp(burning.elapsed / burning.burn_time, 0.0f, 1.0f) : 1.0f;
     FirePoint f;
     f.position = {static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + 0.85f,
                   static_cast<float>(cell.z) + 0.5f};
