@@ -4,6 +4,7 @@
 #include "app/open_world.h"
 #include "app/tree_parts.h"
 #include "game/destruction/destruction_draw.h"
+#include "game/effects/effect_draw.h"
 #include "game/actions/actions_state.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
@@ -93,6 +94,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts);
         gather_object_parts(*open.game, scene.eye, scene.parts);
         gather_felled_tree_parts(*open.game, scene.parts);
+        game::fire_and_water_parts(open.game->effects, scene.eye, scene.parts);
         game::destruction_parts(open.game->destruction, scene.eye, scene.parts);
     }
     return scene;

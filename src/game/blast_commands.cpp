@@ -13,6 +13,7 @@
 #include "game/actions/placing.h"
 #include "game/avatar/avatar.h"
 #include "game/destruction/blast.h"
+#include "game/destruction/debris.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"
 #include "game/records/tick_step.h"
@@ -95,6 +96,13 @@ DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj)
 }
 
 void destruction_tick(Game& game, world::World& world) {
+    // The player's body shoves the rubble it stands in: hips, then chest.
+    if (game.avatar.health > 0.0f) {
+        const glm::vec3 feet = game.avatar.position;
+        std::vector<RubblePiece>& rubble = game.destruction.rubble;
+        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, game.avatar.velocity);
+        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, game.avatar.velocity);
+    }
     advance_destruction(game.destruction, world, kTick);
     apply_queued_damage(game);
 }

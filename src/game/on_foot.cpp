@@ -3,11 +3,13 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
+#include <string_view>
 
 #include "game/actions/aim.h"
 #include "game/actions/pickups.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
+#include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/records/text.h"
@@ -262,8 +264,11 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     // 11. The body's water cues.
     if (const auto cue =
             player_water_cues(game.effects.splash, world, game.avatar.position, game.avatar.head_under,
-                              game.avatar.position - before, game.avatar.body_yaw, game.avatar.gait_phase))
+                              game.avatar.position - before, game.avatar.body_yaw, game.avatar.gait_phase)) {
         push_sound_at(game, cue->name, cue->position, cue->volume, 1.0f);
+        // Out of the water the body is wet: drops run down it and fall.
+        if (std::string_view(cue->name) == "water_exit") shed_water_drops(game.effects, game.avatar.position);
+    }
     // 12. Death check.
     if (game.avatar.health == 0.0f) {
         game.hands.aim = AimRecord{};

@@ -18,12 +18,14 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
+#include "game/avatar/world_probes.h"
 #include "game/axe_help.h"
 #include "game/creatures/creature.h"
 #include "game/blast_commands.h"
 #include "game/effects/effects.h"
 #include "game/felling.h"
 #include "game/finish.h"
+#include "game/effects/water_drops.h"
 #include "game/fluids/fluids_stage.h"
 #include "game/game.h"
 #include "game/hands.h"
@@ -129,6 +131,14 @@ Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+// The splash droplets fly and the drops on the body run down it and fall.
+Flow water_fx_stage(Game& game, world::World& world, FrameInput&) {
+    advance_splashes(game.effects.splash, world);
+    step_water_drops(game.effects, game.avatar.position, game.avatar.body_yaw, game.avatar.gait_phase,
+                     game.avatar.velocity, world);
+    return Flow::Next;
+}
+
 Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
     tick_creatures(game, world);
     age_dying_beasts(game.creatures.hostiles, world, game.hands.paired_finish);
@@ -222,7 +232,7 @@ constexpr std::array<Stage, 39> kStages{{
     {"advance_workbenches", workbenches_stage},
     {"advance_fluids", fluids_stage},
     {"blaze", blaze_stage},
-    {"water_fx", kNotBuilt, "ships (the splash droplets with the boats)"},
+    {"water_fx", water_fx_stage},
     {"advance_bestiary", bestiary_stage},
     {"sink_beasts", kNotBuilt, "creatures"},
     {"advance_corpses", [](Game& g, world::World& w, FrameInput&) { advance_remains(g, w); return Flow::Next; }},

@@ -402,6 +402,62 @@ TEST(Rubble, SettledPieceRestsAfterAThirdOfASecond) {
     EXPECT_LE(ticks, 23);
 }
 
+// The cube test shrinks a piece to 92 % so that a piece lying on a block or against a wall
+// does not count as touching it.
+TEST(Rubble, CubeTestShrinksThePieceBeforeLookingAtCells) {
+    world::World w = make_test_world();
+    world::put_block(w, at(0, 0, 0), Block::Stone, 0);
+    const glm::vec3 top = centre(0, 0, 0) + glm::vec3(0.0f, 0.5f, 0.0f);
+    const glm::vec3 side = centre(0, 0, 0) + glm::vec3(0.5f, 0.0f, 0.0f);
+    struct Case {
+        glm::vec3 c;
+        bool hits;
+    };
+    const Case cases[] = {{top + glm::vec3(0.0f, 0.47f, 0.0f), false}, {top + glm::vec3(0.0f, 0.45f, 0.0f), true},
+                          {side + glm::vec3(0.47f, 0.0f, 0.0f), false}, {side + glm::vec3(0.45f, 0.0f, 0.0f), true},
+                          {top + glm::vec3(0.0f, 1.2f, 0.0f), false}};
+    for (const Case& k : cases)
+        EXPECT_EQ(rubble_box_hits_solid(w, k.c, 0.5f), k.hits) << k.c.x - kAreaX << " " << k.c.y - kAreaY;
+}
+
+// The player's body shoves the rubble it walks into and wakes it.
+TEST(Rubble, TheTickPushesRubbleOutOfThePlayersBody) {
+    world::World w = make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+    const glm::vec3 hips = g.avatar.position + glm::vec3(0.0f, 0.45f, 0.0f);
+    // Ahead of the hips along +x, resting; the player walks into it at 4 m/s.
+    RubblePiece p =
+        make_rubble_piece(hips + glm::vec3(0.3f, 0.0f, 0.0f), glm::vec3(0.0f), 0.1f, Block::Stone, 3);
+    p.resting = 1;
+    p.rest_timer = 0.2f;
+    std::vector<RubblePiece> pieces{p};
+    EXPECT_EQ(push_debris_pieces(pieces, hips, 0.4f, {4.0f, 0.0f, 0.0f}), 1u);
+    EXPECT_NEAR(pieces[0].position.x, hips.x + 0.5f, 1e-5f) << "out to the sphere's surface";
+    EXPECT_NEAR(pieces[0].velocity.x, 1.15f * 4.0f, 1e-5f);
+    EXPECT_NEAR(pieces[0].velocity.y, 0.25f * 3.0f, 1e-5f);
+    EXPECT_EQ(pieces[0].resting, 0);
+    EXPECT_EQ(pieces[0].rest_timer, 0.0f);
+    // A pusher moving away leaves the speed alone; a piece beyond reach is not touched.
+    pieces[0] = p;
+    pieces.push_back(
+        make_rubble_piece(hips + glm::vec3(0.0f, 0.0f, 0.51f), glm::vec3(0.0f), 0.1f, Block::Stone, 4));
+    EXPECT_EQ(push_debris_pieces(pieces, hips, 0.4f, {-4.0f, 0.0f, 0.0f}), 1u);
+    EXPECT_EQ(pieces[0].velocity, glm::vec3(0.0f));
+    EXPECT_NEAR(pieces[1].position.z, hips.z + 0.51f, 1e-6f);
+    // In the tick: a piece in the chest is pushed out before the destruction step.
+    const glm::vec3 chest = g.avatar.position + glm::vec3(0.05f, 1.25f, 0.0f);
+    g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
+    destruction_tick(g, w);
+    ASSERT_EQ(g.destruction.rubble.size(), 1u);
+    const glm::vec3 d = g.destruction.rubble[0].position - g.avatar.position;
+    EXPECT_GE(std::hypot(d.x, d.z), 0.44f);
+    // A dead player pushes nothing.
+    g.avatar.health = 0.0f;
+    g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
+    destruction_tick(g, w);
+    EXPECT_LT(std::abs(g.destruction.rubble[0].position.x - g.avatar.position.x), 0.1f);
+}
+
 TEST(Rubble, FullListReplacesTheFirstRestingPiece) {
     std::vector<RubblePiece> list(kMaxRubble);
     list[7].resting = 1;

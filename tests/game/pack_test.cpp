@@ -4,11 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/game.h"
 #include "game/stacks.h"
 
 namespace mf::game {
 namespace {
+
+TEST(FillStack, AddsWithinTheItemsLimitAndNeverOverAnotherItem) {
+    struct Case {
+        const char* what;
+        Stack stack;
+        Slot item;
+        uint16_t wanted;
+        uint16_t added;
+        Stack after;
+    };
+    const std::vector<Case> cases{
+        {"a sword into an empty stack", {}, item::Sword, 5, 1, {item::Sword, 1}},
+        {"a second sword", {item::Sword, 1}, item::Sword, 5, 0, {item::Sword, 1}},
+        {"stone up to 64", {item::Stone, 60}, item::Stone, 10, 4, {item::Stone, 64}},
+        {"buckets up to 16", {item::Bucket, 10}, item::Bucket, 10, 6, {item::Bucket, 16}},
+        {"less than the room", {item::Stone, 3}, item::Stone, 2, 2, {item::Stone, 5}},
+        {"onto another item", {item::Planks, 3}, item::Stone, 2, 0, {item::Planks, 3}},
+        {"none wanted", {}, item::Stone, 0, 0, {}},
+    };
+    for (Case c : cases) {
+        EXPECT_EQ(fill_stack(c.stack, c.item, c.wanted), c.added) << c.what;
+        EXPECT_EQ(c.stack, c.after) << c.what;
+    }
+}
 
 TEST(AddToPack, MergesThenFillsInSlotOrder) {
     struct Case {

@@ -12,6 +12,7 @@
 #include "game/avatar/body_box.h"
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
+#include "game/records/tick_step.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_prop.h"
 #include "world/biomes/ground_props.h"
@@ -330,6 +331,22 @@ void spawn_splash(SplashState& state, const world::World& world, glm::vec3 posit
         d.life = 0.6f;
         state.droplets.push_back(d);
     }
+}
+
+void advance_splashes(SplashState& state, const world::World& world) {
+    constexpr float kDropletGravity = 9.8f;
+    for (SplashDroplet& d : state.droplets) {
+        d.age += kTick;
+        d.velocity.y -= kDropletGravity * kTick;
+        d.position += kTick * d.velocity;
+    }
+    std::erase_if(state.droplets, [&](const SplashDroplet& d) {
+        if (!(d.age < d.life)) return true;
+        if (d.velocity.y >= 0.0f) return false;
+        const world::BlockPos cell{probe_cell(d.position.x), probe_cell(d.position.y),
+                                   probe_cell(d.position.z)};
+        return solid_point(world, d.position) || world::block_at(world, cell) == world::Block::Water;
+    });
 }
 
 std::optional<WaterCue> player_water_cues(SplashState&, const world::World& world, glm::vec3 position,

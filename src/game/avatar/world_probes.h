@@ -92,6 +92,9 @@ void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t s
 // Splash droplets on a ring around the position (at most 80 live).
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,
                   float drift_z, float intensity, uint64_t count);
+// One tick of the droplets: they fly under gravity and go when their life ends, or when they
+// fall back into water or strike a solid block.
+void advance_splashes(SplashState& state, const world::World& world);
 
 struct WaterCue {
     const char* name = nullptr;

@@ -52,6 +52,31 @@ RubblePiece make_rubble_piece(glm::vec3 position, glm::vec3 velocity, float half
     return p;
 }
 
+size_t push_debris_pieces(std::vector<RubblePiece>& pieces, glm::vec3 centre, float radius,
+                          glm::vec3 pusher_velocity) {
+    size_t pushed = 0;
+    for (RubblePiece& p : pieces) {
+        const glm::vec3 d = p.position - centre;
+        const float reach = radius + p.half_size;
+        const float dist2 = glm::dot(d, d);
+        if (!(dist2 < reach * reach)) continue;
+        const float dist = std::sqrt(dist2);
+        // A piece at the very centre leaves upwards.
+        const glm::vec3 n = dist > 1e-6f ? d / dist : glm::vec3(0.0f, 1.0f, 0.0f);
+        p.position = centre + n * reach;
+        const float into = glm::dot(pusher_velocity, n);
+        const float own = glm::dot(p.velocity, n);
+        if (into > own) {
+            p.velocity += (1.15f * into - own) * n;
+            p.velocity.y += 0.25f * std::min(into, 3.0f);
+        }
+        p.resting = 0;
+        p.rest_timer = 0.0f;
+        ++pushed;
+    }
+    return pushed;
+}
+
 void push_rubble(std::vector<RubblePiece>& rubble, const RubblePiece& piece) {
     if (rubble.size() >= kMaxRubble) {
         auto it =

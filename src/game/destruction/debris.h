@@ -19,6 +19,11 @@ RubblePiece make_rubble_piece(glm::vec3 position, glm::vec3 velocity, float half
 // Appends a piece; with 360 held, the first resting piece (or the first piece) gives way.
 void push_rubble(std::vector<RubblePiece>& rubble, const RubblePiece& piece);
 
+// Pushes the pieces that overlap the sphere out to its surface; a pusher moving into a piece
+// faster than it moves gives it 1.15 times that speed along the normal and a small upward kick.
+// The pushed pieces wake; answers how many were pushed.
+size_t push_debris_pieces(std::vector<RubblePiece>& pieces, glm::vec3 centre, float radius,
+                          glm::vec3 pusher_velocity);
 // Whether a cube (shrunk to 92 %) around the centre touches a solid block.
 bool rubble_box_hits_solid(const world::World& world, glm::vec3 centre, float half);
 // One step of a piece; the impact speed of this step (0 when it touched nothing).

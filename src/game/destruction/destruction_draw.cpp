@@ -7,6 +7,7 @@
 
 #include "game/destruction/blast.h"
 #include "game/destruction/turns.h"
+#include "game/effects/effect_draw.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -53,11 +54,13 @@ void destruction_parts(const DestructionState& state, glm::vec3 camera,
     for (const FallingChunk& chunk : state.falling)
         falling_chunk_instances(chunk, camera, parts, budget);
     for (const RubblePiece& piece : state.rubble) {
-        if (budget <= 0) return;
+        if (budget <= 0) break;
         if (glm::length(piece.position - camera) > kRubbleDrawRange) continue;
         budget -= 1;
         rubble_piece_instance(piece, parts);
     }
+    // The particles have their own limits (700, 220 of them smoke) and are not held to the budget.
+    trail_vertices(state.effects.particles, parts);
 }
 
 }  // namespace mf::game

@@ -17,7 +17,8 @@ void falling_chunk_instances(const FallingChunk& chunk, glm::vec3 camera,
 // The piece's cube, shrinking while it expires; returns its scale factor (nothing drawn at 0.01
 // or less).
 float rubble_piece_instance(const RubblePiece& piece, std::vector<models::PosedPart>& parts);
-// Every falling chunk, then the rubble within 64 blocks, from one budget of 4000.
+// Every falling chunk, then the rubble within 64 blocks, from one budget of 4000; then the
+// effect particles.
 void destruction_parts(const DestructionState& state, glm::vec3 camera,
                        std::vector<models::PosedPart>& parts);
 

@@ -109,6 +109,41 @@ void block_event_effects(EffectsState& fx, std::vector<SoundCue>& sounds, glm::v
     }
 }
 
+void flames_and_crackle(EffectsState& fx, std::vector<SoundCue>& sounds, glm::vec3 listener,
+                        std::vector<world::FirePoint> points) {
+    auto at = [](const world::FirePoint& f) {
+        return glm::vec3(f.position[0], f.position[1], f.position[2]);
+    };
+    auto d2 = [&](const world::FirePoint& f) {
+        const glm::vec3 d = at(f) - listener;
+        return glm::dot(d, d);
+    };
+    std::erase_if(points, [&](const world::FirePoint& f) { return !(d2(f) < 14400.0f); });
+    std::stable_sort(points.begin(), points.end(),
+                     [&](const world::FirePoint& a, const world::FirePoint& b) { return d2(a) < d2(b); });
+    if (points.size() > kMaxFlames) points.resize(kMaxFlames);
+    fx.flames = std::move(points);
+    for (size_t i = 0; i < fx.flames.size() && i < kEmittingFlames; ++i) {
+        const world::FirePoint& f = fx.flames[i];
+        const glm::vec3 u = fire_draw(fx);
+        if (u.x > 0.55f - 0.3f * f.strength)
+            push_particle(fx, at(f) + glm::vec3(0.3f * u.y, 0.6f * f.size, 0.3f * u.z),
+                          glm::vec3(0.6f * u.z, 2.6f + u.y, 0.6f * u.y), 1.4f, 0.04f, 0);
+        if (u.z > 0.8f)
+            push_particle(fx, at(f) + glm::vec3(0.0f, 1.4f * f.size, 0.0f),
+                          glm::vec3(0.2f * u.x, 1.3f, 0.2f * u.y), 4.5f, 0.32f * f.size, 1);
+    }
+    fx.crackle_timer -= kTick;
+    if (fx.crackle_timer <= 0.0f && !fx.flames.empty()) {
+        const glm::vec3 a = fire_draw(fx);
+        const glm::vec3 b = fire_draw(fx);
+        fx.crackle_timer = 0.9f + 0.8f * std::fabs(a.x);
+        const world::FirePoint& nearest = fx.flames.front();
+        queue_sound_at(sounds, "fire_catch", at(nearest), 0.25f * nearest.strength + 0.18f,
+                       0.8f + 0.3f * std::fabs(b.y));
+    }
+}
+
 void advance_fire_particles(EffectsState& effects, float rain) {
     auto& list = effects.fire_particles;
     for (size_t i = 0; i < list.size(); ++i) {

@@ -22,6 +22,10 @@ void spawn_steam(EffectsState& effects, glm::vec3 point, float strength);
 // (the player's head) are consumed silently.
 void block_event_effects(EffectsState& effects, std::vector<SoundCue>& sounds, glm::vec3 listener,
                          const std::vector<world::BlockEvent>& events);
+// The tick's flames: the fire points near the listener, nearest first and at most 64, replace
+// `effects.flames`; the 24 nearest send up smoke and sparks, and the nearest crackles now and then.
+void flames_and_crackle(EffectsState& effects, std::vector<SoundCue>& sounds, glm::vec3 listener,
+                        std::vector<world::FirePoint> points);
 // One tick of the fire particles; rain above 0.3 shortens the flames.
 void advance_fire_particles(EffectsState& effects, float rain);
 

@@ -18,7 +18,10 @@ void advance_fluids_stage(world::World& world, glm::vec3 focus, std::vector<Soun
 void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds) {
     const float rain = sky::weather_snapshot().rain;
     world::advance_fire(world, kTick, {feet.x, feet.y, feet.z}, rain);
-    block_event_effects(effects, sounds, feet + glm::vec3(0.0f, 1.6f, 0.0f), world.drain_block_events());
+    const glm::vec3 listener = feet + glm::vec3(0.0f, 1.6f, 0.0f);
+    block_event_effects(effects, sounds, listener, world.drain_block_events());
+    flames_and_crackle(effects, sounds, listener,
+                       world::fire_points_near(world, {feet.x, feet.y, feet.z}));
     effects.fire_clock += kTick;
     advance_fire_particles(effects, rain);
 }

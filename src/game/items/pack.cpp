@@ -59,22 +59,18 @@ uint16_t add_to_pack(Pockets& pockets, Slot item, uint16_t amount, size_t first,
     if (item == kEmptyHand || first >= end) return amount;
     if (amount == 0) return 0;
     end = std::min(end, kAllSlots);
-    const uint16_t limit = stack_limit(item);
     uint16_t left = amount;
+    // Stacks of the item first, then empty cells.
     for (size_t i = first; i < end; ++i) {
         Stack& s = pockets.at(i);
-        if (s.empty() || s.item != item || s.amount >= limit) continue;
-        const uint16_t moved = std::min<uint16_t>(limit - s.amount, left);
-        s.amount += moved;
-        left -= moved;
+        if (s.empty()) continue;
+        left -= fill_stack(s, item, left);
         if (left == 0) return 0;
     }
     for (size_t i = first; i < end; ++i) {
         Stack& s = pockets.at(i);
         if (!s.empty()) continue;
-        const uint16_t put = std::min(limit, left);
-        s = {item, put};
-        left -= put;
+        left -= fill_stack(s, item, left);
         if (left == 0) return 0;
     }
     return left;

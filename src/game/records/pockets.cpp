@@ -1,5 +1,7 @@
 #include "game/records/pockets.h"
 
+#include <algorithm>
+
 #include "game/records/pockets_json.h"
 #include "game/records/weapon_catalogue.h"
 
@@ -26,6 +28,17 @@ uint16_t stack_limit(Slot item) {
     }
     if (is_tool_or_weapon(item) || gun_spec(item)) return 1;
     return 64;
+}
+
+uint16_t fill_stack(Stack& stack, Slot item, uint16_t wanted) {
+    if (!stack.empty() && stack.item != item) return 0;
+    const uint16_t current = stack.empty() ? uint16_t{0} : stack.amount;
+    const uint16_t limit = stack_limit(item);
+    const uint16_t room = limit > current ? static_cast<uint16_t>(limit - current) : uint16_t{0};
+    const uint16_t added = std::min(room, wanted);
+    if (added == 0) return 0;
+    stack = {item, static_cast<uint16_t>(current + added)};
+    return added;
 }
 
 namespace {

@@ -58,5 +58,8 @@ struct Storage {
 // The largest amount the pack's operations put into one stack: 1 for tools, weapons, guns,
 // boats and filled buckets, 16 for a few small things, else 64.
 uint16_t stack_limit(Slot item);
+// Adds up to `wanted` of the item to the stack, within its limit; answers how many went in (none
+// when the stack holds another item).
+uint16_t fill_stack(Stack& stack, Slot item, uint16_t wanted);
 
 }  // namespace mf::game

@@ -223,3 +223,70 @@ void heat_burst(SimWorld& world, std::array<float, 3> p, float radius) {
 }
 
 }  // namespace mf::world
+
+namespace mf::world {
+namespace {
+
+constexpr float kFirePointRange2 = 14400.0f;  // 120 blocks
+constexpr int32_t kTreeFlameRows = 12;
+constexpr float kTreeFlameSpacing = 1.6f;
+
+float flame_phase_of(float v) {
+    return v - std::floor(v);
+}
+
+float fire_distance2(std::array<float, 3> a, std::array<float, 3> b) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+FirePoint burning_cell_fire_point(const BlockPos& cell, const BurningCell& burning) {
+    const float p =
+        burning.burn_time > 0.0f ? std::clamp(burning.elapsed / burning.burn_time, 0.0f, 1.0f) : 1.0f;
+    FirePoint f;
+    f.position = {static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + 0.85f,
+                  static_cast<float>(cell.z) + 0.5f};
+    f.size = 1.0f;
+    // A fresh fire is already a small flame; it dies to embers at the end.
+    f.strength = std::max(4.0f * p * (1.0f - p), 0.2f);
+    f.phase = flame_phase_of(0.31f * static_cast<float>(cell.x) + 0.17f * static_cast<float>(cell.y) +
+                       0.27f * static_cast<float>(cell.z));
+    return f;
+}
+
+TreeFireColumn burning_tree_column(const BurningTree& tree) {
+    const float p = std::clamp(tree.timer / kTreeBurnSeconds, 0.0f, 1.0f);
+    TreeFireColumn c;
+    c.base = tree.position;
+    c.first = 0;
+    c.last = kTreeFlameRows - 1;
+    c.spacing = kTreeFlameSpacing;
+    c.strength = std::max(std::sin(std::numbers::pi_v<float> * p), 0.2f);
+    return c;
+}
+
+std::vector<FirePoint> fire_points_near(const FireState& fire, std::array<float, 3> player) {
+    std::vector<FirePoint> out;
+    for (const auto& [cell, burning] : fire.cells) {
+        const FirePoint f = burning_cell_fire_point(cell, burning);
+        if (fire_distance2(f.position, player) < kFirePointRange2) out.push_back(f);
+    }
+    for (const BurningTree& tree : fire.trees) {
+        const TreeFireColumn c = burning_tree_column(tree);
+        for (int32_t i = c.first; i <= c.last; ++i) {
+            const float fi = static_cast<float>(i);
+            FirePoint f;
+            f.position = {c.base[0], c.base[1] + (0.3f * fi + 0.15f) * c.spacing, c.base[2]};
+            if (!(fire_distance2(f.position, player) < kFirePointRange2)) continue;
+            f.size = 0.5f * c.strength + 1.4f;
+            f.strength = c.strength;
+            f.phase = flame_phase_of(0.31f * c.base[0] + 0.27f * fi);
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
+}  // namespace mf::world

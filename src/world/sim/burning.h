@@ -60,3 +60,33 @@ void heat_burst(SimWorld& world, std::array<float, 3> point, float radius);
 double world_random(SimWorld& world);
 
 }  // namespace mf::world
+
+namespace mf::world {
+
+// A point where flames stand: a burning cell, or one step up the trunk of a burning tree.
+struct FirePoint {
+    std::array<float, 3> position{};
+    float size = 1.0f;
+    float strength = 0.0f;  // 0..1; how hard it burns
+    float phase = 0.0f;     // 0..1; keeps neighbouring flames out of step
+};
+
+// The column of flames up a burning tree: points base + (0, (0.3 i + 0.15) d, 0) for i in
+// first..last, of strength g.
+struct TreeFireColumn {
+    std::array<float, 3> base{};
+    int32_t first = 0;
+    int32_t last = 0;
+    float spacing = 1.0f;
+    float strength = 0.0f;
+};
+
+// The flame point of a burning cell: above its middle, strongest half-way through its burn.
+FirePoint burning_cell_fire_point(const BlockPos& cell, const BurningCell& burning);
+// The flame column of a burning tree: it flares up, then dies down over its burn.
+TreeFireColumn burning_tree_column(const BurningTree& tree);
+// The fire points within 120 blocks of `player`: the burning cells', then each burning tree's
+// column.
+std::vector<FirePoint> fire_points_near(const FireState& fire, std::array<float, 3> player);
+
+}  // namespace mf::world

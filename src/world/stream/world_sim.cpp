@@ -75,6 +75,10 @@ void advance_fire(World& world, float dt, std::array<float, 3> player, float rai
     advance_fire(sim, dt, player, rain);
 }
 
+std::vector<FirePoint> fire_points_near(const World& world, std::array<float, 3> player) {
+    return fire_points_near(state_of(world).sim.fire, player);
+}
+
 BlockBreakReport break_block_list(World& world, const std::vector<BlockBreakEntry>& entries,
                                   std::array<float, 3> origin, float budget, BlockDamageMap& damage) {
     WorldSim sim(world);

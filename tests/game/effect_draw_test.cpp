@@ -1,0 +1,347 @@
+// The short-lived effects as drawn boxes (particles, flames, fire puffs, splash droplets), the
+// tick's flames around the listener, and the splash droplets' own motion.
+#include "game/effects/effect_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <vector>
+
+#include "game/avatar/world_probes.h"
+#include "game/destruction/destruction_draw.h"
+#include "game/effects/fire_effects.h"
+#include "game/effects/water_drops.h"
+#include "game/new_game.h"
+#include "game/tick.h"
+#include "game_test_world.h"
+#include "world/stream/world_sim.h"
+#include "world/stream/world_state.h"
+
+namespace mf::game {
+namespace {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using testing::make_test_world;
+
+glm::vec3 drawn_size(const models::PosedPart& p) {
+    return {glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])),
+            glm::length(glm::vec3(p.model[2]))};
+}
+
+EffectParticle piece(int32_t kind, float age, float lifetime, bool pinned = false) {
+    EffectParticle p;
+    p.kind = kind;
+    p.age = age;
+    p.lifetime = lifetime;
+    p.is_protected = pinned;
+    p.scale = glm::vec3(0.2f, 0.1f, 0.4f);
+    p.position = {1.0f, 2.0f, 3.0f};
+    p.colour = {0.5f, 0.4f, 0.3f, 0.8f};
+    return p;
+}
+
+TEST(EffectDraw, ParticlesKeepTheirSizeThenShrinkAndSmokeFadesInAndOut) {
+    struct Case {
+        const char* what;
+        EffectParticle p;
+        float size_factor;  // of the particle's scale; 0 means not drawn
+        float alpha;
+        uint32_t surface;
+    };
+    EffectParticle grown = piece(kPlainParticle, 0.5f, 1.0f);
+    grown.growth = 2.0f;
+    EffectParticle smoke = piece(kSmokeParticle, 0.5f, 1.0f);
+    smoke.intensity = 0.3f;
+    smoke.growth = 1.0f;
+    const float smoke_scale = 1.0f + 0.25f * 0.5f + 2.2f * (1.0f - std::exp(-0.65f));
+    EffectParticle fresh_smoke = piece(kSmokeParticle, 0.0f, 1.0f);
+    const std::vector<Case> cases{
+        {"plain at 70 % of its life", piece(kPlainParticle, 0.7f, 1.0f), 1.0f, 0.8f, kPlainSurface},
+        {"plain at 85 %", piece(kPlainParticle, 0.85f, 1.0f), 0.5f, 0.8f, kPlainSurface},
+        {"plain at its end", piece(kPlainParticle, 1.0f, 1.0f), 0.0f, 0.0f, kPlainSurface},
+        {"protected glow at its end", piece(kGlowParticle, 2.0f, 2.0f, true), 0.3f, 0.8f, kGlowSurface},
+        {"protected glow half-way", piece(kGlowParticle, 1.0f, 2.0f, true), 0.65f, 0.8f, kGlowSurface},
+        {"growing plain", grown, 2.0f, 0.8f, kPlainSurface},
+        {"smoke half-way", smoke, smoke_scale, 0.3f * std::pow(0.5f, 1.4f), kSmokeSurface},
+        {"smoke at its first instant", fresh_smoke, 0.0f, 0.0f, kSmokeSurface},
+    };
+    for (const Case& c : cases) {
+        std::vector<models::PosedPart> parts;
+        trail_vertices(std::span<const EffectParticle>(&c.p, 1), parts);
+        if (c.size_factor == 0.0f) {
+            EXPECT_TRUE(parts.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(parts.size(), 1u) << c.what;
+        const glm::vec3 s = drawn_size(parts[0]);
+        EXPECT_NEAR(s.x, c.size_factor * 0.2f, 1e-4f) << c.what;
+        EXPECT_NEAR(s.z, c.size_factor * 0.4f, 1e-4f) << c.what;
+        EXPECT_NEAR(parts[0].tint.a, c.alpha, 1e-4f) << c.what;
+        EXPECT_EQ(parts[0].packed_material, c.surface) << c.what;
+        EXPECT_EQ(glm::vec3(parts[0].model[3]), c.p.position) << c.what;
+    }
+}
+
+TEST(EffectDraw, ABlastBurstIsDrawnWithTheDestruction) {
+    // The burst's flames glow, its smoke goes to the translucent pass, its earth is plain.
+    DestructionState state;
+    state.effects.particles = {piece(kGlowParticle, 0.1f, 1.0f, true), piece(kSmokeParticle, 0.3f, 2.0f),
+                               piece(kPlainParticle, 0.1f, 1.0f)};
+    std::vector<models::PosedPart> parts;
+    destruction_parts(state, glm::vec3(0.0f), parts);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].packed_material, kGlowSurface);
+    EXPECT_EQ(parts[1].packed_material, kSmokeSurface);
+    EXPECT_EQ(parts[2].packed_material, kPlainSurface);
+}
+
+TEST(EffectDraw, FlamesStandOnTheirPointTallerAndYellowerAsTheyBurn) {
+    std::vector<world::FirePoint> flames(2);
+    flames[0].position = {10.0f, 20.0f, 30.0f};
+    flames[0].size = 1.0f;
+    flames[0].strength = 0.0f;
+    flames[0].phase = 1.25f;
+    flames[1] = flames[0];
+    flames[1].strength = 1.0f;
+    std::vector<models::PosedPart> parts;
+    flame_parts(flames, parts);
+    ASSERT_EQ(parts.size(), 2u);
+    // Heat 0: a short red box 0.55 wide; heat 1: a tall yellow one, 1.6 times taller than wide.
+    EXPECT_NEAR(drawn_size(parts[0]).x, 0.55f, 1e-5f);
+    EXPECT_NEAR(drawn_size(parts[0]).y, 0.88f, 1e-5f);
+    EXPECT_NEAR(parts[0].model[3].y, 20.0f + 0.44f, 1e-5f);
+    EXPECT_NEAR(drawn_size(parts[1]).x, 1.0f, 1e-5f);
+    EXPECT_NEAR(drawn_size(parts[1]).y, 1.6f, 1e-5f);
+    EXPECT_NEAR(parts[1].model[3].y, 20.8f, 1e-5f);
+    // A flame's emission code shines four times its colour; its phase is the fraction.
+    EXPECT_NEAR(parts[0].tint.g / parts[0].tint.r, 0.25f, 1e-6f);
+    EXPECT_NEAR(parts[1].tint.g / parts[1].tint.r, 0.9f, 1e-6f);
+    EXPECT_FLOAT_EQ(parts[0].tint.r, 4.0f);
+    EXPECT_FLOAT_EQ(parts[0].tint.a, 4.25f);
+    EXPECT_EQ(parts[0].packed_material, kGlowSurface);
+}
+
+TEST(EffectDraw, FirePuffsByKind) {
+    auto puff = [](uint8_t kind, float e) {
+        FireParticle p;
+        p.kind = kind;
+        p.life = 2.0f;
+        p.age = 2.0f * e;
+        p.size = 0.5f;
+        p.position = {0.0f, 1.0f, 0.0f};
+        return p;
+    };
+    struct Case {
+        const char* what;
+        FireParticle p;
+        float edge;
+        uint32_t surface;
+    };
+    const std::vector<Case> cases{
+        {"steam at its start", puff(2, 0.0f), 0.3f, kPlainSurface},
+        {"steam at its widest", puff(2, 0.6f), 0.6f, kPlainSurface},
+        {"steam at its end", puff(2, 1.0f), 0.0f, kPlainSurface},
+        {"ember half-way", puff(1, 0.5f), 0.325f, kGlowSurface},
+        {"smoke before thinning", puff(0, 0.65f), 0.5f, kPlainSurface},
+        {"smoke at its end", puff(0, 1.0f), 0.25f, kPlainSurface},
+        {"hot droplet still glowing", puff(3, 0.59f), 0.5f, kGlowSurface},
+        {"hot droplet gone dark", puff(3, 0.6f), 0.5f, kPlainSurface},
+    };
+    for (const Case& c : cases) {
+        std::vector<models::PosedPart> parts;
+        fire_puff_parts(std::span<const FireParticle>(&c.p, 1), glm::vec3(0.0f), parts);
+        ASSERT_EQ(parts.size(), 1u) << c.what;
+        EXPECT_NEAR(drawn_size(parts[0]).y, c.edge, 1e-4f) << c.what;
+        EXPECT_EQ(parts[0].packed_material, c.surface) << c.what;
+    }
+    // Puffs farther than 120 blocks from the eye are not drawn.
+    FireParticle far = puff(0, 0.1f);
+    std::vector<models::PosedPart> parts;
+    fire_puff_parts(std::span<const FireParticle>(&far, 1), glm::vec3(120.5f, 1.0f, 0.0f), parts);
+    EXPECT_TRUE(parts.empty());
+    fire_puff_parts(std::span<const FireParticle>(&far, 1), glm::vec3(119.5f, 1.0f, 0.0f), parts);
+    EXPECT_EQ(parts.size(), 1u);
+}
+
+TEST(EffectDraw, FirePointsOfBurningCellsAndTrees) {
+    world::FireState fire;
+    fire.cells[{4, 5, 6}] = {1.0f, 2.0f};    // half-way: burning hardest
+    fire.cells[{300, 5, 6}] = {0.0f, 2.0f};  // out of range
+    fire.trees.push_back({{0, 0}, {0.5f, 10.0f, 0.5f}, 4.5f});
+    const std::vector<world::FirePoint> points = world::fire_points_near(fire, {0.0f, 0.0f, 0.0f});
+    ASSERT_EQ(points.size(), 1u + 12u);
+    EXPECT_EQ(points[0].position, (std::array<float, 3>{4.5f, 5.85f, 6.5f}));
+    EXPECT_FLOAT_EQ(points[0].strength, 1.0f);
+    // The tree's column climbs its trunk in even steps, each flame a little larger than a block.
+    const world::TreeFireColumn column = world::burning_tree_column(fire.trees[0]);
+    EXPECT_FLOAT_EQ(points[1].position[1], 10.0f + 0.15f * column.spacing);
+    EXPECT_FLOAT_EQ(points[12].position[1], 10.0f + (0.3f * 11.0f + 0.15f) * column.spacing);
+    EXPECT_FLOAT_EQ(points[1].size, 0.5f * column.strength + 1.4f);
+    // A fresh fire is already a small flame.
+    EXPECT_FLOAT_EQ(world::burning_cell_fire_point({0, 0, 0}, {0.0f, 2.0f}).strength, 0.2f);
+}
+
+TEST(EffectDraw, TheTickKeepsTheNearestFlamesAndCracklesAtTheNearest) {
+    EffectsState fx;
+    std::vector<SoundCue> sounds;
+    std::vector<world::FirePoint> points;
+    for (int i = 0; i < 100; ++i) {
+        world::FirePoint f;
+        f.position = {static_cast<float>(99 - i) * 1.5f, 0.0f, 0.0f};  // farthest first; the last 20 past 120
+        f.strength = 1.0f;
+        points.push_back(f);
+    }
+    flames_and_crackle(fx, sounds, glm::vec3(0.0f), points);
+    ASSERT_EQ(fx.flames.size(), 64u);
+    for (size_t i = 0; i < fx.flames.size(); ++i)
+        EXPECT_FLOAT_EQ(fx.flames[i].position[0], 1.5f * static_cast<float>(i));
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].name, "fire_catch");
+    EXPECT_EQ(sounds[0].position, glm::vec3(0.0f));
+    EXPECT_FLOAT_EQ(sounds[0].volume, 0.43f);
+    EXPECT_GE(fx.crackle_timer, 0.9f);
+    EXPECT_LE(fx.crackle_timer, 1.7f);
+    // Only the 24 nearest send up particles: smoke low, flames high above their point.
+    for (const FireParticle& p : fx.fire_particles)
+        EXPECT_LT(p.position.x, 1.5f * 23.0f + 0.31f);
+}
+
+TEST(EffectDraw, ABurningPlankShowsFlamesInTheRunningTick) {
+    world::World w = make_test_world();
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
+    Game g = new_game(w, true);
+    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    const world::BlockPos plank{kAreaX + 3, kAreaY, kAreaZ - 3};
+    world::put_block(w, plank, world::Block::Planks, 0);
+    ASSERT_TRUE(world::ignite_cell(w, plank));
+    FrameInput input;
+    for (int i = 0; i < 60; ++i)
+        game_tick(g, w, input);
+    ASSERT_EQ(g.effects.flames.size(), 1u);
+    std::vector<models::PosedPart> parts;
+    fire_and_water_parts(g.effects, g.avatar.position, parts);
+    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(),
+                            [](const models::PosedPart& p) { return p.packed_material == kGlowSurface; }));
+}
+
+TEST(EffectDraw, SplashDropletsFlyAndGoSoTheNextSplashAppears) {
+    world::World w = make_test_world();
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
+    Game g = new_game(w, true);
+    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    const glm::vec3 at(kAreaX + 0.5f, kAreaY + 0.2f, kAreaZ + 0.5f);
+    for (int i = 0; i < 10; ++i)
+        spawn_splash(g.effects.splash, w, at, 0.0f, 0.0f, 0.5f, 10);
+    ASSERT_EQ(g.effects.splash.droplets.size(), 80u);
+    const glm::vec3 start = g.effects.splash.droplets[0].position;
+    FrameInput input;
+    game_tick(g, w, input);
+    // The droplets rise and fall under gravity.
+    const SplashDroplet& d = g.effects.splash.droplets[0];
+    EXPECT_NEAR(d.position.y - start.y, (d.velocity.y) / 60.0f, 1e-4f);
+    EXPECT_GT(d.age, 0.0f);
+    std::vector<models::PosedPart> parts;
+    fire_and_water_parts(g.effects, g.avatar.position, parts);
+    EXPECT_EQ(parts.size(), 80u);
+    for (int i = 0; i < 60; ++i)
+        game_tick(g, w, input);
+    EXPECT_TRUE(g.effects.splash.droplets.empty());
+    spawn_splash(g.effects.splash, w, at, 0.0f, 0.0f, 0.5f, 10);
+    EXPECT_EQ(g.effects.splash.droplets.size(), 10u);
+}
+
+TEST(WaterDrops, ClingRunDownLetGoAndLand) {
+    world::World w = make_test_world();
+    // Near the origin, where floats resolve the small offsets finely; no block is looked at.
+    const glm::vec3 feet(0.5f, 10.0f, 0.5f);
+    WaterDrop d;
+    d.spot = 1;
+    d.side = -1.0f;
+    d.top = 2.0f;
+    d.release = 1.0f;
+    d.life = 2.0f;
+    // Facing along -z (yaw 0), spot 1 sits to the left at 0.252 + 0.21 t, height 1.16 - t, standing
+    // still (no wobble).
+    ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, glm::vec3(0.0f), w, d));
+    const float t = (1.65f / 60.0f + 0.13f) / 60.0f;
+    EXPECT_NEAR(d.slide, t, 1e-7f);
+    EXPECT_NEAR(d.position.x - feet.x, -(0.21f * t + 0.252f), 1e-5f);
+    EXPECT_NEAR(d.position.y - feet.y, 1.16f - t, 1e-5f);
+    EXPECT_NEAR(d.position.z - feet.z, -0.055f, 1e-5f);
+    // Turned a quarter: the offset turns with the body; walking adds the wobble along the facing.
+    WaterDrop turned = d;
+    turned.age = 0.0f;
+    turned.slide = 0.0f;
+    ASSERT_TRUE(step_water_drop(feet, 1.5707964f, 0.25f, 1.0f, glm::vec3(0.0f), w, turned));
+    EXPECT_NEAR(turned.position.x - feet.x, -(0.03f * -1.0f - 0.055f), 1e-4f);
+    EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * t + 0.252f), 1e-4f);
+    // Reaching the release it keeps this tick's place and flies with its share of the body's speed.
+    d.slide = 0.999f;
+    const glm::vec3 velocity(2.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, velocity, w, d));
+    EXPECT_EQ(d.state, 0u);
+    EXPECT_NEAR(d.position.y - feet.y, 1.16f - d.slide, 1e-5f);
+    EXPECT_NEAR(d.velocity.x, 0.88f, 1e-6f);
+    EXPECT_NEAR(d.velocity.y, 0.44f - (9.81f * 0.24f * d.age + 0.18f), 1e-5f);
+    // It dies on the tick its age reaches its life, wherever it is.
+    d.age = 2.0f - 0.5f / 60.0f;
+    EXPECT_FALSE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, velocity, w, d));
+}
+
+TEST(WaterDrops, AFlyingDropLandsInWaterOrOnASolidBlock) {
+    world::World w = make_test_world();
+    world::put_block(w, {kAreaX, kAreaY, kAreaZ}, world::Block::Water, 0);
+    world::put_block(w, {kAreaX + 2, kAreaY, kAreaZ}, world::Block::Stone, 0);
+    struct Case {
+        const char* what;
+        float x;
+        float vy;
+        bool stays;
+    };
+    for (const Case& c :
+         {Case{"falls into water", 0.5f, -3.0f, false}, Case{"rises into water", 0.5f, 3.0f, true},
+          Case{"falls onto stone", 2.5f, -3.0f, false}, Case{"falls through air", 4.5f, -3.0f, true}}) {
+        WaterDrop d;
+        d.state = 0;
+        d.life = 5.0f;
+        const float above = c.vy < 0.0f ? 1.02f : -0.02f;
+        d.position = {kAreaX + c.x, kAreaY + above, kAreaZ + 0.5f};
+        d.velocity = {0.0f, c.vy, 0.0f};
+        EXPECT_EQ(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, d), c.stays) << c.what;
+    }
+    // Inside one cell no block is looked at: a drop already in stone keeps falling within it.
+    WaterDrop inside;
+    inside.state = 0;
+    inside.life = 5.0f;
+    inside.position = {kAreaX + 2.5f, kAreaY + 0.8f, kAreaZ + 0.5f};
+    EXPECT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, inside));
+    EXPECT_FLOAT_EQ(inside.spin, 0.045f);
+}
+
+TEST(WaterDrops, LeavingTheWaterShedsDropsThatTheTickRunsDownAndDraws) {
+    EffectsState fx;
+    shed_water_drops(fx, glm::vec3(0.0f));
+    ASSERT_FALSE(fx.water_drops.empty());
+    std::vector<models::PosedPart> parts;
+    water_drop_instances(fx.water_drops, parts);
+    ASSERT_EQ(parts.size(), fx.water_drops.size());
+    // A fresh clinging drop swells in from 65 % of its size.
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.65f * fx.water_drops[0].size, 1e-6f);
+    EXPECT_EQ(parts[0].packed_material, 63u);
+    WaterDrop ending = fx.water_drops[0];
+    ending.state = 0;
+    ending.age = ending.life - 1.0f / 14.0f;  // half of its last seventh of a second left
+    parts.clear();
+    water_drop_instances(std::span<const WaterDrop>(&ending, 1), parts);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.5f * ending.size, 1e-5f);
+    for (int i = 0; i < 200; ++i)
+        shed_water_drops(fx, glm::vec3(0.0f));
+    EXPECT_EQ(fx.water_drops.size(), 96u);
+}
+
+}  // namespace
+}  // namespace mf::game
