@@ -4,7 +4,8 @@
 // timing starts), the camera 12 blocks above it looking along -z, slightly down. Each run reports the median wall time of a frame
 // (record, submit and wait, as worldtool render does) and the median GPU time of each pass from
 // the frame's own timestamps ("gpu_<pass>" counters, milliseconds), and the process CPU time of a
-// frame ("process_cpu_ms": lavapipe's rasteriser threads included).
+// frame ("process_cpu_ms": lavapipe's rasteriser threads included); "min_ms" and
+// "process_cpu_min_ms" are the least frame of the run, steadier on a shared machine.
 //
 // Two cases per size: "steady" keeps the day clock still, so the shadow maps are cached after the
 // first frame (the common frame of a player standing still); "shadows" moves the clock a second
@@ -284,6 +285,9 @@ void BM_frame(benchmark::State& state) {
     state.counters["median_ms"] = median(wall);
     state.counters["record_ms"] = median(cpu);
     state.counters["process_cpu_ms"] = median(process);
+    // The least of the frames: on a shared machine other work only ever adds to a frame's time.
+    state.counters["process_cpu_min_ms"] = process.empty() ? 0.0 : *std::min_element(process.begin(), process.end());
+    state.counters["min_ms"] = wall.empty() ? 0.0 : *std::min_element(wall.begin(), wall.end());
     state.counters["gpu_ms"] = median(gpu_total);
     for (size_t k = 0; k < passes.size(); ++k)
         state.counters["gpu_" + std::string(gpu::pass_names()[k])] = median(passes[k]);
