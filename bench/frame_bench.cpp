@@ -1,11 +1,12 @@
 // One frame of the renderer, offscreen, on the software adapter (lavapipe when it is the CPU
 // device): a fixed Islands seed streamed at radius 5 around its spawn point, with the far-voxel
 // tiles and the far map the game draws beyond it (every tile wanted built and shown before the
-// timing starts), the camera 12 blocks above it looking along -z, slightly down. Each run reports the median wall time of a frame
-// (record, submit and wait, as worldtool render does) and the median GPU time of each pass from
-// the frame's own timestamps ("gpu_<pass>" counters, milliseconds), and the process CPU time of a
-// frame ("process_cpu_ms": lavapipe's rasteriser threads included); "min_ms" and
-// "process_cpu_min_ms" are the least frame of the run, steadier on a shared machine.
+// timing starts), the camera 12 blocks above it looking along -z, slightly down. Each run
+// reports the median wall time of a frame (record, submit and wait, as worldtool render does)
+// and the median GPU time of each pass from the frame's own timestamps ("gpu_<pass>" counters,
+// milliseconds), and the process CPU time of a frame ("process_cpu_ms": lavapipe's rasteriser
+// threads included); "min_ms" and "process_cpu_min_ms" are the least frame of the run, steadier
+// on a shared machine.
 //
 // Two cases per size: "steady" keeps the day clock still, so the shadow maps are cached after the
 // first frame (the common frame of a player standing still); "shadows" moves the clock a second
@@ -134,18 +135,23 @@ Scene& scene() {
         // Every sixth pass checks each prop against its blocks; chunks built before a neighbour
         // arrived are built again. The scene is whole once six passes in a row bring nothing, no
         // chunk is in the workers' hands, the far map is baked and every far-voxel tile wanted has
-        // been built, so every run draws the same meshes and tiles. The far tiles get a bounded
+        // been built, so every run draws the same meshes and tiles. The far terrain gets a bounded
         // wait: a run that reaches it says so.
         const auto far_deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         for (int quiet = 0; quiet < 6;) {
             const bool fresh = pump();
             const world::StreamCounts counts = s.world->stream_counts();
-            const bool far_whole = (s.far.final && s.far.building_count == 0 && s.meshes.far_bake) ||
-                                   std::chrono::steady_clock::now() > far_deadline;
+            // With far voxels switched off the horizon mesh draws the distance instead.
+            const bool far_built = world::far_voxels_switched_off()
+                                       ? s.meshes.horizon.has_value()
+                                       : s.far.final && s.far.building_count == 0;
+            const bool far_whole =
+                (far_built && s.meshes.far_bake) || std::chrono::steady_clock::now() > far_deadline;
             quiet = !fresh && counts.in_flight == 0 && !counts.built_waiting && far_whole ? quiet + 1 : 0;
             if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (!s.far.final) std::fprintf(stderr, "bench_frame: far-voxel tiles still building at the deadline\n");
+        if (std::chrono::steady_clock::now() > far_deadline)
+            std::fprintf(stderr, "bench_frame: the far terrain was still building at the deadline\n");
         const glm::vec3 eye{x, y, z};
         const float pitch = -0.15f;
         s.input.eye = eye;
@@ -286,7 +292,8 @@ void BM_frame(benchmark::State& state) {
     state.counters["record_ms"] = median(cpu);
     state.counters["process_cpu_ms"] = median(process);
     // The least of the frames: on a shared machine other work only ever adds to a frame's time.
-    state.counters["process_cpu_min_ms"] = process.empty() ? 0.0 : *std::min_element(process.begin(), process.end());
+    state.counters["process_cpu_min_ms"] =
+        process.empty() ? 0.0 : *std::min_element(process.begin(), process.end());
     state.counters["min_ms"] = wall.empty() ? 0.0 : *std::min_element(wall.begin(), wall.end());
     state.counters["gpu_ms"] = median(gpu_total);
     for (size_t k = 0; k < passes.size(); ++k)
