@@ -1,9 +1,12 @@
 // One frame of the renderer, offscreen, on the software adapter (lavapipe when it is the CPU
-// device): a fixed Islands seed streamed at radius 5 around its spawn point, the camera 12 blocks
-// above it looking along -z, slightly down. Each run reports the median wall time of a frame
-// (record, submit and wait, as worldtool render does) and the median GPU time of each pass from
-// the frame's own timestamps ("gpu_<pass>" counters, milliseconds), and the process CPU time of a
-// frame ("process_cpu_ms": lavapipe's rasteriser threads included).
+// device): a fixed Islands seed streamed at radius 5 around its spawn point, with the far-voxel
+// tiles and the far map the game draws beyond it (every tile wanted built and shown before the
+// timing starts), the camera 12 blocks above it looking along -z, slightly down. Each run
+// reports the median wall time of a frame (record, submit and wait, as worldtool render does)
+// and the median GPU time of each pass from the frame's own timestamps ("gpu_<pass>" counters,
+// milliseconds), and the process CPU time of a frame ("process_cpu_ms": lavapipe's rasteriser
+// threads included); "min_ms" and "process_cpu_min_ms" are the least frame of the run, steadier
+// on a shared machine.
 //
 // Two cases per size: "steady" keeps the day clock still, so the shadow maps are cached after the
 // first frame (the common frame of a player standing still); "shadows" moves the clock a second
@@ -15,9 +18,12 @@
 // and its block, with rain, wind and lightning flashes, goes to the renderer.
 #include <benchmark/benchmark.h>
 
+#include <absl/container/flat_hash_set.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <span>
@@ -32,6 +38,8 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "world/lod/voxel_lod.h"
+#include "world/stream/far_radius.h"
 #include "world/stream/ground_decor.h"
 #include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
@@ -71,7 +79,27 @@ struct Scene {
     gpu::StreamingUpdate meshes;
     gpu::SceneInput input;
     world::SceneView view;
+    // Every far-voxel batch the workers handed over, folded into one: each renderer starts from it.
+    world::FarVoxelHandoff far;
 };
+
+// Folds a later far-voxel batch into an earlier one as the hand-off slot does: a later mesh
+// replaces the key's earlier one, a withdrawn key drops its mesh, the plan is the latest.
+void fold_far_batch(world::FarVoxelHandoff& into, world::FarVoxelHandoff next) {
+    if (into.generation != next.generation) {
+        into = std::move(next);
+        return;
+    }
+    absl::flat_hash_set<world::FarVoxelKey> gone(next.cancelled.begin(), next.cancelled.end());
+    for (const world::FarVoxelMesh& m : next.meshes) gone.insert(m.key);
+    std::erase_if(into.meshes, [&](const world::FarVoxelMesh& m) { return gone.contains(m.key); });
+    for (world::FarVoxelMesh& m : next.meshes) into.meshes.push_back(std::move(m));
+    into.wanted = std::move(next.wanted);
+    into.wanted_count = next.wanted_count;
+    into.live_count = next.live_count;
+    into.building_count = next.building_count;
+    into.final = next.final;
+}
 
 Scene& scene() {
     static Scene s = [] {
@@ -86,12 +114,17 @@ Scene& scene() {
         const float x = s.world->spawn_point()[0];
         const float y = s.world->spawn_point()[1] + kEyeHeight;
         const float z = s.world->spawn_point()[2];
+        // The game draws the distance with far-voxel tiles; the horizon then bakes the far map only.
+        world::set_far_voxel_option(*s.world, true);
+        auto pump = [&] {
+            gpu::StreamingUpdate update = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
+            const bool fresh = !update.meshes.empty();
+            gpu::merge_streaming_update(s.meshes, std::move(update));
+            if (auto batch = world::take_far_handoff()) fold_far_batch(s.far, std::move(*batch));
+            return fresh;
+        };
         for (;;) {
-            auto update = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
-            for (auto& m : update.meshes) {
-                std::erase_if(s.meshes.meshes, [&](const gpu::QueuedChunkMesh& q) { return q.key == m.key; });
-                s.meshes.meshes.push_back(std::move(m));
-            }
+            pump();
             const auto [ready, total] = world::chunks_ready_around(*s.world, x, y, z, kViewRadius);
             // The props around the eye are in view too.
             // So are the trees: every tile of the tree feed has arrived.
@@ -100,18 +133,25 @@ Scene& scene() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         // Every sixth pass checks each prop against its blocks; chunks built before a neighbour
-        // arrived are built again. The scene is whole once six passes in a row bring nothing and no
-        // chunk is in the workers' hands, so every run draws the same meshes.
+        // arrived are built again. The scene is whole once six passes in a row bring nothing, no
+        // chunk is in the workers' hands, the far map is baked and every far-voxel tile wanted has
+        // been built, so every run draws the same meshes and tiles. The far terrain gets a bounded
+        // wait: a run that reaches it says so.
+        const auto far_deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         for (int quiet = 0; quiet < 6;) {
-            auto last = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
+            const bool fresh = pump();
             const world::StreamCounts counts = s.world->stream_counts();
-            quiet = last.meshes.empty() && counts.in_flight == 0 && !counts.built_waiting ? quiet + 1 : 0;
-            for (auto& m : last.meshes) {
-                std::erase_if(s.meshes.meshes, [&](const gpu::QueuedChunkMesh& q) { return q.key == m.key; });
-                s.meshes.meshes.push_back(std::move(m));
-            }
+            // With far voxels switched off the horizon mesh draws the distance instead.
+            const bool far_built = world::far_voxels_switched_off()
+                                       ? s.meshes.horizon.has_value()
+                                       : s.far.final && s.far.building_count == 0;
+            const bool far_whole =
+                (far_built && s.meshes.far_bake) || std::chrono::steady_clock::now() > far_deadline;
+            quiet = !fresh && counts.in_flight == 0 && !counts.built_waiting && far_whole ? quiet + 1 : 0;
             if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        if (std::chrono::steady_clock::now() > far_deadline)
+            std::fprintf(stderr, "bench_frame: the far terrain was still building at the deadline\n");
         const glm::vec3 eye{x, y, z};
         const float pitch = -0.15f;
         s.input.eye = eye;
@@ -154,16 +194,23 @@ void BM_frame(benchmark::State& state) {
     gpu::StreamingUpdate update = s.meshes;
     gpu::StreamingUpdate none;
     gpu::SceneInput input = s.input;
-    for (int settle = 0; settle < 64; ++settle) {
+    // The far tiles built for the scene, as the workers would hand them to a new renderer.
+    if (!gpu::far_swap_release(renderer->far_swap, s.far).empty()) std::abort();
+    renderer->far_swap.stats.wanted = s.far.wanted_count;
+    // Settles until every chunk mesh is uploaded and every far tile wanted is shown, its fade done.
+    gpu::RenderStats settled;
+    for (int settle = 0; settle < 2000; ++settle) {
         auto stats =
             gpu::render_offscreen(*renderer, ctx, *target, nullptr, settle == 0 ? update : none, input);
         if (!stats) {
             state.SkipWithError(stats.error().chain().c_str());
             break;
         }
-        if (stats->upload.queued == 0) break;
+        settled = *stats;
+        if (stats->upload.queued == 0 && (stats->far_voxels.complete || !s.far.final) &&
+            stats->far_voxels.queued == 0 && stats->far_voxels.fading == 0)
+            break;
     }
-
     std::vector<double> wall;
     std::vector<double> cpu;
     std::vector<double> process;
@@ -244,6 +291,10 @@ void BM_frame(benchmark::State& state) {
     state.counters["median_ms"] = median(wall);
     state.counters["record_ms"] = median(cpu);
     state.counters["process_cpu_ms"] = median(process);
+    // The least of the frames: on a shared machine other work only ever adds to a frame's time.
+    state.counters["process_cpu_min_ms"] =
+        process.empty() ? 0.0 : *std::min_element(process.begin(), process.end());
+    state.counters["min_ms"] = wall.empty() ? 0.0 : *std::min_element(wall.begin(), wall.end());
     state.counters["gpu_ms"] = median(gpu_total);
     for (size_t k = 0; k < passes.size(); ++k)
         state.counters["gpu_" + std::string(gpu::pass_names()[k])] = median(passes[k]);
@@ -258,6 +309,8 @@ void BM_frame(benchmark::State& state) {
     state.counters["horizon_triangles"] = static_cast<double>(last.horizon_triangles);
     state.counters["actor_triangles"] = static_cast<double>(last.actor_triangles);
     state.counters["far_voxel_triangles"] = static_cast<double>(last.far_voxels.triangles);
+    state.counters["far_tiles_shown"] = static_cast<double>(last.far_voxels.regions);
+    state.counters["far_tiles_wanted"] = static_cast<double>(last.far_voxels.wanted);
 
     vkDeviceWaitIdle(ctx.device);
     vkDestroyImageView(ctx.device, target->view, nullptr);

@@ -4,26 +4,24 @@
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "display.glsl"
-#include "surface_codes.glsl"
+#include "surface.glsl"
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
-
-float hash2(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
 
 bool underwater() { return frame.scene.w > 0.5; }
 
 vec2 lens_drops(vec2 p) {
     if (wx.rain.x <= 0.0 || underwater()) return p;
     vec2 cell = floor(p * vec2(24.0, 14.0));
-    float h = hash2(cell + floor(frame.eye_time.w * 0.5));
+    float h = grid_hash(cell + floor(frame.eye_time.w * 0.5));
     vec2 d = fract(p * vec2(24.0, 14.0)) - 0.5;
     return p + d * 0.01 * step(0.97, h) * wx.rain.x;
 }
 
 float rainfall(vec2 p) {
     vec2 q = vec2(p.x * 120.0 + p.y * 12.0 * wx.wind.x, p.y * 8.0 + frame.eye_time.w * 14.0);
-    return step(0.985, hash2(floor(q))) * wx.rain.x * 0.15;
+    return step(0.985, grid_hash(floor(q))) * wx.rain.x * 0.15;
 }
 
 // The bolt of the brightest strike: a jagged line on the screen from its top down to the struck
@@ -55,7 +53,7 @@ vec3 underwater_shafts(vec2 p) {
     return vec3(0.02, 0.06, 0.07) * s * (1.0 - p.y);
 }
 
-float underwater_motes(vec2 p) { return step(0.998, hash2(floor(p * 300.0 + frame.eye_time.w * 3.0))) * 0.2; }
+float underwater_motes(vec2 p) { return step(0.998, grid_hash(floor(p * 300.0 + frame.eye_time.w * 3.0))) * 0.2; }
 
 // A soft glow around each near flame, projected to the screen.
 vec3 flame_halos(vec2 p) {

@@ -17,7 +17,6 @@ layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 layout(location = 7) out float far_fade;
-layout(location = 8) flat out uint model_part;
 
 const vec3 face_normals[6] = vec3[6](vec3(-1.0, 0.0, 0.0), vec3(1.0, 0.0, 0.0), vec3(0.0, -1.0, 0.0),
                                      vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, -1.0), vec3(0.0, 0.0, 1.0));
@@ -32,7 +31,6 @@ void main() {
     // Block textures repeat once a block across the face's plane.
     texuv = face < 2u ? position.zy : (face < 4u ? position.xz : position.xy);
     surface = code.w;
-    model_part = 0u;
     uint w = uint(max(-packed_shade, 1.0)) - 1u;
     shade = float(w & 255u) / 255.0;
     tree_detail = vec3(float((w >> 8) & 255u) / 255.0, 0.0, 0.0);

@@ -13,7 +13,6 @@ layout(location = 3) flat out uint surface;
 layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
-layout(location = 8) flat out uint model_part;
 
 const int BLADES = 16;  // blades per patch, 3 vertices each
 
@@ -43,7 +42,6 @@ void main() {
     wnormal = vec3(0.0, 1.0, 0.0);
     texuv = vec2(corner == 1 ? 1.0 : 0.0, up);
     surface = GRASS_CODE;
-    model_part = 0u;
     shade = mix(0.55, 1.0, up);
     tint = vec4(1.0);
     tree_detail = vec3(0.0);

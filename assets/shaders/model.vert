@@ -30,7 +30,6 @@ layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 layout(location = 7) out float far_fade;
-layout(location = 8) flat out uint model_part;
 
 // Low bushes bend away from the avatar's foot.
 vec3 brush_bend(vec3 p, float weight) {
@@ -90,7 +89,6 @@ void main() {
     wnormal = normalize(mat3(model) * normal.xyz + vec3(0.0, 1e-6, 0.0));
     texuv = leaf_tile(uv);
     surface = code;
-    model_part = 1u;
     shade = 1.0;
     // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
     vec4 own = vertex_color;

@@ -24,8 +24,6 @@ layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 layout(location = 7) out float far_fade;
-// Terrain and model surface codes overlap, so the stage says which table a code belongs to.
-layout(location = 8) flat out uint model_part;
 
 // Far-voxel tiles carry their level in bits 8-15 of the push constant.
 float far_vertex_lod() { return float((draw.shadow >> 8) & 255u); }
@@ -73,7 +71,6 @@ void main() {
     wnormal = normalize(normal.xyz + vec3(0.0, 1e-6, 0.0));
     texuv = coords / 512.0;
     surface = code;
-    model_part = 0u;
     tint = vec4(1.0);
     if (water || ao >= 0.0) {
         // Water: the depth under the vertex, read by the water module as its depth hint.

@@ -10,33 +10,36 @@ layout(location = 3) flat in uint surface;
 layout(location = 4) in float shade;
 layout(location = 5) in vec4 tint;
 layout(location = 6) in vec3 tree_detail;
-// Set by the model vertex stage: terrain and model surface codes overlap by design.
-layout(location = 8) flat in uint model_part;
-// False for pipelines whose vertices are never model parts: the model branches then drop out.
+// True for the pipelines that draw model vertices, which are all model parts; false for terrain,
+// plants, grass and far voxels. The other side's branches then drop out: a software rasteriser
+// runs every branch of a shader for every fragment, sampling images for nothing.
+// Terrain and model surface codes overlap by design, so the pipeline says which table a code
+// belongs to.
 layout(constant_id = 1) const bool model_vertices = true;
 
-bool is_model_part() { return model_vertices && model_part != 0u; }
+bool is_model_part() { return model_vertices; }
 
 layout(location = 0) out vec4 out_color;
 
-// Colour (rgb, alpha) and detail of a surface.
-void block_surface(vec3 n, out vec4 color, out vec4 detail) {
+// Colour (rgb, alpha) and detail of a terrain surface.
+void terrain_surface(vec3 n, out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
-    int layer = figure_layer(surface);
-    bool model = is_model_part();
-    if (!model) {
-        int body = int(round(frame.space.w));
-        int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
-        if (is_plant_code(surface) || page < 0) {
-            color = vec4(0.32, 0.55, 0.2, 1.0);
-            return;
-        }
-        color = texture(tiles, vec3(texuv, float(page)));
-        vec4 normal_page = texture(tiles, vec3(texuv, float(127 + page)));
-        detail = vec4(normal_page.rg, 0.85, 1.0 - color.a);
-        color.a = 1.0;
+    int body = int(round(frame.space.w));
+    int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
+    if (is_plant_code(surface) || page < 0) {
+        color = vec4(0.32, 0.55, 0.2, 1.0);
         return;
     }
+    color = texture(tiles, vec3(texuv, float(page)));
+    vec4 normal_page = texture(tiles, vec3(texuv, float(127 + page)));
+    detail = vec4(normal_page.rg, 0.85, 1.0 - color.a);
+    color.a = 1.0;
+}
+
+// Colour (rgb, alpha) and detail of a model part.
+void model_surface(out vec4 color, out vec4 detail) {
+    detail = vec4(0.5, 0.5, 0.85, 0.0);
+    int layer = figure_layer(surface);
     if (is_animated_code(surface) && tree_detail.z > 126.5) {
         color = vec4(1.0, 1.0, 1.0, texuv.x);
         detail = vec4(0.5, 0.5, tree_detail.x, 0.0);
@@ -59,16 +62,19 @@ void block_surface(vec3 n, out vec4 color, out vec4 detail) {
         detail = vec4(0.502, 0.502, 0.85, 0.0);
         return;
     }
-    if (surface < 136u) {
-        color = texture(figure_color, vec3(texuv, float(layer)));
-        detail = texture(figure_detail, vec3(texuv, float(layer)));
-    } else {
-        float s = float(textureSize(figure_color, 0).x);
-        vec2 suv = snapped_uv(texuv, s);
-        color = textureGrad(figure_color, vec3(suv, float(layer)), dFdx(texuv), dFdy(texuv));
-        detail = textureGrad(figure_detail, vec3(suv, float(layer)), dFdx(texuv), dFdy(texuv));
-    }
-    return;
+    // The figure pages: texel-snapped above code 135, sampled with the gradients of the unsnapped
+    // coordinates either way (one tap per image).
+    vec2 fuv = surface < 136u ? texuv : snapped_uv(texuv, float(textureSize(figure_color, 0).x));
+    color = textureGrad(figure_color, vec3(fuv, float(layer)), dFdx(texuv), dFdy(texuv));
+    detail = textureGrad(figure_detail, vec3(fuv, float(layer)), dFdx(texuv), dFdy(texuv));
+}
+
+// Colour (rgb, alpha) and detail of a surface.
+void block_surface(vec3 n, out vec4 color, out vec4 detail) {
+    if (is_model_part())
+        model_surface(color, detail);
+    else
+        terrain_surface(n, color, detail);
 }
 
 // GGX specular term with a Schlick Fresnel.
@@ -76,9 +82,12 @@ float tripo_ggx(vec3 n, vec3 v, vec3 l, float roughness) {
     vec3 h = normalize(v + l);
     float a = roughness * roughness;
     float nh = max(dot(n, h), 0.0);
-    float d = a * a / (3.14159265 * pow(nh * nh * (a * a - 1.0) + 1.0, 2.0) + 1e-6);
-    // dot(h, v) rounds above 1 when the sun stands behind the eye; pow of a negative base is NaN.
-    float f = 0.04 + 0.96 * pow(clamp(1.0 - dot(h, v), 0.0, 1.0), 5.0);
+    float k = nh * nh * (a * a - 1.0) + 1.0;
+    float d = a * a / (3.14159265 * (k * k) + 1e-6);
+    // dot(h, v) rounds above 1 when the sun stands behind the eye: the base stays at least 0.
+    float m = clamp(1.0 - dot(h, v), 0.0, 1.0);
+    float m2 = m * m;
+    float f = 0.04 + 0.96 * (m2 * m2 * m);
     return d * f * max(dot(n, l), 0.0) * 0.25;
 }
 
@@ -128,7 +137,7 @@ vec3 lava_layer(vec3 color) {
 float rain_ripples(vec2 xz) {
     float t = frame.eye_time.w;
     vec2 cell = floor(xz * 2.0);
-    float phase = fract(t * 0.8 + fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453));
+    float phase = fract(t * 0.8 + grid_hash(cell));
     float r = length(fract(xz * 2.0) - 0.5);
     return smoothstep(0.05, 0.0, abs(r - phase * 0.5)) * (1.0 - phase);
 }
@@ -151,10 +160,10 @@ float cloud_layers(vec2 xz) {
     vec2 q = xz * 0.004 + frame.eye_time.w * 0.002;
     vec2 i = floor(q);
     vec2 f = fract(q);
-    float a = fract(sin(dot(i, vec2(12.9898, 78.233))) * 43758.5453);
-    float b = fract(sin(dot(i + vec2(1, 0), vec2(12.9898, 78.233))) * 43758.5453);
-    float c = fract(sin(dot(i + vec2(0, 1), vec2(12.9898, 78.233))) * 43758.5453);
-    float d = fract(sin(dot(i + vec2(1, 1), vec2(12.9898, 78.233))) * 43758.5453);
+    float a = grid_hash(i);
+    float b = grid_hash(i + vec2(1, 0));
+    float c = grid_hash(i + vec2(0, 1));
+    float d = grid_hash(i + vec2(1, 1));
     vec2 u = f * f * (3.0 - 2.0 * f);
     float noise = mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
     return 1.0 - 0.5 * smoothstep(1.0 - frame.weather.x, 1.0, noise);
