@@ -54,6 +54,7 @@ void fill_columns(uint64_t seed, Chunk& chunk) {
     // from the sea at the edge of each repeat.
     const bool repeats = cave_world_repeats(seed);
     std::array<Block, kChunkLevels> column;
+    TerrainCells cells(seed);
     for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z) {
         for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x) {
             const Column col = sample_column_cached(seed, x, z);
@@ -62,7 +63,7 @@ void fill_columns(uint64_t seed, Chunk& chunk) {
             const CaveFrame g = cave_frame(repeats, x, z);
             const bool carve = !g.seam && (settlement_ground_packed(seed, g.x, g.z) & 1u) == 0;
             const int32_t top = std::min(std::max(col.height, int32_t{col.water_level}), kMaxY + 1);
-            terrain_column_blocks(col, seed, g.x, g.z, top, column.data());
+            terrain_column_blocks(col, cells, g.x, g.z, top, column.data());
             if (carve) {
                 // The record is only needed where carving is on; it never changes a result elsewhere.
                 const CaveColumn ctx = cave_section_context(seed, g.x, g.z, col, sample_column_cached);
