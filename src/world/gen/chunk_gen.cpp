@@ -67,10 +67,7 @@ void fill_columns(uint64_t seed, Chunk& chunk) {
             if (carve) {
                 // The record is only needed where carving is on; it never changes a result elsewhere.
                 const CaveColumn ctx = cave_section_context(seed, g.x, g.z, col, sample_column_cached);
-                for (int32_t y = kMinY; y < top; ++y) {
-                    Block& b = column[static_cast<std::size_t>(y - kMinY)];
-                    b = cave_block_override(ctx, g.x, y, g.z, b);
-                }
+                cave_column_override(ctx, g.x, g.z, top, column.data());
             }
             write_fresh_column(chunk, slot, column.data(), top);
         }
