@@ -300,6 +300,49 @@ template <class Hashes>
     return biome_block(column, hashes, y);
 }
 
+// The rock of a classic column as classic_block gives it, written cell by cell: the levels from
+// the bottom of the world to the last one under the soil and sand, where the block is the ore
+// of the level, else sandstone near a beach's surface, else the rock of the level's rock cell.
+// Returns the first level it left to the level-by-level rules.
+int32_t classic_rock(const Column& c, const SharedColumnHashes& hashes, int32_t top, Block* out) {
+    // Levels of depth 3 or more, and at least the soil depth, take none of the upper rules.
+    const int32_t end = std::min(top, c.height - std::max(3, c.soil_depth));
+    if (end <= kMinY) return kMinY;
+    const bool granite = c.height >= 37;
+    for (int32_t y = kMinY; y < end; ++y) {
+        const uint8_t rock = hashes.rock(y);
+        Block b = Block::Stone;
+        if (y < 8 && (rock & kRockMarble) != 0) b = Block::Marble;
+        if (granite && (rock & kRockGranite) != 0) b = Block::Granite;
+        if (y < 0 && (rock & kRockBasalt) != 0) b = Block::Basalt;
+        out[y - kMinY] = b;
+    }
+    if (c.terrain_class == 0) {
+        for (int32_t y = std::max(kMinY, c.height - 6); y < end; ++y)
+            out[y - kMinY] = Block::Sandstone;
+    }
+    // Ores: a cell whose remainder is 6 or more holds none in classic ground.
+    for (int32_t cell = ore_cell(kMinY); cell <= ore_cell(end - 1); ++cell) {
+        if ((hashes.ores[cell - ore_cell(kMinY)] & 7) >= 6) continue;
+        for (int32_t y = std::max(kMinY, 2 * cell); y < std::min(end, 2 * cell + 2); ++y) {
+            switch (ore_at(hashes, y, false)) {
+                case Ore::Coal:
+                    out[y - kMinY] = Block::CoalOre;
+                    break;
+                case Ore::Iron:
+                    out[y - kMinY] = Block::IronOre;
+                    break;
+                case Ore::Gold:
+                    out[y - kMinY] = Block::Ore;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 Block terrain_block_at(const Column& column, uint64_t seed, int32_t x, int32_t y, int32_t z) {
@@ -374,7 +417,9 @@ void terrain_column_blocks(const Column& column, TerrainCells& cells, int32_t x,
     hashes.marbles = t.marbles.column(mx, mz, marble_cell(top - 1) - marble_cell(kMinY), [&](int32_t i) {
         return static_cast<uint8_t>(marble_code(seed, mx, i + marble_cell(kMinY), mz));
     });
-    for (int32_t y = kMinY; y < top; ++y)
+    int32_t y = kMinY;
+    if (column.biome.kind == BiomeKind::Classic) y = classic_rock(column, hashes, top, out);
+    for (; y < top; ++y)
         out[y - kMinY] = terrain_block(column, hashes, y);
 }
 

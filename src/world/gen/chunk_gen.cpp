@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
@@ -109,9 +110,13 @@ void uncover_grass(Chunk& chunk) {
         if (!chunk.blocks.has_section(slot) || !chunk.blocks.has_section(above_slot)) continue;
         uint8_t* level = chunk.blocks.section_for_write(slot) +
                          (static_cast<std::size_t>(i) % kSectionLevels) * kColumnCells;
+        // Most levels hold no grass at all; the search skips them at memory speed.
+        const void* first = std::memchr(level, block_id(Block::Grass), kColumnCells);
+        if (first == nullptr) continue;
         const uint8_t* upper = chunk.blocks.section(above_slot) +
                                (static_cast<std::size_t>(i + 1) % kSectionLevels) * kColumnCells;
-        for (std::size_t c = 0; c < kColumnCells; ++c) {
+        for (auto c = static_cast<std::size_t>(static_cast<const uint8_t*>(first) - level); c < kColumnCells;
+             ++c) {
             if (level[c] == block_id(Block::Grass) && !grass_stays_under(static_cast<Block>(upper[c])))
                 level[c] = block_id(Block::Dirt);
         }
