@@ -309,13 +309,15 @@ int32_t classic_rock(const Column& c, const SharedColumnHashes& hashes, int32_t 
     const int32_t end = std::min(top, c.height - std::max(3, c.soil_depth));
     if (end <= kMinY) return kMinY;
     const bool granite = c.height >= 37;
-    for (int32_t y = kMinY; y < end; ++y) {
-        const uint8_t rock = hashes.rock(y);
+    // A rock cell's levels lie all below 0 or none, all below 8 or none.
+    static_assert(kMinY % 4 == 0);
+    for (int32_t y0 = kMinY; y0 < end; y0 += 4) {
+        const uint8_t rock = hashes.rock(y0);
         Block b = Block::Stone;
-        if (y < 8 && (rock & kRockMarble) != 0) b = Block::Marble;
+        if (y0 < 8 && (rock & kRockMarble) != 0) b = Block::Marble;
         if (granite && (rock & kRockGranite) != 0) b = Block::Granite;
-        if (y < 0 && (rock & kRockBasalt) != 0) b = Block::Basalt;
-        out[y - kMinY] = b;
+        if (y0 < 0 && (rock & kRockBasalt) != 0) b = Block::Basalt;
+        std::fill(out + (y0 - kMinY), out + (std::min(end, y0 + 4) - kMinY), b);
     }
     if (c.terrain_class == 0) {
         for (int32_t y = std::max(kMinY, c.height - 6); y < end; ++y)

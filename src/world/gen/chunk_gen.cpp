@@ -27,23 +27,28 @@ std::size_t column_slot(const Chunk& chunk, int32_t x, int32_t z) {
 }
 
 // Writes the levels of one column of a fresh chunk (all Air, no auxiliary bytes) straight into
-// its sections, as set_block would, level by level: only non-Air blocks allocate a section.
+// its sections, as set_block would: only a section that gets a non-Air block is allocated, and
+// writing Air into a fresh section leaves it as it was.
 void write_fresh_column(Chunk& chunk, std::size_t slot, const Block* column, int32_t top) {
-    uint8_t* section = nullptr;
-    std::size_t section_slot = kSectionCount;
+    static_assert(block_id(Block::Air) == 0);
+    const auto levels = static_cast<std::size_t>(std::max(top - kMinY, 0));
     int32_t highest = kMinY - 1;
     bool branches = false;
-    for (int32_t y = kMinY; y < top; ++y) {
-        const Block b = column[y - kMinY];
-        if (b == Block::Air) continue;
-        const auto level = static_cast<std::size_t>(y - kMinY);
-        if (level / kSectionLevels != section_slot) {
-            section_slot = level / kSectionLevels;
-            section = chunk.blocks.section_for_write(section_slot);
+    for (std::size_t base = 0; base < levels; base += kSectionLevels) {
+        const std::size_t n = std::min(kSectionLevels, levels - base);
+        std::size_t last = n;  // the highest non-Air level of the section, n when none
+        bool thin = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Block b = column[base + i];
+            if (b != Block::Air) last = i;
+            thin |= is_branch_like(b);
         }
-        section[(level % kSectionLevels) * kColumnCells + slot] = block_id(b);
-        highest = y;
-        branches = branches || is_branch_like(b);
+        if (last == n) continue;
+        uint8_t* section = chunk.blocks.section_for_write(base / kSectionLevels) + slot;
+        for (std::size_t i = 0; i < n; ++i)
+            section[i * kColumnCells] = block_id(column[base + i]);
+        highest = kMinY + static_cast<int32_t>(base + last);
+        branches = branches || thin;
     }
     chunk.top_y = std::max(chunk.top_y, highest);
     chunk.has_branches = chunk.has_branches || branches;
