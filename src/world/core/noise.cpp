@@ -43,7 +43,8 @@ float lattice_unit(uint64_t seed, int32_t x, int32_t z) {
 namespace {
 
 // The smoothstep interpolation of value_noise between the lattice values of cell (ix, iz).
-float interpolate(float x, float z, int32_t ix, int32_t iz, const float (&v)[4]) {
+[[gnu::always_inline]] inline float interpolate(float x, float z, int32_t ix, int32_t iz,
+                                                const float (&v)[4]) {
     const float tx = std::clamp(x - static_cast<float>(ix), 0.0f, 1.0f);
     const float tz = std::clamp(z - static_cast<float>(iz), 0.0f, 1.0f);
     const float sx = smooth(tx);
