@@ -420,6 +420,10 @@ TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
     deep_sea.water_level = 4;
     Column high = make_column(BiomeKind::Plains, 120, 4, Block::Grass);
     high.strata_offset = 5;
+    // Classic ground with thin soil under sand (a beach's sandstone) and bare snowy peaks.
+    Column thin_sand = make_column(BiomeKind::Classic, 1, 1, Block::Sand);
+    thin_sand.terrain_class = 0;
+    Column bare_peak = make_column(BiomeKind::Classic, 60, 0, Block::Snow);
     Column rim = make_column(BiomeKind::Ocean, 20, 0, Block::Rimstone);
     rim.has_water = true;
     rim.water_level = 24;
@@ -432,6 +436,8 @@ TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
     } cases[] = {
         {"islands ground", islands, std::nullopt, -300, -300, 37},
         {"islands chunk", islands, std::nullopt, -7, -5, 1},
+        {"thin soil under sand", islands, thin_sand, 40, 40, 1},
+        {"bare snowy peak", islands, bare_peak, -40, 90, 5},
         {"high plains chunk", biomes, high, -20, 33, 1},
         {"high plains", biomes, high, -900, 400, 53},
         {"badlands", biomes, make_column(BiomeKind::Badlands, 50, 4, Block::RedSand), 70, -20, 13},
