@@ -113,6 +113,49 @@ void push_bodies_underfoot(Game& game) {
     }
 }
 
+constexpr uint16_t kSkeletonArcherKind = 4;  // the built-in Skeleton Archer
+
+// A fall that a blow or an arrow has just begun (not yet under way, not held or drifting) takes
+// the look of what felled the player.
+bool fresh_fall(const Game& game) {
+    const auto& fall = game.avatar.fallen;
+    return fall && !(fall->elapsed > 0.0f) && fall->style != FallStyle::Drowned;
+}
+
+// After a creature's blow: a heavy blow (or one from a big quadruped) throws the felled player
+// back, any other cuts them down; a fall the blow caused is the attacker's.
+void mark_blow_fall(Game& game, const Creature& attacker, float damage) {
+    const SpeciesRecord& s = species_of(attacker.kind);
+    if (fresh_fall(game)) {
+        PlayerFall& fall = *game.avatar.fallen;
+        const glm::vec3 at = game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f);
+        if (damage >= 0.2f || (s.family == 1 && s.half >= 0.33f)) {
+            fall.style = FallStyle::Heavy;
+            push_sound_at(game, "death_slash", at, 0.56f, 0.84f);
+            const float side = fall.side < 0.0f ? -1.0f : 1.0f;
+            game.avatar.velocity = {std::sin(fall.heading) * side * 3.4f, 3.2f,
+                                    -std::cos(fall.heading) * side * 3.4f};
+        } else {
+            fall.style = FallStyle::Slash;
+            push_sound_at(game, "death_slash", at, 0.7f, 1.0f);
+        }
+    }
+    if (game.avatar.fallen) game.avatar.fallen->cause = Cause(FallCause::Beast, attacker.kind);
+}
+
+// After a creature's arrow: the fall is an arrow's, credited to its archer, or to a skeleton
+// archer when the archer is gone.
+void mark_arrow_fall(Game& game, const CreaturesState& cs, const CreatureArrow& arrow) {
+    if (fresh_fall(game)) {
+        game.avatar.fallen->style = FallStyle::Arrow;
+        push_sound_at(game, "death_arrow", game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.74f, 1.0f);
+    }
+    if (!game.avatar.fallen) return;
+    const auto shooter = find_creature(cs.creatures, arrow.shooter);
+    game.avatar.fallen->cause =
+        Cause(FallCause::Beast, shooter ? cs.creatures[*shooter].kind : kSkeletonArcherKind);
+}
+
 }  // namespace
 
 void advance_remains(Game& game, const world::World& world) {
@@ -195,7 +238,7 @@ void tick_creatures(Game& game, const world::World& world) {
                       std::clamp(1.25f - 0.6f * w, 0.7f, 1.3f));
     }
     // Arrows fly straight on under gravity until the arrow flight lands; a blow hurts the player
-    // plainly until guarding and parrying arrive.
+    // plainly until guarding and parrying arrive, and a fall it causes is the creature's.
     std::erase_if(cs.arrows, [&](CreatureArrow& a) {
         a.age += kCreatureStep;
         a.velocity.y -= 9.8f * kCreatureStep;
@@ -206,6 +249,7 @@ void tick_creatures(Game& game, const world::World& world) {
                              a.position.y >= feet.y && a.position.y <= feet.y + height;
         if (touches) {
             hurt_player(game, a.damage, a.velocity);
+            mark_arrow_fall(game, cs, a);
             return true;
         }
         return a.age > 6.0f || world::is_solid(world::block_at(world, {int32_t(std::floor(a.position.x)),
@@ -226,6 +270,7 @@ void tick_creatures(Game& game, const world::World& world) {
                           sound->volume, sound->pitch);
         game.avatar.velocity += dir * (3.0f * species_of(c.kind).half + 1.2f);
         hurt_player(game, b.damage, dir);
+        mark_blow_fall(game, c, b.damage);
     }
     log_creature_census(game);
 }

@@ -396,6 +396,63 @@ TEST_F(Creatures, FarCreaturesOnlyCycleTheirClips) {
     }
 }
 
+// ---- Blows and arrows on the player ----
+
+// Ticks until the player falls (at most 20 s); whether they did.
+bool tick_until_fallen(Game& g, const world::World& w, int steps = 1200) {
+    for (int i = 0; i < steps && !g.avatar.fallen; ++i) {
+        g.clock += 1.0f / 60.0f;
+        tick_creatures(g, w);
+    }
+    return g.avatar.fallen.has_value();
+}
+
+// A fall a creature causes is that creature's: a light blow cuts the player down, a heavy one
+// (or a big quadruped's) throws them back and up, an arrow's fall is its archer's, or a skeleton
+// archer's when the archer is gone.
+TEST_F(Creatures, FallsFromBlowsAndArrowsNameTheCreature) {
+    struct Case {
+        std::string_view key;
+        FallStyle style;
+    };
+    const std::vector<Case> blows = {
+        {"zombie", FallStyle::Slash},    // damage 0.16, half 0.30
+        {"spider", FallStyle::Slash},    // an arthropod, damage 0.13
+        {"bear", FallStyle::Heavy},      // damage 0.24
+        {"skeleton", FallStyle::Heavy},  // a biped's heavy blow, damage 0.2
+        {"jaguar", FallStyle::Heavy},    // a quadruped of half 0.4, damage 0.18
+    };
+    auto reset = [&] {
+        SetUp();
+        g.clock_minutes = 60;  // night: the undead stay
+        g.creatures.next_spawn_time = 1e9f;
+        g.avatar.health = 0.01f;
+    };
+    for (const Case& k : blows) {
+        reset();
+        g.creatures.creatures = {make(k.key, player() + glm::vec3(0, 0, -1.4f))};
+        ASSERT_TRUE(tick_until_fallen(g, w)) << k.key;
+        const PlayerFall& fall = *g.avatar.fallen;
+        EXPECT_EQ(fall.cause, Cause(FallCause::Beast, kind_of(k.key))) << k.key;
+        EXPECT_EQ(fall.style, k.style) << k.key;
+        if (k.style == FallStyle::Heavy) EXPECT_EQ(g.avatar.velocity.y, 3.2f) << k.key;
+    }
+
+    // An arrow flying slowly into the player's chest, its goblin archer far behind or gone.
+    for (const bool archer_stays : {true, false}) {
+        reset();
+        const Creature goblin = make("goblin", player() + glm::vec3(0, 0, -30.0f));
+        if (archer_stays) g.creatures.creatures = {goblin};
+        g.creatures.arrows = {
+            {goblin.id, player() + glm::vec3(0.0f, 1.2f, -0.6f), {0.0f, 0.0f, 6.0f}, 0.0f, 0.06f, 0}};
+        ASSERT_TRUE(tick_until_fallen(g, w, 30)) << archer_stays;
+        EXPECT_EQ(g.avatar.fallen->style, FallStyle::Arrow);
+        EXPECT_EQ(g.avatar.fallen->cause,
+                  Cause(FallCause::Beast, kind_of(archer_stays ? "goblin" : "skeleton_archer")));
+    }
+    EXPECT_EQ(kind_of("skeleton_archer"), 4);
+}
+
 // On generated ground: a land column near the origin of a fresh world.
 TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
     world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);

@@ -297,6 +297,56 @@ TEST(CaveOverride, OpenLevelsLakesAndShell) {
     EXPECT_EQ(cave_block_override(far, 0, -55, 0, Block::Stone), Block::Stone);
 }
 
+// The column walk visits only the levels a record can change; it must leave each level as the
+// level-by-level override does, for every kind of record and a top that cuts through them.
+TEST(CaveOverride, ColumnWalkGivesEachLevelsBlock) {
+    std::vector<uint8_t> flags(10, 0);
+    for (int i = 3; i <= 7; ++i)
+        flags[static_cast<std::size_t>(i)] = 1;
+    CaveColumn pool;
+    pool.water_line = 12;
+    CaveColumn ice;
+    ice.ice_band = true;
+    ice.ice_from = 10;
+    ice.ice_to = 20;
+    CaveColumn moss;
+    moss.seed = kCavesSeed;
+    moss.moss_band = true;
+    moss.moss_from = 30;
+    moss.moss_to = 44;
+    CaveColumn lake = carved_record(flags, -0.5f, CaveStyle::Lush);
+    lake.lake_level = -52;
+    // A shell whose densities reach past the carved levels.
+    CaveColumn shell = carved_record(flags, -0.5f, CaveStyle::Bare);
+    shell.top += 5;
+    shell.densities = std::make_shared<const std::vector<float>>(flags.size() + 6, -0.5f);
+    // Open levels and a pool far above them.
+    CaveColumn mixed = carved_record(flags, -0.5f, CaveStyle::Bare);
+    mixed.water_line = 40;
+    const struct {
+        const char* what;
+        CaveColumn record;
+    } cases[] = {
+        {"none", CaveColumn{}}, {"pool", pool},   {"ice", ice},     {"moss", moss},
+        {"lake", lake},         {"shell", shell}, {"mixed", mixed},
+    };
+    for (const auto& k : cases) {
+        for (const int32_t top : {kMinY, -53, 15, 35, 80}) {
+            std::vector<Block> column(static_cast<std::size_t>(top - kMinY));
+            for (int32_t y = kMinY; y < top; ++y)
+                column[static_cast<std::size_t>(y - kMinY)] =
+                    y % 11 == 0 ? Block::Dirt : (y % 7 == 0 ? Block::Granite : Block::Stone);
+            const std::vector<Block> before = column;
+            cave_column_override(k.record, 5, 9, top, column.data());
+            for (int32_t y = kMinY; y < top; ++y) {
+                const auto i = static_cast<std::size_t>(y - kMinY);
+                ASSERT_EQ(column[i], cave_block_override(k.record, 5, y, 9, before[i]))
+                    << k.what << " at " << y << " under " << top;
+            }
+        }
+    }
+}
+
 TEST(CaveOverride, LiningsByStyle) {
     // Levels 0 … 9 after a long closed stretch: the block at 4 is a floor (5 open above), the
     // block at 8 a ceiling (7 open below), the block at 2 a wall.

@@ -398,8 +398,10 @@ TEST(TerrainBlock, SameBlocksOnEveryThread) {
     EXPECT_EQ(here, there);
 }
 
-// The walk up a column shares cell hashes between levels; it must give what each level gives alone,
-// across ore pairs, strata cells of three and four levels, soil, gaps, water and the rim.
+// The walk up a column shares cell hashes between levels and, through one set of cells, between
+// columns; it must give what each level gives alone, across ore pairs, strata cells of three and
+// four levels, soil, gaps, water and the rim, whether the columns touch (one chunk's cells shared,
+// tops rising and falling) or lie far apart (cells of other columns met in the same slots).
 TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
     const uint64_t islands = 0xB10'0B00;
     const uint64_t biomes = 0xB10'0B01;
@@ -418,6 +420,10 @@ TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
     deep_sea.water_level = 4;
     Column high = make_column(BiomeKind::Plains, 120, 4, Block::Grass);
     high.strata_offset = 5;
+    // Classic ground with thin soil under sand (a beach's sandstone) and bare snowy peaks.
+    Column thin_sand = make_column(BiomeKind::Classic, 1, 1, Block::Sand);
+    thin_sand.terrain_class = 0;
+    Column bare_peak = make_column(BiomeKind::Classic, 60, 0, Block::Snow);
     Column rim = make_column(BiomeKind::Ocean, 20, 0, Block::Rimstone);
     rim.has_water = true;
     rim.water_level = 24;
@@ -429,6 +435,10 @@ TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
         int32_t x0, z0, step;
     } cases[] = {
         {"islands ground", islands, std::nullopt, -300, -300, 37},
+        {"islands chunk", islands, std::nullopt, -7, -5, 1},
+        {"thin soil under sand", islands, thin_sand, 40, 40, 1},
+        {"bare snowy peak", islands, bare_peak, -40, 90, 5},
+        {"high plains chunk", biomes, high, -20, 33, 1},
         {"high plains", biomes, high, -900, 400, 53},
         {"badlands", biomes, make_column(BiomeKind::Badlands, 50, 4, Block::RedSand), 70, -20, 13},
         {"dry gap", biomes, gap, -40, -40, 9},
@@ -437,13 +447,16 @@ TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
     };
     std::vector<Block> walked(static_cast<std::size_t>(kMaxY - kMinY + 1));
     for (const Case& k : cases) {
+        TerrainCells cells(k.seed);
         for (int32_t i = 0; i < 8; ++i) {
             for (int32_t j = 0; j < 8; ++j) {
                 const int32_t x = k.x0 + i * k.step;
                 const int32_t z = k.z0 + j * k.step;
                 const Column c = k.column ? *k.column : column_with_options(k.seed, x, z);
-                const int32_t top = std::min(std::max(c.height, int32_t{c.water_level}) + 3, kMaxY + 1);
-                terrain_column_blocks(c, k.seed, x, z, top, walked.data());
+                // Tops that rise and fall, so that a column asks for more cells than its neighbour.
+                const int32_t top =
+                    std::min(std::max(c.height, int32_t{c.water_level}) + 3 + 9 * ((i + j) % 3), kMaxY + 1);
+                terrain_column_blocks(c, cells, x, z, top, walked.data());
                 for (int32_t y = kMinY; y < top; ++y) {
                     ASSERT_EQ(walked[static_cast<std::size_t>(y - kMinY)],
                               terrain_block_at(c, k.seed, x, y, z))

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "base/hash.h"
 
@@ -55,6 +57,29 @@ TEST(Noise, ContinuousWithFlatSlopeOnLatticeLines) {
         const float at_z = value_noise(kNoiseSeed, z, line);
         EXPECT_LE(std::fabs(value_noise(kNoiseSeed, z, line + e) - at_z), 3.0f * e * e) << k;
     }
+}
+
+// One cell reused along a walk: within a lattice cell, across cell edges, after another seed,
+// back in an earlier cell and at coordinates past the integer range.
+TEST(Noise, KeptCellGivesWhatValueNoiseGives) {
+    ValueNoiseCell cell;
+    struct Step {
+        uint64_t seed;
+        float x, z;
+    };
+    std::vector<Step> walk;
+    for (int i = -40; i <= 40; ++i)
+        walk.push_back({kNoiseSeed, 0.013f * static_cast<float>(i * 7), -0.021f * static_cast<float>(i * 5)});
+    walk.push_back({kNoiseSeed ^ 0x5106, 0.2f, 0.3f});
+    walk.push_back({kNoiseSeed, 0.2f, 0.3f});
+    walk.push_back({kNoiseSeed, -3.0e9f, 4.5f});
+    walk.push_back({kNoiseSeed, 3.0e9f, 4.5f});
+    walk.push_back({kNoiseSeed, std::nanf(""), 1.5f});
+    walk.push_back({kNoiseSeed, 0.25f, 1.5f});
+    for (const Step& s : walk)
+        ASSERT_EQ(std::bit_cast<uint32_t>(cell.sample(s.seed, s.x, s.z)),
+                  std::bit_cast<uint32_t>(value_noise(s.seed, s.x, s.z)))
+            << s.seed << " " << s.x << " " << s.z;
 }
 
 TEST(Noise, StaysInUnitRangeAndSaltsGiveOtherFields) {

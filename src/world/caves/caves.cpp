@@ -347,6 +347,31 @@ Block cave_block_override(const CaveColumn& r, int32_t x, int32_t y, int32_t z, 
     return lining(style, floor, ceiling, v, u, b);
 }
 
+void cave_column_override(const CaveColumn& r, int32_t x, int32_t z, int32_t top, Block* column) {
+    // Outside these levels cave_block_override gives back the block it is handed.
+    int32_t lo = INT32_MAX;
+    int32_t hi = INT32_MIN;  // excluded
+    auto reach = [&](int64_t from, int64_t to) {
+        if (from >= to) return;
+        lo = static_cast<int32_t>(std::min<int64_t>(lo, from));
+        hi = static_cast<int32_t>(std::max<int64_t>(hi, to));
+    };
+    if (r.water_line) reach(*r.water_line, int64_t{*r.water_line} + 1);
+    if (r.ice_band) reach(r.ice_from, r.ice_to);
+    if (r.moss_band) reach(r.moss_from, r.moss_to);
+    if (r.top >= r.bottom) {
+        const std::size_t carved = r.carved ? r.carved->size() : 0;
+        reach(r.bottom,
+              std::max<int64_t>(int64_t{r.top} + 1, int64_t{r.bottom} + static_cast<int64_t>(carved)));
+    }
+    lo = std::max(lo, kMinY);
+    hi = std::min(hi, top);
+    for (int32_t y = lo; y < hi; ++y) {
+        Block& b = column[y - kMinY];
+        b = cave_block_override(r, x, y, z, b);
+    }
+}
+
 bool cave_world_repeats(uint64_t seed) {
     return world_kind_of_seed(seed) == WorldKind::Biomes && !map_limit_enabled(seed).has_value();
 }

@@ -109,4 +109,8 @@ CaveFrame cave_frame(bool repeats, int32_t x, int32_t z);
 // kind, else `base`.
 Block cave_block_override(const CaveColumn& record, int32_t x, int32_t y, int32_t z, Block base);
 
+// cave_block_override over levels kMinY .. top - 1 of the record's column, held in
+// column[y - kMinY]; only the levels that carving, the bands and the water line reach are visited.
+void cave_column_override(const CaveColumn& record, int32_t x, int32_t z, int32_t top, Block* column);
+
 }  // namespace mf::world

@@ -40,22 +40,51 @@ float lattice_unit(uint64_t seed, int32_t x, int32_t z) {
     return static_cast<float>(lattice_hash(seed, x, z)) * kUnit24;
 }
 
-float value_noise(uint64_t seed, float x, float z) {
-    const int32_t ix = base::floor_to<int32_t>(x);
-    const int32_t iz = base::floor_to<int32_t>(z);
+namespace {
+
+// The smoothstep interpolation of value_noise between the lattice values of cell (ix, iz).
+[[gnu::always_inline]] inline float interpolate(float x, float z, int32_t ix, int32_t iz,
+                                                const float (&v)[4]) {
     const float tx = std::clamp(x - static_cast<float>(ix), 0.0f, 1.0f);
     const float tz = std::clamp(z - static_cast<float>(iz), 0.0f, 1.0f);
     const float sx = smooth(tx);
     const float sz = smooth(tz);
+    const float a0 = v[0] + sx * (v[1] - v[0]);
+    const float a1 = v[2] + sx * (v[3] - v[2]);
+    return a0 + sz * (a1 - a0);
+}
+
+// The values at (ix, iz), (ix + 1, iz), (ix, iz + 1) and (ix + 1, iz + 1).
+void lattice_corners(uint64_t seed, int32_t ix, int32_t iz, float (&v)[4]) {
     const int32_t ix1 = wrapping_inc(ix);
     const int32_t iz1 = wrapping_inc(iz);
-    const float v00 = lattice_unit(seed, ix, iz);
-    const float v10 = lattice_unit(seed, ix1, iz);
-    const float v01 = lattice_unit(seed, ix, iz1);
-    const float v11 = lattice_unit(seed, ix1, iz1);
-    const float a0 = v00 + sx * (v10 - v00);
-    const float a1 = v01 + sx * (v11 - v01);
-    return a0 + sz * (a1 - a0);
+    v[0] = lattice_unit(seed, ix, iz);
+    v[1] = lattice_unit(seed, ix1, iz);
+    v[2] = lattice_unit(seed, ix, iz1);
+    v[3] = lattice_unit(seed, ix1, iz1);
+}
+
+}  // namespace
+
+float value_noise(uint64_t seed, float x, float z) {
+    const int32_t ix = base::floor_to<int32_t>(x);
+    const int32_t iz = base::floor_to<int32_t>(z);
+    float v[4];
+    lattice_corners(seed, ix, iz, v);
+    return interpolate(x, z, ix, iz, v);
+}
+
+float ValueNoiseCell::sample(uint64_t seed, float x, float z) {
+    const int32_t ix = base::floor_to<int32_t>(x);
+    const int32_t iz = base::floor_to<int32_t>(z);
+    if (!valid_ || ix != ix_ || iz != iz_ || seed != seed_) {
+        lattice_corners(seed, ix, iz, v_);
+        seed_ = seed;
+        ix_ = ix;
+        iz_ = iz;
+        valid_ = true;
+    }
+    return interpolate(x, z, ix, iz, v_);
 }
 
 float blend_noise_mask(uint64_t seed, float x, float z, float edge, float height) {

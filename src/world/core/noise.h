@@ -15,6 +15,20 @@ float lattice_unit(uint64_t seed, int32_t x, int32_t z);
 // Smoothstep-interpolated value noise of period 1 in its lattice, in [0, 1).
 float value_noise(uint64_t seed, float x, float z);
 
+// value_noise keeping the four lattice values of the cell it last sampled: one octave sampled at
+// neighbouring columns mostly stays in one lattice cell. Gives exactly what value_noise gives.
+class ValueNoiseCell {
+public:
+    float sample(uint64_t seed, float x, float z);
+
+private:
+    uint64_t seed_ = 0;
+    int32_t ix_ = 0;
+    int32_t iz_ = 0;
+    bool valid_ = false;
+    float v_[4] = {};
+};
+
 // The height blend near the limit of a finite map: the height sinks to a noisy floor as `edge`
 // rises and rock bumps rise from that floor where a mask allows.
 float blend_noise_mask(uint64_t seed, float x, float z, float edge, float height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
@@ -26,23 +27,28 @@ std::size_t column_slot(const Chunk& chunk, int32_t x, int32_t z) {
 }
 
 // Writes the levels of one column of a fresh chunk (all Air, no auxiliary bytes) straight into
-// its sections, as set_block would, level by level: only non-Air blocks allocate a section.
+// its sections, as set_block would: only a section that gets a non-Air block is allocated, and
+// writing Air into a fresh section leaves it as it was.
 void write_fresh_column(Chunk& chunk, std::size_t slot, const Block* column, int32_t top) {
-    uint8_t* section = nullptr;
-    std::size_t section_slot = kSectionCount;
+    static_assert(block_id(Block::Air) == 0);
+    const auto levels = static_cast<std::size_t>(std::max(top - kMinY, 0));
     int32_t highest = kMinY - 1;
     bool branches = false;
-    for (int32_t y = kMinY; y < top; ++y) {
-        const Block b = column[y - kMinY];
-        if (b == Block::Air) continue;
-        const auto level = static_cast<std::size_t>(y - kMinY);
-        if (level / kSectionLevels != section_slot) {
-            section_slot = level / kSectionLevels;
-            section = chunk.blocks.section_for_write(section_slot);
+    for (std::size_t base = 0; base < levels; base += kSectionLevels) {
+        const std::size_t n = std::min(kSectionLevels, levels - base);
+        std::size_t last = n;  // the highest non-Air level of the section, n when none
+        bool thin = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Block b = column[base + i];
+            if (b != Block::Air) last = i;
+            thin |= is_branch_like(b);
         }
-        section[(level % kSectionLevels) * kColumnCells + slot] = block_id(b);
-        highest = y;
-        branches = branches || is_branch_like(b);
+        if (last == n) continue;
+        uint8_t* section = chunk.blocks.section_for_write(base / kSectionLevels) + slot;
+        for (std::size_t i = 0; i < n; ++i)
+            section[i * kColumnCells] = block_id(column[base + i]);
+        highest = kMinY + static_cast<int32_t>(base + last);
+        branches = branches || thin;
     }
     chunk.top_y = std::max(chunk.top_y, highest);
     chunk.has_branches = chunk.has_branches || branches;
@@ -54,6 +60,7 @@ void fill_columns(uint64_t seed, Chunk& chunk) {
     // from the sea at the edge of each repeat.
     const bool repeats = cave_world_repeats(seed);
     std::array<Block, kChunkLevels> column;
+    TerrainCells cells(seed);
     for (int32_t z = chunk.z0; z < chunk.z0 + kChunkSide; ++z) {
         for (int32_t x = chunk.x0; x < chunk.x0 + kChunkSide; ++x) {
             const Column col = sample_column_cached(seed, x, z);
@@ -62,14 +69,11 @@ void fill_columns(uint64_t seed, Chunk& chunk) {
             const CaveFrame g = cave_frame(repeats, x, z);
             const bool carve = !g.seam && (settlement_ground_packed(seed, g.x, g.z) & 1u) == 0;
             const int32_t top = std::min(std::max(col.height, int32_t{col.water_level}), kMaxY + 1);
-            terrain_column_blocks(col, seed, g.x, g.z, top, column.data());
+            terrain_column_blocks(col, cells, g.x, g.z, top, column.data());
             if (carve) {
                 // The record is only needed where carving is on; it never changes a result elsewhere.
                 const CaveColumn ctx = cave_section_context(seed, g.x, g.z, col, sample_column_cached);
-                for (int32_t y = kMinY; y < top; ++y) {
-                    Block& b = column[static_cast<std::size_t>(y - kMinY)];
-                    b = cave_block_override(ctx, g.x, y, g.z, b);
-                }
+                cave_column_override(ctx, g.x, g.z, top, column.data());
             }
             write_fresh_column(chunk, slot, column.data(), top);
         }
@@ -111,9 +115,13 @@ void uncover_grass(Chunk& chunk) {
         if (!chunk.blocks.has_section(slot) || !chunk.blocks.has_section(above_slot)) continue;
         uint8_t* level = chunk.blocks.section_for_write(slot) +
                          (static_cast<std::size_t>(i) % kSectionLevels) * kColumnCells;
+        // Most levels hold no grass at all; the search skips them at memory speed.
+        const void* first = std::memchr(level, block_id(Block::Grass), kColumnCells);
+        if (first == nullptr) continue;
         const uint8_t* upper = chunk.blocks.section(above_slot) +
                                (static_cast<std::size_t>(i + 1) % kSectionLevels) * kColumnCells;
-        for (std::size_t c = 0; c < kColumnCells; ++c) {
+        for (auto c = static_cast<std::size_t>(static_cast<const uint8_t*>(first) - level); c < kColumnCells;
+             ++c) {
             if (level[c] == block_id(Block::Grass) && !grass_stays_under(static_cast<Block>(upper[c])))
                 level[c] = block_id(Block::Dirt);
         }
