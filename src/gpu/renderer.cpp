@@ -12,6 +12,7 @@
 
 #include "base/panic.h"
 #include "base/switches.h"
+#include "gpu/far_cull.h"
 #include "gpu/passes.h"
 #include "gpu/surface_codes.h"
 #include "gpu/timings.h"
@@ -799,6 +800,14 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
         const auto far = far_map_uniforms(r.far_map, r.view.view_distance);
         data.block->far_map = {far[0], far[1], far[2], far[3]};
         data.block->far_height = {far[4], far[5], far[6], far[7]};
+        // The near chunks draw the ground over the disc of resident chunks around the focus.
+        const glm::vec4 foot = data.block->footprint[0];
+        const glm::vec4 focus = foot.w > 0.5f ? foot : data.block->eye_time;
+        const auto& chunks = r.meshes.chunks;
+        r.near_cover = near_cover_radius(
+            [&](int32_t cx, int32_t cz) { return chunks.contains(world::ChunkKey{cx, cz}); },
+            int32_t(std::floor(focus.x / 24.0f)), int32_t(std::floor(focus.z / 24.0f)), r.view.radius);
+        data.block->far_map.y = near_cover_uniform(r.near_cover);
     }
     if (auto w = rendu::write_buffer_bytes(
             slot.frame_uniform, ctx, {reinterpret_cast<const uint8_t*>(data.block.get()), sizeof(Frame)});

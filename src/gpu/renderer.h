@@ -169,6 +169,8 @@ struct Renderer {
     DrawRange horizon_range;
     // The far-voxel tiles on the GPU and which of them are shown.
     FarSwap far_swap;
+    // The radius in chunks of the resident disc the far terrain gives way to (near_cover_radius).
+    int32_t near_cover = -1;
     PipelineSet pipelines;
     SampledArray material_pages;
     SampledArray figure_color;
