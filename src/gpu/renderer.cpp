@@ -162,6 +162,8 @@ rendu::Result<void> swap_horizon_mesh(Renderer& r, const rendu::Contexte& ctx, F
     if (r.horizon_buffer) slot.release_list.push_back(*r.horizon_buffer);
     r.horizon_buffer.reset();
     r.horizon_range = {};
+    r.horizon_cards = mesh.indices.empty() ? 0 : mesh.cards;
+    r.horizon_vertices = mesh.indices.empty() ? 0 : mesh.vertices.size();
     if (mesh.indices.empty()) return {};
     std::vector<uint8_t> bytes;
     Box3 box = empty_box();
@@ -874,6 +876,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     if (auto rec = record_frame(r, ctx, slot_index, cmd, target, target_view, data, stats); !rec)
         return rendu::fail(rec.error());
     stats.far_voxels = r.far_swap.stats;
+    stats.far_map = far_map_stats(r.far_map, r.horizon_cards, r.horizon_vertices);
     stats.draw_calls = frame_draw_counter().load();
     stats.pipeline_binds = pipeline_bind_counter().load();
     const double total = ms_since(start);
