@@ -6,18 +6,9 @@
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "world_surface.glsl"
+#include "near_cover.glsl"
 
 layout(location = 7) in float far_fade;
-
-// Whether p lies on a chunk the streaming keeps loaded: the disc of chunks dx² + dz² ≤ R(R + 1)
-// around the focus chunk (the avatar's feet, else the eye), R the view radius in chunks. Those
-// chunks draw the ground there; the far tile would show through them or fight with their water.
-bool under_loaded_chunks(vec3 p) {
-    float r = floor(frame.scene.x / 24.0 + 0.17 + 0.5);
-    vec3 focus = frame.footprint[0].w > 0.5 ? frame.footprint[0].xyz : frame.eye_time.xyz;
-    vec2 d = floor(p.xz / 24.0) - floor(focus.xz / 24.0);
-    return dot(d, d) <= r * (r + 1.0);
-}
 
 // 0 where the loaded chunks end, growing with the square of the distance beyond them to 0.85 at
 // the far distance, where the tiles end against the sky.

@@ -4,6 +4,7 @@
 #include "fragment_bindings.glsl"
 #include "surface_codes.glsl"
 #include "far_map.glsl"
+#include "near_cover.glsl"
 
 layout(location = 0) in vec3 wpos;
 layout(location = 1) in vec3 wnormal;
@@ -45,8 +46,7 @@ vec3 far_surface(vec3 n) {
 
 void main() {
     // Inside the loaded chunks the blocks are drawn; the smooth surface would cut through them.
-    vec2 off = abs(wpos.xz - frame.eye_time.xz);
-    if (frame.far_map.z > 0.0 && max(off.x, off.y) < frame.far_map.x - 16.0) discard;
+    if (under_loaded_chunks(wpos)) discard;
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     float d = distance(wpos, frame.eye_time.xyz);
     vec3 n = normalize(wnormal);

@@ -145,4 +145,25 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     return out;
 }
 
+int32_t near_cover_radius(const std::function<bool(int32_t, int32_t)>& resident, int32_t focus_cx,
+                          int32_t focus_cz, int32_t view_radius) {
+    if (!resident(focus_cx, focus_cz)) return -1;
+    // Ring by ring: radius r adds the chunks with (r − 1)r < dx² + dz² ≤ r(r + 1).
+    for (int32_t r = 1; r <= view_radius; ++r) {
+        const int64_t inner = int64_t{r - 1} * r;
+        const int64_t outer = int64_t{r} * (r + 1);
+        for (int32_t dz = -r; dz <= r; ++dz)
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                const int64_t d2 = int64_t{dx} * dx + int64_t{dz} * dz;
+                if (d2 <= inner || d2 > outer) continue;
+                if (!resident(focus_cx + dx, focus_cz + dz)) return r - 1;
+            }
+    }
+    return std::max(view_radius, 0);
+}
+
+float near_cover_distance(int32_t radius) {
+    return radius < 1 ? 0.0f : (static_cast<float>(radius) - 0.17f) * 24.0f;
+}
+
 }  // namespace mf::gpu

@@ -5,6 +5,8 @@
 // completely, once the walk has passed its farthest corner, by the slope of its lowest top dropped
 // by the world's curvature.
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,5 +41,19 @@ std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1
 std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
                                                          const std::array<float, 3>& eye, float curvature,
                                                          float occluder_radius);
+
+// The near chunks' cover: the radius r, in chunks, of the largest disc dx² + dz² ≤ r(r + 1) around
+// the focus chunk whose chunks are all resident (`resident(cx, cz)`), at most `view_radius`; −1
+// when the focus chunk itself is not. The far tiles and the horizon give way to the near chunks
+// inside that disc only, so ground still streaming in is drawn by the far terrain, not left open.
+int32_t near_cover_radius(const std::function<bool(int32_t, int32_t)>& resident, int32_t focus_cx,
+                          int32_t focus_cz, int32_t view_radius);
+
+// The frame's encoding of that radius (far_map.y): r + 1, so that 0 covers nothing.
+inline float near_cover_uniform(int32_t radius) { return static_cast<float>(radius + 1); }
+
+// The distance in blocks from the focus out to which the cover certainly reaches: (r − 0.17) · 24,
+// none below one chunk of radius.
+float near_cover_distance(int32_t radius);
 
 }  // namespace mf::gpu

@@ -88,6 +88,11 @@ rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, Vk
     far.height_offset = bake.height_offset;
     far.height_scale = bake.height_scale;
     ++far.bakes_taken;
+    far.crowns = bake.trees_painted;
+    far.canopy_trees = bake.forest_trees;
+    far.sampled = bake.cells_sampled;
+    far.bake_ms = bake.build_ms;
+    far.mesh_ms = bake.horizon_ms;
 
     const bool everything = fresh || whole || !bake.uploads;
     const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, mips, 0, layers};
@@ -164,6 +169,22 @@ std::array<float, 8> far_map_uniforms(const FarMapGpu& far, float near_distance)
             far.height_offset,
             static_cast<float>(far.centre_x),
             static_cast<float>(far.centre_z)};
+}
+
+diag::FarMapStats far_map_stats(const FarMapGpu& far, uint64_t horizon_cards, uint64_t horizon_vertices) {
+    diag::FarMapStats s;
+    s.levels = far.levels;
+    s.gpu_bytes = far.image.memory_size;
+    s.crowns = far.crowns;
+    s.canopy_trees = far.canopy_trees;
+    s.cards = horizon_cards;
+    s.bake_ms = far.bake_ms;
+    s.mesh_ms = far.mesh_ms;
+    s.uploads = static_cast<uint32_t>(far.bakes_taken);
+    s.sampled = far.sampled;
+    s.upload_bytes = far.bytes_uploaded;
+    s.vertices = horizon_vertices;
+    return s;
 }
 
 void destroy_far_map_gpu(const rendu::Contexte& ctx, FarMapGpu& far) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "diag/stats_records.h"
 #include "gpu/texture.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
@@ -35,7 +36,18 @@ struct FarMapGpu {
     std::array<uint64_t, 2> bound{~uint64_t{0}, ~uint64_t{0}};
     uint64_t bakes_taken = 0;
     uint64_t bytes_uploaded = 0;
+    // The figures of the last bake taken in: trees painted, forest trees, cells sampled and the
+    // far map's and horizon mesh's build times.
+    uint64_t crowns = 0;
+    float canopy_trees = 0.0f;
+    uint64_t sampled = 0;
+    double bake_ms = 0.0;
+    double mesh_ms = 0.0;
 };
+
+// The frame statistics' far-map record: the image's levels and device bytes, the uploads so far,
+// the last bake's figures and the drawn horizon mesh's cards and vertices.
+diag::FarMapStats far_map_stats(const FarMapGpu& far, uint64_t horizon_cards, uint64_t horizon_vertices);
 
 // The far-map sampler's anisotropy: 8 on a GPU that offers it, else 1 (anisotropy off).
 float far_map_anisotropy(bool sampler_anisotropy, bool cpu_device);
@@ -54,8 +66,8 @@ rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, Vk
 // Points binding 13 of the slot's set at the far map image once per image.
 void bind_far_map(FarMapGpu& far, const rendu::Contexte& ctx, uint32_t slot, VkDescriptorSet set);
 
-// The frame uniforms the horizon and far geometry read: far_map = (near distance, 0, 1 / grid,
-// levels), far_height = (255 · height scale, height offset, centre x, centre z); zero without a
+// The frame uniforms the horizon and far geometry read: far_map = (near distance, 0 (the renderer
+// puts the near chunks' cover there), 1 / grid, levels), far_height = (255 · height scale, height offset, centre x, centre z); zero without a
 // bake. The near distance is where loaded chunks end (the horizon gives way inside it).
 std::array<float, 8> far_map_uniforms(const FarMapGpu& far, float near_distance);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/panic.h"
+#include "gpu/far_cull.h"
 #include "rendu/contexte.h"
 
 namespace mf::gpu {
@@ -262,7 +263,7 @@ void record_scene_pass(PassFrame& f) {
         const glm::vec4 e = f.data.block->eye_time;
         const std::array<float, 3> eye{e.x, e.y, e.z};
         FarSwap& swap = r.far_swap;
-        const FarPassPlan plan = plan_far_voxel_pass(swap, eye, f.data.k, f.data.block->scene.x,
+        const FarPassPlan plan = plan_far_voxel_pass(swap, eye, f.data.k, near_cover_distance(r.near_cover),
                                                      frustum_planes(f.data.camera.view_projection));
         uint64_t main = 0;
         uint64_t skirts = 0;

@@ -12,6 +12,7 @@
 
 #include "base/panic.h"
 #include "base/switches.h"
+#include "gpu/far_cull.h"
 #include "gpu/passes.h"
 #include "gpu/surface_codes.h"
 #include "gpu/timings.h"
@@ -161,6 +162,8 @@ rendu::Result<void> swap_horizon_mesh(Renderer& r, const rendu::Contexte& ctx, F
     if (r.horizon_buffer) slot.release_list.push_back(*r.horizon_buffer);
     r.horizon_buffer.reset();
     r.horizon_range = {};
+    r.horizon_cards = mesh.indices.empty() ? 0 : mesh.cards;
+    r.horizon_vertices = mesh.indices.empty() ? 0 : mesh.vertices.size();
     if (mesh.indices.empty()) return {};
     std::vector<uint8_t> bytes;
     Box3 box = empty_box();
@@ -799,6 +802,14 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
         const auto far = far_map_uniforms(r.far_map, r.view.view_distance);
         data.block->far_map = {far[0], far[1], far[2], far[3]};
         data.block->far_height = {far[4], far[5], far[6], far[7]};
+        // The near chunks draw the ground over the disc of resident chunks around the focus.
+        const glm::vec4 foot = data.block->footprint[0];
+        const glm::vec4 focus = foot.w > 0.5f ? foot : data.block->eye_time;
+        const auto& chunks = r.meshes.chunks;
+        r.near_cover = near_cover_radius(
+            [&](int32_t cx, int32_t cz) { return chunks.contains(world::ChunkKey{cx, cz}); },
+            int32_t(std::floor(focus.x / 24.0f)), int32_t(std::floor(focus.z / 24.0f)), r.view.radius);
+        data.block->far_map.y = near_cover_uniform(r.near_cover);
     }
     if (auto w = rendu::write_buffer_bytes(
             slot.frame_uniform, ctx, {reinterpret_cast<const uint8_t*>(data.block.get()), sizeof(Frame)});
@@ -865,6 +876,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     if (auto rec = record_frame(r, ctx, slot_index, cmd, target, target_view, data, stats); !rec)
         return rendu::fail(rec.error());
     stats.far_voxels = r.far_swap.stats;
+    stats.far_map = far_map_stats(r.far_map, r.horizon_cards, r.horizon_vertices);
     stats.draw_calls = frame_draw_counter().load();
     stats.pipeline_binds = pipeline_bind_counter().load();
     const double total = ms_since(start);

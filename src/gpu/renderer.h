@@ -167,8 +167,13 @@ struct Renderer {
     // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
     std::optional<rendu::Tampon> horizon_buffer;
     DrawRange horizon_range;
+    // The drawn horizon mesh's cards and vertices, for the frame statistics.
+    uint64_t horizon_cards = 0;
+    uint64_t horizon_vertices = 0;
     // The far-voxel tiles on the GPU and which of them are shown.
     FarSwap far_swap;
+    // The radius in chunks of the resident disc the far terrain gives way to (near_cover_radius).
+    int32_t near_cover = -1;
     PipelineSet pipelines;
     SampledArray material_pages;
     SampledArray figure_color;

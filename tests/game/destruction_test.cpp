@@ -93,6 +93,28 @@ TEST(BreakBlockList, BudgetBreaksWearsAndShields) {
     EXPECT_TRUE(world::break_block_list(w, {hard}, arr(centre(0, 3, 0)), 1e6f, damage).hard_stop);
 }
 
+// A broken cell wakes the fluids around it: water 5 steps on, lava 30; dry neighbours are left.
+TEST(BreakBlockList, BreakingWakesWaterAndLavaNextToTheCell) {
+    world::World w = make_test_world();
+    world::BlockDamageMap damage;
+    world::put_block(w, at(0, 0, 0), Block::Dirt, 0);
+    world::put_block(w, at(1, 0, 0), Block::Water, 0);
+    world::put_block(w, at(-1, 0, 0), Block::Lava, 0);
+    world::put_block(w, at(0, 0, 1), Block::Stone, 0);
+    world::BlockUpdates& updates = world::state_of(w).sim.block_updates;
+    updates.due.clear();
+    updates.scheduled.clear();
+    updates.tick = 1000;
+    const auto r = world::break_block_list(w, {{at(0, 0, 0).x, at(0, 0, 0).y, at(0, 0, 0).z, true}},
+                                           arr(centre(0, 0, 0)), 40000.0f, damage);
+    ASSERT_EQ(r.broken.size(), 1u);
+    ASSERT_TRUE(updates.scheduled.contains(at(1, 0, 0)));
+    EXPECT_EQ(updates.scheduled.at(at(1, 0, 0)), 1005u);
+    ASSERT_TRUE(updates.scheduled.contains(at(-1, 0, 0)));
+    EXPECT_EQ(updates.scheduled.at(at(-1, 0, 0)), 1030u);
+    EXPECT_FALSE(updates.scheduled.contains(at(0, 0, 1)));
+}
+
 TEST(BreakBlockList, FullDamageMapIsEmptiedBeforeTheNextWear) {
     world::World w = make_test_world();
     world::BlockDamageMap damage;

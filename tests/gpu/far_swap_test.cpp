@@ -513,3 +513,46 @@ TEST(FarVoxelPass, FadeBits) {
         EXPECT_EQ(mf::gpu::far_fade_bits(c.frames_left, c.fade_out), c.bits);
     }
 }
+
+namespace mf::gpu {
+namespace {
+
+// The disc the far terrain gives way to grows ring by ring, dx² + dz² ≤ r(r + 1), while every chunk
+// of the ring is resident, up to the view radius.
+TEST(NearCover, LargestFullyResidentDisc) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> missing;  // offsets from the focus chunk
+        int32_t view_radius;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"all resident", {}, 5, 5},
+        {"no view radius", {}, 0, 0},
+        {"focus missing", {{0, 0}}, 5, -1},
+        {"first ring", {{0, 1}}, 5, 0},
+        {"diagonal of the first ring", {{1, -1}}, 5, 0},
+        {"(2, 2) lies on ring 3", {{2, 2}}, 5, 2},
+        {"(3, 1) lies on ring 3", {{-3, 1}}, 5, 2},
+        {"(0, 4) lies on ring 4", {{0, -4}}, 5, 3},
+        {"(3, 3) lies on ring 4", {{3, 3}}, 5, 3},
+        {"beyond the view radius", {{0, 6}, {4, 4}}, 5, 5},
+        {"nearest gap wins", {{0, 5}, {1, 2}}, 5, 1},
+    };
+    const int32_t fx = -7, fz = 12;
+    for (const Case& c : cases) {
+        auto resident = [&](int32_t cx, int32_t cz) {
+            for (auto [dx, dz] : c.missing)
+                if (cx == fx + dx && cz == fz + dz) return false;
+            return true;
+        };
+        EXPECT_EQ(near_cover_radius(resident, fx, fz, c.view_radius), c.want) << c.name;
+    }
+    EXPECT_EQ(near_cover_uniform(-1), 0.0f);
+    EXPECT_EQ(near_cover_uniform(4), 5.0f);
+    EXPECT_EQ(near_cover_distance(0), 0.0f);
+    EXPECT_FLOAT_EQ(near_cover_distance(6), 139.92f);
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -59,7 +59,9 @@ class FramePicture : public rendu_test::LavapipeTest {
 protected:
     // The picture (RGBA8) of the fixed camera after the uploads have drained.
     // `painted`, when given, gets how many figure layers the frames painted on demand.
-    std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr) {
+    // `horizon`, when given, is handed over with the chunk.
+    std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr,
+                                const world::HorizonMesh* horizon = nullptr) {
         auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
@@ -76,6 +78,7 @@ protected:
         pack_built_chunk(built);
         StreamingUpdate update;
         update.meshes.push_back({{0, 0}, std::move(built), {}});
+        if (horizon) update.horizon = *horizon;
         StreamingUpdate none;
         const SceneInput scene = picture_scene();
         std::vector<uint8_t> px;
@@ -125,6 +128,35 @@ TEST_F(FramePicture, DecodedFigurePagesKeepThePicture) {
     }
     EXPECT_LE(worst, 24);
     EXPECT_LT(off, before.size() / 200) << "worst difference " << worst;
+}
+
+// A flat sheet of the far surface at height y over x0..x1 × z0..z1, seen from either side.
+world::HorizonMesh horizon_sheet(float x0, float z0, float x1, float z1, float y) {
+    world::HorizonMesh mesh;
+    for (auto [x, z] : {std::pair{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}})
+        mesh.vertices.push_back(world::MeshVertex{x, y, z, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1, 1.0f});
+    mesh.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    return mesh;
+}
+
+uint64_t bytes_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    uint64_t off = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        off += std::abs(int(a[i]) - int(b[i])) > 2;
+    return off;
+}
+
+// The far surface gives way to the blocks of a resident chunk wherever it crosses them, and is
+// drawn over ground whose chunk is not resident: a sheet just over the chunk's ground (cutting
+// through its wall) leaves the picture as it was; the same sheet over the next chunk, which is
+// not loaded, shows.
+TEST_F(FramePicture, FarSurfaceGivesWayOnlyToResidentChunks) {
+    const std::vector<uint8_t> bare = render({});
+    ASSERT_EQ(bare.size(), size_t(kFrameW) * kFrameH * 4);
+    const world::HorizonMesh over_chunk = horizon_sheet(0.0f, 0.0f, 24.0f, 24.0f, 5.5f);
+    EXPECT_EQ(bytes_off(bare, render({}, nullptr, &over_chunk)), 0u);
+    const world::HorizonMesh beyond = horizon_sheet(-24.0f, -24.0f, 48.0f, -0.5f, 12.0f);
+    EXPECT_GT(bytes_off(bare, render({}, nullptr, &beyond)), bare.size() / 100);
 }
 
 }  // namespace

@@ -315,6 +315,13 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_EQ(stats->upload.meshes, 0u);
     EXPECT_EQ(stats->horizon_triangles, 2u);
     EXPECT_GT(stats->upload.horizon_bytes, 0u);
+    // The far-map record: the placeholder image (one level of two layers, no bake taken yet) and
+    // the drawn horizon mesh.
+    EXPECT_EQ(stats->far_map.vertices, 4u);
+    EXPECT_EQ(stats->far_map.cards, 0u);
+    EXPECT_EQ(stats->far_map.uploads, 0u);
+    EXPECT_EQ(stats->far_map.gpu_bytes, r.far_map.image.memory_size);
+    EXPECT_GT(stats->far_map.gpu_bytes, 0u);
     // The frame's slot now holds the placeholder; the other slot not yet.
     EXPECT_EQ(std::count(r.far_map.bound.begin(), r.far_map.bound.end(), 0u), 1);
     EXPECT_EQ(std::count(r.far_map.bound.begin(), r.far_map.bound.end(), kNone), 1);

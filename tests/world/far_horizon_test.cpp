@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "surveys/far_surveys.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
+#include "world/far/far_pool.h"
 #include "world/far/far_mesh.h"
 #include "world/far/far_shade.h"
 #include "world/far/horizon.h"
@@ -209,6 +213,160 @@ TEST(HorizonWorker, RadiiFromTheNearDistance) {
     EXPECT_EQ(horizon_inner_radius(284.0f), 88.0f);
     EXPECT_EQ(horizon_near_radius(100.0f), 200.0f);
     EXPECT_EQ(horizon_inner_radius(100.0f), 0.0f);
+}
+
+// A stand-in bake for the worker's rules: it records each job, waits while `hold` is set, then
+// hands back a finished map echoing the job, except job number `fail_job`, which ends as
+// `outcome` says (1 cancelled, 2 failed).
+struct FakeBakes {
+    struct Job {
+        bool force_full = false;
+        bool built = false;
+        int32_t cell_i = 0;
+        uint32_t near_blocks = 0;
+    };
+    std::mutex lock;
+    std::vector<Job> jobs;
+    std::atomic<bool> hold{false};
+    std::atomic<int> outcome{0};
+    std::atomic<size_t> fail_job{~size_t{0}};
+};
+FakeBakes fake_bakes;
+
+FarMapOutput fake_bake(FarMapJob job) {
+    size_t number = 0;
+    {
+        std::lock_guard guard(fake_bakes.lock);
+        number = fake_bakes.jobs.size();
+        fake_bakes.jobs.push_back({job.map.force_full, job.map.built, job.cell_i, job.near_radius_blocks});
+    }
+    while (fake_bakes.hold.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (number == fake_bakes.fail_job.load()) {
+        if (fake_bakes.outcome.load() == 1) throw FarBakeCancelled{};
+        panic("the fake bake broke");
+    }
+    FarMapOutput out;
+    out.cell_i = job.cell_i;
+    out.cell_j = job.cell_j;
+    out.view_distance = job.view_distance;
+    out.near_radius_blocks = job.near_radius_blocks;
+    out.inner_radius_blocks = job.inner_radius_blocks;
+    out.map = std::move(job.map);
+    out.map.built = true;
+    out.map.force_full = false;
+    return out;
+}
+
+class HorizonWorkerRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::lock_guard guard(fake_bakes.lock);
+        fake_bakes.jobs.clear();
+        fake_bakes.hold = false;
+        fake_bakes.outcome = 0;
+        fake_bakes.fail_job = ~size_t{0};
+        worker.bake = &fake_bake;
+    }
+    void TearDown() override { fake_bakes.hold = false; }
+
+    // Asks once for the horizon around chunk (cx, 0).
+    std::optional<HorizonUpdate> ask(int32_t cx, float near = 100.0f) {
+        return start_horizon_worker(worker, 7, cx, 0, 1000.0f, near);
+    }
+    // Asks until the running bake has been taken in (or nothing runs).
+    std::optional<HorizonUpdate> settle(int32_t cx, float near = 100.0f) {
+        const uint64_t started = worker.bakes_started;
+        for (int i = 0; i < 5000 && worker.running != nullptr; ++i) {
+            auto out = ask(cx, near);
+            if (out || worker.running == nullptr || worker.bakes_started != started) return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    std::vector<FakeBakes::Job> jobs() {
+        std::lock_guard guard(fake_bakes.lock);
+        return fake_bakes.jobs;
+    }
+
+    HorizonWorker worker;
+};
+
+// The first bake and a jump of more than 12 build cells rebuild the whole map and are followed by
+// one more bake; a small move rebakes only what changed and needs no follow-up.
+TEST_F(HorizonWorkerRules, AJumpRebuildsEverythingAndBakesOnceMore) {
+    EXPECT_FALSE(ask(0).has_value());
+    ASSERT_EQ(worker.bakes_started, 1u);
+    auto first = settle(0);
+    ASSERT_TRUE(first.has_value());  // published, and the follow-up started
+    EXPECT_EQ(worker.bakes_started, 2u);
+    ASSERT_TRUE(settle(0).has_value());
+    EXPECT_EQ(worker.bakes_started, 2u);
+    EXPECT_EQ(worker.running, nullptr);
+    EXPECT_FALSE(ask(0).has_value());  // settled: nothing new
+    EXPECT_EQ(worker.bakes_started, 2u);
+
+    ask(4);  // one build cell east
+    ASSERT_TRUE(settle(4).has_value());
+    EXPECT_EQ(worker.bakes_started, 3u);
+    EXPECT_EQ(worker.running, nullptr);
+
+    ask(4 * 14);  // 13 cells on from the last bake: a jump
+    ASSERT_TRUE(settle(4 * 14).has_value());
+    ASSERT_TRUE(settle(4 * 14).has_value());
+    EXPECT_EQ(worker.bakes_started, 5u);
+    const auto j = jobs();
+    ASSERT_EQ(j.size(), 5u);
+    const bool full[] = {true, false, false, true, false};
+    const int32_t cells[] = {0, 0, 1, 14, 14};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(j[i].force_full, full[i]) << i;
+        EXPECT_EQ(j[i].cell_i, cells[i]) << i;
+    }
+    EXPECT_FALSE(j[0].built);
+    EXPECT_TRUE(j[1].built);
+}
+
+// A bake made for radii that changed while it ran is not handed over; the next one is.
+TEST_F(HorizonWorkerRules, StaleRadiiAreNotPublished) {
+    fake_bakes.hold = true;
+    ask(0, 100.0f);
+    EXPECT_FALSE(ask(0, 300.0f).has_value());
+    fake_bakes.hold = false;
+    EXPECT_FALSE(settle(0, 300.0f).has_value());
+    EXPECT_EQ(worker.bakes_started, 2u);
+    std::optional<HorizonUpdate> out;
+    for (int i = 0; i < 3 && !out; ++i)
+        out = settle(0, 300.0f);
+    ASSERT_TRUE(out.has_value());
+    ASSERT_TRUE(out->bake.has_value());
+    EXPECT_EQ(worker.published_near, static_cast<uint32_t>(horizon_near_radius(300.0f)));
+    const auto j = jobs();
+    EXPECT_EQ(j[0].near_blocks, static_cast<uint32_t>(horizon_near_radius(100.0f)));
+    EXPECT_EQ(j[1].near_blocks, static_cast<uint32_t>(horizon_near_radius(300.0f)));
+}
+
+// A cancelled bake and a failed one both leave nothing published and start again from an empty
+// map with a whole rebuild.
+TEST_F(HorizonWorkerRules, CancelledOrFailedBakesStartAgainFromScratch) {
+    for (const int outcome : {1, 2}) {
+        worker = HorizonWorker();
+        SetUp();
+        fake_bakes.outcome = outcome;
+        fake_bakes.fail_job = 1;  // the follow-up of the first map
+        ask(0);
+        ASSERT_TRUE(settle(0).has_value());
+        EXPECT_FALSE(settle(0).has_value()) << outcome;
+        EXPECT_EQ(worker.published, 0) << outcome;
+        EXPECT_EQ(worker.bakes_started, 3u) << outcome;
+        ASSERT_TRUE(settle(0).has_value()) << outcome;
+        ASSERT_TRUE(settle(0).has_value()) << outcome;  // the rebuild's follow-up
+        EXPECT_EQ(worker.running, nullptr);
+        const auto j = jobs();
+        ASSERT_EQ(j.size(), 4u);
+        EXPECT_TRUE(j[2].force_full) << outcome;
+        EXPECT_FALSE(j[2].built) << outcome;
+    }
 }
 
 TEST(FarShade, PackedValuesAndPalette) {

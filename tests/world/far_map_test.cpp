@@ -95,6 +95,26 @@ TEST(FarPool, ACancelledTokenUnwinds) {
     EXPECT_EQ(far_pool_run(range(3), std::make_shared<const int>(0), count).size(), 3u);
 }
 
+// A far map bake gives the same bytes whichever way the pool runs: ctest runs this suite warm and
+// again with FAR_POOL_COLD=1, and both runs must meet the same digest.
+TEST(FarPool, TheSameBakeWarmOrCold) {
+    const uint64_t seed = 4243;
+    register_world_kind(seed, WorldKind::Islands);
+    FarMap map;
+    const FarBake bake = build_far_map(map, seed, 48, 48, 500.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(bake.far_layer);
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&](uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            h = (h ^ ((v >> (8 * i)) & 0xff)) * 0x100000001b3ull;
+    };
+    for (const uint8_t b : *bake.far_layer)
+        mix(b);
+    mix(bake.cells_sampled);
+    mix(bake.trees_painted);
+    EXPECT_EQ(h, 18105012711552846366ull) << (far_pool_cold() ? "cold" : "warm");
+}
+
 TEST(FarPool, AFailingItemReachesTheCaller) {
     auto fail_at = [](const int&, const int& i) {
         if (i == 700) throw std::runtime_error("item 700");

@@ -203,6 +203,7 @@ HorizonWorker& HorizonWorker::operator=(HorizonWorker&& other) noexcept {
         jumped = other.jumped, follow_up = other.follow_up;
         far_voxels_active = other.far_voxels_active;
         bakes_started = other.bakes_started;
+        bake = other.bake;
     }
     return *this;
 }
@@ -292,10 +293,11 @@ std::optional<HorizonUpdate> start_horizon_worker(HorizonWorker& w, uint64_t see
     job.inner_radius_blocks = w.wanted_inner;
     job.skip_horizon = w.far_voxels_active;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    auto started = spawn_named("morrowfen-horizon", [job = std::move(job), done]() mutable {
+    const auto bake = w.bake ? w.bake : &far_map_thread;
+    auto started = spawn_named("morrowfen-horizon", [job = std::move(job), done, bake]() mutable {
         BakeOutcome outcome;
         try {
-            outcome.output = far_map_thread(std::move(job));
+            outcome.output = bake(std::move(job));
         } catch (const FarBakeCancelled&) {
             outcome.cancelled = true;
         } catch (...) {

@@ -64,6 +64,8 @@ struct FarBakeState {
 };
 
 struct FarBakeResult;
+struct FarMapJob;
+struct FarMapOutput;
 
 struct HorizonWorker {
     HorizonWorker();
@@ -88,6 +90,8 @@ struct HorizonWorker {
     bool far_voxels_active = false;
     // Bakes started so far (for tests and the diagnostics).
     uint64_t bakes_started = 0;
+    // What the worker thread runs for a bake: far_map_thread unless a test puts its own here.
+    FarMapOutput (*bake)(FarMapJob) = nullptr;
 };
 
 // The near and inner radii of a near distance N (blocks).
