@@ -16,12 +16,13 @@ here=$(dirname "$(realpath "$0")")
 saves=$(mktemp -d)
 raw="$out/capture.raw"
 rm -f "$raw"
+# DISK_RUN_ARGS adds arguments for the game (for example a smaller --width and --height).
 # DISK_RUN_SETTINGS names a settings.json to start from (for example with the ambience at 0).
 [ -n "${DISK_RUN_SETTINGS:-}" ] && cp "$DISK_RUN_SETTINGS" "$saves/settings.json"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$saves"' EXIT
 TOVALIN_WATCHDOG=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" \
   VK_DRIVER_FILES=${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json} \
-  "$bin" --skip-menu --software --seed 12345 --save-dir "$saves" >"$out/game.log" 2>&1 &
+  "$bin" --skip-menu --software --seed 12345 --save-dir "$saves" --trace "$out/trace.jsonl" ${DISK_RUN_ARGS:-} >"$out/game.log" 2>&1 &
 pid=$!
 
 # The capture starts when the audio device opens; times are measured from there.
@@ -46,7 +47,7 @@ done
 mark "first world frame (capture $(stat -c %s "$raw") bytes)"
 xdotool windowfocus --sync "$win" || true
 key() { xdotool key "$@"; }
-say() { mark "chat: $1"; key t; sleep 1; xdotool type --delay 120 "$1"; key Return; sleep 1; }
+say() { mark "chat: $1"; key t; sleep 2; xdotool type --delay 200 "$1"; sleep 1; key Return; sleep 1; }
 sleep 2
 say "/gc dreamer"
 say "/weapon arming sword"
