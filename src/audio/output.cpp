@@ -55,6 +55,9 @@ Result<void> run_output_stream(const std::shared_ptr<AudioShared>& shared, const
 
 void audio_thread_main(const std::shared_ptr<AudioShared>& shared, const std::function<Result<SharedBank>()>& load,
                        const AudioTiming& timing) {
+    struct ThreadState {
+        ~ThreadState() { platform::release_thread_audio_state(); }
+    } thread_state;
     auto bank = load();
     if (!bank) {
         base::log("[audio] Morrowfen audio bank: {}", bank.error().chain());

@@ -107,4 +107,8 @@ Result<std::unique_ptr<AudioStream>> open_default_audio_output(AudioDataCallback
     return std::unique_ptr<AudioStream>(std::make_unique<SdlStream>(device, config, std::move(route)));
 }
 
+void release_thread_audio_state() {
+    SDL_TLSCleanup();
+}
+
 }  // namespace mf::platform

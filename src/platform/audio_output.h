@@ -34,5 +34,8 @@ Result<void> init_audio_platform();
 // Opens the default output device with its preferred configuration, paused; the callback runs
 // only after start(). Closing happens when the stream is released.
 Result<std::unique_ptr<AudioStream>> open_default_audio_output(AudioDataCallback callback, void* user);
+// Frees what SDL keeps for the calling thread (its error text, among others). SDL does this itself
+// only for threads it started, so a thread of ours that opened the audio calls it before it ends.
+void release_thread_audio_state();
 
 }  // namespace mf::platform
