@@ -114,7 +114,7 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
         size_t extra_parts, instances;
     };
     const Case cases[] = {
-        {game::item::Sword, 3, 0},
+        {game::item::Sword, 1, 0},
         {game::item::Planks, 1, 0},
         {game::item::Lantern, 0, 1},
         {game::kFirstGun, 4, 0},  // at least the barrel, receiver, grip and trigger

@@ -24,6 +24,25 @@ models::PlayerMotion player_motion_of(const AvatarState& a, float clock) {
     return m;
 }
 
+models::PostureState posture_state_of(const AvatarState& a, float clock) {
+    models::PostureState p;
+    p.swim_weight = a.swim_weight;
+    p.swim_phase = a.stroke_phase;
+    p.swim_effort = a.swim_stroke;
+    p.stroke_weight = a.crawl_blend;
+    p.stroke_phase = a.crawl_phase;
+    p.glide_weight = a.flight_weight;
+    p.speed = a.speed;
+    p.clock = clock;
+    if (a.climb) {
+        p.climb_kind = a.climb->kind;
+        p.climb_from = a.climb->start.y;
+        p.climb_to = a.climb->end.y;
+        p.climb_time = a.climb->time;
+    }
+    return p;
+}
+
 std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,
                                                uint8_t prev_kind, float prev_time) {
     if (item < 0) return std::nullopt;
@@ -46,6 +65,7 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock,
     const models::PlayerMotion motion = player_motion_of(avatar, clock);
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
+    models::posture_layers(posture_state_of(avatar, clock), pose);
     if (finish) {
         pose = models::finisher_pose(finish->sequence, finish->time);
     } else if (swing) {

@@ -16,6 +16,8 @@ struct AvatarState;
 
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
+// The avatar values the swimming, gliding and climbing layers read.
+models::PostureState posture_state_of(const AvatarState& avatar, float clock);
 // The swing the pose code reads for a melee swing record (item -1: none); a chained swing names
 // the kind and clock of the swing it came from (255: none).
 std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,
