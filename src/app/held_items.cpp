@@ -152,12 +152,15 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         models::draw_energy_weapon(hand, item - game::kFirstEnergy, parts);
         return;
     }
-    if (auto tool = tool_model(item, hand)) {
+    // Tool models run up their y axis with the working edge toward -x: the edge goes down the
+    // hand's z, the flats face the hand's sides.
+    const glm::mat4 tool_frame(glm::vec4(Z, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(-X, 0.0f), glm::vec4(T, 1.0f));
+    if (auto tool = tool_model(item, tool_frame)) {
         parts.push_back(*tool);
         return;
     }
     if (item == game::item::Sword) {
-        parts.push_back(models::model_mesh_part("sword", hand, "the sword model has a mesh"));
+        parts.push_back(models::model_mesh_part("sword", tool_frame, "the sword model has a mesh"));
         return;
     }
     if (const auto look = gear_look(item)) {

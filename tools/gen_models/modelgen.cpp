@@ -1916,6 +1916,28 @@ Rig ranger() {
         wave(c, rs, kRotation, {0.05f, 0, 0}, 0.75f, {-0.15f, 0, 0});
         m.model.clips.push_back(std::move(c));
     }
+    {  // the guard: the weapon arm raised across the body, the free arm up before the chest
+        models::Clip c{"guard", 1.0f, 0, {}, {}};
+        wave(c, ra, kRotation, {0.03f, 0, 0}, 0.0f, {1.35f, 0.3f, 0.45f});
+        wave(c, rf, kRotation, {0.03f, 0, 0}, 0.25f, {1.1f, 0, 0});
+        wave(c, la, kRotation, {0.03f, 0, 0}, 0.5f, {0.9f, 0, -0.35f});
+        wave(c, lf, kRotation, {0.03f, 0, 0}, 0.75f, {1.3f, 0, 0});
+        wave(c, chest, kRotation, {0.02f, 0, 0}, 0.0f, {0.08f, -0.2f, 0});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // placing a block: the right hand reaches out and sets it down
+        models::Clip c{"player_place", 0.4f, 1, {}, {}};
+        keys(c, ra, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.15f, {1.3f, 0, 0.1f}}, {0.4f, {0.5f, 0, 0}}});
+        keys(c, rf, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.15f, {0.3f, 0, 0}}, {0.4f, {0.7f, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // eating: the hand to the mouth, the head bowed to it, chewing
+        models::Clip c{"player_eat", 1.2f, 1, {}, {}};
+        keys(c, ra, kRotation, {{0.0f, {0.3f, 0, 0.1f}}, {0.15f, {0.95f, 0, 0.5f}}, {1.0f, {0.95f, 0, 0.5f}}, {1.2f, {0.3f, 0, 0.1f}}});
+        keys(c, rf, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.15f, {2.2f, 0, 0}}, {0.4f, {2.0f, 0, 0}}, {0.6f, {2.25f, 0, 0}}, {0.8f, {2.0f, 0, 0}}, {1.0f, {2.2f, 0, 0}}, {1.2f, {0.6f, 0, 0}}});
+        keys(c, hd, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {0.2f, 0, 0}}, {0.4f, {0.12f, 0, 0}}, {0.6f, {0.22f, 0, 0}}, {0.8f, {0.12f, 0, 0}}, {1.2f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
     {  // climbing onto a ledge: the hands reach up and press down, one knee comes up over the edge
         models::Clip c{"climb", 1.0f, 1, {}, {}};
         keys(c, la, kRotation, {{0.0f, {2.8f, 0, -0.2f}}, {0.4f, {1.5f, 0, -0.35f}}, {0.8f, {0.3f, 0, -0.2f}}, {1.0f, {0, 0, 0}}});
@@ -2013,8 +2035,9 @@ Rig bow() {
     return m;
 }
 
-// Held tools: one shaped bone each, the grip at the origin and the length up +y, the working
-// edge or point toward -z. The shovel is made blade down: the drawing turns it over.
+// Held tools: one shaped bone each, the grip at the origin and the length up +y, the working edge
+// or point toward -x (the hand turns -x down into the stroke), the flat faces toward ±z. The
+// shovel is made blade down: the drawing turns it over.
 Rig one_mesh_model(const std::string& id, Mesh x) {
     Rig m;
     float top = 0.0f;
@@ -2035,9 +2058,9 @@ Rig pick_model(const std::string& id, const glm::vec3& head) {
     Mesh x;
     haft(x, -0.12f, 0.62f, wood);
     // The head: a curved bar through the haft's top, pointed at both ends.
-    limb(x, {0, 0.6f, 0}, {0, 0.56f, -0.26f}, 0.03f, 0.008f, 8, head, {});
-    limb(x, {0, 0.6f, 0}, {0, 0.56f, 0.26f}, 0.03f, 0.008f, 8, head, {});
-    box(x, {-0.032f, 0.57f, -0.04f}, {0.032f, 0.64f, 0.04f}, head * 0.85f);
+    limb(x, {0, 0.6f, 0}, {-0.26f, 0.56f, 0}, 0.03f, 0.008f, 8, head, {});
+    limb(x, {0, 0.6f, 0}, {0.26f, 0.56f, 0}, 0.03f, 0.008f, 8, head, {});
+    box(x, {-0.04f, 0.57f, -0.032f}, {0.04f, 0.64f, 0.032f}, head * 0.85f);
     return one_mesh_model(id, std::move(x));
 }
 
@@ -2045,11 +2068,11 @@ Rig hatchet_model() {
     const glm::vec3 wood{0.5f, 0.34f, 0.18f}, iron{0.6f, 0.61f, 0.64f};
     Mesh x;
     haft(x, -0.1f, 0.5f, wood);
-    box(x, {-0.02f, 0.4f, -0.05f}, {0.02f, 0.5f, 0.04f}, iron * 0.85f);
+    box(x, {-0.05f, 0.4f, -0.02f}, {0.04f, 0.5f, 0.02f}, iron * 0.85f);
     // The blade widens toward its edge.
-    card(x, {-0.012f, 0.41f, -0.05f}, {-0.012f, 0.37f, -0.16f}, {-0.012f, 0.54f, -0.16f}, {-0.012f, 0.49f, -0.05f},
+    card(x, {-0.05f, 0.41f, 0.012f}, {-0.16f, 0.37f, 0.012f}, {-0.16f, 0.54f, 0.012f}, {-0.05f, 0.49f, 0.012f},
          iron);
-    card(x, {0.012f, 0.49f, -0.05f}, {0.012f, 0.54f, -0.16f}, {0.012f, 0.37f, -0.16f}, {0.012f, 0.41f, -0.05f},
+    card(x, {-0.05f, 0.49f, -0.012f}, {-0.16f, 0.54f, -0.012f}, {-0.16f, 0.37f, -0.012f}, {-0.05f, 0.41f, -0.012f},
          iron);
     return one_mesh_model("hatchet", std::move(x));
 }
@@ -2058,8 +2081,8 @@ Rig warhammer_model() {
     const glm::vec3 wood{0.42f, 0.28f, 0.15f}, iron{0.52f, 0.53f, 0.56f};
     Mesh x;
     haft(x, -0.12f, 0.72f, wood);
-    box(x, {-0.055f, 0.62f, -0.12f}, {0.055f, 0.76f, 0.1f}, iron);
-    cone(x, {0, 0.69f, 0.1f}, {0, 0.69f, 0.2f}, 0.04f, 6, iron * 0.8f);
+    box(x, {-0.12f, 0.62f, -0.055f}, {0.1f, 0.76f, 0.055f}, iron);
+    cone(x, {0.1f, 0.69f, 0}, {0.2f, 0.69f, 0}, 0.04f, 6, iron * 0.8f);
     return one_mesh_model("warhammer", std::move(x));
 }
 
@@ -2067,9 +2090,9 @@ Rig spear_model() {
     const glm::vec3 wood{0.5f, 0.36f, 0.2f}, iron{0.66f, 0.67f, 0.7f};
     Mesh x;
     limb(x, {0, -0.6f, 0}, {0, 1.3f, 0}, 0.018f, 0.016f, 8, wood, {});
-    // A leaf-shaped head, flat across x.
+    // A leaf-shaped head, its flats toward ±z.
     lathe(x, {{0.0f, 0.0f}, {0.03f, 0.06f}, {0.036f, 0.12f}, {0.02f, 0.22f}, {0.0f, 0.3f}}, 6,
-          glm::scale(glm::translate(glm::mat4(1.0f), {0, 1.28f, 0}), {0.35f, 1.0f, 1.0f}), iron);
+          glm::scale(glm::translate(glm::mat4(1.0f), {0, 1.28f, 0}), {1.0f, 1.0f, 0.35f}), iron);
     box(x, {-0.025f, 1.24f, -0.025f}, {0.025f, 1.3f, 0.025f}, wood * 0.6f);
     return one_mesh_model("spear", std::move(x));
 }
@@ -2077,16 +2100,16 @@ Rig spear_model() {
 Rig shovel_model() {
     const glm::vec3 wood{0.52f, 0.37f, 0.2f}, iron{0.55f, 0.56f, 0.58f};
     Mesh x;
-    // Made upside down: the grip at the origin, the blade toward -y.
-    box(x, {-0.07f, 0.08f, -0.018f}, {0.07f, 0.11f, 0.018f}, wood * 0.8f);
+    // Made upside down: the grip at the origin, the blade toward -y, its face toward -x.
+    box(x, {-0.018f, 0.08f, -0.07f}, {0.018f, 0.11f, 0.07f}, wood * 0.8f);
     haft(x, -0.62f, 0.1f, wood);
-    box(x, {-0.11f, -0.86f, -0.012f}, {0.11f, -0.6f, 0.012f}, iron);
+    box(x, {-0.012f, -0.86f, -0.11f}, {0.012f, -0.6f, 0.11f}, iron);
     cone(x, {0, -0.6f, 0}, {0, -0.5f, 0}, 0.03f, 8, iron * 0.85f);
     return one_mesh_model("shovel", std::move(x));
 }
 
 // The sword: pommel, wrapped grip, a curved cross-guard and a long blade of diamond section,
-// 1.28 from pommel to tip. The blade's flat faces the sides, its edges front and back.
+// 1.28 from pommel to tip; its edges toward ±x, its flats toward ±z.
 Rig sword_model() {
     const glm::vec3 steel{0.82f, 0.84f, 0.88f}, brass{0.72f, 0.58f, 0.3f}, wrap{0.3f, 0.18f, 0.1f};
     Mesh x;
@@ -2096,15 +2119,15 @@ Rig sword_model() {
     for (int k = 0; k <= 24; ++k)
         grip.push_back({0.017f + (k % 2 ? 0.003f : 0.0f), -0.18f + 0.18f * float(k) / 24.0f});
     lathe(x, grip, 10, glm::mat4(1.0f), wrap);
-    limb(x, {0, 0.01f, 0}, {0, 0.03f, -0.11f}, 0.014f, 0.009f, 10, brass, {});
-    limb(x, {0, 0.01f, 0}, {0, 0.03f, 0.11f}, 0.014f, 0.009f, 10, brass, {});
+    limb(x, {0, 0.01f, 0}, {-0.11f, 0.03f, 0}, 0.014f, 0.009f, 10, brass, {});
+    limb(x, {0, 0.01f, 0}, {0.11f, 0.03f, 0}, 0.014f, 0.009f, 10, brass, {});
     std::vector<glm::vec2> blade;
     for (int k = 0; k <= 40; ++k) {
         const float t = float(k) / 40.0f;
         const float w = t < 0.88f ? 0.024f - 0.006f * t : 0.0187f * (1.0f - t) / 0.12f;
         blade.push_back({w, 0.03f + 1.05f * t});
     }
-    lathe(x, blade, 8, glm::scale(glm::mat4(1.0f), {0.22f, 1.0f, 1.0f}), steel);
+    lathe(x, blade, 8, glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, 0.22f}), steel);
     return one_mesh_model("sword", std::move(x));
 }
 

@@ -130,14 +130,7 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     game.avatar.fall_pose.clear();
     std::vector<models::PosedPart> parts;
     parts.reserve(64);
-    const MeleeSwing& swing = game.hands.melee_swing;
-    std::optional<FigureFinish> finish;
-    if (const auto& f = game.hands.paired_finish)
-        finish = FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
-    pose_figure(
-        game.avatar, game.clock,
-        figure_swing(swing.item, swing.kind, swing.time, swing.chained, swing.prev_kind, swing.prev_time),
-        parts, finish);
+    pose_figure(game, parts);
     for (const models::PosedPart& part : parts) {
         if (part.shape == 0) continue;
         FallJoint joint;

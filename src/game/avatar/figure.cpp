@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
+#include "game/game.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
 #include "models/posing.h"
@@ -57,25 +59,17 @@ std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float
     return swing;
 }
 
-std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock,
-                                   const std::optional<models::SwingState>& swing,
-                                   std::vector<models::PosedPart>& parts,
-                                   const std::optional<FigureFinish>& finish) {
+std::vector<glm::mat4> pose_figure(const Game& game, std::vector<models::PosedPart>& parts) {
     const models::PlayerRig& rig = models::player_rig();
-    const models::PlayerMotion motion = player_motion_of(avatar, clock);
+    const AvatarState& avatar = game.avatar;
+    const models::PlayerMotion motion = player_motion_of(avatar, game.clock);
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
-    models::posture_layers(posture_state_of(avatar, clock), pose);
-    if (finish) {
-        pose = models::finisher_pose(finish->sequence, finish->time);
-    } else if (swing) {
-        const models::SwingPose sp = models::player_swing_pose(*swing);
-        models::blend_poses_masked(pose, sp.pose, sp.weight, rig.torso_mask);
-        if (sp.whole_body) {
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.legs_mask);
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.body_mask);
-        }
-    }
+    models::posture_layers(posture_state_of(avatar, game.clock), pose);
+    if (const auto& f = game.hands.paired_finish)
+        pose = models::finisher_pose(static_cast<uint8_t>(f->sequence), f->time);
+    else
+        pose_arms(arms_pose_input(game), pose, 1.0f);
     const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
                                        glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);
