@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <glm/exponential.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
@@ -256,6 +257,11 @@ glm::vec3 hsv(float h, float s, float v) {
 
 // ------------------------------------------------------------------------------------------
 // Props
+
+// A colour picked by eye (display values) as the linear value the shading multiplies.
+glm::vec3 linear(const glm::vec3& c) {
+    return glm::pow(c, glm::vec3(2.2f));
+}
 
 glm::vec3 grey(float g) {
     return {g, g, g};
@@ -1665,8 +1671,8 @@ Rig ranger() {
     Rig m;
     const float h = 1.8f, leg = h * 0.46f, torso = h * 0.34f, head = h * 0.17f, sw = h * 0.13f;
     const float thigh = leg * 0.5f, arm = torso * 0.55f;
-    const glm::vec3 skin{0.85f, 0.7f, 0.55f}, coat{0.3f, 0.42f, 0.25f}, boots{0.35f, 0.25f, 0.18f},
-        trousers{0.42f, 0.36f, 0.28f};
+    const glm::vec3 skin = linear({0.85f, 0.7f, 0.55f}), coat = linear({0.3f, 0.42f, 0.25f}), boots = linear({0.35f, 0.25f, 0.18f}),
+        trousers = linear({0.42f, 0.36f, 0.28f});
     auto mesh = [](auto&& fill) {
         Mesh x;
         fill(x);
@@ -2054,7 +2060,7 @@ void haft(Mesh& x, float from, float to, const glm::vec3& wood) {
 }
 
 Rig pick_model(const std::string& id, const glm::vec3& head) {
-    const glm::vec3 wood{0.47f, 0.32f, 0.17f};
+    const glm::vec3 wood = linear({0.47f, 0.32f, 0.17f});
     Mesh x;
     haft(x, -0.12f, 0.62f, wood);
     // The head: a curved bar through the haft's top, pointed at both ends.
@@ -2065,7 +2071,7 @@ Rig pick_model(const std::string& id, const glm::vec3& head) {
 }
 
 Rig hatchet_model() {
-    const glm::vec3 wood{0.5f, 0.34f, 0.18f}, iron{0.6f, 0.61f, 0.64f};
+    const glm::vec3 wood = linear({0.5f, 0.34f, 0.18f}), iron = linear({0.6f, 0.61f, 0.64f});
     Mesh x;
     haft(x, -0.1f, 0.5f, wood);
     box(x, {-0.05f, 0.4f, -0.02f}, {0.04f, 0.5f, 0.02f}, iron * 0.85f);
@@ -2078,7 +2084,7 @@ Rig hatchet_model() {
 }
 
 Rig warhammer_model() {
-    const glm::vec3 wood{0.42f, 0.28f, 0.15f}, iron{0.52f, 0.53f, 0.56f};
+    const glm::vec3 wood = linear({0.42f, 0.28f, 0.15f}), iron = linear({0.52f, 0.53f, 0.56f});
     Mesh x;
     haft(x, -0.12f, 0.72f, wood);
     box(x, {-0.12f, 0.62f, -0.055f}, {0.1f, 0.76f, 0.055f}, iron);
@@ -2087,7 +2093,7 @@ Rig warhammer_model() {
 }
 
 Rig spear_model() {
-    const glm::vec3 wood{0.5f, 0.36f, 0.2f}, iron{0.66f, 0.67f, 0.7f};
+    const glm::vec3 wood = linear({0.5f, 0.36f, 0.2f}), iron = linear({0.66f, 0.67f, 0.7f});
     Mesh x;
     limb(x, {0, -0.6f, 0}, {0, 1.3f, 0}, 0.018f, 0.016f, 8, wood, {});
     // A leaf-shaped head, its flats toward ±z.
@@ -2098,7 +2104,7 @@ Rig spear_model() {
 }
 
 Rig shovel_model() {
-    const glm::vec3 wood{0.52f, 0.37f, 0.2f}, iron{0.55f, 0.56f, 0.58f};
+    const glm::vec3 wood = linear({0.52f, 0.37f, 0.2f}), iron = linear({0.55f, 0.56f, 0.58f});
     Mesh x;
     // Made upside down: the grip at the origin, the blade toward -y, its face toward -x.
     box(x, {-0.018f, 0.08f, -0.07f}, {0.018f, 0.11f, 0.07f}, wood * 0.8f);
@@ -2111,7 +2117,7 @@ Rig shovel_model() {
 // The sword: pommel, wrapped grip, a curved cross-guard and a long blade of diamond section,
 // 1.28 from pommel to tip; its edges toward ±x, its flats toward ±z.
 Rig sword_model() {
-    const glm::vec3 steel{0.82f, 0.84f, 0.88f}, brass{0.72f, 0.58f, 0.3f}, wrap{0.3f, 0.18f, 0.1f};
+    const glm::vec3 steel = linear({0.82f, 0.84f, 0.88f}), brass = linear({0.72f, 0.58f, 0.3f}), wrap = linear({0.3f, 0.18f, 0.1f});
     Mesh x;
     ellipsoid(x, {0, -0.2f, 0}, {0.032f, 0.03f, 0.032f}, 12, 8, brass);
     // The grip's cord winds in ridges.
@@ -2133,7 +2139,7 @@ Rig sword_model() {
 
 // The arrow: its point at the origin, the shaft back along +z, three vanes at the nock.
 Rig arrow_model() {
-    const glm::vec3 shaft{0.55f, 0.4f, 0.22f}, head{0.45f, 0.46f, 0.48f}, vane{0.85f, 0.82f, 0.74f};
+    const glm::vec3 shaft = linear({0.55f, 0.4f, 0.22f}), head = linear({0.45f, 0.46f, 0.48f}), vane = linear({0.85f, 0.82f, 0.74f});
     Mesh x;
     limb(x, {0, 0, 0.06f}, {0, 0, 0.7f}, 0.006f, 0.006f, 6, shaft, {});
     cone(x, {0, 0, 0.07f}, {0, 0, 0.0f}, 0.014f, 6, head);
@@ -2534,10 +2540,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
         models.push_back(hatchet_model());
         models.push_back(warhammer_model());
         models.push_back(spear_model());
-        models.push_back(pick_model("pickaxe", {0.5f, 0.5f, 0.48f}));
+        models.push_back(pick_model("pickaxe", linear({0.5f, 0.5f, 0.48f})));
         models.push_back(shovel_model());
-        models.push_back(pick_model("iron-pickaxe", {0.66f, 0.67f, 0.7f}));
-        models.push_back(pick_model("diamond-pickaxe", {0.42f, 0.86f, 0.9f}));
+        models.push_back(pick_model("iron-pickaxe", linear({0.66f, 0.67f, 0.7f})));
+        models.push_back(pick_model("diamond-pickaxe", linear({0.42f, 0.86f, 0.9f})));
         models.push_back(sword_model());
         models.push_back(arrow_model());
         for (int k = 0; k < 8; ++k)
