@@ -10,8 +10,8 @@
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/creature_draw.h"
-#include "game/creatures/remains_draw.h"
 #include "game/creatures/hostile.h"
+#include "game/creatures/remains_draw.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
@@ -115,9 +115,9 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
             return;
         }
         // Anything else is put away, but a lantern stays in hand while swimming.
-        const bool swimming = !game.avatar.climb && (1.0f - std::max(in.swing_lift, arms.guard_weight)) *
-                                                            game.avatar.swim_weight >
-                                                        0.45f;
+        const bool swimming =
+            !game.avatar.climb &&
+            (1.0f - std::max(in.swing_lift, arms.guard_weight)) * game.avatar.swim_weight > 0.45f;
         if (item != game::item::Lantern || !swimming) return;
     }
     draw_item_in_hand(game, world[models::player_rig().right_item], item, models::view_sway(in), s.item >= 0,

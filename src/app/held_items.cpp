@@ -87,7 +87,8 @@ std::optional<models::PosedPart> tool_model(uint16_t item, const glm::mat4& tran
     };
     for (const Row& r : kRows)
         if (r.item == item)
-            return models::model_mesh_part(r.model, transform * models::tool_turn(r.turn), "a tool model has a mesh");
+            return models::model_mesh_part(r.model, transform * models::tool_turn(r.turn),
+                                           "a tool model has a mesh");
     return std::nullopt;
 }
 
@@ -154,7 +155,8 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     }
     // Tool models run up their y axis with the working edge toward -x: the edge goes down the
     // hand's z, the flats face the hand's sides.
-    const glm::mat4 tool_frame(glm::vec4(Z, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(-X, 0.0f), glm::vec4(T, 1.0f));
+    const glm::mat4 tool_frame(glm::vec4(Z, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(-X, 0.0f),
+                               glm::vec4(T, 1.0f));
     if (auto tool = tool_model(item, tool_frame)) {
         parts.push_back(*tool);
         return;

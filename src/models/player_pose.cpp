@@ -174,9 +174,9 @@ void posture_layers(const PostureState& st, Pose& pose) {
             Pose c = p;
             const auto arm = [&](size_t upper, size_t lower, float u) {
                 c.bones[upper].rotation = {3.1415927f - tau * u, 0.0f, 0.0f};
-                c.bones[lower].rotation = {u < 0.5f ? 0.25f * std::max(std::sin(tau * u), 0.0f)
-                                                    : 1.35f * std::sin(tau * (u - 0.5f)),
-                                           0.0f, 0.0f};
+                c.bones[lower].rotation = {
+                    u < 0.5f ? 0.25f * std::max(std::sin(tau * u), 0.0f) : 1.35f * std::sin(tau * (u - 0.5f)),
+                    0.0f, 0.0f};
             };
             const float u = frac(st.stroke_phase);
             arm(rig.right_arm, rig.right_forearm, u);

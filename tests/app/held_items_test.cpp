@@ -146,7 +146,6 @@ TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
     EXPECT_EQ(gear_look(game::item::DiamondPickaxe)->form, models::GearForm::Pick);
 }
 
-
 // The held tools are their archive models, each under its own turn; other items have none.
 TEST(ToolModel, ItemsMapToTheirModelsAndTurns) {
     const glm::mat4 hand = glm::translate(glm::mat4(1.0f), {1, 2, 3});
@@ -175,7 +174,8 @@ TEST(ToolModel, ItemsMapToTheirModelsAndTurns) {
         EXPECT_NEAR(glm::length(glm::vec3(p->model[1]) - r.y_axis), 0.0f, 1e-6f) << r.model;
         EXPECT_EQ(glm::vec3(p->model[3]), glm::vec3(1, 2, 3));
     }
-    for (uint16_t item : {uint16_t(game::item::Fish), uint16_t(game::item::Stone), uint16_t(game::item::Sword)})
+    for (uint16_t item :
+         {uint16_t(game::item::Fish), uint16_t(game::item::Stone), uint16_t(game::item::Sword)})
         EXPECT_FALSE(tool_model(item, hand)) << item;
     // The quarter turn keeps single precision's cosine of 90°.
     const glm::mat4 bow = tool_model(game::item::Bow, glm::mat4(1.0f))->model;

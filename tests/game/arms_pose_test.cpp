@@ -40,7 +40,8 @@ ArmsPoseInput holding(Slot item) {
 bool same(const models::Pose& a, const models::Pose& b) {
     for (size_t i = 0; i < a.bones.size(); ++i)
         if (glm::length(a.bones[i].rotation - b.bones[i].rotation) > 1e-6f ||
-            glm::length(a.bones[i].position - b.bones[i].position) > 1e-6f || a.bones[i].aim != b.bones[i].aim)
+            glm::length(a.bones[i].position - b.bones[i].position) > 1e-6f ||
+            a.bones[i].aim != b.bones[i].aim)
             return false;
     return true;
 }
@@ -69,12 +70,9 @@ TEST(ArmsPose, ItemChangeTable) {
         Slot shown;
         float lowered;
     } rows[] = {
-        {0.0f, 0.0f, item::Planks, 0.0f},
-        {0.1149f, 0.0f, item::Planks, smooth(0.1149f / 0.115f)},
-        {0.115f, 0.0f, item::Sword, 1.0f},
-        {0.2f, 0.0f, item::Sword, 1.0f - smooth(0.085f / 0.175f)},
-        {0.29f, 0.0f, item::Sword, 0.0f},
-        {0.05f, 0.06f, item::Sword, 0.0f},
+        {0.0f, 0.0f, item::Planks, 0.0f},  {0.1149f, 0.0f, item::Planks, smooth(0.1149f / 0.115f)},
+        {0.115f, 0.0f, item::Sword, 1.0f}, {0.2f, 0.0f, item::Sword, 1.0f - smooth(0.085f / 0.175f)},
+        {0.29f, 0.0f, item::Sword, 0.0f},  {0.05f, 0.06f, item::Sword, 0.0f},
     };
     const models::PlayerRig& rig = models::player_rig();
     const float base = base_pose().bones[rig.right_arm].rotation.x;
@@ -106,15 +104,12 @@ TEST(ArmsPose, CarryTable) {
     const struct {
         Slot item;
         float lift, forearm;
-    } rows[] = {{item::Lantern, 0.12f, 0.95f},
-                {item::Torch, 0.12f, 0.95f},
-                {item::Sword, 0.32f, 0.42f},
-                {item::Pickaxe, 0.32f, 0.42f},
-                {item::Planks, 0.32f, 0.95f},
-                {item::Berries, 0.32f, 0.95f}};
+    } rows[] = {{item::Lantern, 0.12f, 0.95f}, {item::Torch, 0.12f, 0.95f},  {item::Sword, 0.32f, 0.42f},
+                {item::Pickaxe, 0.32f, 0.42f}, {item::Planks, 0.32f, 0.95f}, {item::Berries, 0.32f, 0.95f}};
     for (const auto& r : rows) {
         const models::Pose p = posed(holding(r.item));
-        EXPECT_NEAR(p.bones[rig.right_arm].rotation.x, base.bones[rig.right_arm].rotation.x * 0.45f + r.lift, 1e-5f)
+        EXPECT_NEAR(p.bones[rig.right_arm].rotation.x, base.bones[rig.right_arm].rotation.x * 0.45f + r.lift,
+                    1e-5f)
             << r.item;
         EXPECT_NEAR(p.bones[rig.right_forearm].rotation.x,
                     std::max(base.bones[rig.right_forearm].rotation.x, r.forearm), 1e-5f)
@@ -176,9 +171,9 @@ TEST(ArmsPose, PlacingAndEatingFade) {
         const char* clip;
         size_t bone;
     } rows[] = {
-        {1, 0.1f, 1.0f, "player_place", rig.right_arm},  {1, 0.35f, 0.5f, "player_place", rig.right_arm},
-        {1, 0.4f, 0.0f, "player_place", rig.right_arm},  {2, 0.06f, 0.5f, "player_eat", rig.head},
-        {2, 0.5f, 1.0f, "player_eat", rig.head},          {2, 1.075f, 0.5f, "player_eat", rig.head},
+        {1, 0.1f, 1.0f, "player_place", rig.right_arm}, {1, 0.35f, 0.5f, "player_place", rig.right_arm},
+        {1, 0.4f, 0.0f, "player_place", rig.right_arm}, {2, 0.06f, 0.5f, "player_eat", rig.head},
+        {2, 0.5f, 1.0f, "player_eat", rig.head},        {2, 1.075f, 0.5f, "player_eat", rig.head},
         {2, 1.2f, 0.0f, "player_eat", rig.head},
     };
     for (const auto& r : rows) {
@@ -187,9 +182,10 @@ TEST(ArmsPose, PlacingAndEatingFade) {
         in.hand_action_time = r.time;
         const models::Pose base = base_pose();
         const models::Pose clip = models::sample_clip(m, models::clip_named(m, r.clip), r.time);
-        const glm::vec3 want =
-            base.bones[r.bone].rotation + r.weight * (clip.bones[r.bone].rotation - base.bones[r.bone].rotation);
-        EXPECT_NEAR(glm::length(posed(in).bones[r.bone].rotation - want), 0.0f, 1e-5f) << r.clip << " " << r.time;
+        const glm::vec3 want = base.bones[r.bone].rotation +
+                               r.weight * (clip.bones[r.bone].rotation - base.bones[r.bone].rotation);
+        EXPECT_NEAR(glm::length(posed(in).bones[r.bone].rotation - want), 0.0f, 1e-5f)
+            << r.clip << " " << r.time;
     }
 }
 
@@ -207,13 +203,17 @@ TEST(ArmsPose, FistsAndPunch) {
     const struct {
         float time;
         glm::vec3 want;
-    } path[] = {{0.0f, {0.13f, 1.36f, -0.27f}},  {0.036f, {0.15f, 1.32f, -0.18f}}, {0.12f, {-0.02f, 1.36f, -1.02f}},
-                {0.17f, {-0.02f, 1.36f, -1.02f}}, {0.34f, {0.13f, 1.36f, -0.27f}}};
+    } path[] = {{0.0f, {0.13f, 1.36f, -0.27f}},
+                {0.036f, {0.15f, 1.32f, -0.18f}},
+                {0.12f, {-0.02f, 1.36f, -1.02f}},
+                {0.17f, {-0.02f, 1.36f, -1.02f}},
+                {0.34f, {0.13f, 1.36f, -0.27f}}};
     for (const auto& p : path)
         EXPECT_NEAR(glm::length(punch_fist_point({1, p.time}) - p.want), 0.0f, 1e-5f) << p.time;
     // Mid-way the reach lies on the quadratic path from the wind-up through the control point.
     const float q = std::pow(0.5f, 1.6f);
-    const glm::vec3 mid = (1 - q) * (1 - q) * glm::vec3(0.15f, 1.32f, -0.18f) + 2 * (1 - q) * q * glm::vec3(0.07f, 1.36f, -0.58f) +
+    const glm::vec3 mid = (1 - q) * (1 - q) * glm::vec3(0.15f, 1.32f, -0.18f) +
+                          2 * (1 - q) * q * glm::vec3(0.07f, 1.36f, -0.58f) +
                           q * q * glm::vec3(-0.02f, 1.36f, -1.02f);
     EXPECT_NEAR(glm::length(punch_fist_point({1, 0.078f}) - mid), 0.0f, 1e-5f);
     // The left jab (kind 0) mirrors to the left side.
@@ -239,8 +239,9 @@ TEST(ArmsPose, FlinchAddsTheHurtClip) {
         const models::Pose p = posed(in);
         const models::Pose c = models::sample_clip(m, hurt, (1.0f - h / 0.24f) * hurt.length * 0.9f);
         for (size_t b : {rig.torso, rig.head, rig.right_arm})
-            EXPECT_NEAR(glm::length(p.bones[b].rotation - base_pose().bones[b].rotation - c.bones[b].rotation), 0.0f,
-                        1e-5f)
+            EXPECT_NEAR(
+                glm::length(p.bones[b].rotation - base_pose().bones[b].rotation - c.bones[b].rotation), 0.0f,
+                1e-5f)
                 << h;
     }
 }

@@ -1,3 +1,5 @@
+#include "game/creatures/creature_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,13 +8,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/creatures/creature.h"
-#include "game/creatures/creature_draw.h"
-#include "models/arrow.h"
-#include "models/tool_models.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
+#include "models/arrow.h"
+#include "models/tool_models.h"
 
 namespace mf::game {
 namespace {
@@ -235,7 +236,8 @@ TEST(CreatureDraw, ArrowsInFlightPointAlongTheirFlight) {
     const struct {
         size_t at_part;
         glm::vec3 at, dir;
-    } want[] = {{body, {0.0f, 65.0f, 10.0f}, {0.0f, 0.0f, -1.0f}}, {body + 1, {0.0f, 65.0f, -20.0f}, {0.0f, 0.6f, 0.8f}}};
+    } want[] = {{body, {0.0f, 65.0f, 10.0f}, {0.0f, 0.0f, -1.0f}},
+                {body + 1, {0.0f, 65.0f, -20.0f}, {0.0f, 0.6f, 0.8f}}};
     const uint16_t arrow = models::model_mesh_shape(models::animated_model("arrow"), "arrow");
     for (const auto& w : want) {
         const models::PosedPart& a = parts[w.at_part];

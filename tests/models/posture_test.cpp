@@ -25,7 +25,8 @@ Pose layered(const PostureState& s) {
 
 bool same(const Pose& a, const Pose& b) {
     for (size_t i = 0; i < a.bones.size(); ++i)
-        if (a.bones[i].rotation != b.bones[i].rotation || a.bones[i].position != b.bones[i].position) return false;
+        if (a.bones[i].rotation != b.bones[i].rotation || a.bones[i].position != b.bones[i].position)
+            return false;
     return true;
 }
 
@@ -58,8 +59,8 @@ TEST(Posture, SwimmingTurnsAboutTheHipsAndScalesByEffort) {
         for (size_t b : {rig.root, rig.head})
             EXPECT_NEAR(glm::length(p.bones[b].rotation - k * c.bones[b].rotation), 0.0f, 1e-6f) << effort;
         EXPECT_EQ(p.bones[rig.left_leg].rotation, c.bones[rig.left_leg].rotation);
-        const glm::vec3 hip = euler_rotation(p.bones[rig.root].rotation) * glm::vec3(0, 0.86f, 0) +
-                              p.bones[rig.root].position;
+        const glm::vec3 hip =
+            euler_rotation(p.bones[rig.root].rotation) * glm::vec3(0, 0.86f, 0) + p.bones[rig.root].position;
         const float y0 = std::min(c.bones[rig.root].position.y, 0.08f);
         EXPECT_NEAR(glm::length(hip - glm::vec3(0, 0.86f + y0, 0)), 0.0f, 1e-5f) << effort;
     }
@@ -74,10 +75,12 @@ TEST(Posture, CrawlStrokeTable) {
         {-0.25f, 3.1415927f - kTau * 0.75f, 1.35f, 0.25f, 0.37382812f},
         {0.125f, 3.1415927f - kTau * 0.125f, 0.25f * std::sin(kTau * 0.125f), 1.35f * std::sin(kTau * 0.125f),
          0.0f},
-        {0.62f, 3.1415927f - kTau * 0.62f, 1.35f * std::sin(kTau * 0.12f), 0.25f * std::sin(kTau * 0.12f), 1.1f},
+        {0.62f, 3.1415927f - kTau * 0.62f, 1.35f * std::sin(kTau * 0.12f), 0.25f * std::sin(kTau * 0.12f),
+         1.1f},
         {0.70f, 3.1415927f - kTau * 0.70f, 1.35f * std::sin(kTau * 0.2f), 0.25f * std::sin(kTau * 0.2f),
          1.1f * 0.75f},
-        {0.80f, 3.1415927f - kTau * 0.80f, 1.35f * std::sin(kTau * 0.3f), 0.25f * std::sin(kTau * 0.3f), 0.0f},
+        {0.80f, 3.1415927f - kTau * 0.80f, 1.35f * std::sin(kTau * 0.3f), 0.25f * std::sin(kTau * 0.3f),
+         0.0f},
     };
     for (const auto& r : rows) {
         PostureState s;
@@ -91,7 +94,8 @@ TEST(Posture, CrawlStrokeTable) {
         EXPECT_NEAR(p.bones[rig.right_arm].rotation.x, r.right_arm, 1e-5f) << r.phase;
         EXPECT_NEAR(p.bones[rig.right_forearm].rotation.x, r.right_forearm, 1e-5f) << r.phase;
         EXPECT_NEAR(p.bones[rig.left_forearm].rotation.x, r.left_forearm, 1e-5f) << r.phase;
-        EXPECT_NEAR(p.bones[rig.head].rotation.y - plain.bones[rig.head].rotation.y, r.breath, 1e-5f) << r.phase;
+        EXPECT_NEAR(p.bones[rig.head].rotation.y - plain.bones[rig.head].rotation.y, r.breath, 1e-5f)
+            << r.phase;
         EXPECT_NEAR(p.bones[rig.root].rotation.z - plain.bones[rig.root].rotation.z,
                     0.38f * std::sin(kTau * r.phase - 0.6f), 1e-5f)
             << r.phase;
@@ -104,7 +108,9 @@ TEST(Posture, GlidingRaisesTheArmBySpeed) {
     const Pose c = sample_clip(m, clip_named(m, "player_elytra"), 1.3f);
     const struct {
         float speed, arm, k;
-    } rows[] = {{7.0f, 2.95f, 1.0f}, {9.0f, 2.95f, 1.0f}, {2.0f, 1.77f, 0.55f + 0.45f * 2.0f / 7.0f},
+    } rows[] = {{7.0f, 2.95f, 1.0f},
+                {9.0f, 2.95f, 1.0f},
+                {2.0f, 1.77f, 0.55f + 0.45f * 2.0f / 7.0f},
                 {5.6f, 2.36f, 0.91f}};
     for (const auto& r : rows) {
         PostureState s;
@@ -143,7 +149,8 @@ TEST(Posture, ClimbWeightOverTime) {
         const float u = std::min(r.time / (r.rise > 1.5f ? 0.49f : 0.24f), 1.0f);
         const Pose c = sample_clip(m, clip, u * clip.length);
         const size_t b = rig.right_leg;
-        const glm::vec3 want = base.bones[b].rotation + r.weight * (c.bones[b].rotation - base.bones[b].rotation);
+        const glm::vec3 want =
+            base.bones[b].rotation + r.weight * (c.bones[b].rotation - base.bones[b].rotation);
         EXPECT_NEAR(glm::length(p.bones[b].rotation - want), 0.0f, 1e-4f) << r.rise << " " << r.time;
     }
     PostureState other;

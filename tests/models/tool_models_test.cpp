@@ -17,7 +17,7 @@ TEST(ArrowModel, PointsItsMinusZAlongTheDirection) {
     const struct {
         glm::vec3 dir, want;
     } cases[] = {
-        {{0, 0, -5}, {0, 0, -1}}, {{0, 0, 3}, {0, 0, 1}},         {{0, 0, 0}, {0, 0, -1}},
+        {{0, 0, -5}, {0, 0, -1}},     {{0, 0, 3}, {0, 0, 1}},   {{0, 0, 0}, {0, 0, -1}},
         {{3, 0, 4}, {0.6f, 0, 0.8f}}, {{0, -2, 0}, {0, -1, 0}}, {{1e30f, 1e30f, 0}, {0, 0, -1}},
     };
     for (const auto& c : cases) {

@@ -1671,8 +1671,8 @@ Rig ranger() {
     Rig m;
     const float h = 1.8f, leg = h * 0.46f, torso = h * 0.34f, head = h * 0.17f, sw = h * 0.13f;
     const float thigh = leg * 0.5f, arm = torso * 0.55f;
-    const glm::vec3 skin = linear({0.85f, 0.7f, 0.55f}), coat = linear({0.3f, 0.42f, 0.25f}), boots = linear({0.35f, 0.25f, 0.18f}),
-        trousers = linear({0.42f, 0.36f, 0.28f});
+    const glm::vec3 skin = linear({0.85f, 0.7f, 0.55f}), coat = linear({0.3f, 0.42f, 0.25f}),
+                    boots = linear({0.35f, 0.25f, 0.18f}), trousers = linear({0.42f, 0.36f, 0.28f});
     auto mesh = [](auto&& fill) {
         Mesh x;
         fill(x);
@@ -1939,21 +1939,48 @@ Rig ranger() {
     }
     {  // eating: the hand to the mouth, the head bowed to it, chewing
         models::Clip c{"player_eat", 1.2f, 1, {}, {}};
-        keys(c, ra, kRotation, {{0.0f, {0.3f, 0, 0.1f}}, {0.15f, {0.95f, 0, 0.5f}}, {1.0f, {0.95f, 0, 0.5f}}, {1.2f, {0.3f, 0, 0.1f}}});
-        keys(c, rf, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.15f, {2.2f, 0, 0}}, {0.4f, {2.0f, 0, 0}}, {0.6f, {2.25f, 0, 0}}, {0.8f, {2.0f, 0, 0}}, {1.0f, {2.2f, 0, 0}}, {1.2f, {0.6f, 0, 0}}});
-        keys(c, hd, kRotation, {{0.0f, {0, 0, 0}}, {0.15f, {0.2f, 0, 0}}, {0.4f, {0.12f, 0, 0}}, {0.6f, {0.22f, 0, 0}}, {0.8f, {0.12f, 0, 0}}, {1.2f, {0, 0, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {0.3f, 0, 0.1f}},
+              {0.15f, {0.95f, 0, 0.5f}},
+              {1.0f, {0.95f, 0, 0.5f}},
+              {1.2f, {0.3f, 0, 0.1f}}});
+        keys(c, rf, kRotation,
+             {{0.0f, {0.6f, 0, 0}},
+              {0.15f, {2.2f, 0, 0}},
+              {0.4f, {2.0f, 0, 0}},
+              {0.6f, {2.25f, 0, 0}},
+              {0.8f, {2.0f, 0, 0}},
+              {1.0f, {2.2f, 0, 0}},
+              {1.2f, {0.6f, 0, 0}}});
+        keys(c, hd, kRotation,
+             {{0.0f, {0, 0, 0}},
+              {0.15f, {0.2f, 0, 0}},
+              {0.4f, {0.12f, 0, 0}},
+              {0.6f, {0.22f, 0, 0}},
+              {0.8f, {0.12f, 0, 0}},
+              {1.2f, {0, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
     {  // climbing onto a ledge: the hands reach up and press down, one knee comes up over the edge
         models::Clip c{"climb", 1.0f, 1, {}, {}};
-        keys(c, la, kRotation, {{0.0f, {2.8f, 0, -0.2f}}, {0.4f, {1.5f, 0, -0.35f}}, {0.8f, {0.3f, 0, -0.2f}}, {1.0f, {0, 0, 0}}});
-        keys(c, ra, kRotation, {{0.0f, {2.8f, 0, 0.2f}}, {0.4f, {1.5f, 0, 0.35f}}, {0.8f, {0.3f, 0, 0.2f}}, {1.0f, {0, 0, 0}}});
-        keys(c, lf, kRotation, {{0.0f, {0.2f, 0, 0}}, {0.4f, {1.4f, 0, 0}}, {0.8f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, rf, kRotation, {{0.0f, {0.2f, 0, 0}}, {0.4f, {1.4f, 0, 0}}, {0.8f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, rl, kRotation, {{0.0f, {0.2f, 0, 0}}, {0.35f, {1.5f, 0, 0}}, {0.7f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, rs, kRotation, {{0.0f, {-0.3f, 0, 0}}, {0.35f, {-1.6f, 0, 0}}, {0.7f, {-0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, la, kRotation,
+             {{0.0f, {2.8f, 0, -0.2f}},
+              {0.4f, {1.5f, 0, -0.35f}},
+              {0.8f, {0.3f, 0, -0.2f}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {2.8f, 0, 0.2f}}, {0.4f, {1.5f, 0, 0.35f}}, {0.8f, {0.3f, 0, 0.2f}}, {1.0f, {0, 0, 0}}});
+        keys(c, lf, kRotation,
+             {{0.0f, {0.2f, 0, 0}}, {0.4f, {1.4f, 0, 0}}, {0.8f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rf, kRotation,
+             {{0.0f, {0.2f, 0, 0}}, {0.4f, {1.4f, 0, 0}}, {0.8f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rl, kRotation,
+             {{0.0f, {0.2f, 0, 0}}, {0.35f, {1.5f, 0, 0}}, {0.7f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rs, kRotation,
+             {{0.0f, {-0.3f, 0, 0}}, {0.35f, {-1.6f, 0, 0}}, {0.7f, {-0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
         keys(c, ll, kRotation, {{0.0f, {-0.1f, 0, 0}}, {0.5f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, chest, kRotation, {{0.0f, {0.1f, 0, 0}}, {0.4f, {0.55f, 0, 0}}, {0.8f, {0.2f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, chest, kRotation,
+             {{0.0f, {0.1f, 0, 0}}, {0.4f, {0.55f, 0, 0}}, {0.8f, {0.2f, 0, 0}}, {1.0f, {0, 0, 0}}});
         keys(c, hd, kRotation, {{0.0f, {-0.4f, 0, 0}}, {0.4f, {-0.1f, 0, 0}}, {1.0f, {0, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
@@ -2076,10 +2103,10 @@ Rig hatchet_model() {
     haft(x, -0.1f, 0.5f, wood);
     box(x, {-0.05f, 0.4f, -0.02f}, {0.04f, 0.5f, 0.02f}, iron * 0.85f);
     // The blade widens toward its edge.
-    card(x, {-0.05f, 0.41f, 0.012f}, {-0.16f, 0.37f, 0.012f}, {-0.16f, 0.54f, 0.012f}, {-0.05f, 0.49f, 0.012f},
-         iron);
-    card(x, {-0.05f, 0.49f, -0.012f}, {-0.16f, 0.54f, -0.012f}, {-0.16f, 0.37f, -0.012f}, {-0.05f, 0.41f, -0.012f},
-         iron);
+    card(x, {-0.05f, 0.41f, 0.012f}, {-0.16f, 0.37f, 0.012f}, {-0.16f, 0.54f, 0.012f},
+         {-0.05f, 0.49f, 0.012f}, iron);
+    card(x, {-0.05f, 0.49f, -0.012f}, {-0.16f, 0.54f, -0.012f}, {-0.16f, 0.37f, -0.012f},
+         {-0.05f, 0.41f, -0.012f}, iron);
     return one_mesh_model("hatchet", std::move(x));
 }
 
@@ -2117,7 +2144,8 @@ Rig shovel_model() {
 // The sword: pommel, wrapped grip, a curved cross-guard and a long blade of diamond section,
 // 1.28 from pommel to tip; its edges toward ±x, its flats toward ±z.
 Rig sword_model() {
-    const glm::vec3 steel = linear({0.82f, 0.84f, 0.88f}), brass = linear({0.72f, 0.58f, 0.3f}), wrap = linear({0.3f, 0.18f, 0.1f});
+    const glm::vec3 steel = linear({0.82f, 0.84f, 0.88f}), brass = linear({0.72f, 0.58f, 0.3f}),
+                    wrap = linear({0.3f, 0.18f, 0.1f});
     Mesh x;
     ellipsoid(x, {0, -0.2f, 0}, {0.032f, 0.03f, 0.032f}, 12, 8, brass);
     // The grip's cord winds in ridges.
@@ -2139,7 +2167,8 @@ Rig sword_model() {
 
 // The arrow: its point at the origin, the shaft back along +z, three vanes at the nock.
 Rig arrow_model() {
-    const glm::vec3 shaft = linear({0.55f, 0.4f, 0.22f}), head = linear({0.45f, 0.46f, 0.48f}), vane = linear({0.85f, 0.82f, 0.74f});
+    const glm::vec3 shaft = linear({0.55f, 0.4f, 0.22f}), head = linear({0.45f, 0.46f, 0.48f}),
+                    vane = linear({0.85f, 0.82f, 0.74f});
     Mesh x;
     limb(x, {0, 0, 0.06f}, {0, 0, 0.7f}, 0.006f, 0.006f, 6, shaft, {});
     cone(x, {0, 0, 0.07f}, {0, 0, 0.0f}, 0.014f, 6, head);

@@ -31,13 +31,45 @@ struct PunchRow {
     glm::vec3 a, c, e, pole;
 };
 constexpr PunchRow kPunches[4] = {
-    {1, 0.03f, 0.1f, 0.3f, 0.3f, 0.1f, {0.14f, 1.33f, -0.2f}, {0.1f, 1.37f, -0.55f}, {0.07f, 1.36f, -0.98f},
+    {1,
+     0.03f,
+     0.1f,
+     0.3f,
+     0.3f,
+     0.1f,
+     {0.14f, 1.33f, -0.2f},
+     {0.1f, 1.37f, -0.55f},
+     {0.07f, 1.36f, -0.98f},
      {0.55f, -1.0f, 0.1f}},
-    {0, 0.036f, 0.12f, 0.34f, 0.62f, 0.17f, {0.15f, 1.32f, -0.18f}, {0.07f, 1.36f, -0.58f},
-     {-0.02f, 1.36f, -1.02f}, {0.55f, -1.0f, 0.1f}},
-    {1, 0.048f, 0.16f, 0.4f, 0.66f, 0.1f, {0.24f, 1.34f, -0.2f}, {0.5f, 1.42f, -0.42f}, {-0.1f, 1.4f, -0.55f},
+    {0,
+     0.036f,
+     0.12f,
+     0.34f,
+     0.62f,
+     0.17f,
+     {0.15f, 1.32f, -0.18f},
+     {0.07f, 1.36f, -0.58f},
+     {-0.02f, 1.36f, -1.02f},
+     {0.55f, -1.0f, 0.1f}},
+    {1,
+     0.048f,
+     0.16f,
+     0.4f,
+     0.66f,
+     0.1f,
+     {0.24f, 1.34f, -0.2f},
+     {0.5f, 1.42f, -0.42f},
+     {-0.1f, 1.4f, -0.55f},
      {1.0f, 0.55f, 0.3f}},
-    {0, 0.063f, 0.21f, 0.5f, 0.4f, -0.14f, {0.16f, 1.1f, -0.22f}, {0.1f, 1.0f, -0.42f}, {0.03f, 1.58f, -0.58f},
+    {0,
+     0.063f,
+     0.21f,
+     0.5f,
+     0.4f,
+     -0.14f,
+     {0.16f, 1.1f, -0.22f},
+     {0.1f, 1.0f, -0.42f},
+     {0.03f, 1.58f, -0.58f},
      {0.4f, -1.0f, -0.1f}},
 };
 
@@ -59,7 +91,8 @@ const PunchRow& punch_row(uint8_t kind) {
 }
 
 bool guards_with(Slot item) {
-    if (item == item::Sword || item == item::Hatchet || item == item::Warhammer || item == item::Spear) return true;
+    if (item == item::Sword || item == item::Hatchet || item == item::Warhammer || item == item::Spear)
+        return true;
     const ArsenalWeapon* w = arsenal_weapon(item);
     return w && w->rig != Rig::Bow;
 }
@@ -118,7 +151,8 @@ glm::vec3 fist_guard_point(int side) {
 glm::vec3 punch_fist_point(const Punch& p) {
     const PunchRow& r = punch_row(p.kind);
     const float s = side_sign(r.side);
-    const glm::vec3 g = fist_guard_point(r.side), a = mirrored(r.a, s), c = mirrored(r.c, s), e = mirrored(r.e, s);
+    const glm::vec3 g = fist_guard_point(r.side), a = mirrored(r.a, s), c = mirrored(r.c, s),
+                    e = mirrored(r.e, s);
     const float t = p.time;
     if (t < r.t3) return g + (a - g) * smooth(t / r.t3);
     if (t < r.t0) {
@@ -203,7 +237,8 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
     if (!finishing && !in.swing && (in.punch || in.fists_raised > 0.02f)) {
         models::Pose copy = pose;
         models::BoneMask chain(m.bones.size(), 0);
-        for (size_t b : {rig.torso, rig.right_arm, rig.left_arm, rig.right_forearm, rig.left_forearm, rig.right_item})
+        for (size_t b :
+             {rig.torso, rig.right_arm, rig.left_arm, rig.right_forearm, rig.left_forearm, rig.right_item})
             chain[b] = 1;
         const auto guard_pole = [](int side) { return mirrored({0.5f, -1.0f, 0.2f}, side_sign(side)); };
         if (!in.punch) {
@@ -218,7 +253,8 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
                             (1.0f - smooth((p.time - r.t0 - 0.05f) / std::max(r.t2 - r.t0 - 0.05f, 0.05f)));
             const float b = std::sin(3.1415927f * clamp01(p.time / r.t3));
             models::BonePose& torso = copy.bones[rig.torso];
-            torso.aim = glm::angleAxis(sp * (r.twist * g - 0.1f * b), glm::vec3(0.0f, 1.0f, 0.0f)) * torso.aim;
+            torso.aim =
+                glm::angleAxis(sp * (r.twist * g - 0.1f * b), glm::vec3(0.0f, 1.0f, 0.0f)) * torso.aim;
             torso.rotation.x -= r.lean * g;
             if (p.kind == 3) torso.rotation.x -= 0.12f * b;
             const int other = 1 - r.side;
@@ -231,7 +267,8 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
     // 9. The flinch of a blow taken, over everything.
     if (in.hurt_flinch > 0.0f) {
         const models::Clip& hurt = models::clip_named(m, "hurt");
-        const models::Pose h = models::sample_clip(m, hurt, (1.0f - in.hurt_flinch / 0.24f) * hurt.length * 0.9f);
+        const models::Pose h =
+            models::sample_clip(m, hurt, (1.0f - in.hurt_flinch / 0.24f) * hurt.length * 0.9f);
         models::add_pose_difference(pose, h, models::rest_pose(m), 1.0f, rig.all_mask);
     }
 }
