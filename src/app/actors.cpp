@@ -7,6 +7,7 @@
 #include "app/held_items.h"
 #include "game/actions/swings.h"
 #include "game/avatar/arms_pose.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/creature_draw.h"
@@ -96,11 +97,12 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
 void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = game.hands.melee_swing;
-    const std::vector<glm::mat4> world = game::pose_figure(game, parts);
+    const game::ArmsPoseInput arms = game::arms_pose_input(game);
+    const std::vector<glm::mat4> world =
+        game::pose_figure(game.avatar, game.clock, arms, game::figure_finish(game), parts);
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.
-    const game::ArmsPoseInput arms = game::arms_pose_input(game);
     const auto item = static_cast<uint16_t>(game::shown_item(arms).item);
     const models::ViewModelInput in = view_model_input(game, game.avatar.position);
     if (arms.stowed) {

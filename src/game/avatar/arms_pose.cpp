@@ -4,10 +4,6 @@
 #include <cmath>
 
 #include "base/panic.h"
-#include "game/actions/swings.h"
-#include "game/avatar/figure.h"
-#include "game/game.h"
-#include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/posing.h"
 
@@ -98,43 +94,6 @@ bool guards_with(Slot item) {
 }
 
 }  // namespace
-
-ArmsPoseInput arms_pose_input(const Game& game) {
-    ArmsPoseInput in;
-    const HandsState& h = game.hands;
-    if (h.paired_finish) in.finish_weapon = static_cast<Slot>(h.paired_finish->weapon);
-    const MeleeSwing& s = h.melee_swing;
-    in.swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time);
-    in.held = held_item(game);
-    in.switch_time = game.items.held_swap_time;
-    in.switch_from = game.items.held_from;
-    in.switch_to = game.items.held_item;
-    in.guard_weight = h.guard_weight;
-    in.hand_action = h.hand_action;
-    in.hand_action_time = h.hand_action_time;
-    in.hurt_flinch = game.avatar.hurt_timer;
-    // No bare-fists stance or punch is kept by the game yet: the fists stay down.
-    models::ArmsState arms;
-    const ShownItem shown = shown_item(in);
-    arms.item = shown.item;
-    if (h.paired_finish) {
-        arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
-        arms.finish_time = h.paired_finish->time;
-    }
-    if (in.swing) arms.swing = *in.swing;
-    arms.guard_weight = h.guard_weight;
-    const AvatarState& a = game.avatar;
-    if (a.climb) {
-        arms.ledge_climb = true;
-        arms.climb_rise = a.climb->end.y - a.climb->start.y;
-    }
-    arms.fallen = a.fallen.has_value();
-    arms.swim_weight = a.swim_weight;
-    arms.flight_weight = a.flight_weight;
-    arms.hanging = a.hang.has_value();
-    in.stowed = models::arms_occupied(arms);
-    return in;
-}
 
 ShownItem shown_item(const ArmsPoseInput& in) {
     if (in.finish_weapon) return {*in.finish_weapon, 0.0f};

@@ -10,8 +10,6 @@
 
 namespace mf::game {
 
-struct Game;
-
 // A punch of the bare-fists combo: kind 0..3 and the seconds since it began.
 struct Punch {
     uint8_t kind = 0;
@@ -35,7 +33,6 @@ struct ArmsPoseInput {
     float two_hand_weight = 0.0f;
     bool stowed = false;  // the hands are busy: the item is put away
 };
-ArmsPoseInput arms_pose_input(const Game& game);
 
 // The item the hands show and how far it is lowered by a change (0 up, 1 down).
 struct ShownItem {

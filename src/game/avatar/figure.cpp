@@ -5,7 +5,6 @@
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
-#include "game/game.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
 #include "models/posing.h"
@@ -59,17 +58,18 @@ std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float
     return swing;
 }
 
-std::vector<glm::mat4> pose_figure(const Game& game, std::vector<models::PosedPart>& parts) {
+std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
+                                   const std::optional<FigureFinish>& finish,
+                                   std::vector<models::PosedPart>& parts) {
     const models::PlayerRig& rig = models::player_rig();
-    const AvatarState& avatar = game.avatar;
-    const models::PlayerMotion motion = player_motion_of(avatar, game.clock);
+    const models::PlayerMotion motion = player_motion_of(avatar, clock);
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
-    models::posture_layers(posture_state_of(avatar, game.clock), pose);
-    if (const auto& f = game.hands.paired_finish)
-        pose = models::finisher_pose(static_cast<uint8_t>(f->sequence), f->time);
+    models::posture_layers(posture_state_of(avatar, clock), pose);
+    if (finish)
+        pose = models::finisher_pose(finish->sequence, finish->time);
     else
-        pose_arms(arms_pose_input(game), pose, 1.0f);
+        pose_arms(arms, pose, 1.0f);
     const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
                                        glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);

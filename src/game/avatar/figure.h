@@ -13,7 +13,7 @@
 namespace mf::game {
 
 struct AvatarState;
-struct Game;
+struct ArmsPoseInput;
 
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
@@ -23,10 +23,17 @@ models::PostureState posture_state_of(const AvatarState& avatar, float clock);
 // the kind and clock of the swing it came from (255: none).
 std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,
                                                uint8_t prev_kind = 255, float prev_time = 0.0f);
+// A finishing move under way: its script and the time into it.
+struct FigureFinish {
+    uint8_t sequence = 0;
+    float time = 0.0f;
+};
 // Appends the figure's posed parts at the player's current pose: walking, the air, swimming,
 // gliding and climbing, then the arms with the held item, the swing and the flinch; a finishing
 // move, when one plays, poses the whole body instead. Returns every bone's world matrix (the
 // hands hold the item in hand).
-std::vector<glm::mat4> pose_figure(const Game& game, std::vector<models::PosedPart>& parts);
+std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
+                                   const std::optional<FigureFinish>& finish,
+                                   std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game
