@@ -6,11 +6,13 @@
 
 #include "app/held_items.h"
 #include "game/actions/swings.h"
+#include "game/avatar/arms_pose.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/creature_draw.h"
-#include "game/creatures/remains_draw.h"
 #include "game/creatures/hostile.h"
+#include "game/creatures/remains_draw.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
@@ -95,18 +97,33 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
 void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = game.hands.melee_swing;
-    std::optional<game::FigureFinish> finish;
-    if (const auto& f = game.hands.paired_finish)
-        finish = game::FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
-    const std::vector<glm::mat4> world = game::pose_figure(
-        game.avatar, game.clock,
-        game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time), parts, finish);
+    const game::ArmsPoseInput arms = game::arms_pose_input(game);
+    const std::vector<glm::mat4> world =
+        game::pose_figure(game.avatar, game.clock, arms, game::figure_finish(game), parts);
 
-    // The item in hand: the swing's item while one is under way, else the hotbar item, the
-    // previous one for the first 0.115 s of a change.
+    // The item in hand: a finish's weapon, the swing's item while one is under way, else the
+    // hotbar item, the previous one for the first 0.115 s of a change.
+    const auto item = static_cast<uint16_t>(game::shown_item(arms).item);
     const models::ViewModelInput in = view_model_input(game, game.avatar.position);
-    draw_item_in_hand(game, world[models::player_rig().right_item], models::held_swap(in).item,
-                      models::view_sway(in), s.item >= 0, instances, parts);
+    if (arms.stowed) {
+        if (game::is_tool_or_weapon(item)) {
+            // Put away, a tool or weapon hangs across the back.
+            const glm::mat4& t = world[models::player_rig().torso];
+            const glm::vec3 X(t[0]), Y(t[1]), Z(t[2]), T(t[3]);
+            const glm::vec3 along = -0.6377646f * X - 0.7702312f * Y, flat = 0.6377646f * Y - 0.7702312f * X;
+            const glm::mat4 back(glm::vec4(-flat, 0.0f), glm::vec4(along, 0.0f), glm::vec4(-Z, 0.0f),
+                                 glm::vec4(T + 0.33f * Y + 0.19f * Z, 1.0f));
+            draw_held_item(back, item, models::view_sway(in), instances, parts);
+            return;
+        }
+        // Anything else is put away, but a lantern stays in hand while swimming.
+        const bool swimming =
+            !game.avatar.climb &&
+            (1.0f - std::max(in.swing_lift, arms.guard_weight)) * game.avatar.swim_weight > 0.45f;
+        if (item != game::item::Lantern || !swimming) return;
+    }
+    draw_item_in_hand(game, world[models::player_rig().right_item], item, models::view_sway(in), s.item >= 0,
+                      instances, parts);
 }
 
 void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,

@@ -8,6 +8,7 @@
 #include "game/items/item_names.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
+#include "models/tool_models.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -65,6 +66,30 @@ models::GunLook gun_look(const game::GunSpec& gun) {
     g.cycle = gun.cycle.has_value();
     g.bolt = gun.cycle == std::optional<std::string>("gun_bolt");
     return g;
+}
+
+std::optional<models::PosedPart> tool_model(uint16_t item, const glm::mat4& transform) {
+    using models::ToolTurn;
+    struct Row {
+        uint16_t item;
+        const char* model;
+        ToolTurn turn;
+    };
+    static constexpr Row kRows[] = {
+        {game::item::Hatchet, "hatchet", ToolTurn::None},
+        {game::item::Warhammer, "warhammer", ToolTurn::None},
+        {game::item::Spear, "spear", ToolTurn::None},
+        {game::item::Pickaxe, "pickaxe", ToolTurn::None},
+        {game::item::Shovel, "shovel", ToolTurn::HalfZ},
+        {game::item::Bow, "bow", ToolTurn::QuarterY},
+        {game::item::IronPickaxe, "iron-pickaxe", ToolTurn::None},
+        {game::item::DiamondPickaxe, "diamond-pickaxe", ToolTurn::None},
+    };
+    for (const Row& r : kRows)
+        if (r.item == item)
+            return models::model_mesh_part(r.model, transform * models::tool_turn(r.turn),
+                                           "a tool model has a mesh");
+    return std::nullopt;
 }
 
 bool is_bow_item(uint16_t item) {
@@ -126,6 +151,18 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     }
     if (item >= game::kFirstEnergy && item <= game::kLastGadget) {
         models::draw_energy_weapon(hand, item - game::kFirstEnergy, parts);
+        return;
+    }
+    // Tool models run up their y axis with the working edge toward -x: the edge goes down the
+    // hand's z, the flats face the hand's sides.
+    const glm::mat4 tool_frame(glm::vec4(Z, 0.0f), glm::vec4(Y, 0.0f), glm::vec4(-X, 0.0f),
+                               glm::vec4(T, 1.0f));
+    if (auto tool = tool_model(item, tool_frame)) {
+        parts.push_back(*tool);
+        return;
+    }
+    if (item == game::item::Sword) {
+        parts.push_back(models::model_mesh_part("sword", tool_frame, "the sword model has a mesh"));
         return;
     }
     if (const auto look = gear_look(item)) {

@@ -26,6 +26,9 @@ namespace mf::app {
 models::GunLook gun_look(const game::GunSpec& gun);
 // How a tool or melee weapon looks, or none for anything else.
 std::optional<models::GearLook> gear_look(uint16_t item);
+// The held tool's model from the animated archive at `transform` (its own turn applied first), or
+// none for an item without a tool model.
+std::optional<models::PosedPart> tool_model(uint16_t item, const glm::mat4& transform);
 // Whether the item is drawn as a bow.
 bool is_bow_item(uint16_t item);
 

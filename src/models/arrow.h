@@ -1,5 +1,5 @@
 #pragma once
-// The arrow as drawn everywhere, in flight or stuck in a body: three plain boxes.
+// The arrow as drawn everywhere, in flight or stuck in a body: the archive's arrow model.
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -7,8 +7,7 @@
 
 namespace mf::models {
 
-// An arrow of three boxes (shaft, head, fletching) with its head at `position`, pointing along the
-// unit `direction`.
+// The arrow with its head at `position`, pointing along `direction`.
 void push_arrow_instances(const glm::vec3& position, const glm::vec3& direction,
                           std::vector<PosedPart>& parts);
 

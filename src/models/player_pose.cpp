@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 
 #include "base/panic.h"
 #include "models/finisher.h"
@@ -144,6 +147,85 @@ void player_air_pose(const PlayerMotion& in, Pose& pose) {
     if (a2 > 0.01f && !in.flying && in.swim_weight < 0.5f) fall_flail(pose, in.clock, a2);
     const float q = clamp01(in.land_timer / 0.23f);
     if (q > 0.0f) blend_poses(pose, sample_clip(m, jump, 0.9f), 0.8f * q);
+}
+
+void hip_pivot_correction(Pose& pose, float h) {
+    BonePose& root = pose.bones.at(player_rig().root);
+    const glm::vec3 up(0.0f, h, 0.0f);
+    const float y0 = std::min(root.position.y, 0.08f);
+    root.position = up - euler_rotation(root.rotation) * up + glm::vec3(0.0f, y0, 0.0f);
+}
+
+void posture_layers(const PostureState& st, Pose& pose) {
+    const PlayerRig& rig = player_rig();
+    const Model& m = *rig.model;
+    constexpr float tau = 6.2831855f;
+    const auto frac = [](float x) { return x - std::floor(x); };
+    const float w = st.swim_weight;
+    if (!st.climb_kind && w > 0.01f) {
+        const Clip& swim = clip_named(m, "player_swim");
+        Pose p = sample_clip(m, swim, st.swim_phase * swim.length);
+        const float k = 0.25f + 0.75f * st.swim_effort;
+        p.bones[rig.root].rotation *= k;
+        p.bones[rig.head].rotation *= k;
+        hip_pivot_correction(p, 0.86f);
+        const float sw = st.stroke_weight * w;
+        if (sw > 0.01f) {
+            Pose c = p;
+            const auto arm = [&](size_t upper, size_t lower, float u) {
+                c.bones[upper].rotation = {3.1415927f - tau * u, 0.0f, 0.0f};
+                c.bones[lower].rotation = {
+                    u < 0.5f ? 0.25f * std::max(std::sin(tau * u), 0.0f) : 1.35f * std::sin(tau * (u - 0.5f)),
+                    0.0f, 0.0f};
+            };
+            const float u = frac(st.stroke_phase);
+            arm(rig.right_arm, rig.right_forearm, u);
+            arm(rig.left_arm, rig.left_forearm, frac(st.stroke_phase + 0.5f));
+            c.bones[rig.root].rotation.z += 0.38f * std::sin(tau * st.stroke_phase - 0.6f);
+            const float b = std::clamp((u - 0.62f) / 0.16f, -1.0f, 1.0f);
+            c.bones[rig.head].rotation.y += 1.1f * std::max(0.0f, 1.0f - b * b);
+            blend_poses(p, c, sw);
+        }
+        blend_poses(pose, p, w);
+    }
+    const float g = st.glide_weight;
+    if (g > 0.01f) {
+        Pose p = sample_clip(m, clip_named(m, "player_elytra"), st.clock);
+        const float s = clamp01(st.speed / 7.0f);
+        const float k = 0.55f + 0.45f * s;
+        p.bones[rig.root].rotation *= k;
+        p.bones[rig.head].rotation *= k;
+        p.bones[rig.right_arm].rotation = {2.95f * std::max(s, 0.6f), 0.0f, -0.06f};
+        p.bones[rig.right_forearm].rotation = glm::vec3(0.0f);
+        hip_pivot_correction(p, 0.9f);
+        blend_poses(pose, p, g);
+    }
+    if (st.climb_kind == 0) {
+        const bool tall = st.climb_to - st.climb_from > 1.5f;
+        const float u = std::min(st.climb_time / (tall ? 0.49f : 0.24f), 1.0f);
+        const Clip& climb = clip_named(m, "climb");
+        const Pose p = sample_clip(m, climb, u * climb.length);
+        const float weight =
+            S(std::min(6.0f * u, 1.0f)) * (1.0f - 0.6f * S((u - 0.8f) / 0.2f)) * (tall ? 1.0f : 0.55f);
+        blend_poses(pose, p, weight);
+    }
+}
+
+glm::mat4 body_frame(const PlayerMotion& motion, const PostureState& state) {
+    const PlayerRig& rig = player_rig();
+    Pose pose = player_locomotion_pose(motion);
+    player_air_pose(motion, pose);
+    posture_layers(state, pose);
+    const std::vector<glm::mat4> world = pose_world_matrices(*rig.model, pose, glm::mat4(1.0f));
+    const glm::mat4& root = world[rig.root];
+    glm::mat3 r(glm::normalize(glm::vec3(root[0])), glm::normalize(glm::vec3(root[1])),
+                glm::normalize(glm::vec3(root[2])));
+    if (glm::determinant(glm::mat3(root)) < 0.0f) r[0] = -r[0];
+    const auto& pv = rig.model->bones[rig.torso].pivot;
+    const glm::vec3 t = glm::vec3(world[rig.torso][3]) - r * glm::vec3(pv[0], pv[1], pv[2]);
+    glm::mat4 out(r);
+    out[3] = glm::vec4(t, 1.0f);
+    return out;
 }
 
 SwingTiming swing_timing(uint8_t kind) {

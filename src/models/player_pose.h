@@ -33,6 +33,28 @@ void player_air_pose(const PlayerMotion& motion, Pose& pose);
 // Flails arms, legs and torso of the player rig toward angles driven by 8.7 × time, weight w.
 void fall_flail(Pose& pose, float time, float w);
 
+// The whole-body layers that replace walking: swimming with its crawl stroke, gliding, and the
+// short climb onto a ledge.
+struct PostureState {
+    float swim_weight = 0.0f;
+    float swim_phase = 0.0f;  // 0..1 through the swimming clip
+    float swim_effort = 0.0f;
+    float stroke_weight = 0.0f;  // the crawl stroke's share of swimming
+    float stroke_phase = 0.0f;   // cycles of the crawl stroke
+    float glide_weight = 0.0f;
+    float speed = 0.0f;  // horizontal, m/s
+    float clock = 0.0f;  // seconds
+    std::optional<uint8_t> climb_kind;
+    float climb_from = 0.0f, climb_to = 0.0f;  // heights where the climb began and ends
+    float climb_time = 0.0f;
+};
+// Turns the root about a point `h` above the feet instead of the feet.
+void hip_pivot_correction(Pose& pose, float h);
+void posture_layers(const PostureState& state, Pose& pose);
+// The body's pose from the locomotion, air and posture layers, reduced to the frame of the posed
+// upper body: the root's turn and the torso's place.
+glm::mat4 body_frame(const PlayerMotion& motion, const PostureState& state);
+
 // A melee or work swing as the pose code reads it; kind 0..8 (8 the work swing).
 struct SwingState {
     uint8_t prev_kind = 255;  // 255 none

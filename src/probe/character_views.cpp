@@ -1,9 +1,12 @@
 #include "probe/character_views.h"
 
+#include <algorithm>
+
 #include "diag/stats_records.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"
+#include "models/tool_models.h"
 #include "probe/figures.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -106,11 +109,27 @@ Result<void> check_source_extinguished(bool handheld_lantern) {
 
 Result<Value::Object> held_item_views(ProbeContext& ctx) {
     Value::Object tripo;
-    tripo.emplace("sword", skipped("not built yet: the sword report"));
     if (!ctx.game || !ctx.world || !ctx.options.player_actors) {
+        tripo.emplace("sword", skipped("no player drawing in this run"));
         for (const HeldItemRow& row : kHeldItemRows)
             tripo.emplace(row.name, skipped("no player drawing in this run"));
         return tripo;
+    }
+    {
+        // The sword in hand on a fresh game: its full mesh must be among the drawn parts.
+        game::Game game = game::new_game(*ctx.world, true);
+        game::FrameInput input;
+        input.select = {1, 0};
+        game::game_tick(game, *ctx.world, input);
+        const PlayerActors actors = ctx.options.player_actors(game, *ctx.world);
+        const bool drawn = std::any_of(actors.parts.begin(), actors.parts.end(), models::is_sword_instance);
+        if (drawn) {
+            auto report = models::sword_mesh_report(actors.parts);
+            if (!report) return fail(std::move(report.error()));
+            tripo.emplace("sword", std::move(*report));
+        } else {
+            tripo.emplace("sword", skipped("the player view drew no sword"));
+        }
     }
     for (const HeldItemRow& row : kHeldItemRows) {
         game::Game game = game::new_game(*ctx.world, true);

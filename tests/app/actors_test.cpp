@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/creatures/hostile.h"
@@ -114,7 +115,7 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
         size_t extra_parts, instances;
     };
     const Case cases[] = {
-        {game::item::Sword, 3, 0},
+        {game::item::Sword, 1, 0},
         {game::item::Planks, 1, 0},
         {game::item::Lantern, 0, 1},
         {game::kFirstGun, 4, 0},  // at least the barrel, receiver, grip and trigger
@@ -133,10 +134,13 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
         if (c.item != game::kFirstGun) EXPECT_EQ(parts.size(), ranger + c.extra_parts) << c.item;
         EXPECT_EQ(instances.size(), c.instances) << c.item;
         if (c.item != game::item::Sword) continue;
-        // The blade runs forward out of the fist, the way the avatar faces (-z at yaw 0), not up
-        // along the forearm.
+        // The blade runs forward out of the fist, the way the avatar faces (-z at yaw 0), carried
+        // pitched up between 0.45 and 1.05 rad, its flats toward the sides.
         const glm::vec3 blade = glm::normalize(glm::vec3(parts.back().model[1]));
-        EXPECT_LT(blade.z, -0.9f);
+        EXPECT_LT(blade.z, -0.45f);
+        EXPECT_GT(std::asin(blade.y), 0.43f);
+        EXPECT_LT(std::asin(blade.y), 1.07f);
+        EXPECT_GT(std::abs(glm::normalize(glm::vec3(parts.back().model[2])).x), 0.9f);
     }
 }
 

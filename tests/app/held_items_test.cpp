@@ -9,6 +9,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 #include "models/posing.h"
+#include "models/tool_models.h"
 #include "probe/character_views.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
@@ -40,9 +41,9 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
     const Case cases[] = {
         {"the empty hand", game::kEmptyHand, 0, 0},
         {"an empty cell", game::kEmptyCell, 0, 0},
-        {"a sword: hilt, guard, blade", game::item::Sword, 3, 0},
-        {"a hatchet: haft and head", game::item::Hatchet, 2, 0},
-        {"a spear", game::item::Spear, 2, 0},
+        {"a sword: its model", game::item::Sword, 1, 0},
+        {"a hatchet: its model", game::item::Hatchet, 1, 0},
+        {"a spear: its model", game::item::Spear, 1, 0},
         {"an arsenal greatsword", game::item::BastardSword, 3, 0},
         {"a block", game::item::Planks, 1, 0},
         {"berries", game::item::Berries, 1, 0},
@@ -143,6 +144,47 @@ TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
     EXPECT_EQ(gear_look(game::item::RecurveBow), std::nullopt);  // drawn as a bow
     ASSERT_TRUE(gear_look(game::item::DiamondPickaxe));
     EXPECT_EQ(gear_look(game::item::DiamondPickaxe)->form, models::GearForm::Pick);
+}
+
+// The held tools are their archive models, each under its own turn; other items have none.
+TEST(ToolModel, ItemsMapToTheirModelsAndTurns) {
+    const glm::mat4 hand = glm::translate(glm::mat4(1.0f), {1, 2, 3});
+    const struct {
+        uint16_t item;
+        const char* model;
+        glm::vec3 x_axis, y_axis;
+    } rows[] = {
+        {game::item::Hatchet, "hatchet", {1, 0, 0}, {0, 1, 0}},
+        {game::item::Warhammer, "warhammer", {1, 0, 0}, {0, 1, 0}},
+        {game::item::Spear, "spear", {1, 0, 0}, {0, 1, 0}},
+        {game::item::Pickaxe, "pickaxe", {1, 0, 0}, {0, 1, 0}},
+        {game::item::Shovel, "shovel", {-1, 0, 0}, {0, -1, 0}},
+        {game::item::Bow, "bow", {0, 0, -1}, {0, 1, 0}},
+        {game::item::IronPickaxe, "iron-pickaxe", {1, 0, 0}, {0, 1, 0}},
+        {game::item::DiamondPickaxe, "diamond-pickaxe", {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const auto& r : rows) {
+        const auto p = tool_model(r.item, hand);
+        ASSERT_TRUE(p) << r.model;
+        const models::Model& m = models::animated_model(r.model);
+        EXPECT_EQ(p->shape, models::model_mesh_shape(m, "mesh")) << r.model;
+        EXPECT_EQ(p->packed_material, m.material) << r.model;
+        EXPECT_EQ(p->tint, glm::vec4(1.0f));
+        EXPECT_NEAR(glm::length(glm::vec3(p->model[0]) - r.x_axis), 0.0f, 1e-6f) << r.model;
+        EXPECT_NEAR(glm::length(glm::vec3(p->model[1]) - r.y_axis), 0.0f, 1e-6f) << r.model;
+        EXPECT_EQ(glm::vec3(p->model[3]), glm::vec3(1, 2, 3));
+    }
+    for (uint16_t item :
+         {uint16_t(game::item::Fish), uint16_t(game::item::Stone), uint16_t(game::item::Sword)})
+        EXPECT_FALSE(tool_model(item, hand)) << item;
+    // The quarter turn keeps single precision's cosine of 90°.
+    const glm::mat4 bow = tool_model(game::item::Bow, glm::mat4(1.0f))->model;
+    EXPECT_EQ(bow[0], glm::vec4(-4.371139e-8f, 0.0f, -1.0f, 0.0f));
+    // The sword in hand is the sword model, which the probe check finds.
+    const Drawn sword = draw(game::item::Sword, hand);
+    ASSERT_EQ(sword.parts.size(), 1u);
+    EXPECT_TRUE(models::is_sword_instance(sword.parts[0]));
+    EXPECT_TRUE(models::sword_mesh_report(sword.parts).has_value());
 }
 
 }  // namespace

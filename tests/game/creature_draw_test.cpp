@@ -1,3 +1,5 @@
+#include "game/creatures/creature_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,12 +8,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/creatures/creature.h"
-#include "game/creatures/creature_draw.h"
-#include "models/arrow.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
+#include "models/arrow.h"
+#include "models/tool_models.h"
 
 namespace mf::game {
 namespace {
@@ -230,28 +232,24 @@ TEST(CreatureDraw, ArrowsInFlightPointAlongTheirFlight) {
     st.arrows.push_back({1, {0.0f, 65.0f, -20.0f}, {0.0f, 3.0f, 4.0f}, 0.0f, 0.1f, 0});
     std::vector<models::PosedPart> parts;
     draw_creatures(st, {0.0f, 65.0f, 0.0f}, 1.6f, parts, resident);
-    ASSERT_EQ(parts.size(), body + 6);
+    ASSERT_EQ(parts.size(), body + 2);
     const struct {
-        size_t first;
+        size_t at_part;
         glm::vec3 at, dir;
-    } want[] = {{body, {0.0f, 65.0f, 10.0f}, {0.0f, 0.0f, -1.0f}}, {body + 3, {0.0f, 65.0f, -20.0f}, {0.0f, 0.6f, 0.8f}}};
+    } want[] = {{body, {0.0f, 65.0f, 10.0f}, {0.0f, 0.0f, -1.0f}},
+                {body + 1, {0.0f, 65.0f, -20.0f}, {0.0f, 0.6f, 0.8f}}};
+    const uint16_t arrow = models::model_mesh_shape(models::animated_model("arrow"), "arrow");
     for (const auto& w : want) {
-        const models::PosedPart& shaft = parts[w.first];
-        const models::PosedPart& head = parts[w.first + 1];
-        const models::PosedPart& fletch = parts[w.first + 2];
-        // The model's z axis runs back along the shaft: −z is the flight.
-        const glm::vec3 along = -glm::vec3(shaft.model[2]) / 0.62f;
-        EXPECT_NEAR(glm::dot(along, w.dir), 1.0f, 1e-4f);
-        EXPECT_NEAR(glm::length(glm::vec3(head.model[3]) - w.at), 0.0f, 1e-5f);
-        EXPECT_NEAR(glm::length(glm::vec3(shaft.model[3]) - (w.at - 0.31f * w.dir)), 0.0f, 1e-5f);
-        EXPECT_NEAR(glm::length(glm::vec3(fletch.model[3]) - (w.at - 0.56f * w.dir)), 0.0f, 1e-5f);
-        EXPECT_NEAR(glm::length(glm::vec3(fletch.model[0])), 0.07f, 1e-5f);
-        EXPECT_EQ(shaft.shape, 0u);
+        const models::PosedPart& a = parts[w.at_part];
+        // The model's z axis runs back along the shaft: −z is the flight; the point is the origin.
+        EXPECT_NEAR(glm::dot(-glm::vec3(a.model[2]), w.dir), 1.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(glm::vec3(a.model[3]) - w.at), 0.0f, 1e-5f);
+        EXPECT_EQ(a.shape, arrow);
     }
     // Flying straight back at the viewer (+z): a half turn.
     std::vector<models::PosedPart> back;
     models::push_arrow_instances({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, back);
-    EXPECT_NEAR(back[0].model[2].z / 0.62f, -1.0f, 1e-5f);
+    EXPECT_NEAR(back[0].model[2].z, -1.0f, 1e-5f);
 }
 
 }  // namespace
@@ -277,17 +275,18 @@ TEST(CreatureDraw, StuckArrowRidesItsBone) {
     std::vector<models::PosedPart> parts;
     draw_creature(c, parts, resident);
     const size_t body = drawn_bone_count(m);
-    ASSERT_EQ(parts.size(), body + 3);
+    ASSERT_EQ(parts.size(), body + 1);
     const glm::mat4 root = creature_root_transform(c);
     const std::vector<glm::mat4> world = models::pose_world_matrices(m, rig_pose(c, rig_of_kind(kind)), root);
     const glm::vec3 point = glm::vec3(world[bone] * glm::vec4(0.0f, 0.2f, 0.0f, 1.0f));
     const glm::vec3 d = glm::normalize(glm::mat3(world[bone]) * glm::vec3(0.0f, 0.0f, 1.0f));
-    EXPECT_NEAR(glm::length(glm::vec3(parts[body + 1].model[3]) - (point - 0.12f * d)), 0.0f, 1e-4f);
-    EXPECT_NEAR(glm::length(glm::vec3(parts[body].model[3]) - (point - 0.12f * d + 0.31f * d)), 0.0f, 1e-4f);
+    // The arrow model's point sits 0.12 inside, its shaft back out along the way it came.
+    EXPECT_NEAR(glm::length(glm::vec3(parts[body].model[3]) - (point - 0.12f * d)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(glm::vec3(parts[body].model[2]), d), 1.0f, 1e-4f);
     // Not resident: the body is left out, the arrow still shows.
     std::vector<models::PosedPart> hidden;
     draw_creature(c, hidden, missing);
-    EXPECT_EQ(hidden.size(), 3u);
+    EXPECT_EQ(hidden.size(), 1u);
     for (const uint64_t tag : {0ull, 2ull}) {
         c.death_motion.tag = tag;
         std::vector<models::PosedPart> plain;

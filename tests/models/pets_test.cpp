@@ -293,8 +293,8 @@ TEST(DeadBody, AnArrowSticksOutOfItsSlotAlongTheSlotsDirection) {
     const glm::vec3 slot = glm::vec3(bones[body.arrow.bone][3]);
     const glm::vec3 d = glm::normalize(glm::mat3(bones[body.arrow.bone]) * body.arrow.direction);
     const glm::vec3 tip = slot - 0.12f * d;
-    const glm::vec3 shaft = glm::vec3(parts[0].model[3]);
-    EXPECT_NEAR(glm::length(shaft - (tip + 0.31f * d)), 0.0f, 1e-4f);
+    // The arrow model's origin is its point.
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[3]) - tip), 0.0f, 1e-4f);
     EXPECT_NEAR(std::abs(glm::dot(glm::normalize(glm::vec3(parts[0].model[2])), d)), 1.0f, 1e-5f);
     // No arrow in states 0 and 2; a slot beyond the bones is fatal.
     for (uint32_t state : {0u, 2u}) {

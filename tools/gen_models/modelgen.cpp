@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <glm/exponential.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
@@ -256,6 +257,11 @@ glm::vec3 hsv(float h, float s, float v) {
 
 // ------------------------------------------------------------------------------------------
 // Props
+
+// A colour picked by eye (display values) as the linear value the shading multiplies.
+glm::vec3 linear(const glm::vec3& c) {
+    return glm::pow(c, glm::vec3(2.2f));
+}
 
 glm::vec3 grey(float g) {
     return {g, g, g};
@@ -1665,8 +1671,8 @@ Rig ranger() {
     Rig m;
     const float h = 1.8f, leg = h * 0.46f, torso = h * 0.34f, head = h * 0.17f, sw = h * 0.13f;
     const float thigh = leg * 0.5f, arm = torso * 0.55f;
-    const glm::vec3 skin{0.85f, 0.7f, 0.55f}, coat{0.3f, 0.42f, 0.25f}, boots{0.35f, 0.25f, 0.18f},
-        trousers{0.42f, 0.36f, 0.28f};
+    const glm::vec3 skin = linear({0.85f, 0.7f, 0.55f}), coat = linear({0.3f, 0.42f, 0.25f}),
+                    boots = linear({0.35f, 0.25f, 0.18f}), trousers = linear({0.42f, 0.36f, 0.28f});
     auto mesh = [](auto&& fill) {
         Mesh x;
         fill(x);
@@ -1888,6 +1894,96 @@ Rig ranger() {
         keys(c, lf, kRotation, {{0.0f, {0, 0, 0}}, {1.3f, {0.5f, 0, 0}}, {2.8f, {0.4f, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
+    {  // swimming: the body laid forward, the head up, arms sweeping out and back, legs kicking
+        models::Clip c{"player_swim", 1.0f, 0, {}, {}};
+        wave(c, root, kRotation, {0.05f, 0, 0.03f}, 0.0f, {-1.3f, 0, 0});
+        wave(c, hd, kRotation, {0.06f, 0, 0}, 0.25f, {0.95f, 0, 0});
+        wave(c, la, kRotation, {0.45f, 0, 0.45f}, 0.0f, {2.3f, 0, -0.55f});
+        wave(c, ra, kRotation, {0.45f, 0, -0.45f}, 0.0f, {2.3f, 0, 0.55f});
+        wave(c, lf, kRotation, {0.35f, 0, 0}, 0.25f, {0.45f, 0, 0});
+        wave(c, rf, kRotation, {0.35f, 0, 0}, 0.25f, {0.45f, 0, 0});
+        wave(c, ll, kRotation, {0.3f, 0, 0}, 0.0f, {0.05f, 0, -0.05f});
+        wave(c, rl, kRotation, {0.3f, 0, 0}, 0.5f, {0.05f, 0, 0.05f});
+        wave(c, ls, kRotation, {0.2f, 0, 0}, 0.25f, {-0.3f, 0, 0});
+        wave(c, rs, kRotation, {0.2f, 0, 0}, 0.75f, {-0.3f, 0, 0});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // gliding: laid forward under the wing, arms spread, legs trailing together
+        models::Clip c{"player_elytra", 2.0f, 0, {}, {}};
+        wave(c, root, kRotation, {0.03f, 0, 0.05f}, 0.0f, {-1.25f, 0, 0});
+        wave(c, hd, kRotation, {0.04f, 0.08f, 0}, 0.3f, {1.05f, 0, 0});
+        wave(c, la, kRotation, {0.05f, 0, 0.06f}, 0.0f, {0.35f, 0, -1.35f});
+        wave(c, ra, kRotation, {0.05f, 0, 0.06f}, 0.5f, {0.35f, 0, 1.35f});
+        wave(c, lf, kRotation, {0.04f, 0, 0}, 0.0f, {0.15f, 0, 0});
+        wave(c, rf, kRotation, {0.04f, 0, 0}, 0.5f, {0.15f, 0, 0});
+        wave(c, ll, kRotation, {0.04f, 0, 0}, 0.0f, {-0.05f, 0, -0.06f});
+        wave(c, rl, kRotation, {0.04f, 0, 0}, 0.5f, {-0.05f, 0, 0.06f});
+        wave(c, ls, kRotation, {0.05f, 0, 0}, 0.25f, {-0.15f, 0, 0});
+        wave(c, rs, kRotation, {0.05f, 0, 0}, 0.75f, {-0.15f, 0, 0});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // the guard: the weapon arm raised across the body, the free arm up before the chest
+        models::Clip c{"guard", 1.0f, 0, {}, {}};
+        wave(c, ra, kRotation, {0.03f, 0, 0}, 0.0f, {1.35f, 0.3f, 0.45f});
+        wave(c, rf, kRotation, {0.03f, 0, 0}, 0.25f, {1.1f, 0, 0});
+        wave(c, la, kRotation, {0.03f, 0, 0}, 0.5f, {0.9f, 0, -0.35f});
+        wave(c, lf, kRotation, {0.03f, 0, 0}, 0.75f, {1.3f, 0, 0});
+        wave(c, chest, kRotation, {0.02f, 0, 0}, 0.0f, {0.08f, -0.2f, 0});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // placing a block: the right hand reaches out and sets it down
+        models::Clip c{"player_place", 0.4f, 1, {}, {}};
+        keys(c, ra, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.15f, {1.3f, 0, 0.1f}}, {0.4f, {0.5f, 0, 0}}});
+        keys(c, rf, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.15f, {0.3f, 0, 0}}, {0.4f, {0.7f, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // eating: the hand to the mouth, the head bowed to it, chewing
+        models::Clip c{"player_eat", 1.2f, 1, {}, {}};
+        keys(c, ra, kRotation,
+             {{0.0f, {0.3f, 0, 0.1f}},
+              {0.15f, {0.95f, 0, 0.5f}},
+              {1.0f, {0.95f, 0, 0.5f}},
+              {1.2f, {0.3f, 0, 0.1f}}});
+        keys(c, rf, kRotation,
+             {{0.0f, {0.6f, 0, 0}},
+              {0.15f, {2.2f, 0, 0}},
+              {0.4f, {2.0f, 0, 0}},
+              {0.6f, {2.25f, 0, 0}},
+              {0.8f, {2.0f, 0, 0}},
+              {1.0f, {2.2f, 0, 0}},
+              {1.2f, {0.6f, 0, 0}}});
+        keys(c, hd, kRotation,
+             {{0.0f, {0, 0, 0}},
+              {0.15f, {0.2f, 0, 0}},
+              {0.4f, {0.12f, 0, 0}},
+              {0.6f, {0.22f, 0, 0}},
+              {0.8f, {0.12f, 0, 0}},
+              {1.2f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // climbing onto a ledge: the hands reach up and press down, one knee comes up over the edge
+        models::Clip c{"climb", 1.0f, 1, {}, {}};
+        keys(c, la, kRotation,
+             {{0.0f, {2.8f, 0, -0.2f}},
+              {0.4f, {1.5f, 0, -0.35f}},
+              {0.8f, {0.3f, 0, -0.2f}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {2.8f, 0, 0.2f}}, {0.4f, {1.5f, 0, 0.35f}}, {0.8f, {0.3f, 0, 0.2f}}, {1.0f, {0, 0, 0}}});
+        keys(c, lf, kRotation,
+             {{0.0f, {0.2f, 0, 0}}, {0.4f, {1.4f, 0, 0}}, {0.8f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rf, kRotation,
+             {{0.0f, {0.2f, 0, 0}}, {0.4f, {1.4f, 0, 0}}, {0.8f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rl, kRotation,
+             {{0.0f, {0.2f, 0, 0}}, {0.35f, {1.5f, 0, 0}}, {0.7f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, rs, kRotation,
+             {{0.0f, {-0.3f, 0, 0}}, {0.35f, {-1.6f, 0, 0}}, {0.7f, {-0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, ll, kRotation, {{0.0f, {-0.1f, 0, 0}}, {0.5f, {0.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, chest, kRotation,
+             {{0.0f, {0.1f, 0, 0}}, {0.4f, {0.55f, 0, 0}}, {0.8f, {0.2f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, hd, kRotation, {{0.0f, {-0.4f, 0, 0}}, {0.4f, {-0.1f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
     return m;
 }
 
@@ -1970,6 +2066,119 @@ Rig bow() {
     m.model.id = "bow";
     m.model.height = top - bottom;
     return m;
+}
+
+// Held tools: one shaped bone each, the grip at the origin and the length up +y, the working edge
+// or point toward -x (the hand turns -x down into the stroke), the flat faces toward ±z. The
+// shovel is made blade down: the drawing turns it over.
+Rig one_mesh_model(const std::string& id, Mesh x) {
+    Rig m;
+    float top = 0.0f;
+    for (const Vert& v : x.v)
+        top = std::max(top, std::abs(v.p.y));
+    m.model.id = id;
+    m.model.height = top;
+    add_bone(m, "body", -1, {0, 0, 0}, std::move(x));
+    return m;
+}
+
+void haft(Mesh& x, float from, float to, const glm::vec3& wood) {
+    limb(x, {0, from, 0}, {0, to, 0}, 0.022f, 0.019f, 8, wood, {});
+}
+
+Rig pick_model(const std::string& id, const glm::vec3& head) {
+    const glm::vec3 wood = linear({0.47f, 0.32f, 0.17f});
+    Mesh x;
+    haft(x, -0.12f, 0.62f, wood);
+    // The head: a curved bar through the haft's top, pointed at both ends.
+    limb(x, {0, 0.6f, 0}, {-0.26f, 0.56f, 0}, 0.03f, 0.008f, 8, head, {});
+    limb(x, {0, 0.6f, 0}, {0.26f, 0.56f, 0}, 0.03f, 0.008f, 8, head, {});
+    box(x, {-0.04f, 0.57f, -0.032f}, {0.04f, 0.64f, 0.032f}, head * 0.85f);
+    return one_mesh_model(id, std::move(x));
+}
+
+Rig hatchet_model() {
+    const glm::vec3 wood = linear({0.5f, 0.34f, 0.18f}), iron = linear({0.6f, 0.61f, 0.64f});
+    Mesh x;
+    haft(x, -0.1f, 0.5f, wood);
+    box(x, {-0.05f, 0.4f, -0.02f}, {0.04f, 0.5f, 0.02f}, iron * 0.85f);
+    // The blade widens toward its edge.
+    card(x, {-0.05f, 0.41f, 0.012f}, {-0.16f, 0.37f, 0.012f}, {-0.16f, 0.54f, 0.012f},
+         {-0.05f, 0.49f, 0.012f}, iron);
+    card(x, {-0.05f, 0.49f, -0.012f}, {-0.16f, 0.54f, -0.012f}, {-0.16f, 0.37f, -0.012f},
+         {-0.05f, 0.41f, -0.012f}, iron);
+    return one_mesh_model("hatchet", std::move(x));
+}
+
+Rig warhammer_model() {
+    const glm::vec3 wood = linear({0.42f, 0.28f, 0.15f}), iron = linear({0.52f, 0.53f, 0.56f});
+    Mesh x;
+    haft(x, -0.12f, 0.72f, wood);
+    box(x, {-0.12f, 0.62f, -0.055f}, {0.1f, 0.76f, 0.055f}, iron);
+    cone(x, {0.1f, 0.69f, 0}, {0.2f, 0.69f, 0}, 0.04f, 6, iron * 0.8f);
+    return one_mesh_model("warhammer", std::move(x));
+}
+
+Rig spear_model() {
+    const glm::vec3 wood = linear({0.5f, 0.36f, 0.2f}), iron = linear({0.66f, 0.67f, 0.7f});
+    Mesh x;
+    limb(x, {0, -0.6f, 0}, {0, 1.3f, 0}, 0.018f, 0.016f, 8, wood, {});
+    // A leaf-shaped head, its flats toward ±z.
+    lathe(x, {{0.0f, 0.0f}, {0.03f, 0.06f}, {0.036f, 0.12f}, {0.02f, 0.22f}, {0.0f, 0.3f}}, 6,
+          glm::scale(glm::translate(glm::mat4(1.0f), {0, 1.28f, 0}), {1.0f, 1.0f, 0.35f}), iron);
+    box(x, {-0.025f, 1.24f, -0.025f}, {0.025f, 1.3f, 0.025f}, wood * 0.6f);
+    return one_mesh_model("spear", std::move(x));
+}
+
+Rig shovel_model() {
+    const glm::vec3 wood = linear({0.52f, 0.37f, 0.2f}), iron = linear({0.55f, 0.56f, 0.58f});
+    Mesh x;
+    // Made upside down: the grip at the origin, the blade toward -y, its face toward -x.
+    box(x, {-0.018f, 0.08f, -0.07f}, {0.018f, 0.11f, 0.07f}, wood * 0.8f);
+    haft(x, -0.62f, 0.1f, wood);
+    box(x, {-0.012f, -0.86f, -0.11f}, {0.012f, -0.6f, 0.11f}, iron);
+    cone(x, {0, -0.6f, 0}, {0, -0.5f, 0}, 0.03f, 8, iron * 0.85f);
+    return one_mesh_model("shovel", std::move(x));
+}
+
+// The sword: pommel, wrapped grip, a curved cross-guard and a long blade of diamond section,
+// 1.28 from pommel to tip; its edges toward ±x, its flats toward ±z.
+Rig sword_model() {
+    const glm::vec3 steel = linear({0.82f, 0.84f, 0.88f}), brass = linear({0.72f, 0.58f, 0.3f}),
+                    wrap = linear({0.3f, 0.18f, 0.1f});
+    Mesh x;
+    ellipsoid(x, {0, -0.2f, 0}, {0.032f, 0.03f, 0.032f}, 12, 8, brass);
+    // The grip's cord winds in ridges.
+    std::vector<glm::vec2> grip;
+    for (int k = 0; k <= 24; ++k)
+        grip.push_back({0.017f + (k % 2 ? 0.003f : 0.0f), -0.18f + 0.18f * float(k) / 24.0f});
+    lathe(x, grip, 10, glm::mat4(1.0f), wrap);
+    limb(x, {0, 0.01f, 0}, {-0.11f, 0.03f, 0}, 0.014f, 0.009f, 10, brass, {});
+    limb(x, {0, 0.01f, 0}, {0.11f, 0.03f, 0}, 0.014f, 0.009f, 10, brass, {});
+    std::vector<glm::vec2> blade;
+    for (int k = 0; k <= 40; ++k) {
+        const float t = float(k) / 40.0f;
+        const float w = t < 0.88f ? 0.024f - 0.006f * t : 0.0187f * (1.0f - t) / 0.12f;
+        blade.push_back({w, 0.03f + 1.05f * t});
+    }
+    lathe(x, blade, 8, glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, 0.22f}), steel);
+    return one_mesh_model("sword", std::move(x));
+}
+
+// The arrow: its point at the origin, the shaft back along +z, three vanes at the nock.
+Rig arrow_model() {
+    const glm::vec3 shaft = linear({0.55f, 0.4f, 0.22f}), head = linear({0.45f, 0.46f, 0.48f}),
+                    vane = linear({0.85f, 0.82f, 0.74f});
+    Mesh x;
+    limb(x, {0, 0, 0.06f}, {0, 0, 0.7f}, 0.006f, 0.006f, 6, shaft, {});
+    cone(x, {0, 0, 0.07f}, {0, 0, 0.0f}, 0.014f, 6, head);
+    for (int k = 0; k < 3; ++k) {
+        const float a = 2.0f * pi * float(k) / 3.0f;
+        const glm::vec3 d{std::cos(a), std::sin(a), 0.0f};
+        card(x, {0, 0, 0.58f}, d * 0.025f + glm::vec3(0, 0, 0.6f), d * 0.025f + glm::vec3(0, 0, 0.69f),
+             {0, 0, 0.69f}, vane);
+    }
+    return one_mesh_model("arrow", std::move(x));
 }
 
 // The hunting beasts: a hulking two-legged Rirarod and a long, low Thornhound, with the stances,
@@ -2356,6 +2565,16 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
     {
         std::vector<Rig> models = {ranger(),  seagull(),   hunting_beast(false),
                                    hunting_beast(true), workbench(), bow(), cloudberry()};
+        // The held tools and the arrow take the places of the first wild fillers.
+        models.push_back(hatchet_model());
+        models.push_back(warhammer_model());
+        models.push_back(spear_model());
+        models.push_back(pick_model("pickaxe", linear({0.5f, 0.5f, 0.48f})));
+        models.push_back(shovel_model());
+        models.push_back(pick_model("iron-pickaxe", linear({0.66f, 0.67f, 0.7f})));
+        models.push_back(pick_model("diamond-pickaxe", linear({0.42f, 0.86f, 0.9f})));
+        models.push_back(sword_model());
+        models.push_back(arrow_model());
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)

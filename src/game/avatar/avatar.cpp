@@ -7,12 +7,14 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
+#include "game/avatar/arms_pose.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"
+#include "game/items/pack.h"
 #include "game/records/text.h"
 #include "game/ships/boats.h"
 #include "sky/planets.h"
@@ -130,14 +132,7 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     game.avatar.fall_pose.clear();
     std::vector<models::PosedPart> parts;
     parts.reserve(64);
-    const MeleeSwing& swing = game.hands.melee_swing;
-    std::optional<FigureFinish> finish;
-    if (const auto& f = game.hands.paired_finish)
-        finish = FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
-    pose_figure(
-        game.avatar, game.clock,
-        figure_swing(swing.item, swing.kind, swing.time, swing.chained, swing.prev_kind, swing.prev_time),
-        parts, finish);
+    pose_figure(game.avatar, game.clock, arms_pose_input(game), figure_finish(game), parts);
     for (const models::PosedPart& part : parts) {
         if (part.shape == 0) continue;
         FallJoint joint;
@@ -249,6 +244,49 @@ const char* kind_name_from_table(world::Block block) {
             return "step_stone";
     }
 }
+ArmsPoseInput arms_pose_input(const Game& game) {
+    ArmsPoseInput in;
+    const HandsState& h = game.hands;
+    if (h.paired_finish) in.finish_weapon = static_cast<Slot>(h.paired_finish->weapon);
+    const MeleeSwing& s = h.melee_swing;
+    in.swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time);
+    in.held = held_item(game);
+    in.switch_time = game.items.held_swap_time;
+    in.switch_from = game.items.held_from;
+    in.switch_to = game.items.held_item;
+    in.guard_weight = h.guard_weight;
+    in.hand_action = h.hand_action;
+    in.hand_action_time = h.hand_action_time;
+    in.hurt_flinch = game.avatar.hurt_timer;
+    // No bare-fists stance or punch is kept by the game yet: the fists stay down.
+    models::ArmsState arms;
+    const ShownItem shown = shown_item(in);
+    arms.item = shown.item;
+    if (h.paired_finish) {
+        arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
+        arms.finish_time = h.paired_finish->time;
+    }
+    if (in.swing) arms.swing = *in.swing;
+    arms.guard_weight = h.guard_weight;
+    const AvatarState& a = game.avatar;
+    if (a.climb) {
+        arms.ledge_climb = true;
+        arms.climb_rise = a.climb->end.y - a.climb->start.y;
+    }
+    arms.fallen = a.fallen.has_value();
+    arms.swim_weight = a.swim_weight;
+    arms.flight_weight = a.flight_weight;
+    arms.hanging = a.hang.has_value();
+    in.stowed = models::arms_occupied(arms);
+    return in;
+}
+
+std::optional<FigureFinish> figure_finish(const Game& game) {
+    const auto& f = game.hands.paired_finish;
+    if (!f) return std::nullopt;
+    return FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
+}
+
 glm::vec3 view_bob_offset(const Game& game) {
     return game.avatar.position + glm::vec3(0.0f, game.avatar.eye_height, 0.0f);
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <glm/vec3.hpp>
 
+#include "game/avatar/arms_pose.h"
+#include "game/avatar/figure.h"
 #include "world/core/block.h"
 
 namespace mf::world {
@@ -34,6 +36,10 @@ float stamina_regen_rate(float speed, bool guarding);
 // The name of the step sound of a block.
 const char* kind_name_from_table(world::Block block);
 // The player's eye point.
+// What the arms' layer of the player's pose reads of the game.
+ArmsPoseInput arms_pose_input(const Game& game);
+// The paired finish under way, as the figure poses it.
+std::optional<FigureFinish> figure_finish(const Game& game);
 glm::vec3 view_bob_offset(const Game& game);
 // Where the player's camera stands this tick.
 glm::vec3 camera_point(const Game& game, const world::World& world);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
@@ -24,6 +25,25 @@ models::PlayerMotion player_motion_of(const AvatarState& a, float clock) {
     return m;
 }
 
+models::PostureState posture_state_of(const AvatarState& a, float clock) {
+    models::PostureState p;
+    p.swim_weight = a.swim_weight;
+    p.swim_phase = a.stroke_phase;
+    p.swim_effort = a.swim_stroke;
+    p.stroke_weight = a.crawl_blend;
+    p.stroke_phase = a.crawl_phase;
+    p.glide_weight = a.flight_weight;
+    p.speed = a.speed;
+    p.clock = clock;
+    if (a.climb) {
+        p.climb_kind = a.climb->kind;
+        p.climb_from = a.climb->start.y;
+        p.climb_to = a.climb->end.y;
+        p.climb_time = a.climb->time;
+    }
+    return p;
+}
+
 std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,
                                                uint8_t prev_kind, float prev_time) {
     if (item < 0) return std::nullopt;
@@ -38,24 +58,18 @@ std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float
     return swing;
 }
 
-std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock,
-                                   const std::optional<models::SwingState>& swing,
-                                   std::vector<models::PosedPart>& parts,
-                                   const std::optional<FigureFinish>& finish) {
+std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
+                                   const std::optional<FigureFinish>& finish,
+                                   std::vector<models::PosedPart>& parts) {
     const models::PlayerRig& rig = models::player_rig();
     const models::PlayerMotion motion = player_motion_of(avatar, clock);
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
-    if (finish) {
+    models::posture_layers(posture_state_of(avatar, clock), pose);
+    if (finish)
         pose = models::finisher_pose(finish->sequence, finish->time);
-    } else if (swing) {
-        const models::SwingPose sp = models::player_swing_pose(*swing);
-        models::blend_poses_masked(pose, sp.pose, sp.weight, rig.torso_mask);
-        if (sp.whole_body) {
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.legs_mask);
-            models::blend_poses_masked(pose, sp.pose, sp.weight, rig.body_mask);
-        }
-    }
+    else
+        pose_arms(arms, pose, 1.0f);
     const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
                                        glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);

@@ -13,9 +13,12 @@
 namespace mf::game {
 
 struct AvatarState;
+struct ArmsPoseInput;
 
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
+// The avatar values the swimming, gliding and climbing layers read.
+models::PostureState posture_state_of(const AvatarState& avatar, float clock);
 // The swing the pose code reads for a melee swing record (item -1: none); a chained swing names
 // the kind and clock of the swing it came from (255: none).
 std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,
@@ -25,12 +28,12 @@ struct FigureFinish {
     uint8_t sequence = 0;
     float time = 0.0f;
 };
-// Appends the figure's posed parts at the avatar's current pose; `swing` is the melee or work
-// swing under way, if any; a finishing move, when one plays, poses the whole body instead.
-// Returns every bone's world matrix (the hands hold the item in hand).
-std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock,
-                                   const std::optional<models::SwingState>& swing,
-                                   std::vector<models::PosedPart>& parts,
-                                   const std::optional<FigureFinish>& finish = std::nullopt);
+// Appends the figure's posed parts at the player's current pose: walking, the air, swimming,
+// gliding and climbing, then the arms with the held item, the swing and the flinch; a finishing
+// move, when one plays, poses the whole body instead. Returns every bone's world matrix (the
+// hands hold the item in hand).
+std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
+                                   const std::optional<FigureFinish>& finish,
+                                   std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game

@@ -1,0 +1,51 @@
+#pragma once
+// The arms' layer of the player's pose: the carry of the held item, its change, the guard, the
+// melee swing, placing and eating, the pitch of a held tool, the raised fists and punches, and
+// the flinch of a blow taken.
+#include <cstdint>
+
+#include "game/records/slot.h"
+#include "models/animated.h"
+#include "models/player_pose.h"
+
+namespace mf::game {
+
+// A punch of the bare-fists combo: kind 0..3 and the seconds since it began.
+struct Punch {
+    uint8_t kind = 0;
+    float time = 0.0f;
+};
+
+// What the arms' layer reads of the game.
+struct ArmsPoseInput {
+    std::optional<Slot> finish_weapon;  // a paired finish under way, with its weapon
+    std::optional<models::SwingState> swing;
+    Slot held = kEmptyHand;
+    float switch_time = 1.0f;
+    Slot switch_from = kEmptyHand;
+    Slot switch_to = kEmptyHand;
+    float guard_weight = 0.0f;
+    uint8_t hand_action = 0;  // 0 none, 1 placing, 2 eating
+    float hand_action_time = 0.0f;
+    float fists_raised = 0.0f;
+    std::optional<Punch> punch;
+    float hurt_flinch = 0.0f;  // seconds left on a 0.24 s scale
+    float two_hand_weight = 0.0f;
+    bool stowed = false;  // the hands are busy: the item is put away
+};
+
+// The item the hands show and how far it is lowered by a change (0 up, 1 down).
+struct ShownItem {
+    Slot item = kEmptyHand;
+    float switch_weight = 0.0f;
+};
+ShownItem shown_item(const ArmsPoseInput& in);
+
+// Edits `pose` in place; `weight` scales the whole-body part of a melee swing.
+void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight);
+
+// The guard point of an arm side (0 right, 1 left) and a punch's fist point at a time.
+glm::vec3 fist_guard_point(int side);
+glm::vec3 punch_fist_point(const Punch& punch);
+
+}  // namespace mf::game
