@@ -226,7 +226,9 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
                       {"SELVANE_VALIDATION", "1"},
                       {"MORROWFEN_CHUNK_CACHE", ""},
                       {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
-                     std::chrono::seconds(120));
+                     // A guard against a hang, not a speed limit: a loaded two-core machine
+                     // takes minutes for the default run.
+                     std::chrono::seconds(600));
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         const std::string report = read_file(out / "report.json");
         size_t at = 0;
