@@ -21,11 +21,17 @@ vec4 shade_glass() {
     float crack = mining_crack(wpos, texuv);
     int body = int(round(frame.space.w));
     int index = material_page(surface, abs(n.y) > 0.5, body, in_hell());
-    // Surfaces without a material page are smoke.
-    if (index < 0) return vec4(sky_fill() * 0.6, smoke_puff(fract(texuv)) * tint.a);
+    float facing = max(dot(n, frame.sun.xyz), 0.0);
+    float shadow = sun_shadow(wpos, n);
+    // Surfaces without a material page are smoke: its own colour, lit softly (a puff scatters
+    // the sun on every side, half as much on the side away from it).
+    if (index < 0) {
+        vec3 smoke_light =
+            frame.solar_transmittance.rgb * ((0.5 + 0.5 * facing) * shadow) + sky_diffuse() * shade;
+        return vec4(tint.rgb * smoke_light, smoke_puff(fract(texuv)) * tint.a);
+    }
+    vec3 light = frame.solar_transmittance.rgb * (facing * shadow) + sky_diffuse() * shade;
     vec4 page = texture(tiles, vec3(texuv, float(index)));
-    float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n);
-    vec3 light = frame.solar_transmittance.rgb * sun_light + sky_diffuse() * shade;
     vec3 color = page.rgb * tint.rgb * light;
     float alpha = clamp(page.a * tint.a, 0.15, 0.9);
     return vec4(mix(color, vec3(0.02), crack), max(alpha, crack));

@@ -189,8 +189,10 @@ vec4 flame_tongue(vec4 color, vec3 n) {
     if (across > 1.0) return vec4(color.rgb, 0.0);
     // Smoke (grey) keeps its colour; fire (red far above blue) burns yellow to red.
     if (color.r <= 3.0 * color.b) return color;
+    // The tone curve turns a dim orange brown: the edges stay bright and red (little green), and
+    // the green that makes yellow comes in only near the middle.
     float core = 1.0 - across * across;
-    vec3 heat = mix(vec3(0.1, 0.033, 0.0), vec3(0.5, 0.8, 0.05), core * core) * mix(1.0, 0.6, h);
+    vec3 heat = mix(vec3(0.3, 0.05, 0.0), vec3(0.65, 0.95, 0.6), core * core * core) * mix(1.0, 0.7, h);
     return vec4(color.rgb * heat, color.a);
 }
 

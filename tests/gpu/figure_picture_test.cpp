@@ -126,5 +126,46 @@ TEST_F(FigurePicture, ThePlayersFigureIsDrawn) {
     EXPECT_EQ(off_centre, 0u);
 }
 
+// The largest change between neighbouring pixels of a row over the row's whole range, the
+// largest of the three channels: near 1 where the row changes in steps, small where it ramps.
+double sharpness(const std::vector<uint8_t>& px, uint32_t row) {
+    int step = 0, range = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        int lo = 255, hi = 0;
+        for (uint32_t x = 20; x + 20 < kFigW; ++x) {
+            const size_t at = (size_t(row) * kFigW + x) * 4 + c;
+            lo = std::min(lo, int(px[at]));
+            hi = std::max(hi, int(px[at]));
+            if (x + 21 < kFigW) step = std::max(step, std::abs(int(px[at + 4]) - int(px[at])));
+        }
+        range = std::max(range, hi - lo);
+    }
+    return range > 0 ? double(step) / range : 0.0;
+}
+
+// A face filling the picture, magnified so that a page texel spans about two dozen pixels: the
+// pages of the props and figures (code 136 and above) show each texel flat with a sharp edge,
+// the base pages below blend smoothly between texels. The middle of the face is a texel corner.
+TEST_F(FigurePicture, FigurePagesAreTexelSnappedFromCode136) {
+    for (const auto& [material, snapped] : {std::pair{120u, false}, std::pair{135u, false},
+                                            std::pair{136u, true}, std::pair{200u, true},
+                                            std::pair{240u, true}}) {
+        models::PosedPart wall;
+        wall.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -130.0f)),
+                                glm::vec3(256.0f));
+        wall.packed_material = material;
+        wall.tint = {1.0f, 1.0f, 1.0f, 1.0f};
+        const std::vector<uint8_t> px = draw({wall});
+        ASSERT_FALSE(px.empty());
+        for (const uint32_t row : {30u, 90u}) {
+            const double sharp = sharpness(px, row);
+            if (snapped)
+                EXPECT_GT(sharp, 0.35) << "material " << material << " row " << row;
+            else
+                EXPECT_LT(sharp, 0.2) << "material " << material << " row " << row;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

@@ -1,8 +1,11 @@
-// A flame drawn on its own against the night sky, offscreen on lavapipe: it must read as a
-// tongue of fire, bright along its middle, not as a glowing box filling its whole cube.
+// Flames and smoke drawn on their own against the sky, offscreen on lavapipe: a flame must read as
+// a tongue of fire, bright along its middle, not as a glowing box filling its whole cube; smoke
+// keeps its own colour.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
@@ -17,44 +20,81 @@ namespace {
 
 constexpr uint32_t kW = 192, kH = 108;
 
-class FlamePicture : public rendu_test::LavapipeTest {};
+class FlamePicture : public rendu_test::LavapipeTest {
+protected:
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        auto made =
+            create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
+        ASSERT_TRUE(made.has_value()) << made.error().chain();
+        r_.emplace(std::move(*made));
+        auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
+        ASSERT_TRUE(target.has_value());
+        target_ = *target;
+        auto readback =
+            rendu::create_buffer(ctx(), 2 * kBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        ASSERT_TRUE(readback.has_value());
+        readback_ = *readback;
+        ready_ = true;
+    }
+    void TearDown() override {
+        if (ready_) {
+            rendu::destroy_buffer(readback_, ctx());
+            vkDestroyImageView(ctx().device, target_.view, nullptr);
+            vkDestroyImage(ctx().device, target_.image, nullptr);
+            rendu::free_device_memory(ctx(), target_.memory);
+            destroy_renderer(*r_, ctx());
+        }
+        rendu_test::LavapipeTest::TearDown();
+    }
+
+    // The picture of `scene` with the eye at kEye looking level toward -z.
+    std::vector<uint8_t> draw(SceneInput scene) {
+        scene.eye = kEye;
+        scene.target = kEye + glm::vec3(0.0f, 0.0f, -1.0f);
+        scene.fov_y = 1.2f;
+        StreamingUpdate none;
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+
+    // A unit flame cube 2 blocks ahead at midnight: its near face covers about 52 x 52 pixels
+    // around the centre of the picture.
+    std::vector<uint8_t> flame_at_midnight() {
+        SceneInput scene;
+        scene.day_clock = 700.0f;
+        world::ShapeInstance flame;
+        flame.kind = world::kFlameInstance;
+        flame.params = {1.0f, 1.0f, 1.0f, 0.5f};
+        flame.transform[3] = glm::vec4(kEye + glm::vec3(0.0f, 0.0f, -2.0f), 1.0f);
+        scene.instances.push_back(flame);
+        return draw(scene);
+    }
+
+    static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
+    static constexpr uint64_t kBytes = uint64_t(kW) * kH * 4;
+    std::optional<Renderer> r_;
+    rendu::CibleRendu target_{};
+    rendu::Tampon readback_{};
+    bool ready_ = false;
+};
+
+int channel(const std::vector<uint8_t>& px, int x, int y, int c) {
+    return int(px[(size_t(y) * kW + size_t(x)) * 4 + size_t(c)]);
+}
 
 TEST_F(FlamePicture, AFlameIsATongueNotABox) {
-    auto made =
-        create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
-    ASSERT_TRUE(made.has_value()) << made.error().chain();
-    Renderer& r = *made;
-    auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
-    ASSERT_TRUE(target.has_value());
-    const uint64_t colour = uint64_t(kW) * kH * 4;
-    auto readback =
-        rendu::create_buffer(ctx(), colour + uint64_t(kW) * kH * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    ASSERT_TRUE(readback.has_value());
-
-    // A unit flame cube 2 blocks ahead of an eye looking level toward -z, at midnight: its near
-    // face covers about 52 x 52 pixels around the centre of the picture.
-    SceneInput scene;
-    scene.eye = {0.5f, 80.0f, 0.5f};
-    scene.target = scene.eye + glm::vec3(0.0f, 0.0f, -1.0f);
-    scene.fov_y = 1.2f;
-    scene.day_clock = 700.0f;
-    world::ShapeInstance flame;
-    flame.kind = world::kFlameInstance;
-    flame.params = {1.0f, 1.0f, 1.0f, 0.5f};
-    flame.transform[3] = glm::vec4(scene.eye + glm::vec3(0.0f, 0.0f, -2.0f), 1.0f);
-    scene.instances.push_back(flame);
-
-    StreamingUpdate none;
-    for (int frame = 0; frame < 2; ++frame) {
-        scene.now = frame * 0.016;
-        auto stats = render_offscreen(r, ctx(), *target, &*readback, none, scene);
-        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
-    }
-    auto bytes = rendu::read_buffer_bytes(*readback, ctx(), colour);
-    ASSERT_TRUE(bytes.has_value());
-    const std::vector<uint8_t> px(bytes->begin(), bytes->end());
-    auto red = [&](int x, int y) { return int(px[(size_t(y) * kW + size_t(x)) * 4]); };
+    const std::vector<uint8_t> px = flame_at_midnight();
+    ASSERT_FALSE(px.empty());
+    auto red = [&](int x, int y) { return channel(px, x, y, 0); };
 
     // Along the middle of the face, low and halfway up: fire, far brighter than the sky beside it.
     for (const auto& [x, y] : {std::pair{96, 60}, std::pair{96, 50}})
@@ -62,12 +102,54 @@ TEST_F(FlamePicture, AFlameIsATongueNotABox) {
     // The face's corners, inside the cube's square but outside the tongue: the sky of that row.
     for (const auto& [x, y] : {std::pair{76, 34}, std::pair{116, 34}, std::pair{76, 76}, std::pair{116, 76}})
         EXPECT_LT(std::abs(red(x, y) - red(30, y)), 24) << x << ", " << y;
+}
 
-    rendu::destroy_buffer(*readback, ctx());
-    vkDestroyImageView(ctx().device, target->view, nullptr);
-    vkDestroyImage(ctx().device, target->image, nullptr);
-    rendu::free_device_memory(ctx(), target->memory);
-    destroy_renderer(r, ctx());
+// Every pixel of the tongue burns bright: orange toward the edges, yellow along the middle, never
+// the dim brownish orange that the tone curve makes of a weak red.
+TEST_F(FlamePicture, TheTongueBurnsRedToYellowWithoutBrown) {
+    const std::vector<uint8_t> px = flame_at_midnight();
+    ASSERT_FALSE(px.empty());
+    int fire = 0;
+    for (int y = 24; y < 86; ++y) {
+        for (int x = 68; x < 124; ++x) {
+            const int r = channel(px, x, y, 0), b = channel(px, x, y, 2);
+            if (r < channel(px, 30, y, 0) + 100) continue;
+            ++fire;
+            EXPECT_GE(r, 200) << x << ", " << y;
+            EXPECT_LT(b, r - 40) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(fire, 300);
+}
+
+// Smoke puffs in daylight keep their own colour: dark blast smoke reads dark against the sky,
+// pale gun smoke pale, and the two differ.
+TEST_F(FlamePicture, SmokeKeepsItsColour) {
+    auto puff = [&](glm::vec3 colour) {
+        SceneInput scene;
+        scene.day_clock = 300.0f;
+        // Four puffs one behind the other, so that the sky barely shows through their middles.
+        for (const float z : {-2.0f, -2.3f, -2.6f, -2.9f}) {
+            models::PosedPart p;
+            p.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, z));
+            p.packed_material = 500;
+            p.shape = 0;
+            p.tint = glm::vec4(colour, 1.0f);
+            scene.parts.push_back(p);
+        }
+        return draw(scene);
+    };
+    const std::vector<uint8_t> dark = puff({0.16f, 0.15f, 0.14f});
+    const std::vector<uint8_t> pale = puff({0.85f, 0.85f, 0.85f});
+    SceneInput empty;
+    empty.day_clock = 300.0f;
+    const std::vector<uint8_t> sky = draw(empty);
+    ASSERT_FALSE(dark.empty() || pale.empty() || sky.empty());
+    const int x = int(kW / 2), y = int(kH / 2);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LT(channel(dark, x, y, c), channel(sky, x, y, c) - 30) << "channel " << c;
+        EXPECT_GT(channel(pale, x, y, c), channel(dark, x, y, c) + 40) << "channel " << c;
+    }
 }
 
 }  // namespace
