@@ -157,8 +157,8 @@ void impact_burst(Game& game, uint8_t code, glm::vec3 H, glm::vec3 n, glm::vec3 
         add_tracer(store, p);
     }
     if (code != 3 && code != 4 && code != 6)
-        emit_shot_effect(store, H + 0.05f * n, 0.4f * n, 0.06f,
-                         {colour[0] * 1.1f, colour[1] * 1.1f, colour[2] * 1.1f}, 2.0f, 1.2f);
+        emit_shot_effect(store, H + 0.05f * n, 0.4f * n, 0.03f,
+                         {colour[0] * 1.1f, colour[1] * 1.1f, colour[2] * 1.1f}, 3.0f, 0.35f);
 }
 
 void handle_impact(Game& game, world::World& world, const ShotImpact& im) {

@@ -232,10 +232,12 @@ void shot_effects(Game& game, const GunSpec& gun, glm::vec3 muzzle, glm::vec3 fo
     flash.lifetime = 0.06f;
     flash.is_protected = true;
     add_tracer(store, flash);
+    // A small puff that starts clear of the camera's near field and is gone within half a
+    // second, so automatic fire does not fog the view.
     if (gun.smoke > 0.0f) {
         const glm::vec3 colour{gun.smoke_color[0], gun.smoke_color[1], gun.smoke_color[2]};
-        emit_shot_effect(store, muzzle + forward * 0.08f, forward * 1.2f, 0.05f + 0.04f * gun.smoke, colour,
-                         2.0f, 0.9f + 0.6f * gun.smoke);
+        emit_shot_effect(store, muzzle + forward * 0.6f, forward * 1.5f, 0.02f + 0.02f * gun.smoke, colour,
+                         3.0f, 0.25f + 0.25f * std::min(gun.smoke, 1.0f));
     }
 }
 

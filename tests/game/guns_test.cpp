@@ -419,6 +419,8 @@ TEST(Shots, SmallBlastsLeaveBlocksWhole) {
     beast.position = {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 3.5f};  // under the shot
     beast.health = 200;
     g.creatures.hostiles.push_back(beast);
+    beast.position.z = kAreaZ - 3.18f;  // a second hound 1.1 from the blast, still inside 1.5 × 0.8
+    g.creatures.hostiles.push_back(beast);
     const GunSpec& gun = gun_named("anti-materiel");  // blast 0.8, damage 80
     Shot s;
     s.gun = gun.index;
@@ -434,6 +436,7 @@ TEST(Shots, SmallBlastsLeaveBlocksWhole) {
     const float d = glm::length(beast.position + glm::vec3(0.0f, 0.594f, 0.0f) - B);
     ASSERT_LT(d, 1.2f);
     EXPECT_NEAR(g.creatures.hostiles[0].health, 200 - std::round((1.0f - d / 1.2f) * 80.0f), 2.0f);
+    EXPECT_LT(g.creatures.hostiles[1].health, 200);
 }
 
 TEST(Shots, WaterStopsBulletsButNotRockets) {
