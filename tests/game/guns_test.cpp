@@ -433,7 +433,7 @@ TEST(Shots, SmallBlastsLeaveBlocksWhole) {
     // The shot meets the face at the sample 4.6 m on; the blast is 0.3 out from the face. The
     // hound's centre is within 1.5 × 0.8 of it.
     const glm::vec3 B{kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f - 4.6f + 0.3f};
-    const float d = glm::length(beast.position + glm::vec3(0.0f, 0.594f, 0.0f) - B);
+    const float d = glm::length(g.creatures.hostiles[0].position + glm::vec3(0.0f, 0.594f, 0.0f) - B);
     ASSERT_LT(d, 1.2f);
     EXPECT_NEAR(g.creatures.hostiles[0].health, 200 - std::round((1.0f - d / 1.2f) * 80.0f), 2.0f);
     EXPECT_LT(g.creatures.hostiles[1].health, 200);
