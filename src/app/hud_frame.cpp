@@ -7,9 +7,11 @@
 #include "game/actions/pack_access.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
+#include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/view.h"
+#include "game/weapons/reload.h"
 #include "gpu/frame.h"
 #include "save/map.h"
 #include "ui/hud_panels.h"
@@ -40,6 +42,46 @@ std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
     v.pull_cost = 0.14f;
     v.key = q.pull > 0.9f && !exhausted ? q.prompt : 255;
     return v;
+}
+
+// The readout of the firearm in hand: rounds, reserve, fire mode, reload progress and reticle.
+std::optional<ui::HudGun> gun_readout(const game::Game& game) {
+    const game::GunSpec* gun = game::held_gun(game);
+    if (!gun) return std::nullopt;
+    const game::GunState& g = game.weapons.gun;
+    const auto item = uint16_t(142 + gun->index);
+    const auto it = g.rounds.find(item);
+    const game::GunRounds r = it != g.rounds.end() ? it->second : game::GunRounds{};
+    ui::HudGun out;
+    out.gun_item = item;
+    out.ammo_item = uint16_t(game::gun_ammo_item(*gun));
+    out.gun_name = game::translated_item_name(item);
+    out.ammo_name = game::translated_item_name(game::gun_ammo_item(*gun));
+    for (char& c : out.ammo_name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    out.rounds = r.rounds;
+    out.capacity = gun->magazine;
+    out.loaded = game::gun_capacity(*gun, r.rounds);
+    if (const auto reserve = game::pack_ammo_count(game, *gun)) {
+        out.reserve_finite = 1;
+        out.reserve = *reserve;
+    }
+    out.modes = gun->modes.size();
+    out.mode =
+        gun->modes.empty() ? 0 : uint8_t(gun->modes[std::min<size_t>(r.mode_index, gun->modes.size() - 1)]);
+    if (g.reload) {
+        out.reloading = 1;
+        out.reload = std::clamp(g.reload->elapsed / g.reload->duration, 0.0f, 1.0f);
+    } else if (g.action_cycle_length > 0.0f && g.action_cycle_time > 0.0f) {
+        out.cooldown = g.action_cycle_time / g.action_cycle_length;
+    }
+    out.reticle_rgb = gun->reticle_color;
+    out.spread = g.spread * 0.017453292f;
+    out.fov = 1.2f * game::gun_zoom_scale(game);
+    out.aim = game.hands.gun_aim;
+    out.hit = g.hit_marker;
+    out.scoped = gun->scope ? 1 : 0;
+    return out;
 }
 
 }  // namespace
@@ -138,6 +180,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
         h.held_rig = rigs[size_t(w->rig)];
     }
     h.quicksand = quicksand_view(game);
+    h.gun = gun_readout(game);
 }
 
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,

@@ -19,6 +19,7 @@
 #include "game/avatar/travel.h"
 #include "game/axe_help.h"
 #include "game/blast_commands.h"
+#include "game/guns.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"
@@ -276,6 +277,8 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
             for (size_t i = 0; i < reply.args.size(); ++i) args.push_back({reply.args[i].name, values[i]});
             answer(tr_args(reply.key, args));
         }
+    } else if (const auto* gun = std::get_if<game::chat::Gun>(&request)) {
+        answer(game::give_gun_command(game, gun->item).first);
     } else if (const auto* trip = std::get_if<game::chat::Trip>(&request)) {
         game::request_trip(game.trip, trip->target, game::kTripChat);
     } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {

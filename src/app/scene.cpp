@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/view.h"
+#include "game/weapons_camera.h"
 #include "gpu/world_parts.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/orbit_band.h"
@@ -41,9 +42,10 @@ gpu::SceneInput camera_scene(const FreeCamera& camera, double now, const gpu::Sc
 
 gpu::SceneInput player_scene(const OpenWorld& open) {
     gpu::SceneInput scene = base_scene(open.clock, open.scene_world);
-    const game::PlayerView view = game::player_view(*open.game, open.world);
+    const game::Camera view = game::frame_camera(*open.game, open.world, scene.fov_y);
     scene.eye = view.eye;
     scene.target = view.target;
+    scene.fov_y = view.fov;
     scene.camera_w = open.game->avatar.head_under ? 1.0f : 0.0f;
     scene.selection = selected_block(*open.game);
     // The camera's state byte: whether the eye is inside lava.

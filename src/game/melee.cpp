@@ -181,8 +181,11 @@ const SwingRow& swing_row(uint8_t kind) {
 }
 
 WeaponTerms weapon_terms(Slot item) {
-    // The arsenal's records carry only their speed so far; the rest are the plain weapon's.
-    if (const ArsenalWeapon* w = arsenal_weapon(item)) return {w->speed, 1.0f, 0.0f, 0.24f};
+    // An arsenal weapon scales the arming sword's damage (18) and lengthens the base reach of its
+    // rig (2.73 for spear-held weapons, else 2.25).
+    if (const ArsenalWeapon* w = arsenal_weapon(item))
+        return {w->speed, static_cast<float>(w->damage) / 18.0f, w->reach - (w->rig == Rig::Spear ? 2.73f : 2.25f),
+                w->stagger};
     switch (item) {
         case item::Sword:
             return {1.0f, 1.0f, 0.2f, 0.24f};

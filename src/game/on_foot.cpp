@@ -12,6 +12,7 @@
 #include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/items.h"
+#include "game/arrows.h"
 #include "game/records/text.h"
 #include "game/stages.h"
 #include "world/core/terrain_hash.h"
@@ -219,13 +220,16 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     }
     // 2. The firearm takes the trigger keys for itself.
     if (firearm) {
-        update_held_gun(
-            game, {true, input.attack_held, input.use_held, input.use_key, input.unflip_key, input.mode_key});
+        // R (the swing key) reloads a gun, as U does.
+        const uint8_t reload = input.unflip_key | input.swing_key;
+        update_held_gun(game, {true, input.attack_held, input.use_held, input.use_key, reload, input.mode_key});
         input.use_held = input.attack_key = input.attack_held = input.mine_held = 0;
-        input.special_key = input.place_key = input.use_key = 0;
+        input.special_key = input.place_key = input.use_key = input.swing_key = 0;
     } else {
         update_held_gun(game, {});
     }
+    // The bow takes the right button while it is in hand.
+    if (update_bow(game, input.use_held != 0)) input.use_held = input.place_key = 0;
     // 3. Guard.
     const bool was_guarding = game.hands.guarding != 0;
     game.hands.guarding = input.use_held && is_melee_item(held) && game.hands.melee_swing.item == -1 &&

@@ -35,6 +35,8 @@
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
+#include "game/arrows.h"
+#include "game/gun_shots.h"
 #include "game/thrown.h"
 
 namespace mf::game {
@@ -236,9 +238,9 @@ constexpr std::array<Stage, 39> kStages{{
     {"advance_bestiary", bestiary_stage},
     {"sink_beasts", kNotBuilt, "creatures"},
     {"advance_corpses", [](Game& g, world::World& w, FrameInput&) { advance_remains(g, w); return Flow::Next; }},
-    {"advance_archery", kNotBuilt, "weapons"},
+    {"advance_archery", [](Game& g, world::World& w, FrameInput&) { advance_archery(g, w); return Flow::Next; }},
     {"advance_throw", throw_stage},
-    {"advance_guns", kNotBuilt, "weapons"},
+    {"advance_guns", [](Game& g, world::World& w, FrameInput&) { tick_shots(g, w); return Flow::Next; }},
     {"advance_destruction", [](Game& g, world::World& w, FrameInput&) { destruction_tick(g, w); return Flow::Next; }},
     {"advance_energy", kNotBuilt, "weapons"},
     {"advance_gadgets", gadgets_stage},

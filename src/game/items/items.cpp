@@ -1,4 +1,4 @@
-// Stand-in for the aim step and the held-item hooks: no gun handling or interactions yet.
+// What kind of item is in hand: firearm, energy item or melee weapon.
 #include "game/items/items.h"
 
 #include "game/records/weapon_catalogue.h"
@@ -16,7 +16,5 @@ bool is_energy_item(uint16_t item) {
 bool is_melee_item(uint16_t item) {
     return item == 0 || item == 47 || item == 48 || item == 49;
 }
-
-void update_held_gun(Game&, const GunTrigger&) {}
 
 }  // namespace mf::game

@@ -28,7 +28,7 @@ struct GunTrigger {
     uint8_t unflip_key = 0;
     uint8_t mode_key = 0;
 };
-// Per-tick step of the firearm in hand.
+// Per-tick step of the firearm in hand (game/guns.cpp).
 void update_held_gun(Game& game, const GunTrigger& trigger);
 
 }  // namespace mf::game

@@ -113,19 +113,49 @@ enum class Style : uint8_t {
     Bash = 7
 };
 
+enum class DamageType : uint8_t { Slash = 0, Pierce = 1, Blunt = 2 };
+enum class Weight : uint8_t { Light = 0, Medium = 1, Heavy = 2 };
+
+// A creature species that may drop the weapon when killed, and the chance.
+struct LootDrop {
+    std::string species;
+    float chance = 0.0f;
+};
+
+// One row of the arsenal catalogue (arsenal.json).
 struct ArsenalWeapon {
     Slot slot = 0;
-    std::string_view name;
-    std::string_view class_name;  // "sword", "crossbow" …
+    std::string id;          // "arming-sword"
+    std::string name;        // "Arming sword"
+    std::string class_name;  // "sword", "crossbow" …
     Rig rig = Rig::Sword;
     Style style = Style::Combo;
+    uint16_t damage = 0;  // melee damage; the arming sword has 18
+    float reach = 0.0f;   // metres
     float speed = 1.0f;
     float stamina = 1.0f;
+    float stagger = 0.0f;
+    DamageType damage_type = DamageType::Slash;
+    bool can_sever = false;
+    Weight weight = Weight::Medium;
+    float length = 0.0f;  // metres
+    float fist = 0.0f;    // share of the length below the hand
+    std::string kind;     // model posture: "upright", "bow", "crossbow", "shield", "javelin"
     std::optional<std::array<Slot, 4>> recipe;  // none: found as loot only
-    std::optional<float> draw;
-    std::optional<float> power;
+    std::vector<LootDrop> loot;
+    std::optional<float> power;  // bows: arrow damage factor, speed by its root
+    std::optional<float> draw;   // bows: draw time factor
+    std::optional<float> block;  // shields: share of a blow a guard stops
+    std::optional<uint16_t> thrown;
     bool point_first = false;  // thrown like a spear
 };
+
+struct ArsenalCatalog {
+    std::vector<ArsenalWeapon> weapons;  // document order
+    std::unordered_map<Slot, size_t> by_item;
+};
+// Reads an arsenal document (the loader's parse step, open to tests).
+Result<ArsenalCatalog> read_arsenal_catalog(std::string_view text);
 // The melee weapon of items 250–373, else none.
 const ArsenalWeapon* arsenal_weapon(Slot item);
 // All 124 in catalogue order.

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mf::game {
@@ -52,12 +55,105 @@ struct EnergyChargeState {
     uint8_t phase = 2;
 };
 
+// A gun's rounds in the magazine and its chosen fire mode; every gun remembers them while the
+// game runs.
+struct GunRounds {
+    uint16_t rounds = 0;
+    uint8_t mode_index = 0;
+};
+
+// The reload in progress of the gun in hand.
+struct ReloadState {
+    float elapsed = 0.0f;
+    float duration = 0.0f;
+    uint16_t rounds = 0;  // rounds this reload was started for
+    uint8_t next_event = 0;
+    uint8_t chambered = 0;  // a round stays in the chamber
+    uint8_t empty = 0;      // the magazine was empty when it started
+};
+
+struct PendingGunSound {
+    std::string_view name;
+    float delay = 0.0f;
+    float pitch = 1.0f;
+};
+
+// One live projectile of a firearm: state 0 flying, 1 stuck in a block face.
+struct Shot {
+    uint32_t state = 0;
+    float stuck_time = 0.0f;
+    uint64_t gun = 0;  // the gun's index in the catalogue
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float age = 0.0f;
+    float damage = 0.0f;
+    glm::vec3 muzzle_offset{0.0f};  // muzzle minus eye at firing; tracers start at the muzzle
+    float travelled = 0.0f;
+};
+
+inline constexpr size_t kMaxShots = 400;
+
+// An arrow loosed by the player: flying, then stuck in a block until picked up.
+struct ShotArrow {
+    glm::vec3 position{0.0f};  // the tip
+    glm::vec3 velocity{0.0f};
+    float age = 0.0f;  // since it was loosed or since it stuck
+    uint16_t damage = 0;
+    uint8_t stuck = 0;
+};
+
+inline constexpr size_t kMaxArrows = 48;
+
+// The firearm in hand between steps. The aim weight and the barrels' turn are the hands'
+// (`gun_aim`, `gun_spin`), which the view model reads.
+struct GunState {
+    uint16_t gun_item = 0xFFFF;  // the firearm in hand at the previous step
+    bool aiming = false;
+    float action_cycle_time = 0.0f;
+    float action_cycle_length = 0.0f;
+    uint8_t burst_left = 0;
+    float fire_cooldown = 0.0f;
+    float barrel_spin = 0.0f;
+    float time_since_shot = 1000.0f;  // no shot yet
+    float bloom = 0.0f;
+    float unsupported_time = 0.0f;
+    float smoothed_speed = 0.0f;
+    float move_factor = 0.0f;
+    float spread = 0.0f;
+    float spread_rate = 0.0f;
+    bool spread_started = false;
+    std::array<float, 2> recoil_pending{};  // pitch, yaw
+    std::array<float, 2> recoil_applied{};
+    uint32_t string_shots = 0;
+    float string_time = 0.0f;
+    float kick = 0.0f;
+    std::vector<PendingGunSound> pending_sounds;
+    bool eject_pending = false;
+    float eject_delay = 0.0f;
+    std::optional<ReloadState> reload;
+    std::unordered_map<uint16_t, GunRounds> rounds;  // by gun item; not saved
+    // The gun stage.
+    std::vector<Shot> shots;  // the newest 400, in firing order
+    uint32_t gunshot_fired = 0;
+    glm::vec3 gunshot_origin{0.0f};
+    float gunshot_loudness = 0.0f;
+    float hit_marker = 0.0f;   // seconds the hit marker stays lit
+    uint8_t tail_class = 255;  // surroundings of the echo tail; 255 not known yet
+    float tail_recheck = 0.0f;
+    float time_since_tail = 0.0f;
+    uint64_t impact_serial = 0;
+};
+
 struct WeaponsState {
     // The bow.
     uint32_t bow_drawing = 0;
+    float bow_hold_time = 0.0f;  // the draw: 1 is a full draw; grows on while held
     uint8_t bow_release = 0;
     float bow_release_time = 0.0f;
-    float bow_draw = 0.0f;  // 0..1, eased
+    float bow_release_draw = 0.0f;
+    float bow_notice_time = 0.0f;   // since the last release or "no arrows" line
+    float bow_draw = 0.0f;          // 0..1, eased
+    std::vector<ShotArrow> arrows;  // the newest 48
     // The energy weapons.
     HeldEnergyWeapon energy_weapon;
     EnergyChargeState energy_charge_state;
@@ -77,8 +173,8 @@ struct WeaponsState {
     std::vector<EnergySpark> energy_sparks;
     std::vector<EnergyBeam> energy_beams;
     std::vector<EnergyRing> energy_rings;
-    // Still to come with the weapons (issue 58) and the creatures' shots (issue 51): `arrows`,
-    // `thrown`, `energy_shots` and the gun's reload record.
+    GunState gun;
+    // Still to come with the creatures' shots (issue 51): `thrown` and `energy_shots`.
 };
 
 }  // namespace mf::game

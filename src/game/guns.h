@@ -1,0 +1,68 @@
+#pragma once
+// The firearm in the player's hand, one fixed step at a time: drawing it, aiming, the spread of
+// its shots, fire modes and rate of fire, the rounds in each gun and the ammunition taken from the
+// pack, reloads, the shot itself and the recoil that moves the view. Also the eye point that every
+// shot starts from and the zoom of an aimed gun.
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "game/records/slot.h"
+#include "game/weapons/reload.h"
+
+namespace mf::game {
+
+struct Game;
+struct GunSpec;
+enum class FireMode : uint8_t;
+
+// Points in the gun's frame (x right, y up, -z toward the muzzle, origin at the grip).
+struct GunGeometry {
+    bool has_support = false;
+    glm::vec3 support{0.0f};
+    glm::vec3 muzzle{0.0f};
+    float sight_height = 0.0f;
+    float grip_radius = 0.025f;
+    float hand_height = 0.0f;
+    float eject_z = 0.0f;
+};
+GunGeometry gun_geometry(const GunSpec& gun);
+
+// The spec of the held item when it is a firearm the player can work (alive, no paired finish).
+const GunSpec* held_gun(const Game& game);
+// The field of view divides by this: 1 / (1 + smoothstep(aim) × (max(zoom, 1) − 1)).
+float gun_zoom_scale(const Game& game);
+// The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun),
+// less the dip of a climb.
+glm::vec3 eye_position(const Game& game);
+// Where the held gun's muzzle is in the world.
+glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun);
+
+// The ammunition item of a gun, `kEmptyHand` when it names none.
+Slot gun_ammo_item(const GunSpec& gun);
+// Rounds of the gun's ammunition over the bar and bag; none in Dreamer mode (unlimited).
+std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun);
+// The gun's rounds in the magazine (a first draw fills it in Dreamer mode, leaves it empty in
+// Normal mode).
+uint16_t gun_rounds(Game& game, const GunSpec& gun);
+// Rounds the magazine holds when full: one more with a round chambered for the styles that keep one.
+uint16_t gun_capacity(const GunSpec& gun, uint16_t rounds);
+
+// How loud a gun's report is: its family's factor times its report's.
+float gun_loudness(const GunSpec& gun);
+
+// The pose of the held gun's reload in progress (the gun's tilt and offset, where the support
+// hand goes), none without one; the arms and the gun pose read it.
+std::optional<ReloadPose> reload_progress(const Game& game, const GunSpec& gun);
+
+// The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
+// min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
+std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
+
+// One shot of the held gun: its pellets join the live shots.
+void fire_shot(Game& game, const GunSpec& gun, FireMode mode);
+
+}  // namespace mf::game
