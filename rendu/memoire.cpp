@@ -457,6 +457,13 @@ std::optional<std::vector<std::pair<uint64_t, uint64_t>>> shared_block_free_rang
     return std::vector<std::pair<uint64_t, uint64_t>>(ranges.begin(), ranges.end());
 }
 
+uint8_t* shared_block_host_bytes(uint64_t block) {
+    auto& registry = block_registry();
+    std::lock_guard lock(registry.mutex);
+    if (block == 0 || block > registry.blocks.size() || !registry.blocks[block - 1]) return nullptr;
+    return registry.blocks[block - 1]->host;
+}
+
 // ---- Statistics ----------------------------------------------------------------------------------
 
 void set_memory_heaps(std::vector<MemoryHeapInfo> heaps) {

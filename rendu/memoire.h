@@ -96,6 +96,9 @@ void release_all_device_memory(const Contexte& contexte);
 // Inspection: the free ranges (offset, length) of block `block` in ascending offset order; none
 // when the number names no live block.
 std::optional<std::vector<std::pair<uint64_t, uint64_t>>> shared_block_free_ranges(uint64_t block);
+// The bytes of block `block` where the block stays mapped (a CPU device), else null: a reader of a
+// slice there must go through them, since the memory cannot be mapped a second time.
+uint8_t* shared_block_host_bytes(uint64_t block);
 
 // ---- Statistics ----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "../rendu/lavapipe.h"
 #include "rendu/contexte.h"
+#include "rendu/memoire.h"
 #include "world/gen/chunk_gen.h"
 #include "world/mesh/chunk_build.h"
 #include "world/stream/world.h"
@@ -396,6 +397,8 @@ constexpr VkMemoryPropertyFlags kHost =
 // A chunk buffer's first n bytes. Chunk buffers are only ever copied into, so they cannot be copied
 // out; lavapipe's device-local memory is host-visible, so the test maps it where it lies.
 std::vector<uint8_t> read_back(const rendu::Contexte& ctx, const rendu::Tampon& from, uint64_t n) {
+    if (const uint8_t* host = rendu::shared_block_host_bytes(from.block))
+        return std::vector<uint8_t>(host + from.offset, host + from.offset + n);
     void* mapped = nullptr;
     const VkResult r = vkMapMemory(ctx.device, from.memory, from.offset, n, 0, &mapped);
     EXPECT_EQ(r, VK_SUCCESS) << "device-local memory is not host-visible on this device";
