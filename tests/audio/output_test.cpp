@@ -1,5 +1,6 @@
 #include "audio/output.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +46,21 @@ TEST(AudioOutput, PlaysThroughTheDefaultDeviceAndStopsWithinAPoll) {
     stop_audio(audio);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_FALSE(audio.shared->device_open.load());
+}
+
+// No device at first (a driver SDL does not have): the thread waits its retry time and tries
+// again, and plays once a device is there.
+TEST(AudioOutput, AMissingDeviceIsTriedAgainAfterTheRetryWait) {
+    ASSERT_TRUE(SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no_such_driver", SDL_HINT_OVERRIDE));
+    AudioFrontend audio = audio_frontend_new([] { return Result<SharedBank>(tiny_bank()); },
+                                             AudioTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(200)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(audio.shared->device_open.load());
+    EXPECT_EQ(audio.shared->frames.load(), 0u);
+    ASSERT_TRUE(SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE));
+    EXPECT_TRUE(within(std::chrono::seconds(10), [&] { return audio.shared->device_open.load(); }));
+    EXPECT_TRUE(within(std::chrono::seconds(10), [&] { return audio.shared->frames.load() > 0; }));
+    stop_audio(audio);
 }
 
 TEST(AudioOutput, ABankThatFailsLeavesTheThreadWithoutAStream) {
