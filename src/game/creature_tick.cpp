@@ -9,6 +9,7 @@
 #include "base/hash.h"
 #include "base/log.h"
 #include "game/avatar/world_probes.h"
+#include "game/creatures/arrow_flight.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/remains.h"
 #include "game/avatar/avatar.h"
@@ -237,24 +238,18 @@ void tick_creatures(Game& game, const world::World& world) {
         push_sound_at(game, kind_name_from_table(ground), f.position, std::min(0.18f + 0.5f * w, 0.45f),
                       std::clamp(1.25f - 0.6f * w, 0.7f, 1.3f));
     }
-    // Arrows fly straight on under gravity until the arrow flight lands; a blow hurts the player
-    // plainly until guarding and parrying arrive, and a fall it causes is the creature's.
+    // Arrows fly under gravity, stick where they meet a block and hit the player's body; a hit
+    // hurts the player plainly until guarding and parrying arrive, and a fall it causes is the
+    // creature's.
+    const float height = in.crouching ? 1.25f : 1.78f;
+    const std::optional<glm::vec3> target = in.target ? std::optional<glm::vec3>(av.position) : std::nullopt;
     std::erase_if(cs.arrows, [&](CreatureArrow& a) {
-        a.age += kCreatureStep;
-        a.velocity.y -= 9.8f * kCreatureStep;
-        a.position += a.velocity * kCreatureStep;
-        const glm::vec3 feet = av.position;
-        const float height = in.crouching ? 1.25f : 1.78f;
-        const bool touches = in.target && std::hypot(a.position.x - feet.x, a.position.z - feet.z) < 0.28f &&
-                             a.position.y >= feet.y && a.position.y <= feet.y + height;
-        if (touches) {
+        const ArrowAnswer step = step_creature_arrow(a, world, target, 0.28f, height);
+        if (step.kind == ArrowStep::HitsPlayer) {
             hurt_player(game, a.damage, a.velocity);
             mark_arrow_fall(game, cs, a);
-            return true;
         }
-        return a.age > 6.0f || world::is_solid(world::block_at(world, {int32_t(std::floor(a.position.x)),
-                                                                        int32_t(std::floor(a.position.y)),
-                                                                        int32_t(std::floor(a.position.z))}));
+        return step.kind != ArrowStep::Keep;
     });
     for (const Blow& b : ev.blows) {
         if (game.avatar.health <= 0.0f) break;

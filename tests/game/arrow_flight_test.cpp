@@ -1,0 +1,78 @@
+// A creature's arrow in flight: it meets the player's body anywhere along a tick's flight, sticks in
+// the first block it meets even when fast, and goes after its time.
+#include "game/creatures/arrow_flight.h"
+
+#include <gtest/gtest.h>
+
+#include "game/game_test_world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+
+CreatureArrow flying(glm::vec3 at, glm::vec3 velocity) {
+    CreatureArrow a;
+    a.position = at;
+    a.velocity = velocity;
+    return a;
+}
+
+TEST(ArrowFlight, HitsTheBodyAnywhereAlongTheTick) {
+    world::World w = testing::make_test_world();
+    const glm::vec3 feet{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    const struct {
+        const char* what;
+        glm::vec3 from, velocity;
+        float height;
+        ArrowStep kind;
+    } rows[] = {
+        // 24 blocks a second passes 0.4 a tick: the body lies between the tick's two ends.
+        {"through the chest", feet + glm::vec3(-0.2f, 1.2f, 0.0f), {24.0f, 0.0f, 0.0f}, 1.78f, ArrowStep::HitsPlayer},
+        {"a hand's width past", feet + glm::vec3(-0.2f, 1.2f, 0.35f), {24.0f, 0.0f, 0.0f}, 1.78f, ArrowStep::Keep},
+        {"just within the reach", feet + glm::vec3(-0.2f, 1.2f, 0.33f), {24.0f, 0.0f, 0.0f}, 1.78f,
+         ArrowStep::HitsPlayer},
+        {"over the head", feet + glm::vec3(-0.2f, 1.9f, 0.0f), {24.0f, 0.0f, 0.0f}, 1.78f, ArrowStep::Keep},
+        {"over a crouch", feet + glm::vec3(-0.2f, 1.4f, 0.0f), {24.0f, 0.0f, 0.0f}, 1.25f, ArrowStep::Keep},
+        {"at the feet of a tiny body", feet + glm::vec3(-0.2f, 0.08f, 0.0f), {24.0f, 0.0f, 0.0f}, 0.1f,
+         ArrowStep::HitsPlayer},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        CreatureArrow a = flying(r.from, r.velocity);
+        const ArrowAnswer step = step_creature_arrow(a, w, feet, 0.28f, r.height);
+        EXPECT_EQ(step.kind, r.kind);
+        if (step.kind == ArrowStep::HitsPlayer) EXPECT_EQ(a.position, r.from);  // the arrow is not moved
+    }
+    CreatureArrow a = flying(feet + glm::vec3(-0.2f, 1.2f, 0.0f), {24.0f, 0.0f, 0.0f});
+    EXPECT_EQ(step_creature_arrow(a, w, std::nullopt, 0.28f, 1.78f).kind, ArrowStep::Keep);
+}
+
+TEST(ArrowFlight, SticksInTheFirstBlockEvenWhenFastAndGoesInTime) {
+    world::World w = testing::make_test_world();
+    // A one-block wall at x + 3, and a player behind it on the same tick's flight.
+    testing::fill(w, kAreaX + 3, kAreaX + 3, kAreaY, kAreaY + 3, kAreaZ, kAreaZ, world::Block::Stone);
+    CreatureArrow fast = flying({kAreaX + 2.9f, kAreaY + 1.5f, kAreaZ + 0.5f}, {90.0f, 0.0f, 0.0f});
+    EXPECT_EQ(step_creature_arrow(fast, w, std::nullopt, 0.28f, 1.78f).kind, ArrowStep::Keep);
+    EXPECT_EQ(fast.flag, 1);
+    EXPECT_EQ(fast.age, 0.0f);
+    EXPECT_GE(fast.position.x, kAreaX + 3.0f);
+    EXPECT_LT(fast.position.x, kAreaX + 3.2f);
+    // The player is tested first: a flight reaching both the player and the wall hits the player.
+    CreatureArrow both = flying({kAreaX + 2.5f, kAreaY + 1.5f, kAreaZ + 0.5f}, {60.0f, 0.0f, 0.0f});
+    EXPECT_EQ(step_creature_arrow(both, w, glm::vec3(kAreaX + 2.7f, kAreaY + 1.0f, kAreaZ + 0.5f), 0.28f, 1.78f).kind,
+              ArrowStep::HitsPlayer);
+    // Stuck, it stays six seconds; flying free, five (the age, a sum of sixtieths, passes the mark
+    // on the last tick of each span).
+    int ticks = 0;
+    while (step_creature_arrow(fast, w, std::nullopt, 0.28f, 1.78f).kind == ArrowStep::Keep) ++ticks;
+    EXPECT_EQ(ticks, 359);
+    CreatureArrow free = flying({kAreaX - 20.5f, kAreaY + 50.0f, kAreaZ + 0.5f}, {0.0f, 0.0f, 0.0f});
+    ticks = 0;
+    while (step_creature_arrow(free, w, std::nullopt, 0.28f, 1.78f).kind == ArrowStep::Keep) ++ticks;
+    EXPECT_EQ(ticks, 299);
+    EXPECT_NEAR(free.velocity.y, -0.16333334f * 299.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace mf::game
