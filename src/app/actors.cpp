@@ -137,30 +137,6 @@ void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance
                       parts);
 }
 
-models::ArmsState arms_state(const game::Game& game, uint16_t item) {
-    const auto& a = game.avatar;
-    const game::HandsState& h = game.hands;
-    models::ArmsState arms;
-    arms.item = item;
-    if (h.paired_finish) {
-        arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
-        arms.finish_time = h.paired_finish->time;
-    }
-    const game::MeleeSwing& s = h.melee_swing;
-    if (auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time))
-        arms.swing = *swing;
-    arms.guard_weight = h.guard_weight;
-    if (a.climb) {
-        arms.ledge_climb = true;
-        arms.climb_rise = a.climb->end.y - a.climb->start.y;
-    }
-    arms.fallen = a.fallen.has_value();
-    arms.swim_weight = a.swim_weight;
-    arms.flight_weight = a.flight_weight;
-    arms.hanging = a.hang.has_value();
-    return arms;
-}
-
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye) {
     const auto& a = game.avatar;
     models::ViewModelInput in;
@@ -192,7 +168,7 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
         in.climb_time = a.climb->time;
     }
     in.held = static_cast<uint16_t>(game::held_item(game));
-    in.arms_occupied = models::arms_occupied(arms_state(game, in.held));
+    in.arms_occupied = models::arms_occupied(game::figure_arms_state(game, in.held));
     in.held_item = static_cast<uint16_t>(game.items.held_item);
     in.held_from = static_cast<uint16_t>(game.items.held_from);
     in.held_swap_time = game.items.held_swap_time;

@@ -31,8 +31,6 @@ models::Beast beast_of(const game::HostileCreature& creature);
 
 // The paired finish a beast plays its part of, if any.
 std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::HostileCreature& c);
-// What the arms are busy with, holding `item`.
-models::ArmsState arms_state(const game::Game& game, uint16_t item);
 
 // The player's posed body (locomotion, air and swing layers) at its place, with the item in hand
 // (a burning one to `instances`).

@@ -7,6 +7,7 @@
 
 #include "game/creatures/hostile.h"
 #include "game/game.h"
+#include "game/avatar/avatar.h"
 #include "game/items/pack.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
@@ -238,9 +239,9 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     }
     // During the finish the arms are busy only by the arm envelope: flying with the arm up, not.
     g.avatar.flight_weight = 1.0f;
-    EXPECT_FALSE(models::arms_occupied(arms_state(g, game::item::Sword)));
+    EXPECT_FALSE(models::arms_occupied(game::figure_arms_state(g, game::item::Sword)));
     g.hands.paired_finish.reset();
-    EXPECT_TRUE(models::arms_occupied(arms_state(g, game::item::Sword)));
+    EXPECT_TRUE(models::arms_occupied(game::figure_arms_state(g, game::item::Sword)));
 }
 
 TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {

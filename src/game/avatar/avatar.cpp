@@ -244,6 +244,29 @@ const char* kind_name_from_table(world::Block block) {
             return "step_stone";
     }
 }
+models::ArmsState figure_arms_state(const Game& game, Slot item) {
+    const HandsState& h = game.hands;
+    models::ArmsState arms;
+    arms.item = item;
+    if (h.paired_finish) {
+        arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
+        arms.finish_time = h.paired_finish->time;
+    }
+    const MeleeSwing& s = h.melee_swing;
+    if (auto swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time)) arms.swing = *swing;
+    arms.guard_weight = h.guard_weight;
+    const AvatarState& a = game.avatar;
+    if (a.climb) {
+        arms.ledge_climb = true;
+        arms.climb_rise = a.climb->end.y - a.climb->start.y;
+    }
+    arms.fallen = a.fallen.has_value();
+    arms.swim_weight = a.swim_weight;
+    arms.flight_weight = a.flight_weight;
+    arms.hanging = a.hang.has_value();
+    return arms;
+}
+
 ArmsPoseInput arms_pose_input(const Game& game) {
     ArmsPoseInput in;
     const HandsState& h = game.hands;
@@ -259,24 +282,7 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     in.hand_action_time = h.hand_action_time;
     in.hurt_flinch = game.avatar.hurt_timer;
     // No bare-fists stance or punch is kept by the game yet: the fists stay down.
-    models::ArmsState arms;
-    const ShownItem shown = shown_item(in);
-    arms.item = shown.item;
-    if (h.paired_finish) {
-        arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
-        arms.finish_time = h.paired_finish->time;
-    }
-    if (in.swing) arms.swing = *in.swing;
-    arms.guard_weight = h.guard_weight;
-    const AvatarState& a = game.avatar;
-    if (a.climb) {
-        arms.ledge_climb = true;
-        arms.climb_rise = a.climb->end.y - a.climb->start.y;
-    }
-    arms.fallen = a.fallen.has_value();
-    arms.swim_weight = a.swim_weight;
-    arms.flight_weight = a.flight_weight;
-    arms.hanging = a.hang.has_value();
+    const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
     in.stowed = models::arms_occupied(arms);
     return in;
 }

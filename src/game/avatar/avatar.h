@@ -38,6 +38,9 @@ const char* kind_name_from_table(world::Block block);
 // The player's eye point.
 // What the arms' layer of the player's pose reads of the game.
 ArmsPoseInput arms_pose_input(const Game& game);
+// The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
+// swimming, gliding and hanging.
+models::ArmsState figure_arms_state(const Game& game, Slot item);
 // The paired finish under way, as the figure poses it.
 std::optional<FigureFinish> figure_finish(const Game& game);
 glm::vec3 view_bob_offset(const Game& game);
