@@ -70,10 +70,11 @@ struct Stage {
 // A stage whose subsystem is not built yet keeps its place and its mark, and names its owner.
 constexpr StageStep kNotBuilt = nullptr;
 
-// The tick head: the clock, the position at the start of the tick, and the debris.
+// The tick head: the clock, the position at the start of the tick, the item in hand, and the debris.
 Flow move_effects(Game& game, world::World&, FrameInput&) {
     game.clock += kTick;
     game.avatar.prev_position = game.avatar.position;
+    track_held_item(game);
     advance_debris(game.effects);
     return Flow::Next;
 }

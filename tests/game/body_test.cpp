@@ -815,6 +815,7 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     floor_at(w, 40);
     // The glider caps the sink at 2.2 level.
     Game g = game_at(w, {kX, kY + 30.0f, kZ});
+    set_pack_slot(g, g.items.selected, 478, 1);  // the glider in hand
     g.items.held_item = 478;
     g.avatar.grounded = 0;
     step(g, w, keys(0, 0), 120);

@@ -20,6 +20,7 @@
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/snapshot.h"
+#include "game/tick.h"
 #include "game/weapons/gun_tail.h"
 #include "game/weapons/reload.h"
 #include "game/weapons_camera.h"
@@ -237,6 +238,46 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
         t.step(false, false);
     EXPECT_EQ(gun_rounds(t.g, gun), 8);
     EXPECT_EQ(pack_count(pack_in_use(t.g), ammo), 19);
+}
+
+// Through the game's tick, as the keys arrive from the window: R reloads the gun in hand.
+TEST(HeldGun, TheReloadKeyReachesTheGunThroughTheTick) {
+    GunGame t(gun_named("kalash"));
+    give_gun_command(t.g, item_of(gun_named("kalash")));
+    ASSERT_EQ(gun_rounds(t.g, gun_named("kalash")), 0);
+    FrameInput press;
+    press.swing_key = 1;
+    game_tick(t.g, t.w, press);
+    EXPECT_TRUE(t.g.weapons.gun.reload);
+}
+
+// The item in hand follows the bar slot once a tick; a change while the old item is still going
+// down (under 0.115 s) keeps the item that was going down.
+TEST(HeldItem, FollowsTheBarSlotWithItsSwitchTime) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
+    set_pack_slot(g, 0, item::Sword, 1);
+    set_pack_slot(g, 1, item::Torch, 4);
+    set_pack_slot(g, 2, item::Planks, 4);
+    g.items.held_item = g.items.held_from = item::Sword;
+    g.items.held_swap_time = 1.0f;
+    track_held_item(g);
+    EXPECT_EQ(g.items.held_swap_time, 1.0f);
+    g.items.selected = 1;
+    track_held_item(g);
+    EXPECT_EQ(g.items.held_item, item::Torch);
+    EXPECT_EQ(g.items.held_from, item::Sword);
+    EXPECT_EQ(g.items.held_swap_time, 0.0f);
+    for (int i = 0; i < 6; ++i) track_held_item(g);  // 0.1 s: the sword is still going down
+    g.items.selected = 2;
+    track_held_item(g);
+    EXPECT_EQ(g.items.held_item, item::Planks);
+    EXPECT_EQ(g.items.held_from, item::Sword);
+    for (int i = 0; i < 7; ++i) track_held_item(g);  // 0.117 s
+    g.items.selected = 0;
+    track_held_item(g);
+    EXPECT_EQ(g.items.held_from, item::Planks);
+    EXPECT_EQ(g.items.held_item, item::Sword);
 }
 
 TEST(HeldGun, RateOfFireAndModes) {

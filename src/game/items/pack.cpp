@@ -225,6 +225,19 @@ Slot held_item(const Game& game) {
     return s.empty() ? kEmptyHand : s.item;
 }
 
+void track_held_item(Game& game) {
+    ItemsState& items = game.items;
+    const Slot now = held_item(game);
+    if (now != items.held_item) {
+        // A change while the old item is still going down keeps the one that was going down.
+        if (items.held_swap_time >= 0.115f) items.held_from = items.held_item;
+        items.held_item = now;
+        items.held_swap_time = 0.0f;
+    } else {
+        items.held_swap_time = std::min(items.held_swap_time + 1.0f / 60.0f, 1.0f);
+    }
+}
+
 void set_bar_slot(Game& game, Slot item, uint64_t h) {
     // A health that is not a number passes, as the comparison below is false for it.
     if (item == kEmptyHand || item >= kItemKinds || h >= kBarSlots || game.avatar.health <= 0.0f ||

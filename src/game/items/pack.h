@@ -50,6 +50,9 @@ Pockets& pack_in_use(Game& game);
 const Pockets& pack_in_use(const Game& game);
 // The item in the selected bar slot of the pack in use, or `Empty`.
 Slot held_item(const Game& game);
+// Once a tick: the item in hand follows the selected bar slot, with the item it replaced and the
+// time since the change (to 1 s) for the switch drawing.
+void track_held_item(Game& game);
 // Puts `item` into bar slot h and selects it: Dreamer conjures one, Normal swaps it in from the
 // pack (nothing when the pack has none).
 void set_bar_slot(Game& game, Slot item, uint64_t h);
