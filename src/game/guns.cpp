@@ -494,16 +494,16 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
 
 void update_held_gun(Game& game, const GunTrigger& in) {
     GunState& g = game.weapons.gun;
-    const GunSpec* spec = in.present ? held_gun(game) : nullptr;
+    const GunSpec* row = in.present ? held_gun(game) : nullptr;
     // 1. Gun in hand?
-    if (!spec) {
+    if (!row) {
         if (g.gun_item != 0xFFFF) {
             g.gun_item = 0xFFFF;
             reset_gun(game);
         }
         return;
     }
-    const GunSpec& gun = *spec;
+    const GunSpec& gun = *row;
     const auto item = static_cast<uint16_t>(142 + gun.index);
     // 2. Equip.
     if (g.gun_item != item) {

@@ -31,7 +31,7 @@ struct GunGeometry {
 };
 GunGeometry gun_geometry(const GunSpec& gun);
 
-// The spec of the held item when it is a firearm the player can work (alive, no paired finish).
+// The catalogue row of the held item when it is a firearm the player can work (alive, no paired finish).
 const GunSpec* held_gun(const Game& game);
 // The field of view divides by this: 1 / (1 + smoothstep(aim) × (max(zoom, 1) − 1)).
 float gun_zoom_scale(const Game& game);
