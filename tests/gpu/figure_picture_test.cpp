@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "offscreen_picture.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "models/animated.h"
@@ -21,33 +22,12 @@ namespace {
 
 constexpr uint32_t kFigW = 160, kFigH = 120;
 
-class FigurePicture : public rendu_test::LavapipeTest {
+class FigurePicture : public testing::OffscreenPicture {
 protected:
     void SetUp() override {
         rendu_test::LavapipeTest::SetUp();
         if (HasFatalFailure()) return;
-        auto made = create_renderer(ctx(), kFigW, kFigH, offscreen_display_format, RendererOptions{});
-        ASSERT_TRUE(made.has_value()) << made.error().chain();
-        r_.emplace(std::move(*made));
-        auto target = rendu::create_render_target(ctx(), kFigW, kFigH, offscreen_display_format, false);
-        ASSERT_TRUE(target.has_value());
-        target_ = *target;
-        auto readback = rendu::create_buffer(ctx(), 2 * kBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
-                                                 VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-        ASSERT_TRUE(readback.has_value());
-        readback_ = *readback;
-        ready_ = true;
-    }
-    void TearDown() override {
-        if (ready_) {
-            rendu::destroy_buffer(readback_, ctx());
-            vkDestroyImageView(ctx().device, target_.view, nullptr);
-            vkDestroyImage(ctx().device, target_.image, nullptr);
-            rendu::free_device_memory(ctx(), target_.memory);
-            destroy_renderer(*r_, ctx());
-        }
-        rendu_test::LavapipeTest::TearDown();
+        make_offscreen(kFigW, kFigH, RendererOptions{});
     }
 
     // A daylight picture looking level toward -z from (0.5, 80, 0.5), with `parts`.
@@ -70,10 +50,6 @@ protected:
 
     static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
     static constexpr uint64_t kBytes = uint64_t(kFigW) * kFigH * 4;
-    std::optional<Renderer> r_;
-    rendu::CibleRendu target_{};
-    rendu::Tampon readback_{};
-    bool ready_ = false;
 };
 
 int channel_gap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t pixel) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "offscreen_picture.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
@@ -20,34 +21,12 @@ namespace {
 
 constexpr uint32_t kW = 192, kH = 108;
 
-class FlamePicture : public rendu_test::LavapipeTest {
+class FlamePicture : public testing::OffscreenPicture {
 protected:
     void SetUp() override {
         rendu_test::LavapipeTest::SetUp();
         if (HasFatalFailure()) return;
-        auto made =
-            create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
-        ASSERT_TRUE(made.has_value()) << made.error().chain();
-        r_.emplace(std::move(*made));
-        auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
-        ASSERT_TRUE(target.has_value());
-        target_ = *target;
-        auto readback =
-            rendu::create_buffer(ctx(), 2 * kBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-        ASSERT_TRUE(readback.has_value());
-        readback_ = *readback;
-        ready_ = true;
-    }
-    void TearDown() override {
-        if (ready_) {
-            rendu::destroy_buffer(readback_, ctx());
-            vkDestroyImageView(ctx().device, target_.view, nullptr);
-            vkDestroyImage(ctx().device, target_.image, nullptr);
-            rendu::free_device_memory(ctx(), target_.memory);
-            destroy_renderer(*r_, ctx());
-        }
-        rendu_test::LavapipeTest::TearDown();
+        make_offscreen(kW, kH, RendererOptions{.stand_in_figures = true});
     }
 
     // The picture of `scene` with the eye at kEye looking level toward -z.
@@ -81,10 +60,6 @@ protected:
 
     static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
     static constexpr uint64_t kBytes = uint64_t(kW) * kH * 4;
-    std::optional<Renderer> r_;
-    rendu::CibleRendu target_{};
-    rendu::Tampon readback_{};
-    bool ready_ = false;
 };
 
 int channel(const std::vector<uint8_t>& px, int x, int y, int c) {
