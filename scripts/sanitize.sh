@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 # needs from the compiler); llvm-16 brings the symbolizer that puts names and lines in reports.
 bash scripts/install-deps.sh clang-16 libclang-rt-16-dev llvm-16
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# clang stops constant evaluation after a million steps; a test builds a large constant table.
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fconstexpr-steps=50000000"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
