@@ -75,9 +75,11 @@ std::optional<ui::HudGun> gun_readout(const game::Game& game) {
     } else if (g.action_cycle_length > 0.0f && g.action_cycle_time > 0.0f) {
         out.cooldown = g.action_cycle_time / g.action_cycle_length;
     }
+    out.reticle = ui::reticle_kind(gun->reticle);
     out.reticle_rgb = gun->reticle_color;
     out.spread = g.spread * 0.017453292f;
-    out.fov = 1.2f * game::gun_zoom_scale(game);
+    // The zoomed view angle: 68 degrees in first person, 63 from behind or in front.
+    out.fov = (game.avatar.camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(game);
     out.aim = game.hands.gun_aim;
     out.hit = g.hit_marker;
     out.scoped = gun->scope ? 1 : 0;

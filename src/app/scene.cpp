@@ -98,6 +98,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         gather_felled_tree_parts(*open.game, scene.parts);
         game::fire_and_water_parts(open.game->effects, scene.eye, scene.parts);
         game::destruction_parts(open.game->destruction, scene.eye, scene.parts);
+        game::gun_parts(open.game->weapons, scene.parts);
     }
     return scene;
 }

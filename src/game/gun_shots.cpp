@@ -13,9 +13,12 @@
 #include "game/creatures/species_traits.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/effect_particles.h"
+#include "game/destruction/turns.h"
 #include "game/game.h"
+#include "game/gun_effects.h"
 #include "game/guns.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/shot_impacts.h"
 #include "game/thrown.h"
 #include "game/weapons/gun_tail.h"
 #include "world/core/block_impact.h"
@@ -36,11 +39,6 @@ const GunSpec& spec_at(uint64_t index) {
 world::BlockPos shot_cell(glm::vec3 p) {
     return {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
             static_cast<int32_t>(std::floor(p.z))};
-}
-
-glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
-    const float len = glm::length(v);
-    return len > 0.0f && std::isfinite(len) ? v / len : fallback;
 }
 
 uint16_t clamp_damage(float d) {
@@ -67,132 +65,12 @@ BeastRayHit beast_on_segment(const Game& game, glm::vec3 a, glm::vec3 b) {
     return {};
 }
 
-void blood_spray(Game& game, glm::vec3 point, glm::vec3 against) {
-    EffectStore& store = game.destruction.effects;
-    for (int i = 0; i < 6; ++i) {
-        EffectParticle p;
-        p.position = point;
-        p.velocity = 1.6f * against +
-                     glm::vec3(effect_signed(store), effect_signed(store) + 0.6f, effect_signed(store));
-        p.colour = {0.42f, 0.02f, 0.02f, 1.0f};
-        p.scale = glm::vec3(0.025f);
-        p.lifetime = 0.6f;
-        p.gravity = 9.8f;
-        add_tracer(store, p);
-    }
-}
-
-// The material code of an impact: 0 stone, 1 wood, 2 earth, 3 glass, 4 metal, 5 foliage, 6 water.
-uint8_t impact_code(world::Block b) {
-    if (b == world::Block::Water) return 6;
-    switch (world::block_impact_props(b).material_class) {
-        case world::ImpactClass::Wood:
-            return 1;
-        case world::ImpactClass::Earth:
-            return 2;
-        case world::ImpactClass::Glass:
-            return 3;
-        case world::ImpactClass::Metal:
-            return 4;
-        case world::ImpactClass::Foliage:
-            return 5;
-        default:
-            return 0;
-    }
-}
-
-struct ImpactSound {
-    const char* name;
-    float volume, pitch;
-};
-constexpr std::array<ImpactSound, 7> kShotImpactSounds{{{"item_land_stone", 0.55f, 1.35f},
-                                                        {"item_land_wood", 0.6f, 1.2f},
-                                                        {"item_land_earth", 0.55f, 1.15f},
-                                                        {"item_land_glass", 0.6f, 1.25f},
-                                                        {"gun_ricochet", 0.6f, 1.1f},
-                                                        {"item_land_foliage", 0.5f, 1.2f},
-                                                        {"item_land_splash", 0.6f, 1.3f}}};
-
-// The burst of pieces thrown from the struck face, by material.
-void impact_burst(Game& game, uint8_t code, glm::vec3 H, glm::vec3 n, glm::vec3 R,
-                  std::array<float, 4> colour, float Q) {
-    EffectStore& store = game.destruction.effects;
-    auto r = [&] { return effect_signed(store); };
-    auto count = [&](float k) { return std::min(static_cast<int>(std::lround(k * Q)), 14); };
-    if (code == 0 || code == 4) {
-        for (int i = 0, n_sparks = count(code == 4 ? 8.0f : 4.0f); i < n_sparks; ++i) {
-            EffectParticle p;
-            p.kind = kGlowParticle;
-            p.velocity = unit_or(0.6f * n + 0.6f * R + 0.7f * glm::vec3(r(), r(), r()), n) *
-                         (5.0f + 6.0f * std::fabs(r()));
-            p.colour = {4.0f, 2.6f, 0.9f, 1.0f};
-            p.position = H + 0.01f * n;
-            p.scale = {0.006f, 0.006f, 0.03f};
-            p.lifetime = 0.08f + 0.12f * std::fabs(r());
-            p.gravity = 9.8f;
-            p.is_protected = true;
-            add_tracer(store, p);
-        }
-    }
-    const int pieces = code == 6                ? count(10.0f)
-                       : code == 5              ? count(9.0f)
-                       : code == 3              ? count(7.0f)
-                       : code == 1              ? count(6.0f)
-                       : code == 0 || code == 2 ? count(4.0f)
-                                                : 0;
-    for (int i = 0; i < pieces; ++i) {
-        EffectParticle p;
-        p.position = H + 0.02f * n;
-        const float s = 2.0f + 2.0f * std::fabs(r());
-        p.velocity = s * (0.7f * glm::vec3(r(), r(), r()) + 1.2f * n);
-        p.colour = code == 6
-                       ? std::array<float, 4>{0.75f, 0.85f, 0.9f, 1.0f}
-                       : std::array<float, 4>{colour[0] * 0.85f, colour[1] * 0.85f, colour[2] * 0.85f, 1.0f};
-        p.scale = glm::vec3(code == 5 ? 0.025f : 0.02f);
-        p.spin = 10.0f * glm::vec3(r(), r(), r());
-        p.lifetime = code == 6 ? 0.7f : 1.2f;
-        p.gravity = code == 5 ? 1.2f : 9.8f;
-        p.drag = code == 5 ? 3.0f : 0.0f;
-        p.collides = code != 5 && code != 6;
-        add_tracer(store, p);
-    }
-    if (code != 3 && code != 4 && code != 6)
-        emit_shot_effect(store, H + 0.05f * n, 0.4f * n, 0.03f,
-                         {colour[0] * 1.1f, colour[1] * 1.1f, colour[2] * 1.1f}, 3.0f, 0.35f);
-}
-
-void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
-    const GunSpec& gun = spec_at(im.gun);
-    const glm::vec3 H = im.point;
-    const glm::vec3 n = unit_or(im.normal, {0.0f, 1.0f, 0.0f});
-    const glm::vec3 d = im.direction;
-    const glm::vec3 R = unit_or(d - 2.0f * glm::dot(d, n) * n, n);
-    const world::BlockPos cell{im.cell[0], im.cell[1], im.cell[2]};
-    const world::Block b = im.kind == 1 ? world::Block::Water : world::block_at(world, cell);
-    const uint8_t code = im.kind == 1 ? 6 : impact_code(b);
-    const std::array<float, 4> colour = block_linear_colour(b);
-    const float E = 6.0f * gun.damage * gun.damage;
-    const float q = std::sqrt(E / 2400.0f);
-    const float Q = std::clamp(q, 0.5f, 2.0f);
-    impact_burst(game, code, H, n, R, colour, Q);
-    GunState& g = game.weapons.gun;
-    if (gun.pellets < 2 || (g.impact_serial + im.gun) % 3 == 0) {
-        const ImpactSound& s = kShotImpactSounds[code];
-        const float x = 7.3f * H.x + 3.1f * H.z;
-        push_sound_at(game, s.name, H, s.volume, s.pitch * (0.94f + 0.12f * std::fabs(x - std::trunc(x))));
-    }
-    g.impact_serial += 1;
-    if (code == 6) return;
-    damage_block(game, world, im.cell, H, n, E);
-    apply_queued_damage(game);
-}
-
 void handle_blast(Game& game, world::World& world, const ShotBlast& blast) {
     const GunSpec& gun = spec_at(blast.gun);
     const glm::vec3 B = blast.point;
     const float R = std::max(gun.blast, 0.8f);
     const world::Block ground = world::block_at(world, shot_cell(B - glm::vec3(0.0f, 0.5f, 0.0f)));
-    blast_burst(game.destruction.effects, B, R, block_linear_colour(ground));
+    blast_burst(game.weapons.gun_effects.list, B, R, block_linear_colour(ground));
     push_sound_at(game, "gun_explosion", B, std::min(0.6f + 0.12f * R, 1.0f),
                   1.1f - std::min(0.05f * R, 0.3f));
     GunState& g = game.weapons.gun;
@@ -240,27 +118,71 @@ void step_stuck(Game& game, Shot& shot, const GunSpec& gun, bool& keep) {
     shot.stuck_time += kShotDt;
     if (gun.tracer == "flare") {
         const auto f = static_cast<uint64_t>(shot.age * 60.0f);
-        EffectStore& store = game.destruction.effects;
-        if (f % 2 == 0) {
-            EffectParticle ember;
-            ember.kind = kGlowParticle;
-            ember.position = shot.position;
-            ember.velocity = {effect_signed(store), 1.5f + effect_uniform(store), effect_signed(store)};
-            ember.colour = {gun.tracer_color[0] * 2.0f, gun.tracer_color[1] * 2.0f,
-                            gun.tracer_color[2] * 2.0f, 1.0f};
-            ember.scale = glm::vec3(0.02f);
-            ember.lifetime = 0.5f;
-            ember.gravity = 3.0f;
-            add_tracer(store, ember);
-        }
+        EffectStore& store = game.weapons.gun_effects.list;
+        if (f % 2 == 0) add_stuck_flare_ember(store, shot.position, gun.tracer_color);
         if (f % 7 == 0)
-            emit_shot_effect(store, shot.position + glm::vec3(0.0f, 0.1f, 0.0f), {0.0f, 0.5f, 0.0f}, 0.08f,
+            spawn_smoke_puff(store, shot.position + glm::vec3(0.0f, 0.1f, 0.0f),
                              0.7f * glm::vec3(gun.smoke_color[0], gun.smoke_color[1], gun.smoke_color[2]),
-                             1.0f, 2.5f);
+                             0.08f, 2.5f);
         keep = shot.stuck_time < 9.0f;
         return;
     }
     keep = shot.stuck_time < 6.0f;
+}
+
+// The noise of the tick's loudest shot: birds within earshot take off and flee, neutral and
+// passive creatures that have not noticed the player run off for a while; hostile ones and
+// swimmers take no notice.
+void gunshot_noise(Game& game) {
+    GunState& g = game.weapons.gun;
+    const bool fired = (g.gunshot_fired & 1u) != 0;
+    const float L = g.gunshot_loudness;
+    g.gunshot_fired = 0;
+    g.gunshot_loudness = 0.0f;
+    if (!fired || !(L > 0.05f)) return;
+    const glm::vec3 O = g.gunshot_origin;
+    const float R = std::min(L, 1.6f) * 46.0f + 14.0f;
+    uint64_t startled = 0;
+    for (Creature& c : game.creatures.creatures) {
+        if (c.health == 0 || !(glm::length(c.position - O) <= R)) continue;
+        const SpeciesRecord& sp = species_of(c.kind);
+        if (sp.family == 5) {
+            glm::vec2 h(c.position.x - O.x, c.position.z - O.z);
+            h = glm::length(h) > 0.0f ? glm::normalize(h) : glm::vec2(1.0f, 0.0f);
+            c.speed = std::max(c.speed, 8.0f);
+            c.goal = {O.x + 95.0f * h.x, O.y, O.z + 95.0f * h.y};
+            const uint8_t st = c.state;
+            if (st == kIdle || st == kIdleVariant || st == kWalk || st == kHurt || st == kPerched ||
+                st == kLanding) {
+                c.yaw = std::atan2(h.x, -h.y);
+                if (const auto takeoff = rig_of_kind(c.kind).takeoff) cross_fade(c, *takeoff);
+                c.state = kTakeOff;
+                c.state_time = 0.0f;
+                c.stuck_time = 0.0f;
+            }
+            startled += 1;
+        } else if (sp.family != 6 && (sp.temper == 1 || sp.temper == 2) && !c.engaged) {
+            c.state = kFlee;
+            c.state_time = game.clock + 3.0f + 4.0f * L;
+            if (sp.temper == 2) c.speed = std::max(c.speed, 3.0f * L + 4.0f);
+            startled += 1;
+        }
+    }
+    g.startled_count = startled;
+    g.raised_count = 0;
+}
+
+// The extra burst of flare and steam rounds at the struck face: sparks of the tracer's colour, or
+// a white cloud.
+void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 H, glm::vec3 n,
+                          std::array<float, 3> tracer) {
+    if (impact == "flare") {
+        for (int i = 0; i < 8; ++i)
+            add_flying_ember(store, H + 0.05f * n, tracer);
+    } else if (impact == "steam") {
+        for (int i = 0; i < 5; ++i)
+            spawn_smoke_puff(store, H + 0.1f * n, glm::vec3(0.85f), 0.12f, 1.6f);
+    }
 }
 
 }  // namespace
@@ -377,15 +299,18 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
     const glm::vec3 P0 = shot.position;
     const glm::vec3 P1 = P0 + shot.velocity * kShotDt;
     const float d = glm::length(P1 - P0);
-    // Trails along the step.
+    // Trails along the step, from the drawn point (which slides from the muzzle onto the path).
+    EffectStore& fx = game.weapons.gun_effects.list;
+    const glm::vec3 drawn_offset = shot.muzzle_offset * std::exp(-0.25f * shot.travelled);
+    if (gun.tracer == "flare" || gun.tracer == "spark")
+        add_flying_ember(fx, P0 + drawn_offset, gun.tracer_color);
     if (gun.tracer == "rocket" || gun.tracer == "smoke_trail") {
         const int n = gun.tracer == "rocket" ? 3 : 1;
         for (int i = 0; i < n; ++i) {
-            const glm::vec3 p = P0 + (P1 - P0) * (static_cast<float>(i) / n) +
-                                shot.muzzle_offset * std::exp(-0.25f * shot.travelled);
-            emit_shot_effect(game.destruction.effects, p, glm::vec3(0.0f), 0.07f,
+            const glm::vec3 p = P0 + (P1 - P0) * (static_cast<float>(i) / n) + drawn_offset;
+            spawn_smoke_puff(fx, p,
                              0.55f * glm::vec3(gun.smoke_color[0], gun.smoke_color[1], gun.smoke_color[2]),
-                             1.0f, 1.4f);
+                             0.07f, 1.4f);
         }
     }
     const int N = std::max(static_cast<int>(std::ceil(d / 0.2f)), 1);
@@ -424,7 +349,7 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
         const float push = 0.04f * gun.damage + 0.6f;
         if (hit_creature(game, legion.index, damage, push * glm::vec3(hu.x, 0.0f, hu.y),
                          gun.damage >= 30.0f)) {
-            blood_spray(game, legion.point, -dir);
+            spawn_blood_spray(game.weapons.gun_effects.list, legion.point, -dir);
             g.hit_marker = 0.22f;
             return false;
         }
@@ -437,7 +362,7 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
             return false;
         }
         hurt_creature(game, beast.index, damage);
-        blood_spray(game, at, -dir);
+        spawn_blood_spray(game.weapons.gun_effects.list, at, -dir);
         g.hit_marker = 0.22f;
         return false;
     }
@@ -451,6 +376,8 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
             blasts.push_back({H + 0.3f * normal, shot.gun});
             return false;
         }
+        if (gun.impact == "flare" || gun.impact == "steam")
+            spawn_special_impact(fx, gun.impact, H, normal, gun.tracer_color);
         impacts.push_back({shot.gun, {hc.x, hc.y, hc.z}, H, normal, dir, 0});
         if (gun.tracer == "nail" || gun.tracer == "harpoon" || gun.tracer == "flare") {
             shot.position = H + 0.06f * normal;
@@ -474,10 +401,12 @@ void tick_shots(Game& game, world::World& world) {
         g.tail_class = static_cast<uint8_t>(classify_gun_tail(world, eye_position(game)));
         g.tail_recheck = 0.6f;
     }
-    // The noise of a gunshot reaching the creatures comes with their startle states; the tick
-    // only spends the flag.
-    g.gunshot_fired = 0;
-    g.gunshot_loudness = 0.0f;
+    gunshot_noise(game);
+    GunEffects& fx = game.weapons.gun_effects;
+    fx.list.wind = gun_effects_wind(world::world_wave_strength(world), game.clock);
+    barrel_smoke(game);
+    haze_puffs(game);
+    age_decals(game, world);
     std::vector<Shot> shots = std::move(g.shots);
     g.shots.clear();
     std::vector<ShotBlast> blasts;
@@ -494,6 +423,7 @@ void tick_shots(Game& game, world::World& world) {
     for (const ShotImpact& im : impacts)
         handle_impact(game, world, im);
     g.hit_marker = std::max(g.hit_marker - kShotDt, 0.0f);
+    update_gun_effects(game, world);
 }
 
 }  // namespace mf::game

@@ -9,18 +9,23 @@
 
 #include "base/hash.h"
 #include "game/destruction/effect_particles.h"
+#include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/shot_effects.h"
 #include "game/weapons/reload.h"
 
 namespace mf::game {
 namespace {
 
 constexpr float kGunDt = kTick;
+// Each shot warms the barrel; from 0.6 it smokes, and it cools by 0.6 a second.
+constexpr float kBarrelHeatPerShot = 0.1f;
+constexpr float kBarrelHeatMax = 3.0f;
 
 float aim_smoothstep(float a) {
     const float x = std::clamp(a, 0.0f, 1.0f);
@@ -37,7 +42,7 @@ glm::vec3 view_forward(const Game& game) {
 }
 
 // An orthonormal right and up around a unit forward.
-void aim_basis(glm::vec3 f, glm::vec3& right, glm::vec3& up) {
+void aim_axes(glm::vec3 f, glm::vec3& right, glm::vec3& up) {
     const glm::vec3 helper =
         std::fabs(f.y) > 0.99f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
     right = glm::normalize(glm::cross(f, helper));
@@ -145,8 +150,9 @@ void play_reload_step(Game& game, const GunSpec& gun, const ReloadEvent& e, uint
         r.rounds = static_cast<uint16_t>(r.rounds + n);
     } else if (e.action == ReloadAction::Sound) {
         push_sound_at(game, e.name, held_muzzle_point(game, gun), 0.62f, gun_cue_pitch(e.pitch));
+    } else if (e.action == ReloadAction::MagazineOut) {
+        reload_drop(game.weapons.gun_effects.list, gun, r.rounds, held_gun_pose(game), game.avatar.velocity);
     }
-    // The dropped magazine's drawing belongs to the gun effects.
 }
 
 void start_reload(Game& game, const GunSpec& gun, const GunRounds& r, ReloadStyle style) {
@@ -219,26 +225,6 @@ void apply_recoil(Game& game) {
     constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
     game.avatar.yaw = std::fmod(game.avatar.yaw, kTurn);
     if (game.avatar.yaw < 0.0f) game.avatar.yaw += kTurn;
-}
-
-// Muzzle flash and smoke of a shot.
-void shot_effects(Game& game, const GunSpec& gun, glm::vec3 muzzle, glm::vec3 forward) {
-    EffectStore& store = game.destruction.effects;
-    EffectParticle flash;
-    flash.kind = kGlowParticle;
-    flash.position = muzzle + forward * 0.04f;
-    flash.colour = {gun.flash_color[0] * 3.0f, gun.flash_color[1] * 3.0f, gun.flash_color[2] * 3.0f, 1.0f};
-    flash.scale = glm::vec3(0.09f + 0.02f * std::min(gun.length, 2.0f));
-    flash.lifetime = 0.06f;
-    flash.is_protected = true;
-    add_tracer(store, flash);
-    // A small puff that starts clear of the camera's near field and is gone within half a
-    // second, so automatic fire does not fog the view.
-    if (gun.smoke > 0.0f) {
-        const glm::vec3 colour{gun.smoke_color[0], gun.smoke_color[1], gun.smoke_color[2]};
-        emit_shot_effect(store, muzzle + forward * 0.6f, forward * 1.5f, 0.02f + 0.02f * gun.smoke, colour,
-                         3.0f, 0.25f + 0.25f * std::min(gun.smoke, 1.0f));
-    }
 }
 
 // The echo of the report, by the surroundings, at most every 0.2 s.
@@ -344,13 +330,16 @@ glm::vec3 eye_position(const Game& game) {
     return a.position + glm::vec3(0.0f, a.eye_height + bob - dip, 0.0f);
 }
 
-glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
+glm::mat4 held_gun_pose(const Game& game) {
     glm::vec3 f = view_forward(game), right, up;
-    aim_basis(f, right, up);
+    aim_axes(f, right, up);
     // The grip sits low and to the right of the eye, as the view model holds it.
     const glm::vec3 grip = eye_position(game) + f * 0.32f + right * 0.16f - up * 0.17f;
-    const GunGeometry geo = gun_geometry(gun);
-    return grip + right * geo.muzzle.x + up * geo.muzzle.y - f * geo.muzzle.z;
+    return glm::mat4(glm::vec4(right, 0.0f), glm::vec4(up, 0.0f), glm::vec4(-f, 0.0f), glm::vec4(grip, 1.0f));
+}
+
+glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
+    return glm::vec3(held_gun_pose(game) * glm::vec4(gun_geometry(gun).muzzle, 1.0f));
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {
@@ -434,7 +423,7 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
     }
     const glm::vec3 f = view_forward(game);
     glm::vec3 right, up;
-    aim_basis(f, right, up);
+    aim_axes(f, right, up);
     const glm::vec3 eye = eye_position(game);
     const glm::vec3 muzzle = held_muzzle_point(game, gun);
     const float clock_term = game.clock * 977.0f;
@@ -456,7 +445,11 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
         g.shots.push_back(shot);
     }
     if (g.shots.size() > kMaxShots) g.shots.erase(g.shots.begin(), g.shots.end() - kMaxShots);
-    shot_effects(game, gun, muzzle, f);
+    const glm::mat4 pose = held_gun_pose(game);
+    const glm::vec3 barrel = unit_or(-glm::vec3(pose[2]), f);
+    shot_effects(game, gun, muzzle, barrel, game.avatar.velocity);
+    GunEffects& fx = game.weapons.gun_effects;
+    fx.barrel_heat = std::min(fx.barrel_heat + kBarrelHeatPerShot, kBarrelHeatMax);
     if (mode == FireMode::Pump || mode == FireMode::Bolt || mode == FireMode::Lever) {
         g.eject_pending = true;
         g.eject_delay = mode == FireMode::Pump ? 0.2475f : mode == FireMode::Bolt ? 0.3825f : 0.189f;
@@ -466,6 +459,8 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
                                         : mode == FireMode::Bolt ? 0.255f
                                                                  : 0.126f,
                                         1.0f});
+    } else if (gun.magazine > 1 || gun.shell == "cap") {
+        eject_casing(fx.list, gun, pose, game.avatar.velocity);
     }
     const uint32_t uk = static_cast<uint32_t>(base::splitmix64((seed ^ 0x55ull) + 0x9E3779B97F4A7C15ull));
     const float u = unit_from_bits(uk >> 20);
@@ -531,7 +526,10 @@ void update_held_gun(Game& game, const GunTrigger& in) {
     if (g.action_cycle_time > 0.0f) g.action_cycle_time = std::max(0.0f, g.action_cycle_time - kGunDt);
     if (g.eject_pending) {
         g.eject_delay -= kGunDt;
-        if (g.eject_delay <= 0.0f) g.eject_pending = false;
+        if (g.eject_delay <= 0.0f) {
+            g.eject_pending = false;
+            eject_casing(game.weapons.gun_effects.list, gun, held_gun_pose(game), game.avatar.velocity);
+        }
     }
     // 9. Pending sounds.
     const glm::vec3 ear = game.avatar.position + glm::vec3(0.0f, 1.3f, 0.0f);

@@ -50,6 +50,8 @@ Id id_with(Id id, int64_t value) {
 UiContext::UiContext() {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     imgui = ImGui::CreateContext();
+    // A new context becomes current only when none was; set it up, not the one before it.
+    ImGui::SetCurrentContext(imgui);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;

@@ -353,10 +353,10 @@ Rgba reticle_color(const std::array<float, 3>& rgb, float alpha) {
 }
 
 void paint_reticle_shapes(const Painter& p, ImVec2 centre, float scale,
-                          const std::vector<ReticleShape>& shapes, Rgba color, bool outline) {
+                          const std::vector<ReticlePrim>& shapes, Rgba color, bool outline) {
     auto at = [&](ImVec2 v) { return ImVec2{centre.x + v.x * scale, centre.y + v.y * scale}; };
     auto pass = [&](Rgba col, float extra_width, float extra_radius) {
-        for (const ReticleShape& sh : shapes) {
+        for (const ReticlePrim& sh : shapes) {
             if (sh.kind == 0)
                 p.segment(at(sh.a), at(sh.b), sh.size * scale + extra_width, col);
             else if (sh.kind == 1)
@@ -369,11 +369,11 @@ void paint_reticle_shapes(const Painter& p, ImVec2 centre, float scale,
     pass(color, 0.0f, 0.0f);
 }
 
-std::vector<ReticleShape> scope_reticle_marks(uint8_t kind, float s) {
-    auto line = [](float w, ImVec2 a, ImVec2 b) { return ReticleShape{0, w, a, b, 0.0f}; };
-    auto dot = [](float r, ImVec2 c) { return ReticleShape{2, r, c, {}, 0.0f}; };
-    std::vector<ReticleShape> m = {line(4, {-s, 0}, {-0.45f * s, 0}), line(4, {0.45f * s, 0}, {s, 0}),
-                                   line(4, {0, 0.45f * s}, {0, s})};
+std::vector<ReticlePrim> scope_reticle_shape(uint8_t kind, float s) {
+    auto line = [](float w, ImVec2 a, ImVec2 b) { return ReticlePrim{0, w, a, b, 0.0f}; };
+    auto dot = [](float r, ImVec2 c) { return ReticlePrim{2, r, c, {}, 0.0f}; };
+    std::vector<ReticlePrim> m = {line(4, {-s, 0}, {-0.45f * s, 0}), line(4, {0.45f * s, 0}, {s, 0}),
+                                  line(4, {0, 0.45f * s}, {0, s})};
     if (kind == 8) {
         m.push_back(line(5, {0, 0}, {0, s}));
         m.push_back(line(1, {-0.45f * s, 0}, {0.45f * s, 0}));
@@ -398,13 +398,137 @@ std::vector<ReticleShape> scope_reticle_marks(uint8_t kind, float s) {
     return m;
 }
 
-std::vector<ReticleShape> spread_reticle(uint8_t, float spread, float, float aim) {
-    // The gun's sight: four ticks opening with the spread, and a centre dot once aimed.
-    const float g = std::max(spread, 2.0f);
-    std::vector<ReticleShape> out;
-    for (const ImVec2 d : {ImVec2{1, 0}, ImVec2{-1, 0}, ImVec2{0, 1}, ImVec2{0, -1}})
-        out.push_back({0, 1.5f, {d.x * g, d.y * g}, {d.x * (g + 6), d.y * (g + 6)}, 0.0f});
-    if (aim > 0.5f) out.push_back({2, 1.2f, {0, 0}, {}, 0.0f});
+uint8_t reticle_kind(std::string_view name) {
+    static constexpr std::array<std::string_view, 16> kNames = {
+        "",     "dot",     "circle_dot", "chevron", "mildot", "holo", "ring",    "notch",
+        "post", "bracket", "ladder",     "star",    "gear",   "tdot", "diamond", "triangle"};
+    for (size_t i = 1; i < kNames.size(); ++i)
+        if (name == kNames[i]) return static_cast<uint8_t>(i);
+    return 0;
+}
+
+void reticle_ticks(std::vector<ReticlePrim>& out, float r, float length, float width) {
+    for (const ImVec2 d : {ImVec2{1, 0}, ImVec2{0, 1}, ImVec2{-1, 0}, ImVec2{0, -1}})
+        out.push_back({0, width, {d.x * r, d.y * r}, {d.x * (r + length), d.y * (r + length)}, 0.0f});
+}
+
+std::vector<ReticlePrim> reticle_shape(uint8_t kind, float spread_px, float aim) {
+    constexpr float kPi = std::numbers::pi_v<float>;
+    const float g = std::max(spread_px, 3.0f);
+    std::vector<ReticlePrim> out;
+    auto line = [&](float w, ImVec2 a, ImVec2 b) { out.push_back({0, w, a, b, 0.0f}); };
+    auto ring = [&](float r, float w) { out.push_back({1, r, {0, 0}, {}, w}); };
+    auto dot = [&](float r) { out.push_back({2, r, {0, 0}, {}, 0.0f}); };
+    auto polar = [](float d, float theta) { return ImVec2{d * std::cos(theta), d * std::sin(theta)}; };
+    switch (kind) {
+        case 1:
+            dot(2.2f);
+            if (aim < 0.9f) reticle_ticks(out, g, 5, 1.4f);
+            break;
+        case 2:
+            dot(1.8f);
+            ring(g + 4, 1.5f);
+            break;
+        case 3:
+            line(1.8f, {-7, 6}, {0, 0});
+            line(1.8f, {0, 0}, {7, 6});
+            reticle_ticks(out, g + 4, 4, 1.2f);
+            break;
+        case 4:
+            reticle_ticks(out, g, 7, 1.4f);
+            dot(1.2f);
+            break;
+        case 5: {
+            const float R = 0.6f * g + 13;
+            dot(1.6f);
+            ring(R, 1.6f);
+            for (int k = 0; k < 4; ++k)
+                line(1.6f, polar(R, k * kPi / 2), polar(R + 5, k * kPi / 2));
+            break;
+        }
+        case 6: {
+            const float R = std::max(g, 12.0f), span = kPi / 2 - 0.5f;
+            for (int q = 0; q < 4; ++q) {
+                const float start = q * kPi / 2 + 0.25f;
+                for (int j = 0; j < 6; ++j)
+                    line(1.6f, polar(R, start + j * span / 6), polar(R, start + (j + 1) * span / 6));
+            }
+            dot(1.5f);
+            break;
+        }
+        case 7: {
+            const float u = 0.4f * g + 6;
+            line(2.0f, {-u - 6, 4}, {-u, 4});
+            line(2.0f, {-u, 4}, {-u, -2});
+            line(2.0f, {u, 4}, {u, -2});
+            line(2.0f, {u, 4}, {u + 6, 4});
+            line(2.4f, {0, 0}, {0, 10});
+            break;
+        }
+        case 8:
+            line(2.6f, {0, 0}, {0, 14});
+            line(1.6f, {-g - 10, 0}, {-g, 0});
+            line(1.6f, {g, 0}, {g + 10, 0});
+            break;
+        case 9: {
+            const float G = g + 4;
+            for (const ImVec2 c : {ImVec2{-1, -1}, ImVec2{1, -1}, ImVec2{1, 1}, ImVec2{-1, 1}}) {
+                line(1.6f, {c.x * G, c.y * G}, {c.x * (G - 5), c.y * G});
+                line(1.6f, {c.x * G, c.y * G}, {c.x * G, c.y * (G - 5)});
+            }
+            dot(1.4f);
+            break;
+        }
+        case 10:
+            line(1.4f, {0, -6}, {0, 38});
+            for (int k = 0; k < 4; ++k) {
+                const float h = 10 - 1.5f * k;
+                line(1.6f, {-h, 12.0f * k}, {h, 12.0f * k});
+            }
+            reticle_ticks(out, g + 12, 4, 1.2f);
+            break;
+        case 11:
+            for (int k = 0; k < 5; ++k) {
+                const float theta = 2 * kPi * k / 5 - kPi / 2;
+                line(1.6f, polar(g + 2, theta), polar(g + 9, theta));
+            }
+            dot(1.8f);
+            break;
+        case 12:
+            ring(g + 6, 1.4f);
+            for (int k = 0; k < 8; ++k) {
+                const float theta = 2 * kPi * k / 8;
+                line(2.6f, polar(g + 6, theta), polar(g + 9.5f, theta));
+            }
+            dot(1.6f);
+            break;
+        case 13:
+            dot(1.8f);
+            line(1.6f, {-g - 9, 0}, {-g, 0});
+            line(1.6f, {g, 0}, {g + 9, 0});
+            line(1.6f, {0, g}, {0, g + 9});
+            break;
+        case 14: {
+            const float D = g + 5;
+            const ImVec2 c[4] = {{0, -D}, {D, 0}, {0, D}, {-D, 0}};
+            for (int k = 0; k < 4; ++k)
+                line(1.5f, c[k], c[(k + 1) % 4]);
+            dot(1.4f);
+            break;
+        }
+        case 15: {
+            const float R = g + 6;
+            for (int k = 0; k < 3; ++k) {
+                const float theta = 2 * kPi * k / 3 - kPi / 2;
+                line(1.5f, polar(R, theta), polar(R, theta + 2 * kPi / 3));
+            }
+            dot(1.4f);
+            break;
+        }
+        default:
+            reticle_ticks(out, g, 6, 1.6f);
+            break;
+    }
     return out;
 }
 
@@ -422,11 +546,11 @@ void hud_gun(const Painter& p, const Rect& r, float s, const HudGun& gun) {
         p.circle_stroke(c, rs + 0.225f * rs - 1, 0.45f * rs, k);
         p.circle_stroke(c, rs - 6 * s, 12 * s, at_alpha(0, 0, 0, uint8_t(std::lround(110 * b))));
         p.circle(c, rs, at_alpha(40, 70, 60, uint8_t(std::min(255.0f, 14 * b))));
-        paint_reticle_shapes(p, c, 1.0f, scope_reticle_marks(gun.reticle, rs),
+        paint_reticle_shapes(p, c, 1.0f, scope_reticle_shape(gun.reticle, rs),
                              reticle_color(gun.reticle_rgb, b), false);
     } else {
         const float spread = h * std::tan(gun.spread) / std::tan(gun.fov / 2) * 0.5f / std::max(s, 0.1f);
-        paint_reticle_shapes(p, c, s, spread_reticle(gun.reticle, spread, h, gun.aim),
+        paint_reticle_shapes(p, c, s, reticle_shape(gun.reticle, spread, gun.aim),
                              reticle_color(gun.reticle_rgb, 0.95f), true);
     }
     if (gun.hit > 0) {

@@ -130,21 +130,27 @@ struct DialRow {
 std::vector<DialRow> dial_shading(float phase, float r);
 void hud_gun(const Painter& p, const Rect& r, float s, const HudGun& gun);
 
-// Reticle shapes: kind 0 segment (width, a, b), 1 ring (radius, width, centre), else dot (radius,
-// centre), in units the caller scales.
-struct ReticleShape {
+// One primitive of a reticle, in pixels at interface scale 1 around the aim point (x right, y
+// down): tag 0 a line (width, from a to b), 1 a ring (radius, width, centre a), 2 a dot (radius,
+// centre a).
+struct ReticlePrim {
     uint32_t kind = 0;
     float size = 0.0f;
     ImVec2 a{}, b{};
     float width = 0.0f;
 };
 void paint_reticle_shapes(const Painter& p, ImVec2 centre, float scale,
-                          const std::vector<ReticleShape>& shapes, Rgba color, bool outline);
+                          const std::vector<ReticlePrim>& shapes, Rgba color, bool outline);
 Rgba reticle_color(const std::array<float, 3>& rgb, float alpha);
-// The scope's marks at radius s for a sight's reticle kind.
-std::vector<ReticleShape> scope_reticle_marks(uint8_t kind, float s);
-// The gun's spread reticle: a ring of the spread's radius with four short ticks.
-std::vector<ReticleShape> spread_reticle(uint8_t style, float spread, float height, float aim);
+// A sight's reticle name to its code: "dot" 1 … "triangle" 15, any other name 0.
+uint8_t reticle_kind(std::string_view name);
+// Four arms of the given width from distance r to r + length along +x, +y, -x, -y.
+void reticle_ticks(std::vector<ReticlePrim>& out, float r, float length, float width);
+// The crosshair of a held firearm by its reticle code, opening with the spread radius (pixels)
+// and the aim amount.
+std::vector<ReticlePrim> reticle_shape(uint8_t kind, float spread_px, float aim);
+// The scope's own reticle of radius b for a sight's reticle code.
+std::vector<ReticlePrim> scope_reticle_shape(uint8_t kind, float b);
 
 // The quicksand panel.
 void quicksand_panel(const Painter& p, ImVec2 centre, float s, double now, const QuicksandView& q);

@@ -32,15 +32,15 @@ glm::vec3 drawn_size(const models::PosedPart& p) {
             glm::length(glm::vec3(p.model[2]))};
 }
 
-EffectParticle piece(int32_t kind, float age, float lifetime, bool pinned = false) {
+EffectParticle piece(uint32_t kind, float age, float lifetime, bool pinned = false) {
     EffectParticle p;
-    p.kind = kind;
+    p.material = kind;
     p.age = age;
-    p.lifetime = lifetime;
-    p.is_protected = pinned;
-    p.scale = glm::vec3(0.2f, 0.1f, 0.4f);
+    p.life = lifetime;
+    p.pinned = pinned;
+    p.size = glm::vec3(0.2f, 0.1f, 0.4f);
     p.position = {1.0f, 2.0f, 3.0f};
-    p.colour = {0.5f, 0.4f, 0.3f, 0.8f};
+    p.color = {0.5f, 0.4f, 0.3f, 0.8f};
     return p;
 }
 
@@ -55,7 +55,7 @@ TEST(EffectDraw, ParticlesKeepTheirSizeThenShrinkAndSmokeFadesInAndOut) {
     EffectParticle grown = piece(kPlainParticle, 0.5f, 1.0f);
     grown.growth = 2.0f;
     EffectParticle smoke = piece(kSmokeParticle, 0.5f, 1.0f);
-    smoke.intensity = 0.3f;
+    smoke.opacity = 0.3f;
     smoke.growth = 1.0f;
     const float smoke_scale = 1.0f + 0.25f * 0.5f + 2.2f * (1.0f - std::exp(-0.65f));
     EffectParticle fresh_smoke = piece(kSmokeParticle, 0.0f, 1.0f);

@@ -151,17 +151,53 @@ TEST(HudReadouts, ClockTextAndDial) {
 }
 
 TEST(HudReadouts, ScopeMarksByKind) {
-    EXPECT_EQ(scope_reticle_marks(8, 100).size(), 6u);
-    EXPECT_EQ(scope_reticle_marks(10, 100).size(), 11u);
-    const auto cross = scope_reticle_marks(0, 100);
+    EXPECT_EQ(scope_reticle_shape(8, 100).size(), 6u);
+    EXPECT_EQ(scope_reticle_shape(10, 100).size(), 11u);
+    const auto cross = scope_reticle_shape(0, 100);
     ASSERT_EQ(cross.size(), 23u);
     EXPECT_EQ(cross.back().kind, 2u);
     EXPECT_EQ(cross.back().size, 1.5f);
     // The ladder's ticks shorten from 0.07 s to 0.03 s.
-    const auto ladder = scope_reticle_marks(10, 100);
+    const auto ladder = scope_reticle_shape(10, 100);
     EXPECT_NEAR(ladder[5].b.x, 7.0f, 1e-4f);
     EXPECT_NEAR(ladder[9].b.x, 3.0f, 1e-4f);
     EXPECT_EQ(reticle_color({1, 0.5f, 0}, 0.5f), (Rgba{127, 63, 0, 127}));
+}
+
+TEST(HudReadouts, GunReticlesByKind) {
+    // Primitive counts per reticle code at a small spread: the shapes of the sight names.
+    const size_t counts[16] = {4, 5, 2, 6, 5, 6, 25, 5, 3, 9, 9, 6, 10, 4, 5, 4};
+    for (uint8_t k = 0; k < 16; ++k)
+        EXPECT_EQ(reticle_shape(k, 0.0f, 0.0f).size(), counts[k]) << int(k);
+    EXPECT_EQ(reticle_kind("ladder"), 10);
+    EXPECT_EQ(reticle_kind("triangle"), 15);
+    EXPECT_EQ(reticle_kind("Dot"), 0) << "names match exactly";
+    // A spread of 0 draws as 3 pixels; the plain cross sits at the spread.
+    const auto cross = reticle_shape(0, 0.0f, 0.0f);
+    const auto at3 = reticle_shape(0, 3.0f, 0.0f);
+    for (size_t i = 0; i < cross.size(); ++i) {
+        EXPECT_EQ(cross[i].a.x, at3[i].a.x);
+        EXPECT_EQ(cross[i].b.y, at3[i].b.y);
+    }
+    EXPECT_EQ(reticle_shape(0, 20.0f, 0.0f)[0].a.x, 20.0f);
+    EXPECT_EQ(reticle_shape(0, 20.0f, 0.0f)[0].b.x, 26.0f);
+    // "dot" sheds its ticks once aimed to 0.9.
+    EXPECT_EQ(reticle_shape(1, 10.0f, 0.9f).size(), 1u);
+    // "ring" never shrinks below 12 and leaves 0.5 rad gaps on the axes.
+    const auto ring = reticle_shape(6, 4.0f, 0.0f);
+    EXPECT_NEAR(std::hypot(ring[0].a.x, ring[0].a.y), 12.0f, 1e-4f);
+    EXPECT_NEAR(std::atan2(ring[0].a.y, ring[0].a.x), 0.25f, 1e-5f);
+    EXPECT_NEAR(std::atan2(ring[5].b.y, ring[5].b.x), 3.14159265f / 2 - 0.25f, 1e-5f);
+    // "ladder": stem from 6 above to 38 below, rungs at 0, 12, 24, 36 of half-widths 10 … 5.5.
+    const auto ladder = reticle_shape(10, 5.0f, 0.0f);
+    EXPECT_EQ(ladder[0].a.y, -6.0f);
+    EXPECT_EQ(ladder[0].b.y, 38.0f);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(ladder[1 + k].a.y, 12.0f * k);
+        EXPECT_FLOAT_EQ(ladder[1 + k].b.x, 10.0f - 1.5f * k);
+    }
+    // "holo" widens its ring with the spread: R = 0.6 g + 13.
+    EXPECT_FLOAT_EQ(reticle_shape(5, 20.0f, 0.0f)[1].size, 25.0f);
 }
 
 TEST(ToolHints, FirstRuleThatAppliesWins) {

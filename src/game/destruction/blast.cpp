@@ -51,13 +51,13 @@ bool makes_rubble(world::ImpactClass c) {
 // A grey puff of dust that rises slowly and spreads.
 void dust_puff(EffectStore& effects, glm::vec3 at, glm::vec3 velocity, float scale, float lifetime) {
     EffectParticle p;
-    p.orientation = quat_from_euler({3.0f * effect_signed(effects), 3.0f * effect_signed(effects), 0.0f});
-    p.colour = {0.42f, 0.40f, 0.37f, 1.0f};
+    p.rotation = quat_from_euler({3.0f * effect_signed(effects), 3.0f * effect_signed(effects), 0.0f});
+    p.color = {0.42f, 0.40f, 0.37f, 1.0f};
     p.position = at;
     p.velocity = velocity;
-    p.scale = glm::vec3(scale);
+    p.size = glm::vec3(scale);
     p.growth = 1.3f;
-    p.lifetime = lifetime;
+    p.life = lifetime;
     p.gravity = -0.2f;
     p.drag = 1.6f;
     add_tracer(effects, p);
@@ -250,13 +250,13 @@ void blast_burst(EffectStore& effects, glm::vec3 centre, float size, std::array<
         const glm::vec3 o = 0.35f * c * glm::vec3(sgn(), sgn(), sgn());
         p.position = centre + o;
         p.velocity = {2.0f * o.x, 2.0f * o.y + 1.5f, 2.0f * o.z};
-        p.colour = i % 3 == 0 ? std::array{4.0f, 3.0f, 1.4f, 1.0f} : std::array{4.0f, 1.5f, 0.3f, 1.0f};
-        p.scale = glm::vec3(0.25f * c);
+        p.color = i % 3 == 0 ? std::array{4.0f, 3.0f, 1.4f, 1.0f} : std::array{4.0f, 1.5f, 0.3f, 1.0f};
+        p.size = glm::vec3(0.25f * c);
         p.growth = 4.0f;
-        p.lifetime = 0.32f + 0.15f * std::abs(sgn());
-        p.orientation = euler();
-        p.kind = kGlowParticle;
-        p.is_protected = true;
+        p.life = 0.32f + 0.15f * std::abs(sgn());
+        p.rotation = euler();
+        p.material = kGlowParticle;
+        p.pinned = true;
         add_tracer(effects, p);
     }
     for (int i = 0; i < 16; ++i) {
@@ -271,11 +271,11 @@ void blast_burst(EffectStore& effects, glm::vec3 centre, float size, std::array<
         const float out = 2.0f + 3.0f * effect_uniform(effects);
         const float angle = 2.0f * std::numbers::pi_v<float> * effect_uniform(effects);
         p.velocity = {out * std::cos(angle), 3.0f + 4.0f * effect_uniform(effects), out * std::sin(angle)};
-        p.colour = ground;
-        p.scale = glm::vec3(0.08f + 0.1f * effect_uniform(effects));
+        p.color = ground;
+        p.size = glm::vec3(0.08f + 0.1f * effect_uniform(effects));
         p.spin = 10.0f * glm::vec3(sgn(), sgn(), sgn());
-        p.orientation = euler();
-        p.lifetime = 2.0f;
+        p.rotation = euler();
+        p.life = 2.0f;
         p.gravity = 9.8f;
         p.collides = true;
         add_tracer(effects, p);
@@ -285,12 +285,12 @@ void blast_burst(EffectStore& effects, glm::vec3 centre, float size, std::array<
         const float theta = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / 16.0f;
         p.position = centre;
         p.velocity = {5.0f * c * std::cos(theta), 0.25f * c, 5.0f * c * std::sin(theta)};
-        p.colour = {2.6f, 1.6f, 0.8f, 1.0f};
-        p.scale = {0.15f, 0.06f, 0.15f};
-        p.lifetime = 0.22f;
+        p.color = {2.6f, 1.6f, 0.8f, 1.0f};
+        p.size = {0.15f, 0.06f, 0.15f};
+        p.life = 0.22f;
         p.drag = 5.0f;
-        p.kind = kGlowParticle;
-        p.is_protected = true;
+        p.material = kGlowParticle;
+        p.pinned = true;
         add_tracer(effects, p);
     }
 }

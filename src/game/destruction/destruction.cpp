@@ -162,14 +162,14 @@ void land(DestructionState& state, world::World& world, const ChunkLanding& land
         const DestructionDraw d = destruction_rng(state.rng, l);
         const glm::vec3 o{d.signed_value(0), d.signed_value(1), d.signed_value(2)};
         EffectParticle e;
-        e.orientation = quat_from_euler(3.0f * o);
-        e.colour = {0.42f, 0.40f, 0.37f, 1.0f};
+        e.rotation = quat_from_euler(3.0f * o);
+        e.color = {0.42f, 0.40f, 0.37f, 1.0f};
         e.position = p + r * o + glm::vec3(0.0f, 0.3f, 0.0f);
         e.velocity = {1.5f * o.x, 1.5f * o.y + 0.8f, 1.5f * o.z};
-        e.scale = glm::vec3(0.4f + 0.3f * std::abs(o.y));
+        e.size = glm::vec3(0.4f + 0.3f * std::abs(o.y));
         e.growth = 1.3f;
         e.spin = o;
-        e.lifetime = 2.0f + std::abs(o.z);
+        e.life = 2.0f + std::abs(o.z);
         e.gravity = -0.2f;
         e.drag = 1.6f;
         add_tracer(state.effects, e);

@@ -56,29 +56,30 @@ struct FallingChunk {
 
 // One particle of the blast, shot and dust effects.
 struct EffectParticle {
-    Quat orientation = kIdentityQuat;
-    std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};  // may exceed 1 when glowing
+    Quat rotation = kIdentityQuat;
+    std::array<float, 4> color{1.0f, 1.0f, 1.0f, 1.0f};  // linear; above 1 glows
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
-    glm::vec3 scale{1.0f};
-    float growth = 0.0f;  // scale gained per second
-    glm::vec3 spin{0.0f};
-    int32_t kind = 0;  // 0 plain, 41 glowing streak, 500 smoke
-    float lifetime = 1.0f;
+    glm::vec3 size{1.0f};   // extents of the drawn box along its own axes
+    float growth = 0.0f;    // how fast the drawn size grows with age
+    glm::vec3 spin{0.0f};   // rad/s about the world axes
+    uint32_t material = 0;  // 0 plain, 41 glow, 63 glass-like, 500 smoke
+    float life = 1.0f;
     float age = 0.0f;
     float gravity = 0.0f;  // downward acceleration; negative rises
     float drag = 0.0f;
-    float intensity = 1.0f;
-    float wind = 0.0f;  // how much of the store's wind it follows
-    bool collides = false;
-    bool reports_landing = false;
-    bool is_protected = false;  // never evicted
-    uint8_t event_kind = 0;
+    float opacity = 1.0f;   // of smoke
+    float wind = 0.0f;      // how much of the list's wind it follows; 0 plain drag
+    uint8_t collides = 0;   // bounces on solid blocks
+    uint8_t marks = 0;      // leaves one landing the first time it strikes a block fast
+    uint8_t pinned = 0;     // never evicted while an unpinned piece exists; fades linearly
+    uint8_t mark_kind = 0;  // 0 shell, 1 magazine or chip
 };
 
-inline constexpr int32_t kPlainParticle = 0;
-inline constexpr int32_t kGlowParticle = 41;
-inline constexpr int32_t kSmokeParticle = 500;
+inline constexpr uint32_t kPlainParticle = 0;
+inline constexpr uint32_t kGlowParticle = 41;
+inline constexpr uint32_t kGlassParticle = 63;
+inline constexpr uint32_t kSmokeParticle = 500;
 
 struct EffectStore {
     std::vector<EffectParticle> particles;  // at most 700, at most 220 of them smoke

@@ -1,6 +1,8 @@
 #pragma once
-// The effect particle store of blasts, shots and collapses: its generator, its limits, the smoke
-// emitter, the particle step and the landing events.
+// The effect particle lists of gunfire, blasts, shots and collapses: their random stream, their
+// caps, the constructors of smoke, glows, streaks, dust and dropped pieces, the particle step and
+// the landing events.
+#include <array>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -12,27 +14,44 @@ class World;
 
 namespace mf::game {
 
-// A number in [0, 1) from the store's generator, and a signed one in [-1, 1).
+// A number in [0, 1) from the list's random stream, and a signed one in [-1, 1).
 float effect_uniform(EffectStore& store);
 float effect_signed(EffectStore& store);
 
-// Appends a particle under the limits: a 221st smoke particle replaces the first smoke one; at
-// 700 the first unprotected particle (or the first one) goes first.
+// Appends a particle under the caps: a 221st smoke particle replaces the first smoke one; at 700
+// the first unpinned particle (or the very first one) gives way.
 void add_tracer(EffectStore& store, const EffectParticle& particle);
 
-// One smoke puff (kind 500) with varied brightness and growth, rising and drifting with the wind.
+// One smoke puff, slightly varied in brightness and growth, rising and following the wind.
 void emit_shot_effect(EffectStore& store, glm::vec3 position, glm::vec3 velocity, float size,
-                      glm::vec3 colour, float drag, float lifetime);
+                      glm::vec3 colour, float opacity, float life);
+// One still, pinned, glowing cube (muzzle flashes).
+void add_glow_particle(EffectStore& store, glm::vec3 position, float size, std::array<float, 4> colour,
+                       float life, const Quat& rotation);
+// One glowing streak at rest, centred half its length along the direction from the origin.
+void emit_streak(EffectStore& store, glm::vec3 origin, glm::vec3 direction, float length, float width,
+                 std::array<float, 4> colour, float life);
+// One tumbling solid piece (a dropped magazine or clip) that bounces and clinks when it lands.
+void spawn_dropped_piece(EffectStore& store, glm::vec3 position, glm::vec3 size, std::array<float, 4> colour,
+                         glm::vec3 up, glm::vec3 back, glm::vec3 velocity);
+// `count` dust puffs thrown off a struck face.
+void spawn_dust_puffs(EffectStore& store, glm::vec3 point, glm::vec3 normal, std::array<float, 4> colour,
+                      int count, float size, float life_scale);
+// One drifting smoke puff, lightened.
+void spawn_smoke_puff(EffectStore& store, glm::vec3 position, glm::vec3 colour, float size, float life);
+// Dark-red droplets thrown along the direction.
+void spawn_blood_spray(EffectStore& store, glm::vec3 point, glm::vec3 direction);
 
-struct ParticleLanding {
-    glm::vec3 position{0.0f};
-    uint8_t kind = 0;
+// Where a marking particle first struck a block, and what it was.
+struct Landing {
+    glm::vec3 point{0.0f};
+    uint8_t kind = 0;  // the particle's mark kind
 };
 
-// One step of a particle; false when its age reached its lifetime.
-bool update_gun_particle(EffectParticle& p, const world::World& world, glm::vec3 wind, float dt,
-                         std::vector<ParticleLanding>& landings);
-// Steps every particle of the store, drops the spent ones in order and returns the landings.
-std::vector<ParticleLanding> step_effect_particles(EffectStore& store, const world::World& world, float dt);
+// One step of one particle; false once its age has reached its life.
+bool step_effect_particle(EffectParticle& p, const world::World& world, glm::vec3 wind, float dt,
+                          std::vector<Landing>& landings);
+// Steps every particle of the list, drops the spent ones in order and returns the landings.
+std::vector<Landing> step_effect_particles(EffectStore& store, const world::World& world, float dt);
 
 }  // namespace mf::game

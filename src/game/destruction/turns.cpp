@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 
 namespace mf::game {
 namespace {
@@ -51,6 +52,17 @@ Quat slerp_quat(const Quat& a, const Quat& b, float t) {
     }
     if (d > 0.9995f) return from_glm(glm::normalize(qa + t * (qb - qa)));
     return from_glm(glm::normalize(glm::slerp(qa, qb, t)));
+}
+
+Quat aim_basis(glm::vec3 direction, glm::vec3 up) {
+    const float len = glm::length(direction);
+    const glm::vec3 z = len > 0.0f && std::isfinite(len) ? direction / len : glm::vec3(0.0f, 0.0f, -1.0f);
+    glm::vec3 x = glm::cross(up, z);
+    if (!(glm::length(x) > 1e-6f))
+        x = glm::cross(std::fabs(z.y) > 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0), z);
+    x = glm::normalize(x);
+    const glm::vec3 y = glm::cross(z, x);
+    return from_glm(glm::normalize(glm::quat_cast(glm::mat3(x, y, z))));
 }
 
 bool finite_quat(const Quat& q) {

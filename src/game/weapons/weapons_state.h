@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/destruction/destruction_state.h"
+
 namespace mf::game {
 
 // A force field a shot left behind; kind 9 lifts, 10 repels, the others pull.
@@ -104,6 +106,21 @@ struct ShotArrow {
 
 inline constexpr size_t kMaxArrows = 48;
 
+// A shot's mark on a block face; a crack pattern on glass and ice.
+struct BulletDecal {
+    std::array<float, 4> color{};  // 0.45 of the block's linear colour
+    std::array<int32_t, 3> cell{};
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float size = 0.0f;
+    float angle = 0.0f;  // about the normal, radians
+    float age = 0.0f;
+    uint8_t block = 0;  // what the cell held when the mark was made
+    uint8_t glass = 0;
+};
+
+inline constexpr size_t kMaxDecals = 384;
+
 // The firearm in hand between steps. The aim weight and the barrels' turn are the hands'
 // (`gun_aim`, `gun_spin`), which the view model reads.
 struct GunState {
@@ -137,11 +154,26 @@ struct GunState {
     uint32_t gunshot_fired = 0;
     glm::vec3 gunshot_origin{0.0f};
     float gunshot_loudness = 0.0f;
-    float hit_marker = 0.0f;   // seconds the hit marker stays lit
-    uint8_t tail_class = 255;  // surroundings of the echo tail; 255 not known yet
+    uint64_t startled_count = 0;  // creatures the last gunshot startled
+    uint64_t raised_count = 0;    // birds it raised
+    float hit_marker = 0.0f;      // seconds the hit marker stays lit
+    uint8_t tail_class = 255;     // surroundings of the echo tail; 255 not known yet
     float tail_recheck = 0.0f;
     float time_since_tail = 0.0f;
     uint64_t impact_serial = 0;
+    float gun_haze = 0.0f;  // powder haze around the shooter, 0..4
+    // The marks shots leave on block faces.
+    std::vector<BulletDecal> decals;  // at most 384
+    uint64_t decal_cursor = 0;        // the slot the next mark overwrites once the list is full
+    uint64_t decals_made = 0;
+    float decal_prune_timer = 0.0f;
+};
+
+// What gunfire leaves in the air: smoke, glows, embers, sparks, casings and chips, and the heat
+// of the gun in hand that makes its barrel smoke. Not saved.
+struct GunEffects {
+    EffectStore list;
+    float barrel_heat = 0.0f;
 };
 
 struct WeaponsState {
@@ -174,6 +206,7 @@ struct WeaponsState {
     std::vector<EnergyBeam> energy_beams;
     std::vector<EnergyRing> energy_rings;
     GunState gun;
+    GunEffects gun_effects;
     // Still to come with the creatures' shots (issue 51): `thrown` and `energy_shots`.
 };
 

@@ -461,6 +461,10 @@ std::vector<BlockPos> list_plant_cells(const World& world) {
 
 // ---- Block queries ----
 
+float world_wave_strength(const World& world) {
+    return state_of(world).wave_strength;
+}
+
 WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32_t z) {
     const WorldState& ws = state_of(world);
     const WaveState state{ws.seed, ws.wave_strength, ws.wave_clock};

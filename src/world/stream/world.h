@@ -121,6 +121,8 @@ int32_t world_height_at(const World& world, int32_t x, int32_t z);
 // Water depth and wave height at the water-surface vertex on block corner (x, z) of the water
 // at level y, in the world's wind (wave_strength) and wave clock.
 WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32_t z);
+// The world's wind as the waves feel it (also what drifts the smoke of gunfire).
+float world_wave_strength(const World& world);
 // The auxiliary byte pos has without edits.
 uint8_t natural_aux_at(const World& world, int32_t cx, int32_t cz, const BlockPos& pos);
 

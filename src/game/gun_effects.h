@@ -1,0 +1,36 @@
+#pragma once
+// The gun effects list at work each tick: its wind, the smoke of a hot barrel and of the powder
+// haze, the embers of flares and sparks, the particle update and the clink of landing casings and
+// chips.
+#include <array>
+#include <glm/vec3.hpp>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+struct EffectStore;
+
+// The wind of the list: one fixed heading with a slight lift, k = clamp(0.35 × wave strength,
+// 0.3, 4), breathing with a period of 2π / 0.7 s.
+glm::vec3 gun_effects_wind(float wave_strength, float clock);
+
+// The barrel smoke of the gun in hand: its heat falls by 0.01 a tick and from 0.6 up the barrel
+// smokes now and then; no gun in hand (or dead, or in a paired finish) cools it at once.
+void barrel_smoke(Game& game);
+// The powder haze thins by 0.01 a tick and, while 0.6 or more, drifts off in faint puffs.
+void haze_puffs(Game& game);
+
+// An ember of a flare or spark shot in flight, starting at its drawn point.
+void add_flying_ember(EffectStore& store, glm::vec3 at, std::array<float, 3> colour);
+// An ember of a stuck flare, 0.05 above it.
+void add_stuck_flare_ember(EffectStore& store, glm::vec3 flare, std::array<float, 3> colour);
+
+// The last step of the gun stage: every particle moved, spent ones dropped, landings clinking
+// ("gun_shell" for casings, "gun_r_mag_drop" for magazines and chips).
+void update_gun_effects(Game& game, const world::World& world);
+
+}  // namespace mf::game
