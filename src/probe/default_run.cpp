@@ -78,7 +78,7 @@ Value not_yet(std::string_view what) {
 Value mean_rgb_value(const std::array<float, 3>& m) {
     Value::Array a;
     for (float c : m)
-        a.emplace_back(std::isfinite(c) ? Value(double(c)) : Value(nullptr));
+        a.push_back(number_or_null(c));
     return Value(std::move(a));
 }
 

@@ -4,6 +4,8 @@
 #include "base/json.h"
 #include "probe/context.h"
 #include "probe/default_run.h"
+#include "probe/destruction_probe.h"
+#include "probe/guns_probe.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/view.h"
@@ -37,8 +39,6 @@ constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
 constexpr char kMobs[] = "the mob lineup";
 constexpr char kLegion[] = "the legion lineups";
-constexpr char kDestruction[] = "the destruction probe";
-constexpr char kGuns[] = "the gun views";
 constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kFarVoxels[] = "the far voxel survey";
@@ -55,6 +55,10 @@ constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
 constexpr char kGeography[] = "the geography search";
+
+Result<Value> destruction_scene(ProbeContext&) {
+    return run_destruction_probe();
+}
 
 // Row 22: the chunks left from the world's generation are uploaded before the energy scene looks.
 Result<Value> energy_scene(ProbeContext& ctx) {
@@ -99,8 +103,8 @@ constexpr SceneRow kTable[] = {
     {"furnace", "furnace", not_built<kFurnace>},
     {"mobs", "mobs", not_built<kMobs>},
     {"legion", "legion", not_built<kLegion>},
-    {"destruction", "destruction", not_built<kDestruction>},
-    {"guns", "guns", not_built<kGuns>},
+    {"destruction", "destruction", destruction_scene},
+    {"guns", "guns", run_gun_views_probe},
     {"energy", "energy", energy_scene},
     {"fire", "fire_lava", not_built<kFire>},
     {"ronde", "ronde", not_built<kRonde>},
