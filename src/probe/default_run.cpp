@@ -12,6 +12,7 @@
 #include "probe/caves.h"
 #include "probe/character_views.h"
 #include "probe/context.h"
+#include "probe/figure_views.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -41,13 +42,8 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"player_rig", "the figure library"},
-    {"expressions", "the figure library"},
-    {"equipped_gear", "the figure library"},
     {"grips", "the grips scene"},
-    {"sword_poses", "the figure library"},
     {"encounters", "the figure library"},
-    {"bestiary", "the figure library"},
     {"river", "the geography search"},
     {"flowers", "the flowers scene"},
     {"sea", "the seascape scene"},
@@ -160,6 +156,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!characters) return fail(std::move(characters.error()));
     auto tripo = held_item_views(ctx);
     if (!tripo) return fail(std::move(tripo.error()));
+    auto figures = figure_views(ctx, *tripo);
+    if (!figures) return fail(std::move(figures.error()));
 
     // The overview itself, as the picture the rest of the run is measured against.
     {
@@ -184,6 +182,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     for (const Missing& m : kNotBuilt)
         report.emplace(std::string(m.key), not_yet(m.what));
     for (auto& [key, value] : *characters)
+        report[key] = std::move(value);
+    for (auto& [key, value] : *figures)
         report[key] = std::move(value);
     report["biomes"] = biomes;
     report["seed"] = Value(ctx.seed);
