@@ -6,7 +6,9 @@
 
 #include "base/json.h"
 #include "diag/stats_records.h"
+#include "game/mining_audit.h"
 #include "gpu/frame.h"
+#include "gpu/pipeline.h"
 #include "probe/audio_probe.h"
 #include "probe/biome_survey.h"
 #include "probe/caves.h"
@@ -57,9 +59,6 @@ constexpr Missing kNotBuilt[] = {
     {"deep_forest", "the geography search"},
     {"distance", "the distance scene"},
     {"lighting", "the lighting scene"},
-    {"mining", "the mining survey"},
-    {"pipeline_count", "the renderer's pipeline list"},
-    {"late_pipelines", "the renderer's pipeline list"},
     {"waters", "the water survey"},
     {"finite_map", "the finite-map survey"},
     {"extreme_reliefs", "the extreme-relief survey"},
@@ -101,6 +100,14 @@ Result<Value> atmosphere(ProbeContext& ctx, const ProbeCamera& overview) {
     o.emplace("day_mean_rgb", mean_rgb_value(means[0]));
     o.emplace("sunset_mean_rgb", mean_rgb_value(means[1]));
     return Value(std::move(o));
+}
+
+// The pipelines the renderer holds: its graphics table and the exposure pass.
+uint64_t pipeline_count(const gpu::PipelineSet& set) {
+    uint64_t n = set.exposure != VK_NULL_HANDLE ? 1 : 0;
+    for (const gpu::GraphicsPipelineRow& row : gpu::graphics_pipeline_table())
+        n += set.*row.slot != VK_NULL_HANDLE ? 1 : 0;
+    return n;
 }
 
 // Twelve frames of the overview; the GPU times that came back, sorted.
@@ -177,6 +184,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);
     if (!sound) return fail(std::move(sound.error()));
+    auto mining = game::run_mining_audit();
+    if (!mining) return fail(std::move(mining.error()));
 
     Value::Object report;
     for (const Missing& m : kNotBuilt)
@@ -202,6 +211,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);
     report["audio"] = std::move(*sound);
+    report["mining"] = std::move(*mining);
+    report["pipeline_count"] = Value(pipeline_count(ctx.renderer->pipelines));
+    // Every pipeline is made with the renderer; none is built on first use.
+    report["late_pipelines"] = Value(uint64_t{0});
     // The sea decoration survey reads the generator of a Biomes world.
     report["sea_decor"] = world::world_kind_of_seed(ctx.seed) == world::WorldKind::Biomes
                               ? world::survey_sea_decor(ctx.seed)

@@ -6,6 +6,7 @@
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
 #include "probe/guns_probe.h"
+#include "probe/lineups.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/view.h"
@@ -37,8 +38,6 @@ constexpr char kHauteur[] = "the height scene";
 constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
-constexpr char kMobs[] = "the mob lineup";
-constexpr char kLegion[] = "the legion lineups";
 constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kFarVoxels[] = "the far voxel survey";
@@ -101,8 +100,8 @@ constexpr SceneRow kTable[] = {
     {"edge", "far_edge", not_built<kEdge>},
     {"sky", "space", not_built<kSpace>},
     {"furnace", "furnace", not_built<kFurnace>},
-    {"mobs", "mobs", not_built<kMobs>},
-    {"legion", "legion", not_built<kLegion>},
+    {"mobs", "mobs", run_mob_lineups},
+    {"legion", "legion", run_legion_lineups},
     {"destruction", "destruction", destruction_scene},
     {"guns", "guns", run_gun_views_probe},
     {"energy", "energy", energy_scene},
