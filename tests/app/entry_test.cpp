@@ -211,9 +211,17 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
-         {"atmosphere", "caves", "device", "executions", "generate_ms", "image", "seed", "tripo",
-          "upload_warmup_and_draw_ms", "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms", "world"},
-         {"hydrology-plan", "overview", "daylight", "sunset", "equipped-lantern", "equipped-cloudberry"}},
+         {"atmosphere",     "bestiary",        "caves",          "device",
+          "equipped_gear",  "executions",      "generate_ms",    "image",
+          "late_pipelines", "mining",          "pipeline_count", "player_rig",
+          "seed",           "sword_poses",     "tripo",          "upload_warmup_and_draw_ms",
+          "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms",    "world"},
+         {"hydrology-plan", "overview", "daylight", "sunset", "equipped-lantern", "equipped-cloudberry",
+          "ranger", "dreamer-flight", "ranger-face", "ranger-profile", "equipped-hatchet", "sword-swing-side",
+          "rirarod"}},
+        // Two scenes with checks of their own: the truck and blast in a town, the creature lineups.
+        {"destruction", {"destruction"}, {}},
+        {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},
         {"showcase", {"showcase"}, {"showcase-spawn-north", "showcase-spawn_east"}},
     };
     for (const Case& c : cases) {
