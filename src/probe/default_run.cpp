@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/json.h"
+#include "base/log.h"
 #include "diag/stats_records.h"
 #include "game/mining_audit.h"
 #include "gpu/frame.h"
@@ -24,6 +25,7 @@
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/fluid_probe.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -62,7 +64,6 @@ constexpr Missing kNotBuilt[] = {
     {"waters", "the water survey"},
     {"finite_map", "the finite-map survey"},
     {"extreme_reliefs", "the extreme-relief survey"},
-    {"fluids", "the fluid statistics"},
     {"hell", "the Hell scene"},
 };
 
@@ -212,6 +213,14 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["caves"] = std::move(*caves);
     report["audio"] = std::move(*sound);
     report["mining"] = std::move(*mining);
+    // The fluid statistics pour and settle water on a world of the seed of their own.
+    const auto fluids_start = std::chrono::steady_clock::now();
+    auto fluids = base::json::parse(world::fluid_stats_report(ctx.seed));
+    if (!fluids) return fail(std::move(fluids.error()).context("reading the fluid statistics"));
+    report["fluids"] = std::move(*fluids);
+    base::log(
+        "[probe] fluid statistics in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - fluids_start).count());
     report["pipeline_count"] = Value(pipeline_count(ctx.renderer->pipelines));
     // Every pipeline is made with the renderer; none is built on first use.
     report["late_pipelines"] = Value(uint64_t{0});

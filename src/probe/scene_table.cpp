@@ -66,7 +66,7 @@ Result<Value> energy_scene(ProbeContext& ctx) {
         if (auto warm = drain_uploads(ctx, overview_camera(*ctx.world), 0.0f, harvest); !warm)
             return fail(std::move(warm.error()));
     }
-    return skipped("not built yet: the energy weapon scene");
+    return skipped("not built yet: the energy weapon scene (energy weapons fire nothing yet)");
 }
 
 Result<Value> torch_scenes(ProbeContext& ctx) {
