@@ -56,6 +56,8 @@ void reset_handling(game::Game& game, float pitch) {
 void give(game::Game& game, const game::GunSpec& gun) {
     (void)game::give_gun_command(game, item_of(gun));
     game::track_held_item(game);
+    // Past the switch: the view shows the gun given, not the item it replaced.
+    game.items.held_swap_time = 1.0f;
 }
 
 void hold(game::Game& game, const game::GunTrigger& trigger, uint64_t ticks) {
