@@ -5,13 +5,17 @@
 #include <cstdio>
 
 #include "base/json.h"
+#include "base/log.h"
 #include "diag/stats_records.h"
+#include "game/mining_audit.h"
 #include "gpu/frame.h"
+#include "gpu/pipeline.h"
 #include "probe/audio_probe.h"
 #include "probe/biome_survey.h"
 #include "probe/caves.h"
 #include "probe/character_views.h"
 #include "probe/context.h"
+#include "probe/figure_views.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -21,6 +25,7 @@
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/fluid_probe.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -41,13 +46,8 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"player_rig", "the figure library"},
-    {"expressions", "the figure library"},
-    {"equipped_gear", "the figure library"},
     {"grips", "the grips scene"},
-    {"sword_poses", "the figure library"},
     {"encounters", "the figure library"},
-    {"bestiary", "the figure library"},
     {"river", "the geography search"},
     {"flowers", "the flowers scene"},
     {"sea", "the seascape scene"},
@@ -61,13 +61,9 @@ constexpr Missing kNotBuilt[] = {
     {"deep_forest", "the geography search"},
     {"distance", "the distance scene"},
     {"lighting", "the lighting scene"},
-    {"mining", "the mining survey"},
-    {"pipeline_count", "the renderer's pipeline list"},
-    {"late_pipelines", "the renderer's pipeline list"},
     {"waters", "the water survey"},
     {"finite_map", "the finite-map survey"},
     {"extreme_reliefs", "the extreme-relief survey"},
-    {"fluids", "the fluid statistics"},
     {"hell", "the Hell scene"},
 };
 
@@ -78,7 +74,7 @@ Value not_yet(std::string_view what) {
 Value mean_rgb_value(const std::array<float, 3>& m) {
     Value::Array a;
     for (float c : m)
-        a.emplace_back(std::isfinite(c) ? Value(double(c)) : Value(nullptr));
+        a.push_back(number_or_null(c));
     return Value(std::move(a));
 }
 
@@ -105,6 +101,14 @@ Result<Value> atmosphere(ProbeContext& ctx, const ProbeCamera& overview) {
     o.emplace("day_mean_rgb", mean_rgb_value(means[0]));
     o.emplace("sunset_mean_rgb", mean_rgb_value(means[1]));
     return Value(std::move(o));
+}
+
+// The pipelines the renderer holds: its graphics table and the exposure pass.
+uint64_t pipeline_count(const gpu::PipelineSet& set) {
+    uint64_t n = set.exposure != VK_NULL_HANDLE ? 1 : 0;
+    for (const gpu::GraphicsPipelineRow& row : gpu::graphics_pipeline_table())
+        n += set.*row.slot != VK_NULL_HANDLE ? 1 : 0;
+    return n;
 }
 
 // Twelve frames of the overview; the GPU times that came back, sorted.
@@ -160,6 +164,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!characters) return fail(std::move(characters.error()));
     auto tripo = held_item_views(ctx);
     if (!tripo) return fail(std::move(tripo.error()));
+    auto figures = figure_views(ctx, *tripo);
+    if (!figures) return fail(std::move(figures.error()));
 
     // The overview itself, as the picture the rest of the run is measured against.
     {
@@ -179,11 +185,15 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);
     if (!sound) return fail(std::move(sound.error()));
+    auto mining = game::run_mining_audit();
+    if (!mining) return fail(std::move(mining.error()));
 
     Value::Object report;
     for (const Missing& m : kNotBuilt)
         report.emplace(std::string(m.key), not_yet(m.what));
     for (auto& [key, value] : *characters)
+        report[key] = std::move(value);
+    for (auto& [key, value] : *figures)
         report[key] = std::move(value);
     report["biomes"] = biomes;
     report["seed"] = Value(ctx.seed);
@@ -202,6 +212,18 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);
     report["audio"] = std::move(*sound);
+    report["mining"] = std::move(*mining);
+    // The fluid statistics pour and settle water on a world of the seed of their own.
+    const auto fluids_start = std::chrono::steady_clock::now();
+    auto fluids = base::json::parse(world::fluid_stats_report(ctx.seed));
+    if (!fluids) return fail(std::move(fluids.error()).context("reading the fluid statistics"));
+    report["fluids"] = std::move(*fluids);
+    base::log(
+        "[probe] fluid statistics in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - fluids_start).count());
+    report["pipeline_count"] = Value(pipeline_count(ctx.renderer->pipelines));
+    // Every pipeline is made with the renderer; none is built on first use.
+    report["late_pipelines"] = Value(uint64_t{0});
     // The sea decoration survey reads the generator of a Biomes world.
     report["sea_decor"] = world::world_kind_of_seed(ctx.seed) == world::WorldKind::Biomes
                               ? world::survey_sea_decor(ctx.seed)

@@ -4,6 +4,9 @@
 #include "base/json.h"
 #include "probe/context.h"
 #include "probe/default_run.h"
+#include "probe/destruction_probe.h"
+#include "probe/guns_probe.h"
+#include "probe/lineups.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/view.h"
@@ -35,10 +38,6 @@ constexpr char kHauteur[] = "the height scene";
 constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
-constexpr char kMobs[] = "the mob lineup";
-constexpr char kLegion[] = "the legion lineups";
-constexpr char kDestruction[] = "the destruction probe";
-constexpr char kGuns[] = "the gun views";
 constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kFarVoxels[] = "the far voxel survey";
@@ -56,6 +55,10 @@ constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
 constexpr char kGeography[] = "the geography search";
 
+Result<Value> destruction_scene(ProbeContext&) {
+    return run_destruction_probe();
+}
+
 // Row 22: the chunks left from the world's generation are uploaded before the energy scene looks.
 Result<Value> energy_scene(ProbeContext& ctx) {
     gpu::StreamingUpdate harvest = ctx.take_harvest();
@@ -63,7 +66,7 @@ Result<Value> energy_scene(ProbeContext& ctx) {
         if (auto warm = drain_uploads(ctx, overview_camera(*ctx.world), 0.0f, harvest); !warm)
             return fail(std::move(warm.error()));
     }
-    return skipped("not built yet: the energy weapon scene");
+    return skipped("not built yet: the energy weapon scene (energy weapons fire nothing yet)");
 }
 
 Result<Value> torch_scenes(ProbeContext& ctx) {
@@ -97,10 +100,10 @@ constexpr SceneRow kTable[] = {
     {"edge", "far_edge", not_built<kEdge>},
     {"sky", "space", not_built<kSpace>},
     {"furnace", "furnace", not_built<kFurnace>},
-    {"mobs", "mobs", not_built<kMobs>},
-    {"legion", "legion", not_built<kLegion>},
-    {"destruction", "destruction", not_built<kDestruction>},
-    {"guns", "guns", not_built<kGuns>},
+    {"mobs", "mobs", run_mob_lineups},
+    {"legion", "legion", run_legion_lineups},
+    {"destruction", "destruction", destruction_scene},
+    {"guns", "guns", run_gun_views_probe},
     {"energy", "energy", energy_scene},
     {"fire", "fire_lava", not_built<kFire>},
     {"ronde", "ronde", not_built<kRonde>},

@@ -61,9 +61,10 @@ TEST(OpenSeaSpot, ByACoastTheMostOpenCandidateWins) {
             const float a = static_cast<float>(b) * 6.2831855f / 24.0f;
             for (const float d : {30.0f, 60.0f, 100.0f, 150.0f, 200.0f}) {
                 const std::array<float, 3> c{reef[0] + std::cos(a) * d, reef[1], reef[2] + std::sin(a) * d};
-                if (is_open_sea(kSeaSeed, c))
+                if (is_open_sea(kSeaSeed, c)) {
                     EXPECT_NE(world::compare_wave_openness(kSeaSeed, c, *spot),
                               std::strong_ordering::greater);
+                }
             }
         }
         return;

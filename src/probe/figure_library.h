@@ -1,0 +1,41 @@
+#pragma once
+// The figures the character views look at, each staged on the probe world: the player's figure
+// "ranger" seen from the front, the same figure gliding, the tools it holds, its sword poses, and
+// a lineup of library models posed at rest. Building them never fails.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "probe/context.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::probe {
+
+struct Figure {
+    std::string name;
+    ProbeCamera camera;
+    PlayerActors actors;
+    uint32_t surface = 0;  // the gear's figure id; 0 for the other figures
+};
+
+// A camera 2.8 m in front of feet standing at `feet` and facing along the horizontal `facing`,
+// looking at a point 1.1 m above the feet.
+ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing);
+
+// The player's figure on a fresh game, drawn as the game draws it from the front.
+Figure ranger_figure(world::World& world, PlayerActorsFn draw);
+// The same figure gliding in Dreamer mode, seen from the side.
+Figure dreamer_flight_figure(world::World& world, PlayerActorsFn draw);
+// The tools the figure holds in hand: "hatchet", "pickaxe", "spear", "shovel", each with the
+// figure id of its model.
+std::vector<Figure> gear_figures(world::World& world, PlayerActorsFn draw);
+// The sword held ready and in mid-swing, seen from the front and the side: "sword-ready-front",
+// "sword-swing-front", "sword-ready-side", "sword-swing-side".
+std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw);
+// "rirarod" and "thornhound" posed at rest beside the spawn.
+std::vector<Figure> library_lineup(const world::World& world);
+
+}  // namespace mf::probe

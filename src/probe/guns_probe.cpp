@@ -1,0 +1,239 @@
+#include "probe/guns_probe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "base/panic.h"
+#include "diag/stats_records.h"
+#include "game/destruction/destruction_draw.h"
+#include "game/destruction/effect_particles.h"
+#include "game/game.h"
+#include "game/gun_shots.h"
+#include "game/guns.h"
+#include "game/items/items.h"
+#include "game/items/pack.h"
+#include "game/new_game.h"
+#include "game/records/weapon_catalogue.h"
+#include "game/view.h"
+#include "models/animated.h"
+#include "probe/shots.h"
+#include "probe/view.h"
+#include "world/stream/world.h"
+
+namespace mf::probe {
+namespace {
+
+using base::json::Value;
+
+// The trigger records of the probe: aim held, trigger held, trigger pressed, or nothing pressed.
+constexpr game::GunTrigger kTriggerAim{true, 1, 0, 0, 0, 0};
+constexpr game::GunTrigger kTriggerHold{true, 0, 1, 0, 0, 0};
+constexpr game::GunTrigger kTriggerFire{true, 0, 1, 1, 0, 0};
+constexpr game::GunTrigger kTriggerNone{true, 0, 0, 0, 0, 0};
+
+// The catalogue gun of an id text; a missing one is a broken invariant.
+const game::GunSpec& gun_of(std::string_view id) {
+    for (const game::GunSpec& g : game::gun_catalog().guns)
+        if (g.id == id) return g;
+    panic("the gun catalogue has no gun \"" + std::string(id) + "\"");
+}
+
+uint16_t item_of(const game::GunSpec& gun) {
+    return static_cast<uint16_t>(142 + gun.index);
+}
+
+// Clears what the gun in hand keeps between ticks: the next tick with the trigger record sees a
+// newly drawn gun and resets its handling.
+void reset_handling(game::Game& game, float pitch) {
+    game.weapons.gun.gun_item = 0xFFFF;
+    game::update_held_gun(game, {});
+    game.weapons.gun.shots.clear();
+    game.destruction.effects.particles.clear();
+    game.avatar.pitch = pitch;
+}
+
+void give(game::Game& game, const game::GunSpec& gun) {
+    (void)game::give_gun_command(game, item_of(gun));
+    game::track_held_item(game);
+    // Past the switch: the view shows the gun given, not the item it replaced.
+    game.items.held_swap_time = 1.0f;
+}
+
+void hold(game::Game& game, const game::GunTrigger& trigger, uint64_t ticks) {
+    for (uint64_t i = 0; i < ticks; ++i)
+        game::update_held_gun(game, trigger);
+}
+
+GunShot capture(const game::Game& game, const world::World& world, PlayerActorsFn draw,
+                std::string_view name) {
+    GunShot shot;
+    shot.name = name;
+    if (draw) shot.actors = draw(game, world);
+    const auto& e = shot.actors.camera.eye;
+    game::destruction_parts(game.destruction, {e[0], e[1], e[2]}, shot.actors.parts);
+    return shot;
+}
+
+}  // namespace
+
+uint64_t gun_hold_ticks(float spin_up) {
+    const float s = std::isnan(spin_up) || spin_up < 0.0f ? 0.0f : spin_up;
+    return static_cast<uint64_t>(std::floor(60.0f * s)) + 2;
+}
+
+bool forget_gun_fire_mode(std::unordered_map<uint16_t, game::GunRounds>& rounds, uint16_t item) {
+    // The entry holds the magazine too: a gun drawn afresh in Dreamer mode comes loaded.
+    return rounds.erase(item) != 0;
+}
+
+void equip_probe_gun(game::Game& game, std::string_view id) {
+    reset_handling(game, -0.05f);
+    const game::GunSpec& gun = gun_of(id);
+    forget_gun_fire_mode(game.weapons.gun.rounds, item_of(gun));
+    give(game, gun);
+    game::update_held_gun(game, kTriggerNone);
+}
+
+std::vector<std::array<float, 3>> smoke_fan(std::array<float, 3> eye, std::array<float, 3> target) {
+    const glm::vec3 e(eye[0], eye[1], eye[2]);
+    const glm::vec3 f = glm::vec3(target[0], target[1], target[2]) - e;
+    const glm::vec3 d = f / glm::length(f);
+    const glm::vec3 s = 0.45f * glm::vec3(-f.z, 0.0f, f.x) / std::sqrt(f.x * f.x + f.z * f.z);
+    std::vector<std::array<float, 3>> out;
+    for (int i = 0; i < 5; ++i) {
+        const float h = static_cast<float>(i - 2);
+        const glm::vec3 p = e + d * (3.2f + 0.4f * std::abs(h)) + s * h;
+        out.push_back({p.x, p.y, p.z});
+    }
+    return out;
+}
+
+GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
+    game::Game game = game::new_game(world, true);
+    game::set_game_mode(game, game::GameMode::Dreamer);
+    game.avatar.camera_mode = 0;
+
+    Value::Array per_gun;
+    Value::Array silent;
+    uint64_t baked = 0;
+    for (const game::GunSpec& gun : game::gun_catalog().guns) {
+        game.weapons.gun.shots.clear();
+        game.destruction.effects.particles.clear();
+        give(game, gun);
+        const float p0 = game.avatar.pitch;
+        hold(game, kTriggerHold, gun_hold_ticks(gun.spin_up));
+        hold(game, kTriggerFire, 1);
+        hold(game, kTriggerNone, 3);
+        const auto& fx = game.destruction.effects.particles;
+        const uint64_t rounds = game.weapons.gun.shots.size();
+        const uint64_t glow = uint64_t(std::count_if(fx.begin(), fx.end(), [](const game::EffectParticle& p) {
+            return p.kind == game::kGlowParticle;
+        }));
+        per_gun.push_back(
+            Value(Value::Object{{"id", Value(gun.id)},
+                                {"rounds", Value(rounds)},
+                                {"fx", Value(uint64_t(fx.size()))},
+                                {"glow_fx", Value(glow)},
+                                {"kick_deg", number_or_null((game.avatar.pitch - p0) * 57.29578f)}}));
+        if (rounds == 0) silent.push_back(Value(gun.id));
+        reset_handling(game, 0.0f);
+        if (gun.model) {
+            const auto& models = models::animated_models();
+            baked += std::any_of(models.begin(), models.end(),
+                                 [&](const models::Model& m) { return m.id == *gun.model; })
+                         ? 1
+                         : 0;
+        }
+    }
+
+    GunsProbe out;
+    equip_probe_gun(game, "service-pistol");
+    out.shots.push_back(capture(game, world, draw, "guns-hip-pistol"));
+
+    {
+        const game::PlayerView view = game::player_view(game, world);
+        const auto puffs =
+            smoke_fan({view.eye.x, view.eye.y, view.eye.z}, {view.target.x, view.target.y, view.target.z});
+        for (const auto& p : puffs)
+            game::emit_shot_effect(game.destruction.effects, {p[0], p[1], p[2]}, glm::vec3(0.0f), 0.22f,
+                                   {0.78f, 0.77f, 0.74f}, 0.7f, 4.0f);
+        for (game::EffectParticle& p : game.destruction.effects.particles)
+            p.age = 0.35f;
+        out.shots.push_back(capture(game, world, draw, "guns-smoke"));
+    }
+
+    equip_probe_gun(game, "kalash");
+    hold(game, kTriggerAim, 20);
+    out.shots.push_back(capture(game, world, draw, "guns-aimed-rifle"));
+
+    equip_probe_gun(game, "hunting-rifle");
+    hold(game, kTriggerAim, 20);
+    out.shots.push_back(capture(game, world, draw, "guns-scope"));
+
+    equip_probe_gun(game, "blunderbuss");
+    out.shots.push_back(capture(game, world, draw, "guns-flash-before"));
+    hold(game, kTriggerFire, 1);
+    for (int i = 0; i < 30 && game.weapons.gun.shots.empty(); ++i)
+        hold(game, kTriggerNone, 1);
+    out.shots.push_back(capture(game, world, draw, "guns-flash"));
+
+    equip_probe_gun(game, "belt-lmg");
+    game.avatar.camera_mode = 1;
+    for (int i = 0; i < 12; ++i) {
+        hold(game, kTriggerFire, 1);
+        game::tick_shots(game, world);
+    }
+    out.shots.push_back(capture(game, world, draw, "guns-third-person-lmg"));
+    game.avatar.camera_mode = 0;
+
+    equip_probe_gun(game, "rocket-launcher");
+    game.avatar.pitch = -0.6f;
+    const uint64_t edits_before = world.collect_edits().size();
+    hold(game, kTriggerFire, 1);
+    uint64_t blast_tick = 300;
+    for (uint64_t m = 1; m <= 300 && !game.weapons.gun.shots.empty(); ++m) {
+        game::tick_shots(game, world);
+        if (game.weapons.gun.shots.empty()) blast_tick = m - 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        game::tick_shots(game, world);
+    out.shots.push_back(capture(game, world, draw, "guns-rocket-blast"));
+    const uint64_t edits_after = world.collect_edits().size();
+
+    Value::Object summary;
+    summary.emplace("guns", Value(uint64_t(per_gun.size())));
+    summary.emplace("silent_guns", Value(std::move(silent)));
+    summary.emplace("baked_models", Value(baked));
+    summary.emplace("rocket_blast_tick", blast_tick < 300 ? Value(blast_tick) : Value(nullptr));
+    summary.emplace("rocket_blocks_broken", Value(edits_after - std::min(edits_after, edits_before)));
+    summary.emplace("per_gun", Value(std::move(per_gun)));
+    out.summary = Value(std::move(summary));
+    return out;
+}
+
+Result<Value> run_gun_views_probe(ProbeContext& ctx) {
+    if (!ctx.has_gpu() || !ctx.world) return fail("The gun views need the GPU context and the probe world");
+    gpu::StreamingUpdate harvest = ctx.take_harvest();
+    if (auto warm = drain_uploads(ctx, overview_camera(*ctx.world), 0.0f, harvest); !warm)
+        return fail(std::move(warm.error()));
+    GunsProbe probe = run_guns_probe(*ctx.world, ctx.options.player_actors);
+    Value::Object views;
+    for (const GunShot& shot : probe.shots) {
+        gpu::StreamingUpdate none;
+        auto frame =
+            render_probe_frame(ctx, shot.actors.camera, 1.2f, none, shot.actors.parts, shot.actors.instances);
+        if (!frame) return fail(std::move(frame.error()));
+        auto coverage = save_probe_shot(ctx, shot.name);
+        if (!coverage) return fail(std::move(coverage.error()));
+        views.emplace(std::string(shot.name),
+                      Value(Value::Object{{"coverage", number_or_null(*coverage)},
+                                          {"parts", Value(uint64_t(shot.actors.parts.size()))},
+                                          {"render", diag::write_render_stats(*frame)}}));
+    }
+    Value::Object o = std::move(*probe.summary.as_object());
+    o.emplace("views", Value(std::move(views)));
+    return Value(std::move(o));
+}
+
+}  // namespace mf::probe

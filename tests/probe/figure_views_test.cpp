@@ -1,0 +1,140 @@
+// The figure views' checks: the rig's segments, the gliding pose, the face cameras, the gear and
+// sword thresholds and the library lineup.
+#include "probe/figure_views.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "models/animated.h"
+#include "models/posing.h"
+#include "probe/figure_library.h"
+#include "world/stream/world.h"
+
+namespace mf::probe {
+namespace {
+
+using base::json::Value;
+
+std::vector<models::PosedPart> rest_parts(std::string_view name) {
+    const models::Model& m = models::animated_model(name);
+    const auto bones = models::pose_world_matrices(m, models::rest_pose(m), glm::mat4(1.0f));
+    std::vector<models::PosedPart> parts;
+    models::emit_model_instances(m, bones, glm::vec4(1.0f), parts);
+    return parts;
+}
+
+TEST(FigureViews, TheRigReportCountsTheDistinctRangerShapesDrawn) {
+    std::vector<models::PosedPart> parts = rest_parts("ranger");
+    const Value whole = avatar_rig_report(parts);
+    EXPECT_EQ(base::json::to_compact(*whole.find("visible_segments")),
+              base::json::to_compact(*whole.find("segments")));
+    EXPECT_TRUE(check_rig_segments(whole).has_value());
+    // A repeated shape counts once, and another figure's parts not at all.
+    parts.push_back(parts.front());
+    std::vector<models::PosedPart> other = rest_parts("rirarod");
+    parts.insert(parts.end(), other.begin(), other.end());
+    EXPECT_EQ(base::json::to_compact(*avatar_rig_report(parts).find("visible_segments")),
+              base::json::to_compact(*whole.find("segments")));
+
+    const std::pair<Value, bool> cases[] = {
+        {Value(Value::Object{{"visible_segments", Value(uint64_t{11})}}), true},
+        {Value(Value::Object{{"visible_segments", Value(uint64_t{10})}}), false},
+        {Value(Value::Object{{"visible_segments", Value(-12)}}), false},
+        {Value(Value::Object{{"visible_segments", Value(12.5)}}), false},
+        {Value(Value::Object{}), false},
+    };
+    for (const auto& [rig, ok] : cases) {
+        const auto r = check_rig_segments(rig);
+        EXPECT_EQ(r.has_value(), ok) << base::json::to_compact(rig);
+        if (!r) {
+            EXPECT_EQ(r.error().message(), "Missing ranger segments");
+        }
+    }
+}
+
+TEST(FigureViews, TheGlidingPoseMustLieForwardWithTheArmAlongTheSpine) {
+    const auto at = [](double degrees) {
+        const double r = degrees / 57.29578;
+        return std::array<float, 3>{float(std::cos(r)), float(std::sin(r)), 0.0f};
+    };
+    struct Case {
+        double spine_degrees;
+        std::array<float, 3> arm;  // forearm − upper arm
+        bool passes;
+    };
+    const Case cases[] = {
+        {33.0, at(33.0), true},
+        {-33.0, at(-33.0), true},
+        {35.0, at(35.0), false},  // too steep even with the arm along the spine
+        {0.0, at(50.0), false},   // dot cos 50° = 0.64
+        {0.0, at(44.0), true},    // dot cos 44° = 0.72
+        {0.0, {-1.0f, 0.0f, 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        const auto spine = at(c.spine_degrees);
+        const FlightPose p =
+            flight_pose({1.0f + spine[0], 2.0f + spine[1], 3.0f}, {1.0f, 2.0f, 3.0f},
+                        {2.0f * c.arm[0], 2.0f * c.arm[1], 2.0f * c.arm[2]}, {0.0f, 0.0f, 0.0f});
+        EXPECT_EQ(p.passes, c.passes) << c.spine_degrees;
+        EXPECT_NEAR(p.elevation_degrees, c.spine_degrees, 1e-3);
+        EXPECT_NEAR(p.reach, 2.0, 1e-5);
+    }
+}
+
+TEST(FigureViews, TheFaceCameraLooksAtTheHeadAndTheProfileTurnsAroundIt) {
+    ProbeCamera figure;
+    figure.eye = {0.0f, 11.25f, 2.8f};
+    figure.target = {0.0f, 11.1f, 0.0f};
+    const ProbeCamera face = face_camera(figure);
+    EXPECT_FLOAT_EQ(face.target[1], 11.59f);
+    EXPECT_FLOAT_EQ(face.eye[1], 11.63f);
+    EXPECT_NEAR(face.eye[2], 1.55f, 1e-6f);
+    EXPECT_NEAR(face.eye[0], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(face.fov, 0.6457718f);
+    const auto side = face_profile_camera({0.0f, 1.0f}, 1.5707964f);
+    EXPECT_NEAR(side[0], -1.0f, 1e-6f);
+    EXPECT_NEAR(side[1], 0.0f, 1e-6f);
+}
+
+TEST(FigureViews, GearSwordAndLineupThresholds) {
+    // 320 × 200 × 4 bytes: more than 10 pixels must change.
+    EXPECT_FALSE(gear_visible(10, 256000));
+    EXPECT_TRUE(gear_visible(11, 256000));
+
+    EXPECT_EQ(*sword_camera_key("sword-swing-front"), "front");
+    EXPECT_EQ(*sword_camera_key("sword-ready-"), "");
+    EXPECT_EQ(sword_camera_key("sword").error().message(), "Sword camera name");
+
+    std::vector<models::PosedPart> parts(8);
+    for (auto& p : parts)
+        p.packed_material = 170;
+    EXPECT_TRUE(check_lineup(parts, 170, "rirarod").has_value());
+    parts[3].packed_material = 171;
+    EXPECT_EQ(check_lineup(parts, 170, "rirarod").error().message(),
+              "Missing library character rig for rirarod");
+    parts.erase(parts.begin() + 3);
+    EXPECT_FALSE(check_lineup(parts, 170, "rirarod").has_value());
+}
+
+TEST(FigureLibrary, TheLineupModelsAreWholeRigsOfTheirOwnFigureId) {
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const std::vector<Figure> lineup = library_lineup(w);
+    ASSERT_EQ(lineup.size(), 2u);
+    for (const Figure& f : lineup) {
+        const uint32_t id = models::animated_model(f.name).material;
+        EXPECT_TRUE(check_lineup(f.actors.parts, id, f.name).has_value()) << f.name;
+        // The camera looks at the model from in front, within its field of view.
+        EXPECT_GT(f.camera.eye[2], f.camera.target[2]) << f.name;
+    }
+    // Without the shell's drawing the figures carry no parts, but their names and surfaces stand.
+    const std::vector<Figure> gear = gear_figures(w, nullptr);
+    ASSERT_EQ(gear.size(), 4u);
+    for (const Figure& f : gear)
+        EXPECT_EQ(f.surface, models::animated_model(f.name).material) << f.name;
+}
+
+}  // namespace
+}  // namespace mf::probe
