@@ -8,6 +8,7 @@
 #include "diag/stats_records.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/destruction/effect_particles.h"
+#include "game/effects/effect_draw.h"
 #include "game/game.h"
 #include "game/gun_shots.h"
 #include "game/guns.h"
@@ -49,7 +50,7 @@ void reset_handling(game::Game& game, float pitch) {
     game.weapons.gun.gun_item = 0xFFFF;
     game::update_held_gun(game, {});
     game.weapons.gun.shots.clear();
-    game.destruction.effects.particles.clear();
+    game.weapons.gun_effects.list.particles.clear();
     game.avatar.pitch = pitch;
 }
 
@@ -72,6 +73,7 @@ GunShot capture(const game::Game& game, const world::World& world, PlayerActorsF
     if (draw) shot.actors = draw(game, world);
     const auto& e = shot.actors.camera.eye;
     game::destruction_parts(game.destruction, {e[0], e[1], e[2]}, shot.actors.parts);
+    game::gun_parts(game.weapons, shot.actors.parts);
     return shot;
 }
 
@@ -119,16 +121,16 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     uint64_t baked = 0;
     for (const game::GunSpec& gun : game::gun_catalog().guns) {
         game.weapons.gun.shots.clear();
-        game.destruction.effects.particles.clear();
+        game.weapons.gun_effects.list.particles.clear();
         give(game, gun);
         const float p0 = game.avatar.pitch;
         hold(game, kTriggerHold, gun_hold_ticks(gun.spin_up));
         hold(game, kTriggerFire, 1);
         hold(game, kTriggerNone, 3);
-        const auto& fx = game.destruction.effects.particles;
+        const auto& fx = game.weapons.gun_effects.list.particles;
         const uint64_t rounds = game.weapons.gun.shots.size();
         const uint64_t glow = uint64_t(std::count_if(fx.begin(), fx.end(), [](const game::EffectParticle& p) {
-            return p.kind == game::kGlowParticle;
+            return p.material == game::kGlowParticle;
         }));
         per_gun.push_back(
             Value(Value::Object{{"id", Value(gun.id)},
@@ -156,9 +158,9 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
         const auto puffs =
             smoke_fan({view.eye.x, view.eye.y, view.eye.z}, {view.target.x, view.target.y, view.target.z});
         for (const auto& p : puffs)
-            game::emit_shot_effect(game.destruction.effects, {p[0], p[1], p[2]}, glm::vec3(0.0f), 0.22f,
+            game::emit_shot_effect(game.weapons.gun_effects.list, {p[0], p[1], p[2]}, glm::vec3(0.0f), 0.22f,
                                    {0.78f, 0.77f, 0.74f}, 0.7f, 4.0f);
-        for (game::EffectParticle& p : game.destruction.effects.particles)
+        for (game::EffectParticle& p : game.weapons.gun_effects.list.particles)
             p.age = 0.35f;
         out.shots.push_back(capture(game, world, draw, "guns-smoke"));
     }
