@@ -653,5 +653,60 @@ TEST(RecordTables, EveryRecordOnBothRoads) {
     check_record<Saved>(saved_table(), Road::Text);
 }
 
+// Where the two roads part: the text reads keys in document order and sees an over-long array as
+// characters after it; the tree visits keys in byte order and counts the surplus.
+TEST(RecordTables, TheRoadsDifferOnlyWhereTheyMust) {
+    struct Case {
+        std::string members;  // after the required keys of a loose block, or in their place
+        std::string text;     // the text road's message, without its position
+        std::string value;    // the value road's
+    };
+    const std::string need = R"("position":[1,2,3],"block":"Stone","amount":7,"velocity":1.5)";
+    const Case cases[] = {
+        // Two faulty fields: the first in the document, against the first by key bytes.
+        {R"({"velocity":"v","block":"Stone","amount":7,"position":"p"})",
+         "invalid type: string \"v\", expected f32",
+         "invalid type: string \"p\", expected a sequence of 3 f32 values"},
+        {R"({"position":[1,2,3,4],"block":"Stone","amount":7,"velocity":1})", "trailing characters",
+         "invalid length 4, expected fewer elements in array"},
+        {R"({"position":[1,2],"block":"Stone","amount":7,"velocity":1})",
+         "invalid length 2, expected a sequence of 3 f32 values",
+         "invalid length 2, expected a sequence of 3 f32 values"},
+        {R"({"position":[1,2,3],"block":"Stone","amount":1.0,"velocity":1})",
+         "invalid type: floating point `1.0`, expected u16",
+         "invalid type: floating point `1.0`, expected u16"},
+        {R"({"position":[1,2,3],"block":"Stone","amount":-1,"velocity":1})",
+         "invalid value: integer `-1`, expected u16", "invalid value: integer `-1`, expected u16"},
+        {R"({"position":[1,2,3],"block":"Stone","amount":65536,"velocity":1})",
+         "invalid value: integer `65536`, expected u16", "invalid value: integer `65536`, expected u16"},
+        {R"({"position":[1,2,3],"block":{},"amount":7,"velocity":1})", "expected value",
+         "invalid value: map, expected map with a single key"},
+        {R"({"position":[1,2,3],"block":{"Stone":null,"Dirt":null},"amount":7,"velocity":1})",
+         "expected value", "invalid value: map, expected map with a single key"},
+        {R"({"position":[1,2,3],"block":{"Stone":1},"amount":7,"velocity":1})",
+         "invalid type: integer `1`, expected unit", "invalid type: integer `1`, expected unit"},
+        {R"({"position":[1,2,3],"block":5,"amount":7,"velocity":1})", "expected value",
+         "invalid type: integer `5`, expected string or map"},
+        {R"({"position":[1,2,3],"block":"stone","amount":7,"velocity":1})", "unknown variant `stone`",
+         "unknown variant `stone`"},
+        {"{" + need + R"(,"velocity":null})", "duplicate field `velocity`",
+         "invalid type: null, expected f32"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bare(error_on<LooseBlock>(Road::Text, c.members)).substr(0, c.text.size()), c.text)
+            << c.members;
+        EXPECT_EQ(error_on<LooseBlock>(Road::Value, c.members).substr(0, c.value.size()), c.value)
+            << c.members;
+    }
+    // A well-formed record reads alike on both roads, floats from integers included.
+    const std::string good = "{" + need + R"(,"lateral":[3,-4],"item":{"Planks":null}})";
+    EXPECT_EQ(*read_on<LooseBlock>(Road::Text, good), *read_on<LooseBlock>(Road::Value, good));
+    EXPECT_EQ(read_on<LooseBlock>(Road::Text, good)->lateral, glm::vec2(3.0f, -4.0f));
+
+    // A key given twice is refused at the key's last letter, before its colon.
+    const std::string twice = "{" + need + ",\n  \"amount\"  : 8}";
+    EXPECT_EQ(error_on<LooseBlock>(Road::Text, twice), "duplicate field `amount` at line 2 column 10");
+}
+
 }  // namespace
 }  // namespace mf::save
