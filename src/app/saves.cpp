@@ -50,7 +50,8 @@ std::string landmark_name(uint8_t kind) {
 std::array<float, 4> audio_volumes(const App& app) {
     const auto* st = app.saves.get();
     const save::Settings s = st ? st->settings : save::Settings{};
-    return {s.master_volume / 100.0f, s.effects_volume / 100.0f, s.ambience_volume / 100.0f, s.music_volume / 100.0f};
+    return {s.master_volume / 100.0f, s.effects_volume / 100.0f, s.ambience_volume / 100.0f,
+            s.music_volume / 100.0f};
 }
 
 void load_settings_at_start(App& app) {
@@ -100,7 +101,7 @@ bool load_saved_world(App& app, WorldChoice& choice) {
         if (aside) {
             const std::string key = st->store.seed_text(choice.seed);
             const auto meta = save::read_world_meta(st->store.folder, key);
-            st->set_aside = save::set_aside_notice(meta ? meta->name : key, *aside);
+            st->set_aside = save::set_aside_notice(meta ? meta->name : key, *aside, loaded.error());
         }
     } else if (*loaded) {
         choice.forest = (*loaded)->forest;

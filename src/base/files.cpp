@@ -134,7 +134,7 @@ bool error_position(std::string_view message, size_t& line, size_t& column) {
 // the null cannot be found.
 bool repair_null(std::string& text, const Error& error) {
     const std::string& message = error.message();
-    if (message.find("invalid type: null, expected f") == std::string::npos) return false;
+    if (!message.starts_with("invalid type: null, expected f")) return false;
     size_t line, column;
     if (!error_position(message, line, column)) return false;
     size_t start = 0;
@@ -345,15 +345,17 @@ Result<bool> read_tolerant(const fs::path& path, uint64_t max_bytes,
     auto read = read_file_text(path, max_bytes);
     if (!read) return fail(std::move(read.error()));
     if (!*read) return false;
-    std::string& text = **read;
+    if (auto r = parse_repairing(**read, parse); !r)
+        return fail(std::move(r.error()).context("Read " + path.string()));
+    return true;
+}
 
+Result<void> parse_repairing(std::string& text, const std::function<Result<void>(std::string_view)>& parse) {
     for (int repairs = 0; repairs < kMaxRepairs; ++repairs) {
         auto r = parse(text);
-        if (r) return true;
-        if (!repair_null(text, r.error())) return fail(std::move(r.error()).context("Read " + path.string()));
+        if (r || !repair_null(text, r.error())) return r;
     }
-    if (auto r = parse(text); !r) return fail(std::move(r.error()).context("Read " + path.string()));
-    return true;
+    return parse(text);
 }
 
 }  // namespace detail

@@ -115,6 +115,10 @@ Producer raw_bytes(std::span<const uint8_t> bytes);
 Result<std::optional<std::string>> read_file_text(const std::filesystem::path& path, uint64_t max_bytes);
 
 namespace detail {
+// Runs `parse` on `text`; while it fails on a null standing where a float is expected, that null
+// becomes 0.00 (logged) and it runs again, at most 256 times, then once more. Any other failure
+// is returned unchanged.
+Result<void> parse_repairing(std::string& text, const std::function<Result<void>(std::string_view)>& parse);
 // Reads `path` (at most `max_bytes`) and runs `parse` on its text, repairing nulls that stand
 // where a float is expected. False when the file does not exist.
 Result<bool> read_tolerant(const std::filesystem::path& path, uint64_t max_bytes,

@@ -1220,7 +1220,8 @@ private:
                 if (!r.colon() || !r.skip_value()) return false;
                 continue;
             }
-            if (seen[idx]) return r.fail(duplicate_field_message(keys[idx]));
+            // Refused at the key itself, before its colon and value.
+            if (seen[idx]) return r.fail_here(duplicate_field_message(keys[idx]));
             if (!r.colon()) return false;
             if (!read[idx](r, out)) return false;
             seen[idx] = true;

@@ -79,11 +79,15 @@ Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t se
     return std::move(read.value);
 }
 
-std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside) {
+std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside, const Error& why) {
+    // The innermost text says what is wrong; the outer ones only name the file.
+    const Error* reason = &why;
+    while (reason->cause())
+        reason = reason->cause();
     return fmt::format(
-        "The save of world \"{}\" could not be read: it was kept as {} and a new world opened "
+        "The save of world \"{}\" could not be read ({}): it was kept as {} and a new world opened "
         "in its place",
-        name, aside.string());
+        name, reason->message(), aside.string());
 }
 
 Result<uint64_t> read_current_world(SaveStore& store) {

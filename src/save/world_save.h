@@ -76,8 +76,9 @@ Result<void> save_current_world(SaveStore& store, const Saved& saved);
 // processes left in the folder are removed first.
 Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t seed,
                                              std::optional<std::filesystem::path>* set_aside = nullptr);
-// The line telling the player that world `name`'s save could not be read and where it was kept.
-std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside);
+// The line telling the player that world `name`'s save could not be read, why (the reader's
+// message, without the file's path) and where it was kept.
+std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside, const Error& why);
 // The world to open at start: the fixed seed, else the world the pointer files name, else a new
 // random seed.
 Result<uint64_t> read_current_world(SaveStore& store);

@@ -188,9 +188,15 @@ TEST(WorldSave, ReadingDefaultsAndRefusals) {
         for (size_t k = 0; k <= i; ++k)
             EXPECT_EQ(read_text(copy(k + 1)), cases[k].text) << k;
     }
-    const std::string notice = set_aside_notice("Wilderness 8", copy(2));
+    // The player is told why, in the reader's words without the file's path, and where it went.
+    write_text(path, cases[2].text);
+    auto refused = load_world_save(store, 8);
+    ASSERT_FALSE(refused);
+    const std::string notice = set_aside_notice("Wilderness 8", copy(2), refused.error());
     EXPECT_NE(notice.find("\"Wilderness 8\""), std::string::npos);
     EXPECT_NE(notice.find(copy(2).string()), std::string::npos);
+    EXPECT_NE(notice.find("(missing field `edits` at line "), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("Read "), std::string::npos) << notice;
 }
 
 TEST(WorldSave, LoadingSweepsDeadTemporariesAndCapsTheSize) {

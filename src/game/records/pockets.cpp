@@ -60,7 +60,7 @@ struct PocketsForm {
 
 struct StorageForm {
     std::array<PocketsForm, 2> pockets{};
-    std::optional<std::vector<StackForm>> reserve;  // none when empty, so it is left out
+    std::vector<StackForm> reserve;  // left out when empty; never null
 };
 
 constexpr auto json_record(base::json::Tag<StackForm>) {
@@ -80,7 +80,7 @@ constexpr auto json_record(base::json::Tag<PocketsForm>) {
 constexpr auto json_record(base::json::Tag<StorageForm>) {
     namespace j = base::json;
     return j::record<StorageForm>("Storage", j::field<&StorageForm::pockets>("pockets"),
-                                  j::field<&StorageForm::reserve>("reserve").or_default().omit_when_none());
+                                  j::field<&StorageForm::reserve>("reserve").or_default().omit_when_empty());
 }
 
 StackForm form(const Stack& s) {
@@ -125,21 +125,16 @@ Pockets pockets(const PocketsForm& f) {
 }
 
 StorageForm form(const Storage& s) {
-    StorageForm f{{form(s.pockets[0]), form(s.pockets[1])}, std::nullopt};
-    if (!s.reserve.empty()) {
-        f.reserve.emplace();
-        for (const Stack& r : s.reserve)
-            f.reserve->push_back(form(r));
-    }
+    StorageForm f{{form(s.pockets[0]), form(s.pockets[1])}, {}};
+    for (const Stack& r : s.reserve)
+        f.reserve.push_back(form(r));
     return f;
 }
 Storage storage(const StorageForm& f) {
     Storage s;
     s.pockets = {pockets(f.pockets[0]), pockets(f.pockets[1])};
-    if (f.reserve) {
-        for (const StackForm& r : *f.reserve)
-            s.reserve.push_back(stack(r));
-    }
+    for (const StackForm& r : f.reserve)
+        s.reserve.push_back(stack(r));
     return s;
 }
 
