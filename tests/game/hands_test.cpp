@@ -1110,6 +1110,28 @@ TEST(ItemForBlock, ExoticBlocksGiveTheItemOfACommonOne) {
     EXPECT_EQ(item_for_block(Block::Air), kEmptyCell);
 }
 
+// What a prop yields: its direct loot first, then its blocks as items (Bone as Calcite).
+TEST_F(Hands, PropLootByKind) {
+    struct Case {
+        uint16_t kind;
+        std::vector<Stack> loot;
+    };
+    const Case cases[] = {
+        {9, {{item::Berries, 2}, {item::Leaves, 1}}},                    // Leafy bush
+        {13, {{item::Mushroom, 4}}},                                     // Giant toadstool
+        {25, {{item::Wicker, 1}}},                                       // Riverbank reeds
+        {3, {{item::Stone, 3}}},                                         // Boulder
+        {8, {{item::Log, 1}, {item::Twig, 1}}},                          // Branch pile
+        {23, {{item::Calcite, 2}}},                                      // Deer bones
+        {59, {{item::Mushroom, 3}}},                                     // a mushroom kind of the catalogue
+        {41, {{item::Berries, 3}, {item::Twig, 1}, {item::Leaves, 1}}},  // berries by the catalogue's count
+        {90, {{item::Shell, 2}, {item::Calcite, 1}}},
+        {95, {}},  // past the kinds
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ground_prop_loot(c.kind), c.loot) << "kind " << c.kind;
+}
+
 // A strike that met nothing strips the crown of the tree ahead: a rustle of leaves, two puffs of
 // leaf bits and, in Normal mode, one loose Leaves block; a stripped crown gives nothing more.
 TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
