@@ -24,7 +24,6 @@
 #include "game/creatures/species.h"
 #include "game/finish.h"
 #include "game/game.h"
-#include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/weapon_catalogue.h"
@@ -1147,7 +1146,7 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
     bool found = false;
     for (float pitch = 0.0f; pitch < 1.5f && !found; pitch += 0.02f) {
         g.avatar.pitch = pitch;
-        const glm::vec3 eye = eye_position(g), d = look_direction(g);
+        const glm::vec3 eye = view_bob_offset(g), d = look_direction(g);
         const auto crown = world::drop_tree_leaves(w, {eye.x, eye.y, eye.z}, {d.x, d.y, d.z}, 5.4f);
         const auto trunk = tree_trunk_hit(w, eye, d, 5.4f);
         found = crown && (!trunk || trunk->distance > crown->t);

@@ -15,7 +15,6 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
-#include "game/guns.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/biomes/ground_props.h"
@@ -275,7 +274,7 @@ void break_foliage_around(Game& game, world::World& world) {
     const bool struck = game.hands.strike_flag == 1;
     game.hands.strike_flag = 0;
     if (!struck || !(game.avatar.health > 0.0f)) return;
-    const glm::vec3 eye = eye_position(game);
+    const glm::vec3 eye = view_bob_offset(game);  // the eye the aim looks from
     const glm::vec3 d = look_direction(game);
     float reach = kFoliageReach;
     if (const BlockRayHit block = cast_block_ray(world, eye, d, reach); block.hit)
