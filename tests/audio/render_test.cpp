@@ -213,6 +213,29 @@ TEST(RenderBlock, SoftLimit) {
     EXPECT_LT(out[100], 0.99f);
 }
 
+// A buffer of 1,000 frames is rendered as blocks of 256, 256, 256 and 232: a one-shot rising from
+// silence glides linearly within each block and reaches each block's goal share at its end.
+TEST(OutputCallback, ABufferIsRenderedInBlocksOf256) {
+    Mixer m = new_mixer(one_row("x", std::vector<float>(64000, 0.5f), 48000), nullptr);
+    m.sample_rate = 48000;
+    Voice v;
+    v.target = 1.0f;
+    m.voices.push_back(v);
+    std::vector<float> stereo(2000);
+    audio_output_callback(m, std::span<float>(stereo));
+    const float goal = 0.70710677f;
+    const auto k = [](float frames) { return std::exp(-(frames / 48000.0f) / 0.006f); };
+    float gain = 0.0f;
+    size_t end = 0;
+    for (const size_t n : {256u, 256u, 256u, 232u}) {
+        const float step = (1.0f - k(float(n))) * (goal - gain) / float(n);
+        EXPECT_NEAR(stereo[2 * end], 0.5f * (gain + step), 1e-5f) << "first frame of the block at " << end;
+        gain += (1.0f - k(float(n))) * (goal - gain);
+        end += n;
+        EXPECT_NEAR(stereo[2 * (end - 1)], 0.5f * gain, 1e-5f) << "last frame of the block ending at " << end;
+    }
+}
+
 TEST(OutputCallback, BlocksChannelsAndCounters) {
     auto shared = std::make_shared<AudioShared>();
     auto bank = one_row("x", std::vector<float>(64000, 0.5f), 48000);
