@@ -113,6 +113,8 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     mine_cave_prop(game, world, allowed);
     mine_flora_prop(game, world, allowed);
     advance_tree_felling(game, world, allowed);
+    rustle_foliage_near(game, world);
+    break_foliage_around(game, world);
     if (alive) attack_step(game, input);
     if (alive) melee_step(game, world);
     input.attack_key = 0;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/stages.h"
 
 namespace mf::game {
@@ -63,11 +64,7 @@ void hotbar_look_and_flight(Game& game, FrameInput& input) {
     if (input.fly_key && game.avatar.mode == GameMode::Dreamer) {
         const bool was_flying = game.avatar.flying != 0;
         game.avatar.flying = was_flying ? 0 : 1;
-        const float b = game.avatar.body_yaw;
-        const glm::vec3 p = game.avatar.position;
-        const glm::vec3 at{p.x + 0.31f * std::sin(b) + 0.23f * std::cos(b), p.y + 1.02f,
-                           p.z - 0.31f * std::cos(b) + 0.23f * std::sin(b)};
-        push_sound_at(game, was_flying ? "flight_stop" : "flight_start", at, 0.66f, 1.0f);
+        push_sound_at(game, was_flying ? "flight_stop" : "flight_start", hand_point(game), 0.66f, 1.0f);
         game.avatar.velocity.y = 0.0f;
         game.avatar.hang.reset();
     }

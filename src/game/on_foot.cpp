@@ -16,7 +16,6 @@
 #include "game/records/text.h"
 #include "game/stages.h"
 #include "world/core/terrain_hash.h"
-#include "world/stream/saplings.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -262,9 +261,6 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     escape(game);
     // 10. Prickly plants.
     prickly_plants(game, world);
-    // The saplings grow and the crowns the body walks through bend.
-    world::advance_saplings_and_foliage(
-        world, {game.avatar.position.x, game.avatar.position.y, game.avatar.position.z}, kTick);
     // 11. The body's water cues.
     if (const auto cue =
             player_water_cues(game.effects.splash, world, game.avatar.position, game.avatar.head_under,

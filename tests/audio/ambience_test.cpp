@@ -8,13 +8,16 @@
 
 #include "audio/sound_sites.h"
 #include "world/core/block.h"
+#include "world/seeds/world_kind.h"
+#include "world/stream/world.h"
 
 namespace mf::audio {
 namespace {
 
 std::map<std::string, float> gains(const AmbienceGains& g) {
     std::map<std::string, float> out;
-    for (const auto& [name, gain] : g) out[std::string(name)] = gain;
+    for (const auto& [name, gain] : g)
+        out[std::string(name)] = gain;
     return out;
 }
 
@@ -85,7 +88,8 @@ TEST(Ambience, RoofCaveDayNightFlightAndUnderWater) {
 
 TEST(Ambience, LeavesAndLanternsAreNoRoof) {
     using B = world::Block;
-    for (B b : {B::Air, B::Leaves, B::Lantern, B::Water, B::Lava}) EXPECT_TRUE(open_to_sky(static_cast<uint8_t>(b)));
+    for (B b : {B::Air, B::Leaves, B::Lantern, B::Water, B::Lava})
+        EXPECT_TRUE(open_to_sky(static_cast<uint8_t>(b)));
     EXPECT_TRUE(open_to_sky(0xFF));
     EXPECT_FALSE(open_to_sky(static_cast<uint8_t>(B::Stone)));
 }
@@ -127,6 +131,33 @@ TEST(SoundSites, SmallGiantAndCrevasseLevels) {
     EXPECT_EQ(site_distance(one, 2.4f, 40.0f, 0.0f), 0.0f);
     // A crevasse fall with no drop still sounds at magnitude 0.4 within 7.6.
     EXPECT_NEAR(crevasse_level(fall(0.0f, 3.0f, 10, 10), 7.6f, 10.0f, 0.0f), 0.4f, 1e-5f);
+}
+
+// The survey is taken again 0.55 s after the last one, or after a move of more than 5 m once
+// 0.1 s has passed (with the fluid simulation on, as in the game).
+TEST(Ambience, SurveysAfterTheirWaitOrAMove) {
+    const world::World w =
+        world::World::create(7003, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    struct Step {
+        float dt, x;  // the frame's time and the listener's x
+        bool surveyed;
+    };
+    const Step steps[] = {
+        {0.0f, 0.0f, true},    // the first frame
+        {0.3f, 1.0f, false},   // 0.25 s left
+        {0.26f, 1.0f, true},   // the wait is over
+        {0.05f, 7.0f, false},  // 6 m away, but only 0.05 s on
+        {0.06f, 7.0f, true},   // 0.11 s on
+    };
+    AmbienceSurvey s;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const glm::vec3 p{4800.0f + steps[i].x, 100.0f, 4800.0f};
+        const glm::vec3 before = s.position;
+        AmbienceInput in;
+        in.dt = steps[i].dt;
+        (void)select_ambience(s, w, p, in);
+        EXPECT_EQ(s.position, steps[i].surveyed ? p : before) << "step " << i;
+    }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 // A bank of constant-level rows: each name holds `frames` samples of `level` at 32000 Hz.
 SharedBank rows_bank(std::vector<std::string> names, uint64_t frames = 32000, float level = 0.5f) {
     auto bank = std::make_shared<SoundBank>();
-    for (auto& n : names) bank->rows.push_back({n, std::vector<float>(frames, level), frames, 1, 32000});
+    for (auto& n : names)
+        bank->rows.push_back({n, std::vector<float>(frames, level), frames, 1, 32000});
     return bank;
 }
 
@@ -58,7 +59,8 @@ TEST(Mixer, VariantsNeverRepeatTwiceInARow) {
         rows.push_back(m.voices.back().row);
     }
     EXPECT_EQ(rows[0], 0u);
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_NE(rows[i], rows[i - 1]);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_NE(rows[i], rows[i - 1]);
 }
 
 TEST(Mixer, InstanceLimitsStopTheOldestCopy) {
@@ -79,21 +81,26 @@ TEST(Mixer, InstanceLimitsStopTheOldestCopy) {
 
 TEST(Mixer, OneShotCapStealsTheLowestPriorityOrRefuses) {
     std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back("s" + std::to_string(100 + i));
+    for (int i = 0; i < 40; ++i)
+        names.push_back("s" + std::to_string(100 + i));
     names.push_back("ui_z");
-    for (int i = 0; i < 31; ++i) names.push_back("ui_" + std::to_string(100 + i));
+    for (int i = 0; i < 31; ++i)
+        names.push_back("ui_" + std::to_string(100 + i));
     std::sort(names.begin(), names.end());
     // 31 positioned one-shots: the plain cue takes the place of the quietest.
     Mixer m = offline(rows_bank(names));
-    for (int i = 0; i < 31; ++i) start_voice(m, at("s" + std::to_string(100 + i), glm::vec3(2.0f + i, 0.0f, 0.0f)));
+    for (int i = 0; i < 31; ++i)
+        start_voice(m, at("s" + std::to_string(100 + i), glm::vec3(2.0f + i, 0.0f, 0.0f)));
     ASSERT_EQ(m.voices.size(), 31u);
     start_voice(m, plain("s139"));
     ASSERT_EQ(m.voices.size(), 31u);
     EXPECT_EQ(m.bank->rows[m.voices.back().row].name, "s139");
-    for (const Voice& v : m.voices) EXPECT_NE(m.bank->rows[v.row].name, "s130");  // the farthest went
+    for (const Voice& v : m.voices)
+        EXPECT_NE(m.bank->rows[v.row].name, "s130");  // the farthest went
     // 31 interface sounds outrank it: refused.
     Mixer u = offline(rows_bank(names));
-    for (int i = 0; i < 31; ++i) start_voice(u, plain("ui_" + std::to_string(100 + i)));
+    for (int i = 0; i < 31; ++i)
+        start_voice(u, plain("ui_" + std::to_string(100 + i)));
     start_voice(u, plain("s139"));
     EXPECT_EQ(u.voices.size(), 31u);
     EXPECT_EQ(u.effects_started, 31u);
@@ -153,10 +160,13 @@ TEST(Mixer, DeathScoreStartsAtTheDeathTimeAndRestartsOnANewDeath) {
     s.death_time = 3.0f;  // time goes on: no restart
     sync_mixer_state(m, s);
     EXPECT_EQ(m.death_scores_started, 1u);
-    s.death_time = 2.0f;  // back by more than 0.25 s: a new death
+    s.death_time = 2.8f;  // back by 0.2 s: within the tolerance, the same death
+    sync_mixer_state(m, s);
+    EXPECT_EQ(m.death_scores_started, 1u);
+    s.death_time = 2.52f;  // back by 0.28 s: a new death
     sync_mixer_state(m, s);
     ASSERT_EQ(m.voices.size(), 1u);
-    EXPECT_EQ(m.voices[0].cursor, 2.0 * 48000);
+    EXPECT_NEAR(m.voices[0].cursor, 2.52 * 48000, 0.1);
     EXPECT_EQ(m.death_scores_started, 2u);
     // A run that starts while dead 12 s in: past the end of a 10 s score, nothing plays.
     Mixer late = offline(rows_bank({"music_death"}, 48000 * 10));

@@ -51,9 +51,13 @@ TEST(AudioOutput, PlaysThroughTheDefaultDeviceAndStopsWithinAPoll) {
 // No device at first (a driver SDL does not have): the thread waits its retry time and tries
 // again, and plays once a device is there.
 TEST(AudioOutput, AMissingDeviceIsTriedAgainAfterTheRetryWait) {
+    // The driver is chosen when SDL audio starts, once a process: an earlier test of this run has
+    // started it with a working one. CTest runs every test in a process of its own.
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "SDL audio already started in this process";
     ASSERT_TRUE(SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no_such_driver", SDL_HINT_OVERRIDE));
-    AudioFrontend audio = audio_frontend_new([] { return Result<SharedBank>(tiny_bank()); },
-                                             AudioTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(200)});
+    AudioFrontend audio =
+        audio_frontend_new([] { return Result<SharedBank>(tiny_bank()); },
+                           AudioTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(200)});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(audio.shared->device_open.load());
     EXPECT_EQ(audio.shared->frames.load(), 0u);
@@ -64,8 +68,8 @@ TEST(AudioOutput, AMissingDeviceIsTriedAgainAfterTheRetryWait) {
 }
 
 TEST(AudioOutput, ABankThatFailsLeavesTheThreadWithoutAStream) {
-    AudioFrontend audio =
-        audio_frontend_new([] { return Result<SharedBank>(std::unexpected(Error("broken"))); }, AudioTiming{});
+    AudioFrontend audio = audio_frontend_new(
+        [] { return Result<SharedBank>(std::unexpected(Error("broken"))); }, AudioTiming{});
     ASSERT_TRUE(audio.thread.joinable());
     (void)audio.thread.join();  // ends on its own
     EXPECT_FALSE(audio.shared->device_open.load());
@@ -76,8 +80,8 @@ TEST(AudioFrontendSetters, ClampAndOrderWhatTheMixerSees) {
     AudioFrontend audio;
     audio.shared = std::make_shared<AudioShared>();
     set_volumes(audio, 2.0f, -1.0f, std::nanf(""), 0.5f);
-    const LoopRequest loops[] = {{"a", 0.2f, 1.5f}, {"", 0.9f, 0.0f}, {"b", 0.7f, 0.0f}, {"c", 0.0f, 0.0f},
-                                 {"d", 0.7f, 0.0f}, {"e", 3.0f, 0.0f}};
+    const LoopRequest loops[] = {{"a", 0.2f, 1.5f}, {"", 0.9f, 0.0f},  {"b", 0.7f, 0.0f},
+                                 {"c", 0.0f, 0.0f}, {"d", 0.7f, 0.0f}, {"e", 3.0f, 0.0f}};
     set_loops(audio, loops);
     const std::pair<std::string, float> pitches[] = {{"b", 9.0f}, {"d", std::nanf("")}};
     set_loop_pitches(audio, pitches);
@@ -101,7 +105,8 @@ TEST(AudioFrontendSetters, ClampAndOrderWhatTheMixerSees) {
     EXPECT_FALSE(s.dead);
     EXPECT_EQ(s.right[0], 1.0f);  // facing −z: the right is +x
     EXPECT_EQ(s.right[2], 0.0f);
-    for (int i = 0; i < 100; ++i) queue_cue(audio, {0, glm::vec3(0.0f), "x", 1.0f, 1.0f});
+    for (int i = 0; i < 100; ++i)
+        queue_cue(audio, {0, glm::vec3(0.0f), "x", 1.0f, 1.0f});
     EXPECT_EQ(audio.shared->queue.size(), kCueCapacity);
     EXPECT_EQ(audio.shared->queue_full.load(), 4u);
     reset_audio(audio);

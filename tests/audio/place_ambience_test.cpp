@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "world/seeds/world_kind.h"
@@ -45,7 +46,8 @@ std::vector<Pop> listen(const world::World& w, float seconds, bool under_water, 
     std::vector<LoopRequest> loops;
     for (int i = 1; i <= frames; ++i) {
         loops.clear();
-        if (auto cue = update_place_ambience(state, w, ear, {1.0f / 60.0f, under_water, false, in_play, gain}, loops))
+        if (auto cue = update_place_ambience(state, w, ear, {1.0f / 60.0f, under_water, false, in_play, gain},
+                                             loops))
             pops.push_back({i / 60.0f, *cue});
     }
     return pops;
@@ -103,6 +105,67 @@ TEST(LavaPops, ComeHalfASecondToTwoSecondsApartOnTheLavaTop) {
         EXPECT_LE(high, 1.15f);
         EXPECT_LT(low, 0.9f);
         EXPECT_GT(high, 1.1f);
+    }
+}
+
+// The frame's loops from a landmark list held fixed (a worker started with a request pending, so
+// nothing replaces it): altitude, the Moon, water and the waterfall duck.
+TEST(PlaceLoops, AltitudeMoonWaterAndDuck) {
+    const float K = 1.0f / 60.0f;  // elapsed after one frame
+    const float abyss =
+        0.825f + 0.175f * (0.5f * std::sin(1.3f + 0.083f * K) + 0.3f * std::sin(2.99f + 0.191f * K) +
+                           0.2f * std::sin(0.91f + 0.037f * K));
+    const float breath = 0.3f * (0.9f + 0.1f * std::sin(0.31f * K));
+    constexpr float e = 0.5f, none = -1.0f;
+    struct Case {
+        const char* name;
+        world::WorldKind kind;
+        float y;
+        bool under_water, lantern;
+        // expected gains (none: not requested)
+        float abyss, small, waterfall, breath, hum, drift, lantern_loop;
+    };
+    const Case cases[] = {
+        {"on the ground", world::WorldKind::Biomes, 100.0f, false, false, 0.6f * abyss, 0.5f, 0.35f, none,
+         none, none, none},
+        {"at 1000 only the suit", world::WorldKind::Biomes, 1000.0f, false, false, none, none, 0.35f, breath,
+         0.18f, 0.48f, none},
+        {"half way up at 850", world::WorldKind::Biomes, 850.0f, false, false, 0.15f * abyss, 0.125f, 0.35f,
+         0.5f * breath, 0.09f, 0.24f, none},
+        {"under water a quarter, with the lantern", world::WorldKind::Biomes, 100.0f, true, true,
+         0.15f * abyss, 0.125f, 0.35f, none, none, none, 0.42f},
+        {"on the Moon the suit at full", world::WorldKind::Moon, 100.0f, false, false, 0.6f * abyss, 0.5f,
+         0.35f, breath, 0.18f, 0.14f, none},
+    };
+    for (const Case& c : cases) {
+        const world::World w = pool_world(c.kind, false);
+        const glm::vec3 ear{kX + 0.5f, c.y, kZ + 0.5f};
+        PlaceAmbience state;
+        ASSERT_TRUE(state.worker.start());
+        state.pending = true;
+        state.refresh_timer = 100.0f;
+        state.last = ear;
+        state.landmarks = {{"amb_abyss", 0.6f}, {"amb_waterfall_small", 0.5f}, {"", 0.35f}};
+        std::vector<LoopRequest> loops{{"amb_waterfall", 1.0f, 0.0f}};  // the base ambience's fall
+        (void)update_place_ambience(state, w, ear, {1.0f / 60.0f, c.under_water, c.lantern, false, e}, loops);
+        const auto gain_of = [&](std::string_view name) {
+            float g = none;
+            for (const LoopRequest& r : loops)
+                if (r.name == name) g = r.gain;
+            return g;
+        };
+        const std::pair<const char*, float> want[] = {
+            {"amb_abyss", c.abyss},        {"amb_waterfall_small", c.small},
+            {"amb_suit_breath", c.breath}, {"amb_suit_hum", c.hum},
+            {"amb_space_drift", c.drift},  {"amb_underwater_lantern", c.lantern_loop}};
+        for (const auto& [name, g] : want) {
+            if (g == none)
+                EXPECT_EQ(gain_of(name), none) << c.name << ": " << name;
+            else
+                EXPECT_NEAR(gain_of(name), g * e, 1e-5f) << c.name << ": " << name;
+        }
+        EXPECT_NEAR(gain_of("amb_waterfall"), c.waterfall, 1e-6f) << c.name;  // not scaled by e: not ours
+        EXPECT_EQ(gain_of(""), none) << c.name;  // the duck entry is never requested
     }
 }
 

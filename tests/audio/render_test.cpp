@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -68,7 +69,8 @@ TEST(RenderBlock, PanGoalsAndGlideTimeConstants) {
     right.kind = 1;
     right.position[0] = 5.0f;
     Mixer m = mixer_with(one_row("x", std::vector<float>(64000, 0.25f)), right);
-    for (int i = 0; i < 20; ++i) render(m, 256);
+    for (int i = 0; i < 20; ++i)
+        render(m, 256);
     const float G = cue_level(5.0f);
     EXPECT_NEAR(m.voices.at(0).gain_l, G * std::sqrt(0.06f) * 0.70710677f, 1e-4f);
     EXPECT_NEAR(m.voices.at(0).gain_r, G * std::sqrt(1.94f) * 0.70710677f, 1e-4f);
@@ -80,13 +82,15 @@ TEST(RenderBlock, AZeroVolumeSilencesWithinTheBlock) {
     Mixer m = mixer_with(one_row("x", std::vector<float>(64000, 0.25f)), v);
     m.applied.effects = 0.0f;
     const std::vector<float> out = render(m, 64);
-    for (float x : out) EXPECT_EQ(x, 0.0f);
+    for (float x : out)
+        EXPECT_EQ(x, 0.0f);
 }
 
 TEST(RenderBlock, LoopsWrapToTheCrossfadePointWithoutAJump) {
     // A ramp: a plain wrap would jump from the top back to 0.
     std::vector<float> ramp(1000);
-    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.6f * static_cast<float>(i) / 1000.0f;
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.6f * static_cast<float>(i) / 1000.0f;
     Voice v;
     v.looping = true;
     v.gain_l = v.gain_r = 1.0f;
@@ -95,30 +99,29 @@ TEST(RenderBlock, LoopsWrapToTheCrossfadePointWithoutAJump) {
     std::vector<float> all;
     for (int b = 0; b < 8; ++b) {
         const std::vector<float> out = render(m, 256);
-        for (size_t i = 0; i < 256; ++i) all.push_back(out[i * 2]);
+        for (size_t i = 0; i < 256; ++i)
+            all.push_back(out[i * 2]);
     }
     // xf = 15 % of 1000 frames = 150: the second pass starts at 150.
     EXPECT_NEAR(m.voices.at(0).cursor, 2048.0 - 1000.0 - 850.0 + 150.0, 1e-9);
     float jump = 0.0f;
-    for (size_t i = 1; i < all.size(); ++i) jump = std::max(jump, std::fabs(all[i] - all[i - 1]));
+    for (size_t i = 1; i < all.size(); ++i)
+        jump = std::max(jump, std::fabs(all[i] - all[i - 1]));
     EXPECT_LT(jump, 0.02f);
 }
 
 TEST(RenderBlock, UnderwaterMufflesWorldSoundsButNotInterfaceOrBed) {
     std::vector<float> hiss(48000);
-    for (size_t i = 0; i < hiss.size(); ++i) hiss[i] = (i % 2) ? 0.5f : -0.5f;  // all high frequency
+    for (size_t i = 0; i < hiss.size(); ++i)
+        hiss[i] = (i % 2) ? 0.5f : -0.5f;  // all high frequency
     struct Case {
         const char* name;
         uint32_t kind;
         bool looping, muffled;
     };
     const Case cases[] = {
-        {"hit", 1, false, true},
-        {"ui_click", 1, false, false},
-        {"ui_click", 0, false, false},
-        {"hit", 0, false, false},
-        {"amb_surf", 0, true, true},
-        {"amb_underwater", 0, true, false},
+        {"hit", 1, false, true},  {"ui_click", 1, false, false}, {"ui_click", 0, false, false},
+        {"hit", 0, false, false}, {"amb_surf", 0, true, true},   {"amb_underwater", 0, true, false},
     };
     for (const Case& c : cases) {
         Voice v;
@@ -127,12 +130,74 @@ TEST(RenderBlock, UnderwaterMufflesWorldSoundsButNotInterfaceOrBed) {
         v.gain_l = v.gain_r = 0.5f;
         Mixer m = mixer_with(one_row(c.name, hiss, 48000), v);
         m.applied.underwater = true;
-        for (int i = 0; i < 20; ++i) render(m, 256);
+        for (int i = 0; i < 20; ++i)
+            render(m, 256);
         EXPECT_NEAR(m.muffle, 0.95f * (1.0f - std::exp(-(20 * 256 / 48000.0f) / 0.07f)), 1e-3f);
         const std::vector<float> out = render(m, 256);
         float peak = 0.0f;
-        for (float x : out) peak = std::max(peak, std::fabs(x));
+        for (float x : out)
+            peak = std::max(peak, std::fabs(x));
         EXPECT_EQ(peak < 0.1f, c.muffled) << c.name << " kind " << c.kind << " peak " << peak;
+    }
+}
+
+// The crossfade is 45 ms of source, or 15 % of a shorter sound, and at least one frame: where a
+// loop goes on after its end tells which.
+TEST(RenderBlock, CrossfadeLengthOfLongAndTinyLoops) {
+    struct Case {
+        const char* what;
+        size_t frames;
+        size_t played;  // output frames, at 48 kHz like the source
+        double cursor;
+    };
+    const Case cases[] = {
+        // 51,200 frames played: 3,200 past the end of 48,000, from 2,160 on (45 ms).
+        {"one second", 48000, 51200, 3200.0 + 2160.0},
+        // 6 frames: xf = 0.9, so one frame; each pass after the first plays frames 1..5.
+        {"six frames", 6, 102, 2.0},
+    };
+    for (const Case& c : cases) {
+        Voice v;
+        v.looping = true;
+        v.target = 1.0f;
+        Mixer m = mixer_with(one_row("amb_x", std::vector<float>(c.frames, 0.25f), 48000), v);
+        for (size_t left = c.played; left > 0; left -= std::min<size_t>(left, 256))
+            render(m, std::min<size_t>(left, 256));
+        EXPECT_NEAR(m.voices.at(0).cursor, c.cursor, 1e-9) << c.what;
+    }
+}
+
+// Under water at full muffle, a constant level runs through both low-pass stages at 1100 Hz:
+// the first frames show the stages' coefficient.
+TEST(RenderBlock, MuffleStagesAtTheirCutoff) {
+    Voice v;
+    v.looping = true;
+    v.target = 1.0f;
+    v.gain_l = v.gain_r = 0.70710677f;  // already at the goal: no glide
+    Mixer m = mixer_with(one_row("amb_surf", std::vector<float>(48000, 0.5f), 48000), v);
+    m.applied.underwater = true;
+    m.muffle = 0.95f;
+    const std::vector<float> out = render(m, 3);
+    const float a = 1.0f - std::exp(-2.0f * 3.14159265f * 1100.0f / 48000.0f);
+    float s1 = 0.0f, s2 = 0.0f;
+    for (size_t i = 0; i < 3; ++i) {
+        s1 += (0.5f - s1) * a;
+        s2 += (s1 - s2) * a;
+        EXPECT_NEAR(out[i * 2], 0.70710677f * (0.5f + (s2 - 0.5f) * 0.95f), 1e-5f) << "frame " << i;
+    }
+}
+
+// A loop told to stop is kept while either gain is above 0.00012 after its block.
+TEST(RenderBlock, AFadedLoopRetiresBelowItsSilentGain) {
+    const float k = std::exp(-(256.0f / 48000.0f) / 0.36f);
+    for (const float start : {0.0002f, 0.0001f}) {
+        Voice v;
+        v.looping = true;
+        v.target = 0.0f;
+        v.gain_l = v.gain_r = start;
+        Mixer m = mixer_with(one_row("amb_x", std::vector<float>(48000, 0.25f), 48000), v);
+        render(m, 256);
+        EXPECT_EQ(m.voices.size(), start * k > 0.00012f ? 1u : 0u) << start;
     }
 }
 
@@ -146,6 +211,29 @@ TEST(RenderBlock, SoftLimit) {
     const std::vector<float> out = render(m, 64);
     EXPECT_NEAR(out[100], 0.84f + 1.16f / (1.16f / 0.15f + 1.0f), 1e-4f);
     EXPECT_LT(out[100], 0.99f);
+}
+
+// A buffer of 1,000 frames is rendered as blocks of 256, 256, 256 and 232: a one-shot rising from
+// silence glides linearly within each block and reaches each block's goal share at its end.
+TEST(OutputCallback, ABufferIsRenderedInBlocksOf256) {
+    Mixer m = new_mixer(one_row("x", std::vector<float>(64000, 0.5f), 48000), nullptr);
+    m.sample_rate = 48000;
+    Voice v;
+    v.target = 1.0f;
+    m.voices.push_back(v);
+    std::vector<float> stereo(2000);
+    audio_output_callback(m, std::span<float>(stereo));
+    const float goal = 0.70710677f;
+    const auto k = [](float frames) { return std::exp(-(frames / 48000.0f) / 0.006f); };
+    float gain = 0.0f;
+    size_t end = 0;
+    for (const size_t n : {256u, 256u, 256u, 232u}) {
+        const float step = (1.0f - k(float(n))) * (goal - gain) / float(n);
+        EXPECT_NEAR(stereo[2 * end], 0.5f * (gain + step), 1e-5f) << "first frame of the block at " << end;
+        gain += (1.0f - k(float(n))) * (goal - gain);
+        end += n;
+        EXPECT_NEAR(stereo[2 * (end - 1)], 0.5f * gain, 1e-5f) << "last frame of the block ending at " << end;
+    }
 }
 
 TEST(OutputCallback, BlocksChannelsAndCounters) {
@@ -168,15 +256,18 @@ TEST(OutputCallback, BlocksChannelsAndCounters) {
     std::vector<uint8_t> six(6 * 10 + 3, 7);
     audio_output_callback(m, std::span<uint8_t>(six));
     EXPECT_EQ(six[0], to_u8(0.5f * 0.70710677f));
-    for (size_t c = 2; c < 6; ++c) EXPECT_EQ(six[c], 128);
-    for (size_t i = 60; i < 63; ++i) EXPECT_EQ(six[i], 7);  // the partial frame is left alone
+    for (size_t c = 2; c < 6; ++c)
+        EXPECT_EQ(six[c], 128);
+    for (size_t i = 60; i < 63; ++i)
+        EXPECT_EQ(six[i], 7);  // the partial frame is left alone
     EXPECT_EQ(shared->frames.load(), 1010u);
     // Mono: the average of left and right.
     m.channels = 1;
     m.voices[0].kind = 1;
     m.voices[0].position[0] = 1.0f;  // panned hard right
     std::vector<float> mono(512);
-    for (int i = 0; i < 20; ++i) audio_output_callback(m, std::span<float>(mono));
+    for (int i = 0; i < 20; ++i)
+        audio_output_callback(m, std::span<float>(mono));
     const float l = m.voices[0].gain_l * 0.5f, r = m.voices[0].gain_r * 0.5f;
     EXPECT_NEAR(mono[511], (l + r) * 0.5f, 1e-4f);
     // Every voice done: silence, and frames still counted.
@@ -184,7 +275,8 @@ TEST(OutputCallback, BlocksChannelsAndCounters) {
     m.channels = 2;
     std::vector<int16_t> quiet(20, 5);
     audio_output_callback(m, std::span<int16_t>(quiet));
-    for (int16_t x : quiet) EXPECT_EQ(x, 0);
+    for (int16_t x : quiet)
+        EXPECT_EQ(x, 0);
     EXPECT_EQ(shared->voices.load(), 0u);
 }
 

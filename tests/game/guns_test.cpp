@@ -240,6 +240,35 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     EXPECT_EQ(pack_count(pack_in_use(t.g), ammo), 19);
 }
 
+// Each gun's ammunition is the item of its ammunition's name; the pack's count of it is what the
+// gun may reload from, over the bar and the bag, and unlimited (none) in Dreamer mode.
+TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
+    const std::pair<const char*, Slot> rounds[] = {
+        {"PowderShot", 242},   {"PistolCartridge", 243}, {"RifleCartridge", 244},
+        {"ShotgunShell", 245}, {"HeavyCartridge", 246},  {"RocketShell", 247},
+        {"SignalFlare", 248},  {"SteamCell", 249},       {"NoSuchRound", kEmptyHand},
+    };
+    for (const auto& [name, slot] : rounds) {
+        GunSpec g = pistol_like(1.0f);
+        g.ammo = name;
+        EXPECT_EQ(gun_ammo_item(g), slot) << name;
+    }
+    for (const GunSpec& g : gun_catalog().guns) {
+        const Slot ammo = gun_ammo_item(g);
+        EXPECT_TRUE(ammo >= 242 && ammo <= 249) << g.id << " fires " << g.ammo;
+    }
+    const GunSpec& gun = gun_named("service-pistol");
+    GunGame t(gun);
+    EXPECT_EQ(pack_ammo_count(t.g, gun), std::optional<uint16_t>(0));
+    set_pack_slot(t.g, 4, gun_ammo_item(gun), 10);                         // bar
+    set_pack_slot(t.g, 35, gun_ammo_item(gun), 7);                         // last of the bag
+    set_pack_slot(t.g, 20, gun_ammo_item(gun_named("hunting-rifle")), 9);  // another round
+    EXPECT_EQ(pack_ammo_count(t.g, gun), std::optional<uint16_t>(17));
+    t.g.avatar.mode = GameMode::Dreamer;
+    set_pack_slot(t.g, 4, gun_ammo_item(gun), 10);
+    EXPECT_EQ(pack_ammo_count(t.g, gun), std::nullopt);
+}
+
 // Through the game's tick, as the keys arrive from the window: R reloads the gun in hand.
 TEST(HeldGun, TheReloadKeyReachesTheGunThroughTheTick) {
     GunGame t(gun_named("kalash"));
@@ -268,12 +297,14 @@ TEST(HeldItem, FollowsTheBarSlotWithItsSwitchTime) {
     EXPECT_EQ(g.items.held_item, item::Torch);
     EXPECT_EQ(g.items.held_from, item::Sword);
     EXPECT_EQ(g.items.held_swap_time, 0.0f);
-    for (int i = 0; i < 6; ++i) track_held_item(g);  // 0.1 s: the sword is still going down
+    for (int i = 0; i < 6; ++i)
+        track_held_item(g);  // 0.1 s: the sword is still going down
     g.items.selected = 2;
     track_held_item(g);
     EXPECT_EQ(g.items.held_item, item::Planks);
     EXPECT_EQ(g.items.held_from, item::Sword);
-    for (int i = 0; i < 7; ++i) track_held_item(g);  // 0.117 s
+    for (int i = 0; i < 7; ++i)
+        track_held_item(g);  // 0.117 s
     g.items.selected = 0;
     track_held_item(g);
     EXPECT_EQ(g.items.held_from, item::Planks);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/actions/aim.h"
+#include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
 #include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
@@ -33,6 +34,7 @@
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/tree_feed.h"
+#include "world/stream/tree_leaves.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_size.h"
@@ -210,7 +212,8 @@ TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
 TEST_F(Hands, AFarRecordNeitherAgesNorMoves) {
     const glm::vec3 p = g.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f);
     for (float d : {33.0f, 31.0f}) {
-        g.hands.loose_blocks = {piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
+        g.hands.loose_blocks = {
+            piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
         for (int i = 0; i < 30; ++i)
             advance_loose_blocks(g, w);
         ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
@@ -249,8 +252,8 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     set_pack_slot(g, 35, item::Soil, 61);
     g.sounds.clear();
     g.chat.clear();
-    add_loose_block(g, piece(world::block_id(Block::Dirt), kNoItem, 5,
-                             g.avatar.position + glm::vec3(0.0f, 0.3f, 1.0f)));
+    add_loose_block(
+        g, piece(world::block_id(Block::Dirt), kNoItem, 5, g.avatar.position + glm::vec3(0.0f, 0.3f, 1.0f)));
     g.hands.loose_blocks[0].age = 0.4f;
     for (int i = 0; i < 60 && g.hands.loose_blocks[0].amount == 5; ++i)
         advance_loose_blocks(g, w);
@@ -1104,6 +1107,151 @@ TEST(ItemForBlock, ExoticBlocksGiveTheItemOfACommonOne) {
     for (const auto& r : rows)
         EXPECT_EQ(item_for_block(r.block), r.item) << world::block_name(r.block);
     EXPECT_EQ(item_for_block(Block::Air), kEmptyCell);
+}
+
+// What a prop yields: its direct loot first, then its blocks as items (Bone as Calcite).
+TEST_F(Hands, PropLootByKind) {
+    struct Case {
+        uint16_t kind;
+        std::vector<Stack> loot;
+    };
+    const Case cases[] = {
+        {9, {{item::Berries, 2}, {item::Leaves, 1}}},                    // Leafy bush
+        {13, {{item::Mushroom, 4}}},                                     // Giant toadstool
+        {25, {{item::Wicker, 1}}},                                       // Riverbank reeds
+        {3, {{item::Stone, 3}}},                                         // Boulder
+        {8, {{item::Log, 1}, {item::Twig, 1}}},                          // Branch pile
+        {23, {{item::Calcite, 2}}},                                      // Deer bones
+        {59, {{item::Mushroom, 3}}},                                     // a mushroom kind of the catalogue
+        {41, {{item::Berries, 3}, {item::Twig, 1}, {item::Leaves, 1}}},  // berries by the catalogue's count
+        {90, {{item::Shell, 2}, {item::Calcite, 1}}},
+        {95, {}},  // past the kinds
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ground_prop_loot(c.kind), c.loot) << "kind " << c.kind;
+}
+
+// A strike that met nothing strips the crown of the tree ahead: a rustle of leaves, two puffs of
+// leaf bits and, in Normal mode, one loose Leaves block; a stripped crown gives nothing more.
+TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
+    world::PlacedTree oak;
+    oak.cell_x = X;
+    oak.cell_z = Z - 3;
+    oak.x = X + 0.5f;
+    oak.y = Y + 1.0f;
+    oak.z = Z - 2.5f;
+    oak.species = 0;
+    state_of(w).trees.standing = {oak};
+    // Look up the tree until the crown, and not its trunk, is the first thing on the ray.
+    bool found = false;
+    for (float pitch = 0.0f; pitch < 1.5f && !found; pitch += 0.02f) {
+        g.avatar.pitch = pitch;
+        const glm::vec3 eye = view_bob_offset(g), d = look_direction(g);
+        const auto crown = world::drop_tree_leaves(w, {eye.x, eye.y, eye.z}, {d.x, d.y, d.z}, 5.4f);
+        const auto trunk = tree_trunk_hit(w, eye, d, 5.4f);
+        found = crown && (!trunk || trunk->distance > crown->t);
+    }
+    ASSERT_TRUE(found);
+    const glm::vec3 d = look_direction(g);
+    const size_t foliage = world::leaf_bones_of_tree(oak).size();
+
+    struct Case {
+        const char* what;
+        GameMode mode;
+        float health;
+        uint8_t flag;
+        bool strips, leaves;
+    };
+    const Case cases[] = {
+        {"no strike", GameMode::Normal, 1.0f, 0, false, false},
+        {"fallen", GameMode::Normal, 0.0f, 1, false, false},
+        {"Dreamer", GameMode::Dreamer, 1.0f, 1, true, false},
+        {"Normal", GameMode::Normal, 1.0f, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        state_of(w).removed_bones.clear();
+        g.sounds.clear();
+        g.hands.loose_blocks.clear();
+        g.effects.debris.clear();
+        g.avatar.mode = c.mode;
+        g.avatar.health = c.health;
+        g.hands.strike_flag = c.flag;
+        break_foliage_around(g, w);
+        EXPECT_EQ(g.hands.strike_flag, 0) << c.what;
+        EXPECT_EQ(world::removed_tree_bones(w, {X, Z - 3}).size(), c.strips ? foliage : 0u) << c.what;
+        if (c.strips) {
+            ASSERT_EQ(g.sounds.size(), 1u) << c.what;
+            EXPECT_EQ(g.sounds[0].name, "break_foliage");
+            EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.8f);
+            EXPECT_FLOAT_EQ(g.sounds[0].pitch, 0.95f);
+            EXPECT_EQ(g.effects.debris.size(), 22u) << c.what;
+        } else {
+            EXPECT_TRUE(g.sounds.empty()) << c.what;
+        }
+        ASSERT_EQ(g.hands.loose_blocks.size(), c.leaves ? 1u : 0u) << c.what;
+        if (c.leaves) {
+            const LooseBlock& p = g.hands.loose_blocks[0];
+            EXPECT_EQ(p.block, world::block_id(Block::Leaves));
+            EXPECT_EQ(p.amount, 1);
+            EXPECT_EQ(p.item, kNoItem);
+            EXPECT_FLOAT_EQ(p.lateral[0], -0.6f * d.x);
+            EXPECT_FLOAT_EQ(p.lateral[1], -0.6f * d.z);
+            EXPECT_FLOAT_EQ(p.velocity, 1.2f - 0.6f * d.y);
+            EXPECT_EQ(p.position, g.sounds[0].position);
+        }
+    }
+    // Stripped, the crown is no longer found: a second strike does nothing.
+    g.sounds.clear();
+    g.hands.strike_flag = 1;
+    break_foliage_around(g, w);
+    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_EQ(g.hands.loose_blocks.size(), 1u);
+}
+
+// Walking briskly past a rustling prop rustles, then not again until the cooldown has run out.
+TEST_F(Hands, BriskWalksPastBushesRustle) {
+    struct Case {
+        const char* what;
+        uint16_t kind;
+        float speed;
+        bool rustles;
+    };
+    const Case cases[] = {
+        {"leafy bush, walking", 9, 2.0f, true},
+        {"reeds, running", 25, 4.0f, true},
+        {"leafy bush, creeping", 9, 0.8f, false},
+        {"boulder", 3, 2.0f, false},
+    };
+    const BlockPos cell{X + 1, Y + 1, Z};
+    for (const Case& c : cases) {
+        state_of(w).broken_props.clear();
+        (void)world::take_ground_prop(w, cell);
+        state_of(w).broken_props.clear();
+        world::place_ground_prop(w, {c.kind, cell, {X + 1.5f, Y + 1.0f, Z + 0.5f}, 1.0f, true});
+        g.sounds.clear();
+        g.hands.rustle_cooldown = 0.0f;
+        g.avatar.velocity = {0.0f, 0.0f, -c.speed};
+        rustle_foliage_near(g, w);
+        if (!c.rustles) {
+            EXPECT_TRUE(g.sounds.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(g.sounds.size(), 1u) << c.what;
+        const float m = c.speed;
+        EXPECT_EQ(g.sounds[0].name, "rustle_foliage");
+        EXPECT_FLOAT_EQ(g.sounds[0].volume, std::min(std::clamp(0.25f * m, 0.5f, 1.2f) * 0.42f, 0.8f))
+            << c.what;
+        EXPECT_EQ(g.sounds[0].position, g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f));
+        const float cooldown = 0.42f * std::clamp(3.2f / m, 0.6f, 1.5f);
+        EXPECT_FLOAT_EQ(g.hands.rustle_cooldown, cooldown) << c.what;
+        // Silent until the cooldown has run out, tick by tick.
+        int ticks = 1;
+        while (g.sounds.size() == 1 && ticks < 200) {
+            rustle_foliage_near(g, w);
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, static_cast<int>(std::ceil(cooldown * 60.0f - 1e-3f)) + 1) << c.what;
+    }
 }
 
 }  // namespace

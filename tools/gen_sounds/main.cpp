@@ -27,13 +27,14 @@ constexpr size_t kExpectedSounds = 1209;
 double dsin(double x) {
     const double turns = x / (2.0 * kPi);
     const double whole = turns >= 0.0 ? static_cast<double>(static_cast<int64_t>(turns + 0.5))
-                                       : -static_cast<double>(static_cast<int64_t>(-turns + 0.5));
+                                      : -static_cast<double>(static_cast<int64_t>(-turns + 0.5));
     double r = x - whole * 2.0 * kPi;  // [-pi, pi]
     if (r > kPi / 2.0) r = kPi - r;
     if (r < -kPi / 2.0) r = -kPi - r;
     const double r2 = r * r;
-    return r * (1.0 + r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 +
-                                                                                        r2 * (-1.0 / 39916800.0))))));
+    return r * (1.0 + r2 * (-1.0 / 6.0 +
+                            r2 * (1.0 / 120.0 +
+                                  r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0))))));
 }
 
 uint64_t fnv1a(std::string_view s) {
@@ -79,7 +80,7 @@ struct Recipe {
     double decay = 0.08;      // seconds of the exponential tail's time constant
     double vibrato = 0.0;     // relative depth at 6 Hz
     bool loop = false;
-    double swell = 0.0;       // loops: depth of the slow level swell
+    double swell = 0.0;  // loops: depth of the slow level swell
 };
 
 Recipe recipe_for(std::string_view name, Rng& rng) {
@@ -163,9 +164,10 @@ Recipe recipe_for(std::string_view name, Rng& rng) {
         r.noise = 0.55;
         r.attack = 0.002;
         r.decay = 0.03;
-        const bool soft = has(name, "grass") || has(name, "leaves") || has(name, "snow") || has(name, "sand") ||
-                          has(name, "moss") || has(name, "mud") || has(name, "rug") || has(name, "earth") ||
-                          has(name, "podzol") || has(name, "clay") || has(name, "gravel") || has(name, "water");
+        const bool soft = has(name, "grass") || has(name, "leaves") || has(name, "snow") ||
+                          has(name, "sand") || has(name, "moss") || has(name, "mud") || has(name, "rug") ||
+                          has(name, "earth") || has(name, "podzol") || has(name, "clay") ||
+                          has(name, "gravel") || has(name, "water");
         const bool hard = has(name, "metal") || has(name, "iron") || has(name, "glass") || has(name, "ice") ||
                           has(name, "lantern") || has(name, "tiles") || has(name, "marble");
         r.brightness = soft ? 0.55 : hard ? 0.8 : 0.3;
@@ -184,7 +186,8 @@ Recipe recipe_for(std::string_view name, Rng& rng) {
     if (starts(name, "lg_")) {
         double base = 180.0;
         if (has(name, "giant") || has(name, "dragon") || has(name, "elephant") || has(name, "whale") ||
-            has(name, "golem") || has(name, "troll") || has(name, "bear") || has(name, "dino") || has(name, "heavy"))
+            has(name, "golem") || has(name, "troll") || has(name, "bear") || has(name, "dino") ||
+            has(name, "heavy"))
             base = 70.0;
         else if (has(name, "bird") || has(name, "bat") || has(name, "bee") || has(name, "insect") ||
                  has(name, "mosquito") || has(name, "critter") || has(name, "rodent") || has(name, "hawk") ||
@@ -231,7 +234,8 @@ Recipe recipe_for(std::string_view name, Rng& rng) {
         starts(name, "rocket_")) {
         r.seconds = 0.18 + 0.12 * v;
         r.freq = 300.0 + 600.0 * v;
-        r.slide = has(name, "down") || has(name, "off") || has(name, "stop") || has(name, "empty") ? 0.5 : 1.6;
+        r.slide =
+            has(name, "down") || has(name, "off") || has(name, "stop") || has(name, "empty") ? 0.5 : 1.6;
         r.harmonics = 3;
         r.tone = 0.4;
         r.noise = 0.2;
@@ -313,14 +317,56 @@ std::vector<double> render(const Recipe& r, uint32_t rate, Rng& rng) {
         // square root by Newton steps (no libm)
         double s = rms > 0 ? rms : 1e-12;
         double g = 1.0;
-        for (int k = 0; k < 60; ++k) g = 0.5 * (g + s / g);
+        for (int k = 0; k < 60; ++k)
+            g = 0.5 * (g + s / g);
         scale = g > 0 ? 0.12 / g : 1.0;
         if (peak * scale > 0.95) scale = 0.95 / peak;
     } else if (peak > 0.0) {
         scale = 0.7 / peak;
     }
-    for (double& x : out) x *= scale;
+    for (double& x : out)
+        x *= scale;
     return out;
+}
+
+// Explosions: a bright crack over a long low rumble and a falling sub tone, soft-clipped and
+// peaking near full scale: the loudest sound of the set, as a blast a few blocks away should be.
+std::vector<double> explosion(uint32_t rate, Rng& rng) {
+    const double v = rng.uni();
+    const double seconds = 1.5 + 0.4 * v;
+    const size_t n = static_cast<size_t>(seconds * rate);
+    std::vector<double> out(n);
+    double crack = 0.0, low = 0.0, low2 = 0.0, phase = 0.0, env = 1.0;
+    const double fall = 1.0 / (1.0 + 1.0 / ((0.4 + 0.15 * v) * rate));
+    const double snap = 1.0 / (1.0 + 1.0 / (0.025 * rate));
+    double snap_env = 1.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double u = static_cast<double>(i) / static_cast<double>(n);
+        const double w = rng.bi();
+        crack += (w - crack) * 0.7;
+        low += (w - low) * 0.045;
+        low2 += (low - low2) * 0.045;
+        phase += 2.0 * kPi * (55.0 + 10.0 * v) * (1.0 - 0.5 * u) / rate;
+        if (phase > 2.0 * kPi) phase -= 2.0 * kPi;
+        env *= fall;
+        snap_env *= snap;
+        const double att = std::min(t / 0.003, 1.0);
+        const double tail = std::min((1.0 - u) * 8.0, 1.0);
+        const double x = 0.55 * crack * snap_env + env * (low2 * 9.0 + 0.35 * dsin(phase));
+        out[i] = att * tail * 2.5 * x / (1.0 + 2.5 * (x < 0 ? -x : x));  // soft-clipped: a dense body
+    }
+    double peak = 0.0;
+    for (double x : out)
+        peak = std::max(peak, x < 0 ? -x : x);
+    if (peak > 0.0)
+        for (double& x : out)
+            x *= 0.95 / peak;
+    return out;
+}
+
+bool is_explosion(std::string_view name) {
+    return name == "gun_explosion" || name == "craft_explosion" || name == "rocket_explode";
 }
 
 // The death score: a slow falling minor phrase, a different voicing on each side.
@@ -403,6 +449,8 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> bytes;
         if (name == "music_death") {
             bytes = wav(death_score(48000), 2, 48000);  // at the usual device rate
+        } else if (is_explosion(name)) {
+            bytes = wav(explosion(kRate, rng), 1, kRate);
         } else {
             const Recipe r = recipe_for(name, rng);
             bytes = wav(render(r, kRate, rng), 1, kRate);

@@ -74,6 +74,7 @@ struct HandsState {
     MeleeSwing melee_swing;
     uint8_t queued_swing = 255;
     uint8_t strike_flag = 0;  // 1 on the tick a swing or a work stroke strikes
+    float rustle_cooldown = 0.0f;  // seconds until foliage may rustle again
     uint8_t combo_step = 0;
     int16_t use_target = -1;
     uint32_t use_progress = 0;

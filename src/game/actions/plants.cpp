@@ -6,7 +6,9 @@
 #include <glm/geometric.hpp>
 #include <limits>
 
+#include "base/num.h"
 #include "game/actions/aim.h"
+#include "game/actions/aim_lookups.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
@@ -14,8 +16,12 @@
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
+#include "world/biomes/ground_props.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
+#include "world/stream/saplings.h"
+#include "world/stream/tree_leaves.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -112,6 +118,32 @@ bool in_body(const Game& game, const BlockPos& c) {
 
 BlockPos aimed_cell(const Game& game) {
     return {game.hands.aim.cell[0], game.hands.aim.cell[1], game.hands.aim.cell[2]};
+}
+
+constexpr float kFoliageReach = 5.4f;
+constexpr float kFoliageTwoPi = 6.2831855f;
+constexpr float kRustleSpeed = 0.9f;
+constexpr float kRustleProps = 1.3f;
+
+uint64_t foliage_wide(int32_t v) {
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
+}
+
+// Leafy bush, fern clump and riverbank reeds, and the catalogue's shrubs and small plants.
+bool rustles(uint16_t kind) {
+    if (kind == 9 || kind == 10 || kind == 25) return true;
+    const auto spec = world::surface_prop_spec(kind);
+    return spec && spec->cover <= 1;
+}
+
+bool in_tall_plants(const world::World& world, glm::vec3 feet) {
+    const int32_t x = base::floor_to<int32_t>(feet.x), z = base::floor_to<int32_t>(feet.z);
+    const int32_t y = base::floor_to<int32_t>(feet.y + 0.4f);
+    for (const int32_t cy : {y, y - 1}) {
+        const world::PlantAtCell plant = world::plant_cell_ok(world, {x, cy, z});
+        if (plant.kind != 2 && static_cast<float>(cy) + plant.height > feet.y + 0.4f) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -236,6 +268,65 @@ bool till_or_sow(Game& game, world::World& world) {
         return true;
     }
     return false;
+}
+
+void break_foliage_around(Game& game, world::World& world) {
+    const bool struck = game.hands.strike_flag == 1;
+    game.hands.strike_flag = 0;
+    if (!struck || !(game.avatar.health > 0.0f)) return;
+    const glm::vec3 eye = view_bob_offset(game);  // the eye the aim looks from
+    const glm::vec3 d = look_direction(game);
+    float reach = kFoliageReach;
+    if (const BlockRayHit block = cast_block_ray(world, eye, d, reach); block.hit)
+        reach = std::min(reach, block.distance);
+    if (const auto trunk = tree_trunk_hit(world, eye, d, reach)) reach = std::min(reach, trunk->distance);
+    const auto crown = world::drop_tree_leaves(world, {eye.x, eye.y, eye.z}, {d.x, d.y, d.z}, reach);
+    if (!crown || !world::fell_tree_model(world, crown->key)) return;
+    const glm::vec3 p = eye + crown->t * d;
+    const uint64_t h = foliage_wide(crown->key.first) ^ std::rotl(foliage_wide(crown->key.second), 21) ^
+                       tick_seed(game.clock, 131.0f);
+    push_sound_at(game, "break_foliage", p, 0.8f, 0.95f);
+    spawn_debris_burst(game.effects, p, h, {0.26f, 0.42f, 0.14f, 1.0f}, 12);
+    const glm::vec3 tree{crown->position[0], crown->position[1], crown->position[2]};
+    spawn_debris_burst(game.effects, 0.5f * (p + tree), h ^ 0x99, {0.33f, 0.5f, 0.17f, 1.0f}, 10);
+    if (game.avatar.mode != GameMode::Normal) return;
+    LooseBlock piece;
+    piece.position = p;
+    piece.block = static_cast<uint8_t>(world::Block::Leaves);
+    piece.amount = 1;
+    piece.lateral = {-0.6f * d.x, -0.6f * d.z};
+    piece.velocity = 1.2f - 0.6f * d.y;
+    const float spin = std::fmod(3.3f * p.z + 7.1f * p.x, kFoliageTwoPi);
+    piece.spin = spin < 0.0f ? spin + kFoliageTwoPi : spin;
+    add_loose_block(game, piece);
+}
+
+void rustle_foliage_near(Game& game, world::World& world) {
+    const glm::vec3 feet = game.avatar.position;
+    const float o = world::advance_saplings_and_foliage(world, {feet.x, feet.y, feet.z}, kTick);
+    float& cooldown = game.hands.rustle_cooldown;
+    cooldown = std::max(cooldown - kTick, 0.0f);
+    if (cooldown > 0.0f) return;
+    const float m = std::hypot(game.avatar.velocity.x, game.avatar.velocity.z);
+    if (!(m >= kRustleSpeed)) return;
+    bool props = false;
+    for (const world::GroundPropRecord& r :
+         world::ground_props_within(world, {feet.x, feet.y, feet.z}, kRustleProps))
+        if (rustles(r.kind)) {
+            props = true;
+            break;
+        }
+    const float b = 0.35f * o + 0.22f + (props ? 0.2f : 0.0f);
+    float e = b;
+    if (in_tall_plants(world, feet))
+        e = b + 0.1f;
+    else if (!props && o < 0.15f)
+        return;
+    const float volume = std::min(std::clamp(0.25f * m, 0.5f, 1.2f) * e, 0.8f);
+    float pitch = std::clamp(0.9f + 0.2f * (0.5f + 0.5f * std::sin(7.3f * game.clock)), 0.45f, 2.4f);
+    if (!std::isfinite(pitch)) pitch = 1.0f;
+    push_sound_at(game, "rustle_foliage", feet + glm::vec3(0.0f, 0.9f, 0.0f), volume, pitch);
+    cooldown = 0.42f * std::clamp(3.2f / std::max(m, 1.0f), 0.6f, 1.5f);
 }
 
 }  // namespace mf::game

@@ -1,6 +1,7 @@
 #pragma once
 // The player and the plants: cutting wild plants and wheat along the aim, planting saplings,
-// tilling soil with the shovel and sowing seeds on farmland.
+// tilling soil with the shovel and sowing seeds on farmland; a strike that meets nothing else
+// strips the leaves of the tree crown ahead, and a brisk walk through foliage rustles.
 namespace mf::world {
 class World;
 }
@@ -15,5 +16,12 @@ bool cut_plants_along_aim(Game& game, world::World& world);
 bool use_sapling(Game& game, world::World& world);
 // Seeds on farmland or the shovel on tillable ground; true when it acted.
 bool till_or_sow(Game& game, world::World& world);
+
+// Each tick; acts only on the tick after a swing or work stroke struck (the strike flag, which
+// it takes and clears).
+void break_foliage_around(Game& game, world::World& world);
+// Each tick: advances the saplings and the crowns the body pushes through, and rustles when the
+// body moves briskly through foliage.
+void rustle_foliage_near(Game& game, world::World& world);
 
 }  // namespace mf::game

@@ -101,7 +101,8 @@ std::optional<LeafHit> tree_leaves_ray_hit(const World& world, std::array<float,
 std::optional<std::array<float, 3>> remove_tree_bone(World& world, int32_t x, int32_t z, uint64_t bone) {
     WorldState& ws = state_of(world);
     const auto& standing = ws.trees.standing;
-    const auto it = std::ranges::find_if(standing, [&](const PlacedTree& t) { return t.cell_x == x && t.cell_z == z; });
+    const auto it =
+        std::ranges::find_if(standing, [&](const PlacedTree& t) { return t.cell_x == x && t.cell_z == z; });
     if (it == standing.end()) return std::nullopt;
     std::vector<uint64_t>& removed = ws.removed_bones[{x, z}];
     if (std::ranges::find(removed, bone) != removed.end()) return std::nullopt;
@@ -113,6 +114,35 @@ std::optional<std::array<float, 3>> remove_tree_bone(World& world, int32_t x, in
     const std::vector<glm::mat4> bones = tree_rest_matrices(row, it->size_class, tree_transform(*it));
     const glm::vec4 c = bones[bone] * glm::vec4(box.centre[0], box.centre[1], box.centre[2], 1.0f);
     return std::array<float, 3>{c.x, c.y, c.z};
+}
+
+std::optional<CrownHit> drop_tree_leaves(const World& world, std::array<float, 3> origin,
+                                         std::array<float, 3> direction, float reach) {
+    const auto hit = tree_leaves_ray_hit(world, origin, direction, reach);
+    if (!hit) return std::nullopt;
+    for (const PlacedTree& t : state_of(world).trees.standing)
+        if (t.cell_x == hit->key.first && t.cell_z == hit->key.second)
+            return CrownHit{hit->t, hit->key, {t.x, t.y, t.z}};
+    return std::nullopt;
+}
+
+bool fell_tree_model(World& world, TreeKey key) {
+    WorldState& ws = state_of(world);
+    const auto& standing = ws.trees.standing;
+    const auto it = std::ranges::find_if(
+        standing, [&](const PlacedTree& t) { return t.cell_x == key.first && t.cell_z == key.second; });
+    if (it == standing.end()) return false;
+    const TreeModel& row = tree_model(it->species);
+    const models::TreeVariant& variant = row.variants[tree_variant(it->size_class)];
+    bool stripped = false;
+    for (const uint64_t b : leaf_bones_of_tree(*it)) {
+        if (b >= variant.present.size() || variant.present[b] == 0) continue;
+        std::vector<uint64_t>& removed = ws.removed_bones[key];
+        if (std::ranges::find(removed, b) != removed.end()) continue;
+        removed.push_back(b);
+        stripped = true;
+    }
+    return stripped;
 }
 
 std::span<const uint64_t> removed_tree_bones(const World& world, TreeKey key) {

@@ -33,6 +33,20 @@ std::optional<LeafHit> tree_leaves_ray_hit(const World& world, std::array<float,
 // its shape; none when no such tree stands, the bone is already off or carries no shape.
 std::optional<std::array<float, 3>> remove_tree_bone(World& world, int32_t x, int32_t z, uint64_t bone);
 
+// The first crown along the ray within `reach` that still carries foliage: the distance along the
+// ray (in units of the direction's length), the tree's key and the tree's own position.
+struct CrownHit {
+    float t = 0.0f;
+    TreeKey key;
+    std::array<float, 3> position{};
+};
+std::optional<CrownHit> drop_tree_leaves(const World& world, std::array<float, 3> origin,
+                                         std::array<float, 3> direction, float reach);
+
+// Strips the crown of the standing tree of `key`: every foliage bone its variant shows is broken
+// off. False when no such tree stands or nothing was left to strip.
+bool fell_tree_model(World& world, TreeKey key);
+
 // The bones broken off the tree of `key`, in the order they were broken off.
 std::span<const uint64_t> removed_tree_bones(const World& world, TreeKey key);
 
