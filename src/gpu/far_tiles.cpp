@@ -28,13 +28,14 @@ uint16_t far_uv_unit(float c) {
 
 PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w) {
     PackedWaterfallVertex p;
-    p.position = w.position;
+    p.position = {w.x, w.y, w.z};
+    const std::array<float, 3> n{w.nx, w.ny, w.nz};
     for (int i = 0; i < 3; ++i)
-        p.normal[i] = static_cast<int8_t>(std::round(std::clamp(w.normal[i], -1.0f, 1.0f) * 127.0f));
-    p.kind = static_cast<uint8_t>(w.kind & 255u);
-    p.u = far_uv_unit(w.uv[0]);
-    p.v = far_uv_unit(w.uv[1]);
-    p.flow = w.flow;
+        p.normal[i] = static_cast<int8_t>(std::round(std::clamp(n[i], -1.0f, 1.0f) * 127.0f));
+    p.kind = static_cast<uint8_t>(w.tile & 255u);
+    p.u = far_uv_unit(w.u);
+    p.v = far_uv_unit(w.v);
+    p.flow = w.value;
     return p;
 }
 
@@ -54,7 +55,8 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
             const auto low = static_cast<uint16_t>(i);
             append_far_bytes(b, &low, 1);
         }
-        while (b.size() % 4 != 0) b.push_back(0);
+        while (b.size() % 4 != 0)
+            b.push_back(0);
     }
     t.bounds_min = mesh.bounds_min;
     t.bounds_max = mesh.bounds_max;
@@ -62,10 +64,11 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
     for (const world::WaterfallVertex& w : mesh.waterfall_vertices) {
         const PackedWaterfallVertex p = pack_waterfall_vertex(w);
         append_far_bytes(b, &p, 1);
+        const std::array<float, 3> at{w.x, w.y, w.z};
         for (int i = 0; i < 3; ++i) {
-            if (std::isnan(w.position[i])) continue;
-            t.bounds_min[i] = std::min(t.bounds_min[i], w.position[i]);
-            t.bounds_max[i] = std::max(t.bounds_max[i], w.position[i]);
+            if (std::isnan(at[i])) continue;
+            t.bounds_min[i] = std::min(t.bounds_min[i], at[i]);
+            t.bounds_max[i] = std::max(t.bounds_max[i], at[i]);
         }
     }
     t.waterfall_index_offset = b.size();
@@ -96,16 +99,18 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
     std::vector<uint8_t> staging;
     std::vector<Upload> uploads;
     auto drop = [&] {
-        for (Upload& u : uploads) rendu::destroy_buffer(u.tile.buffer, ctx);
+        for (Upload& u : uploads)
+            rendu::destroy_buffer(u.tile.buffer, ctx);
     };
     for (world::FarVoxelMesh& mesh : meshes) {
         FarTileBytes laid = lay_out_far_tile(mesh);
         const uint64_t start = staging.size();
         staging.insert(staging.end(), laid.bytes.begin(), laid.bytes.end());
-        auto buffer = rendu::create_buffer(ctx, laid.bytes.size(),
-                                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
-                                               VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                           VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        auto buffer =
+            rendu::create_buffer(ctx, laid.bytes.size(),
+                                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
         if (!buffer) {
             drop();
             return rendu::fail(buffer.error());
@@ -114,8 +119,9 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
         uploads.push_back({std::move(laid.tile), start, mesh.key, laid.bytes.size()});
     }
     if (uploads.empty()) return {};
-    auto stage = rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    auto stage =
+        rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (!stage) {
         drop();
         return rendu::fail(stage.error());
@@ -128,7 +134,8 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
     for (Upload& u : uploads) {
         const VkBufferCopy region{u.offset, 0, u.size};
         vkCmdCopyBuffer(cmd, stage->buffer, u.tile.buffer.buffer, 1, &region);
-        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile))) release.push_back(old.buffer);
+        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile)))
+            release.push_back(old.buffer);
     }
     release.push_back(*stage);
     memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
@@ -151,8 +158,8 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
         release.push_back(t.buffer);
     if (!uploaded) return uploaded;
     if (swap.covered_seen && !was_covered)
-        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB", swap.front.size(),
-                  swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
+        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB",
+                  swap.front.size(), swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
     return {};
 }
 
@@ -170,7 +177,8 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
             continue;
         }
         size_t m = k;
-        while (m + 1 < 6 && visible[m + 1]) ++m;
+        while (m + 1 < 6 && visible[m + 1])
+            ++m;
         const uint32_t count = face_starts[m + 1] - face_starts[k];
         if (count > 0) out.emplace_back(face_starts[k], count);
         k = m + 1;
@@ -179,7 +187,8 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
 }
 
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
-                                                  const world::FarVoxelKey& key, const std::array<float, 3>& eye) {
+                                                  const world::FarVoxelKey& key,
+                                                  const std::array<float, 3>& eye) {
     auto it = swap.resident.find(key);
     if (it == swap.resident.end()) return {0, 0};
     const FarTileGpu& t = it->second;
@@ -280,7 +289,8 @@ void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx) {
     swap.queue.clear();
     swap.front.clear();
     swap.fading.clear();
-    for (auto& [key, t] : swap.resident) rendu::destroy_buffer(t.buffer, ctx);
+    for (auto& [key, t] : swap.resident)
+        rendu::destroy_buffer(t.buffer, ctx);
     swap.resident.clear();
 }
 

@@ -27,7 +27,9 @@ struct FakeTile {
     FarVoxelKey key;
     uint64_t bytes = 1000;
 };
-uint64_t far_resident_bytes(const FakeTile& t) { return t.bytes; }
+uint64_t far_resident_bytes(const FakeTile& t) {
+    return t.bytes;
+}
 std::pair<std::array<float, 3>, std::array<float, 3>> far_resident_bounds(const FakeTile& t) {
     const auto q = mf::gpu::far_key_square(t.key);
     return {{float(q[0]), 0.0f, float(q[1])}, {float(q[2]), 100.0f, float(q[3])}};
@@ -50,15 +52,16 @@ FarVoxelHandoff batch(uint64_t generation, std::vector<FarVoxelKey> wanted, std:
     FarVoxelHandoff b;
     b.generation = generation;
     b.wanted = wanted;
-    for (const auto& k : meshes) b.meshes.push_back(mesh_of(k));
+    for (const auto& k : meshes)
+        b.meshes.push_back(mesh_of(k));
     b.final = final;
     return b;
 }
 
 // One frame of the swap without a GPU: the popped meshes become fake resident tiles. Answers the
 // keys released.
-std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b, uint64_t cap = mf::gpu::far_memory_cap,
-                               float cx = 0.0f, float cz = 0.0f) {
+std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b,
+                               uint64_t cap = mf::gpu::far_memory_cap, float cx = 0.0f, float cz = 0.0f) {
     std::vector<FakeTile> out;
     mf::gpu::far_swap_frame(s, std::move(b), cx, cz, cap, out, [&](std::vector<FarVoxelMesh> meshes) {
         for (auto& m : meshes)
@@ -67,7 +70,8 @@ std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b, uint64
         return true;
     });
     std::vector<FarVoxelKey> keys;
-    for (const auto& t : out) keys.push_back(t.key);
+    for (const auto& t : out)
+        keys.push_back(t.key);
     return keys;
 }
 
@@ -140,7 +144,8 @@ TEST(FarSwap, ATileThatJustReplacedOthersIsHeldFor31Frames) {
     EXPECT_TRUE(s.front.contains(fine[0]));
     EXPECT_FALSE(s.front.contains(coarse));
     EXPECT_TRUE(s.held_back);
-    while (s.front.contains(fine[0]) && s.frame_count < 100) frame(s, std::nullopt);
+    while (s.front.contains(fine[0]) && s.frame_count < 100)
+        frame(s, std::nullopt);
     // The swap happens at the first regrouping with frame_count ≥ shown + 31.
     EXPECT_EQ(s.frame_count, shown + 31 + 1);
     EXPECT_TRUE(s.front.contains(coarse));
@@ -328,11 +333,15 @@ TEST(FarTileLayout, IndexWidthPaddingAndEmptyTiles) {
 
 TEST(FarTileLayout, WaterfallVerticesArePackedAndWidenTheBounds) {
     mf::world::WaterfallVertex w;
-    w.position = {-5.0f, 300.0f, std::numeric_limits<float>::quiet_NaN()};
-    w.normal = {1.5f, -0.5f, 0.0f};
-    w.uv = {-0.1f, 200.0f};
-    w.kind = 0x11b;
-    w.flow = 0.25f;
+    w.x = -5.0f;
+    w.y = 300.0f;
+    w.z = std::numeric_limits<float>::quiet_NaN();
+    w.nx = 1.5f;
+    w.ny = -0.5f;
+    w.u = -0.1f;
+    w.v = 200.0f;
+    w.tile = 0x11b;
+    w.value = 0.25f;
     const auto p = mf::gpu::pack_waterfall_vertex(w);
     EXPECT_EQ(p.normal, (std::array<int8_t, 3>{127, -64, 0}));
     EXPECT_EQ(p.kind, 0x1b);
