@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/log.h"
 #include "gpu/far_cull.h"
 #include "gpu/frame.h"
+#include "gpu/geometry.h"
 #include "gpu/passes.h"
 #include "rendu/contexte.h"
 
@@ -17,6 +19,19 @@ template <class T>
 void append_far_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
     const auto* p = reinterpret_cast<const uint8_t*>(data);
     out.insert(out.end(), p, p + count * sizeof(T));
+}
+
+// Whether a tile's box, its floor lowered by the curvature drop of its farthest corner, meets the
+// frustum.
+bool far_tile_in_view(const FarTileGpu& t, const std::array<float, 3>& eye, float curvature,
+                      const std::array<glm::vec4, 6>& frustum) {
+    Box3 box{t.bounds_min, t.bounds_max};
+    if (curvature > 0.0f) {
+        const float dx = std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
+        const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
+        box.min[1] -= curvature * (dx * dx + dz * dz);
+    }
+    return box_in_frustum(frustum, box);
 }
 
 uint16_t far_uv_unit(float c) {
@@ -233,18 +248,7 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
         const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
         return std::sqrt(dx * dx + dz * dz);
     };
-    // The box the frustum sees: its floor lowered by the drop of its farthest corner.
-    auto in_view = [&](const FarTileGpu& t) {
-        Box3 box{t.bounds_min, t.bounds_max};
-        if (curvature > 0.0f) {
-            const float dx =
-                std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
-            const float dz =
-                std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
-            box.min[1] -= curvature * (dx * dx + dz * dz);
-        }
-        return box_in_frustum(frustum, box);
-    };
+    auto in_view = [&](const FarTileGpu& t) { return far_tile_in_view(t, eye, curvature, frustum); };
     auto drawable = [](const FarTileGpu& t) { return t.face_starts[6] > 0 || t.water_range.count > 0; };
     std::vector<FarTileCandidate> candidates;
     for (const world::FarVoxelKey& key : swap.front) {
@@ -283,6 +287,46 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
     swap.stats.occluded = swap.occluded.size();
     return plan;
+}
+
+std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,
+                                                  float curvature, float min_radius,
+                                                  const std::array<glm::vec4, 6>& frustum) {
+    std::vector<world::FarVoxelKey> keys(swap.front.begin(), swap.front.end());
+    std::sort(keys.begin(), keys.end());
+    std::vector<FarWaterfallDraw> out;
+    for (const world::FarVoxelKey& key : keys) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || it->second.waterfall_sites.empty()) continue;
+        if (!far_tile_in_view(it->second, eye, curvature, frustum)) continue;
+        for (const world::FarVoxelWaterfallSite& site : it->second.waterfall_sites) {
+            const float dx = site.x - eye[0], dz = site.z - eye[2];
+            if (site.index_count == 0 || std::sqrt(dx * dx + dz * dz) < min_radius) continue;
+            out.push_back({key, site.first_index, site.index_count});
+        }
+    }
+    return out;
+}
+
+uint64_t draw_far_voxel_waterfalls(VkCommandBuffer cmd, const FarSwap& swap, const std::array<float, 3>& eye,
+                                   float curvature, float min_radius,
+                                   const std::array<glm::vec4, 6>& frustum) {
+    uint64_t triangles = 0;
+    std::optional<world::FarVoxelKey> bound;
+    for (const FarWaterfallDraw& d : far_waterfall_draws(swap, eye, curvature, min_radius, frustum)) {
+        const FarTileGpu& t = swap.resident.at(d.key);
+        if (bound != d.key) {
+            const VkBuffer buffer = t.buffer.buffer;
+            const VkDeviceSize offset = t.waterfall_vertex_offset;
+            vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &offset);
+            vkCmdBindIndexBuffer(cmd, buffer, t.waterfall_index_offset, VK_INDEX_TYPE_UINT32);
+            bound = d.key;
+        }
+        vkCmdDrawIndexed(cmd, d.count, 1, d.first, 0, 0);
+        frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
+        triangles += d.count / 3;
+    }
+    return triangles;
 }
 
 void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx) {

@@ -503,6 +503,29 @@ TEST(FarVoxelPass, LoadedChunksCoverWholeTilesAndFadingTilesDissolve) {
     EXPECT_EQ(empty.plain, (std::vector<FarVoxelKey>{straddling}));
 }
 
+// Waterfall pieces are drawn from the shown tiles only, each beyond the loaded chunks' radius and
+// only when its tile's box is in view; tiles in key order.
+TEST(FarVoxelPass, WaterfallPiecesBeyondTheLoadedChunks) {
+    mf::gpu::FarSwap s;
+    const FarVoxelKey east{0, 2, 0}, west{0, -3, 0}, hidden{0, 5, 5}, gone{0, 4, 0};
+    for (const auto& k : {east, west, hidden, gone})
+        s.resident[k] = gpu_tile(k);
+    // Eye at (10, 50, 10), radius 100: a piece at x 140 is drawn, one at x 100 lies under the chunks.
+    s.resident[east].waterfall_sites = {{140.0f, 20.0f, 10.0f, 0, 12}, {100.0f, 20.0f, 10.0f, 12, 6}};
+    s.resident[west].waterfall_sites = {{-150.0f, 20.0f, 30.0f, 6, 0}, {-170.0f, 20.0f, 30.0f, 6, 24}};
+    s.resident[hidden].waterfall_sites = {{330.0f, 20.0f, 330.0f, 0, 6}};
+    s.resident[gone].waterfall_sites = {{270.0f, 20.0f, 10.0f, 0, 6}};
+    s.front = {east, west, hidden};
+    // Every box passes except those wholly beyond x = 300.
+    auto frustum = kEverywhere;
+    frustum[0] = glm::vec4(-1, 0, 0, 300);
+    using Draw = mf::gpu::FarWaterfallDraw;
+    EXPECT_EQ(mf::gpu::far_waterfall_draws(s, {10.0f, 50.0f, 10.0f}, 0.0f, 100.0f, frustum),
+              (std::vector<Draw>{{west, 6, 24}, {east, 0, 12}}));
+    // With the eye moved away every piece of the shown, visible tiles is far enough.
+    EXPECT_EQ(mf::gpu::far_waterfall_draws(s, {10.0f, 50.0f, 1000.0f}, 0.0f, 100.0f, frustum).size(), 3u);
+}
+
 TEST(FarVoxelPass, FadeBits) {
     struct Case {
         uint16_t frames_left;
