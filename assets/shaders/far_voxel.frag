@@ -19,7 +19,10 @@ float far_haze(float d) {
 }
 
 void main() {
-    if (under_loaded_chunks(wpos)) discard;
+    // A wall standing on a chunk edge is judged a quarter block behind its face: a wall facing
+    // back into the loaded disc from its −x or −z edge would otherwise count as inside (the floor
+    // puts the edge plane in the chunk on its + side) and leave the sky showing up a slope.
+    if (under_loaded_chunks(wpos - 0.25 * vec3(wnormal.x, 0.0, wnormal.z))) discard;
     if (far_fade != 0.0) {
         float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
         if (far_fade > 0.0 ? threshold >= far_fade : threshold < 1.0 + far_fade) discard;
