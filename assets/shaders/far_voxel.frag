@@ -19,7 +19,10 @@ float far_haze(float d) {
 }
 
 void main() {
-    if (under_loaded_chunks(wpos)) discard;
+    // A wall standing on a chunk edge is judged a quarter block behind its face: a wall facing
+    // back into the loaded disc from its −x or −z edge would otherwise count as inside (the floor
+    // puts the edge plane in the chunk on its + side) and leave the sky showing up a slope.
+    if (under_loaded_chunks(wpos - 0.25 * vec3(wnormal.x, 0.0, wnormal.z))) discard;
     if (far_fade != 0.0) {
         float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
         if (far_fade > 0.0 ? threshold >= far_fade : threshold < 1.0 + far_fade) discard;
@@ -27,11 +30,13 @@ void main() {
     float d = distance(wpos.xz, frame.eye_time.xz);
     vec3 lit;
     if (surface == WATER_CODE) {
-        // Far water is open sea seen from afar: the sky's reflection over a deep colour.
+        // Far water is open sea seen from afar: the sky's reflection over the colour that deep
+        // water takes in the near water pass, so the sea keeps its tone where the chunks end.
         vec3 v = normalize(frame.eye_time.xyz - wpos);
         float fresnel = 0.02 + 0.98 * pow(clamp(1.0 - v.y, 0.0, 1.0), 5.0);
-        vec3 deep = vec3(0.01, 0.04, 0.07) * sky_diffuse();
-        lit = mix(deep, sky_dome(), fresnel);
+        vec3 deep = vec3(0.02, 0.08, 0.1) * sky_diffuse();
+        vec3 sky = mix(sky_dome(), sky_fill(), clamp(v.y, 0.0, 1.0));
+        lit = mix(deep, sky, fresnel);
     } else {
         vec3 n;
         vec4 color;

@@ -1,5 +1,7 @@
 #include "app/open_world.h"
 
+#include <cmath>
+
 #include "app/app.h"
 #include "app/frame_clock.h"
 #include "app/saves.h"
@@ -110,7 +112,9 @@ void begin_game_frame(App& app) {
     const bool control = app.focused && !app.ui.menu_open && !app.ui.inventory_open && !app.ui.chat_open;
     open.input = take_frame_input(open.play, control);
     apply_mouse_look(*open.game, open.input);
-    game::wrap_game_world(*open.game, open.world);
+    if (const auto shift = game::wrap_game_world(*open.game, open.world))
+        world::adopt_far_map_bake(open.world, base::saturating_cast<int32_t>(std::round(shift->first)),
+                                  base::saturating_cast<int32_t>(std::round(shift->second)));
     // A torch or lantern in the hand lights the cell of the eye like a placed torch.
     std::vector<world::BlockPos> carried;
     const game::Slot held = game::held_item(*open.game);

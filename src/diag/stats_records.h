@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/json.h"
+#include "world/lod/far_voxel_stats.h"
 
 namespace mf::diag {
 
@@ -34,19 +35,8 @@ struct FarRegionStats {
              swaps = 0, fading = 0;
 };
 
-struct SectionBuildStats {
-    uint64_t built = 0;
-    uint64_t from_disk = 0;
-    float sample_ms_total = 0.0f;
-    float mesh_ms_total = 0.0f;
-    float sample_ms_max = 0.0f;
-    uint64_t quads = 0;
-    std::array<uint64_t, 7> kinds{};
-    float update_ms = 0.0f;
-    float update_ms_max = 0.0f;
-    uint64_t rebuilds = 0;
-    uint64_t lite = 0;
-};
+// Section building: the far-voxel scheduler's record, written by write_section_build_stats.
+using SectionBuildStats = world::FarVoxelStats;
 
 // Mesh uploads and residency of one frame.
 struct UploadStats {

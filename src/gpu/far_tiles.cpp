@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/log.h"
 #include "gpu/far_cull.h"
 #include "gpu/frame.h"
+#include "gpu/geometry.h"
 #include "gpu/passes.h"
 #include "rendu/contexte.h"
 
@@ -19,6 +21,19 @@ void append_far_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
     out.insert(out.end(), p, p + count * sizeof(T));
 }
 
+// Whether a tile's box, its floor lowered by the curvature drop of its farthest corner, meets the
+// frustum.
+bool far_tile_in_view(const FarTileGpu& t, const std::array<float, 3>& eye, float curvature,
+                      const std::array<glm::vec4, 6>& frustum) {
+    Box3 box{t.bounds_min, t.bounds_max};
+    if (curvature > 0.0f) {
+        const float dx = std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
+        const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
+        box.min[1] -= curvature * (dx * dx + dz * dz);
+    }
+    return box_in_frustum(frustum, box);
+}
+
 uint16_t far_uv_unit(float c) {
     const double r = std::round(static_cast<double>(c) * 512.0);
     return static_cast<uint16_t>(std::clamp(r, 0.0, 65535.0));
@@ -28,13 +43,14 @@ uint16_t far_uv_unit(float c) {
 
 PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w) {
     PackedWaterfallVertex p;
-    p.position = w.position;
+    p.position = {w.x, w.y, w.z};
+    const std::array<float, 3> n{w.nx, w.ny, w.nz};
     for (int i = 0; i < 3; ++i)
-        p.normal[i] = static_cast<int8_t>(std::round(std::clamp(w.normal[i], -1.0f, 1.0f) * 127.0f));
-    p.kind = static_cast<uint8_t>(w.kind & 255u);
-    p.u = far_uv_unit(w.uv[0]);
-    p.v = far_uv_unit(w.uv[1]);
-    p.flow = w.flow;
+        p.normal[i] = static_cast<int8_t>(std::round(std::clamp(n[i], -1.0f, 1.0f) * 127.0f));
+    p.kind = static_cast<uint8_t>(w.tile & 255u);
+    p.u = far_uv_unit(w.u);
+    p.v = far_uv_unit(w.v);
+    p.flow = w.value;
     return p;
 }
 
@@ -54,7 +70,8 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
             const auto low = static_cast<uint16_t>(i);
             append_far_bytes(b, &low, 1);
         }
-        while (b.size() % 4 != 0) b.push_back(0);
+        while (b.size() % 4 != 0)
+            b.push_back(0);
     }
     t.bounds_min = mesh.bounds_min;
     t.bounds_max = mesh.bounds_max;
@@ -62,10 +79,11 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
     for (const world::WaterfallVertex& w : mesh.waterfall_vertices) {
         const PackedWaterfallVertex p = pack_waterfall_vertex(w);
         append_far_bytes(b, &p, 1);
+        const std::array<float, 3> at{w.x, w.y, w.z};
         for (int i = 0; i < 3; ++i) {
-            if (std::isnan(w.position[i])) continue;
-            t.bounds_min[i] = std::min(t.bounds_min[i], w.position[i]);
-            t.bounds_max[i] = std::max(t.bounds_max[i], w.position[i]);
+            if (std::isnan(at[i])) continue;
+            t.bounds_min[i] = std::min(t.bounds_min[i], at[i]);
+            t.bounds_max[i] = std::max(t.bounds_max[i], at[i]);
         }
     }
     t.waterfall_index_offset = b.size();
@@ -96,16 +114,18 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
     std::vector<uint8_t> staging;
     std::vector<Upload> uploads;
     auto drop = [&] {
-        for (Upload& u : uploads) rendu::destroy_buffer(u.tile.buffer, ctx);
+        for (Upload& u : uploads)
+            rendu::destroy_buffer(u.tile.buffer, ctx);
     };
     for (world::FarVoxelMesh& mesh : meshes) {
         FarTileBytes laid = lay_out_far_tile(mesh);
         const uint64_t start = staging.size();
         staging.insert(staging.end(), laid.bytes.begin(), laid.bytes.end());
-        auto buffer = rendu::create_buffer(ctx, laid.bytes.size(),
-                                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
-                                               VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                           VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        auto buffer =
+            rendu::create_buffer(ctx, laid.bytes.size(),
+                                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
         if (!buffer) {
             drop();
             return rendu::fail(buffer.error());
@@ -114,8 +134,9 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
         uploads.push_back({std::move(laid.tile), start, mesh.key, laid.bytes.size()});
     }
     if (uploads.empty()) return {};
-    auto stage = rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    auto stage =
+        rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (!stage) {
         drop();
         return rendu::fail(stage.error());
@@ -128,7 +149,8 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
     for (Upload& u : uploads) {
         const VkBufferCopy region{u.offset, 0, u.size};
         vkCmdCopyBuffer(cmd, stage->buffer, u.tile.buffer.buffer, 1, &region);
-        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile))) release.push_back(old.buffer);
+        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile)))
+            release.push_back(old.buffer);
     }
     release.push_back(*stage);
     memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
@@ -151,8 +173,8 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
         release.push_back(t.buffer);
     if (!uploaded) return uploaded;
     if (swap.covered_seen && !was_covered)
-        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB", swap.front.size(),
-                  swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
+        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB",
+                  swap.front.size(), swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
     return {};
 }
 
@@ -170,7 +192,8 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
             continue;
         }
         size_t m = k;
-        while (m + 1 < 6 && visible[m + 1]) ++m;
+        while (m + 1 < 6 && visible[m + 1])
+            ++m;
         const uint32_t count = face_starts[m + 1] - face_starts[k];
         if (count > 0) out.emplace_back(face_starts[k], count);
         k = m + 1;
@@ -179,7 +202,8 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
 }
 
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
-                                                  const world::FarVoxelKey& key, const std::array<float, 3>& eye) {
+                                                  const world::FarVoxelKey& key,
+                                                  const std::array<float, 3>& eye) {
     auto it = swap.resident.find(key);
     if (it == swap.resident.end()) return {0, 0};
     const FarTileGpu& t = it->second;
@@ -224,18 +248,7 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
         const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
         return std::sqrt(dx * dx + dz * dz);
     };
-    // The box the frustum sees: its floor lowered by the drop of its farthest corner.
-    auto in_view = [&](const FarTileGpu& t) {
-        Box3 box{t.bounds_min, t.bounds_max};
-        if (curvature > 0.0f) {
-            const float dx =
-                std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
-            const float dz =
-                std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
-            box.min[1] -= curvature * (dx * dx + dz * dz);
-        }
-        return box_in_frustum(frustum, box);
-    };
+    auto in_view = [&](const FarTileGpu& t) { return far_tile_in_view(t, eye, curvature, frustum); };
     auto drawable = [](const FarTileGpu& t) { return t.face_starts[6] > 0 || t.water_range.count > 0; };
     std::vector<FarTileCandidate> candidates;
     for (const world::FarVoxelKey& key : swap.front) {
@@ -276,11 +289,52 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     return plan;
 }
 
+std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,
+                                                  float curvature, float min_radius,
+                                                  const std::array<glm::vec4, 6>& frustum) {
+    std::vector<world::FarVoxelKey> keys(swap.front.begin(), swap.front.end());
+    std::sort(keys.begin(), keys.end());
+    std::vector<FarWaterfallDraw> out;
+    for (const world::FarVoxelKey& key : keys) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || it->second.waterfall_sites.empty()) continue;
+        if (!far_tile_in_view(it->second, eye, curvature, frustum)) continue;
+        for (const world::FarVoxelWaterfallSite& site : it->second.waterfall_sites) {
+            const float dx = site.x - eye[0], dz = site.z - eye[2];
+            if (site.index_count == 0 || std::sqrt(dx * dx + dz * dz) < min_radius) continue;
+            out.push_back({key, site.first_index, site.index_count});
+        }
+    }
+    return out;
+}
+
+uint64_t draw_far_voxel_waterfalls(VkCommandBuffer cmd, const FarSwap& swap, const std::array<float, 3>& eye,
+                                   float curvature, float min_radius,
+                                   const std::array<glm::vec4, 6>& frustum) {
+    uint64_t triangles = 0;
+    std::optional<world::FarVoxelKey> bound;
+    for (const FarWaterfallDraw& d : far_waterfall_draws(swap, eye, curvature, min_radius, frustum)) {
+        const FarTileGpu& t = swap.resident.at(d.key);
+        if (bound != d.key) {
+            const VkBuffer buffer = t.buffer.buffer;
+            const VkDeviceSize offset = t.waterfall_vertex_offset;
+            vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &offset);
+            vkCmdBindIndexBuffer(cmd, buffer, t.waterfall_index_offset, VK_INDEX_TYPE_UINT32);
+            bound = d.key;
+        }
+        vkCmdDrawIndexed(cmd, d.count, 1, d.first, 0, 0);
+        frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
+        triangles += d.count / 3;
+    }
+    return triangles;
+}
+
 void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx) {
     swap.queue.clear();
     swap.front.clear();
     swap.fading.clear();
-    for (auto& [key, t] : swap.resident) rendu::destroy_buffer(t.buffer, ctx);
+    for (auto& [key, t] : swap.resident)
+        rendu::destroy_buffer(t.buffer, ctx);
     swap.resident.clear();
 }
 

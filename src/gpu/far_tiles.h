@@ -51,7 +51,9 @@ struct FarTileGpu {
     float lowest_top = -3.4028235e38f;
 };
 
-inline uint64_t far_resident_bytes(const FarTileGpu& t) { return t.buffer.size; }
+inline uint64_t far_resident_bytes(const FarTileGpu& t) {
+    return t.buffer.size;
+}
 inline std::pair<std::array<float, 3>, std::array<float, 3>> far_resident_bounds(const FarTileGpu& t) {
     return {t.bounds_min, t.bounds_max};
 }
@@ -87,7 +89,8 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
 
 // Records the draws of one resident tile; returns (triangles, skirt triangles).
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
-                                                  const world::FarVoxelKey& key, const std::array<float, 3>& eye);
+                                                  const world::FarVoxelKey& key,
+                                                  const std::array<float, 3>& eye);
 
 // The fade pushed with a fading tile's draw: bits 8–15 hold 1 + the share still to go (0..254,
 // 254 when the fade begins), bit 16 marks a tile fading out.
@@ -106,6 +109,28 @@ struct FarPassPlan {
 // the fading list.
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
                                 float near_radius, const std::array<glm::vec4, 6>& frustum);
+
+// One waterfall piece to draw: the tile and the piece's index range in its waterfall indices.
+struct FarWaterfallDraw {
+    world::FarVoxelKey key;
+    uint32_t first = 0;
+    uint32_t count = 0;
+
+    bool operator==(const FarWaterfallDraw&) const = default;
+};
+
+// The waterfall pieces of the shown tiles whose box, lowered by the world's curvature, meets the
+// frustum, each piece farther than `min_radius` horizontally from `eye` (nearer ones are the loaded
+// chunks' own falls); tiles in key order, pieces in mesh order.
+std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,
+                                                  float curvature, float min_radius,
+                                                  const std::array<glm::vec4, 6>& frustum);
+
+// Records those pieces with the water pipeline bound (the tile's packed waterfall vertices are the
+// chunk vertex layout); returns the triangles drawn.
+uint64_t draw_far_voxel_waterfalls(VkCommandBuffer cmd, const FarSwap& swap, const std::array<float, 3>& eye,
+                                   float curvature, float min_radius,
+                                   const std::array<glm::vec4, 6>& frustum);
 
 // Teardown with the device idle: destroys every tile buffer and empties the swap.
 void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx);

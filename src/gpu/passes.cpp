@@ -418,7 +418,14 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     bind(f, r.pipelines.water);
     for (const VisibleChunk& v : visible)
         f.stats.triangles += draw_body(f, *v.chunk, 1);
-    // Far-voxel water and far voxels belong to the far terrain, which is not built yet.
+    // Waterfalls of far-voxel tiles beyond the loaded chunks.
+    if (!f.data.in_space && !r.far_swap.resident.empty()) {
+        const glm::vec4 e = f.data.block->eye_time;
+        push_draw(f, draw_view_camera);
+        f.stats.triangles += draw_far_voxel_waterfalls(cmd, r.far_swap, {e.x, e.y, e.z}, f.data.k,
+                                                       near_cover_distance(r.near_cover),
+                                                       frustum_planes(f.data.camera.view_projection));
+    }
     bind(f, r.pipelines.water_blended);
     for (const VisibleChunk& v : visible) {
         const DrawRange& w = v.chunk->packed.ranges[1];

@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
+#include "base/panic.h"
 #include "game/creature_tick.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
@@ -79,6 +80,21 @@ TEST(Remains, SeverableBoneNames) {
     };
     for (const auto& [name, cut] : cases)
         EXPECT_EQ(bone_can_sever(name), cut) << name;
+}
+
+// Limb roots: severable bones with no severable ancestor, in bone order; a parent beyond the
+// bone list is a broken model.
+TEST(Remains, LimbRootsAreTheTopmostSeverableBones) {
+    models::Model m;
+    const std::pair<const char*, int32_t> bones[] = {
+        {"body", -1}, {"head", 0}, {"left_arm", 0}, {"left_forearm", 2},
+        {"jaw", 1},   {"tail", 0}, {"tail_2", 5},
+    };
+    for (const auto& [name, parent] : bones)
+        m.bones.push_back({name, parent, {}, {}, {}});
+    EXPECT_EQ(limb_root_bones(m), (std::vector<size_t>{1, 2, 5}));
+    m.bones.push_back({"right_leg", 40, {}, {}, {}});
+    EXPECT_THROW(limb_root_bones(m), mf::Panic);
 }
 
 // The corpse holds the pose exactly as drawn: yaw 0 gives no turn, the position is the mean

@@ -27,7 +27,9 @@ struct FakeTile {
     FarVoxelKey key;
     uint64_t bytes = 1000;
 };
-uint64_t far_resident_bytes(const FakeTile& t) { return t.bytes; }
+uint64_t far_resident_bytes(const FakeTile& t) {
+    return t.bytes;
+}
 std::pair<std::array<float, 3>, std::array<float, 3>> far_resident_bounds(const FakeTile& t) {
     const auto q = mf::gpu::far_key_square(t.key);
     return {{float(q[0]), 0.0f, float(q[1])}, {float(q[2]), 100.0f, float(q[3])}};
@@ -50,15 +52,16 @@ FarVoxelHandoff batch(uint64_t generation, std::vector<FarVoxelKey> wanted, std:
     FarVoxelHandoff b;
     b.generation = generation;
     b.wanted = wanted;
-    for (const auto& k : meshes) b.meshes.push_back(mesh_of(k));
+    for (const auto& k : meshes)
+        b.meshes.push_back(mesh_of(k));
     b.final = final;
     return b;
 }
 
 // One frame of the swap without a GPU: the popped meshes become fake resident tiles. Answers the
 // keys released.
-std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b, uint64_t cap = mf::gpu::far_memory_cap,
-                               float cx = 0.0f, float cz = 0.0f) {
+std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b,
+                               uint64_t cap = mf::gpu::far_memory_cap, float cx = 0.0f, float cz = 0.0f) {
     std::vector<FakeTile> out;
     mf::gpu::far_swap_frame(s, std::move(b), cx, cz, cap, out, [&](std::vector<FarVoxelMesh> meshes) {
         for (auto& m : meshes)
@@ -67,7 +70,8 @@ std::vector<FarVoxelKey> frame(Swap& s, std::optional<FarVoxelHandoff> b, uint64
         return true;
     });
     std::vector<FarVoxelKey> keys;
-    for (const auto& t : out) keys.push_back(t.key);
+    for (const auto& t : out)
+        keys.push_back(t.key);
     return keys;
 }
 
@@ -140,7 +144,8 @@ TEST(FarSwap, ATileThatJustReplacedOthersIsHeldFor31Frames) {
     EXPECT_TRUE(s.front.contains(fine[0]));
     EXPECT_FALSE(s.front.contains(coarse));
     EXPECT_TRUE(s.held_back);
-    while (s.front.contains(fine[0]) && s.frame_count < 100) frame(s, std::nullopt);
+    while (s.front.contains(fine[0]) && s.frame_count < 100)
+        frame(s, std::nullopt);
     // The swap happens at the first regrouping with frame_count ≥ shown + 31.
     EXPECT_EQ(s.frame_count, shown + 31 + 1);
     EXPECT_TRUE(s.front.contains(coarse));
@@ -328,11 +333,15 @@ TEST(FarTileLayout, IndexWidthPaddingAndEmptyTiles) {
 
 TEST(FarTileLayout, WaterfallVerticesArePackedAndWidenTheBounds) {
     mf::world::WaterfallVertex w;
-    w.position = {-5.0f, 300.0f, std::numeric_limits<float>::quiet_NaN()};
-    w.normal = {1.5f, -0.5f, 0.0f};
-    w.uv = {-0.1f, 200.0f};
-    w.kind = 0x11b;
-    w.flow = 0.25f;
+    w.x = -5.0f;
+    w.y = 300.0f;
+    w.z = std::numeric_limits<float>::quiet_NaN();
+    w.nx = 1.5f;
+    w.ny = -0.5f;
+    w.u = -0.1f;
+    w.v = 200.0f;
+    w.tile = 0x11b;
+    w.value = 0.25f;
     const auto p = mf::gpu::pack_waterfall_vertex(w);
     EXPECT_EQ(p.normal, (std::array<int8_t, 3>{127, -64, 0}));
     EXPECT_EQ(p.kind, 0x1b);
@@ -492,6 +501,29 @@ TEST(FarVoxelPass, LoadedChunksCoverWholeTilesAndFadingTilesDissolve) {
     s.resident[shown].face_starts = {};
     const auto empty = mf::gpu::plan_far_voxel_pass(s, {10.0f, 50.0f, 10.0f}, 0.0f, 100.0f, kEverywhere);
     EXPECT_EQ(empty.plain, (std::vector<FarVoxelKey>{straddling}));
+}
+
+// Waterfall pieces are drawn from the shown tiles only, each beyond the loaded chunks' radius and
+// only when its tile's box is in view; tiles in key order.
+TEST(FarVoxelPass, WaterfallPiecesBeyondTheLoadedChunks) {
+    mf::gpu::FarSwap s;
+    const FarVoxelKey east{0, 2, 0}, west{0, -3, 0}, hidden{0, 5, 5}, gone{0, 4, 0};
+    for (const auto& k : {east, west, hidden, gone})
+        s.resident[k] = gpu_tile(k);
+    // Eye at (10, 50, 10), radius 100: a piece at x 140 is drawn, one at x 100 lies under the chunks.
+    s.resident[east].waterfall_sites = {{140.0f, 20.0f, 10.0f, 0, 12}, {100.0f, 20.0f, 10.0f, 12, 6}};
+    s.resident[west].waterfall_sites = {{-150.0f, 20.0f, 30.0f, 6, 0}, {-170.0f, 20.0f, 30.0f, 6, 24}};
+    s.resident[hidden].waterfall_sites = {{330.0f, 20.0f, 330.0f, 0, 6}};
+    s.resident[gone].waterfall_sites = {{270.0f, 20.0f, 10.0f, 0, 6}};
+    s.front = {east, west, hidden};
+    // Every box passes except those wholly beyond x = 300.
+    auto frustum = kEverywhere;
+    frustum[0] = glm::vec4(-1, 0, 0, 300);
+    using Draw = mf::gpu::FarWaterfallDraw;
+    EXPECT_EQ(mf::gpu::far_waterfall_draws(s, {10.0f, 50.0f, 10.0f}, 0.0f, 100.0f, frustum),
+              (std::vector<Draw>{{west, 6, 24}, {east, 0, 12}}));
+    // With the eye moved away every piece of the shown, visible tiles is far enough.
+    EXPECT_EQ(mf::gpu::far_waterfall_draws(s, {10.0f, 50.0f, 1000.0f}, 0.0f, 100.0f, frustum).size(), 3u);
 }
 
 TEST(FarVoxelPass, FadeBits) {

@@ -22,6 +22,7 @@
 #include "support/gone_process.h"
 #include "world/gen/chunk_gen.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/pregen.h"
 #include "world/stream/world.h"
 
 namespace mf::world {
@@ -249,6 +250,25 @@ TEST(ChunkCacheKey, EmptyVariableDisablesTheCache) {
 // ---- load or store ----------------------------------------------------------------------------
 
 constexpr uint64_t kCacheSeed = 424'242;
+
+// A pre-generation job writes a missing cache file under its key's name and leaves an existing
+// one alone.
+TEST(ChunkCacheStore, PregenerationJobsFillOnlyMissingFiles) {
+    register_world_kind(kCacheSeed, WorldKind::Islands);
+    TempDir dir;
+    ScopedSwitch env(Switch::ChunkCache, dir.path.c_str());
+    const auto folder = chunk_cache_entry(kCacheSeed, ForestGenerator::Models);
+    ASSERT_TRUE(folder);
+    const fs::path file = *folder / "-3_12.tvg";
+    pregen_chunk_job(kCacheSeed, ForestGenerator::Models, -3, 12);
+    ASSERT_TRUE(fs::is_regular_file(file));
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "kept";
+    }
+    pregen_chunk_job(kCacheSeed, ForestGenerator::Models, -3, 12);
+    EXPECT_EQ(fs::file_size(file), 4u);
+}
 
 TEST(ChunkCacheStore, WritesReadsAndReplacesBadFiles) {
     register_world_kind(kCacheSeed, WorldKind::Islands);

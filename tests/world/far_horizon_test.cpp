@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -12,8 +12,8 @@
 #include "surveys/far_surveys.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
-#include "world/far/far_pool.h"
 #include "world/far/far_mesh.h"
+#include "world/far/far_pool.h"
 #include "world/far/far_shade.h"
 #include "world/far/horizon.h"
 #include "world/gen/column_cache.h"
@@ -224,6 +224,7 @@ struct FakeBakes {
         bool built = false;
         int32_t cell_i = 0;
         uint32_t near_blocks = 0;
+        int32_t origin_x = 0;  // of the map's first level window, when it has one
     };
     std::mutex lock;
     std::vector<Job> jobs;
@@ -238,7 +239,8 @@ FarMapOutput fake_bake(FarMapJob job) {
     {
         std::lock_guard guard(fake_bakes.lock);
         number = fake_bakes.jobs.size();
-        fake_bakes.jobs.push_back({job.map.force_full, job.map.built, job.cell_i, job.near_radius_blocks});
+        fake_bakes.jobs.push_back({job.map.force_full, job.map.built, job.cell_i, job.near_radius_blocks,
+                                   job.map.level_windows.empty() ? 0 : job.map.level_windows[0].origin_x});
     }
     while (fake_bakes.hold.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -253,6 +255,10 @@ FarMapOutput fake_bake(FarMapJob job) {
     out.near_radius_blocks = job.near_radius_blocks;
     out.inner_radius_blocks = job.inner_radius_blocks;
     out.map = std::move(job.map);
+    if (out.map.level_windows.empty()) {
+        out.map.grid = 4;
+        out.map.level_windows = {FarLevelWindow{0, 0, 4, 0, 0, 3, 3}};
+    }
     out.map.built = true;
     out.map.force_full = false;
     return out;
@@ -367,6 +373,33 @@ TEST_F(HorizonWorkerRules, CancelledOrFailedBakesStartAgainFromScratch) {
         EXPECT_TRUE(j[2].force_full) << outcome;
         EXPECT_FALSE(j[2].built) << outcome;
     }
+}
+
+// After the world wraps the player, the worker waits for the running bake, keeps its map moved by
+// the shift and bakes it again as after a jump: a whole rebuild, then one follow-up.
+TEST_F(HorizonWorkerRules, AWrapKeepsTheMapMovedAndRebuildsIt) {
+    ask(0);
+    ASSERT_TRUE(settle(0).has_value());  // published; the follow-up runs
+    ASSERT_NE(worker.running, nullptr);
+    adopt_far_map_bake(worker, -40, 8);
+    EXPECT_EQ(worker.running, nullptr);
+    EXPECT_EQ(worker.published, 0);
+    ASSERT_TRUE(worker.idle.has_value());
+    EXPECT_EQ(worker.idle->map.level_windows[0].origin_x, -20);  // level 0 cells are 2 blocks
+    EXPECT_FALSE(ask(0).has_value());
+    ASSERT_TRUE(settle(0).has_value());
+    ASSERT_TRUE(settle(0).has_value());
+    const auto j = jobs();
+    ASSERT_EQ(j.size(), 4u);
+    EXPECT_TRUE(j[2].force_full);
+    EXPECT_TRUE(j[2].built);  // the kept map, not a new one
+    EXPECT_EQ(j[2].origin_x, -20);
+    EXPECT_FALSE(j[3].force_full);
+    // With nothing running and nothing kept, a wrap only asks for a fresh bake.
+    HorizonWorker idle;
+    adopt_far_map_bake(idle, 100, 100);
+    EXPECT_EQ(idle.published, 0);
+    EXPECT_FALSE(idle.idle.has_value());
 }
 
 TEST(FarShade, PackedValuesAndPalette) {

@@ -8,9 +8,13 @@
 #include <set>
 #include <thread>
 
+#include "base/num.h"
+#include "surveys/waterfall_probe.h"
 #include "world/core/block.h"
 #include "world/far/far_shade.h"
 #include "world/lod/far_cache.h"
+#include "world/seeds/world_kind.h"
+#include "world/water/waterfall_sites.h"
 
 namespace mf::world {
 namespace {
@@ -80,8 +84,8 @@ TEST(FarVoxelMesh, FlatTilesMergeTopsAndSkirtsUpToTheRunLength) {
         uint32_t skirts;
     };
     // Runs of 8 cells at lod 0, 4 at lods 1..4, 2 at 5, none merged from 6 on.
-    for (const Case c : {Case{0, 16, 16}, Case{1, 64, 32}, Case{4, 64, 32}, Case{5, 256, 64},
-                         Case{6, 1024, 128}}) {
+    for (const Case c :
+         {Case{0, 16, 16}, Case{1, 64, 32}, Case{4, 64, 32}, Case{5, 256, 64}, Case{6, 1024, 128}}) {
         const FarVoxelTile t = flat_tile({c.lod, 1, 1});
         const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
         EXPECT_EQ(counts(m), (std::array<uint32_t, 7>{c.tops, 0, 0, 0, c.skirts, 0, 0})) << int{c.lod};
@@ -375,7 +379,8 @@ TEST(FarTopCell, ShadeWordsByVariant) {
     const auto [sx, sz] = far_column_slopes(t.columns, 2.0f, 10, 10);
     EXPECT_EQ(sx, 1.0f);
     EXPECT_EQ(sz, 1.0f);
-    EXPECT_EQ(far_top_cell(t.columns, 10, 10, FarShadeVariant::Construction, 2.0f).shade, slope_top_shade(1, 1));
+    EXPECT_EQ(far_top_cell(t.columns, 10, 10, FarShadeVariant::Construction, 2.0f).shade,
+              slope_top_shade(1, 1));
 
     const FarVoxelTile flat = flat_tile({0, 0, 0});
     EXPECT_EQ(far_top_cell(flat.columns, 3, 3, FarShadeVariant::Fitted, 2.0f).shade, 0xFFFF);
@@ -383,8 +388,10 @@ TEST(FarTopCell, ShadeWordsByVariant) {
     FarVoxelTile coded = flat_tile({0, 0, 0});
     col(coded, 3, 3).face_detail[0] = 1;
     col(coded, 4, 3).face_detail[0] = 77;
-    EXPECT_EQ(far_top_cell(coded.columns, 3, 3, FarShadeVariant::Construction, 2.0f).shade, shade_palette()[249]);
-    EXPECT_EQ(far_top_cell(coded.columns, 4, 3, FarShadeVariant::Construction, 2.0f).shade, shade_palette()[77]);
+    EXPECT_EQ(far_top_cell(coded.columns, 3, 3, FarShadeVariant::Construction, 2.0f).shade,
+              shade_palette()[249]);
+    EXPECT_EQ(far_top_cell(coded.columns, 4, 3, FarShadeVariant::Construction, 2.0f).shade,
+              shade_palette()[77]);
     // An EMPTY neighbour counts at the column's own height.
     col(coded, 5, 3) = empty_far_column();
     EXPECT_EQ(far_column_slopes(coded.columns, 2.0f, 4, 3), (std::pair{0.0f, 0.0f}));
@@ -438,20 +445,85 @@ TEST(FarVoxelMesh, RealTilesMeshTheSameOnEveryThreadAndFromTheirFiles) {
         std::thread([&] { b = mesh_far_voxel_tile(built, kSeed, key, {}); }).join();
         EXPECT_EQ(a.quad_counts, b.quad_counts) << int{key.lod};
         ASSERT_EQ(a.vertices.size(), b.vertices.size());
-        EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(FarVoxelVertex)));
+        EXPECT_EQ(
+            0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(FarVoxelVertex)));
         EXPECT_EQ(a.indices, b.indices);
 
         const std::string bytes = encode_far_tile(built);
-        const auto read = decode_far_tile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, key);
+        const auto read =
+            decode_far_tile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, key);
         ASSERT_TRUE(read);
         const FarVoxelMesh c = mesh_far_voxel_tile(*read, kSeed, key, {});
         EXPECT_EQ(a.quad_counts, c.quad_counts) << int{key.lod};
         ASSERT_EQ(a.vertices.size(), c.vertices.size());
-        EXPECT_EQ(0, std::memcmp(a.vertices.data(), c.vertices.data(), a.vertices.size() * sizeof(FarVoxelVertex)))
+        EXPECT_EQ(
+            0, std::memcmp(a.vertices.data(), c.vertices.data(), a.vertices.size() * sizeof(FarVoxelVertex)))
             << int{key.lod};
     }
 }
 
+// Waterfalls: a river fall and a crevasse fall of a Biomes seed give curtains in the tiles that hold
+// their brinks at levels 0..2, moved with the key's origin, and none at level 3 or in Islands worlds.
+TEST(FarVoxelMesh, WaterfallCurtainsOfTheTileSquare) {
+    constexpr uint64_t kFallSeed = 0xC7E'0001;  // a Biomes world with rivers and wet crevasses
+    const WaterfallSite river = water_site_query(kFallSeed, 0.5f, 0.5f);
+    const WaterfallProbe probe = waterfall_probe_sample(kFallSeed, 0.5f, 0.5f, 2600);
+    ASSERT_TRUE(river.found);
+    ASSERT_EQ(probe.crevasse.state, 1);
+    for (const Waterfall& fall : {river.fall, probe.crevasse.fall}) {
+        for (uint8_t lod : {0, 2, 3}) {
+            const int32_t size = far_tile_size(lod);
+            const FarVoxelKey key{lod, base::floor_div(static_cast<int32_t>(std::floor(fall.top_x)), size),
+                                  base::floor_div(static_cast<int32_t>(std::floor(fall.top_z)), size)};
+            const auto [ox, oz] = far_voxel_tile_origin(key);
+            const FarVoxelMesh m = mesh_far_voxel_tile(flat_tile(key), kFallSeed, key, {});
+            if (lod == 3) {
+                EXPECT_TRUE(m.waterfall_sites.empty());
+                EXPECT_TRUE(m.waterfall_vertices.empty());
+                continue;
+            }
+            const auto brink =
+                std::find_if(m.waterfall_sites.begin(), m.waterfall_sites.end(), [&](const auto& s) {
+                    return s.x == fall.top_x && s.z == fall.top_z &&
+                           s.y == static_cast<float>(fall.top_level);
+                });
+            ASSERT_NE(brink, m.waterfall_sites.end()) << int{lod};
+            uint32_t next = 0;
+            for (const FarVoxelWaterfallSite& s : m.waterfall_sites) {
+                EXPECT_EQ(s.first_index, next);
+                EXPECT_GT(s.index_count, 0u);
+                EXPECT_EQ(s.index_count % 6, 0u);
+                next += s.index_count;
+                EXPECT_GE(s.x, static_cast<float>(ox) - 0.5f);
+                EXPECT_LE(s.x, static_cast<float>(ox + size) + 0.5f);
+                EXPECT_GE(s.z, static_cast<float>(oz) - 0.5f);
+                EXPECT_LE(s.z, static_cast<float>(oz + size) + 0.5f);
+            }
+            EXPECT_EQ(next, m.waterfall_indices.size());
+            for (uint32_t i : m.waterfall_indices)
+                ASSERT_LT(i, m.waterfall_vertices.size());
+            for (const WaterfallVertex& v : m.waterfall_vertices)
+                EXPECT_EQ(v.tile, kStreamTile);
+            // The curtain hangs below its brink.
+            for (uint32_t k = brink->first_index; k < brink->first_index + brink->index_count; ++k)
+                EXPECT_LE(m.waterfall_vertices[m.waterfall_indices[k]].y, brink->y + 0.5f);
+
+            // Meshed as the tile one step east (a wrapped key): everything moves with the origin.
+            const FarVoxelKey east{lod, key.x + 1, key.z};
+            const FarVoxelMesh moved = mesh_far_voxel_tile(flat_tile(key), kFallSeed, east, {});
+            ASSERT_EQ(moved.waterfall_sites.size(), m.waterfall_sites.size());
+            EXPECT_EQ(moved.waterfall_sites[0].x, m.waterfall_sites[0].x + static_cast<float>(size));
+            EXPECT_EQ(moved.waterfall_sites[0].z, m.waterfall_sites[0].z);
+            ASSERT_EQ(moved.waterfall_vertices.size(), m.waterfall_vertices.size());
+            EXPECT_EQ(moved.waterfall_vertices[0].x, m.waterfall_vertices[0].x + static_cast<float>(size));
+        }
+    }
+    // An Islands seed has no far waterfalls.
+    const FarVoxelKey key{0, 0, 0};
+    constexpr uint64_t kIslandsSeed = 0x15A4'0000'0114ull;
+    register_world_kind(kIslandsSeed, WorldKind::Islands);
+    EXPECT_TRUE(mesh_far_voxel_tile(flat_tile(key), kIslandsSeed, key, {}).waterfall_sites.empty());
+}
 }  // namespace
 }  // namespace mf::world
 
@@ -474,7 +546,8 @@ TEST(SlopeShadeTable, TellingCells) {
         {32, 32, {0.74301f, 0.66666f, 0.80957f, 0.77113f}},
     };
     for (const Case& c : cases) {
-        const SlopeCellLight l = slope_cell_light(static_cast<float>(c.i) * 0.125f, static_cast<float>(c.j) * 0.125f);
+        const SlopeCellLight l =
+            slope_cell_light(static_cast<float>(c.i) * 0.125f, static_cast<float>(c.j) * 0.125f);
         const std::array<float, 4> got{l.top_shade, l.top_sky, l.wall_shade, l.wall_sky};
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_NEAR(got[k], c.factors[k], 2e-5f) << c.i << "," << c.j << " factor " << k;

@@ -428,6 +428,35 @@ TEST(FarVoxelFaceLight, PlainsPillarsAndTrunks) {
     }
 }
 
+// One wall corner between column (0, 0) and its lower neighbour (1, 0), at level 7: the column
+// beside the neighbour is (1, -1) for b = -1; a = 1 also looks one level up.
+TEST(FarVoxelFaceLight, WallCornerOcclusion) {
+    struct Case {
+        const char* what;
+        LodSample side;
+        std::optional<int32_t> raised;  // an occluder standing in the side column
+        int32_t a;
+        float value;
+    };
+    const Case cases[] = {
+        {"all open", {5, 0, 0, 0}, {}, 1, 1.0f},
+        {"only the diagonal", {10, 7, 8, 0}, {}, 1, 0.88f},
+        {"raised below the top changes nothing", {10, 7, 8, 0}, 6, 1, 0.88f},
+        {"raised above the top fills the gap", {10, 7, 8, 0}, 12, 1, 0.75f},
+        {"the top level with a form occludes", {7, 0, 0, 1}, {}, 0, 0.75f},
+        {"the top level without a form is open", {7, 0, 0, 0}, {}, 0, 1.0f},
+        {"side and neighbour solid", {10, 0, 0, 0}, {}, 0, 0.62f},
+    };
+    for (const Case& c : cases) {
+        LodHeightGrid g = flat_grid(10, {{{1, 0}, 5}});
+        if (std::string_view(c.what) == "side and neighbour solid") g = flat_grid(10, {});
+        g.samples[static_cast<std::size_t>((1 + 10) + (-1 + 10) * 21)] = c.side;
+        OccluderMap occluders;
+        if (c.raised) occluders[{1, -1}] = *c.raised;
+        EXPECT_FLOAT_EQ(sample_lod_column(occluders, g, 0, 0, 1, 0, 7, -1, c.a), c.value) << c.what;
+    }
+}
+
 // ---- tiles and their files ----
 
 // A tile with every field in use, boxes included.

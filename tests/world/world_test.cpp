@@ -254,8 +254,11 @@ TEST(BlockQuery, CurrentBlocksReadEachCellInTheGivenOrder) {
     // floor rule and the generator answer below and outside it.
     const BlockPos cells[] = {{6, 4, 5}, {3, 4, 5}, {1, 1, 1}, {3, 4, 5}, {1, -60, 1}, {1200, 300, 1200}};
     const std::vector<BlockEdit> expected = {
-        {{6, 4, 5}, Block::Glass}, {{3, 4, 5}, Block::Granite}, {{1, 1, 1}, Block::Air},
-        {{3, 4, 5}, Block::Granite}, {{1, -60, 1}, Block::Stone},
+        {{6, 4, 5}, Block::Glass},
+        {{3, 4, 5}, Block::Granite},
+        {{1, 1, 1}, Block::Air},
+        {{3, 4, 5}, Block::Granite},
+        {{1, -60, 1}, Block::Stone},
         {{1200, 300, 1200}, generated_block_at(w.seed(), w.kind(), w.forest(), {1200, 300, 1200})}};
     EXPECT_EQ(current_blocks(w, cells), expected);
     EXPECT_TRUE(current_blocks(w, {}).empty());
@@ -391,6 +394,28 @@ TEST(BlockEdit, CollectedListsAreSorted) {
     w.replace_plant_cells({{9, 2, 9}, {-9, 2, 9}, {9, 1, 9}, {30, 0, 0}});
     EXPECT_EQ(list_plant_cells(w), (std::vector<BlockPos>{{-9, 2, 9}, {9, 1, 9}, {9, 2, 9}, {30, 0, 0}}));
     EXPECT_EQ(state_of(w).plant_cells.size(), 3u);
+}
+
+// The placed-block walks: fluids by their edit's block (a Water cell since overwritten by Stone is
+// gone), and a light buried only when it stands more than six blocks below the ground.
+TEST(PlacedBlocks, FluidsAndBuriedLights) {
+    World w = world_moon_world(985);
+    put_block(w, {3, 90, 3}, Block::Water, 0);
+    put_block(w, {-4, 91, 0}, Block::Lava, 0);
+    put_block(w, {8, 90, 8}, Block::Water, 0);
+    put_block(w, {8, 90, 8}, Block::Stone, 0);
+    put_block(w, {1, 90, 1}, Block::Stone, 0);
+    EXPECT_EQ(placed_fluid_cells(w), (std::vector<BlockPos>{{-4, 91, 0}, {3, 90, 3}}));
+
+    World lit = world_moon_world(986);
+    EXPECT_TRUE(placed_lights(lit).empty());
+    const int32_t ground = world_height_at(lit, 20, 20);
+    put_block(lit, {20, ground - 6, 20}, Block::Torch, 0);
+    put_block(lit, {20, ground - 7, 20}, Block::Torch, 0);
+    const auto lights = placed_lights(lit);
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_TRUE(lights[0].deep);   // y + 6 below the ground
+    EXPECT_FALSE(lights[1].deep);  // y + 6 at the ground
 }
 
 TEST(BlockEdit, ScheduleKeepsTheEarlierTick) {

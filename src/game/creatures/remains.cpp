@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
 
+#include "base/panic.h"
 #include "game/avatar/avatar.h"
 #include "models/animated.h"
 #include "models/legion.h"
@@ -51,14 +52,6 @@ std::pair<glm::vec3, size_t> mean_origin(const Body& b) {
             ++n;
         }
     return {n ? sum / float(n) : glm::vec3(0.0f), n};
-}
-
-bool is_limb_root(const models::Model& model, size_t bone) {
-    if (!bone_can_sever(model.bones[bone].name)) return false;
-    for (int32_t p = model.bones[bone].parent; p >= 0 && size_t(p) < model.bones.size();
-         p = model.bones[size_t(p)].parent)
-        if (bone_can_sever(model.bones[size_t(p)].name)) return false;
-    return true;
 }
 
 // The oldest body of the class (limb or not) farther than 32 blocks from the viewer, else the
@@ -178,11 +171,25 @@ bool bone_can_sever(std::string_view n) {
     return false;
 }
 
+std::vector<size_t> limb_root_bones(const models::Model& model) {
+    std::vector<size_t> roots;
+    for (size_t i = 0; i < model.bones.size(); ++i) {
+        if (!bone_can_sever(model.bones[i].name)) continue;
+        bool root = true;
+        for (int32_t p = model.bones[i].parent; p >= 0 && root; p = model.bones[size_t(p)].parent) {
+            if (size_t(p) >= model.bones.size()) mf::panic("a bone's parent lies beyond the model's bones");
+            root = !bone_can_sever(model.bones[size_t(p)].name);
+        }
+        if (root) roots.push_back(i);
+    }
+    return roots;
+}
+
 void prepare_joints(Body& body) {
     if (body.flop.empty()) {
         if (const models::Model* model = body_model(body))
-            for (size_t i = 0; i < body.bones.size() && i < model->bones.size(); ++i)
-                if (body.bones[i] && is_limb_root(*model, i))
+            for (size_t i : limb_root_bones(*model))
+                if (i < body.bones.size() && body.bones[i])
                     body.flop.emplace_back(uint16_t(i), glm::vec3(0.0f));
     }
     body.flop_velocity.resize(body.flop.size(), glm::vec3(0.0f));

@@ -41,6 +41,8 @@ float body_radius(const Body& body);
 
 // Whether a bone of this name can be cut off a creature or a body.
 bool bone_can_sever(std::string_view name);
+// The bones (ascending) that can be cut off and have no ancestor that can: where limbs join the body.
+std::vector<size_t> limb_root_bones(const models::Model& model);
 
 // Fills an empty joint list with one zero joint per present limb root of the model, in bone order,
 // and sizes the joint speeds to match.

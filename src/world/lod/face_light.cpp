@@ -114,6 +114,15 @@ void light_column_top(const Context& c, int32_t x, int32_t z, FaceLight& top) {
         if (const auto r = light_top_face(c, x, z, s.gap_bottom)) add(top, *r);
 }
 
+// One corner of a wall face at level y between (x, z) and the neighbour `front` at (x + dx, z + dz):
+// the column beside the neighbour, b steps along the wall, at y and y + a, and the neighbour at y + a.
+float wall_corner(const Context& c, int32_t x, int32_t z, int32_t dx, int32_t dz, const LodSample& front,
+                  int32_t y, int32_t b, int32_t a) {
+    const int32_t adx = std::abs(dx), adz = std::abs(dz);
+    const LodSample side = occluded(c, x + dx + b * adz, z + dz + b * adx);
+    return occlusion_value(solid_at(side, y), solid_at(front, y + a), solid_at(side, y + a));
+}
+
 struct Wall {
     const Context& c;
     int32_t x, z, dx, dz;
@@ -136,11 +145,7 @@ void light_wall_level(const Wall& w, int32_t y, FaceLight& wall) {
     std::array<float, 4> a{};
     for (std::size_t i = 0; i < 4; ++i) {
         const auto [b, up] = kOffsets[i];
-        const LodSample side = occluded(w.c, w.x + w.dx + b * adz, w.z + w.dz + b * adx);
-        const bool side1 = solid_at(side, y);
-        const bool side2 = solid_at(w.s1, y + up);
-        const bool corner = solid_at(side, y + up);
-        a[i] = occlusion_value(side1, side2, corner);
+        a[i] = wall_corner(w.c, w.x, w.z, w.dx, w.dz, w.s1, y, b, up);
     }
     const std::array<float, 3> d = {static_cast<float>(w.dx), 0.0f, static_cast<float>(w.dz)};
     std::array<float, 4> e{};
@@ -192,6 +197,12 @@ void light_column_wall(const Context& c, int32_t x, int32_t z, int32_t dx, int32
 float occlusion_value(bool side1, bool side2, bool corner) {
     if (side1 && side2) return kOcclusion[0];
     return kOcclusion[static_cast<std::size_t>(3 - int{side1} - int{side2} - int{corner})];
+}
+
+float sample_lod_column(const OccluderMap& occluders, const LodHeightGrid& grid, int32_t x, int32_t z,
+                        int32_t dx, int32_t dz, int32_t y, int32_t b, int32_t a) {
+    const Context c{occluders, grid};
+    return wall_corner(c, x, z, dx, dz, occluded(c, x + dx, z + dz), y, b, a);
 }
 
 ShadeTerms far_ambient_shade(std::array<float, 3> v, std::array<float, 3> f) {

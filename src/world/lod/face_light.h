@@ -40,6 +40,12 @@ ShadeTerms far_ambient_shade(std::array<float, 3> v, std::array<float, 3> f);
 // Vertex occlusion: 0.62 when both sides are solid, else [0.62, 0.75, 0.88, 1.0][3 − s1 − s2 − c].
 float occlusion_value(bool side1, bool side2, bool corner);
 
+// The occlusion of one corner of a wall face at level y between column (x, z) and its neighbour
+// (x + dx, z + dz): the column beside the neighbour, b (±1) steps along the wall, at y and y + a
+// (a 0 or 1), and the neighbour at y + a; occluders raise the columns they stand in.
+float sample_lod_column(const OccluderMap& occluders, const LodHeightGrid& grid, int32_t x, int32_t z,
+                        int32_t dx, int32_t dz, int32_t y, int32_t b, int32_t a);
+
 // Adds the open faces of world column (x, z) to the five accumulators.
 void light_far_column(const OccluderMap& occluders, int32_t x, int32_t z, const LodHeightGrid& grid,
                       ColumnFaces& faces);

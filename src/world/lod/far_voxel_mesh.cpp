@@ -9,8 +9,13 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "world/core/vertex.h"
 #include "world/far/far_shade.h"
+#include "world/gen/crevasse_falls.h"
 #include "world/gen/waves.h"
+#include "world/mesh/waterfall_mesh.h"
+#include "world/seeds/world_kind.h"
+#include "world/water/rivers.h"
 
 namespace mf::world {
 namespace {
@@ -83,12 +88,13 @@ uint16_t strata_depth(float surface, float y) {
 // One quad in the plane `axis` = `plane`; corners 0 (u_min, v_min), 1 (u_max, v_min),
 // 2 (u_max, v_max), 3 (u_min, v_max) along the in-plane axes (z, y) for X faces, (x, z) for Y
 // faces and (x, y) for Z faces.
-void push_far_quad(MeshBuilder& b, int axis, int sign, float plane, float u_min, float u_max, float v_min, float v_max,
-                   uint8_t tile, std::array<uint8_t, 3> tint, float face_shade, std::array<float, 4> shades,
-                   Range range, int skirt_side) {
+void push_far_quad(MeshBuilder& b, int axis, int sign, float plane, float u_min, float u_max, float v_min,
+                   float v_max, uint8_t tile, std::array<uint8_t, 3> tint, float face_shade,
+                   std::array<float, 4> shades, Range range, int skirt_side) {
     const int first = axis == 0 ? 2 : 0;
     const int second = axis == 1 ? 2 : 1;
-    const std::array<std::array<float, 2>, 4> uv{{{u_min, v_min}, {u_max, v_min}, {u_max, v_max}, {u_min, v_max}}};
+    const std::array<std::array<float, 2>, 4> uv{
+        {{u_min, v_min}, {u_max, v_min}, {u_max, v_max}, {u_min, v_max}}};
     std::array<std::array<float, 3>, 4> corner{};
     for (int k = 0; k < 4; ++k) {
         corner[k][static_cast<std::size_t>(axis)] = plane;
@@ -121,8 +127,8 @@ void push_far_quad(MeshBuilder& b, int axis, int sign, float plane, float u_min,
             v.plane_u = in_quad(mean[0], p[0], b.lod_scale);
             v.plane_v = depth;
         }
-        const uint32_t packed =
-            1u + uint32_t{tint[2]} * 65536u + uint32_t{face_byte} * 256u + mesh_unit_byte(shades[static_cast<size_t>(k)]);
+        const uint32_t packed = 1u + uint32_t{tint[2]} * 65536u + uint32_t{face_byte} * 256u +
+                                mesh_unit_byte(shades[static_cast<size_t>(k)]);
         v.packed_shade = -static_cast<float>(packed);
         b.mesh.vertices.push_back(v);
         for (std::size_t c = 0; c < 3; ++c) {
@@ -204,7 +210,9 @@ template <class Present, class Equal, class Emit>
 void merge_cells(uint8_t lod, Present present, Equal equal, Emit emit) {
     const int32_t run = far_max_run_cells(lod);
     std::array<uint8_t, 1024> visited{};
-    auto seen = [&](int32_t i, int32_t j) -> uint8_t& { return visited[static_cast<size_t>((j - 1) * 32 + i - 1)]; };
+    auto seen = [&](int32_t i, int32_t j) -> uint8_t& {
+        return visited[static_cast<size_t>((j - 1) * 32 + i - 1)];
+    };
     auto joins = [&](int32_t i, int32_t j, int32_t i0, int32_t j0) {
         return !seen(i, j) && present(i, j) && equal(i, j, i0, j0);
     };
@@ -242,9 +250,9 @@ struct SideShade {
     bool from_codes = false;
 };
 
-void push_far_wall(MeshBuilder& b, uint8_t axis, int8_t sign, float plane, float u_min, float u_max, float bottom,
-                   float top, float surface, const FarVoxelColumn& column, const SideShade& shade,
-                   FarShadeVariant variant, float cell, uint8_t range) {
+void push_far_wall(MeshBuilder& b, uint8_t axis, int8_t sign, float plane, float u_min, float u_max,
+                   float bottom, float top, float surface, const FarVoxelColumn& column,
+                   const SideShade& shade, FarShadeVariant variant, float cell, uint8_t range) {
     if (bottom >= top) return;
     struct Stratum {
         float lo, hi;
@@ -280,8 +288,8 @@ void push_far_wall(MeshBuilder& b, uint8_t axis, int8_t sign, float plane, float
     piece.axis = axis;
     piece.sign = sign;
     piece.range = range;
-    const bool any_leaves =
-        column.side_tile == kMeshLeavesTile || column.under_tile == kMeshLeavesTile || column.deep_tile == kMeshLeavesTile;
+    const bool any_leaves = column.side_tile == kMeshLeavesTile || column.under_tile == kMeshLeavesTile ||
+                            column.deep_tile == kMeshLeavesTile;
     if (!any_leaves && present >= 2) {
         piece.banded = true;
         piece.surface = surface;
@@ -345,8 +353,9 @@ bool same_but_span(const WallPiece& a, const WallPiece& b) {
     if (a.banded != b.banded) return false;
     if (a.banded && std::bit_cast<uint32_t>(a.surface) != std::bit_cast<uint32_t>(b.surface)) return false;
     return a.plane == b.plane && a.bottom == b.bottom && a.top == b.top && a.face_shade == b.face_shade &&
-           a.shade_bottom == b.shade_bottom && a.shade_top == b.shade_top && a.axis == b.axis && a.sign == b.sign &&
-           a.tile == b.tile && a.tint == b.tint && a.range == b.range && a.stratum == b.stratum;
+           a.shade_bottom == b.shade_bottom && a.shade_top == b.shade_top && a.axis == b.axis &&
+           a.sign == b.sign && a.tile == b.tile && a.tint == b.tint && a.range == b.range &&
+           a.stratum == b.stratum;
 }
 
 void merge_walls(MeshBuilder& b, float cell) {
@@ -365,8 +374,8 @@ void merge_walls(MeshBuilder& b, float cell) {
         b.banded = first.banded;
         b.surface = first.surface;
         const bool skirt = first.range != 255;
-        push_far_quad(b, first.axis, first.sign, first.plane, first.u_min, end, first.bottom, first.top, first.tile,
-                      first.tint, first.face_shade,
+        push_far_quad(b, first.axis, first.sign, first.plane, first.u_min, end, first.bottom, first.top,
+                      first.tile, first.tint, first.face_shade,
                       {first.shade_bottom, first.shade_bottom, first.shade_top, first.shade_top},
                       skirt ? Range::Skirt : Range::Face, skirt ? first.range : 0);
         b.mesh.quad_counts[skirt ? kFarQuadSkirts : kFarQuadWall0 + first.stratum] += 1;
@@ -379,7 +388,40 @@ void merge_walls(MeshBuilder& b, float cell) {
 void restore_canopy_codes(std::vector<FarVoxelColumn>& cols, uint8_t lod) {
     if (lod < 3) return;
     for (auto& c : cols)
-        if ((c.flags & kFarCanopy) && c.face_detail == std::array<uint8_t, 5>{}) c.face_detail = {1, 1, 1, 1, 1};
+        if ((c.flags & kFarCanopy) && c.face_detail == std::array<uint8_t, 5>{})
+            c.face_detail = {1, 1, 1, 1, 1};
+}
+
+// The waterfall curtains of river and crevasse falls over the tile's square (river falls first),
+// moved from the tile's own origin to the key's; one site per fall with its index range.
+void add_far_waterfalls(FarVoxelMesh& m, uint64_t seed, uint8_t lod, int32_t tx, int32_t tz, int32_t ox,
+                        int32_t oz) {
+    if (lod >= 3 || world_kind_of_seed(seed) != WorldKind::Biomes) return;
+    const float x0 = static_cast<float>(tx), z0 = static_cast<float>(tz);
+    const auto size = static_cast<float>(far_tile_size(lod));
+    std::vector<Waterfall> falls = waterfalls_in_rect(seed, x0, z0, x0 + size, z0 + size);
+    for (const Waterfall& f : crevasse_waterfalls_in_rect(seed, x0, z0, x0 + size, z0 + size))
+        falls.push_back(f);
+    const float shift_x = static_cast<float>(ox - tx), shift_z = static_cast<float>(oz - tz);
+    MeshBuffers curtain;
+    for (const Waterfall& fall : falls) {
+        curtain.vertices.clear();
+        curtain.indices.clear();
+        waterfall_sheet_mesh(curtain, fall);
+        if (curtain.indices.empty()) continue;
+        const auto base = static_cast<uint32_t>(m.waterfall_vertices.size());
+        const auto first = static_cast<uint32_t>(m.waterfall_indices.size());
+        for (MeshVertex v : curtain.vertices) {
+            v.x += shift_x;
+            v.z += shift_z;
+            m.waterfall_vertices.push_back(v);
+        }
+        for (uint32_t i : curtain.indices)
+            m.waterfall_indices.push_back(base + i);
+        m.waterfall_sites.push_back({fall.top_x + shift_x, static_cast<float>(fall.top_level),
+                                     fall.top_z + shift_z, first,
+                                     static_cast<uint32_t>(curtain.indices.size())});
+    }
 }
 
 }  // namespace
@@ -409,8 +451,9 @@ bool far_wall_less(const WallPiece& a, const WallPiece& b) {
         if (bits(x) != bits(y)) return bits(x) < bits(y);
     if (a.tile != b.tile) return a.tile < b.tile;
     if (a.tint != b.tint) return a.tint < b.tint;
-    for (const auto [x, y] :
-         {std::pair{a.face_shade, b.face_shade}, {a.shade_bottom, b.shade_bottom}, {a.shade_top, b.shade_top}})
+    for (const auto [x, y] : {std::pair{a.face_shade, b.face_shade},
+                              {a.shade_bottom, b.shade_bottom},
+                              {a.shade_top, b.shade_top}})
         if (bits(x) != bits(y)) return bits(x) < bits(y);
     // IEEE total order: negatives (sign bit set) below positives, larger magnitudes lower.
     const auto total = [&](float v) {
@@ -422,7 +465,8 @@ bool far_wall_less(const WallPiece& a, const WallPiece& b) {
 
 std::array<float, 4> lava_corner_coverage(std::span<const FarVoxelColumn> columns, int32_t i, int32_t j) {
     auto lava = [&](int32_t x, int32_t z) -> float {
-        if (x < 0 || z < 0 || x >= kFarTileColumns || z >= kFarTileColumns) mf::panic("far column outside the grid");
+        if (x < 0 || z < 0 || x >= kFarTileColumns || z >= kFarTileColumns)
+            mf::panic("far column outside the grid");
         return is_lava_column(columns[grid_at(x, z)]) ? 1.0f : 0.0f;
     };
     auto corner = [&](int32_t dx, int32_t dz) {
@@ -444,8 +488,8 @@ std::pair<float, float> far_column_slopes(std::span<const FarVoxelColumn> column
     return {sx, sz};
 }
 
-FarTopCell far_top_cell(std::span<const FarVoxelColumn> columns, int32_t i, int32_t j, FarShadeVariant variant,
-                        float cell) {
+FarTopCell far_top_cell(std::span<const FarVoxelColumn> columns, int32_t i, int32_t j,
+                        FarShadeVariant variant, float cell) {
     if (i < 1 || j < 1 || i > 32 || j > 32) mf::panic("far top cell outside the inner grid");
     const FarVoxelColumn& c = columns[grid_at(i, j)];
     FarTopCell t;
@@ -558,7 +602,9 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
     for (int32_t j = 1; j <= 32; ++j)
         for (int32_t i = 1; i <= 32; ++i)
             tops[static_cast<size_t>((j - 1) * 32 + i - 1)] = far_top_cell(grid, i, j, variant, cell_f);
-    auto top_at = [&](int32_t i, int32_t j) -> const FarTopCell& { return tops[static_cast<size_t>((j - 1) * 32 + i - 1)]; };
+    auto top_at = [&](int32_t i, int32_t j) -> const FarTopCell& {
+        return tops[static_cast<size_t>((j - 1) * 32 + i - 1)];
+    };
 
     // Lava edges: a lava column at the edge of its pool fades out towards the dry corners.
     for (int32_t j = 1; j <= 32; ++j)
@@ -569,7 +615,8 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
             if (std::min({cover[0], cover[1], cover[2], cover[3]}) >= 1.0f) continue;
             push_far_quad(b, 1, 1, static_cast<float>(c.water), static_cast<float>(gx + i * cell),
                           static_cast<float>(gx + (i + 1) * cell), static_cast<float>(gz + j * cell),
-                          static_cast<float>(gz + (j + 1) * cell), kMeshLavaTile, kMeshNeutral, 1.0f, cover, Range::Face, 0);
+                          static_cast<float>(gz + (j + 1) * cell), kMeshLavaTile, kMeshNeutral, 1.0f, cover,
+                          Range::Face, 0);
         }
 
     // Water cells.
@@ -583,8 +630,9 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
     };
 
     auto square = [&](int32_t i, int32_t j, int32_t w, int32_t d) {
-        return std::array<float, 4>{static_cast<float>(gx + i * cell), static_cast<float>(gx + (i + w) * cell),
-                                    static_cast<float>(gz + j * cell), static_cast<float>(gz + (j + d) * cell)};
+        return std::array<float, 4>{
+            static_cast<float>(gx + i * cell), static_cast<float>(gx + (i + w) * cell),
+            static_cast<float>(gz + j * cell), static_cast<float>(gz + (j + d) * cell)};
     };
     merge_cells(
         key.lod, [&](int32_t i, int32_t j) { return top_at(i, j).state != 0; },
@@ -622,8 +670,9 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
             const FarVoxelColumn& c = cols[grid_at(i, j)];
             if (c.flags & kFarEmpty) continue;
             const float t = wall_top(c);
-            b.mesh.lowest_top = b.mesh.lowest_top == -kMeshFloatMax ? static_cast<float>(c.height)
-                                                                : std::min(b.mesh.lowest_top, static_cast<float>(c.height));
+            b.mesh.lowest_top = b.mesh.lowest_top == -kMeshFloatMax
+                                    ? static_cast<float>(c.height)
+                                    : std::min(b.mesh.lowest_top, static_cast<float>(c.height));
             const auto [sx, sz] = far_column_slopes(grid, cell_f, i, j);
             for (int side = 0; side < 4; ++side) {
                 const int32_t ni = i + kSides[static_cast<size_t>(side)][0];
@@ -645,8 +694,8 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
                 push_far_wall(b, axis, sign, plane, u0, u1, nt, t, t, c, shade, variant, cell_f, 255);
                 if (ni == 0 || nj == 0 || ni == 33 || nj == 33) {
                     const float low = std::min(t, nt);
-                    push_far_wall(b, axis, sign, plane, u0, u1, low - cell_f, low, t, c, shade, variant, cell_f,
-                                  static_cast<uint8_t>(side));
+                    push_far_wall(b, axis, sign, plane, u0, u1, low - cell_f, low, t, c, shade, variant,
+                                  cell_f, static_cast<uint8_t>(side));
                 }
             }
         }
@@ -658,14 +707,17 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
     for (const FarVoxelBox& box : tile.boxes) {
         const int32_t cx = (int32_t{box.min_x} + box.max_x) / 2, cz = (int32_t{box.min_z} + box.max_z) / 2;
         if (cx < tx || cx >= tx + size || cz < tz || cz >= tz + size) continue;
-        const float x0 = static_cast<float>(box.min_x) + shift_x, x1 = static_cast<float>(box.max_x) + shift_x;
-        const float z0 = static_cast<float>(box.min_z) + shift_z, z1 = static_cast<float>(box.max_z) + shift_z;
+        const float x0 = static_cast<float>(box.min_x) + shift_x,
+                    x1 = static_cast<float>(box.max_x) + shift_x;
+        const float z0 = static_cast<float>(box.min_z) + shift_z,
+                    z1 = static_cast<float>(box.max_z) + shift_z;
         const float y0 = box.min_y, y1 = box.max_y;
         auto tint_of = [&](uint8_t t) { return t == kMeshLeavesTile ? box.tint : kMeshNeutral; };
         const auto top_tint = tint_of(box.top_tile), side_tint = tint_of(box.side_tile);
-        push_far_quad(b, 1, 1, y1, x0, x1, z0, z1, box.top_tile, top_tint, 1.0f, {1, 1, 1, 1}, Range::Face, 0);
-        push_far_quad(b, 1, -1, y0, x0, x1, z0, z1, box.side_tile, side_tint, 0.25f, {0.75f, 0.75f, 0.75f, 0.75f},
-                      Range::Face, 0);
+        push_far_quad(b, 1, 1, y1, x0, x1, z0, z1, box.top_tile, top_tint, 1.0f, {1, 1, 1, 1}, Range::Face,
+                      0);
+        push_far_quad(b, 1, -1, y0, x0, x1, z0, z1, box.side_tile, side_tint, 0.25f,
+                      {0.75f, 0.75f, 0.75f, 0.75f}, Range::Face, 0);
         const std::array<float, 4> sides{0.88f, 0.88f, 1.0f, 1.0f};
         push_far_quad(b, 0, -1, x0, z0, z1, y0, y1, box.side_tile, side_tint, 0.6f, sides, Range::Face, 0);
         push_far_quad(b, 0, 1, x1, z0, z1, y0, y1, box.side_tile, side_tint, 0.6f, sides, Range::Face, 0);
@@ -690,9 +742,12 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
     m.water_range = {m.face_starts[6], static_cast<uint32_t>(b.water.size())};
     m.indices.insert(m.indices.end(), b.water.begin(), b.water.end());
     for (std::size_t s = 0; s < 4; ++s) {
-        m.skirt_ranges[s] = {static_cast<uint32_t>(m.indices.size()), static_cast<uint32_t>(b.skirts[s].size())};
+        m.skirt_ranges[s] = {static_cast<uint32_t>(m.indices.size()),
+                             static_cast<uint32_t>(b.skirts[s].size())};
         m.indices.insert(m.indices.end(), b.skirts[s].begin(), b.skirts[s].end());
     }
+
+    add_far_waterfalls(m, seed, key.lod, tx, tz, ox, oz);
 
     if (m.vertices.empty()) {
         m.bounds_min = {static_cast<float>(ox), 0.0f, static_cast<float>(oz)};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "world/core/pos.h"
+#include "world/core/vertex.h"
 #include "world/lod/far_voxel_tiles.h"
 
 namespace mf::world {
@@ -35,14 +36,9 @@ struct FarVoxelVertex {
 };
 static_assert(sizeof(FarVoxelVertex) == 24);
 
-struct WaterfallVertex {
-    std::array<float, 3> position{};
-    std::array<float, 3> normal{};
-    std::array<float, 2> uv{};
-    uint32_t kind = 27;
-    float flow = 0.0f;
-};
-static_assert(sizeof(WaterfallVertex) == 40);
+// A waterfall curtain vertex is the chunk mesh's vertex: position, normal, uv, tile 27 and the
+// fall's drop-and-repeat attribute.
+using WaterfallVertex = MeshVertex;
 
 struct FarVoxelWaterfallSite {
     float x = 0.0f;
@@ -138,10 +134,11 @@ bool far_wall_less(const WallPiece& a, const WallPiece& b);
 // The lava share of the four corners of column (i, j): (−x, −z), (+x, −z), (+x, +z), (−x, +z).
 std::array<float, 4> lava_corner_coverage(std::span<const FarVoxelColumn> columns, int32_t i, int32_t j);
 // Central-difference slopes of column (i, j); an EMPTY neighbour counts at the column's height.
-std::pair<float, float> far_column_slopes(std::span<const FarVoxelColumn> columns, float cell, int32_t i, int32_t j);
+std::pair<float, float> far_column_slopes(std::span<const FarVoxelColumn> columns, float cell, int32_t i,
+                                          int32_t j);
 // The top face of inner column (i, j) under the variant.
-FarTopCell far_top_cell(std::span<const FarVoxelColumn> columns, int32_t i, int32_t j, FarShadeVariant variant,
-                        float cell);
+FarTopCell far_top_cell(std::span<const FarVoxelColumn> columns, int32_t i, int32_t j,
+                        FarShadeVariant variant, float cell);
 
 // The mesh of `tile` as the tile of `key`, with `edits` applied to a copy of its columns.
 FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const FarVoxelKey& key,

@@ -23,28 +23,15 @@
 #include "world/lod/far_key.h"
 #include "world/lod/far_plan.h"
 #include "world/lod/far_voxel_mesh.h"
+#include "world/lod/far_voxel_stats.h"
 
 namespace mf::world {
 
-struct FarVoxelStats {
-    uint64_t built = 0;
-    uint64_t from_disk = 0;
-    uint64_t quads = 0;
-    std::array<uint64_t, 7> kinds{};
-    uint64_t rebuilds = 0;
-    uint64_t lite = 0;
-    float sample_ms_total = 0.0f;
-    float mesh_ms_total = 0.0f;
-    float sample_ms_max = 0.0f;
-    float update_ms = 0.0f;
-    float update_ms_max = 0.0f;
-};
-
 // One batch for the renderer.
 struct FarVoxelHandoff {
-    std::vector<FarVoxelMesh> meshes;     // new meshes, in the order they were accepted
-    std::vector<FarVoxelKey> cancelled;   // withdrawn keys: no longer drawn, waiting meshes dropped
-    std::vector<FarVoxelKey> wanted;      // the current plan's keys in plan order
+    std::vector<FarVoxelMesh> meshes;    // new meshes, in the order they were accepted
+    std::vector<FarVoxelKey> cancelled;  // withdrawn keys: no longer drawn, waiting meshes dropped
+    std::vector<FarVoxelKey> wanted;     // the current plan's keys in plan order
     uint64_t generation = 0;
     uint64_t wanted_count = 0;
     uint64_t live_count = 0;
@@ -128,7 +115,8 @@ unsigned far_voxel_worker_count(unsigned processors);
 // The score of a job for the circle of radius `radius` around (fx, fz): lowest goes first.
 float far_job_score(const FarVoxelJob& job, float fx, float fz, float radius);
 // Takes the job with the lowest score (the first among equals) out of `jobs`; none when empty.
-std::optional<FarVoxelJob> take_best_far_job(std::vector<FarVoxelJob>& jobs, float fx, float fz, float radius);
+std::optional<FarVoxelJob> take_best_far_job(std::vector<FarVoxelJob>& jobs, float fx, float fz,
+                                             float radius);
 
 // The body of one worker thread: builds and meshes the best job while its key is wanted, sends
 // the mesh, and leaves on shutdown or when the receiver is gone.

@@ -209,11 +209,9 @@ void wake_fluids_around(SimWorld& world, const BlockPos& pos) {
     visit(world, pos);
 }
 
-void requeue_fluid_edits(SimWorld& world, const std::vector<BlockEdit>& edits) {
-    for (const BlockEdit& e : edits) {
-        const Block b = world.block(e.pos);
-        if (b == Block::Water || b == Block::Lava) visit(world, e.pos);
-    }
+void requeue_fluid_edits(SimWorld& world, const std::vector<BlockPos>& cells) {
+    for (const BlockPos& p : cells)
+        visit(world, p);
 }
 
 bool pour_fluid_at(SimWorld& world, const BlockPos& pos, bool lava) {

@@ -64,6 +64,10 @@ bool far_cap_override() {
     return g_far_cap_override.load(std::memory_order_relaxed);
 }
 
+void adopt_far_map_bake(World& world, int32_t dx, int32_t dz) {
+    adopt_far_map_bake(state_of(world).horizon, dx, dz);
+}
+
 void set_far_voxel_option(World& world, bool on) {
     state_of(world).far_voxels.far_voxel_option = on;
 }

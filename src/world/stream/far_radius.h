@@ -22,6 +22,10 @@ bool far_cap_override();
 // far-voxel state, as reset_world_caches makes, starts without it.
 void set_far_voxel_option(World& world, bool on);
 
+// Right after the finite-world wrap moved the player by (dx, dz) blocks: waits for the running far
+// bake, keeps its far map moved by the shift and makes the next pump bake it again.
+void adopt_far_map_bake(World& world, int32_t dx, int32_t dz);
+
 // Updates far_voxels_active, asks the horizon bake and the far voxels to cover the focus
 // (clamped, in chunk (cx, cz)) and puts a finished horizon into `out`.
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out);

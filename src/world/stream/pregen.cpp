@@ -94,14 +94,6 @@ bool far_voxel_kind(WorldKind kind) {
     return kind == WorldKind::Islands || kind == WorldKind::Biomes;
 }
 
-void pregen_chunk_job(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
-    if (const auto folder = chunk_cache_entry(seed, forest)) {
-        std::error_code ec;
-        if (std::filesystem::exists(*folder / chunk_file_name(cx, cz), ec)) return;
-    }
-    (void)load_or_store_cached_chunk(seed, forest, cx, cz);
-}
-
 void run_far_voxel_job(uint64_t seed, const FarVoxelKey& tile) {
     if (far_voxels_switched_off() || !far_voxel_kind(world_kind_of_seed(seed))) return;
     far_voxel_tile(seed, tile);
@@ -116,6 +108,14 @@ float length(float x, float z) {
 }
 
 }  // namespace
+
+void pregen_chunk_job(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
+    if (const auto folder = chunk_cache_entry(seed, forest)) {
+        std::error_code ec;
+        if (std::filesystem::exists(*folder / chunk_file_name(cx, cz), ec)) return;
+    }
+    (void)load_or_store_cached_chunk(seed, forest, cx, cz);
+}
 
 unsigned pregen_thread_count(unsigned processors) {
     if (processors == 1) return 1;

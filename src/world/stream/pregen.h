@@ -41,6 +41,10 @@ unsigned pregen_active_for_share(float share, unsigned threads);
 // World creation's key: FNV-1a 64 of "create-" and the seed in decimal.
 uint64_t pregen_creation_key(uint64_t seed);
 
+// The work of one pre-generation job: makes sure the chunk's cache file exists, generating and
+// storing the chunk when it does not (every time, when the chunk cache is off).
+void pregen_chunk_job(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz);
+
 // One pool: a priority queue of jobs ordered by (priority, request order), per-key generations
 // and counters, and the set of chunks already handed to it. The process has one (used by the
 // functions below); tests make their own and drive it with run_next.

@@ -28,7 +28,6 @@
 #include "world/stream/floor.h"
 #include "world/stream/workers.h"
 #include "world/stream/world_state.h"
-#include "world/gen/tree_fill.h"
 #include "world/water/column.h"
 #include "world/water/spawn_heading.h"
 
@@ -717,6 +716,15 @@ std::vector<PlacedLight> placed_lights(const World& world) {
     std::sort(out.begin(), out.end(), [](const PlacedLight& a, const PlacedLight& b) {
         return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
     });
+    return out;
+}
+
+std::vector<BlockPos> placed_fluid_cells(const World& world) {
+    std::vector<BlockPos> out;
+    for (const auto& [key, chunk] : state_of(world).edits)
+        for (const auto& [pos, block] : chunk)
+            if (block == Block::Water || block == Block::Lava) out.push_back(pos);
+    std::sort(out.begin(), out.end());
     return out;
 }
 

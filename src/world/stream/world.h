@@ -153,5 +153,7 @@ const std::vector<BlockPos>& extra_lights(const World& world);
 
 // Every edited Torch and Lantern, sorted by position.
 std::vector<PlacedLight> placed_lights(const World& world);
+// Every cell whose edit placed Water or Lava, sorted by position.
+std::vector<BlockPos> placed_fluid_cells(const World& world);
 
 }  // namespace mf::world

@@ -106,7 +106,7 @@ void wake_fluids_around(World& world, const BlockPos& pos) {
 
 void requeue_fluid_edits(World& world) {
     WorldSim sim(world);
-    requeue_fluid_edits(sim, world.collect_edits());
+    requeue_fluid_edits(sim, placed_fluid_cells(world));
 }
 
 bool pour_fluid_at(World& world, const BlockPos& pos, bool lava) {
