@@ -51,7 +51,7 @@ bool ui_action_eq(const UiAction& a, const UiAction& b) {
 void resume(UiState& ui) {
     ui.inventory_open = false;
     ui.map_open = false;
-    ui.map_marker_edit = false;
+    ui.map.marker_dialog.reset();
     ui.chat_open = false;
     ui.mode = UiMode::Playing;
     ui.page = MenuPage::Play;
@@ -111,8 +111,8 @@ void escape(UiState& ui) {
     } else if (ui.chat_open) {
         ui.chat_open = false;
         ui.chat_input = ChatInput{};
-    } else if (ui.map_marker_edit) {
-        ui.map_marker_edit = false;
+    } else if (ui.map.marker_dialog) {
+        ui.map.marker_dialog.reset();
     } else if (ui.map_open) {
         ui.map_open = false;
     } else {
