@@ -645,7 +645,7 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
     const bool centre = menu_button(ctx, {R - 290 * s, T + 26 * s, R - 160 * s, T + 60 * s},
                                     translate("hud.map.centre"), MenuButtonLook::Framed, s, 1.0f, space_key)
                             .clicked ||
-                        (key_pressed(SDL_SCANCODE_SPACE) && !ImGui::GetIO().WantTextInput);
+                        (key_pressed(SDL_SCANCODE_SPACE));
     if (centre && !f.dialog_open) {
         view.follow = true;
         view.centre = {player.x, player.z};
@@ -657,7 +657,7 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
                                         translate(view.globe ? "hud.map.flat" : "hud.map.globe"),
                                         MenuButtonLook::Framed, s, 1.0f, "G")
                                 .clicked ||
-                            (key_pressed(SDL_SCANCODE_G) && !ImGui::GetIO().WantTextInput);
+                            (key_pressed(SDL_SCANCODE_G));
         if (toggle && !f.dialog_open) {
             view.globe = !view.globe;
             view.globe_centre.reset();

@@ -281,17 +281,23 @@ std::vector<uint8_t> bake_moon_disc(uint64_t moon_seed) {
             px[at * 4 + 2] = uint8_t((colour >> 16) & 0xFF);
             px[at * 4 + 3] = 255;
         }
-    std::vector<uint8_t> out = px;
+    shade_moon_disc(px, height);
+    return px;
+}
+
+void shade_moon_disc(std::vector<uint8_t>& pixels, std::span<const int32_t> heights) {
+    constexpr int N = kMoonDiscSide;
+    if (pixels.size() != size_t(N * N * 4) || heights.size() != size_t(N * N)) return;
+    const std::vector<uint8_t> flat = pixels;
     for (int i = 1; i < N; ++i)
         for (int j = 1; j < N; ++j) {
             const size_t at = size_t(i * N + j);
-            const int64_t d = 2 * int64_t(height[at]) - height[at - 1] - height[at - size_t(N)];
+            const int64_t d = 2 * int64_t(heights[at]) - heights[at - 1] - heights[at - size_t(N)];
             const float f = std::clamp(float(d) / 15.636972f * 2.5f + 1.0f, 0.45f, 1.5f);
-            for (int c = 0; c < 3; ++c)
-                out[at * 4 + size_t(c)] =
-                    uint8_t(std::clamp(std::round(float(px[at * 4 + size_t(c)]) * f), 0.0f, 255.0f));
+            for (size_t c = 0; c < 3; ++c)
+                pixels[at * 4 + c] =
+                    uint8_t(std::clamp(std::round(float(flat[at * 4 + c]) * f), 0.0f, 255.0f));
         }
-    return out;
 }
 
 ImVec2 planet_disc_point(sky::PlanetKind kind, float x, float, float z) {

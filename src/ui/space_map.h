@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ inline constexpr int kMoonDiscSide = 128;
 // The Moon's hemisphere around its origin seen from above, coloured by the surface blocks and
 // shaded by slope: 128 × 128 RGBA pixels, not premultiplied.
 std::vector<uint8_t> bake_moon_disc(uint64_t moon_seed);
+// The slope light of the disc: each pixel but the first row and column by how much higher it stands
+// than its left and upper neighbours, between 0.45 and 1.5 of its colour.
+void shade_moon_disc(std::vector<uint8_t>& pixels, std::span<const int32_t> heights);
 
 // Where a position on planet `kind` lies on the unit disc of the body seen from above.
 ImVec2 planet_disc_point(sky::PlanetKind kind, float x, float y, float z);

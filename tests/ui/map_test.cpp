@@ -2,6 +2,7 @@
 // marker rules, the Moon disc and where the space map puts the player.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <thread>
 
@@ -190,6 +191,15 @@ TEST(MapTiles, TileImagesAreTheSameOnRepeatAndOnManyThreads) {
 TEST(MapTiles, ParchmentIsOpaqueWarmAndItsOwnSameOnRepeat) {
     const auto a = parchment_image();
     ASSERT_EQ(a.size(), 128u * 128 * 4);
+    // Pixels worked out by hand from the noise's hashes.
+    const std::array<std::array<int, 5>, 4> known = {
+        {{0, 0, 197, 182, 146}, {5, 7, 202, 186, 149}, {127, 127, 205, 190, 152}, {64, 33, 196, 181, 145}}};
+    for (const auto& [x, y, r, g, b] : known) {
+        const size_t i = size_t(y * 128 + x) * 4;
+        EXPECT_EQ(a[i], r) << x << "," << y;
+        EXPECT_EQ(a[i + 1], g) << x << "," << y;
+        EXPECT_EQ(a[i + 2], b) << x << "," << y;
+    }
     EXPECT_EQ(a, parchment_image());
     for (size_t i = 0; i < a.size(); i += 4) {
         ASSERT_EQ(a[i + 3], 255);
@@ -339,6 +349,33 @@ TEST(MoonDisc, TheBakeIsTheSameOnRepeatAndOnAnotherThread) {
     for (size_t i = 3; i < a.size(); i += 4)
         ASSERT_EQ(a[i], 255);
     EXPECT_NE(a, bake_moon_disc(0x4d01));
+}
+
+TEST(MoonDisc, SlopeLightByTheHeightsOfTheLeftAndUpperNeighbours) {
+    std::vector<uint8_t> pixels(65536);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 100;
+        pixels[i + 1] = 120;
+        pixels[i + 2] = 200;
+        pixels[i + 3] = 255;
+    }
+    std::vector<int32_t> heights(128 * 128, 40);
+    const auto at = [](int i, int j) { return size_t(i * 128 + j); };
+    heights[at(10, 10)] = 48;  // 8 higher than both: 1 + 2.5 × 16 / 15.64, clamped to 1.5
+    heights[at(20, 20)] = 32;  // 8 lower: clamped to 0.45
+    heights[at(30, 30)] = 41;  // 1 higher: 1 + 2.5 × 2 / 15.636972
+    heights[at(0, 50)] = 99;   // the first row keeps its colour
+    shade_moon_disc(pixels, heights);
+    const auto red = [&](int i, int j) { return pixels[at(i, j) * 4]; };
+    EXPECT_EQ(red(5, 5), 100);
+    EXPECT_EQ(red(10, 10), 150);
+    EXPECT_EQ(pixels[at(10, 10) * 4 + 2], 255);  // 300 clamped
+    EXPECT_EQ(red(20, 20), 45);
+    EXPECT_EQ(red(30, 30), 132);  // 100 × 1.3198
+    EXPECT_EQ(red(0, 50), 100);
+    // Right of the raised pixel the slope falls by 8 too: 2·40 − 48 − 40.
+    EXPECT_EQ(red(10, 11), 45);
+    EXPECT_EQ(pixels[at(10, 10) * 4 + 3], 255);
 }
 
 TEST(SpaceMap, LayoutAndHeightScaleAtScaleOne) {
