@@ -261,7 +261,7 @@ TEST(MapMarkers, IconSetIsInDisplayOrder) {
 }
 
 TEST(MapMarkers, RemovingClearsARouteCloserThanHalfABlock) {
-    const std::pair<float, bool> cases[] = {{0.0f, true}, {0.4f, true}, {0.5f, false}, {3.0f, false}};
+    const std::pair<float, bool> cases[] = {{0.0f, true}, {0.4f, true}, {0.49f, true}, {0.5f, false}, {3.0f, false}};
     for (const auto& [away, cleared] : cases) {
         save::MapState map(1);
         map.markers = {{0, 0, "home", "a"}, {10, 20, "camp", "b"}, {30, 40, "cave", "c"}};
