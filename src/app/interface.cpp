@@ -15,6 +15,7 @@
 #include "app/saves.h"
 #include "app/trips.h"
 #include "app/window.h"
+#include "gpu/ui_texture_filter.h"
 #include "base/log.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel.h"
@@ -506,6 +507,10 @@ void open_interface(App& app) {
         return *id;
     };
     in->ctx.textures.release = [g](uint32_t id) { gpu::release_ui_texture(*g->ui_painter, *g->context, id); };
+    in->ctx.textures.nearest = [g](uint32_t id) {
+        if (auto ok = gpu::use_nearest_filter(*g->ui_painter, *g->context, id); !ok)
+            base::log("[ui] nearest filtering: {}", ok.error().chain());
+    };
     ui::set_text_source(
         {[](std::string_view key) { return translate(key); },
          [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); },

@@ -176,7 +176,7 @@ std::optional<Texture> tile_texture(Frame& f, save::TileKey key) {
     const std::string name = fmt::format("Map tile {} {}", key.first, key.second);
     TileTexture& entry = view.tile_textures[key];
     f.ctx.release(entry.texture);
-    entry.texture = f.ctx.upload(name, kMapTileSide, kMapTileSide, image);
+    entry.texture = f.ctx.upload_nearest(name, kMapTileSide, kMapTileSide, image);
     entry.version = version;
     entry.used_frame = view.frame;
     if (!entry.texture) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "ui/death_screen.h"
 #include "ui/inventory_screen.h"
 #include "ui/item_icons.h"
+#include "ui/map_markers.h"
 #include "ui/menus.h"
 #include "ui/painter.h"
 
@@ -189,7 +190,7 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
         };
     }
     if (!pictures.heart) {
-        if (const auto it = ui.map_icons.find("heart"); it != ui.map_icons.end()) pictures.heart = it->second;
+        if (const auto heart = heart_icon_texture(ui.map.icons)) pictures.heart = *heart;
     }
     draw_hud(p, screen, s, snapshot.hud, ui.chat_open, pictures, ui.bar_trails, ctx.time);
     if (auto request = chat_box(ui, ctx, screen, s, snapshot.dreamer))
