@@ -130,7 +130,7 @@ void paint_player_arrow(const Painter& p, ImVec2 Q, const MapPlayer& player, flo
 }
 
 // Everything one frame of the screen shares.
-struct Frame {
+struct MapFrame {
     UiState& ui;
     UiContext& ctx;
     save::MapState& map;
@@ -149,7 +149,7 @@ struct Frame {
 
 // The texture of an explored tile, built or rebuilt for its current version; none until its survey
 // arrived.
-std::optional<Texture> tile_texture(Frame& f, save::TileKey key) {
+std::optional<Texture> tile_texture(MapFrame& f, save::TileKey key) {
     MapView& view = f.view;
     const auto rev = f.map.revisions.find(key);
     const int32_t version = rev != f.map.revisions.end() ? int32_t(rev->second) : 0;
@@ -183,7 +183,7 @@ std::optional<Texture> tile_texture(Frame& f, save::TileKey key) {
     return entry.texture;
 }
 
-MapProjection flat_projection(const Frame& f) {
+MapProjection flat_projection(const MapFrame& f) {
     MapProjection pr;
     pr.screen_centre = f.panel.center();
     pr.view_centre = f.view.centre;
@@ -196,7 +196,7 @@ MapProjection flat_projection(const Frame& f) {
     return pr;
 }
 
-void draw_flat_tiles(Frame& f, const MapProjection& pr, ImVec2 offset, const Rect& visible) {
+void draw_flat_tiles(MapFrame& f, const MapProjection& pr, ImVec2 offset, const Rect& visible) {
     const float k = pr.scale;
     const ImVec2 P = pr.screen_centre, c = pr.view_centre;
     std::vector<save::TileKey> keys;
@@ -216,7 +216,7 @@ void draw_flat_tiles(Frame& f, const MapProjection& pr, ImVec2 offset, const Rec
     }
 }
 
-void draw_planet_under(Frame& f, const MapProjection& pr) {
+void draw_planet_under(MapFrame& f, const MapProjection& pr) {
     const Painter& p = f.clipped;
     const Rect& panel = f.panel;
     p.fill_rect(panel, {}, opaque(6, 8, 14));
@@ -267,7 +267,7 @@ void draw_planet_under(Frame& f, const MapProjection& pr) {
     }
 }
 
-void draw_planet_over(Frame& f, const MapProjection& pr) {
+void draw_planet_over(MapFrame& f, const MapProjection& pr) {
     const Painter& p = f.clipped;
     const float C = float(f.circumference);
     for (int j = 0; j < 12; ++j) {
@@ -305,7 +305,7 @@ void dashed_line(const Painter& p, ImVec2 a, ImVec2 b, float dash, float gap, fl
     }
 }
 
-void draw_grid(Frame& f, const MapProjection& pr, const Rect& visible) {
+void draw_grid(MapFrame& f, const MapProjection& pr, const Rect& visible) {
     const float k = pr.scale;
     const float step = nice_step(160.0f / k);
     for (float x = std::floor(visible.x0 / step) * step; x < visible.x1; x += step) {
@@ -350,7 +350,7 @@ void map_edge_overlay(const Painter& p, const Rect& panel, float s, uint64_t see
 }
 
 // Draws the markers; answers the one under the pointer (the last in drawing order).
-std::optional<size_t> draw_markers(Frame& f, const MapProjection& pr, std::span<const ImVec2> offsets,
+std::optional<size_t> draw_markers(MapFrame& f, const MapProjection& pr, std::span<const ImVec2> offsets,
                                    const SheetInput& in) {
     const float G = 34 * f.s;
     const Rect reach = f.panel.shrunk(-G);
@@ -387,7 +387,7 @@ std::optional<size_t> draw_markers(Frame& f, const MapProjection& pr, std::span<
     return under;
 }
 
-void draw_player_marker(Frame& f, const MapProjection& pr) {
+void draw_player_marker(MapFrame& f, const MapProjection& pr) {
     ImVec2 at{f.player.x, f.player.z};
     if (f.wraps) {
         at = {f.view.centre.x + wrap_offset(at.x - f.view.centre.x, float(kWrapPeriod)),
@@ -405,7 +405,7 @@ void draw_player_marker(Frame& f, const MapProjection& pr) {
     paint_player_arrow(f.clipped, Q, f.player, inside ? f.s : 0.75f * f.s, 1.6f * f.s, true, f.s);
 }
 
-void draw_compass(Frame& f) {
+void draw_compass(MapFrame& f) {
     const Painter& p = f.clipped;
     const float s = f.s;
     const ImVec2 K{f.panel.x1 - 52 * s, f.panel.y0 + 52 * s};
@@ -436,7 +436,7 @@ std::string scale_label(float step) {
     return fmt::format("{} m", step);
 }
 
-void draw_scale_bar(Frame& f, float k) {
+void draw_scale_bar(MapFrame& f, float k) {
     const Painter& p = f.clipped;
     const float s = f.s;
     const float step = nice_step(110.0f / k);
@@ -455,7 +455,7 @@ void draw_scale_bar(Frame& f, float k) {
            text);
 }
 
-void draw_legend(Frame& f) {
+void draw_legend(MapFrame& f) {
     static constexpr std::array<std::pair<const char*, const char*>, 6> kLegend = {{
         {"hud.map.key.drag", "hud.map.pan"},
         {"hud.map.key.wheel", "hud.map.zoom"},
@@ -478,12 +478,12 @@ void draw_legend(Frame& f) {
     }
 }
 
-ImVec2 wrapped_point(const Frame& f, ImVec2 w) {
+ImVec2 wrapped_point(const MapFrame& f, ImVec2 w) {
     if (!f.wraps) return w;
     return {wrap_offset(w.x, float(kWrapPeriod)), wrap_offset(w.y, float(kWrapPeriod))};
 }
 
-void globe_view(Frame& f, const SheetInput& in) {
+void globe_view(MapFrame& f, const SheetInput& in) {
     MapView& view = f.view;
     const Painter& p = f.clipped;
     const float s = f.s;
@@ -599,7 +599,7 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
     // 2. Scale.
     const Rect screen = screen_rect(ctx);
     const float s = hud_scale(screen);
-    Frame f{ui, ctx, map, player, view, Painter::root(ctx), Painter::root(ctx), screen, {}, s};
+    MapFrame f{ui, ctx, map, player, view, Painter::root(ctx), Painter::root(ctx), screen, {}, s};
     // 3. The survey, the kind and the seed.
     map.survey.drain_map_survey();
     f.kind = world::world_kind_of_seed(map.seed);

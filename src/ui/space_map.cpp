@@ -27,17 +27,17 @@ namespace {
 
 constexpr float kMoonSphereRadius = 1000.76624f;
 const ImVec2 kMoonAnchor{2600.0f, -3400.0f};
-constexpr float kPi = 3.1415927f;
-constexpr Rgba kCreamText = opaque(250, 241, 219);
-constexpr Rgba kMutedText = opaque(192, 186, 166);
+constexpr float kSpacePi = 3.1415927f;
+constexpr Rgba kSpaceCream = opaque(250, 241, 219);
+constexpr Rgba kSpaceMuted = opaque(192, 186, 166);
 constexpr Rgba kYou = opaque(255, 214, 92);
 
-std::string no_decimals(float v) {
+std::string space_whole(float v) {
     return fmt::format("{:.0f}", v);
 }
 
 // (r, g, b) at alpha a with the rounding of the space map's colours.
-Rgba alpha_of(uint8_t r, uint8_t g, uint8_t b, int a) {
+Rgba space_alpha(uint8_t r, uint8_t g, uint8_t b, int a) {
     const auto m = [a](uint8_t c) {
         const uint32_t t = uint32_t(c) * uint32_t(a) + 128;
         return uint8_t((t + (t >> 8)) >> 8);
@@ -137,7 +137,7 @@ std::string body_description(sky::PlanetKind kind) {
     const std::string life = translate(fmt::format("world.body.{}.life", b.id));
     const std::string life_line =
         life == fmt::format("world.body.{}.life", b.id) ? std::string(b.life) : life;
-    const std::string x = no_decimals(b.center[0]), z = no_decimals(b.center[2]);
+    const std::string x = space_whole(b.center[0]), z = space_whole(b.center[2]);
     std::string how;
     if (b.kind == sky::BodyKind::GasGiant) {
         how = tr_args("hud.solar.how_giant", {{"km", fmt::format("{}", std::lround(b.center[1] / 1000.0f))},
@@ -148,13 +148,13 @@ std::string body_description(sky::PlanetKind kind) {
         how = tr_args("hud.solar.how_belt", {{"inner", "7.0"}, {"outer", "11.5"}, {"km", "12"}});
     } else {
         how = tr_args("hud.solar.how_rocky",
-                      {{"km", no_decimals(b.center[1] / 1000.0f)}, {"x", x}, {"z", z}, {"life", life_line}});
+                      {{"km", space_whole(b.center[1] / 1000.0f)}, {"x", x}, {"z", z}, {"life", life_line}});
     }
     return tr_args("hud.solar.describe", {{"name", sky::planet_name(kind)},
                                           {"blurb", sky::planet_blurb(kind)},
                                           {"how", how},
-                                          {"g", no_decimals(b.gravity * 100.0f)},
-                                          {"t", no_decimals(b.temperature)}});
+                                          {"g", space_whole(b.gravity * 100.0f)},
+                                          {"t", space_whole(b.temperature)}});
 }
 
 void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapInput& in) {
@@ -180,11 +180,11 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
     const float home = std::max(8192.0f * k, 6 * s);
     p.circle(h, home, opaque(26, 84, 108));
     p.circle_stroke(h, home, s, opaque(90, 150, 255));
-    text_at(p, h, {1, 1}, hud_font(Family::Proportional, 11, s), kCreamText,
+    text_at(p, h, {1, 1}, hud_font(Family::Proportional, 11, s), kSpaceCream,
             translate("world.dimension.surface"));
     const ImVec2 m{h.x + k * kMoonAnchor.x, h.y + k * kMoonAnchor.y};
     p.circle(m, 4 * s, opaque(170, 168, 162));
-    text_at(p, {m.x + 6 * s, m.y}, {0, 1}, hud_font(Family::Proportional, 10.5f, s), kMutedText,
+    text_at(p, {m.x + 6 * s, m.y}, {0, 1}, hud_font(Family::Proportional, 10.5f, s), kSpaceMuted,
             translate("world.dimension.moon"));
     const std::optional<ImVec2> pointer =
         ImGui::IsMousePosValid() ? std::optional<ImVec2>(ImGui::GetIO().MousePos) : std::nullopt;
@@ -208,7 +208,7 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
                 {{b.rings->inner, 110}, {mid, 70}, {b.rings->outer, 110}}};
             for (const auto& [a, alpha] : rings)
                 paint_ellipse(p, P, a * k, 0.38f * a * k, {}, 1.2f * s,
-                              alpha_of(b.color[0], b.color[1], b.color[2], alpha));
+                              space_alpha(b.color[0], b.color[1], b.color[2], alpha));
         }
         p.circle(P, r, opaque(b.color[0], b.color[1], b.color[2]));
         if (kind == 6 || kind == 7)
@@ -217,9 +217,9 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
                 const float wi = std::sqrt(std::max(r * r - std::pow(0.32f * float(i) * r, 2.0f), 0.0f));
                 p.segment({P.x - wi, yi}, {P.x + wi, yi}, 1.4f * s, {60, 56, 52, 60});
             }
-        text_at(p, {P.x + r + 5 * s, P.y - 6 * s}, {0, 1}, hud_font(Family::Proportional, 12, s), kCreamText,
+        text_at(p, {P.x + r + 5 * s, P.y - 6 * s}, {0, 1}, hud_font(Family::Proportional, 12, s), kSpaceCream,
                 sky::planet_name(kind));
-        text_at(p, {P.x + r + 5 * s, P.y + 8 * s}, {0, 1}, hud_font(Family::Proportional, 10, s), kMutedText,
+        text_at(p, {P.x + r + 5 * s, P.y + 8 * s}, {0, 1}, hud_font(Family::Proportional, 10, s), kSpaceMuted,
                 body_tag(kind, in));
         if (pointer && std::hypot(pointer->x - P.x, pointer->y - P.y) < 6 * s + r) hovered = kind;
     }
@@ -244,11 +244,11 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
     const Font font = hud_font(Family::Proportional, 11, s);
     const float wrap = panel.width() - 20 * s;
     const ImVec2 size = text_size(ctx, font, text, wrap);
-    if (size.y > 0) p.text({panel.x0 + 10 * s, panel.y1 - 8 * s - size.y}, font, kMutedText, text, wrap);
+    if (size.y > 0) p.text({panel.x0 + 10 * s, panel.y1 - 8 * s - size.y}, font, kSpaceMuted, text, wrap);
 }
 
 std::string height_label(float v) {
-    return v < 1000.0f ? no_decimals(v) + " m" : no_decimals(v / 1000.0f) + " km";
+    return v < 1000.0f ? space_whole(v) + " m" : space_whole(v / 1000.0f) + " km";
 }
 
 }  // namespace
@@ -352,7 +352,7 @@ PlayerPlace player_place(const SpaceMapLayout& l, const SpaceMapInput& in) {
     if (in.place == sky::kMoon) {
         const float rho = std::sqrt(in.x * in.x + in.z * in.z);
         if (rho < 0.0001f) return {M, "hud.space_map.on_moon", {}};
-        const float k = l.moon_radius * std::sin(std::min(rho / kMoonSphereRadius, kPi)) / rho;
+        const float k = l.moon_radius * std::sin(std::min(rho / kMoonSphereRadius, kSpacePi)) / rho;
         return {{M.x + k * in.x, M.y + k * in.z}, "hud.space_map.on_moon", {}};
     }
     if (in.place < 8) return {{-1000.0f, -1000.0f}, std::string(sky::place_display_name(in.place)), {}};
@@ -430,7 +430,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     // 7. Header.
     p.text({L + 30 * s, T + 16 * s}, hud_font(Family::MorrowfenBody, 11.5f, s), opaque(232, 194, 124),
            translate("hud.space_map.kicker"));
-    p.text({L + 28 * s, T + 28 * s}, {Family::MorrowfenSerif, 34 * s}, kCreamText,
+    p.text({L + 28 * s, T + 28 * s}, {Family::MorrowfenSerif, 34 * s}, kSpaceCream,
            translate("hud.space_map.title"));
     // 8. Close.
     if (menu_button(ctx, {Rt - 150 * s, T + 26 * s, Rt - 30 * s, T + 60 * s}, translate("hud.map.close"),
@@ -447,18 +447,18 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     const ImVec2 C = l.globe_centre, M = l.moon_centre, D = l.depths_centre;
     const float R = l.globe_radius, rm = l.moon_radius, rd = l.depths_radius;
     for (int k = 0; k < 8; ++k)
-        p.circle_stroke(C, R + (2.2f * float(k) + 2) * s, 2.4f * s, alpha_of(90, 150, 255, 60 - 7 * k));
+        p.circle_stroke(C, R + (2.2f * float(k) + 2) * s, 2.4f * s, space_alpha(90, 150, 255, 60 - 7 * k));
     const GlobeView g{C, globe_view_point(in), R};
     if (!st.planet_texture || !*st.planet_texture) {
         p.circle(C, R, opaque(18, 70, 96));
-        text_at(p, C, {1, 1}, hud_font(Family::Proportional, 13, s), kMutedText,
+        text_at(p, C, {1, 1}, hud_font(Family::Proportional, 13, s), kSpaceMuted,
                 translate("hud.space_map.charting"));
     } else {
         planet_globe_mesh(g, p, *st.planet_texture, kWhite);
     }
     paint_globe_graticule(g, p, 2048, 0.7f * s, {22, 22, 22, 22}, 1.2f * s, {116, 97, 62, 128});
     const Font line = hud_font(Family::Proportional, 12.5f, s);
-    p.text({C.x - R, C.y + R + 14 * s}, {Family::MorrowfenSerif, 22 * s}, kCreamText,
+    p.text({C.x - R, C.y + R + 14 * s}, {Family::MorrowfenSerif, 22 * s}, kSpaceCream,
            std::string(sky::place_display_name(sky::kOverworld)));
     const bool wraps = in.home_wraps;
     const std::array<std::string, 2> over = {
@@ -466,7 +466,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
               : translate("hud.space_map.overworld_1"),
         tr_args("hud.space_map.overworld_2", {{"km", "1"}, {"m", "700"}})};
     for (int i = 0; i < 2; ++i)
-        p.text({C.x - R, C.y + R + 14 * s + (26 + 17 * float(i)) * s}, line, kMutedText, over[size_t(i)]);
+        p.text({C.x - R, C.y + R + 14 * s + (26 + 17 * float(i)) * s}, line, kSpaceMuted, over[size_t(i)]);
     const ImVec2 o = overworld_globe_point(l, g.view_centre, kMoonAnchor.x, kMoonAnchor.y);
     p.circle_stroke(o, 7 * s, 1.5f * s, opaque(220, 220, 230));
     dashes(p, o, M, 1.2f * s, {118, 118, 126, 150});
@@ -476,16 +476,16 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
         p.circle(M, rm, opaque(120, 118, 114));
     p.circle_stroke(M, rm, s, opaque(70, 70, 72));
     const float mx = M.x + rm + 16 * s, my = M.y - 0.6f * rm;
-    p.text({mx, my}, {Family::MorrowfenSerif, 22 * s}, kCreamText, translate("hud.space_map.moon"));
+    p.text({mx, my}, {Family::MorrowfenSerif, 22 * s}, kSpaceCream, translate("hud.space_map.moon"));
     const std::array<std::string, 5> moon_lines = {
         tr_args("hud.space_map.moon_1", {{"km", "6"}, {"x", "2600"}, {"z", "-3400"}}),
         translate("hud.space_map.moon_2"), tr_args("hud.space_map.moon_3", {{"m", "260"}}),
         translate("hud.space_map.moon_4"),
         translate(in.moon_visited ? "hud.space_map.visited" : "hud.space_map.not_visited")};
     for (size_t i = 0; i < moon_lines.size(); ++i)
-        p.text({mx, my + (26 + 17 * float(i)) * s}, line, kMutedText, moon_lines[i]);
+        p.text({mx, my + (26 + 17 * float(i)) * s}, line, kSpaceMuted, moon_lines[i]);
     for (int k = 0; k < 6; ++k)
-        p.circle(D, (18 - 3 * float(k)) * s + rd, alpha_of(255, 90, 20, 10 + 6 * k));
+        p.circle(D, (18 - 3 * float(k)) * s + rd, space_alpha(255, 90, 20, 10 + 6 * k));
     p.circle(D, rd, opaque(70, 20, 14));
     for (int k = 0; k < 9; ++k) {
         const float d = (float(k % 4) * 0.17f + 0.25f) * rd;
@@ -493,13 +493,13 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
                  (2 * float(k % 3) + 2.5f) * s, opaque(240, 120, 30));
     }
     dashes(p, {C.x - 0.7f * R, C.y - 0.7f * R}, D, 1.2f * s, {141, 65, 24, 150});
-    p.text({D.x - rd, D.y + rd + 12 * s}, {Family::MorrowfenSerif, 22 * s}, kCreamText,
+    p.text({D.x - rd, D.y + rd + 12 * s}, {Family::MorrowfenSerif, 22 * s}, kSpaceCream,
            std::string(sky::place_display_name(sky::kHell)));
     const std::array<std::string, 3> hell_lines = {
         translate("hud.space_map.hell_1"), translate("hud.space_map.hell_2"),
         translate(in.hell_visited ? "hud.space_map.visited" : "hud.space_map.not_visited")};
     for (size_t i = 0; i < hell_lines.size(); ++i)
-        p.text({D.x - rd, D.y + rd + 12 * s + (26 + 17 * float(i)) * s}, line, kMutedText, hell_lines[i]);
+        p.text({D.x - rd, D.y + rd + 12 * s + (26 + 17 * float(i)) * s}, line, kSpaceMuted, hell_lines[i]);
     const PlayerPlace place = player_place(l, in);
     if (place.climb_from) p.segment(*place.climb_from, place.arrow, s, {160, 134, 58, 160});
     paint_you_arrow(p, place.arrow, in.facing, s);
@@ -519,21 +519,21 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     const Font tick = hud_font(Family::Proportional, 11.5f, s);
     for (const auto& [key, v] : kHeights) {
         const float y = height_scale_y(v, y0, y1);
-        p.segment({x - 6 * s, y}, {x + 6 * s, y}, 1.5f * s, kMutedText);
-        text_at(p, {x - 10 * s, y}, {2, 1}, tick, kMutedText, translate(key) + " " + height_label(v));
+        p.segment({x - 6 * s, y}, {x + 6 * s, y}, 1.5f * s, kSpaceMuted);
+        text_at(p, {x - 10 * s, y}, {2, 1}, tick, kSpaceMuted, translate(key) + " " + height_label(v));
     }
     if (in.place == sky::kOverworld) {
         const float v = in.y - 3.0f, y = height_scale_y(v, y0, y1);
         p.circle({x, y}, 6 * s, kYou);
         text_at(p, {x + 10 * s, y}, {0, 1}, hud_font(Family::Proportional, 12, s), kYou,
-                no_decimals(v) + " m");
+                space_whole(v) + " m");
     }
     // 12. Status line.
     const std::string status = tr_args("hud.space_map.you_at", {{"place", translate(place.key)},
-                                                                {"x", no_decimals(in.x)},
-                                                                {"y", no_decimals(in.y)},
-                                                                {"z", no_decimals(in.z)}});
-    text_at(p, {L + 30 * s, B - 30 * s}, {0, 1}, hud_font(Family::Proportional, 13, s), kCreamText, status);
+                                                                {"x", space_whole(in.x)},
+                                                                {"y", space_whole(in.y)},
+                                                                {"z", space_whole(in.z)}});
+    text_at(p, {L + 30 * s, B - 30 * s}, {0, 1}, hud_font(Family::Proportional, 13, s), kSpaceCream, status);
 }
 
 }  // namespace mf::ui

@@ -16,7 +16,7 @@
 namespace mf::ui {
 namespace {
 
-float distance(ImVec2 a, ImVec2 b) {
+float map_distance(ImVec2 a, ImVec2 b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
@@ -68,7 +68,7 @@ TEST(MapProjections, GlobePointsUnprojectToTheirWorldPoint) {
 
 TEST(MapProjections, CentreRimAndOutsideOfTheSpheres) {
     const MapProjection planet{true, 8784, {540, 325}, 200.0f, {0, 0}, 1.0f};
-    EXPECT_LT(distance(sphere_project(planet, 0, 0), {540, 325}), 1e-4f);
+    EXPECT_LT(map_distance(sphere_project(planet, 0, 0), {540, 325}), 1e-4f);
     // A quarter of the circumference away lies on the rim: hidden on the planet, shown on the globe.
     const ImVec2 rim = sphere_project(planet, 8784.0f / 4, 0);
     EXPECT_EQ(rim.x, kHiddenPoint.x);
@@ -411,18 +411,18 @@ TEST(SpaceMap, ThePlayersArrowByPlace) {
     EXPECT_EQ(half.key, "hud.space_map.in_space");
     const PlayerPlace over = at(sky::kOverworld, 2600, 6000, -3400);
     EXPECT_EQ(over.key, "hud.space_map.over_moon");
-    EXPECT_NEAR(distance(over.arrow, l.moon_centre), 0.0f, 1e-3f);
+    EXPECT_NEAR(map_distance(over.arrow, l.moon_centre), 0.0f, 1e-3f);
     EXPECT_EQ(at(sky::kOverworld, 0, 800, 0).key, "hud.space_map.high_air");
     EXPECT_EQ(at(sky::kOverworld, 0, 60, 0).key, "hud.space_map.on_overworld");
     const PlayerPlace deep = at(sky::kHell, 2048, 30, 0);
     EXPECT_NEAR(deep.arrow.x, l.depths_centre.x + l.depths_radius, 1e-3f);
     EXPECT_EQ(deep.key, "hud.space_map.in_hell");
-    EXPECT_NEAR(distance(at(sky::kMoon, 0, 50, 0).arrow, l.moon_centre), 0.0f, 1e-4f);
+    EXPECT_NEAR(map_distance(at(sky::kMoon, 0, 50, 0).arrow, l.moon_centre), 0.0f, 1e-4f);
     EXPECT_EQ(at(2, 0, 50, 0).arrow.x, -1000.0f);
 }
 
 TEST(SolarPanel, PlanetDiscPoints) {
-    const auto near = [](ImVec2 a, ImVec2 b) { return distance(a, b) < 1e-4f; };
+    const auto near = [](ImVec2 a, ImVec2 b) { return map_distance(a, b) < 1e-4f; };
     EXPECT_TRUE(near(planet_disc_point(2, 0, 60, 0), {0, 0}));
     EXPECT_TRUE(near(planet_disc_point(2, 7872.0f / 4, 60, 0), {1, 0}));
     EXPECT_TRUE(near(planet_disc_point(2, -7872.0f / 4 - 7872, 60, 0), {-1, 0}));
