@@ -87,6 +87,23 @@ TEST(MapScreen, TheOpenDialogHoldsTheMapsInput) {
     EXPECT_EQ(m.ui.map.centre.x, 300.0f);
 }
 
+TEST(MapScreen, TheLabelFieldTakesTheKeyboardAndEnterPlaces) {
+    MapUi m(0x6d61705);
+    m.frame();
+    m.ui.map.marker_dialog = MarkerDialog{std::nullopt, "", {7, 8}, 1};
+    m.frame();  // asks for the keyboard
+    m.frame();  // has it
+    for (const char* c = "  camp  "; *c; ++c) m.io().AddInputCharacter(*c);
+    m.frame();
+    m.frame();
+    ASSERT_TRUE(m.ui.map.marker_dialog);
+    EXPECT_EQ(m.ui.map.marker_dialog->label, "  camp  ");
+    m.frame({-1, -1}, false, kTestEnterKey);
+    EXPECT_FALSE(m.ui.map.marker_dialog);
+    ASSERT_EQ(m.map.markers.size(), 1u);
+    EXPECT_EQ(m.map.markers[0], (save::Marker{7, 8, "camp", "camp"}));
+}
+
 TEST(MapScreen, ADragPansAndStopsFollowing) {
     MapUi m(0x6d61703);
     m.frame();
