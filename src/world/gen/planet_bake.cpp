@@ -1,5 +1,7 @@
 #include "world/gen/planet_bake.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -16,11 +18,27 @@ struct BakeSlot {
     std::mutex lock;
     std::shared_ptr<const PlanetBake> done;
     std::optional<uint64_t> running;
+    std::vector<JoinHandle<void>> threads;
+    std::atomic<bool> stop{false};
 };
 
 BakeSlot& slot() {
-    static BakeSlot* s = new BakeSlot();  // never destroyed: a bake may still finish during exit
+    static BakeSlot* s = new BakeSlot();  // never destroyed: the exit handler below uses it
     return *s;
+}
+
+// At exit a bake under way stops after its row and is waited for, before the terrain's tables
+// it samples are torn down.
+void stop_bakes() {
+    BakeSlot& s = slot();
+    s.stop = true;
+    std::vector<JoinHandle<void>> threads;
+    {
+        std::lock_guard guard(s.lock);
+        threads = std::move(s.threads);
+    }
+    for (JoinHandle<void>& t : threads)
+        (void)t.join();
 }
 
 }  // namespace
@@ -28,7 +46,7 @@ BakeSlot& slot() {
 PlanetBake bake_planet(uint64_t seed, uint32_t side) {
     PlanetBake bake{seed, side, std::vector<uint8_t>(size_t(side) * side * 4)};
     const int32_t step = int32_t(16384 / side);
-    for (uint32_t i = 0; i < side; ++i)
+    for (uint32_t i = 0; i < side && !slot().stop; ++i)
         for (uint32_t j = 0; j < side; ++j) {
             const int32_t x = int32_t(j) * step - 8192 + step / 2, z = int32_t(i) * step - 8192 + step / 2;
             const MapPixel c = survey_column_colour(sample_column_cached(seed, x, z));
@@ -52,6 +70,7 @@ std::shared_ptr<const PlanetBake> shared_view_snapshot(uint64_t seed) {
             auto bake = std::make_shared<const PlanetBake>(bake_planet(seed));
             BakeSlot& sl = slot();
             std::lock_guard g(sl.lock);
+            if (sl.stop) return;
             if (sl.running == seed) sl.running.reset();
             sl.done = std::move(bake);
         },
@@ -60,7 +79,10 @@ std::shared_ptr<const PlanetBake> shared_view_snapshot(uint64_t seed) {
         base::log("[world] planet picture: {}", started.error().chain());
         return nullptr;
     }
-    started->detach();
+    static const bool registered = [] { return std::atexit(stop_bakes) == 0; }();
+    (void)registered;
+    // One thread per seed baked in the run, all joined at exit.
+    s.threads.push_back(std::move(*started));
     s.running = seed;
     return nullptr;
 }
