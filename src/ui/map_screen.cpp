@@ -573,7 +573,7 @@ void map_tab_strip(UiState& ui, UiContext& ctx, const Rect& screen, float s, boo
                  screen.y0 + 60 * s};
     const bool space = ui.map.space_tab;
     const std::string label = space ? translate(ui.map_title) : translate("hud.map.tab_space");
-    if (menu_button(ctx, r, label, space ? MenuButtonLook::Framed : MenuButtonLook::Bare, s, 1.0f,
+    if (menu_button(ctx, r, label, space ? MenuButtonLook::Gold : MenuButtonLook::Framed, s, 1.0f,
                     std::nullopt)
             .clicked &&
         !ui.map.marker_dialog) {
@@ -707,7 +707,7 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
         }
         const int steps = int(key_pressed(SDL_SCANCODE_KP_PLUS)) + int(key_pressed(SDL_SCANCODE_EQUALS)) -
                           int(key_pressed(SDL_SCANCODE_MINUS)) - int(key_pressed(SDL_SCANCODE_KP_MINUS));
-        const float scroll = in.hovered ? ctx.scroll_y : 0.0f;
+        const float scroll = ctx.scroll_y;
         const float factor = std::exp(0.0025f * scroll) * std::pow(1.25f, float(steps));
         if (factor != 1.0f) {
             const float k_old = k;

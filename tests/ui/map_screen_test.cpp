@@ -93,7 +93,8 @@ TEST(MapScreen, TheLabelFieldTakesTheKeyboardAndEnterPlaces) {
     m.ui.map.marker_dialog = MarkerDialog{std::nullopt, "", {7, 8}, 1};
     m.frame();  // asks for the keyboard
     m.frame();  // has it
-    for (const char* c = "  camp  "; *c; ++c) m.io().AddInputCharacter(*c);
+    for (const char* c = "  camp  "; *c; ++c)
+        m.io().AddInputCharacter(*c);
     m.frame();
     m.frame();
     ASSERT_TRUE(m.ui.map.marker_dialog);
@@ -115,6 +116,37 @@ TEST(MapScreen, ADragPansAndStopsFollowing) {
     EXPECT_NEAR(m.ui.map.centre.x, 300.0f - 60 / 1.2f, 0.01f);
     EXPECT_NEAR(m.ui.map.centre.y, -200.0f + 24 / 1.2f, 0.01f);
     EXPECT_FALSE(m.ui.map.marker_dialog);  // a drag is no click
+}
+
+TEST(MapScreen, TheWheelZoomsAboutThePointerOnFlatMapsAndTheCentreOnSpheres) {
+    const ImVec2 pointer{800, 200};
+    const auto under = [&](const MapUi& m) {
+        const float k = m.ui.map_zoom;  // scale 1 at 1080 × 650
+        return ImVec2{m.ui.map.centre.x + (pointer.x - kPanelCentre.x) / k,
+                      m.ui.map.centre.y + (pointer.y - kPanelCentre.y) / k};
+    };
+    MapUi flat(0x6d61706);
+    flat.frame(pointer);
+    const ImVec2 before = under(flat);
+    flat.io().MouseWheel = 2.0f;
+    flat.frame(pointer);
+    for (int i = 0; i < 30; ++i)
+        flat.frame(pointer);
+    EXPECT_GT(flat.ui.map_zoom, 1.2f * 1.2f);
+    EXPECT_NEAR(under(flat).x, before.x, 0.01f);
+    EXPECT_NEAR(under(flat).y, before.y, 0.01f);
+    EXPECT_FALSE(flat.ui.map.follow);
+
+    const uint64_t seed = 0x706c616e;
+    world::register_world_kind(seed, world::planet_world_kind(1));
+    MapUi sphere(seed);
+    sphere.frame(pointer);
+    sphere.io().MouseWheel = 2.0f;
+    for (int i = 0; i < 30; ++i)
+        sphere.frame(pointer);
+    EXPECT_TRUE(sphere.ui.map.follow);
+    EXPECT_EQ(sphere.ui.map.centre.x, 300.0f);
+    EXPECT_EQ(sphere.ui.map.centre.y, -200.0f);
 }
 
 TEST(MapScreen, TheDeathScreenClosesTheMapAndItsDialog) {
