@@ -91,7 +91,7 @@ bool wants_cursor_grab(const UiFlags& ui) {
 }
 
 bool inventory_key_toggles(const UiFlags& ui) {
-    return ui.playing && !ui.chat_open;
+    return ui.playing && !ui.chat_open && !ui.map_open;
 }
 
 void note_shell_time(App& app, diag::CpuSystem system, double start) {
