@@ -13,9 +13,9 @@
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/saves.h"
+#include "app/teleport.h"
 #include "app/trips.h"
 #include "app/window.h"
-#include "gpu/ui_texture_filter.h"
 #include "base/log.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel.h"
@@ -28,6 +28,7 @@
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/tick.h"
+#include "gpu/ui_texture_filter.h"
 #include "save/session.h"
 #include "save/store.h"
 #include "save/worlds.h"
@@ -37,15 +38,14 @@
 #include "ui/debug_panel.h"
 #include "ui/inventory_screen.h"
 #include "ui/map_screen.h"
-#include "ui/space_map.h"
 #include "ui/menus.h"
 #include "ui/root.h"
 #include "ui/sdl_input.h"
 #include "ui/setup.h"
+#include "ui/space_map.h"
 #include "ui/text.h"
 #include "world/gen/planet_bake.h"
 #include "world/seeds/world_kind.h"
-#include "app/teleport.h"
 #include "world/stream/pregen.h"
 #include "world/stream/scene_view.h"
 
@@ -211,7 +211,8 @@ void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     const bool home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
     const uint64_t home_seed = home ? seed : places.parked ? places.parked->seed : seed;
     ui::SpaceMapInput sm;
-    for (const save::PlanetId id : places.visited) sm.visited.push_back(sky::Place(uint8_t(id)));
+    for (const save::PlanetId id : places.visited)
+        sm.visited.push_back(sky::Place(uint8_t(id)));
     sm.facing = {player.dx, player.dz};
     sm.moon_seed = kind == world::WorldKind::Moon ? seed : world::moon_seed(home_seed);
     sm.x = at.x;

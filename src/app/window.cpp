@@ -86,8 +86,8 @@ void fail_run(App& app, Error error) {
 }  // namespace
 
 bool wants_cursor_grab(const UiFlags& ui) {
-    return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead && !ui.craft_prompt &&
-           !ui.map_open;
+    return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead &&
+           !ui.craft_prompt && !ui.map_open;
 }
 
 bool inventory_key_toggles(const UiFlags& ui) {
@@ -151,8 +151,8 @@ void handle_event(App& app, const SDL_Event& event) {
                 interface_inventory_key(app);
                 break;
             }
-            if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_M && !event.key.repeat &&
-                interface_map_key(app))
+            if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_M &&
+                !event.key.repeat && interface_map_key(app))
                 break;
             // T, Enter or a key typing "/" opens the chat line while playing.
             if (event.type == SDL_KEYDOWN && !event.key.repeat && app.ui.playing && app.cursor_grabbed) {

@@ -195,7 +195,8 @@ std::vector<MapPixel> survey_map_tile(uint64_t seed, int32_t tx, int32_t tz) {
 MapPixel survey_column_colour(const Column& c) {
     Rgb col;
     if (c.has_water && c.water_level > c.height) {
-        const float b = std::sqrt(std::clamp(static_cast<float>(c.water_level - c.height) / 14.0f, 0.0f, 1.0f));
+        const float b =
+            std::sqrt(std::clamp(static_cast<float>(c.water_level - c.height) / 14.0f, 0.0f, 1.0f));
         col = {92.0f - 62.0f * b, 168.0f - 98.0f * b, 190.0f - 70.0f * b};
     } else {
         col = surface_color(c.surface);
