@@ -39,6 +39,7 @@ struct UiFlags {
     bool chat_open = false;       // the chat line takes the keyboard
     bool dead = false;            // the death screen shows
     bool craft_prompt = false;    // the axe help offers its craft button
+    bool map_open = false;        // the map screen is open
 };
 
 struct App {

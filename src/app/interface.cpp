@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "app/app.h"
@@ -12,6 +13,7 @@
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/saves.h"
+#include "app/teleport.h"
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
@@ -26,19 +28,24 @@
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/tick.h"
+#include "gpu/ui_texture_filter.h"
+#include "save/session.h"
 #include "save/store.h"
 #include "save/worlds.h"
+#include "sky/planets.h"
 #include "sky/weather_commands.h"
 #include "ui/context.h"
 #include "ui/debug_panel.h"
 #include "ui/inventory_screen.h"
+#include "ui/map_screen.h"
 #include "ui/menus.h"
 #include "ui/root.h"
 #include "ui/sdl_input.h"
 #include "ui/setup.h"
+#include "ui/space_map.h"
 #include "ui/text.h"
+#include "world/gen/planet_bake.h"
 #include "world/seeds/world_kind.h"
-#include "app/teleport.h"
 #include "world/stream/pregen.h"
 #include "world/stream/scene_view.h"
 
@@ -99,6 +106,7 @@ void sync_ui_flags(App& app) {
     app.ui.chat_open = st.chat_open;
     app.ui.dead = st.dead;
     app.ui.craft_prompt = st.craft_prompt;
+    app.ui.map_open = st.map_open && st.mode == ui::UiMode::Playing;
     update_cursor_grab(app);
 }
 
@@ -180,6 +188,47 @@ void take_game_chat(App& app, double now) {
     game->chat.clear();
 }
 
+// The map screens' title by the kind of the world shown.
+std::string_view map_title_key(world::WorldKind kind) {
+    if (kind == world::WorldKind::Hell) return "hud.map.title.hell";
+    if (kind == world::WorldKind::Moon) return "hud.map.title.moon";
+    if (world::is_planet(kind)) return "hud.map.title.planet";
+    return "hud.map.title.overworld";
+}
+
+// The world map and the space map over the game, while the map is open.
+void draw_map_screens(App& app, Interface& in, const game::Game& game) {
+    save::WorldSession* session = open_session(app);
+    if (!in.state.map_open || !session || !session->map) return;
+    const glm::vec3 at = game.avatar.position;
+    const ui::MapPlayer player{at.x, at.y, at.z, std::sin(game.avatar.yaw), -std::cos(game.avatar.yaw)};
+    const world::WorldKind kind = app.world->world.kind();
+    in.state.map_title = std::string(map_title_key(kind));
+    ui::map_screen(in.state, in.ctx, *session->map, player);
+    if (!in.state.map.space_tab) return;
+    const save::DimensionSave& places = session->dimension;
+    const uint64_t seed = app.world->world.seed();
+    const bool home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    const uint64_t home_seed = home ? seed : places.parked ? places.parked->seed : seed;
+    ui::SpaceMapInput sm;
+    for (const save::PlanetId id : places.visited)
+        sm.visited.push_back(sky::Place(uint8_t(id)));
+    sm.facing = {player.dx, player.dz};
+    sm.moon_seed = kind == world::WorldKind::Moon ? seed : world::moon_seed(home_seed);
+    sm.x = at.x;
+    sm.y = at.y;
+    sm.z = at.z;
+    sm.hell_visited = places.hell_unlocked;
+    sm.moon_visited = places.moon_unlocked;
+    sm.place = kind == world::WorldKind::Hell   ? sky::kHell
+               : kind == world::WorldKind::Moon ? sky::kMoon
+               : world::is_planet(kind)         ? sky::Place(uint8_t(kind))
+                                                : sky::kOverworld;
+    sm.home_wraps = ui::world_wraps(home_seed);
+    if (sm.home_wraps) sm.planet_bake = world::shared_view_snapshot(home_seed);
+    ui::space_map_screen(in.state, in.ctx, sm);
+}
+
 void interface_pass(App& app) {
     if (!app.interface || !app.graphics) return;
     Interface& in = *app.interface;
@@ -212,6 +261,9 @@ void interface_pass(App& app) {
         snapshot.loading_progress = in.load ? in.load->progress : 0.0f;
         std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot);
         in.actions.insert(in.actions.end(), actions.begin(), actions.end());
+        if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr;
+            game && !in.load)
+            draw_map_screens(app, in, *game);
         if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr;
             game && !in.load)
             draw_game_panels(in.state, in.ctx, *game, app.world->world, open_map_state(app));
@@ -456,6 +508,10 @@ void open_interface(App& app) {
         return *id;
     };
     in->ctx.textures.release = [g](uint32_t id) { gpu::release_ui_texture(*g->ui_painter, *g->context, id); };
+    in->ctx.textures.nearest = [g](uint32_t id) {
+        if (auto ok = gpu::use_nearest_filter(*g->ui_painter, *g->context, id); !ok)
+            base::log("[ui] nearest filtering: {}", ok.error().chain());
+    };
     ui::set_text_source(
         {[](std::string_view key) { return translate(key); },
          [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); },
@@ -540,6 +596,26 @@ void interface_inventory_key(App& app) {
     ui::toggle_inventory(app.interface->state);
     if (was_open) game::close_furnace(*open_game(app));
     sync_ui_flags(app);
+}
+
+bool interface_map_key(App& app) {
+    if (!app.interface || app.interface->load || !open_game(app)) return false;
+    ui::UiState& st = app.interface->state;
+    if (st.mode != ui::UiMode::Playing || st.inventory_open || st.chat_open || st.dead) return false;
+    if (st.map_open) {
+        if (st.map.marker_dialog) return false;
+        st.map_open = false;
+        st.ui_sounds.push_back("ui_close");
+    } else {
+        const game::GunSpec* gun = game::held_gun(*open_game(app));
+        if (gun && gun->modes.size() >= 2) return false;
+        st.map_open = true;
+        st.map.space_tab = false;
+        st.ui_sounds.push_back("ui_open");
+        if (app.world) app.world->play = PlayInput{};
+    }
+    sync_ui_flags(app);
+    return true;
 }
 
 bool interface_covers_game(const App& app) {

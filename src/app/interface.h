@@ -25,6 +25,10 @@ void interface_escape(App& app);
 bool interface_chat_key(App& app, bool with_slash);
 // The inventory key: opens the inventory screen while playing, or closes it (and the open furnace).
 void interface_inventory_key(App& app);
+// The map key (M): opens the map screen while playing, or closes it; true when it did. While a gun
+// with fire modes is held the key stays the gun's, and while the marker label has the keyboard it
+// types.
+bool interface_map_key(App& app);
 // One step of a world load started from the menus (the loading screen shows meanwhile).
 void advance_world_load(App& app);
 // After the frame: the interface's sounds, its actions in order, and the requested world.

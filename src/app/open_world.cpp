@@ -109,7 +109,8 @@ void note_game_event(App& app, const SDL_Event& event) {
 void begin_game_frame(App& app) {
     if (!app.world || !app.world->game) return;
     OpenWorld& open = *app.world;
-    const bool control = app.focused && !app.ui.menu_open && !app.ui.inventory_open && !app.ui.chat_open;
+    const bool control =
+        app.focused && !app.ui.menu_open && !app.ui.inventory_open && !app.ui.chat_open && !app.ui.map_open;
     open.input = take_frame_input(open.play, control);
     apply_mouse_look(*open.game, open.input);
     if (const auto shift = game::wrap_game_world(*open.game, open.world))

@@ -86,11 +86,12 @@ void fail_run(App& app, Error error) {
 }  // namespace
 
 bool wants_cursor_grab(const UiFlags& ui) {
-    return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead && !ui.craft_prompt;
+    return ui.playing && !ui.menu_open && !ui.inventory_open && !ui.chat_open && !ui.dead &&
+           !ui.craft_prompt && !ui.map_open;
 }
 
 bool inventory_key_toggles(const UiFlags& ui) {
-    return ui.playing && !ui.chat_open;
+    return ui.playing && !ui.chat_open && !ui.map_open;
 }
 
 void note_shell_time(App& app, diag::CpuSystem system, double start) {
@@ -150,6 +151,9 @@ void handle_event(App& app, const SDL_Event& event) {
                 interface_inventory_key(app);
                 break;
             }
+            if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_M &&
+                !event.key.repeat && interface_map_key(app))
+                break;
             // T, Enter or a key typing "/" opens the chat line while playing.
             if (event.type == SDL_KEYDOWN && !event.key.repeat && app.ui.playing && app.cursor_grabbed) {
                 const SDL_Scancode code = event.key.keysym.scancode;

@@ -235,6 +235,7 @@ void destroy_ui_painter(UiPainter& p, const rendu::Contexte& ctx) {
     }
     if (p.pipeline) vkDestroyPipeline(ctx.device, p.pipeline, nullptr);
     if (p.sampler) vkDestroySampler(ctx.device, p.sampler, nullptr);
+    if (p.nearest_sampler) vkDestroySampler(ctx.device, p.nearest_sampler, nullptr);
     if (p.pool) vkDestroyDescriptorPool(ctx.device, p.pool, nullptr);
     if (p.layout) vkDestroyPipelineLayout(ctx.device, p.layout, nullptr);
     if (p.set_layout) vkDestroyDescriptorSetLayout(ctx.device, p.set_layout, nullptr);

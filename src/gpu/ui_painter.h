@@ -64,6 +64,7 @@ struct UiPainter {
     VkPipeline pipeline = VK_NULL_HANDLE;
     VkDescriptorPool pool = VK_NULL_HANDLE;
     VkSampler sampler = VK_NULL_HANDLE;
+    VkSampler nearest_sampler = VK_NULL_HANDLE;  // made on first use
     // Handle h is textures[h - 1]; 0 names no texture. Released slots are reused.
     std::vector<std::optional<UiTexture>> textures;
     std::array<UiFrameBuffers, 2> frames;

@@ -74,6 +74,13 @@ Texture UiContext::upload(std::string_view name, uint32_t width, uint32_t height
     return {id, width, height};
 }
 
+Texture UiContext::upload_nearest(std::string_view name, uint32_t width, uint32_t height,
+                                  std::span<const uint8_t> rgba) {
+    const Texture t = upload(name, width, height, rgba);
+    if (t && textures.nearest) textures.nearest(t.id);
+    return t;
+}
+
 void UiContext::release(Texture& texture) {
     if (texture.id && textures.release) textures.release(texture.id);
     texture = {};

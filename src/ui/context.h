@@ -76,6 +76,8 @@ struct TextureStore {
                            std::span<const uint8_t> rgba)>
         upload;
     std::function<void(uint32_t id)> release;
+    // Samples a picture just uploaded with nearest filtering; absent where the store cannot.
+    std::function<void(uint32_t id)> nearest;
 };
 
 // Widget ids: the toolkit's hash of a text, and ids derived from an id and a value.
@@ -118,6 +120,9 @@ struct UiContext {
 
     // Uploads a picture by name (premultiplied RGBA).
     Texture upload(std::string_view name, uint32_t width, uint32_t height, std::span<const uint8_t> rgba);
+    // The same, drawn with nearest filtering so its pixels stay crisp when enlarged.
+    Texture upload_nearest(std::string_view name, uint32_t width, uint32_t height,
+                           std::span<const uint8_t> rgba);
     void release(Texture& texture);
 };
 

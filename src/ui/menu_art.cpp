@@ -22,14 +22,6 @@
 namespace mf::ui {
 namespace {
 
-void premultiply(std::vector<uint8_t>& px) {
-    for (size_t i = 0; i + 3 < px.size(); i += 4) {
-        const uint32_t a = px[i + 3];
-        for (int c = 0; c < 3; ++c)
-            px[i + c] = uint8_t((px[i + c] * a + 127) / 255);
-    }
-}
-
 constexpr uint64_t kMaxSide = 16384;
 
 // Whether a picture of the stated size may be decoded at all.
@@ -64,6 +56,14 @@ Texture upload_image(UiContext& ctx, std::string_view name, const RgbaImage& ima
 }
 
 }  // namespace
+
+void premultiply(std::vector<uint8_t>& px) {
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        const uint32_t a = px[i + 3];
+        for (int c = 0; c < 3; ++c)
+            px[i + c] = uint8_t((px[i + c] * a + 127) / 255);
+    }
+}
 
 Texture MenuArt::tile(std::string_view name) const {
     for (const auto& [n, t] : tiles)

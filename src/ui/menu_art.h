@@ -21,6 +21,8 @@ struct RgbaImage {
     uint32_t height = 0;
     std::vector<uint8_t> pixels;
 };
+// Unmultiplied RGBA bytes to premultiplied, in place.
+void premultiply(std::vector<uint8_t>& px);
 
 struct MenuArt {
     Texture bg_play;

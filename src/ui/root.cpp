@@ -6,6 +6,7 @@
 #include "ui/death_screen.h"
 #include "ui/inventory_screen.h"
 #include "ui/item_icons.h"
+#include "ui/map_markers.h"
 #include "ui/menus.h"
 #include "ui/painter.h"
 
@@ -51,7 +52,7 @@ bool ui_action_eq(const UiAction& a, const UiAction& b) {
 void resume(UiState& ui) {
     ui.inventory_open = false;
     ui.map_open = false;
-    ui.map_marker_edit = false;
+    ui.map.marker_dialog.reset();
     ui.chat_open = false;
     ui.mode = UiMode::Playing;
     ui.page = MenuPage::Play;
@@ -111,8 +112,8 @@ void escape(UiState& ui) {
     } else if (ui.chat_open) {
         ui.chat_open = false;
         ui.chat_input = ChatInput{};
-    } else if (ui.map_marker_edit) {
-        ui.map_marker_edit = false;
+    } else if (ui.map.marker_dialog) {
+        ui.map.marker_dialog.reset();
     } else if (ui.map_open) {
         ui.map_open = false;
     } else {
@@ -189,7 +190,7 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
         };
     }
     if (!pictures.heart) {
-        if (const auto it = ui.map_icons.find("heart"); it != ui.map_icons.end()) pictures.heart = it->second;
+        if (const auto heart = heart_icon_texture(ui.map.icons)) pictures.heart = *heart;
     }
     draw_hud(p, screen, s, snapshot.hud, ui.chat_open, pictures, ui.bar_trails, ctx.time);
     if (auto request = chat_box(ui, ctx, screen, s, snapshot.dreamer))

@@ -19,6 +19,7 @@
 #include "ui/context.h"
 #include "ui/hud.h"
 #include "ui/inventory_view.h"
+#include "ui/map_view.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::ui {
@@ -166,11 +167,12 @@ struct UiState {
     std::deque<ChatLogLine> chat_log;
     uint64_t chat_scroll = 0;
     bool map_open = false;
-    bool map_marker_edit = false;
     // The map screen's title key (the shell picks it by the world's kind) and its zoom in screen
     // points per block at scale 1, kept in [0.04, 8].
     std::string map_title = "hud.map.title.overworld";
     float map_zoom = 1.2f;
+    MapView map;
+    SpaceMapState space_map;
     bool dead = false;
     // The axe help offers its craft button this frame: the HUD panels, the chat and the map stay
     // shut and the cursor stays free. Cleared at the start of each frame.

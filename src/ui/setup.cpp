@@ -4,6 +4,7 @@
 #include "ui/fonts.h"
 #include "ui/frontispiece.h"
 #include "ui/icons.h"
+#include "ui/map_markers.h"
 
 namespace mf::ui {
 namespace {
@@ -48,6 +49,8 @@ UiState install_fonts(UiContext& ctx) {
     ui.item_icons_small = icons.small;
     ui.frontispiece_art = load_frontispiece_art(ctx);
     ui.map_icons = load_map_icons(ctx);
+    ui.map.icons = marker_icon_set(ui.map_icons);
+    ui.map.icons_ready = true;
     ui.ui_sounds.reserve(4);
     return ui;
 }

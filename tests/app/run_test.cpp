@@ -92,6 +92,7 @@ TEST(AppState, CursorIsGrabbedOnlyWhilePlayingWithNothingOpen) {
         {{.playing = true, .menu_open = true, .inventory_open = false}, false},
         {{.playing = true, .menu_open = false, .inventory_open = true}, false},
         {{.playing = false, .menu_open = false, .inventory_open = false}, false},
+        {{.playing = true, .menu_open = false, .map_open = true}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wants_cursor_grab(c.ui), c.grab);
@@ -101,6 +102,8 @@ TEST(AppState, TheInventoryKeyIsALetterWhileTheChatLineIsOpen) {
     EXPECT_TRUE(inventory_key_toggles({.playing = true, .menu_open = false}));
     EXPECT_TRUE(inventory_key_toggles({.playing = true, .menu_open = false, .inventory_open = true}));
     EXPECT_FALSE(inventory_key_toggles({.playing = true, .menu_open = false, .chat_open = true}));
+    // On the map the letter may be typed into a marker's label.
+    EXPECT_FALSE(inventory_key_toggles({.playing = true, .menu_open = false, .map_open = true}));
     EXPECT_FALSE(inventory_key_toggles({.playing = false}));
 }
 

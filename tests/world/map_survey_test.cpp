@@ -1,3 +1,4 @@
+// The map survey's tiles and worker, and the whole-world picture behind the map globes.
 #include "world/gen/map_survey.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <thread>
 
 #include "base/thread.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/planet_bake.h"
 
 namespace mf::world {
 namespace {
@@ -71,6 +74,24 @@ TEST(MapSurvey, StateRequestsEachTileOnce) {
     EXPECT_EQ(state.pending_count(), 0u);
     state.request_map_tile(62, 62);  // finished: nothing is sent
     EXPECT_EQ(state.pending_count(), 0u);
+}
+
+TEST(PlanetBake, EachPixelShowsTheColumnAtItsCentreTheSameOnAnyThread) {
+    const uint64_t seed = 0x91a7e7;
+    const PlanetBake a = bake_planet(seed, 8);
+    ASSERT_EQ(a.side, 8u);
+    ASSERT_EQ(a.pixels.size(), 8u * 8 * 4);
+    PlanetBake b;
+    std::thread([&] { b = bake_planet(seed, 8); }).join();
+    EXPECT_EQ(a.pixels, b.pixels);
+    // Pixel (row 2, column 5) covers blocks x 5·2048 − 8192 .. and z 2·2048 − 8192 ..
+    const MapPixel c =
+        survey_column_colour(sample_column_cached(seed, 5 * 2048 - 8192 + 1024, 2 * 2048 - 8192 + 1024));
+    const size_t at = (2 * 8 + 5) * 4;
+    EXPECT_EQ(a.pixels[at], c[0]);
+    EXPECT_EQ(a.pixels[at + 1], c[1]);
+    EXPECT_EQ(a.pixels[at + 2], c[2]);
+    EXPECT_EQ(a.pixels[at + 3], 255);
 }
 
 }  // namespace

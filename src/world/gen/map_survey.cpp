@@ -192,6 +192,22 @@ std::vector<MapPixel> survey_map_tile(uint64_t seed, int32_t tx, int32_t tz) {
     return pixels;
 }
 
+MapPixel survey_column_colour(const Column& c) {
+    Rgb col;
+    if (c.has_water && c.water_level > c.height) {
+        const float b =
+            std::sqrt(std::clamp(static_cast<float>(c.water_level - c.height) / 14.0f, 0.0f, 1.0f));
+        col = {92.0f - 62.0f * b, 168.0f - 98.0f * b, 190.0f - 70.0f * b};
+    } else {
+        col = surface_color(c.surface);
+        const float a = std::max(0.0f, static_cast<float>(top_of(c) - 3) * 0.004f);
+        const float f = a > 0.22f ? 1.12f : a + 0.9f;
+        col = {col.r * f, col.g * f, col.b * f};
+    }
+    const auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); };
+    return {byte(col.r), byte(col.g), byte(col.b)};
+}
+
 void map_survey_worker(base::Receiver<MapTileRequest> requests, base::Sender<MapTileReply> replies,
                        uint64_t seed) {
     while (const auto request = requests.recv()) {

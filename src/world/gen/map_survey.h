@@ -19,6 +19,12 @@ using MapPixel = std::array<uint8_t, 3>;  // red, green, blue
 inline constexpr int32_t kMapTilePixels = 64;
 inline constexpr int32_t kMapTileBlocks = 128;
 
+struct Column;
+
+// The colour a column shows from high above: its water by depth, else its surface block lit by
+// its height (no slope light, no trees).
+MapPixel survey_column_colour(const Column& column);
+
 // Row-major, rows along z: pixel [r][q] shows blocks (128·tx + 2q, 128·tz + 2r) and the next.
 std::vector<MapPixel> survey_map_tile(uint64_t seed, int32_t tx, int32_t tz);
 

@@ -1,0 +1,189 @@
+// The map screen driven headless: its gate, the marker dialog's hold over the map's input, the
+// first zoom of a sphere world and the globe toggle of a finite world.
+#include "ui/map_screen.h"
+
+#include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "playing_ui.h"
+#include "world/seeds/world_kind.h"
+
+namespace mf::ui {
+namespace {
+
+struct MapUi : PlayingUi {
+    save::MapState map;
+    MapPlayer player{300, 64, -200, 0, -1};
+
+    explicit MapUi(uint64_t seed) : map(seed) { ui.map_open = true; }
+
+    void frame(ImVec2 mouse = {-1, -1}, bool down = false, int key = -1) {
+        ImGuiIO& io = this->io();
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        if (key >= 0) io.KeysDown[key] = true;
+        begin_ui_frame(ctx, 1080, 650, time);
+        map_screen(ui, ctx, map, player);
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        if (key >= 0) io.KeysDown[key] = false;
+        time += 1.0 / 60;
+    }
+    void click(ImVec2 at) {
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+    }
+    bool sounded(std::string_view name) const {
+        return std::find(ui.ui_sounds.begin(), ui.ui_sounds.end(), name) != ui.ui_sounds.end();
+    }
+};
+
+// The map panel at 1080 × 650: (28, 76)–(1052, 610), centre (540, 343).
+const ImVec2 kPanelCentre{540, 343};
+
+TEST(MapScreen, AClickOnTheSheetOpensANewMarkerThere) {
+    MapUi m(0x6d61701);
+    m.frame();
+    ASSERT_TRUE(m.ui.map.follow);
+    m.click({kPanelCentre.x + 36, kPanelCentre.y});
+    ASSERT_TRUE(m.ui.map.marker_dialog);
+    EXPECT_FALSE(m.ui.map.marker_dialog->edit);
+    // Zoom 1.2 at scale 1: 36 points east of the player is 30 blocks.
+    EXPECT_NEAR(m.ui.map.marker_dialog->position.x, 330.0f, 0.01f);
+    EXPECT_NEAR(m.ui.map.marker_dialog->position.y, -200.0f, 0.01f);
+    EXPECT_TRUE(m.sounded("ui_open"));
+}
+
+TEST(MapScreen, TheOpenDialogHoldsTheMapsInput) {
+    MapUi m(0x6d61702);
+    m.frame();
+    m.ui.map.marker_dialog = MarkerDialog{std::nullopt, "", {1, 2}, 0};
+    m.ui.map.follow = false;
+    m.ui.map.centre = {5000, 5000};
+    m.ui.ui_sounds.clear();
+    m.frame({-1, -1}, false, SDL_SCANCODE_SPACE);  // centre on the player: ignored
+    m.frame({-1, -1}, false, SDL_SCANCODE_G);      // globe: ignored
+    // A drag across the sheet, well away from the dialog, moves nothing.
+    m.frame({100, 120}, false);
+    m.frame({100, 120}, true);
+    m.frame({160, 150}, true);
+    m.frame({160, 150}, false);
+    EXPECT_FALSE(m.ui.map.follow);
+    EXPECT_FALSE(m.ui.map.globe);
+    EXPECT_EQ(m.ui.map.centre.x, 5000.0f);
+    ASSERT_TRUE(m.ui.map.marker_dialog);
+    EXPECT_EQ(m.ui.map.marker_dialog->position.x, 1.0f);
+    // Escape closes only the dialog.
+    escape(m.ui);
+    EXPECT_FALSE(m.ui.map.marker_dialog);
+    EXPECT_TRUE(m.ui.map_open);
+    EXPECT_TRUE(m.map.markers.empty());
+    // Without the dialog Space follows the player again.
+    m.frame({-1, -1}, false, SDL_SCANCODE_SPACE);
+    EXPECT_TRUE(m.ui.map.follow);
+    EXPECT_EQ(m.ui.map.centre.x, 300.0f);
+}
+
+TEST(MapScreen, TheLabelFieldTakesTheKeyboardAndEnterPlaces) {
+    MapUi m(0x6d61705);
+    m.frame();
+    m.ui.map.marker_dialog = MarkerDialog{std::nullopt, "", {7, 8}, 1};
+    m.frame();  // asks for the keyboard
+    m.frame();  // has it
+    for (const char* c = "  camp  "; *c; ++c)
+        m.io().AddInputCharacter(*c);
+    m.frame();
+    m.frame();
+    ASSERT_TRUE(m.ui.map.marker_dialog);
+    EXPECT_EQ(m.ui.map.marker_dialog->label, "  camp  ");
+    m.frame({-1, -1}, false, kTestEnterKey);
+    EXPECT_FALSE(m.ui.map.marker_dialog);
+    ASSERT_EQ(m.map.markers.size(), 1u);
+    EXPECT_EQ(m.map.markers[0], (save::Marker{7, 8, "camp", "camp"}));
+}
+
+TEST(MapScreen, ADragPansAndStopsFollowing) {
+    MapUi m(0x6d61703);
+    m.frame();
+    m.frame({500, 300}, false);
+    m.frame({500, 300}, true);
+    m.frame({560, 276}, true);
+    m.frame({560, 276}, false);
+    EXPECT_FALSE(m.ui.map.follow);
+    EXPECT_NEAR(m.ui.map.centre.x, 300.0f - 60 / 1.2f, 0.01f);
+    EXPECT_NEAR(m.ui.map.centre.y, -200.0f + 24 / 1.2f, 0.01f);
+    EXPECT_FALSE(m.ui.map.marker_dialog);  // a drag is no click
+}
+
+TEST(MapScreen, TheWheelZoomsAboutThePointerOnFlatMapsAndTheCentreOnSpheres) {
+    const ImVec2 pointer{800, 200};
+    const auto under = [&](const MapUi& m) {
+        const float k = m.ui.map_zoom;  // scale 1 at 1080 × 650
+        return ImVec2{m.ui.map.centre.x + (pointer.x - kPanelCentre.x) / k,
+                      m.ui.map.centre.y + (pointer.y - kPanelCentre.y) / k};
+    };
+    MapUi flat(0x6d61706);
+    flat.frame(pointer);
+    const ImVec2 before = under(flat);
+    flat.io().MouseWheel = 2.0f;
+    flat.frame(pointer);
+    for (int i = 0; i < 30; ++i)
+        flat.frame(pointer);
+    EXPECT_GT(flat.ui.map_zoom, 1.2f * 1.2f);
+    EXPECT_NEAR(under(flat).x, before.x, 0.01f);
+    EXPECT_NEAR(under(flat).y, before.y, 0.01f);
+    EXPECT_FALSE(flat.ui.map.follow);
+
+    const uint64_t seed = 0x706c616e;
+    world::register_world_kind(seed, world::planet_world_kind(1));
+    MapUi sphere(seed);
+    sphere.frame(pointer);
+    sphere.io().MouseWheel = 2.0f;
+    for (int i = 0; i < 30; ++i)
+        sphere.frame(pointer);
+    EXPECT_TRUE(sphere.ui.map.follow);
+    EXPECT_EQ(sphere.ui.map.centre.x, 300.0f);
+    EXPECT_EQ(sphere.ui.map.centre.y, -200.0f);
+}
+
+TEST(MapScreen, TheDeathScreenClosesTheMapAndItsDialog) {
+    MapUi m(0x6d61704);
+    m.ui.map.marker_dialog = MarkerDialog{};
+    m.ui.dead = true;
+    m.frame();
+    EXPECT_FALSE(m.ui.map_open);
+    EXPECT_FALSE(m.ui.map.marker_dialog);
+}
+
+TEST(MapScreen, TheFirstFrameOnTheMoonFitsTheSphere) {
+    const uint64_t seed = 0x6d6f6f6e;
+    world::register_world_kind(seed, world::WorldKind::Moon);
+    MapUi m(seed);
+    m.ui.map_zoom = 3.0f;
+    m.frame();
+    // The panel's smaller side is 534 points; the sphere's radius is 6288 / 2π blocks.
+    EXPECT_NEAR(m.ui.map_zoom, 534.0f * 0.42f / (6288.0f / 6.2831855f), 1e-4f);
+    m.ui.map_zoom = 3.0f;
+    m.frame();
+    EXPECT_EQ(m.ui.map_zoom, 3.0f);  // only the first frame of the seed
+}
+
+TEST(MapScreen, AFiniteBiomesWorldHasNoGlobe) {
+    const uint64_t seed = 0x66696e;
+    world::register_world_kind(seed, world::WorldKind::Biomes);
+    world::GeneratorOptions options;
+    options.map_limit = 1000;
+    world::register_world_settings(seed, options);
+    EXPECT_FALSE(world_wraps(seed));
+    EXPECT_TRUE(world_wraps(0x777));
+    MapUi m(seed);
+    m.ui.map.globe = true;
+    m.frame({-1, -1}, false, SDL_SCANCODE_G);
+    EXPECT_FALSE(m.ui.map.globe);
+}
+
+}  // namespace
+}  // namespace mf::ui
