@@ -131,6 +131,13 @@ TEST(SettingsTabs, ChipsAndPagingKeysStepThroughTheFiveTabs) {
     EXPECT_TRUE(s.frame({-1, -1}, false, {kSettingsPageDown, kSettingsPageUp}).empty());
     EXPECT_EQ(s.ui.settings_tab, 2);
 
+    // A press held over several frames still clicks at its release.
+    s.frame(settings_tab_chip(1));
+    for (int i = 0; i < 6; ++i) s.frame(settings_tab_chip(1), true);
+    EXPECT_EQ(settings_clicks(s.frame(settings_tab_chip(1))), 1u);
+    EXPECT_EQ(s.ui.settings_tab, 1);
+    s.ui.settings_tab = 2;
+
     // A click on a tab right after the page opened is dropped; the keys have no such guard.
     s.frame({-1, -1});
     s.frame(settings_tab_chip(0));
