@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "app/app.h"
 #include "app/drawing.h"
@@ -89,6 +91,8 @@ constexpr ScreenCase kScreens[] = {
     {"title", ui::UiMode::Menus, ui::MenuPage::Play, 0},
     {"solo", ui::UiMode::Menus, ui::MenuPage::Solo, 0},
     {"pause", ui::UiMode::Paused, ui::MenuPage::Play, 0},
+    {"worlds", ui::UiMode::Menus, ui::MenuPage::Worlds, 0},
+    {"create", ui::UiMode::Menus, ui::MenuPage::Create, 0},
     {"settings audio", ui::UiMode::Menus, ui::MenuPage::SettingsPage, 0},
     {"settings graphics", ui::UiMode::Paused, ui::MenuPage::SettingsPage, 1},
     {"settings controls", ui::UiMode::Menus, ui::MenuPage::SettingsPage, 2},
@@ -131,6 +135,27 @@ TEST(SettingsLanguage, ATilePickedTurnsTheNextFrameWhollyIntoTheLanguage) {
         EXPECT_EQ(text, lookup_translation("fr", key).value_or("?")) << key;
     EXPECT_EQ(m.texts.at("settings.language.title"), "Langue");
     EXPECT_EQ(m.texts.at("settings.title"), "PARAMÈTRES");
+}
+
+// A translation that drops or renames a placeholder shows "{n}" or loses the number.
+TEST(SettingsLanguage, EveryTranslationKeepsTheEnglishPlaceholders) {
+    const std::regex placeholder(R"(\{[a-z_]+\})");
+    auto names = [&](const std::string& text) {
+        std::multiset<std::string> out;
+        for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it)
+            out.insert(it->str());
+        return out;
+    };
+    const LanguageTable& table = language_table();
+    for (const LanguageRow& row : kLanguages) {
+        for (const auto& [key, text] : table.at(std::string(row.code))) {
+            // A plural form of its own ("few") has the placeholders of the key it counts.
+            const std::string base = key.ends_with(".few") ? key.substr(0, key.size() - 4) : key;
+            const auto english = lookup_translation("en", base);
+            ASSERT_TRUE(english.has_value()) << row.code << " " << key << " has no English text";
+            EXPECT_EQ(names(text), names(*english)) << row.code << " " << key;
+        }
+    }
 }
 
 // A folder of its own for each test's settings.
