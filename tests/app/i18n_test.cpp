@@ -139,11 +139,11 @@ TEST(Translation, FallsBackToEnglishThenToTheKey) {
     set_language("fr");
     EXPECT_EQ(current_language(), "fr");
     EXPECT_EQ(translate("menu.load.stage.ready"), "Prêt !");
-    // A key the French table lacks falls back to English.
-    EXPECT_EQ(translate("menu.load.tip.7"), "Press F5 to switch the camera view.");
-    EXPECT_EQ(lookup_translation("menu.load.tip.7"), "Press F5 to switch the camera view.");
-    EXPECT_EQ(lookup_translation("fr", "menu.load.tip.7"), std::nullopt);
-    EXPECT_EQ(lookup_translation("en", "menu.load.tip.7"), "Press F5 to switch the camera view.");
+    // A key the French table lacks (the developer's overlay speaks English) falls back to English.
+    EXPECT_EQ(translate("debug.copied"), "Copied debug info and repro code");
+    EXPECT_EQ(lookup_translation("debug.copied"), "Copied debug info and repro code");
+    EXPECT_EQ(lookup_translation("fr", "debug.copied"), std::nullopt);
+    EXPECT_EQ(lookup_translation("en", "debug.copied"), "Copied debug info and repro code");
     EXPECT_EQ(translate("menu.no_such_key"), "menu.no_such_key");
     EXPECT_EQ(lookup_translation("menu.no_such_key"), std::nullopt);
     EXPECT_EQ(lookup_translation("xx", "menu.load.stage.ready"), std::nullopt);
