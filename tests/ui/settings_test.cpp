@@ -133,7 +133,8 @@ TEST(SettingsTabs, ChipsAndPagingKeysStepThroughTheFiveTabs) {
 
     // A press held over several frames still clicks at its release.
     s.frame(settings_tab_chip(1));
-    for (int i = 0; i < 6; ++i) s.frame(settings_tab_chip(1), true);
+    for (int i = 0; i < 6; ++i)
+        s.frame(settings_tab_chip(1), true);
     EXPECT_EQ(settings_clicks(s.frame(settings_tab_chip(1))), 1u);
     EXPECT_EQ(s.ui.settings_tab, 1);
     s.ui.settings_tab = 2;
