@@ -113,11 +113,6 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_text_object
 
 }  // namespace
 
-std::optional<std::string_view> canonical_language_code(std::string_view text) {
-    if (const auto i = language_index(text)) return kLanguages[*i].code;
-    return std::nullopt;
-}
-
 std::optional<std::string_view> language_of_locale(std::string_view value) {
     // "fr_FR.UTF-8@euro": the language is everything before the region, encoding or modifier.
     const std::size_t end = value.find_first_of("_-.@");

@@ -14,27 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "save/languages.h"
+
 namespace mf::app {
 
-struct LanguageRow {
-    std::string_view code;
-    std::string_view name;  // the language's own name, never translated
-};
-
-inline constexpr std::array<LanguageRow, 8> kLanguages{{
-    {"en", "English"},
-    {"fr", "Français"},
-    {"es", "Español"},
-    {"de", "Deutsch"},
-    {"it", "Italiano"},
-    {"pt", "Português"},
-    {"pl", "Polski"},
-    {"nl", "Nederlands"},
-}};
-
-// The row's static code when `text` is exactly one of the eight codes; no case folding, no
-// region forms.
-std::optional<std::string_view> canonical_language_code(std::string_view text);
+using save::canonical_language_code;
+using save::kLanguages;
+using save::LanguageRow;
 
 // The language of a locale-style value: "fr_FR.UTF-8", "fr-FR", "FR", "fr" all give "fr". Only
 // the eight interface languages are recognised.

@@ -30,6 +30,7 @@
 #include "game/tick.h"
 #include "gpu/ui_texture_filter.h"
 #include "save/session.h"
+#include "save/settings.h"
 #include "save/store.h"
 #include "save/worlds.h"
 #include "sky/planets.h"
@@ -259,8 +260,14 @@ void interface_pass(App& app) {
         }
         snapshot.menu_loading = in.load.has_value();
         snapshot.loading_progress = in.load ? in.load->progress : 0.0f;
-        std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot);
+        save::Settings* settings = settings_record(app);
+        const std::optional<save::Settings> before =
+            settings ? std::optional<save::Settings>(*settings) : std::nullopt;
+        std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot, settings);
         in.actions.insert(in.actions.end(), actions.begin(), actions.end());
+        // The language picked in the settings holds for every text from here on; the volumes reach
+        // the mixer with the frame's audio.
+        if (settings && before && settings->language != before->language) set_language(settings->language);
         if (const game::Game* game = app.world && app.world->game ? &*app.world->game : nullptr;
             game && !in.load)
             draw_map_screens(app, in, *game);
@@ -515,7 +522,8 @@ void open_interface(App& app) {
     ui::set_text_source(
         {[](std::string_view key) { return translate(key); },
          [](std::string_view key, std::span<const ui::TextArg> args) { return tr_args(key, args); },
-         [](std::string_view key, std::uint64_t n) { return tr_count(key, n); }});
+         [](std::string_view key, std::uint64_t n) { return tr_count(key, n); },
+         [](std::string_view code) { set_language(code); }});
     in->state = ui::install_fonts(in->ctx);
     ui::init_sdl_input(in->ctx);
     in->store = save::SaveStore(app.settings_dir, std::nullopt);
@@ -680,8 +688,20 @@ void apply_interface_requests(App& app) {
     if (game::Game* game = open_game(app);
         game && std::exchange(game->items.open_inventory, 0) && !st.inventory_open)
         ui::toggle_inventory(st);
+    // A frame that clicked writes the settings it changed, before its actions apply.
+    if (std::any_of(actions.begin(), actions.end(),
+                    [](const ui::UiAction& a) { return std::holds_alternative<ui::action::Click>(a); })) {
+        if (auto saved = save_settings_if_changed(app); !saved) {
+            base::log("[settings] {}", saved.error().chain());
+            ui::push_chat_log_line(st, saved.error().chain(), ui::kChatResult, monotonic_seconds());
+        }
+    }
     for (const ui::UiAction& action : actions) {
         if (std::holds_alternative<ui::action::Click>(action)) play_interface_sound(app, "ui_click");
+        if (const auto* view = std::get_if<ui::action::SetViewDistance>(&action))
+            apply_view_distance(app, view->radius);
+        if (const auto* detail = std::get_if<ui::action::SetDetail>(&action))
+            apply_detail(app, detail->index);
         if (game::Game* game = open_game(app)) {
             if (const auto* inv = std::get_if<ui::action::Inventory>(&action)) {
                 game::apply_inventory_action(*game, inv->action);

@@ -21,6 +21,7 @@ struct SaveState {
     save::SaveStore store;
     save::Settings settings;               // in use
     save::Settings written;                // as last written (or read at start): saves compare with it
+    world::ViewRange view;                 // as applied: the world and the renderer follow it
     std::optional<save::Saved> loaded;     // the save of the world being opened
     std::optional<std::string> set_aside;  // the player's line about a broken save kept aside
     std::optional<std::string> notice;     // the same line, for the HUD's status line
@@ -61,6 +62,7 @@ void load_settings_at_start(App& app) {
     if (!loaded) base::log("[settings] {}", loaded.error().chain());
     st->settings = save::apply_ranges(loaded ? *loaded : save::default_settings(detect_language()));
     st->written = st->settings;
+    st->view = save::view_range(st->settings);
     set_language(st->settings.language);
     world::set_detail_factor(save::detail_factor(st->settings.detail_distance));
     base::log("Settings: {}", base::json::to_compact(st->settings));
@@ -69,7 +71,25 @@ void load_settings_at_start(App& app) {
 
 world::ViewRange view_range_setting(const App& app) {
     const SaveState* st = app.saves.get();
-    return st ? save::view_range(st->settings) : world::view_range_of(5);
+    return st ? st->view : world::view_range_of(5);
+}
+
+save::Settings* settings_record(App& app) {
+    SaveState* st = app.saves.get();
+    return st ? &st->settings : nullptr;
+}
+
+void apply_view_distance(App& app, int32_t radius) {
+    const int32_t r = std::clamp(radius, 1, 24);
+    if (SaveState* st = app.saves.get()) st->view = world::view_range_of(r);
+    if (app.world && app.world->world.view_radius() != r) {
+        app.world->world.set_view_radius(r);
+        base::log("[settings] view distance {} chunks", r);
+    }
+}
+
+void apply_detail(App&, uint8_t index) {
+    world::set_detail_factor(save::detail_factor(std::min<uint8_t>(index, 5)));
 }
 
 WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {

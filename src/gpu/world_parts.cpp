@@ -10,6 +10,7 @@
 #include "world/hell/hell_fire.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/frame_lanterns.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world.h"
 
@@ -156,6 +157,7 @@ TreeStageCounts gather_tree_parts(const world::SceneView& view, const glm::vec3&
     f.view_projection = camera_projection(fov_y, width, height) * camera_view(eye, target);
     f.time = t;
     f.reach = view.tree_reach;
+    f.detail_scale = world::detail_factor();
     f.pixel_angle = 2.0f * std::tan(fov_y * 0.5f) / float(std::max(height, 1u));
     f.shake = shake;
     f.felled = view.felled_trees;

@@ -11,20 +11,18 @@ namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
 
-// The view distance presets (chunks): a read value snaps up to the next one.
-constexpr std::array<int32_t, 8> kViewPresets = {4, 6, 8, 10, 12, 16, 20, 24};
-
 constexpr std::array<std::string_view, 6> kDetailNames = {"Low", "Normal", "High", "Ultra", "Extreme", "Max"};
 constexpr std::array<float, 6> kDetailFactors = {1.0f, 1.6f, 2.2f, 3.0f, 4.0f, 5.0f};
 
 bool is_language(std::string_view code) {
-    return std::find(kLanguageCodes.begin(), kLanguageCodes.end(), code) != kLanguageCodes.end();
+    return canonical_language_code(code).has_value();
 }
 
 int32_t view_preset(int32_t view_distance) {
-    for (int32_t preset : kViewPresets)
+    // A read value snaps up to the next preset.
+    for (int32_t preset : kViewRadii)
         if (view_distance <= preset) return preset;
-    return kViewPresets.back();
+    return kViewRadii.back();
 }
 
 }  // namespace

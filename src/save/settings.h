@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "save/languages.h"
 #include "world/core/view_range.h"
 
 namespace mf::save {
@@ -40,9 +41,8 @@ constexpr auto json_record(base::json::Tag<Settings>) {
                         j::field<&S::language>("language").or_default());
 }
 
-// The eight interface language codes.
-inline constexpr std::array<std::string_view, 8> kLanguageCodes = {"en", "fr", "es", "de",
-                                                                   "it", "pt", "pl", "nl"};
+// The view distance presets in chunks, nearest first.
+inline constexpr std::array<int32_t, 8> kViewRadii = {4, 6, 8, 10, 12, 16, 20, 24};
 
 // The defaults, speaking `detected_language`.
 Settings default_settings(std::string_view detected_language);

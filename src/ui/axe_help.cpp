@@ -60,6 +60,8 @@ Clicked clickable(std::string_view name, const Rect& r) {
     ImGui::ItemSize(bb);
     Clicked out;
     if (r.width() > 0 && r.height() > 0 && ImGui::ItemAdd(bb, id)) {
+        // A press held over several frames keeps the button active until its release clicks.
+        ImGui::KeepAliveID(id);
         bool held = false;
         out.clicked = ImGui::ButtonBehavior(bb, id, &out.hovered, &held);
     }

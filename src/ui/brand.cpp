@@ -71,6 +71,8 @@ HotResponse hot_response(UiContext& ctx, const Rect& rect, Id id, bool enabled) 
     const ImRect bb(r.min(), r.max());
     ImGui::ItemSize(bb);
     if (r.width() > 0 && r.height() > 0 && ImGui::ItemAdd(bb, id)) {
+        // A press held over several frames keeps the widget active until its release clicks.
+        ImGui::KeepAliveID(id);
         if (enabled) {
             bool hovered = false, held = false;
             const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);

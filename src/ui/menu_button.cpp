@@ -71,6 +71,8 @@ Response menu_button(UiContext& ctx, const Rect& rect, std::string_view label, M
     const ImRect bb(r.min(), r.max());
     ImGui::ItemSize(bb);
     if (r.width() > 0 && r.height() > 0 && ImGui::ItemAdd(bb, id)) {
+        // A press held over several frames keeps the button active until its release clicks.
+        ImGui::KeepAliveID(id);
         bool hovered = false, held = false;
         out.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
         out.hovered = hovered;

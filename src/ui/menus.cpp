@@ -6,11 +6,13 @@
 #include <numbers>
 
 #include "imgui_internal.h"
+#include "save/settings.h"
 #include "ui/brand.h"
 #include "ui/brand_mark.h"
 #include "ui/cards.h"
 #include "ui/menu_art.h"
 #include "ui/pieces.h"
+#include "ui/settings.h"
 #include "ui/text.h"
 
 namespace mf::ui {
@@ -386,7 +388,8 @@ std::string format_last_played(uint64_t stamp) {
     return std::string(buf, n);
 }
 
-void main_menus(UiState& ui, UiContext& ctx, bool loading, float progress, std::vector<UiAction>& actions) {
+void main_menus(UiState& ui, UiContext& ctx, bool loading, float progress, std::vector<UiAction>& actions,
+                save::Settings* settings) {
     const Rect screen = screen_rect(ctx);
     const float s = menu_scale(screen.width(), screen.height());
     ui.now = ctx.time;
@@ -404,17 +407,8 @@ void main_menus(UiState& ui, UiContext& ctx, bool loading, float progress, std::
         ember_drift(p, screen, ui.now, s, 0.35f * q);
     }
     if (ui.page == MenuPage::SettingsPage) {
-        // The settings screen arrives with its own issue; until then its page offers the way back.
-        const Rect panel =
-            Rect::centered(screen.center(), std::min(screen.width() - 40 * s, 600 * s), 200 * s);
-        menu_panel(p, panel, s);
-        outlined_text(p, {panel.center().x, panel.y0 + 60 * s}, {1, 1}, translate("settings.title"),
-                      display(36, s), kCream, s);
-        if (brand_button(ctx, Rect::centered({panel.center().x, panel.y1 - 56 * s}, 200 * s, 48 * s),
-                         "settings.back", "‹  " + translate("menu.back"), BrandStyle::Muted, s)
-                .clicked &&
-            !just_changed)
-            go_back(ui);
+        static save::Settings stand_in;
+        settings_menu(ui, ctx, screen, s, p_anim, ui.now, settings ? *settings : stand_in, actions);
     } else if (paused) {
         pause_page(ui, ctx, screen, s, q, actions);
     } else if (ui.page == MenuPage::Play) {

@@ -13,7 +13,8 @@
 namespace mf::ui {
 
 // Every menu page while no world is played, and the pause menu while one is paused.
-void main_menus(UiState& ui, UiContext& ctx, bool loading, float progress, std::vector<UiAction>& actions);
+void main_menus(UiState& ui, UiContext& ctx, bool loading, float progress, std::vector<UiAction>& actions,
+                save::Settings* settings = nullptr);
 float menu_scale(float width, float height);
 
 void open_creation(UiState& ui, const WorldEntry* copy_from, MenuPage opened_from, double now);

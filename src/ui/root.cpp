@@ -60,6 +60,8 @@ void resume(UiState& ui) {
 }
 
 void go_back(UiState& ui) {
+    // The settings' back step waits out the page's click guard.
+    if (ui.page == MenuPage::SettingsPage && ui.now - ui.page_changed_at < 0.05) return;
     ui.ui_sounds.push_back("ui_close");
     switch (ui.page) {
         case MenuPage::Play:
@@ -138,7 +140,8 @@ void update_bar_trails(BarTrails& t, float first, float second, double now) {
     }
 }
 
-std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot) {
+std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot,
+                              save::Settings* settings) {
     std::vector<UiAction> actions;
     const Rect screen = screen_rect(ctx);
     if (screen.width() < 2.0f || screen.height() < 2.0f) return actions;
@@ -155,7 +158,7 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     }
     if (ui.map_open && ui.mode == UiMode::Playing && !ui.dead) return actions;
     if (ui.mode != UiMode::Playing) {
-        main_menus(ui, ctx, snapshot.menu_loading, snapshot.loading_progress, actions);
+        main_menus(ui, ctx, snapshot.menu_loading, snapshot.loading_progress, actions, settings);
         return actions;
     }
     const float s = hud_scale(screen);

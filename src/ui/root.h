@@ -22,6 +22,10 @@
 #include "ui/map_view.h"
 #include "world/seeds/world_kind.h"
 
+namespace mf::save {
+struct Settings;
+}
+
 namespace mf::ui {
 
 enum class UiMode : uint8_t { Menus = 0, Playing = 1, Paused = 2 };
@@ -155,6 +159,9 @@ struct UiState {
     bool reload_worlds = false;
     MenuPage settings_return_page = MenuPage::Play;
     bool settings_from_launcher = false;
+    // The settings screen's tab (0..4, kept while the screen is closed) and when it last changed.
+    uint8_t settings_tab = 0;
+    double settings_tab_changed_at = -std::numeric_limits<double>::infinity();
     MenuPage creation_opened_from = MenuPage::Solo;
     std::vector<WorldEntry> worlds;
     std::optional<WorldRequest> pending_world;
@@ -230,7 +237,9 @@ void escape(UiState& ui);
 
 void update_bar_trails(BarTrails& trails, float first, float second, double now);
 
-// The root of each frame's interface; answers the frame's actions.
-std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot);
+// The root of each frame's interface; answers the frame's actions. The settings screen edits
+// `settings` in place (a stand-in record when none is given).
+std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot,
+                              save::Settings* settings = nullptr);
 
 }  // namespace mf::ui

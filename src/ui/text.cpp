@@ -29,4 +29,8 @@ std::string tr_count(std::string_view key, std::uint64_t n) {
     return tr_args(key, {{"n", count}});
 }
 
+void set_language(std::string_view code) {
+    if (source().set_language) source().set_language(code);
+}
+
 }  // namespace mf::ui

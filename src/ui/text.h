@@ -18,11 +18,15 @@ struct TextSource {
     std::function<std::string(std::string_view key, std::span<const TextArg> args)> tr_args;
     // A text with a count "{n}" in the plural form the language uses for n.
     std::function<std::string(std::string_view key, std::uint64_t n)> tr_count;
+    // Switches the language the texts above answer in (one of the eight codes).
+    std::function<void(std::string_view code)> set_language;
 };
 void set_text_source(TextSource source);
 
 std::string translate(std::string_view key);
 std::string tr_args(std::string_view key, std::initializer_list<TextArg> args);
 std::string tr_count(std::string_view key, std::uint64_t n);
+// The language picked in the settings: every text translated after this call speaks it.
+void set_language(std::string_view code);
 
 }  // namespace mf::ui

@@ -136,12 +136,14 @@ TEST(LanguageTable, UnreadableDocumentsAreSkippedWhole) {
 
 TEST(Translation, FallsBackToEnglishThenToTheKey) {
     const std::string_view before = current_language();
-    set_language("fr");  // no French table is shipped yet: every key falls back
+    set_language("fr");
     EXPECT_EQ(current_language(), "fr");
-    EXPECT_EQ(translate("menu.load.stage.ready"), "Ready!");
-    EXPECT_EQ(lookup_translation("menu.load.stage.ready"), "Ready!");
-    EXPECT_EQ(lookup_translation("fr", "menu.load.stage.ready"), std::nullopt);
-    EXPECT_EQ(lookup_translation("en", "menu.load.stage.ready"), "Ready!");
+    EXPECT_EQ(translate("menu.load.stage.ready"), "Prêt !");
+    // A key the French table lacks (the developer's overlay speaks English) falls back to English.
+    EXPECT_EQ(translate("debug.copied"), "Copied debug info and repro code");
+    EXPECT_EQ(lookup_translation("debug.copied"), "Copied debug info and repro code");
+    EXPECT_EQ(lookup_translation("fr", "debug.copied"), std::nullopt);
+    EXPECT_EQ(lookup_translation("en", "debug.copied"), "Copied debug info and repro code");
     EXPECT_EQ(translate("menu.no_such_key"), "menu.no_such_key");
     EXPECT_EQ(lookup_translation("menu.no_such_key"), std::nullopt);
     EXPECT_EQ(lookup_translation("xx", "menu.load.stage.ready"), std::nullopt);
@@ -206,10 +208,16 @@ TEST(Translation, CountsTakeTheLanguagesPluralForm) {
     EXPECT_EQ(tr_count("menu.solo.worlds_count", 0), "0 saved worlds");
     EXPECT_EQ(tr_count("menu.solo.worlds_count", 1), "1 saved world");
     EXPECT_EQ(tr_count("menu.solo.worlds_count", 2), "2 saved worlds");
-    // A language without the table falls back to English and English's rule.
+    // Each language's own forms by its own rule: French counts 0 as one, Polish has a form for
+    // 2–4 that English lacks.
     set_language("fr");
-    EXPECT_EQ(tr_count("menu.solo.worlds_count", 0), "0 saved worlds");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 0), "0 monde sauvegardé");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 2), "2 mondes sauvegardés");
     EXPECT_EQ(tr_count("menu.no_such_key", 3), "menu.no_such_key");
+    set_language("pl");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 1), "1 zapisany świat");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 3), "3 zapisane światy");
+    EXPECT_EQ(tr_count("menu.solo.worlds_count", 5), "5 zapisanych światów");
     set_language(before);
 }
 

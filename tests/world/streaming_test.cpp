@@ -276,6 +276,32 @@ TEST_F(StreamTest, BuildsAreInsertedAndEvictedWhenTheFocusMovesAway) {
     EXPECT_FALSE(state_of(rig.world).loaded.contains(ChunkKey{0, 0}));
 }
 
+// A view radius changed while the world runs: the next pump wants the new disc, evicting what
+// lies beyond a smaller one, and hands the new radius to the far terrain's focus.
+TEST_F(StreamTest, AChangedViewRadiusTakesEffectOnTheNextPump) {
+    StreamRig rig(3, 3);
+    rig.settle(12.0f, 12.0f);
+    ASSERT_EQ(state_of(rig.world).loaded.size(), 37u);
+
+    struct Step {
+        int32_t asked;
+        int32_t radius;
+        size_t wanted;
+        size_t removed;
+    };
+    // Out of range asks are clamped to 1..24; asking the radius in use changes nothing.
+    for (const Step st : {Step{1, 1, 9, 28}, Step{1, 1, 9, 0}, Step{-4, 1, 9, 0}, Step{2, 2, 21, 0},
+                          Step{99, 24, wanted_chunks(0, 0, 24, 0, 0, 0.0f, 0.0f).size(), 0}}) {
+        rig.world.set_view_radius(st.asked);
+        EXPECT_EQ(rig.world.view_radius(), st.radius) << st.asked;
+        const StreamResult r = rig.pump(12.0f, 12.0f);
+        EXPECT_EQ(state_of(rig.world).wanted.size(), st.wanted) << st.asked;
+        EXPECT_EQ(r.removed.size(), st.removed) << st.asked;
+        std::lock_guard lock(state_of(rig.world).stream_focus->mutex);
+        EXPECT_EQ(state_of(rig.world).stream_focus->focus.radius, st.radius) << st.asked;
+    }
+}
+
 TEST_F(StreamTest, SkippedJobsAreAskedAgain) {
     StreamRig rig(1, 1);
     rig.pump(12.0f, 12.0f);

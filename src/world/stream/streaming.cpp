@@ -347,8 +347,10 @@ StreamResult stream_world(World& world, float x, float y, float z) {
 
     update_velocity(world, x, y, z, t1);
     const auto lead = look_ahead(world);
-    if (!ws.wanted_key || *ws.wanted_key != ChunkKey{cx, cz} || ws.lead != lead)
+    if (!ws.wanted_key || *ws.wanted_key != ChunkKey{cx, cz} || ws.lead != lead || ws.view_radius_changed) {
+        ws.view_radius_changed = false;
         rebuild_wanted(world, cx, cz, lead, x, z, out);
+    }
     const float w = motion_weight(world);
 
     const auto workers = static_cast<float>(ws.world_workers.size());

@@ -332,6 +332,12 @@ ForestGenerator World::forest() const {
 int32_t World::view_radius() const {
     return state_->view_radius;
 }
+void World::set_view_radius(int32_t radius) {
+    radius = std::clamp(radius, 1, 24);
+    if (radius == state_->view_radius) return;
+    state_->view_radius = radius;
+    state_->view_radius_changed = true;
+}
 std::array<float, 3> World::spawn_point() const {
     return state_->spawn_point;
 }

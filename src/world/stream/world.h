@@ -81,6 +81,9 @@ public:
     WorldKind kind() const;
     ForestGenerator forest() const;
     int32_t view_radius() const;
+    // A new view radius (clamped to 1..24) while the world runs: the next stream chooses the
+    // wanted chunks and the far terrain's reach by it.
+    void set_view_radius(int32_t radius);
     std::array<float, 3> spawn_point() const;
 
 private:

@@ -78,6 +78,8 @@ struct WorldState {
     WorldKind kind = WorldKind::Biomes;
     ForestGenerator forest = ForestGenerator::Models;
     int32_t view_radius = 1;
+    // The view radius changed since the wanted chunks were last chosen.
+    bool view_radius_changed = false;
     std::array<float, 3> spawn_point{};
     uint64_t edit_revision = 0;
     uint64_t edit_epoch = 0;

@@ -1,0 +1,67 @@
+#pragma once
+// The settings screen: one card with five tabs (audio, graphics, controls, game, language). It
+// edits the live settings record and hands the shell the actions that apply the changes; it
+// writes no file and talks to no mixer or renderer itself.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/painter.h"
+#include "ui/root.h"
+
+namespace mf::save {
+struct Settings;
+}
+
+namespace mf::ui {
+
+enum class SettingsTab : uint8_t { Audio = 0, Graphics = 1, Controls = 2, Game = 3, Language = 4 };
+inline constexpr std::array<std::string_view, 5> kSettingsTabKeys = {
+    "settings.tab.audio", "settings.tab.graphics", "settings.tab.controls", "settings.tab.game",
+    "settings.tab.language"};
+
+// Draws the page for one frame in `area` at menu scale `s`; `appear` is the page transition 0..1.
+void settings_menu(UiState& ui, UiContext& ctx, const Rect& area, float s, float appear, double now,
+                   save::Settings& settings, std::vector<UiAction>& actions);
+
+// A section title in upper case, orange, at most 420 wide.
+void paint_section_heading(const Painter& p, ImVec2 at, std::string_view text, float s);
+// Full upper case of the eight languages' letters ("ß" becomes "SS").
+std::string upper_case(std::string_view text);
+
+// Graphics presets: the view chips' label keys ("settings.preset." + key) by radius, the detail
+// chips' by index.
+inline constexpr std::array<std::string_view, 8> kViewPresetKeys = {"short", "normal",  "far",  "distant",
+                                                                    "ultra", "extreme", "epic", "max"};
+inline constexpr std::array<std::string_view, 6> kDetailPresetKeys = {"low",   "normal",  "high",
+                                                                      "ultra", "extreme", "max"};
+// The view preset nearest to `view_distance`; the lower on a tie.
+size_t nearest_view_preset(int32_t view_distance);
+// Whether the chunk at (dx, dz) from the player's is streamed at view radius `radius`.
+bool in_view_disc(int32_t dx, int32_t dz, int32_t radius);
+// The preview's cell colour of the chunk at (dx, dz) at view radius `radius`.
+Rgba view_preview_color(int32_t dx, int32_t dz, int32_t radius);
+// The view and detail lines under the chips.
+std::string view_line(int32_t view_distance);
+std::string detail_line(uint8_t detail_distance);
+
+// The controls tab's tables: each row's action label is "settings.controls." + action; a key text
+// of only a–z and "_" is translated as "settings.key." + key, any other is shown as written.
+struct KeyHelpRow {
+    std::string_view action;
+    std::string_view key;
+};
+struct KeyHelpTable {
+    std::string_view name;
+    std::span<const KeyHelpRow> rows;
+};
+std::span<const KeyHelpTable> key_help_tables();
+std::string key_help_text(std::string_view key);
+
+// The flag of a language code painted over `r` (the English flag for any unknown code).
+void paint_flag(const Painter& p, const Rect& r, std::string_view code);
+
+}  // namespace mf::ui
