@@ -10,10 +10,12 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
+#include "game/avatar/gun_hold.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/remains_draw.h"
 #include "game/game.h"
+#include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
@@ -122,6 +124,23 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
             (1.0f - std::max(in.swing_lift, arms.guard_weight)) * game.avatar.swim_weight > 0.45f;
         if (item != game::item::Lantern || !swimming) return;
     }
+    const game::GunSpec* gun = game::gun_spec(game::held_item(game));
+    if (gun && !game.hands.paired_finish && game.avatar.health > 0.0f && s.item < 0) {
+        // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
+        const glm::mat4 hold = game::held_gun_pose(game, *gun);
+        models::draw_gun_model(gun_look(*gun), hold, game.hands.gun_spin, parts);
+        if (in.reload) {
+            const glm::mat4 body = game::game_body_frame(game);
+            const glm::mat4 hand = game::hand_pose(game, *gun, body);
+            const glm::vec3 support =
+                game::support_hand_target(game, *gun, hand, game::gun_aim_frame(game, body), false, body);
+            const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), game.avatar.position),
+                                                 -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+            models::draw_reload_piece(in.reload, gun_look(*gun), glm::vec3(placed * glm::vec4(support, 1.0f)),
+                                      glm::vec3(hold[1]), glm::vec3(hold[2]), parts);
+        }
+        return;
+    }
     draw_item_in_hand(game, world[models::player_rig().right_item], item, models::view_sway(in), s.item >= 0,
                       instances, parts);
 }
@@ -178,6 +197,18 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     if (const game::GunSpec* gun = game::gun_spec(in.held)) {
         in.gun = gun_look(*gun);
         in.gun_zoom = gun->zoom;
+        in.gun_hold = game::gun_view_pose(game, *gun, true);
+        in.gun_grip = game::support_hand_target(game, *gun, in.gun_hold, glm::mat4(1.0f), true,
+                                                game::game_body_frame(game));
+        if (const auto reload = game::reload_progress(game, *gun)) {
+            models::ReloadProgress r;
+            r.progress = reload->progress;
+            r.style = static_cast<uint8_t>(reload->plan.style);
+            for (const game::ReloadEvent& e : reload->plan.events)
+                if (e.action != game::ReloadAction::Sound)
+                    r.steps.push_back({e.at, static_cast<uint8_t>(e.action)});
+            in.reload = std::move(r);
+        }
     }
     in.gun_aim = h.gun_aim;
     in.gun_spin = h.gun_spin;
@@ -213,7 +244,8 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     }
     // The living world's creatures keep their own draw distances by kind.
     const game::LookTarget look{game.clock, game.avatar.position + glm::vec3(0.0f, 1.6f, 0.0f)};
-    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot, &look);
+    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot,
+                         &look);
     game::draw_remains(game.creatures.remains, viewer, world::detail_factor(), parts);
     // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
     // steps; the props of the list (8 and up) are not animated models.

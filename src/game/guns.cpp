@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/hash.h"
+#include "game/avatar/gun_hold.h"
 #include "game/destruction/effect_particles.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
@@ -345,12 +346,7 @@ glm::vec3 eye_position(const Game& game) {
 }
 
 glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
-    glm::vec3 f = view_forward(game), right, up;
-    aim_basis(f, right, up);
-    // The grip sits low and to the right of the eye, as the view model holds it.
-    const glm::vec3 grip = eye_position(game) + f * 0.32f + right * 0.16f - up * 0.17f;
-    const GunGeometry geo = gun_geometry(gun);
-    return grip + right * geo.muzzle.x + up * geo.muzzle.y - f * geo.muzzle.z;
+    return glm::vec3(held_gun_pose(game, gun) * glm::vec4(gun_geometry(gun).muzzle, 1.0f));
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {

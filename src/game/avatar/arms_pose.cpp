@@ -223,6 +223,9 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
         }
     }
 
+    // 8. A firearm held ready: both hands on the gun.
+    if (in.gun && !finishing && !in.swing && !in.stowed) gun_body_layer(*in.gun, pose);
+
     // 9. The flinch of a blow taken, over everything.
     if (in.hurt_flinch > 0.0f) {
         const models::Clip& hurt = models::clip_named(m, "hurt");

@@ -10,12 +10,14 @@
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"
+#include "game/avatar/gun_hold.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
@@ -253,7 +255,8 @@ models::ArmsState figure_arms_state(const Game& game, Slot item) {
         arms.finish_time = h.paired_finish->time;
     }
     const MeleeSwing& s = h.melee_swing;
-    if (auto swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time)) arms.swing = *swing;
+    if (auto swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time))
+        arms.swing = *swing;
     arms.guard_weight = h.guard_weight;
     const AvatarState& a = game.avatar;
     if (a.climb) {
@@ -284,6 +287,14 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     // No bare-fists stance or punch is kept by the game yet: the fists stay down.
     const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
     in.stowed = models::arms_occupied(arms);
+    const GunSpec* gun = gun_spec(in.held);
+    if (gun && !in.stowed && !h.paired_finish && game.avatar.health > 0.0f && !in.swing) {
+        const glm::mat4 body = game_body_frame(game);
+        const glm::mat4 hand = hand_pose(game, *gun, body);
+        in.gun =
+            GunHoldInput{hand, support_hand_target(game, *gun, hand, gun_aim_frame(game, body), false, body),
+                         hold_twist(*gun), game.clock};
+    }
     return in;
 }
 
