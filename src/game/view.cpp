@@ -34,6 +34,10 @@ PlayerView player_view(const Game& game, const world::World& world) {
             std::min(1.0f, std::min(1.0f, game.avatar.fallen->time / kCollapseSeconds) / 0.56f));
         return {game.avatar.position + along_path(shot, share), game.avatar.position + shot.focus};
     }
+    return hand_item_transform(game, world);
+}
+
+PlayerView hand_item_transform(const Game& game, const world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
     const glm::vec3 look{std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
                          -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};

@@ -210,7 +210,8 @@ TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
 TEST_F(Hands, AFarRecordNeitherAgesNorMoves) {
     const glm::vec3 p = g.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f);
     for (float d : {33.0f, 31.0f}) {
-        g.hands.loose_blocks = {piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
+        g.hands.loose_blocks = {
+            piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
         for (int i = 0; i < 30; ++i)
             advance_loose_blocks(g, w);
         ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
@@ -249,8 +250,8 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     set_pack_slot(g, 35, item::Soil, 61);
     g.sounds.clear();
     g.chat.clear();
-    add_loose_block(g, piece(world::block_id(Block::Dirt), kNoItem, 5,
-                             g.avatar.position + glm::vec3(0.0f, 0.3f, 1.0f)));
+    add_loose_block(
+        g, piece(world::block_id(Block::Dirt), kNoItem, 5, g.avatar.position + glm::vec3(0.0f, 0.3f, 1.0f)));
     g.hands.loose_blocks[0].age = 0.4f;
     for (int i = 0; i < 60 && g.hands.loose_blocks[0].amount == 5; ++i)
         advance_loose_blocks(g, w);
@@ -324,6 +325,25 @@ TEST(BlockMaterial, TableAndBreakTimes) {
     EXPECT_FLOAT_EQ(mining_time(MaterialClass::Stone, 3.75f, item::IronPickaxe), 3.75f / 8.5f);
     EXPECT_FLOAT_EQ(mining_time(MaterialClass::Foliage, 0.12f, item::Sword), 0.14f);
     EXPECT_FLOAT_EQ(mining_time(MaterialClass::Glass, 0.32f, item::DiamondPickaxe), 0.32f);
+}
+
+TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
+    g.avatar.pitch = -0.3f;
+    const glm::vec3 eye = view_bob_offset(g), look = look_direction(g);
+    // First person: from the eye along the view.
+    AimRay ray = aim_ray(g, w);
+    EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
+    EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
+    // Behind the player: from the chase camera 3.5 back, still along the view.
+    g.avatar.camera_mode = 1;
+    ray = aim_ray(g, w);
+    EXPECT_NEAR(glm::dot(eye - ray.origin, look), 3.5f, 0.05f);
+    EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
+    // In front of the player the camera looks back, but the aim leaves the eye along the view.
+    g.avatar.camera_mode = 2;
+    ray = aim_ray(g, w);
+    EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
+    EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
 }
 
 TEST_F(Hands, MiningRateFollowsTheFooting) {
