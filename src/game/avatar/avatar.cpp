@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
+#include "game/arrows.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"
@@ -287,6 +288,41 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     // No bare-fists stance or punch is kept by the game yet: the fists stay down.
     const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
     in.stowed = models::arms_occupied(arms);
+    WeaponPoseInput& w = in.weapons;
+    w.aim = model_view_direction(game);
+    w.clock = game.clock;
+    const WeaponsState& ws = game.weapons;
+    w.bow_held = is_bow(in.held);
+    w.bow_drawing = ws.bow_drawing != 0;
+    w.bow_hold_time = ws.bow_hold_time;
+    w.bow_released = ws.bow_release != 0;
+    w.bow_release_time = ws.bow_release_time;
+    w.bow_release_draw = ws.bow_release_draw;
+    w.bow_up = ws.bow_up;
+    w.bow_draw = ws.bow_draw;
+    const Slot e = in.held;
+    w.energy_served =
+        is_tool_or_weapon(e) &&
+        ((e >= kFirstEnergy && e <= kLastEnergy) || e == item::GrappleHook || e == item::Teleporter ||
+         e == item::Scanner || e == item::MagnetGun || e == item::PortalGun);
+    w.energy_hold = ws.energy_raise;
+    w.energy_kick = ws.energy_kick;
+    const auto spear_like = [](Slot item) {
+        if (item == item::Spear) return true;
+        const ArsenalWeapon* a = arsenal_weapon(item);
+        return a && a->rig == Rig::Spear;
+    };
+    w.spear_held = spear_like(in.held);
+    w.swing_spear = in.swing && spear_like(static_cast<Slot>(in.swing->item));
+    w.throw_item = h.throw_item;
+    w.throw_time = h.throw_time;
+    w.throw_released = h.throw_released != 0;
+    if (h.throw_item >= 0) {
+        const auto thrown = static_cast<Slot>(h.throw_item);
+        const ArsenalWeapon* a = arsenal_weapon(thrown);
+        w.throw_spear = thrown == item::Spear || (a && a->point_first);
+    }
+    in.two_hand_weight = two_hand_hold_weight(in);
     const GunSpec* gun = gun_spec(in.held);
     if (gun && !in.stowed && !h.paired_finish && game.avatar.health > 0.0f && !in.swing) {
         const glm::mat4 body = game_body_frame(game);

@@ -5,6 +5,7 @@
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/weapon_poses.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
 #include "models/posing.h"
@@ -66,6 +67,9 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
     models::posture_layers(posture_state_of(avatar, clock), pose);
+    if (avatar.hang)
+        hang_pose({avatar.hang->time, avatar.hang->shimmy, avatar.hang->shimmy_phase, avatar.hang->strain},
+                  clock, pose);
     if (finish)
         pose = models::finisher_pose(finish->sequence, finish->time);
     else
