@@ -80,13 +80,14 @@ namespace {
 // the fist (the rig's item point carries no turn of its own), a bow standing upright in it.
 void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t item,
                        const models::ViewSway& sway, bool swinging,
-                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
+                       const std::optional<glm::vec3>& left_fist = std::nullopt) {
     if (const game::GunSpec* gun = game::gun_spec(item); gun && !swinging) {
         models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
     } else if (is_bow_item(item) || gear_look(item)) {
         const glm::mat4 turned = glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
         if (is_bow_item(item))
-            held_item_pose(game, turned, std::nullopt, parts);
+            held_item_pose(game, turned, left_fist, parts);
         else
             draw_held_item(turned, item, sway, instances, parts);
     } else {
@@ -141,8 +142,13 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
         }
         return;
     }
-    draw_item_in_hand(game, world[models::player_rig().right_item], item, models::view_sway(in), s.item >= 0,
-                      instances, parts);
+    // The bow's string follows the left fist.
+    const models::PlayerRig& rig = models::player_rig();
+    const auto& fp = rig.model->bones[rig.left_forearm].pivot;
+    const glm::vec3 left_fist(world[rig.left_forearm] *
+                              glm::vec4(models::fist_pose(1) - glm::vec3(fp[0], fp[1], fp[2]), 1.0f));
+    draw_item_in_hand(game, world[rig.right_item], item, models::view_sway(in), s.item >= 0, instances, parts,
+                      left_fist);
 }
 
 void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
