@@ -8,7 +8,9 @@
 #include <glm/geometric.hpp>
 
 #include "game/avatar/arms_pose.h"
+#include "game/avatar/figure.h"
 #include "game/records/slot.h"
+#include "models/finisher.h"
 #include "models/posing.h"
 
 namespace mf::game {
@@ -219,6 +221,19 @@ TEST(WeaponPoses, HangingHandsReachTheLedgeAndTheLegsSwing) {
     models::Pose tired = rest();
     hang_pose({2.0f, 0.0f, 0.0f, 1.0f}, 1.0f, tired);
     EXPECT_NEAR(tired.bones[rig.head].rotation.x, -0.24f, 1e-6f);
+}
+
+TEST(WeaponPoses, APairedFinishTakesTheBodyOverAndGivesItBack) {
+    const float end = models::finish_script(0).end;
+    struct Case {
+        float time, weight;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.12f, 1.0f}, Case{1.85f, 1.0f}, Case{end, 0.0f},
+                          Case{(1.85f + end) / 2.0f, 0.5f}})
+        EXPECT_NEAR(finish_blend_weight(0, c.time), c.weight, 1e-5f) << c.time;
+    // Each script releases the body at its own time.
+    EXPECT_LT(finish_blend_weight(1, 1.5f), 1.0f);
+    EXPECT_EQ(finish_blend_weight(0, 1.5f), 1.0f);
 }
 
 TEST(WeaponPoses, TurnBoneToReachesTheRotationAtFullWeight) {
