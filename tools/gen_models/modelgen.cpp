@@ -2603,9 +2603,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
         // The ring it hangs by.
         box(lamp, {-0.02f, 0.55f, -0.02f}, {0.02f, 0.94f, 0.02f}, {0.2f, 0.2f, 0.22f});
         shapes[6].push_back(lamp);
+        // The torch's wood and its charred head, as the linear values the shading multiplies.
         Mesh torch;
-        box(torch, {-0.035f, 0.0f, -0.035f}, {0.035f, 0.58f, 0.035f}, {0.5f, 0.35f, 0.2f});
-        box(torch, {-0.055f, 0.56f, -0.055f}, {0.055f, 0.68f, 0.055f}, {0.18f, 0.12f, 0.08f});
+        box(torch, {-0.035f, 0.0f, -0.035f}, {0.035f, 0.58f, 0.035f}, linear({0.5f, 0.35f, 0.2f}));
+        box(torch, {-0.055f, 0.56f, -0.055f}, {0.055f, 0.68f, 0.055f}, linear({0.18f, 0.12f, 0.08f}));
         shapes[6].push_back(torch);
     }
     // Archive 8: sea decoration.
