@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/hash.h"
-#include "game/avatar/gun_hold.h"
 #include "game/destruction/effect_particles.h"
 #include "game/game.h"
+#include "game/gun_hold.h"
 #include "game/items/item_names.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"

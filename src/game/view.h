@@ -17,8 +17,5 @@ struct PlayerView {
 };
 
 PlayerView player_view(const Game& game, const world::World& world);
-// The camera's view segment for the current camera mode: the camera point and the point it looks
-// at (the aim's ray runs along it).
-PlayerView hand_item_transform(const Game& game, const world::World& world);
 
 }  // namespace mf::game

@@ -14,7 +14,6 @@
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
-#include "game/view.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/flora_feed.h"
@@ -233,10 +232,10 @@ glm::vec3 look_direction(const Game& game) {
 
 AimRay aim_ray(const Game& game, const world::World& world) {
     if (game.avatar.camera_mode == 2) return {view_bob_offset(game), look_direction(game)};
-    const PlayerView segment = hand_item_transform(game, world);
-    const glm::vec3 d = segment.target - segment.eye;
+    const auto [from, to] = hand_item_transform(game, world);
+    const glm::vec3 d = to - from;
     const float l = glm::length(d);
-    return {segment.eye, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f)};
+    return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f)};
 }
 
 void update_aim(Game& game, const world::World& world) {

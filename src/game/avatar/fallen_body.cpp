@@ -9,6 +9,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/records/player_values.h"
 #include "models/held_gear.h"
+#include "models/player_pose.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 

@@ -1,4 +1,4 @@
-#include "game/avatar/gun_hold.h"
+#include "game/gun_hold.h"
 
 #include <algorithm>
 #include <cmath>
