@@ -6,6 +6,7 @@
 
 #include "app/held_items.h"
 #include "game/actions/swings.h"
+#include "game/arms_reading.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
@@ -14,6 +15,8 @@
 #include "game/creatures/hostile.h"
 #include "game/creatures/remains_draw.h"
 #include "game/game.h"
+#include "game/gun_hold.h"
+#include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
@@ -78,13 +81,14 @@ namespace {
 // the fist (the rig's item point carries no turn of its own), a bow standing upright in it.
 void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t item,
                        const models::ViewSway& sway, bool swinging,
-                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
+                       const std::optional<glm::vec3>& left_fist = std::nullopt) {
     if (const game::GunSpec* gun = game::gun_spec(item); gun && !swinging) {
         models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
     } else if (is_bow_item(item) || gear_look(item)) {
         const glm::mat4 turned = glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
         if (is_bow_item(item))
-            held_item_pose(game, turned, std::nullopt, parts);
+            held_item_pose(game, turned, left_fist, parts);
         else
             draw_held_item(turned, item, sway, instances, parts);
     } else {
@@ -122,8 +126,30 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
             (1.0f - std::max(in.swing_lift, arms.guard_weight)) * game.avatar.swim_weight > 0.45f;
         if (item != game::item::Lantern || !swimming) return;
     }
-    draw_item_in_hand(game, world[models::player_rig().right_item], item, models::view_sway(in), s.item >= 0,
-                      instances, parts);
+    const game::GunSpec* gun = game::gun_spec(game::held_item(game));
+    if (gun && !game.hands.paired_finish && game.avatar.health > 0.0f && s.item < 0) {
+        // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
+        const glm::mat4 hold = game::held_gun_pose(game, *gun);
+        models::draw_gun_model(gun_look(*gun), hold, game.hands.gun_spin, parts);
+        if (in.reload) {
+            const glm::mat4 body = game::game_body_frame(game);
+            const glm::mat4 hand = game::hand_pose(game, *gun, body);
+            const glm::vec3 support =
+                game::support_hand_target(game, *gun, hand, game::gun_aim_frame(game, body), false, body);
+            const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), game.avatar.position),
+                                                 -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+            models::draw_reload_piece(in.reload, gun_look(*gun), glm::vec3(placed * glm::vec4(support, 1.0f)),
+                                      glm::vec3(hold[1]), glm::vec3(hold[2]), parts);
+        }
+        return;
+    }
+    // The bow's string follows the left fist.
+    const models::PlayerRig& rig = models::player_rig();
+    const auto& fp = rig.model->bones[rig.left_forearm].pivot;
+    const glm::vec3 left_fist(world[rig.left_forearm] *
+                              glm::vec4(models::fist_pose(1) - glm::vec3(fp[0], fp[1], fp[2]), 1.0f));
+    draw_item_in_hand(game, world[rig.right_item], item, models::view_sway(in), s.item >= 0, instances, parts,
+                      left_fist);
 }
 
 void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
@@ -178,6 +204,18 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     if (const game::GunSpec* gun = game::gun_spec(in.held)) {
         in.gun = gun_look(*gun);
         in.gun_zoom = gun->zoom;
+        in.gun_hold = game::gun_view_pose(game, *gun, true);
+        in.gun_grip = game::support_hand_target(game, *gun, in.gun_hold, glm::mat4(1.0f), true,
+                                                game::game_body_frame(game));
+        if (const auto reload = game::reload_progress(game, *gun)) {
+            models::ReloadProgress r;
+            r.progress = reload->progress;
+            r.style = static_cast<uint8_t>(reload->plan.style);
+            for (const game::ReloadEvent& e : reload->plan.events)
+                if (e.action != game::ReloadAction::Sound)
+                    r.steps.push_back({e.at, static_cast<uint8_t>(e.action)});
+            in.reload = std::move(r);
+        }
     }
     in.gun_aim = h.gun_aim;
     in.gun_spin = h.gun_spin;
@@ -213,7 +251,8 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     }
     // The living world's creatures keep their own draw distances by kind.
     const game::LookTarget look{game.clock, game.avatar.position + glm::vec3(0.0f, 1.6f, 0.0f)};
-    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot, &look);
+    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot,
+                         &look);
     game::draw_remains(game.creatures.remains, viewer, world::detail_factor(), parts);
     // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
     // steps; the props of the list (8 and up) are not animated models.

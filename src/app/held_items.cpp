@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "game/items/item_names.h"
+#include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 #include "models/tool_models.h"
@@ -192,10 +193,45 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
 
 void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
                     std::vector<models::PosedPart>& parts) {
-    (void)game;  // the game keeps no bow draw yet: the bow hangs relaxed unless a fist holds the string
     // The bow stands across the hand: its frame's columns are (Y, -Z, -X) of the hand.
     const glm::mat4 bow(frame[1], -frame[2], -frame[0], frame[3]);
-    models::draw_bow(bow, 0.0f, left_fist, parts);
+    const game::WeaponsState& w = game.weapons;
+    const auto item = static_cast<uint16_t>(game::held_item(game));
+    const bool bow_like = is_bow_item(item);
+    const bool free = !game.hands.paired_finish && game.hands.melee_swing.item < 0;
+    const float scale = glm::length(glm::vec3(bow[0]));
+    glm::vec3 dir = -glm::vec3(bow[0]);
+    const float inv = 1.0f / glm::length(dir);
+    dir = std::isnormal(inv) && inv > 0.0f ? dir * inv : glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec3 o(bow[3]);
+    const bool drawn = w.bow_drawing && bow_like && free && std::max(w.bow_draw, 0.0f) > 0.2f;
+    float pull = 0.0f;
+    bool nocked = false;
+    if (left_fist && drawn) {
+        const float a = glm::dot(o - *left_fist, dir) / scale;
+        if (a > 0.15787403f) {
+            pull = std::clamp((a - 0.14787403f) / 0.43212596f, 0.0f, 1.1f);
+            nocked = true;
+        }
+    }
+    // After a shot the string swings past its rest and settles.
+    if (!w.bow_drawing && w.bow_release && w.bow_release_time < 0.62f && bow_like && free) {
+        const float t = w.bow_release_time;
+        pull = std::exp(-14.0f * t) * w.bow_release_draw * std::cos(55.0f * t);
+    }
+    // The arsenal's bows and crossbows have no models of their own yet: they take the bow's.
+    models::draw_bow(bow, pull, nocked ? left_fist : std::nullopt, parts);
+    if (drawn && left_fist && w.bow_draw > 0.25f) {
+        if (nocked) {
+            const glm::vec3 d = o - *left_fist;
+            const float l = glm::length(d);
+            if (l > 0.0f && std::isfinite(l)) dir = d / l;
+        }
+        models::PosedPart arrow = models::arrow_model(*left_fist + dir * 0.75f * scale, dir);
+        for (int i = 0; i < 3; ++i)
+            arrow.model[i] *= scale;
+        parts.push_back(arrow);
+    }
 }
 
 }  // namespace mf::app

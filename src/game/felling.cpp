@@ -214,7 +214,7 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
 }
 
 bool break_tree_leaves(Game& game, world::World& world) {
-    const AimRay ray = aim_ray(game);
+    const AimRay ray = aim_ray(game, world);
     float reach = kReach;
     const AimRecord& aim = game.hands.aim;
     if (aim.target_kind == 2) reach = std::min(reach, aim.distance);

@@ -11,6 +11,7 @@
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
+#include "game/gun_hold.h"
 #include "game/items/item_names.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
@@ -151,7 +152,7 @@ void play_reload_step(Game& game, const GunSpec& gun, const ReloadEvent& e, uint
     } else if (e.action == ReloadAction::Sound) {
         push_sound_at(game, e.name, held_muzzle_point(game, gun), 0.62f, gun_cue_pitch(e.pitch));
     } else if (e.action == ReloadAction::MagazineOut) {
-        reload_drop(game.weapons.gun_effects.list, gun, r.rounds, held_gun_pose(game), game.avatar.velocity);
+        reload_drop(game.weapons.gun_effects.list, gun, r.rounds, held_gun_pose(game, gun), game.avatar.velocity);
     }
 }
 
@@ -330,16 +331,8 @@ glm::vec3 eye_position(const Game& game) {
     return a.position + glm::vec3(0.0f, a.eye_height + bob - dip, 0.0f);
 }
 
-glm::mat4 held_gun_pose(const Game& game) {
-    glm::vec3 f = view_forward(game), right, up;
-    aim_axes(f, right, up);
-    // The grip sits low and to the right of the eye, as the view model holds it.
-    const glm::vec3 grip = eye_position(game) + f * 0.32f + right * 0.16f - up * 0.17f;
-    return glm::mat4(glm::vec4(right, 0.0f), glm::vec4(up, 0.0f), glm::vec4(-f, 0.0f), glm::vec4(grip, 1.0f));
-}
-
 glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
-    return glm::vec3(held_gun_pose(game) * glm::vec4(gun_geometry(gun).muzzle, 1.0f));
+    return glm::vec3(held_gun_pose(game, gun) * glm::vec4(gun_geometry(gun).muzzle, 1.0f));
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {
@@ -445,7 +438,7 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
         g.shots.push_back(shot);
     }
     if (g.shots.size() > kMaxShots) g.shots.erase(g.shots.begin(), g.shots.end() - kMaxShots);
-    const glm::mat4 pose = held_gun_pose(game);
+    const glm::mat4 pose = held_gun_pose(game, gun);
     const glm::vec3 barrel = unit_or(-glm::vec3(pose[2]), f);
     shot_effects(game, gun, muzzle, barrel, game.avatar.velocity);
     GunEffects& fx = game.weapons.gun_effects;
@@ -528,7 +521,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         g.eject_delay -= kGunDt;
         if (g.eject_delay <= 0.0f) {
             g.eject_pending = false;
-            eject_casing(game.weapons.gun_effects.list, gun, held_gun_pose(game), game.avatar.velocity);
+            eject_casing(game.weapons.gun_effects.list, gun, held_gun_pose(game, gun), game.avatar.velocity);
         }
     }
     // 9. Pending sounds.

@@ -39,9 +39,6 @@ float gun_zoom_scale(const Game& game);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun),
 // less the dip of a climb.
 glm::vec3 eye_position(const Game& game);
-// The frame of the gun in hand in the world: columns right, up and back (the barrel points along
-// -z), and the grip.
-glm::mat4 held_gun_pose(const Game& game);
 // Where the held gun's muzzle is in the world.
 glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun);
 

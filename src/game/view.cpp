@@ -34,13 +34,8 @@ PlayerView player_view(const Game& game, const world::World& world) {
             std::min(1.0f, std::min(1.0f, game.avatar.fallen->time / kCollapseSeconds) / 0.56f));
         return {game.avatar.position + along_path(shot, share), game.avatar.position + shot.focus};
     }
-    const glm::vec3 eye = view_bob_offset(game);
-    const glm::vec3 look{std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
-                         -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
-    if (game.avatar.camera_mode == 0) return {eye, eye + look};
-    // Behind the player the camera looks along the view; in front of the player it looks back.
-    const glm::vec3 chase = camera_point(game, world);
-    return {chase, game.avatar.camera_mode == 1 ? chase + look : eye};
+    const auto [from, to] = hand_item_transform(game, world);
+    return {from, to};
 }
 
 }  // namespace mf::game

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <tuple>
 
 #include "models/bones.h"
 #include "models/posing.h"
@@ -73,8 +74,8 @@ void draw_gun_view(const ViewModelInput& in, const glm::mat4& camera, const glm:
     const Model& model = *rig.model;
     const float k =
         view_model_scale(view_model_half_fov(in.motion.speed, aim_zoom(in.gun_zoom, in.gun_aim)), 0.5f);
-    const glm::mat4 M = gun_hold_matrix(gun, in.gun_aim);
-    const glm::vec3 G = gun_support_grip(gun, M);
+    const glm::mat4& M = in.gun_hold;
+    const glm::vec3 G = in.gun_grip;
     const auto pivot = [&](size_t b) {
         const auto& p = model.bones[b].pivot;
         return glm::vec3(p[0], p[1], p[2]);
@@ -87,12 +88,17 @@ void draw_gun_view(const ViewModelInput& in, const glm::mat4& camera, const glm:
     const std::vector<glm::mat4> world = pose_world_matrices(model, pose, glm::mat4(1.0f));
     const glm::mat4 view = camera * glm::scale(glm::mat4(1.0f), glm::vec3(k));
     const glm::mat4 placed = view * glm::translate(glm::mat4(1.0f), -shift);
-    for (const auto& [forearm, grip] :
-         {std::pair{rig.right_forearm, origin_of(M)}, std::pair{rig.left_forearm, G}}) {
+    for (const auto& [side, forearm, grip] :
+         {std::tuple{0, rig.right_forearm, origin_of(M)}, std::tuple{1, rig.left_forearm, G}}) {
         const glm::vec3 at = glm::vec3(view * glm::vec4(grip, 1.0f));
         if (const auto shape = bone_shape_id(model, forearm)) {
+            // A grip beyond the arm's reach (a long fore-end): the forearm slides on to it, its
+            // elbow still toward the shoulder; the upper arm is not drawn here.
+            const glm::vec3 fist =
+                glm::vec3(world[forearm] * glm::vec4(fist_pose(side) - pivot(forearm), 1.0f));
+            const glm::mat4 slide = glm::translate(glm::mat4(1.0f), grip + shift - fist);
             PosedPart p;
-            p.model = scale_about(at, 0.62f) * placed * world[forearm];
+            p.model = scale_about(at, 0.62f) * placed * slide * world[forearm];
             p.tint = tint;
             p.packed_material = model.material;
             p.shape = *shape;
@@ -117,23 +123,6 @@ float view_model_scale(float half_fov, float lo) {
 
 float aim_zoom(float zoom, float aim) {
     return 1.0f / (smooth(aim) * (std::max(zoom, 1.0f) - 1.0f) + 1.0f);
-}
-
-glm::mat4 gun_hold_matrix(const GunLook& gun, float aim) {
-    const GunGeometry g = gun_geometry(gun);
-    const float e = smooth(aim);
-    // At the hip the grip sits low and right; aimed, the sight line runs through the eye.
-    const glm::vec3 hip(0.13f, -0.06f - g.axis, -0.45f);
-    const glm::vec3 aimed(0.0f, -g.sight, -0.28f);
-    return glm::translate(glm::mat4(1.0f), hip + (aimed - hip) * e);
-}
-
-glm::vec3 gun_support_grip(const GunLook& gun, const glm::mat4& hold) {
-    const GunGeometry g = gun_geometry(gun);
-    // A pistol is cupped under the grip; longer guns are held under the fore-end.
-    const glm::vec3 local = gun.hold == GunHold::Pistol ? glm::vec3(-0.02f, -0.04f, 0.0f)
-                                                        : glm::vec3(0.0f, g.axis - 0.04f, 0.55f * g.muzzle);
-    return glm::vec3(hold * glm::vec4(local, 1.0f));
 }
 
 float speed_fov_bonus(float speed) {

@@ -58,6 +58,10 @@ struct ViewModelInput {
     float gun_zoom = 1.0f;  // the catalogue's aimed magnification
     float gun_aim = 0.0f;   // 0 at the hip, 1 aimed down the sights
     float gun_spin = 0.0f;  // radians
+    // Where the gun sits in the eye's frame (x right, y up, the barrel along -z, origin at the
+    // grip) and where the support hand holds it, in the same frame.
+    glm::mat4 gun_hold{1.0f};
+    glm::vec3 gun_grip{0.0f};
     std::optional<ReloadProgress> reload;
 
     // The energy weapon or gadget in hand (0 = the first energy weapon, 100 = the first gadget).
@@ -82,12 +86,6 @@ float view_model_half_fov(float speed, float aim_zoom);
 float view_model_scale(float half_fov, float lo);
 // The zoom of a gun's aim: 1 at the hip, 1 / zoom aimed.
 float aim_zoom(float zoom, float aim);
-
-// Where the gun sits in the view (x right, y up, the barrel along -z, origin at the grip): low
-// and right at the hip, its sights on the eye line when aimed.
-glm::mat4 gun_hold_matrix(const GunLook& gun, float aim);
-// Where the support hand holds the gun, in the same space.
-glm::vec3 gun_support_grip(const GunLook& gun, const glm::mat4& hold);
 
 // Extra field of view (radians) at a speed: none below 4.3 m/s, up to 7° by 12.8 m/s and up to
 // 14° more from 13 to 200 m/s.

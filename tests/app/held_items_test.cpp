@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/actions/pack_access.h"
 #include "game/game.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
@@ -65,6 +67,41 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
     EXPECT_TRUE(is_bow_item(game::item::Bow));
     EXPECT_TRUE(is_bow_item(game::item::RecurveBow));
     EXPECT_FALSE(is_bow_item(game::item::Sword));
+}
+
+TEST(HeldItem, ADrawnBowCarriesItsArrowFromTheStringHand) {
+    game::Game g;
+    game::set_pack_slot(g, 0, game::item::Bow, 1);
+    g.weapons.bow_drawing = 1;
+    const glm::mat4 hand(1.0f);
+    // The bow stands across the hand (columns Y, -Z, -X): its shot runs down the hand's -y, so
+    // the string hand draws back up the hand's y.
+    const glm::vec3 left(0.0f, 0.5f, 0.0f);
+    struct Case {
+        float draw;
+        size_t arrows;
+    };
+    const uint16_t arrow = models::arrow_model({}, {0.0f, 0.0f, -1.0f}).shape;
+    const auto arrows = [&](const std::vector<models::PosedPart>& parts) {
+        return size_t(
+            std::count_if(parts.begin(), parts.end(), [&](const auto& p) { return p.shape == arrow; }));
+    };
+    for (const Case& c : {Case{0.22f, 0}, Case{0.3f, 1}}) {
+        g.weapons.bow_draw = c.draw;
+        std::vector<models::PosedPart> parts;
+        held_item_pose(g, hand, left, parts);
+        ASSERT_EQ(arrows(parts), c.arrows) << c.draw;
+        if (c.arrows) {
+            // The arrow lies along the draw, 0.75 ahead of the string hand.
+            const glm::vec3 at(parts.back().model[3]);
+            EXPECT_LT(glm::distance(at, left + glm::vec3(0.0f, -0.75f, 0.0f)), 1e-4f);
+        }
+    }
+    // With the string hand too close to the grip nothing is nocked, yet the arrow is drawn.
+    g.weapons.bow_draw = 0.3f;
+    std::vector<models::PosedPart> parts;
+    held_item_pose(g, hand, glm::vec3(0.0f, 0.1f, 0.0f), parts);
+    EXPECT_EQ(arrows(parts), 1u);
 }
 
 // The probe's held-item rows: what the hand draws for the lantern and the cloudberries must be a

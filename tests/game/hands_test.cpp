@@ -329,6 +329,25 @@ TEST(BlockMaterial, TableAndBreakTimes) {
     EXPECT_FLOAT_EQ(mining_time(MaterialClass::Glass, 0.32f, item::DiamondPickaxe), 0.32f);
 }
 
+TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
+    g.avatar.pitch = -0.3f;
+    const glm::vec3 eye = view_bob_offset(g), look = look_direction(g);
+    // First person: from the eye along the view.
+    AimRay ray = aim_ray(g, w);
+    EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
+    EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
+    // Behind the player: from the chase camera 3.5 back, still along the view.
+    g.avatar.camera_mode = 1;
+    ray = aim_ray(g, w);
+    EXPECT_NEAR(glm::dot(eye - ray.origin, look), 3.5f, 0.05f);
+    EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
+    // In front of the player the camera looks back, but the aim leaves the eye along the view.
+    g.avatar.camera_mode = 2;
+    ray = aim_ray(g, w);
+    EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
+    EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
+}
+
 TEST_F(Hands, MiningRateFollowsTheFooting) {
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Stone);
     update_aim(g, w);

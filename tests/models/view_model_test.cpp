@@ -222,13 +222,15 @@ TEST(ViewModel, GunViewDrawsTheTwoForearmsOnTheGunAndTheGun) {
     ViewModelInput in = standing();
     in.eye = {5.0f, 70.0f, -3.0f};
     in.gun = carbine();
+    in.gun_hold = glm::translate(glm::mat4(1.0f), glm::vec3(0.15f, -0.2f, -0.3f));
+    in.gun_grip = {0.0f, -0.19f, -0.62f};
     std::vector<PosedPart> parts;
     const ViewModelDraw d = draw_view_model(in, parts);
     EXPECT_FALSE(d.item_frame);
     std::vector<PosedPart> gun;
     const float k = view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.5f);
-    const glm::mat4 hold = view_camera_frame(in.eye, 0.0f, 0.0f) * glm::scale(glm::mat4(1.0f), glm::vec3(k)) *
-                           gun_hold_matrix(*in.gun, 0.0f);
+    const glm::mat4 hold =
+        view_camera_frame(in.eye, 0.0f, 0.0f) * glm::scale(glm::mat4(1.0f), glm::vec3(k)) * in.gun_hold;
     draw_gun_model(*in.gun, hold, 0.0f, gun);
     // Two forearms, no upper arms, then the gun at the hold.
     ASSERT_EQ(parts.size(), 2u + gun.size());
@@ -242,6 +244,12 @@ TEST(ViewModel, GunViewDrawsTheTwoForearmsOnTheGunAndTheGun) {
     const glm::vec3 grip(hold[3]);
     const glm::vec3 elbow(parts[0].model[3]);
     EXPECT_LT(glm::distance(elbow, grip), 0.62f * k * 0.45f);
+    // The left fist holds the support grip.
+    const auto& fp = player_rig().model->bones[player_rig().left_forearm].pivot;
+    const glm::vec3 fist_local = fist_pose(1) - glm::vec3(fp[0], fp[1], fp[2]);
+    const glm::vec3 left_fist(parts[1].model * glm::vec4(fist_local, 1.0f));
+    const glm::vec3 support(hold * glm::inverse(in.gun_hold) * glm::vec4(in.gun_grip, 1.0f));
+    EXPECT_LT(glm::distance(left_fist, support), 0.01f);
 
     // A scoped gun aimed through the scope hides everything; at 0.8 it still shows.
     in.gun->scope = true;
@@ -270,11 +278,6 @@ TEST(ViewModel, AimingZoomsAndSpeedWidensTheViewModel) {
     EXPECT_EQ(view_model_scale(view_model_half_fov(0.0f, aim_zoom(4.0f, 1.0f)), 0.5f), 0.5f);
     EXPECT_GT(view_model_half_fov(20.0f, 1.0f), view_model_half_fov(0.0f, 1.0f) + 0.06f);
     EXPECT_EQ(view_model_scale(1.5f, 0.8f), 2.0f);
-    // Aimed, the sight line runs through the eye.
-    const GunLook g = carbine();
-    const glm::mat4 aimed = gun_hold_matrix(g, 1.0f);
-    EXPECT_NEAR(aimed[3].x, 0.0f, 1e-6f);
-    EXPECT_NEAR(aimed[3].y + gun_geometry(g).sight, 0.0f, 1e-6f);
 }
 
 TEST(ViewModel, EnergyWeaponsRiseToTheEyeLineWithTheForearmBehind) {

@@ -258,7 +258,9 @@ glm::vec3 hsv(float h, float s, float v) {
 // ------------------------------------------------------------------------------------------
 // Props
 
-// A colour picked by eye (display values) as the linear value the shading multiplies.
+// A colour picked by eye (display values) as the linear value the shading multiplies: every
+// animated model but the trees (whose vertices carry page codes) is authored in display values
+// and converted once as the archive is written.
 glm::vec3 linear(const glm::vec3& c) {
     return glm::pow(c, glm::vec3(2.2f));
 }
@@ -1320,20 +1322,20 @@ enum class Crown : uint8_t { Round, Conifer, Palm, Flat, Weeping, Bare };
 
 struct TreeLook {
     Crown crown;
-    int bark;      // tree page 0..17
-    int leaf;      // tree page 18..35
+    int bark;  // tree page 0..17
+    int leaf;  // tree page 18..35
     uint32_t material;
 };
 
 // Per species, in species order.
 constexpr TreeLook kTreeLooks[22] = {
-    {Crown::Round, 0, 18, 176},   {Crown::Round, 1, 19, 176},    {Crown::Round, 5, 20, 177},
-    {Crown::Round, 11, 21, 177},  {Crown::Conifer, 2, 22, 178},  {Crown::Conifer, 3, 23, 178},
-    {Crown::Conifer, 3, 24, 178}, {Crown::Conifer, 4, 25, 179},  {Crown::Weeping, 6, 26, 187},
-    {Crown::Round, 7, 27, 176},   {Crown::Round, 8, 28, 188},    {Crown::Bare, 9, 18, 267},
-    {Crown::Palm, 10, 29, 187},   {Crown::Flat, 12, 30, 188},    {Crown::Round, 13, 31, 188},
-    {Crown::Round, 14, 32, 176},  {Crown::Flat, 15, 33, 188},    {Crown::Round, 16, 34, 187},
-    {Crown::Conifer, 3, 35, 268}, {Crown::Conifer, 4, 35, 268},  {Crown::Conifer, 3, 35, 268},
+    {Crown::Round, 0, 18, 176},    {Crown::Round, 1, 19, 176},   {Crown::Round, 5, 20, 177},
+    {Crown::Round, 11, 21, 177},   {Crown::Conifer, 2, 22, 178}, {Crown::Conifer, 3, 23, 178},
+    {Crown::Conifer, 3, 24, 178},  {Crown::Conifer, 4, 25, 179}, {Crown::Weeping, 6, 26, 187},
+    {Crown::Round, 7, 27, 176},    {Crown::Round, 8, 28, 188},   {Crown::Bare, 9, 18, 267},
+    {Crown::Palm, 10, 29, 187},    {Crown::Flat, 12, 30, 188},   {Crown::Round, 13, 31, 188},
+    {Crown::Round, 14, 32, 176},   {Crown::Flat, 15, 33, 188},   {Crown::Round, 16, 34, 187},
+    {Crown::Conifer, 3, 35, 268},  {Crown::Conifer, 4, 35, 268}, {Crown::Conifer, 3, 35, 268},
     {Crown::Conifer, 17, 24, 268},
 };
 
@@ -1464,8 +1466,8 @@ Rig tree_model(const TreeSpec& s, int species) {
     m.model.material = look.material;
     const float H = s.height;
     const float th = std::clamp(s.trunk_half, 0.12f, 1.5f);
-    const float trunk_top = std::clamp(std::max(s.trunk_height, s.leaf_bottom + 0.35f * (s.leaf_top - s.leaf_bottom)),
-                                       0.6f, H * 0.92f);
+    const float trunk_top = std::clamp(
+        std::max(s.trunk_height, s.leaf_bottom + 0.35f * (s.leaf_top - s.leaf_bottom)), 0.6f, H * 0.92f);
     const float root_top = std::min(0.9f, std::max(0.3f, trunk_top * 0.12f));
     const float lr = s.leaf_radius > 0.0f ? s.leaf_radius : s.crown_radius * 0.5f;
     const float lb = s.leaf_radius > 0.0f ? s.leaf_bottom : trunk_top * 0.6f;
@@ -1498,8 +1500,9 @@ Rig tree_model(const TreeSpec& s, int species) {
     // Stems: three branches leaving the trunk at rising heights.
     const glm::vec3 head_pivot{0.0f, trunk_top, 0.0f};
     for (int k = 0; k < 3; ++k) {
-        const float y = look.crown == Crown::Conifer ? lb + (trunk_top - lb) * (0.2f + 0.25f * float(k))
-                                                     : std::max(root_top + 0.3f, lb * (0.75f + 0.1f * float(k)));
+        const float y = look.crown == Crown::Conifer
+                            ? lb + (trunk_top - lb) * (0.2f + 0.25f * float(k))
+                            : std::max(root_top + 0.3f, lb * (0.75f + 0.1f * float(k)));
         const float a = 2.0f * pi * float(k) / 3.0f + r.range(-0.4f, 0.4f);
         const glm::vec3 pivot{0.0f, std::min(y, trunk_top - 0.1f), 0.0f};
         const float reach = look.crown == Crown::Bare ? s.crown_radius * 0.7f : lr * 0.6f;
@@ -1509,7 +1512,8 @@ Rig tree_model(const TreeSpec& s, int species) {
         wood(stem, {0, 0, 0}, tip, th * 0.3f, th * 0.12f, bark);
         if (look.crown != Crown::Bare && look.crown != Crown::Conifer && look.crown != Crown::Palm) {
             Rng lr2(r.next());
-            crown_mass(stem, lr2, tip + pivot, lr * 0.35f, lr * 0.25f, 6, std::max(0.45f, lr * 0.16f), leaf, pivot);
+            crown_mass(stem, lr2, tip + pivot, lr * 0.35f, lr * 0.25f, 6, std::max(0.45f, lr * 0.16f), leaf,
+                       pivot);
         } else if (look.crown == Crown::Bare) {
             wood(stem, tip, tip + glm::vec3(std::cos(a + 0.8f), 0.8f, std::sin(a + 0.8f)) * (reach * 0.4f),
                  th * 0.12f, th * 0.06f, bark);
@@ -1554,7 +1558,8 @@ Rig tree_model(const TreeSpec& s, int species) {
             if (look.crown == Crown::Bare)
                 wood(vine, at, at + glm::vec3(0, -drop * 0.5f, 0), 0.04f, 0.03f, bark);
             else
-                leaf_card(vine, at + glm::vec3(0, -drop * 0.5f, 0), {0.25f, 0, 0.0f}, {0, drop * 0.5f, 0}, leaf);
+                leaf_card(vine, at + glm::vec3(0, -drop * 0.5f, 0), {0.25f, 0, 0.0f}, {0, drop * 0.5f, 0},
+                          leaf);
         }
         add_bone(m, k == 0 ? "left_vine" : "right_vine", head_bone, pivot, vine);
     }
@@ -1574,8 +1579,8 @@ Rig tree_model(const TreeSpec& s, int species) {
                     const float a = (k == 0 ? pi : 0.0f) + (float(j) - 1.0f) * 0.5f;
                     const glm::vec3 dir{std::cos(a), -0.45f, std::sin(a)};
                     const glm::vec3 across{-std::sin(a), 0.0f, std::cos(a)};
-                    leaf_card(leaves, glm::vec3(0, trunk_top, 0) + dir * (lr * 0.45f) - pivot, dir * (lr * 0.45f),
-                              across * 0.5f, leaf);
+                    leaf_card(leaves, glm::vec3(0, trunk_top, 0) + dir * (lr * 0.45f) - pivot,
+                              dir * (lr * 0.45f), across * 0.5f, leaf);
                 }
                 break;
             case Crown::Bare:
@@ -1671,22 +1676,23 @@ Rig ranger() {
     Rig m;
     const float h = 1.8f, leg = h * 0.46f, torso = h * 0.34f, head = h * 0.17f, sw = h * 0.13f;
     const float thigh = leg * 0.5f, arm = torso * 0.55f;
-    const glm::vec3 skin = linear({0.85f, 0.7f, 0.55f}), coat = linear({0.3f, 0.42f, 0.25f}),
-                    boots = linear({0.35f, 0.25f, 0.18f}), trousers = linear({0.42f, 0.36f, 0.28f});
+    const glm::vec3 skin = glm::vec3{0.85f, 0.7f, 0.55f}, coat = glm::vec3{0.3f, 0.42f, 0.25f},
+                    boots = glm::vec3{0.35f, 0.25f, 0.18f}, trousers = glm::vec3{0.42f, 0.36f, 0.28f},
+                    glove = glm::vec3{0.36f, 0.24f, 0.15f};
     auto mesh = [](auto&& fill) {
         Mesh x;
         fill(x);
         return std::optional<Mesh>(std::move(x));
     };
     const int root = add_bone(m, "root", -1, {0, 0, 0});
-    const int body = add_bone(m, "body", root, {0, leg, 0}, mesh([&](Mesh& x) {
-                                  ellipsoid(x, {0, torso * 0.08f, 0}, {sw * 1.0f, torso * 0.18f, sw * 0.65f}, 8, 4,
-                                            trousers, {});
-                              }));
-    const int chest = add_bone(m, "torso", body, {0, leg + torso * 0.15f, 0}, mesh([&](Mesh& x) {
-                                   ellipsoid(x, {0, torso * 0.4f, 0}, {sw * 1.1f, torso * 0.48f, sw * 0.7f}, 8, 5,
-                                             coat, {});
-                               }));
+    const int body = add_bone(
+        m, "body", root, {0, leg, 0}, mesh([&](Mesh& x) {
+            ellipsoid(x, {0, torso * 0.08f, 0}, {sw * 1.0f, torso * 0.18f, sw * 0.65f}, 8, 4, trousers, {});
+        }));
+    const int chest = add_bone(
+        m, "torso", body, {0, leg + torso * 0.15f, 0}, mesh([&](Mesh& x) {
+            ellipsoid(x, {0, torso * 0.4f, 0}, {sw * 1.1f, torso * 0.48f, sw * 0.7f}, 8, 5, coat, {});
+        }));
     add_bone(m, "head", chest, {0, leg + torso, 0}, mesh([&](Mesh& x) {
                  ellipsoid(x, {0, head * 0.5f, 0}, {head * 0.4f, head * 0.55f, head * 0.45f}, 8, 5, skin, {});
                  // A hood brim over the eyes shows which way the head looks.
@@ -1700,18 +1706,25 @@ Rig ranger() {
         const int a = add_bone(m, p + "arm", chest, sh, mesh([&](Mesh& x) {
                                    limb(x, {0, 0, 0}, {0, -arm, 0}, sw * 0.28f, sw * 0.22f, 6, coat, {});
                                }));
-        const int f = add_bone(m, p + "forearm", a, sh + glm::vec3(0, -arm, 0), mesh([&](Mesh& x) {
-                                   limb(x, {0, 0, 0}, {0, -arm, 0}, sw * 0.22f, sw * 0.2f, 6, skin, {});
-                               }));
+        const int f =
+            add_bone(m, p + "forearm", a, sh + glm::vec3(0, -arm, 0), mesh([&](Mesh& x) {
+                         limb(x, {0, 0, 0}, {0, -arm, 0}, sw * 0.22f, sw * 0.2f, 6, coat * 0.9f, {});
+                         // A leather glove at the end of the sleeve: the forearm reads as an
+                         // arm and a fist, in the first person too.
+                         box(x, {-sw * 0.21f, -arm - sw * 0.3f, -sw * 0.21f},
+                             {sw * 0.21f, -arm + sw * 0.12f, sw * 0.21f}, glove);
+                     }));
         add_bone(m, p + "item", f, sh + glm::vec3(0, -2 * arm, 0));
         const glm::vec3 hip{sx * sw * 0.5f, leg, 0};
-        const int t = add_bone(m, p + "leg", body, hip, mesh([&](Mesh& x) {
-                                   limb(x, {0, 0, 0}, {0, -thigh, 0}, sw * 0.35f, sw * 0.28f, 6, trousers, {});
-                               }));
-        add_bone(m, p + "shin", t, hip + glm::vec3(0, -thigh, 0), mesh([&](Mesh& x) {
-                     limb(x, {0, 0, 0}, {0, -thigh + sw * 0.1f, 0}, sw * 0.27f, sw * 0.22f, 6, boots, {});
-                     box(x, {-sw * 0.2f, -thigh, -sw * 0.5f}, {sw * 0.2f, -thigh + sw * 0.15f, sw * 0.15f}, boots);
-                 }));
+        const int t =
+            add_bone(m, p + "leg", body, hip, mesh([&](Mesh& x) {
+                         limb(x, {0, 0, 0}, {0, -thigh, 0}, sw * 0.35f, sw * 0.28f, 6, trousers, {});
+                     }));
+        add_bone(
+            m, p + "shin", t, hip + glm::vec3(0, -thigh, 0), mesh([&](Mesh& x) {
+                limb(x, {0, 0, 0}, {0, -thigh + sw * 0.1f, 0}, sw * 0.27f, sw * 0.22f, 6, boots, {});
+                box(x, {-sw * 0.2f, -thigh, -sw * 0.5f}, {sw * 0.2f, -thigh + sw * 0.15f, sw * 0.15f}, boots);
+            }));
     }
     m.model.id = "ranger";
     m.model.height = h;
@@ -1721,7 +1734,8 @@ Rig ranger() {
         return -1;
     };
     const int la = B("left_arm"), ra = B("right_arm"), lf = B("left_forearm"), rf = B("right_forearm"),
-              ll = B("left_leg"), rl = B("right_leg"), ls = B("left_shin"), rs = B("right_shin"), hd = B("head");
+              ll = B("left_leg"), rl = B("right_leg"), ls = B("left_shin"), rs = B("right_shin"),
+              hd = B("head");
     // A gait: legs swing in opposite phases, shins fold on the back swing, arms counter the legs.
     auto gait = [&](const std::string& name, float length, float swing, float fold, float lean, float bounce,
                     float arms) {
@@ -1774,14 +1788,46 @@ Rig ranger() {
     }
     {  // jump: crouch, push off, tuck (0.3 .. 0.6), land and absorb at 0.9
         models::Clip c{"jump", 1.0f, 1, {}, {}};
-        keys(c, ll, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.3f, {-0.2f, 0, 0}}, {0.5f, {0.9f, 0, 0}}, {0.9f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, rl, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.3f, {0.2f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {0.9f, {0.8f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, ls, kRotation, {{0.0f, {-0.7f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.5f, {-1.2f, 0, 0}}, {0.9f, {-1.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, rs, kRotation, {{0.0f, {-0.7f, 0, 0}}, {0.3f, {-0.3f, 0, 0}}, {0.5f, {-0.9f, 0, 0}}, {0.9f, {-1.3f, 0, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, la, kRotation, {{0.0f, {-0.3f, 0, 0}}, {0.3f, {2.4f, 0, -0.3f}}, {0.6f, {1.6f, 0, -0.5f}}, {0.9f, {0.6f, 0, -0.3f}}, {1.0f, {0, 0, 0}}});
-        keys(c, ra, kRotation, {{0.0f, {-0.3f, 0, 0}}, {0.3f, {2.4f, 0, 0.3f}}, {0.6f, {1.6f, 0, 0.5f}}, {0.9f, {0.6f, 0, 0.3f}}, {1.0f, {0, 0, 0}}});
-        keys(c, body, kPosition, {{0.0f, {0, -0.15f, 0}}, {0.3f, {0, 0, 0}}, {0.9f, {0, -0.3f, 0}}, {1.0f, {0, 0, 0}}});
-        keys(c, chest, kRotation, {{0.0f, {0.3f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.9f, {0.4f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, ll, kRotation,
+             {{0.0f, {0.4f, 0, 0}},
+              {0.3f, {-0.2f, 0, 0}},
+              {0.5f, {0.9f, 0, 0}},
+              {0.9f, {0.8f, 0, 0}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, rl, kRotation,
+             {{0.0f, {0.4f, 0, 0}},
+              {0.3f, {0.2f, 0, 0}},
+              {0.5f, {0.6f, 0, 0}},
+              {0.9f, {0.8f, 0, 0}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, ls, kRotation,
+             {{0.0f, {-0.7f, 0, 0}},
+              {0.3f, {-0.1f, 0, 0}},
+              {0.5f, {-1.2f, 0, 0}},
+              {0.9f, {-1.3f, 0, 0}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, rs, kRotation,
+             {{0.0f, {-0.7f, 0, 0}},
+              {0.3f, {-0.3f, 0, 0}},
+              {0.5f, {-0.9f, 0, 0}},
+              {0.9f, {-1.3f, 0, 0}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, la, kRotation,
+             {{0.0f, {-0.3f, 0, 0}},
+              {0.3f, {2.4f, 0, -0.3f}},
+              {0.6f, {1.6f, 0, -0.5f}},
+              {0.9f, {0.6f, 0, -0.3f}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {-0.3f, 0, 0}},
+              {0.3f, {2.4f, 0, 0.3f}},
+              {0.6f, {1.6f, 0, 0.5f}},
+              {0.9f, {0.6f, 0, 0.3f}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, body, kPosition,
+             {{0.0f, {0, -0.15f, 0}}, {0.3f, {0, 0, 0}}, {0.9f, {0, -0.3f, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, chest, kRotation,
+             {{0.0f, {0.3f, 0, 0}}, {0.3f, {-0.1f, 0, 0}}, {0.9f, {0.4f, 0, 0}}, {1.0f, {0, 0, 0}}});
         c.events.emplace_back(0.3f, "dust", "right_shin");
         m.model.clips.push_back(std::move(c));
     }
@@ -1796,10 +1842,12 @@ Rig ranger() {
         m.model.clips.push_back(std::move(c));
     }
     // Swings of the right arm: raised, struck across, recovered; the combo chains three strikes.
-    auto strike = [&](models::Clip& c, float t0, float up, float hit, float end, glm::vec3 raised, glm::vec3 struck) {
+    auto strike = [&](models::Clip& c, float t0, float up, float hit, float end, glm::vec3 raised,
+                      glm::vec3 struck) {
         keys(c, ra, kRotation, {{t0, {0, 0, 0}}, {up, raised}, {hit, struck}, {end, {0, 0, 0}}});
         keys(c, rf, kRotation, {{t0, {0, 0, 0}}, {up, {0.9f, 0, 0}}, {hit, {0.1f, 0, 0}}, {end, {0, 0, 0}}});
-        keys(c, chest, kRotation, {{t0, {0, 0, 0}}, {up, {0, 0.35f, 0}}, {hit, {0.15f, -0.45f, 0}}, {end, {0, 0, 0}}});
+        keys(c, chest, kRotation,
+             {{t0, {0, 0, 0}}, {up, {0, 0.35f, 0}}, {hit, {0.15f, -0.45f, 0}}, {end, {0, 0, 0}}});
         c.events.emplace_back(hit, "slash", "right_item");
     };
     {
@@ -1830,31 +1878,44 @@ Rig ranger() {
     {  // finishing lunge: a long step in with the blade drawn back, then driven forward
         models::Clip c{"lunge", 1.05f, 1, {}, {}};
         strike(c, 0.0f, 0.3f, 0.5f, 1.05f, {2.0f, 0.3f, 0.4f}, {1.4f, 0, -0.2f});
-        keys(c, rl, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {0.9f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {1.05f, {0, 0, 0}}});
-        keys(c, rs, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {-0.8f, 0, 0}}, {0.5f, {-0.4f, 0, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, rl, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.3f, {0.9f, 0, 0}}, {0.5f, {0.6f, 0, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, rs, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.3f, {-0.8f, 0, 0}}, {0.5f, {-0.4f, 0, 0}}, {1.05f, {0, 0, 0}}});
         keys(c, ll, kRotation, {{0.0f, {0, 0, 0}}, {0.3f, {-0.5f, 0, 0}}, {1.05f, {0, 0, 0}}});
-        keys(c, body, kPosition, {{0.0f, {0, 0, 0}}, {0.3f, {0, -0.12f, 0}}, {0.5f, {0, -0.18f, 0}}, {1.05f, {0, 0, 0}}});
+        keys(c, body, kPosition,
+             {{0.0f, {0, 0, 0}}, {0.3f, {0, -0.12f, 0}}, {0.5f, {0, -0.18f, 0}}, {1.05f, {0, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
     {  // finishing plunge: both hands drive the blade down into a body on the ground
         models::Clip c{"plunge", 1.3f, 1, {}, {}};
         strike(c, 0.0f, 0.35f, 0.6f, 1.3f, {3.0f, 0, 0.1f}, {0.2f, 0, 0});
-        keys(c, la, kRotation, {{0.0f, {0, 0, 0}}, {0.35f, {2.8f, 0, -0.3f}}, {0.6f, {0.4f, 0, -0.3f}}, {1.3f, {0, 0, 0}}});
-        keys(c, body, kPosition, {{0.0f, {0, 0, 0}}, {0.6f, {0, -0.35f, 0}}, {1.0f, {0, -0.35f, 0}}, {1.3f, {0, 0, 0}}});
-        keys(c, ll, kRotation, {{0.0f, {0, 0, 0}}, {0.6f, {1.0f, 0, 0}}, {1.0f, {1.0f, 0, 0}}, {1.3f, {0, 0, 0}}});
-        keys(c, ls, kRotation, {{0.0f, {0, 0, 0}}, {0.6f, {-1.4f, 0, 0}}, {1.0f, {-1.4f, 0, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, la, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.35f, {2.8f, 0, -0.3f}}, {0.6f, {0.4f, 0, -0.3f}}, {1.3f, {0, 0, 0}}});
+        keys(c, body, kPosition,
+             {{0.0f, {0, 0, 0}}, {0.6f, {0, -0.35f, 0}}, {1.0f, {0, -0.35f, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, ll, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.6f, {1.0f, 0, 0}}, {1.0f, {1.0f, 0, 0}}, {1.3f, {0, 0, 0}}});
+        keys(c, ls, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.6f, {-1.4f, 0, 0}}, {1.0f, {-1.4f, 0, 0}}, {1.3f, {0, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
     {
         models::Clip c{"player_mine", 0.4f, 0, {}, {}};
-        keys(c, ra, kRotation, {{0.0f, {0.6f, 0, 0}}, {0.14f, {2.3f, 0, 0.1f}}, {0.2f, {0.9f, 0, 0}}, {0.4f, {0.6f, 0, 0}}});
-        keys(c, rf, kRotation, {{0.0f, {0.4f, 0, 0}}, {0.14f, {1.0f, 0, 0}}, {0.2f, {0.2f, 0, 0}}, {0.4f, {0.4f, 0, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {0.6f, 0, 0}}, {0.14f, {2.3f, 0, 0.1f}}, {0.2f, {0.9f, 0, 0}}, {0.4f, {0.6f, 0, 0}}});
+        keys(c, rf, kRotation,
+             {{0.0f, {0.4f, 0, 0}}, {0.14f, {1.0f, 0, 0}}, {0.2f, {0.2f, 0, 0}}, {0.4f, {0.4f, 0, 0}}});
         c.events.emplace_back(0.2f, "dust", "right_item");
         m.model.clips.push_back(std::move(c));
     }
     {
         models::Clip c{"player_swing", 0.35f, 0, {}, {}};
-        keys(c, ra, kRotation, {{0.0f, {0.4f, 0.3f, 0}}, {0.12f, {1.5f, 0.5f, 0.3f}}, {0.2f, {1.2f, -0.5f, -0.2f}}, {0.35f, {0.4f, 0.3f, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {0.4f, 0.3f, 0}},
+              {0.12f, {1.5f, 0.5f, 0.3f}},
+              {0.2f, {1.2f, -0.5f, -0.2f}},
+              {0.35f, {0.4f, 0.3f, 0}}});
         c.events.emplace_back(0.2f, "sweep", "right_item");
         m.model.clips.push_back(std::move(c));
     }
@@ -1889,7 +1950,10 @@ Rig ranger() {
         keys(c, ra, kRotation,
              {{0.0f, {0, 0, 0}}, {0.5f, {0.9f, 0, 0.3f}}, {1.3f, {1.9f, 0, 0.5f}}, {2.8f, {2.2f, 0, 0.7f}}});
         keys(c, la, kRotation,
-             {{0.0f, {0, 0, 0}}, {0.5f, {0.8f, 0, -0.3f}}, {1.3f, {0.6f, 0, -0.6f}}, {2.8f, {0.3f, 0, -0.8f}}});
+             {{0.0f, {0, 0, 0}},
+              {0.5f, {0.8f, 0, -0.3f}},
+              {1.3f, {0.6f, 0, -0.6f}},
+              {2.8f, {0.3f, 0, -0.8f}}});
         keys(c, rf, kRotation, {{0.0f, {0, 0, 0}}, {1.3f, {0.6f, 0, 0}}, {2.8f, {0.8f, 0, 0}}});
         keys(c, lf, kRotation, {{0.0f, {0, 0, 0}}, {1.3f, {0.5f, 0, 0}}, {2.8f, {0.4f, 0, 0}}});
         m.model.clips.push_back(std::move(c));
@@ -1995,8 +2059,8 @@ Rig workbench() {
     box(x, {-0.48f, 0.82f, -0.4f}, {0.48f, 0.94f, 0.4f}, wood);
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            box(x, {sx * 0.42f - 0.05f, 0.0f, sz * 0.34f - 0.05f}, {sx * 0.42f + 0.05f, 0.82f, sz * 0.34f + 0.05f},
-                dark);
+            box(x, {sx * 0.42f - 0.05f, 0.0f, sz * 0.34f - 0.05f},
+                {sx * 0.42f + 0.05f, 0.82f, sz * 0.34f + 0.05f}, dark);
     box(x, {-0.4f, 0.3f, -0.3f}, {0.4f, 0.36f, 0.3f}, dark);
     box(x, {0.3f, 0.94f, -0.12f}, {0.46f, 1.04f, 0.12f}, iron);
     m.model.id = "workbench";
@@ -2087,7 +2151,7 @@ void haft(Mesh& x, float from, float to, const glm::vec3& wood) {
 }
 
 Rig pick_model(const std::string& id, const glm::vec3& head) {
-    const glm::vec3 wood = linear({0.47f, 0.32f, 0.17f});
+    const glm::vec3 wood = glm::vec3{0.47f, 0.32f, 0.17f};
     Mesh x;
     haft(x, -0.12f, 0.62f, wood);
     // The head: a curved bar through the haft's top, pointed at both ends.
@@ -2098,7 +2162,7 @@ Rig pick_model(const std::string& id, const glm::vec3& head) {
 }
 
 Rig hatchet_model() {
-    const glm::vec3 wood = linear({0.5f, 0.34f, 0.18f}), iron = linear({0.6f, 0.61f, 0.64f});
+    const glm::vec3 wood = glm::vec3{0.5f, 0.34f, 0.18f}, iron = glm::vec3{0.6f, 0.61f, 0.64f};
     Mesh x;
     haft(x, -0.1f, 0.5f, wood);
     box(x, {-0.05f, 0.4f, -0.02f}, {0.04f, 0.5f, 0.02f}, iron * 0.85f);
@@ -2111,7 +2175,7 @@ Rig hatchet_model() {
 }
 
 Rig warhammer_model() {
-    const glm::vec3 wood = linear({0.42f, 0.28f, 0.15f}), iron = linear({0.52f, 0.53f, 0.56f});
+    const glm::vec3 wood = glm::vec3{0.42f, 0.28f, 0.15f}, iron = glm::vec3{0.52f, 0.53f, 0.56f};
     Mesh x;
     haft(x, -0.12f, 0.72f, wood);
     box(x, {-0.12f, 0.62f, -0.055f}, {0.1f, 0.76f, 0.055f}, iron);
@@ -2120,7 +2184,7 @@ Rig warhammer_model() {
 }
 
 Rig spear_model() {
-    const glm::vec3 wood = linear({0.5f, 0.36f, 0.2f}), iron = linear({0.66f, 0.67f, 0.7f});
+    const glm::vec3 wood = glm::vec3{0.5f, 0.36f, 0.2f}, iron = glm::vec3{0.66f, 0.67f, 0.7f};
     Mesh x;
     limb(x, {0, -0.6f, 0}, {0, 1.3f, 0}, 0.018f, 0.016f, 8, wood, {});
     // A leaf-shaped head, its flats toward ±z.
@@ -2131,7 +2195,7 @@ Rig spear_model() {
 }
 
 Rig shovel_model() {
-    const glm::vec3 wood = linear({0.52f, 0.37f, 0.2f}), iron = linear({0.55f, 0.56f, 0.58f});
+    const glm::vec3 wood = glm::vec3{0.52f, 0.37f, 0.2f}, iron = glm::vec3{0.55f, 0.56f, 0.58f};
     Mesh x;
     // Made upside down: the grip at the origin, the blade toward -y, its face toward -x.
     box(x, {-0.018f, 0.08f, -0.07f}, {0.018f, 0.11f, 0.07f}, wood * 0.8f);
@@ -2144,8 +2208,8 @@ Rig shovel_model() {
 // The sword: pommel, wrapped grip, a curved cross-guard and a long blade of diamond section,
 // 1.28 from pommel to tip; its edges toward ±x, its flats toward ±z.
 Rig sword_model() {
-    const glm::vec3 steel = linear({0.82f, 0.84f, 0.88f}), brass = linear({0.72f, 0.58f, 0.3f}),
-                    wrap = linear({0.3f, 0.18f, 0.1f});
+    const glm::vec3 steel = glm::vec3{0.82f, 0.84f, 0.88f}, brass = glm::vec3{0.72f, 0.58f, 0.3f},
+                    wrap = glm::vec3{0.3f, 0.18f, 0.1f};
     Mesh x;
     ellipsoid(x, {0, -0.2f, 0}, {0.032f, 0.03f, 0.032f}, 12, 8, brass);
     // The grip's cord winds in ridges.
@@ -2167,8 +2231,8 @@ Rig sword_model() {
 
 // The arrow: its point at the origin, the shaft back along +z, three vanes at the nock.
 Rig arrow_model() {
-    const glm::vec3 shaft = linear({0.55f, 0.4f, 0.22f}), head = linear({0.45f, 0.46f, 0.48f}),
-                    vane = linear({0.85f, 0.82f, 0.74f});
+    const glm::vec3 shaft = glm::vec3{0.55f, 0.4f, 0.22f}, head = glm::vec3{0.45f, 0.46f, 0.48f},
+                    vane = glm::vec3{0.85f, 0.82f, 0.74f};
     Mesh x;
     limb(x, {0, 0, 0.06f}, {0, 0, 0.7f}, 0.006f, 0.006f, 6, shaft, {});
     cone(x, {0, 0, 0.07f}, {0, 0, 0.0f}, 0.014f, 6, head);
@@ -2202,7 +2266,8 @@ Rig hunting_beast(bool hound) {
         // The leaping bite: the body rises and flies forward before the jaws close.
         copy_clip(m, "attack", "leap_bite", {1.3f, 1.0f, 1.0f}, 1.0f, 1);
         auto& c = m.model.clips.back();
-        keys(c, 0, kPosition, {{0.0f, {0, 0, 0}}, {0.25f, {0, 0.5f, -0.6f}}, {0.4f, {0, 0.2f, -1.1f}}, {0.8f, {0, 0, 0}}});
+        keys(c, 0, kPosition,
+             {{0.0f, {0, 0, 0}}, {0.25f, {0, 0.5f, -0.6f}}, {0.4f, {0, 0.2f, -1.1f}}, {0.8f, {0, 0, 0}}});
     }
     return m;
 }
@@ -2538,9 +2603,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
         // The ring it hangs by.
         box(lamp, {-0.02f, 0.55f, -0.02f}, {0.02f, 0.94f, 0.02f}, {0.2f, 0.2f, 0.22f});
         shapes[6].push_back(lamp);
+        // The torch's wood and its charred head, as the linear values the shading multiplies.
         Mesh torch;
-        box(torch, {-0.035f, 0.0f, -0.035f}, {0.035f, 0.58f, 0.035f}, {0.5f, 0.35f, 0.2f});
-        box(torch, {-0.055f, 0.56f, -0.055f}, {0.055f, 0.68f, 0.055f}, {0.18f, 0.12f, 0.08f});
+        box(torch, {-0.035f, 0.0f, -0.035f}, {0.035f, 0.58f, 0.035f}, linear({0.5f, 0.35f, 0.2f}));
+        box(torch, {-0.055f, 0.56f, -0.055f}, {0.055f, 0.68f, 0.055f}, linear({0.18f, 0.12f, 0.08f}));
         shapes[6].push_back(torch);
     }
     // Archive 8: sea decoration.
@@ -2563,16 +2629,16 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
 
     // The animated archive: named models first, then small wild models to the archive's size.
     {
-        std::vector<Rig> models = {ranger(),  seagull(),   hunting_beast(false),
-                                   hunting_beast(true), workbench(), bow(), cloudberry()};
+        std::vector<Rig> models = {ranger(),    seagull(), hunting_beast(false), hunting_beast(true),
+                                   workbench(), bow(),     cloudberry()};
         // The held tools and the arrow take the places of the first wild fillers.
         models.push_back(hatchet_model());
         models.push_back(warhammer_model());
         models.push_back(spear_model());
-        models.push_back(pick_model("pickaxe", linear({0.5f, 0.5f, 0.48f})));
+        models.push_back(pick_model("pickaxe", glm::vec3{0.5f, 0.5f, 0.48f}));
         models.push_back(shovel_model());
-        models.push_back(pick_model("iron-pickaxe", linear({0.66f, 0.67f, 0.7f})));
-        models.push_back(pick_model("diamond-pickaxe", linear({0.42f, 0.86f, 0.9f})));
+        models.push_back(pick_model("iron-pickaxe", glm::vec3{0.66f, 0.67f, 0.7f}));
+        models.push_back(pick_model("diamond-pickaxe", glm::vec3{0.42f, 0.86f, 0.9f}));
         models.push_back(sword_model());
         models.push_back(arrow_model());
         for (int k = 0; k < 8; ++k)
@@ -2618,7 +2684,13 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
         for (auto& m : models) {
             // Each model draws from one of the 32 first animated figure pages (a material without
             // a page draws nothing); the tree models keep their own.
-            if (!m.model.id.starts_with("tree-")) m.model.material = 168 + uint32_t(archive.models.size() % 32);
+            if (!m.model.id.starts_with("tree-")) {
+                m.model.material = 168 + uint32_t(archive.models.size() % 32);
+                for (auto& mesh : m.meshes)
+                    if (mesh)
+                        for (Vert& v : mesh->v)
+                            v.s = linear(v.s);
+            }
             m.model.first_shape = uint16_t(first);
             first += uint32_t(m.shaped());
             collect_shapes(m, shapes[1]);

@@ -230,10 +230,12 @@ glm::vec3 look_direction(const Game& game) {
     return {std::sin(game.avatar.yaw) * cp, std::sin(game.avatar.pitch), -std::cos(game.avatar.yaw) * cp};
 }
 
-AimRay aim_ray(const Game& game) {
-    // Stand-in for the hand's ray (`hand_item_transform`, issue 53): the hand looks where the eye
-    // looks, so both views aim along the view.
-    return {view_bob_offset(game), look_direction(game)};
+AimRay aim_ray(const Game& game, const world::World& world) {
+    if (game.avatar.camera_mode == 2) return {view_bob_offset(game), look_direction(game)};
+    const auto [from, to] = hand_item_transform(game, world);
+    const glm::vec3 d = to - from;
+    const float l = glm::length(d);
+    return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f)};
 }
 
 void update_aim(Game& game, const world::World& world) {
@@ -249,7 +251,7 @@ void update_aim(Game& game, const world::World& world) {
     clear_targets(aim);
     if (game.hands.paired_finish || !(game.avatar.health > 0.0f)) return;
 
-    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game);
+    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game, world);
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = glm::length(eye - o) + kReach;
 

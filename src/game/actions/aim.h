@@ -22,8 +22,9 @@ struct AimRay {
 
 // The look direction of the view's yaw and pitch.
 glm::vec3 look_direction(const Game& game);
-// The ray the aim follows: from the eye in the front third-person view, else from the hand.
-AimRay aim_ray(const Game& game);
+// The ray the aim follows: from the eye in the front third-person view, else along the camera's
+// view segment (`hand_item_transform`).
+AimRay aim_ray(const Game& game, const world::World& world);
 
 // Rewrites the aim targets and label; eases the near-wall factor.
 void update_aim(Game& game, const world::World& world);

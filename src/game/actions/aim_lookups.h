@@ -5,8 +5,7 @@
 //
 // Stand-ins, each until its own area lands:
 // - `wild_ray_hit`: each wild is a ball of radius 0.35 (the wildlife's own shapes: issue 44);
-// - the beasts' posed shapes (`pick_creature_shape`): a ball of the body's half width (issue 51);
-// - the hand's aim ray (`hand_item_transform`): the eye's ray (issue 53).
+// - the beasts' posed shapes (`pick_creature_shape`): a ball of the body's half width (issue 51).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>

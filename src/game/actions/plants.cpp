@@ -150,7 +150,7 @@ bool in_tall_plants(const world::World& world, glm::vec3 feet) {
 
 bool cut_plants_along_aim(Game& game, world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
-    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game);
+    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game, world);
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = game.hands.aim.distance + 0.02f;
     if (!(reach > 0.0f) || glm::dot(d, d) < 0.9f || !std::isfinite(o.x + o.y + o.z)) return false;

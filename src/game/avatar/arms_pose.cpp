@@ -223,6 +223,10 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
         }
     }
 
+    // 8. The bow, the energy weapon, the spear and the throw, then a firearm held ready.
+    weapon_layers(in, carry, pose);
+    if (in.gun && !finishing && !in.swing && !in.stowed) gun_body_layer(*in.gun, pose);
+
     // 9. The flinch of a blow taken, over everything.
     if (in.hurt_flinch > 0.0f) {
         const models::Clip& hurt = models::clip_named(m, "hurt");

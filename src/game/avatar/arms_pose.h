@@ -4,6 +4,8 @@
 // the flinch of a blow taken.
 #include <cstdint>
 
+#include "game/avatar/gun_body.h"
+#include "game/avatar/weapon_poses.h"
 #include "game/records/slot.h"
 #include "models/animated.h"
 #include "models/player_pose.h"
@@ -31,7 +33,9 @@ struct ArmsPoseInput {
     std::optional<Punch> punch;
     float hurt_flinch = 0.0f;  // seconds left on a 0.24 s scale
     float two_hand_weight = 0.0f;
-    bool stowed = false;  // the hands are busy: the item is put away
+    bool stowed = false;              // the hands are busy: the item is put away
+    std::optional<GunHoldInput> gun;  // a firearm held ready in both hands
+    WeaponPoseInput weapons;          // the bow, energy weapon, spear and throw
 };
 
 // The item the hands show and how far it is lowered by a change (0 up, 1 down).

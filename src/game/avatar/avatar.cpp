@@ -16,6 +16,7 @@
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
@@ -253,7 +254,8 @@ models::ArmsState figure_arms_state(const Game& game, Slot item) {
         arms.finish_time = h.paired_finish->time;
     }
     const MeleeSwing& s = h.melee_swing;
-    if (auto swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time)) arms.swing = *swing;
+    if (auto swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time))
+        arms.swing = *swing;
     arms.guard_weight = h.guard_weight;
     const AvatarState& a = game.avatar;
     if (a.climb) {
@@ -265,26 +267,6 @@ models::ArmsState figure_arms_state(const Game& game, Slot item) {
     arms.flight_weight = a.flight_weight;
     arms.hanging = a.hang.has_value();
     return arms;
-}
-
-ArmsPoseInput arms_pose_input(const Game& game) {
-    ArmsPoseInput in;
-    const HandsState& h = game.hands;
-    if (h.paired_finish) in.finish_weapon = static_cast<Slot>(h.paired_finish->weapon);
-    const MeleeSwing& s = h.melee_swing;
-    in.swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time);
-    in.held = held_item(game);
-    in.switch_time = game.items.held_swap_time;
-    in.switch_from = game.items.held_from;
-    in.switch_to = game.items.held_item;
-    in.guard_weight = h.guard_weight;
-    in.hand_action = h.hand_action;
-    in.hand_action_time = h.hand_action_time;
-    in.hurt_flinch = game.avatar.hurt_timer;
-    // No bare-fists stance or punch is kept by the game yet: the fists stay down.
-    const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
-    in.stowed = models::arms_occupied(arms);
-    return in;
 }
 
 std::optional<FigureFinish> figure_finish(const Game& game) {
@@ -305,6 +287,16 @@ glm::vec3 camera_point(const Game& game, const world::World& world) {
                          -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
     const glm::vec3 chase = approach_point(world, eye, eye + sign * 3.5f * look);
     return glm::length(chase - eye) < 0.67f ? eye : chase;
+}
+
+std::array<glm::vec3, 2> hand_item_transform(const Game& game, const world::World& world) {
+    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 look{std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
+                         -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
+    if (game.avatar.camera_mode == 0) return {eye, eye + look};
+    // Behind the player the camera looks along the view; in front of the player it looks back.
+    const glm::vec3 chase = camera_point(game, world);
+    return {chase, game.avatar.camera_mode == 1 ? chase + look : eye};
 }
 
 std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fall) {

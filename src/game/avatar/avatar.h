@@ -36,8 +36,6 @@ float stamina_regen_rate(float speed, bool guarding);
 // The name of the step sound of a block.
 const char* kind_name_from_table(world::Block block);
 // The player's eye point.
-// What the arms' layer of the player's pose reads of the game.
-ArmsPoseInput arms_pose_input(const Game& game);
 // The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
 // swimming, gliding and hanging.
 models::ArmsState figure_arms_state(const Game& game, Slot item);
@@ -46,6 +44,9 @@ std::optional<FigureFinish> figure_finish(const Game& game);
 glm::vec3 view_bob_offset(const Game& game);
 // Where the player's camera stands this tick.
 glm::vec3 camera_point(const Game& game, const world::World& world);
+// The camera's view segment for the current camera mode: the camera point and the point it looks
+// at (the aim's ray runs along it).
+std::array<glm::vec3, 2> hand_item_transform(const Game& game, const world::World& world);
 // Five points of the fallen body: head, chest, hips, then the two hands.
 std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fall);
 // Gravity of the place the world is (blocks/s²).

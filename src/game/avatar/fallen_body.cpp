@@ -9,6 +9,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/records/player_values.h"
 #include "models/held_gear.h"
+#include "models/player_pose.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 
@@ -52,7 +53,8 @@ std::array<float, 14> keyed_values(float t) {
     size_t k = 0;
     while (k + 2 < kFallKeyTimes.size() && t >= kFallKeyTimes[k + 1])
         ++k;
-    const float w = fall_smooth(fall_clamp01((t - kFallKeyTimes[k]) / (kFallKeyTimes[k + 1] - kFallKeyTimes[k])));
+    const float w =
+        fall_smooth(fall_clamp01((t - kFallKeyTimes[k]) / (kFallKeyTimes[k + 1] - kFallKeyTimes[k])));
     std::array<float, 14> v{};
     for (size_t i = 0; i < v.size(); ++i)
         v[i] = kFallKeys[k][i] + (kFallKeys[k + 1][i] - kFallKeys[k][i]) * w;
@@ -192,9 +194,10 @@ FallPose fall_pose_at(const PlayerFall& fall, glm::vec3 position, bool on_ground
         const models::Clip& hurt = models::clip_named(m, "hurt");
         out.pose = models::sample_clip(m, hurt, 0.4f * hurt.length);
         models::blend_poses(out.pose, models::rest_pose(m), 0.35f);
-        out.model = glm::rotate(glm::rotate(glm::rotate(at, -fall.heading, kFallY),
-                                            fall.side * g * (0.7f + 0.06f * std::sin(1.2f * fall.time)), kFallZ),
-                                -1.05f * g, kFallX);
+        out.model =
+            glm::rotate(glm::rotate(glm::rotate(at, -fall.heading, kFallY),
+                                    fall.side * g * (0.7f + 0.06f * std::sin(1.2f * fall.time)), kFallZ),
+                        -1.05f * g, kFallX);
         return out;
     }
     const float T = 2.8f * (0.61f * fall.room + 0.39f);

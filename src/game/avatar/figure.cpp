@@ -5,6 +5,7 @@
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/weapon_poses.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
 #include "models/posing.h"
@@ -58,6 +59,16 @@ std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float
     return swing;
 }
 
+float finish_blend_weight(uint8_t sequence, float time) {
+    static constexpr float kStart[6] = {1.85f, 1.32f, 1.45f, 1.5f, 1.4f, 1.65f};
+    const float start = kStart[std::min<uint8_t>(sequence, 5)];
+    const float end = models::finish_script(sequence).end;
+    const auto s = [](float x) { return x * x * (3.0f - 2.0f * x); };
+    const float rise = std::clamp(time / 0.12f, 0.0f, 1.0f);
+    const float fall = end > start ? std::clamp((time - start) / (end - start), 0.0f, 1.0f) : 1.0f;
+    return s(rise) * (1.0f - s(fall));
+}
+
 std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
                                    const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts) {
@@ -66,10 +77,15 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
     models::posture_layers(posture_state_of(avatar, clock), pose);
-    if (finish)
-        pose = models::finisher_pose(finish->sequence, finish->time);
-    else
-        pose_arms(arms, pose, 1.0f);
+    if (avatar.hang)
+        hang_pose({avatar.hang->time, avatar.hang->shimmy, avatar.hang->shimmy_phase, avatar.hang->strain},
+                  clock, pose);
+    pose_arms(arms, pose, 1.0f);
+    // A paired finish takes the whole body over 0.12 s and gives it back from its release on.
+    if (finish) {
+        const float w = finish_blend_weight(finish->sequence, finish->time);
+        if (w > 0.001f) models::blend_poses(pose, models::finisher_pose(finish->sequence, finish->time), w);
+    }
     const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
                                        glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, pose, root);

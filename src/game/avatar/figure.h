@@ -28,6 +28,9 @@ struct FigureFinish {
     uint8_t sequence = 0;
     float time = 0.0f;
 };
+// How much of the body a paired finish poses at a time into it: none at its start, all from
+// 0.12 s, fading from its script's release point to its end.
+float finish_blend_weight(uint8_t sequence, float time);
 // Appends the figure's posed parts at the player's current pose: walking, the air, swimming,
 // gliding and climbing, then the arms with the held item, the swing and the flinch; a finishing
 // move, when one plays, poses the whole body instead. Returns every bone's world matrix (the

@@ -185,6 +185,7 @@ struct WeaponsState {
     float bow_release_draw = 0.0f;
     float bow_notice_time = 0.0f;   // since the last release or "no arrows" line
     float bow_draw = 0.0f;          // 0..1, eased
+    float bow_up = 0.0f;            // how far the bow is raised, eased toward the draw
     std::vector<ShotArrow> arrows;  // the newest 48
     // The energy weapons.
     HeldEnergyWeapon energy_weapon;
