@@ -5,7 +5,9 @@
 
 #include "base/panic.h"
 #include "gpu/far_cull.h"
+#include "gpu/surface_codes.h"
 #include "rendu/contexte.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::gpu {
 
@@ -89,23 +91,41 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
         f.stats.triangles += draw_body(f, *it->chunk, 2);
 }
 
-// Instances [i, j) of the frame's list, one instanced draw per run of equal shape.
-void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j) {
+// Instances [i, j) of the frame's list, one instanced draw per run of equal shape. With
+// `by_pages` each run also keeps to one page path of the model surface and draws through that
+// path's own pipeline.
+void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j, bool by_pages = false) {
     if (i >= j) return;
     const ModelGeometry& g = f.renderer.model_geometry;
     const std::vector<ActorPose>& list = f.data.models.list;
-    bind(f, pipeline);
+    const auto& variants = f.renderer.pipelines.model_pages;
+    auto pages_of = [&](const ActorPose& p) {
+        const uint32_t shape = p.tags.y;
+        const ShapeMarks marks = shape < g.marks.size() ? g.marks[shape] : ShapeMarks::Mixed;
+        return model_pages_of(p.tags.x & 0xFFFFu, marks, world::kFlameSurface);
+    };
+    VkPipeline bound = VK_NULL_HANDLE;
+    auto bind_once = [&](VkPipeline p) {
+        if (p != bound) bind(f, p);
+        bound = p;
+    };
+    if (!by_pages) bind_once(pipeline);
     const std::array<VkBuffer, 2> buffers{g.buffer.buffer, f.slot.poses.buffer};
     const std::array<VkDeviceSize, 2> offsets{0, 0};
     vkCmdBindVertexBuffers(f.cmd, 0, 2, buffers.data(), offsets.data());
     vkCmdBindIndexBuffer(f.cmd, g.buffer.buffer, g.index_offset, VK_INDEX_TYPE_UINT32);
     for (uint32_t start = i; start < j;) {
         const uint32_t shape = list[start].tags.y;
+        const ModelPages pages = by_pages ? pages_of(list[start]) : ModelPages::Any;
         uint32_t end = start + 1;
-        while (end < j && list[end].tags.y == shape)
+        while (end < j && list[end].tags.y == shape && (!by_pages || pages_of(list[end]) == pages))
             ++end;
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
+        if (by_pages) {
+            const VkPipeline variant = variants[size_t(pages)];
+            bind_once(variant != VK_NULL_HANDLE ? variant : pipeline);
+        }
         const ShapeRange& range = g.ranges[shape];
         vkCmdDrawIndexed(f.cmd, range.index_count, end - start, range.first_index, range.vertex_offset,
                          start);
@@ -311,9 +331,9 @@ void record_scene_pass(PassFrame& f) {
     }
     write_timestamp(f, 5);
     const ModelInstances& models = f.data.models;
-    draw_model_range(f, r.pipelines.models, 0, models.a);
-    draw_model_range(f, r.pipelines.models_fading, models.a, models.b);
-    draw_model_range(f, r.pipelines.models, models.c, models.d);
+    draw_model_range(f, r.pipelines.models, 0, models.a, true);
+    draw_model_range(f, r.pipelines.models_fading, models.a, models.b, true);
+    draw_model_range(f, r.pipelines.models, models.c, models.d, true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
 

@@ -1,10 +1,12 @@
 #include "gpu/pipeline.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "base/parallel.h"
@@ -359,12 +361,15 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // Constant 1 of the world surface: only model vertices carry model parts, so the other
     // pipelines drop the model branches (a software rasteriser runs every branch of a shader for
     // every fragment, sampling the figure arrays for nothing).
-    const std::array<VkBool32, 2> fragment_constants{
+    // Constant 2 of the world surface: the model page path kept (0: all).
+    const std::array<uint32_t, 3> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
-        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE};
-    const std::array<VkSpecializationMapEntry, 2> fragment_entries{
-        {{0, 0, sizeof(VkBool32)}, {1, sizeof(VkBool32), sizeof(VkBool32)}}};
-    const VkSpecializationInfo specialization{2, fragment_entries.data(), sizeof(fragment_constants),
+        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE, desc.model_pages};
+    const std::array<VkSpecializationMapEntry, 3> fragment_entries{
+        {{0, 0, sizeof(VkBool32)},
+         {1, sizeof(VkBool32), sizeof(VkBool32)},
+         {2, 2 * sizeof(VkBool32), sizeof(uint32_t)}}};
+    const VkSpecializationInfo specialization{3, fragment_entries.data(), sizeof(fragment_constants),
                                               fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
     const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
@@ -468,15 +473,25 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     set.layout = *layout;
 
     // The driver compiles each pipeline on the thread that asks (a software device compiles its
-    // shaders to machine code there), so the pipelines are built side by side.
+    // shaders to machine code there), so the pipelines are built side by side: the table's rows,
+    // then the model pipeline's page variants.
     const std::span rows(graphics_rows);
-    std::vector<std::optional<rendu::Error>> errors(rows.size());
-    base::parallel_for("pipelines", rows.size(), [&](size_t i) {
-        auto pipeline = build_pipeline(contexte, set.layout, pipeline_desc(rows[i], display_format));
-        if (pipeline)
-            set.*rows[i].slot = *pipeline;
-        else
+    const GraphicsPipelineRow& models_row =
+        *std::find_if(rows.begin(), rows.end(),
+                      [](const GraphicsPipelineRow& row) { return row.slot == &PipelineSet::models; });
+    constexpr size_t variants = std::tuple_size_v<decltype(set.model_pages)> - 1;
+    std::vector<std::optional<rendu::Error>> errors(rows.size() + variants);
+    base::parallel_for("pipelines", errors.size(), [&](size_t i) {
+        const bool variant = i >= rows.size();
+        PipelineDesc desc = pipeline_desc(variant ? models_row : rows[i], display_format);
+        if (variant) desc.model_pages = uint32_t(i - rows.size() + 1);
+        auto pipeline = build_pipeline(contexte, set.layout, desc);
+        if (!pipeline)
             errors[i] = pipeline.error();
+        else if (variant)
+            set.model_pages[desc.model_pages] = *pipeline;
+        else
+            set.*rows[i].slot = *pipeline;
     });
     for (auto& error : errors)
         if (error) return failed(std::move(*error));
@@ -493,6 +508,8 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     };
     for (const GraphicsPipelineRow& row : graphics_rows)
         destroy(set.*row.slot);
+    for (VkPipeline& p : set.model_pages)
+        destroy(p);
     destroy(set.exposure);
     if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
     if (set.set_layout != VK_NULL_HANDLE)

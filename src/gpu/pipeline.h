@@ -1,6 +1,7 @@
 #pragma once
 // Everything the renderer binds to draw: the one descriptor-set layout every shader shares, the
-// pipeline layout, the eighteen graphics pipelines and the exposure compute pipeline, built from
+// pipeline layout, the eighteen graphics pipelines (and the model pipeline's variants by page
+// path) and the exposure compute pipeline, built from
 // the fifteen shader modules compiled into the program. Pipelines use dynamic rendering and are
 // created through the context's pipeline cache.
 #include <vulkan/vulkan.h>
@@ -12,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "gpu/surface_codes.h"
 #include "rendu/erreur.h"
 
 namespace rendu {
@@ -71,6 +73,9 @@ struct PipelineDesc {
     VertexKind vertex_kind = VertexKind::None;
     // Vertex constant 1: the geometry is the water sub-mesh, whose tile codes carry water data.
     bool water_mesh = false;
+    // Fragment constant 2: the one page path of the model surface kept (a `ModelPages` value; 0
+    // keeps every path).
+    uint32_t model_pages = 0;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -123,6 +128,10 @@ struct PipelineSet {
     VkPipeline display = VK_NULL_HANDLE;
     VkPipeline far_voxels = VK_NULL_HANDLE;
     VkPipeline exposure = VK_NULL_HANDLE;
+    // The model pipeline once more for each page path but the first (`ModelPages` order, entry 0
+    // unused): a software rasteriser runs every path of a shader for every fragment, so each run
+    // of instances on one path draws through the pipeline holding that path alone.
+    std::array<VkPipeline, kModelPageKinds> model_pages{};
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };
@@ -154,7 +163,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the twenty-one objects (null ones are skipped) and clears the set.
+// Destroys the twenty-eight objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu
