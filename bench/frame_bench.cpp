@@ -352,6 +352,8 @@ void BM_frame(benchmark::State& state) {
     state.counters["horizon_triangles"] = static_cast<double>(last.horizon_triangles);
     state.counters["actor_triangles"] = static_cast<double>(last.actor_triangles);
     state.counters["far_voxel_triangles"] = static_cast<double>(last.far_voxels.triangles);
+    state.counters["far_skirt_triangles"] = static_cast<double>(last.far_voxels.skirt_triangles);
+    state.counters["far_water_triangles"] = static_cast<double>(last.far_voxels.water_triangles);
     state.counters["far_tiles_shown"] = static_cast<double>(last.far_voxels.regions);
     state.counters["far_tiles_wanted"] = static_cast<double>(last.far_voxels.wanted);
 
