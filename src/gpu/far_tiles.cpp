@@ -54,7 +54,8 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
             const auto low = static_cast<uint16_t>(i);
             append_far_bytes(b, &low, 1);
         }
-        while (b.size() % 4 != 0) b.push_back(0);
+        while (b.size() % 4 != 0)
+            b.push_back(0);
     }
     t.bounds_min = mesh.bounds_min;
     t.bounds_max = mesh.bounds_max;
@@ -96,16 +97,18 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
     std::vector<uint8_t> staging;
     std::vector<Upload> uploads;
     auto drop = [&] {
-        for (Upload& u : uploads) rendu::destroy_buffer(u.tile.buffer, ctx);
+        for (Upload& u : uploads)
+            rendu::destroy_buffer(u.tile.buffer, ctx);
     };
     for (world::FarVoxelMesh& mesh : meshes) {
         FarTileBytes laid = lay_out_far_tile(mesh);
         const uint64_t start = staging.size();
         staging.insert(staging.end(), laid.bytes.begin(), laid.bytes.end());
-        auto buffer = rendu::create_buffer(ctx, laid.bytes.size(),
-                                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
-                                               VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                           VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        auto buffer =
+            rendu::create_buffer(ctx, laid.bytes.size(),
+                                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
         if (!buffer) {
             drop();
             return rendu::fail(buffer.error());
@@ -114,8 +117,9 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
         uploads.push_back({std::move(laid.tile), start, mesh.key, laid.bytes.size()});
     }
     if (uploads.empty()) return {};
-    auto stage = rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    auto stage =
+        rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (!stage) {
         drop();
         return rendu::fail(stage.error());
@@ -128,7 +132,8 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
     for (Upload& u : uploads) {
         const VkBufferCopy region{u.offset, 0, u.size};
         vkCmdCopyBuffer(cmd, stage->buffer, u.tile.buffer.buffer, 1, &region);
-        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile))) release.push_back(old.buffer);
+        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile)))
+            release.push_back(old.buffer);
     }
     release.push_back(*stage);
     memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
@@ -151,8 +156,8 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
         release.push_back(t.buffer);
     if (!uploaded) return uploaded;
     if (swap.covered_seen && !was_covered)
-        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB", swap.front.size(),
-                  swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
+        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB",
+                  swap.front.size(), swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
     return {};
 }
 
@@ -170,7 +175,8 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
             continue;
         }
         size_t m = k;
-        while (m + 1 < 6 && visible[m + 1]) ++m;
+        while (m + 1 < 6 && visible[m + 1])
+            ++m;
         const uint32_t count = face_starts[m + 1] - face_starts[k];
         if (count > 0) out.emplace_back(face_starts[k], count);
         k = m + 1;
@@ -179,7 +185,8 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
 }
 
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
-                                                  const world::FarVoxelKey& key, const std::array<float, 3>& eye) {
+                                                  const world::FarVoxelKey& key,
+                                                  const std::array<float, 3>& eye) {
     auto it = swap.resident.find(key);
     if (it == swap.resident.end()) return {0, 0};
     const FarTileGpu& t = it->second;
@@ -212,6 +219,24 @@ uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {
         float(far_fade_frames - std::min(frames_left, far_fade_frames)) / float(far_fade_frames);
     const auto level = static_cast<uint32_t>(std::round(std::clamp(1.0f - gone, 0.0f, 1.0f) * 254.0f));
     return (level + 1) << 8 | (fade_out ? 1u << 16 : 0u);
+}
+
+bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
+                           int32_t focus_cz, int32_t cover_radius) {
+    if (cover_radius < 0) return true;
+    const float size = float(64 << key.lod);
+    // A margin of a hundredth of a block keeps interpolated positions on a box edge inside.
+    const float x0 = std::min(tile.bounds_min[0], float(key.x) * size) - 0.01f;
+    const float x1 = std::max(tile.bounds_max[0], float(key.x) * size + size) + 0.01f;
+    const float z0 = std::min(tile.bounds_min[2], float(key.z) * size) - 0.01f;
+    const float z1 = std::max(tile.bounds_max[2], float(key.z) * size + size) + 0.01f;
+    // The chunk of the box nearest the focus chunk, as the fragments find their chunk.
+    auto nearest = [](float lo, float hi, int32_t focus) {
+        const auto a = int64_t(std::floor(lo / 24.0f)), b = int64_t(std::floor(hi / 24.0f));
+        return std::clamp<int64_t>(focus, a, b) - focus;
+    };
+    const int64_t dx = nearest(x0, x1, focus_cx), dz = nearest(z0, z1, focus_cz);
+    return dx * dx + dz * dz > int64_t(cover_radius) * (cover_radius + 1);
 }
 
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
@@ -280,7 +305,8 @@ void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx) {
     swap.queue.clear();
     swap.front.clear();
     swap.fading.clear();
-    for (auto& [key, t] : swap.resident) rendu::destroy_buffer(t.buffer, ctx);
+    for (auto& [key, t] : swap.resident)
+        rendu::destroy_buffer(t.buffer, ctx);
     swap.resident.clear();
 }
 

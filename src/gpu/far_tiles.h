@@ -51,7 +51,9 @@ struct FarTileGpu {
     float lowest_top = -3.4028235e38f;
 };
 
-inline uint64_t far_resident_bytes(const FarTileGpu& t) { return t.buffer.size; }
+inline uint64_t far_resident_bytes(const FarTileGpu& t) {
+    return t.buffer.size;
+}
 inline std::pair<std::array<float, 3>, std::array<float, 3>> far_resident_bounds(const FarTileGpu& t) {
     return {t.bounds_min, t.bounds_max};
 }
@@ -87,11 +89,19 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
 
 // Records the draws of one resident tile; returns (triangles, skirt triangles).
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
-                                                  const world::FarVoxelKey& key, const std::array<float, 3>& eye);
+                                                  const world::FarVoxelKey& key,
+                                                  const std::array<float, 3>& eye);
 
 // The fade pushed with a fading tile's draw: bits 8–15 hold 1 + the share still to go (0..254,
 // 254 when the fade begins), bit 16 marks a tile fading out.
 uint32_t far_fade_bits(uint16_t frames_left, bool fade_out);
+
+// Whether every point of the tile lies beyond the near chunks' cover: no chunk its box (with the
+// square of its key) reaches lies in the disc dx² + dz² ≤ r(r + 1) of chunks around the focus
+// chunk (`cover_radius` r, −1 for no cover), the disc the far-voxel fragments under which are cut
+// away. Such a tile needs no fragment cut.
+bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
+                           int32_t focus_cz, int32_t cover_radius);
 
 // What the far-voxel pass draws this frame, each list in drawing order.
 struct FarPassPlan {

@@ -1,6 +1,7 @@
 #include "gpu/passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/panic.h"
@@ -300,8 +301,26 @@ void record_scene_pass(PassFrame& f) {
             count_draw();
         };
         push_draw(f, draw_view_camera | draw_far_voxels);
-        for (const world::FarVoxelKey& key : plan.plain)
-            draw_tile(key);
+        // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
+        // that tests depth before shading, after the tiles nearer in.
+        const glm::vec4 foot = f.data.block->footprint[0];
+        const glm::vec4 focus = foot.w > 0.5f ? foot : e;
+        const auto focus_cx = int32_t(std::floor(focus.x / 24.0f)),
+                   focus_cz = int32_t(std::floor(focus.z / 24.0f));
+        std::vector<world::FarVoxelKey> open;
+        for (const world::FarVoxelKey& key : plan.plain) {
+            if (r.pipelines.far_voxels_open != VK_NULL_HANDLE &&
+                far_tile_beyond_cover(swap.resident.at(key), key, focus_cx, focus_cz, r.near_cover))
+                open.push_back(key);
+            else
+                draw_tile(key);
+        }
+        if (!open.empty()) {
+            bind(f, r.pipelines.far_voxels_open);
+            for (const world::FarVoxelKey& key : open)
+                draw_tile(key);
+            if (!plan.fading.empty()) bind(f, r.pipelines.far_voxels);
+        }
         // Fading tiles dissolve: a tile fading in and the tiles it replaces keep complementary
         // shares of the pixels.
         for (const auto& [key, fade] : plan.fading) {

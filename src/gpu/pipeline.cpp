@@ -6,7 +6,6 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <tuple>
 #include <vector>
 
 #include "base/parallel.h"
@@ -62,6 +61,9 @@ constexpr uint32_t far_voxel_vert_spv[] =
 constexpr uint32_t far_voxel_frag_spv[] =
 #include "shaders/far_voxel.frag.inc"
     ;
+constexpr uint32_t far_voxel_open_frag_spv[] =
+#include "shaders/far_voxel_open.frag.inc"
+    ;
 
 struct EmbeddedModule {
     std::string_view name;
@@ -84,6 +86,7 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"exposure.comp", exposure_comp_spv},
     {"far_voxel.vert", far_voxel_vert_spv},
     {"far_voxel.frag", far_voxel_frag_spv},
+    {"far_voxel_open.frag", far_voxel_open_frag_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -474,24 +477,32 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
 
     // The driver compiles each pipeline on the thread that asks (a software device compiles its
     // shaders to machine code there), so the pipelines are built side by side: the table's rows,
-    // then the model pipeline's page variants.
-    const std::span rows(graphics_rows);
-    const GraphicsPipelineRow& models_row =
-        *std::find_if(rows.begin(), rows.end(),
-                      [](const GraphicsPipelineRow& row) { return row.slot == &PipelineSet::models; });
-    constexpr size_t variants = std::tuple_size_v<decltype(set.model_pages)> - 1;
-    std::vector<std::optional<rendu::Error>> errors(rows.size() + variants);
-    base::parallel_for("pipelines", errors.size(), [&](size_t i) {
-        const bool variant = i >= rows.size();
-        PipelineDesc desc = pipeline_desc(variant ? models_row : rows[i], display_format);
-        if (variant) desc.model_pages = uint32_t(i - rows.size() + 1);
-        auto pipeline = build_pipeline(contexte, set.layout, desc);
-        if (!pipeline)
-            errors[i] = pipeline.error();
-        else if (variant)
-            set.model_pages[desc.model_pages] = *pipeline;
+    // then the model pipeline's page variants and the open far-voxel pipeline.
+    struct Job {
+        PipelineDesc desc;
+        VkPipeline* slot;
+    };
+    std::vector<Job> jobs;
+    for (const GraphicsPipelineRow& row : graphics_rows)
+        jobs.push_back({pipeline_desc(row, display_format), &(set.*row.slot)});
+    auto desc_of = [&](VkPipeline PipelineSet::*slot) {
+        return pipeline_desc(*std::find_if(graphics_rows.begin(), graphics_rows.end(),
+                                           [&](const GraphicsPipelineRow& row) { return row.slot == slot; }),
+                             display_format);
+    };
+    for (uint32_t pages = 1; pages < kModelPageKinds; ++pages) {
+        jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages[pages]});
+        jobs.back().desc.model_pages = pages;
+    }
+    jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
+    jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+    std::vector<std::optional<rendu::Error>> errors(jobs.size());
+    base::parallel_for("pipelines", jobs.size(), [&](size_t i) {
+        auto pipeline = build_pipeline(contexte, set.layout, jobs[i].desc);
+        if (pipeline)
+            *jobs[i].slot = *pipeline;
         else
-            set.*rows[i].slot = *pipeline;
+            errors[i] = pipeline.error();
     });
     for (auto& error : errors)
         if (error) return failed(std::move(*error));
@@ -510,6 +521,7 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
         destroy(set.*row.slot);
     for (VkPipeline& p : set.model_pages)
         destroy(p);
+    destroy(set.far_voxels_open);
     destroy(set.exposure);
     if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
     if (set.set_layout != VK_NULL_HANDLE)

@@ -2,7 +2,7 @@
 // Everything the renderer binds to draw: the one descriptor-set layout every shader shares, the
 // pipeline layout, the eighteen graphics pipelines (and the model pipeline's variants by page
 // path) and the exposure compute pipeline, built from
-// the fifteen shader modules compiled into the program. Pipelines use dynamic rendering and are
+// the sixteen shader modules compiled into the program. Pipelines use dynamic rendering and are
 // created through the context's pipeline cache.
 #include <vulkan/vulkan.h>
 
@@ -85,7 +85,7 @@ struct VertexInput {
 };
 VertexInput vertex_input(VertexKind kind);
 
-// The fifteen embedded modules.
+// The sixteen embedded modules.
 enum class ShaderModule : uint8_t {
     WorldVertex,
     ModelVertex,
@@ -102,8 +102,9 @@ enum class ShaderModule : uint8_t {
     ExposureCompute,
     FarVoxelVertex,
     FarVoxelFragment,
+    FarVoxelOpenFragment,
 };
-inline constexpr size_t shader_module_count = 15;
+inline constexpr size_t shader_module_count = 16;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);
@@ -132,6 +133,9 @@ struct PipelineSet {
     // unused): a software rasteriser runs every path of a shader for every fragment, so each run
     // of instances on one path draws through the pipeline holding that path alone.
     std::array<VkPipeline, kModelPageKinds> model_pages{};
+    // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
+    // tiles wholly beyond the loaded chunks that are not fading.
+    VkPipeline far_voxels_open = VK_NULL_HANDLE;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };
@@ -163,7 +167,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the twenty-eight objects (null ones are skipped) and clears the set.
+// Destroys the twenty-nine objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu
