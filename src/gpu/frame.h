@@ -248,6 +248,11 @@ glm::vec2 globe_curvature(bool moon, int32_t circumference);
 // The weather block to upload: the prepared bytes when exactly 65,648 long, else zeros.
 std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepared);
 
+// Whether the display conversion may skip its weather and underwater steps, which then add
+// nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x 0) and no flash
+// (flash x 0), and the eye is not under water (scene w at most 0.5).
+bool display_view_is_calm(std::span<const std::byte> weather, float underwater);
+
 struct ToneInputs {
     uint32_t renderer_value;  // the renderer's 32-bit value; 43 and 50 turn x off
     uint8_t state_byte;       // the scene input's state byte (0 or 1)

@@ -447,7 +447,9 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
 
-    bind(f, r.pipelines.display);
+    const bool calm = display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w);
+    bind(f,
+         calm && r.pipelines.display_calm != VK_NULL_HANDLE ? r.pipelines.display_calm : r.pipelines.display);
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

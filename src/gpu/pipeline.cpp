@@ -364,15 +364,15 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // Constant 1 of the world surface: only model vertices carry model parts, so the other
     // pipelines drop the model branches (a software rasteriser runs every branch of a shader for
     // every fragment, sampling the figure arrays for nothing).
-    // Constant 2 of the world surface: the model page path kept (0: all).
-    const std::array<uint32_t, 3> fragment_constants{
+    // Constant 2 of the world surface: the model page path kept (0: all). Constant 3 of the
+    // display conversion: a calm view.
+    const std::array<uint32_t, 4> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
-        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE, desc.model_pages};
-    const std::array<VkSpecializationMapEntry, 3> fragment_entries{
-        {{0, 0, sizeof(VkBool32)},
-         {1, sizeof(VkBool32), sizeof(VkBool32)},
-         {2, 2 * sizeof(VkBool32), sizeof(uint32_t)}}};
-    const VkSpecializationInfo specialization{3, fragment_entries.data(), sizeof(fragment_constants),
+        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE, desc.model_pages,
+        desc.calm_view ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 4> fragment_entries{
+        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}}};
+    const VkSpecializationInfo specialization{4, fragment_entries.data(), sizeof(fragment_constants),
                                               fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
     const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
@@ -477,7 +477,7 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
 
     // The driver compiles each pipeline on the thread that asks (a software device compiles its
     // shaders to machine code there), so the pipelines are built side by side: the table's rows,
-    // then the model pipeline's page variants and the open far-voxel pipeline.
+    // then the model pipeline's page variants, the open far-voxel pipeline and the calm display.
     struct Job {
         PipelineDesc desc;
         VkPipeline* slot;
@@ -496,6 +496,8 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     }
     jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+    jobs.push_back({desc_of(&PipelineSet::display), &set.display_calm});
+    jobs.back().desc.calm_view = true;
     std::vector<std::optional<rendu::Error>> errors(jobs.size());
     base::parallel_for("pipelines", jobs.size(), [&](size_t i) {
         auto pipeline = build_pipeline(contexte, set.layout, jobs[i].desc);
@@ -522,6 +524,7 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     for (VkPipeline& p : set.model_pages)
         destroy(p);
     destroy(set.far_voxels_open);
+    destroy(set.display_calm);
     destroy(set.exposure);
     if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
     if (set.set_layout != VK_NULL_HANDLE)

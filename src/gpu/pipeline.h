@@ -76,6 +76,9 @@ struct PipelineDesc {
     // Fragment constant 2: the one page path of the model surface kept (a `ModelPages` value; 0
     // keeps every path).
     uint32_t model_pages = 0;
+    // Fragment constant 3: the display conversion of a calm view (no rain, flash or water over
+    // the eye), without the weather and underwater steps.
+    bool calm_view = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -136,6 +139,8 @@ struct PipelineSet {
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
+    // The display pipeline of a calm view (`display_view_is_calm`).
+    VkPipeline display_calm = VK_NULL_HANDLE;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };
@@ -167,7 +172,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the twenty-nine objects (null ones are skipped) and clears the set.
+// Destroys the thirty objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu

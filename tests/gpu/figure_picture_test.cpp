@@ -183,8 +183,29 @@ TEST_F(FigurePicture, EachPagePathsPipelineDrawsWhatTheWholeSurfaceDraws) {
             gap = std::max(gap, channel_gap(own, whole, k));
         }
         EXPECT_GT(drawn, 50u);
-        EXPECT_LE(gap, 2);
+        EXPECT_EQ(gap, 0);
     }
+}
+
+// A calm daylight view comes out the same through the calm display pipeline as through the
+// whole display conversion.
+TEST_F(FigurePicture, TheCalmDisplayDrawsWhatTheWholeDisplayDraws) {
+    models::PosedPart cube;
+    cube.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.3f, -0.4f, -2.0f));
+    cube.packed_material = 200;
+    cube.tint = {0.9f, 0.7f, 0.5f, 1.0f};
+    ASSERT_NE(r_->pipelines.display_calm, VK_NULL_HANDLE);
+    const std::vector<uint8_t> calm = draw({cube});
+    const VkPipeline kept = r_->pipelines.display_calm;
+    r_->pipelines.display_calm = VK_NULL_HANDLE;
+    const std::vector<uint8_t> whole = draw({cube});
+    r_->pipelines.display_calm = kept;
+    ASSERT_EQ(calm.size(), whole.size());
+    ASSERT_FALSE(calm.empty());
+    int gap = 0;
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+        gap = std::max(gap, channel_gap(calm, whole, k));
+    EXPECT_EQ(gap, 0);
 }
 
 }  // namespace
