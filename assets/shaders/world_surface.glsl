@@ -224,6 +224,11 @@ bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
     return color.a >= 0.5;
 }
 
+// Set on the terrain and plant pipelines the renderer takes for a quiet frame: no lantern, no block
+// being mined, and every chunk drawn nearer than where the far map's colour begins. The lantern,
+// crack and far-map steps then add nothing, and drop out.
+layout(constant_id = 4) const bool quiet_surface = false;
+
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // Flames, embers and smoke shine by themselves, steady against the exposure.
     if (may_be_flame() && surface == FLAME_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
@@ -237,16 +242,16 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
     float lamp = lamp_cell_at(field_cell) * field;
     vec3 light = frame.solar_transmittance.rgb * (sun_light + 0.35 * field * cell.rgb) +
-                 sky_diffuse() * sky * shade + lamp_direct(wpos, n) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
+                 sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
                  vec3(0.02) * shade;
     vec3 base = wet_surface(color.rgb, wpos, n);
     vec3 lit = base * light + block_specular(n, v, detail.b) * sun_light + lava_layer(base);
-    lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
+    if (!quiet_surface) lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
 
     // Distant far-terrain pixels take the far map's colour.
     float d = distance(wpos.xz, frame.eye_time.xz);
     float far_t = clamp((d - frame.camera_light.x * 0.8) / max(frame.camera_light.x * 0.2, 1.0), 0.0, 1.0);
-    if (far_t > 0.0 && frame.far_map.z > 0.0) {
+    if (!quiet_surface && far_t > 0.0 && frame.far_map.z > 0.0) {
         lit = mix(lit, far_map_colour(wpos.xz) * light, far_t);
     }
     return vec4(lit, 1.0);

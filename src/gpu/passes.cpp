@@ -139,6 +139,25 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j,
     }
 }
 
+// The farthest horizontal distance from the eye of any terrain or plant geometry drawn this frame,
+// from the drawn chunks' boxes.
+float farthest_near_geometry(const PassFrame& f) {
+    const glm::vec4 e = f.data.block->eye_time;
+    float farthest = 0.0f;
+    auto widen = [&](const ChunkGpu& chunk) {
+        const Box3& b = chunk.packed.box;
+        if (!(b.min[0] <= b.max[0])) return;  // no vertex
+        const float dx = std::max(std::fabs(b.min[0] - e.x), std::fabs(b.max[0] - e.x));
+        const float dz = std::max(std::fabs(b.min[2] - e.z), std::fabs(b.max[2] - e.z));
+        farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
+    };
+    for (const FaceDraw& d : f.data.draws.terrain)
+        widen(*d.chunk);
+    for (uint32_t i = 0; i < f.data.draws.plant_chunks; ++i)
+        widen(*f.data.draws.visible[i].chunk);
+    return farthest;
+}
+
 void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
                        std::span<const FaceDraw> casters) {
     const VkCommandBuffer cmd = f.cmd;
@@ -270,8 +289,10 @@ void record_scene_pass(PassFrame& f) {
 
     // Terrain, front to back.
     push_draw(f, draw_view_camera);
-    bind(f, r.pipelines.terrain);
     const DrawLists& draws = f.data.draws;
+    const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
+    bind(f, quiet && r.pipelines.terrain_quiet != VK_NULL_HANDLE ? r.pipelines.terrain_quiet
+                                                                 : r.pipelines.terrain);
     uint64_t terrain_drawn = 0;
     for (const FaceDraw& d : draws.terrain)
         terrain_drawn +=
@@ -357,7 +378,8 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 6);
 
     // Plants, up to the plant distance.
-    bind(f, r.pipelines.plants);
+    bind(f,
+         quiet && r.pipelines.plants_quiet != VK_NULL_HANDLE ? r.pipelines.plants_quiet : r.pipelines.plants);
     for (uint32_t i = 0; i < draws.plant_chunks; ++i)
         f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
     write_timestamp(f, 7);

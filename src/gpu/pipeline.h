@@ -79,6 +79,9 @@ struct PipelineDesc {
     // Fragment constant 3: the display conversion of a calm view (no rain, flash or water over
     // the eye), without the weather and underwater steps.
     bool calm_view = false;
+    // Fragment constant 4: the world surface of a quiet frame (`near_surface_is_quiet`), without
+    // the lantern, mining-crack and far-map steps.
+    bool quiet_surface = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -141,6 +144,9 @@ struct PipelineSet {
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
     // The display pipeline of a calm view (`display_view_is_calm`).
     VkPipeline display_calm = VK_NULL_HANDLE;
+    // The terrain and plant pipelines of a quiet frame.
+    VkPipeline terrain_quiet = VK_NULL_HANDLE;
+    VkPipeline plants_quiet = VK_NULL_HANDLE;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };
@@ -172,7 +178,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the thirty objects (null ones are skipped) and clears the set.
+// Destroys the thirty-two objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu

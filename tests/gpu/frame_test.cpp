@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -295,6 +296,33 @@ TEST(FrameValues, OnlyAViewWithoutRainFlashOrWaterIsCalm) {
     }
     // No weather block prepared: the zeros uploaded are calm.
     EXPECT_TRUE(display_view_is_calm(weather_block_bytes({}), 0.0f));
+}
+
+// The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
+// to any near fragment is quiet.
+TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
+    struct Case {
+        float lanterns, mining, far_map, far_distance, farthest;
+        bool quiet;
+    };
+    // The far map's colour begins at 0.8 × 784 = 627.2 blocks.
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f, 784.0f, 200.0f, true},          {0.9f, 0.0f, 1.0f, 784.0f, 200.0f, true},
+        {1.0f, 0.0f, 1.0f, 784.0f, 200.0f, false},         {0.0f, 0.3f, 1.0f, 784.0f, 200.0f, false},
+        {0.0f, -1.0f, 1.0f, 784.0f, 200.0f, true},         {0.0f, 0.0f, 1.0f, 784.0f, 626.0f, true},
+        {0.0f, 0.0f, 1.0f, 784.0f, 626.5f, false},         {0.0f, 0.0f, 0.0f, 784.0f, 5000.0f, true},
+        {0.0f, std::nanf(""), 1.0f, 784.0f, 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->tone.w = c.lanterns;
+        block->mining.w = c.mining;
+        block->far_map.z = c.far_map;
+        block->camera_light.x = c.far_distance;
+        EXPECT_EQ(near_surface_is_quiet(*block, c.farthest), c.quiet)
+            << "lanterns " << c.lanterns << " mining " << c.mining << " far map " << c.far_map << " farthest "
+            << c.farthest;
+    }
 }
 
 }  // namespace
