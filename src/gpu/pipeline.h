@@ -1,9 +1,10 @@
 #pragma once
 // Everything the renderer binds to draw: the one descriptor-set layout every shader shares, the
-// pipeline layout, the eighteen graphics pipelines (and the model pipeline's variants by page
-// path) and the exposure compute pipeline, built from
-// the sixteen shader modules compiled into the program. Pipelines use dynamic rendering and are
-// created through the context's pipeline cache.
+// pipeline layout, the eighteen graphics pipelines and the exposure compute pipeline, built from
+// the sixteen shader modules compiled into the program, and variants of some graphics pipelines
+// that leave out the steps a draw or a frame cannot show (a software rasteriser runs every step of
+// a shader for every fragment). Pipelines use dynamic rendering and are created through the
+// context's pipeline cache.
 #include <vulkan/vulkan.h>
 
 #include <array>
