@@ -6,7 +6,9 @@
 // and the median GPU time of each pass from the frame's own timestamps ("gpu_<pass>" counters,
 // milliseconds), and the process CPU time of a frame ("process_cpu_ms": lavapipe's rasteriser
 // threads included); "min_ms" and "process_cpu_min_ms" are the least frame of the run, steadier
-// on a shared machine.
+// on a shared machine. "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of
+// the frame's busiest thread: on lavapipe the queue thread, which shades the vertices and bins the
+// triangles of the whole frame alone, so it bounds the frame however many cores rasterise.
 //
 // Two cases per size: "steady" keeps the day clock still, so the shadow maps are cached after the
 // first frame (the common frame of a player standing still); "shadows" moves the clock a second
@@ -16,9 +18,9 @@
 // case runs the frame's tree stage anew each frame; "tree_stage_ms" is its CPU time. The "weather"
 // case plays a thunderstorm: the weather update runs every frame (its CPU time is "weather_ms")
 // and its block, with rain, wind and lightning flashes, goes to the renderer.
-#include <benchmark/benchmark.h>
-
 #include <absl/container/flat_hash_set.h>
+#include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include <ctime>
 #include <memory>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,10 +37,10 @@
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
 #include "models/beasts.h"
-#include "sky/weather.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "sky/weather.h"
 #include "world/lod/voxel_lod.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/ground_decor.h"
@@ -66,6 +69,38 @@ double process_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// CPU time so far of every thread of the process, by thread id, from /proc (nanoseconds).
+std::vector<std::pair<long, uint64_t>> thread_times() {
+    std::vector<std::pair<long, uint64_t>> out;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return out;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + e->d_name + "/schedstat";
+        if (FILE* f = std::fopen(path.c_str(), "r")) {
+            unsigned long long ns = 0;
+            if (std::fscanf(f, "%llu", &ns) == 1) out.emplace_back(std::atol(e->d_name), uint64_t(ns));
+            std::fclose(f);
+        }
+    }
+    closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The most CPU any one thread spent between two readings: on lavapipe the queue thread, which
+// shades vertices and bins every triangle alone while the rasteriser threads share the pixels.
+double busiest_thread_ms(const std::vector<std::pair<long, uint64_t>>& before,
+                         const std::vector<std::pair<long, uint64_t>>& after) {
+    uint64_t most = 0;
+    for (const auto& [tid, ns] : after) {
+        auto it = std::lower_bound(before.begin(), before.end(), std::make_pair(tid, uint64_t(0)));
+        const uint64_t start = it != before.end() && it->first == tid ? it->second : 0;
+        most = std::max(most, ns - std::min(ns, start));
+    }
+    return double(most) / 1e6;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -91,9 +126,11 @@ void fold_far_batch(world::FarVoxelHandoff& into, world::FarVoxelHandoff next) {
         return;
     }
     absl::flat_hash_set<world::FarVoxelKey> gone(next.cancelled.begin(), next.cancelled.end());
-    for (const world::FarVoxelMesh& m : next.meshes) gone.insert(m.key);
+    for (const world::FarVoxelMesh& m : next.meshes)
+        gone.insert(m.key);
     std::erase_if(into.meshes, [&](const world::FarVoxelMesh& m) { return gone.contains(m.key); });
-    for (world::FarVoxelMesh& m : next.meshes) into.meshes.push_back(std::move(m));
+    for (world::FarVoxelMesh& m : next.meshes)
+        into.meshes.push_back(std::move(m));
     into.wanted = std::move(next.wanted);
     into.wanted_count = next.wanted_count;
     into.live_count = next.live_count;
@@ -214,6 +251,7 @@ void BM_frame(benchmark::State& state) {
     std::vector<double> wall;
     std::vector<double> cpu;
     std::vector<double> process;
+    std::vector<double> busiest;
     std::vector<std::vector<double>> passes(gpu::pass_names().size());
     std::vector<double> gpu_total;
     std::vector<double> pose;
@@ -271,6 +309,7 @@ void BM_frame(benchmark::State& state) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
         }
         const double c0 = process_cpu_ms();
+        const auto threads0 = thread_times();
         const auto t0 = std::chrono::steady_clock::now();
         auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input);
         const auto t1 = std::chrono::steady_clock::now();
@@ -280,6 +319,7 @@ void BM_frame(benchmark::State& state) {
         }
         wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         process.push_back(process_cpu_ms() - c0);
+        busiest.push_back(busiest_thread_ms(threads0, thread_times()));
         cpu.push_back(stats->cpu_ms.back());
         if (stats->gpu_passes) {
             for (size_t k = 0; k < passes.size(); ++k)
@@ -294,6 +334,9 @@ void BM_frame(benchmark::State& state) {
     // The least of the frames: on a shared machine other work only ever adds to a frame's time.
     state.counters["process_cpu_min_ms"] =
         process.empty() ? 0.0 : *std::min_element(process.begin(), process.end());
+    state.counters["busiest_thread_min_ms"] =
+        busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
+    state.counters["busiest_thread_ms"] = median(busiest);
     state.counters["min_ms"] = wall.empty() ? 0.0 : *std::min_element(wall.begin(), wall.end());
     state.counters["gpu_ms"] = median(gpu_total);
     for (size_t k = 0; k < passes.size(); ++k)
@@ -309,6 +352,8 @@ void BM_frame(benchmark::State& state) {
     state.counters["horizon_triangles"] = static_cast<double>(last.horizon_triangles);
     state.counters["actor_triangles"] = static_cast<double>(last.actor_triangles);
     state.counters["far_voxel_triangles"] = static_cast<double>(last.far_voxels.triangles);
+    state.counters["far_skirt_triangles"] = static_cast<double>(last.far_voxels.skirt_triangles);
+    state.counters["far_water_triangles"] = static_cast<double>(last.far_voxels.water_triangles);
     state.counters["far_tiles_shown"] = static_cast<double>(last.far_voxels.regions);
     state.counters["far_tiles_wanted"] = static_cast<double>(last.far_voxels.wanted);
 

@@ -9,10 +9,15 @@
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
 
-bool underwater() { return frame.scene.w > 0.5; }
+// Set on the display pipeline the renderer takes for a calm view: no rain, no lightning flash, the
+// eye above water. The weather and underwater steps then drop out (a software rasteriser would
+// run them for every pixel whatever the weather).
+layout(constant_id = 3) const bool calm_view = false;
+
+bool underwater() { return !calm_view && frame.scene.w > 0.5; }
 
 vec2 lens_drops(vec2 p) {
-    if (wx.rain.x <= 0.0 || underwater()) return p;
+    if (calm_view || wx.rain.x <= 0.0 || underwater()) return p;
     vec2 cell = floor(p * vec2(24.0, 14.0));
     float h = grid_hash(cell + floor(frame.eye_time.w * 0.5));
     vec2 d = fract(p * vec2(24.0, 14.0)) - 0.5;
@@ -20,6 +25,7 @@ vec2 lens_drops(vec2 p) {
 }
 
 float rainfall(vec2 p) {
+    if (calm_view) return 0.0;
     vec2 q = vec2(p.x * 120.0 + p.y * 12.0 * wx.wind.x, p.y * 8.0 + frame.eye_time.w * 14.0);
     return step(0.985, grid_hash(floor(q))) * wx.rain.x * 0.15;
 }
@@ -27,7 +33,7 @@ float rainfall(vec2 p) {
 // The bolt of the brightest strike: a jagged line on the screen from its top down to the struck
 // point, shaped by its seed, and a flash that lights the whole view (the sky most).
 float lightning_bolt(vec2 p) {
-    if (wx.flash.x <= 0.0 || wx.flash.y <= 0.0) return 0.0;
+    if (calm_view || wx.flash.x <= 0.0 || wx.flash.y <= 0.0) return 0.0;
     vec4 a = frame.view_projection * vec4(wx.bolt.x, wx.bolt.w, wx.bolt.z, 1.0);
     vec4 b = frame.view_projection * vec4(wx.bolt.xyz, 1.0);
     if (a.w <= 0.0 || b.w <= 0.0) return 0.0;
@@ -44,6 +50,7 @@ float lightning_bolt(vec2 p) {
 }
 
 vec3 lightning_flash(float depth) {
+    if (calm_view) return vec3(0.0);
     float sky = depth <= 1e-4 ? 1.0 : 0.35;
     return vec3(0.55, 0.6, 0.75) * wx.flash.x * 0.12 * sky;
 }

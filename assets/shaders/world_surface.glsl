@@ -36,26 +36,44 @@ void terrain_surface(vec3 n, out vec4 color, out vec4 detail) {
     color.a = 1.0;
 }
 
+// Model pipelines built for one page path of the model surface keep that path alone; 0 keeps
+// them all. The renderer picks the path of each instance from its code and its shape's tree
+// marks (gpu::ModelPages).
+layout(constant_id = 2) const int model_pages = 0;
+const int PAGES_ANY = 0;
+const int PAGES_FIGURE = 1;
+const int PAGES_TREE_PAGE = 2;
+const int PAGES_LEVEL_MARK = 3;
+const int PAGES_LEGION = 4;
+const int PAGES_PLAIN = 5;
+const int PAGES_FLAME = 6;
+const int PAGES_ANIMATED = 7;
+
+// Whether this pipeline may draw flame tongues.
+bool may_be_flame() { return is_model_part() && (model_pages == PAGES_ANY || model_pages == PAGES_FLAME); }
+
 // Colour (rgb, alpha) and detail of a model part.
 void model_surface(out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
-    int layer = figure_layer(surface);
-    if (is_animated_code(surface) && tree_detail.z > 126.5) {
+    // The tree marks count on animated pages only.
+    bool tree_marks = (model_pages == PAGES_ANY || model_pages == PAGES_ANIMATED) && is_animated_code(surface);
+    if (model_pages == PAGES_LEVEL_MARK || (tree_marks && tree_detail.z > 126.5)) {
         color = vec4(1.0, 1.0, 1.0, texuv.x);
         detail = vec4(0.5, 0.5, tree_detail.x, 0.0);
         return;
     }
-    if (is_animated_code(surface) && tree_detail.z > 0.5 && tree_detail.z <= 119.5) {
+    if (model_pages == PAGES_TREE_PAGE || (tree_marks && tree_detail.z > 0.5 && tree_detail.z <= 119.5)) {
         vec2 t = tree_detail.xy * 0.5;
         color = textureGrad(tree_tiles, vec3(snapped_uv(t, 256.0), tree_detail.z - 1.0), dFdx(t), dFdy(t));
         return;
     }
     // A model code without a page (flames, the block outline) takes its colour from the tint.
-    if (layer < 0) {
+    int layer = figure_layer(surface);
+    if (model_pages == PAGES_PLAIN || model_pages == PAGES_FLAME || (model_pages == PAGES_ANY && layer < 0)) {
         color = vec4(1.0);
         return;
     }
-    if (layer >= 1000) {
+    if (model_pages == PAGES_LEGION || (model_pages == PAGES_ANY && layer >= 1000)) {
         float s = float(textureSize(legion_color, 0).x);
         color = textureGrad(legion_color, vec3(snapped_uv(texuv, s), float(layer - 1000)), dFdx(texuv),
                             dFdy(texuv));
@@ -202,13 +220,18 @@ bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
     n = normalize(gl_FrontFacing ? wnormal : -wnormal);
     block_surface(n, color, detail);
     color *= tint;
-    if (is_model_part() && surface == FLAME_CODE) color = flame_tongue(color, wnormal);
+    if (may_be_flame() && surface == FLAME_CODE) color = flame_tongue(color, wnormal);
     return color.a >= 0.5;
 }
 
+// Set on the terrain and plant pipelines the renderer takes for a quiet frame: no lantern, no block
+// being mined, and every chunk drawn nearer than where the far map's colour begins. The lantern,
+// crack and far-map steps then add nothing, and drop out.
+layout(constant_id = 4) const bool quiet_surface = false;
+
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // Flames, embers and smoke shine by themselves, steady against the exposure.
-    if (is_model_part() && surface == FLAME_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
+    if (may_be_flame() && surface == FLAME_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     // The light field's cell in front of the face: its sky, bounced sunlight and lamp glow.
     int field_cell = light_field_at(wpos + n * 0.5);
@@ -219,16 +242,16 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
     float lamp = lamp_cell_at(field_cell) * field;
     vec3 light = frame.solar_transmittance.rgb * (sun_light + 0.35 * field * cell.rgb) +
-                 sky_diffuse() * sky * shade + lamp_direct(wpos, n) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
+                 sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
                  vec3(0.02) * shade;
     vec3 base = wet_surface(color.rgb, wpos, n);
     vec3 lit = base * light + block_specular(n, v, detail.b) * sun_light + lava_layer(base);
-    lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
+    if (!quiet_surface) lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
 
     // Distant far-terrain pixels take the far map's colour.
     float d = distance(wpos.xz, frame.eye_time.xz);
     float far_t = clamp((d - frame.camera_light.x * 0.8) / max(frame.camera_light.x * 0.2, 1.0), 0.0, 1.0);
-    if (far_t > 0.0 && frame.far_map.z > 0.0) {
+    if (!quiet_surface && far_t > 0.0 && frame.far_map.z > 0.0) {
         lit = mix(lit, far_map_colour(wpos.xz) * light, far_t);
     }
     return vec4(lit, 1.0);

@@ -238,6 +238,24 @@ uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {
     return (level + 1) << 8 | (fade_out ? 1u << 16 : 0u);
 }
 
+bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
+                           int32_t focus_cz, int32_t cover_radius) {
+    if (cover_radius < 0) return true;
+    const float size = float(64 << key.lod);
+    // A margin of a hundredth of a block keeps interpolated positions on a box edge inside.
+    const float x0 = std::min(tile.bounds_min[0], float(key.x) * size) - 0.01f;
+    const float x1 = std::max(tile.bounds_max[0], float(key.x) * size + size) + 0.01f;
+    const float z0 = std::min(tile.bounds_min[2], float(key.z) * size) - 0.01f;
+    const float z1 = std::max(tile.bounds_max[2], float(key.z) * size + size) + 0.01f;
+    // The chunk of the box nearest the focus chunk, as the fragments find their chunk.
+    auto nearest = [](float lo, float hi, int32_t focus) {
+        const auto a = int64_t(std::floor(lo / 24.0f)), b = int64_t(std::floor(hi / 24.0f));
+        return std::clamp<int64_t>(focus, a, b) - focus;
+    };
+    const int64_t dx = nearest(x0, x1, focus_cx), dz = nearest(z0, z1, focus_cz);
+    return dx * dx + dz * dz > int64_t(cover_radius) * (cover_radius + 1);
+}
+
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
                                 float near_radius, const std::array<glm::vec4, 6>& frustum) {
     FarPassPlan plan;

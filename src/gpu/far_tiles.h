@@ -96,6 +96,13 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
 // 254 when the fade begins), bit 16 marks a tile fading out.
 uint32_t far_fade_bits(uint16_t frames_left, bool fade_out);
 
+// Whether every point of the tile lies beyond the near chunks' cover: no chunk its box (with the
+// square of its key) reaches lies in the disc dx² + dz² ≤ r(r + 1) of chunks around the focus
+// chunk (`cover_radius` r, −1 for no cover), the disc the far-voxel fragments under which are cut
+// away. Such a tile needs no fragment cut.
+bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
+                           int32_t focus_cz, int32_t cover_radius);
+
 // What the far-voxel pass draws this frame, each list in drawing order.
 struct FarPassPlan {
     std::vector<world::FarVoxelKey> plain;                        // drawn whole

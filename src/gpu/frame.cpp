@@ -264,6 +264,20 @@ std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepar
     return zeros;
 }
 
+bool display_view_is_calm(std::span<const std::byte> weather, float underwater) {
+    if (weather.size() < sizeof(WeatherBlock) || !(underwater <= 0.5f)) return false;
+    float rain = 0.0f, flash = 0.0f;
+    std::memcpy(&rain, weather.data() + offsetof(WeatherBlock, rain), sizeof rain);
+    std::memcpy(&flash, weather.data() + offsetof(WeatherBlock, flash), sizeof flash);
+    return rain == 0.0f && flash == 0.0f;
+}
+
+bool near_surface_is_quiet(const Frame& block, float farthest) {
+    if (!(block.tone.w < 1.0f) || !(block.mining.w <= 0.0f)) return false;
+    // A block's margin for the plants' sway and rounding.
+    return !(block.far_map.z > 0.0f) || farthest + 1.0f < 0.8f * block.camera_light.x;
+}
+
 glm::vec4 frame_tone(const ToneInputs& in) {
     const float x = (in.renderer_value == 43 || in.renderer_value == 50) ? 0.0f : 1.0f;
     const float y = in.renderer_flag ? 2.0f : static_cast<float>(in.state_byte);

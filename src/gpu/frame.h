@@ -248,6 +248,18 @@ glm::vec2 globe_curvature(bool moon, int32_t circumference);
 // The weather block to upload: the prepared bytes when exactly 65,648 long, else zeros.
 std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepared);
 
+// Whether the display conversion may skip its weather and underwater steps, which then add
+// nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x 0) and no flash
+// (flash x 0), and the eye is not under water (scene w at most 0.5).
+bool display_view_is_calm(std::span<const std::byte> weather, float underwater);
+
+// Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world
+// surface, which then add nothing: the frame `block` has no lantern (tone w below 1) and no block
+// being mined (mining w at most 0), and either no far map or every near fragment lies nearer to
+// the eye, by at most `farthest` blocks across, than where the far map's colour begins (0.8 × the
+// far distance in camera_light x).
+bool near_surface_is_quiet(const Frame& block, float farthest);
+
 struct ToneInputs {
     uint32_t renderer_value;  // the renderer's 32-bit value; 43 and 50 turn x off
     uint8_t state_byte;       // the scene input's state byte (0 or 1)

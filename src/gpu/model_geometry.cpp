@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "base/num.h"
@@ -133,26 +134,32 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         index_total += s.indices.size();
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
+    image.marks.assign(shapes.size() + 1, ShapeMarks::Figure);
     image.bytes.resize(image.index_offset + index_total * sizeof(uint32_t));
     // Each shape writes only its own span, so the shapes are packed side by side.
     constexpr size_t kShapesPerTask = 512;
     uint8_t* const out = image.bytes.data();
-    base::parallel_for("model-pack", (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask, [&](size_t task) {
-        const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
-        for (size_t n = task * kShapesPerTask; n < last; ++n) {
-            const models::OrganicShape& s = shape_at(n);
-            const ShapeRange& range = image.ranges[n];
-            uint8_t* vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
-            for (const models::ShapeVertex& v : s.vertices) {
-                const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
-                std::memcpy(vertex_at, &packed, sizeof packed);
-                vertex_at += sizeof packed;
+    base::parallel_for(
+        "model-pack", (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask, [&](size_t task) {
+            const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
+            for (size_t n = task * kShapesPerTask; n < last; ++n) {
+                const models::OrganicShape& s = shape_at(n);
+                const ShapeRange& range = image.ranges[n];
+                uint8_t* vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
+                std::optional<ShapeMarks> marks;
+                for (const models::ShapeVertex& v : s.vertices) {
+                    const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
+                    const ShapeMarks m = vertex_marks(packed.normal[3]);
+                    marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
+                    std::memcpy(vertex_at, &packed, sizeof packed);
+                    vertex_at += sizeof packed;
+                }
+                image.marks[n] = marks.value_or(ShapeMarks::Figure);
+                if (!s.indices.empty())
+                    std::memcpy(out + image.index_offset + size_t(range.first_index) * sizeof(uint32_t),
+                                s.indices.data(), s.indices.size() * sizeof(uint32_t));
             }
-            if (!s.indices.empty())
-                std::memcpy(out + image.index_offset + size_t(range.first_index) * sizeof(uint32_t),
-                            s.indices.data(), s.indices.size() * sizeof(uint32_t));
-        }
-    });
+        });
     return image;
 }
 
@@ -174,8 +181,8 @@ namespace {
 // is well over a hundred megabytes). The image's bytes are spent afterwards.
 rendu::Result<rendu::Tampon> host_buffer_spending(const rendu::Contexte& ctx, std::vector<uint8_t>& bytes,
                                                   VkBufferUsageFlags usage) {
-    auto made = rendu::create_buffer(ctx, bytes.size(), usage,
-                                     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    auto made = rendu::create_buffer(
+        ctx, bytes.size(), usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (!made) return made;
     void* mapped = nullptr;
     if (VkResult r = vkMapMemory(ctx.device, made->memory, made->offset, made->size, 0, &mapped);
@@ -197,14 +204,15 @@ rendu::Result<rendu::Tampon> host_buffer_spending(const rendu::Contexte& ctx, st
 }  // namespace
 
 rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, ModelGeometryImage packed) {
-    constexpr VkBufferUsageFlags kDrawn = VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+    constexpr VkBufferUsageFlags kDrawn =
+        VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
     const uint64_t size = packed.bytes.size();
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.
     if (ctx.logiciel) {
         auto buffer = host_buffer_spending(ctx, packed.bytes, kDrawn);
         if (!buffer) return rendu::fail(buffer.error());
-        return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset};
+        return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks)};
     }
     auto staging = host_buffer_spending(ctx, packed.bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     if (!staging) return rendu::fail(staging.error());
@@ -226,7 +234,7 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
         rendu::destroy_buffer(*buffer, ctx);
         return rendu::fail(ran.error());
     }
-    return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset};
+    return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks)};
 }
 
 void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx) {

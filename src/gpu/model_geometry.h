@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gpu/geometry.h"
+#include "gpu/surface_codes.h"
 #include "models/shapes.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
@@ -44,6 +45,7 @@ struct ModelGeometryImage {
     std::vector<uint8_t> bytes;
     std::vector<ShapeRange> ranges;  // entry n is shape n (0 the unit cube)
     uint64_t index_offset = 0;       // where the indices begin: the vertex count × 32
+    std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
 };
 
 // Packs the unit cube and then `shapes` in order; a shape whose triangle list is empty, not a
@@ -55,6 +57,7 @@ struct ModelGeometry {
     rendu::Tampon buffer;
     std::vector<ShapeRange> ranges;
     uint64_t index_offset = 0;
+    std::vector<ShapeMarks> marks;
 };
 
 // Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left

@@ -1,11 +1,14 @@
 #include "gpu/passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/panic.h"
 #include "gpu/far_cull.h"
+#include "gpu/surface_codes.h"
 #include "rendu/contexte.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::gpu {
 
@@ -89,23 +92,41 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
         f.stats.triangles += draw_body(f, *it->chunk, 2);
 }
 
-// Instances [i, j) of the frame's list, one instanced draw per run of equal shape.
-void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j) {
+// Instances [i, j) of the frame's list, one instanced draw per run of equal shape. With
+// `by_pages` each run also keeps to one page path of the model surface and draws through that
+// path's own pipeline.
+void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j, bool by_pages = false) {
     if (i >= j) return;
     const ModelGeometry& g = f.renderer.model_geometry;
     const std::vector<ActorPose>& list = f.data.models.list;
-    bind(f, pipeline);
+    const auto& variants = f.renderer.pipelines.model_pages;
+    auto pages_of = [&](const ActorPose& p) {
+        const uint32_t shape = p.tags.y;
+        const ShapeMarks marks = shape < g.marks.size() ? g.marks[shape] : ShapeMarks::Mixed;
+        return model_pages_of(p.tags.x & 0xFFFFu, marks, world::kFlameSurface);
+    };
+    VkPipeline bound = VK_NULL_HANDLE;
+    auto bind_once = [&](VkPipeline p) {
+        if (p != bound) bind(f, p);
+        bound = p;
+    };
+    if (!by_pages) bind_once(pipeline);
     const std::array<VkBuffer, 2> buffers{g.buffer.buffer, f.slot.poses.buffer};
     const std::array<VkDeviceSize, 2> offsets{0, 0};
     vkCmdBindVertexBuffers(f.cmd, 0, 2, buffers.data(), offsets.data());
     vkCmdBindIndexBuffer(f.cmd, g.buffer.buffer, g.index_offset, VK_INDEX_TYPE_UINT32);
     for (uint32_t start = i; start < j;) {
         const uint32_t shape = list[start].tags.y;
+        const ModelPages pages = by_pages ? pages_of(list[start]) : ModelPages::Any;
         uint32_t end = start + 1;
-        while (end < j && list[end].tags.y == shape)
+        while (end < j && list[end].tags.y == shape && (!by_pages || pages_of(list[end]) == pages))
             ++end;
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
+        if (by_pages) {
+            const VkPipeline variant = variants[size_t(pages)];
+            bind_once(variant != VK_NULL_HANDLE ? variant : pipeline);
+        }
         const ShapeRange& range = g.ranges[shape];
         vkCmdDrawIndexed(f.cmd, range.index_count, end - start, range.first_index, range.vertex_offset,
                          start);
@@ -116,6 +137,25 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j)
         f.stats.triangles += triangles;
         start = end;
     }
+}
+
+// The farthest horizontal distance from the eye of any terrain or plant geometry drawn this frame,
+// from the drawn chunks' boxes.
+float farthest_near_geometry(const PassFrame& f) {
+    const glm::vec4 e = f.data.block->eye_time;
+    float farthest = 0.0f;
+    auto widen = [&](const ChunkGpu& chunk) {
+        const Box3& b = chunk.packed.box;
+        if (!(b.min[0] <= b.max[0])) return;  // no vertex
+        const float dx = std::max(std::fabs(b.min[0] - e.x), std::fabs(b.max[0] - e.x));
+        const float dz = std::max(std::fabs(b.min[2] - e.z), std::fabs(b.max[2] - e.z));
+        farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
+    };
+    for (const FaceDraw& d : f.data.draws.terrain)
+        widen(*d.chunk);
+    for (uint32_t i = 0; i < f.data.draws.plant_chunks; ++i)
+        widen(*f.data.draws.visible[i].chunk);
+    return farthest;
 }
 
 void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
@@ -249,8 +289,10 @@ void record_scene_pass(PassFrame& f) {
 
     // Terrain, front to back.
     push_draw(f, draw_view_camera);
-    bind(f, r.pipelines.terrain);
     const DrawLists& draws = f.data.draws;
+    const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
+    bind(f, quiet && r.pipelines.terrain_quiet != VK_NULL_HANDLE ? r.pipelines.terrain_quiet
+                                                                 : r.pipelines.terrain);
     uint64_t terrain_drawn = 0;
     for (const FaceDraw& d : draws.terrain)
         terrain_drawn +=
@@ -280,8 +322,26 @@ void record_scene_pass(PassFrame& f) {
             count_draw();
         };
         push_draw(f, draw_view_camera | draw_far_voxels);
-        for (const world::FarVoxelKey& key : plan.plain)
-            draw_tile(key);
+        // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
+        // that tests depth before shading, after the tiles nearer in.
+        const glm::vec4 foot = f.data.block->footprint[0];
+        const glm::vec4 focus = foot.w > 0.5f ? foot : e;
+        const auto focus_cx = int32_t(std::floor(focus.x / 24.0f)),
+                   focus_cz = int32_t(std::floor(focus.z / 24.0f));
+        std::vector<world::FarVoxelKey> open;
+        for (const world::FarVoxelKey& key : plan.plain) {
+            if (r.pipelines.far_voxels_open != VK_NULL_HANDLE &&
+                far_tile_beyond_cover(swap.resident.at(key), key, focus_cx, focus_cz, r.near_cover))
+                open.push_back(key);
+            else
+                draw_tile(key);
+        }
+        if (!open.empty()) {
+            bind(f, r.pipelines.far_voxels_open);
+            for (const world::FarVoxelKey& key : open)
+                draw_tile(key);
+            if (!plan.fading.empty()) bind(f, r.pipelines.far_voxels);
+        }
         // Fading tiles dissolve: a tile fading in and the tiles it replaces keep complementary
         // shares of the pixels.
         for (const auto& [key, fade] : plan.fading) {
@@ -311,14 +371,15 @@ void record_scene_pass(PassFrame& f) {
     }
     write_timestamp(f, 5);
     const ModelInstances& models = f.data.models;
-    draw_model_range(f, r.pipelines.models, 0, models.a);
-    draw_model_range(f, r.pipelines.models_fading, models.a, models.b);
-    draw_model_range(f, r.pipelines.models, models.c, models.d);
+    draw_model_range(f, r.pipelines.models, 0, models.a, true);
+    draw_model_range(f, r.pipelines.models_fading, models.a, models.b, true);
+    draw_model_range(f, r.pipelines.models, models.c, models.d, true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
 
     // Plants, up to the plant distance.
-    bind(f, r.pipelines.plants);
+    bind(f,
+         quiet && r.pipelines.plants_quiet != VK_NULL_HANDLE ? r.pipelines.plants_quiet : r.pipelines.plants);
     for (uint32_t i = 0; i < draws.plant_chunks; ++i)
         f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
     write_timestamp(f, 7);
@@ -408,7 +469,9 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
 
-    bind(f, r.pipelines.display);
+    const bool calm = display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w);
+    bind(f,
+         calm && r.pipelines.display_calm != VK_NULL_HANDLE ? r.pipelines.display_calm : r.pipelines.display);
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

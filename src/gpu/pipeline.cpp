@@ -1,5 +1,6 @@
 #include "gpu/pipeline.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -60,6 +61,9 @@ constexpr uint32_t far_voxel_vert_spv[] =
 constexpr uint32_t far_voxel_frag_spv[] =
 #include "shaders/far_voxel.frag.inc"
     ;
+constexpr uint32_t far_voxel_open_frag_spv[] =
+#include "shaders/far_voxel_open.frag.inc"
+    ;
 
 struct EmbeddedModule {
     std::string_view name;
@@ -82,6 +86,7 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"exposure.comp", exposure_comp_spv},
     {"far_voxel.vert", far_voxel_vert_spv},
     {"far_voxel.frag", far_voxel_frag_spv},
+    {"far_voxel_open.frag", far_voxel_open_frag_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -359,12 +364,15 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // Constant 1 of the world surface: only model vertices carry model parts, so the other
     // pipelines drop the model branches (a software rasteriser runs every branch of a shader for
     // every fragment, sampling the figure arrays for nothing).
-    const std::array<VkBool32, 2> fragment_constants{
+    // Constant 2 of the world surface: the model page path kept (0: all). Constant 3 of the
+    // display conversion: a calm view. Constant 4 of the world surface: a quiet frame.
+    const std::array<uint32_t, 5> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
-        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE};
-    const std::array<VkSpecializationMapEntry, 2> fragment_entries{
-        {{0, 0, sizeof(VkBool32)}, {1, sizeof(VkBool32), sizeof(VkBool32)}}};
-    const VkSpecializationInfo specialization{2, fragment_entries.data(), sizeof(fragment_constants),
+        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE, desc.model_pages,
+        desc.calm_view ? VK_TRUE : VK_FALSE, desc.quiet_surface ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 5> fragment_entries{
+        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {4, 16, 4}}};
+    const VkSpecializationInfo specialization{5, fragment_entries.data(), sizeof(fragment_constants),
                                               fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
     const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
@@ -468,13 +476,39 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     set.layout = *layout;
 
     // The driver compiles each pipeline on the thread that asks (a software device compiles its
-    // shaders to machine code there), so the pipelines are built side by side.
-    const std::span rows(graphics_rows);
-    std::vector<std::optional<rendu::Error>> errors(rows.size());
-    base::parallel_for("pipelines", rows.size(), [&](size_t i) {
-        auto pipeline = build_pipeline(contexte, set.layout, pipeline_desc(rows[i], display_format));
+    // shaders to machine code there), so the pipelines are built side by side: the table's rows,
+    // then the model pipeline's page variants, the open far-voxel pipeline, the calm display and
+    // the quiet terrain and plants.
+    struct Job {
+        PipelineDesc desc;
+        VkPipeline* slot;
+    };
+    std::vector<Job> jobs;
+    for (const GraphicsPipelineRow& row : graphics_rows)
+        jobs.push_back({pipeline_desc(row, display_format), &(set.*row.slot)});
+    auto desc_of = [&](VkPipeline PipelineSet::*slot) {
+        return pipeline_desc(*std::find_if(graphics_rows.begin(), graphics_rows.end(),
+                                           [&](const GraphicsPipelineRow& row) { return row.slot == slot; }),
+                             display_format);
+    };
+    for (uint32_t pages = 1; pages < kModelPageKinds; ++pages) {
+        jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages[pages]});
+        jobs.back().desc.model_pages = pages;
+    }
+    jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
+    jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+    jobs.push_back({desc_of(&PipelineSet::display), &set.display_calm});
+    jobs.back().desc.calm_view = true;
+    for (auto [slot, quiet] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_quiet},
+                               std::pair{&PipelineSet::plants, &PipelineSet::plants_quiet}}) {
+        jobs.push_back({desc_of(slot), &(set.*quiet)});
+        jobs.back().desc.quiet_surface = true;
+    }
+    std::vector<std::optional<rendu::Error>> errors(jobs.size());
+    base::parallel_for("pipelines", jobs.size(), [&](size_t i) {
+        auto pipeline = build_pipeline(contexte, set.layout, jobs[i].desc);
         if (pipeline)
-            set.*rows[i].slot = *pipeline;
+            *jobs[i].slot = *pipeline;
         else
             errors[i] = pipeline.error();
     });
@@ -493,6 +527,12 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     };
     for (const GraphicsPipelineRow& row : graphics_rows)
         destroy(set.*row.slot);
+    for (VkPipeline& p : set.model_pages)
+        destroy(p);
+    destroy(set.far_voxels_open);
+    destroy(set.display_calm);
+    destroy(set.terrain_quiet);
+    destroy(set.plants_quiet);
     destroy(set.exposure);
     if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
     if (set.set_layout != VK_NULL_HANDLE)

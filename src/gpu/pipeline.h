@@ -1,8 +1,10 @@
 #pragma once
 // Everything the renderer binds to draw: the one descriptor-set layout every shader shares, the
 // pipeline layout, the eighteen graphics pipelines and the exposure compute pipeline, built from
-// the fifteen shader modules compiled into the program. Pipelines use dynamic rendering and are
-// created through the context's pipeline cache.
+// the sixteen shader modules compiled into the program, and variants of some graphics pipelines
+// that leave out the steps a draw or a frame cannot show (a software rasteriser runs every step of
+// a shader for every fragment). Pipelines use dynamic rendering and are created through the
+// context's pipeline cache.
 #include <vulkan/vulkan.h>
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "gpu/surface_codes.h"
 #include "rendu/erreur.h"
 
 namespace rendu {
@@ -71,6 +74,15 @@ struct PipelineDesc {
     VertexKind vertex_kind = VertexKind::None;
     // Vertex constant 1: the geometry is the water sub-mesh, whose tile codes carry water data.
     bool water_mesh = false;
+    // Fragment constant 2: the one page path of the model surface kept (a `ModelPages` value; 0
+    // keeps every path).
+    uint32_t model_pages = 0;
+    // Fragment constant 3: the display conversion of a calm view (no rain, flash or water over
+    // the eye), without the weather and underwater steps.
+    bool calm_view = false;
+    // Fragment constant 4: the world surface of a quiet frame (`near_surface_is_quiet`), without
+    // the lantern, mining-crack and far-map steps.
+    bool quiet_surface = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -80,7 +92,7 @@ struct VertexInput {
 };
 VertexInput vertex_input(VertexKind kind);
 
-// The fifteen embedded modules.
+// The sixteen embedded modules.
 enum class ShaderModule : uint8_t {
     WorldVertex,
     ModelVertex,
@@ -97,8 +109,9 @@ enum class ShaderModule : uint8_t {
     ExposureCompute,
     FarVoxelVertex,
     FarVoxelFragment,
+    FarVoxelOpenFragment,
 };
-inline constexpr size_t shader_module_count = 15;
+inline constexpr size_t shader_module_count = 16;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);
@@ -123,6 +136,18 @@ struct PipelineSet {
     VkPipeline display = VK_NULL_HANDLE;
     VkPipeline far_voxels = VK_NULL_HANDLE;
     VkPipeline exposure = VK_NULL_HANDLE;
+    // The model pipeline once more for each page path but the first (`ModelPages` order, entry 0
+    // unused): a software rasteriser runs every path of a shader for every fragment, so each run
+    // of instances on one path draws through the pipeline holding that path alone.
+    std::array<VkPipeline, kModelPageKinds> model_pages{};
+    // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
+    // tiles wholly beyond the loaded chunks that are not fading.
+    VkPipeline far_voxels_open = VK_NULL_HANDLE;
+    // The display pipeline of a calm view (`display_view_is_calm`).
+    VkPipeline display_calm = VK_NULL_HANDLE;
+    // The terrain and plant pipelines of a quiet frame.
+    VkPipeline terrain_quiet = VK_NULL_HANDLE;
+    VkPipeline plants_quiet = VK_NULL_HANDLE;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };
@@ -154,7 +179,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the twenty-one objects (null ones are skipped) and clears the set.
+// Destroys the thirty-two objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu

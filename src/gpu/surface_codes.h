@@ -2,6 +2,7 @@
 // Surface codes to texture layers: the one table that both the renderer's C++ and its shaders
 // read. The shaders' copy (surface_codes.glsl) is written from these rows at build time by
 // tools/gen_shader_tables; edit the rows here, never the generated file.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -107,6 +108,51 @@ constexpr bool is_animated_code(uint32_t code) {
         if (r.animated && code >= r.first && code <= r.last) return true;
     }
     return false;
+}
+
+// The tree marks a model shape's vertices carry (the fourth normal byte), as the model surface
+// reads them on animated pages: 127 the level-mesh mark, 1..119 a tree page, 0 or less no tree
+// page (the code's figure page). Other values, or a mixture, are `Mixed`.
+enum class ShapeMarks : uint8_t { Figure, TreePage, LevelMark, Mixed };
+
+constexpr ShapeMarks vertex_marks(int8_t mark) {
+    if (mark == 127) return ShapeMarks::LevelMark;
+    if (mark >= 1 && mark <= 119) return ShapeMarks::TreePage;
+    if (mark <= 0) return ShapeMarks::Figure;
+    return ShapeMarks::Mixed;
+}
+
+// The one page path of the model surface that an instance takes, for the model pipelines built
+// with that path alone (fragment constant 2). `Any` keeps every path; `Animated` the three of
+// animated pages. The values are the shader's.
+enum class ModelPages : uint8_t { Any, Figure, TreePage, LevelMark, Legion, Plain, Flame, Animated };
+inline constexpr size_t kModelPageKinds = size_t(ModelPages::Animated) + 1;
+
+// The path of a part with surface `code` on a shape with `marks`; `flame_code` is the surface
+// the shader draws as a flame tongue.
+constexpr ModelPages model_pages_of(uint32_t code, ShapeMarks marks, uint32_t flame_code) {
+    if (is_animated_code(code)) {
+        switch (marks) {
+            case ShapeMarks::Figure:
+                return ModelPages::Figure;
+            case ShapeMarks::TreePage:
+                return ModelPages::TreePage;
+            case ShapeMarks::LevelMark:
+                return ModelPages::LevelMark;
+            case ShapeMarks::Mixed:
+                return ModelPages::Animated;
+        }
+    }
+    if (code == flame_code) return ModelPages::Flame;
+    switch (model_surface_layer(code).array) {
+        case SurfaceArray::Figure:
+            return ModelPages::Figure;
+        case SurfaceArray::Legion:
+            return ModelPages::Legion;
+        case SurfaceArray::None:
+            break;
+    }
+    return ModelPages::Plain;
 }
 
 constexpr bool is_ground_code(uint32_t code) {

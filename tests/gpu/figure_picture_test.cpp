@@ -3,17 +3,18 @@
 // must show its page's colours, never be cut away as if its page were empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "offscreen_picture.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "models/animated.h"
 #include "models/posing.h"
+#include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 
@@ -123,9 +124,9 @@ double sharpness(const std::vector<uint8_t>& px, uint32_t row) {
 // pages of the props and figures (code 136 and above) show each texel flat with a sharp edge,
 // the base pages below blend smoothly between texels. The middle of the face is a texel corner.
 TEST_F(FigurePicture, FigurePagesAreTexelSnappedFromCode136) {
-    for (const auto& [material, snapped] : {std::pair{120u, false}, std::pair{135u, false},
-                                            std::pair{136u, true}, std::pair{200u, true},
-                                            std::pair{240u, true}}) {
+    for (const auto& [material, snapped] :
+         {std::pair{120u, false}, std::pair{135u, false}, std::pair{136u, true}, std::pair{200u, true},
+          std::pair{240u, true}}) {
         models::PosedPart wall;
         wall.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -130.0f)),
                                 glm::vec3(256.0f));
@@ -141,6 +142,70 @@ TEST_F(FigurePicture, FigurePagesAreTexelSnappedFromCode136) {
                 EXPECT_LT(sharp, 0.2) << "material " << material << " row " << row;
         }
     }
+}
+
+// Parts on each page path of the model surface (figure pages on a plain and an animated code, the
+// plain outline, a flame, creature tiles, tree pages, and the shapes with level marks or mixed
+// marks when the atlas has them) come out the same through their path's own pipeline as through
+// the pipeline holding every path.
+TEST_F(FigurePicture, EachPagePathsPipelineDrawsWhatTheWholeSurfaceDraws) {
+    const std::vector<uint8_t> sky = draw({});
+    ASSERT_FALSE(sky.empty());
+    struct Case {
+        uint32_t material;
+        uint16_t shape;
+    };
+    std::vector<Case> cases = {{80, 0}, {200, 0}, {176, 0}, {41, 0}, {37, 0}, {512, 0}};
+    const std::vector<ShapeMarks>& marks = r_->model_geometry.marks;
+    for (const ShapeMarks wanted : {ShapeMarks::TreePage, ShapeMarks::LevelMark, ShapeMarks::Mixed}) {
+        const auto it = std::find(marks.begin(), marks.end(), wanted);
+        if (it != marks.end()) cases.push_back({176, uint16_t(it - marks.begin())});
+    }
+    ASSERT_GE(cases.size(), 7u) << "the atlas has no shape on tree pages";
+    const auto variants = r_->pipelines.model_pages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "material " << c.material << " shape " << c.shape);
+        models::PosedPart part;
+        part.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, -0.5f, -2.5f));
+        part.packed_material = c.material;
+        part.shape = c.shape;
+        part.tint = {0.8f, 0.6f, 0.4f, 1.0f};
+        const std::vector<uint8_t> own = draw({part});
+        r_->pipelines.model_pages.fill(VK_NULL_HANDLE);
+        const std::vector<uint8_t> whole = draw({part});
+        r_->pipelines.model_pages = variants;
+        ASSERT_EQ(own.size(), sky.size());
+        ASSERT_EQ(whole.size(), sky.size());
+        size_t drawn = 0;
+        int gap = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
+            drawn += channel_gap(whole, sky, k) > 8;
+            gap = std::max(gap, channel_gap(own, whole, k));
+        }
+        EXPECT_GT(drawn, 50u);
+        EXPECT_EQ(gap, 0);
+    }
+}
+
+// A calm daylight view comes out the same through the calm display pipeline as through the
+// whole display conversion.
+TEST_F(FigurePicture, TheCalmDisplayDrawsWhatTheWholeDisplayDraws) {
+    models::PosedPart cube;
+    cube.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.3f, -0.4f, -2.0f));
+    cube.packed_material = 200;
+    cube.tint = {0.9f, 0.7f, 0.5f, 1.0f};
+    ASSERT_NE(r_->pipelines.display_calm, VK_NULL_HANDLE);
+    const std::vector<uint8_t> calm = draw({cube});
+    const VkPipeline kept = r_->pipelines.display_calm;
+    r_->pipelines.display_calm = VK_NULL_HANDLE;
+    const std::vector<uint8_t> whole = draw({cube});
+    r_->pipelines.display_calm = kept;
+    ASSERT_EQ(calm.size(), whole.size());
+    ASSERT_FALSE(calm.empty());
+    int gap = 0;
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+        gap = std::max(gap, channel_gap(calm, whole, k));
+    EXPECT_EQ(gap, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
@@ -60,12 +61,15 @@ protected:
     // The picture (RGBA8) of the fixed camera after the uploads have drained.
     // `painted`, when given, gets how many figure layers the frames painted on demand.
     // `horizon`, when given, is handed over with the chunk.
+    // `adjust`, when given, changes the renderer before the first frame.
     std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr,
-                                const world::HorizonMesh* horizon = nullptr) {
+                                const world::HorizonMesh* horizon = nullptr,
+                                const std::function<void(Renderer&)>& adjust = {}) {
         auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
         Renderer& r = *made;
+        if (adjust) adjust(r);
         auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
         EXPECT_TRUE(target.has_value());
         const uint64_t colour = uint64_t(kFrameW) * kFrameH * 4;
@@ -157,6 +161,24 @@ TEST_F(FramePicture, FarSurfaceGivesWayOnlyToResidentChunks) {
     EXPECT_EQ(bytes_off(bare, render({}, nullptr, &over_chunk)), 0u);
     const world::HorizonMesh beyond = horizon_sheet(-24.0f, -24.0f, 48.0f, -0.5f, 12.0f);
     EXPECT_GT(bytes_off(bare, render({}, nullptr, &beyond)), bare.size() / 100);
+}
+
+// The ground of a quiet frame (no lantern, nothing mined, no far map) comes out the same through
+// the quiet terrain and plant pipelines as through the whole world surface.
+TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
+    const std::vector<uint8_t> quiet = render({});
+    const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [](Renderer& r) {
+        VkPipeline& terrain = r.pipelines.terrain_quiet;
+        VkPipeline& plants = r.pipelines.plants_quiet;
+        EXPECT_NE(terrain, VK_NULL_HANDLE);
+        // The renderer's teardown destroys the set's pipelines: the quiet ones are swapped with
+        // the whole ones rather than dropped, so each is still destroyed once.
+        std::swap(terrain, r.pipelines.terrain);
+        std::swap(plants, r.pipelines.plants);
+    });
+    ASSERT_EQ(quiet.size(), size_t(kFrameW) * kFrameH * 4);
+    EXPECT_EQ(bytes_off(quiet, whole), 0u);
+    EXPECT_EQ(quiet, whole);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "gpu/curvature.h"
@@ -266,6 +268,61 @@ TEST(FrameValues, WeatherBlockOfTheWrongLengthUploadsZeros) {
     ASSERT_EQ(zeros.size(), 65648u);
     for (std::byte b : zeros)
         ASSERT_EQ(b, std::byte{0});
+}
+
+// The calm display skips the rain, lightning and underwater steps: only a view where each of them
+// adds nothing is calm. A light drizzle or the last glimmer of a flash is not.
+TEST(FrameValues, OnlyAViewWithoutRainFlashOrWaterIsCalm) {
+    struct Case {
+        float rain, flash, underwater;
+        bool calm;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, true},   {0.001f, 0.0f, 0.0f, false},        {-0.5f, 0.0f, 0.0f, false},
+        {0.0f, 1e-6f, 0.0f, false}, {0.0f, 0.0f, 0.5f, true},           {0.0f, 0.0f, 0.51f, false},
+        {0.0f, 0.0f, 1.0f, false},  {std::nanf(""), 0.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        WeatherBlock block{};
+        block.rain.x = c.rain;
+        block.flash.x = c.flash;
+        // Wind, the bolt and the puddle map do not matter.
+        block.wind = glm::vec4(3.0f);
+        block.bolt = glm::vec4(9.0f);
+        block.cols[5] = 255;
+        const auto bytes = std::as_bytes(std::span(&block, 1));
+        EXPECT_EQ(display_view_is_calm(bytes, c.underwater), c.calm)
+            << "rain " << c.rain << " flash " << c.flash << " underwater " << c.underwater;
+    }
+    // No weather block prepared: the zeros uploaded are calm.
+    EXPECT_TRUE(display_view_is_calm(weather_block_bytes({}), 0.0f));
+}
+
+// The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
+// to any near fragment is quiet.
+TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
+    struct Case {
+        float lanterns, mining, far_map, far_distance, farthest;
+        bool quiet;
+    };
+    // The far map's colour begins at 0.8 × 784 = 627.2 blocks.
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f, 784.0f, 200.0f, true},          {0.9f, 0.0f, 1.0f, 784.0f, 200.0f, true},
+        {1.0f, 0.0f, 1.0f, 784.0f, 200.0f, false},         {0.0f, 0.3f, 1.0f, 784.0f, 200.0f, false},
+        {0.0f, -1.0f, 1.0f, 784.0f, 200.0f, true},         {0.0f, 0.0f, 1.0f, 784.0f, 626.0f, true},
+        {0.0f, 0.0f, 1.0f, 784.0f, 626.5f, false},         {0.0f, 0.0f, 0.0f, 784.0f, 5000.0f, true},
+        {0.0f, std::nanf(""), 1.0f, 784.0f, 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->tone.w = c.lanterns;
+        block->mining.w = c.mining;
+        block->far_map.z = c.far_map;
+        block->camera_light.x = c.far_distance;
+        EXPECT_EQ(near_surface_is_quiet(*block, c.farthest), c.quiet)
+            << "lanterns " << c.lanterns << " mining " << c.mining << " far map " << c.far_map << " farthest "
+            << c.farthest;
+    }
 }
 
 }  // namespace

@@ -262,7 +262,8 @@ TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
     size_t vertex_at = 24, index_at = 36;
     for (size_t n = 0; n < shapes.size(); ++n) {
         const ShapeRange& r = image->ranges[n + 1];
-        ASSERT_EQ(r, (ShapeRange{int32_t(vertex_at), uint32_t(index_at), uint32_t(shapes[n].indices.size())})) << n;
+        ASSERT_EQ(r, (ShapeRange{int32_t(vertex_at), uint32_t(index_at), uint32_t(shapes[n].indices.size())}))
+            << n;
         for (size_t k = 0; k < shapes[n].vertices.size(); ++k)
             ASSERT_EQ(v[vertex_at + k].position[1], float(n)) << n;
         ASSERT_EQ(v[vertex_at].vertex_color[0], uint8_t(n % 200)) << n;
@@ -381,10 +382,11 @@ TEST_F(ModelGeometryGpuTest, PosedCubesAreDrawnInstanced) {
     auto stats = render_offscreen(r, ctx(), *target, &*readback, none, scene);
     ASSERT_TRUE(stats.has_value()) << stats.error().chain();
     EXPECT_EQ(stats->actor_instances, 2001u);
-    // One shape: one instanced draw in the scene, one for the cube that casts a shadow (the
-    // outline material of the wall casts none).
+    // One shape on two page paths (the wall's plain outline material, the cube's figure page):
+    // one instanced draw for each in the scene, one for the cube that casts a shadow (the outline
+    // material of the wall casts none).
     EXPECT_EQ(stats->shadow_actor_instances, 1u);
-    EXPECT_EQ(stats->actor_batches, 2u);
+    EXPECT_EQ(stats->actor_batches, 3u);
     EXPECT_EQ(stats->actor_triangles, 2002u * 12u);
     EXPECT_EQ(r.frames[0].pose_bytes, 1'048'576u);
 

@@ -1,0 +1,39 @@
+// The lit surface of far-voxel tiles, hazed toward the sky's horizon colour with the distance
+// beyond the loaded chunks; shared by the far-voxel fragment modules.
+#include "frame.glsl"
+#include "fragment_bindings.glsl"
+#include "world_surface.glsl"
+#include "near_cover.glsl"
+
+layout(location = 7) in float far_fade;
+
+// 0 where the loaded chunks end, growing with the square of the distance beyond them to 0.85 at
+// the far distance, where the tiles end against the sky.
+float far_haze(float d) {
+    float near = frame.scene.x;
+    float t = clamp((d - near) / max(frame.camera_light.x - near, 1.0), 0.0, 1.0);
+    return 0.85 * t * t;
+}
+
+// The pixel's colour; false where the surface is cut away (far-voxel surfaces are opaque: never).
+bool far_voxel_surface(out vec3 colour) {
+    float d = distance(wpos.xz, frame.eye_time.xz);
+    vec3 lit;
+    if (surface == WATER_CODE) {
+        // Far water is open sea seen from afar: the sky's reflection over the colour that deep
+        // water takes in the near water pass, so the sea keeps its tone where the chunks end.
+        vec3 v = normalize(frame.eye_time.xyz - wpos);
+        float fresnel = 0.02 + 0.98 * pow(clamp(1.0 - v.y, 0.0, 1.0), 5.0);
+        vec3 deep = vec3(0.02, 0.08, 0.1) * sky_diffuse();
+        vec3 sky = mix(sky_dome(), sky_fill(), clamp(v.y, 0.0, 1.0));
+        lit = mix(deep, sky, fresnel);
+    } else {
+        vec3 n;
+        vec4 color;
+        vec4 detail;
+        if (!world_surface(n, color, detail)) return false;
+        lit = light_world_surface(n, color, detail).rgb;
+    }
+    colour = mix(lit, sky_fill(), far_haze(d));
+    return true;
+}
