@@ -615,8 +615,6 @@ bool interface_map_key(App& app) {
         st.map_open = false;
         st.ui_sounds.push_back("ui_close");
     } else {
-        const game::GunSpec* gun = game::held_gun(*open_game(app));
-        if (gun && gun->modes.size() >= 2) return false;
         st.map_open = true;
         st.map.space_tab = false;
         st.ui_sounds.push_back("ui_open");

@@ -94,6 +94,9 @@ void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t sele
                 case SDL_SCANCODE_U:
                     p.unflip_key = 1;
                     break;
+                // B switches a gun's fire mode, as its readout says; M, taken first by the map
+                // while playing, stays the vehicles' mode key.
+                case SDL_SCANCODE_B:
                 case SDL_SCANCODE_M:
                     p.mode_key = 1;
                     break;
