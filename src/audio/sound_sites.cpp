@@ -32,34 +32,16 @@ float drop_of(const SoundSite& s) {
 std::optional<std::pair<SoundSite, SoundSite>> relief_entry(uint64_t seed, float x, float z) {
     if (!world::extreme_relief_allowed(seed)) return std::nullopt;
     const auto& features = world::extreme_relief_layout(seed).features;
-    std::optional<SoundSite> nearest;
-    float best = 0.0f;
+    std::vector<SoundSite> near, all;
     for (const auto& f : features) {
-        if (f.falls.empty() || std::hypot(f.centre_x - x, f.centre_z - z) > f.radius + kReliefMargin) continue;
+        const bool close = std::hypot(f.centre_x - x, f.centre_z - z) <= f.radius + kReliefMargin;
         for (const auto& fall : f.falls) {
             const SoundSite s = world::extreme_fall_waterfall(fall);
-            const float d = std::hypot(s.top_x - x, s.top_z - z);
-            if (!nearest || d < best) {
-                nearest = s;
-                best = d;
-            }
+            if (close) near.push_back(s);
+            all.push_back(s);
         }
     }
-    if (!nearest) return std::nullopt;
-    float flow = 0.0f;
-    int32_t bottom = nearest->bottom_level;
-    for (const auto& f : features)
-        for (const auto& fall : f.falls) {
-            const SoundSite s = world::extreme_fall_waterfall(fall);
-            if (std::abs(s.top_level - nearest->top_level) > kGroupTop) continue;
-            if (!(std::hypot(s.top_x - nearest->top_x, s.top_z - nearest->top_z) < kGroupReach)) continue;
-            flow += s.half_width;
-            bottom = std::min(bottom, s.bottom_level);
-        }
-    SoundSite span = *nearest;
-    span.half_width = std::max(flow, nearest->half_width);
-    span.bottom_level = bottom;
-    return std::pair{span, *nearest};
+    return relief_fall_group(near, all, x, z);
 }
 
 struct CrevasseCache {
@@ -70,6 +52,34 @@ struct CrevasseCache {
 };
 
 }  // namespace
+
+std::optional<std::pair<SoundSite, SoundSite>> relief_fall_group(std::span<const SoundSite> near,
+                                                                 std::span<const SoundSite> all, float x,
+                                                                 float z) {
+    std::optional<SoundSite> nearest;
+    float best = 0.0f;
+    for (const SoundSite& s : near) {
+        const float d = std::hypot(s.top_x - x, s.top_z - z);
+        if (!nearest || d < best) {
+            nearest = s;
+            best = d;
+        }
+    }
+    if (!nearest) return std::nullopt;
+    // Falls whose brinks lie within three levels and 150 blocks of the nearest one sound as one.
+    float flow = 0.0f;
+    int32_t bottom = nearest->bottom_level;
+    for (const SoundSite& s : all) {
+        if (std::abs(s.top_level - nearest->top_level) > kGroupTop) continue;
+        if (!(std::hypot(s.top_x - nearest->top_x, s.top_z - nearest->top_z) < kGroupReach)) continue;
+        flow += s.half_width;
+        bottom = std::min(bottom, s.bottom_level);
+    }
+    SoundSite span = *nearest;
+    span.half_width = std::max(flow, nearest->half_width);
+    span.bottom_level = bottom;
+    return std::pair{span, *nearest};
+}
 
 float site_magnitude(const SoundSite& span) {
     return std::sqrt(span.half_width / 3.0f) * std::sqrt(drop_of(span) / 20.0f);
@@ -83,11 +93,13 @@ float site_distance(const SoundSite& n, float x, float y, float z) {
     return std::sqrt(a * a + b * b);
 }
 
-void add_site_entry(SiteLevels& levels, const SoundSite& span, const SoundSite& nearest, float x, float y, float z) {
+void add_site_entry(SiteLevels& levels, const SoundSite& span, const SoundSite& nearest, float x, float y,
+                    float z) {
     const float m = site_magnitude(span);
     const float V = site_distance(nearest, x, y, z);
     const float small_share = 1.0f - ss((m - 0.45f) / 0.4f);
-    const float small = std::pow(5.0f / std::max(V, 5.0f), 1.1f) * (1.0f - ss((V - 27.5f) / 22.5f)) * small_share;
+    const float small =
+        std::pow(5.0f / std::max(V, 5.0f), 1.1f) * (1.0f - ss((V - 27.5f) / 22.5f)) * small_share;
     const float duck = small > 0.01f ? 1.0f - 0.65f * small_share : 1.0f;
     const float G = ss((m - 1.1f) / 1.1f);
     const float r = 18.0f + 12.0f * G, R = 180.0f + 200.0f * G;
@@ -101,7 +113,8 @@ float crevasse_level(const SoundSite& c, float x, float y, float z) {
     const float m = std::clamp(site_magnitude(c), 0.4f, 1.5f);
     const float V = site_distance(c, x, y, z);
     const float r = 4.0f * m + 6.0f, R = 50.0f * m + 50.0f;
-    return std::min(m, 1.0f) * std::pow(r / std::max(V, r), 1.1f) * (1.0f - ss((V - 0.55f * R) / (0.45f * R)));
+    return std::min(m, 1.0f) * std::pow(r / std::max(V, r), 1.1f) *
+           (1.0f - ss((V - 0.55f * R) / (0.45f * R)));
 }
 
 SiteLevels sound_site_levels(uint64_t seed, bool biomes_world, float x, float y, float z) {
@@ -115,7 +128,8 @@ SiteLevels sound_site_levels(uint64_t seed, bool biomes_world, float x, float y,
         water = world::water_site_query(seed, x, z);
     }
     if (water.found) add_site_entry(levels, water.fall, water.fall, x, y, z);
-    if (const auto relief = relief_entry(seed, x, z)) add_site_entry(levels, relief->first, relief->second, x, y, z);
+    if (const auto relief = relief_entry(seed, x, z))
+        add_site_entry(levels, relief->first, relief->second, x, y, z);
     const int32_t cx = base::floor_div(base::floor_to<int32_t>(x), kChunk);
     const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kChunk);
     for (const SoundSite& c : crevasse_sound_sites(seed, cx, cz))
@@ -126,8 +140,10 @@ SiteLevels sound_site_levels(uint64_t seed, bool biomes_world, float x, float y,
 std::vector<SoundSite> crevasse_sound_sites(uint64_t seed, int32_t cx, int32_t cz) {
     thread_local CrevasseCache cache;
     if (!cache.filled || cache.seed != seed || cache.cx != cx || cache.cz != cz) {
-        const float x0 = static_cast<float>(kChunk * cx - kChunk), z0 = static_cast<float>(kChunk * cz - kChunk);
-        cache.sites = world::crevasse_waterfalls_in_rect(seed, x0, z0, x0 + 3.0f * kChunk, z0 + 3.0f * kChunk);
+        const float x0 = static_cast<float>(kChunk * cx - kChunk),
+                    z0 = static_cast<float>(kChunk * cz - kChunk);
+        cache.sites =
+            world::crevasse_waterfalls_in_rect(seed, x0, z0, x0 + 3.0f * kChunk, z0 + 3.0f * kChunk);
         cache.filled = true;
         cache.seed = seed;
         cache.cx = cx;

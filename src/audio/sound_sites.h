@@ -2,6 +2,9 @@
 // How loud the waterfalls around a listener are: the small, giant and crevasse fall loops and the
 // duck factor of the generic waterfall loop, from the world's fall records.
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "world/relief/waterfall.h"
@@ -30,7 +33,13 @@ std::vector<SoundSite> crevasse_sound_sites(uint64_t seed, int32_t cx, int32_t c
 float site_magnitude(const SoundSite& span);
 float site_distance(const SoundSite& nearest, float x, float y, float z);
 // The levels of one entry (span, nearest) heard at (x, y, z), folded into `levels`.
-void add_site_entry(SiteLevels& levels, const SoundSite& span, const SoundSite& nearest, float x, float y, float z);
+void add_site_entry(SiteLevels& levels, const SoundSite& span, const SoundSite& nearest, float x, float y,
+                    float z);
+// The nearest of the falls near a listener and the span it sounds with: the falls of `all` whose
+// brinks lie within 3 levels and under 150 blocks of it, their flows summed, down to the lowest foot.
+std::optional<std::pair<SoundSite, SoundSite>> relief_fall_group(std::span<const SoundSite> near,
+                                                                 std::span<const SoundSite> all, float x,
+                                                                 float z);
 // The crevasse level of one site.
 float crevasse_level(const SoundSite& site, float x, float y, float z);
 

@@ -133,6 +133,23 @@ TEST(SoundSites, SmallGiantAndCrevasseLevels) {
     EXPECT_NEAR(crevasse_level(fall(0.0f, 3.0f, 10, 10), 7.6f, 10.0f, 0.0f), 0.4f, 1e-5f);
 }
 
+// A cascade of large-relief falls sounds as one span: the nearest fall, with the flow of every fall
+// whose brink is within three levels and under 150 blocks of it, down to the lowest foot.
+TEST(SoundSites, ReliefFallsGroupAroundTheNearest) {
+    const std::vector<SoundSite> falls = {fall(0.0f, 2.0f, 100, 60), fall(149.0f, 3.0f, 103, 40),
+                                          fall(151.0f, 4.0f, 100, 10), fall(20.0f, 5.0f, 104, 0),
+                                          fall(-60.0f, 1.0f, 97, 50)};
+    EXPECT_FALSE(relief_fall_group({}, falls, 0.0f, 0.0f));
+    const auto group = relief_fall_group(std::span(falls).first(1), falls, 5.0f, 0.0f);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->second.top_x, 0.0f) << "the nearest fall";
+    EXPECT_EQ(group->first.half_width, 2.0f + 3.0f + 1.0f) << "150 away or 4 levels up stay apart";
+    EXPECT_EQ(group->first.bottom_level, 40);
+    // A lone fall keeps its own flow.
+    const std::vector<SoundSite> lone = {fall(500.0f, 2.5f, 30, 20)};
+    EXPECT_EQ(relief_fall_group(lone, lone, 0.0f, 0.0f)->first.half_width, 2.5f);
+}
+
 // The survey is taken again 0.55 s after the last one, or after a move of more than 5 m once
 // 0.1 s has passed (with the fluid simulation on, as in the game).
 TEST(Ambience, SurveysAfterTheirWaitOrAMove) {
