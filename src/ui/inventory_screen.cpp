@@ -36,49 +36,6 @@ Radii round_r(float v) {
     return Radii::all(std::clamp(std::round(v), 0.0f, 255.0f));
 }
 
-std::string utf8_of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-// Code points of UTF-8 text (bytes that do not decode are skipped).
-std::vector<char32_t> screen_code_points(std::string_view s) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = uint8_t(s[i]);
-        const int n = c < 0x80             ? 1
-                      : (c & 0xE0) == 0xC0 ? 2
-                      : (c & 0xF0) == 0xE0 ? 3
-                      : (c & 0xF8) == 0xF0 ? 4
-                                           : 0;
-        if (n == 0 || i + size_t(n) > s.size()) {
-            ++i;
-            continue;
-        }
-        char32_t cp = n == 1 ? c : char32_t(c & (0x7F >> n));
-        for (int k = 1; k < n; ++k)
-            cp = cp << 6 | char32_t(uint8_t(s[i + size_t(k)]) & 0x3F);
-        out.push_back(cp);
-        i += size_t(n);
-    }
-    return out;
-}
-
 // Letters that may start a search: ASCII letters, and alphabetic characters from U+00AA on (the
 // Latin, Greek and Cyrillic letter blocks; symbols and punctuation there are not letters).
 bool starts_search(char32_t c) {
@@ -96,7 +53,7 @@ bool is_control(char32_t c) {
 }
 
 size_t utf8_chars(std::string_view s) {
-    return screen_code_points(s).size();
+    return code_points(s).size();
 }
 
 void pop_last_char(std::string& s) {
@@ -679,7 +636,7 @@ void key(Frame& f, const InventoryEvent& e) {
 
 void text(Frame& f, const InventoryEvent& e) {
     InventoryState& st = f.st;
-    const std::vector<char32_t> cps = screen_code_points(e.text);
+    const std::vector<char32_t> cps = code_points(e.text);
     if (cps.empty()) return;
     if (!st.search_active) {
         if (!starts_search(cps.front())) return;
@@ -687,7 +644,7 @@ void text(Frame& f, const InventoryEvent& e) {
     }
     for (char32_t c : cps) {
         if (is_control(c) || utf8_chars(st.query) >= 32) continue;
-        st.query += utf8_of(c);
+        append_utf8(st.query, c);
         st.scroll = 0;
     }
 }
@@ -754,7 +711,7 @@ InventoryInput toolkit_input(const UiContext& ctx) {
     if (!io.InputQueueCharacters.empty()) {
         std::string typed;
         for (ImWchar c : io.InputQueueCharacters)
-            typed += utf8_of(char32_t(c));
+            append_utf8(typed, char32_t(c));
         InventoryEvent e{T::Text};
         e.text = std::move(typed);
         in.events.push_back(std::move(e));

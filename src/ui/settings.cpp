@@ -309,39 +309,6 @@ void language_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
     }
 }
 
-// UTF-8 decoding and encoding for the upper-casing.
-char32_t settings_code_point(std::string_view text, size_t& i) {
-    const auto b = uint8_t(text[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + size_t(extra) >= text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t c = extra == 0 ? b : char32_t(b & (0x3F >> extra));
-    for (int k = 1; k <= extra; ++k)
-        c = (c << 6) | (uint8_t(text[i + size_t(k)]) & 0x3F);
-    i += size_t(extra) + 1;
-    return c;
-}
-
-void settings_append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 char32_t settings_upper_of(char32_t c) {
     if (c >= 'a' && c <= 'z') return c - 32;
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
@@ -359,13 +326,12 @@ char32_t settings_upper_of(char32_t c) {
 std::string upper_case(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const char32_t c = settings_code_point(text, i);
+    for (const char32_t c : code_points(text)) {
         if (c == 0xDF) {
             out += "SS";
             continue;
         }
-        settings_append_utf8(out, settings_upper_of(c));
+        append_utf8(out, settings_upper_of(c));
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace mf::ui {
 
@@ -22,6 +23,10 @@ struct TextSource {
     std::function<void(std::string_view code)> set_language;
 };
 void set_text_source(TextSource source);
+// The code points of UTF-8 text (bytes that do not decode are skipped), and one code point
+// appended as UTF-8.
+std::vector<char32_t> code_points(std::string_view text);
+void append_utf8(std::string& out, char32_t c);
 
 std::string translate(std::string_view key);
 std::string tr_args(std::string_view key, std::initializer_list<TextArg> args);
