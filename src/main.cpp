@@ -17,6 +17,7 @@
 #include "diag/alloc.h"
 #include "diag/codes.h"
 #include "diag/start.h"
+#include "world/gen/planet_bake.h"
 #include "world/water/rivers.h"
 
 namespace {
@@ -52,6 +53,7 @@ int run_entry(int argc, char** argv) {
     // River plans started in the background read the generator's tables: let them finish before
     // the process takes those tables down.
     mf::world::wait_for_river_builds();
+    mf::world::stop_planet_bakes();
 
     // Run classification: a clean end or a recorded error.
     mf::diag::finish_run_report(outcome);

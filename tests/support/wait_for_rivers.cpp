@@ -1,14 +1,18 @@
-// Test executables that generate worlds end only after the background river plans they started:
-// those plans read the generator's process-wide tables, which the process takes down as it ends.
+// Test executables that generate worlds end only after the background river plans and planet
+// pictures they started: those read the generator's process-wide tables, which the process takes down as it ends.
 #include <gtest/gtest.h>
 
+#include "world/gen/planet_bake.h"
 #include "world/water/rivers.h"
 
 namespace {
 
 class RiverBuildsFinish : public ::testing::Environment {
 public:
-    void TearDown() override { mf::world::wait_for_river_builds(); }
+    void TearDown() override {
+        mf::world::wait_for_river_builds();
+        mf::world::stop_planet_bakes();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const kRiverBuildsFinish =

@@ -27,9 +27,9 @@ BakeSlot& slot() {
     return *s;
 }
 
-// At exit a bake under way stops after its row and is waited for, before the terrain's tables
-// it samples are torn down.
-void stop_bakes() {
+}  // namespace
+
+void stop_planet_bakes() {
     BakeSlot& s = slot();
     s.stop = true;
     std::vector<JoinHandle<void>> threads;
@@ -40,8 +40,6 @@ void stop_bakes() {
     for (JoinHandle<void>& t : threads)
         (void)t.join();
 }
-
-}  // namespace
 
 PlanetBake bake_planet(uint64_t seed, uint32_t side) {
     PlanetBake bake{seed, side, std::vector<uint8_t>(size_t(side) * side * 4)};
@@ -79,8 +77,6 @@ std::shared_ptr<const PlanetBake> shared_view_snapshot(uint64_t seed) {
         base::log("[world] planet picture: {}", started.error().chain());
         return nullptr;
     }
-    static const bool registered = [] { return std::atexit(stop_bakes) == 0; }();
-    (void)registered;
     // One thread per seed baked in the run, all joined at exit.
     s.threads.push_back(std::move(*started));
     s.running = seed;

@@ -19,6 +19,10 @@ inline constexpr uint32_t kPlanetBakeSide = 256;
 // The finished bake of `seed`; otherwise nothing, after starting its bake when none for it runs.
 std::shared_ptr<const PlanetBake> shared_view_snapshot(uint64_t seed);
 
+// Stops a bake under way after its row and waits for it: it reads the generator's tables, which
+// the process takes down as it ends.
+void stop_planet_bakes();
+
 // The bake itself: pixel (i, j) shows the column at the centre of its 64 × 64 blocks.
 PlanetBake bake_planet(uint64_t seed, uint32_t side = kPlanetBakeSide);
 
