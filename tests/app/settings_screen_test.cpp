@@ -1,7 +1,7 @@
 // The settings as the running game applies them: a language picked on the settings screen
-// turns every text of the menus' screens at once, a view distance reaches the open world's
-// streaming and the renderer's frame, a detail level reaches what reads the detail factor, and
-// settings.json is rewritten only when the record changed.
+// turns every text of the menus' screens and the map screens at once, a view distance reaches
+// the open world's streaming and the renderer's frame, a detail level reaches what reads the
+// detail factor, and settings.json is rewritten only when the record changed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,9 +19,12 @@
 #include "base/json.h"
 #include "gpu/renderer.h"
 #include "gpu/ui_painter.h"
+#include "save/map.h"
 #include "save/settings.h"
 #include "ui/fonts.h"
+#include "ui/map_screen.h"
 #include "ui/root.h"
+#include "ui/space_map.h"
 #include "ui/text.h"
 #include "world/stream/flora_feed.h"
 
@@ -71,6 +74,19 @@ struct MenuScreens {
         ui::end_ui_frame(ctx, list);
         time += 1.0;
     }
+    // A frame of the playing screen with `draw` over it, the pointer at `mouse`.
+    template <class Draw>
+    void over_play(Draw&& draw, ImVec2 mouse = {-1, -1}) {
+        texts.clear();
+        ImGui::SetCurrentContext(ctx.imgui);
+        ImGui::GetIO().MousePos = mouse;
+        ImGui::GetIO().MouseDown[0] = false;
+        ui::begin_ui_frame(ctx, 1280, 720, time);
+        draw();
+        gpu::UiDrawList list;
+        ui::end_ui_frame(ctx, list);
+        time += 1.0;
+    }
     void show(ui::UiMode mode, ui::MenuPage page, uint8_t tab = 0) {
         ui.mode = mode;
         ui.page = page;
@@ -79,6 +95,15 @@ struct MenuScreens {
         frame();
     }
 };
+
+// Every text a frame gave comes from the language's own table, none falls back to English.
+void expect_own_texts(const MenuScreens& m, std::string_view code) {
+    for (const auto& [key, text] : m.texts) {
+        const auto own = lookup_translation(code, key);
+        EXPECT_TRUE(own.has_value()) << key;
+        if (own) EXPECT_EQ(text, *own) << key;
+    }
+}
 
 // Each screen a player can reach from the title or the pause menu, by mode, page and tab.
 struct ScreenCase {
@@ -108,12 +133,97 @@ TEST(SettingsLanguage, EveryLanguageSpeaksEveryTextOfTheMenuScreens) {
             SCOPED_TRACE(std::string(row.code) + " " + c.name);
             m.show(c.mode, c.page, c.tab);
             ASSERT_FALSE(m.texts.empty());
-            // Every text comes from the language's own table, none falls back to English.
-            for (const auto& [key, text] : m.texts) {
-                const auto own = lookup_translation(row.code, key);
-                EXPECT_TRUE(own.has_value()) << key;
-                if (own) EXPECT_EQ(text, *own) << key;
+            expect_own_texts(m, row.code);
+        }
+    }
+}
+
+// The field map in each world's title, with the marker dialog open or the pointer on the sheet,
+// and the space map from each place a player can stand.
+struct MapCase {
+    const char* name;
+    const char* title = "hud.map.title.overworld";
+    bool dialog = false;
+    bool edit = false;
+    bool space = false;
+    sky::Place place = sky::kOverworld;
+    float y = 64.0f;
+    bool wraps = false;
+    bool visited = false;
+};
+const MapCase kMapCases[] = {
+    {.name = "map overworld"},
+    {.name = "map depths", .title = "hud.map.title.hell"},
+    {.name = "map moon", .title = "hud.map.title.moon", .dialog = true},
+    {.name = "map planet", .title = "hud.map.title.planet", .dialog = true, .edit = true},
+    {.name = "space map home", .space = true},
+    {.name = "space map round home", .space = true, .wraps = true, .visited = true},
+    {.name = "space map high air", .space = true, .y = 800},
+    {.name = "space map in space", .space = true, .y = 30000},
+    {.name = "space map depths", .title = "hud.map.title.hell", .space = true, .place = sky::kHell},
+    {.name = "space map moon",
+     .title = "hud.map.title.moon",
+     .space = true,
+     .place = sky::kMoon,
+     .visited = true},
+};
+
+TEST(SettingsLanguage, EveryLanguageSpeaksEveryTextOfTheMapScreens) {
+    MenuScreens m;
+    m.ui.mode = ui::UiMode::Playing;
+    std::set<std::string> seen;
+    for (const LanguageRow& row : kLanguages) {
+        set_language(row.code);
+        for (const MapCase& c : kMapCases) {
+            SCOPED_TRACE(std::string(row.code) + " " + c.name);
+            save::MapState map(0x6c616e67);
+            map.markers.push_back({40, -20, "camp", "camp"});
+            m.ui.map = {};
+            m.ui.map_open = true;
+            m.ui.map_title = c.title;
+            m.ui.map.space_tab = c.space;
+            if (c.dialog)
+                m.ui.map.marker_dialog =
+                    ui::MarkerDialog{c.edit ? std::optional<size_t>(0) : std::nullopt, "", {1, 2}, 0};
+            ui::SpaceMapInput sm;
+            sm.place = c.place;
+            sm.y = c.y;
+            sm.home_wraps = c.wraps;
+            sm.moon_seed = 7;
+            sm.hell_visited = sm.moon_visited = c.visited;
+            if (c.visited) sm.visited = {sky::Place(2), sky::Place(5)};
+            for (int i = 0; i < 3; ++i) {
+                m.over_play(
+                    [&] {
+                        ui::map_screen(m.ui, m.ctx, map, ui::MapPlayer{0, c.y, 0, 0, -1});
+                        if (m.ui.map.space_tab) ui::space_map_screen(m.ui, m.ctx, sm);
+                    },
+                    {640, 400});
             }
+            ASSERT_FALSE(m.texts.empty());
+            ASSERT_TRUE(m.ui.map_open);
+            expect_own_texts(m, row.code);
+            for (const auto& entry : m.texts)
+                seen.insert(entry.first);
+        }
+    }
+    // The cases reach both screens, the dialog and the space map's places.
+    for (const char* key :
+         {"hud.map.kicker", "hud.map.new_marker", "hud.map.edit_marker", "hud.space_map.title",
+          "hud.space_map.in_hell", "hud.space_map.on_moon", "hud.space_map.high_air", "hud.space_map.visited",
+          "hud.space_map.not_visited", "hud.solar.title"})
+        EXPECT_TRUE(seen.contains(key)) << key;
+}
+
+// A key the English table has and another table lacks shows English in that language.
+TEST(SettingsLanguage, EveryTableHasEveryEnglishKey) {
+    const LanguageTable& table = language_table();
+    const auto& english = table.at("en");
+    for (const LanguageRow& row : kLanguages) {
+        const auto& own = table.at(std::string(row.code));
+        for (const auto& entry : english) {
+            if (entry.first.starts_with("debug.")) continue;
+            EXPECT_TRUE(own.contains(entry.first)) << row.code << " lacks " << entry.first;
         }
     }
 }
