@@ -20,8 +20,8 @@
 #include "base/log.h"
 #include "base/switches.h"
 #include "base/thread.h"
-#include "gpu/renderer.h"
 #include "game/records/text.h"
+#include "gpu/renderer.h"
 #include "platform/folders.h"
 #include "sky/planets.h"
 #include "world/relief/relief_atlas.h"
@@ -95,7 +95,8 @@ bool inventory_key_toggles(const UiFlags& ui) {
 }
 
 void note_shell_time(App& app, diag::CpuSystem system, double start) {
-    app.shell_cpu_ms[static_cast<size_t>(system)] = static_cast<float>((monotonic_seconds() - start) * 1000.0);
+    app.shell_cpu_ms[static_cast<size_t>(system)] =
+        static_cast<float>((monotonic_seconds() - start) * 1000.0);
 }
 
 void note_resize(App& app, std::int32_t width, std::int32_t height) {
@@ -204,10 +205,11 @@ void app_frame(App& app) {
 
 namespace {
 
-// The overworld relief atlas (a large image) decodes on its own thread while the window and
-// device open; every world needs it. Waited for on every way out.
+// The overworld relief atlas (a large image) is checked on its own thread while the window and
+// device open, so a broken one stops the start. Waited for on every way out.
 struct ReliefPrep {
-    Result<JoinHandle<Result<void>>> thread = spawn_named("prep-relief", [] { return world::check_relief_atlas(); });
+    Result<JoinHandle<Result<void>>> thread =
+        spawn_named("prep-relief", [] { return world::check_relief_atlas(); });
 
     Result<void> checked() {
         if (!thread || !thread->joinable()) return world::check_relief_atlas();

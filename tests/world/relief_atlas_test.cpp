@@ -89,6 +89,7 @@ TEST(ReliefAtlas, LoadsTilesAndGroups) {
     EXPECT_EQ(atlas->tile_groups[3], (std::vector<uint16_t>{2}));
     EXPECT_TRUE(atlas->tile_groups[2].empty());
     EXPECT_EQ(atlas->pixels[5 * 8 + 3], static_cast<uint8_t>(5 * 16 + 3));
+    EXPECT_TRUE(check_relief_data(manifest({"alpine", "alpine", "volcanic"}), png));
 }
 
 TEST(ReliefAtlas, RefusesBrokenImages) {
@@ -118,6 +119,10 @@ TEST(ReliefAtlas, RefusesBrokenImages) {
         const auto atlas = load_relief_atlas(c.manifest, c.png);
         ASSERT_FALSE(atlas) << c.name;
         EXPECT_EQ(atlas.error().chain().rfind(c.message, 0), 0u) << c.name << ": " << atlas.error().chain();
+        // The start-up check, which keeps no pixels, refuses the same images with the same words.
+        const auto checked = check_relief_data(c.manifest, c.png);
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error().chain(), atlas.error().chain()) << c.name;
     }
 }
 

@@ -92,8 +92,10 @@ struct PngReader {
 
 // libpng's calls longjmp out on failure, so nothing with a destructor may live in this frame.
 // Stage 0 is the header, 1 the pixels.
-bool decode_png(PngReader& r, PngRead& in, uint64_t limit, GreyImage& out, int& stage, int& bit_depth,
-                int& colour_type) {
+// Without `keep` every row lands in one row of `out.pixels`: the image is checked whole (its size,
+// every compressed byte) while only a row of it is ever held.
+bool decode_png(PngReader& r, PngRead& in, uint64_t limit, bool keep, GreyImage& out, int& stage,
+                int& bit_depth, int& colour_type) {
     stage = 0;
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_read_fn(r.png, &in, read_bytes);
@@ -111,7 +113,7 @@ bool decode_png(PngReader& r, PngRead& in, uint64_t limit, GreyImage& out, int& 
         return false;
     }
     stage = 1;
-    out.pixels.assign(row_bytes * height, 0);
+    out.pixels.assign(keep ? row_bytes * height : row_bytes, 0);
     out.width = width;
     out.height = height;
     if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) png_set_interlace_handling(r.png);
@@ -119,7 +121,8 @@ bool decode_png(PngReader& r, PngRead& in, uint64_t limit, GreyImage& out, int& 
     const int passes = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 row = 0; row < height; ++row) {
-            png_read_row(r.png, out.pixels.data() + static_cast<size_t>(row) * row_bytes, nullptr);
+            png_read_row(r.png, out.pixels.data() + (keep ? static_cast<size_t>(row) * row_bytes : 0),
+                         nullptr);
         }
     }
     png_read_end(r.png, nullptr);
@@ -140,8 +143,11 @@ Result<ReliefManifest<std::string>> read_relief_manifest_text(std::string_view j
     return read_manifest<std::string>(json);
 }
 
-Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
-                                      uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts) {
+namespace {
+
+Result<GreyImage> decode_grey(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
+                              uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts,
+                              bool keep) {
     PngRead in{png};
     PngReader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, on_png_error, on_png_warning);
@@ -150,25 +156,48 @@ Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t m
         return fail(Error("libpng could not start a reader").context(std::string(texts.atlas)));
     GreyImage image;
     int stage = 0, bit_depth = 0, colour_type = 0;
-    if (!decode_png(r, in, memory_limit, image, stage, bit_depth, colour_type)) {
+    if (!decode_png(r, in, memory_limit, keep, image, stage, bit_depth, colour_type)) {
         return fail(Error(in.error.empty() ? "unreadable image" : in.error)
                         .context(std::string(stage == 0 ? texts.atlas : texts.pixels)));
     }
     // One byte per texel: a colour image would pass the depth test yet misplace every tile.
     if (bit_depth != 8 || colour_type != PNG_COLOR_TYPE_GRAY) return fail(std::string(texts.grey));
     const uint64_t rows = columns == 0 ? 0 : (tile_count + columns - 1) / columns;
-    if (columns == 0 || image.width < columns * tile || image.pixels.size() < image.width * tile * rows) {
+    if (columns == 0 || image.width < columns * tile || image.height < tile * rows) {
         return fail(std::string(texts.atlas) + " too small");
     }
-    image.pixels.resize(image.width * image.height);
+    if (keep) image.pixels.resize(image.width * image.height);
     return image;
 }
 
-Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<const std::byte> atlas_png) {
+// The manifest of the overworld, read and checked.
+Result<ReliefManifest<ReliefArchetype>> overworld_manifest(std::string_view manifest_json) {
     auto manifest = read_relief_manifest(manifest_json);
     if (!manifest) return fail(manifest.error().context(std::string(kOverworldTexts.manifest)));
     if (manifest->tiles.empty())
         return fail(Error("no tiles").context(std::string(kOverworldTexts.manifest)));
+    return manifest;
+}
+
+}  // namespace
+
+Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
+                                      uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts) {
+    return decode_grey(png, memory_limit, tile, columns, tile_count, texts, true);
+}
+
+Result<void> check_relief_data(std::string_view manifest_json, std::span<const std::byte> atlas_png) {
+    auto manifest = overworld_manifest(manifest_json);
+    if (!manifest) return fail(manifest.error());
+    auto image = decode_grey(atlas_png, kOverworldAtlasLimit, manifest->tile, manifest->columns,
+                             manifest->tiles.size(), kOverworldTexts, false);
+    if (!image) return fail(image.error());
+    return {};
+}
+
+Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<const std::byte> atlas_png) {
+    auto manifest = overworld_manifest(manifest_json);
+    if (!manifest) return fail(manifest.error());
     auto image = decode_relief_atlas(atlas_png, kOverworldAtlasLimit, manifest->tile, manifest->columns,
                                      manifest->tiles.size(), kOverworldTexts);
     if (!image) return fail(image.error());
@@ -213,8 +242,13 @@ const ReliefAtlas& relief_atlas() {
 }
 
 Result<void> check_relief_atlas() {
-    const Result<ReliefAtlas>& loaded = loaded_relief_atlas();
-    if (!loaded) return fail(loaded.error().context("the overworld relief atlas"));
+    static const Result<void> checked = [] {
+        const EmbeddedRelief data = embedded_overworld_relief();
+        auto result = check_relief_data(data.manifest, data.atlas);
+        base::release_embedded_pages(data.atlas);  // read again from the executable on first use
+        return result;
+    }();
+    if (!checked) return fail(checked.error().context("the overworld relief atlas"));
     return {};
 }
 

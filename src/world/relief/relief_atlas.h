@@ -125,8 +125,12 @@ Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<
 // embedded atlas stops the calling thread with the loader's message.
 const ReliefAtlas& relief_atlas();
 
-// Builds the process-wide state if nobody has yet and says why it cannot be used: opening a world
-// asks first, so a broken atlas stops the start with its message instead of a generator thread.
+// What `load_relief_atlas` would refuse, found without keeping the image (a row at a time).
+Result<void> check_relief_data(std::string_view manifest_json, std::span<const std::byte> atlas_png);
+
+// Says once why the embedded atlas cannot be used: opening a world asks first, so a broken atlas
+// stops the start with its message instead of a generator thread. The process-wide state is not
+// built: an Islands world may never read its ~100 MB of pixels, which decode on first use.
 Result<void> check_relief_atlas();
 
 // "alpine alpine_00 (#0)" for a tile of the embedded overworld manifest, "#N" past its end.
