@@ -253,6 +253,9 @@ uint32_t far_shadow_size(bool software) {
 uint32_t figure_colour_edge(bool software) {
     return software ? kFigureDetailEdge : kFigureColorEdge;
 }
+uint32_t figure_detail_edge(bool software) {
+    return software ? kFigureDetailEdge / 2 : kFigureDetailEdge;
+}
 
 bool env_is_zero(const char* value) {
     if (value == nullptr) return false;
@@ -330,23 +333,6 @@ void apply_view_update(Renderer& r, FrameResources& slot, StreamingUpdate& updat
     r.eviction_set.clear();
 }
 
-rendu::Result<VkSampler> create_clamp_sampler(const rendu::Contexte& ctx, VkFilter filter, bool compare) {
-    VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    s.magFilter = filter;
-    s.minFilter = filter;
-    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    s.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    s.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    s.compareEnable = compare ? VK_TRUE : VK_FALSE;
-    s.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
-    s.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-    VkSampler sampler = VK_NULL_HANDLE;
-    if (VkResult r = vkCreateSampler(ctx.device, &s, nullptr, &sampler); r != VK_SUCCESS)
-        return rendu::fail(r);
-    return sampler;
-}
-
 RendererPrep::~RendererPrep() {
     if (material.joinable()) (void)material.join();
     if (trees.joinable()) (void)trees.join();
@@ -387,7 +373,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     const FigureRow figures[] = {
         {&Renderer::figure_color, figure_colour_edge(ctx.logiciel), VK_FORMAT_BC7_SRGB_BLOCK,
          VK_FORMAT_R8G8B8A8_SRGB},
-        {&Renderer::figure_detail, kFigureDetailEdge, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM},
+        {&Renderer::figure_detail, figure_detail_edge(ctx.logiciel), VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM},
     };
     for (size_t i = 0; i < std::size(figures); ++i) {
         const FigureRow& row = figures[i];

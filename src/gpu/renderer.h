@@ -50,6 +50,10 @@ uint32_t far_shadow_size(bool software);
 // colour page costs 5.6 MB of host memory with its mips, and at the sizes a CPU device draws
 // figures the top level is never read.
 uint32_t figure_colour_edge(bool software);
+// Edge of a figure detail page: halved on a CPU device for the same reason (each page painted
+// there costs host memory for the whole session, and a world with many kinds of creature and
+// plant paints a hundred of them).
+uint32_t figure_detail_edge(bool software);
 
 // What the streaming pump hands to a frame.
 struct StreamingUpdate {
@@ -225,7 +229,6 @@ rendu::Result<void> rebuild_world_gpu(Renderer& renderer, const rendu::Contexte&
 // Does not wait for the GPU: the caller has already waited.
 void destroy_renderer(Renderer& renderer, const rendu::Contexte& ctx);
 void write_frame_descriptors(Renderer& renderer, const rendu::Contexte& ctx);
-rendu::Result<VkSampler> create_clamp_sampler(const rendu::Contexte& ctx, VkFilter filter, bool compare);
 // True exactly when the variable is set and its trimmed value is "0".
 bool env_is_zero(const char* value);
 

@@ -685,4 +685,21 @@ void upload_texture_mips(const rendu::Contexte& contexte, VkCommandBuffer cmd, V
                   VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
 }
 
+rendu::Result<VkSampler> create_clamp_sampler(const rendu::Contexte& ctx, VkFilter filter, bool compare) {
+    VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    s.magFilter = filter;
+    s.minFilter = filter;
+    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    s.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    s.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    s.compareEnable = compare ? VK_TRUE : VK_FALSE;
+    s.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+    s.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    VkSampler sampler = VK_NULL_HANDLE;
+    if (VkResult r = vkCreateSampler(ctx.device, &s, nullptr, &sampler); r != VK_SUCCESS)
+        return rendu::fail(r);
+    return sampler;
+}
+
 }  // namespace mf::gpu

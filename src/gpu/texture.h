@@ -166,6 +166,10 @@ rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& contexte, uint
 // frames stalled.
 float array_anisotropy(bool has_feature, float device_max, bool cpu_device);
 
+// A sampler without mipmaps, clamped at the edges, filtering by `filter` both ways; with
+// `compare`, a depth-compare sampler (less or equal) for shadow maps.
+rendu::Result<VkSampler> create_clamp_sampler(const rendu::Contexte& ctx, VkFilter filter, bool compare);
+
 // A linear, mipmapped sampler over `levels` levels: `uv` in u and v, repeating across layers,
 // anisotropic when `anisotropy` is above 1.
 rendu::Result<VkSampler> make_array_sampler(const rendu::Contexte& contexte, VkSamplerAddressMode uv,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gpu/passes.h"
+#include "gpu/texture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 
@@ -195,18 +196,12 @@ rendu::Result<UiPainter> create_ui_painter(const rendu::Contexte& ctx, VkFormat 
         destroy_ui_painter(p, ctx);
         return rendu::fail(r);
     }
-    VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    s.magFilter = VK_FILTER_LINEAR;
-    s.minFilter = VK_FILTER_LINEAR;
-    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    s.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    s.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    s.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    s.maxLod = 0.0f;
-    if (VkResult r = vkCreateSampler(ctx.device, &s, nullptr, &p.sampler); r != VK_SUCCESS) {
+    auto sampler = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);
+    if (!sampler) {
         destroy_ui_painter(p, ctx);
-        return rendu::fail(r);
+        return rendu::fail(sampler.error());
     }
+    p.sampler = *sampler;
     if (auto ok = set_ui_target_format(p, ctx, target_format); !ok) {
         destroy_ui_painter(p, ctx);
         return rendu::fail(ok.error());
@@ -339,14 +334,7 @@ rendu::Result<uint32_t> upload_ui_texture(UiPainter& p, const rendu::Contexte& c
         destroy_texture(ctx, t);
         return rendu::fail(r);
     }
-    const VkDescriptorImageInfo image_info{p.sampler, t.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    w.dstSet = t.set;
-    w.dstBinding = 0;
-    w.descriptorCount = 1;
-    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    w.pImageInfo = &image_info;
-    vkUpdateDescriptorSets(ctx.device, 1, &w, 0, nullptr);
+    bind_ui_texture_set(ctx, t, p.sampler);
 
     if (slot_it == p.textures.end()) {
         p.textures.emplace_back(t);
@@ -354,6 +342,17 @@ rendu::Result<uint32_t> upload_ui_texture(UiPainter& p, const rendu::Contexte& c
     }
     *slot_it = t;
     return uint32_t(slot_it - p.textures.begin()) + 1;
+}
+
+void bind_ui_texture_set(const rendu::Contexte& ctx, const UiTexture& t, VkSampler sampler) {
+    const VkDescriptorImageInfo image_info{sampler, t.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = t.set;
+    w.dstBinding = 0;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    w.pImageInfo = &image_info;
+    vkUpdateDescriptorSets(ctx.device, 1, &w, 0, nullptr);
 }
 
 void release_ui_texture(UiPainter& p, const rendu::Contexte& ctx, uint32_t handle) {
