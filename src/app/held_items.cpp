@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "game/items/item_names.h"
+#include "game/items/item_sprites.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
@@ -187,8 +188,38 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         models::draw_block_in_hand(hand, rgb, 0, parts);
         return;
     }
+    // An item with a sprite shows it, side on in the fist at 0.3 m: a thin box for every run of
+    // equal pixels, row 0 at the top.
+    if (const auto sprite = game::item_sprites().find(item); sprite != game::item_sprites().end()) {
+        const glm::mat4 base = glm::translate(glm::mat4(1.0f), 0.08f * Y - 0.16f * Z) * hand *
+                               glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                               glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
+        for (const game::SpriteRun& run : sprite->second)
+            models::push_box(base,
+                             {(float(run.x) + float(run.length) / 2.0f) / 16.0f - 0.5f,
+                              0.5f - (float(run.y) + 0.5f) / 16.0f, 0.0f},
+                             {float(run.length) / 16.0f, 1.0f / 16.0f, 1.0f / 16.0f}, glm::vec3(run.colour),
+                             parts);
+        return;
+    }
     // Anything else without a model of its own: a small bundle held in the fist.
     models::push_box(hand, {0.0f, 0.03f, -0.08f}, {0.09f, 0.09f, 0.12f}, {0.55f, 0.45f, 0.32f}, parts);
+}
+
+void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
+                      std::vector<models::PosedPart>& parts) {
+    // The weapon lies along its frame's y with the hand at the origin, turned a quarter about y.
+    const glm::mat4 k = glm::rotate(transform, 1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+    const float L = weapon.length;
+    const glm::vec3 wood{0.3f, 0.18f, 0.09f};
+    if (weapon.kind == "crossbow") {
+        models::push_box(k, {0.0f, 0.0f, 0.0f}, {0.06f, 0.08f, L}, wood, parts);
+        models::push_box(k, {0.0f, 0.02f, -0.42f * L}, {0.7f * L, 0.04f, 0.04f}, {0.62f, 0.64f, 0.66f},
+                         parts);
+        return;
+    }
+    models::push_box(k, {0.0f, 0.0f, 0.0f}, {0.04f, L, 0.03f}, wood, parts);
+    models::push_box(k, {0.0f, 0.0f, 0.12f}, {0.006f, 0.96f * L, 0.006f}, {0.8f, 0.75f, 0.6f}, parts);
 }
 
 void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
@@ -219,8 +250,10 @@ void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::o
         const float t = w.bow_release_time;
         pull = std::exp(-14.0f * t) * w.bow_release_draw * std::cos(55.0f * t);
     }
-    // The arsenal's bows and crossbows have no models of their own yet: they take the bow's.
-    models::draw_bow(bow, pull, nocked ? left_fist : std::nullopt, parts);
+    if (const game::ArsenalWeapon* a = game::arsenal_weapon(item))
+        draw_arsenal_bow(*a, bow, parts);
+    else
+        models::draw_bow(bow, pull, nocked ? left_fist : std::nullopt, parts);
     if (drawn && left_fist && w.bow_draw > 0.25f) {
         if (nocked) {
             const glm::vec3 d = o - *left_fist;

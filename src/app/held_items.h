@@ -16,6 +16,7 @@ struct ShapeInstance;
 }
 
 namespace mf::game {
+struct ArsenalWeapon;
 struct GunSpec;
 struct Game;
 }  // namespace mf::game
@@ -38,6 +39,10 @@ bool is_bow_item(uint16_t item);
 void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
                     std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
+// An arsenal bow or crossbow at the bow's frame (its length along y, the hand at the origin): a
+// stave and its string, or a stock and its prod.
+void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
+                      std::vector<models::PosedPart>& parts);
 // The bow in hand at its item frame, strung to the left fist when it draws one.
 void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
                     std::vector<models::PosedPart>& parts);

@@ -78,7 +78,7 @@ HoldRow hold_row(GunHold hold, bool first_person) {
 }
 
 glm::vec3 support_point(const GunSpec& gun) {
-    const GunGeometry g = gun_geometry(gun);
+    const models::GunGeometry g = gun_geometry(gun);
     return g.has_support ? g.support : glm::vec3(-0.035f, -0.035f, 0.035f);
 }
 
@@ -240,7 +240,7 @@ glm::vec3 support_hand_target(const Game& game, const GunSpec& gun, const glm::m
     const auto reload = reload_progress(game, gun);
     if (!reload) return P;
 
-    const GunGeometry geo = gun_geometry(gun);
+    const models::GunGeometry geo = gun_geometry(gun);
     const glm::vec3 m = geo.muzzle;
     const bool pistol = gun.hold == GunHold::Pistol;
     const auto G = [&](float x, float y, float z) {

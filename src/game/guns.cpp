@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <numbers>
 #include <string>
 
 #include "base/hash.h"
+#include "game/avatar/avatar.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
@@ -15,10 +17,12 @@
 #include "game/items/item_names.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
+#include "game/records/energy_catalogue.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/shot_effects.h"
 #include "game/weapons/reload.h"
+#include "models/view_model.h"
 
 namespace mf::game {
 namespace {
@@ -152,7 +156,8 @@ void play_reload_step(Game& game, const GunSpec& gun, const ReloadEvent& e, uint
     } else if (e.action == ReloadAction::Sound) {
         push_sound_at(game, e.name, held_muzzle_point(game, gun), 0.62f, gun_cue_pitch(e.pitch));
     } else if (e.action == ReloadAction::MagazineOut) {
-        reload_drop(game.weapons.gun_effects.list, gun, r.rounds, held_gun_pose(game, gun), game.avatar.velocity);
+        reload_drop(game.weapons.gun_effects.list, gun, r.rounds, held_gun_pose(game, gun),
+                    game.avatar.velocity);
     }
 }
 
@@ -269,22 +274,21 @@ float gun_loudness(const GunSpec& gun) {
     return family * report;
 }
 
-GunGeometry gun_geometry(const GunSpec& gun) {
-    GunGeometry out;
-    const float L = gun.length, g = gun.grip_along;
-    out.hand_height = gun.hold == GunHold::Pistol ? 0.055f : gun.hold == GunHold::Shoulder ? 0.08f : 0.065f;
+models::GunGeometry gun_geometry(const GunSpec& gun) {
+    models::GunLook look;
+    look.hold = static_cast<models::GunHold>(gun.hold);
+    look.length = gun.length;
+    look.grip_along = gun.grip_along;
+    look.scope = gun.scope;
+    models::GunGeometry out = models::gun_geometry(look);
     if (gun.support_along) {
         out.has_support = true;
         out.support = {0.0f,
                        gun.hold == GunHold::Pistol     ? 0.0f
                        : gun.hold == GunHold::Shoulder ? 0.025f
                                                        : 0.01f,
-                       -(g - *gun.support_along) * L};
+                       -(gun.grip_along - *gun.support_along) * gun.length};
     }
-    const float my = gun.hold == GunHold::Pistol ? 0.045f : gun.hold == GunHold::Shoulder ? 0.07f : 0.055f;
-    out.muzzle = {0.0f, my, -g * L};
-    out.sight_height = my + (gun.scope ? 0.075f : 0.035f);
-    out.eject_z = -0.06f * std::min(L, 1.0f);
     // Authored model points are read once the gun models carry them; the catalogue's own points
     // stand for them meanwhile.
     if (gun.model && gun.muzzle) {
@@ -333,6 +337,40 @@ glm::vec3 eye_position(const Game& game) {
 
 glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
     return glm::vec3(held_gun_pose(game, gun) * glm::vec4(gun_geometry(gun).muzzle, 1.0f));
+}
+
+glm::vec3 energy_muzzle_offset(Slot item) {
+    // The baked energy models carry no muzzle points of their own: the front of the weapon stands
+    // for them.
+    const float x =
+        item >= kFirstEnergy && item < kFirstGadget ? energy_weapon(item).units / 16.0f * 0.88f : 0.352f;
+    return {0.0f, 0.1f, 0.08f - x};
+}
+
+glm::vec3 energy_muzzle_point(const Game& game) {
+    const AvatarState& a = game.avatar;
+    const glm::vec3 m = energy_muzzle_offset(held_item(game));
+    const float yaw = a.yaw, pitch = a.pitch;
+    const glm::vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+    if (a.camera_mode != 0) {
+        const float flat = std::sqrt(f.z * f.z + f.x * f.x);
+        // Looking straight up or down (to within the float rounding of a quarter turn) the right
+        // side is +x.
+        const glm::vec3 r = flat > 1e-6f ? glm::vec3(-f.z, 0.0f, f.x) / flat : glm::vec3(1.0f, 0.0f, 0.0f);
+        return a.position + glm::vec3(0.0f, 1.38f + m.y, 0.0f) + 0.2f * r + (0.62f - m.z) * f;
+    }
+    const WeaponsState& w = game.weapons;
+    const float k = models::view_model_scale(models::view_model_half_fov(a.speed, 1.0f), 0.8f);
+    const float s = aim_smoothstep(w.energy_aim);
+    const float kick = w.energy_kick;
+    const glm::vec3 t{0.2f * (1.0f - s), -0.26f * (1.0f - s) - 0.11f * k * s,
+                      -0.34f * (1.0f - s) - 0.3f * s + 0.05f * kick};
+    const float theta = 0.14f * kick;
+    const glm::vec3 view = t + glm::vec3(k * m.x, k * m.y * std::cos(theta) - m.z * std::sin(theta),
+                                         k * m.y * std::sin(theta) + m.z * std::cos(theta));
+    const glm::quat turn = glm::angleAxis(-yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                           glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f));
+    return view_bob_offset(game) + turn * view;
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {

@@ -5,7 +5,6 @@
 // shot starts from and the zoom of an aimed gun.
 #include <array>
 #include <cstdint>
-#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "game/records/slot.h"
 #include "game/weapons/reload.h"
+#include "models/held_gear.h"
 
 namespace mf::game {
 
@@ -20,17 +20,9 @@ struct Game;
 struct GunSpec;
 enum class FireMode : uint8_t;
 
-// Points in the gun's frame (x right, y up, -z toward the muzzle, origin at the grip).
-struct GunGeometry {
-    bool has_support = false;
-    glm::vec3 support{0.0f};
-    glm::vec3 muzzle{0.0f};
-    float sight_height = 0.0f;
-    float grip_radius = 0.025f;
-    float hand_height = 0.0f;
-    float eject_z = 0.0f;
-};
-GunGeometry gun_geometry(const GunSpec& gun);
+// The held gun's points: the drawn gun's, with the catalogue row's support point, or the authored
+// model's own points when it names a model.
+models::GunGeometry gun_geometry(const GunSpec& gun);
 
 // The catalogue row of the held item when it is a firearm the player can work (alive, no paired finish).
 const GunSpec* held_gun(const Game& game);
@@ -41,6 +33,14 @@ float gun_zoom_scale(const Game& game);
 glm::vec3 eye_position(const Game& game);
 // Where the held gun's muzzle is in the world.
 glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun);
+
+// The muzzle point of a held energy weapon or gadget in its model's frame (x right, y up, −z
+// forward): 0.1 up and at the front of the weapon's length, a gadget's 0.352 out.
+glm::vec3 energy_muzzle_offset(Slot item);
+// Where the held energy weapon's muzzle is in the world: ahead of the body along the view in the
+// third person; before the eye in the first, raised to the sights as it is aimed, kicked by the
+// last shot and placed for the view widened by speed.
+glm::vec3 energy_muzzle_point(const Game& game);
 
 // The ammunition item of a gun, `kEmptyHand` when it names none.
 Slot gun_ammo_item(const GunSpec& gun);

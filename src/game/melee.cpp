@@ -5,16 +5,21 @@
 #include <cmath>
 #include <optional>
 
+#include "base/hash.h"
 #include "base/panic.h"
 #include "game/actions/finish_open.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
 #include "game/actions/swings.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
+#include "game/creatures/severing.h"
 #include "game/game.h"
 #include "game/records/weapon_catalogue.h"
+#include "models/animated.h"
 
 namespace mf::game {
 namespace {
@@ -173,6 +178,95 @@ void strike_creatures(Game& game, const world::World& world, const MeleeSwing& s
     }
 }
 
+// Whether the swing can cut a limb off: the sword, the hatchet or a slashing arsenal blade made
+// to sever, in any swing but the thrust and the work stroke.
+bool can_sever_with(Slot item, uint8_t kind) {
+    if (kind == 2 || kind == kWork) return false;
+    if (item == item::Sword || item == item::Hatchet) return true;
+    const ArsenalWeapon* w = arsenal_weapon(item);
+    return w && w->can_sever && w->damage_type == DamageType::Slash;
+}
+
+// Remains in the arc are shoved and thud or crack; a blade may cut a limb off a fresh body, a
+// blade or the warhammer may break one off a dried body, where the view ray meets it.
+void strike_remains(Game& game, const world::World& world, const MeleeSwing& swing, const Strike& s,
+                    StrikeResult& out) {
+    const auto item = static_cast<Slot>(swing.item);
+    const SwingRow& row = swing_row(swing.kind);
+    const float stagger = weapon_terms(item).stagger;
+    const bool cuts = can_sever_with(item, swing.kind);
+    const bool breaks = cuts || item == item::Warhammer;
+    const glm::vec3 from = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
+    const auto tick = static_cast<uint64_t>(game.clock * 60.0f);
+    std::vector<Body>& bodies = game.creatures.remains.bodies;
+    std::vector<size_t> hit;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const glm::vec3 c = body_centre(bodies[i]);
+        if (std::fabs(c.y - from.y) > 1.6f) continue;
+        const float h = std::min(body_radius(bodies[i]), 1.2f) * 0.6f;
+        const float j = std::hypot(c.x - from.x, c.z - from.z);
+        if (j > s.reach + h) continue;
+        if (j > h + 0.3f && glm::dot(flat_unit(c.x - from.x, c.z - from.z), facing) < row.arc) continue;
+        if (!in_sight(world, from, c + glm::vec3(0.0f, 0.1f, 0.0f) - from)) continue;
+        hit.push_back(i);
+    }
+    if (!hit.empty()) out.hit = true;
+    std::vector<Body> cut_off;
+    const glm::vec3 eye = view_bob_offset(game);
+    const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    const glm::vec3 look{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+    for (const size_t i : hit) {
+        Body& body = bodies[i];
+        const glm::vec3 p = body_centre(body);
+        glm::vec2 n = flat_unit(p.x - from.x, p.z - from.z);
+        if (n == glm::vec2(0.0f)) n = facing;
+        push_body(body, {n.x * (3.0f * stagger + 1.6f), 1.6f * stagger + 0.6f, n.y * (3.0f * stagger + 1.6f)},
+                  uint64_t(i) ^ tick);
+        const bool dried = body.age / kFleshSpan >= 0.9f;
+        const bool bleeding = !dried && body.bleeds;
+        push_sound_at(game, dried ? "bone_crack" : "corpse_thud", p, 0.75f, 1.0f);
+        const glm::vec3 along(n.x, 0.0f, n.y);
+        if (!(dried ? breaks : cuts)) {
+            spray_gore(game.effects, p, along, bleeding, tick ^ 0x51u, 6);
+            continue;
+        }
+        const models::Model* model = body_model(body);
+        if (!model) continue;
+        const std::vector<BonePose> bones = remains_world_bones(body);
+        const auto bone =
+            pick_sever_bone(*model, bones, eye, look, std::min(body_radius(body), 1.6f) * 0.25f + 0.35f);
+        if (!bone) continue;
+        if (body.limb) {
+            // A cut-off part is not cut again where the hit bone holds all that is left of it.
+            const models::BoneMask below = models::bone_subtree_mask(*model, *bone);
+            bool all_below = true;
+            for (size_t b = 0; b < body.bones.size(); ++b)
+                if (body.bones[b] && (b >= below.size() || !below[b])) all_below = false;
+            if (all_below) continue;
+        }
+        const glm::vec3 q = glm::vec3((*bones[*bone])[12], (*bones[*bone])[13], (*bones[*bone])[14]);
+        const uint64_t k = ++game.creatures.next_body_id;
+        std::optional<Body> part = sever_body(body, *bone, k);
+        if (!part) continue;
+        const uint64_t e = base::splitmix64(k + 0x9e3779b97f4a7c15ull) & 0xFFFFFFFFull;
+        const auto u = [e](int j) { return float((e >> (10 * j)) & 0x3FFu) / 511.5f - 1.0f; };
+        part->velocity = along * (std::fabs(u(0)) + 2.0f) + glm::vec3(0.0f, std::fabs(u(1)) + 2.2f, 0.0f);
+        part->spin = 8.0f * glm::vec3(u(0), u(1), u(2));
+        cut_off.push_back(std::move(*part));
+        if (dried) {
+            push_sound_at(game, "bone_crack", q, 0.9f, 0.9f);
+            spawn_debris_burst(game.effects, q, k, {0.74f, 0.71f, 0.62f, 1.0f}, 6);
+        } else {
+            push_sound_at(game, "limb_sever", q, 0.9f, 1.0f);
+            spray_gore(game.effects, q, along, bleeding, k, 12);
+        }
+    }
+    // New parts join the list after the loop, so the indices of the bodies hit stay put.
+    for (Body& part : cut_off)
+        add_remains(game.creatures.remains, std::move(part), game.avatar.position);
+}
+
 }  // namespace
 
 const SwingRow& swing_row(uint8_t kind) {
@@ -184,8 +278,8 @@ WeaponTerms weapon_terms(Slot item) {
     // An arsenal weapon scales the arming sword's damage (18) and lengthens the base reach of its
     // rig (2.73 for spear-held weapons, else 2.25).
     if (const ArsenalWeapon* w = arsenal_weapon(item))
-        return {w->speed, static_cast<float>(w->damage) / 18.0f, w->reach - (w->rig == Rig::Spear ? 2.73f : 2.25f),
-                w->stagger};
+        return {w->speed, static_cast<float>(w->damage) / 18.0f,
+                w->reach - (w->rig == Rig::Spear ? 2.73f : 2.25f), w->stagger};
     switch (item) {
         case item::Sword:
             return {1.0f, 1.0f, 0.2f, 0.24f};
@@ -263,6 +357,7 @@ void melee_step(Game& game, const world::World& world) {
                     StrikeResult r;
                     strike_beasts(game, world, swing, s, r);
                     strike_creatures(game, world, swing, s, r);
+                    strike_remains(game, world, swing, s, r);
                     if (r.hit) swing.hold = swing.kind == kOverhead ? 0.09f : 0.055f;
                     if (r.opened) {
                         game.avatar.velocity = glm::vec3(0.0f);

@@ -233,7 +233,7 @@ void eject_casing(EffectStore& store, const GunSpec& gun, const glm::mat4& pose,
     if (!look) return;
     Draws r{store};
     const PoseAxes p = pose_axes(pose);
-    const GunGeometry G = gun_geometry(gun);
+    const models::GunGeometry G = gun_geometry(gun);
     EffectParticle c;
     c.position = p.T + G.grip_radius * p.X + G.hand_height * p.Y + G.eject_z * p.Z;
     const float up_speed = 1.4f + 0.5f * r.abs1();
@@ -256,7 +256,7 @@ void reload_drop(EffectStore& store, const GunSpec& gun, uint16_t rounds, const 
                  glm::vec3 vp) {
     Draws r{store};
     const PoseAxes p = pose_axes(pose);
-    const GunGeometry G = gun_geometry(gun);
+    const models::GunGeometry G = gun_geometry(gun);
     const float my = G.muzzle.y, mz = G.muzzle.z;
     const ReloadStyle style = gun_reload_style(gun);
     switch (style) {

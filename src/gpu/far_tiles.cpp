@@ -31,7 +31,7 @@ bool far_tile_in_view(const FarTileGpu& t, const std::array<float, 3>& eye, floa
         const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
         box.min[1] -= curvature * (dx * dx + dz * dz);
     }
-    return box_in_frustum(frustum, box);
+    return frustum_has_box(frustum, box);
 }
 
 uint16_t far_uv_unit(float c) {

@@ -320,13 +320,15 @@ Frustum frustum_planes(const glm::mat4& m) {
     return {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(2), row(3) - row(2)};
 }
 
-bool box_in_frustum(const Frustum& f, const Box3& box) {
+bool frustum_has_box(const Frustum& f, const Box3& box) {
     if (box.min[0] > box.max[0]) return false;
     for (const glm::vec4& p : f) {
         const float x = p.x >= 0.0f ? box.max[0] : box.min[0];
         const float y = p.y >= 0.0f ? box.max[1] : box.min[1];
         const float z = p.z >= 0.0f ? box.max[2] : box.min[2];
-        if (p.x * x + p.y * y + p.z * z + p.w < 0.0f) return false;
+        const float s = p.x * x + p.y * y + p.z * z + p.w;
+        // The margin keeps boxes right at an edge; a sum that is not a number is never seen.
+        if (!(s >= -0.25f)) return false;
     }
     return true;
 }
@@ -354,7 +356,7 @@ std::vector<VisibleChunk> cull_chunks(const std::map<world::ChunkKey, ChunkGpu>&
             const float dz = std::max(std::abs(camera.z - box.min[2]), std::abs(camera.z - box.max[2]));
             box.min[1] -= k * (dx * dx + dz * dz);
         }
-        if (!box_in_frustum(frustum, box)) continue;
+        if (!frustum_has_box(frustum, box)) continue;
         out.push_back({horizontal_distance2(camera, chunk.packed.box), &chunk});
     }
     std::stable_sort(out.begin(), out.end(),
@@ -371,7 +373,7 @@ std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& 
     for (const auto& [key, chunk] : chunks) {
         const DrawRange& terrain = chunk.packed.ranges[0];
         if (terrain.index_count == 0 || !chunk.buffer) continue;
-        if (!box_in_frustum(planes, chunk.packed.box)) continue;
+        if (!frustum_has_box(planes, chunk.packed.box)) continue;
         out.push_back({&chunk, visible_face_ranges(terrain.index_count, chunk.face_starts, chunk.face_slices,
                                                    chunk.packed.box, {eye.x, eye.y, eye.z}, 0.0f)});
     }

@@ -376,7 +376,10 @@ struct FrameHistory {
 // Six planes (a, b, c, d) of a clip matrix, inside where a·x + b·y + c·z + d ≥ 0.
 using Frustum = std::array<glm::vec4, 6>;
 Frustum frustum_planes(const glm::mat4& m);
-bool box_in_frustum(const Frustum& f, const Box3& box);
+// Whether a box may be seen: no plane has the box's farthest corner more than 0.25 (in the
+// plane's own units) outside it, or a sum that is not a number. An empty box (min above max) is
+// never seen.
+bool frustum_has_box(const Frustum& f, const Box3& box);
 
 // One chunk of the distance-sorted visible list.
 struct VisibleChunk {

@@ -406,4 +406,15 @@ uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRang
     return triangles;
 }
 
+std::optional<IndexSpan> split_mesh_head(const DrawRange& mesh) {
+    if (mesh.index_count <= mesh.split_count) return std::nullopt;
+    return IndexSpan{0, mesh.index_count - mesh.split_count};
+}
+
+std::optional<IndexSpan> split_mesh_tail(const DrawRange& mesh) {
+    const uint32_t tail = std::min(mesh.split_count, mesh.index_count);
+    if (tail == 0) return std::nullopt;
+    return IndexSpan{mesh.index_count - tail, tail};
+}
+
 }  // namespace mf::gpu

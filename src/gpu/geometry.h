@@ -93,6 +93,17 @@ struct DrawRange {
 };
 static_assert(sizeof(DrawRange) == 32);
 
+// The indices one draw of a split range records: the first index and how many.
+struct IndexSpan {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    friend bool operator==(const IndexSpan&, const IndexSpan&) = default;
+};
+// The range before its split-off tail; none when the tail takes it all.
+std::optional<IndexSpan> split_mesh_head(const DrawRange& mesh);
+// The split-off tail (never more than the range); none without one.
+std::optional<IndexSpan> split_mesh_tail(const DrawRange& mesh);
+
 // The grass patches of one 8 x 8-block cell of a chunk.
 struct GrassCell {
     std::array<float, 3> min{};

@@ -53,7 +53,7 @@ void append_outline(const glm::ivec3& block, std::vector<ActorPose>& out) {
 }
 
 bool box_meets(const Frustum& planes, const models::WorldBox& w) {
-    return box_in_frustum(planes, Box3{w.min, w.max});
+    return frustum_has_box(planes, Box3{w.min, w.max});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/panic.h"
@@ -61,23 +62,31 @@ void set_viewport(VkCommandBuffer cmd, uint32_t w, uint32_t h) {
     vkCmdSetScissor(cmd, 0, 1, &sc);
 }
 
-// Draws `count` indices of a chunk's sub-mesh starting at `first`; answers the triangles.
-uint64_t draw_sub_mesh(PassFrame& f, const ChunkGpu& chunk, const DrawRange& range, uint32_t first,
-                       uint32_t count) {
-    if (count == 0 || !chunk.buffer) return 0;
-    const VkBuffer buffer = chunk.buffer->buffer;
-    const VkDeviceSize vo = range.vertex_offset;
-    vkCmdBindVertexBuffers(f.cmd, 0, 1, &buffer, &vo);
-    vkCmdBindIndexBuffer(f.cmd, buffer, range.index_offset, static_cast<VkIndexType>(range.index_type));
-    vkCmdDrawIndexed(f.cmd, count, 1, first, 0, 0);
-    count_draw();
-    return count / 3;
+// One indexed draw of a span of a split range: both binds are recorded again for every mesh.
+uint64_t draw_split_span(const DrawRange& mesh, VkCommandBuffer cmd, VkBuffer buffer,
+                         const std::optional<IndexSpan>& span) {
+    if (!span) return 0;
+    const VkDeviceSize vo = mesh.vertex_offset;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &vo);
+    vkCmdBindIndexBuffer(cmd, buffer, mesh.index_offset, static_cast<VkIndexType>(mesh.index_type));
+    vkCmdDrawIndexed(cmd, span->count, 1, span->first, 0, 0);
+    frame_draw_counter().fetch_add(1, std::memory_order_seq_cst);
+    return span->count / 3;
 }
 
-// The body of a sub-mesh without its split-off tail.
+// The head of a split range (all of it before the tail) and its tail, drawn at different moments
+// with different pipelines bound; each answers the triangles it drew.
+uint64_t draw_split_mesh_head(const DrawRange& mesh, VkCommandBuffer cmd, VkBuffer buffer) {
+    return draw_split_span(mesh, cmd, buffer, split_mesh_head(mesh));
+}
+uint64_t draw_split_mesh_tail(const DrawRange& mesh, VkCommandBuffer cmd, VkBuffer buffer) {
+    return draw_split_span(mesh, cmd, buffer, split_mesh_tail(mesh));
+}
+
+// The body of a chunk's sub-mesh without its split-off tail.
 uint64_t draw_body(PassFrame& f, const ChunkGpu& chunk, size_t sub) {
-    const DrawRange& r = chunk.packed.ranges[sub];
-    return draw_sub_mesh(f, chunk, r, 0, r.index_count - std::min(r.split_count, r.index_count));
+    if (!chunk.buffer) return 0;
+    return draw_split_mesh_head(chunk.packed.ranges[sub], f.cmd, chunk.buffer->buffer);
 }
 
 // Chunk glass back to front.
@@ -358,16 +367,9 @@ void record_scene_pass(PassFrame& f) {
     // Horizon: the far-terrain mesh.
     if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
         bind(f, r.pipelines.horizon);
-        const DrawRange& h = r.horizon_range;
-        const VkBuffer buffer = r.horizon_buffer->buffer;
-        const VkDeviceSize vo = h.vertex_offset;
-        vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &vo);
-        vkCmdBindIndexBuffer(cmd, buffer, h.index_offset, static_cast<VkIndexType>(h.index_type));
-        const uint32_t count = h.index_count - std::min(h.split_count, h.index_count);
-        vkCmdDrawIndexed(cmd, count, 1, 0, 0, 0);
-        count_draw();
-        f.stats.horizon_triangles += count / 3;
-        f.stats.triangles += count / 3;
+        const uint64_t drawn = draw_split_mesh_head(r.horizon_range, cmd, r.horizon_buffer->buffer);
+        f.stats.horizon_triangles += drawn;
+        f.stats.triangles += drawn;
     }
     write_timestamp(f, 5);
     const ModelInstances& models = f.data.models;
@@ -490,12 +492,10 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
                                                        frustum_planes(f.data.camera.view_projection));
     }
     bind(f, r.pipelines.water_blended);
-    for (const VisibleChunk& v : visible) {
-        const DrawRange& w = v.chunk->packed.ranges[1];
-        const uint32_t tail = std::min(w.split_count, w.index_count);
-        if (tail == 0) continue;
-        f.stats.triangles += draw_sub_mesh(f, *v.chunk, w, w.index_count - tail, tail);
-    }
+    for (const VisibleChunk& v : visible)
+        if (v.chunk->buffer)
+            f.stats.triangles +=
+                draw_split_mesh_tail(v.chunk->packed.ranges[1], cmd, v.chunk->buffer->buffer);
     write_timestamp(f, 13);
 
     draw_glass(f, r.pipelines.front_glass);

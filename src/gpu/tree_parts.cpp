@@ -139,7 +139,7 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
         }
         const float r = std::max(crown, 1.0f);
         const Box3 box{{t.x - r, t.y - 0.5f, t.z - r}, {t.x + r, t.y + height, t.z + r}};
-        if (!box_in_frustum(planes, box)) {
+        if (!frustum_has_box(planes, box)) {
             ++counts.outside_view;
             continue;
         }

@@ -59,7 +59,7 @@ std::optional<GunArt> gun_art(const GunLook& gun) {
 void draw_box_gun(const GunLook& gun, const glm::mat4& H, float spin, std::vector<PosedPart>& out) {
     const GunGeometry g = gun_geometry(gun);
     const GunPalette pal = gun_palette(gun);
-    const float a = g.axis, m = g.muzzle;
+    const float a = g.muzzle.y, m = g.muzzle.z;
     const bool pistol = gun.hold == GunHold::Pistol;
     const float q = gun.length + m;
     const float d = std::max(-0.35f * m, 0.07f);
@@ -120,8 +120,8 @@ void draw_box_gun(const GunLook& gun, const glm::mat4& H, float spin, std::vecto
     // Sights.
     if (gun.scope) {
         const Rgb black(0.035f, 0.037f, 0.042f);
-        push_box(H, {0.0f, g.sight, -0.08f}, {0.035f, 0.035f, 0.26f}, black, out);
-        push_box(H, {0.0f, g.sight, -0.22f}, {0.045f, 0.045f, 0.03f}, black, out);
+        push_box(H, {0.0f, g.sight_height, -0.08f}, {0.035f, 0.035f, 0.26f}, black, out);
+        push_box(H, {0.0f, g.sight_height, -0.22f}, {0.045f, 0.045f, 0.03f}, black, out);
     } else if (family != "launcher") {
         push_box(H, {0.0f, a + r / 2.0f + 0.008f, m + 0.03f}, {0.006f, 0.016f, 0.01f}, pal.first, out);
         push_box(H, {0.0f, a + 0.03f, std::min(e, 0.04f) - 0.02f}, {0.024f, 0.012f, 0.01f}, pal.first, out);
@@ -180,9 +180,11 @@ void push_box(const glm::mat4& m, const glm::vec3& centre, const glm::vec3& size
 
 GunGeometry gun_geometry(const GunLook& gun) {
     GunGeometry g;
-    g.axis = gun.hold == GunHold::Pistol ? 0.045f : gun.hold == GunHold::Shoulder ? 0.07f : 0.055f;
-    g.muzzle = -gun.grip_along * gun.length;
-    g.sight = g.axis + (gun.scope ? 0.075f : 0.035f);
+    const float axis = gun.hold == GunHold::Pistol ? 0.045f : gun.hold == GunHold::Shoulder ? 0.07f : 0.055f;
+    g.muzzle = {0.0f, axis, -gun.grip_along * gun.length};
+    g.sight_height = axis + (gun.scope ? 0.075f : 0.035f);
+    g.hand_height = gun.hold == GunHold::Pistol ? 0.055f : gun.hold == GunHold::Shoulder ? 0.08f : 0.065f;
+    g.eject_z = -0.06f * std::min(gun.length, 1.0f);
     return g;
 }
 

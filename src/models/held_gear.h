@@ -33,12 +33,19 @@ struct GunLook {
     bool bolt = false;       // worked by a bolt
 };
 
-// The hold geometry in the hand's frame (x right, y up, the muzzle toward -z, origin at the grip).
+// Points of a held gun in the hand's frame (x right, y up, the muzzle toward -z, origin at the
+// grip). The barrel's axis runs at the muzzle's height.
 struct GunGeometry {
-    float axis = 0.0f;    // barrel axis height
-    float muzzle = 0.0f;  // z of the muzzle (negative)
-    float sight = 0.0f;   // sight height
+    bool has_support = false;
+    glm::vec3 support{0.0f};  // where the other hand holds it
+    glm::vec3 muzzle{0.0f};
+    float sight_height = 0.0f;
+    float grip_radius = 0.025f;
+    float hand_height = 0.0f;
+    float eject_z = 0.0f;  // where spent cases leave the action
 };
+// The geometry the box gun is drawn with: its axis height by hold, the muzzle at the share of the
+// length in front of the grip, the sights above the axis (no support point).
 GunGeometry gun_geometry(const GunLook& gun);
 
 // Appends the gun at hand matrix `hand`: its archive model when it names one with a shaped bone,

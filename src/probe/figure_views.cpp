@@ -6,6 +6,7 @@
 #include <set>
 
 #include "diag/stats_records.h"
+#include "game/avatar/figure.h"
 #include "models/animated.h"
 #include "models/player_pose.h"
 #include "models/tool_models.h"
@@ -139,18 +140,13 @@ Result<Value> lineup_views(ProbeContext& ctx, Value::Object& tripo) {
 }  // namespace
 
 Value avatar_rig_report(std::span<const models::PosedPart> parts) {
+    Value report = game::avatar_probe_report(parts);
     const models::Model& ranger = models::animated_model("ranger");
-    std::set<uint16_t> shapes;
-    for (const models::PosedPart& p : parts)
-        if (p.packed_material == ranger.material && p.shape != 0) shapes.insert(p.shape);
     uint64_t segments = 0;
     for (size_t b = 0; b < ranger.bones.size(); ++b)
         segments += models::bone_shape_id(ranger, b) ? 1 : 0;
-    Value::Object o;
-    o.emplace("bones", Value(uint64_t(ranger.bones.size())));
-    o.emplace("segments", Value(segments));
-    o.emplace("visible_segments", Value(uint64_t(shapes.size())));
-    return Value(std::move(o));
+    std::get<Value::Object>(report.data).emplace("segments", Value(segments));
+    return report;
 }
 
 Result<void> check_rig_segments(const Value& rig) {

@@ -16,8 +16,8 @@
 
 namespace mf::probe {
 
-// The rig report of a figure's parts: {"bones", "segments", "visible_segments"}, the bones and
-// shaped bones of "ranger" and the distinct shapes of its material among the parts.
+// The rig report of a figure's parts: the avatar's report of the parts drawn with the player
+// model's material, with "segments", the shaped bones of "ranger".
 base::json::Value avatar_rig_report(std::span<const models::PosedPart> parts);
 // At least 11 visible segments, else "Missing ranger segments".
 Result<void> check_rig_segments(const base::json::Value& rig);

@@ -8,6 +8,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/game.h"
+#include "game/items/item_sprites.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 #include "models/posing.h"
@@ -52,7 +53,9 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
         {"an energy weapon", game::kFirstEnergy, 1, 0},
         {"a lantern burns", game::item::Lantern, 0, 1},
         {"a torch burns with embers and smoke", game::item::Torch, 0, 9},
-        {"something without a model of its own", game::item::Bone, 1, 0},
+        {"something without a model of its own", game::item::SkyRocket, 1, 0},
+        {"an item with a sprite: a box for every run", game::item::Bone,
+         game::item_sprites().at(game::item::Bone).size(), 0},
     };
     for (const Case& c : cases) {
         const Drawn d = draw(c.item);
@@ -184,6 +187,48 @@ TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
 }
 
 // The held tools are their archive models, each under its own turn; other items have none.
+TEST(HeldItem, SpritesStandSideOnInTheFistARowOfPixelsAtATime) {
+    // The fist at the origin, its axes the world's: the sprite stands in the y–z plane, 0.3 m
+    // across, row 0 at the top, ahead of the fist.
+    const std::vector<game::SpriteRun>& runs = game::item_sprites().at(game::item::IronIngot);
+    const Drawn d = draw(game::item::IronIngot);
+    ASSERT_EQ(d.parts.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const glm::mat4& m = d.parts[i].model;
+        EXPECT_NEAR(glm::length(glm::vec3(m[2])), 0.3f / 16.0f, 1e-6f) << "one pixel across";
+        EXPECT_NEAR(std::fabs(glm::vec3(m[2]).x), 0.3f / 16.0f, 1e-6f) << "a pixel's width along x";
+        EXPECT_NEAR(glm::length(glm::vec3(m[1])), 0.3f / 16.0f, 1e-6f) << "one pixel high";
+        // The quarter turn lays the rows along −z: the right-hand columns lie ahead.
+        const float across = ((runs[i].x + runs[i].length / 2.0f) / 16.0f - 0.5f) * 0.3f;
+        EXPECT_NEAR(m[3].z, -across - 0.16f, 1e-5f);
+        EXPECT_NEAR(m[3].y, (0.5f - (runs[i].y + 0.5f) / 16.0f) * 0.3f + 0.08f, 1e-5f);
+        EXPECT_NEAR(d.parts[i].tint.r, runs[i].colour.r, 1e-6f);
+    }
+}
+
+TEST(HeldItem, ArsenalBowsAndCrossbowsAreTheirOwnLength) {
+    for (const char* kind : {"bow", "crossbow"}) {
+        const game::ArsenalWeapon* found = nullptr;
+        for (uint16_t item = 250; item < 374 && !found; ++item)
+            if (const game::ArsenalWeapon* w = game::arsenal_weapon(item); w && w->kind == kind) found = w;
+        ASSERT_TRUE(found) << kind;
+        std::vector<models::PosedPart> parts;
+        draw_arsenal_bow(*found, glm::mat4(1.0f), parts);
+        ASSERT_EQ(parts.size(), 2u) << kind;
+        const float L = found->length;
+        if (std::string_view(kind) == "bow") {
+            EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[1])), L, 1e-5f) << "the stave";
+            EXPECT_NEAR(glm::length(glm::vec3(parts[1].model[1])), 0.96f * L, 1e-5f) << "the string";
+            // Turned a quarter about y: the string stands 0.12 out along x.
+            EXPECT_NEAR(parts[1].model[3].x, 0.12f, 1e-5f);
+        } else {
+            EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[2])), L, 1e-5f) << "the stock";
+            EXPECT_NEAR(glm::length(glm::vec3(parts[1].model[0])), 0.7f * L, 1e-5f) << "the prod";
+            EXPECT_NEAR(parts[1].model[3].x, -0.42f * L, 1e-5f);
+        }
+    }
+}
+
 TEST(ToolModel, ItemsMapToTheirModelsAndTurns) {
     const glm::mat4 hand = glm::translate(glm::mat4(1.0f), {1, 2, 3});
     const struct {

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/figure.h"
 #include "game/records/player_values.h"
 #include "models/posing.h"
 #include "models/shapes.h"
@@ -114,11 +115,127 @@ TEST(FallenBody, QuicksandShowsOnlyTheWavingArmUntilItGoesUnder) {
     parts.clear();
     EXPECT_FALSE(draw_fallen_body(body_at(at, true), f, true, parts).item);
     EXPECT_TRUE(parts.empty());
-    // A weightless body is not this drawing's.
+    // An airless death draws its own body, and no item.
     f.cause = FallCause::Moon;
     f.elapsed = 1.0f;
     EXPECT_FALSE(draw_fallen_body(body_at(at, true), f, true, parts).item);
-    EXPECT_TRUE(parts.empty());
+    std::vector<models::PosedPart> airless;
+    ASSERT_TRUE(draw_vacuum_death_body(body_at(at, true), f, airless));
+    EXPECT_EQ(parts.size(), airless.size());
+}
+
+size_t shaped_bones() {
+    const models::Model& m = *models::player_rig().model;
+    size_t n = 0;
+    for (size_t b = 0; b < m.bones.size(); ++b)
+        n += models::bone_shape_id(m, b).has_value();
+    return n;
+}
+
+PlayerFall airless_fall(FallCause cause, float t) {
+    PlayerFall f = fall_of(FallStyle::Slash, t);
+    f.cause = cause;
+    f.side = 1.0f;
+    f.start_heading = 0.4f;
+    return f;
+}
+
+TEST(VacuumBody, OnlyAnAirlessDeathDrawsIt) {
+    const AvatarState a = body_at({1.0f, 90.0f, 2.0f}, false);
+    for (const FallCause cause :
+         {FallCause::Impact, FallCause::Drowned, FallCause::Quicksand, FallCause::Reentry}) {
+        std::vector<models::PosedPart> parts;
+        EXPECT_FALSE(draw_vacuum_death_body(a, airless_fall(cause, 3.0f), parts));
+        EXPECT_TRUE(parts.empty());
+    }
+}
+
+TEST(VacuumBody, StrugglesWithTheHandsAtTheThroatThenFloatsOrTipsOver) {
+    const models::PlayerRig& rig = models::player_rig();
+    const models::Model& m = *rig.model;
+    const AvatarState a = body_at({1.0f, 90.0f, 2.0f}, false);
+
+    // At the first moment the body is at rest but for the legs' 4° spread.
+    const VacuumBody start = vacuum_death_pose(a, airless_fall(FallCause::Vacuum, 0.0f));
+    EXPECT_NEAR(glm::length(start.pose.bones[rig.torso].rotation), 0.0f, 1e-6f);
+    EXPECT_NEAR(start.pose.bones[rig.right_leg].rotation.z, 4.0f * kDegree, 1e-6f);
+    EXPECT_NEAR(start.pose.bones[rig.left_leg].rotation.z, -4.0f * kDegree, 1e-6f);
+
+    // A second in, both hands are at the throat, just before the head.
+    const VacuumBody gasp = vacuum_death_pose(a, airless_fall(FallCause::Vacuum, 1.0f));
+    for (const size_t forearm : {rig.right_forearm, rig.left_forearm}) {
+        const auto& item = m.bones[rig.right_item].pivot;
+        const auto& fp = m.bones[forearm].pivot;
+        const float sigma = forearm == rig.right_forearm ? 1.0f : -1.0f;
+        const glm::vec3 hand(gasp.world[forearm] *
+                             glm::vec4(sigma * item[0] - fp[0], item[1] - fp[1], item[2] - fp[2], 1.0f));
+        const glm::vec3 throat(gasp.world[rig.head] * glm::vec4(sigma * 0.06f, 0.04f, -0.11f, 1.0f));
+        EXPECT_LT(glm::length(hand - throat), 0.03f) << "side " << sigma;
+    }
+
+    struct Case {
+        FallCause cause;
+        float t;
+        glm::vec3 right_arm_degrees;  // the floating pose's arm once settled
+        float root_pitch, lift, tumble;
+    };
+    const Case cases[] = {
+        {FallCause::Vacuum, 2.6f, {-1, -1, -1}, 0.0f, 0.0f, 0.0f},
+        {FallCause::Vacuum, 6.0f, {48, 0, 46}, 0.0f, 0.0f, 0.28f * 3.4f},
+        {FallCause::Moon, 6.0f, {-1, -1, -1}, 1.5358897f, 0.16f, 0.0f},
+        {FallCause::Moon, 3.7f, {-1, -1, -1}, 0.25f * 1.5358897f, 0.04f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const VacuumBody b = vacuum_death_pose(a, airless_fall(c.cause, c.t));
+        SCOPED_TRACE(::testing::Message() << "cause " << int(c.cause) << " at " << c.t << " s");
+        if (c.right_arm_degrees.x >= 0.0f) {
+            EXPECT_NEAR(glm::length(b.pose.bones[rig.right_arm].rotation - c.right_arm_degrees * kDegree),
+                        0.0f, 1e-5f);
+        }
+        EXPECT_NEAR(b.pose.bones[rig.root].rotation.x, c.root_pitch, 1e-5f);
+        EXPECT_NEAR(b.model[3].y, a.position.y + c.lift, 1e-5f);
+        // The tumble turns every bone alike about a point 0.95 above the feet.
+        const auto still = models::pose_world_matrices(m, b.pose, b.model);
+        const glm::mat4 turn = b.world[rig.torso] * glm::inverse(still[rig.torso]);
+        const float cos_angle = std::clamp((turn[0][0] + turn[1][1] + turn[2][2] - 1.0f) / 2.0f, -1.0f, 1.0f);
+        EXPECT_NEAR(std::acos(cos_angle), c.tumble, 2e-3f);
+        const glm::vec3 pivot = a.position + glm::vec3(0.0f, 0.95f, 0.0f);
+        EXPECT_NEAR(glm::length(glm::vec3(turn * glm::vec4(pivot, 1.0f)) - pivot), 0.0f, 1e-4f);
+    }
+}
+
+TEST(VacuumBody, FrostTintsTheBodyAndIceGrowsHeadFirst) {
+    const AvatarState a = body_at({1.0f, 90.0f, 2.0f}, false);
+    const size_t body = shaped_bones();
+    struct Case {
+        float t;
+        size_t crystals;
+        float red;
+    };
+    // Frost 0.25·s(t / 1.2) + 0.6·s((t − 0.9) / 2.4), at most 0.85; four crystals a bone, the head
+    // alone until 1.4·k passes 0.04.
+    const Case cases[] = {
+        {0.0f, 0, 1.0f},
+        {0.9f, 0, 1.0f - 0.3f * 0.25f * (0.5625f * (3.0f - 1.5f))},
+        {1.1f, 4, -1.0f},
+        {10.0f, 4 * 10, 1.0f - 0.3f * 0.85f},
+    };
+    for (const Case& c : cases) {
+        std::vector<models::PosedPart> parts;
+        ASSERT_TRUE(draw_vacuum_death_body(a, airless_fall(FallCause::Vacuum, c.t), parts));
+        ASSERT_GE(parts.size(), body);
+        EXPECT_EQ(parts.size() - body, c.crystals) << "at " << c.t << " s";
+        if (c.red >= 0.0f) {
+            EXPECT_NEAR(parts[0].tint.r, c.red, 1e-5f) << "at " << c.t << " s";
+        }
+    }
+    std::vector<models::PosedPart> parts;
+    draw_vacuum_death_body(a, airless_fall(FallCause::Vacuum, 30.0f), parts);
+    EXPECT_NEAR(parts[0].tint.g, 1.0f - 0.12f * 0.85f, 1e-5f) << "the frost stops at 0.85";
+    // The head's crystals sit on the head's box.
+    const models::PlayerRig& rig = models::player_rig();
+    const glm::vec3 head(vacuum_death_pose(a, airless_fall(FallCause::Vacuum, 30.0f)).world[rig.head][3]);
+    EXPECT_LT(glm::length(glm::vec3(parts[body].model[3]) - head), 0.5f);
 }
 
 TEST(FallenBody, TheBodyRestsOnTheGroundUnlessSwimming) {
@@ -155,8 +272,13 @@ TEST(FallenBody, AWeaponDropsBesideTheBodyAndOtherItemsStayInHand) {
     const glm::vec3 rest =
         at + 0.53f * glm::vec3(1, 0, 0) - 0.13f * glm::vec3(0, 0, 1) + glm::vec3(0, 0.04f, 0);
     EXPECT_NEAR(glm::length(glm::vec3((*sword.item)[3]) - rest), 0.0f, 1e-4f);
-    // Lying flat: the item's length (its y axis) runs along the ground.
-    EXPECT_NEAR(glm::vec3((*sword.item)[1]).y, 0.0f, 1e-4f);
+    // Lying flat: the blade's length (the hand's −z) runs level beside the body, tip ahead and a
+    // little outward, and its flats (facing the hand's sides) lie on the ground.
+    const glm::vec3 blade = -glm::vec3((*sword.item)[2]);
+    EXPECT_NEAR(blade.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(blade.z, -std::cos(15.5f * kDegree), 1e-4f);
+    EXPECT_NEAR(blade.x, std::sin(15.5f * kDegree), 1e-4f);
+    EXPECT_NEAR(glm::vec3((*sword.item)[0]).y, 1.0f, 1e-4f);
 
     const models::PlayerRig& rig = models::player_rig();
     const FallPose p = fall_pose_at(f, at, false);
@@ -197,6 +319,87 @@ TEST(FallenBody, TheFlailingFallCrumplesOnlyInTheAir) {
     const float want = 28.0f + 32.0f * std::sin(0.8f * 8.7f * 0.5f);
     const float old = ground.pose.bones[rig.right_leg].rotation.x;
     EXPECT_NEAR(air.pose.bones[rig.right_leg].rotation.x, old * 0.2f + want * kDegree * 0.8f, 1e-5f);
+}
+
+TEST(AvatarTint, TheBodyFadesAsItSinksBelowTheSurface) {
+    struct Case {
+        float depth, submersion, alpha;
+    };
+    // Fading from 0.76 m to 0.93 m under the surface, down to 1 − submersion.
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f},  {0.76f, 1.0f, 1.0f}, {0.845f, 1.0f, 0.5f},
+        {0.93f, 0.6f, 0.4f}, {3.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        AvatarState a = body_at({0.0f, 20.0f, 0.0f}, false);
+        a.water.in_water = c.depth > 0.0f;
+        a.water.surface_found = true;
+        a.water.surface = 20.0f + c.depth;
+        a.water.submersion = c.submersion;
+        EXPECT_NEAR(water_depth_of(a), c.depth, 1e-5f);
+        EXPECT_NEAR(avatar_tint(a).a, c.alpha, 1e-4f) << "at depth " << c.depth;
+        EXPECT_EQ(glm::vec3(avatar_tint(a)), glm::vec3(1.0f));
+    }
+}
+
+TEST(AvatarReport, CountsThePlayerModelsPartsAndTheirTriangles) {
+    const models::PlayerRig& rig = models::player_rig();
+    const models::Model& m = *rig.model;
+    const auto number = [](const base::json::Value& v, std::string_view key) {
+        return std::get<uint64_t>(v.find(key)->data);
+    };
+    const base::json::Value empty = avatar_probe_report({});
+    EXPECT_EQ(number(empty, "visible_segments"), 0u);
+    EXPECT_EQ(number(empty, "triangles"), 0u);
+    EXPECT_EQ(std::get<std::string>(empty.find("model")->data), m.id);
+    EXPECT_EQ(std::get<std::string>(empty.find("socket")->data), "right_item");
+    EXPECT_EQ(number(empty, "bones"), m.bones.size());
+    EXPECT_EQ(number(empty, "clips"), m.clips.size());
+    const auto& strides = std::get<base::json::Value::Array>(empty.find("strides_m")->data);
+    ASSERT_EQ(strides.size(), 4u);
+    EXPECT_NEAR(std::get<double>(strides[0].data), rig.walk_stride, 1e-6);
+    const auto& speeds = std::get<base::json::Value::Array>(empty.find("natural_speeds_mps")->data);
+    EXPECT_NEAR(std::get<double>(speeds[3].data), rig.sneak_stride / rig.sneak->length, 1e-5);
+
+    // The standing body, once with its parts and once with one of them drawn in another
+    // material: only the player's material counts.
+    std::vector<models::PosedPart> parts;
+    models::emit_model_instances(m, models::pose_world_matrices(m, models::rest_pose(m), glm::mat4(1.0f)),
+                                 glm::vec4(1.0f), parts);
+    uint64_t triangles = 0;
+    for (const models::PosedPart& p : parts)
+        triangles += models::shape_atlas().shapes[p.shape - 1u].indices.size() / 3;
+    const base::json::Value whole = avatar_probe_report(parts);
+    EXPECT_EQ(number(whole, "visible_segments"), parts.size());
+    EXPECT_EQ(number(whole, "triangles"), triangles);
+    parts.back().packed_material = m.material + 1;
+    EXPECT_EQ(number(avatar_probe_report(parts), "visible_segments"), parts.size() - 1);
+}
+
+TEST(HeadClearance, TheShaftsNearestPointToTheHeadsBox) {
+    const models::PlayerRig& rig = models::player_rig();
+    const models::Model& m = *rig.model;
+    std::vector<glm::mat4> world = models::pose_world_matrices(m, models::rest_pose(m), glm::mat4(1.0f));
+    const models::ShapeBox& box = models::shape_bounds().at(*models::bone_shape_id(m, rig.head));
+    const glm::vec3 c{box.centre[0], box.centre[1], box.centre[2]}, h{box.half[0], box.half[1], box.half[2]};
+    struct Case {
+        float aside, below;  // where the item point stands from the box, in the head's frame
+        float clearance;
+    };
+    // The item points up the head's y: its shaft runs from 0.174 to 1.142 above its point.
+    const Case cases[] = {
+        {0.0f, 0.6f, 0.0f},                 // through the head
+        {0.1f, 0.6f, 0.1f},                 // beside it
+        {0.03f, 0.6f, 0.03f},               // beside it, nearer than the margin
+        {0.0f, 1.4f, 1.4f - 1.142f - h.y},  // below it, the shaft ending short of it
+    };
+    for (const Case& k : cases) {
+        const glm::vec3 at = c + glm::vec3(k.aside > 0.0f ? h.x + k.aside : 0.0f, -k.below, 0.0f);
+        const glm::mat4 item = world[rig.head] * glm::translate(glm::mat4(1.0f), at) *
+                               glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+        world[rig.right_item] = item;
+        EXPECT_NEAR(held_item_head_clearance(world), k.clearance, 2e-3f) << k.aside << ", " << k.below;
+    }
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(GunHold, TheThirdPersonGripStaysWithinBothArmsReach) {
             const glm::vec3 support = support_hand_target(t.g, gun, H, gun_aim_frame(t.g, body), false, body);
             if (hold == GunHold::Pistol) {
                 // A pistol's support hand cups the gun at its support point, wherever that is.
-                const GunGeometry geo = gun_geometry(gun);
+                const models::GunGeometry geo = gun_geometry(gun);
                 const glm::vec3 s = geo.has_support ? geo.support : glm::vec3(-0.035f, -0.035f, 0.035f);
                 EXPECT_NEAR(glm::distance(support, glm::vec3(H * glm::vec4(s, 1.0f))), 0.0f, 1e-5f);
             } else {

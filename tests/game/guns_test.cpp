@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/arrows.h"
+#include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/gun_shots.h"
@@ -753,6 +754,81 @@ TEST(Energy, CatalogueRowsByTheRule) {
     bad = row;
     bad.replace(bad.find("\"units\""), 7, "\"zoom\":1,\"units\"");
     EXPECT_FALSE(read_energy_catalog(bad));
+}
+
+TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
+    g.avatar.speed = 0.0f;
+    const Slot rifle = 374 + 33;
+    const float front = 0.08f - energy_weapon(rifle).units / 16.0f * 0.88f;
+    EXPECT_EQ(energy_muzzle_offset(rifle), glm::vec3(0.0f, 0.1f, front));
+    EXPECT_EQ(energy_muzzle_offset(item::Drone), glm::vec3(0.0f, 0.1f, -0.272f));
+    EXPECT_EQ(energy_muzzle_offset(item::Sword), glm::vec3(0.0f, 0.1f, -0.272f));
+
+    // The view model's scale at the base field of view (68°).
+    const float k = std::tan(34.0f * 3.14159265f / 180.0f) / 0.46630767f;
+    const float theta = 0.14f;
+    struct Case {
+        const char* what;
+        uint8_t camera;
+        float yaw, pitch, aim, kick, speed;
+        glm::vec3 from_eye;  // for the first person; from the feet for the third
+    };
+    const float m = -0.272f;  // a gadget's muzzle
+    const Case cases[] = {
+        {"lowered", 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.2f, -0.26f + 0.1f * k, -0.34f + m}},
+        {"raised", 0, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, {0.0f, -0.11f * k + 0.1f * k, -0.3f + m}},
+        {"kicked",
+         0,
+         0.0f,
+         0.0f,
+         1.0f,
+         1.0f,
+         0.0f,
+         {0.0f, -0.11f * k + 0.1f * k * std::cos(theta) - m * std::sin(theta),
+          -0.3f + 0.05f + 0.1f * k * std::sin(theta) + m * std::cos(theta)}},
+        {"turned a quarter",
+         0,
+         3.14159265f / 2.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         {0.34f - m, -0.26f + 0.1f * k, 0.2f}},
+        // Running at 12.8 m/s widens the view by 7°, and the weapon with it.
+        {"running",
+         0,
+         0.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         12.8f,
+         {0.2f, -0.26f + 0.1f * std::tan(37.5f * 3.14159265f / 180.0f) / 0.46630767f, -0.34f + m}},
+        {"third person, level", 1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.2f, 1.48f, -(0.62f - m)}},
+        {"third person, looking down",
+         1,
+         0.0f,
+         -3.14159265f / 2.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         {0.2f, 1.48f - (0.62f - m), 0.0f}},
+    };
+    set_pack_slot(g, 0, item::Drone, 1);
+    for (const Case& c : cases) {
+        g.avatar.camera_mode = c.camera;
+        g.avatar.yaw = c.yaw;
+        g.avatar.pitch = c.pitch;
+        g.avatar.speed = c.speed;
+        g.weapons.energy_aim = c.aim;
+        g.weapons.energy_kick = c.kick;
+        const glm::vec3 base = c.camera == 0 ? view_bob_offset(g) : g.avatar.position;
+        const glm::vec3 got = energy_muzzle_point(g) - base;
+        // The feet stand far from the origin: floats there hold about a thousandth.
+        EXPECT_NEAR(glm::length(got - c.from_eye), 0.0f, 1e-3f)
+            << c.what << ": " << got.x << ", " << got.y << ", " << got.z;
+    }
 }
 
 TEST(GunTail, SurroundingsByTheirBlocks) {

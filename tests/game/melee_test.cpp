@@ -8,7 +8,14 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/avatar/avatar.h"
+#include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creature_draw.h"
+#include "game/creatures/remains.h"
+#include "game/creatures/rig.h"
+#include "game/creatures/species.h"
+#include "game/creatures/species_traits.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
@@ -349,6 +356,83 @@ TEST_F(Melee, CreaturesStaggerAndArePushedBackOrDie) {
     EXPECT_EQ(g.creatures.creatures[0].health, 0);
     EXPECT_EQ(g.creatures.creatures[0].state, kDying);
     EXPECT_FALSE(g.hands.paired_finish) << "creatures die outright";
+}
+
+// A zombie captured as the tick captures it, made into a body lying at `at`, `age` seconds old.
+Body melee_zombie_body(glm::vec3 at, float age, uint64_t id) {
+    const uint16_t kind = *builtin_kind_of_key("zombie");
+    const Creature c = new_creature(id, kind, at, 0.0f);
+    std::vector<models::PosedPart> capture;
+    draw_creature(c, capture, [](uint32_t tile) { return models::TileAnswer{true, tile}; });
+    const models::Model& m = *rig_of_kind(kind).model;
+    auto body =
+        make_corpse(id, m, "Zombie", remains_pose_from_rig(m, capture, m.material), 0.0f, glm::vec4(1.0f));
+    EXPECT_TRUE(body.has_value());
+    body->age = age;
+    body->bleeds = true;
+    prepare_joints(*body);
+    return *body;
+}
+
+TEST_F(Melee, RemainsAreShovedAndBladesOrTheHammerCutLimbsWhereTheViewMeetsThem) {
+    struct Case {
+        const char* what;
+        Slot item;
+        float age;
+        bool look_at;
+        const char* sound;
+        size_t sounded;
+        size_t bodies_after;  // 2: a limb came off
+        size_t gore;          // pieces of the hit, and of the cut
+    };
+    const Case cases[] = {
+        {"fresh body, hammer", item::Warhammer, 10.0f, true, "corpse_thud", 1, 1, 6},
+        {"dried body, hammer", item::Warhammer, 1300.0f, true, "bone_crack", 2, 2,
+         6},  // the hit and the break
+        {"fresh body, sword", item::Sword, 10.0f, true, "limb_sever", 1, 2, 12},
+        {"fresh body, sword, looking away", item::Sword, 10.0f, false, "corpse_thud", 1, 1, 0},
+        {"dried body, spear thrust", item::Spear, 1300.0f, true, "bone_crack", 1, 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g.sounds.clear();
+        g.effects.debris.clear();
+        hold(c.item);
+        g.creatures.remains.bodies = {melee_zombie_body({PX, PY, PZ - 1.3f}, c.age, 7)};
+        const glm::vec3 centre = body_centre(g.creatures.remains.bodies[0]);
+        const glm::vec3 eye = view_bob_offset(g);
+        g.avatar.pitch = c.look_at ? std::atan2(centre.y - eye.y, eye.z - centre.z) : 1.3f;
+        run(c.item == item::Spear ? SwingKind::Thrust : SwingKind::Crosscut);
+        const std::vector<Body>& bodies = g.creatures.remains.bodies;
+        ASSERT_EQ(bodies.size(), c.bodies_after);
+        EXPECT_LT(bodies[0].velocity.z, -1.0f) << "shoved away from the player";
+        EXPECT_GT(bodies[0].velocity.y, 0.0f);
+        EXPECT_TRUE(bodies[0].awake);
+        EXPECT_EQ(cues(c.sound), c.sounded);
+        EXPECT_EQ(g.effects.debris.size(), c.gore);
+        if (c.bodies_after == 2) {
+            EXPECT_TRUE(bodies[1].limb);
+            EXPECT_EQ(bodies[1].id, g.creatures.next_body_id);
+            EXPECT_GT(bodies[1].velocity.y, 2.2f) << "the cut part is tossed up";
+        }
+    }
+}
+
+TEST_F(Melee, RemainsOutOfReachOrAboveAreNotHitAndNearOnesNeedNoArc) {
+    hold(item::Warhammer);
+    // One 1.7 above the strike's height, one behind the player within its reach.
+    Body high = melee_zombie_body({PX, PY, PZ - 1.3f}, 10.0f, 1);
+    high.position.y += 1.7f + 0.88f - (body_centre(high).y - PY);
+    Body behind = melee_zombie_body({PX, PY, PZ + 0.25f}, 10.0f, 2);
+    Body far_off = melee_zombie_body({PX, PY, PZ - 4.0f}, 10.0f, 3);
+    g.creatures.remains.bodies = {high, behind, far_off};
+    run(SwingKind::Crosscut);
+    const std::vector<Body>& bodies = g.creatures.remains.bodies;
+    EXPECT_EQ(bodies[0].velocity, glm::vec3(0.0f));
+    EXPECT_GT(bodies[1].velocity.y, 0.0f) << "within its size + 0.3: hit from any side";
+    EXPECT_EQ(bodies[2].velocity, glm::vec3(0.0f));
+    EXPECT_EQ(cues("corpse_thud"), 1u);
 }
 
 }  // namespace

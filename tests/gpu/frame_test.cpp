@@ -325,5 +325,46 @@ TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
     }
 }
 
+// Six planes where only the first one, x ≥ 0 scaled by `scale`, can turn a box away.
+Frustum one_wall(float scale) {
+    Frustum f;
+    f.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1000.0f));
+    f[0] = glm::vec4(scale, 0.0f, 0.0f, 0.0f);
+    return f;
+}
+
+TEST(FrustumBox, KeepsBoxesWithinTheMarginOfEveryPlane) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float scale, min_x, max_x;
+        bool seen;
+    };
+    const Case cases[] = {
+        {1.0f, -3.0f, 2.0f, true},          // straddles the plane
+        {1.0f, -3.0f, -1.0f, false},        // wholly outside
+        {1.0f, -3.0f, -0.25f, true},        // farthest corner exactly at the margin
+        {1.0f, -3.0f, -0.2500001f, false},  // just beyond it
+        {1.0f, -0.2f, -0.2f, true},         // a point within the margin
+        {1.0f, -0.3f, -0.3f, false},        // a point beyond it
+        {2.0f, -0.2f, -0.2f, false},        // the margin is in the plane's own units
+        {-1.0f, 0.3f, 0.5f, false},         // a plane facing the other way reads the low side
+        {-1.0f, 0.2f, 0.3f, true},         {1.0f, -3.0f, nan, false},  // a sum that is not a number
+        {1.0f, 1.0f, 0.5f, false},                                     // an empty box
+    };
+    for (const Case& c : cases) {
+        const Box3 box{{c.min_x, 0.0f, 0.0f}, {c.max_x, 1.0f, 1.0f}};
+        EXPECT_EQ(frustum_has_box(one_wall(c.scale), box), c.seen)
+            << "plane x scale " << c.scale << ", box x " << c.min_x << " .. " << c.max_x;
+    }
+}
+
+TEST(FrustumBox, ACameraSeesWhatIsBeforeItAndNotWhatIsBehind) {
+    const glm::mat4 view_projection = camera_projection(std::numbers::pi_v<float> / 3.0f, 1600, 900);
+    const Frustum f = frustum_planes(view_projection);
+    EXPECT_TRUE(frustum_has_box(f, Box3{{-1.0f, -1.0f, -12.0f}, {1.0f, 1.0f, -10.0f}}));
+    EXPECT_FALSE(frustum_has_box(f, Box3{{-1.0f, -1.0f, 10.0f}, {1.0f, 1.0f, 12.0f}}));
+    EXPECT_FALSE(frustum_has_box(f, Box3{{400.0f, -1.0f, -12.0f}, {402.0f, 1.0f, -10.0f}}));
+}
+
 }  // namespace
 }  // namespace mf::gpu

@@ -561,5 +561,24 @@ TEST_F(ChunkUpload, BudgetSpreadsMeshesOverFrames) {
     release_all(ctx(), meshes, slot);
 }
 
+TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
+    struct Case {
+        uint32_t count, tail;
+        std::optional<IndexSpan> head, rest;
+    };
+    const Case cases[] = {
+        {300, 0, IndexSpan{0, 300}, std::nullopt},   {300, 60, IndexSpan{0, 240}, IndexSpan{240, 60}},
+        {300, 300, std::nullopt, IndexSpan{0, 300}}, {0, 0, std::nullopt, std::nullopt},
+        {90, 120, std::nullopt, IndexSpan{0, 90}},  // a tail past the range is the whole range
+    };
+    for (const Case& c : cases) {
+        DrawRange r;
+        r.index_count = c.count;
+        r.split_count = c.tail;
+        EXPECT_EQ(split_mesh_head(r), c.head) << c.count << " indices, tail " << c.tail;
+        EXPECT_EQ(split_mesh_tail(r), c.rest) << c.count << " indices, tail " << c.tail;
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

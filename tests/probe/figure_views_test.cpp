@@ -25,18 +25,19 @@ std::vector<models::PosedPart> rest_parts(std::string_view name) {
     return parts;
 }
 
-TEST(FigureViews, TheRigReportCountsTheDistinctRangerShapesDrawn) {
+TEST(FigureViews, TheRigReportCountsTheRangerPartsDrawn) {
     std::vector<models::PosedPart> parts = rest_parts("ranger");
     const Value whole = avatar_rig_report(parts);
     EXPECT_EQ(base::json::to_compact(*whole.find("visible_segments")),
               base::json::to_compact(*whole.find("segments")));
     EXPECT_TRUE(check_rig_segments(whole).has_value());
-    // A repeated shape counts once, and another figure's parts not at all.
+    // Every part drawn with the player's material counts, a repeated one again; another
+    // figure's parts not at all.
     parts.push_back(parts.front());
     std::vector<models::PosedPart> other = rest_parts("rirarod");
     parts.insert(parts.end(), other.begin(), other.end());
-    EXPECT_EQ(base::json::to_compact(*avatar_rig_report(parts).find("visible_segments")),
-              base::json::to_compact(*whole.find("segments")));
+    const uint64_t shaped = std::get<uint64_t>(whole.find("segments")->data);
+    EXPECT_EQ(std::get<uint64_t>(avatar_rig_report(parts).find("visible_segments")->data), shaped + 1);
 
     const std::pair<Value, bool> cases[] = {
         {Value(Value::Object{{"visible_segments", Value(uint64_t{11})}}), true},

@@ -7,11 +7,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/figure.h"
 #include "game/records/player_values.h"
 #include "models/held_gear.h"
 #include "models/player_pose.h"
 #include "models/posing.h"
 #include "models/shapes.h"
+#include "world/core/block.h"
 
 namespace mf::game {
 namespace {
@@ -118,7 +120,7 @@ glm::mat4 blend_fall_transforms(const glm::mat4& a, const glm::mat4& b, float w)
 }
 
 // The waving hand over the quicksand at `anchor`, facing `facing`.
-FallenDraw draw_sinking(const PlayerFall& fall, glm::vec3 anchor, float facing,
+FallenDraw draw_sinking(const PlayerFall& fall, glm::vec3 anchor, float facing, float alpha,
                         std::vector<models::PosedPart>& parts) {
     const float e = fall.elapsed;
     const float depth = sink_depth(e);
@@ -143,7 +145,7 @@ FallenDraw draw_sinking(const PlayerFall& fall, glm::vec3 anchor, float facing,
     const glm::mat4 root = glm::translate(glm::mat4(1.0f), at) * turn;
     const std::vector<glm::mat4> world = models::pose_world_matrices(m, pose, root);
     std::vector<models::PosedPart> all;
-    models::emit_model_instances(m, world, glm::vec4(1.0f), all);
+    models::emit_model_instances(m, world, glm::vec4(1.0f, 1.0f, 1.0f, alpha), all);
     const std::array<std::optional<uint16_t>, 2> arm{models::bone_shape_id(m, rig.right_arm),
                                                      models::bone_shape_id(m, rig.right_forearm)};
     for (const models::PosedPart& p : all)
@@ -245,12 +247,152 @@ void draw_stuck_arrow(glm::vec3 point, glm::vec3 d, std::vector<models::PosedPar
     models::push_box(frame, {0.0f, 0.0f, 0.56f}, {0.07f, 0.012f, 0.12f}, {0.78f, 0.76f, 0.7f}, out);
 }
 
+VacuumBody vacuum_death_pose(const AvatarState& avatar, const PlayerFall& fall) {
+    const models::PlayerRig& rig = models::player_rig();
+    const models::Model& m = *rig.model;
+    const float t = fall.elapsed;
+    const bool moon = fall.cause == FallCause::Moon;
+    const float c = fall_smooth(fall_clamp01(t / 0.35f));
+    const float f = fall_smooth(fall_clamp01((t - 1.3f) / 1.3f));
+    const float d = (1.0f - f) * c;
+    const float w = moon ? 0.0f : fall_smooth(fall_clamp01((t - 2.6f) / 2.4f));
+
+    VacuumBody out;
+    models::Pose& body = out.pose;
+    body = models::rest_pose(m);
+    const auto set = [](models::Pose& p, size_t bone, glm::vec3 degrees) {
+        p.bones[bone].rotation = degrees * kFallDeg;
+    };
+    // The struggle: the torso and head jerk and arch back, the legs kick.
+    set(body, rig.torso,
+        {5 * d * std::sin(27 * t) + 12 * c, 4 * d * std::sin(19 * t + 1), 3 * d * std::sin(23 * t + 2)});
+    set(body, rig.head, {7 * d * std::sin(31 * t + 0.5f) + 26 * c, 10 * d * std::sin(13 * t + 0.3f), 0});
+    set(body, rig.right_leg, {6 * d * std::sin(17 * t) + 16 * d, 0, 5 * f + 4});
+    set(body, rig.right_shin, {-4 * d * std::sin(21 * t) - 30 * d, 0, 0});
+    set(body, rig.left_leg, {16 * d + 6 * d * std::sin(17 * t + 1), 0, -(5 * f + 4)});
+    set(body, rig.left_shin, {-30 * d - 4 * d * std::sin(21 * t + 1), 0, 0});
+
+    models::Pose floating = body;
+    set(floating, rig.right_arm, {48, 0, 46});
+    set(floating, rig.right_forearm, {34, 0, 0});
+    set(floating, rig.right_leg, {22, 0, 8});
+    set(floating, rig.right_shin, {-38, 0, 0});
+    set(floating, rig.left_arm, {48, 0, -46});
+    set(floating, rig.left_forearm, {34, 0, 0});
+    set(floating, rig.left_leg, {22, 0, -8});
+    set(floating, rig.left_shin, {-38, 0, 0});
+    set(floating, rig.torso, {-10, 0, 0});
+    set(floating, rig.head, {-22, 14, 6});
+
+    const glm::quat heading{std::cos(-fall.start_heading / 2.0f), 0.0f, std::sin(-fall.start_heading / 2.0f),
+                            0.0f};
+    out.model = glm::translate(glm::mat4(1.0f), avatar.position) * glm::mat4_cast(heading);
+    if (moon) {
+        // On the Moon the body tips over onto its back and settles a little above the ground.
+        const float e = fall_clamp01((t - 2.6f) / 2.2f);
+        body.bones[rig.root].rotation.x = e * e * 1.5358897f;
+        out.model[3].y += 0.16f * e * e;
+    }
+
+    // Both hands go to the throat while the struggle lasts.
+    const float r = c * (1.0f - w);
+    if (r > 0.0f) {
+        models::Pose hands = body;
+        std::vector<glm::mat4> world = models::pose_world_matrices(m, hands, out.model);
+        const auto& item = m.bones[rig.right_item].pivot;
+        const glm::vec3 X(out.model[0]), Y(out.model[1]), Z(out.model[2]);
+        for (int side = 0; side < 2; ++side) {
+            const float sigma = side == 0 ? 1.0f : -1.0f;
+            const glm::vec3 target =
+                glm::vec3(world[rig.head] * glm::vec4(sigma * 0.06f, 0.04f, -0.11f, 1.0f)) +
+                glm::vec3(0.012f * d * std::sin(37 * t), 0.012f * d * std::cos(29 * t), 0.0f);
+            const glm::vec3 pole = sigma * X - 0.6f * Y - 0.2f * Z;
+            const glm::vec3 end{side == 0 ? item[0] : -item[0], item[1], item[2]};
+            world = models::solve_two_bone_ik(m, hands, out.model, side == 0 ? rig.right_arm : rig.left_arm,
+                                              side == 0 ? rig.right_forearm : rig.left_forearm, end, target,
+                                              pole);
+        }
+        models::blend_poses(body, hands, r);
+    }
+    models::blend_poses(body, floating, w);
+    out.world = models::pose_world_matrices(m, body, out.model);
+
+    // In space the body turns over slowly about a tilted axis through its middle.
+    if (!moon && t > 2.6f) {
+        const float g = fall_clamp01((t - 2.6f) * 0.5f);
+        const float angle = 0.28f * (t - 2.6f) * fall_smooth(g);
+        const glm::vec3 axis =
+            glm::normalize(heading * glm::vec3(1.0f, 0.25f * fall.side, 0.45f * fall.side));
+        const glm::vec3 pivot = avatar.position + glm::vec3(0.0f, 0.95f, 0.0f);
+        const glm::mat4 turn = glm::translate(glm::mat4(1.0f), pivot) *
+                               glm::rotate(glm::mat4(1.0f), angle, axis) *
+                               glm::translate(glm::mat4(1.0f), -pivot);
+        for (glm::mat4& b : out.world)
+            b = turn * b;
+    }
+    return out;
+}
+
+bool draw_vacuum_death_body(const AvatarState& avatar, const PlayerFall& fall,
+                            std::vector<models::PosedPart>& parts) {
+    if (fall.cause != FallCause::Vacuum && fall.cause != FallCause::Moon) return false;
+    const models::PlayerRig& rig = models::player_rig();
+    const models::Model& m = *rig.model;
+    const VacuumBody body = vacuum_death_pose(avatar, fall);
+    const float t = fall.elapsed;
+    const float frost = std::min(
+        0.25f * fall_smooth(fall_clamp01(t / 1.2f)) + 0.6f * fall_smooth(fall_clamp01((t - 0.9f) / 2.4f)),
+        0.85f);
+    const float under = fall_clamp01((water_depth_of(avatar) + 0.14f - 0.9f) / 0.17f);
+    models::emit_model_instances(m, body.world,
+                                 glm::vec4(1.0f - 0.3f * frost, 1.0f - 0.12f * frost, 1.0f + 0.1f * frost,
+                                           1.0f - under * avatar.water.submersion),
+                                 parts);
+
+    // Ice grows over the body, the head first and the shins last.
+    const float k = fall_smooth(fall_clamp01((t - 0.9f) / 2.4f));
+    if (!(k > 0.01f)) return true;
+    const uint32_t rgb = world::block_color(world::Block::PackedIce);
+    const glm::vec3 ice = glm::pow(
+        glm::vec3(float(rgb & 0xFFu), float((rgb >> 8) & 0xFFu), float((rgb >> 16) & 0xFFu)) / 255.0f,
+        glm::vec3(2.2f));
+    const glm::vec4 tint(glm::vec3(0.92f, 0.97f, 1.1f) * ice, 1.0f);
+    const size_t order[10] = {rig.head,       rig.torso,    rig.right_forearm, rig.left_forearm,
+                              rig.right_arm,  rig.left_arm, rig.right_leg,     rig.left_leg,
+                              rig.right_shin, rig.left_shin};
+    for (int n = 0; n < 10; ++n) {
+        const auto shape = models::bone_shape_id(m, order[n]);
+        if (!shape) continue;
+        const float amount = fall_smooth(fall_clamp01(1.4f * k - 0.04f * float(n)));
+        if (!(amount > 0.0f)) continue;
+        const models::ShapeBox& box = models::shape_bounds().at(*shape);
+        const glm::vec3 o{box.centre[0], box.centre[1], box.centre[2]},
+            h{box.half[0], box.half[1], box.half[2]};
+        for (int j = 0; j < 4; ++j) {
+            const float q = float(13 * j + 7 * n);
+            const float a = std::sin(1.71f * q), b = std::cos(2.37f * q), v = std::sin(0.93f * q);
+            const float most = std::max({std::fabs(a), std::fabs(b), std::fabs(v), 0.001f});
+            const glm::vec3 centre = o + glm::vec3(a * h.x, b * h.y, v * h.z) / most;
+            const float size = ((0.5f * std::sin(3.1f * q) + 0.5f) * 0.03f + 0.035f) * amount;
+            const glm::mat4 place = glm::translate(glm::mat4(1.0f), centre) *
+                                    glm::mat4_cast(models::euler_rotation(glm::vec3(q, 0.7f * q, 1.3f * q))) *
+                                    glm::scale(glm::mat4(1.0f), glm::vec3(size, 1.8f * size, 0.6f * size));
+            models::PosedPart crystal;
+            crystal.model = body.world[order[n]] * place;
+            crystal.tint = tint;
+            crystal.packed_material = 0;
+            crystal.shape = 0;
+            parts.push_back(crystal);
+        }
+    }
+    return true;
+}
+
 FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, bool drops_item,
                             std::vector<models::PosedPart>& parts) {
-    // A body drifting without weight is the weightless drawing's, which the vacuum death brings.
-    if (fall.cause == FallCause::Vacuum || fall.cause == FallCause::Moon) return {};
+    if (draw_vacuum_death_body(avatar, fall, parts)) return {};
     if (fall.cause == FallCause::Quicksand)
-        return draw_sinking(fall, avatar.position, fall.start_heading, parts);
+        return draw_sinking(fall, avatar.position, fall.start_heading, avatar_tint(avatar).a, parts);
 
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
@@ -284,7 +426,7 @@ FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, b
     }
 
     const size_t first = parts.size();
-    models::emit_model_instances(m, world, glm::vec4(1.0f), parts);
+    models::emit_model_instances(m, world, avatar_tint(avatar), parts);
 
     // Nothing sinks into the ground: the body rises by the deepest part's depth under it.
     float lift = 0.0f;
@@ -341,11 +483,13 @@ FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, b
     FallenDraw out;
     out.item = hand;
     if (drops_item) {
-        // A weapon falls from the hand and lies beside the body.
+        // A weapon falls from the hand and lies flat beside the body: the hand's x (the normal of
+        // a blade's flats) turns up, and the length along the hand's −z runs beside the body, its
+        // tip 15.5° out from the body's line.
         const float w = fall_smooth(fall_clamp01((a - 0.03f) / 0.34f));
         const glm::mat4 body_turn = glm::rotate(glm::mat4(1.0f), -facing, kFallY);
-        const glm::quat rest = glm::quat_cast(body_turn) * glm::quat(0.7071068f, -0.7071068f, 0.0f, 0.0f) *
-                               glm::quat(0.7960838f, 0.0f, 0.0f, -0.6051864f);
+        const glm::quat rest = glm::quat_cast(body_turn) * glm::quat(0.9908659f, 0.0f, -0.1348509f, 0.0f) *
+                               glm::quat(0.7071068f, 0.0f, 0.0f, 0.7071068f);
         const glm::vec3 at = avatar.position + 0.53f * across - 0.13f * glm::vec3(body_turn[2]) +
                              glm::vec3(0.0f, lift + 0.04f, 0.0f);
         out.item = blend_fall_transforms(hand, glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(rest), w);

@@ -34,12 +34,27 @@ float sink_depth(float elapsed);
 // An arrow stuck at `point`, its shaft running back along −`direction`.
 void draw_stuck_arrow(glm::vec3 point, glm::vec3 direction, std::vector<models::PosedPart>& out);
 
+// The body of a death in airless space or on the Moon: the struggle of its first seconds with
+// both hands at the throat, then the floating pose (in space) tumbling slowly, or tipped over (on
+// the Moon). The pose, the model matrix and every bone's world matrix.
+struct VacuumBody {
+    models::Pose pose;
+    glm::mat4 model{1.0f};
+    std::vector<glm::mat4> world;
+};
+VacuumBody vacuum_death_pose(const AvatarState& avatar, const PlayerFall& fall);
+// Appends that body, frosted and growing ice crystals head first; false (nothing drawn) for a
+// fall of any other cause.
+bool draw_vacuum_death_body(const AvatarState& avatar, const PlayerFall& fall,
+                            std::vector<models::PosedPart>& parts);
+
 // What the caller draws with the body: the held item's frame (the right hand, or the ground
 // beside the body for a dropped weapon), if the body shows at all.
 struct FallenDraw {
     std::optional<glm::mat4> item;
 };
-// Appends the fallen body; `drops_item` tells whether the held item is a melee weapon that falls
+// Appends the fallen body (the airless death's own body for its causes, without the item);
+// `drops_item` tells whether the held item is a melee weapon that falls
 // from the hand.
 FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, bool drops_item,
                             std::vector<models::PosedPart>& parts);

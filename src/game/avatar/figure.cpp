@@ -1,14 +1,21 @@
 #include "game/avatar/figure.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <string>
 
+#include "base/panic.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/weapon_poses.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
 #include "models/posing.h"
+#include "models/shapes.h"
 
 namespace mf::game {
 
@@ -59,6 +66,76 @@ std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float
     return swing;
 }
 
+base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts) {
+    using base::json::Value;
+    const models::PlayerRig& rig = models::player_rig();
+    const models::Model& m = *rig.model;
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    uint64_t segments = 0, triangles = 0;
+    for (const models::PosedPart& p : parts) {
+        if (p.packed_material != m.material) continue;
+        if (p.shape == 0 || p.shape > shapes.size())
+            panic("shape " + std::to_string(p.shape) + " beyond the shape atlas");
+        ++segments;
+        triangles += shapes[p.shape - 1u].indices.size() / 3;
+    }
+    const std::array<std::pair<const models::Clip*, float>, 4> gaits{{{rig.walk, rig.walk_stride},
+                                                                      {rig.run, rig.run_stride},
+                                                                      {rig.sprint, rig.sprint_stride},
+                                                                      {rig.sneak, rig.sneak_stride}}};
+    Value::Array strides, speeds;
+    for (const auto& [clip, stride] : gaits) {
+        strides.emplace_back(double(stride));
+        const float speed = stride / clip->length;
+        speeds.push_back(std::isfinite(speed) ? Value(double(speed)) : Value(nullptr));
+    }
+    Value::Object o;
+    o.emplace("model", Value(m.id));
+    o.emplace("library", Value(std::string("biped-kavor-like-adventurer")));
+    o.emplace("bones", Value(uint64_t(m.bones.size())));
+    o.emplace("clips", Value(uint64_t(m.clips.size())));
+    o.emplace("visible_segments", Value(segments));
+    o.emplace("triangles", Value(triangles));
+    o.emplace("strides_m", Value(std::move(strides)));
+    o.emplace("natural_speeds_mps", Value(std::move(speeds)));
+    o.emplace("height_m", std::isfinite(m.height) ? Value(double(m.height)) : Value(nullptr));
+    o.emplace("rigid", Value(true));
+    o.emplace("socket", Value(std::string("right_item")));
+    return Value(std::move(o));
+}
+
+float held_item_head_clearance(const std::vector<glm::mat4>& world) {
+    const models::PlayerRig& rig = models::player_rig();
+    const auto head = models::bone_shape_id(*rig.model, rig.head);
+    if (!head) return std::numeric_limits<float>::infinity();
+    const models::ShapeBox& box = models::shape_bounds().at(*head);
+    const glm::mat4 into_head = glm::inverse(world[rig.head]);
+    const glm::mat4& item = world[rig.right_item];
+    float nearest = std::numeric_limits<float>::infinity();
+    for (int k = 0; k <= 24; ++k) {
+        const float along = k < 24 ? 0.174f + float(k) * 0.968f / 24.0f : 1.142f;
+        const glm::vec3 p(into_head * (item * glm::vec4(0.0f, 0.0f, -along, 1.0f)));
+        float sum = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            const float out = std::max(std::fabs(p[i] - box.centre[size_t(i)]) - box.half[size_t(i)], 0.0f);
+            sum += out * out;
+        }
+        const float d = std::sqrt(sum);
+        if (d < nearest) nearest = d;  // a distance that is not a number is passed over
+    }
+    return nearest;
+}
+
+float water_depth_of(const AvatarState& avatar) {
+    const FeetWater& w = avatar.water;
+    return w.in_water && w.surface_found ? std::max(w.surface - avatar.position.y, 0.0f) : 0.0f;
+}
+
+glm::vec4 avatar_tint(const AvatarState& avatar) {
+    const float under = std::clamp((water_depth_of(avatar) + 0.14f - 0.9f) / 0.17f, 0.0f, 1.0f);
+    return {1.0f, 1.0f, 1.0f, 1.0f - under * avatar.water.submersion};
+}
+
 float finish_blend_weight(uint8_t sequence, float time) {
     static constexpr float kStart[6] = {1.85f, 1.32f, 1.45f, 1.5f, 1.4f, 1.65f};
     const float start = kStart[std::min<uint8_t>(sequence, 5)];
@@ -88,8 +165,32 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
     }
     const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
                                        glm::vec3(0.0f, 1.0f, 0.0f));
-    const auto world = models::pose_world_matrices(*rig.model, pose, root);
-    models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);
+    auto world = models::pose_world_matrices(*rig.model, pose, root);
+    // A tool or weapon clear of the head: turned away from it until it passes 0.04 from it.
+    if (is_tool_or_weapon(shown_item(arms).item) && held_item_head_clearance(world) < 0.04f) {
+        glm::vec3 n = -glm::vec3(world[rig.right_item][2]);
+        n = glm::dot(n, n) > 1e-12f ? glm::normalize(n) : glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 v = glm::vec3(world[rig.head] * glm::vec4(0.0f, 0.24f, 0.0f, 1.0f)) -
+                            glm::vec3(world[rig.right_item][3]);
+        const glm::vec3 c = glm::cross(v, n);
+        if (glm::dot(c, c) > 1e-12f) {
+            const glm::vec3 axis = glm::normalize(c);
+            const models::Pose before = pose;
+            for (int k = 1; k <= 12; ++k) {
+                pose = before;
+                const glm::vec3 turned = glm::angleAxis(float(k) * 0.09f, axis) * n;
+                models::aim_bone_towards(*rig.model, pose, world, rig.right_item,
+                                         glm::vec3(0.0f, 0.0f, -1.0f), turned);
+                const auto tried = models::pose_world_matrices(*rig.model, pose, root);
+                const bool clear = held_item_head_clearance(tried) >= 0.04f;
+                if (clear || k == 12) {
+                    world = tried;
+                    break;
+                }
+            }
+        }
+    }
+    models::emit_model_instances(*rig.model, world, avatar_tint(avatar), parts);
     return world;
 }
 

@@ -4,9 +4,12 @@
 // as the body's starting pose.
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "base/json.h"
 #include "models/player_pose.h"
 #include "models/posed_part.h"
 
@@ -15,6 +18,14 @@ namespace mf::game {
 struct AvatarState;
 struct ArmsPoseInput;
 
+// How deep the feet are under the water's surface (0 out of water).
+float water_depth_of(const AvatarState& avatar);
+// The avatar's tint: white, fading as the body sinks from 0.76 m to 0.93 m under the surface,
+// down to 1 − submersion.
+glm::vec4 avatar_tint(const AvatarState& avatar);
+// What a frame's draw list shows of the player model: its name, bones and clips, the parts drawn
+// with its material and their triangles, the four gait strides and natural speeds, its height.
+base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts);
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
 // The avatar values the swimming, gliding and climbing layers read.
@@ -31,10 +42,14 @@ struct FigureFinish {
 // How much of the body a paired finish poses at a time into it: none at its start, all from
 // 0.12 s, fading from its script's release point to its end.
 float finish_blend_weight(uint8_t sequence, float time);
+// The smallest distance from the held item's shaft (0.174 to 1.142 along the item point's −z) to
+// the head's mesh box, given the posed player model's bone matrices; +inf without a head mesh.
+float held_item_head_clearance(const std::vector<glm::mat4>& world);
 // Appends the figure's posed parts at the player's current pose: walking, the air, swimming,
 // gliding and climbing, then the arms with the held item, the swing and the flinch; a finishing
-// move, when one plays, poses the whole body instead. Returns every bone's world matrix (the
-// hands hold the item in hand).
+// move, when one plays, poses the whole body instead. A tool or weapon that would pass within 0.04
+// of the head is turned away from it, 0.09 rad a try, up to twelve tries. Returns every bone's world matrix
+// (the hands hold the item in hand).
 std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
                                    const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts);

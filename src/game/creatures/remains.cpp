@@ -1,6 +1,7 @@
 #include "game/creatures/remains.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,8 +9,10 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
 
+#include "base/hash.h"
 #include "base/panic.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "models/animated.h"
 #include "models/legion.h"
 #include "models/shapes.h"
@@ -201,6 +204,62 @@ void add_remains(Remains& remains, Body body, glm::vec3 viewer) {
     remains.bodies.push_back(std::move(body));
     trim_class(remains.bodies, false, 24, viewer);
     trim_class(remains.bodies, true, 40, viewer);
+}
+
+void push_body(Body& body, glm::vec3 impulse, uint64_t seed) {
+    float mass = 0.2f;
+    if (const models::Model* model = body_model(body)) {
+        const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
+        float volume = 0.0f;
+        for (size_t i = 0; i < body.bones.size() && i < model->bones.size(); ++i) {
+            if (!body.bones[i]) continue;
+            const auto id = models::bone_shape_id(*model, i);
+            if (!id || *id >= bounds.size()) continue;
+            const auto& h = bounds[*id].half;
+            const glm::mat3 axes(to_mat(*body.bones[i]));
+            const float sign = glm::determinant(axes) < 0.0f ? -1.0f : 1.0f;
+            volume += 8.0f * h[0] * h[1] * h[2] * sign * glm::length(axes[0]) * glm::length(axes[1]) *
+                      glm::length(axes[2]);
+        }
+        mass = std::clamp(12.0f * volume, 0.2f, 5.0f);
+    }
+    body.velocity += impulse / std::sqrt(mass);
+    const auto unit = [](uint64_t v, int j) { return float((v >> (10 * j)) & 1023u) / 511.5f - 1.0f; };
+    const uint64_t v = base::splitmix64(seed + 0x9e3779b97f4a7c15ull) & 0xFFFFFFFFull;
+    if (body.limb)
+        body.spin += 7.0f * glm::vec3(unit(v, 0), unit(v, 1), unit(v, 2));
+    else
+        body.spin.y += 2.4f * unit(v, 0);
+    prepare_joints(body);
+    const float kick = 0.8f * glm::length(impulse) + 2.5f;
+    for (size_t i = 0; i < body.flop_velocity.size(); ++i) {
+        const uint64_t r =
+            base::splitmix64((seed ^ (uint64_t(i + 1) * 40503u)) + 0x9e3779b97f4a7c15ull) & 0xFFFFFFFFull;
+        body.flop_velocity[i] += glm::vec3(unit(r, 0), unit(r, 1), unit(r, 2)) * kick;
+    }
+    body.awake = true;
+}
+
+void spray_gore(EffectsState& effects, glm::vec3 point, glm::vec3 velocity, bool bleeds, uint64_t seed,
+                uint32_t count) {
+    static constexpr std::array<std::array<float, 4>, 5> kColours{{{0.2f, 0.21f, 0.16f, 1.0f},
+                                                                   {0.34f, 0.33f, 0.27f, 1.0f},
+                                                                   {0.34f, 0.012f, 0.025f, 1.0f},
+                                                                   {0.17f, 0.006f, 0.016f, 1.0f},
+                                                                   {0.48f, 0.029f, 0.039f, 1.0f}}};
+    uint64_t state = seed + 0x9e3779b97f4a7c15ull;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t h = base::splitmix64(state) & 0xFFFFFFFFull;
+        state += 31;
+        const float u = float(h & 0x3FFu) / 511.5f - 1.0f;
+        const float v = float((h >> 10) & 0x3FFu) / 511.5f - 1.0f;
+        const float w = float((h >> 20) & 0x3FFu) / 511.5f - 1.0f;
+        const glm::vec3 speed(1.5f * u + 1.3f * velocity.x, 1.1f * v + 1.3f * velocity.y + 1.3f,
+                              1.5f * w + 1.3f * velocity.z);
+        const float size = std::fabs(w) * 0.035f + 0.03f;
+        spawn_debris_piece(effects, point + 0.05f * glm::vec3(u, v, w), speed, glm::vec3(size),
+                           kColours[bleeds ? 2 + i % 3 : i % 2], bleeds ? 2 : 0, std::fabs(v) * 0.35f + 0.4f);
+    }
 }
 
 std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer,

@@ -18,6 +18,8 @@ class World;
 
 namespace mf::game {
 
+struct EffectsState;
+
 inline constexpr float kBodyLifeSpan = 2880.0f;  // seconds until a body is gone
 inline constexpr float kFleshSpan = 1440.0f;     // ages are read as shares of this
 
@@ -51,6 +53,15 @@ void prepare_joints(Body& body);
 // Appends the body, awake, then trims whole bodies to 24 and parts to 40: the oldest one farther
 // than 32 blocks from `viewer` goes first, else the oldest of all.
 void add_remains(Remains& remains, Body body, glm::vec3 viewer);
+
+// Knocks a body: its speed grows by the impulse over the root of its mass (from its bones'
+// boxes, 0.2 .. 5), it spins (a limb about every axis, a whole body about the vertical) and
+// its joints flop, all from `seed`; it wakes.
+void push_body(Body& body, glm::vec3 impulse, uint64_t seed);
+// Flying bits of a hit body: blood when it bleeds, else dry flakes; `count` pieces from `seed`,
+// thrown along `velocity`.
+void spray_gore(EffectsState& effects, glm::vec3 point, glm::vec3 velocity, bool bleeds, uint64_t seed,
+                uint32_t count);
 
 // One step of every body: the awake ones within 48 blocks fall, float, bounce, bend and settle;
 // all of them age, change stage and are removed at 2880 s. Returns the step's events in order.

@@ -1,0 +1,97 @@
+#include "game/items/item_sprites.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "base/panic.h"
+#include "embedded/item_sprites.h"
+#include "game/records/slot.h"
+
+namespace mf::game {
+namespace {
+
+std::optional<int> hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return std::nullopt;
+}
+
+float srgb_to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// The colour of "#rrggbb" (any number of leading "#"); none when a digit is not hexadecimal.
+std::optional<glm::vec4> palette_colour(std::string_view text) {
+    while (!text.empty() && text.front() == '#')
+        text.remove_prefix(1);
+    if (text.size() < 6) panic("item sprites: a palette colour has fewer than six digits");
+    std::array<float, 3> rgb{};
+    for (size_t k = 0; k < 3; ++k) {
+        const auto hi = hex_digit(text[2 * k]), lo = hex_digit(text[2 * k + 1]);
+        if (!hi || !lo) return std::nullopt;
+        rgb[k] = srgb_to_linear(float(*hi * 16 + *lo) / 255.0f);
+    }
+    return glm::vec4(rgb[0], rgb[1], rgb[2], 1.0f);
+}
+
+std::vector<SpriteRun> sprite_runs(const base::json::Value& sprite) {
+    std::array<std::optional<glm::vec4>, 256> palette{};
+    if (const base::json::Value* p = sprite.find("palette"); p && p->as_object()) {
+        for (const auto& [key, value] : *p->as_object()) {
+            const std::string* text = value.as_string();
+            if (!text || key.empty()) continue;
+            if (const auto colour = palette_colour(*text)) palette[uint8_t(key.front())] = colour;
+        }
+    }
+    std::vector<SpriteRun> runs;
+    const base::json::Value* rows = sprite.find("rows");
+    if (!rows || !rows->as_array()) return runs;
+    for (size_t y = 0; y < rows->as_array()->size(); ++y) {
+        const std::string* row = (*rows->as_array())[y].as_string();
+        if (!row) continue;
+        for (size_t x = 0; x < row->size();) {
+            const auto& colour = palette[uint8_t((*row)[x])];
+            if (!colour) {
+                ++x;
+                continue;
+            }
+            size_t end = x + 1;
+            while (end < row->size() && (*row)[end] == (*row)[x])
+                ++end;
+            runs.push_back({*colour, uint8_t(x), uint8_t(y), uint8_t(end - x)});
+            x = end;
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+Result<ItemSprites> read_item_sprites(std::string_view text) {
+    auto doc = base::json::parse(text);
+    if (!doc) return std::unexpected(doc.error());
+    ItemSprites out;
+    const base::json::Value* items = doc->find("items");
+    for (Slot item = 0; item < kEmptyHand; ++item) {
+        const base::json::Value* sprite = items ? items->find(slot_name(item)) : nullptr;
+        if (!sprite) continue;
+        out.emplace(item, sprite->as_object() ? sprite_runs(*sprite) : std::vector<SpriteRun>{});
+    }
+    return out;
+}
+
+const ItemSprites& item_sprites() {
+    static const ItemSprites sprites = [] {
+        const auto bytes = embedded::item_sprites();
+        auto read = read_item_sprites({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!read) panic("item sprites: " + read.error().message());
+        return std::move(*read);
+    }();
+    return sprites;
+}
+
+}  // namespace mf::game
