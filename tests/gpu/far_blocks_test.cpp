@@ -83,15 +83,25 @@ TEST(FarTileBlocks, RegroupingKeepsEveryQuadInsideItsBlock) {
                     EXPECT_LE(p[c], box.max[c]);
                 }
             }
-            if (blocks.starts[g][k] == blocks.starts[g][k + 1]) continue;
-            // The block's quads have their centres in the block's square of the tile.
-            const float cx = (box.min[0] + box.max[0]) / 2.0f, cz = (box.min[2] + box.max[2]) / 2.0f;
+            // Each quad's centre lies in its block's square of the tile; quads centred beyond
+            // the tile's edge go to the edge blocks.
             const float bx = -128.0f + side * float(k % far_block_side);
             const float bz = 128.0f + side * float(k / far_block_side);
-            EXPECT_GT(cx, bx - 64.0f);
-            EXPECT_LT(cx, bx + side + 64.0f);
-            EXPECT_GT(cz, bz - 64.0f);
-            EXPECT_LT(cz, bz + side + 64.0f);
+            const bool west = k % far_block_side == 0, east = k % far_block_side == far_block_side - 1;
+            const bool south = k / far_block_side == 0, north = k / far_block_side == far_block_side - 1;
+            for (uint32_t q = blocks.starts[g][k]; q < blocks.starts[g][k + 1]; q += 6) {
+                Box3 quad = empty_box();
+                for (uint32_t i = q; i < q + 6; ++i)
+                    for (size_t c = 0; c < 3; ++c) {
+                        quad.min[c] = std::min(quad.min[c], mesh.vertices[indices[i]].position[c]);
+                        quad.max[c] = std::max(quad.max[c], mesh.vertices[indices[i]].position[c]);
+                    }
+                const float cx = (quad.min[0] + quad.max[0]) / 2.0f, cz = (quad.min[2] + quad.max[2]) / 2.0f;
+                if (!west) EXPECT_GE(cx, bx) << k;
+                if (!east) EXPECT_LE(cx, bx + side) << k;
+                if (!south) EXPECT_GE(cz, bz) << k;
+                if (!north) EXPECT_LE(cz, bz + side) << k;
+            }
         }
     }
     // Skirts are left where they were.
@@ -245,6 +255,8 @@ TEST_F(FarBlockPicture, BlocksLeftOutChangeNoPixel) {
         {"above", {-96.0f, 60.0f, 120.0f}, {-96.0f, 0.0f, 175.0f}, true},
         {"inside", {-100.0f, 12.0f, 150.0f}, {-70.0f, 5.0f, 170.0f}, true},
         {"afar", {-40.0f, 30.0f, 100.0f}, {-96.0f, 0.0f, 160.0f}, false},
+        {"west edge", {-127.0f, 14.0f, 150.0f}, {-90.0f, 4.0f, 160.0f}, true},
+        {"low", {-100.0f, 5.0f, 140.0f}, {-100.0f, 3.0f, 180.0f}, true},
     };
     // The first frames upload the tile.
     draw(views[0].eye, views[0].target);
