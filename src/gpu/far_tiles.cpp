@@ -23,15 +23,43 @@ void append_far_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
 
 // Whether a tile's box, its floor lowered by the curvature drop of its farthest corner, meets the
 // frustum.
-bool far_tile_in_view(const FarTileGpu& t, const std::array<float, 3>& eye, float curvature,
-                      const std::array<glm::vec4, 6>& frustum) {
-    Box3 box{t.bounds_min, t.bounds_max};
+// The box with its floor lowered by the curvature drop of its farthest corner: what the bent
+// vertices can reach.
+Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature) {
     if (curvature > 0.0f) {
-        const float dx = std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
-        const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
+        const float dx = std::max(std::fabs(eye[0] - box.min[0]), std::fabs(eye[0] - box.max[0]));
+        const float dz = std::max(std::fabs(eye[2] - box.min[2]), std::fabs(eye[2] - box.max[2]));
         box.min[1] -= curvature * (dx * dx + dz * dz);
     }
-    return frustum_has_box(frustum, box);
+    return box;
+}
+
+bool far_box_in_view(const Box3& box, const std::array<float, 3>& eye, float curvature,
+                     const std::array<glm::vec4, 6>& frustum) {
+    return frustum_has_box(frustum, far_dropped_box(box, eye, curvature));
+}
+
+bool far_tile_in_view(const FarTileGpu& t, const std::array<float, 3>& eye, float curvature,
+                      const std::array<glm::vec4, 6>& frustum) {
+    return far_box_in_view(Box3{t.bounds_min, t.bounds_max}, eye, curvature, frustum);
+}
+
+// Whether face group g (−X, +X, −Y, +Y, −Z, +Z, water facing up) of a box can face the eye.
+bool far_group_faces(size_t g, const Box3& box, const std::array<float, 3>& e) {
+    switch (g) {
+        case 0:
+            return e[0] <= box.max[0];
+        case 1:
+            return e[0] >= box.min[0];
+        case 2:
+            return e[1] <= box.max[1];
+        case 4:
+            return e[2] <= box.max[2];
+        case 5:
+            return e[2] >= box.min[2];
+        default:
+            return e[1] >= box.min[1];
+    }
 }
 
 uint16_t far_uv_unit(float c) {
@@ -60,6 +88,7 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
     FarTileGpu& t = out.tile;
     b.reserve(far_upload_size(mesh));
     append_far_bytes(b, mesh.vertices.data(), mesh.vertices.size());
+    t.blocks = sort_far_quads_by_block(mesh, mesh.indices);
     t.index_offset = b.size();
     if (mesh.vertices.size() > 65'536) {
         t.index_type = VK_INDEX_TYPE_UINT32;
@@ -178,6 +207,116 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
     return {};
 }
 
+FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vector<uint32_t>& indices) {
+    FarTileBlocks out;
+    std::array<world::IndexRange, 7> groups;
+    for (size_t g = 0; g < 6; ++g)
+        groups[g] = {mesh.face_starts[g], mesh.face_starts[g + 1] - mesh.face_starts[g]};
+    groups[far_water_group] = mesh.water_range;
+    if (mesh.face_starts[6] != mesh.water_range.start && mesh.water_range.count > 0) return out;
+    for (const world::IndexRange& r : groups)
+        if (r.count % 6 != 0 || uint64_t(r.start) + r.count > indices.size() || r.start < mesh.face_starts[0])
+            return out;
+    for (uint32_t i : indices)
+        if (i >= mesh.vertices.size()) return out;
+    const float size = float(int64_t{64} << mesh.key.lod);
+    const float x0 = float(mesh.key.x) * size, z0 = float(mesh.key.z) * size;
+    const float side = size / float(far_block_side);
+    auto cell = [&](float v, float origin) {
+        const float c = std::floor((v - origin) / side);
+        return size_t(std::clamp(c, 0.0f, float(far_block_side - 1)));
+    };
+    struct Quad {
+        uint32_t block;
+        Box3 box;
+        std::array<uint32_t, 6> index;
+    };
+    std::vector<Quad> quads;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const world::IndexRange r = groups[g];
+        quads.clear();
+        quads.reserve(r.count / 6);
+        for (uint32_t q = r.start; q < r.start + r.count; q += 6) {
+            Quad quad{0, empty_box(), {}};
+            for (uint32_t k = 0; k < 6; ++k) {
+                quad.index[k] = indices[q + k];
+                const auto& p = mesh.vertices[quad.index[k]].position;
+                for (size_t c = 0; c < 3; ++c) {
+                    quad.box.min[c] = std::min(quad.box.min[c], p[c]);
+                    quad.box.max[c] = std::max(quad.box.max[c], p[c]);
+                }
+            }
+            const float cx = (quad.box.min[0] + quad.box.max[0]) / 2.0f;
+            const float cz = (quad.box.min[2] + quad.box.max[2]) / 2.0f;
+            quad.block = uint32_t(cell(cz, z0) * far_block_side + cell(cx, x0));
+            quads.push_back(quad);
+        }
+        std::stable_sort(quads.begin(), quads.end(),
+                         [](const Quad& a, const Quad& b) { return a.block < b.block; });
+        auto& starts = out.starts[g];
+        auto& boxes = out.boxes[g];
+        boxes.fill(empty_box());
+        uint32_t at = r.start;
+        size_t next = 0;
+        for (uint32_t block = 0; block < far_block_count; ++block) {
+            starts[block] = at;
+            for (; next < quads.size() && quads[next].block == block; ++next) {
+                const Quad& quad = quads[next];
+                std::copy(quad.index.begin(), quad.index.end(), indices.begin() + at);
+                at += 6;
+                for (size_t c = 0; c < 3; ++c) {
+                    boxes[block].min[c] = std::min(boxes[block].min[c], quad.box.min[c]);
+                    boxes[block].max[c] = std::max(boxes[block].max[c], quad.box.max[c]);
+                }
+            }
+        }
+        starts[far_block_count] = at;
+    }
+    out.present = true;
+    return out;
+}
+
+bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
+    if (cover_radius < 0 || box.min[0] > box.max[0]) return false;
+    // Walls are judged a quarter block behind their face; a little more keeps interpolated
+    // positions on the box edge inside.
+    constexpr float margin = 0.3f;
+    auto farthest = [](float lo, float hi, int32_t focus) {
+        const auto a = int64_t(std::floor((lo - margin) / 24.0f)) - focus;
+        const auto b = int64_t(std::floor((hi + margin) / 24.0f)) - focus;
+        return std::max(std::abs(a), std::abs(b));
+    };
+    const int64_t dx = farthest(box.min[0], box.max[0], focus_cx);
+    const int64_t dz = farthest(box.min[2], box.max[2], focus_cz);
+    return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+}
+
+bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,
+                     const FarBlockView& view) {
+    if (blocks.starts[group][block + 1] == blocks.starts[group][block]) return false;
+    const Box3& box = blocks.boxes[group][block];
+    // Bending lowers the far vertices: a top above the eye may come to face it.
+    const Box3 dropped = far_dropped_box(box, eye, view.curvature);
+    return far_group_faces(group, dropped, eye) && box_in_frustum(view.frustum, dropped) &&
+           !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
+    const FarTileBlocks& blocks, size_t first_group, size_t last_group,
+    const std::array<std::array<bool, far_block_count>, 7>& shows) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (size_t g = first_group; g <= last_group; ++g)
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const uint32_t first = blocks.starts[g][k], end = blocks.starts[g][k + 1];
+            if (!shows[g][k] || end == first) continue;
+            if (!out.empty() && out.back().first + out.back().second == first)
+                out.back().second += end - first;
+            else
+                out.emplace_back(first, end - first);
+        }
+    return out;
+}
+
 std::array<bool, 6> far_faces_visible(const FarTileGpu& t, const std::array<float, 3>& e) {
     return {e[0] <= t.bounds_max[0], e[0] >= t.bounds_min[0], e[1] <= t.bounds_max[1],
             e[1] >= t.bounds_min[1], e[2] <= t.bounds_max[2], e[2] >= t.bounds_min[2]};
@@ -201,9 +340,24 @@ std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint3
     return out;
 }
 
+namespace {
+
+// The showing blocks of every group of a tile.
+std::array<std::array<bool, far_block_count>, 7> far_showing_blocks(const FarTileBlocks& blocks,
+                                                                    const std::array<float, 3>& eye,
+                                                                    const FarBlockView& view) {
+    std::array<std::array<bool, far_block_count>, 7> shows{};
+    for (size_t g = 0; g < 7; ++g)
+        for (size_t k = 0; k < far_block_count; ++k)
+            shows[g][k] = far_block_shows(blocks, g, k, eye, view);
+    return shows;
+}
+
+}  // namespace
+
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
                                                   const world::FarVoxelKey& key,
-                                                  const std::array<float, 3>& eye) {
+                                                  const std::array<float, 3>& eye, const FarBlockView* view) {
     auto it = swap.resident.find(key);
     if (it == swap.resident.end()) return {0, 0};
     const FarTileGpu& t = it->second;
@@ -213,7 +367,10 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
     vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
     vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
     uint64_t main = 0;
-    for (const auto& [first, count] : far_face_draws(t.face_starts, visible)) {
+    const auto draws = view && t.blocks.present
+                           ? far_block_draws(t.blocks, 0, 5, far_showing_blocks(t.blocks, eye, *view))
+                           : far_face_draws(t.face_starts, visible);
+    for (const auto& [first, count] : draws) {
         vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
         main += count / 3;
     }
@@ -229,6 +386,29 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
         skirts += r.count / 3;
     }
     return {main, skirts};
+}
+
+uint64_t draw_far_voxel_water(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
+                              const std::array<float, 3>& eye, const FarBlockView* view) {
+    auto it = swap.resident.find(key);
+    if (it == swap.resident.end()) return 0;
+    const FarTileGpu& t = it->second;
+    if (t.water_range.count == 0) return 0;
+    std::vector<std::pair<uint32_t, uint32_t>> draws;
+    if (view && t.blocks.present) {
+        std::array<std::array<bool, far_block_count>, 7> shows{};
+        for (size_t k = 0; k < far_block_count; ++k)
+            shows[far_water_group][k] = far_block_shows(t.blocks, far_water_group, k, eye, *view);
+        draws = far_block_draws(t.blocks, far_water_group, far_water_group, shows);
+    } else {
+        draws.emplace_back(t.water_range.start, t.water_range.count);
+    }
+    uint64_t triangles = 0;
+    for (const auto& [first, count] : draws) {
+        vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
+        triangles += count / 3;
+    }
+    return triangles;
 }
 
 uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {

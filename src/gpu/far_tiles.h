@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gpu/far_swap.h"
+#include "gpu/geometry.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
 #include "world/lod/far_voxel_mesh.h"
@@ -35,8 +36,35 @@ static_assert(sizeof(PackedWaterfallVertex) == 24);
 
 PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w);
 
+// A tile's quads regrouped for finer culling: within each of the six face ranges and the water
+// range the quads are ordered by the block of a 4 × 4 grid over the tile square that holds their
+// centre, and each block keeps its index range and the box of its quads. The draws leave out the
+// blocks no pixel can show: outside the view, wholly under the near chunks' cover (every fragment
+// there is cut) or facing away from the camera (every triangle culled).
+inline constexpr size_t far_block_side = 4;
+inline constexpr size_t far_block_count = far_block_side * far_block_side;
+inline constexpr size_t far_water_group = 6;
+
+struct FarTileBlocks {
+    bool present = false;
+    // First index of each block of each group (faces −X … +Z, then water); [g][16] ends group g.
+    std::array<std::array<uint32_t, far_block_count + 1>, 7> starts{};
+    std::array<std::array<Box3, far_block_count>, 7> boxes{};
+};
+
+// What the finer culling of one frame needs besides the eye: the view, the world's curvature and
+// the near chunks' cover (radius −1 for none).
+struct FarBlockView {
+    std::array<glm::vec4, 6> frustum{};
+    float curvature = 0.0f;
+    int32_t focus_cx = 0;
+    int32_t focus_cz = 0;
+    int32_t cover_radius = -1;
+};
+
 struct FarTileGpu {
     rendu::Tampon buffer;
+    FarTileBlocks blocks;
     std::vector<world::FarVoxelWaterfallSite> waterfall_sites;
     std::vector<world::FarVoxelLavaPool> lava_pools;
     uint64_t index_offset = 0;
@@ -87,10 +115,37 @@ std::array<bool, 6> far_faces_visible(const FarTileGpu& tile, const std::array<f
 std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint32_t, 7>& face_starts,
                                                           const std::array<bool, 6>& visible);
 
-// Records the draws of one resident tile; returns (triangles, skirt triangles).
+// Orders the quads of each face range and of the water range by block (a stable sort, so the
+// quads of one block keep their order) and records the blocks. Ranges that are not whole quads
+// of the mesh's vertices are left as they are, and the tile without blocks.
+FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vector<uint32_t>& indices);
+
+// Whether a box lies wholly on near chunks that cut every far fragment: every chunk it reaches,
+// widened by the quarter block walls are judged behind their face, is in the cover disc
+// dx² + dz² ≤ r(r + 1) around the focus chunk.
+bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+
+// Whether block b of group g (faces −X … +Z, then water) can show a pixel to a camera at `eye`.
+bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,
+                     const FarBlockView& view);
+
+// The draws (first index, index count) of the showing blocks of groups first..last, consecutive
+// blocks merged into one draw.
+std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
+    const FarTileBlocks& blocks, size_t first_group, size_t last_group,
+    const std::array<std::array<bool, far_block_count>, 7>& shows);
+
+// Records the draws of one resident tile; returns (triangles, skirt triangles). With a view, a
+// tile that has blocks draws only the blocks that can show.
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
                                                   const world::FarVoxelKey& key,
-                                                  const std::array<float, 3>& eye);
+                                                  const std::array<float, 3>& eye,
+                                                  const FarBlockView* view = nullptr);
+
+// Records the water of one resident tile right after its draw_far_voxel_tile (whose buffer
+// bindings it uses), by blocks when it has them and a view is given; returns the triangles.
+uint64_t draw_far_voxel_water(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
+                              const std::array<float, 3>& eye, const FarBlockView* view = nullptr);
 
 // The fade pushed with a fading tile's draw: bits 8–15 hold 1 + the share still to go (0..254,
 // 254 when the fade begins), bit 16 marks a tile fading out.

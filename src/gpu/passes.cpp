@@ -319,24 +319,22 @@ void record_scene_pass(PassFrame& f) {
         uint64_t main = 0;
         uint64_t skirts = 0;
         uint64_t water = 0;
+        const glm::vec4 foot = f.data.block->footprint[0];
+        const glm::vec4 focus = foot.w > 0.5f ? foot : e;
+        const auto focus_cx = int32_t(std::floor(focus.x / 24.0f)),
+                   focus_cz = int32_t(std::floor(focus.z / 24.0f));
+        const FarBlockView blocks{frustum_planes(f.data.camera.view_projection), f.data.k, focus_cx, focus_cz,
+                                  r.near_cover};
         auto draw_tile = [&](const world::FarVoxelKey& key) {
-            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye);
+            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye, &blocks);
             main += m;
             skirts += s;
-            const world::IndexRange& w = swap.resident.at(key).water_range;
-            if (w.count > 0) {
-                vkCmdDrawIndexed(f.cmd, w.count, 1, w.start, 0, 0);
-                water += w.count / 3;
-            }
+            water += draw_far_voxel_water(f.cmd, swap, key, eye, &blocks);
             count_draw();
         };
         push_draw(f, draw_view_camera | draw_far_voxels);
         // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
         // that tests depth before shading, after the tiles nearer in.
-        const glm::vec4 foot = f.data.block->footprint[0];
-        const glm::vec4 focus = foot.w > 0.5f ? foot : e;
-        const auto focus_cx = int32_t(std::floor(focus.x / 24.0f)),
-                   focus_cz = int32_t(std::floor(focus.z / 24.0f));
         std::vector<world::FarVoxelKey> open;
         for (const world::FarVoxelKey& key : plan.plain) {
             if (r.pipelines.far_voxels_open != VK_NULL_HANDLE &&

@@ -94,6 +94,12 @@ std::string whole_number(float v) {
 
 }  // namespace
 
+bool marker_icon_less(std::string_view a, std::string_view b) {
+    const size_t ra = icon_rank(a), rb = icon_rank(b);
+    // string_view compares its bytes as unsigned chars, then the shorter first.
+    return ra != rb ? ra < rb : a < b;
+}
+
 MarkerIconSet marker_icon_set(const std::map<std::string, Texture, std::less<>>& loaded) {
     MarkerIconSet set;
     if (loaded.empty()) {
@@ -104,10 +110,8 @@ MarkerIconSet marker_icon_set(const std::map<std::string, Texture, std::less<>>&
         return set;
     }
     std::vector<std::pair<std::string, Texture>> rows(loaded.begin(), loaded.end());
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        const size_t ra = icon_rank(a.first), rb = icon_rank(b.first);
-        return ra != rb ? ra < rb : a.first < b.first;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return marker_icon_less(a.first, b.first); });
     for (auto& [name, texture] : rows) {
         set.names.push_back(name);
         set.textures.push_back(texture);

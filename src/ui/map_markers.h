@@ -18,6 +18,10 @@ struct UiState;
 
 inline constexpr size_t kMarkerLabelLimit = 28;
 
+// The display order of icon names: "home" … "heart" by their fixed rank, any other name after
+// them; names of one rank by their bytes, a prefix first.
+bool marker_icon_less(std::string_view a, std::string_view b);
+
 // The icons "home" … "heart" first in their fixed order, any other name after them by its bytes.
 MarkerIconSet marker_icon_set(const std::map<std::string, Texture, std::less<>>& loaded);
 std::optional<size_t> marker_icon_index(std::span<const std::string> names, std::string_view name);

@@ -245,6 +245,22 @@ MapView view_with_icons() {
     return view;
 }
 
+TEST(MapMarkers, IconNamesSortByRankThenBytes) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    const Case cases[] = {
+        {"home", "camp", true},      {"camp", "campfire", true},   {"campfire", "camp", false},
+        {"heart", "aardvark", true}, {"aardvark", "heart", false}, {"sign", "heart", true},
+        {"aardvark", "zebra", true}, {"zeb", "zebra", true},       {"zebra", "zeb", false},
+        {"Zebra", "zebra", true},    {"\xc3\xa9", "z", false},     {"flag", "flag", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(marker_icon_less(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
 TEST(MapMarkers, IconSetIsInDisplayOrder) {
     std::map<std::string, Texture, std::less<>> loaded;
     for (const char* n : {"boat", "heart", "home", "zebra", "camp", "aardvark"})
@@ -261,7 +277,8 @@ TEST(MapMarkers, IconSetIsInDisplayOrder) {
 }
 
 TEST(MapMarkers, RemovingClearsARouteCloserThanHalfABlock) {
-    const std::pair<float, bool> cases[] = {{0.0f, true}, {0.4f, true}, {0.49f, true}, {0.5f, false}, {3.0f, false}};
+    const std::pair<float, bool> cases[] = {
+        {0.0f, true}, {0.4f, true}, {0.49f, true}, {0.5f, false}, {3.0f, false}};
     for (const auto& [away, cleared] : cases) {
         save::MapState map(1);
         map.markers = {{0, 0, "home", "a"}, {10, 20, "camp", "b"}, {30, 40, "cave", "c"}};

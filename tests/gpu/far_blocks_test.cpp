@@ -1,0 +1,307 @@
+// Far-voxel tiles are drawn block by block: the quads of each face range are regrouped by the
+// block of the tile square holding them, and blocks no pixel can show are left out. Leaving them
+// out must change no pixel of the picture, and regrouping must keep every quad.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "../rendu/lavapipe.h"
+#include "gpu/far_tiles.h"
+#include "gpu/frame.h"
+#include "gpu/timings.h"
+#include "offscreen_picture.h"
+#include "world/lod/far_voxel_mesh.h"
+#include "world/lod/far_voxel_tiles.h"
+#include "world/seeds/world_kind.h"
+
+namespace mf::gpu {
+namespace {
+
+using world::FarVoxelKey;
+using world::FarVoxelMesh;
+
+uint64_t blocks_seed() {
+    constexpr uint64_t seed = 0x15A4'0000'0047ull;
+    world::register_world_kind(seed, world::WorldKind::Islands);
+    return seed;
+}
+
+// A coast tile of the Islands seed: land, shore and open sea in one square (x −128..−64,
+// z 128..192).
+constexpr FarVoxelKey kCoast{0, -2, 2};
+
+FarVoxelMesh coast_mesh(bool quick = false) {
+    const uint64_t seed = blocks_seed();
+    world::FarVoxelTile tile = world::build_far_voxel_tile(seed, kCoast, quick);
+    tile.key = kCoast;
+    tile.quick = quick;
+    return world::mesh_far_voxel_tile(tile, seed, kCoast, {});
+}
+
+using Quad = std::array<uint32_t, 6>;
+
+std::vector<Quad> quads_of(const std::vector<uint32_t>& indices, uint32_t start, uint32_t count) {
+    std::vector<Quad> out;
+    for (uint32_t q = start; q < start + count; q += 6) {
+        Quad quad{};
+        std::copy_n(indices.begin() + q, 6, quad.begin());
+        out.push_back(quad);
+    }
+    return out;
+}
+
+TEST(FarTileBlocks, RegroupingKeepsEveryQuadInsideItsBlock) {
+    const FarVoxelMesh mesh = coast_mesh();
+    ASSERT_GT(mesh.water_range.count, 0u);
+    std::vector<uint32_t> indices = mesh.indices;
+    const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
+    ASSERT_TRUE(blocks.present);
+    const float side = 64.0f / float(far_block_side);
+    for (size_t g = 0; g < 7; ++g) {
+        SCOPED_TRACE(g);
+        const uint32_t start = g < 6 ? mesh.face_starts[g] : mesh.water_range.start;
+        const uint32_t end = g < 6 ? mesh.face_starts[g + 1] : start + mesh.water_range.count;
+        EXPECT_EQ(blocks.starts[g][0], start);
+        EXPECT_EQ(blocks.starts[g][far_block_count], end);
+        // The same quads, each with its corners in their order.
+        auto before = quads_of(mesh.indices, start, end - start);
+        auto after = quads_of(indices, start, end - start);
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(before, after);
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const Box3& box = blocks.boxes[g][k];
+            for (uint32_t i = blocks.starts[g][k]; i < blocks.starts[g][k + 1]; ++i) {
+                const auto& p = mesh.vertices[indices[i]].position;
+                for (size_t c = 0; c < 3; ++c) {
+                    EXPECT_GE(p[c], box.min[c]);
+                    EXPECT_LE(p[c], box.max[c]);
+                }
+            }
+            // Each quad's centre lies in its block's square of the tile; quads centred beyond
+            // the tile's edge go to the edge blocks.
+            const float bx = -128.0f + side * float(k % far_block_side);
+            const float bz = 128.0f + side * float(k / far_block_side);
+            const bool west = k % far_block_side == 0, east = k % far_block_side == far_block_side - 1;
+            const bool south = k / far_block_side == 0, north = k / far_block_side == far_block_side - 1;
+            for (uint32_t q = blocks.starts[g][k]; q < blocks.starts[g][k + 1]; q += 6) {
+                Box3 quad = empty_box();
+                for (uint32_t i = q; i < q + 6; ++i)
+                    for (size_t c = 0; c < 3; ++c) {
+                        quad.min[c] = std::min(quad.min[c], mesh.vertices[indices[i]].position[c]);
+                        quad.max[c] = std::max(quad.max[c], mesh.vertices[indices[i]].position[c]);
+                    }
+                const float cx = (quad.min[0] + quad.max[0]) / 2.0f, cz = (quad.min[2] + quad.max[2]) / 2.0f;
+                if (!west) EXPECT_GE(cx, bx) << k;
+                if (!east) EXPECT_LE(cx, bx + side) << k;
+                if (!south) EXPECT_GE(cz, bz) << k;
+                if (!north) EXPECT_LE(cz, bz + side) << k;
+            }
+        }
+    }
+    // Skirts are left where they were.
+    for (const world::IndexRange& r : mesh.skirt_ranges)
+        EXPECT_TRUE(std::equal(indices.begin() + r.start, indices.begin() + r.start + r.count,
+                               mesh.indices.begin() + r.start));
+    // Ranges that are not whole quads leave the mesh as it is.
+    FarVoxelMesh odd = mesh;
+    odd.face_starts[1] += 3;
+    std::vector<uint32_t> untouched = odd.indices;
+    EXPECT_FALSE(sort_far_quads_by_block(odd, untouched).present);
+    EXPECT_EQ(untouched, odd.indices);
+}
+
+// The rule the fragments follow, chunk by chunk: every chunk the box (widened by the quarter
+// block walls are judged behind their face) reaches is covered.
+bool wholly_covered(const Box3& b, int32_t fx, int32_t fz, int32_t r) {
+    if (r < 0) return false;
+    for (int32_t cx = int32_t(std::floor((b.min[0] - 0.25f) / 24.0f));
+         cx <= int32_t(std::floor((b.max[0] + 0.25f) / 24.0f)); ++cx)
+        for (int32_t cz = int32_t(std::floor((b.min[2] - 0.25f) / 24.0f));
+             cz <= int32_t(std::floor((b.max[2] + 0.25f) / 24.0f)); ++cz) {
+            const int64_t dx = cx - fx, dz = cz - fz;
+            if (dx * dx + dz * dz > int64_t(r) * (r + 1)) return false;
+        }
+    return true;
+}
+
+TEST(FarTileBlocks, OnlyBlocksWhollyOnCoveredChunksAreUnderTheCover) {
+    struct Case {
+        Box3 box;
+        int32_t fx, fz, r;
+        bool under;
+    };
+    // Radius 5 covers the chunks with dx² + dz² ≤ 30 around the focus chunk.
+    const Case cases[] = {
+        {{{0, 0, 0}, {16, 30, 16}}, 0, 0, 5, true},
+        {{{96, 0, 0}, {112, 30, 16}}, 0, 0, 5, true},       // chunk 4 along x
+        {{{100, 0, 0}, {131.9f, 30, 16}}, 0, 0, 5, true},   // chunk 5 is still covered
+        {{{100, 0, 0}, {144.1f, 30, 16}}, 0, 0, 5, false},  // ... chunk 6 is not
+        {{{100, 0, 0}, {143.8f, 30, 16}}, 0, 0, 5, false},  // a wall of chunk 5 judged in chunk 6
+        {{{96, 0, 48}, {119, 30, 71}}, 0, 0, 5, true},      // (4, 2): 20
+        {{{96, 0, 96}, {119, 30, 119}}, 0, 0, 5, false},    // (4, 4): 32
+        {{{-24, 0, -24}, {0, 30, 0}}, 0, 0, 0, false},      // radius 0: the focus chunk alone
+        {{{1, 0, 1}, {23, 30, 23}}, 0, 0, 0, true},
+        {{{1, 0, 1}, {23, 30, 23}}, 0, 0, -1, false},    // no cover
+        {{{481, 0, 1}, {503, 30, 23}}, 20, 0, 0, true},  // around another focus
+        {{{1, 0, 1}, {23, 30, 23}}, 20, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.box.min[0] << ".." << c.box.max[0] << " r " << c.r);
+        EXPECT_EQ(far_box_under_cover(c.box, c.fx, c.fz, c.r), c.under);
+        // Never under the cover where the fragments' own rule finds an uncovered chunk.
+        if (c.under) EXPECT_TRUE(wholly_covered(c.box, c.fx, c.fz, c.r));
+    }
+}
+
+TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {
+    FarTileBlocks b;
+    b.present = true;
+    // Group g, block k holds 6 indices from 100 g + 6 k; group 2 is empty.
+    for (size_t g = 0; g < 7; ++g)
+        for (size_t k = 0; k <= far_block_count; ++k)
+            b.starts[g][k] = g == 2 ? 200 : uint32_t(100 * g + 6 * std::min(k, far_block_count));
+    std::array<std::array<bool, far_block_count>, 7> shows{};
+    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(far_block_draws(b, 0, 5, shows), Runs{});
+    shows[0][0] = shows[0][1] = shows[0][3] = true;
+    EXPECT_EQ(far_block_draws(b, 0, 5, shows), (Runs{{0, 12}, {18, 6}}));
+    // The last block of a group and the first of the next one join when they meet.
+    for (size_t g = 0; g < 7; ++g)
+        b.starts[g][far_block_count] = uint32_t(100 * (g + 1));
+    b.starts[0][far_block_count] = 96;
+    for (size_t k = 0; k < far_block_count; ++k)
+        b.starts[1][k] = uint32_t(96 + 6 * k);
+    shows = {};
+    shows[0][15] = shows[1][0] = true;
+    EXPECT_EQ(far_block_draws(b, 0, 5, shows), (Runs{{90, 12}}));
+    // An empty block makes no draw and breaks no run; the water group alone.
+    shows = {};
+    shows[2][4] = true;
+    shows[6][2] = shows[6][3] = true;
+    EXPECT_EQ(far_block_draws(b, 0, 5, shows), Runs{});
+    EXPECT_EQ(far_block_draws(b, 6, 6, shows), (Runs{{612, 12}}));
+}
+
+constexpr uint32_t kBlocksW = 192, kBlocksH = 108;
+constexpr uint64_t kBlocksBytes = uint64_t(kBlocksW) * kBlocksH * 4;
+
+class FarBlockPicture : public testing::OffscreenPicture {
+protected:
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_offscreen(kBlocksW, kBlocksH, RendererOptions{.stand_in_figures = true});
+    }
+
+    // Hands the mesh over as the workers would: a final batch wanting its key.
+    void give(FarVoxelMesh mesh) {
+        world::FarVoxelHandoff batch;
+        batch.wanted = {mesh.key};
+        batch.wanted_count = 1;
+        batch.live_count = 1;
+        batch.final = true;
+        batch.generation = r_->far_swap.generation;
+        batch.meshes.push_back(std::move(mesh));
+        EXPECT_TRUE(far_swap_release(r_->far_swap, std::move(batch)).empty());
+    }
+
+    std::vector<uint8_t> draw(const glm::vec3& eye, const glm::vec3& target) {
+        SceneInput scene;
+        scene.eye = eye;
+        scene.target = target;
+        scene.fov_y = 1.0f;
+        scene.day_clock = 150.0f;
+        StreamingUpdate none;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            if (!stats) return {};
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBlocksBytes);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+};
+
+uint64_t pixels_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
+    uint64_t off = 0;
+    for (size_t p = 0; p + 3 < std::min(a.size(), b.size()); p += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[p + c]) - int(b[p + c])) > tolerance) {
+                ++off;
+                break;
+            }
+    return off;
+}
+
+TEST_F(FarBlockPicture, BlocksLeftOutChangeNoPixel) {
+    ASSERT_TRUE(ready_);
+    give(coast_mesh());
+    struct View {
+        const char* name;
+        glm::vec3 eye, target;
+        bool fewer;  // some blocks are left out
+    };
+    // Over the tile looking along it (its near blocks out of view), from inside its square at
+    // the level of the land (walls on both sides of the eye), and from afar.
+    const View views[] = {
+        {"above", {-96.0f, 60.0f, 120.0f}, {-96.0f, 0.0f, 175.0f}, true},
+        {"inside", {-100.0f, 12.0f, 150.0f}, {-70.0f, 5.0f, 170.0f}, true},
+        {"afar", {-40.0f, 30.0f, 100.0f}, {-96.0f, 0.0f, 160.0f}, false},
+        {"west edge", {-127.0f, 14.0f, 150.0f}, {-90.0f, 4.0f, 160.0f}, true},
+        {"low", {-100.0f, 5.0f, 140.0f}, {-100.0f, 3.0f, 180.0f}, true},
+    };
+    // The first frames upload the tile.
+    draw(views[0].eye, views[0].target);
+    ASSERT_TRUE(r_->far_swap.resident.contains(kCoast));
+    ASSERT_TRUE(r_->far_swap.resident.at(kCoast).blocks.present);
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        r_->far_swap.resident.at(kCoast).blocks.present = true;
+        const std::vector<uint8_t> by_blocks = draw(v.eye, v.target);
+        const FarRegionStats culled = r_->far_swap.stats;
+        FarTileBlocks kept = r_->far_swap.resident.at(kCoast).blocks;
+        r_->far_swap.resident.at(kCoast).blocks.present = false;
+        const std::vector<uint8_t> whole = draw(v.eye, v.target);
+        const FarRegionStats all = r_->far_swap.stats;
+        r_->far_swap.resident.at(kCoast).blocks = kept;
+        ASSERT_EQ(by_blocks.size(), kBlocksBytes);
+        ASSERT_EQ(whole.size(), kBlocksBytes);
+        // A picture worth comparing: the tile covers much of it.
+        EXPECT_GT(all.triangles, 0u);
+        EXPECT_EQ(pixels_off(by_blocks, whole, 0), 0u);
+        // ... drawn from fewer triangles where some blocks cannot show.
+        if (v.fewer)
+            EXPECT_LT(culled.triangles + culled.water_triangles, all.triangles + all.water_triangles);
+        else
+            EXPECT_EQ(culled.triangles + culled.water_triangles, all.triangles + all.water_triangles);
+    }
+}
+
+// A quick tile (one sample a column, no tree or light pass) shows its sea like the full tile
+// built later in its place: only the land may differ a little.
+TEST_F(FarBlockPicture, AQuickTileShowsItsWater) {
+    ASSERT_TRUE(ready_);
+    const glm::vec3 eye{-96.0f, 60.0f, 120.0f}, target{-96.0f, 0.0f, 175.0f};
+    const std::vector<uint8_t> bare = draw(eye, target);
+    give(coast_mesh(true));
+    const std::vector<uint8_t> quick = draw(eye, target);
+    give(coast_mesh(false));
+    const std::vector<uint8_t> full = draw(eye, target);
+    ASSERT_EQ(quick.size(), kBlocksBytes);
+    ASSERT_EQ(full.size(), kBlocksBytes);
+    const uint64_t pixels = uint64_t(kBlocksW) * kBlocksH;
+    // The tile fills much of the picture.
+    EXPECT_GT(pixels_off(bare, full, 8), pixels / 4);
+    EXPECT_LT(pixels_off(quick, full, 24), pixels / 10);
+}
+
+}  // namespace
+}  // namespace mf::gpu
