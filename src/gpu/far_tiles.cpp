@@ -297,7 +297,7 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
     const Box3& box = blocks.boxes[group][block];
     // Bending lowers the far vertices: a top above the eye may come to face it.
     const Box3 dropped = far_dropped_box(box, eye, view.curvature);
-    return far_group_faces(group, dropped, eye) && box_in_frustum(view.frustum, dropped) &&
+    return far_group_faces(group, dropped, eye) && frustum_has_box(view.frustum, dropped) &&
            !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
 }
 
