@@ -9,12 +9,14 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/switches.h"
+#include "base/json.h"
 #include "game/items/pack.h"
 #include "game/records/slot.h"
 #include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game/view.h"
+#include "sky/dimension_report.h"
 #include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/far_radius.h"
@@ -27,6 +29,16 @@ namespace {
 // The free camera replaces the game while MORROWFEN_FREE_CAMERA is "1" (a developer's view).
 bool free_camera_wanted() {
     return base::switch_is(base::Switch::FreeCamera, "1");
+}
+
+// The player went down: where, and what the place is like there, as one log line.
+void log_death_report(const game::Game& game, const world::World& world) {
+    using base::json::Value;
+    const glm::vec3 p = game.avatar.position;
+    Value::Object report;
+    report["position"] = Value::Array{double(p.x), double(p.y), double(p.z)};
+    report["dimension"] = sky::dimension_report(world, p.x, p.z);
+    base::log("[game] death report {}", base::json::to_compact(Value(std::move(report))));
 }
 
 }  // namespace
@@ -133,7 +145,9 @@ void tick_game(App& app) {
     const bool hell = open.world.kind() == world::WorldKind::Hell;
     open.game->clock_minutes = hell ? 0 : sky::clock_minutes(sky.solar);
     open.game->hands.finish_hold = finishers_shown(app) ? 1 : 0;
+    const bool was_down = open.game->avatar.fallen.has_value();
     game::game_tick(*open.game, open.world, open.input);
+    if (!was_down && open.game->avatar.fallen) log_death_report(*open.game, open.world);
     sky::advance_sky(sky, kTickSeconds);
 }
 

@@ -124,6 +124,10 @@ bool load_saved_world(App& app, WorldChoice& choice) {
             st->set_aside = save::set_aside_notice(meta ? meta->name : key, *aside, loaded.error());
         }
     } else if (*loaded) {
+        if (migrate_belt_save(**loaded)) {
+            base::log("Belt save migrated to the Overworld (seed {})", (*loaded)->seed);
+            choice.seed = (*loaded)->seed;
+        }
         choice.forest = (*loaded)->forest;
         choice.kind = (*loaded)->terrain;
         world::register_world_settings(choice.seed, (*loaded)->generator);

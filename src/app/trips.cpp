@@ -1,5 +1,7 @@
 #include "app/trips.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -9,6 +11,8 @@
 #include "game/snapshot.h"
 #include "save/session.h"
 #include "save/world_save.h"
+#include "sky/planets.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::app {
 namespace {
@@ -128,6 +132,60 @@ bool return_crafts_to_overworld(save::Saved& save, bool& done) {
     }
     if (!home) return false;
     append(home->placed.crafts, keep_berth_craft(save.player));
+    return true;
+}
+
+bool migrate_belt_save(save::Saved& save) {
+    const auto belt_kind = world::planet_world_kind(sky::kBelt);
+    save::DimensionSave& places = save.dimension;
+    std::erase(places.visited, save::PlanetId::Belt);
+    if (places.parked && places.parked->terrain == belt_kind) places.parked.reset();
+    const auto* planet = std::get_if<save::PlanetId>(&places.current);
+    if (!(planet && *planet == save::PlanetId::Belt) && save.terrain != belt_kind) return false;
+
+    std::vector<save::WorldSnapshot> records = std::move(places.others);
+    places.others.clear();
+    if (places.parked) records.push_back(std::move(*std::exchange(places.parked, std::nullopt)));
+    const auto home =
+        std::ranges::find_if(records, [](const save::WorldSnapshot& r) { return home_kind(r.terrain); });
+    if (home != records.end()) {
+        save::WorldSnapshot r = std::move(*home);
+        records.erase(home);
+        save.seed = r.seed;
+        save.forest = r.forest;
+        save.terrain = r.terrain;
+        save.edits = std::move(r.edits);
+        save.forms = std::move(r.forms);
+        save.plants = std::move(r.plants);
+        save.felled_trees = std::move(r.felled_trees);
+        save.map = std::move(r.map);
+        save.broken_props = std::move(r.broken_props);
+        save.broken_cave_props = std::move(r.broken_cave_props);
+        save.saplings = std::move(r.saplings);
+        // The objects left in the overworld come back with it.
+        restore_place_objects(save.player, std::move(r.placed));
+    } else {
+        save.terrain = world::WorldKind::Biomes;
+        save.edits.clear();
+        save.forms.clear();
+        save.plants.clear();
+        save.felled_trees.clear();
+        save.map = {};
+        save.broken_props.clear();
+        save.broken_cave_props.clear();
+        save.saplings.clear();
+    }
+    save.broken_flora.clear();
+    places.others = std::move(records);
+    places.current = save::Overworld{};
+
+    glm::vec3& p = save.player.position;
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+        const float h = std::sqrt(p.x * p.x + p.z * p.z);
+        const float radius = std::clamp(2.0f * h, 7300.0f, 11200.0f);
+        p = 2.0f * h <= 1.0f ? glm::vec3(radius, 12590.0f, 0.0f)
+                             : glm::vec3(p.x / h * radius, 12590.0f, p.z / h * radius);
+    }
     return true;
 }
 

@@ -53,6 +53,12 @@ Arrival travel_to_world(const world::World& left, const game::Game& game, save::
 // once. Whether crafts were moved.
 bool return_crafts_to_overworld(save::Saved& save, bool& done);
 
+// Moves a save made in the asteroid belt, which is no place of its own any more, back to the
+// overworld: the belt leaves the visited planets, the overworld's world (its snapshot, or a fresh
+// one) becomes the save's, and the player floats in the orbit band above the overworld
+// (12590 high, twice as far from the axis, kept within 7300..11200). Whether it moved the save.
+bool migrate_belt_save(save::Saved& save);
+
 // A thumbnail of the view being left: one RGBA value per pixel.
 struct CrossfadePicture {
     std::vector<uint32_t> pixels;

@@ -12,6 +12,7 @@
 #include "game/actions/prop_breaking.h"
 #include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
+#include "game/asteroids.h"
 #include "game/axe_help.h"
 #include "game/buckets.h"
 #include "game/felling.h"
@@ -113,6 +114,9 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     mine_cave_prop(game, world, allowed);
     mine_flora_prop(game, world, allowed);
     advance_tree_felling(game, world, allowed);
+    // A rock of the belt is touched with the mining wish while nothing of the world is aimed at.
+    const bool wish = input.attack_key || input.attack_held || input.mine_held;
+    touch_asteroid(game, alive && !riding && wish && !input.use_held && game.hands.aim.target_kind == -1);
     rustle_foliage_near(game, world);
     break_foliage_around(game, world);
     if (alive) attack_step(game, input);

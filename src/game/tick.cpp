@@ -19,6 +19,7 @@
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
+#include "game/asteroids.h"
 #include "game/axe_help.h"
 #include "game/creatures/creature.h"
 #include "game/blast_commands.h"
@@ -213,10 +214,17 @@ Flow aim_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::End;
 }
 
+// The sky's bodies: the belt and the planets' pull. Air, re-entry heat and the gas giants come
+// with space flight.
+Flow space_stage(Game& game, world::World&, FrameInput&) {
+    belt_and_near_bodies(game);
+    return Flow::Next;
+}
+
 // Every stage of a full tick in its order; each is closed by its mark.
 constexpr std::array<Stage, 39> kStages{{
     {"move_effects", move_effects},
-    {"advance_space", kNotBuilt, "space flight"},
+    {"advance_space", space_stage},
     {"advance_orbit", kNotBuilt, "space flight"},
     {"advance_rockets", kNotBuilt, "rockets"},
     {"advance_loose_blocks", loose_blocks_stage},

@@ -505,7 +505,7 @@ void globe_view(MapFrame& f, const SheetInput& in) {
                         at_alpha(90, 150, 255, uint8_t(56 - 7 * j)));
     if (const auto bake = world::shared_view_snapshot(f.map.seed)) {
         if (!view.planet_texture || view.planet_texture->second != bake.get()) {
-            const RgbaImage image = tile_2x2(bake->side, bake->pixels);
+            const RgbaImage image = tile_2x2(bake->size, world::opaque_planet_pixels(*bake));
             if (view.planet_texture) f.ctx.release(view.planet_texture->first);
             view.planet_texture = {f.ctx.upload("map-globe-planet", image.width, image.height, image.pixels),
                                    bake.get()};

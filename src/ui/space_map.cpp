@@ -379,7 +379,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     if (!ui.map_open || !view.space_tab || ui.mode != UiMode::Playing || ui.dead) return;
     // 2. The overworld's picture.
     if (in.planet_bake && (!st.planet_texture || st.planet_bake_id != in.planet_bake.get())) {
-        const RgbaImage image = tile_2x2(in.planet_bake->side, in.planet_bake->pixels);
+        const RgbaImage image = tile_2x2(in.planet_bake->size, world::opaque_planet_pixels(*in.planet_bake));
         if (st.planet_texture) ctx.release(*st.planet_texture);
         st.planet_texture = ctx.upload("space-map-planet", image.width, image.height, image.pixels);
         st.planet_bake_id = in.planet_bake.get();

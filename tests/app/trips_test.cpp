@@ -1,19 +1,20 @@
 #include "app/trips.h"
 
-#include <cstring>
-#include "app/dimension_trip.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/dimension_trip.h"
 #include "game/actions/mined_rocks.h"
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "gpu/ui_painter.h"
 #include "save/session.h"
 #include "save/world_save.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/game_edits.h"
 
 namespace mf::app {
@@ -185,6 +186,75 @@ TEST(Trips, ASaveMadeOnABodyGivesItsCraftsHomeOnce) {
         const save::WorldSnapshot& home = c.home < 0 ? *s.dimension.parked : s.dimension.others[c.home];
         EXPECT_EQ(ids(home.placed.crafts), Ids{"a"}) << c.what;
     }
+}
+
+TEST(Trips, ABeltSaveMovesToTheOrbitBandAboveTheOverworld) {
+    const auto belt = world::planet_world_kind(5);
+    struct Case {
+        const char* what;
+        glm::vec3 from;
+        glm::vec3 to;
+    };
+    const Case cases[] = {
+        {"twice as far from the axis", {3000.0f, 40.0f, 4000.0f}, {6000.0f, 12590.0f, 8000.0f}},
+        {"no nearer than 7300", {100.0f, 40.0f, 0.0f}, {7300.0f, 12590.0f, 0.0f}},
+        {"no farther than 11200", {0.0f, 40.0f, -9000.0f}, {0.0f, 12590.0f, -11200.0f}},
+        {"on the axis", {0.2f, 40.0f, 0.1f}, {7300.0f, 12590.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        save::Saved s;
+        s.seed = 77;
+        s.terrain = belt;
+        s.dimension.current = save::PlanetId::Belt;
+        s.player.position = c.from;
+        s.edits = {{{1, 2, 3}, world::Block::Stone}};
+        EXPECT_TRUE(migrate_belt_save(s)) << c.what;
+        EXPECT_NEAR(s.player.position.x, c.to.x, 0.01f) << c.what;
+        EXPECT_EQ(s.player.position.y, c.to.y) << c.what;
+        EXPECT_NEAR(s.player.position.z, c.to.z, 0.01f) << c.what;
+        // No overworld record: it starts fresh from the save's seed.
+        EXPECT_EQ(s.terrain, world::WorldKind::Biomes) << c.what;
+        EXPECT_EQ(s.seed, 77u) << c.what;
+        EXPECT_TRUE(s.edits.empty()) << c.what;
+        EXPECT_TRUE(std::holds_alternative<save::Overworld>(s.dimension.current)) << c.what;
+    }
+
+    // With the overworld parked: it becomes the save's world, with its edits and objects; the belt
+    // leaves the visited planets, the other records stay.
+    save::Saved s;
+    s.seed = 991;
+    s.terrain = belt;
+    s.dimension.current = save::PlanetId::Belt;
+    s.dimension.visited = {save::PlanetId::Verdance, save::PlanetId::Belt, save::PlanetId::Glacia};
+    save::WorldSnapshot home = snapshot(world::WorldKind::Islands, {"left"});
+    home.seed = 12345;
+    home.edits = {{{4, 5, 6}, world::Block::Planks}};
+    s.dimension.parked = home;
+    s.dimension.others = {snapshot(world::WorldKind::Hell, {})};
+    EXPECT_TRUE(migrate_belt_save(s));
+    EXPECT_EQ(s.seed, 12345u);
+    EXPECT_EQ(s.terrain, world::WorldKind::Islands);
+    EXPECT_EQ(s.edits, home.edits);
+    EXPECT_FALSE(s.dimension.parked);
+    ASSERT_EQ(s.dimension.others.size(), 1u);
+    EXPECT_EQ(s.dimension.others[0].terrain, world::WorldKind::Hell);
+    EXPECT_EQ(s.dimension.visited, (std::vector{save::PlanetId::Verdance, save::PlanetId::Glacia}));
+    const std::vector<std::string> crafts = ids(s.player.crafts);
+    EXPECT_NE(std::ranges::find(crafts, "left"), crafts.end()) << "the overworld's objects come back";
+
+    // A save elsewhere only loses the belt from its lists.
+    save::Saved moon;
+    moon.terrain = world::WorldKind::Moon;
+    moon.dimension.current = save::MoonPlace{};
+    moon.dimension.visited = {save::PlanetId::Belt};
+    save::WorldSnapshot parked_belt;
+    parked_belt.terrain = belt;
+    moon.dimension.parked = parked_belt;
+    moon.player.position = {1.0f, 2.0f, 3.0f};
+    EXPECT_FALSE(migrate_belt_save(moon));
+    EXPECT_TRUE(moon.dimension.visited.empty());
+    EXPECT_FALSE(moon.dimension.parked);
+    EXPECT_EQ(moon.player.position, glm::vec3(1.0f, 2.0f, 3.0f));
 }
 
 TEST(Trips, ResettingTheSharedStateSwapsThePictureAndReleasesTheTexture) {

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "base/thread.h"
+#include "world/core/block.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/planet_bake.h"
+#include "world/water/column.h"
 
 namespace mf::world {
 namespace {
@@ -76,22 +81,119 @@ TEST(MapSurvey, StateRequestsEachTileOnce) {
     EXPECT_EQ(state.pending_count(), 0u);
 }
 
-TEST(PlanetBake, EachPixelShowsTheColumnAtItsCentreTheSameOnAnyThread) {
+std::array<uint8_t, 4> texel_rgba(const PlanetBake& b, uint32_t r, uint32_t c) {
+    const uint8_t* p = b.pixels.data() + (size_t(r) * b.size + c) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(PlanetBake, TexelsAreColouredByHeightTopBlockAndHillshade) {
+    // An 8 × 8 sea of height 2 with a few marked texels.
+    constexpr uint32_t n = 8;
+    std::vector<PlanetTexel> t(n * n, planet_texel(2, block_id(Block::Sand), false));
+    t[0 * n + 1] = planet_texel(-5, block_id(Block::Sand), false);
+    t[0 * n + 2] = planet_texel(-20, block_id(Block::Gravel), false);
+    t[0 * n + 3] = planet_texel(3, 0, true);  // beyond the map limit
+    // Land on a flat plateau of height 20 (its left and upper neighbours too) and a peak.
+    for (uint32_t r = 3; r < 7; ++r)
+        for (uint32_t c = 3; c < 7; ++c)
+            t[r * n + c] = planet_texel(20, block_id(Block::Grass), false);
+    t[5 * n + 5] = planet_texel(24, block_id(Block::Snow), false);
+    const PlanetBake b = colour_planet_texels(t, n);
+    ASSERT_EQ(b.size, n);
+
+    const struct {
+        uint32_t r, c;
+        std::array<uint8_t, 4> rgba;
+    } cases[] = {
+        {7, 7, {64, 163, 162, 0}},  // height 2: the first ramp, water without alpha
+        {0, 1, {26, 103, 123, 0}},  // height −5: the second ramp
+        {0, 2, {10, 42, 72, 0}},    // height −20: the deepest colour
+        {0, 3, {0, 0, 0, 255}},     // beyond the limit: black and opaque
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texel_rgba(b, c.r, c.c), c.rgba) << c.r << "," << c.c;
+    // Flat land keeps its block colour; the peak is lit by 1 + 3.5 · 8/32, its foot in the shade.
+    const uint32_t grass = block_color(Block::Grass), snow = block_color(Block::Snow);
+    EXPECT_EQ(texel_rgba(b, 4, 4),
+              (std::array<uint8_t, 4>{uint8_t(grass), uint8_t(grass >> 8), uint8_t(grass >> 16), 255}));
+    const auto lit = [](uint32_t rgb, int shift, float f) {
+        return uint8_t(std::min(255l, std::lround(float((rgb >> shift) & 0xff) * f)));
+    };
+    EXPECT_EQ(texel_rgba(b, 5, 5),
+              (std::array<uint8_t, 4>{lit(snow, 0, 1.35f), lit(snow, 8, 1.35f), lit(snow, 16, 1.35f), 255}));
+    EXPECT_EQ(texel_rgba(b, 5, 6)[0], lit(grass, 0, 1.0f + 3.5f * (40.0f - 24.0f - 20.0f) / 32.0f));
+    // Hidden texels, land and water make up the whole; snow counts its tops.
+    EXPECT_FLOAT_EQ(b.land + b.water + 1.0f / 64.0f, 1.0f);
+    EXPECT_FLOAT_EQ(b.land, 16.0f / 64.0f);
+    EXPECT_FLOAT_EQ(b.snow, 1.0f / 64.0f);
+    // Mips: 8 × 8 down to 1 × 1, the alpha averaged plainly.
+    EXPECT_EQ(b.mips.size(), size_t(4) * (64 + 16 + 4 + 1));
+    EXPECT_EQ(b.mips[(64 + 1) * 4 + 3], 64) << "one opaque texel of four";
+    // Classes: each of the 64 × 64 cells reads the texel at its centre (clamped to the picture).
+    ASSERT_TRUE(b.classes);
+    EXPECT_EQ((*b.classes)[0], 3 | 2 << 4) << "grass at height 20, read at (4, 4)";
+}
+
+TEST(PlanetBake, TheClassGridNamesTheGroundUnderEachCell) {
+    constexpr uint32_t n = 512;
+    const struct {
+        PlanetTexel texel;
+        uint8_t byte;
+    } cases[] = {
+        {planet_texel(2, block_id(Block::Sand), false), 1},
+        {planet_texel(-5, block_id(Block::Sand), false), 0},
+        {planet_texel(3, 0, true), 11},
+        {planet_texel(40, block_id(Block::Grass), false), 3 | 6 << 4},
+        {planet_texel(8, block_id(Block::Grass), false), 3},
+        {planet_texel(8, block_id(Block::Basalt), false), 5},
+        {planet_texel(200, block_id(Block::PackedIce), false), 6 | 15 << 4},
+        {planet_texel(10, block_id(Block::Calcite), false), 9 | 1 << 4},
+        {planet_texel(10, block_id(Block::Dirt), false), 10 | 1 << 4},
+    };
+    std::vector<PlanetTexel> t(n * n, planet_texel(2, block_id(Block::Sand), false));
+    // Cell (i, j) reads row 8i + 4, column 8j + 4: put case k in cell (1, k).
+    for (size_t k = 0; k < std::size(cases); ++k)
+        t[(8 * 1 + 4) * n + 8 * k + 4] = cases[k].texel;
+    const PlanetBake b = colour_planet_texels(t, n);
+    EXPECT_EQ(b.mips.size(), 1'398'100u);
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ((*b.classes)[64 + k], cases[k].byte) << k;
+}
+
+TEST(PlanetBake, TheWholeBakeShowsTheColumnsAtItsTexelCentres) {
     const uint64_t seed = 0x91a7e7;
-    const PlanetBake a = bake_planet(seed, 8);
-    ASSERT_EQ(a.side, 8u);
-    ASSERT_EQ(a.pixels.size(), 8u * 8 * 4);
     PlanetBake b;
-    std::thread([&] { b = bake_planet(seed, 8); }).join();
-    EXPECT_EQ(a.pixels, b.pixels);
-    // Pixel (row 2, column 5) covers blocks x 5·2048 − 8192 .. and z 2·2048 − 8192 ..
-    const MapPixel c =
-        survey_column_colour(sample_column_cached(seed, 5 * 2048 - 8192 + 1024, 2 * 2048 - 8192 + 1024));
-    const size_t at = (2 * 8 + 5) * 4;
-    EXPECT_EQ(a.pixels[at], c[0]);
-    EXPECT_EQ(a.pixels[at + 1], c[1]);
-    EXPECT_EQ(a.pixels[at + 2], c[2]);
-    EXPECT_EQ(a.pixels[at + 3], 255);
+    std::thread([&] { b = bake_planet_texture(seed); }).join();
+    ASSERT_EQ(b.size, kPlanetBakeSize);
+    ASSERT_EQ(b.pixels.size(), size_t(512) * 512 * 4);
+    EXPECT_EQ(b.mips.size(), 1'398'100u);
+    EXPECT_LE(b.land + b.water, 1.0f + 1e-6f);
+    // Texel (row r, column c) shows the column at ((c + 0.5)·32 − 8192, (r + 0.5)·32 − 8192).
+    const auto height = [&](uint32_t r, uint32_t c) {
+        return sample_column_cached(seed, int32_t((c + 0.5f) * 32 - 8192), int32_t((r + 0.5f) * 32 - 8192))
+            .height;
+    };
+    int land_checked = 0, water_checked = 0;
+    for (uint32_t c = 1; c < 512 && (land_checked < 3 || water_checked < 3); c += 7) {
+        const uint32_t r = 300;
+        const Column col =
+            sample_column_cached(seed, int32_t((c + 0.5f) * 32 - 8192), int32_t((r + 0.5f) * 32 - 8192));
+        const auto px = texel_rgba(b, r, c);
+        if (col.height < 3) {
+            EXPECT_EQ(px[3], 0) << c;
+            ++water_checked;
+            continue;
+        }
+        const auto raised = [](int32_t v) { return v < 4 ? 3 : v; };
+        const float f = std::clamp(
+            1.0f + 3.5f * float(2 * col.height - raised(height(r, c - 1)) - raised(height(r - 1, c))) / 32.0f,
+            0.55f, 1.35f);
+        const uint32_t rgb = block_color(col.surface);
+        EXPECT_EQ(px[0], uint8_t(std::clamp(std::lround(float(rgb & 0xff) * f), 0l, 255l))) << c;
+        EXPECT_EQ(px[3], 255) << c;
+        ++land_checked;
+    }
+    EXPECT_GT(land_checked + water_checked, 0);
 }
 
 }  // namespace

@@ -296,6 +296,11 @@ int run_tool(int argc, char** argv) {
     relief->add_option("--step", relief_request.step, "Blocks per pixel")->check(CLI::Range(1, 64));
     relief->add_option("--out", out, "PNG file to write")->required();
 
+    uint64_t planet_seed = 0;
+    CLI::App* planet = app.add_subcommand("planet", "PNG of the home world's globe map (512 x 512, 32 blocks a texel)");
+    planet->add_option("--seed", planet_seed, "World seed")->required();
+    planet->add_option("--out", out, "PNG file to write")->required();
+
     mf::tools::ModelViewRequest model_request;
     CLI::App* model =
         app.add_subcommand("model", "OBJ of an atlas shape or a posed model, with a PNG preview");
@@ -637,6 +642,7 @@ int run_tool(int argc, char** argv) {
         return 0;
     }
     if (relief->parsed()) return mf::tools::run_relief_view(relief_request, out);
+    if (planet->parsed()) return mf::tools::run_planet_view(planet_seed, out);
     if (map->parsed()) return mf::tools::run_map(map_seed, map_x0, map_z0, map_tiles, out);
     if (features->parsed()) return mf::tools::run_features(feature_seed, feature_radius, feature_stats);
     if (sounds->parsed()) return mf::tools::run_sounds(sound_seed, sound_x, sound_y, sound_z);

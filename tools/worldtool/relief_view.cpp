@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "png_write.h"
+#include "world/gen/planet_bake.h"
 #include "world/relief/relief_height.h"
 
 namespace mf::tools {
@@ -66,6 +67,22 @@ int run_relief_view(const ReliefViewRequest& request, const std::string& out) {
     }
     std::printf("%s: %dx%d px, %d block(s) per px, relief %.1f..%.1f m, %zu distinct tiles\n", out.c_str(), n,
                 n, request.step, static_cast<double>(lo), static_cast<double>(hi), tiles.size());
+    return 0;
+}
+
+int run_planet_view(uint64_t seed, const std::string& out) {
+    const world::PlanetBake bake = world::bake_planet_texture(seed);
+    const auto n = static_cast<int32_t>(bake.size);
+    RgbImage image{n, n, std::vector<uint8_t>(static_cast<size_t>(n) * n * 3)};
+    for (size_t i = 0; i < static_cast<size_t>(n) * n; ++i)
+        std::copy_n(bake.pixels.data() + 4 * i, 3, image.pixels.data() + 3 * i);
+    if (auto written = write_png(image, out); !written) {
+        std::fprintf(stderr, "worldtool: %s\n", written.error().chain().c_str());
+        return 1;
+    }
+    std::printf("%s: %dx%d px, land %.4f, water %.4f, snow %.4f, %zu mip bytes\n", out.c_str(), n, n,
+                static_cast<double>(bake.land), static_cast<double>(bake.water),
+                static_cast<double>(bake.snow), bake.mips.size());
     return 0;
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// What the player's place is like at a point, for reports: the dimension, and the Hell region,
+// the Moon's surface and mare, or the planet's ground height there.
+#include "base/json.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::sky {
+
+base::json::Value dimension_report(const world::World& world, float x, float z);
+
+}  // namespace mf::sky

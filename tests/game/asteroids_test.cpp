@@ -1,0 +1,171 @@
+#include "game/asteroids.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "game/actions/block_items.h"
+#include "game/actions/pack_access.h"
+#include "game/avatar/avatar.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/tick.h"
+#include "game_test_world.h"
+#include "sky/orbit_band.h"
+#include "sky/planets.h"
+#include "world/core/block.h"
+
+namespace mf::game {
+namespace {
+
+// The first large rock of the ring along z = 0 of kind `kind` (any kind for 255).
+sky::OrbitRock belt_rock(uint8_t kind = 255) {
+    for (int32_t cz = 0; cz < 12; ++cz)
+        for (int32_t cx = 5; cx < 10; ++cx)
+            if (auto r = sky::orbit_rock({cx, sky::kLargeRockSlot, cz});
+                r && (kind == 255 || r->kind == kind))
+                return *r;
+    ADD_FAILURE() << "no rock of kind " << int(kind);
+    return {};
+}
+
+uint16_t uses_of(const sky::OrbitRock& rock) {
+    const auto wear = sky::orbit_wear_snapshot();
+    const auto it = wear.find(rock.id);
+    return it == wear.end() ? 0 : it->second;
+}
+
+// A player looking along −z at the rock, the eye 2 blocks off the rock's touch sphere.
+Game player_facing(world::World& w, const sky::OrbitRock& rock, GameMode mode) {
+    Game g = testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
+    g.avatar.mode = mode;
+    g.avatar.yaw = 0.0f;
+    g.avatar.pitch = 0.0f;
+    g.avatar.position = {0.0f, 0.0f, 0.0f};
+    const glm::vec3 eye_offset = view_bob_offset(g) - g.avatar.position;
+    const glm::vec3 eye = rock.center + glm::vec3(0.0f, 0.0f, 0.92f * rock.radius + 0.4f + 2.0f);
+    g.avatar.position = g.avatar.prev_position = eye - eye_offset;
+    return g;
+}
+
+TEST(AsteroidTouch, ARockIsMinedOutAfterItsTouchTime) {
+    const struct {
+        GameMode mode;
+        int mined_on_tick;
+    } cases[] = {{GameMode::Normal, 67}, {GameMode::Dreamer, 18}};
+    const sky::OrbitRock rock = belt_rock();
+    ASSERT_GT(rock.radius, 25.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        sky::replace_orbit_wear({});
+        world::World w = testing::make_test_world();
+        Game g = player_facing(w, rock, c.mode);
+        int mined = 0;
+        for (int tick = 1; tick <= 80 && !mined; ++tick) {
+            touch_asteroid(g, true);
+            if (uses_of(rock) == 1) mined = tick;
+        }
+        EXPECT_EQ(mined, c.mined_on_tick);
+        EXPECT_GT(g.effects.debris.size(), 0u) << "chips and the mined-out burst fly";
+        // Letting go forgets the rock.
+        touch_asteroid(g, false);
+        EXPECT_FALSE(g.hands.asteroid.present);
+        EXPECT_EQ(g.hands.asteroid.progress, 0.0f);
+    }
+}
+
+TEST(AsteroidTouch, ADropThatDoesNotFitWholeWearsTheRockAndAddsNothing) {
+    // Ice rocks always give two Comet ice; a pack with room for one only, or for none.
+    const sky::OrbitRock rock = belt_rock(1);
+    const Slot ice = item_for_block(world::Block::CometIce);
+    ASSERT_NE(ice, kEmptyCell);
+    const struct {
+        uint16_t room;
+        uint16_t uses_after;
+        const char* line;
+    } cases[] = {{1, 1, nullptr}, {0, 0, "chat.solar.rock_pack_full"}, {2, 1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        sky::replace_orbit_wear({});
+        world::World w = testing::make_test_world();
+        Game g = player_facing(w, rock, GameMode::Dreamer);
+        const Slot filler = item_for_block(world::Block::Stone);
+        for (uint32_t s = 0; s < kPackSlots; ++s)
+            set_pack_slot(g, s, filler, stack_limit(filler));
+        set_pack_slot(g, 0, ice, uint16_t(stack_limit(ice) - c.room));
+        for (int tick = 0; tick < 18; ++tick)
+            touch_asteroid(g, true);
+        EXPECT_EQ(uses_of(rock), c.uses_after);
+        const uint16_t expected = c.room >= 2 ? stack_limit(ice) : uint16_t(stack_limit(ice) - c.room);
+        EXPECT_EQ(pack_count(pack_in_use(g), ice), expected);
+        if (c.line) {
+            ASSERT_FALSE(g.chat.empty());
+            EXPECT_NE(g.chat.back().find("full"), std::string::npos) << g.chat.back();
+        }
+    }
+}
+
+TEST(AsteroidTouch, TheTickMinesWithTheMiningWishHeld) {
+    sky::replace_orbit_wear({});
+    const sky::OrbitRock rock = belt_rock();
+    world::World w = testing::make_test_world();
+    Game g = player_facing(w, rock, GameMode::Dreamer);
+    g.avatar.flying = 1;
+    for (int tick = 0; tick < 40 && uses_of(rock) == 0; ++tick) {
+        FrameInput in;
+        in.mine_held = 1;
+        game_tick(g, w, in);
+    }
+    EXPECT_EQ(uses_of(rock), 1);
+}
+
+TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
+    sky::replace_orbit_wear({});  // the rock at its full size
+    world::World w = testing::make_test_world();
+    const sky::OrbitRock rock = belt_rock();
+    // Just off the rock's surface: drawn toward its centre by 0.6 × min(R/140 + 0.35, 2.6) a second.
+    {
+        Game g =
+            testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
+        g.avatar.position = rock.center + glm::vec3(0.0f, 0.0f, rock.radius + 3.0f);
+        g.avatar.velocity = glm::vec3(0.0f);
+        belt_and_near_bodies(g);
+        const float pull = 0.6f * std::min(rock.radius / 140.0f + 0.35f, 2.6f) / 60.0f;
+        EXPECT_NEAR(g.avatar.velocity.z, -pull, 1e-6f);
+        EXPECT_NEAR(g.avatar.velocity.x, 0.0f, 1e-6f);
+        EXPECT_NE(g.avatar.space_notices & 16u, 0u) << "the belt greets the player once";
+        g.avatar.flying = 1;
+        g.avatar.velocity = glm::vec3(0.0f);
+        belt_and_near_bodies(g);
+        EXPECT_EQ(g.avatar.velocity, glm::vec3(0.0f)) << "a flying player is not drawn";
+    }
+    // Inside a rock: back on its shrunk sphere, the inward speed gone.
+    {
+        Game g =
+            testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
+        g.avatar.position = rock.center + glm::vec3(0.0f, 0.0f, 0.5f * rock.radius);
+        g.avatar.velocity = {1.0f, 0.0f, -5.0f};
+        belt_and_near_bodies(g);
+        EXPECT_NEAR(glm::length(g.avatar.position - rock.center), 0.92f * rock.radius + 0.9f, 0.01f);
+        EXPECT_GT(g.avatar.velocity.z, -1e-5f) << "no speed into the rock";
+        EXPECT_NEAR(g.avatar.velocity.x, 1.0f, 1e-4f);
+    }
+    // Near Verdance: 0.15 of the body's pull, toward −z, and its line once.
+    {
+        Game g =
+            testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
+        g.avatar.position = {-9000.0f, 23000.0f, 9000.0f};
+        g.avatar.velocity = glm::vec3(0.0f);
+        belt_and_near_bodies(g);
+        const float s = 1412.0f / 2000.0f;
+        EXPECT_NEAR(g.avatar.velocity.z, -0.8f * 18.4f * s * s * 0.15f / 60.0f, 1e-6f);
+        EXPECT_NE(g.avatar.space_notices & 32u, 0u);
+        const size_t lines = g.chat.size();
+        belt_and_near_bodies(g);
+        EXPECT_EQ(g.chat.size(), lines);
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
