@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "game/actions/loose_blocks.h"
+#include "game/creature_hits.h"
 #include "game/game.h"
 #include "game/gun_shots.h"
 #include "game/guns.h"
@@ -170,7 +171,8 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
             hurt_creature(game, beast.index, a.damage);
             return false;
         }
-        if (hit_creature(game, creature.index, a.damage, glm::vec3(k.x, 0.0f, k.y), false)) {
+        if (hit_creature(game, game.creatures.creatures[creature.index].id, a.damage, glm::vec3(k.x, 0.0f, k.y),
+                         false, kDeathArrow)) {
             push_sound_at(game, "sword_hit_flesh", creature.point, 0.62f, 1.3f);
             return false;
         }

@@ -1,26 +1,34 @@
 #include "game/creature_tick.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <map>
+#include <string>
 
 #include "base/hash.h"
 #include "base/log.h"
-#include "game/avatar/world_probes.h"
-#include "game/creatures/arrow_flight.h"
-#include "game/creatures/corpses.h"
-#include "game/creatures/remains.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
+#include "game/creature_hits.h"
+#include "game/creatures/arrow_flight.h"
 #include "game/creatures/behaviour.h"
+#include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/herds.h"
+#include "game/creatures/remains.h"
+#include "game/creatures/rig.h"
+#include "game/creatures/spawning.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
-#include "game/creatures/spawning.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/records/text.h"
+#include "game/records/weapon_catalogue.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -45,16 +53,28 @@ float finite_else(float v, float fallback) {
     return std::isfinite(v) ? v : fallback;
 }
 
-// A census line every 30 s of game time: creatures by spawn class around the player.
+// A census line every 30 s of game time: creatures by spawn class around the player, then by
+// kind, the most numerous first.
 void log_creature_census(const Game& game) {
     const float t = game.clock;
     if (t <= 0.0f || std::floor(t / 30.0f) == std::floor((t - kCreatureStep) / 30.0f)) return;
     std::array<int, 4> by_class{};
+    std::map<uint16_t, int> by_kind;
     for (const Creature& c : game.creatures.creatures)
-        if (c.health != 0) ++by_class[spawn_class_of(c.kind)];
-    base::log("[creatures] t={:.0f}s alive {}: hostile {}, animal {}, bird {}, fish {}", t,
+        if (c.health != 0) {
+            ++by_class[spawn_class_of(c.kind)];
+            ++by_kind[c.kind];
+        }
+    std::vector<std::pair<int, uint16_t>> kinds;
+    for (const auto& [kind, n] : by_kind)
+        kinds.emplace_back(-n, kind);
+    std::sort(kinds.begin(), kinds.end());
+    std::string list;
+    for (const auto& [n, kind] : kinds)
+        list += fmt::format("{}{} {}", list.empty() ? "" : ", ", species_of(kind).key, -n);
+    base::log("[creatures] t={:.0f}s alive {}: hostile {}, animal {}, bird {}, fish {} · {}", t,
               by_class[0] + by_class[1] + by_class[2] + by_class[3], by_class[0], by_class[1], by_class[2],
-              by_class[3]);
+              by_class[3], list);
 }
 
 // A hash of the step's clock and a salt, for the scatter of debris and pushes.
@@ -71,7 +91,8 @@ void play_remains_event(Game& game, const RemainsEvent& e, uint64_t seed) {
     switch (e.kind) {
         case RemainsEvent::Thud: {
             const float volume = std::min(0.6f, std::max(0.15f, e.value * 0.125f));
-            push_sound_at(game, e.flag ? "bone_crack" : "corpse_thud", e.position, volume, e.flag ? 1.15f : 0.9f);
+            push_sound_at(game, e.flag ? "bone_crack" : "corpse_thud", e.position, volume,
+                          e.flag ? 1.15f : 0.9f);
             break;
         }
         case RemainsEvent::Stripped:
@@ -157,13 +178,95 @@ void mark_arrow_fall(Game& game, const CreaturesState& cs, const CreatureArrow& 
         Cause(FallCause::Beast, shooter ? cs.creatures[*shooter].kind : kSkeletonArcherKind);
 }
 
+// The defence against a blow from A: none (0) when the guard is down, the player looks away or
+// cannot pay; else 1 for a parry and 2 for a block. Pays the stamina.
+int guard_against(Game& game, glm::vec3 A, float cost, float parry_age) {
+    const AvatarState& av = game.avatar;
+    glm::vec2 to{A.x - av.position.x, A.z - av.position.z};
+    const float len = glm::length(to);
+    to = len > 0.0f ? to / len : glm::vec2(0.0f);
+    const bool faces = std::sin(av.yaw) * to.x - std::cos(av.yaw) * to.y > 0.32f;
+    if (!game.hands.guarding || !faces) return 0;
+    if (av.mode == GameMode::Normal) {
+        if (game.avatar.stamina + 0.0001f < cost) return 0;
+        game.avatar.stamina = std::max(game.avatar.stamina - cost, 0.0f);
+        game.avatar.stamina_pause = 0.55f;
+    }
+    return game.hands.guard_time < parry_age ? 1 : 2;
+}
+
+// The share of a blow the held shield stops, none when no shield is held.
+std::optional<float> held_shield_share(const Game& game) {
+    const ArsenalWeapon* w = arsenal_weapon(held_item(game));
+    if (!w || !w->block) return std::nullopt;
+    return *w->block;
+}
+
 }  // namespace
+
+void resolve_blows(Game& game, std::span<const Blow> blows) {
+    CreaturesState& cs = game.creatures;
+    for (const Blow& b : blows) {
+        AvatarState& av = game.avatar;
+        if (av.hurt_cooldown > 0.0f || av.health == 0.0f || game.ships.riding_boat) continue;
+        const auto i = find_creature(cs.creatures, b.attacker);
+        if (!i) continue;
+        Creature& c = cs.creatures[*i];
+        const glm::vec3 A = creature_centre(c);
+        const glm::vec3 S = 0.6f * av.position + 0.4f * A + glm::vec3(0.0f, 0.5f, 0.0f);
+        glm::vec3 away = av.position - A;
+        away.y = 0.0f;
+        if (glm::length(away) > 0.0f) away = glm::normalize(away);
+        const std::optional<float> shield = held_shield_share(game);
+        const int guard = guard_against(game, A, shield ? 0.09f : 0.16f, 0.21f);
+        if (guard == 1) {
+            push_sound_at(game, "weapon_parry", S, 0.94f, 1.0f);
+            game.hands.parry_flash = 0.72f;
+            const CreatureRig& rig = rig_of_kind(c.kind);
+            cross_fade(c, rig.hurt);
+            c.state = kHurt;
+            c.state_time = 0.0f;
+            c.state_length = std::max(rig.length(rig.hurt), 0.74f);
+            c.flinch = 0.15f;
+            spawn_debris_burst(game.effects, A, c.id, {0.92f, 0.68f, 0.29f, 1.0f}, 11);
+            push_chat_line(game, translate_key("chat.parry"));
+            continue;
+        }
+        if (guard == 2) {
+            push_sound_at(game, shield ? "arsenal_shield_block" : "weapon_block", S, 0.84f, 0.95f);
+            av.velocity += 0.75f * away;
+            hurt_player(game, b.damage * (1.0f - shield.value_or(0.8f)), away);
+            continue;
+        }
+        if (const auto sound = species_sound(c.kind, 2))
+            push_sound_at(game, sound->name, S, sound->volume, sound->pitch);
+        av.velocity += away * (3.0f * species_of(c.kind).half + 1.2f);
+        hurt_player(game, b.damage, away);
+        mark_blow_fall(game, c, b.damage);
+    }
+}
+
+void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit) {
+    AvatarState& av = game.avatar;
+    if (av.hurt_cooldown > 0.0f || av.health == 0.0f) return;
+    // The guard meets the arrow where it comes from.
+    const glm::vec3 from = av.position - arrow.velocity;
+    if (guard_against(game, from, 0.08f, -1.0f) != 0) {
+        push_sound_at(game, "weapon_block", hit, 0.8f, 1.2f);
+        return;
+    }
+    push_sound_at(game, "rirarod_impact", hit, 0.7f, 1.45f);
+    hurt_player(game, arrow.damage, arrow.velocity);
+    mark_arrow_fall(game, game.creatures, arrow);
+}
 
 void advance_remains(Game& game, const world::World& world) {
     CreaturesState& cs = game.creatures;
     make_creature_corpses(cs, game.avatar.position);
-    const std::vector<RemainsEvent> events = advance_corpses(cs.remains, world, game.avatar.position, kCreatureStep);
-    for (size_t i = 0; i < events.size(); ++i) play_remains_event(game, events[i], step_seed(game, i));
+    const std::vector<RemainsEvent> events =
+        advance_corpses(cs.remains, world, game.avatar.position, kCreatureStep);
+    for (size_t i = 0; i < events.size(); ++i)
+        play_remains_event(game, events[i], step_seed(game, i));
     push_bodies_underfoot(game);
 }
 
@@ -182,7 +285,8 @@ void tick_creatures(Game& game, const world::World& world) {
     std::erase_if(cs.corpsed_creatures, [&](uint64_t id) { return !find_creature(cs.creatures, id); });
     std::erase_if(cs.severed_bones, [&](const auto& e) { return !find_creature(cs.creatures, e.first); });
 
-    if (game.clock >= cs.next_spawn_time) spawn_pass(cs, game.clock, world, V, F, night, under_cover(world, V));
+    if (game.clock >= cs.next_spawn_time)
+        spawn_pass(cs, game.clock, world, V, F, night, under_cover(world, V));
 
     StepInputs in;
     in.now = game.clock;
@@ -225,10 +329,11 @@ void tick_creatures(Game& game, const world::World& world) {
         push_sound_at(game, sound->name, v.position, std::clamp(finite_else(sound->volume, 0.0f), 0.0f, 2.0f),
                       std::clamp(finite_else(sound->pitch * factor, 1.0f), 0.45f, 2.4f));
     }
-    // Death cries and kill rewards arrive with the fighting code; a deadly fall says its thud.
+    // Deaths without a killer (falls, drowning) are heard like the others.
     for (const DeathEvent& e : ev.deaths)
-        if (const auto sound = species_sound(e.kind, 4)) push_sound_at(game, sound->name, e.position, sound->volume, sound->pitch);
-    for (const Thud& t : ev.thuds) push_sound_at(game, "death_fall_thud", t.position, t.volume, t.pitch);
+        creature_death_sounds(game, e.kind, e.cause, e.position);
+    for (const Thud& t : ev.thuds)
+        push_sound_at(game, "death_fall_thud", t.position, t.volume, t.pitch);
     for (const Footstep& f : ev.footsteps) {
         const world::Block ground = world::block_at(
             world, {int32_t(std::floor(f.position.x)), int32_t(std::floor(f.position.y - 0.05f)),
@@ -238,35 +343,18 @@ void tick_creatures(Game& game, const world::World& world) {
         push_sound_at(game, kind_name_from_table(ground), f.position, std::min(0.18f + 0.5f * w, 0.45f),
                       std::clamp(1.25f - 0.6f * w, 0.7f, 1.3f));
     }
-    // Arrows fly under gravity, stick where they meet a block and hit the player's body; a hit
-    // hurts the player plainly until guarding and parrying arrive, and a fall it causes is the
-    // creature's.
+    // Arrows fly under gravity, stick where they meet a block and meet the player's body or guard.
     const float height = in.crouching ? 1.25f : 1.78f;
     const std::optional<glm::vec3> target = in.target ? std::optional<glm::vec3>(av.position) : std::nullopt;
+    std::vector<std::pair<CreatureArrow, glm::vec3>> arrived;
     std::erase_if(cs.arrows, [&](CreatureArrow& a) {
         const ArrowAnswer step = step_creature_arrow(a, world, target, 0.28f, height);
-        if (step.kind == ArrowStep::HitsPlayer) {
-            hurt_player(game, a.damage, a.velocity);
-            mark_arrow_fall(game, cs, a);
-        }
+        if (step.kind == ArrowStep::HitsPlayer) arrived.emplace_back(a, a.position);
         return step.kind != ArrowStep::Keep;
     });
-    for (const Blow& b : ev.blows) {
-        if (game.avatar.health <= 0.0f) break;
-        const auto i = find_creature(cs.creatures, b.attacker);
-        if (!i) continue;
-        const Creature& c = cs.creatures[*i];
-        const glm::vec3 A = creature_centre(c);
-        glm::vec3 dir = av.position - A;
-        dir.y = 0.0f;
-        if (glm::length(dir) > 0.0f) dir = glm::normalize(dir);
-        if (const auto sound = species_sound(c.kind, 2))
-            push_sound_at(game, sound->name, 0.6f * av.position + 0.4f * A + glm::vec3(0.0f, 0.5f, 0.0f),
-                          sound->volume, sound->pitch);
-        game.avatar.velocity += dir * (3.0f * species_of(c.kind).half + 1.2f);
-        hurt_player(game, b.damage, dir);
-        mark_blow_fall(game, c, b.damage);
-    }
+    for (const auto& [arrow, at] : arrived)
+        arrow_hits_player(game, arrow, at);
+    resolve_blows(game, ev.blows);
     log_creature_census(game);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The creature tick: removes creatures that are dead or out of range, may spawn one herd, steps
 // every creature through its behaviour and turns what they did into sounds and blows.
+#include <glm/vec3.hpp>
+#include <span>
+
 namespace mf::world {
 class World;
 }
@@ -8,8 +11,18 @@ class World;
 namespace mf::game {
 
 struct Game;
+struct Blow;
+struct CreatureArrow;
 
 void tick_creatures(Game& game, const world::World& world);
+
+// The blows walkers dealt this tick, in order, against the player: parried by a guard raised just
+// in time (the attacker staggers), blocked by a guard facing the attacker that can pay its
+// stamina (a shield lets less through), else taken with a knock back.
+void resolve_blows(Game& game, std::span<const Blow> blows);
+// A creature's arrow that reached the player at `hit`: blocked by a guard facing it, else it
+// hurts; a fall it causes is its archer's.
+void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit);
 
 // The corpse stage: dying creatures whose death motion has ended become bodies, the bodies take
 // their step, their thuds, dust and crumbling are heard and seen, and a walking player shoves

@@ -7,6 +7,7 @@
 #include "base/panic.h"
 #include "game/avatar/avatar.h"
 #include "game/blast_commands.h"
+#include "game/creature_hits.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -86,8 +87,8 @@ void handle_blast(Game& game, world::World& world, const ShotBlast& blast) {
         const float hl = glm::length(h);
         const glm::vec2 hu = hl > 0.0f ? h / hl : glm::vec2(0.0f);
         const auto index = find_creature(game.creatures.creatures, id);
-        if (index && hit_creature(game, *index, clamp_damage((0.3f + 0.7f * f) * gun.damage),
-                                  f * glm::vec3(3.0f * hu.x, 1.5f, 3.0f * hu.y), true))
+        if (index && hit_creature(game, id, clamp_damage((0.3f + 0.7f * f) * gun.damage),
+                                  f * glm::vec3(3.0f * hu.x, 1.5f, 3.0f * hu.y), true, kDeathHeavy))
             g.hit_marker = 0.22f;
     }
     for (size_t i = 0; i < game.creatures.hostiles.size(); ++i) {
@@ -209,33 +210,6 @@ CreatureRayHit raycast_creatures(const Game& game, glm::vec3 a, glm::vec3 b) {
     return best;
 }
 
-bool hit_creature(Game& game, size_t index, uint16_t damage, glm::vec3 impulse, bool heavy) {
-    Creature& c = game.creatures.creatures[index];
-    if (c.health == 0) return false;
-    const SpeciesRecord& sp = species_of(c.kind);
-    const glm::vec3 centre = creature_centre(c);
-    c.health = c.health > damage ? static_cast<uint16_t>(c.health - damage) : 0;
-    c.flinch = 0.18f;
-    if (c.health > 0) {
-        if (sp.family != 5 && sp.family != 6) {
-            const CreatureRig& rig = rig_of_kind(c.kind);
-            const uint16_t hurt = heavy ? rig.heavy_hurt : rig.hurt;
-            cross_fade(c, hurt);
-            c.state = kHurt;
-            c.state_time = 0.0f;
-            c.state_length = std::min(rig.length(hurt), heavy ? 1.5f : 0.55f);
-            c.push = impulse;
-        }
-        if (const auto voice = species_sound(c.kind, 3))
-            push_sound_at(game, voice->name, centre + glm::vec3(0.0f, 0.2f, 0.0f), voice->volume,
-                          voice->pitch);
-        return true;
-    }
-    glm::vec3 push = impulse;
-    creature_death_pose(c, heavy ? 1 : 0, push);
-    return true;
-}
-
 float shot_lifetime(const Shot& shot) {
     const std::string& t = spec_at(shot.gun).tracer;
     return t == "flare" || t == "rocket" || t == "harpoon" || t == "smoke_trail" ? 8.0f : 2.5f;
@@ -347,8 +321,8 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
         const glm::vec2 h = glm::vec2(shot.velocity.x, shot.velocity.z);
         const glm::vec2 hu = glm::length(h) > 0.0f ? glm::normalize(h) : glm::vec2(0.0f);
         const float push = 0.04f * gun.damage + 0.6f;
-        if (hit_creature(game, legion.index, damage, push * glm::vec3(hu.x, 0.0f, hu.y),
-                         gun.damage >= 30.0f)) {
+        if (hit_creature(game, game.creatures.creatures[legion.index].id, damage,
+                         push * glm::vec3(hu.x, 0.0f, hu.y), gun.damage >= 30.0f, kDeathArrow)) {
             spawn_blood_spray(game.weapons.gun_effects.list, legion.point, -dir);
             g.hit_marker = 0.22f;
             return false;

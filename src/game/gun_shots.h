@@ -51,9 +51,6 @@ struct CreatureRayHit {
 // The first living creature of the creature list met along the segment, each an upright
 // cylinder of its species' width and height.
 CreatureRayHit raycast_creatures(const Game& game, glm::vec3 a, glm::vec3 b);
-// A shot's or arrow's blow to a creature: it flinches and staggers, or dies by its death fall;
-// false when it was dead already.
-bool hit_creature(Game& game, size_t index, uint16_t damage, glm::vec3 impulse, bool heavy);
 
 // Seconds a shot lives: 8 for flares, rockets, harpoons and smoke trails, else 2.5.
 float shot_lifetime(const Shot& shot);

@@ -13,11 +13,14 @@
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
+#include "game/creature_cuts.h"
+#include "game/creature_hits.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/severing.h"
 #include "game/game.h"
+#include "game/guns.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 
@@ -127,9 +130,15 @@ void strike_beasts(Game& game, const world::World& world, const MeleeSwing& swin
     }
 }
 
-// Creatures take the blow, stagger and are pushed back, or die by the creature code's death
-// fall. (Paired finishes on creatures and the limbs a blade cuts off wait for the creatures'
-// finish kinds and remains; a killing blow kills them outright.)
+// The player's view: the eye and the unit direction a severing cut follows.
+glm::vec3 view_direction(const Game& game) {
+    const float yaw = game.avatar.yaw;
+    const float pitch = game.avatar.pitch;
+    return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+}
+
+// Creatures take the blow, stagger and are pushed back, or die; a killing blow of a cutting
+// swing takes off the limb the view meets.
 void strike_creatures(Game& game, const world::World& world, const MeleeSwing& swing, const Strike& s,
                       StrikeResult& out) {
     const auto item = static_cast<Slot>(swing.item);
@@ -137,7 +146,8 @@ void strike_creatures(Game& game, const world::World& world, const MeleeSwing& s
     const WeaponTerms terms = weapon_terms(item);
     const glm::vec3 from = strike_origin(game);
     const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
-    for (Creature& c : game.creatures.creatures) {
+    std::vector<uint64_t> struck;
+    for (const Creature& c : game.creatures.creatures) {
         if (c.health == 0 || c.state == kHeld) continue;
         const SpeciesRecord& sp = species_of(c.kind);
         const glm::vec3 centre = creature_centre(c);
@@ -145,37 +155,28 @@ void strike_creatures(Game& game, const world::World& world, const MeleeSwing& s
         const float h = std::hypot(centre.x - game.avatar.position.x, centre.z - game.avatar.position.z);
         const float radius = sp.half * c.size;
         if (h > s.reach + radius || std::fabs(d.y) > sp.height * 0.3f + 1.22f) continue;
-        const glm::vec2 n = flat_unit(d.x, d.z);
-        if (h > radius + 0.3f && glm::dot(n, facing) < row.arc) continue;
+        if (h > radius + 0.3f && glm::dot(flat_unit(d.x, d.z), facing) < row.arc) continue;
         if (!in_sight(world, from, d)) continue;
-        out.hit = true;
-        push_sound_at(game, "weapon_hit", centre, s.volume, s.pitch);
-        c.health = c.health > s.damage ? static_cast<uint16_t>(c.health - s.damage) : 0;
-        c.flinch = 0.18f;
-        if (c.health > 0) {
-            if (sp.family != 5 && sp.family != 6) {
-                const CreatureRig& rig = rig_of_kind(c.kind);
-                const uint16_t hurt = s.heavy ? rig.heavy_hurt : rig.hurt;
-                c.prev_clip = c.clip;
-                c.prev_clip_time = c.clip_time;
-                c.clip = hurt;
-                c.clip_time = 0.0f;
-                c.blend = 0.0f;
-                c.state = kHurt;
-                c.state_time = 0.0f;
-                c.state_length = std::min(rig.length(hurt), s.heavy ? 1.5f : 0.55f);
-                const float mass = std::sqrt(std::clamp(4.0f * sp.height * sp.half, 0.3f, 3.0f));
-                c.push = glm::vec3(n.x, 0.0f, n.y) * ((3.0f * terms.stagger + 1.4f) / mass);
-            }
-            if (const auto voice = species_sound(c.kind, 3))
-                push_sound_at(game, voice->name, centre + glm::vec3(0.0f, 0.2f, 0.0f), voice->volume,
-                              voice->pitch);
-            spawn_debris_burst(game.effects, centre, c.id, kHitDust, 5);
-            continue;
-        }
-        glm::vec3 push = glm::vec3(n.x, 0.0f, n.y) * (2.0f * terms.stagger + 1.5f);
-        creature_death_pose(c, s.heavy ? 1 : 0, push);
+        struck.push_back(c.id);
     }
+    for (const uint64_t id : struck) {
+        const auto i = find_creature(game.creatures.creatures, id);
+        if (!i) continue;
+        const Creature& c = game.creatures.creatures[*i];
+        const glm::vec3 centre = creature_centre(c);
+        const glm::vec3 d = centre - from;
+        const glm::vec2 n = flat_unit(d.x, d.z);
+        const bool lethal = s.damage >= c.health;
+        if (lethal && can_sever_with(item, swing.kind))
+            sever_at_killing_blow(game, c, eye_position(game), view_direction(game));
+        push_sound_at(game, "weapon_hit", centre, s.volume, s.pitch);
+        const float k = lethal ? 2.0f * terms.stagger + 1.5f : 3.0f * terms.stagger + 1.4f;
+        if (hit_creature(game, id, s.damage, glm::vec3(n.x, 0.0f, n.y) * k, s.heavy,
+                         s.heavy ? kDeathHeavy : kDeathSlash))
+            out.hit = true;
+    }
+    swing_on_bodies(game, world, item, swing.kind, from, s.reach, facing, row.arc, eye_position(game),
+                    view_direction(game), 2.0f * terms.stagger + 1.5f);
 }
 
 // Whether the swing can cut a limb off: the sword, the hatchet or a slashing arsenal blade made

@@ -94,6 +94,13 @@ const std::vector<bool>* severed_flags(const CreaturesState& state, uint64_t id)
     return nullptr;
 }
 
+std::vector<BonePose> creature_world_bones(const CreaturesState& state, const Creature& c) {
+    std::vector<models::PosedPart> capture;
+    draw_creature(c, capture, capture_slot, severed_flags(state, c.id));
+    const models::Model& model = *rig_of_kind(c.kind).model;
+    return remains_pose_from_rig(model, capture, model.material);
+}
+
 void make_creature_corpses(CreaturesState& state, glm::vec3 viewer) {
     for (const Creature& c : state.creatures) {
         if (c.state != kDying || c.state_time < corpse_time(c)) continue;

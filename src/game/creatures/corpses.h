@@ -32,6 +32,8 @@ std::optional<Body> make_corpse(uint64_t id, const models::Model& model, std::st
 float corpse_time(const Creature& creature);
 // The cut-off bones of a creature, or null when nothing was cut off it.
 const std::vector<bool>* severed_flags(const CreaturesState& state, uint64_t id);
+// The creature's bones in the world as it is drawn now, without the bones cut off it.
+std::vector<BonePose> creature_world_bones(const CreaturesState& state, const Creature& creature);
 // Turns every dying creature whose death motion has ended into a body, once; `viewer` is the
 // player's position (the caps keep the bodies near it).
 void make_creature_corpses(CreaturesState& state, glm::vec3 viewer);

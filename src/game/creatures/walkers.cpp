@@ -146,6 +146,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
                 c.push = glm::vec3(0.0f);
                 c.velocity.y = std::min(c.velocity.y, 0.0f);
                 if (c.water.events.size() <= 5) c.water.events.push_back({2, 0.0f, C});
+                ev.deaths.push_back({c.kind, 4, C});
                 return;
             }
         }
@@ -492,7 +493,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             if (c.health == 0) {
                 glm::vec3 zero{0.0f};
                 creature_death_pose(c, 3, zero);
-                ev.deaths.push_back({c.kind, 3, c.position});
+                ev.deaths.push_back({c.kind, 3, creature_centre(c)});
                 return;
             }
             voice(3);
