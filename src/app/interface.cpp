@@ -21,12 +21,17 @@
 #include "game/avatar/travel.h"
 #include "game/axe_help.h"
 #include "game/blast_commands.h"
+#include "game/creature_census.h"
 #include "game/guns.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/ship_commands.h"
+#include "game/spacecraft_commands.h"
+#include "game/vehicle_commands.h"
+#include "game/energy_arsenal.h"
 #include "game/tick.h"
 #include "gpu/ui_texture_filter.h"
 #include "save/session.h"
@@ -371,9 +376,18 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         answer(translate(std::holds_alternative<game::chat::Ship>(request)         ? "chat.ship.no_lava"
                          : std::holds_alternative<game::chat::Spacecraft>(request) ? "chat.spaceship.no_hell"
                                                                                    : "chat.vehicle.no_depths"));
-    } else {
-        // Summons, ships, spacecraft, vehicles, guns and the arsenal wait for their subsystems.
-        answer(translate("chat.unavailable"));
+    } else if (std::holds_alternative<game::chat::Mobs>(request)) {
+        game::mobs_chat_command(game);
+    } else if (const auto* summon = std::get_if<game::chat::Summon>(&request)) {
+        game::summon_creature(game, app.world->world, summon->kind);
+    } else if (const auto* ship = std::get_if<game::chat::Ship>(&request)) {
+        game::ship_chat_command(game, app.world->world, ship->word);
+    } else if (const auto* craft = std::get_if<game::chat::Spacecraft>(&request)) {
+        game::spacecraft_chat_command(game, app.world->world, game::spacecraft_word(craft->code));
+    } else if (const auto* vehicle = std::get_if<game::chat::Vehicle>(&request)) {
+        game::vehicle_chat_command(game, app.world->world, vehicle->code);
+    } else if (const auto* arsenal = std::get_if<game::chat::Arsenal>(&request)) {
+        game::give_energy_arsenal(game, arsenal->family);
     }
     take_game_chat(app, now);
 }

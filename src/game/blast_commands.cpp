@@ -16,6 +16,7 @@
 #include "game/destruction/debris.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"
+#include "game/gun_effects.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
@@ -103,6 +104,8 @@ void destruction_tick(Game& game, world::World& world) {
         push_debris_pieces(rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, game.avatar.velocity);
         push_debris_pieces(rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, game.avatar.velocity);
     }
+    // Blast smoke drifts with the same wind as the shots' smoke.
+    game.destruction.effects.wind = gun_effects_wind(world::world_wave_strength(world), game.clock);
     advance_destruction(game.destruction, world, kTick);
     apply_queued_damage(game);
 }

@@ -17,6 +17,8 @@
 #include "game/records/slot.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/spacecraft_commands.h"
+#include "game/vehicle_commands.h"
 #include "models/legion.h"
 #include "sky/planets.h"
 
@@ -461,8 +463,14 @@ std::vector<std::string> gun_ids() {
 }
 
 std::string spacecraft_ids() {
-    // No spacecraft catalogue yet: no ids to offer.
-    return {};
+    std::string out;
+    for (uint16_t code = 5;; ++code) {
+        const std::string id = spacecraft_word(code);
+        if (id.empty()) break;
+        if (!out.empty()) out += ' ';
+        out += id;
+    }
+    return out;
 }
 
 std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
@@ -560,6 +568,9 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
     if (first == "/ship") {
         for (size_t i = 0; lw.size() > 1 && i < kShips.size(); ++i)
             if (lw[1] == kShips[i]) return chat::Ship{uint8_t(i)};
+        // A spacecraft's id or class launches that craft instead.
+        if (const auto code = lw.size() > 1 ? parse_spacecraft_word(lw[1]) : std::nullopt; code && *code > 4)
+            return chat::Spacecraft{*code};
         usage(out, "/ship sloop|cog|galleon|burn");
         return std::nullopt;
     }
@@ -569,8 +580,7 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
         return std::nullopt;
     }
     if (first == "/vehicle") {
-        if (trim(args).empty() || lower(trim(args)) == "list") return chat::Vehicle{0};
-        if (lower(trim(args)) == "random") return chat::Vehicle{1};
+        if (const auto code = parse_vehicle_word(args)) return chat::Vehicle{*code};
         out.push_back({fill_key("chat.vehicle.unknown", {{"id", args}}), ChatTone::Usage});
         return std::nullopt;
     }
@@ -585,11 +595,7 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
         return std::nullopt;
     }
     if (first == "/spaceship") {
-        static constexpr std::array words_ = {"list"sv, "random"sv, "board"sv, "burn"sv, "fleet"sv};
-        const std::string a = lower(trim(args));
-        if (a.empty()) return chat::Spacecraft{0};
-        for (size_t i = 0; i < words_.size(); ++i)
-            if (a == words_[i]) return chat::Spacecraft{uint16_t(i)};
+        if (const auto code = parse_spacecraft_word(args)) return chat::Spacecraft{*code};
         out.push_back({fill_key("chat.spaceship.unknown", {{"word", args}}), ChatTone::Usage});
         return std::nullopt;
     }

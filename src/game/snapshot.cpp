@@ -23,6 +23,10 @@
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/record_helpers.h"
+#include "game/ships/boats.h"
+#include "game/ship_commands.h"
+#include "game/ships/ships.h"
+#include "game/spacecraft_commands.h"
 #include "models/finisher.h"
 #include "world/stream/world.h"
 
@@ -479,10 +483,16 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         game.avatar.body_yaw = f.yaw;
         if (!game.hands.finish_hold) end_paired_finish(game);
     }
-    // The player sits in the saved boat again only while it floats whole and the player lives.
+    // The player sits in the saved boat again only while it floats whole and the player lives;
+    // the boarding line is not news after a load.
     if (save.riding && *save.riding < game.ships.boats.size() &&
-        game.ships.boats[*save.riding].health > 0.0f && game.avatar.health > 0.0f)
-        game.ships.riding_boat = *save.riding;
+        game.ships.boats[*save.riding].health > 0.0f && game.avatar.health > 0.0f) {
+        const size_t said = game.chat.size();
+        board_boat(game, *save.riding);
+        const glm::vec3 seat{boat_bob(game.ships.boats[*save.riding]) * glm::vec4(0.0f, 0.38f, 0.12f, 1.0f)};
+        game.avatar.position = game.avatar.prev_position = seat - glm::vec3(0.0f, seat_hip_height(), 0.0f);
+        game.chat.resize(std::min(game.chat.size(), said));
+    }
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
     game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
     game.spacecraft.rocket.reset();
@@ -501,11 +511,20 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         if (index >= kept.size() || !finite(local) || !(game.avatar.health > 0.0f)) return std::nullopt;
         return kept[index];
     };
+    // Taking the helm or the controls again says nothing after a load either.
     game.ships.ship_berth.reset();
     if (save.ship_berth) {
         if (const auto at = berth_at(save.ship_berth->ship, ship_index, save.ship_berth->local)) {
             game.ships.ship_berth = save.ship_berth;
             game.ships.ship_berth->ship = *at;
+            const saved::Ship& ship = game.ships.ships[*at];
+            game.avatar.position = game.avatar.prev_position =
+                glm::vec3(ship_model_matrix(ship) * glm::vec4(save.ship_berth->local, 1.0f));
+            if (save.ship_berth->helm && std::holds_alternative<saved::Afloat>(ship.state)) {
+                const size_t said = game.chat.size();
+                ship_helm_notice(game, *at);
+                game.chat.resize(std::min(game.chat.size(), said));
+            }
         }
     }
     game.spacecraft.craft_berth.reset();
@@ -513,9 +532,17 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         if (const auto at = berth_at(save.craft_berth->craft, craft_index, save.craft_berth->local)) {
             game.spacecraft.craft_berth = save.craft_berth;
             game.spacecraft.craft_berth->craft = *at;
+            game.spacecraft.craft_aboard = static_cast<uint32_t>(*at);
             const saved::Craft& craft = game.spacecraft.crafts[*at];
             game.avatar.position = game.avatar.prev_position =
                 craft.position + craft.rotation * save.craft_berth->local;
+            const bool working = std::holds_alternative<saved::Flying>(craft.state) ||
+                                 std::holds_alternative<saved::Landed>(craft.state);
+            if (save.craft_berth->seated && working) {
+                const size_t said = game.chat.size();
+                revive_craft_reactor(game, *at, save.craft_berth->local);
+                game.chat.resize(std::min(game.chat.size(), said));
+            }
         }
     }
     stage_done("riding_berths");

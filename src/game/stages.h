@@ -48,6 +48,10 @@ void advance_weather(Game& game, world::World& world);
 // Every two seconds of game time: wheat off farmland drops its seeds, the rest may grow a stage.
 void advance_crops(Game& game, world::World& world);
 
+// Creatures standing in quicksand sink at a rate of their size, gone in 22 s, and drown when 92 %
+// of them is under; fliers and swimmers never sink.
+void sink_beasts(Game& game, const world::World& world);
+
 // The on-foot part of the player stage; true when the player died and the tick must end.
 bool player_on_foot(Game& game, world::World& world, FrameInput& input);
 

@@ -245,7 +245,7 @@ constexpr std::array<Stage, 39> kStages{{
     {"blaze", blaze_stage},
     {"water_fx", water_fx_stage},
     {"advance_bestiary", bestiary_stage},
-    {"sink_beasts", kNotBuilt, "creatures"},
+    {"sink_beasts", [](Game& g, world::World& w, FrameInput&) { sink_beasts(g, w); return Flow::Next; }},
     {"advance_corpses", [](Game& g, world::World& w, FrameInput&) { advance_remains(g, w); return Flow::Next; }},
     {"advance_archery", [](Game& g, world::World& w, FrameInput&) { advance_archery(g, w); return Flow::Next; }},
     {"advance_throw", throw_stage},

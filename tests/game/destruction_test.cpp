@@ -12,6 +12,7 @@
 #include "game/destruction/debris.h"
 #include "game/destruction/integrity.h"
 #include "game/game.h"
+#include "game/gun_effects.h"
 #include "game_test_world.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
@@ -512,6 +513,30 @@ TEST(BoomCommand, DreamerCarvesACraterAndTheDrainEmptiesTheState) {
     EXPECT_GT(g.destruction.blocks_broken, 100u);
     EXPECT_TRUE(g.destruction.sounds.empty() && g.destruction.cleared.empty());
     EXPECT_FALSE(g.sounds.empty());
+}
+
+// A blast's smoke follows the wind the shots' smoke follows, while its dust keeps its own way.
+TEST(BoomCommand, BlastSmokeDriftsWithTheWind) {
+    world::World w = make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
+    EffectParticle smoke;
+    smoke.position = glm::vec3(kAreaX + 0.5f, kAreaY + 30.0f, kAreaZ + 0.5f);
+    smoke.material = 500;
+    smoke.life = 10.0f;
+    smoke.drag = 0.92f;
+    smoke.wind = 1.0f;
+    EffectParticle dust = smoke;
+    dust.material = 0;
+    dust.wind = 0.0f;
+    g.destruction.effects.particles = {smoke, dust};
+    for (int i = 0; i < 120; ++i) destruction_tick(g, w);
+    ASSERT_EQ(g.destruction.effects.particles.size(), 2u);
+    const glm::vec3 moved = g.destruction.effects.particles[0].position - smoke.position;
+    const glm::vec3 wind = gun_effects_wind(world::world_wave_strength(w), g.clock);
+    // Two seconds with the air: well along the wind, nearly at its speed by now.
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec2(moved.x, moved.z)), glm::normalize(glm::vec2(wind.x, wind.z))), 0.99f);
+    EXPECT_GT(glm::length(glm::vec2(moved.x, moved.z)), 0.8f * glm::length(glm::vec2(wind.x, wind.z)));
+    EXPECT_EQ(g.destruction.effects.particles[1].position, dust.position);
 }
 
 TEST(Drain, CrushZonesHurtOnlyWhereTheChestIs) {

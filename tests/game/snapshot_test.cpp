@@ -11,6 +11,9 @@
 #include "game/game_test_world.h"
 #include "game/items/pack.h"
 #include "game/creatures/hostile.h"
+#include "game/avatar/placement.h"
+#include "game/ships/boats.h"
+#include "game/ships/ships.h"
 
 namespace mf::game {
 namespace {
@@ -391,7 +394,9 @@ TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
     EXPECT_EQ(again.gathered_wilds, first.gathered_wilds);
     EXPECT_EQ(again.kills, 4u);
     EXPECT_EQ(again.finish_counts, first.finish_counts);
-    EXPECT_EQ(again.position, first.position);
+    // The rider comes back in the boat's seat.
+    const glm::vec3 seat{boat_bob(back.ships.boats[0]) * glm::vec4(0.0f, 0.38f, 0.12f, 1.0f)};
+    EXPECT_EQ(again.position, seat - glm::vec3(0.0f, seat_hip_height(), 0.0f));
 }
 
 TEST(Snapshot, ASlowRestoreLogsItsStages) {
@@ -661,6 +666,109 @@ TEST(Snapshot, VesselsAtNonFinitePlacesAreDropped) {
     restore_game(h, save, w);
     EXPECT_FALSE(h.ships.ship_berth);
     EXPECT_FALSE(h.spacecraft.craft_berth);
+}
+
+// A ship's frame: its waterline point is its place, its bow points along its heading, its deck
+// leans with its roll and pitch.
+TEST(ShipFrame, HullPointsReachTheWorldThroughHeadingRollAndPitch) {
+    struct Row {
+        saved::ShipKind kind;
+        float yaw, roll, pitch;
+        glm::vec3 local, world;
+    };
+    const glm::vec3 at{100.0f, 62.0f, -40.0f};
+    const Row rows[] = {
+        {saved::ShipKind::Sloop, 0.0f, 0.0f, 0.0f, {0.0f, 0.9f, 0.0f}, at},
+        {saved::ShipKind::Galleon, 0.0f, 0.0f, 0.0f, {0.0f, 2.347f, -10.0f}, at + glm::vec3(0.0f, 0.0f, -10.0f)},
+        // Heading a quarter turn: the bow points along +x, starboard along +z.
+        {saved::ShipKind::Sloop, 1.5707964f, 0.0f, 0.0f, {0.0f, 0.9f, -10.0f}, at + glm::vec3(10.0f, 0.0f, 0.0f)},
+        {saved::ShipKind::Sloop, 1.5707964f, 0.0f, 0.0f, {2.0f, 0.9f, 0.0f}, at + glm::vec3(0.0f, 0.0f, 2.0f)},
+        // The keel lies a waterline below the place; a quarter roll turns starboard upward.
+        {saved::ShipKind::Sloop, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, at - glm::vec3(0.0f, 0.9f, 0.0f)},
+        {saved::ShipKind::Sloop, 0.0f, 1.5707964f, 0.0f, {1.0f, 0.9f, 0.0f}, at + glm::vec3(0.0f, 1.0f, 0.0f)},
+        // Bow up: a point ahead rises.
+        {saved::ShipKind::Sloop, 0.0f, 0.0f, 1.5707964f, {0.0f, 0.9f, -3.0f}, at + glm::vec3(0.0f, 3.0f, 0.0f)},
+    };
+    for (const Row& r : rows) {
+        saved::Ship ship;
+        ship.kind = r.kind;
+        ship.position = at;
+        ship.yaw = r.yaw;
+        ship.roll = r.roll;
+        ship.pitch = r.pitch;
+        const glm::vec3 got{ship_model_matrix(ship) * glm::vec4(r.local, 1.0f)};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], r.world[i], 1e-4f) << int(r.kind) << " " << r.yaw << " " << i;
+    }
+}
+
+// A restored player sits in the boat, stands at the ship's berth and takes its helm, or sits at
+// the craft's controls again, and none of it is announced after a load.
+TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
+    world::World w = testing::make_test_world();
+    saved::GameSave base = snapshot_player(Game{});
+    base.health = 1.0f;
+    base.position = {testing::kAreaX + 0.5f, testing::kAreaY + 1.0f, testing::kAreaZ + 0.5f};
+
+    // The boat: its seat, lowered by the seated hips.
+    saved::GameSave boat = base;
+    boat.boats.resize(1);
+    boat.boats[0].position = {30.0f, 62.0f, 8.0f};
+    boat.boats[0].yaw = 1.5707964f;
+    boat.boats[0].health = 0.8f;
+    boat.riding = 0;
+    Game g;
+    restore_game(g, boat, w);
+    EXPECT_EQ(g.ships.riding_boat, 0u);
+    const float hips = seat_hip_height();
+    EXPECT_GT(hips, 0.5f);
+    EXPECT_NEAR(g.avatar.position.x, 29.88f, 1e-4f);  // the seat lies a little astern
+    EXPECT_NEAR(g.avatar.position.y, 62.38f - hips, 1e-4f);
+    EXPECT_NEAR(g.avatar.position.z, 8.0f, 1e-4f);
+    EXPECT_TRUE(g.chat.empty());
+
+    // The ship: the berth in the hull frame, the helm only on a ship afloat.
+    struct Row {
+        saved::ShipState state;
+        bool helm;
+        bool at_helm;
+    };
+    const Row rows[] = {{saved::Afloat{}, true, true}, {saved::Afloat{}, false, false}, {2.0f, true, false}};
+    for (const Row& r : rows) {
+        saved::GameSave ship = base;
+        ship.ships.resize(1);
+        ship.ships[0].position = {-20.0f, 62.0f, 40.0f};
+        ship.ships[0].yaw = 0.7f;
+        ship.ships[0].state = r.state;
+        ship.ship_berth = saved::Berth{0, {0.0f, 3.0f, 11.1f}, r.helm};
+        Game s;
+        restore_game(s, ship, w);
+        const glm::vec3 want{ship_model_matrix(ship.ships[0]) * glm::vec4(0.0f, 3.0f, 11.1f, 1.0f)};
+        EXPECT_EQ(s.avatar.position, want);
+        EXPECT_EQ(s.ships.at_helm, r.at_helm ? 1 : 0);
+        if (r.at_helm) {
+            EXPECT_EQ(s.ships.helm, 0u);
+            EXPECT_EQ(s.avatar.yaw, 0.7f);
+            EXPECT_EQ(s.avatar.pitch, -0.12f);
+        }
+        EXPECT_TRUE(s.chat.empty());
+    }
+
+    // The craft: seated at its controls only while it flies or stands landed.
+    const std::pair<saved::CraftState, bool> crafts[] = {
+        {saved::Flying{}, true}, {saved::Landed{}, true}, {saved::Wreck{}, false}, {1.5f, false}};
+    for (const auto& [state, piloted] : crafts) {
+        saved::GameSave craft = base;
+        craft.crafts.resize(1);
+        craft.crafts[0].position = {0.0f, 90.0f, 0.0f};
+        craft.crafts[0].state = state;
+        craft.craft_berth = saved::CraftBerth{0, {0.0f, 1.0f, 2.0f}, true};
+        Game c;
+        restore_game(c, craft, w);
+        EXPECT_EQ(c.avatar.position, glm::vec3(0.0f, 91.0f, 2.0f));
+        EXPECT_EQ(c.spacecraft.craft_aboard, 0u);
+        EXPECT_EQ(c.spacecraft.craft_piloted.has_value(), piloted);
+        EXPECT_TRUE(c.chat.empty());
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
+#include "models/posing.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -106,6 +107,11 @@ void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, fl
     const int32_t cz = floor_div(place_cell(at.z), 48);
     add_beast(game, id, kind, cx, cz, at, yaw, 1.0f);
     game.creatures.hostiles.back().health = health;
+}
+
+float seat_hip_height() {
+    const models::PlayerRig& rig = models::player_rig();
+    return rig.model->bones.at(rig.right_leg).pivot[1];
 }
 
 std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,

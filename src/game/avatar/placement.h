@@ -30,6 +30,10 @@ void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, fl
 
 // A place on ground, in the open and out of water and lava, for a body of this box, searched in
 // rings of radius 0..6 around the column; none when no column qualifies.
+// The height of the hips above the feet of the seated player (the player model's leg joint at
+// rest): a seat point less this is where the feet go.
+float seat_hip_height();
+
 std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
                                              int32_t x, int32_t z);
 

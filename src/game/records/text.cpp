@@ -50,4 +50,17 @@ std::string fill_key(std::string_view key,
     return text;
 }
 
+std::string text_key(std::string_view text) {
+    std::string out;
+    for (const char raw : text) {
+        const char c = raw >= 'A' && raw <= 'Z' ? char(raw - 'A' + 'a') : raw;
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
 }  // namespace mf::game

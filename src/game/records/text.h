@@ -16,5 +16,8 @@ std::string creature_text(std::string_view key, std::string_view fallback);
 // The key's text with every "{name}" replaced by its value.
 std::string fill_key(std::string_view key,
                      std::initializer_list<std::pair<std::string_view, std::string>> args);
+// A name as a message-key word: its ASCII letters and digits in lower case, every run of other
+// characters one "_", none at either end ("Arming sword" → "arming_sword").
+std::string text_key(std::string_view text);
 
 }  // namespace mf::game

@@ -1,6 +1,7 @@
 #include "game/ships/boats.h"
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 
 #include "base/num.h"
@@ -25,6 +26,17 @@ void hit_boat_hull(Game& game, uint64_t index, float, bool broke) {
     const std::string pct = std::to_string(static_cast<long>(std::lround(boat.health * 100.0f)));
     if (const size_t token = line.find("{pct}"); token != std::string::npos) line.replace(token, 5, pct);
     push_chat_line(game, std::move(line));
+}
+
+void board_boat(Game& game, uint64_t index) {
+    game.ships.riding_boat = index;
+    game.avatar.velocity = glm::vec3(0.0f);
+    game.avatar.crouched = 0;
+    push_chat_line(game, translate_key("chat.boat.aboard"));
+}
+
+glm::mat4 boat_bob(const Boat& boat) {
+    return glm::rotate(glm::translate(glm::mat4(1.0f), boat.position), -boat.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 }  // namespace mf::game

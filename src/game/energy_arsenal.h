@@ -1,0 +1,13 @@
+#pragma once
+// The "/arsenal" command: one energy family's ten weapons, or the gadgets, put in the pack.
+#include <cstdint>
+
+namespace mf::game {
+
+struct Game;
+
+// `choice` 0–9 gives that family's weapons, 10 the eleven gadgets; each item goes in whole or not
+// at all, and the chat line counts those given.
+void give_energy_arsenal(Game& game, uint8_t choice);
+
+}  // namespace mf::game

@@ -1,0 +1,23 @@
+#pragma once
+// Stand-in for the sailing ships' hull frame until their hulls land: a ship's display name and its
+// model transform.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <string_view>
+
+namespace mf::game {
+
+namespace saved {
+struct Ship;
+}
+
+// The display name of a ship kind (0 sloop, 1 fishing cog, 2 galleon).
+std::string_view ship_display_name(uint8_t kind);
+// Hull frame (x starboard, y up from the keel, −z to the bow) to the world: turned by yaw, roll
+// and pitch about the ship's place on its waterline.
+glm::mat4 ship_model_matrix(const saved::Ship& ship);
+// The wheel of a ship's helm, in its hull frame.
+glm::vec3 ship_wheel_point(const saved::Ship& ship);
+
+}  // namespace mf::game

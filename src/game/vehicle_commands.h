@@ -1,0 +1,22 @@
+#pragma once
+// The "/vehicle" and "/vehicles" commands: the vehicle catalogue listed by class, or a vehicle put
+// ahead of the player (Dreamer mode only).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+// A "/vehicle" word as a code: 0 the list (also for nothing), 1 random, 2 + n catalogue entry n
+// by its id, else by its class; none when nothing matches.
+std::optional<uint16_t> parse_vehicle_word(std::string_view text);
+// Carries a vehicle code out, answering in the game's chat lines.
+void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
+
+}  // namespace mf::game
