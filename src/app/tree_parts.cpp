@@ -7,9 +7,9 @@
 #include "game/actions/block_items.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/loose_blocks.h"
-#include "game/items/item_names.h"
 #include "game/actions/tree_felling.h"
 #include "game/game.h"
+#include "game/items/item_names.h"
 #include "gpu/tree_parts.h"
 #include "world/core/block.h"
 
@@ -33,6 +33,8 @@ models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, cons
 }  // namespace
 
 void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedPart>& parts) {
+    // The notch in the trunk being felled.
+    if (game.hands.felling.active) game::push_chop_marks(game.hands.felling, parts);
     for (const game::FallingTree& f : game.hands.falling_trees) {
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), f.pivot) *
                                glm::mat4_cast(glm::angleAxis(f.angle, f.axis)) *
@@ -54,8 +56,8 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
         const glm::mat4 frame = glm::translate(glm::mat4(1.0f), t.position) * glm::mat4_cast(q);
         const uint8_t placed = game::item_block(t.item);
         if (placed != game::kNoBlock)
-            parts.push_back(tree_box(frame, glm::vec3(0.0f), glm::vec3(0.25f), static_cast<world::Block>(placed),
-                                     glm::vec4(1.0f)));
+            parts.push_back(tree_box(frame, glm::vec3(0.0f), glm::vec3(0.25f),
+                                     static_cast<world::Block>(placed), glm::vec4(1.0f)));
         else
             parts.push_back(tree_box(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f},
                                      world::Block::Planks, kBark));

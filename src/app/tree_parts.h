@@ -1,6 +1,7 @@
 #pragma once
-// Felled trees from their models, turning about their pivots as they fall, and their loose pieces
-// on the ground as small blocks. Standing trees and stumps are drawn by the renderer's tree stage.
+// The notch cut into the tree being felled, felled trees from their models, turning about their pivots as
+// they fall, and their loose pieces on the ground as small blocks. Standing trees and stumps are drawn by the
+// renderer's tree stage.
 #include <glm/vec3.hpp>
 #include <vector>
 

@@ -18,6 +18,7 @@
 #include "game/axe_help.h"
 #include "game/game.h"
 #include "game/records/tick_step.h"
+#include "world/gen/tree_ground.h"
 #include "world/core/block.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
@@ -53,8 +54,7 @@ const world::PlacedTree* felling_standing_tree(const world::World& world, int32_
 }
 
 float felling_root_reach(const world::PlacedTree& tree) {
-    return world::tree_dimensions(tree.species).model_radius * world::tree_size_row(tree.size_class).width *
-           tree.scale;
+    return world::tree_ground_profile(tree).root_reach;
 }
 
 // Lifts a point out of solid blocks, resting a small cube on the block it is in; four lifts at

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <numeric>
 
 #include "base/panic.h"
 #include "gpu/frame.h"
@@ -12,6 +13,7 @@
 #include "world/core/switches.h"
 #include "world/gen/tree_brush.h"
 #include "world/gen/tree_footing.h"
+#include "world/gen/tree_ground.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
@@ -83,9 +85,8 @@ std::optional<world::TreeFootingShape> tree_footing_shape(const world::PlacedTre
 }
 
 uint16_t tree_cut_mask(const world::PlacedTree& tree) {
-    const world::TreeModel& row = world::tree_model(tree.species);
-    const models::RootSectors sectors =
-        models::tree_root_sectors_of(row.model->id, world::tree_variant(tree.size_class));
+    const models::RootSectors& sectors =
+        world::tree_root_sectors(tree.species, world::tree_variant(tree.size_class));
     const world::TreeScale s = world::tree_scale(tree.scale, tree.size_class);
     return world::tree_part_cut_mask(sectors, tree.x, tree.z, tree.yaw, s.sx, tree_footing_shape(tree),
                                      world::tree_cut_enabled());
@@ -97,17 +98,18 @@ std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t ma
     if (whole_only) return {uint16_t(row.shape_base + 2 * v)};
     const uint16_t parts = uint16_t(row.extra_base + 11 * v);
     std::vector<uint16_t> s{parts};
-    const models::RootSectors sectors = models::tree_root_sectors_of(row.model->id, v);
+    const models::RootSectors& sectors = world::tree_root_sectors(tree.species, v);
     for (uint16_t k = 0; k < 5; ++k)
         if (!sectors[k].empty()) s.push_back(uint16_t(parts + 1 + 2 * k + ((mask >> k) & 1u)));
     return s;
 }
 
-void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn, std::vector<models::PosedPart>& out) {
+void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn,
+                         std::vector<models::PosedPart>& out) {
     const world::TreeModel& row = world::tree_model(t.species);
     const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
-    const glm::mat4 transform =
-        turn * world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
+    const glm::mat4 transform = turn * world::tree_instance_transform(
+                                           {t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
     const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
     // The root bone stays behind as the stump.
     const uint64_t root[] = {row.root_bone};
@@ -169,7 +171,8 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
                 pose.bones[i].scale *= variant.scales[i];
             }
             if (f.bend)
-                if (const auto push = f.bend(t.cell_x, t.cell_z)) world::brush_tree_pose(*push, t, *row.model, pose);
+                if (const auto push = f.bend(t.cell_x, t.cell_z))
+                    world::brush_tree_pose(*push, t, *row.model, pose);
             std::vector<glm::mat4> bones = models::pose_world_matrices(*row.model, pose, transform);
             if (struck) {
                 // Every bone but the root turns about a point a little above the foot.
@@ -231,6 +234,124 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
     }
     counts.parts = uint32_t(out.size() - first);
     return counts;
+}
+
+namespace {
+
+struct RootBand {
+    uint64_t trees = 0, whole = 0, far = 0, level = 0, parts = 0;
+};
+
+uint64_t shape_triangles(uint16_t id) {
+    return world::tree_shape_cost(id) / 3;
+}
+
+}  // namespace
+
+base::json::Value tree_roots_report(std::span<const world::PlacedTree> trees, const glm::vec3& viewer,
+                                    float reach, float detail_scale) {
+    using base::json::Value;
+    const float N = tree_near_radius(detail_scale);
+    const float M = detail_scale * 82.0f;
+    std::array<RootBand, 4> bands{};
+    // All root triangles, by face, by 2, 4 and 8 sectors, whole tree, core.
+    uint64_t all = 0, by_face = 0, by_sectors[3] = {0, 0, 0}, whole_tree = 0, core = 0;
+    constexpr float kTwoPi = 6.28318530717958647692f;
+    for (const world::PlacedTree& t : trees) {
+        const world::TreeModel& row = world::tree_model(t.species);
+        const world::TreeScale s = world::tree_scale(t.scale, t.size_class);
+        const float height = row.model->height * s.sy;
+        const float crown = row.crown_radius * s.sx;
+        const float d = glm::length(glm::vec3(t.x, t.y, t.z) - viewer);
+        if (d < N || d > 0.5f * height + std::max(reach, N) + crown) continue;
+        const uint8_t v = world::tree_variant(t.size_class);
+        int band = -1;
+        if (d >= N && d < M)
+            band = 0;
+        else if (d >= M && d < 120.0f)
+            band = 1;
+        else if (d >= 120.0f && d < 240.0f)
+            band = 2;
+        else if (d >= 240.0f && d < 1e9f)
+            band = 3;
+        if (band >= 0) {
+            RootBand& b = bands[size_t(band)];
+            ++b.trees;
+            const auto whole = uint16_t(row.shape_base + 2 * v);
+            b.whole += shape_triangles(whole);
+            b.far += shape_triangles(uint16_t(whole + (d >= M ? 1 : 0)));
+            if (world::tree_on_level_ground(t)) ++b.level;
+            for (uint16_t id : far_tree_shapes(t, tree_cut_mask(t), false))
+                b.parts += shape_triangles(id);
+        }
+        // Root pieces: a footprint lets go when its placed quad stays clear of the footing.
+        const models::RootSectors& sectors = world::tree_root_sectors(t.species, v);
+        const std::optional<world::TreeFootingShape> footing = tree_footing_shape(t);
+        struct Piece {
+            uint64_t triangles;
+            float angle;
+            bool core;
+            bool flag;
+        };
+        std::vector<Piece> pieces;
+        for (size_t k = 0; k < sectors.size(); ++k)
+            for (const models::RootFootprint& f : sectors[k]) {
+                const float cx = 0.25f * (f[0] + f[2] + f[4] + f[6]),
+                            cz = 0.25f * (f[1] + f[3] + f[5] + f[7]);
+                const bool flag = !footing || footing->rects.empty() ||
+                                  world::root_footprint_clear(f, t.x, t.z, t.yaw, s.sx, *footing);
+                pieces.push_back({2, std::atan2(cz, cx), k == 0, flag});
+            }
+        bool every = true;
+        for (const Piece& p : pieces) {
+            all += p.triangles;
+            if (p.flag) by_face += p.triangles;
+            if (p.core) core += p.triangles;
+            every = every && p.flag;
+        }
+        if (every)
+            whole_tree += std::accumulate(pieces.begin(), pieces.end(), uint64_t{0},
+                                          [](uint64_t a, const Piece& p) { return a + p.triangles; });
+        const uint32_t groups[3] = {2, 4, 8};
+        for (size_t g = 0; g < 3; ++g) {
+            const uint32_t P = groups[g];
+            std::vector<uint8_t> open(P + 1, 1);
+            std::vector<uint32_t> group_of(pieces.size());
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const float u = (pieces[i].angle / kTwoPi + 0.5f) * float(P);
+                group_of[i] = pieces[i].core ? P : (u < 0.0f ? 0u : uint32_t(u) % P);
+                if (group_of[i] > P) panic("a root piece group past its bits");
+                open[group_of[i]] = uint8_t(open[group_of[i]] & (pieces[i].flag ? 1 : 0));
+            }
+            for (size_t i = 0; i < pieces.size(); ++i)
+                if (open[group_of[i]]) by_sectors[g] += pieces[i].triangles;
+        }
+    }
+    const auto four = [&](auto field) {
+        Value::Array a;
+        for (const RootBand& b : bands)
+            a.push_back(Value(b.*field));
+        return Value(std::move(a));
+    };
+    const auto pair = [](double a, double b) { return Value(Value::Array{Value(a), Value(b)}); };
+    Value::Object o;
+    o["bands_m"] = Value(
+        Value::Array{pair(N, std::min(M, 9999.0f)), pair(M, 120.0), pair(120.0, 240.0), pair(240.0, 9999.0)});
+    o["trees"] = four(&RootBand::trees);
+    o["level0_triangles"] = four(&RootBand::whole);
+    o["v0111_triangles"] = four(&RootBand::far);
+    o["on_level_ground"] = four(&RootBand::level);
+    o["level0_in_pieces_triangles"] = four(&RootBand::parts);
+    o["root_grid_triangles"] = Value(all);
+    Value::Object shift;
+    shift["by_face"] = Value(by_face);
+    shift["by_2_sectors"] = Value(by_sectors[0]);
+    shift["by_4_sectors"] = Value(by_sectors[1]);
+    shift["by_8_sectors"] = Value(by_sectors[2]);
+    shift["whole_tree"] = Value(whole_tree);
+    o["plain_shift"] = Value(std::move(shift));
+    o["core_triangles"] = Value(core);
+    return Value(std::move(o));
 }
 
 }  // namespace mf::gpu

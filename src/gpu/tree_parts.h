@@ -2,8 +2,9 @@
 // The frame's tree stage: the world's standing trees around the viewer become model parts. Trees
 // outside the view frustum, beyond their reach or smaller than a pixel on screen are left out;
 // trees inside the near radius sway with the wind clip (and the gust clip when the wind blows or
-// the tree is struck), lean where something brushes through them and lack the bones broken off, farther ones are drawn from their baked shapes at a remembered level of
-// detail, cross-faded when the level changes. Felled trees leave their stumps.
+// the tree is struck), lean where something brushes through them and lack the bones broken off, farther ones
+// are drawn from their baked shapes at a remembered level of detail, cross-faded when the level changes.
+// Felled trees leave their stumps.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "base/json.h"
 #include "models/posed_part.h"
 
 namespace mf::world {
@@ -68,10 +70,19 @@ std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t ma
 
 // Appends the parts of a felled tree on its way down: its bones at rest with its variant, every one
 // but the root (the stump stays where it stood), turned by `turn` about its fall's pivot.
-void append_falling_tree(const world::PlacedTree& tree, const glm::mat4& turn, std::vector<models::PosedPart>& out);
+void append_falling_tree(const world::PlacedTree& tree, const glm::mat4& turn,
+                         std::vector<models::PosedPart>& out);
 
 // Appends the parts of the trees in list order (each tree's parts together), then the stumps.
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
                                    const TreeFrame& frame, std::vector<models::PosedPart>& out);
+
+// What the far trees around `viewer` cost and what cutting their roots saves, as the "roots"
+// object of the tree detail report: trees, whole-tree and part-list triangles and trees on level
+// ground in four distance bands from the near radius out, and the triangles of the root pieces
+// (one per root footprint, two triangles each) that the footing lets go, taken one by one, by 2,
+// 4 or 8 sectors round the trunk, or only when the whole root goes.
+base::json::Value tree_roots_report(std::span<const world::PlacedTree> trees, const glm::vec3& viewer,
+                                    float reach, float detail_scale);
 
 }  // namespace mf::gpu

@@ -597,15 +597,7 @@ OrganicShape build_lod_level_mesh(const OccupancyGrid& g, const ColourMap& colou
     return out;
 }
 
-struct HashCell {
-    int32_t x, y, z;
-    bool operator==(const HashCell&) const = default;
-    template <class H>
-    friend H AbslHashValue(H h, const HashCell& c) {
-        return H::combine(std::move(h), c.x, c.y, c.z);
-    }
-};
-HashCell hash_cell(const glm::vec3& p, float V) {
+LodCell hash_cell(const glm::vec3& p, float V) {
     return {base::floor_to<int32_t>(p.x / V), base::floor_to<int32_t>(p.y / V),
             base::floor_to<int32_t>(p.z / V)};
 }
@@ -989,22 +981,31 @@ void shade_vertex_colour(std::array<float, 3>& c, float s) {
 
 // ---- Levels of detail ----
 
+float nearest_box_distance(const LodBoxCells& cells, std::span<const LodBox> boxes, const glm::vec3& p,
+                           const LodCell& cell, float m) {
+    const auto it = cells.find(cell);
+    if (it == cells.end()) return m;
+    for (uint32_t i : it->second) {
+        if (i >= boxes.size()) panic("index out of bounds: a level box");
+        const float d = glm::length(p - glm::clamp(p, boxes[i].lo, boxes[i].hi));
+        if (!std::isnan(d)) m = std::min(m, d);
+    }
+    return m;
+}
+
 float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>& refs, float V) {
     if (refs.empty() || level.indices.empty()) return kInf;
-    struct Box {
-        glm::vec3 lo, hi;
-    };
-    std::vector<Box> boxes;
-    absl::flat_hash_map<HashCell, std::vector<uint32_t>> quad_cells;
+    std::vector<LodBox> boxes;
+    LodBoxCells quad_cells;
     for (size_t q = 0; 6 * q + 5 < level.indices.size(); ++q) {
-        Box b{glm::vec3(kInf), glm::vec3(-kInf)};
+        LodBox b{glm::vec3(kInf), glm::vec3(-kInf)};
         for (size_t k = 0; k < 6; ++k) {
             const uint32_t i = level.indices[6 * q + k];
             if (i >= level.vertices.size()) panic("a level quad names a missing vertex");
             b.lo = glm::min(b.lo, pos(level.vertices[i]));
             b.hi = glm::max(b.hi, pos(level.vertices[i]));
         }
-        const HashCell a = hash_cell(b.lo - glm::vec3(0.01f * V), V),
+        const LodCell a = hash_cell(b.lo - glm::vec3(0.01f * V), V),
                        z = hash_cell(b.hi + glm::vec3(0.01f * V), V);
         for (int32_t x = a.x; x <= z.x; ++x)
             for (int32_t y = a.y; y <= z.y; ++y)
@@ -1013,16 +1014,16 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
         boxes.push_back(b);
     }
     std::vector<float> distances;
-    absl::flat_hash_map<HashCell, std::vector<glm::vec3>> buckets;
+    absl::flat_hash_map<LodCell, std::vector<glm::vec3>> buckets;
     // The running minimum over the 27 cells around the point's cell. A cell whose box lies no
     // nearer than the minimum so far cannot lower it and is skipped: the result is the same.
     auto fold = [&](const glm::vec3& p, auto&& near) {
         float best = 2.0f * V;
-        const HashCell c = hash_cell(p, V);
+        const LodCell c = hash_cell(p, V);
         for (int i = -1; i <= 1; ++i)
             for (int j = -1; j <= 1; ++j)
                 for (int k = -1; k <= 1; ++k) {
-                    const HashCell h{c.x + i, c.y + j, c.z + k};
+                    const LodCell h{c.x + i, c.y + j, c.z + k};
                     const glm::vec3 lo = glm::vec3(float(h.x), float(h.y), float(h.z)) * V;
                     const glm::vec3 gap =
                         glm::max(glm::max(lo - p, p - (lo + glm::vec3(V))), glm::vec3(0.0f));
@@ -1033,15 +1034,8 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
         return best;
     };
     for (const glm::vec3& p : refs) {
-        distances.push_back(fold(p, [&](const glm::vec3& q, const HashCell& c) {
-            const auto it = quad_cells.find(c);
-            float best = kInf;
-            if (it == quad_cells.end()) return best;
-            for (uint32_t b : it->second) {
-                const glm::vec3 d = q - glm::clamp(q, boxes[b].lo, boxes[b].hi);
-                best = std::min(best, glm::length(d));
-            }
-            return best;
+        distances.push_back(fold(p, [&](const glm::vec3& q, const LodCell& c) {
+            return nearest_box_distance(quad_cells, boxes, q, c, kInf);
         }));
         auto& bucket = buckets[hash_cell(p, V)];
         if (bucket.size() <= 47) bucket.push_back(p);
@@ -1055,7 +1049,7 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
         const uint64_t n =
             lattice_count(std::max({glm::length(e1), glm::length(e2), glm::length(p2 - p1)}), 0.5f * V);
         lattice_samples(p0, e1, e2, n, [&](const glm::vec3& p, float, float) {
-            distances.push_back(fold(p, [&](const glm::vec3& q, const HashCell& c) {
+            distances.push_back(fold(p, [&](const glm::vec3& q, const LodCell& c) {
                 const auto it = buckets.find(c);
                 float best = kInf;
                 if (it == buckets.end()) return best;

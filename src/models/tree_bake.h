@@ -7,6 +7,8 @@
 // with its cut root, the upper tree and the intact and cut pieces of five root sectors. The levels
 // come with measured errors. The build runs the bakes once (tools/gen_tree_bakes) and the atlas
 // replays what they wrote.
+#include <absl/container/flat_hash_map.h>
+
 #include <array>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
@@ -84,6 +86,24 @@ struct TreeLod {
     std::array<float, 3> errors{};
 };
 TreeLod build_tree_lod(const OrganicShape& mesh, uint32_t material, float height);
+// The level error's spatial index: boxes filed under the grid cells they touch.
+struct LodCell {
+    int32_t x, y, z;
+    bool operator==(const LodCell&) const = default;
+    template <class H>
+    friend H AbslHashValue(H h, const LodCell& c) {
+        return H::combine(std::move(h), c.x, c.y, c.z);
+    }
+};
+struct LodBox {
+    glm::vec3 lo, hi;
+};
+using LodBoxCells = absl::flat_hash_map<LodCell, std::vector<uint32_t>>;
+// The smaller of `m` and the distance from `p` to the nearest box filed under `cell` (0 inside a
+// box); `m` when the cell holds none. A listed box past `boxes` panics.
+float nearest_box_distance(const LodBoxCells& cells, std::span<const LodBox> boxes, const glm::vec3& p,
+                           const LodCell& cell, float m);
+
 // The 99th percentile of the two-way distances between a level mesh and the reference samples,
 // within 0.5·V..2·V; +∞ without samples or indices.
 float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>& refs, float V);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 
 #include "game/actions/aim_lookups.h"
 #include "game/actions/falling_trees.h"
@@ -13,6 +14,7 @@
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/stacks.h"
+#include "world/core/block.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
 #include "world/trees/tree_size.h"
@@ -69,6 +71,51 @@ TEST(TreeFelling, FellTimeGrowsWithTheTrunkAndDependsOnTheTool) {
     };
     for (const Case& c : cases)
         EXPECT_NEAR(fell_time(c.item, oak(c.rt)), c.seconds, 1e-4f) << c.rt << " " << c.item;
+}
+
+TEST(TreeFelling, ChopMarksDeepenAndGrowWithProgressOnTheChoppersSide) {
+    // Trunk radius S = 0.5; the chopper stands along +x.
+    struct Case {
+        float progress;
+        float depth;   // of the notch faces
+        float height;  // the notch height m
+    };
+    const Case cases[] = {{0.0f, 0.04f, 0.12f},
+                          {0.5f, 0.425f, 0.29f},
+                          {1.0f, 0.85f, 0.46f},
+                          {1.7f, 0.85f, 0.46f},
+                          {-1.0f, 0.04f, 0.12f}};
+    for (const Case& c : cases) {
+        TreeFelling f;
+        f.tree = oak(0.5f);
+        f.progress = c.progress;
+        f.toward_player = {1.0f, 0.0f, 0.0f};
+        std::vector<models::PosedPart> parts;
+        push_chop_marks(f, parts);
+        ASSERT_EQ(parts.size(), 3u);
+        const float s = 0.5f;
+        const float foot = f.tree.y + 0.45f * f.tree.scale;
+        // Lower face: turned to face +x (its depth axis along x), 1.5 S wide.
+        const glm::mat4& lower = parts[1].model;
+        EXPECT_NEAR(glm::length(glm::vec3(lower[2])), c.depth, 1e-5f) << c.progress;
+        EXPECT_NEAR(std::abs(lower[2].x), c.depth, 1e-5f) << c.progress;
+        EXPECT_NEAR(glm::length(glm::vec3(lower[0])), 1.5f * s, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(lower[1])), 0.25f * c.height + 0.05f, 1e-5f) << c.progress;
+        EXPECT_NEAR(lower[3].x, f.tree.x + s - c.depth / 2.0f + 0.02f, 1e-5f) << c.progress;
+        EXPECT_NEAR(lower[3].y, foot - 0.1f * c.height, 1e-5f) << c.progress;
+        // Upper face: tilted 0.45 rad, so its up axis leans off the vertical.
+        const glm::mat4& upper = parts[0].model;
+        EXPECT_NEAR(upper[3].y, foot + 0.55f * c.height, 1e-5f);
+        const glm::vec3 up = glm::normalize(glm::vec3(upper[1]));
+        EXPECT_NEAR(up.y, std::cos(0.45f), 1e-4f);
+        // The cut line sits on the bark, 2.2 m tall.
+        const glm::mat4& line = parts[2].model;
+        EXPECT_NEAR(line[3].x, f.tree.x + s + 0.005f, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(line[1])), 2.2f * c.height, 1e-5f) << c.progress;
+        EXPECT_EQ(parts[0].packed_material, world::block_face_tile(world::Block::Planks, 0, 1));
+        EXPECT_EQ(parts[2].packed_material, world::block_face_tile(world::Block::Log, 0, 1));
+        EXPECT_EQ(parts[2].shape, 0);
+    }
 }
 
 struct Felling {

@@ -4,6 +4,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "models/shapes.h"
+#include "world/trees/tree_models.h"
+
 namespace mf::gpu {
 namespace {
 
@@ -124,6 +127,30 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
     const ModelInstances none =
         prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt, unit_bounds());
     EXPECT_EQ(none.d, none.e);
+}
+
+TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
+    const world::TreeModel& oak = world::tree_model(0);
+    PosedPart p = part_at(oak.shape_base, {0, 0, 0}, oak.model->material);
+    const std::vector<PosedPart> parts{p};
+    const glm::mat4 sun = glm::ortho(-100.0f, 100.0f, -100.0f, 100.0f, -100.0f, 100.0f);
+    struct Case {
+        uint32_t shadow_height;  // texel = 200 m / height
+        bool swapped;
+    };
+    for (const Case& c : {Case{4, true}, Case{100000, false}, Case{0, false}}) {
+        const ModelInstances m = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), sun,
+                                                         models::shape_bounds(), c.shadow_height);
+        ASSERT_EQ(m.e - m.d, 1u) << c.shadow_height;
+        const uint32_t shape = m.list[m.d].tags.y;
+        EXPECT_EQ(shape != oak.shape_base, c.swapped) << c.shadow_height;
+        if (c.swapped) {
+            EXPECT_GE(shape, oak.detail_base);
+            EXPECT_LT(shape, oak.detail_base + 4u);
+        }
+        // The drawn part itself keeps its shape.
+        EXPECT_EQ(m.list[0].tags.y, oak.shape_base);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <glm/vec4.hpp>
+
 #include "gpu/frame.h"
+#include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
@@ -193,7 +197,8 @@ TEST(TreeStage, BentCrownsLeanAndBrokenBonesAreNotDrawn) {
     for (size_t i = 0; i < still.size(); ++i)
         EXPECT_EQ(faint[i].model, still[i].model) << i;
     // Far trees are baked shapes and ignore the push.
-    EXPECT_EQ(parts_of(-100.0f, std::array{0.0f, -0.3f}, {}).size(), parts_of(-100.0f, std::nullopt, {}).size());
+    EXPECT_EQ(parts_of(-100.0f, std::array{0.0f, -0.3f}, {}).size(),
+              parts_of(-100.0f, std::nullopt, {}).size());
 
     const auto broken = parts_of(-20.0f, std::nullopt, {leaf});
     ASSERT_EQ(broken.size(), still.size() - 1);
@@ -241,6 +246,137 @@ TEST(TreeStage, FarLevelsCrossFadeAndStumpsStay) {
     EXPECT_EQ(n.stumps, 1u);
     ASSERT_EQ(stumps.size(), 1u);
     EXPECT_EQ(stumps[0].shape, *models::bone_shape_id(*oak.model, oak.root_bone));
+}
+
+}  // namespace
+}  // namespace mf::gpu
+
+namespace mf::gpu {
+namespace {
+
+const base::json::Value& roots_member(const base::json::Value& o, const char* key) {
+    static const base::json::Value none;
+    const auto* obj = o.as_object();
+    if (!obj) return none;
+    const auto it = obj->find(key);
+    return it == obj->end() ? none : it->second;
+}
+
+uint64_t roots_number(const base::json::Value& v) {
+    const auto* u = std::get_if<uint64_t>(&v.data);
+    return u ? *u : 0;
+}
+
+uint64_t roots_band(const base::json::Value& report, const char* key, size_t i) {
+    const auto* a = roots_member(report, key).as_array();
+    return a && i < a->size() ? roots_number((*a)[i]) : ~uint64_t{0};
+}
+
+TEST(TreeRoots, FarTreesFallInBandsByDetail) {
+    // One oak 100 m away; the viewer stands at its foot's level.
+    const world::PlacedTree oak[] = {tree_at(100.0f, 0.0f)};
+    const world::TreeModel& row = world::tree_model(0);
+    const uint8_t v = world::tree_variant(oak[0].size_class);
+    const uint64_t whole = world::tree_shape_cost(uint16_t(row.shape_base + 2 * v)) / 3;
+    const uint64_t coarse = world::tree_shape_cost(uint16_t(row.shape_base + 2 * v + 1)) / 3;
+    ASSERT_NE(whole, coarse);
+    struct Case {
+        float detail;
+        int band;  // −1: not counted (drawn as a near model)
+        uint64_t far_triangles;
+    };
+    // Low: N 38, M 82, so band 1 and the coarse form; High: N 60.8, M 180.4, band 0 and the whole
+    // form; Max: N 114, so the tree is near.
+    const Case cases[] = {{1.0f, 1, coarse}, {2.2f, 0, whole}, {5.0f, -1, 0}};
+    for (const Case& c : cases) {
+        const base::json::Value r = tree_roots_report(oak, {0.0f, 0.0f, 0.0f}, 300.0f, c.detail);
+        for (size_t b = 0; b < 4; ++b) {
+            const bool here = int(b) == c.band;
+            EXPECT_EQ(roots_band(r, "trees", b), here ? 1u : 0u) << c.detail << " band " << b;
+            EXPECT_EQ(roots_band(r, "level0_triangles", b), here ? whole : 0u) << c.detail;
+            EXPECT_EQ(roots_band(r, "v0111_triangles", b), here ? c.far_triangles : 0u) << c.detail;
+            EXPECT_EQ(roots_band(r, "on_level_ground", b), 0u) << "no footing record";
+            EXPECT_EQ(roots_band(r, "level0_in_pieces_triangles", b) > 0, here) << c.detail;
+        }
+        EXPECT_EQ(roots_number(roots_member(r, "root_grid_triangles")) > 0, c.band >= 0) << c.detail;
+    }
+    const base::json::Value high = tree_roots_report(oak, {0.0f, 0.0f, 0.0f}, 300.0f, 2.2f);
+    const auto* bands = roots_member(high, "bands_m").as_array();
+    ASSERT_TRUE(bands && bands->size() == 4);
+    const auto* first = (*bands)[0].as_array();
+    ASSERT_TRUE(first && first->size() == 2);
+    EXPECT_NEAR(*std::get_if<double>(&(*first)[0].data), 60.8, 1e-4);
+    EXPECT_NEAR(*std::get_if<double>(&(*first)[1].data), 180.4, 1e-4);
+    // Every key of the report is there.
+    for (const char* key :
+         {"bands_m", "trees", "level0_triangles", "v0111_triangles", "on_level_ground",
+          "level0_in_pieces_triangles", "root_grid_triangles", "plain_shift", "core_triangles"})
+        EXPECT_FALSE(roots_member(high, key).is_null()) << key;
+    for (const char* key : {"by_face", "by_2_sectors", "by_4_sectors", "by_8_sectors", "whole_tree"})
+        EXPECT_FALSE(roots_member(roots_member(high, "plain_shift"), key).is_null()) << key;
+}
+
+// A footing record of the tree whose 13 × 13 grid is centred on its trunk, every cell below the
+// tree's level but for `held` (ground at the tree's level).
+world::FootingData footing_holding(const world::PlacedTree& t, std::vector<std::array<int32_t, 2>> held) {
+    namespace ff = world::footing_field;
+    world::FootingData f{};
+    f[ff::kOriginX] = std::floor(t.x) - 6.0f;
+    f[ff::kOriginZ] = std::floor(t.z) - 6.0f;
+    f[ff::kTrunkX] = t.x;
+    f[ff::kTrunkZ] = t.z;
+    f[ff::kMark] = world::kFootingMark;
+    for (const auto& [i, j] : held) {
+        const int32_t k = j * 13 + i;
+        const auto packed = uint32_t(f[size_t(k / 5)]) | (8u << (4 * (k % 5)));
+        f[size_t(k / 5)] = float(packed);
+    }
+    return f;
+}
+
+TEST(TreeRoots, HeldRootPiecesKeepTheirSectorsFromTheCut) {
+    world::PlacedTree t = tree_at(100.5f, 0.5f);
+    const base::json::Value loose = tree_roots_report(std::span(&t, 1), {0.0f, 0.0f, 0.0f}, 300.0f, 1.0f);
+    const base::json::Value& ls = roots_member(loose, "plain_shift");
+    const uint64_t all = roots_number(roots_member(loose, "root_grid_triangles"));
+    const models::RootSectors& sectors = world::tree_root_sectors(0, world::tree_variant(t.size_class));
+    ASSERT_GT(sectors[1].size(), 0u);
+    EXPECT_EQ(all, 2 * (sectors[0].size() + sectors[1].size() + sectors[2].size() + sectors[3].size() +
+                        sectors[4].size()));
+    EXPECT_EQ(roots_number(roots_member(loose, "core_triangles")), 2 * sectors[0].size());
+    // Without a footing every piece lets go.
+    for (const char* key : {"by_face", "by_2_sectors", "by_4_sectors", "by_8_sectors", "whole_tree"})
+        EXPECT_EQ(roots_number(roots_member(ls, key)), all) << key;
+
+    // Ground held under the farthest footprint of one quarter holds that piece.
+    const models::RootFootprint* far = &sectors[1][0];
+    auto reach = [](const models::RootFootprint& f) { return std::hypot(f[0] + f[4], f[1] + f[5]); };
+    for (const models::RootFootprint& f : sectors[1])
+        if (reach(f) > reach(*far)) far = &f;
+    const glm::vec4 at =
+        world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class)) *
+        glm::vec4(0.25f * ((*far)[0] + (*far)[2] + (*far)[4] + (*far)[6]), 0.0f,
+                  0.25f * ((*far)[1] + (*far)[3] + (*far)[5] + (*far)[7]), 1.0f);
+    const int32_t i = int32_t(std::floor(at.x)) - int32_t(std::floor(t.x)) + 6;
+    const int32_t j = int32_t(std::floor(at.z)) - int32_t(std::floor(t.z)) + 6;
+    ASSERT_TRUE(i >= 0 && i < 13 && j >= 0 && j < 13);
+    t.footing = footing_holding(t, {{i, j}});
+    const base::json::Value held = tree_roots_report(std::span(&t, 1), {0.0f, 0.0f, 0.0f}, 300.0f, 1.0f);
+    const base::json::Value& hs = roots_member(held, "plain_shift");
+    const uint64_t face = roots_number(roots_member(hs, "by_face")),
+                   s2 = roots_number(roots_member(hs, "by_2_sectors")),
+                   s4 = roots_number(roots_member(hs, "by_4_sectors")),
+                   s8 = roots_number(roots_member(hs, "by_8_sectors"));
+    EXPECT_EQ(roots_number(roots_member(held, "root_grid_triangles")), all);
+    EXPECT_LT(face, all);
+    EXPECT_LE(s8, face);
+    EXPECT_LE(s4, s8);
+    EXPECT_LE(s2, s4);
+    EXPECT_LT(s2, face) << "a held piece keeps its whole half";
+    EXPECT_GT(s2, 0u) << "the other half still lets go";
+    EXPECT_EQ(roots_number(roots_member(hs, "whole_tree")), 0u);
+    // Not on level ground: most of the grid lies below the tree.
+    EXPECT_EQ(roots_band(held, "on_level_ground", 1), 0u);
 }
 
 }  // namespace

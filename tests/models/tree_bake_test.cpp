@@ -169,6 +169,32 @@ TEST(TreeLevels, ErrorOfAnExactCoverAndOfAFarLevel) {
     EXPECT_TRUE(std::isinf(measure_lod_error(level, {}, 0.25f)));
 }
 
+TEST(TreeLevels, NearestBoxDistanceOverOneCell) {
+    const std::vector<LodBox> boxes = {{{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+                                       {{3.0f, 0.0f, 0.0f}, {4.0f, 2.0f, 1.0f}}};
+    LodBoxCells cells;
+    cells[{0, 0, 0}] = {0, 1};
+    cells[{1, 0, 0}] = {1};
+    cells[{9, 9, 9}] = {2};  // names a box that is not there
+    struct Case {
+        glm::vec3 p;
+        LodCell cell;
+        float m;
+        float expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 0}, 10.0f, 0.0f, "inside a box"},
+        {{2.0f, 0.5f, 0.5f}, {0, 0, 0}, 10.0f, 1.0f, "between two boxes"},
+        {{2.0f, 0.5f, 3.5f}, {1, 0, 0}, 10.0f, std::hypot(1.0f, 2.5f), "off a corner edge"},
+        {{2.0f, 0.5f, 0.5f}, {0, 0, 0}, 0.25f, 0.25f, "a smaller minimum stays"},
+        {{2.0f, 0.5f, 0.5f}, {5, 0, 0}, 7.0f, 7.0f, "a cell without boxes"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(nearest_box_distance(cells, boxes, c.p, c.cell, c.m), c.expected, 1e-6f) << c.what;
+    EXPECT_THROW(nearest_box_distance(cells, boxes, {0.0f, 0.0f, 0.0f}, {9, 9, 9}, 1.0f), Panic);
+}
+
 TEST(TreeShading, OpenAndBuriedPoints) {
     // A solid 2 m box: a point on its top facing up sees the sky; one deep inside sees none.
     const TreeShadingGrid g = build_tree_shading_grid(box({0, 0, 0}, {2, 2, 2}), 16.0f);

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "world/climate/biome.h"
+#include "world/gen/column_cache.h"
 #include "world/gen/tree_choice.h"
 #include "world/gen/tree_footing.h"
 #include "world/seeds/world_kind.h"
-#include "world/gen/column_cache.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
@@ -188,8 +188,8 @@ TEST(TreeLayout, FarTileTreesAreTheLayoutsPreferredChoices) {
 TEST(TreeLayout, FarClassesOfTheTileTrees) {
     register_world_kind(kForestSeed, WorldKind::Biomes);
     // The class table: models 0, 1 and 22 on draw as class 0.
-    const std::pair<uint8_t, uint8_t> table[] = {{0, 0}, {1, 0}, {2, 2}, {4, 1}, {8, 0}, {10, 3}, {15, 3},
-                                                 {17, 0}, {18, 1}, {21, 1}, {22, 0}};
+    const std::pair<uint8_t, uint8_t> table[] = {{0, 0},  {1, 0},  {2, 2},  {4, 1},  {8, 0}, {10, 3},
+                                                 {15, 3}, {17, 0}, {18, 1}, {21, 1}, {22, 0}};
     for (const auto& [model, cls] : table)
         EXPECT_EQ(far_tree_class(model), cls) << int(model);
     std::vector<std::array<int32_t, 2>> tiles;
@@ -210,6 +210,30 @@ TEST(TreeLayout, FarClassesOfTheTileTrees) {
     // A raised cancellation abandons the batch.
     const std::atomic<bool> cancel{true};
     EXPECT_FALSE(far_tree_classes(kForestSeed, tiles, &cancel));
+}
+
+// A horizon sampler that writes its arguments into the sample, so the order shows.
+HorizonSample echo_horizon_sample(uint64_t seed, int32_t tx, int32_t tz) {
+    HorizonSample s{};
+    s[0] = uint8_t(seed);
+    s[1] = uint8_t(tx);
+    s[2] = uint8_t(tz);
+    s[15] = 0xA5;
+    return s;
+}
+
+TEST(TreeLayout, HorizonSamplesComeInBatchOrderOrNotAtAll) {
+    const std::vector<std::array<int32_t, 2>> tiles = {{3, -2}, {-7, 5}, {0, 0}, {3, -2}};
+    const auto samples = far_horizon_samples(0x1234, tiles, nullptr, echo_horizon_sample);
+    ASSERT_TRUE(samples);
+    ASSERT_EQ(samples->size(), tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        EXPECT_EQ((*samples)[i], echo_horizon_sample(0x1234, tiles[i][0], tiles[i][1])) << i;
+    }
+    const std::atomic<bool> cancel{true};
+    EXPECT_FALSE(far_horizon_samples(0x1234, tiles, &cancel, echo_horizon_sample));
+    const std::atomic<bool> quiet{false};
+    EXPECT_TRUE(far_horizon_samples(0x1234, tiles, &quiet, echo_horizon_sample));
 }
 
 TEST(TreeLayout, FillerSpotsKeepClearOfTileSitesAndEachOther) {

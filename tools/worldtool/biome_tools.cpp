@@ -10,25 +10,29 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
 #include "base/num.h"
+#include "gpu/tree_parts.h"
 #include "world/biomes/biome_motes.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/climate/biome.h"
 #include "world/core/switches.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/flora_placement.h"
+#include "world/gen/tree_anchors.h"
 #include "world/gen/tree_fill.h"
 #include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_lod.h"
+#include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
 namespace mf::tools {
 
-int run_trees(uint64_t seed, float x, float z, float radius, int list) {
+int run_trees(uint64_t seed, float x, float z, float radius, int list, bool anchors) {
     const auto trees = world::trees_around(seed, x, z, radius);
     std::map<std::string, int> by_species;
     for (const auto& t : trees)
@@ -51,8 +55,10 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list) {
         ++by_class[c];
     std::printf("far classes of %zu tree tiles:", tiles.size());
     for (const auto& [c, n] : by_class) {
-        if (c == 255) std::printf(" none %d", n);
-        else std::printf(" %d: %d", c, n);
+        if (c == 255)
+            std::printf(" none %d", n);
+        else
+            std::printf(" %d: %d", c, n);
     }
     std::printf("\n");
     for (int i = 0; i < list && i < static_cast<int>(trees.size()); ++i) {
@@ -61,6 +67,18 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list) {
         std::printf("tree %s at (%d, %.0f, %d) on %s, scale %.2f, size %d\n",
                     std::string(world::tree_model_id(t.species)).c_str(), t.cell_x, t.y, t.cell_z,
                     std::string(world::biome_slug(column.biome)).c_str(), t.scale, t.size_class);
+        if (!anchors) continue;
+        // Where flora would hang from, climb up or grow on this tree.
+        const world::TreeAnchors& a = world::tree_anchors(t.species, world::tree_variant(t.size_class));
+        std::printf("  anchors: %zu trunk columns of %zu samples, %zu hanging points\n", a.columns.size(),
+                    a.columns.empty() ? size_t{0} : a.columns[0].size(), a.hanging_points.size());
+        if (const auto h = world::hanging_anchor(t, 0.5f))
+            std::printf("  hanging at (%.2f, %.2f, %.2f)\n", h->x, h->y, h->z);
+        if (const auto c = world::climb_anchor(t, 0.5f, 4.0f))
+            std::printf("  climb from (%.2f, %.2f, %.2f) to (%.2f, %.2f, %.2f), thinnest %.2f\n", c->start.x,
+                        c->start.y, c->start.z, c->end.x, c->end.y, c->end.z, c->min_diameter);
+        if (const auto k = world::trunk_anchor(t, 0.5f, 0.5f))
+            std::printf("  on the bark at (%.2f, %.2f, %.2f)\n", k->position.x, k->position.y, k->position.z);
     }
     return 0;
 }
@@ -100,9 +118,9 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
         for (const world::PlacedTree& tree : trees.standing) {
             // The tree's size class widens and heightens it; its crown is the species' own.
             const world::TreeScale ts = world::tree_scale(tree.scale, tree.size_class);
-            const world::Physics* physics = world::find_tree_physics(world::tree_model_id(tree.species));
-            const float h = world::kStandInTreeHeight * ts.sy;
-            const float crown = physics ? ts.sx * physics->crown_radius : 0.3f * h;
+            const world::TreeModel& row = world::tree_model(tree.species);
+            const float h = row.model->height * ts.sy;
+            const float crown = row.crown_radius * ts.sx;
             const float dx = tree.x - viewer[0], dy = tree.y + 0.5f * h - viewer[1], dz = tree.z - viewer[2];
             if (std::hypot(tree.x - viewer[0], tree.y - viewer[1], tree.z - viewer[2]) < kNear) {
                 ++near;
@@ -110,8 +128,11 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
             }
             const float dl =
                 std::max(0.5f, std::sqrt(dx * dx + dy * dy + dz * dz) - std::max(0.5f * h, crown));
+            const std::array<float, 3>& e =
+                world::tree_detail_errors(tree.species, world::tree_variant(tree.size_class));
+            const float k = std::max(ts.sx, ts.sy);
             const world::TreeLodChoice c = world::choose_tree_lod(state, {tree.cell_x, tree.cell_z},
-                                                                  world::tree_lod_errors(tree.scale), dl, t);
+                                                                  {e[0] * k, e[1] * k, e[2] * k}, dl, t);
             ++levels[c.level];
             if (c.fading) {
                 ++fading;
@@ -122,6 +143,13 @@ int run_tree_lod(uint64_t seed, world::WorldKind kind, float x, float z, float r
             std::printf("  %5.2f s  %7.1f  %4d  %4d %4d %4d %4d  %3d  %5d\n", t, viewer[0], near, levels[0],
                         levels[1], levels[2], levels[3], fading, changes);
     }
+
+    // What the far trees around the starting point cost and what cutting their roots saves, at
+    // Normal detail (1.6) out to the streamed radius.
+    std::printf("roots %s\n",
+                base::json::to_compact(
+                    gpu::tree_roots_report(trees.standing, {focus[0], focus[1], focus[2]}, radius, 1.6f))
+                    .c_str());
 
     // The shade baked into the points of the voxel trees, looking up out of the tree.
     std::printf("occlusion shade, strength %.2f: shape, cells, mean, darkest (looking up)\n",

@@ -10,7 +10,7 @@ enum class WorldKind : uint8_t;
 namespace mf::tools {
 
 // The trees within `radius` of (x, z): a count per species, then up to `list` trees one a line.
-int run_trees(uint64_t seed, float x, float z, float radius, int list);
+int run_trees(uint64_t seed, float x, float z, float radius, int list, bool anchors);
 
 // The standing trees the tree feed keeps within `radius` of (x, z), then their detail levels,
 // frame by frame at 60 frames a second, as a viewer walks east from the point at `speed` m/s

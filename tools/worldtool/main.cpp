@@ -383,7 +383,8 @@ int run_tool(int argc, char** argv) {
     trees->add_option("--radius", tree_radius, "Radius in blocks")->check(CLI::Range(1.0f, 2000.0f));
     trees->add_option("--list", tree_list, "Trees to list one a line")->check(CLI::Range(0, 100000));
     trees->add_option("--kind", biome_kind, "World kind of the seed")->check(CLI::IsMember(kKinds));
-    bool tree_lod = false;
+    bool tree_lod = false, tree_anchors = false;
+    trees->add_flag("--anchors", tree_anchors, "Where flora hangs from, climbs up and grows on each listed tree");
     float lod_seconds = 10.0f, lod_speed = 30.0f;
     trees->add_flag("--lod", tree_lod, "Stream the trees, then their detail levels as a viewer walks east");
     trees->add_option("--seconds", lod_seconds, "Seconds of the walk")->check(CLI::Range(0.0f, 600.0f));
@@ -566,7 +567,7 @@ int run_tool(int argc, char** argv) {
             return mf::tools::run_tree_lod(biome_seed, kKinds.at(biome_kind), biome_x, biome_z, tree_radius,
                                            lod_seconds, lod_speed);
         if (trees->parsed())
-            return mf::tools::run_trees(biome_seed, biome_x, biome_z, tree_radius, tree_list);
+            return mf::tools::run_trees(biome_seed, biome_x, biome_z, tree_radius, tree_list, tree_anchors);
         if (flora->parsed())
             return mf::tools::run_flora(biome_seed, biome_x, biome_z, flora_radius, tree_list);
         return mf::tools::run_region(biome_seed, biome_x, biome_y, biome_z);

@@ -3,7 +3,9 @@
 // time a felling takes.
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <vector>
 
+#include "models/posed_part.h"
 #include "world/gen/tree_layout.h"
 
 namespace mf::game {
@@ -37,5 +39,10 @@ float trunk_radius(const world::PlacedTree& tree);
 // Seconds a whole felling takes with `item` in hand: the trunk's thickness, clamped, times 2.4 for
 // a Hatchet, 6.5 for the other felling tools and 13.5 for anything else.
 float fell_time(uint16_t item, const world::PlacedTree& tree);
+
+// Appends the three boxes of the notch being cut into the felled trunk on the chopper's side: its
+// upper and lower faces (planks), deeper and taller as the felling goes on, and the dark cut line
+// (log) between them.
+void push_chop_marks(const TreeFelling& felling, std::vector<models::PosedPart>& out);
 
 }  // namespace mf::game

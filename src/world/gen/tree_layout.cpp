@@ -591,6 +591,19 @@ std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed, std::span<co
     return out;
 }
 
+std::optional<std::vector<HorizonSample>> far_horizon_samples(uint64_t seed,
+                                                              std::span<const std::array<int32_t, 2>> tiles,
+                                                              const std::atomic<bool>* cancel, HorizonSampler sample) {
+    if (!sample) panic("far horizon samples without a sampler");
+    std::vector<HorizonSample> out;
+    out.reserve(tiles.size());
+    for (const auto& [tx, tz] : tiles) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+        out.push_back(sample(seed, tx, tz));
+    }
+    return out;
+}
+
 float placed_tree_height(const PlacedTree& tree) {
     return tree_dimensions(tree.species).model_height * tree_size_row(tree.size_class).height * tree.scale;
 }

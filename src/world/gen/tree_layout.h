@@ -151,8 +151,19 @@ void far_tile_trees(uint64_t seed, int32_t tx, int32_t tz, std::vector<FarTileTr
 uint8_t far_tree_class(uint8_t model);
 // One byte per tree tile (x, z) of the batch, in order: 255 when the tile has no tile tree, else
 // the far class of its model. None when `cancel` is raised before the batch is done.
-std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed, std::span<const std::array<int32_t, 2>> tiles,
+std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed,
+                                                     std::span<const std::array<int32_t, 2>> tiles,
                                                      const std::atomic<bool>* cancel);
+
+// The horizon's twin of far_tree_classes: one 16-byte horizon sample per tree tile of the batch,
+// in order, as `sample` (the far terrain's own sampler of a tree tile) makes it; none when
+// `cancel` is raised before the batch is done.
+using HorizonSample = std::array<uint8_t, 16>;
+using HorizonSampler = HorizonSample (*)(uint64_t seed, int32_t tx, int32_t tz);
+std::optional<std::vector<HorizonSample>> far_horizon_samples(uint64_t seed,
+                                                              std::span<const std::array<int32_t, 2>> tiles,
+                                                              const std::atomic<bool>* cancel,
+                                                              HorizonSampler sample);
 
 // The instances of a layout that may stand: none within 3.5 blocks (horizontally) of the spawn
 // point, so the player never starts inside a trunk.

@@ -85,10 +85,6 @@ TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> k
     return {true, entry.previous, 0.0f, entry.level};
 }
 
-std::array<float, 3> tree_lod_errors(float scale) {
-    return {0.031f * scale, 0.078f * scale, 0.2f * scale};
-}
-
 bool TreeOccupancy::at(int32_t x, int32_t y, int32_t z) const {
     if (x < 0 || y < 0 || z < 0 || x >= size_x || y >= size_y || z >= size_z) return false;
     return filled[(static_cast<std::size_t>(y) * size_z + static_cast<std::size_t>(z)) * size_x +
@@ -208,6 +204,30 @@ bool hull_meets(const std::vector<Point2>& hull, const std::array<float, 4>& r) 
 
 }  // namespace
 
+bool root_footprint_clear(const std::array<float, 8>& f, float x, float z, float yaw, float sx,
+                          const TreeFootingShape& footing) {
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    std::vector<Point2> points;
+    for (int i = 0; i < 4; ++i) {
+        const float px = f[size_t(2 * i)] * sx, pz = f[size_t(2 * i + 1)] * sx;
+        points.push_back({x + px * c + pz * s, z - px * s + pz * c});
+    }
+    if (footing.circle) {
+        for (int i = 0; i < 4; ++i) {
+            const float dx = points[size_t(i)][0] - footing.centre[0];
+            const float dz = points[size_t(i)][1] - footing.centre[1];
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d > footing.radius)
+                points.push_back({footing.centre[0] + dx * footing.radius / d,
+                                  footing.centre[1] + dz * footing.radius / d});
+        }
+    }
+    const std::vector<Point2> hull = convex_hull(points);
+    for (const std::array<float, 4>& r : footing.rects)
+        if (hull_meets(hull, r)) return false;
+    return true;
+}
+
 uint16_t tree_part_cut_mask(const std::array<std::vector<std::array<float, 8>>, 5>& sectors, float x, float z,
                             float yaw, float sx, const std::optional<TreeFootingShape>& footing,
                             bool cut_enabled) {
@@ -217,34 +237,11 @@ uint16_t tree_part_cut_mask(const std::array<std::vector<std::array<float, 8>>, 
         if (!sectors[k].empty()) n = k + 1;
     if (!cut_enabled) return 0;
     if (!footing || footing->rects.empty()) return uint16_t((1u << n) - 1);
-    const float c = std::cos(yaw), s = std::sin(yaw);
     uint16_t mask = 0;
     for (size_t k = 0; k < n; ++k) {
-        bool pass = true;
-        for (const std::array<float, 8>& f : sectors[k]) {
-            std::vector<Point2> points;
-            for (int i = 0; i < 4; ++i) {
-                const float px = f[size_t(2 * i)] * sx, pz = f[size_t(2 * i + 1)] * sx;
-                points.push_back({x + px * c + pz * s, z - px * s + pz * c});
-            }
-            if (footing->circle) {
-                for (int i = 0; i < 4; ++i) {
-                    const float dx = points[size_t(i)][0] - footing->centre[0];
-                    const float dz = points[size_t(i)][1] - footing->centre[1];
-                    const float d = std::sqrt(dx * dx + dz * dz);
-                    if (d > footing->radius)
-                        points.push_back({footing->centre[0] + dx * footing->radius / d,
-                                          footing->centre[1] + dz * footing->radius / d});
-                }
-            }
-            const std::vector<Point2> hull = convex_hull(points);
-            for (const std::array<float, 4>& r : footing->rects)
-                if (hull_meets(hull, r)) {
-                    pass = false;
-                    break;
-                }
-            if (!pass) break;
-        }
+        const bool pass = std::ranges::all_of(sectors[k], [&](const std::array<float, 8>& f) {
+            return root_footprint_clear(f, x, z, yaw, sx, *footing);
+        });
         if (pass) mask = uint16_t(mask | (1u << k));
     }
     return mask;

@@ -67,11 +67,6 @@ struct TreeLodChoice {
 TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> key,
                               std::array<float, 3> errors, float distance, float time);
 
-// Stand-in for the level errors the tree mesh bake measures, until it lands: the error sizes in
-// metres of levels 1..3 of a tree of `scale`, a 10 m model simplified in three steps.
-std::array<float, 3> tree_lod_errors(float scale);
-inline constexpr float kStandInTreeHeight = 10.0f;
-
 // The ground a standing tree's roots rest on: rectangles (x0, z0, x1, z1 in world metres, x0 ≤ x1,
 // z0 ≤ z1) and, when `circle` is set, a circle that pulls root corners beyond it back to its rim.
 struct TreeFootingShape {
@@ -88,6 +83,11 @@ struct TreeFootingShape {
 uint16_t tree_part_cut_mask(const std::array<std::vector<std::array<float, 8>>, 5>& sectors, float x, float z,
                             float yaw, float sx, const std::optional<TreeFootingShape>& footing,
                             bool cut_enabled);
+
+// Whether a root footprint (four corners x, z in model space), placed as the cut mask places it,
+// stays clear of every rectangle of the footing.
+bool root_footprint_clear(const std::array<float, 8>& footprint, float x, float z, float yaw, float sx,
+                          const TreeFootingShape& footing);
 
 // A tree's occupancy: which cells of a box around it its wood and leaves fill.
 struct TreeOccupancy {

@@ -168,6 +168,19 @@ const std::array<float, 3>& tree_detail_errors(uint8_t species, uint8_t variant)
     return errors[size_t(species) * 3 + variant];
 }
 
+const models::RootSectors& tree_root_sectors(uint8_t species, uint8_t variant) {
+    static const std::vector<models::RootSectors> sectors = [] {
+        (void)models::shape_atlas();
+        std::vector<models::RootSectors> out;
+        for (const TreeModel& row : tree_models())
+            for (uint8_t v = 0; v < 3; ++v)
+                out.push_back(models::tree_root_sectors_of(row.model->id, v));
+        return out;
+    }();
+    if (size_t(species) * 3 + variant >= sectors.size()) panic("index out of bounds: a tree variant");
+    return sectors[size_t(species) * 3 + variant];
+}
+
 uint32_t tree_shape_cost(uint16_t id) {
     const auto& shapes = models::shape_atlas().shapes;
     if (id == 0 || size_t(id) > shapes.size())

@@ -70,6 +70,10 @@ const TreeShapeEntry* tree_shape_entry(uint16_t id);
 // The level errors (metres, levels 1..3) the bake measured for a species' variant, +∞ when unknown.
 const std::array<float, 3>& tree_detail_errors(uint8_t species, uint8_t variant);
 
+// The root sectors the bake left for a species' variant (all empty when unknown): a frozen copy,
+// taken once the atlas is built, that the far trees read every frame without a lock.
+const models::RootSectors& tree_root_sectors(uint8_t species, uint8_t variant);
+
 // The number of indices of atlas shape `id` (three per triangle); an id past the atlas panics.
 uint32_t tree_shape_cost(uint16_t id);
 
