@@ -79,7 +79,26 @@ float snell_transmission(float cos_i) {
 
 float water_caustic(vec3 p) { return 0.5 + 0.5 * wave_noise(p.xz * 2.5); }
 
-vec3 waterfall_radiance(vec3 base) { return base + vec3(0.25) * smoothstep(0.3, 1.0, wave_noise(texuv * 8.0)); }
+// The churned water at the foot of a fall, as white and as covering as it is foamy. Its attribute
+// tells the pieces apart: the pool disc packs its sizes at 128 and above with the foam weight in
+// the fraction (its u, v run 0..1 from the rim through the centre); a spray sheet carries its
+// height h (u across 0..1, v up 0..h); a foam patch the same, with u, v in 2..3.
+float plunge_cover(float packed) {
+    float churn = 0.6 + 0.4 * wave_noise(texuv * 14.0 + vec2(0.0, -frame.eye_time.w * 0.8));
+    if (packed >= 128.0) {
+        float weight = clamp(fract(packed) / 0.99, 0.0, 1.0);
+        float r = 2.0 * distance(texuv, vec2(0.5));
+        return weight * (1.0 - smoothstep(0.25, 1.0, r)) * churn;
+    }
+    if (texuv.x >= 1.5) {
+        float r = 2.0 * distance(texuv, vec2(2.5));
+        return 0.55 * (1.0 - smoothstep(0.35, 1.0, r)) * churn;
+    }
+    float h = max(packed, 0.01);
+    float up = clamp(texuv.y / h, 0.0, 1.0);
+    float across = sin(3.14159265 * clamp(texuv.x, 0.0, 1.0));
+    return 0.6 * (1.0 - up) * (1.0 - up) * across * churn;
+}
 
 vec3 underwater_haze(vec3 color, float thickness) {
     return mix(color, vec3(0.02, 0.08, 0.1) * sky_diffuse(), 1.0 - exp(-thickness * 0.15));
@@ -108,10 +127,15 @@ void main() {
     vec2 refr_uv = clamp(screen + n.xz * 0.02, vec2(0.0), vec2(1.0));
     float scene_d = linear_depth(textureLod(scene_depth, refr_uv, 0.0).r);
     float own_d = linear_depth(gl_FragCoord.z);
-    float thickness = max(scene_d - own_d, 0.0) + depth_hint;
+    bool plunge = surface_material == WATERFALL_CODE;
+    // The pieces at a fall's foot carry their own attribute, not the depth under them.
+    float path = max(scene_d - own_d, 0.0);
+    float thickness = path + (plunge ? 0.0 : depth_hint);
 
+    // The haze is that of the path through the water to what is seen below: a plant standing in
+    // the water hazes by the water in front of it, not by the whole depth of the column.
     vec3 below = textureLod(scene_color, refr_uv, 0.0).rgb * water_caustic(wpos);
-    below = underwater_haze(below, thickness);
+    below = underwater_haze(below, scene_d < 1e8 ? path : thickness);
     float lit = sun_shadow(wpos, n);
     vec3 r = reflect(-v, n);
     float t = snell_transmission(max(dot(n, v), 0.0));
@@ -119,8 +143,13 @@ void main() {
     color += frame.solar_transmittance.rgb * lit * pow(max(dot(r, frame.sun.xyz), 0.0), 200.0) * 4.0;
     float foam = max(max(foam_whitecaps(texuv), foam_shore(thickness)), foam_wake(wpos));
     color = mix(color, sky_diffuse() + frame.solar_transmittance.rgb * lit, foam * 0.7);
-    if (surface_material == WATERFALL_CODE) color = waterfall_radiance(color);
+    float alpha = mix(0.85, 1.0, foam);
+    if (plunge) {
+        float cover = plunge_cover(depth_hint);
+        color = mix(color, sky_diffuse() + frame.solar_transmittance.rgb * lit, cover);
+        alpha = cover;
+    }
     vec4 cell = light_cell(wpos);
     color *= mix(1.0, cell.a, 0.2) * (1.0 - wx.rain.x * 0.1);
-    out_color = vec4(display_exposed(color, exposure()), mix(0.85, 1.0, foam));
+    out_color = vec4(display_exposed(color, exposure()), alpha);
 }

@@ -60,7 +60,9 @@ void main() {
     bool water = water_mesh && (code == WATER_CODE || code == STREAM_CODE || code == WATERFALL_CODE);
     if (water) {
         p.y += wave_height(p.xz);
-        coords = water_vertex_uv(p) * 512.0;
+        // The pool, spray and foam at a fall's foot keep their own coordinates: the fragment reads
+        // its place on the pool disc or up a spray sheet from them.
+        if (code != WATERFALL_CODE) coords = water_vertex_uv(p) * 512.0;
     } else if (is_stalk_code(code)) {
         // The upper half of a plant's page is the top of the stalk, which sways; the root stays.
         p = deform_stalk(p, fract(uv.y / 512.0) < 0.5 ? 1.0 : 0.0);

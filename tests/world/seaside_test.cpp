@@ -4,9 +4,14 @@
 
 #include <bit>
 #include <cmath>
+#include <string_view>
+#include <variant>
 
+#include "base/json.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/headland_towers.h"
+#include "world/gen/seaside_survey.h"
 #include "world/water/coast.h"
 #include "world/water/column.h"
 
@@ -104,6 +109,76 @@ TEST(GullRoosts, RoostsStandOnHighCliffRockWithFourToSevenBirds) {
         }
     }
     EXPECT_GT(roosts, 0);
+}
+
+const base::json::Value& seaside_member(const base::json::Value& v, std::string_view key) {
+    const base::json::Value* m = v.find(key);
+    EXPECT_NE(m, nullptr) << key;
+    static const base::json::Value none;
+    return m ? *m : none;
+}
+
+uint64_t seaside_whole(const base::json::Value& v, std::string_view key) {
+    const auto* n = std::get_if<uint64_t>(&seaside_member(v, key).data);
+    return n ? *n : ~0ull;
+}
+
+// A square laid exactly over one stack cell or one headland cell counts that cell alone: the cell
+// ranges stop before the cell the square's far edge starts.
+TEST(SeasideSurvey, ASquareOverOneCellCountsThatCellAlone) {
+    int checked_stacks = 0, checked_towers = 0;
+    for (int32_t cz = -12; cz < 12 && checked_stacks < 6; ++cz) {
+        for (int32_t cx = -12; cx < 12 && checked_stacks < 6; ++cx) {
+            const SeaStack s = sea_stack_of_cell(kSeasideSeed, cx, cz);
+            if (!s.present()) continue;
+            const base::json::Value coast =
+                survey_coast(kSeasideSeed, kSeaStackCell * cx + 20, kSeaStackCell * cz + 20, 20);
+            EXPECT_EQ(seaside_whole(coast, "islets"), 1u) << cx << ", " << cz;
+            const char* kinds[] = {"rocks", "stacks", "grassy_islets", "arches"};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(seaside_whole(coast, kinds[k]), k == int(s.kind) ? 1u : 0u) << kinds[k];
+            ++checked_stacks;
+        }
+    }
+    for (int32_t cz = -12; cz < 12 && checked_towers < 3; ++cz) {
+        for (int32_t cx = -12; cx < 12 && checked_towers < 3; ++cx) {
+            if (!headland_tower_site(kSeasideSeed, cx, cz)) continue;
+            const base::json::Value coast =
+                survey_coast(kSeasideSeed, kHeadlandCell * cx + 56, kHeadlandCell * cz + 56, 56);
+            EXPECT_EQ(seaside_whole(seaside_member(coast, "ruined_towers"), "headlands"), 1u)
+                << cx << ", " << cz;
+            ++checked_towers;
+        }
+    }
+    EXPECT_GT(checked_stacks, 0);
+    EXPECT_GT(checked_towers, 0);
+}
+
+// Over open sea there is no coastline: both cliff shares are 0 rather than a division by zero.
+// Around a coast the report's parts agree with each other.
+TEST(SeasideSurvey, ReportPartsAgree) {
+    const base::json::Value sea = survey_coast(kSeasideSeed, 40000, 40000, 40);
+    if (seaside_whole(sea, "coastline_samples") == 0) {
+        EXPECT_EQ(seaside_member(sea, "cliff_coast_pct"), base::json::Value(0.0));
+        EXPECT_EQ(seaside_member(sea, "tall_cliff_coast_pct"), base::json::Value(0.0));
+    }
+    const base::json::Value report = seaside_report(kSeasideSeed, 0, 0);
+    const base::json::Value& coast = seaside_member(report, "coast");
+    EXPECT_EQ(coast, survey_coast(kSeasideSeed, 0, 0, 1200));
+    EXPECT_EQ(seaside_member(coast, "area_km"), base::json::Value(2.4));
+    EXPECT_GT(seaside_whole(coast, "coastline_samples"), 0u);
+    const double cliff = std::get<double>(seaside_member(coast, "cliff_coast_pct").data);
+    const double tall = std::get<double>(seaside_member(coast, "tall_cliff_coast_pct").data);
+    EXPECT_GE(cliff, tall);
+    EXPECT_LE(cliff, 100.0);
+    EXPECT_EQ(seaside_whole(coast, "islets"), seaside_whole(coast, "rocks") + seaside_whole(coast, "stacks") +
+                                                  seaside_whole(coast, "grassy_islets") +
+                                                  seaside_whole(coast, "arches"));
+    const base::json::Value& life = seaside_member(report, "sea_life");
+    const uint64_t roosts = seaside_whole(life, "gull_roosts");
+    EXPECT_GE(seaside_whole(life, "gulls"), 4 * roosts);
+    EXPECT_LE(seaside_whole(life, "gulls"), 7 * roosts);
+    EXPECT_EQ(seaside_whole(seaside_member(report, "fields"), "area_m"), 1200u);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
+#include "world/biomes/flora_catalogue.h"
 #include "world/gen/ground_prop_placement.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/forest_density.h"
@@ -110,6 +112,49 @@ TEST(Woodland, RatesComeFromThePlacedPropsAndTrees) {
             total, woodland_number(*entry.find("main_per_ha")) + woodland_number(*entry.find("extra_per_ha")),
             1e-3 * total + 1e-6);
     }
+}
+
+// Flora density per hectare from 12 × 12 block tiles, whole and rounded; null without tiles.
+TEST(WoodlandFlora, EntriesPerBiome) {
+    const Value entries =
+        flora_props_entries({{"Forest", {10, 3, 2}}, {"Plains", {0, 0, 0}}, {"Taiga", {4, 9, 1}}});
+    const Value::Object& forest = object(entries, "Forest");
+    EXPECT_EQ(forest.at("props_per_ha"), Value(21));  // 3 / 0.144 = 20.83
+    EXPECT_EQ(forest.at("cells"), Value(10));
+    EXPECT_EQ(forest.at("props"), Value(3));
+    EXPECT_EQ(forest.at("species"), Value(2));
+    EXPECT_TRUE(object(entries, "Plains").at("props_per_ha").is_null());
+    EXPECT_EQ(object(entries, "Taiga").at("props_per_ha"), Value(156));  // 9 / 0.0576 = 156.25
+}
+
+// The square's props are a part of what the wide sample adds to per biome, and the baked statistics
+// count every catalogue entry once per layer.
+TEST(WoodlandFlora, PlacementSurveyAgreesWithItself) {
+    register_world_kind(kWoodlandSurveySeed, WorldKind::Biomes);
+    const Value survey = survey_flora_placement(kWoodlandSurveySeed, 40.0f, -30.0f);
+    const auto& catalogue = flora_catalogue();
+    ASSERT_NE(survey.find("species_baked"), nullptr);
+    EXPECT_EQ(*survey.find("species_baked"), Value(catalogue.size()));
+    uint64_t baked = 0;
+    for (const auto& [layer, n] : object(survey, "species_baked_per_layer"))
+        baked += std::get<uint64_t>(n.data);
+    EXPECT_EQ(baked, catalogue.size());
+    uint64_t per_layer = 0, per_biome = 0;
+    for (const auto& [layer, n] : object(survey, "props_per_layer"))
+        per_layer += std::get<uint64_t>(n.data);
+    for (const auto& [biome, entry] : object(survey, "per_biome"))
+        per_biome += std::get<uint64_t>(entry.find("props")->data);
+    const uint64_t placed = std::get<uint64_t>(survey.find("props_placed")->data);
+    EXPECT_GT(placed, 0u);
+    EXPECT_EQ(per_layer, placed);
+    EXPECT_GE(per_biome, placed);
+    const std::array<double, 3> means = mean_species_triangles({0, 1, 2}, double(catalogue.size()));
+    EXPECT_EQ(*survey.find("mean_triangles_full_reduced_far"),
+              Value(Value::Array{Value(means[0]), Value(means[1]), Value(means[2])}));
+    // Levels are taken in the order given.
+    const std::array<double, 3> reversed = mean_species_triangles({2, 1, 0}, double(catalogue.size()));
+    EXPECT_EQ(reversed[0], means[2]);
+    EXPECT_EQ(reversed[2], means[0]);
 }
 
 }  // namespace

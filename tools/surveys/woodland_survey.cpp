@@ -1,13 +1,17 @@
 #include "surveys/woodland_survey.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "base/num.h"
+#include "world/biomes/flora_catalogue.h"
 #include "world/climate/biome.h"
 #include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/flora_placement.h"
 #include "world/gen/ground_prop_placement.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/tree_layout.h"
@@ -105,6 +109,105 @@ Value survey_woodland_density(uint64_t seed, int32_t x, int32_t z, int32_t half_
     out["sample_step_cells"] = Value(kStep);
     out["half_extent_m"] = Value(half_extent);
     return Value(std::move(out));
+}
+
+Value flora_props_entries(const std::map<std::string, FloraBiomeTally>& per_biome) {
+    Value::Object out;
+    for (const auto& [biome, t] : per_biome) {
+        const double density = std::round(double(t.props) / (double(t.cells) * 0.0144));
+        out[biome] =
+            Value(Value::Object{{"cells", Value(t.cells)},
+                                {"props", Value(t.props)},
+                                {"species", Value(t.species)},
+                                {"props_per_ha", std::isfinite(density) ? Value(static_cast<int64_t>(density))
+                                                                        : Value(nullptr)}});
+    }
+    return Value(std::move(out));
+}
+
+std::array<double, 3> mean_species_triangles(const std::array<std::size_t, 3>& levels, double divisor) {
+    std::array<double, 3> out{};
+    const auto& catalogue = flora_catalogue();
+    for (std::size_t i = 0; i < 3; ++i) {
+        double sum = -0.0;
+        for (const FloraPropEntry& e : catalogue)
+            sum += double(e.triangles.at(levels[i]));
+        out[i] = std::round(sum / divisor);
+    }
+    return out;
+}
+
+Value survey_flora_placement(uint64_t seed, float core_x, float core_z) {
+    constexpr int32_t kFloraTile = 12;
+    const int32_t cx = base::floor_div(base::saturating_cast<int32_t>(std::floor(core_x)), kFloraTile);
+    const int32_t cz = base::floor_div(base::saturating_cast<int32_t>(std::floor(core_z)), kFloraTile);
+    const auto& catalogue = flora_catalogue();
+    struct Record {
+        uint32_t cells = 0, props = 0;
+        std::set<uint64_t> entries;
+    };
+    std::map<std::string, Record> per_biome;
+    std::set<uint64_t> placed_species;
+    std::map<std::string, uint64_t> per_layer;
+    uint64_t placed = 0, tiles = 0;
+    // One tile: its centre column's biome takes its cells and props.
+    const auto visit = [&](int32_t tx, int32_t tz, bool square) {
+        const std::vector<FloraProp> props = generate_flora_tile(seed, tx, tz);
+        const Column c = sample_column_cached(seed, kFloraTile * tx + 6, kFloraTile * tz + 6);
+        Record& r = per_biome[biome_debug(c.biome)];
+        ++r.cells;
+        tiles += square ? 1 : 0;
+        for (const FloraProp& p : props) {
+            ++r.props;
+            r.entries.insert(p.entry);
+            placed_species.insert(p.entry);
+            if (!square) continue;
+            ++placed;
+            ++per_layer[std::string(flora_layer_text(catalogue.at(p.entry).layer))];
+        }
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (int32_t dz = -10; dz < 10; ++dz)
+        for (int32_t dx = -10; dx < 10; ++dx)
+            visit(cx + dx, cz + dz, true);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    for (int32_t rz = -21; rz <= 20; ++rz)
+        for (int32_t rx = -21; rx <= 20; ++rx)
+            visit(cx + 20 * rx, cz + 20 * rz, false);
+
+    std::map<std::string, FloraBiomeTally> tallies;
+    for (const auto& [biome, r] : per_biome)
+        tallies[biome] = {r.cells, r.props, r.entries.size()};
+    std::map<std::string, uint64_t> baked_per_layer, baked_per_biome;
+    for (const FloraPropEntry& e : catalogue) {
+        ++baked_per_layer[std::string(flora_layer_text(e.layer))];
+        for (const auto& [biome, weight] : e.biomes)
+            ++baked_per_biome[biome_debug(biome)];
+    }
+    const auto counts = [](const std::map<std::string, uint64_t>& m) {
+        Value::Object o;
+        for (const auto& [k, n] : m)
+            o[k] = Value(n);
+        return Value(std::move(o));
+    };
+    const std::array<double, 3> means =
+        mean_species_triangles({0, 1, 2}, double(std::max<std::size_t>(catalogue.size(), 1)));
+    return Value(Value::Object{
+        {"species_baked", Value(uint64_t(catalogue.size()))},
+        {"mean_triangles_full_reduced_far",
+         Value(Value::Array{Value(means[0]), Value(means[1]), Value(means[2])})},
+        {"species_baked_per_biome", counts(baked_per_biome)},
+        {"species_baked_per_layer", counts(baked_per_layer)},
+        {"area_m", Value(uint64_t(240))},
+        {"note",
+         Value("props_placed/props_per_layer: the square around the viewpoint; per_biome adds a 1764-cell "
+               "sample over ~10 km")},
+        {"props_placed", Value(placed)},
+        {"species_placed", Value(uint64_t(placed_species.size()))},
+        {"props_per_layer", counts(per_layer)},
+        {"per_biome", flora_props_entries(tallies)},
+        {"ms_per_cell", Value(std::round(100.0 * ms / double(std::max<uint64_t>(tiles, 1))) / 100.0)}});
 }
 
 }  // namespace mf::world

@@ -24,9 +24,12 @@
 //   worldtool waters --seed S [--kind biomes]                            (waters survey, JSON)
 //   worldtool rivers --seed S --out plan.png [--radius R] [--survey]     (hydrology plan; report as JSON)
 //   worldtool towns --seed S [--cities] [--radius R]                     (town plan and structure sites)
-//   worldtool woodland --seed S [--x X --z Z]                            (woodland density survey, JSON)
+//   worldtool woodland --seed S [--x X --z Z] [--flora]                  (woodland density or flora
+//                                                                       placement survey, JSON)
 //   worldtool sea-decor --seed S                                         (sea decoration survey, JSON)
 //   worldtool hell-flora --seed S [--x X --z Z] [--radius R]             (Hell flora survey, JSON)
+//   worldtool islands --seed S                                           (island survey, JSON)
+//   worldtool seaside --seed S [--x X --z Z]                             (seaside survey, JSON)
 //   worldtool props --seed S [--x X --y Y --z Z] [--kind K] [--list N]   (ground and cave props streamed)
 //   worldtool trees --seed S [--x X --z Z] [--radius R] [--list N]       (trees around a point, by species)
 //   worldtool trees --seed S --lod [--x X --z Z] [--radius R] [--seconds T] [--speed V]
@@ -506,6 +509,8 @@ int run_tool(int argc, char** argv) {
     woodland->add_option("--seed", prop_seed, "Biomes world seed")->required();
     woodland->add_option("--x", prop_x, "Spot x")->check(CLI::Range(-1000000, 1000000));
     woodland->add_option("--z", prop_z, "Spot z")->check(CLI::Range(-1000000, 1000000));
+    bool woodland_flora = false;
+    woodland->add_flag("--flora", woodland_flora, "The flora placement survey around the spot instead");
     CLI::App* sea_decor =
         app.add_subcommand("sea-decor", "The sea decoration survey of a Biomes world, as JSON");
     sea_decor->add_option("--seed", prop_seed, "Biomes world seed")->required();
@@ -517,6 +522,14 @@ int run_tool(int argc, char** argv) {
     hell_flora->add_option("--z", prop_z, "Centre z")->check(CLI::Range(-1000000, 1000000));
     hell_flora->add_option("--radius", hell_radius, "Flora cells out from the centre")
         ->check(CLI::Range(0, 200));
+    CLI::App* islands =
+        app.add_subcommand("islands", "The island survey of a Biomes world around its spawn, as JSON");
+    islands->add_option("--seed", prop_seed, "Biomes world seed")->required();
+    CLI::App* seaside =
+        app.add_subcommand("seaside", "The seaside survey of a Biomes world around a point, as JSON");
+    seaside->add_option("--seed", prop_seed, "Biomes world seed")->required();
+    seaside->add_option("--x", prop_x, "Centre x")->check(CLI::Range(-1000000, 1000000));
+    seaside->add_option("--z", prop_z, "Centre z")->check(CLI::Range(-1000000, 1000000));
     CLI::App* props = app.add_subcommand("props", "The ground props, cave props and sea decoration streaming keeps around a point");
     props->add_option("--seed", prop_seed, "World seed")->required();
     props->add_option("--x", prop_x, "Point x")->check(CLI::Range(-1000000, 1000000));
@@ -555,9 +568,11 @@ int run_tool(int argc, char** argv) {
         return 0;
     }
     if (towns->parsed()) return mf::tools::run_towns(town_seed, town_cities, town_radius);
-    if (woodland->parsed()) return mf::tools::run_woodland(prop_seed, prop_x, prop_z);
+    if (woodland->parsed()) return mf::tools::run_woodland(prop_seed, prop_x, prop_z, woodland_flora);
     if (sea_decor->parsed()) return mf::tools::run_sea_decor(prop_seed);
     if (hell_flora->parsed()) return mf::tools::run_hell_flora(prop_seed, prop_x, prop_z, hell_radius);
+    if (islands->parsed()) return mf::tools::run_islands(prop_seed);
+    if (seaside->parsed()) return mf::tools::run_seaside(prop_seed, prop_x, prop_z);
     if (props->parsed())
         return mf::tools::run_props(prop_seed, kind_named(prop_kind), static_cast<float>(prop_x), prop_y,
                                     static_cast<float>(prop_z), prop_list);

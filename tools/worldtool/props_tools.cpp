@@ -21,11 +21,16 @@
 
 namespace mf::tools {
 
-int run_woodland(uint64_t seed, int32_t x, int32_t z) {
+int run_woodland(uint64_t seed, int32_t x, int32_t z, bool flora) {
     world::register_world_kind(seed, world::WorldKind::Biomes);
     const auto started = std::chrono::steady_clock::now();
     base::json::Value::Object report;
-    report.emplace("density_survey", world::survey_woodland_density(seed, x, z));
+    if (flora) {
+        report.emplace("flora", base::json::Value::Object{
+                                    {"survey", world::survey_flora_placement(seed, float(x), float(z))}});
+    } else {
+        report.emplace("density_survey", world::survey_woodland_density(seed, x, z));
+    }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     std::printf("%s\n", base::json::to_pretty(base::json::Value(std::move(report))).c_str());

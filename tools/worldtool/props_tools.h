@@ -7,8 +7,9 @@
 
 namespace mf::tools {
 
-// {"density_survey": …} of the spot (x, z) as JSON.
-int run_woodland(uint64_t seed, int32_t x, int32_t z);
+// {"density_survey": …} of the spot (x, z) as JSON; with `flora`, {"flora": {"survey": …}}, the
+// flora placement around it instead.
+int run_woodland(uint64_t seed, int32_t x, int32_t z, bool flora);
 
 // Streams a world around (x, y, z) until its chunks and prop feeds are in, then lists the ground
 // and cave props kept: counts by state, and the nearest cave props as their records give them.

@@ -113,13 +113,22 @@ uint8_t flora_moist_code(std::string_view t) {
     return t == "dry" ? 0 : t == "wet" ? 2 : t == "shore" ? 3 : t == "water" ? 4 : 1;
 }
 
+namespace {
+constexpr std::string_view kFloraLayerNames[] = {"sapling", "shrub",  "fern",     "flower", "herb",
+                                                 "grass",   "ground", "fungus",   "log",    "stump",
+                                                 "rock",    "vine",   "epiphyte", "liana",  "float"};
+}  // namespace
+
 FloraLayer flora_layer_of(std::string_view t) {
-    static constexpr std::string_view kNames[] = {"sapling", "shrub",  "fern",     "flower", "herb",
-                                                  "grass",   "ground", "fungus",   "log",    "stump",
-                                                  "rock",    "vine",   "epiphyte", "liana"};
+    // Every text but the fourteen names is a floating plant.
     for (uint8_t i = 0; i < 14; ++i)
-        if (kNames[i] == t) return static_cast<FloraLayer>(i);
+        if (kFloraLayerNames[i] == t) return static_cast<FloraLayer>(i);
     return FloraLayer::Float;
+}
+
+std::string_view flora_layer_text(FloraLayer layer) {
+    const auto i = static_cast<uint8_t>(layer);
+    return i < std::size(kFloraLayerNames) ? kFloraLayerNames[i] : kFloraLayerNames[14];
 }
 
 std::optional<Biome> flora_biome_of(std::string_view name) {

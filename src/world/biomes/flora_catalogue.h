@@ -90,6 +90,8 @@ uint8_t flora_collide_code(std::string_view text);
 uint8_t flora_light_code(std::string_view text);
 uint8_t flora_moist_code(std::string_view text);
 FloraLayer flora_layer_of(std::string_view text);
+// The layer's text: "sapling", "shrub", … "float".
+std::string_view flora_layer_text(FloraLayer layer);
 // A biome name of the document as a key, or none (the underworld names, unknown names).
 std::optional<Biome> flora_biome_of(std::string_view name);
 FloraGroup flora_group(const FloraPropEntry& entry);

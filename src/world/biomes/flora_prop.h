@@ -16,6 +16,7 @@ struct SupportCell {
     int32_t x = 0;
     int32_t z = 0;
     Block block = Block::Air;
+    bool operator==(const SupportCell&) const = default;
 };
 
 struct FloraProp {
@@ -37,6 +38,7 @@ struct FloraProp {
     int32_t height_blocks = 0;
     bool hanging = false;
     bool present = false;
+    bool operator==(const FloraProp&) const = default;
 };
 
 // Per Hell region 0 … 4, the weighted (catalogue index, weight) lists of ground and hanging
