@@ -17,13 +17,6 @@ namespace {
 
 using base::json::Value;
 
-Value coverage_pair(double coverage, const gpu::RenderStats& stats) {
-    Value::Object o;
-    o.emplace("coverage", number_or_null(coverage));
-    o.emplace("render", diag::write_render_stats(stats));
-    return Value(std::move(o));
-}
-
 struct Toggle {
     const char* shot;
     float time;

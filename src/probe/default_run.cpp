@@ -16,6 +16,7 @@
 #include "probe/character_views.h"
 #include "probe/context.h"
 #include "probe/figure_views.h"
+#include "probe/geography.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -27,6 +28,7 @@
 #include "world/seeds/world_kind.h"
 #include "world/stream/fluid_probe.h"
 #include "world/stream/world.h"
+#include "world/water/spawn_heading.h"
 
 namespace mf::probe {
 namespace {
@@ -40,7 +42,6 @@ struct Missing {
 };
 
 constexpr Missing kNotBuilt[] = {
-    {"wilderness", "the geography search"},
     {"biomes", "the biome survey"},
     {"ambiance", "the seaside report"},
     {"sky_weather", "the weather scene"},
@@ -48,7 +49,6 @@ constexpr Missing kNotBuilt[] = {
     {"space", "the space scene"},
     {"grips", "the grips scene"},
     {"encounters", "the figure library"},
-    {"river", "the geography search"},
     {"flowers", "the flowers scene"},
     {"sea", "the seascape scene"},
     {"ships", "the ships scene"},
@@ -103,6 +103,24 @@ Result<Value> atmosphere(ProbeContext& ctx, const ProbeCamera& overview) {
     return Value(std::move(o));
 }
 
+// Down a river from the nearest river column, along the spawn heading.
+Result<Value> river_view(ProbeContext& ctx, const ProbeWorldReport& wilderness) {
+    const float x = static_cast<float>(wilderness.river[0]);
+    const float y = static_cast<float>(wilderness.river[1]);
+    const float z = static_cast<float>(wilderness.river[2]);
+    const auto [hx, hz] = world::spawn_heading(ctx.seed, ctx.spawn[0], ctx.spawn[2]);
+    ProbeCamera camera;
+    camera.eye = {x, y + 5.5f, z};
+    camera.target = {x + 17.0f * hx, y + 0.8f, z + 17.0f * hz};
+    camera.fov = 1.0646509f;
+    gpu::StreamingUpdate none;
+    auto frame = render_probe_frame(ctx, camera, 2.1f, none);
+    if (!frame) return fail(std::move(frame.error()));
+    auto coverage = save_probe_shot(ctx, "river");
+    if (!coverage) return fail(std::move(coverage.error()));
+    return coverage_pair(*coverage, *frame);
+}
+
 // The pipelines the renderer holds: its graphics table and the exposure pass.
 uint64_t pipeline_count(const gpu::PipelineSet& set) {
     uint64_t n = set.exposure != VK_NULL_HANDLE ? 1 : 0;
@@ -139,10 +157,13 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.
     if (auto plan = world::write_river_map(ctx.seed, 2400, ctx.out_dir / "hydrology-plan.png"); !plan)
         return fail(std::move(plan.error()));
-    if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
+    // The named places of the later scenes, and their plan "island-survey.png".
+    auto wilderness = find_geography_spots(ctx.out_dir, *ctx.world);
+    if (!wilderness) return fail(std::move(wilderness.error()));
     if (scene_selected("ships"))
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"ships", not_yet("the ships scene")}}));
+    if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
 
     // Warm-up: the generation's chunks go up, then frames until nothing is queued.
     const auto warm_start = std::chrono::steady_clock::now();
@@ -174,6 +195,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         if (auto s = save_probe_shot(ctx, "overview"); !s) return fail(std::move(s.error()));
     }
 
+    auto river = river_view(ctx, *wilderness);
+    if (!river) return fail(std::move(river.error()));
     // The grass views need the stands of the built chunks, which the chunks do not carry yet.
     Value meadow =
         ctx.meadow_view ? not_yet("the meadow frames") : not_yet("grass stands in the built chunks");
@@ -196,6 +219,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     for (auto& [key, value] : *figures)
         report[key] = std::move(value);
     report["biomes"] = biomes;
+    report["wilderness"] = write_probe_world_report(*wilderness);
+    report["river"] = std::move(*river);
     report["seed"] = Value(ctx.seed);
     report["image"] = Value(Value::Array{Value(ctx.width), Value(ctx.height)});
     auto device = base::json::parse(rendu::context_summary_json(*ctx.gpu));

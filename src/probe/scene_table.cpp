@@ -5,6 +5,7 @@
 #include "probe/context.h"
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
+#include "probe/geography.h"
 #include "probe/guns_probe.h"
 #include "probe/lineups.h"
 #include "probe/scenes.h"
@@ -53,7 +54,7 @@ constexpr char kFarLights[] = "the far lights scene";
 constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
-constexpr char kGeography[] = "the geography search";
+constexpr char kTreeLevels[] = "the tree level-of-detail scene";
 
 Result<Value> destruction_scene(ProbeContext&) {
     return run_destruction_probe();
@@ -79,7 +80,10 @@ Result<Value> abimes_scenes(ProbeContext& ctx) {
 
 // Row 35: the geography search comes first and its failure ends the run.
 Result<Value> arbres_lod_scene(ProbeContext& ctx) {
-    return not_built<kGeography>(ctx);
+    if (!ctx.world) return fail("The tree detail scene needs the probe world");
+    if (auto spots = find_geography_spots(ctx.out_dir, *ctx.world); !spots)
+        return fail(std::move(spots.error()));
+    return not_built<kTreeLevels>(ctx);
 }
 
 constexpr SceneRow kTable[] = {

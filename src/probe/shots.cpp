@@ -56,15 +56,12 @@ double depth_coverage(std::span<const uint8_t> readback, uint64_t colour_bytes) 
     return double(covered) / double(colour_bytes >> 2);
 }
 
-Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view name,
-                            std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
-    if (width == 0 || height == 0) return fail("Probe shot " + std::string(name) + " has no pixels");
-    if (rgba.size() < uint64_t{width} * height * 4)
-        return fail("Probe shot " + std::string(name) + " is shorter than its image");
-    const std::filesystem::path path = dir / (std::string(name) + ".png");
-    // A name may hold a subfolder of the output folder, but the shot never makes one.
-    if (!std::filesystem::is_directory(path.parent_path()))
-        return fail(Error::from_errno(ENOENT, path.string()));
+namespace {
+
+// One PNG of 8-bit channels (3: RGB, 4: RGBA), rows top to bottom, through the safe writer.
+// `fast` trades size for speed (the shots); otherwise the encoder's defaults.
+Result<void> write_png(const std::filesystem::path& path, std::span<const uint8_t> pixels, uint32_t width,
+                       uint32_t height, uint32_t channels, bool fast) {
     return base::write_file_atomic(
         path,
         [&](base::json::Sink& sink) -> Result<void> {
@@ -77,19 +74,43 @@ Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view n
                 return fail("PNG encoder failed on " + path.string());
             }
             png_set_write_fn(png, &out, png_write_bytes, png_flush_bytes);
-            png_set_compression_level(png, 1);
-            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-            png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+            if (fast) {
+                png_set_compression_level(png, 1);
+                png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+            }
+            png_set_IHDR(png, info, width, height, 8,
+                         channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             png_write_info(png, info);
             for (uint32_t y = 0; y < height; ++y)
-                png_write_row(png, const_cast<png_bytep>(rgba.data() + uint64_t{y} * width * 4));
+                png_write_row(png, const_cast<png_bytep>(pixels.data() + uint64_t{y} * width * channels));
             png_write_end(png, nullptr);
             png_destroy_write_struct(&png, &info);
             if (out.error) return fail(*out.error);
             return sink.write(out.buffer);
         },
         false);
+}
+
+}  // namespace
+
+Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view name,
+                            std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return fail("Probe shot " + std::string(name) + " has no pixels");
+    if (rgba.size() < uint64_t{width} * height * 4)
+        return fail("Probe shot " + std::string(name) + " is shorter than its image");
+    const std::filesystem::path path = dir / (std::string(name) + ".png");
+    // A name may hold a subfolder of the output folder, but the shot never makes one.
+    if (!std::filesystem::is_directory(path.parent_path()))
+        return fail(Error::from_errno(ENOENT, path.string()));
+    return write_png(path, rgba, width, height, 4, true);
+}
+
+Result<void> write_rgb_png(const std::filesystem::path& path, std::span<const uint8_t> rgb, uint32_t width,
+                           uint32_t height) {
+    if (width == 0 || height == 0 || rgb.size() < uint64_t{width} * height * 3)
+        return fail("The image for " + path.string() + " is shorter than its size");
+    return write_png(path, rgb, width, height, 3, false);
 }
 
 Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth) {
@@ -115,7 +136,8 @@ Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name) {
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts,
-                                            std::span<const world::ShapeInstance> instances) {
+                                            std::span<const world::ShapeInstance> instances,
+                                            bool under_water) {
     if (!ctx.has_gpu() || !ctx.world) return fail("Probe frames need the GPU context and the probe world");
     // The first frame of the run takes in what the world's generation built.
     if (!ctx.harvest.meshes.empty() || !ctx.harvest.evicted.empty() || ctx.harvest.horizon) {
@@ -129,6 +151,7 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     scene.fov_y = camera.fov;
     scene.day_clock = time;
     scene.now = time;
+    scene.camera_w = under_water ? 1.0f : 0.0f;
     const world::SceneView view = world::scene_view_of(*ctx.world);
     scene.world = gpu::scene_world_of(view, scene.eye);
     gpu::gather_world_parts(view, scene.eye, time, scene.parts);

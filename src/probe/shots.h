@@ -21,6 +21,10 @@ double depth_coverage(std::span<const uint8_t> readback, uint64_t colour_bytes);
 Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view name,
                             std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
 
+// Writes an RGB8 image (rows top to bottom) at `path` with the encoder's default compression.
+Result<void> write_rgb_png(const std::filesystem::path& path, std::span<const uint8_t> rgb, uint32_t width,
+                           uint32_t height);
+
 // Reads back the last frame rendered with the context's readback buffer, writes
 // "<name>.png" into the output folder and returns the frame's coverage (0..1).
 Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name);
@@ -31,11 +35,13 @@ Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
 // Renders one frame of `camera` into the target with the readback attached, uploading `update`
 // (and, on the run's first frame, the context's harvest before it).
 // `time` is the day clock of the frame; `parts` are extra model parts (actors) to draw, and
-// `instances` burning or lit items (drawn, and lighting the frame).
+// `instances` burning or lit items (drawn, and lighting the frame). `under_water` draws the view
+// as seen from under the surface.
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts = {},
-                                            std::span<const world::ShapeInstance> instances = {});
+                                            std::span<const world::ShapeInstance> instances = {},
+                                            bool under_water = false);
 
 // A GPU error as the game's error.
 Error gpu_error(const rendu::Error& error);

@@ -4,6 +4,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "diag/stats_records.h"
 #include "probe/shots.h"
 #include "world/core/noise.h"
 #include "world/gen/column_cache.h"
@@ -51,6 +52,13 @@ Value value_or_error(const Result<Value>& outcome) {
 
 Value number_or_null(double v) {
     return std::isfinite(v) ? Value(v) : Value(nullptr);
+}
+
+Value coverage_pair(double coverage, const gpu::RenderStats& stats) {
+    Value::Object o;
+    o.emplace("coverage", number_or_null(coverage));
+    o.emplace("render", diag::write_render_stats(stats));
+    return Value(std::move(o));
 }
 
 namespace {

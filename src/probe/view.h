@@ -42,6 +42,9 @@ base::json::Value value_or_error(const Result<base::json::Value>& outcome);
 // A 64-bit float as a report number; null when not finite.
 base::json::Value number_or_null(double v);
 
+// {"coverage", "render"}: a view's shot coverage (null when not finite) and its frame's figures.
+base::json::Value coverage_pair(double coverage, const gpu::RenderStats& stats);
+
 // One grass stand of the generation: position and height in metres.
 struct GrassStand {
     std::array<float, 3> at{};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "world/biomes/plant_spots.h"
+#include "world/gen/column_cache.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -18,7 +19,8 @@ bool surface_plant_ground(Block b) {
 
 PlantSpot spot_of(const World& world, const BlockPos& cell) {
     return check_plant_spot(state_of(world).seed, cell, block_at(world, {cell.x, cell.y - 1, cell.z}),
-                            block_at(world, cell));
+                            block_at(world, cell), block_at(world, {cell.x, cell.y + 1, cell.z}),
+                            sample_column_cached);
 }
 
 }  // namespace
