@@ -25,15 +25,6 @@
 namespace mf::game {
 namespace {
 
-constexpr std::array<std::array<float, 4>, 5> kGoreColours{{
-    {0.2f, 0.21f, 0.16f, 1.0f},
-    {0.34f, 0.33f, 0.27f, 1.0f},
-    {0.34f, 0.012f, 0.025f, 1.0f},
-    {0.17f, 0.006f, 0.016f, 1.0f},
-    {0.48f, 0.029f, 0.039f, 1.0f},
-}};
-constexpr std::array<float, 4> kBoneChips{0.74f, 0.71f, 0.62f, 1.0f};
-constexpr float kBoneAge = 1296.0f;  // a body is bare bones from this age
 
 glm::vec3 origin_of(const BonePose& b) {
     return {(*b)[12], (*b)[13], (*b)[14]};
@@ -58,19 +49,6 @@ bool can_sever_with(Slot item, uint8_t swing_kind) {
     return w && w->can_sever && w->damage_type == DamageType::Slash;
 }
 
-void spray_gore(Game& game, glm::vec3 point, glm::vec3 v, bool bleeds, uint64_t seed, uint32_t count) {
-    uint64_t state = seed + kGoldenStep;
-    for (uint32_t i = 0; i < count; ++i) {
-        const glm::vec3 r = unit_triple(static_cast<uint32_t>(base::splitmix64(state)));
-        state += 31;
-        const float size = std::fabs(r.z) * 0.035f + 0.03f;
-        const auto& colour = kGoreColours[bleeds ? 2 + i % 3 : i % 2];
-        spawn_debris_piece(game.effects, point + 0.05f * r,
-                           {1.5f * r.x + 1.3f * v.x, 1.1f * r.y + 1.3f * v.y + 1.3f, 1.5f * r.z + 1.3f * v.z},
-                           glm::vec3(size), colour, bleeds ? 2 : 0, std::fabs(r.y) * 0.35f + 0.4f);
-    }
-}
-
 std::vector<size_t> bodies_hit_by_swing(const Remains& remains, glm::vec3 origin, float reach,
                                         glm::vec2 facing, float cos_limit, const world::World& world) {
     std::vector<size_t> out;
@@ -87,36 +65,6 @@ std::vector<size_t> bodies_hit_by_swing(const Remains& remains, glm::vec3 origin
         out.push_back(i);
     }
     return out;
-}
-
-void push_body(Body& body, glm::vec3 impulse, uint64_t seed) {
-    float m = 0.2f;
-    if (const models::Model* model = body_model(body)) {
-        const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
-        float sum = 0.0f;
-        for (size_t i = 0; i < body.bones.size() && i < model->bones.size(); ++i) {
-            if (!body.bones[i]) continue;
-            const auto id = models::bone_shape_id(*model, i);
-            if (!id || *id >= bounds.size()) continue;
-            const auto& half = bounds[*id].half;
-            const glm::mat3 axes(glm::make_mat4(body.bones[i]->data()));
-            const float lengths = glm::length(axes[0]) * glm::length(axes[1]) * glm::length(axes[2]);
-            const float hand = glm::determinant(axes) < 0.0f ? -1.0f : 1.0f;
-            sum += 8.0f * half[0] * half[1] * half[2] * lengths * hand;
-        }
-        m = std::clamp(12.0f * sum, 0.2f, 5.0f);
-    }
-    body.velocity += impulse / std::sqrt(m);
-    const glm::vec3 u = fling_draws(seed);
-    if (body.limb)
-        body.spin += 7.0f * u;
-    else
-        body.spin.y += 2.4f * u.x;
-    prepare_joints(body);
-    const float strength = 0.8f * glm::length(impulse) + 2.5f;
-    for (size_t i = 0; i < body.flop_velocity.size(); ++i)
-        body.flop_velocity[i] += strength * fling_draws(seed ^ (uint64_t(i + 1) * 40503u));
-    body.awake = true;
 }
 
 void sever_at_killing_blow(Game& game, const Creature& c, glm::vec3 eye, glm::vec3 view) {
@@ -154,63 +102,8 @@ void sever_at_killing_blow(Game& game, const Creature& c, glm::vec3 eye, glm::ve
     }
     push_sound_at(game, "limb_sever", at, 0.9f, 1.05f - 0.2f * std::clamp(c.size - 1.0f, -0.5f, 0.5f));
     const float yaw = game.avatar.yaw;
-    spray_gore(game, at, {std::sin(yaw), 0.0f, -std::cos(yaw)}, !sp.undead, c.id, 16);
+    spray_gore(game.effects, at, {std::sin(yaw), 0.0f, -std::cos(yaw)}, !sp.undead, c.id, 16);
 }
 
-void swing_on_bodies(Game& game, const world::World& world, Slot item, uint8_t swing_kind, glm::vec3 origin,
-                     float reach, glm::vec2 facing, float cos_limit, glm::vec3 eye, glm::vec3 view,
-                     float impulse) {
-    CreaturesState& cs = game.creatures;
-    const std::vector<size_t> hit = bodies_hit_by_swing(cs.remains, origin, reach, facing, cos_limit, world);
-    const bool cuts = can_sever_with(item, swing_kind);
-    const auto ticks = static_cast<uint64_t>(std::max(game.clock * 60.0f, 0.0f));
-    std::vector<Body> parts;
-    for (const size_t i : hit) {
-        Body& body = cs.remains.bodies[i];
-        const glm::vec3 C = body_centre(body);
-        const bool bones_only = body.age >= kBoneAge;
-        glm::vec2 d{C.x - game.avatar.position.x, C.z - game.avatar.position.z};
-        d = glm::length(d) > 0.0f ? glm::normalize(d) : facing;
-        push_body(body, {d.x * (impulse + 1.2f), 0.8f, d.y * (impulse + 1.2f)}, uint64_t(i) ^ ticks);
-        push_sound_at(game, bones_only ? "bone_crack" : "corpse_thud", C, 0.75f, 1.0f);
-        if (!cuts && !(bones_only && item == item::Warhammer)) {
-            spray_gore(game, C, glm::vec3(d.x, 0.0f, d.y), body.bleeds, body.id, 6);
-            continue;
-        }
-        const models::Model* model = body_model(body);
-        if (!model) continue;
-        const std::vector<BonePose> bones = remains_world_bones(body);
-        const auto b =
-            pick_sever_bone(*model, bones, eye, view, std::min(body_radius(body), 1.6f) * 0.25f + 0.35f);
-        if (!b) continue;
-        if (body.limb) {
-            // A limb that is nothing but the cut subtree stays whole.
-            const models::BoneMask mask = models::bone_subtree_mask(*model, *b);
-            bool outside = false;
-            for (size_t k = 0; k < body.bones.size(); ++k)
-                if (body.bones[k] && !(k < mask.size() && mask[k])) outside = true;
-            if (!outside) continue;
-        }
-        const glm::vec3 at = bones[*b] ? origin_of(bones[*b]) : C;
-        cs.next_body_id += 1;
-        const uint64_t new_id = cs.next_body_id;
-        if (std::optional<Body> part = sever_body(body, *b, new_id)) {
-            const glm::vec3 r = fling_draws(new_id);
-            part->velocity = glm::vec3(d.x, 0.0f, d.y) * (std::fabs(r.x) + 2.0f) +
-                             glm::vec3(0.0f, std::fabs(r.y) + 2.2f, 0.0f);
-            part->spin = 8.0f * r;
-            parts.push_back(std::move(*part));
-        }
-        if (bones_only) {
-            push_sound_at(game, "bone_crack", at, 0.9f, 0.9f);
-            spawn_debris_burst(game.effects, at, new_id, kBoneChips, 6);
-        } else {
-            push_sound_at(game, "limb_sever", at, 0.9f, 1.0f);
-            spray_gore(game, at, glm::vec3(d.x, 0.0f, d.y), body.bleeds, new_id, 12);
-        }
-    }
-    for (Body& part : parts)
-        add_remains(cs.remains, std::move(part), game.avatar.position);
-}
 
 }  // namespace mf::game

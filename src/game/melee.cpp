@@ -175,18 +175,8 @@ void strike_creatures(Game& game, const world::World& world, const MeleeSwing& s
                          s.heavy ? kDeathHeavy : kDeathSlash))
             out.hit = true;
     }
-    swing_on_bodies(game, world, item, swing.kind, from, s.reach, facing, row.arc, eye_position(game),
-                    view_direction(game), 2.0f * terms.stagger + 1.5f);
 }
 
-// Whether the swing can cut a limb off: the sword, the hatchet or a slashing arsenal blade made
-// to sever, in any swing but the thrust and the work stroke.
-bool can_sever_with(Slot item, uint8_t kind) {
-    if (kind == 2 || kind == kWork) return false;
-    if (item == item::Sword || item == item::Hatchet) return true;
-    const ArsenalWeapon* w = arsenal_weapon(item);
-    return w && w->can_sever && w->damage_type == DamageType::Slash;
-}
 
 // Remains in the arc are shoved and thud or crack; a blade may cut a limb off a fresh body, a
 // blade or the warhammer may break one off a dried body, where the view ray meets it.
@@ -201,17 +191,8 @@ void strike_remains(Game& game, const world::World& world, const MeleeSwing& swi
     const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
     const auto tick = static_cast<uint64_t>(game.clock * 60.0f);
     std::vector<Body>& bodies = game.creatures.remains.bodies;
-    std::vector<size_t> hit;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        const glm::vec3 c = body_centre(bodies[i]);
-        if (std::fabs(c.y - from.y) > 1.6f) continue;
-        const float h = std::min(body_radius(bodies[i]), 1.2f) * 0.6f;
-        const float j = std::hypot(c.x - from.x, c.z - from.z);
-        if (j > s.reach + h) continue;
-        if (j > h + 0.3f && glm::dot(flat_unit(c.x - from.x, c.z - from.z), facing) < row.arc) continue;
-        if (!in_sight(world, from, c + glm::vec3(0.0f, 0.1f, 0.0f) - from)) continue;
-        hit.push_back(i);
-    }
+    const std::vector<size_t> hit =
+        bodies_hit_by_swing(game.creatures.remains, from, s.reach, facing, row.arc, world);
     if (!hit.empty()) out.hit = true;
     std::vector<Body> cut_off;
     const glm::vec3 eye = view_bob_offset(game);

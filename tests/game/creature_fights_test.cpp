@@ -304,16 +304,16 @@ TEST(CreatureCuts, OnlySlashingBladesCut) {
 
 TEST_F(CreatureFights, GoreCyclesItsColours) {
     g.effects = {};
-    spray_gore(g, feet(), glm::vec3(0.0f), true, 7, 0);
+    spray_gore(g.effects, feet(), glm::vec3(0.0f), true, 7, 0);
     EXPECT_TRUE(g.effects.debris.empty());
-    spray_gore(g, feet(), glm::vec3(0.0f), true, 7, 4);
+    spray_gore(g.effects, feet(), glm::vec3(0.0f), true, 7, 4);
     ASSERT_EQ(g.effects.debris.size(), 4u);
     EXPECT_FLOAT_EQ(g.effects.debris[0].color[0], 0.34f);
     EXPECT_FLOAT_EQ(g.effects.debris[1].color[0], 0.17f);
     EXPECT_FLOAT_EQ(g.effects.debris[2].color[0], 0.48f);
     EXPECT_FLOAT_EQ(g.effects.debris[3].color[0], 0.34f);
     g.effects = {};
-    spray_gore(g, feet(), glm::vec3(0.0f), false, 7, 3);
+    spray_gore(g.effects, feet(), glm::vec3(0.0f), false, 7, 3);
     ASSERT_EQ(g.effects.debris.size(), 3u);
     EXPECT_FLOAT_EQ(g.effects.debris[0].color[0], 0.2f);
     EXPECT_FLOAT_EQ(g.effects.debris[1].color[0], 0.34f);
