@@ -159,6 +159,43 @@ TEST(FarTileBlocks, OnlyBlocksWhollyOnCoveredChunksAreUnderTheCover) {
     }
 }
 
+TEST(FarTileBlocks, ABlockShowsOnlyTheFacesThatCanFaceTheEye) {
+    FarTileBlocks b;
+    b.present = true;
+    for (size_t g = 0; g < 7; ++g) {
+        for (size_t k = 0; k <= far_block_count; ++k)
+            b.starts[g][k] = uint32_t(6 * k);
+        b.boxes[g].fill(Box3{{0.0f, 10.0f, 0.0f}, {16.0f, 20.0f, 16.0f}});
+    }
+    FarBlockView everything;
+    everything.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    struct Case {
+        std::array<float, 3> eye;
+        float curvature;
+        std::array<bool, 7> shows;  // −X, +X, −Y, +Y, −Z, +Z, water
+    };
+    const Case cases[] = {
+        {{8, 30, 8}, 0, {true, true, false, true, true, true, true}},      // above, inside x and z
+        {{-5, 15, 8}, 0, {true, false, true, true, true, true, true}},     // to −X, between the tops
+        {{21, 5, -3}, 0, {false, true, true, false, true, false, false}},  // +X, below, to −Z
+        {{0, 9.9f, 16}, 0, {true, true, true, false, true, true, false}},  // on the −X and +Z edges
+        // Just below the tops the bent world brings them under the eye: 0.003 × (16² + 16²) ≈ 1.5.
+        {{0, 9.0f, 0}, 0.003f, {true, true, true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        everything.curvature = c.curvature;
+        for (size_t g = 0; g < 7; ++g)
+            EXPECT_EQ(far_block_shows(b, g, 3, c.eye, everything), c.shows[g])
+                << "group " << g << " eye " << c.eye[0] << ", " << c.eye[1] << ", " << c.eye[2];
+    }
+    // An empty block never shows; one outside the view neither.
+    b.starts[3][4] = b.starts[3][5];
+    EXPECT_FALSE(far_block_shows(b, 3, 4, {8, 30, 8}, everything));
+    FarBlockView none = everything;
+    none.frustum[0] = glm::vec4(1.0f, 0.0f, 0.0f, -100.0f);  // x ≥ 100 only
+    EXPECT_FALSE(far_block_shows(b, 3, 3, {8, 30, 8}, none));
+}
+
 TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {
     FarTileBlocks b;
     b.present = true;
