@@ -52,12 +52,19 @@ TEST(Props, WheatPartsForTheSeedsEdits) {
     EXPECT_EQ(parts.size(), 4u);
     for (const auto& p : parts) {
         EXPECT_EQ(p.packed_material, 251u);
-        EXPECT_EQ(p.tint, glm::vec4(1.0f));
         by_x[int32_t(std::floor(p.model[3][0])) * 1000 + int32_t(p.model[3][1])] = p;
     }
     EXPECT_EQ(by_x.at(10064).shape, fixture + 0);
     EXPECT_EQ(by_x.at(11064).shape, fixture + 1);
     EXPECT_EQ(by_x.at(12064).shape, fixture + 2);
+    // Growing wheat is tinted green, ripe wheat gold: red over green over a little blue.
+    EXPECT_EQ(by_x.at(10064).tint, by_x.at(11064).tint);
+    const glm::vec4 green = by_x.at(11064).tint, gold = by_x.at(12064).tint;
+    EXPECT_GT(green.g, green.r);
+    EXPECT_GT(green.g, green.b);
+    EXPECT_GT(gold.r, gold.g);
+    EXPECT_GT(gold.g, 2.0f * gold.b);
+    EXPECT_EQ(gold.a, 1.0f);
     // Quarter turn and height factor come from the position hash.
     const uint64_t h = prop_position_hash(11, 64, 10);
     const int q = int(prop_mix(h, 0xc509) & 3);
