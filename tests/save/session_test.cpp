@@ -112,6 +112,9 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     expected.player.fall_pose = g2.avatar.fall_pose;
     expected.player.fallen.reset();
     expected.environment = session2.environment;
+    // The berth has the helm: taking it again turns the view to the ship's heading, looking down a little.
+    expected.player.yaw = g2.ships.ships.at(g2.ships.ship_berth->ship).yaw;
+    expected.player.pitch = -0.12f;
     EXPECT_EQ(second, expected);
 }
 
