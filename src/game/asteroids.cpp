@@ -24,17 +24,6 @@ namespace {
 constexpr float kTouchReach = 5.5f;
 constexpr float kChipEvery = 0.3f;
 
-uint32_t rock_unit_hash(uint32_t v) {
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    v ^= v >> 15;
-    return v;
-}
-
-float rock_unit(uint32_t v) {
-    return float(rock_unit_hash(v) & 0xffffffu) * (1.0f / 16777216.0f);
-}
-
 std::array<float, 4> rock_colour(uint8_t kind) {
     switch (kind & 3) {
         case 0:
@@ -57,7 +46,7 @@ struct RockDrop {
 RockDrop roll_rock_drop(const sky::OrbitRock& rock, uint16_t uses) {
     const uint32_t r_in = (uint32_t(rock.id.cx) ^ uint32_t(uses)) * 0x8da6b343u ^
                           uint32_t(rock.id.cz) * 0xd8163841u ^ (rock.hash & 0xffffu) * 0xcb1ab31fu;
-    const float r = rock_unit(r_in);
+    const float r = sky::orbit_unit(r_in);
     using world::Block;
     switch (rock.kind & 3) {
         case 0:

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <mutex>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <mutex>
 
 #include "base/num.h"
 #include "world/core/block.h"
@@ -22,10 +21,6 @@ uint32_t h32(uint32_t x) {
     x *= 0x5bd1e995u;
     x ^= x >> 15;
     return x;
-}
-
-float unit32(uint32_t v) {
-    return float(h32(v) & 0xffffffu) * (1.0f / 16777216.0f);
 }
 
 uint32_t cell_hash(int32_t cx, int32_t cz) {
@@ -56,6 +51,10 @@ uint16_t capacity_of(float radius) {
 
 }  // namespace
 
+float orbit_unit(uint32_t key) {
+    return float(h32(key) & 0xffffffu) * (1.0f / 16777216.0f);
+}
+
 float orbit_band_density(float e) {
     if (e < 7000.0f || e > 11500.0f) return 0.0f;
     const float t = (e - 7000.0f) / 4500.0f;
@@ -68,29 +67,34 @@ std::optional<OrbitRock> orbit_rock(const OrbitRockId& id) {
     r.id = id;
     if (id.slot == kLargeRockSlot) {
         const float cx = (float(id.cx) + 0.5f) * 1200.0f, cz = (float(id.cz) + 0.5f) * 1200.0f;
-        if (unit32(g ^ 0x6701a28du) > 0.55f * orbit_band_density(std::sqrt(cx * cx + cz * cz))) return std::nullopt;
-        const float R = 90.0f + 210.0f * std::pow(unit32(g ^ 0x18acd47du), 1.6f);
-        const float a1 = 2.0f * unit32(g ^ 0x7c03385du) - 1.0f, a2 = 2.0f * unit32(g ^ 0xca58066du) - 1.0f,
-                    a3 = 2.0f * unit32(g ^ 0x2dae6a4du) - 1.0f;
+        if (orbit_unit(g ^ 0x6701a28du) > 0.55f * orbit_band_density(std::sqrt(cx * cx + cz * cz)))
+            return std::nullopt;
+        const float R = 90.0f + 210.0f * std::pow(orbit_unit(g ^ 0x18acd47du), 1.6f);
+        const float a1 = 2.0f * orbit_unit(g ^ 0x7c03385du) - 1.0f,
+                    a2 = 2.0f * orbit_unit(g ^ 0xca58066du) - 1.0f,
+                    a3 = 2.0f * orbit_unit(g ^ 0x2dae6a4du) - 1.0f;
         r.radius = R;
         r.center = glm::vec3(cx + (600.0f - R) * a1, kBandHeight + std::max(450.0f - R, 0.0f) * a2,
                              cz + (600.0f - R) * a3);
         r.hash = h32(g ^ 0x6701a28du);
-        r.kind = uint8_t(std::clamp(int(4.0f * unit32(g ^ 0xdf599c3du)), 0, 255)) & 3;
+        r.kind = uint8_t(std::clamp(int(4.0f * orbit_unit(g ^ 0xdf599c3du)), 0, 255)) & 3;
         return r;
     }
     if (id.slot < 0 || id.slot > 5) return std::nullopt;
     const float cx = (float(id.cx) + 0.5f) * 150.0f, cz = (float(id.cz) + 0.5f) * 150.0f;
     const uint32_t k = uint32_t(id.slot) * 0xcb1ab31fu;
-    if (unit32(g ^ (k + 0x2188ab3bu)) > 0.3f * orbit_band_density(std::sqrt(cx * cx + cz * cz))) return std::nullopt;
-    const float t = unit32(g ^ (k - 0x2ccc22d5u));
-    const float R = t > 0.97f ? 55.0f + 25.0f * unit32(g ^ (k - 0x7b20f0e5u)) : 3.0f + 37.0f * std::pow(t, 2.5f);
+    if (orbit_unit(g ^ (k + 0x2188ab3bu)) > 0.3f * orbit_band_density(std::sqrt(cx * cx + cz * cz)))
+        return std::nullopt;
+    const float t = orbit_unit(g ^ (k - 0x2ccc22d5u));
+    const float R =
+        t > 0.97f ? 55.0f + 25.0f * orbit_unit(g ^ (k - 0x7b20f0e5u)) : 3.0f + 37.0f * std::pow(t, 2.5f);
     const float v = std::max(75.0f - R, 0.0f);
     r.radius = R;
-    r.center = glm::vec3(cx + v * (2.0f * unit32(g ^ (k + 0x368a410bu)) - 1.0f), 11550.0f + 150.0f * (float(id.slot) + 0.5f),
-                         cz + v * (2.0f * unit32(g ^ (k - 0x17ca8d05u)) - 1.0f));
+    r.center = glm::vec3(cx + v * (2.0f * orbit_unit(g ^ (k + 0x368a410bu)) - 1.0f),
+                         11550.0f + 150.0f * (float(id.slot) + 0.5f),
+                         cz + v * (2.0f * orbit_unit(g ^ (k - 0x17ca8d05u)) - 1.0f));
     r.hash = h32(g ^ (k + 0x2188ab3bu));
-    r.kind = uint8_t(int(4.0f * unit32(g ^ (k - 0x661f5b15u)))) & 3;
+    r.kind = uint8_t(int(4.0f * orbit_unit(g ^ (k - 0x661f5b15u)))) & 3;
     return r;
 }
 
@@ -137,13 +141,15 @@ void near_orbit_band(const glm::vec3& p, float m, std::vector<OrbitRock>& out) {
     const float e = horizontal(p);
     if (!(std::abs(p.y - kBandHeight) < 850.0f + m && 6600.0f - m < e && e < 11900.0f + m)) return;
     const auto cells = [&](float v, float reach, float side) {
-        return std::pair{base::floor_to<int32_t>((v - m - reach) / side), base::floor_to<int32_t>((v + m + reach) / side)};
+        return std::pair{base::floor_to<int32_t>((v - m - reach) / side),
+                         base::floor_to<int32_t>((v + m + reach) / side)};
     };
     const auto [lz0, lz1] = cells(p.z, 300.0f, 1200.0f);
     const auto [lx0, lx1] = cells(p.x, 300.0f, 1200.0f);
     for (int32_t cz = lz0; cz <= lz1; ++cz)
         for (int32_t cx = lx0; cx <= lx1; ++cx)
-            if (const auto r = worn_orbit_rock({cx, kLargeRockSlot, cz}); r && distance(r->center, p) < r->radius + m)
+            if (const auto r = worn_orbit_rock({cx, kLargeRockSlot, cz});
+                r && distance(r->center, p) < r->radius + m)
                 out.push_back(*r);
     std::vector<OrbitRock> large;
     const auto [ez0, ez1] = cells(p.z, 1200.0f, 1200.0f);
@@ -188,16 +194,20 @@ void asteroid_instances(const glm::vec3& camera, float time, std::vector<models:
     near_orbit_band(camera, 1500.0f, rocks);
     using B = world::Block;
     constexpr B kBlocks[4] = {B::IronOre, B::PackedIce, B::Basalt, B::DarkStone};
-    constexpr glm::vec3 kTints[4] = {{0.42f, 0.36f, 0.31f}, {0.70f, 0.80f, 0.88f}, {0.30f, 0.28f, 0.33f}, {0.20f, 0.19f, 0.18f}};
+    constexpr glm::vec3 kTints[4] = {
+        {0.42f, 0.36f, 0.31f}, {0.70f, 0.80f, 0.88f}, {0.30f, 0.28f, 0.33f}, {0.20f, 0.19f, 0.18f}};
     for (const OrbitRock& rock : rocks) {
         const float R = rock.radius;
         const float d = distance(rock.center, camera);
         if (!(d < R + 1500.0f)) continue;
-        const auto rk = [&](int k) { return float(std::rotl(rock.hash, k) & 0xffffffu) * (1.0f / 16777216.0f); };
+        const auto rk = [&](int k) {
+            return float(std::rotl(rock.hash, k) & 0xffffffu) * (1.0f / 16777216.0f);
+        };
         const float Z = std::max(R, 20.0f);
         const float angle = 6.28f * (float(rock.hash & 0xffffffu) * (1.0f / 16777216.0f)) +
                             (20.0f / Z) * (0.004f + 0.02f * rk(17)) * time;
-        const glm::quat spin = glm::angleAxis(angle, glm::normalize(glm::vec3(rk(5) - 0.5f, 0.6f, rk(11) - 0.5f)));
+        const glm::quat spin =
+            glm::angleAxis(angle, glm::normalize(glm::vec3(rk(5) - 0.5f, 0.6f, rk(11) - 0.5f)));
         const float u = std::max(d - R, 0.0f) / std::max(R / 20.0f, 1.0f);
         const int C = u > 700.0f ? 3 : R > 80.0f ? 9 : 5;
         const glm::mat4 frame = glm::translate(glm::mat4(1.0f), rock.center) * glm::mat4_cast(spin);
@@ -206,15 +216,18 @@ void asteroid_instances(const glm::vec3& camera, float time, std::vector<models:
         for (int a = 0; a < C; ++a)
             for (int b = 0; b < C; ++b)
                 for (int c = 0; c < C; ++c) {
-                    const glm::vec3 n((float(a) + 0.5f) / float(C) * 2.0f - 1.0f, (float(b) + 0.5f) / float(C) * 2.0f - 1.0f,
+                    const glm::vec3 n((float(a) + 0.5f) / float(C) * 2.0f - 1.0f,
+                                      (float(b) + 0.5f) / float(C) * 2.0f - 1.0f,
                                       (float(c) + 0.5f) / float(C) * 2.0f - 1.0f);
                     const uint32_t h = uint32_t(31 * c + a) * 0x8da6b343u ^ uint32_t(b) * 0xd8163841u ^
                                        (rock.hash & 0xffffu) * 0xcb1ab31fu;
-                    if (std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > 0.78f + 0.3f * unit32(h)) continue;
-                    const float shade = 0.82f + 0.3f * unit32((uint32_t(a) * 0x8da6b343u) ^ (uint32_t(b + 7 * c) * 0xd8163841u) ^
-                                                             (rock.hash >> 8) * 0xcb1ab31fu);
+                    if (std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > 0.78f + 0.3f * orbit_unit(h)) continue;
+                    const float shade = 0.82f + 0.3f * orbit_unit((uint32_t(a) * 0x8da6b343u) ^
+                                                                  (uint32_t(b + 7 * c) * 0xd8163841u) ^
+                                                                  (rock.hash >> 8) * 0xcb1ab31fu);
                     models::PosedPart part;
-                    part.model = frame * glm::translate(glm::mat4(1.0f), R * n) * glm::scale(glm::mat4(1.0f), glm::vec3(size));
+                    part.model = frame * glm::translate(glm::mat4(1.0f), R * n) *
+                                 glm::scale(glm::mat4(1.0f), glm::vec3(size));
                     part.tint = glm::vec4(kTints[rock.kind & 3] * shade, 1.0f);
                     part.packed_material = tile;
                     part.shape = 0;

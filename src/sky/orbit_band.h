@@ -3,12 +3,11 @@
 // 7000 and 11500 blocks from the axis. Rocks are computed from their cell on demand; only the wear
 // mining leaves on a rock is remembered. Also the pull of the planets on a player in the sky.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "models/posed_part.h"
 #include "sky/planets.h"
@@ -33,6 +32,8 @@ struct OrbitRock {
 
 // The ring's density at horizontal distance e from the axis (0 outside 7000..11500).
 float orbit_band_density(float e);
+// The band's draw: a uniform number in [0, 1) from a 32-bit key, the hash its rocks are placed by.
+float orbit_unit(uint32_t key);
 
 std::optional<OrbitRock> orbit_rock(const OrbitRockId& id);
 std::optional<OrbitRock> worn_orbit_rock(const OrbitRockId& id);
