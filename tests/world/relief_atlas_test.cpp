@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mf::world {
@@ -82,14 +85,32 @@ TEST(ReliefAtlas, LoadsTilesAndGroups) {
     const std::vector<std::byte> png = png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY);
     const auto atlas = load_relief_atlas(manifest({"alpine", "alpine", "volcanic"}), png);
     ASSERT_TRUE(atlas) << atlas.error().chain();
-    EXPECT_EQ(atlas->pixels.size(), 64u);
-    EXPECT_EQ(atlas->width, 8u);
     EXPECT_EQ(atlas->tile_count, 3u);
+    EXPECT_EQ(atlas->packed_at.size(), 4u);
     EXPECT_EQ(atlas->tile_groups[0], (std::vector<uint16_t>{0, 1}));
     EXPECT_EQ(atlas->tile_groups[3], (std::vector<uint16_t>{2}));
     EXPECT_TRUE(atlas->tile_groups[2].empty());
-    EXPECT_EQ(atlas->pixels[5 * 8 + 3], static_cast<uint8_t>(5 * 16 + 3));
+    // Image texel (x, y) is y * 16 + x; tile k sits at column k % 2, row k / 2 of 4 × 4 tiles.
+    for (uint16_t k = 0; k < 3; ++k) {
+        const uint8_t* texels = relief_tile_texels(*atlas, k);
+        for (uint32_t v = 0; v < 4; ++v) {
+            for (uint32_t u = 0; u < 4; ++u) {
+                const uint32_t x = (k % 2u) * 4u + u, y = (k / 2u) * 4u + v;
+                EXPECT_EQ(texels[v * 4 + u], static_cast<uint8_t>(y * 16 + x)) << k << " " << u << " " << v;
+            }
+        }
+    }
     EXPECT_TRUE(check_relief_data(manifest({"alpine", "alpine", "volcanic"}), png));
+
+    // A second atlas of 2 × 2 tiles cut from the same image: the caches keep the two apart.
+    std::string small = manifest({"alpine", "alpine"});
+    small.replace(small.find(R"("tile": 4)"), 9, R"("tile": 2)");
+    const auto other = load_relief_atlas(small, png);
+    ASSERT_TRUE(other) << other.error().chain();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(relief_tile_texels(*atlas, 1)[4 * 1 + 2], static_cast<uint8_t>(1 * 16 + 4 + 2));
+        EXPECT_EQ(relief_tile_texels(*other, 1)[2 * 1 + 1], static_cast<uint8_t>(1 * 16 + 2 + 1));
+    }
 }
 
 TEST(ReliefAtlas, RefusesBrokenImages) {
@@ -137,8 +158,36 @@ TEST(ReliefAtlas, DecodingKeepsToItsMemoryLimit) {
 TEST(ReliefAtlas, EmbeddedOverworldGroupsTheArchetypesInBlocks) {
     const ReliefAtlas& atlas = relief_atlas();
     EXPECT_EQ(atlas.tile_count, 668u);
-    EXPECT_EQ(atlas.width, 3072u);
-    EXPECT_EQ(atlas.pixels.size(), 99'090'432u);
+    // Every tile unpacks to its square of the image, whichever order and thread asks.
+    const EmbeddedRelief data = embedded_overworld_relief();
+    const auto image = decode_relief_atlas(data.atlas, kOverworldAtlasLimit, 384, 8, 668, kOverworldTexts);
+    ASSERT_TRUE(image) << image.error().chain();
+    EXPECT_EQ(image->width, 3072u);
+    EXPECT_EQ(image->pixels.size(), 99'090'432u);
+    const auto tile_matches = [&](uint16_t k) {
+        const uint8_t* texels = relief_tile_texels(atlas, k);
+        const uint8_t* corner = image->pixels.data() + (k / 8u) * 384u * 3072u + (k % 8u) * 384u;
+        for (uint32_t v = 0; v < 384; ++v) {
+            if (std::memcmp(texels + v * 384u, corner + v * 3072u, 384) != 0) return false;
+        }
+        return true;
+    };
+    std::vector<uint16_t> order;
+    for (uint16_t k = 0; k < 668; ++k)
+        order.push_back(static_cast<uint16_t>((k * 317u) % 668u));  // jumps past every cache
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&, t] {
+            for (size_t i = 0; i < order.size(); ++i) {
+                const uint16_t k = order[(i + static_cast<size_t>(t) * 97u) % order.size()];
+                if (!tile_matches(k) || !tile_matches(order[0])) ++wrong;
+            }
+        });
+    }
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(wrong.load(), 0);
     std::vector<uint16_t> alpine(24);
     for (uint16_t k = 0; k < 24; ++k)
         alpine[k] = k;

@@ -1,10 +1,14 @@
 #include "world/relief/relief_atlas.h"
 
 #include <png.h>
+#include <zstd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "base/json.h"
 #include "base/pages.h"
@@ -84,6 +88,12 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+// Takes the rows of a decode that keeps no image, top to bottom, each `width` bytes.
+struct RowSink {
+    void (*take)(void* self, uint64_t row, const uint8_t* pixels, uint64_t width) = nullptr;
+    void* self = nullptr;
+};
+
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -93,9 +103,10 @@ struct PngReader {
 // libpng's calls longjmp out on failure, so nothing with a destructor may live in this frame.
 // Stage 0 is the header, 1 the pixels.
 // Without `keep` every row lands in one row of `out.pixels`: the image is checked whole (its size,
-// every compressed byte) while only a row of it is ever held.
-bool decode_png(PngReader& r, PngRead& in, uint64_t limit, bool keep, GreyImage& out, int& stage,
-                int& bit_depth, int& colour_type) {
+// every compressed byte) while only a row of it is ever held, and handed to `sink` if there is
+// one (an interlaced image is held whole first: its rows are complete only after the last pass).
+bool decode_png(PngReader& r, PngRead& in, uint64_t limit, bool keep, const RowSink* sink, GreyImage& out,
+                int& stage, int& bit_depth, int& colour_type) {
     stage = 0;
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_read_fn(r.png, &in, read_bytes);
@@ -113,19 +124,27 @@ bool decode_png(PngReader& r, PngRead& in, uint64_t limit, bool keep, GreyImage&
         return false;
     }
     stage = 1;
-    out.pixels.assign(keep ? row_bytes * height : row_bytes, 0);
+    const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    const bool whole = keep || (sink && interlaced);
+    out.pixels.assign(whole ? row_bytes * height : row_bytes, 0);
     out.width = width;
     out.height = height;
-    if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) png_set_interlace_handling(r.png);
+    if (interlaced) png_set_interlace_handling(r.png);
     png_start_read_image(r.png);
-    const int passes = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE ? 7 : 1;
+    const int passes = interlaced ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 row = 0; row < height; ++row) {
-            png_read_row(r.png, out.pixels.data() + (keep ? static_cast<size_t>(row) * row_bytes : 0),
-                         nullptr);
+            uint8_t* at = out.pixels.data() + (whole ? static_cast<size_t>(row) * row_bytes : 0);
+            png_read_row(r.png, at, nullptr);
+            if (sink && !whole) sink->take(sink->self, row, at, row_bytes);
         }
     }
     png_read_end(r.png, nullptr);
+    if (sink && whole) {
+        for (png_uint_32 row = 0; row < height; ++row)
+            sink->take(sink->self, row, out.pixels.data() + static_cast<size_t>(row) * row_bytes, row_bytes);
+        if (!keep) out.pixels.assign(row_bytes, 0);
+    }
     return true;
 }
 
@@ -146,8 +165,8 @@ Result<ReliefManifest<std::string>> read_relief_manifest_text(std::string_view j
 namespace {
 
 Result<GreyImage> decode_grey(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
-                              uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts,
-                              bool keep) {
+                              uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts, bool keep,
+                              const RowSink* sink = nullptr) {
     PngRead in{png};
     PngReader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, on_png_error, on_png_warning);
@@ -156,7 +175,7 @@ Result<GreyImage> decode_grey(std::span<const std::byte> png, uint64_t memory_li
         return fail(Error("libpng could not start a reader").context(std::string(texts.atlas)));
     GreyImage image;
     int stage = 0, bit_depth = 0, colour_type = 0;
-    if (!decode_png(r, in, memory_limit, keep, image, stage, bit_depth, colour_type)) {
+    if (!decode_png(r, in, memory_limit, keep, sink, image, stage, bit_depth, colour_type)) {
         return fail(Error(in.error.empty() ? "unreadable image" : in.error)
                         .context(std::string(stage == 0 ? texts.atlas : texts.pixels)));
     }
@@ -169,6 +188,56 @@ Result<GreyImage> decode_grey(std::span<const std::byte> png, uint64_t memory_li
     if (keep) image.pixels.resize(image.width * image.height);
     return image;
 }
+
+// Packs the tiles of an atlas while it decodes, a band of `tile` image rows at a time: each tile's
+// rows after the first become differences from the row above (smooth heights turn into small
+// numbers), and the tile is compressed on its own so that one can be unpacked alone.
+struct TilePacker {
+    uint64_t tile = 0;
+    uint64_t columns = 0;
+    uint64_t tile_count = 0;
+    std::vector<uint8_t> band;
+    std::vector<uint8_t> texels;
+    std::vector<std::byte> scratch;
+    std::vector<std::byte> packed;
+    std::vector<uint64_t> packed_at{0};
+
+    static void take(void* self, uint64_t row, const uint8_t* pixels, uint64_t width) {
+        static_cast<TilePacker*>(self)->take_row(row, pixels, width);
+    }
+
+    void take_row(uint64_t row, const uint8_t* pixels, uint64_t width) {
+        const uint64_t band_index = row / tile, band_row = row % tile;
+        if (band_index * columns >= tile_count || width < columns * tile) return;  // refused later
+        const uint64_t band_width = columns * tile;
+        if (band.empty()) {
+            band.resize(band_width * tile);
+            texels.resize(tile * tile);
+            scratch.resize(ZSTD_compressBound(texels.size()));
+        }
+        std::memcpy(band.data() + band_row * band_width, pixels, band_width);
+        if (band_row + 1 == tile) pack_band(band_index, band_width);
+    }
+
+    void pack_band(uint64_t band_index, uint64_t band_width) {
+        for (uint64_t c = 0; c < columns && band_index * columns + c < tile_count; ++c) {
+            const uint8_t* source = band.data() + c * tile;
+            for (uint64_t v = 0; v < tile; ++v) {
+                const uint8_t* row = source + v * band_width;
+                const uint8_t* above = v == 0 ? nullptr : row - band_width;
+                for (uint64_t u = 0; u < tile; ++u)
+                    texels[v * tile + u] = static_cast<uint8_t>(row[u] - (above ? above[u] : 0));
+            }
+            // A destination of the compressor's bound size cannot be too small.
+            const size_t n = ZSTD_compress(scratch.data(), scratch.size(), texels.data(), texels.size(), 3);
+            if (ZSTD_isError(n)) panic(std::string("packing a relief tile: ") + ZSTD_getErrorName(n));
+            packed.insert(packed.end(), scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(n));
+            packed_at.push_back(packed.size());
+        }
+    }
+};
+
+std::atomic<uint64_t> g_next_atlas_serial{1};
 
 // The manifest of the overworld, read and checked.
 Result<ReliefManifest<ReliefArchetype>> overworld_manifest(std::string_view manifest_json) {
@@ -198,11 +267,16 @@ Result<void> check_relief_data(std::string_view manifest_json, std::span<const s
 Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<const std::byte> atlas_png) {
     auto manifest = overworld_manifest(manifest_json);
     if (!manifest) return fail(manifest.error());
-    auto image = decode_relief_atlas(atlas_png, kOverworldAtlasLimit, manifest->tile, manifest->columns,
-                                     manifest->tiles.size(), kOverworldTexts);
+    TilePacker packer{
+        .tile = manifest->tile, .columns = manifest->columns, .tile_count = manifest->tiles.size()};
+    const RowSink sink{&TilePacker::take, &packer};
+    auto image = decode_grey(atlas_png, kOverworldAtlasLimit, manifest->tile, manifest->columns,
+                             manifest->tiles.size(), kOverworldTexts, false, &sink);
     if (!image) return fail(image.error());
     ReliefAtlas atlas;
-    atlas.pixels = std::move(image->pixels);
+    atlas.packed = std::move(packer.packed);
+    atlas.packed.shrink_to_fit();
+    atlas.packed_at = std::move(packer.packed_at);
     atlas.archetypes.reserve(manifest->tiles.size());
     for (const auto& entry : manifest->tiles)
         atlas.archetypes.push_back(static_cast<uint8_t>(entry.archetype));
@@ -214,11 +288,104 @@ Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<
         }
     }
     atlas.tile = manifest->tile;
-    atlas.width = image->width;
     atlas.columns = manifest->columns;
     atlas.tile_count = manifest->tiles.size();
     atlas.texel_m = manifest->texel_m;
+    atlas.serial = g_next_atlas_serial.fetch_add(1, std::memory_order_relaxed);
     return atlas;
+}
+
+namespace {
+
+using TileTexels = std::shared_ptr<const std::vector<uint8_t>>;
+
+struct CachedTile {
+    uint64_t serial = 0;
+    uint16_t index = 0;
+    uint64_t used = 0;
+    TileTexels texels;
+
+    bool holds(const ReliefAtlas& atlas, uint16_t i) const {
+        return texels && serial == atlas.serial && index == i;
+    }
+};
+
+// Tiles kept unpacked for all threads: more than a row of cells across the widest map needs, so
+// a survey sweeping the map row by row unpacks each tile about once a row of cells.
+constexpr size_t kSharedTiles = 96;
+// Tiles each thread keeps for itself: the four cells one column blends.
+constexpr size_t kThreadTiles = 4;
+
+struct SharedTiles {
+    std::mutex mutex;
+    std::array<CachedTile, kSharedTiles> slots;
+    uint64_t clock = 0;
+};
+
+SharedTiles& shared_tiles() {
+    static auto* tiles = new SharedTiles;  // outlives every thread that still reads relief at exit
+    return *tiles;
+}
+
+TileTexels unpack_tile(const ReliefAtlas& atlas, uint16_t index) {
+    const uint64_t n = atlas.tile * atlas.tile;
+    auto texels = std::make_shared<std::vector<uint8_t>>(n);
+    const std::byte* from = atlas.packed.data() + atlas.packed_at[index];
+    const size_t size = atlas.packed_at[index + 1u] - atlas.packed_at[index];
+    const size_t got = ZSTD_decompress(texels->data(), n, from, size);
+    // The bytes were packed by this program at load: a tile that does not unpack is a fault here.
+    if (ZSTD_isError(got) || got != n) panic("relief tile " + std::to_string(index) + " does not unpack");
+    uint8_t* p = texels->data();
+    for (uint64_t at = atlas.tile; at < n; ++at)
+        p[at] = static_cast<uint8_t>(p[at] + p[at - atlas.tile]);
+    return texels;
+}
+
+TileTexels shared_tile(const ReliefAtlas& atlas, uint16_t index) {
+    SharedTiles& cache = shared_tiles();
+    {
+        const std::lock_guard lock(cache.mutex);
+        for (CachedTile& slot : cache.slots) {
+            if (!slot.holds(atlas, index)) continue;
+            slot.used = ++cache.clock;
+            return slot.texels;
+        }
+    }
+    // Unpacked outside the lock; two threads may unpack one tile at once, and the first one kept wins.
+    TileTexels texels = unpack_tile(atlas, index);
+    const std::lock_guard lock(cache.mutex);
+    CachedTile* oldest = &cache.slots[0];
+    for (CachedTile& slot : cache.slots) {
+        if (slot.holds(atlas, index)) return slot.texels;
+        if (slot.used < oldest->used) oldest = &slot;
+    }
+    *oldest = {atlas.serial, index, ++cache.clock, texels};
+    return texels;
+}
+
+struct ThreadTiles {
+    std::array<CachedTile, kThreadTiles> slots;
+    uint64_t clock = 0;
+};
+
+thread_local ThreadTiles t_tiles;
+
+}  // namespace
+
+const uint8_t* relief_tile_texels(const ReliefAtlas& atlas, uint16_t index) {
+    if (index >= atlas.tile_count) panic("relief tile " + std::to_string(index) + " past the atlas");
+    ThreadTiles& mine = t_tiles;
+    const uint64_t now = ++mine.clock;
+    CachedTile* oldest = &mine.slots[0];
+    for (CachedTile& slot : mine.slots) {
+        if (slot.holds(atlas, index)) {
+            slot.used = now;
+            return slot.texels->data();
+        }
+        if (slot.used < oldest->used) oldest = &slot;
+    }
+    *oldest = {atlas.serial, index, now, shared_tile(atlas, index)};
+    return oldest->texels->data();
 }
 
 namespace {

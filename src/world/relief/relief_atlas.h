@@ -106,20 +106,28 @@ struct GreyImage {
 Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
                                       uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts);
 
-// The overworld relief state.
+// The overworld relief state. The texels (about 100 MB as plain bytes) are held packed, each
+// tile on its own: every row after the first as its difference from the row above, then
+// compressed. Readers ask for a tile's texels (`relief_tile_texels`), which a small cache unpacks.
 struct ReliefAtlas {
-    std::vector<uint8_t> pixels;
+    std::vector<std::byte> packed;
+    std::vector<uint64_t> packed_at;  // tile k is packed[packed_at[k], packed_at[k + 1])
     std::vector<uint8_t> archetypes;  // per tile, its ReliefArchetype
     std::array<std::vector<uint16_t>, kArchetypeCount> tile_groups;
     uint64_t tile = 0;
-    uint64_t width = 0;
     uint64_t columns = 0;
     uint64_t tile_count = 0;
     float texel_m = 0.0f;
+    uint64_t serial = 0;  // tells the unpacking caches one loaded atlas from another
 };
 
 // Builds the overworld state from a manifest and an atlas; nothing is kept on failure.
 Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<const std::byte> atlas_png);
+
+// The `tile` × `tile` texels of tile `index` (below `tile_count`), row by row. The pointer stays
+// valid until this thread's next call; the tiles a thread and all threads used last are kept
+// unpacked, so reading along the ground unpacks each tile about once.
+const uint8_t* relief_tile_texels(const ReliefAtlas& atlas, uint16_t index);
 
 // The process-wide overworld state, built from the embedded data on first use; a broken
 // embedded atlas stops the calling thread with the loader's message.

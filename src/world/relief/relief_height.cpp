@@ -112,10 +112,9 @@ ReliefSample relief_height_at(uint64_t seed, float x, float z, float extreme_wei
             std::min<int64_t>(std::max<int64_t>(base::saturating_cast<int64_t>(std::floor(rv)), 0), max_i);
         const float fu = ru - static_cast<float>(i);
         const float fv = rv - static_cast<float>(j);
-        const uint64_t row = cell.tile / atlas.columns, col = cell.tile % atlas.columns;
-        const uint8_t* base = atlas.pixels.data() + (row * atlas.width + col) * atlas.tile;
-        const uint8_t* t0 = base + static_cast<uint64_t>(j) * atlas.width + static_cast<uint64_t>(i);
-        const uint8_t* t1 = t0 + atlas.width;
+        const uint8_t* t0 = relief_tile_texels(atlas, cell.tile) + static_cast<uint64_t>(j) * atlas.tile +
+                            static_cast<uint64_t>(i);
+        const uint8_t* t1 = t0 + atlas.tile;
         const float p00 = static_cast<float>(t0[0]) * 0.00392156886f;
         const float p10 = static_cast<float>(t0[1]) * 0.00392156886f;
         const float p01 = static_cast<float>(t1[0]) * 0.00392156886f;
