@@ -251,7 +251,7 @@ uint32_t far_shadow_size(bool software) {
     return software ? 640 : 1024;
 }
 uint32_t figure_colour_edge(bool software) {
-    return software ? kFigureDetailEdge : kFigureColorEdge;
+    return software ? kFigureDetailEdge / 2 : kFigureColorEdge;
 }
 uint32_t figure_detail_edge(bool software) {
     return software ? kFigureDetailEdge / 2 : kFigureDetailEdge;

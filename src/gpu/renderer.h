@@ -46,13 +46,13 @@ inline constexpr uint64_t kSkyCellBytes = 252'000;
 // Sizes of the shadow maps: a CPU device gets smaller ones.
 uint32_t near_shadow_size(bool software);
 uint32_t far_shadow_size(bool software);
-// Edge of a figure colour page. A CPU device paints them at the detail pages' edge: a full-size
-// colour page costs 5.6 MB of host memory with its mips, and at the sizes a CPU device draws
-// figures the top level is never read.
+// Edge of a figure colour page: a quarter of it (256) on a CPU device. There every page painted
+// costs host memory for the whole session (a full-size colour page 5.6 MB with its mips, and a
+// world with many kinds of creature and plant paints a hundred of them), and at the sizes a CPU
+// device draws figures the finer levels are hardly read: a player seen from behind at arm's
+// length draws the same at 256 as at 512.
 uint32_t figure_colour_edge(bool software);
-// Edge of a figure detail page: halved on a CPU device for the same reason (each page painted
-// there costs host memory for the whole session, and a world with many kinds of creature and
-// plant paints a hundred of them).
+// Edge of a figure detail page: halved (256) on a CPU device for the same reason.
 uint32_t figure_detail_edge(bool software);
 
 // What the streaming pump hands to a frame.
