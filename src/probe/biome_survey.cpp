@@ -12,6 +12,7 @@
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/island_survey.h"
 #include "world/gen/settlements.h"
 #include "world/stream/workers.h"
 
@@ -49,12 +50,9 @@ double time_columns(uint64_t s2, world::WorldKind first) {
     return s * 1e9 / 90000.0;
 }
 
-// Stand-ins for the relief, island and partial-block surveys, which their subsystems have not
-// built yet: the survey carries them as they come.
+// Stand-ins for the relief and partial-block surveys, which their subsystems have not built yet:
+// the survey carries them as they come.
 Value relief_survey(uint64_t) {
-    return nullptr;
-}
-Value island_survey(uint64_t) {
     return nullptr;
 }
 Value partial_block_survey(uint64_t) {
@@ -117,7 +115,7 @@ Value survey_biome_seed(uint64_t seed, const SurveyGrid& grid) {
                          {"strata_face_blocks", Value(face_blocks)},
                          {"strata_blocks", Value(std::move(strata_blocks))},
                          {"relief", relief_survey(seed)},
-                         {"islands", island_survey(seed)}};
+                         {"islands", world::survey_islands(seed)}};
 }
 
 double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind kind, bool with_mesh) {

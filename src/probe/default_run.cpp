@@ -17,6 +17,7 @@
 #include "probe/context.h"
 #include "probe/figure_views.h"
 #include "probe/geography.h"
+#include "probe/island_survey.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -204,6 +205,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
     if (!warm_gpu) return fail(std::move(warm_gpu.error()));
+    // The coast, mountain and kelp-bed pictures (no report value, only their success). They move
+    // the streaming focus away from the spawn, so they come after the views of it.
+    if (auto survey = run_island_survey_probe(ctx, *wilderness); !survey)
+        return fail(std::move(survey.error()));
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);
