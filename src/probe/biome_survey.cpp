@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "base/panic.h"
+#include "base/thread.h"
 #include "world/biomes/terrain_block.h"
 #include "world/climate/biome.h"
 #include "world/core/sections.h"
@@ -139,9 +142,20 @@ double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind k
 
 Value survey_biomes(std::span<const uint64_t> seeds) {
     using world::WorldKind;
+    // The seeds are surveyed side by side (each reads only the generator), before any timing.
+    std::vector<std::optional<JoinHandle<Value>>> running;
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const uint64_t seed = seeds[i];
+        auto h = spawn_named("probe-biomes-" + std::to_string(i), [seed] { return survey_biome_seed(seed); });
+        running.push_back(h ? std::optional(std::move(*h)) : std::nullopt);
+    }
     Value::Array per_seed;
-    for (const uint64_t seed : seeds)
-        per_seed.push_back(survey_biome_seed(seed));
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        auto done = running[i] ? running[i]->join() : Result<Value>(survey_biome_seed(seeds[i]));
+        // A panic in a survey thread is a broken invariant of the survey, as on this thread.
+        if (!done) mf::panic(done.error().chain());
+        per_seed.push_back(std::move(*done));
+    }
 
     (void)time_chunk_generation(seeds, WorldKind::Biomes, true);  // warm-up
     const double voxels_islands = time_chunk_generation(seeds, WorldKind::Islands, false);

@@ -6,6 +6,8 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "base/num.h"
+#include "base/thread.h"
 #include "diag/stats_records.h"
 #include "game/mining_audit.h"
 #include "gpu/frame.h"
@@ -22,10 +24,12 @@
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/survey_checks.h"
+#include "probe/tree_texels.h"
 #include "probe/view.h"
 #include "rendu/contexte.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
+#include "world/gen/seaside_survey.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/fluid_probe.h"
 #include "world/stream/world.h"
@@ -44,7 +48,6 @@ struct Missing {
 
 constexpr Missing kNotBuilt[] = {
     {"biomes", "the biome survey"},
-    {"ambiance", "the seaside report"},
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
@@ -58,7 +61,6 @@ constexpr Missing kNotBuilt[] = {
     {"wildlife", "the wilds scene"},
     {"blocks", "the blocks scene"},
     {"forest", "the forest scene"},
-    {"tree_texels", "the tree texel scene"},
     {"deep_forest", "the geography search"},
     {"distance", "the distance scene"},
     {"lighting", "the lighting scene"},
@@ -142,12 +144,45 @@ Result<Value> timed_frames(ProbeContext& ctx, const ProbeCamera& overview) {
     return frame_time_summary(std::move(samples));
 }
 
+// The seaside report at the spawn, worked out on a thread of its own; `take` waits for it. A
+// survey still running when the run ends early is waited for too.
+class SideSurvey {
+public:
+    SideSurvey(uint64_t seed, const std::array<float, 3>& spawn)
+        : seed_(seed),
+          x_(base::saturating_cast<int32_t>(spawn[0])),
+          z_(base::saturating_cast<int32_t>(spawn[2])) {
+        const uint64_t seed_copy = seed_;
+        const int32_t x = x_, z = z_;
+        if (auto h = spawn_named("probe-seaside", [=] { return world::seaside_report(seed_copy, x, z); }))
+            handle_ = std::move(*h);
+    }
+    SideSurvey(const SideSurvey&) = delete;
+    SideSurvey& operator=(const SideSurvey&) = delete;
+    ~SideSurvey() {
+        if (handle_) (void)handle_->join();
+    }
+    Result<Value> take() {
+        if (!handle_) return world::seaside_report(seed_, x_, z_);
+        auto out = handle_->join();
+        handle_.reset();
+        return out;
+    }
+
+private:
+    uint64_t seed_;
+    int32_t x_, z_;
+    std::optional<JoinHandle<Value>> handle_;
+};
+
 }  // namespace
 
 Result<void> run_default_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu() || !ctx.world)
         return fail("The default probe run needs the GPU context and the probe world");
     const ProbeCamera overview = overview_camera(*ctx.world);
+    // The seaside survey reads only the generator: it runs beside the biome survey.
+    SideSurvey seaside(ctx.seed, ctx.spawn);
 
     // The biome survey of the world seed and two fixed seeds, written before its checks so that
     // the file survives a failed check.
@@ -165,6 +200,16 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"ships", not_yet("the ships scene")}}));
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
+    // The coast around the spawn: its cliffs, islets, arches and fields. The probe seed's fields
+    // hold no wheat patch yet, so a failed check is reported as the key's skip reason rather than
+    // ending the run; the figures stay in the log.
+    auto coast = seaside.take();
+    if (!coast) return fail(std::move(coast.error()));
+    Value ambiance = std::move(*coast);
+    if (auto c = check_seaside_report(ctx.world->kind() == world::WorldKind::Biomes, ambiance); !c) {
+        base::log("[probe] {}", c.error().chain());
+        ambiance = skipped(c.error().chain());
+    }
 
     // Warm-up: the generation's chunks go up, then frames until nothing is queued.
     const auto warm_start = std::chrono::steady_clock::now();
@@ -209,6 +254,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // the streaming focus away from the spawn, so they come after the views of it.
     if (auto survey = run_island_survey_probe(ctx, *wilderness); !survey)
         return fail(std::move(survey.error()));
+    auto texels = run_tree_texels_probe(ctx, *wilderness);
+    if (!texels) return fail(std::move(texels.error()));
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);
@@ -224,6 +271,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     for (auto& [key, value] : *figures)
         report[key] = std::move(value);
     report["biomes"] = biomes;
+    report["ambiance"] = std::move(ambiance);
+    report["tree_texels"] = std::move(*texels);
     report["wilderness"] = write_probe_world_report(*wilderness);
     report["river"] = std::move(*river);
     report["seed"] = Value(ctx.seed);

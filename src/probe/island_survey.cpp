@@ -1,13 +1,9 @@
 #include "probe/island_survey.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
-#include "base/log.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
-#include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -16,8 +12,6 @@ namespace {
 constexpr int32_t kKelpReach = 26;
 constexpr float kIslandDayClock = 98.0f;
 constexpr float kIslandFov = 1.1868238f;
-// As long as the habitat settle waits for chunks.
-constexpr uint64_t kFarWaitSeconds = 64;
 
 std::array<float, 2> normalise_or_zero(float a, float b) {
     const float k = 1.0f / std::sqrt(a * a + b * b);
@@ -60,36 +54,6 @@ std::array<IslandShot, 3> island_survey_shots(const ProbeWorldReport& spots, con
     return {beach, range, IslandShot{"coastal-seagrass", kelp.camera, true}};
 }
 
-Result<void> render_until_whole(const ShotFrameSteps& steps, gpu::StreamingUpdate update,
-                                std::string_view name) {
-    // The cap only guards against a chunk queue that never drains.
-    constexpr uint64_t kFrameLimit = 10000;
-    bool far_given_up = false;
-    for (uint64_t frame = 1;; ++frame) {
-        auto stats = steps.render(update);
-        if (!stats) return fail(std::move(stats.error()));
-        update = {};
-        const diag::FarRegionStats& far = stats->far_voxels;
-        bool far_waiting = !far_given_up && far.wanted != 0 && !far.complete;
-        if (far_waiting && steps.elapsed_seconds() > kFarWaitSeconds) {
-            base::log(
-                "[probe] {}: the far terrain is still incomplete ({} of {} tiles shown); taking the shot",
-                name, far.regions, far.wanted);
-            far_given_up = true;
-            far_waiting = false;
-        }
-        if (stats->upload.queued == 0 && !far_waiting) {
-            base::log("[probe] {}: {} frames, {} far tiles shown", name, frame, far.regions);
-            return {};
-        }
-        if (frame >= kFrameLimit) return fail("Uploads never drained for " + std::string(name));
-        if (far_waiting) {
-            steps.pause();
-            update = steps.pump();
-        }
-    }
-}
-
 Result<void> run_island_survey_probe(ProbeContext& ctx, const ProbeWorldReport& spots) {
     if (!ctx.has_gpu() || !ctx.world)
         return fail("The island survey needs the GPU context and the probe world");
@@ -99,25 +63,9 @@ Result<void> run_island_survey_probe(ProbeContext& ctx, const ProbeWorldReport& 
     });
     if (!kelp.found) return fail("No kelp bed found by the reef");
     for (const IslandShot& shot : island_survey_shots(spots, kelp)) {
-        auto settled = settle_habitat_streaming(*ctx.world, shot.camera.eye);
-        if (!settled) return fail(std::move(settled.error()));
-        const auto start = std::chrono::steady_clock::now();
-        ShotFrameSteps steps;
-        steps.render = [&](gpu::StreamingUpdate& update) {
-            return render_probe_frame(ctx, shot.camera, kIslandDayClock, update, {}, {}, shot.under_water);
-        };
-        steps.pump = [&] {
-            const auto& e = shot.camera.eye;
-            return gpu::streaming_update_from(world::stream_world(*ctx.world, e[0], e[1], e[2]));
-        };
-        steps.elapsed_seconds = [&] {
-            return uint64_t(
-                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-                    .count());
-        };
-        steps.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-        if (auto whole = render_until_whole(steps, std::move(*settled), shot.name); !whole)
-            return fail(std::move(whole.error()));
+        if (auto drawn = settle_and_draw(ctx, shot.camera, kIslandDayClock, shot.under_water, shot.name);
+            !drawn)
+            return fail(std::move(drawn.error()));
         if (auto saved = save_probe_shot(ctx, shot.name); !saved) return fail(std::move(saved.error()));
     }
     return {};

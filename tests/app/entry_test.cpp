@@ -227,6 +227,7 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
           "river",
           "seed",
           "sword_poses",
+          "tree_texels",
           "tripo",
           "upload_warmup_and_draw_ms",
           "uploaded_bytes",
