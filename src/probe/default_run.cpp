@@ -51,9 +51,9 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"grips", "the grips scene"},
-    {"encounters", "the figure library"},
-    {"flowers", "the flowers scene"},
+    {"grips", "the grip and sword-phase figure views and the right-fist finder"},
+    {"encounters", "the beasts' attack strike points and body poses, and the figure stage"},
+    {"flowers", "the world's flower rule (the plant spots are a stand-in)"},
     {"sea", "the seascape scene"},
     {"ships", "the ships scene"},
     {"underwater", "the underwater scene"},
@@ -61,9 +61,9 @@ constexpr Missing kNotBuilt[] = {
     {"wildlife", "the wilds scene"},
     {"blocks", "the blocks scene"},
     {"forest", "the forest scene"},
-    {"deep_forest", "the geography search"},
+    {"deep_forest", "the tree band counts and the woodland density and flora surveys in the game"},
     {"distance", "the distance scene"},
-    {"lighting", "the lighting scene"},
+    {"lighting", "the renderer's lighting control"},
     {"waters", "the water survey"},
     {"finite_map", "the finite-map survey"},
     {"extreme_reliefs", "the extreme-relief survey"},
@@ -200,9 +200,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"ships", not_yet("the ships scene")}}));
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
-    // The coast around the spawn: its cliffs, islets, arches and fields. The probe seed's fields
-    // hold no wheat patch yet, so a failed check is reported as the key's skip reason rather than
-    // ending the run; the figures stay in the log.
+    // The coast around the spawn: its cliffs, islets, arches and fields. The fields read the
+    // ground-cover patches, which answer grass everywhere until the flora lands, so no seed has
+    // wheat yet: a failed check is the key's skip reason rather than the run's end, and the
+    // figures stay in the log.
     auto coast = seaside.take();
     if (!coast) return fail(std::move(coast.error()));
     Value ambiance = std::move(*coast);
@@ -244,8 +245,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     auto river = river_view(ctx, *wilderness);
     if (!river) return fail(std::move(river.error()));
     // The grass views need the stands of the built chunks, which the chunks do not carry yet.
-    Value meadow =
-        ctx.meadow_view ? not_yet("the meadow frames") : not_yet("grass stands in the built chunks");
+    Value meadow = ctx.meadow_view
+                       ? not_yet("the meadow frames")
+                       : not_yet("grass stands in the built chunks and the renderer's meadow grass");
     auto atmo = atmosphere(ctx, overview);
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
