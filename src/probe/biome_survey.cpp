@@ -5,13 +5,17 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "base/panic.h"
+#include "base/thread.h"
 #include "world/biomes/terrain_block.h"
 #include "world/climate/biome.h"
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/island_survey.h"
 #include "world/gen/settlements.h"
 #include "world/stream/workers.h"
 
@@ -49,12 +53,9 @@ double time_columns(uint64_t s2, world::WorldKind first) {
     return s * 1e9 / 90000.0;
 }
 
-// Stand-ins for the relief, island and partial-block surveys, which their subsystems have not
-// built yet: the survey carries them as they come.
+// Stand-ins for the relief and partial-block surveys, which their subsystems have not built yet:
+// the survey carries them as they come.
 Value relief_survey(uint64_t) {
-    return nullptr;
-}
-Value island_survey(uint64_t) {
     return nullptr;
 }
 Value partial_block_survey(uint64_t) {
@@ -117,7 +118,7 @@ Value survey_biome_seed(uint64_t seed, const SurveyGrid& grid) {
                          {"strata_face_blocks", Value(face_blocks)},
                          {"strata_blocks", Value(std::move(strata_blocks))},
                          {"relief", relief_survey(seed)},
-                         {"islands", island_survey(seed)}};
+                         {"islands", world::survey_islands(seed)}};
 }
 
 double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind kind, bool with_mesh) {
@@ -141,9 +142,20 @@ double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind k
 
 Value survey_biomes(std::span<const uint64_t> seeds) {
     using world::WorldKind;
+    // The seeds are surveyed side by side (each reads only the generator), before any timing.
+    std::vector<std::optional<JoinHandle<Value>>> running;
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const uint64_t seed = seeds[i];
+        auto h = spawn_named("probe-biomes-" + std::to_string(i), [seed] { return survey_biome_seed(seed); });
+        running.push_back(h ? std::optional(std::move(*h)) : std::nullopt);
+    }
     Value::Array per_seed;
-    for (const uint64_t seed : seeds)
-        per_seed.push_back(survey_biome_seed(seed));
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        auto done = running[i] ? running[i]->join() : Result<Value>(survey_biome_seed(seeds[i]));
+        // A panic in a survey thread is a broken invariant of the survey, as on this thread.
+        if (!done) mf::panic(done.error().chain());
+        per_seed.push_back(std::move(*done));
+    }
 
     (void)time_chunk_generation(seeds, WorldKind::Biomes, true);  // warm-up
     const double voxels_islands = time_chunk_generation(seeds, WorldKind::Islands, false);

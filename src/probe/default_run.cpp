@@ -6,6 +6,8 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "base/num.h"
+#include "base/thread.h"
 #include "diag/stats_records.h"
 #include "game/mining_audit.h"
 #include "gpu/frame.h"
@@ -17,14 +19,17 @@
 #include "probe/context.h"
 #include "probe/figure_views.h"
 #include "probe/geography.h"
+#include "probe/island_survey.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/survey_checks.h"
+#include "probe/tree_texels.h"
 #include "probe/view.h"
 #include "rendu/contexte.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
+#include "world/gen/seaside_survey.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/fluid_probe.h"
 #include "world/stream/world.h"
@@ -43,13 +48,12 @@ struct Missing {
 
 constexpr Missing kNotBuilt[] = {
     {"biomes", "the biome survey"},
-    {"ambiance", "the seaside report"},
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"grips", "the grips scene"},
-    {"encounters", "the figure library"},
-    {"flowers", "the flowers scene"},
+    {"grips", "the grip and sword-phase figure views and the right-fist finder"},
+    {"encounters", "the beasts' attack strike points and body poses, and the figure stage"},
+    {"flowers", "the world's flower rule (the plant spots are a stand-in)"},
     {"sea", "the seascape scene"},
     {"ships", "the ships scene"},
     {"underwater", "the underwater scene"},
@@ -57,10 +61,9 @@ constexpr Missing kNotBuilt[] = {
     {"wildlife", "the wilds scene"},
     {"blocks", "the blocks scene"},
     {"forest", "the forest scene"},
-    {"tree_texels", "the tree texel scene"},
-    {"deep_forest", "the geography search"},
+    {"deep_forest", "the tree band counts and the woodland density and flora surveys in the game"},
     {"distance", "the distance scene"},
-    {"lighting", "the lighting scene"},
+    {"lighting", "the renderer's lighting control"},
     {"waters", "the water survey"},
     {"finite_map", "the finite-map survey"},
     {"extreme_reliefs", "the extreme-relief survey"},
@@ -141,12 +144,45 @@ Result<Value> timed_frames(ProbeContext& ctx, const ProbeCamera& overview) {
     return frame_time_summary(std::move(samples));
 }
 
+// The seaside report at the spawn, worked out on a thread of its own; `take` waits for it. A
+// survey still running when the run ends early is waited for too.
+class SideSurvey {
+public:
+    SideSurvey(uint64_t seed, const std::array<float, 3>& spawn)
+        : seed_(seed),
+          x_(base::saturating_cast<int32_t>(spawn[0])),
+          z_(base::saturating_cast<int32_t>(spawn[2])) {
+        const uint64_t seed_copy = seed_;
+        const int32_t x = x_, z = z_;
+        if (auto h = spawn_named("probe-seaside", [=] { return world::seaside_report(seed_copy, x, z); }))
+            handle_ = std::move(*h);
+    }
+    SideSurvey(const SideSurvey&) = delete;
+    SideSurvey& operator=(const SideSurvey&) = delete;
+    ~SideSurvey() {
+        if (handle_) (void)handle_->join();
+    }
+    Result<Value> take() {
+        if (!handle_) return world::seaside_report(seed_, x_, z_);
+        auto out = handle_->join();
+        handle_.reset();
+        return out;
+    }
+
+private:
+    uint64_t seed_;
+    int32_t x_, z_;
+    std::optional<JoinHandle<Value>> handle_;
+};
+
 }  // namespace
 
 Result<void> run_default_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu() || !ctx.world)
         return fail("The default probe run needs the GPU context and the probe world");
     const ProbeCamera overview = overview_camera(*ctx.world);
+    // The seaside survey reads only the generator: it runs beside the biome survey.
+    SideSurvey seaside(ctx.seed, ctx.spawn);
 
     // The biome survey of the world seed and two fixed seeds, written before its checks so that
     // the file survives a failed check.
@@ -164,6 +200,17 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"ships", not_yet("the ships scene")}}));
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
+    // The coast around the spawn: its cliffs, islets, arches and fields. The fields read the
+    // ground-cover patches, which answer grass everywhere until the flora lands, so no seed has
+    // wheat yet: a failed check is the key's skip reason rather than the run's end, and the
+    // figures stay in the log.
+    auto coast = seaside.take();
+    if (!coast) return fail(std::move(coast.error()));
+    Value ambiance = std::move(*coast);
+    if (auto c = check_seaside_report(ctx.world->kind() == world::WorldKind::Biomes, ambiance); !c) {
+        base::log("[probe] {}", c.error().chain());
+        ambiance = skipped(c.error().chain());
+    }
 
     // Warm-up: the generation's chunks go up, then frames until nothing is queued.
     const auto warm_start = std::chrono::steady_clock::now();
@@ -198,12 +245,19 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     auto river = river_view(ctx, *wilderness);
     if (!river) return fail(std::move(river.error()));
     // The grass views need the stands of the built chunks, which the chunks do not carry yet.
-    Value meadow =
-        ctx.meadow_view ? not_yet("the meadow frames") : not_yet("grass stands in the built chunks");
+    Value meadow = ctx.meadow_view
+                       ? not_yet("the meadow frames")
+                       : not_yet("grass stands in the built chunks and the renderer's meadow grass");
     auto atmo = atmosphere(ctx, overview);
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
     if (!warm_gpu) return fail(std::move(warm_gpu.error()));
+    // The coast, mountain and kelp-bed pictures (no report value, only their success). They move
+    // the streaming focus away from the spawn, so they come after the views of it.
+    if (auto survey = run_island_survey_probe(ctx, *wilderness); !survey)
+        return fail(std::move(survey.error()));
+    auto texels = run_tree_texels_probe(ctx, *wilderness);
+    if (!texels) return fail(std::move(texels.error()));
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);
@@ -219,6 +273,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     for (auto& [key, value] : *figures)
         report[key] = std::move(value);
     report["biomes"] = biomes;
+    report["ambiance"] = std::move(ambiance);
+    report["tree_texels"] = std::move(*texels);
     report["wilderness"] = write_probe_world_report(*wilderness);
     report["river"] = std::move(*river);
     report["seed"] = Value(ctx.seed);

@@ -63,19 +63,9 @@ Result<void> run_island_survey_probe(ProbeContext& ctx, const ProbeWorldReport& 
     });
     if (!kelp.found) return fail("No kelp bed found by the reef");
     for (const IslandShot& shot : island_survey_shots(spots, kelp)) {
-        auto settled = settle_habitat_streaming(*ctx.world, shot.camera.eye);
-        if (!settled) return fail(std::move(settled.error()));
-        gpu::StreamingUpdate update = std::move(*settled);
-        // Until the renderer has taken in every mesh; the cap only guards against a queue that
-        // never drains.
-        for (int frame = 0;; ++frame) {
-            auto stats =
-                render_probe_frame(ctx, shot.camera, kIslandDayClock, update, {}, {}, shot.under_water);
-            if (!stats) return fail(std::move(stats.error()));
-            update = {};
-            if (stats->upload.queued == 0) break;
-            if (frame == 10000) return fail(std::string("Uploads never drained for ") + shot.name);
-        }
+        if (auto drawn = settle_and_draw(ctx, shot.camera, kIslandDayClock, shot.under_water, shot.name);
+            !drawn)
+            return fail(std::move(drawn.error()));
         if (auto saved = save_probe_shot(ctx, shot.name); !saved) return fail(std::move(saved.error()));
     }
     return {};

@@ -10,6 +10,7 @@
 #include "probe/lineups.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
+#include "probe/tovalin.h"
 #include "probe/view.h"
 
 namespace mf::probe {
@@ -33,7 +34,6 @@ constexpr char kMoon[] = "the Moon scene";
 constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
 constexpr char kWorlds[] = "the worlds scene";
-constexpr char kCensus[] = "the biome creature probe";
 constexpr char kCosmetics[] = "the cosmetics probe";
 constexpr char kHauteur[] = "the height scene";
 constexpr char kEdge[] = "the far edge scene";
@@ -70,6 +70,11 @@ Result<Value> energy_scene(ProbeContext& ctx) {
     return skipped("not built yet: the energy weapon scene (energy weapons fire nothing yet)");
 }
 
+Result<Value> tovalin_scene(ProbeContext& ctx) {
+    if (!ctx.world) return fail("The pet creature scene needs the probe world");
+    return biome_creature_probe(*ctx.world);
+}
+
 Result<Value> torch_scenes(ProbeContext& ctx) {
     return run_torch_pair(ctx, not_built<kTorchLight>, not_built<kFarLights>);
 }
@@ -98,7 +103,7 @@ constexpr SceneRow kTable[] = {
     {"planets", "planets", not_built<kPlanets>},
     {"orbit", "orbit", not_built<kOrbit>},
     {"worlds", "worlds", not_built<kWorlds>},
-    {"tovalin", "tovalin", not_built<kCensus>},
+    {"tovalin", "tovalin", tovalin_scene},
     {"cosmetics", "cosmetics", not_built<kCosmetics>},
     {"hauteur", "hauteur", not_built<kHauteur>},
     {"edge", "far_edge", not_built<kEdge>},

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/json.h"
+#include "base/log.h"
 #include "gpu/light_report.h"
 #include "probe/shots.h"
 #include "world/stream/streaming.h"
@@ -11,6 +12,9 @@
 
 namespace mf::probe {
 namespace {
+
+// As long as the habitat settle waits for chunks.
+constexpr uint64_t kFarWaitSeconds = 64;
 
 std::string eye_text(const std::array<float, 3>& eye) {
     std::string s = "[";
@@ -92,6 +96,59 @@ Result<gpu::StreamingUpdate> settle_habitat_streaming(world::World& world, std::
     };
     steps.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
     return settle_streaming(steps);
+}
+
+Result<void> render_until_whole(const ShotFrameSteps& steps, gpu::StreamingUpdate update,
+                                std::string_view name) {
+    // The cap only guards against a chunk queue that never drains.
+    constexpr uint64_t kFrameLimit = 10000;
+    bool far_given_up = false;
+    for (uint64_t frame = 1;; ++frame) {
+        auto stats = steps.render(update);
+        if (!stats) return fail(std::move(stats.error()));
+        update = {};
+        const diag::FarRegionStats& far = stats->far_voxels;
+        bool far_waiting = !far_given_up && far.wanted != 0 && !far.complete;
+        if (far_waiting && steps.elapsed_seconds() > kFarWaitSeconds) {
+            base::log(
+                "[probe] {}: the far terrain is still incomplete ({} of {} tiles shown); taking the shot",
+                name, far.regions, far.wanted);
+            far_given_up = true;
+            far_waiting = false;
+        }
+        if (stats->upload.queued == 0 && !far_waiting) {
+            base::log("[probe] {}: {} frames, {} far tiles shown", name, frame, far.regions);
+            return {};
+        }
+        if (frame >= kFrameLimit) return fail("Uploads never drained for " + std::string(name));
+        if (far_waiting) {
+            steps.pause();
+            update = steps.pump();
+        }
+    }
+}
+
+Result<void> settle_and_draw(ProbeContext& ctx, const ProbeCamera& camera, float time, bool under_water,
+                             std::string_view name) {
+    if (!ctx.has_gpu() || !ctx.world) return fail("Settling a view needs the GPU context and the world");
+    auto settled = settle_habitat_streaming(*ctx.world, camera.eye);
+    if (!settled) return fail(std::move(settled.error()));
+    const auto start = std::chrono::steady_clock::now();
+    ShotFrameSteps steps;
+    steps.render = [&](gpu::StreamingUpdate& update) {
+        return render_probe_frame(ctx, camera, time, update, {}, {}, under_water);
+    };
+    steps.pump = [&] {
+        const auto& e = camera.eye;
+        return gpu::streaming_update_from(world::stream_world(*ctx.world, e[0], e[1], e[2]));
+    };
+    steps.elapsed_seconds = [&] {
+        return uint64_t(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                .count());
+    };
+    steps.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    return render_until_whole(steps, std::move(*settled), name);
 }
 
 }  // namespace mf::probe

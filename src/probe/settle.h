@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "base/error.h"
 #include "probe/context.h"
@@ -29,5 +30,25 @@ struct SettleSteps {
 Result<gpu::StreamingUpdate> settle_streaming(const SettleSteps& steps);
 // The loop on a world around `focus`, pausing 2 ms between pumps.
 Result<gpu::StreamingUpdate> settle_habitat_streaming(world::World& world, std::array<float, 3> focus);
+
+// What taking one shot does between its decisions: render a frame taking an update, pump the
+// world's streaming at the eye, the whole seconds since the shot began, the pause before a pump.
+struct ShotFrameSteps {
+    std::function<Result<gpu::RenderStats>(gpu::StreamingUpdate& update)> render;
+    std::function<gpu::StreamingUpdate()> pump;
+    std::function<uint64_t()> elapsed_seconds;
+    std::function<void()> pause;
+};
+// Renders with `update` first, then again while chunk meshes wait to go up, and while the far
+// terrain planned around the eye is not all shown: its tiles at a new eye arrive only through
+// streaming, so every such frame follows a pump. The far terrain is waited for 64 whole seconds
+// at most; the shot is then taken as it stands.
+Result<void> render_until_whole(const ShotFrameSteps& steps, gpu::StreamingUpdate update,
+                                std::string_view name);
+
+// Settles streaming around the camera's eye, then renders the camera at `time` (no actors) until
+// it is whole as above; the last frame is left in the target for a shot.
+Result<void> settle_and_draw(ProbeContext& ctx, const ProbeCamera& camera, float time, bool under_water,
+                             std::string_view name);
 
 }  // namespace mf::probe

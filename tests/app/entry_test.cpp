@@ -227,6 +227,7 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
           "river",
           "seed",
           "sword_poses",
+          "tree_texels",
           "tripo",
           "upload_warmup_and_draw_ms",
           "uploaded_bytes",
@@ -236,7 +237,7 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
           "world"},
          {"hydrology-plan", "overview", "daylight", "sunset", "equipped-lantern", "equipped-cloudberry",
           "ranger", "dreamer-flight", "ranger-face", "ranger-profile", "equipped-hatchet", "sword-swing-side",
-          "rirarod", "island-survey", "river"}},
+          "rirarod", "island-survey", "river", "ocean-beach", "mountain-range", "coastal-seagrass"}},
         // Two scenes with checks of their own: the truck and blast in a town, the creature lineups.
         {"destruction", {"destruction"}, {}},
         {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},

@@ -46,6 +46,7 @@ TEST(BiomeSurvey, FlatLandHasNoCliffs) {
     EXPECT_EQ(survey_count(s, "strata_face_blocks"), 0u);
     EXPECT_EQ(*s.find("strata_blocks"), Value(Value::Object{}));
     EXPECT_EQ(survey_count(s, "ecozones"), 1u);
+    EXPECT_TRUE(s.find("islands")->is_null());
 }
 
 // A small grid of a Biomes seed: this generator's figures, recorded; the sums hold whatever
@@ -80,6 +81,11 @@ TEST(BiomeSurvey, BiomesGridFigures) {
     EXPECT_EQ(*s.find("coverage_percent")->find("forest"), Value(34.7));
     EXPECT_EQ(*s.find("strata_blocks")->find("Stone"), Value(321));
     EXPECT_TRUE(s.find("relief")->is_null());
+    // A Biomes seed carries its island layout; the flat Islands world above carries none.
+    const Value* islands = s.find("islands");
+    ASSERT_NE(islands, nullptr);
+    EXPECT_EQ(*islands->find("area_km"), Value(10.0));
+    EXPECT_NE(islands->find("spawn"), nullptr);
 }
 
 }  // namespace

@@ -62,6 +62,78 @@ TEST(SettleStreaming, GathersEveryPumpUntilIdleAndTimesOutAfter64WholeSeconds) {
     EXPECT_TRUE(settle(last).has_value());
 }
 
+// The frames of one shot: chunk uploads and far tiles as each frame reports them, scripted.
+TEST(SettleStreaming, AShotWaitsForChunkUploadsAndTheFarTerrainAroundItsEye) {
+    struct Frame {
+        uint64_t queued;
+        uint64_t far_wanted;
+        bool far_complete;
+        uint64_t seconds;  // the clock when the frame is judged
+    };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+        uint64_t rendered;  // frames rendered before the shot
+        uint64_t pumps;
+    };
+    const Case cases[] = {
+        {"chunks drain, far terrain whole", {{3, 40, true, 0}, {1, 40, true, 0}, {0, 40, true, 0}}, 3, 0},
+        {"far tiles come in through streaming",
+         {{0, 40, false, 0}, {0, 40, false, 1}, {0, 40, true, 2}},
+         3,
+         2},
+        {"chunks and far tiles together", {{2, 40, false, 0}, {0, 40, true, 0}}, 2, 1},
+        {"no far terrain planned", {{0, 0, false, 0}}, 1, 0},
+        {"the far wait ends after 64 s",
+         {{0, 40, false, 10}, {0, 40, false, 64}, {0, 40, false, 65}, {0, 40, false, 66}},
+         3,
+         2},
+        {"chunks still drain after the far wait ended", {{4, 40, false, 65}, {0, 40, false, 66}}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t rendered = 0, pumps = 0, pauses = 0, pumped_meshes_seen = 0;
+        ShotFrameSteps steps;
+        steps.render = [&](gpu::StreamingUpdate& update) -> Result<gpu::RenderStats> {
+            // The pump's update reaches the next frame.
+            if (!update.evicted.empty()) ++pumped_meshes_seen;
+            const Frame& f = c.frames.at(std::min<size_t>(rendered, c.frames.size() - 1));
+            ++rendered;
+            gpu::RenderStats s;
+            s.upload.queued = f.queued;
+            s.far_voxels.wanted = f.far_wanted;
+            s.far_voxels.complete = f.far_complete;
+            return s;
+        };
+        steps.pump = [&] {
+            ++pumps;
+            gpu::StreamingUpdate u;
+            u.evicted.push_back({int32_t(pumps), 0});
+            return u;
+        };
+        steps.elapsed_seconds = [&] {
+            return c.frames.at(std::min<size_t>(rendered - 1, c.frames.size() - 1)).seconds;
+        };
+        steps.pause = [&] { ++pauses; };
+        ASSERT_TRUE(render_until_whole(steps, {}, "shot"));
+        EXPECT_EQ(rendered, c.rendered);
+        EXPECT_EQ(pumps, c.pumps);
+        EXPECT_EQ(pauses, c.pumps);
+        EXPECT_EQ(pumped_meshes_seen, c.pumps);
+    }
+}
+
+TEST(SettleStreaming, AFailedFrameEndsTheShot) {
+    ShotFrameSteps steps;
+    steps.render = [](gpu::StreamingUpdate&) -> Result<gpu::RenderStats> { return fail("device lost"); };
+    steps.pump = [] { return gpu::StreamingUpdate{}; };
+    steps.elapsed_seconds = [] { return uint64_t{0}; };
+    steps.pause = [] {};
+    const auto r = render_until_whole(steps, {}, "shot");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain(), "device lost");
+}
+
 TEST(InstancesExcept, DropsOneFigureAndKeepsTheOrder) {
     std::vector<models::PosedPart> parts(5);
     const uint32_t ids[] = {7, 3, 7, 9, 3};
