@@ -94,7 +94,8 @@ vec3 rainbow(vec3 dir) {
 
 void main() {
     vec3 dir = view_ray();
-    vec3 color = sky_radiance(dir);
+    // The airless Moon's sky is black: its table carries only the light bounced off the ground.
+    vec3 color = on_moon() ? frame.sky_view[0].rgb : sky_radiance(dir);
     // Without air the stars shine by day too.
     float night = on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     color += night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir)) + aurora(dir);
@@ -102,7 +103,8 @@ void main() {
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
     vec4 moon_disc = moon_body(dir, frame.moon.xyz, 0.03);
     color = mix(color, color * 0.2 + moon_disc.rgb, moon_disc.a);
-    if (frame.body[0].w > 0.5) {
+    // On the Moon the body is the ground underfoot, not a disc in its sky.
+    if (frame.body[0].w > 0.5 && !on_moon()) {
         vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
