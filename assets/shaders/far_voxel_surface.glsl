@@ -8,8 +8,9 @@
 layout(location = 7) in float far_fade;
 
 // 0 where the loaded chunks end, growing with the square of the distance beyond them to 0.85 at
-// the far distance, where the tiles end against the sky.
+// the far distance, where the tiles end against the sky. The airless Moon has no haze.
 float far_haze(float d) {
+    if (on_moon()) return 0.0;
     float near = frame.scene.x;
     float t = clamp((d - near) / max(frame.camera_light.x - near, 1.0), 0.0, 1.0);
     return 0.85 * t * t;

@@ -27,6 +27,7 @@ float sun_glitter(vec3 n, vec3 v) {
 }
 
 vec3 sea_air(vec3 color, float d) {
+    if (on_moon()) return color;
     float haze = 1.0 - exp(-d / max(frame.camera_light.x, 1.0));
     return mix(color, sky_fill(), haze);
 }

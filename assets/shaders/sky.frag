@@ -60,7 +60,8 @@ vec4 planet_surface(vec3 dir, vec3 centre, float radius, float layer) {
     vec3 side = normalize(cross(centre, vec3(0.0, 1.0, 0.0001)));
     vec3 up = cross(side, centre);
     vec2 p = vec2(dot(dir, side), dot(dir, up)) / sin(radius) * 0.5 + 0.5;
-    vec3 albedo = texture(planet_image, vec3(p, layer)).rgb;
+    // Only the home world (layer 0) has a picture; the other bodies stay dark.
+    vec3 albedo = layer < 0.5 ? texture(planet_image, vec3(p, layer)).rgb : vec3(0.0);
     float relief = texture(body_relief, vec3(p, layer)).r;
     return vec4(albedo * (0.6 + 0.4 * relief) * moon_craters(p), 1.0);
 }
@@ -76,6 +77,23 @@ vec4 moon_body(vec3 dir, vec3 centre, float radius) {
     float lit = max(dot(n, frame.sun.xyz), 0.0);
     vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(p * 0.5 + 0.5);
     return vec4(rock * (0.015 + 1.6 * lit), 1.0);
+}
+
+// The home world seen from the Moon: its map picture wrapped on a globe (16384 blocks round),
+// the disc's point at radius r showing the ground asin(r) globe radii from the point under the
+// disc's centre, lit on the side that faces the sun.
+vec4 home_world_body(vec3 dir, vec3 centre, float radius) {
+    float c = dot(dir, centre);
+    if (c < cos(radius)) return vec4(0.0);
+    vec3 side = normalize(cross(centre, vec3(0.0, 1.0, 0.0001)));
+    vec3 up = cross(side, centre);
+    vec2 p = vec2(dot(dir, side), dot(dir, up)) / sin(radius);
+    float r = min(length(p), 1.0);
+    vec2 ground = r > 1e-4 ? p / r * asin(r) * 2607.5945 : vec2(0.0);
+    vec3 albedo = texture(planet_image, vec3((ground + 8192.0) / 16384.0, 0.0)).rgb;
+    vec3 n = normalize(p.x * side + p.y * up - sqrt(max(1.0 - dot(p, p), 0.0)) * centre);
+    float lit = max(dot(n, frame.sun.xyz), 0.0);
+    return vec4(albedo * (0.02 + 1.4 * lit), 1.0);
 }
 
 float ring_hit(vec3 dir, vec3 centre, float radius) {
@@ -94,15 +112,18 @@ vec3 rainbow(vec3 dir) {
 
 void main() {
     vec3 dir = view_ray();
-    vec3 color = sky_radiance(dir);
+    // The airless Moon's sky is black: its table carries only the light bounced off the ground.
+    vec3 color = on_moon() ? frame.sky_view[0].rgb : sky_radiance(dir);
     // Without air the stars shine by day too.
     float night = on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     color += night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir)) + aurora(dir);
     float sun_disc = smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
-    vec4 moon_disc = moon_body(dir, frame.moon.xyz, 0.03);
+    // From the Moon the body in that place of the sky is the home world.
+    vec4 moon_disc = on_moon() ? home_world_body(dir, frame.moon.xyz, 0.06) : moon_body(dir, frame.moon.xyz, 0.03);
     color = mix(color, color * 0.2 + moon_disc.rgb, moon_disc.a);
-    if (frame.body[0].w > 0.5) {
+    // On the Moon the body is the ground underfoot, not a disc in its sky.
+    if (frame.body[0].w > 0.5 && !on_moon()) {
         vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);

@@ -17,6 +17,8 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/ressources.h"
+#include "ui/map_screen.h"
+#include "world/gen/planet_bake.h"
 
 namespace mf::app {
 namespace {
@@ -46,6 +48,13 @@ void to_present_layout(VkCommandBuffer cmd, VkImage image) {
     gpu::image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                        VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE);
+}
+
+// The home world's map picture for its globe in the sky, once its bake is done.
+void hand_home_map(App& app, gpu::Renderer& renderer) {
+    const uint64_t seed = home_world_seed(app);
+    if (ui::world_wraps(seed))
+        gpu::offer_planet_bake(renderer.planet_images, world::shared_view_snapshot(seed));
 }
 
 }  // namespace
@@ -83,6 +92,7 @@ Result<void> draw_world_frame(App& app) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
         hand_view_setting(app, *g.renderer);
+        hand_home_map(app, *g.renderer);
         update_open_weather(app, *g.renderer);
         const gpu::SkyOverride sky = open_world_sky(app);
         gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);

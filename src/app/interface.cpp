@@ -214,8 +214,7 @@ void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     if (!in.state.map.space_tab) return;
     const save::DimensionSave& places = session->dimension;
     const uint64_t seed = app.world->world.seed();
-    const bool home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
-    const uint64_t home_seed = home ? seed : places.parked ? places.parked->seed : seed;
+    const uint64_t home_seed = home_world_seed(app);
     ui::SpaceMapInput sm;
     for (const save::PlanetId id : places.visited)
         sm.visited.push_back(sky::Place(uint8_t(id)));

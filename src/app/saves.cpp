@@ -166,6 +166,17 @@ save::WorldSession* open_session(App& app) {
     return st ? st->session.get() : nullptr;
 }
 
+uint64_t home_world_seed(App& app) {
+    if (!app.world) return 0;
+    const uint64_t seed = app.world->world.seed();
+    const world::WorldKind kind = app.world->world.kind();
+    const save::WorldSession* session = open_session(app);
+    if (kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes || !session ||
+        !session->dimension.parked)
+        return seed;
+    return session->dimension.parked->seed;
+}
+
 sky::Stored* saved_sky(App& app) {
     SaveState* st = app.saves.get();
     if (!st || !st->session) return nullptr;

@@ -21,7 +21,7 @@ namespace mf::save {
 struct MapState;
 struct Settings;
 struct WorldSession;
-}
+}  // namespace mf::save
 namespace mf::sky {
 struct Stored;
 }
@@ -76,6 +76,9 @@ void track_open_world(App& app);
 std::optional<std::string> take_save_notice(App& app);
 // The open world's session (its map and the register of places); null while none is open.
 save::WorldSession* open_session(App& app);
+// The seed of the home world of the open world: its own on the home world, else that of the
+// parked home world (the open world's own when none is parked).
+uint64_t home_world_seed(App& app);
 // The open world's sky record, kept with its save; null while no world session is open.
 sky::Stored* saved_sky(App& app);
 // The open world's explored map with its markers and route; null without one.

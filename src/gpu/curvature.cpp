@@ -66,6 +66,22 @@ struct Bent {
     float theta;
 };
 
+// The globe normal of a flat offset (x, z) from the pole of a globe of radius r.
+glm::vec3 globe_normal(float x, float z, float r) {
+    const float d = std::sqrt(x * x + z * z);
+    if (d < 0.0001f) return {0.0f, 1.0f, 0.0f};
+    const float theta = std::min(d / r, pi);
+    const float s = std::sin(theta);
+    return {s * x / d, std::cos(theta), s * z / d};
+}
+
+// The shortest-arc rotation turning +Y into the unit vector n.
+glm::quat arc(const glm::vec3& n) {
+    if (n.y > 0.99999976f) return identity;
+    if (n.y < -0.99999976f) return glm::quat(0.0f, 0.0f, 0.0f, 1.0f);  // half turn about z
+    return glm::normalize(glm::quat(1.0f + n.y, n.z, 0.0f, -n.x));
+}
+
 Bent bend(const glm::vec3& p, float radius) {
     const float d = std::sqrt(p.x * p.x + p.z * p.z);
     return {d, std::min(d / radius, pi)};
@@ -103,18 +119,7 @@ float round_world_radius(const RoundWorld& world) {
 }
 
 glm::quat curvature_local_rotation(const glm::vec3& p, float radius, bool blend) {
-    const Bent b = bend(p, radius);
-    glm::vec3 up(0.0f, 1.0f, 0.0f);
-    if (b.d >= 0.0001f) {
-        const float s = std::sin(b.theta);
-        up = glm::vec3(s * p.x / b.d, std::cos(b.theta), s * p.z / b.d);
-    }
-    glm::quat q = identity;
-    if (up.y < -0.99999976f) {
-        q = glm::quat(0.0f, 0.0f, 0.0f, 1.0f);  // half turn about z
-    } else if (up.y <= 0.99999976f) {
-        q = glm::normalize(glm::quat(1.0f + up.y, up.z, 0.0f, -up.x));
-    }
+    const glm::quat q = arc(globe_normal(p.x, p.z, radius));
     if (!blend) return q;
     const float t = std::clamp((p.y - 100.0f) / 160.0f, 0.0f, 1.0f);
     return slerp_short(identity, q, t * t * (3.0f - 2.0f * t));
@@ -175,10 +180,17 @@ BodyNear body_near_point(const std::optional<RoundWorld>& world, const glm::vec3
         const SkyBody& b = sky_bodies[i];
         const float distance = glm::distance(space_position, b.centre);
         if (distance > b.radius + margin) continue;
-        const glm::vec3 dir = distance > 0.0f ? (b.centre - space_position) / distance : glm::vec3(0.0f);
         out.kind = static_cast<uint8_t>(i);
         out.placement[0] = glm::vec4(b.centre, b.radius);
-        out.placement[1] = glm::vec4(dir, distance);
+        // A walkable planet's surface faces the viewer as its flat world turned by this rotation.
+        out.placement[1] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        if (i < planet_worlds.size()) {
+            const RoundWorld& w = planet_worlds[i];
+            const BodySphere sphere{w.centre, radius_of(w), static_cast<int32_t>(w.circumference),
+                                    static_cast<uint8_t>(i)};
+            const glm::quat q = body_direction(sphere, space_position, space_position).rotation;
+            out.placement[1] = glm::vec4(q.x, q.y, q.z, q.w);
+        }
         return out;
     }
     return out;
@@ -206,6 +218,34 @@ std::array<glm::vec4, 2> frame_body(const BodyInputs& in, const CurvatureState& 
         out[0] = body.placement[0];
         out[1] = body.placement[1];
     }
+    return out;
+}
+
+BodyView body_direction(const BodySphere& body, const glm::vec3& anchor, const glm::vec3& eye) {
+    const float r = body.radius;
+    const glm::vec3 v = anchor - body.centre;
+    const float l = glm::length(v);
+    const float inverse = 1.0f / l;
+    const glm::vec3 u = std::isfinite(inverse) && inverse > 0.0f ? v * inverse : glm::vec3(0.0f, 1.0f, 0.0f);
+    // The anchor's place on the body's flat world: its bearing from the pole, its arc as distance.
+    const float theta = std::acos(std::clamp(u.y, -1.0f, 1.0f));
+    const float m = std::sqrt(u.x * u.x + u.z * u.z);
+    glm::vec2 w(0.0f);
+    if (m < 0.000001f) {
+        if (!(u.y > 0.0f)) w = glm::vec2(pi * r, 0.0f);
+    } else {
+        w = glm::vec2(u.x, u.z) / m * theta * r;
+    }
+    const glm::vec3 n = globe_normal(w.x, w.y, r);
+    const glm::quat q = arc(n);
+    const glm::vec3 surface = body.centre + n * l;
+    const glm::vec3 local = glm::conjugate(q) * (eye - surface);
+    BodyView out;
+    out.position = {w.x + local.x, l - r + local.y, w.y + local.z};
+    out.rotation = q;
+    const int64_t id =
+        body.place < 8 ? int64_t(body.period) + (int64_t(body.place) + 1) * 65536 : body.period;
+    out.packed_id = static_cast<float>(id);
     return out;
 }
 

@@ -66,9 +66,31 @@ void ease_curvature(CurvatureState& state, float dt, const glm::vec3& camera);
 glm::vec3 planet_curvature(const std::optional<RoundWorld>& world, const glm::vec3& direction,
                            const glm::vec3& camera);
 
+// A walkable body as a sphere in the overworld's sky: centre, globe radius R (the period / 2π),
+// surface period in blocks, and its place (10 the Moon, 0–4 a planet).
+struct BodySphere {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+    int32_t period = 0;
+    uint8_t place = 10;
+};
+// A body's surface seen from near its sphere: the eye's place in the body's flat world (x, height
+// above the globe, z), the body's packed id (period + (place + 1)·65536 on a planet, the period
+// on the Moon) and the rotation that turns the body's flat frame into space.
+struct BodyView {
+    glm::vec3 position{0.0f};
+    float packed_id = 0.0f;
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+// The view of a body's surface: the anchor picks the point of the surface under it, the eye is
+// then placed in the flat frame there.
+BodyView body_direction(const BodySphere& body, const glm::vec3& anchor, const glm::vec3& eye);
+
 // The sky body whose surroundings contain a space position; none while on a round world.
 struct BodyNear {
     uint8_t kind = 255;  // 255: none
+    // [0] the body's centre and radius; [1] the rotation (x, y, z, w) of its surface as seen from
+    // the space position (identity for bodies without a walkable surface).
     glm::vec4 placement[2]{};
 };
 BodyNear body_near_point(const std::optional<RoundWorld>& world, const glm::vec3& world_position,

@@ -305,6 +305,9 @@ void fill_airless_daylight(Frame& frame, const glm::vec3& sun) {
         v = glm::vec4(0.004f, 0.004f, 0.005f, 0.0f);
     const float up = std::clamp(sun.y * 20.0f + 0.5f, 0.0f, 1.0f);
     frame.solar_transmittance = glm::vec4(glm::vec3(kSunIrradiance) * up, 0.0f);
+    // With no sky to fill the shade, faces turned from the sun see the sunlit ground around them.
+    frame.sky_view[kSkyDiffuseEntry] =
+        glm::vec4(glm::vec3(kMoonGroundBounce * kSunIrradiance * std::max(sun.y, 0.0f)) + 0.004f, 0.0f);
 }
 
 void fill_daylight(Frame& frame, const glm::vec3& sun) {

@@ -285,7 +285,12 @@ uint32_t light_diag_mode();
 // table's sunlight colour is a transmittance, scaled here to the light the surfaces receive.
 inline constexpr float kSunIrradiance = 3.5f;
 void fill_daylight(Frame& frame, const glm::vec3& sun);
-// The same on the airless Moon: a black sky, unfiltered sunlight.
+// The sky view entry the shaders read as the diffuse sky light.
+inline constexpr size_t kSkyDiffuseEntry = 396;
+// The share of the Moon's sunlight its grey ground throws back into the shade.
+inline constexpr float kMoonGroundBounce = 0.06f;
+// The same on the airless Moon: a black sky, unfiltered sunlight, and for the shade the light
+// bounced off the sunlit ground in the diffuse entry.
 void fill_airless_daylight(Frame& frame, const glm::vec3& sun);
 // The sky reddens toward sunset (the probe's sunset check reads this).
 inline constexpr bool kSunsetColours = true;

@@ -129,15 +129,14 @@ VkDescriptorImageInfo image_info(VkSampler sampler, VkImageView view, VkImageLay
     return {sampler, view, layout};
 }
 
-// The images whose owners are not built yet (far map, planets, creature tiles, body relief) point
-// at the stand-in so that every binding of the set is written.
+// The images whose owners are not built yet (far map, creature tiles, body relief) point at the
+// stand-in so that every binding of the set is written; the planet picture writes its own.
 void bind_stand_in_images(Renderer& r, const rendu::Contexte& ctx) {
     const VkDescriptorImageInfo info =
         image_info(r.stand_in.sampler, r.stand_in.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     for (FrameResources& f : r.frames) {
-        std::array<VkWriteDescriptorSet, 4> writes{};
-        const uint32_t bindings[] = {far_map_binding, planet_image_binding, legion_color_binding,
-                                     body_relief_binding};
+        std::array<VkWriteDescriptorSet, 3> writes{};
+        const uint32_t bindings[] = {far_map_binding, legion_color_binding, body_relief_binding};
         for (size_t i = 0; i < writes.size(); ++i) {
             writes[i] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[i].dstSet = f.descriptor_set;
@@ -483,6 +482,9 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     auto far_map = create_far_map_gpu(ctx);
     if (!far_map) return rendu::fail(far_map.error());
     r.far_map = *far_map;
+    auto planets = create_planet_images(ctx, planet_image_binding);
+    if (!planets) return rendu::fail(planets.error());
+    r.planet_images = std::move(*planets);
 
     r.width = width;
     r.height = height;
@@ -633,6 +635,7 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     destroy_stand_in_image(ctx, r.stand_in);
     destroy_far_map_gpu(ctx, r.far_map);
     destroy_legion_tile_image(r.legion_tiles, ctx);
+    destroy_planet_images(ctx, r.planet_images);
     destroy_model_geometry(r.model_geometry, ctx);
     destroy_pipelines(ctx, r.pipelines);
 }
@@ -729,7 +732,10 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         if (!taken) return rendu::fail(taken.error());
     }
     bind_far_map(r.far_map, ctx, slot_index, slot.descriptor_set);
-    // Planet textures have nothing to upload until their owner exists.
+    if (auto p = upload_planet_textures(r.planet_images, ctx, cmd, slot_index, slot.descriptor_set,
+                                        slot.release_list);
+        !p)
+        return rendu::fail(p.error());
     if (auto t =
             upload_legion_tiles(r.legion_tiles, ctx, cmd, slot_index, slot.descriptor_set, slot.release_list);
         !t)

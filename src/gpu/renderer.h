@@ -15,17 +15,18 @@
 
 #include "base/thread.h"
 #include "diag/stats_records.h"
+#include "gpu/far_map_image.h"
+#include "gpu/far_tiles.h"
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
 #include "gpu/legion_tiles.h"
 #include "gpu/light_field.h"
 #include "gpu/model_geometry.h"
 #include "gpu/pipeline.h"
+#include "gpu/planet_images.h"
 #include "gpu/texture.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
-#include "gpu/far_map_image.h"
-#include "gpu/far_tiles.h"
 #include "world/far/horizon.h"
 
 namespace rendu {
@@ -167,6 +168,8 @@ struct Renderer {
     rendu::Tampon camera_meter;
     StandInImage stand_in;
     LegionTileImage legion_tiles;
+    // The home world's map picture at binding 14.
+    PlanetImages planet_images;
     FarMapGpu far_map;
     // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
     std::optional<rendu::Tampon> horizon_buffer;

@@ -130,6 +130,54 @@ TEST(Curvature, SunSeenFromTheCameraPlace) {
     EXPECT_EQ(planet_curvature(moon, sun, {0.0f, 64.0f, 0.0f}), sun);
 }
 
+// A body's surface seen from near its sphere: the anchor picks the surface point, the eye is
+// placed in the flat frame there, and the id packs the period and the place.
+TEST(Curvature, BodyDirection) {
+    const float pi = std::numbers::pi_v<float>;
+    const BodySphere dunmar{{9000.0f, 21000.0f, -15000.0f}, 6912.0f / (2.0f * pi), 6912, 3};
+    const float r = dunmar.radius;
+    struct Case {
+        const char* name;
+        glm::vec3 anchor;  // relative to the centre
+        glm::vec3 eye;     // relative to the centre
+        glm::vec3 position;
+        glm::quat rotation;
+    };
+    const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"above the pole", {0.0f, r + 50.0f, 0.0f}, {0.0f, r + 50.0f, 0.0f}, {0.0f, 50.0f, 0.0f}, identity},
+        {"eye beside the anchor",
+         {0.0f, r + 50.0f, 0.0f},
+         {3.0f, r + 40.0f, -2.0f},
+         {3.0f, 40.0f, -2.0f},
+         identity},
+        // A quarter round: the surface point a quarter period along +x, the rotation turns +Y into +X.
+        {"on the equator",
+         {r + 10.0f, 0.0f, 0.0f},
+         {r + 10.0f, 0.0f, 0.0f},
+         {pi * r / 2.0f, 10.0f, 0.0f},
+         glm::normalize(glm::quat(1.0f, 0.0f, 0.0f, -1.0f))},
+        {"under the south pole",
+         {0.0f, -r - 5.0f, 0.0f},
+         {0.0f, -r - 5.0f, 0.0f},
+         {pi * r, 5.0f, 0.0f},
+         glm::quat(0.0f, 0.0f, 0.0f, 1.0f)},
+        {"at the centre", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, -r, 0.0f}, identity},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BodyView v = body_direction(dunmar, dunmar.centre + c.anchor, dunmar.centre + c.eye);
+        EXPECT_NEAR(glm::distance(v.position, c.position), 0.0f, 0.02f)
+            << v.position.x << " " << v.position.y << " " << v.position.z;
+        EXPECT_NEAR(std::abs(glm::dot(v.rotation, c.rotation)), 1.0f, 1e-5f);
+        EXPECT_EQ(v.packed_id, 269056.0f);
+    }
+    // The Moon's id is its period alone.
+    const BodySphere moon{{2600.0f, 6000.0f, -3400.0f}, 6288.0f / (2.0f * pi), 6288, 10};
+    EXPECT_EQ(body_direction(moon, moon.centre + glm::vec3(0.0f, 2000.0f, 0.0f), moon.centre).packed_id,
+              6288.0f);
+}
+
 TEST(Curvature, FrameBody) {
     const CurvatureState moon = enter(true, 0);
     BodyInputs in;
@@ -154,7 +202,19 @@ TEST(Curvature, FrameBody) {
     ease_curvature(flat, 0.016f, near_mycora);
     body = frame_body(in, flat);
     EXPECT_EQ(body[0], glm::vec4(4000.0f, 28000.0f, 15000.0f, 1190.0f));
-    EXPECT_NEAR(body[1].w, 1290.0f, 1e-2f);
+    // Straight above the planet's pole its surface is not turned.
+    EXPECT_EQ(body[1], glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    // Beside it, the rotation is the one of the surface under the viewer.
+    const glm::vec3 beside(4000.0f + 1500.0f, 28000.0f, 15000.0f);
+    ease_curvature(flat, 0.016f, beside);
+    in.camera = beside;
+    body = frame_body(in, flat);
+    const glm::quat q =
+        body_direction({{4000.0f, 28000.0f, 15000.0f}, 7248.0f / (2.0f * std::numbers::pi_v<float>), 7248, 1},
+                       beside, beside)
+            .rotation;
+    EXPECT_EQ(body[1], glm::vec4(q.x, q.y, q.z, q.w));
+    EXPECT_NEAR(glm::angle(q), std::numbers::pi_v<float> / 2.0f, 1e-5f);
     in.latched_kind = 2;  // another planet latched: nothing
     EXPECT_EQ(frame_body(in, flat)[0], glm::vec4(0.0f));
     in.latched_kind = 1;

@@ -184,6 +184,28 @@ TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     EXPECT_EQ(next.block->footprint[0], glm::vec4(*s.foot, 1.0f));
 }
 
+// The airless Moon: a black sky everywhere but the diffuse entry, which carries the sunlit
+// ground's bounce into the shade in step with the sun's height, and nothing at night.
+TEST(FrameFront, AirlessDaylightLightsTheShadeFromTheGround) {
+    struct Case {
+        float sun_y;
+        float sunlight;  // the solar transmittance's channels
+        float bounce;    // the diffuse entry's channels
+    };
+    for (const Case c : {Case{1.0f, 3.5f, 0.06f * 3.5f + 0.004f}, Case{0.5f, 3.5f, 0.06f * 1.75f + 0.004f},
+                         Case{0.0f, 1.75f, 0.004f}, Case{-0.5f, 0.0f, 0.004f}}) {
+        SCOPED_TRACE(c.sun_y);
+        Frame f{};
+        const glm::vec3 sun = glm::normalize(glm::vec3(std::sqrt(1.0f - c.sun_y * c.sun_y), c.sun_y, 0.0f));
+        fill_airless_daylight(f, sun);
+        EXPECT_NEAR(f.solar_transmittance.x, c.sunlight, 1e-5f);
+        EXPECT_NEAR(f.sky_view[kSkyDiffuseEntry].x, c.bounce, 1e-5f);
+        EXPECT_NEAR(f.sky_view[kSkyDiffuseEntry].z, c.bounce, 1e-5f);
+        for (size_t i : {size_t{0}, size_t{277}, size_t{420}, size_t{575}})
+            EXPECT_LT(f.sky_view[i].x, 0.01f) << "entry " << i;
+    }
+}
+
 // On the Moon the curvature reaches the frame through the scene: the world bends about the
 // arrival point, the sun is seen from the camera's place and the globe values are set.
 TEST(FrameFront, TheMoonArrivesThroughTheScene) {

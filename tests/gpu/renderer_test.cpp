@@ -17,6 +17,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "sky/sky_record.h"
+#include "world/gen/planet_bake.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
@@ -339,6 +340,76 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     destroy_renderer(r, ctx());
 }
 
+// The home world's map picture: the zeroed placeholder until a bake is offered, then the bake's
+// mip chain; each slot rewrites its descriptor once per image, and the replaced image is released
+// only after both slots have moved on. A bake already offered, or one whose levels do not add up
+// to its size, is not taken.
+TEST_F(RendererTest, PlanetPictureFollowsTheBakes) {
+    auto made =
+        create_renderer(ctx(), 32, 18, offscreen_display_format, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    PlanetImages& p = r.planet_images;
+    EXPECT_EQ(p.image.edge, 1u);
+    EXPECT_EQ(p.generation, 0u);
+    EXPECT_EQ(p.binding, planet_image_binding);
+
+    std::vector<rendu::Tampon> release;
+    auto record = [&](uint32_t slot) {
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            auto up = upload_planet_textures(p, ctx(), cmd, slot, r.frames[slot].descriptor_set, release);
+            ASSERT_TRUE(up.has_value()) << up.error().chain();
+        });
+        ASSERT_TRUE(ran.has_value()) << ran.error().chain();
+    };
+    auto bake_of = [](uint32_t size, size_t bytes) {
+        auto b = std::make_shared<world::PlanetBake>();
+        b->size = size;
+        b->mips.assign(bytes, 0x40);
+        return std::shared_ptr<const world::PlanetBake>(b);
+    };
+    record(0);
+    record(1);
+    EXPECT_EQ(p.bound, (std::array<uint64_t, 2>{0, 0}));
+    EXPECT_TRUE(release.empty());
+
+    const auto first = bake_of(512, 1'398'100);
+    offer_planet_bake(p, first);
+    record(0);
+    EXPECT_EQ(p.bakes_taken, 1u);
+    EXPECT_EQ(p.generation, 1u);
+    EXPECT_EQ(p.image.edge, 512u);
+    EXPECT_EQ(p.mip_count, 10u);
+    ASSERT_EQ(release.size(), 1u);
+    EXPECT_GE(release.back().size, 1'398'100u);
+    EXPECT_EQ(p.bound, (std::array<uint64_t, 2>{1, 0}));
+    ASSERT_EQ(p.retired.size(), 1u) << "slot 1 may still read the placeholder";
+    record(1);
+    EXPECT_EQ(p.bound, (std::array<uint64_t, 2>{1, 1}));
+    EXPECT_TRUE(p.retired.empty());
+
+    // The same bake offered again, and a bake short of its smallest levels, change nothing.
+    offer_planet_bake(p, first);
+    offer_planet_bake(p, bake_of(4, 16 * 4 + 4 * 4));
+    record(0);
+    EXPECT_EQ(p.bakes_taken, 1u);
+    EXPECT_EQ(p.generation, 1u);
+
+    // A second bake replaces the first in the frame that takes it; each slot rewrites once.
+    offer_planet_bake(p, bake_of(4, (16 + 4 + 1) * 4));
+    record(1);
+    EXPECT_EQ(p.generation, 2u);
+    EXPECT_EQ(p.mip_count, 3u);
+    EXPECT_EQ(p.bound, (std::array<uint64_t, 2>{1, 2}));
+    EXPECT_EQ(p.retired.size(), 1u);
+    record(0);
+    EXPECT_EQ(p.bound, (std::array<uint64_t, 2>{2, 2}));
+    EXPECT_TRUE(p.retired.empty());
+    for (const rendu::Tampon& b : release)
+        rendu::destroy_buffer(b, ctx());
+    destroy_renderer(r, ctx());
+}
+
 TEST(FarMapSampler, AnisotropyOnlyOnAGpuThatOffersIt) {
     EXPECT_EQ(far_map_anisotropy(true, false), 8.0f);
     EXPECT_EQ(far_map_anisotropy(true, true), 1.0f);  // a CPU device
@@ -379,8 +450,8 @@ TEST(SkyOverride, PlayedWorldsByKind) {
     };
     const Case cases[] = {
         {10, 360.0, 708.0f, calm},  // Hell keeps its clock whatever the hour
-        {10, 0.0, 708.0f, calm},     {11, 360.0, 275.0f, calm}, {3, 720.0, 550.0f, calm},
-        {8, 1080.0, 825.0f, rain},   {9, 0.0, 0.0f, rain},
+        {10, 0.0, 708.0f, calm},   {11, 360.0, 275.0f, calm}, {3, 720.0, 550.0f, calm},
+        {8, 1080.0, 825.0f, rain}, {9, 0.0, 0.0f, rain},
     };
     for (const Case& c : cases) {
         const SkyOverride sky = played_world_sky(c.kind, c.minutes, rain);

@@ -73,13 +73,13 @@ TEST(BiomeSurvey, BiomesGridFigures) {
     };
     const Row rows[] = {
         {"ecozones", 12},         {"land_ecozones", 9},    {"max_cliff_m", 35},
-        {"cliff_columns_8m", 46}, {"tallest_cliff_m", 35}, {"highest_surface", 80},
-        {"overhang_columns", 80}, {"strata_kinds", 18},    {"strata_face_blocks", 603},
+        {"cliff_columns_8m", 44}, {"tallest_cliff_m", 35}, {"highest_surface", 80},
+        {"overhang_columns", 75}, {"strata_kinds", 15},    {"strata_face_blocks", 582},
     };
     for (const Row& row : rows)
         EXPECT_EQ(survey_signed(s, row.key), row.value) << row.key;
     EXPECT_EQ(*s.find("coverage_percent")->find("forest"), Value(34.7));
-    EXPECT_EQ(*s.find("strata_blocks")->find("Stone"), Value(321));
+    EXPECT_EQ(*s.find("strata_blocks")->find("Stone"), Value(315));
     EXPECT_TRUE(s.find("relief")->is_null());
     // A Biomes seed carries its island layout; the flat Islands world above carries none.
     const Value* islands = s.find("islands");

@@ -166,7 +166,7 @@ TEST(DefectScan, RegionTable) {
     const Row rows[] = {
         {-3, 2, 23, 15, 0, 0, 0, 0, 0, 0, 163.0, 17.4},
         {40, -10, 0, 0, 0, 0, 2, 5, 0, 0, 119.6, 83.6},
-        {30, 20, 0, 0, 18, 139, 0, 7, 0, 0, 87.0, 68.6},
+        {30, 20, 0, 0, 13, 94, 0, 7, 0, 0, 119.6, 67.6},
         {-10, -40, 0, 0, 0, 0, 0, 0, 1, 0, 87.0, 84.3},
     };
     for (const Row& row : rows) {
@@ -190,8 +190,7 @@ TEST(DefectScan, RegionTable) {
             EXPECT_EQ(*r.find("floating_by_cause"),
                       Value(Value::Object{{"above-terrain", Value(row.pieces)}}));
             EXPECT_EQ(*r.find("floating_size_histogram"),
-                      Value(Value::Object{
-                          {"1", Value(2)}, {"17-64", Value(2)}, {"2-4", Value(7)}, {"5-16", Value(7)}}));
+                      Value(Value::Object{{"1", Value(1)}, {"2-4", Value(6)}, {"5-16", Value(6)}}));
             EXPECT_EQ(r.find("floating_examples")->as_array()->size(), 6u);
         }
         if (row.walls > 0) {

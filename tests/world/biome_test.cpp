@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -101,15 +102,23 @@ TEST(BiomeCatalogue, ExtendedProfilesCarryTheCatalogueRows) {
         std::array<float, 11> w;  // warmth, moisture, relief, the eight shape weights
         uint8_t class_byte;
     };
-    // Rows the biome catalogue gives in full. (The catalogue's rows 5, 6, 18, 19, 42, 55, 66 and
-    // 71 differ from the values the catalogue is meant to hold; mending them moves the terrain.)
+    // The rows whose climate, relief and terrain shape the catalogue fixes.
     const Row rows[] = {
         {0, {0.42f, 0.58f, 0.35f, 1, 1.1f, 0, 0, 0, 0, 0.55f, 0}, 0},
+        {5, {0.62f, 0.93f, 0.08f, 0.15f, 0.35f, 0, 0, 1, 0, 0.35f, 0}, 0},
+        {6, {0.88f, 0.7f, 0.15f, 0.5f, 0.6f, 0, 0, 0, 0.1f, 0.25f, 0}, 2},
+        {18, {0.93f, 0.08f, 0.15f, 0.3f, 0.5f, 0, 0, 0, 1.4f, 0, 0}, 0},
+        {19, {0.4f, 0.55f, 0.75f, 1.2f, 1.4f, 0, 0.6f, 0, 0, 0.3f, 0}, 0},
+        {42, {0.01f, 0.6f, 0.65f, 1.2f, 1.4f, 0, 0.3f, 0, 0, 0, 0}, 0},
         {48, {0.7f, 0.12f, 0.1f, 0.05f, 0.2f, 0, 0, 0.3f, 0, 0, 1}, 1},
+        {55, {0.85f, 0.22f, 0.6f, 0.6f, 1, 0.8f, 0.4f, 0, 0, 0.03f, 0}, 1},
+        {66, {0.95f, 0.92f, 0.55f, 1.1f, 1.2f, 0, 0.3f, 0, 0, 0.95f, 0}, 0},
+        {71, {0.6f, 0.3f, 0.15f, 0.5f, 0.7f, 0, 0, 0, 0.3f, 0.55f, 0}, 0},
     };
     for (const Row& r : rows) {
         const RegionalProfile& p = extended_profiles()[r.index];
-        for (size_t i = 0; i < r.w.size(); ++i) EXPECT_FLOAT_EQ(p.w[i], r.w[i]) << int(r.index) << " weight " << i;
+        for (size_t i = 0; i < r.w.size(); ++i)
+            EXPECT_FLOAT_EQ(p.w[i], r.w[i]) << int(r.index) << " weight " << i;
         EXPECT_EQ(p.class_byte, r.class_byte) << int(r.index);
     }
     for (size_t i = 0; i < extended_profiles().size(); ++i) {
@@ -117,6 +126,35 @@ TEST(BiomeCatalogue, ExtendedProfilesCarryTheCatalogueRows) {
         EXPECT_EQ(extended_profiles()[i].w[11], 0.0f);
     }
     EXPECT_EQ(biome_slug(extended_profiles()[71].biome), "pine-barrens");
+}
+
+// The terrain weights the catalogue names biome by biome: where the mesa and salt-flat weights
+// are set (and nowhere else), and which biomes are the flattest and the most rugged.
+TEST(BiomeCatalogue, ExtendedProfilesHoldTheNamedTerrainWeights) {
+    struct Weight {
+        size_t w;  // the profile weight: 2 relief, 5 mesa, 10 salt flat
+        std::map<uint8_t, float> set;
+    };
+    const Weight weights[] = {
+        {5, {{35, 0.3f}, {55, 0.8f}, {56, 0.5f}, {64, 0.2f}, {65, 0.4f}}},
+        {10, {{48, 1.0f}}},
+    };
+    const auto profiles = extended_profiles();
+    for (const Weight& k : weights)
+        for (size_t i = 0; i < profiles.size(); ++i) {
+            const auto it = k.set.find(uint8_t(i));
+            EXPECT_FLOAT_EQ(profiles[i].w[k.w], it == k.set.end() ? 0.0f : it->second)
+                << i << " weight " << k.w;
+        }
+    std::set<size_t> flattest, roughest;
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        EXPECT_GE(profiles[i].w[2], 0.05f) << i;
+        EXPECT_LE(profiles[i].w[2], 0.75f) << i;
+        if (profiles[i].w[2] == 0.05f) flattest.insert(i);
+        if (profiles[i].w[2] == 0.75f) roughest.insert(i);
+    }
+    EXPECT_EQ(flattest, (std::set<size_t>{26, 36, 53, 61}));
+    EXPECT_EQ(roughest, (std::set<size_t>{19, 49}));
 }
 
 TEST(BiomeCatalogue, ExtendedDocumentErrorsNameTheRecord) {
