@@ -45,7 +45,36 @@ vec3 far_surface(vec3 n) {
     return albedo * tint.rgb * (frame.solar_transmittance.rgb * lit + sky_diffuse() * shade);
 }
 
+// A far tree's card: a trunk under a crown, round for broadleaf, birch and maple, a spire for
+// conifers; picture row (wnormal.y) 0 broadleaf, 0.125 or 0.5 conifer, 0.25 birch, 0.375 maple.
+const uint CARD_CODE = 43u;
+bool card_shape(vec2 c, float row, out vec3 albedo) {
+    bool conifer = abs(row - 0.125) < 0.03 || abs(row - 0.5) < 0.03;
+    float x = c.x - 0.5;
+    bool trunk = abs(x) < 0.05 && c.y < 0.35;
+    bool crown = conifer ? c.y > 0.15 && abs(x) < 0.42 * (1.0 - (c.y - 0.15) / 0.85)
+                         : length(vec2(x / 0.46, (c.y - 0.6) / 0.38)) < 1.0;
+    if (!crown && !trunk) return false;
+    vec3 leaves = conifer ? vec3(0.07, 0.18, 0.08)
+                          : (abs(row - 0.25) < 0.03 ? vec3(0.26, 0.36, 0.12)
+                                                    : (abs(row - 0.375) < 0.03 ? vec3(0.42, 0.22, 0.07)
+                                                                               : vec3(0.13, 0.28, 0.08)));
+    albedo = crown ? leaves : vec3(0.22, 0.15, 0.09);
+    return true;
+}
+
 void main() {
+    if (surface == CARD_CODE) {
+        if (under_loaded_chunks(wpos)) discard;
+        vec3 albedo;
+        if (!card_shape(texuv, wnormal.y, albedo)) discard;
+        // The picture column varies the shade from tree to tree.
+        albedo *= 0.85 + 0.3 * wnormal.x;
+        float d = distance(wpos, frame.eye_time.xyz);
+        vec3 lit = frame.solar_transmittance.rgb * 0.6 * max(frame.sun.y, 0.0) + sky_diffuse();
+        out_color = vec4(sea_air(albedo * lit, d), 1.0);
+        return;
+    }
     // Inside the loaded chunks the blocks are drawn; the smooth surface would cut through them.
     if (under_loaded_chunks(wpos)) discard;
     vec3 v = normalize(frame.eye_time.xyz - wpos);

@@ -51,6 +51,16 @@ float wave_height(vec2 xz) {
 
 vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * frame.eye_time.w * 0.02; }
 
+// Horizon draws carry bit 3; their tree cards stand as four vertices on one ground point and are
+// widened here across the line of sight, as wide as 0.6 of their height (kept in the value).
+const uint HORIZON_CARD_CODE = 43u;
+bool horizon_card(uint code) { return (draw.shadow & 8u) != 0u && code == HORIZON_CARD_CODE; }
+vec3 widen_card(vec3 p, float card_u, float height) {
+    vec2 away = p.xz - frame.eye_time.xz;
+    vec2 side = length(away) > 1e-3 ? normalize(vec2(-away.y, away.x)) : vec2(1.0, 0.0);
+    return p + vec3(side.x, 0.0, side.y) * (card_u - 0.5) * 0.6 * height;
+}
+
 void main() {
     // The fourth normal byte is the raw surface code.
     uint code = uint(int(round(normal.w * 127.0))) & 255u;
@@ -63,6 +73,11 @@ void main() {
         // The pool, spray and foam at a fall's foot keep their own coordinates: the fragment reads
         // its place on the pool disc or up a spray sheet from them.
         if (code != WATERFALL_CODE) coords = water_vertex_uv(p) * 512.0;
+    } else if (horizon_card(code)) {
+        float u = uv.x / 512.0;
+        u -= 2.0 * floor(u * 0.5);
+        p = widen_card(p, u, ao);
+        coords = vec2(u, uv.y / 512.0) * 512.0;
     } else if (is_stalk_code(code)) {
         // The upper half of a plant's page is the top of the stalk, which sways; the root stays.
         p = deform_stalk(p, fract(uv.y / 512.0) < 0.5 ? 1.0 : 0.0);
@@ -83,6 +98,11 @@ void main() {
         uint w = uint(-ao) - 1u;
         shade = float(w & 255u) / 255.0;
         tree_detail = vec3(float((w >> 8) & 255u) / 255.0, float(w >> 16) / 255.0, 0.0);
+    }
+    if (horizon_card(code)) {
+        // The card's picture offsets ride in the normal; its light is the sky's.
+        wnormal = normal.xyz;
+        shade = 1.0;
     }
     far_fade = (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
     gl_Position = draw_matrix() * vec4(p, 1.0);

@@ -317,6 +317,20 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
     return out;
 }
 
+std::vector<FarLightCluster> far_light_clusters(const FarSwap& swap) {
+    std::vector<world::FarVoxelKey> keys(swap.front.begin(), swap.front.end());
+    std::sort(keys.begin(), keys.end());
+    std::vector<FarLightCluster> out;
+    for (const world::FarVoxelKey& key : keys) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end()) continue;
+        for (const world::FarVoxelLavaPool& pool : it->second.lava_pools)
+            out.push_back(
+                {{pool.x, pool.y, pool.z}, pool.radius, std::max<uint32_t>(1, (pool.area + 63) / 64)});
+    }
+    return out;
+}
+
 std::array<bool, 6> far_faces_visible(const FarTileGpu& t, const std::array<float, 3>& e) {
     return {e[0] <= t.bounds_max[0], e[0] >= t.bounds_min[0], e[1] <= t.bounds_max[1],
             e[1] >= t.bounds_min[1], e[2] <= t.bounds_max[2], e[2] >= t.bounds_min[2]};

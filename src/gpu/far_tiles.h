@@ -13,6 +13,7 @@
 
 #include "gpu/far_swap.h"
 #include "gpu/geometry.h"
+#include "gpu/lights.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
 #include "world/lod/far_voxel_mesh.h"
@@ -108,6 +109,10 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
 // keeps the memory cap and reports evictions. Every buffer let go joins `release`.
 rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, VkCommandBuffer cmd,
                                      std::vector<rendu::Tampon>& release, float cx, float cy, float cz);
+
+// The light clusters of the far terrain: one per lava pool of every shown tile, at the pool's
+// centre and radius, counting one light per 8 × 8 blocks of lava (at least one); in key order.
+std::vector<FarLightCluster> far_light_clusters(const FarSwap& swap);
 
 // Which of the six face ranges (−X, +X, −Y, +Y, −Z, +Z) can face a camera at `eye`.
 std::array<bool, 6> far_faces_visible(const FarTileGpu& tile, const std::array<float, 3>& eye);

@@ -122,8 +122,8 @@ static_assert(sizeof(CameraMeter) == 16);
 // array of `ActorPose` records (288 bytes, declared with the model vertex stream in geometry.h).
 using SkyCellWord = uint32_t;
 
-// Push constant of the vertex stage: bits 0–1 the view, bit 2 far-voxel geometry, bits 8–15 a
-// level byte, bit 16 a sign flag.
+// Push constant of the vertex stage: bits 0–1 the view, bit 2 far-voxel geometry, bit 3 the
+// horizon mesh, bits 8–15 a level byte, bit 16 a sign flag.
 struct Draw {
     uint32_t shadow;
 };
@@ -133,6 +133,7 @@ inline constexpr uint32_t draw_view_camera = 0;
 inline constexpr uint32_t draw_view_near_shadow = 1;
 inline constexpr uint32_t draw_view_far_shadow = 2;
 inline constexpr uint32_t draw_far_voxels = 4;
+inline constexpr uint32_t draw_horizon = 8;
 
 // ---- Camera --------------------------------------------------------------------------------
 

@@ -365,7 +365,9 @@ void record_scene_pass(PassFrame& f) {
     // Horizon: the far-terrain mesh.
     if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
         bind(f, r.pipelines.horizon);
+        push_draw(f, draw_view_camera | draw_horizon);
         const uint64_t drawn = draw_split_mesh_head(r.horizon_range, cmd, r.horizon_buffer->buffer);
+        push_draw(f, draw_view_camera);
         f.stats.horizon_triangles += drawn;
         f.stats.triangles += drawn;
     }

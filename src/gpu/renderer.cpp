@@ -203,8 +203,8 @@ rendu::Result<void> paint_drawn_figure_layers(Renderer& r, const rendu::Contexte
     for (size_t i = 0; i < std::size(arrays); ++i) {
         if (!fill.on_demand[i]) continue;
         const auto [array, edge] = arrays[i];
-        auto painted =
-            paint_material_layers(ctx, *array, edge, true, missing, program_figure_writer(fill.plan, edge, kFigureSheets[i]));
+        auto painted = paint_material_layers(ctx, *array, edge, true, missing,
+                                             program_figure_writer(fill.plan, edge, kFigureSheets[i]));
         if (!painted) return rendu::fail(painted.error());
     }
     for (const uint32_t layer : missing)
@@ -372,7 +372,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     const FigureRow figures[] = {
         {&Renderer::figure_color, figure_colour_edge(ctx.logiciel), VK_FORMAT_BC7_SRGB_BLOCK,
          VK_FORMAT_R8G8B8A8_SRGB},
-        {&Renderer::figure_detail, figure_detail_edge(ctx.logiciel), VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM},
+        {&Renderer::figure_detail, figure_detail_edge(ctx.logiciel), VK_FORMAT_BC7_UNORM_BLOCK,
+         VK_FORMAT_R8G8B8A8_UNORM},
     };
     for (size_t i = 0; i < std::size(figures); ++i) {
         const FigureRow& row = figures[i];
@@ -725,8 +726,11 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     if (r.horizon_buffer) stats.upload.horizon_bytes = r.horizon_buffer->size;
     if (auto far = swap_far_buffers(r.far_swap, ctx, cmd, slot.release_list, eye.x, eye.y, eye.z); !far)
         return far;
+    // The shown tiles' lava glows in the far lights.
+    r.far_light_clusters = far_light_clusters(r.far_swap);
     if (update.far_bake) {
-        auto taken = take_far_bake(r.far_map, ctx, cmd, *update.far_bake, update.far_whole, slot.release_list);
+        auto taken =
+            take_far_bake(r.far_map, ctx, cmd, *update.far_bake, update.far_whole, slot.release_list);
         update.far_bake.reset();
         update.far_whole = false;
         if (!taken) return rendu::fail(taken.error());
@@ -799,7 +803,9 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
         const glm::vec4 focus = foot.w > 0.5f ? foot : data.block->eye_time;
         const auto& chunks = r.meshes.chunks;
         r.near_cover = near_cover_radius(
-            [&](int32_t cx, int32_t cz) { return chunks.contains(world::ChunkKey{cx, cz}); },
+            [&](int32_t cx, int32_t cz) {
+                return chunks.contains(world::ChunkKey{cx, cz});
+            },
             int32_t(std::floor(focus.x / 24.0f)), int32_t(std::floor(focus.z / 24.0f)), r.view.radius);
         data.block->far_map.y = near_cover_uniform(r.near_cover);
     }

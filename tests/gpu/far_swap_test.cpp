@@ -526,6 +526,29 @@ TEST(FarVoxelPass, WaterfallPiecesBeyondTheLoadedChunks) {
     EXPECT_EQ(mf::gpu::far_waterfall_draws(s, {10.0f, 50.0f, 1000.0f}, 0.0f, 100.0f, frustum).size(), 3u);
 }
 
+TEST(FarLights, ShownTilesLavaPoolsBecomeClusters) {
+    mf::gpu::FarSwap s;
+    const FarVoxelKey a{0, 4, 0}, b{1, -2, 3}, hidden{0, 9, 9};
+    for (const auto& k : {a, b, hidden})
+        s.resident[k] = gpu_tile(k);
+    s.resident[a].lava_pools = {{10.0f, 5.0f, 20.0f, 64, 6.0f}, {30.0f, 6.0f, 20.0f, 65, 7.0f}};
+    s.resident[b].lava_pools = {{-70.0f, 9.0f, 150.0f, 0, 3.0f}};
+    s.resident[hidden].lava_pools = {{500.0f, 1.0f, 500.0f, 4096, 40.0f}};
+    s.front = {b, a};
+    const auto clusters = mf::gpu::far_light_clusters(s);
+    // Key order (level first), one light per 64 blocks of lava rounded up, at least one; a tile
+    // that is resident but not shown gives none.
+    ASSERT_EQ(clusters.size(), 3u);
+    EXPECT_EQ(clusters[0].position, glm::vec3(10.0f, 5.0f, 20.0f));
+    EXPECT_EQ(clusters[0].count, 1u);
+    EXPECT_EQ(clusters[0].radius, 6.0f);
+    EXPECT_EQ(clusters[1].count, 2u);
+    EXPECT_EQ(clusters[2].position, glm::vec3(-70.0f, 9.0f, 150.0f));
+    EXPECT_EQ(clusters[2].count, 1u);
+    s.front.clear();
+    EXPECT_TRUE(mf::gpu::far_light_clusters(s).empty());
+}
+
 TEST(FarVoxelPass, FadeBits) {
     struct Case {
         uint16_t frames_left;

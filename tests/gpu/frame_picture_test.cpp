@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "models/wildlife.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "world/far/horizon.h"
 #include "world/mesh/chunk_build.h"
 
 namespace mf::gpu {
@@ -161,6 +163,33 @@ TEST_F(FramePicture, FarSurfaceGivesWayOnlyToResidentChunks) {
     EXPECT_EQ(bytes_off(bare, render({}, nullptr, &over_chunk)), 0u);
     const world::HorizonMesh beyond = horizon_sheet(-24.0f, -24.0f, 48.0f, -0.5f, 12.0f);
     EXPECT_GT(bytes_off(bare, render({}, nullptr, &beyond)), bare.size() / 100);
+}
+
+// One tree card of the horizon mesh: four vertices on one ground point, the picture offsets in
+// the normal, the height in the value; `tile` other than the card kind leaves it an upright line.
+world::HorizonMesh horizon_card(float x, float ground, float z, float height, uint32_t tile) {
+    world::HorizonMesh mesh;
+    constexpr std::array<std::array<float, 2>, 4> corners = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    for (const auto& [u, v] : corners)
+        mesh.vertices.push_back(world::MeshVertex{x, ground + height * v, z, 0.25f, 0.0f, 0.0f,
+                                                  u + 2.0f * 3.0f, v, tile, height});
+    mesh.indices = {0, 1, 2, 0, 2, 3};
+    mesh.cards = 1;
+    return mesh;
+}
+
+// A tree card stands beyond the loaded chunks as an upright picture as wide as 0.6 of its
+// height; the same four vertices as an ordinary horizon quad have no width and draw nothing, and
+// a card over a resident chunk gives way to its blocks.
+TEST_F(FramePicture, HorizonTreeCardsAreWidenedAcrossTheView) {
+    const std::vector<uint8_t> bare = render({});
+    ASSERT_EQ(bare.size(), size_t(kFrameW) * kFrameH * 4);
+    const world::HorizonMesh card = horizon_card(12.0f, 8.0f, -8.0f, 12.0f, world::kHorizonCardKind);
+    EXPECT_GT(bytes_off(bare, render({}, nullptr, &card)), 400u);
+    const world::HorizonMesh line = horizon_card(12.0f, 8.0f, -8.0f, 12.0f, world::kHorizonRingKind);
+    EXPECT_EQ(bytes_off(bare, render({}, nullptr, &line)), 0u);
+    const world::HorizonMesh inside = horizon_card(12.0f, 3.0f, 10.0f, 12.0f, world::kHorizonCardKind);
+    EXPECT_EQ(bytes_off(bare, render({}, nullptr, &inside)), 0u);
 }
 
 // The ground of a quiet frame (no lantern, nothing mined, no far map) comes out the same through

@@ -225,6 +225,7 @@ struct FakeBakes {
         int32_t cell_i = 0;
         uint32_t near_blocks = 0;
         int32_t origin_x = 0;  // of the map's first level window, when it has one
+        size_t cards = 0;      // answers in the card map it was handed
     };
     std::mutex lock;
     std::vector<Job> jobs;
@@ -240,7 +241,8 @@ FarMapOutput fake_bake(FarMapJob job) {
         std::lock_guard guard(fake_bakes.lock);
         number = fake_bakes.jobs.size();
         fake_bakes.jobs.push_back({job.map.force_full, job.map.built, job.cell_i, job.near_radius_blocks,
-                                   job.map.level_windows.empty() ? 0 : job.map.level_windows[0].origin_x});
+                                   job.map.level_windows.empty() ? 0 : job.map.level_windows[0].origin_x,
+                                   job.cards.size()});
     }
     while (fake_bakes.hold.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -255,6 +257,9 @@ FarMapOutput fake_bake(FarMapJob job) {
     out.near_radius_blocks = job.near_radius_blocks;
     out.inner_radius_blocks = job.inner_radius_blocks;
     out.map = std::move(job.map);
+    // Each bake answers one more card cell.
+    out.cards = std::move(job.cards);
+    out.cards[{static_cast<int32_t>(out.cards.size()), 0}] = HorizonCard{};
     if (out.map.level_windows.empty()) {
         out.map.grid = 4;
         out.map.level_windows = {FarLevelWindow{0, 0, 4, 0, 0, 3, 3}};
@@ -386,6 +391,7 @@ TEST_F(HorizonWorkerRules, AWrapKeepsTheMapMovedAndRebuildsIt) {
     EXPECT_EQ(worker.published, 0);
     ASSERT_TRUE(worker.idle.has_value());
     EXPECT_EQ(worker.idle->map.level_windows[0].origin_x, -20);  // level 0 cells are 2 blocks
+    EXPECT_TRUE(worker.idle->cards.empty());                     // answered for the old coordinates
     EXPECT_FALSE(ask(0).has_value());
     ASSERT_TRUE(settle(0).has_value());
     ASSERT_TRUE(settle(0).has_value());
@@ -395,6 +401,10 @@ TEST_F(HorizonWorkerRules, AWrapKeepsTheMapMovedAndRebuildsIt) {
     EXPECT_TRUE(j[2].built);  // the kept map, not a new one
     EXPECT_EQ(j[2].origin_x, -20);
     EXPECT_FALSE(j[3].force_full);
+    // The card map travels from bake to bake, and starts again after the wrap.
+    EXPECT_EQ(j[1].cards, 1u);
+    EXPECT_EQ(j[2].cards, 0u);
+    EXPECT_EQ(j[3].cards, 1u);
     // With nothing running and nothing kept, a wrap only asks for a fresh bake.
     HorizonWorker idle;
     adopt_far_map_bake(idle, 100, 100);

@@ -392,8 +392,8 @@ FarMapOutput far_map_thread(FarMapJob job) {
                              job.near_radius, job.inner_radius);
     if (!job.skip_horizon) {
         const auto start = std::chrono::steady_clock::now();
-        out.mesh =
-            bake_horizon(job.seed, centre_x, centre_z, static_cast<float>(job.view_distance), out.bake);
+        out.mesh = bake_horizon(job.seed, centre_x, centre_z, static_cast<float>(job.view_distance), out.bake,
+                                job.cards);
         out.bake.horizon_ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         out.bake.horizon_cells = out.mesh.vertices.size() - 4 * out.mesh.cards;
@@ -405,6 +405,7 @@ FarMapOutput far_map_thread(FarMapJob job) {
     out.near_radius_blocks = job.near_radius_blocks;
     out.inner_radius_blocks = job.inner_radius_blocks;
     out.map = std::move(job.map);
+    out.cards = std::move(job.cards);
     return out;
 }
 

@@ -19,6 +19,7 @@ size_t far_band_threads();
 struct FarMapJob {
     std::shared_ptr<FarBakeCancel> cancel;
     FarMap map;
+    HorizonCardMap cards;
     uint64_t seed = 0;
     float near_radius = 0.0f;
     float inner_radius = 0.0f;
@@ -39,6 +40,7 @@ struct FarMapOutput {
     uint32_t near_radius_blocks = 0;
     uint32_t inner_radius_blocks = 0;
     FarMap map;
+    HorizonCardMap cards;
 };
 
 FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t centre_z, float view_distance,

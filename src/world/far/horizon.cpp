@@ -80,7 +80,8 @@ std::vector<std::vector<float>> bake_horizon_rows(const std::vector<int32_t>& ro
     return out;
 }
 
-HorizonMesh bake_horizon(uint64_t seed, int32_t x, int32_t z, float far, const FarBake& bake) {
+HorizonMesh bake_horizon(uint64_t seed, int32_t x, int32_t z, float far, const FarBake& bake,
+                         HorizonCardMap& cards) {
     HorizonMesh mesh;
     const auto rings = far_mesh_rings(x, z, far, bake.near_radius, bake.inner_radius);
     const float ref_x = static_cast<float>(x), ref_z = static_cast<float>(z);
@@ -143,6 +144,7 @@ HorizonMesh bake_horizon(uint64_t seed, int32_t x, int32_t z, float far, const F
                 mesh.indices.insert(mesh.indices.end(), {a, c, b, b, c, d});
             }
     }
+    append_horizon_cards(mesh, seed, x, z, far, bake.near_radius, cards);
     return mesh;
 }
 
@@ -242,7 +244,7 @@ std::optional<HorizonUpdate> start_horizon_worker(HorizonWorker& w, uint64_t see
             w.published = 0;
         } else {
             FarMapOutput& r = joined->output;
-            w.idle = FarBakeState{std::move(r.map)};
+            w.idle = FarBakeState{std::move(r.map), std::move(r.cards)};
             if (r.view_distance == w.wanted_far && r.near_radius_blocks == w.wanted_near &&
                 r.inner_radius_blocks == w.wanted_inner) {
                 w.published = 1;
@@ -283,6 +285,7 @@ std::optional<HorizonUpdate> start_horizon_worker(HorizonWorker& w, uint64_t see
     FarMapJob job;
     job.cancel = w.cancel;
     job.map = std::move(state.map);
+    job.cards = std::move(state.cards);
     job.seed = seed;
     job.near_radius = near_radius;
     job.inner_radius = inner_radius;
@@ -317,9 +320,14 @@ void adopt_far_map_bake(HorizonWorker& w, int32_t dx, int32_t dz) {
     if (w.running) {
         auto joined = w.running->thread.join();
         w.running.reset();
-        if (joined && !joined->cancelled) w.idle = FarBakeState{std::move(joined->output.map)};
+        if (joined && !joined->cancelled)
+            w.idle = FarBakeState{std::move(joined->output.map), std::move(joined->output.cards)};
     }
-    if (w.idle) recentre_far_map(w.idle->map, dx, dz);
+    if (w.idle) {
+        recentre_far_map(w.idle->map, dx, dz);
+        // The cards were answered for the old coordinates.
+        w.idle->cards.clear();
+    }
     w.published = 0;
 }
 

@@ -13,6 +13,7 @@
 #include "world/far/far_map.h"
 #include "world/far/far_mesh.h"
 #include "world/far/far_pool.h"
+#include "world/far/horizon_cards.h"
 #include "world/mesh/mesh.h"
 
 namespace mf::world {
@@ -55,12 +56,15 @@ std::vector<std::vector<float>> bake_horizon_rows(const std::vector<int32_t>& ro
 template <class Map>
 void trim_horizon_cards(Map& cache, int32_t x, int32_t z, int32_t step, int32_t radius);
 
-// The ring surface of the horizon around (x, z) out to `far`, read from the bake.
-HorizonMesh bake_horizon(uint64_t seed, int32_t x, int32_t z, float far, const FarBake& bake);
+// The horizon around (x, z) out to `far`: the ring surface read from the bake, then the tree
+// cards, topping up and trimming `cards`.
+HorizonMesh bake_horizon(uint64_t seed, int32_t x, int32_t z, float far, const FarBake& bake,
+                         HorizonCardMap& cards);
 
-// The far map and horizon mesh of the last bake, while no thread holds them.
+// The far map and card map of the last bake, while no thread holds them.
 struct FarBakeState {
     FarMap map;
+    HorizonCardMap cards;
 };
 
 struct FarBakeResult;
