@@ -146,10 +146,35 @@ float finish_blend_weight(uint8_t sequence, float time) {
     return s(rise) * (1.0f - s(fall));
 }
 
+float climb_reach_weight(uint8_t kind, float rise, float time) {
+    const auto s = [](float x) { return x * x * (3.0f - 2.0f * x); };
+    if (kind == 0) {
+        if (rise <= 1.5f) return 0.0f;
+        const float d = std::min(time / 0.49f, 1.0f);
+        return s(std::clamp((d - 0.08f) / 0.26f, 0.0f, 1.0f)) *
+               (1.0f - s(std::clamp((d - 0.69f) / 0.26f, 0.0f, 1.0f)));
+    }
+    if (kind == 1) {
+        const float g = std::min(time / 0.72f, 1.0f);
+        return s(std::min(g / 0.14f, 1.0f)) * (1.0f - s(std::clamp((g - 0.7f) / 0.2f, 0.0f, 1.0f)));
+    }
+    const float g = std::min(time / 0.86f, 1.0f);
+    return 1.0f - s(std::clamp((g - 0.74f) / 0.18f, 0.0f, 1.0f));
+}
+
 std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
                                    const std::optional<FigureFinish>& finish,
-                                   std::vector<models::PosedPart>& parts) {
+                                   std::vector<models::PosedPart>& parts,
+                                   const std::optional<std::array<glm::vec3, 2>>& helm_grips) {
     const models::PlayerRig& rig = models::player_rig();
+    const models::Model& model = *rig.model;
+    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::vec3 X(root[0]), Y(root[1]), Z(root[2]);
+    const auto pivot = [&](size_t bone) {
+        const auto& p = model.bones[bone].pivot;
+        return glm::vec3(p[0], p[1], p[2]);
+    };
     const models::PlayerMotion motion = player_motion_of(avatar, clock);
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
@@ -158,13 +183,39 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
         hang_pose({avatar.hang->time, avatar.hang->shimmy, avatar.hang->shimmy_phase, avatar.hang->strain},
                   clock, pose);
     pose_arms(arms, pose, 1.0f);
+    // Climbing, the hands reach for the ledge the climb goes over (its approach point on top),
+    // a little apart, the elbows down and back.
+    if (const auto& climb = avatar.climb) {
+        const float h = climb_reach_weight(climb->kind, climb->end.y - climb->start.y, climb->time);
+        if (h >= 0.02f) {
+            models::Pose reach = pose;
+            for (int side = 0; side < 2; ++side) {
+                const float sign = side == 0 ? 1.0f : -1.0f;
+                const size_t arm = side == 0 ? rig.right_arm : rig.left_arm;
+                const size_t forearm = side == 0 ? rig.right_forearm : rig.left_forearm;
+                models::solve_two_bone_ik(model, reach, root, arm, forearm,
+                                          pivot(forearm) + glm::vec3(0.0f, -0.22f, 0.0f),
+                                          climb->approach + 0.2f * sign * X, -0.4f * Y + Z);
+            }
+            models::blend_poses(pose, reach, h);
+        }
+    }
+    // At a ship's helm both hands hold the wheel.
+    if (helm_grips) {
+        for (int side = 0; side < 2; ++side) {
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            const glm::vec3 item = pivot(rig.right_item);
+            models::solve_two_bone_ik(model, pose, root, side == 0 ? rig.right_arm : rig.left_arm,
+                                      side == 0 ? rig.right_forearm : rig.left_forearm,
+                                      {sign * item.x, item.y, item.z}, (*helm_grips)[size_t(side)],
+                                      sign * X - 0.55f * Y + 0.2f * Z);
+        }
+    }
     // A paired finish takes the whole body over 0.12 s and gives it back from its release on.
     if (finish) {
         const float w = finish_blend_weight(finish->sequence, finish->time);
         if (w > 0.001f) models::blend_poses(pose, models::finisher_pose(finish->sequence, finish->time), w);
     }
-    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
-                                       glm::vec3(0.0f, 1.0f, 0.0f));
     auto world = models::pose_world_matrices(*rig.model, pose, root);
     // A tool or weapon clear of the head: turned away from it until it passes 0.04 from it.
     if (is_tool_or_weapon(shown_item(arms).item) && held_item_head_clearance(world) < 0.04f) {

@@ -2,8 +2,10 @@
 // The avatar's figure: the player's body posed from the avatar record (locomotion, air and swing
 // layers) and placed at the feet, facing the body's yaw. The drawing shows it; the fall keeps it
 // as the body's starting pose.
+#include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <optional>
 #include <span>
@@ -50,8 +52,15 @@ float held_item_head_clearance(const std::vector<glm::mat4>& world);
 // move, when one plays, poses the whole body instead. A tool or weapon that would pass within 0.04
 // of the head is turned away from it, 0.09 rad a try, up to twelve tries. Returns every bone's world matrix
 // (the hands hold the item in hand).
+// During a climb the hands reach for its grip; at a ship's helm they hold `helm_grips` (right,
+// left).
 std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
                                    const std::optional<FigureFinish>& finish,
-                                   std::vector<models::PosedPart>& parts);
+                                   std::vector<models::PosedPart>& parts,
+                                   const std::optional<std::array<glm::vec3, 2>>& helm_grips = std::nullopt);
+// How much the hands reach for a climb's grip at a time into it: kind 0 (a step up) only above a
+// 1.5 m rise, rising and falling within the climb; kind 1 (out of water) and 2 (up from a hang)
+// from the start, letting go toward the end.
+float climb_reach_weight(uint8_t kind, float rise, float time);
 
 }  // namespace mf::game
