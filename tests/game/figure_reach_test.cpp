@@ -87,6 +87,26 @@ TEST(FigureReach, ClimbingHandsReachForTheLedgeAndHelmHandsHoldTheWheel) {
     EXPECT_LT(glm::distance(reach_hand_at(steering, 1, {-item.x, item.y, item.z}), grips[1]), 0.03f);
 }
 
+// The right hand's item point read back from a drawn figure is where the pose put it.
+TEST(FigureReach, TheRightHandAnchorIsTheItemPointOfTheDrawnForearm) {
+    EXPECT_FALSE(right_hand_anchor({})) << "an empty list";
+    AvatarState avatar;
+    avatar.position = {-3.0f, 70.0f, 8.0f};
+    avatar.body_yaw = 2.1f;
+    std::vector<models::PosedPart> parts;
+    const auto world = pose_figure(avatar, 4.0f, ArmsPoseInput{}, std::nullopt, parts);
+    const auto anchor = right_hand_anchor(parts);
+    ASSERT_TRUE(anchor);
+    const models::PlayerRig& rig = models::player_rig();
+    EXPECT_LT(glm::distance(glm::vec3((*anchor)[3]), glm::vec3(world[rig.right_item][3])), 1e-4f);
+    EXPECT_EQ(glm::vec3((*anchor)[0]), glm::vec3(world[rig.right_forearm][0])) << "the forearm's turn";
+    // Without the forearm's part there is no anchor.
+    std::erase_if(parts, [&](const models::PosedPart& p) {
+        return p.shape == models::bone_shape_id(*rig.model, rig.right_forearm);
+    });
+    EXPECT_FALSE(right_hand_anchor(parts));
+}
+
 TEST(FigureReach, HelmGripsOnlyAtAHelmEitherSideOfTheWheel) {
     Game g;
     EXPECT_FALSE(helm_grips(g.ships)) << "no ship";

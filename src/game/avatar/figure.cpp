@@ -104,6 +104,22 @@ base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts) 
     return Value(std::move(o));
 }
 
+std::optional<glm::mat4> right_hand_anchor(std::span<const models::PosedPart> parts) {
+    const models::PlayerRig& rig = models::player_rig();
+    const auto shape = models::bone_shape_id(*rig.model, rig.right_forearm);
+    if (!shape) return std::nullopt;
+    for (const models::PosedPart& p : parts) {
+        if (p.shape != *shape) continue;
+        const auto& item = rig.model->bones[rig.right_item].pivot;
+        const auto& fore = rig.model->bones[rig.right_forearm].pivot;
+        const glm::vec3 along(item[0] - fore[0], item[1] - fore[1], item[2] - fore[2]);
+        glm::mat4 m = p.model;
+        m[3] = glm::vec4(glm::mat3(p.model) * along + glm::vec3(p.model[3]), 1.0f);
+        return m;
+    }
+    return std::nullopt;
+}
+
 float held_item_head_clearance(const std::vector<glm::mat4>& world) {
     const models::PlayerRig& rig = models::player_rig();
     const auto head = models::bone_shape_id(*rig.model, rig.head);

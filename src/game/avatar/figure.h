@@ -28,6 +28,10 @@ glm::vec4 avatar_tint(const AvatarState& avatar);
 // What a frame's draw list shows of the player model: its name, bones and clips, the parts drawn
 // with its material and their triangles, the four gait strides and natural speeds, its height.
 base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts);
+// The world transform of the right hand's item point found in a finished draw list: the right
+// forearm's part with its translation moved from the forearm's pivot to the item point; none when
+// the forearm has no mesh or no part of it is in the list.
+std::optional<glm::mat4> right_hand_anchor(std::span<const models::PosedPart> parts);
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
 // The avatar values the swimming, gliding and climbing layers read.
