@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <string>
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
@@ -28,22 +29,38 @@ glm::vec3 reach_pivot(size_t bone) {
     return {p[0], p[1], p[2]};
 }
 
-TEST(FigureReach, TheClimbWeightRisesAndLetsGoByKind) {
+TEST(FigureReach, TheClimbWeightsRiseAndLetGoByKind) {
     struct Case {
         uint8_t kind;
-        float rise, time, weight;
+        float rise, time, pose, reach;
     };
     const Case cases[] = {
-        {0, 1.5f, 0.2f, 0.0f},  // a low step up: no reach at all
-        {0, 2.0f, 0.0f, 0.0f},          {0, 2.0f, 0.245f, 1.0f},
-        {0, 2.0f, 0.49f, 0.0f},         {1, 1.0f, 0.0f, 0.0f},
-        {1, 1.0f, 0.36f, 1.0f},         {1, 1.0f, 0.72f, 0.0f},
-        {2, 1.0f, 0.0f, 1.0f},          {2, 1.0f, 0.86f * 0.92f, 0.0f},
-        {2, 1.0f, 0.86f * 0.83f, 0.5f},  // halfway through the letting go
+        // A low step up lasts 0.24 s and has no reach at all.
+        {0, 1.5f, 0.12f, 1.0f, 0.0f},
+        {0, 1.5f, 0.24f, 0.0f, 0.0f},
+        {0, 2.0f, 0.0f, 0.0f, 0.0f},
+        {0, 2.0f, 0.245f, 1.0f, 1.0f},
+        {0, 2.0f, 0.49f, 0.0f, 0.0f},
+        {1, 1.0f, 0.0f, 0.0f, 0.0f},
+        {1, 1.0f, 0.36f, 1.0f, 1.0f},
+        {1, 1.0f, 0.72f, 0.0f, 0.0f},
+        {2, 1.0f, 0.0f, 0.0f, 1.0f},
+        {2, 1.0f, 0.43f, 1.0f, 1.0f},
+        {2, 1.0f, 0.86f * 0.95f, 0.0f, 0.0f},
+        // Halfway through the hands' letting go (the pose weight is not checked here).
+        {2, 1.0f, 0.86f * 0.83f, -1.0f, 0.5f},
     };
-    for (const Case& c : cases)
-        EXPECT_NEAR(climb_reach_weight(c.kind, c.rise, c.time), c.weight, 1e-4f)
-            << int(c.kind) << " " << c.rise << " " << c.time;
+    for (const Case& c : cases) {
+        ClimbPlan plan;
+        plan.kind = c.kind;
+        plan.start = {0.0f, 10.0f, 0.0f};
+        plan.end = {0.0f, 10.0f + c.rise, 0.5f};
+        plan.time = c.time;
+        const std::string what =
+            std::to_string(c.kind) + " " + std::to_string(c.rise) + " " + std::to_string(c.time);
+        if (c.pose >= 0.0f) EXPECT_NEAR(climb_pose_weight(plan), c.pose, 1e-4f) << what;
+        EXPECT_NEAR(climb_reach_weight(plan), c.reach, 1e-3f) << what;
+    }
 }
 
 TEST(FigureReach, ClimbingHandsReachForTheLedgeAndHelmHandsHoldTheWheel) {

@@ -162,19 +162,24 @@ float finish_blend_weight(uint8_t sequence, float time) {
     return s(rise) * (1.0f - s(fall));
 }
 
-float climb_reach_weight(uint8_t kind, float rise, float time) {
+float climb_pose_weight(const ClimbPlan& climb) {
     const auto s = [](float x) { return x * x * (3.0f - 2.0f * x); };
-    if (kind == 0) {
-        if (rise <= 1.5f) return 0.0f;
-        const float d = std::min(time / 0.49f, 1.0f);
-        return s(std::clamp((d - 0.08f) / 0.26f, 0.0f, 1.0f)) *
-               (1.0f - s(std::clamp((d - 0.69f) / 0.26f, 0.0f, 1.0f)));
-    }
-    if (kind == 1) {
-        const float g = std::min(time / 0.72f, 1.0f);
+    const float c = climb.kind == 0   ? (climb.end.y - climb.start.y > 1.5f ? 0.49f : 0.24f)
+                    : climb.kind == 1 ? 0.72f
+                                      : 0.86f;
+    const float x = std::min(climb.time / c, 1.0f);
+    return s(std::clamp((x - 0.08f) / 0.26f, 0.0f, 1.0f)) *
+           (1.0f - s(std::clamp((x - 0.69f) / 0.26f, 0.0f, 1.0f)));
+}
+
+float climb_reach_weight(const ClimbPlan& climb) {
+    const auto s = [](float x) { return x * x * (3.0f - 2.0f * x); };
+    if (climb.kind == 0) return climb.end.y - climb.start.y > 1.5f ? climb_pose_weight(climb) : 0.0f;
+    if (climb.kind == 1) {
+        const float g = std::min(climb.time / 0.72f, 1.0f);
         return s(std::min(g / 0.14f, 1.0f)) * (1.0f - s(std::clamp((g - 0.7f) / 0.2f, 0.0f, 1.0f)));
     }
-    const float g = std::min(time / 0.86f, 1.0f);
+    const float g = std::min(climb.time / 0.86f, 1.0f);
     return 1.0f - s(std::clamp((g - 0.74f) / 0.18f, 0.0f, 1.0f));
 }
 
@@ -202,7 +207,7 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
     // Climbing, the hands reach for the ledge the climb goes over (its approach point on top),
     // a little apart, the elbows down and back.
     if (const auto& climb = avatar.climb) {
-        const float h = climb_reach_weight(climb->kind, climb->end.y - climb->start.y, climb->time);
+        const float h = climb_reach_weight(*climb);
         if (h >= 0.02f) {
             models::Pose reach = pose;
             for (int side = 0; side < 2; ++side) {

@@ -18,6 +18,7 @@
 namespace mf::game {
 
 struct AvatarState;
+struct ClimbPlan;
 struct ArmsPoseInput;
 
 // How deep the feet are under the water's surface (0 out of water).
@@ -62,9 +63,12 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
                                    const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts,
                                    const std::optional<std::array<glm::vec3, 2>>& helm_grips = std::nullopt);
-// How much the hands reach for a climb's grip at a time into it: kind 0 (a step up) only above a
-// 1.5 m rise, rising and falling within the climb; kind 1 (out of water) and 2 (up from a hang)
-// from the start, letting go toward the end.
-float climb_reach_weight(uint8_t kind, float rise, float time);
+// How much of the climb pose a climb shows at its time: rising between 8 % and 34 % of the climb
+// (0.24 s for a step up of 1.5 m or less, 0.49 s above, 0.72 s out of water, 0.86 s up from a
+// hang) and falling between 69 % and 95 %.
+float climb_pose_weight(const ClimbPlan& climb);
+// How much the hands reach for a climb's grip: a step up (kind 0) as its pose, only above a
+// 1.5 m rise; out of water (1) and up from a hang (2) from the start, letting go toward the end.
+float climb_reach_weight(const ClimbPlan& climb);
 
 }  // namespace mf::game
