@@ -19,6 +19,7 @@
 #include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/ships/ships.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
 #include "models/posing.h"
@@ -102,8 +103,8 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
                         std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = game.hands.melee_swing;
     const game::ArmsPoseInput arms = game::arms_pose_input(game);
-    const std::vector<glm::mat4> world =
-        game::pose_figure(game.avatar, game.clock, arms, game::figure_finish(game), parts);
+    const std::vector<glm::mat4> world = game::pose_figure(
+        game.avatar, game.clock, arms, game::figure_finish(game), parts, game::helm_grips(game.ships));
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.

@@ -10,12 +10,19 @@
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
+#include "models/named_props.h"
 #include "models/tool_models.h"
+#include "models/wildlife.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/stream/ground_decor.h"
 
 namespace mf::app {
 namespace {
+
+constexpr float kQuarterTurn = 1.5707964f;
+// The fish's turn in the fist (69.3 degrees about its length).
+constexpr float kFishTurn = 1.2095376f;
 
 using models::GearForm;
 using models::GearLook;
@@ -181,6 +188,25 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         parts.push_back(p);
         return;
     }
+    if (item == game::item::Fish) {
+        // The wild fish, turned to lie across the fist.
+        const glm::mat4 turned =
+            glm::rotate(glm::rotate(glm::rotate(glm::mat4(1.0f), kQuarterTurn, glm::vec3(1.0f, 0.0f, 0.0f)),
+                                    kQuarterTurn, glm::vec3(0.0f, 1.0f, 0.0f)),
+                        kFishTurn, glm::vec3(0.0f, 0.0f, 1.0f));
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), -0.03f * Z - 0.02f * Y) * hand * turned;
+        m = glm::translate(m, glm::vec3(0.08f, -0.099f, 0.032f));
+        models::pose_wild_asset(0, m, 0.0f, parts);
+        return;
+    }
+    if (item == game::item::Mushroom || item == game::item::Flower || item == game::item::Shell) {
+        // The ground props they are picked from, small in the fist.
+        const uint16_t kind = item == game::item::Mushroom ? 12 : item == game::item::Flower ? 11 : 27;
+        const glm::mat4 m(glm::vec4(0.32f * X, 0.0f), glm::vec4(0.32f * Y, 0.0f), glm::vec4(0.32f * Z, 0.0f),
+                          glm::vec4(T - 0.03f * Y - 0.14f * Z, 1.0f));
+        parts.push_back(world::ground_prop_model(kind, m));
+        return;
+    }
     const uint8_t block = game::item_block(item);
     if (block != 0xFF && item != game::item::Furnace && item != game::item::Workbench) {
         const auto b = static_cast<world::Block>(block);
@@ -188,12 +214,21 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         models::draw_block_in_hand(hand, rgb, 0, parts);
         return;
     }
-    // An item with a sprite shows it, side on in the fist at 0.3 m: a thin box for every run of
-    // equal pixels, row 0 at the top.
+    // Anything else stands side on in the fist at 0.3 m.
+    const glm::mat4 base = glm::translate(glm::mat4(1.0f), 0.08f * Y - 0.16f * Z) * hand *
+                           glm::rotate(glm::mat4(1.0f), kQuarterTurn, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                           glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
+    if (item == game::item::Furnace || item == game::item::Workbench) {
+        const glm::mat4 m = glm::translate(base, glm::vec3(0.0f, -0.35f, 0.0f)) *
+                            glm::scale(glm::mat4(1.0f), glm::vec3(0.7f));
+        if (item == game::item::Furnace)
+            draw_held_furnace(m, parts);
+        else
+            models::draw_workbench(m, parts);
+        return;
+    }
+    // An item with a sprite shows it: a thin box for every run of equal pixels, row 0 at the top.
     if (const auto sprite = game::item_sprites().find(item); sprite != game::item_sprites().end()) {
-        const glm::mat4 base = glm::translate(glm::mat4(1.0f), 0.08f * Y - 0.16f * Z) * hand *
-                               glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f)) *
-                               glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
         for (const game::SpriteRun& run : sprite->second)
             models::push_box(base,
                              {(float(run.x) + float(run.length) / 2.0f) / 16.0f - 0.5f,
@@ -204,6 +239,21 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     }
     // Anything else without a model of its own: a small bundle held in the fist.
     models::push_box(hand, {0.0f, 0.03f, -0.08f}, {0.09f, 0.09f, 0.12f}, {0.55f, 0.45f, 0.32f}, parts);
+}
+
+void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart>& parts) {
+    // Scaled to unit size by the furnace figure's height when the archive has one; our furnace
+    // is drawn from its own boxes, a unit high.
+    float height = 1.0f;
+    for (const models::Model& figure : models::animated_models())
+        if (figure.id == "furnace-body") {
+            height = std::max(figure.height, 1.0f);
+            break;
+        }
+    glm::mat4 m = transform;
+    for (int i = 0; i < 3; ++i)
+        m[i] /= height;
+    models::draw_furnace(m, 0.0f, 0.0f, parts);
 }
 
 void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,

@@ -39,6 +39,10 @@ bool is_bow_item(uint16_t item);
 void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
                     std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
+// The furnace carried in the hand at `transform` (hand-relative), scaled to unit size, shut
+// and cold.
+void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart>& parts);
+
 // An arsenal bow or crossbow at the bow's frame (its length along y, the hand at the origin): a
 // stave and its string, or a stock and its prod.
 void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,

@@ -609,9 +609,9 @@ bool interface_chat_key(App& app, bool with_slash) {
 void interface_inventory_key(App& app) {
     if (!app.interface || app.interface->load || !open_game(app)) return;
     // While a search field has the keyboard the key is a letter like any other: its text event
-    // types it. Otherwise its letter, queued behind it, must not start the screen's search.
-    const ui::InventoryState& inv = app.interface->state.inventory;
-    if (app.interface->state.inventory_open && (inv.search_active || inv.recipe_book.search_focused)) return;
+    // types it. That includes a search the letters typed before it in this frame are starting.
+    // Otherwise its letter, queued behind it, must not start the screen's search.
+    if (ui::inventory_search_has_keys(app.interface->state, app.interface->ctx)) return;
     SDL_FlushEvent(SDL_TEXTINPUT);
     const bool was_open = app.interface->state.inventory_open;
     ui::toggle_inventory(app.interface->state);

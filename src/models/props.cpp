@@ -93,15 +93,8 @@ void draw_crops_and_gulls(const PropWorld& world, const glm::vec3& v, float t,
                             glm::translate(glm::mat4(1.0f), {float(x) + 0.5f, float(y), float(z) + 0.5f});
                         m = glm::rotate(m, float(q) * 1.5707964f, {0.0f, 1.0f, 0.0f});
                         m = glm::scale(m, {1.0f, s, 1.0f});
-                        // The stalks carry display colours in their vertices while the model
-                        // surface reads vertex colours as linear: the tint brings each stage
-                        // back to its own green or gold rather than a pale wash.
-                        static constexpr glm::vec4 kStageTint[3] = {{0.29f, 0.58f, 0.17f, 1.0f},
-                                                                    {0.29f, 0.58f, 0.17f, 1.0f},
-                                                                    {0.82f, 0.66f, 0.24f, 1.0f}};
                         PosedPart p;
                         p.model = m;
-                        p.tint = kStageTint[stage];
                         p.packed_material = 251;
                         p.shape = uint16_t(fixture + uint32_t(stage));
                         parts.push_back(p);

@@ -13,6 +13,8 @@ namespace mf::models {
 namespace {
 
 constexpr uint16_t kLantern = 5;
+// How much higher the right hand holds a lantern in the first-person view (camera-frame metres).
+constexpr float kViewLanternRaise = 0.1f;
 constexpr float kPi = 3.14159265358979f;
 
 float clamp01(float x) {
@@ -256,8 +258,12 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
             const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
             const glm::quat aim = glm::slerp(identity, turn_onto(glm::vec3(0.0f, -1.0f, 0.0f), d), weight);
             const glm::quat twist = glm::slerp(identity, glm::angleAxis(2.0f * 0.21f * sigma, d), weight);
+            // A lantern hangs below the fist: the right hand carries it higher, or it would hang
+            // below the bottom of the view.
+            const float raise = side == 0 && swap.item == kLantern ? kViewLanternRaise : 0.0f;
             const glm::vec3 offset(0.25f * sigma - 0.05f * r + 0.02f * w,
-                                   -0.25f - 0.12f * r - 0.38f * w - 0.3f * u, -0.13f + 0.2f * r + 0.06f * w);
+                                   -0.25f - 0.12f * r - 0.38f * w - 0.3f * u + raise,
+                                   -0.13f + 0.2f * r + 0.06f * w);
             frame = camera * glm::translate(glm::mat4(1.0f), offset) * glm::mat4_cast(twist * aim) *
                     glm::scale(glm::mat4(1.0f), glm::vec3(s_arm)) * glm::translate(glm::mat4(1.0f), -A);
         }
@@ -277,7 +283,15 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
         const bool shown = swim ? swap.item == kLantern : !in.arms_occupied;
         if (!shown) continue;
         glm::mat4 item = frame * world[rig.right_item];
-        if (in.tool_or_weapon) {
+        if (!in.tool_or_weapon) {
+            // The fist's up axis runs along the forearm, back toward the eye, so a flat item (a
+            // sprite, side on in the fist) would show only its edge: anything else held stands
+            // upright in the fist with its side toward the eye, at the fist's size.
+            const glm::mat4 view = glm::inverse(camera) * item;
+            const float size = glm::length(glm::vec3(view[1]));
+            item = camera * glm::mat4(glm::vec4(0.0f, 0.0f, size, 0.0f), glm::vec4(0.0f, size, 0.0f, 0.0f),
+                                      glm::vec4(-size, 0.0f, 0.0f, 0.0f), view[3]);
+        } else {
             // A tool or weapon leans its shaft forward and up, less when held in both hands.
             const float lean = (1.0f - std::max(in.two_hand_weight, in.one_hand_time)) *
                                (1.0f - std::max(x, in.guard_weight));

@@ -973,4 +973,20 @@ bool toggle_inventory(UiState& ui) {
     return true;
 }
 
+bool inventory_search_has_keys(const UiState& ui, std::string_view unread_text) {
+    if (!ui.inventory_open) return false;
+    const InventoryState& inv = ui.inventory;
+    if (inv.search_active || inv.recipe_book.search_focused) return true;
+    const std::vector<char32_t> cps = code_points(unread_text);
+    return !cps.empty() && starts_search(cps.front());
+}
+
+bool inventory_search_has_keys(const UiState& ui, const UiContext& ctx) {
+    ImGui::SetCurrentContext(ctx.imgui);
+    std::string typed;
+    for (ImWchar c : ImGui::GetIO().InputQueueCharacters)
+        append_utf8(typed, char32_t(c));
+    return inventory_search_has_keys(ui, typed);
+}
+
 }  // namespace mf::ui

@@ -32,4 +32,11 @@ void apply_zone_click(InventoryState& state, const ZoneRef& zone, ClickKind clic
 // it is open afterwards.
 bool toggle_inventory(UiState& ui);
 
+// Whether a search field of the open screen has the keyboard, counting text typed since the last
+// frame that the screen has not read yet (it starts a search when the screen reads it): keys
+// typed into a field are letters, never game keys.
+bool inventory_search_has_keys(const UiState& ui, std::string_view unread_text);
+// The same with the toolkit's queue of typed text as the unread text.
+bool inventory_search_has_keys(const UiState& ui, const UiContext& ctx);
+
 }  // namespace mf::ui

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/avatar/avatar.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
-#include "game/avatar/avatar.h"
 #include "game/items/pack.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
@@ -107,6 +108,58 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
     std::vector<models::PosedPart> parts;
     draw_first_person(dead, {0, 0, 0}, 0.0f, instances, parts);
     EXPECT_TRUE(parts.empty() && instances.empty());
+}
+
+// What the fist holds in first person is in sight above the hotbar's band at the bottom of the
+// view, and a sprite shows its face, not its edge.
+TEST(Actors, FirstPersonShowsTheHeldItemAndASpriteFacesTheEye) {
+    struct Case {
+        game::Slot item;
+        float yaw, pitch;
+        bool sprite;
+    };
+    const Case cases[] = {
+        {game::item::Lantern, 0.0f, 0.0f, false}, {game::item::Lantern, 2.0f, 0.6f, false},
+        {game::item::Charcoal, 0.0f, 0.0f, true}, {game::item::Charcoal, -1.2f, -0.8f, true},
+        {game::item::Planks, 0.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        game::Game g;
+        g.avatar.position = {4, 70, -9};
+        g.avatar.yaw = c.yaw;
+        g.avatar.pitch = c.pitch;
+        g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
+        g.items.selected = 0;
+        g.items.held_item = c.item;
+        const glm::vec3 eye = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
+        const glm::vec3 ahead(std::sin(c.yaw) * std::cos(c.pitch), std::sin(c.pitch),
+                              -std::cos(c.yaw) * std::cos(c.pitch));
+        const glm::mat4 to_screen = glm::perspective(1.2f, 16.0f / 9.0f, 0.05f, 100.0f) *
+                                    glm::lookAt(eye, eye + ahead, glm::vec3(0.0f, 1.0f, 0.0f));
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        const size_t held = draw_first_person(g, eye, 0.0f, instances, parts);
+        ASSERT_GT(held, 0u) << c.item;
+        std::vector<glm::mat4> item(held - instances.size());
+        std::transform(parts.end() - std::ptrdiff_t(item.size()), parts.end(), item.begin(),
+                       [](const models::PosedPart& p) { return p.model; });
+        for (const world::ShapeInstance& i : instances)
+            item.push_back(i.transform);
+        glm::vec2 low(9.0f), high(-9.0f);
+        for (const glm::mat4& m : item) {
+            const glm::vec4 p = to_screen * m * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f);
+            ASSERT_GT(p.w, 0.0f) << c.item;
+            low = glm::min(low, glm::vec2(p) / p.w);
+            high = glm::max(high, glm::vec2(p) / p.w);
+            // A sprite's pixels are boxes thin along their z: that axis looks along the view.
+            if (c.sprite)
+                EXPECT_GT(std::fabs(glm::dot(glm::normalize(glm::vec3(m[2])), ahead)), 0.95f) << c.item;
+        }
+        EXPECT_GT(high.y, -0.7f) << c.item << ": above the hotbar";
+        EXPECT_GT(low.x, -1.0f) << c.item;
+        EXPECT_LT(high.x, 1.0f) << c.item;
+        EXPECT_LT(high.y, 1.0f) << c.item;
+    }
 }
 
 TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {

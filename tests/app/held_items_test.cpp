@@ -11,8 +11,10 @@
 #include "game/items/item_sprites.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
+#include "models/named_props.h"
 #include "models/posing.h"
 #include "models/tool_models.h"
+#include "models/wildlife.h"
 #include "probe/character_views.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
@@ -29,6 +31,22 @@ Drawn draw(uint16_t item, const glm::mat4& hand = glm::mat4(1.0f), models::ViewS
     Drawn d;
     draw_held_item(hand, item, sway, d.instances, d.parts);
     return d;
+}
+
+size_t wild_fish_parts() {
+    std::vector<models::PosedPart> parts;
+    models::pose_wild_asset(0, glm::mat4(1.0f), 0.0f, parts);
+    return parts.size();
+}
+size_t furnace_parts() {
+    std::vector<models::PosedPart> parts;
+    models::draw_furnace(glm::mat4(1.0f), 0.0f, 0.0f, parts);
+    return parts.size();
+}
+size_t workbench_parts() {
+    std::vector<models::PosedPart> parts;
+    models::draw_workbench(glm::mat4(1.0f), parts);
+    return parts.size();
 }
 
 TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
@@ -54,6 +72,12 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
         {"a lantern burns", game::item::Lantern, 0, 1},
         {"a torch burns with embers and smoke", game::item::Torch, 0, 9},
         {"something without a model of its own", game::item::SkyRocket, 1, 0},
+        {"a mushroom: its ground prop", game::item::Mushroom, 1, 0},
+        {"a flower: its ground prop", game::item::Flower, 1, 0},
+        {"a shell: its ground prop", game::item::Shell, 1, 0},
+        {"a fish: the wild fish's figure", game::item::Fish, wild_fish_parts(), 0},
+        {"a furnace: the placed furnace's boxes", game::item::Furnace, furnace_parts(), 0},
+        {"a workbench: its figure", game::item::Workbench, workbench_parts(), 0},
         {"an item with a sprite: a box for every run", game::item::Bone,
          game::item_sprites().at(game::item::Bone).size(), 0},
     };
@@ -70,6 +94,47 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
     EXPECT_TRUE(is_bow_item(game::item::Bow));
     EXPECT_TRUE(is_bow_item(game::item::RecurveBow));
     EXPECT_FALSE(is_bow_item(game::item::Sword));
+}
+
+// The things carried whole sit at their own place and size in the fist: a furnace or workbench
+// side on at 0.21 of its size, a picked prop at 0.32 a little ahead of and below the fist.
+TEST(HeldItem, CarriedFurnacesBenchesAndPropsAtTheirPlaceAndSize) {
+    const glm::mat4 hand = glm::translate(glm::mat4(1.0f), {2.0f, 1.0f, -3.0f});
+    struct Case {
+        const char* what;
+        uint16_t item;
+        glm::vec3 anchor;  // hand-relative point the item is placed from
+        float scale;       // its largest axis scale
+    };
+    const Case cases[] = {
+        {"furnace", game::item::Furnace, {0.0f, 0.08f - 0.3f * 0.35f, -0.16f}, 0.21f},
+        {"workbench", game::item::Workbench, {0.0f, 0.08f - 0.3f * 0.35f, -0.16f}, 0.21f},
+        {"mushroom", game::item::Mushroom, {0.0f, -0.03f, -0.14f}, 0.32f},
+        {"shell", game::item::Shell, {0.0f, -0.03f, -0.14f}, 0.32f},
+    };
+    for (const Case& c : cases) {
+        const Drawn d = draw(c.item, hand);
+        ASSERT_FALSE(d.parts.empty()) << c.what;
+        const glm::vec3 anchor = glm::vec3(hand[3]) + c.anchor;
+        float nearest = 1e9f, widest = 0.0f;
+        for (const models::PosedPart& p : d.parts) {
+            nearest = std::min(nearest, glm::distance(glm::vec3(p.model[3]), anchor));
+            for (int i = 0; i < 3; ++i)
+                widest = std::max(widest, glm::length(glm::vec3(p.model[i])));
+        }
+        EXPECT_LT(nearest, 0.12f) << c.what;
+        EXPECT_LE(widest, c.scale * 1.001f) << c.what;
+        EXPECT_GT(widest, c.scale * 0.1f) << c.what;
+    }
+    // The carried furnace is shut and cold: its mouth shows no glow.
+    std::vector<models::PosedPart> placed, carried;
+    models::draw_furnace(glm::mat4(1.0f), 0.0f, 0.0f, placed);
+    draw_held_furnace(glm::mat4(1.0f), carried);
+    ASSERT_EQ(placed.size(), carried.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i].tint, carried[i].tint);
+        EXPECT_EQ(placed[i].packed_material, carried[i].packed_material);
+    }
 }
 
 TEST(HeldItem, ADrawnBowCarriesItsArrowFromTheStringHand) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -109,11 +110,11 @@ TEST(AnimatedArchive, ClipSamplingWrapsClampsAndInterpolates) {
     ch.keys.push_back({2.0f, 0.0f, {12, 0, 0}, {12, 0, 0}});
     c.channels.push_back(ch);
     auto x = [&](const Clip& clip, float t) { return sample_clip(m, clip, t).bones[0].position.x; };
-    EXPECT_FLOAT_EQ(x(c, 0.5f), 2.0f);    // linear
-    EXPECT_FLOAT_EQ(x(c, 1.25f), 4.0f);   // held by interpolation 2
+    EXPECT_FLOAT_EQ(x(c, 0.5f), 2.0f);   // linear
+    EXPECT_FLOAT_EQ(x(c, 1.25f), 4.0f);  // held by interpolation 2
     // Smooth from 10 to 12: a Hermite segment whose tangents wrap to key 1 (4) on both sides.
     EXPECT_FLOAT_EQ(x(c, 1.75f), 11.875f);
-    EXPECT_FLOAT_EQ(x(c, 2.5f), 2.0f);    // looping clip wraps
+    EXPECT_FLOAT_EQ(x(c, 2.5f), 2.0f);  // looping clip wraps
     EXPECT_FLOAT_EQ(x(c, -1.5f), 2.0f);
     Clip once = c;
     once.mode = 1;
@@ -231,6 +232,49 @@ TEST(EmbeddedArchives, AnimatedArchiveIsTheRecordsWrittenBack) {
         ASSERT_FALSE(m.bones.empty()) << name;
         EXPECT_TRUE(bone_shape_id(m, 0).has_value()) << name;
     }
+}
+
+// The props drawn on the plain prop surface show their vertex colours as linear values: a colour
+// picked by eye must reach the vertices converted, or the prop shows pale and washed out.
+TEST(EmbeddedArchives, PlainPropsCarryTheirColoursAsLinearValues) {
+    const ShapeAtlas& atlas = shape_atlas();
+    const uint32_t fixture = atlas.first.first_fixture_shape;
+    struct Case {
+        const char* what;
+        uint32_t shape;
+        std::array<float, 3> picked;  // the display colour it was made in
+    };
+    const Case cases[] = {
+        {"barrel", 2, {0.55f, 0.36f, 0.2f}},
+        {"crate", 3, {0.62f, 0.46f, 0.28f}},
+        {"green wheat", fixture, {0.35f, 0.65f, 0.2f}},
+        {"ripe wheat", fixture + 2, {0.85f, 0.72f, 0.3f}},
+        {"held lantern iron", fixture + 4, {0.2f, 0.2f, 0.22f}},
+        {"held lantern glass", fixture + 4, {1.0f, 0.85f, 0.5f}},
+        {"swinging lamp ring", fixture + 5, {0.2f, 0.2f, 0.22f}},
+        {"torch wood", fixture + 6, {0.5f, 0.35f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        const OrganicShape& shape = atlas.shapes.at(c.shape - 1);
+        ASSERT_FALSE(shape.vertices.empty()) << c.what;
+        const auto has = [&](const std::array<float, 3>& want) {
+            for (const ShapeVertex& v : shape.vertices)
+                if (std::fabs(v.shade[0] - want[0]) < 2e-3f && std::fabs(v.shade[1] - want[1]) < 2e-3f &&
+                    std::fabs(v.shade[2] - want[2]) < 2e-3f)
+                    return true;
+            return false;
+        };
+        std::array<float, 3> shown{};
+        for (size_t k = 0; k < 3; ++k)
+            shown[k] = std::pow(c.picked[k], 2.2f);
+        EXPECT_TRUE(has(shown)) << c.what << ": the picked colour in linear light";
+        EXPECT_FALSE(has(c.picked)) << c.what << ": the picked colour as it was";
+    }
+    // The energy weapons' bodies are mid-dark metal, not pale.
+    float darkest = 1.0f;
+    for (const ShapeVertex& v : atlas.shapes.at(atlas.first.first_energy_shape - 1).vertices)
+        darkest = std::min(darkest, std::max({v.shade[0], v.shade[1], v.shade[2]}));
+    EXPECT_LT(darkest, 0.25f);
 }
 
 }  // namespace

@@ -57,9 +57,19 @@ TEST(Props, WheatPartsForTheSeedsEdits) {
     EXPECT_EQ(by_x.at(10064).shape, fixture + 0);
     EXPECT_EQ(by_x.at(11064).shape, fixture + 1);
     EXPECT_EQ(by_x.at(12064).shape, fixture + 2);
-    // Growing wheat is tinted green, ripe wheat gold: red over green over a little blue.
+    // Growing wheat shows green, ripe wheat gold (the tint times the stalks' linear vertex
+    // colours): red over green over a little blue, and dark enough not to read as a pale wash.
+    const auto shown = [](const PosedPart& p) {
+        const OrganicShape& shape = shape_atlas().shapes.at(p.shape - 1u);
+        glm::vec3 sum(0.0f);
+        for (const ShapeVertex& v : shape.vertices)
+            sum += glm::vec3(v.shade[0], v.shade[1], v.shade[2]);
+        return p.tint * glm::vec4(sum / float(std::max<size_t>(shape.vertices.size(), 1)), 1.0f);
+    };
     EXPECT_EQ(by_x.at(10064).tint, by_x.at(11064).tint);
-    const glm::vec4 green = by_x.at(11064).tint, gold = by_x.at(12064).tint;
+    const glm::vec4 green = shown(by_x.at(11064)), gold = shown(by_x.at(12064));
+    EXPECT_LT(green.r + green.g + green.b, 0.75f);
+    EXPECT_LT(gold.r + gold.g + gold.b, 1.6f);
     EXPECT_GT(green.g, green.r);
     EXPECT_GT(green.g, green.b);
     EXPECT_GT(gold.r, gold.g);

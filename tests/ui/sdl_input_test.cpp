@@ -9,6 +9,7 @@
 
 #include "gpu/ui_painter.h"
 #include "ui/fonts.h"
+#include "ui/inventory_screen.h"
 #include "ui/menus.h"
 
 namespace mf::ui {
@@ -99,6 +100,39 @@ TEST(SdlInput, TypingAndEditingKeysTappedBetweenFramesReachATextField) {
     h.frame();
     EXPECT_EQ(h.ui.rename_text, "House");
     EXPECT_FALSE(ImGui::GetIO().KeysDown[SDL_SCANCODE_BACKSPACE]);
+}
+
+// Letters typed quickly all arrive before the screen's next frame reads them: the inventory key
+// among them ("furnace") is a letter of the search they start, not the key that shuts the screen.
+TEST(SdlInput, TheInventoryKeyIsALetterOfASearchTypedBeforeTheFrameReadsIt) {
+    InputHeadless h;
+    h.ui.mode = UiMode::Playing;
+    h.ui.inventory_open = true;
+    EXPECT_FALSE(inventory_search_has_keys(h.ui, h.ctx)) << "nothing typed: the key shuts the screen";
+    for (const char* c : {"f", "u", "r", "n", "a", "c"})
+        feed_sdl_event(h.ctx, text(c));
+    EXPECT_TRUE(inventory_search_has_keys(h.ui, h.ctx));
+    h.ui.inventory_open = false;
+    EXPECT_FALSE(inventory_search_has_keys(h.ui, h.ctx)) << "a closed screen has no field";
+
+    struct Case {
+        const char* unread;
+        bool active, book, has_keys;
+    };
+    const Case cases[] = {
+        {"", false, false, false}, {"1", false, false, false}, {"1abc", false, false, false},
+        {"x", false, false, true}, {"é", false, false, true},  {"", true, false, true},
+        {"", false, true, true},   {"9", true, false, true},
+    };
+    UiState st;
+    st.mode = UiMode::Playing;
+    st.inventory_open = true;
+    for (const Case& c : cases) {
+        st.inventory.search_active = c.active;
+        st.inventory.recipe_book.search_focused = c.book;
+        EXPECT_EQ(inventory_search_has_keys(st, c.unread), c.has_keys)
+            << "'" << c.unread << "' active " << c.active << " book " << c.book;
+    }
 }
 
 }  // namespace

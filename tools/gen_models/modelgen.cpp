@@ -265,6 +265,13 @@ glm::vec3 linear(const glm::vec3& c) {
     return glm::pow(c, glm::vec3(2.2f));
 }
 
+// The same for every vertex of a prop mesh drawn on the plain prop surface, whose vertex colours
+// are the colours shown.
+void to_linear(Mesh& m) {
+    for (Vert& v : m.v)
+        v.s = linear(v.s);
+}
+
 glm::vec3 grey(float g) {
     return {g, g, g};
 }
@@ -2603,10 +2610,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
         // The ring it hangs by.
         box(lamp, {-0.02f, 0.55f, -0.02f}, {0.02f, 0.94f, 0.02f}, {0.2f, 0.2f, 0.22f});
         shapes[6].push_back(lamp);
-        // The torch's wood and its charred head, as the linear values the shading multiplies.
+        // The torch's wood and its charred head.
         Mesh torch;
-        box(torch, {-0.035f, 0.0f, -0.035f}, {0.035f, 0.58f, 0.035f}, linear({0.5f, 0.35f, 0.2f}));
-        box(torch, {-0.055f, 0.56f, -0.055f}, {0.055f, 0.68f, 0.055f}, linear({0.18f, 0.12f, 0.08f}));
+        box(torch, {-0.035f, 0.0f, -0.035f}, {0.035f, 0.58f, 0.035f}, {0.5f, 0.35f, 0.2f});
+        box(torch, {-0.055f, 0.56f, -0.055f}, {0.055f, 0.68f, 0.055f}, {0.18f, 0.12f, 0.08f});
         shapes[6].push_back(torch);
     }
     // Archive 8: sea decoration.
@@ -2626,6 +2633,13 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
         Rng r(0xAB000ull + uint64_t(k));
         shapes[10].push_back(blaster(r));
     }
+
+    // The loose props, stones, fixtures and energy weapons are drawn on the plain prop surface,
+    // which shows their vertex colours as linear values: those picked by eye are converted once
+    // here. The cave, sea and sea-life shapes tint their own pages and keep their values.
+    for (const int a : {0, 2, 3, 4, 6, 10})
+        for (Mesh& m : shapes[size_t(a)])
+            to_linear(m);
 
     // The animated archive: named models first, then small wild models to the archive's size.
     {

@@ -104,6 +104,22 @@ base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts) 
     return Value(std::move(o));
 }
 
+std::optional<glm::mat4> right_hand_anchor(std::span<const models::PosedPart> parts) {
+    const models::PlayerRig& rig = models::player_rig();
+    const auto shape = models::bone_shape_id(*rig.model, rig.right_forearm);
+    if (!shape) return std::nullopt;
+    for (const models::PosedPart& p : parts) {
+        if (p.shape != *shape) continue;
+        const auto& item = rig.model->bones[rig.right_item].pivot;
+        const auto& fore = rig.model->bones[rig.right_forearm].pivot;
+        const glm::vec3 along(item[0] - fore[0], item[1] - fore[1], item[2] - fore[2]);
+        glm::mat4 m = p.model;
+        m[3] = glm::vec4(glm::mat3(p.model) * along + glm::vec3(p.model[3]), 1.0f);
+        return m;
+    }
+    return std::nullopt;
+}
+
 float held_item_head_clearance(const std::vector<glm::mat4>& world) {
     const models::PlayerRig& rig = models::player_rig();
     const auto head = models::bone_shape_id(*rig.model, rig.head);
@@ -146,10 +162,40 @@ float finish_blend_weight(uint8_t sequence, float time) {
     return s(rise) * (1.0f - s(fall));
 }
 
+float climb_pose_weight(const ClimbPlan& climb) {
+    const auto s = [](float x) { return x * x * (3.0f - 2.0f * x); };
+    const float c = climb.kind == 0   ? (climb.end.y - climb.start.y > 1.5f ? 0.49f : 0.24f)
+                    : climb.kind == 1 ? 0.72f
+                                      : 0.86f;
+    const float x = std::min(climb.time / c, 1.0f);
+    return s(std::clamp((x - 0.08f) / 0.26f, 0.0f, 1.0f)) *
+           (1.0f - s(std::clamp((x - 0.69f) / 0.26f, 0.0f, 1.0f)));
+}
+
+float climb_reach_weight(const ClimbPlan& climb) {
+    const auto s = [](float x) { return x * x * (3.0f - 2.0f * x); };
+    if (climb.kind == 0) return climb.end.y - climb.start.y > 1.5f ? climb_pose_weight(climb) : 0.0f;
+    if (climb.kind == 1) {
+        const float g = std::min(climb.time / 0.72f, 1.0f);
+        return s(std::min(g / 0.14f, 1.0f)) * (1.0f - s(std::clamp((g - 0.7f) / 0.2f, 0.0f, 1.0f)));
+    }
+    const float g = std::min(climb.time / 0.86f, 1.0f);
+    return 1.0f - s(std::clamp((g - 0.74f) / 0.18f, 0.0f, 1.0f));
+}
+
 std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
                                    const std::optional<FigureFinish>& finish,
-                                   std::vector<models::PosedPart>& parts) {
+                                   std::vector<models::PosedPart>& parts,
+                                   const std::optional<std::array<glm::vec3, 2>>& helm_grips) {
     const models::PlayerRig& rig = models::player_rig();
+    const models::Model& model = *rig.model;
+    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::vec3 X(root[0]), Y(root[1]), Z(root[2]);
+    const auto pivot = [&](size_t bone) {
+        const auto& p = model.bones[bone].pivot;
+        return glm::vec3(p[0], p[1], p[2]);
+    };
     const models::PlayerMotion motion = player_motion_of(avatar, clock);
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
@@ -158,13 +204,39 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
         hang_pose({avatar.hang->time, avatar.hang->shimmy, avatar.hang->shimmy_phase, avatar.hang->strain},
                   clock, pose);
     pose_arms(arms, pose, 1.0f);
+    // Climbing, the hands reach for the ledge the climb goes over (its approach point on top),
+    // a little apart, the elbows down and back.
+    if (const auto& climb = avatar.climb) {
+        const float h = climb_reach_weight(*climb);
+        if (h >= 0.02f) {
+            models::Pose reach = pose;
+            for (int side = 0; side < 2; ++side) {
+                const float sign = side == 0 ? 1.0f : -1.0f;
+                const size_t arm = side == 0 ? rig.right_arm : rig.left_arm;
+                const size_t forearm = side == 0 ? rig.right_forearm : rig.left_forearm;
+                models::solve_two_bone_ik(model, reach, root, arm, forearm,
+                                          pivot(forearm) + glm::vec3(0.0f, -0.22f, 0.0f),
+                                          climb->approach + 0.2f * sign * X, -0.4f * Y + Z);
+            }
+            models::blend_poses(pose, reach, h);
+        }
+    }
+    // At a ship's helm both hands hold the wheel.
+    if (helm_grips) {
+        for (int side = 0; side < 2; ++side) {
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            const glm::vec3 item = pivot(rig.right_item);
+            models::solve_two_bone_ik(model, pose, root, side == 0 ? rig.right_arm : rig.left_arm,
+                                      side == 0 ? rig.right_forearm : rig.left_forearm,
+                                      {sign * item.x, item.y, item.z}, (*helm_grips)[size_t(side)],
+                                      sign * X - 0.55f * Y + 0.2f * Z);
+        }
+    }
     // A paired finish takes the whole body over 0.12 s and gives it back from its release on.
     if (finish) {
         const float w = finish_blend_weight(finish->sequence, finish->time);
         if (w > 0.001f) models::blend_poses(pose, models::finisher_pose(finish->sequence, finish->time), w);
     }
-    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
-                                       glm::vec3(0.0f, 1.0f, 0.0f));
     auto world = models::pose_world_matrices(*rig.model, pose, root);
     // A tool or weapon clear of the head: turned away from it until it passes 0.04 from it.
     if (is_tool_or_weapon(shown_item(arms).item) && held_item_head_clearance(world) < 0.04f) {

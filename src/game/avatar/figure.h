@@ -2,8 +2,10 @@
 // The avatar's figure: the player's body posed from the avatar record (locomotion, air and swing
 // layers) and placed at the feet, facing the body's yaw. The drawing shows it; the fall keeps it
 // as the body's starting pose.
+#include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <optional>
 #include <span>
@@ -16,6 +18,7 @@
 namespace mf::game {
 
 struct AvatarState;
+struct ClimbPlan;
 struct ArmsPoseInput;
 
 // How deep the feet are under the water's surface (0 out of water).
@@ -26,6 +29,10 @@ glm::vec4 avatar_tint(const AvatarState& avatar);
 // What a frame's draw list shows of the player model: its name, bones and clips, the parts drawn
 // with its material and their triangles, the four gait strides and natural speeds, its height.
 base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts);
+// The world transform of the right hand's item point found in a finished draw list: the right
+// forearm's part with its translation moved from the forearm's pivot to the item point; none when
+// the forearm has no mesh or no part of it is in the list.
+std::optional<glm::mat4> right_hand_anchor(std::span<const models::PosedPart> parts);
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
 // The avatar values the swimming, gliding and climbing layers read.
@@ -50,8 +57,18 @@ float held_item_head_clearance(const std::vector<glm::mat4>& world);
 // move, when one plays, poses the whole body instead. A tool or weapon that would pass within 0.04
 // of the head is turned away from it, 0.09 rad a try, up to twelve tries. Returns every bone's world matrix
 // (the hands hold the item in hand).
+// During a climb the hands reach for its grip; at a ship's helm they hold `helm_grips` (right,
+// left).
 std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
                                    const std::optional<FigureFinish>& finish,
-                                   std::vector<models::PosedPart>& parts);
+                                   std::vector<models::PosedPart>& parts,
+                                   const std::optional<std::array<glm::vec3, 2>>& helm_grips = std::nullopt);
+// How much of the climb pose a climb shows at its time: rising between 8 % and 34 % of the climb
+// (0.24 s for a step up of 1.5 m or less, 0.49 s above, 0.72 s out of water, 0.86 s up from a
+// hang) and falling between 69 % and 95 %.
+float climb_pose_weight(const ClimbPlan& climb);
+// How much the hands reach for a climb's grip: a step up (kind 0) as its pose, only above a
+// 1.5 m rise; out of water (1) and up from a hang (2) from the start, letting go toward the end.
+float climb_reach_weight(const ClimbPlan& climb);
 
 }  // namespace mf::game

@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/records/world_objects.h"
+#include "game/ships/ships_state.h"
 
 namespace mf::game {
 namespace {
@@ -32,6 +33,18 @@ glm::mat4 ship_model_matrix(const saved::Ship& ship) {
 glm::vec3 ship_wheel_point(const saved::Ship&) {
     // The sloop's wheel; the stand-in puts every ship's wheel there.
     return {0.0f, 4.169f, 10.569f};
+}
+
+std::optional<std::array<glm::vec3, 2>> helm_grips(const ShipsState& s) {
+    if (!s.helm || !s.at_helm || *s.helm >= s.ships.size()) return std::nullopt;
+    // The stand-in wheel: its spokes held a hand's width either side of the hub, facing the bow.
+    const saved::Ship& ship = s.ships[*s.helm];
+    const glm::mat4 hull = ship_model_matrix(ship);
+    const glm::vec3 hub = ship_wheel_point(ship);
+    const auto at = [&](float side) {
+        return glm::vec3(hull * glm::vec4(hub + glm::vec3(side, 0.0f, 0.0f), 1.0f));
+    };
+    return std::array<glm::vec3, 2>{at(0.22f), at(-0.22f)};
 }
 
 }  // namespace mf::game
