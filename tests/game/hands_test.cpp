@@ -890,7 +890,7 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
     for (int i = 0; i < 40; ++i) {
         FrameInput none;
         hands_actions(g, w, none);
-        hunt_player(g, w);
+        step_hostile_creatures(g, w);
     }
     EXPECT_EQ(g.creatures.hostiles[0].health, 18);
     EXPECT_FALSE(g.hands.paired_finish);
