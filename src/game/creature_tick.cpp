@@ -263,6 +263,7 @@ void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit) {
 void advance_remains(Game& game, const world::World& world) {
     CreaturesState& cs = game.creatures;
     make_creature_corpses(cs, game.avatar.position);
+    player_corpse_step(game);
     const std::vector<RemainsEvent> events =
         advance_corpses(cs.remains, world, game.avatar.position, kCreatureStep);
     for (size_t i = 0; i < events.size(); ++i)

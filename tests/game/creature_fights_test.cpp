@@ -351,6 +351,46 @@ TEST(CreatureCuts, HitSoundsFollowTheDamageType) {
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
+// The fallen player leaves one body "Ranger" per death, 1.58 s into the fall, in the Normal mode.
+TEST_F(CreatureFights, TheFallenPlayerLeavesOneBodyPerDeath) {
+    struct Case {
+        const char* what;
+        float fall_time;
+        GameMode mode;
+        size_t bodies;
+    };
+    const Case cases[] = {
+        {"still falling", 1.5f, GameMode::Normal, 0},
+        {"fallen", 1.58f, GameMode::Normal, 1},
+        {"dreaming", 3.0f, GameMode::Dreamer, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g.creatures.remains = {};
+        g.avatar.health = 0.0f;
+        g.avatar.mode = c.mode;
+        g.avatar.fallen = PlayerFall{};
+        g.avatar.fallen->time = c.fall_time;
+        player_corpse_step(g);
+        player_corpse_step(g);
+        ASSERT_EQ(g.creatures.remains.bodies.size(), c.bodies);
+        if (c.bodies == 0) continue;
+        const Body& b = g.creatures.remains.bodies[0];
+        EXPECT_TRUE(b.player);
+        EXPECT_EQ(b.name, "Ranger");
+        EXPECT_EQ(b.model, "ranger");
+        EXPECT_EQ(b.id, g.creatures.next_body_id);
+        EXPECT_LT(glm::length(b.position - feet()), 2.0f);
+        // Back on its feet, the player may leave a body again at its next death.
+        g.avatar.health = 1.0f;
+        player_corpse_step(g);
+        g.avatar.health = 0.0f;
+        player_corpse_step(g);
+        EXPECT_EQ(g.creatures.remains.bodies.size(), 2u);
+    }
+}
+
 TEST_F(CreatureFights, GoreCyclesItsColours) {
     g.effects = {};
     spray_gore(g.effects, feet(), glm::vec3(0.0f), true, 7, 0);

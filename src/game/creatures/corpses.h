@@ -19,6 +19,7 @@ namespace mf::game {
 
 struct Creature;
 struct CreaturesState;
+struct Game;
 
 // The bones of `model` as the capture drew them: each part of the model's layer `layer` fills the
 // first bone, in bone order, that is still absent and carries the part's shape.
@@ -37,5 +38,8 @@ std::vector<BonePose> creature_world_bones(const CreaturesState& state, const Cr
 // Turns every dying creature whose death motion has ended into a body, once; `viewer` is the
 // player's position (the caps keep the bodies near it).
 void make_creature_corpses(CreaturesState& state, glm::vec3 viewer);
+// Once per death in the Normal mode, 1.58 s into the player's fall: the figure as drawn becomes
+// the body "Ranger" among the remains. A living player may leave a body again at the next death.
+void player_corpse_step(Game& game);
 
 }  // namespace mf::game
