@@ -7,16 +7,12 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "base/log.h"
-#include "game/actions/swings.h"
-#include "game/avatar/fallen_body.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
-#include "game/game.h"
-#include "game/items/pack.h"
 #include "models/animated.h"
 
 namespace mf::game {
@@ -32,15 +28,14 @@ float limit_one(float v) {
     return v > 1.0f ? 1.0f : v;  // a NaN passes through
 }
 
-// The colour of the first shaped part of the model's own layer, at most 1 in each channel.
+}  // namespace
+
 glm::vec4 capture_tint(std::span<const models::PosedPart> capture, uint32_t layer) {
     for (const models::PosedPart& part : capture)
         if (part.packed_material == layer && part.shape != 0)
             return {limit_one(part.tint.r), limit_one(part.tint.g), limit_one(part.tint.b), part.tint.a};
     return glm::vec4(1.0f);
 }
-
-}  // namespace
 
 std::vector<BonePose> remains_pose_from_rig(const models::Model& model,
                                             std::span<const models::PosedPart> capture, uint32_t layer) {
@@ -137,27 +132,6 @@ void make_creature_corpses(CreaturesState& state, glm::vec3 viewer) {
                   body->position.y, body->position.z);
         add_remains(state.remains, std::move(*body), viewer);
     }
-}
-
-void player_corpse_step(Game& game) {
-    CreaturesState& cs = game.creatures;
-    const AvatarState& av = game.avatar;
-    if (av.health > 0.0f) {
-        cs.player_corpse_made = false;
-        return;
-    }
-    if (cs.player_corpse_made || av.mode != GameMode::Normal || !av.fallen || av.fallen->time < 1.58f) return;
-    const models::Model& model = models::animated_model("ranger");
-    std::vector<models::PosedPart> capture;
-    draw_fallen_body(av, *av.fallen, is_melee_weapon(held_item(game)), capture);
-    std::vector<BonePose> bones = remains_pose_from_rig(model, capture, model.material);
-    const glm::vec4 tint = capture_tint(capture, model.material);
-    cs.next_body_id += 1;
-    std::optional<Body> body = make_corpse(cs.next_body_id, model, "Ranger", std::move(bones), av.yaw, tint);
-    cs.player_corpse_made = true;
-    if (!body) return;
-    body->player = true;
-    add_remains(cs.remains, std::move(*body), av.position);
 }
 
 }  // namespace mf::game

@@ -19,12 +19,13 @@ namespace mf::game {
 
 struct Creature;
 struct CreaturesState;
-struct Game;
 
 // The bones of `model` as the capture drew them: each part of the model's layer `layer` fills the
 // first bone, in bone order, that is still absent and carries the part's shape.
 std::vector<BonePose> remains_pose_from_rig(const models::Model& model,
                                             std::span<const models::PosedPart> capture, uint32_t layer);
+// The colour of the capture's first shaped part of the layer, at most 1 in each channel.
+glm::vec4 capture_tint(std::span<const models::PosedPart> capture, uint32_t layer);
 // A body of the present bones, centred on their mean and turned by −yaw; none when no bone is
 // present.
 std::optional<Body> make_corpse(uint64_t id, const models::Model& model, std::string name,
@@ -38,8 +39,5 @@ std::vector<BonePose> creature_world_bones(const CreaturesState& state, const Cr
 // Turns every dying creature whose death motion has ended into a body, once; `viewer` is the
 // player's position (the caps keep the bodies near it).
 void make_creature_corpses(CreaturesState& state, glm::vec3 viewer);
-// Once per death in the Normal mode, 1.58 s into the player's fall: the figure as drawn becomes
-// the body "Ranger" among the remains. A living player may leave a body again at the next death.
-void player_corpse_step(Game& game);
 
 }  // namespace mf::game
