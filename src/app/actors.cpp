@@ -42,23 +42,23 @@ models::Beast beast_of(const game::HostileCreature& c) {
     b.yaw = c.yaw;
     // A partner of a paired finish dies at the killing blow, before its health runs out.
     b.state = c.health != 0 && c.finish_mark != 1 ? 2 : 3;
-    // A beast on the chase runs; one that has lost its prey ambles.
-    b.gait = c.think_state == 2 || c.think_state == 3 ? 1 : 0;
-    b.move_weight = std::clamp(std::hypot(c.velocity.x, c.velocity.z) / 2.0f, 0.0f, 1.0f);
+    // A beast on the chase runs; a wandering one ambles.
+    b.gait = c.engaged ? 1 : 0;
+    b.move_weight = std::clamp(c.gait, 0.0f, 1.0f);
     const auto& rig = models::beast_rigs()[b.kind == models::BeastKind::Rirarod ? 0 : 1];
-    // One gait cycle of the creature is one cycle of the clip, so the loop has no seam.
-    b.move_distance = c.gait_phase * (b.gait == 1 ? rig.run_stride : rig.walk_stride);
-    // The bite's wind-up is stretched so that the clip's hit meets the bite.
-    const float bite = game::creature_bite_progress(c);
-    if (bite >= 0.0f) {
+    // One stride cycle of the creature is one cycle of the clip, so the loop has no seam.
+    b.move_distance = c.stride_phase * (b.gait == 1 ? rig.run_stride : rig.walk_stride);
+    b.hurt_time = c.hurt_flash;
+    // The clip's hit is stretched to meet the opening of the strike window.
+    if (c.health != 0 && c.attack.state != 2) {
         b.attack_flag = 0;
         b.attack_item = 1;
         b.attack_side = 1.0f;
-        b.attack_time = bite * models::beast_windup(b.kind);
+        b.attack_time = c.attack.time * models::beast_windup(b.kind) / game::strike_window_start(c.kind);
     }
     if (b.state != 2) {
-        b.death_time = c.death_time;
-        b.fall_side = c.fall_side;
+        b.death_time = c.fall.time;
+        b.fall_side = c.fall.side;
     }
     return b;
 }

@@ -23,7 +23,8 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     in.hand_action = h.hand_action;
     in.hand_action_time = h.hand_action_time;
     in.hurt_flinch = game.avatar.hurt_timer;
-    // No bare-fists stance or punch is kept by the game yet: the fists stay down.
+    in.fists_raised = h.fist_raise;
+    if (h.punch_state != 2) in.punch = Punch{h.punch_index, h.punch_time};
     const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
     in.stowed = models::arms_occupied(arms);
     WeaponPoseInput& w = in.weapons;

@@ -28,18 +28,6 @@ int32_t floor_i(float v) {
     return static_cast<int32_t>(std::floor(v));
 }
 
-// A biome, sea or cave key as the player reads it.
-std::string place_display_name(std::string_view key) {
-    std::string k = "world.biome." + std::string(key);
-    std::replace(k.begin() + 12, k.end(), '-', '_');
-    std::string text = translate_key(k);
-    if (text != k) return text;
-    std::string plain(key);
-    std::replace(plain.begin(), plain.end(), '-', ' ');
-    if (!plain.empty() && plain[0] >= 'a' && plain[0] <= 'z') plain[0] = char(plain[0] - 'a' + 'A');
-    return plain;
-}
-
 // Where a roster creature lives, as its summon line says it.
 std::string habitat_text(const models::Row& row) {
     if (row.alien) {
@@ -55,9 +43,9 @@ std::string habitat_text(const models::Row& row) {
         return fill_key("creatures.legion.alien_of", {{"world", world}});
     }
     if (!row.zones.empty())
-        return fill_key("creatures.legion.lives_in", {{"place", place_display_name(row.zones.front())}});
+        return fill_key("creatures.legion.lives_in", {{"place", biome_text(row.zones.front())}});
     if (!row.seas.empty())
-        return fill_key("creatures.legion.lives_in", {{"place", place_display_name(row.seas.front())}});
+        return fill_key("creatures.legion.lives_in", {{"place", biome_text(row.seas.front())}});
     return translate_key("creatures.legion.lives_underground");
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "game/records/remains.h"
@@ -22,6 +24,13 @@ struct Creature;
 // Only slashing swings (not thrusts or work strokes) of the Sword, the Hatchet or a cutting
 // arsenal blade cut.
 bool can_sever_with(Slot item, uint8_t swing_kind);
+struct ArsenalWeapon;
+// The swing sound of an arsenal weapon's class for a swing kind (2 a thrust); none leaves the
+// choice to the swing's own sounds.
+std::optional<std::string_view> swing_sound_name(const ArsenalWeapon& weapon, uint8_t swing_kind);
+// The sound of a blow landing on flesh, by the arsenal weapon's damage type; "weapon_hit" for any
+// other item.
+std::string_view hit_sound_name(Slot item);
 // The bodies of the remains a swing from `origin` reaches, in list order.
 std::vector<size_t> bodies_hit_by_swing(const Remains& remains, glm::vec3 origin, float reach,
                                         glm::vec2 facing, float cos_limit, const world::World& world);

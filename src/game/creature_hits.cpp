@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
+#include "game/actions/pickups.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_loot.h"
+#include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
+#include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/records/text.h"
 
@@ -142,6 +148,173 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
         if (!suffix.empty()) push_sound(game, "pickup");
     }
     push_chat_line(game, fill_key(key, {{"name", name}}) + suffix);
+}
+
+namespace {
+
+// One punch of the chain, by its index (3 the heavy punch).
+struct PunchRow {
+    float whoosh_at, whoosh_pitch;
+    float strike_at;
+    uint16_t damage;
+    float reach, facing, knockback;
+    float follow_at, end_at;
+    float chain_cost;
+};
+
+constexpr PunchRow kPunchRows[4] = {
+    {0.03f, 1.12f, 0.1f, 2, 2.05f, 0.55f, 0.8f, 0.18f, 0.3f, 0.055f},
+    {0.05f, 1.0f, 0.12f, 3, 2.15f, 0.55f, 1.0f, 0.2f, 0.34f, 0.065f},
+    {0.09f, 0.92f, 0.16f, 3, 1.95f, 0.3f, 1.3f, 0.24f, 0.4f, 0.08f},
+    {0.14f, 0.84f, 0.21f, 5, 2.0f, 0.45f, 4.6f, 0.29f, 0.5f, 0.11f},
+};
+constexpr std::array<float, 4> kPunchDust{0.7f, 0.62f, 0.5f, 1.0f};
+
+bool punch_line_clear(const world::World& world, glm::vec3 from, glm::vec3 to) {
+    return line_is_clear(world, from, to);
+}
+
+glm::vec2 punch_flat_unit(glm::vec3 from, glm::vec3 to, glm::vec2 otherwise) {
+    const glm::vec2 d{to.x - from.x, to.z - from.z};
+    const float len = std::hypot(d.x, d.y);
+    return len > 0.0f ? d / len : otherwise;
+}
+
+void punch_impact(Game& game, bool heavy, uint64_t id, glm::vec3 at) {
+    if (heavy)
+        push_sound_at(game, "punch_hit_heavy", at, 0.86f, 1.0f);
+    else
+        push_sound_at(game, "punch_hit", at, 0.74f, 0.94f + static_cast<float>(id % 5) * 0.03f);
+    spawn_debris_burst(game.effects, at, id ^ 0x70, kPunchDust, heavy ? 6 : 3);
+}
+
+void resolve_punch(Game& game, const world::World& world) {
+    HandsState& h = game.hands;
+    const PunchRow& row = kPunchRows[h.punch_index & 3];
+    const bool heavy = h.punch_index == 3;
+    h.strike_flag = 1;
+    const float share = std::clamp(game.avatar.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
+    const float raw = std::round(share * static_cast<float>(row.damage));
+    uint16_t damage = static_cast<uint16_t>(std::clamp(raw, 0.0f, 65535.0f));
+    if (damage == 0) damage = 1;
+    const glm::vec3 origin = game.avatar.position + glm::vec3(0.0f, 0.95f, 0.0f);
+    const glm::vec2 f{std::sin(h.punch_yaw), -std::cos(h.punch_yaw)};
+
+    // The beasts.
+    for (HostileCreature& c : game.creatures.hostiles) {
+        if (c.health == 0) continue;
+        const glm::vec3 at = c.position + glm::vec3(0.0f, creature_chest_height(c.kind), 0.0f);
+        const float dx = at.x - origin.x, dz = at.z - origin.z;
+        if (dx * dx + dz * dz > row.reach * row.reach || std::fabs(at.y - origin.y) > 1.22f) continue;
+        if (glm::dot(punch_flat_unit(origin, at, glm::vec2(0.0f)), f) < row.facing) continue;
+        if (!punch_line_clear(world, origin, at)) continue;
+        c.health = c.health > damage ? static_cast<uint16_t>(c.health - damage) : 0;
+        c.hurt_flash = 0.18f;
+        c.stun = std::max(c.stun, heavy ? 0.5f : 0.18f);
+        const bool rirarod = c.kind == CreatureKind::Rirarod;
+        const glm::vec3 cue = at + glm::vec3(0.0f, 0.2f, 0.0f);
+        if (c.health > 0) {
+            push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.7f, 1.0f);
+        } else {
+            c.fall = BeastClip{0.0f, (h.punch_index & 1) == 0 ? 1.0f : -1.0f, 0, {}};
+            push_sound_at(game, rirarod ? "rirarod_death" : "hound_death", cue, 0.77f, 1.0f);
+            grant_loot(game, c.id, c.kind);
+        }
+        punch_impact(game, heavy, c.id, at);
+    }
+
+    // The creatures of the living world: all in reach first, then each hit by its id.
+    std::vector<uint64_t> struck;
+    for (const Creature& c : game.creatures.creatures) {
+        if (c.health == 0 || c.state == kHeld) continue;
+        const SpeciesRecord& sp = species_of(c.kind);
+        const float hh = sp.height * c.size, hw = sp.half * c.size;
+        const bool flier = sp.family == 5 || sp.family == 6;
+        const glm::vec3 centre = c.position + glm::vec3(0.0f, flier ? 0.0f : 0.55f * hh, 0.0f);
+        const float g = std::hypot(centre.x - origin.x, centre.z - origin.z);
+        if (g > row.reach + hw || std::fabs(centre.y - origin.y) > 0.3f * sp.height + 1.22f) continue;
+        if (g > hw + 0.3f && glm::dot(punch_flat_unit(origin, centre, glm::vec2(0.0f)), f) < row.facing)
+            continue;
+        if (!punch_line_clear(world, origin, centre)) continue;
+        struck.push_back(c.id);
+    }
+    for (const uint64_t id : struck) {
+        const auto i = find_creature(game.creatures.creatures, id);
+        if (!i) continue;
+        const glm::vec3 centre = creature_centre(game.creatures.creatures[*i]);
+        const glm::vec2 d = punch_flat_unit(origin, centre, f);
+        const glm::vec3 impulse{d.x * row.knockback, 0.0f, d.y * row.knockback};
+        if (hit_creature(game, id, damage, impulse, heavy, heavy ? kDeathHeavy : kDeathFall))
+            punch_impact(game, heavy, id, centre);
+    }
+
+    // The remains: shoved, then each sounds by how dry it is.
+    auto& bodies = game.creatures.remains.bodies;
+    const auto ticks = static_cast<uint64_t>(game.clock * 60.0f);
+    std::vector<size_t> pushed;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Body& b = bodies[i];
+        const glm::vec3 a = body_centre(b);
+        const float half = std::min(body_radius(b), 1.2f) * 0.5f;
+        const float g = std::hypot(a.x - origin.x, a.z - origin.z);
+        if (std::fabs(a.y - origin.y) > 1.5f || g > row.reach + half) continue;
+        if (g > half + 0.3f && glm::dot(punch_flat_unit(origin, a, glm::vec2(0.0f)), f) < row.facing)
+            continue;
+        if (!punch_line_clear(world, origin, a + glm::vec3(0.0f, 0.1f, 0.0f))) continue;
+        const glm::vec2 d = punch_flat_unit(origin, a, f);
+        const float k = row.knockback + 1.2f;
+        push_body(b, {d.x * k, 0.8f, d.y * k}, static_cast<uint64_t>(i) ^ ticks);
+        pushed.push_back(i);
+    }
+    for (const size_t i : pushed)
+        push_sound_at(game, bodies[i].age / 1440.0f >= 0.9f ? "bone_crack" : "corpse_thud",
+                      body_centre(bodies[i]), 0.7f, 1.05f);
+}
+
+}  // namespace
+
+void tick_creature_hits(Game& game, const world::World& world) {
+    HandsState& h = game.hands;
+    if (h.punch_state == 2) {
+        h.fist_raise += ((h.punch_cooldown > 0.0f ? 1.0f : 0.0f) - h.fist_raise) * 0.2f;
+        if (h.fist_raise < 0.02f) h.fist_raise = 0.0f;
+        h.punch_cooldown = std::max(0.0f, h.punch_cooldown - 1.0f / 60.0f);
+        return;
+    }
+    h.fist_raise += (1.0f - h.fist_raise) * 0.2f;
+    h.punch_time += 1.0f / 60.0f;
+    const float t = h.punch_time;
+    const PunchRow& row = kPunchRows[h.punch_index & 3];
+    if (h.punch_state == 0 && t >= row.whoosh_at) {
+        const float b = game.avatar.body_yaw;
+        const glm::vec3 at = game.avatar.position + glm::vec3(0.4f * std::sin(b), 1.3f, -0.4f * std::cos(b));
+        push_sound_at(game, "punch_whoosh", at, 0.5f, row.whoosh_pitch);
+        h.punch_state = 1;
+    }
+    if (!h.punch_struck && t >= row.strike_at) {
+        resolve_punch(game, world);
+        h.punch_struck = 1;
+    }
+    const bool chained = h.punch_struck && h.punch_queued && t >= row.follow_at;
+    if (!chained && t < row.end_at) return;
+    h.punch_state = 2;
+    h.punch_cooldown = 0.5f;
+    if (!h.punch_queued) return;
+    const uint8_t next = h.punch_combo & 3;
+    if (game.avatar.mode == GameMode::Normal) {
+        const float cost = kPunchRows[next].chain_cost;
+        if (!(game.avatar.stamina + 0.0001f >= cost)) return;
+        game.avatar.stamina = std::max(0.0f, game.avatar.stamina - cost);
+        game.avatar.stamina_pause = 0.55f;
+    }
+    h.punch_combo = static_cast<uint8_t>((h.punch_combo + 1) % 4);
+    h.punch_cooldown = 0.0f;
+    h.punch_queued = 0;
+    h.punch_time = 0.0f;
+    h.punch_yaw = game.avatar.yaw;
+    h.punch_index = next;
+    h.punch_struck = 0;
+    h.punch_state = 0;
 }
 
 }  // namespace mf::game

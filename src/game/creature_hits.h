@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+namespace mf::world {
+class World;
+}
+
 namespace mf::game {
 
 struct Game;
@@ -29,5 +33,10 @@ void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse);
 void creature_death_sounds(Game& game, uint16_t kind, uint8_t style, glm::vec3 centre);
 // A kill's chat line, loot and, for a fish, the catch into the pack.
 void on_creature_killed(Game& game, uint16_t kind, uint64_t id);
+
+// One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
+// and remains in front of the player, its end and the chaining of a queued punch. With no punch
+// the fists ease down.
+void tick_creature_hits(Game& game, const world::World& world);
 
 }  // namespace mf::game

@@ -12,7 +12,9 @@
 
 #include "base/hash.h"
 #include "base/log.h"
+#include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/fallen_body.h"
 #include "game/avatar/world_probes.h"
 #include "game/creature_hits.h"
 #include "game/creatures/arrow_flight.h"
@@ -29,6 +31,7 @@
 #include "game/items/pack.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "models/animated.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -260,9 +263,31 @@ void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit) {
     mark_arrow_fall(game, game.creatures, arrow);
 }
 
+void player_corpse_step(Game& game) {
+    CreaturesState& cs = game.creatures;
+    const AvatarState& av = game.avatar;
+    if (av.health > 0.0f) {
+        cs.player_corpse_made = false;
+        return;
+    }
+    if (cs.player_corpse_made || av.mode != GameMode::Normal || !av.fallen || av.fallen->time < 1.58f) return;
+    const models::Model& model = models::animated_model("ranger");
+    std::vector<models::PosedPart> capture;
+    draw_fallen_body(av, *av.fallen, is_melee_weapon(held_item(game)), capture);
+    std::vector<BonePose> bones = remains_pose_from_rig(model, capture, model.material);
+    const glm::vec4 tint = capture_tint(capture, model.material);
+    cs.next_body_id += 1;
+    std::optional<Body> body = make_corpse(cs.next_body_id, model, "Ranger", std::move(bones), av.yaw, tint);
+    cs.player_corpse_made = true;
+    if (!body) return;
+    body->player = true;
+    add_remains(cs.remains, std::move(*body), av.position);
+}
+
 void advance_remains(Game& game, const world::World& world) {
     CreaturesState& cs = game.creatures;
     make_creature_corpses(cs, game.avatar.position);
+    player_corpse_step(game);
     const std::vector<RemainsEvent> events =
         advance_corpses(cs.remains, world, game.avatar.position, kCreatureStep);
     for (size_t i = 0; i < events.size(); ++i)

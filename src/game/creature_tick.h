@@ -24,6 +24,10 @@ void resolve_blows(Game& game, std::span<const Blow> blows);
 // hurts; a fall it causes is its archer's.
 void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit);
 
+// Once per death in the Normal mode, 1.58 s into the player's fall: the fallen figure as drawn
+// becomes the body "Ranger" among the remains. A living player may leave a body again at the next
+// death.
+void player_corpse_step(Game& game);
 // The corpse stage: dying creatures whose death motion has ended become bodies, the bodies take
 // their step, their thuds, dust and crumbling are heard and seen, and a walking player shoves
 // the bodies underfoot.

@@ -12,17 +12,17 @@ namespace mf::game {
 
 void sink_dying_beast(HostileCreature& beast, const world::World& world) {
     const float height = creature_height(beast.kind);
-    // The beasts keep no water record of their own: the contact is measured afresh each tick.
-    WaterState water = new_water_state(4);
-    update_water_state(water, world, beast.position, height, beast.velocity.y);
+    WaterState& water = beast.water;
+    update_water_state(water, world, beast.position, height, beast.fall_speed);
     const bool submerged = water.in_water && water.water_level >= beast.position.y + 0.5f * height;
     if (!water.in_water || !submerged) return;
-    float v = beast.velocity.y;
+    float v = beast.fall_speed;
     if (v < -1.4f) v += (-1.4f - v) * 0.1f;
     v = (v > 0.0f ? v * 0.9f : v) - 0.0708333f;
     v = std::max(v, -16.0f);
-    if (move_body_axis(creature_half_width(beast.kind), height, world, beast.position, 1, v / 60.0f)) v = 0.0f;
-    beast.velocity.y = v;
+    if (move_body_axis(creature_half_width(beast.kind), height, world, beast.position, 1, v / 60.0f))
+        v = 0.0f;
+    beast.fall_speed = v;
 }
 
 void age_dying_beasts(std::vector<HostileCreature>& beasts, const world::World& world,
@@ -33,9 +33,9 @@ void age_dying_beasts(std::vector<HostileCreature>& beasts, const world::World& 
         const bool dying = b.health == 0 || b.finish_mark == 1;
         if (dying) {
             sink_dying_beast(b, world);
-            b.death_time += kTick;
+            b.fall.time += kTick;
             const bool victim = paired_finish && paired_finish->creature_id == b.id;
-            if (!(b.death_time < 2.8f) && !victim) continue;
+            if (!(b.fall.time < 2.8f) && !victim) continue;
         }
         if (kept != i) beasts[kept] = std::move(b);
         ++kept;

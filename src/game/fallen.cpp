@@ -194,7 +194,7 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     // 10. The creatures wait by the body.
     const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     for (HostileCreature& creature : game.creatures.hostiles)
-        creature_wait_by_body(creature, world, game.avatar.position.x, game.avatar.position.z, height);
+        hold_or_roam_step(creature, world, game.avatar.position.x, game.avatar.position.z, height);
 }
 
 }  // namespace mf::game

@@ -130,8 +130,7 @@ void paired_finish_step(Game& game, const world::World& world) {
     HostileCreature* partner = f.beast ? nullptr : finish_partner(game, f.creature_id);
     if (partner) partner->yaw += std::clamp(finish_wrap(f.yaw + kFinishPi - partner->yaw), -0.17f, 0.17f);
     for (HostileCreature& c : game.creatures.hostiles)
-        if (&c != partner && c.health != 0)
-            creature_wait_by_body(c, world, av.position.x, av.position.z, 1.78f);
+        if (&c != partner && c.health != 0) hold_or_roam_step(c, world, av.position.x, av.position.z, 1.78f);
 
     const bool kill_swing = crossing(script.kill - 0.13f);
     if (crossing(script.hit - 0.1f) || kill_swing) {
@@ -152,8 +151,7 @@ void paired_finish_step(Game& game, const world::World& world) {
     if (!f.burst && t1 >= script.kill) {
         if (partner) {
             partner->finish_mark = 1;
-            partner->death_time = 0.0f;
-            partner->fall_side = f.side;
+            partner->fall = BeastClip{0.0f, f.side, 0, {}};
             push_sound_at(game, "finisher_hit", f.center, 0.92f, 1.0f);
             finish_blood_spurt(game, f, f.center, 14);
             push_sound_at(game, hound ? "hound_death" : "rirarod_death", f.center, 0.78f, 1.0f);
@@ -185,8 +183,9 @@ void end_paired_finish(Game& game) {
     if (f) {
         if (HostileCreature* c = finish_partner(game, f->creature_id)) {
             c->health = 0;
-            if (c->finish_mark == 2) c->death_time = 0.0f;
-            c->fall_side = f->side;
+            if (c->finish_mark == 2 || c->fall.state == 2) c->fall.time = 0.0f;
+            c->fall.side = f->side;
+            c->fall.state = 0;
             c->finish_mark = 0;
         }
         if (!f->beast) grant_loot(game, f->creature_id, f->kind);

@@ -121,6 +121,10 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     break_foliage_around(game, world);
     if (alive) attack_step(game, input);
     if (alive) melee_step(game, world);
+    // Bare fists punch what stands in front; a press at a block is left to the mining.
+    if (input.attack_key && alive && !riding && held_item_of(game) == kEmptyHand &&
+        game.hands.aim.target_kind != 2)
+        start_punch(game);
     input.attack_key = 0;
     if (input.throw_key && alive && !riding) start_throw(game);
     input.throw_key = 0;

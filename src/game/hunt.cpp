@@ -47,7 +47,7 @@ bool crossed_step(float before, float after) {
 }
 
 void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
-    const glm::vec3 hit = c.think_state == 2 ? game.avatar.position : creature_head_pose(c);
+    const glm::vec3 hit = strike_point(c.kind, c.attack, c.position, c.yaw);
     const glm::vec3 toward = horizontal_unit(game.avatar.position, c.position);
     const glm::vec3 away = -toward;
     const bool faces = std::sin(game.avatar.yaw) * toward.x - std::cos(game.avatar.yaw) * toward.z > 0.32f;
@@ -66,9 +66,9 @@ void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
                                  glm::vec3(0.0f, 0.46f, 0.0f);
             push_sound_at(game, "weapon_parry", at, 0.94f, 1.0f);
             game.hands.parry_flash = 0.72f;
-            c.recoil_a = 0.74f;
-            c.recoil_b = 0.15f;
-            c.think_state = 2;
+            // The parried beast reels back: its clip is cut off and it stands stunned.
+            c.stun = std::max(c.stun, 0.74f);
+            c.attack.state = 2;
             spark_burst(game.effects, game.clock, at, c.id, {0.92f, 0.68f, 0.29f, 1.0f}, 11);
             push_chat_line(game, translate_key("chat.parry"));
             return;
@@ -101,7 +101,7 @@ void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
 
 }  // namespace
 
-void hunt_player(Game& game, const world::World& world) {
+void step_hostile_creatures(Game& game, const world::World& world) {
     CreatureTarget target;
     if (game.avatar.mode == GameMode::Normal) {
         target.present = true;
@@ -117,26 +117,26 @@ void hunt_player(Game& game, const world::World& world) {
         // A beast dying from a finishing move neither hunts nor bites, even if the finish was cut short.
         if (d2 > 900.0f || c.health == 0 || c.finish_mark == 1) continue;
         const KindRow& row = row_of(c.kind);
-        const uint8_t state_before = c.think_state;
-        const uint8_t alert_before = c.alert;
-        const float phase_before = c.gait_phase;
+        const uint8_t engaged_before = c.engaged;
+        const uint8_t clip_before = c.attack.state;
+        const float phase_before = c.stride_phase;
         const glm::vec3 pos_before = c.position;
-        const bool bit = (update_creature_motion(c, world, target, body_height) & 1) != 0;
+        const MotionResult step = update_creature_motion(c, world, target, body_height);
         const glm::vec3 head = c.position + glm::vec3(0.0f, row.head, 0.0f);
 
-        if (!alert_before && c.alert && game.clock >= c.growl_time) {
-            c.growl_time = game.clock + 4.5f;
+        if (!engaged_before && c.engaged && game.clock >= c.next_growl) {
+            c.next_growl = game.clock + 4.5f;
             if (!muted) push_sound_at(game, row.growl, head, 0.71f, 1.0f);
         }
         bool called = false;
-        if (state_before == 2 && c.think_state != 2) {
+        if (clip_before == 2 && c.attack.state == 0) {
             push_sound_at(game, row.attack, head, 0.77f, 1.0f);
             called = true;
         }
         const glm::vec3 moved = c.position - pos_before;
         const glm::vec3 to_player = c.position - game.avatar.position;
-        if (!called && c.think_state == 2 && glm::dot(moved, moved) > 4.5e-5f &&
-            glm::dot(to_player, to_player) <= 196.0f && crossed_step(phase_before, c.gait_phase)) {
+        if (!called && c.engaged && glm::dot(moved, moved) > 4.5e-5f &&
+            glm::dot(to_player, to_player) <= 196.0f && crossed_step(phase_before, c.stride_phase)) {
             const float hw = creature_half_width(c.kind);
             const float h = creature_height(c.kind);
             if (stands_on_ground(hw, h, world, c.position)) {
@@ -145,11 +145,11 @@ void hunt_player(Game& game, const world::World& world) {
                                             static_cast<int32_t>(std::floor(c.position.y - 0.1f)),
                                             static_cast<int32_t>(std::floor(c.position.z))});
                 push_sound_at(game, kind_name_from_table(under), c.position,
-                              row.step_volume * (c.alert ? 1.0f : 0.7f), row.step_pitch);
+                              row.step_volume * (c.engaged ? 1.0f : 0.7f), row.step_pitch);
             }
         }
-        if (bit && !(game.avatar.hurt_cooldown > 0.0f) && game.avatar.health != 0.0f)
-            bite(game, c, row, bite_damage(c));
+        if (step.struck && !(game.avatar.hurt_cooldown > 0.0f) && game.avatar.health != 0.0f)
+            bite(game, c, row, step.strength);
     }
 }
 

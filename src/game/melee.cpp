@@ -46,9 +46,11 @@ bool sweeping(uint8_t kind) {
     return kind < 8 && ((0xA3u >> kind) & 1u);
 }
 
-// The swing sound of a weapon: the built-in weapons have their own, the rest the kind's. (The
-// arsenal's own swing sounds come with its catalogue.)
+// The swing sound of a weapon: an arsenal weapon's class picks one where it has its own, the
+// built-in weapons have theirs, the rest the kind's.
 std::string_view swing_sound(Slot item, uint8_t kind) {
+    if (const ArsenalWeapon* w = arsenal_weapon(item))
+        if (const auto name = swing_sound_name(*w, kind)) return *name;
     if (item == item::Hatchet) return "hatchet_swing";
     if (item == item::Warhammer) return "hammer_swing";
     if (item == item::Spear) return "spear_thrust";
@@ -100,8 +102,8 @@ void strike_beasts(Game& game, const world::World& world, const MeleeSwing& swin
         out.hit = true;
         const uint16_t before = beast.health;
         beast.health = beast.health > s.damage ? static_cast<uint16_t>(beast.health - s.damage) : 0;
-        beast.stagger = terms.stagger;
-        push_sound_at(game, "weapon_hit", aim, s.volume, s.pitch);
+        beast.stun = terms.stagger;
+        push_sound_at(game, hit_sound_name(item), aim, s.volume, s.pitch);
         const glm::vec3 cue = aim + glm::vec3(0.0f, 0.2f, 0.0f);
         if (beast.health > 0) {
             push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.77f, 1.0f);
@@ -116,12 +118,11 @@ void strike_beasts(Game& game, const world::World& world, const MeleeSwing& swin
                                             rirarod ? 0.32f : 0.31f, std::nullopt);
             // The partner lives on with its old health until the finish ends.
             beast.health = before;
-            beast.death_time = 0.0f;
             push_sound_at(game, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.69f, 1.0f);
             continue;
         }
-        beast.death_time = 0.0f;
-        beast.fall_side = sweeping(swing.kind) ? row.sweep : (beast.id & 1 ? 1.0f : -1.0f);
+        start_death_fall(beast);
+        if (sweeping(swing.kind)) beast.fall.side = row.sweep;
         push_sound_at(game, rirarod ? "rirarod_death" : "hound_death", cue, 0.77f, 1.0f);
         const bool crushing = item == item::Warhammer || swing.kind == kOverhead;
         push_sound_at(game, "death_slash", aim, crushing ? 0.5f : 0.62f, crushing ? 0.82f : 1.0f);
@@ -169,14 +170,13 @@ void strike_creatures(Game& game, const world::World& world, const MeleeSwing& s
         const bool lethal = s.damage >= c.health;
         if (lethal && can_sever_with(item, swing.kind))
             sever_at_killing_blow(game, c, eye_position(game), view_direction(game));
-        push_sound_at(game, "weapon_hit", centre, s.volume, s.pitch);
+        push_sound_at(game, hit_sound_name(item), centre, s.volume, s.pitch);
         const float k = lethal ? 2.0f * terms.stagger + 1.5f : 3.0f * terms.stagger + 1.4f;
         if (hit_creature(game, id, s.damage, glm::vec3(n.x, 0.0f, n.y) * k, s.heavy,
                          s.heavy ? kDeathHeavy : kDeathSlash))
             out.hit = true;
     }
 }
-
 
 // Remains in the arc are shoved and thud or crack; a blade may cut a limb off a fresh body, a
 // blade or the warhammer may break one off a dried body, where the view ray meets it.

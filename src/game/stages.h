@@ -12,7 +12,7 @@ struct Game;
 struct FrameInput;
 
 // The hunting beasts near the player and their bites; once per tick for a living player.
-void hunt_player(Game& game, const world::World& world);
+void step_hostile_creatures(Game& game, const world::World& world);
 
 // Creatures' splash events become droplets and cues.
 void water_cues(Game& game, const world::World& world);

@@ -54,7 +54,7 @@ glm::vec3 unit_or_zero(glm::vec3 v) {
 glm::vec3 tumble_about(glm::vec3 a, float rate) {
     const float h = std::sqrt(a.x * a.x + a.z * a.z);
     return h > 0.0f && std::isfinite(1.0f / h) ? rate * glm::vec3(-a.z, 0.0f, a.x) / h
-                                                 : glm::vec3(rate, 0.0f, 0.0f);
+                                               : glm::vec3(rate, 0.0f, 0.0f);
 }
 
 glm::vec4 quat_mul(const glm::vec4& a, const glm::vec4& b) {
@@ -79,7 +79,8 @@ float block_fraction(const world::World& world, glm::vec3 from, glm::vec3 to, fl
 
 uint16_t tumbling_damage(Slot item) {
     // The arsenal stand-in carries no thrown value, so its weapons fall under the plain rule.
-    if (item == item::Sword || item == item::Hatchet || item == item::Warhammer || item == item::Spear) return 7;
+    if (item == item::Sword || item == item::Hatchet || item == item::Warhammer || item == item::Spear)
+        return 7;
     if (const ArsenalWeapon* w = arsenal_weapon(item); w && w->rig != Rig::Bow) return 7;
     return is_tool_or_weapon(item) ? 7 : 1;
 }
@@ -195,7 +196,8 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
     if (angle > 0.00001f) {
         const glm::vec3 axis = t.spin / rate;
         const float s = std::sin(0.5f * angle);
-        t.rotation = normalised(quat_mul({axis.x * s, axis.y * s, axis.z * s, std::cos(0.5f * angle)}, t.rotation));
+        t.rotation =
+            normalised(quat_mul({axis.x * s, axis.y * s, axis.z * s, std::cos(0.5f * angle)}, t.rotation));
     }
     const float v2 = t.velocity.x * t.velocity.x + t.velocity.y * t.velocity.y + t.velocity.z * t.velocity.z;
     if (cube_hits_solid(world, t.position - glm::vec3(0.0f, 0.03f, 0.0f), 0.12f) && !wet && v2 < 0.04f) {
@@ -223,15 +225,15 @@ void hurt_creature(Game& game, size_t index, uint16_t damage) {
     if (index >= beasts.size()) mf::panic("hurt_creature: no beast at that index");
     HostileCreature& beast = beasts[index];
     beast.health = beast.health > damage ? static_cast<uint16_t>(beast.health - damage) : 0;
-    beast.stagger = std::max(beast.stagger, 0.2f);
+    beast.hurt_flash = 0.18f;
+    beast.stun = std::max(beast.stun, 0.2f);
     const glm::vec3 at = aim_point(beast);
     push_sound_at(game, "sword_hit_flesh", at, 0.62f, 1.3f);
     if (beast.health > 0) {
         push_sound_at(game, is_rirarod(beast) ? "rirarod_hurt" : "hound_hurt", at, 0.7f, 1.0f);
         return;
     }
-    beast.death_time = 0.0f;
-    beast.fall_side = (beast.id & 1) != 0 ? 1.0f : -1.0f;
+    start_death_fall(beast);
     push_sound_at(game, is_rirarod(beast) ? "rirarod_death" : "hound_death", at, 0.77f, 1.0f);
     push_sound_at(game, "death_arrow", at, 0.6f, 1.0f);
     grant_loot(game, beast.id, beast.kind);

@@ -7,28 +7,30 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
-#include "game/creature_tick.h"
-#include "game/creatures/hostile.h"
-#include "game/dying_beasts.h"
-#include "game/finish.h"
 #include "game/actions/block_trees.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/placing.h"
 #include "game/actions/swings.h"
+#include "game/arrows.h"
+#include "game/asteroids.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
-#include "game/asteroids.h"
 #include "game/axe_help.h"
-#include "game/creatures/creature.h"
 #include "game/blast_commands.h"
+#include "game/creature_hits.h"
+#include "game/creature_tick.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
+#include "game/dying_beasts.h"
 #include "game/effects/effects.h"
+#include "game/effects/water_drops.h"
 #include "game/felling.h"
 #include "game/finish.h"
-#include "game/effects/water_drops.h"
 #include "game/fluids/fluids_stage.h"
 #include "game/game.h"
+#include "game/gun_shots.h"
 #include "game/hands.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
@@ -36,8 +38,6 @@
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/stages.h"
-#include "game/arrows.h"
-#include "game/gun_shots.h"
 #include "game/thrown.h"
 
 namespace mf::game {
@@ -83,7 +83,8 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
     advance_falling_trees(game, world);
-    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.sounds, game.clock, world);
+    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.sounds, game.clock,
+                     world);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }
@@ -193,7 +194,7 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     set_frost_intensity(game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
-    hunt_player(game, world);
+    step_hostile_creatures(game, world);
     return Flow::SkipToAim;
 }
 
@@ -204,8 +205,9 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
-    if (!game.hands.paired_finish && game.avatar.health > 0.0f) hunt_player(game, world);
+    if (!game.hands.paired_finish && game.avatar.health > 0.0f) step_hostile_creatures(game, world);
     hands_actions(game, world, input);
+    tick_creature_hits(game, world);
     return Flow::Next;
 }
 
@@ -245,12 +247,32 @@ constexpr std::array<Stage, 39> kStages{{
     {"blaze", blaze_stage},
     {"water_fx", water_fx_stage},
     {"advance_bestiary", bestiary_stage},
-    {"sink_beasts", [](Game& g, world::World& w, FrameInput&) { sink_beasts(g, w); return Flow::Next; }},
-    {"advance_corpses", [](Game& g, world::World& w, FrameInput&) { advance_remains(g, w); return Flow::Next; }},
-    {"advance_archery", [](Game& g, world::World& w, FrameInput&) { advance_archery(g, w); return Flow::Next; }},
+    {"sink_beasts",
+     [](Game& g, world::World& w, FrameInput&) {
+         sink_beasts(g, w);
+         return Flow::Next;
+     }},
+    {"advance_corpses",
+     [](Game& g, world::World& w, FrameInput&) {
+         advance_remains(g, w);
+         return Flow::Next;
+     }},
+    {"advance_archery",
+     [](Game& g, world::World& w, FrameInput&) {
+         advance_archery(g, w);
+         return Flow::Next;
+     }},
     {"advance_throw", throw_stage},
-    {"advance_guns", [](Game& g, world::World& w, FrameInput&) { tick_shots(g, w); return Flow::Next; }},
-    {"advance_destruction", [](Game& g, world::World& w, FrameInput&) { destruction_tick(g, w); return Flow::Next; }},
+    {"advance_guns",
+     [](Game& g, world::World& w, FrameInput&) {
+         tick_shots(g, w);
+         return Flow::Next;
+     }},
+    {"advance_destruction",
+     [](Game& g, world::World& w, FrameInput&) {
+         destruction_tick(g, w);
+         return Flow::Next;
+     }},
     {"advance_energy", kNotBuilt, "weapons"},
     {"advance_gadgets", gadgets_stage},
     {"water_cues", water_cues_stage},

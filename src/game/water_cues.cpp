@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/avatar/world_probes.h"
-#include "game/game.h"
 #include "game/creatures/species.h"
+#include "game/game.h"
 #include "game/stages.h"
 
 namespace mf::game {
@@ -36,11 +36,11 @@ void water_cues(Game& game, const world::World& world) {
         c.water.events.clear();
     }
     for (HostileCreature& c : game.creatures.hostiles) {
-        const float size = c.kind == CreatureKind::Rirarod ? 1.84f : 1.08f;
-        events.reserve(events.size() + c.splashes.size());
-        for (const WaterEvent& e : c.splashes)
+        const float size = creature_height(c.kind);
+        events.reserve(events.size() + c.water.events.size());
+        for (const WaterEvent& e : c.water.events)
             events.push_back({e, size});
-        c.splashes.clear();
+        c.water.events.clear();
     }
     for (const Pending& p : events) {
         const glm::vec3 d = p.event.position - game.avatar.position;

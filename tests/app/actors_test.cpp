@@ -211,19 +211,17 @@ TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     gather_actor_parts(g, {0, 64, 0}, 64.0f, instances, parts);
     EXPECT_EQ(parts.size(), shaped_bones(*models::beast_rigs()[1].model));
 
-    // A wind-up about to land reaches the clip's hit time when the bite lands.
-    hound.think_state = 3;
-    hound.attack_timer = 0.0f;
+    // The clip at the opening of its strike window shows the model's hit.
+    hound.attack = {game::strike_window_start(game::CreatureKind::Thornhound), 1.0f, 0, {}};
     const models::Beast b = beast_of(hound);
     EXPECT_NE(b.attack_flag, 2);
     EXPECT_FLOAT_EQ(b.attack_time, models::beast_windup(models::BeastKind::Thornhound));
-    hound.think_state = 0;
-    hound.attack_cooldown = 0.0f;
+    hound.attack.state = 2;
     EXPECT_EQ(beast_of(hound).attack_flag, 2);
-    // The running clip follows the creature's gait phase through one cycle per phase cycle.
-    hound.think_state = 2;
-    hound.velocity = {4.6f, 0, 0};
-    hound.gait_phase = 0.5f;
+    // The running clip follows the creature's stride phase through one cycle per phase cycle.
+    hound.engaged = 1;
+    hound.gait = 1.0f;
+    hound.stride_phase = 0.5f;
     const models::Beast run = beast_of(hound);
     EXPECT_EQ(run.gait, 1);
     EXPECT_FLOAT_EQ(run.move_weight, 1.0f);
@@ -250,8 +248,7 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     // Alive while the finish holds it; at the killing blow it falls to the finish's side.
     EXPECT_EQ(beast_of(hound).state, 2);
     hound.finish_mark = 1;
-    hound.death_time = 0.5f;
-    hound.fall_side = -1.0f;
+    hound.fall = {0.5f, -1.0f, 0, {}};
     const models::Beast dying = beast_of(hound);
     EXPECT_NE(dying.state, 2);
     EXPECT_FLOAT_EQ(dying.death_time, 0.5f);

@@ -1078,7 +1078,7 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
         EXPECT_EQ(a[i].position, b[i].position);
         EXPECT_EQ(a[i].yaw, b[i].yaw);
         EXPECT_NE(a[i].id >> 63, 0u);
-        EXPECT_LE(std::abs(a[i].home_x - static_cast<int32_t>(std::floor(far.x / 48.0f))), 1);
+        EXPECT_LE(std::abs(a[i].region[0] - static_cast<int32_t>(std::floor(far.x / 48.0f))), 1);
     }
     const std::vector<HostileCreature> other = populate(4243, far);
     EXPECT_TRUE(other.empty() || other[0].id != a[0].id);

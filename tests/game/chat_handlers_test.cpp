@@ -8,11 +8,11 @@
 #include "game/creature_census.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species_keys.h"
+#include "game/energy_arsenal.h"
 #include "game/records/text.h"
 #include "game/ship_commands.h"
 #include "game/spacecraft_commands.h"
 #include "game/vehicle_commands.h"
-#include "game/energy_arsenal.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -287,6 +287,32 @@ TEST(MessageKeys, NamesBecomeKeyWords) {
     };
     for (const auto& [text, key] : cases)
         EXPECT_EQ(text_key(text), key) << text;
+}
+
+TEST(MessageKeys, VariantNamesBecomeSnakeCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"DarkStone", "dark_stone"}, {"Stone", "stone"}, {"ABC", "a_b_c"}, {"", ""}, {"oak2Log", "oak2_log"},
+    };
+    for (const auto& [text, key] : cases)
+        EXPECT_EQ(snake_key(text), key) << text;
+}
+
+// Biome, block and thing names read the language table and fall back to their English text.
+TEST(MessageKeys, PlaceBlockAndThingNamesFallBackToEnglish) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "world.biome.cherry_grove") return "Kirschhain";
+        if (key == "blocks.stone") return "Stein";
+        if (key == "world.thing.old_oak") return "Alte Eiche";
+        return std::string(key);
+    });
+    EXPECT_EQ(biome_text("cherry-grove"), "Kirschhain");
+    EXPECT_EQ(biome_text("boulder-fields"), "Boulder fields");
+    EXPECT_EQ(biome_text(""), "");
+    EXPECT_EQ(block_text(world::Block::Stone), "Stein");
+    EXPECT_EQ(block_text(world::Block::Grass), std::string(world::block_display_name(world::Block::Grass)));
+    EXPECT_EQ(world_thing_text("Old oak"), "Alte Eiche");
+    EXPECT_EQ(world_thing_text("Birch"), "Birch");
+    set_translator(nullptr);
 }
 
 }  // namespace

@@ -18,20 +18,28 @@
 namespace mf::game {
 namespace {
 
-uint16_t draw_kind(std::string_view key) { return *builtin_kind_of_key(key); }
+uint16_t draw_kind(std::string_view key) {
+    return *builtin_kind_of_key(key);
+}
 
 size_t drawn_bone_count(const models::Model& m) {
     size_t n = 0;
-    for (const auto& b : m.bones) n += b.shape.has_value();
+    for (const auto& b : m.bones)
+        n += b.shape.has_value();
     return n;
 }
 
 // Every creature tile counts as loaded, in slot 7.
-models::TileAnswer resident(uint32_t) { return {true, 519}; }
-models::TileAnswer missing(uint32_t) { return {false, 0}; }
+models::TileAnswer resident(uint32_t) {
+    return {true, 519};
+}
+models::TileAnswer missing(uint32_t) {
+    return {false, 0};
+}
 
 void expect_near4(const glm::vec4& got, const glm::vec4& want) {
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-4f) << "component " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-4f) << "component " << i;
 }
 
 // Each family has its own reach, stretched by the detail setting; a creature exactly at the
@@ -50,7 +58,8 @@ TEST(CreatureDraw, DistanceCullingByFamilyAndDetail) {
         EXPECT_NEAR(creature_draw_distance(species_of(kind).family, k.detail), k.reach, 1e-3f);
         const size_t body = drawn_bone_count(*rig_of_kind(kind).model);
         ASSERT_GT(body, 0u);
-        for (const auto& [d, drawn] : {std::pair{k.reach - 0.001f, true}, std::pair{k.reach + 0.01f, false}}) {
+        for (const auto& [d, drawn] :
+             {std::pair{k.reach - 0.001f, true}, std::pair{k.reach + 0.01f, false}}) {
             CreaturesState st;
             st.creatures.push_back(new_creature(1, kind, {d, 70.0f, 0.0f}, 0.0f));
             st.creatures.back().water.air = 1000.0f;
@@ -67,7 +76,8 @@ TEST(CreatureDraw, RootTransformPlacesTurnsScalesAndBanks) {
     const glm::mat4 want = glm::scale(
         glm::rotate(glm::translate(glm::mat4(1.0f), w.position), -0.8f, glm::vec3(0, 1, 0)), glm::vec3(1.1f));
     const glm::mat4 got = creature_root_transform(w);
-    for (int c = 0; c < 4; ++c) expect_near4(got[c], want[c]);
+    for (int c = 0; c < 4; ++c)
+        expect_near4(got[c], want[c]);
 
     // A cruising bird turning hard banks at most 0.6 and dives at most 0.5.
     Creature b = new_creature(8, draw_kind("crow"), {0.0f, 90.0f, 0.0f}, 0.0f);
@@ -118,7 +128,8 @@ TEST(CreatureDraw, PartsCarryTheBonesShapesTintAndHead) {
     const size_t head = *rig.life.head_bone;
     ASSERT_TRUE(m.bones[head].shape.has_value());
     size_t head_part = 0;
-    for (size_t j = 0; j < head; ++j) head_part += m.bones[j].shape.has_value();
+    for (size_t j = 0; j < head; ++j)
+        head_part += m.bones[j].shape.has_value();
 
     Creature c = new_creature(11, kind, {10.0f, 64.0f, 10.0f}, 0.0f);
     c.flinch = 0.18f;
@@ -146,8 +157,8 @@ TEST(CreatureDraw, PartsCarryTheBonesShapesTintAndHead) {
                             glm::length(glm::vec3(grown[head_part].model[col])),
                         factor, 1e-3f);
         const size_t other = head_part == 0 ? 1 : 0;
-        EXPECT_NEAR(glm::length(glm::vec3(young[other].model[0])), glm::length(glm::vec3(grown[other].model[0])),
-                    1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(young[other].model[0])),
+                    glm::length(glm::vec3(grown[other].model[0])), 1e-5f);
     }
 
     // A body whose tile is still loading is not drawn this frame.
@@ -158,7 +169,8 @@ TEST(CreatureDraw, PartsCarryTheBonesShapesTintAndHead) {
     // A headless body leaves out every shaped bone under its head.
     ASSERT_TRUE(rig.head_mask.has_value());
     size_t head_shapes = 0;
-    for (size_t j = 0; j < m.bones.size(); ++j) head_shapes += (*rig.head_mask)[j] && m.bones[j].shape;
+    for (size_t j = 0; j < m.bones.size(); ++j)
+        head_shapes += (*rig.head_mask)[j] && m.bones[j].shape;
     ASSERT_GT(head_shapes, 0u);
     Creature h = c;
     h.headless = 1;
@@ -205,8 +217,8 @@ TEST(CreatureDraw, BreathBarsFollowTheBodiesAndShowTheAirLeft) {
             EXPECT_NEAR(fill.tint.r, k.air / 30.0f < 0.3f ? 1.0f : 0.24f, 1e-6f);
             // Left-aligned on the background.
             const glm::vec3 right = glm::vec3(bg.model[0]) / 0.67f;
-            EXPECT_NEAR(glm::dot(glm::vec3(fill.model[3]) - glm::vec3(bg.model[3]), right), -0.5f * (0.62f - w),
-                        1e-4f);
+            EXPECT_NEAR(glm::dot(glm::vec3(fill.model[3]) - glm::vec3(bg.model[3]), right),
+                        -0.5f * (0.62f - w), 1e-4f);
         }
     }
     // Out of 28 blocks no bar, and the dead show none.
@@ -217,6 +229,38 @@ TEST(CreatureDraw, BreathBarsFollowTheBodiesAndShowTheAirLeft) {
     std::vector<models::PosedPart> parts;
     draw_creatures(st, {0.0f, 64.0f, 0.0f}, 1.6f, parts, resident);
     EXPECT_EQ(parts.size(), body);
+}
+
+// A beast short of air shows its bar over its head, 2.14 above a Rirarod's feet and 1.38 above a
+// Thornhound's, after the creatures' bars; the dead and the full show none.
+TEST(CreatureDraw, BeastsShortOfAirShowTheirBreathBar) {
+    struct Case {
+        CreatureKind kind;
+        float air;
+        uint16_t health;
+        size_t parts;
+        float over;
+    };
+    const Case cases[] = {
+        {CreatureKind::Rirarod, 6.0f, 54, 2, 2.14f},
+        {CreatureKind::Thornhound, 0.0f, 36, 1, 1.38f},
+        {CreatureKind::Rirarod, 11.96f, 54, 0, 0.0f},
+        {CreatureKind::Rirarod, 6.0f, 0, 0, 0.0f},
+    };
+    for (const Case& k : cases) {
+        CreaturesState st;
+        HostileCreature b = new_hostile_creature(3, k.kind, {}, {4.0f, 64.0f, 0.0f}, 0.0f, 1.0f);
+        b.water.air = k.air;
+        b.health = k.health;
+        st.hostiles.push_back(b);
+        std::vector<models::PosedPart> parts;
+        draw_creatures(st, {0.0f, 64.0f, 0.0f}, 1.6f, parts, resident);
+        ASSERT_EQ(parts.size(), k.parts) << static_cast<int>(k.kind) << " air " << k.air;
+        if (k.parts) {
+            EXPECT_NEAR(parts[0].model[3].y, 64.0f + k.over, 1e-4f);
+            EXPECT_EQ(parts[0].packed_material, 41u);
+        }
+    }
 }
 
 // Arrows in flight come after the bodies, within 60 blocks, pointing where they fly; one that
@@ -265,7 +309,8 @@ TEST(CreatureDraw, StuckArrowRidesItsBone) {
     Creature c = new_creature(5, kind, {2.0f, 70.0f, 1.0f}, 0.6f);
     const models::Model& m = *rig_of_kind(kind).model;
     size_t bone = 0;
-    while (m.bones[bone].name != "body") ++bone;
+    while (m.bones[bone].name != "body")
+        ++bone;
     c.state = kDying;
     c.death_motion.tag = 1;
     c.death_motion.stuck_bone = bone;

@@ -302,6 +302,95 @@ TEST(CreatureCuts, OnlySlashingBladesCut) {
         EXPECT_EQ(can_sever_with(k.item, k.kind), k.cuts) << k.item << " " << int(k.kind);
 }
 
+// Each arsenal class has its swing sound; a rapier sounds only on thrusts, a scythe only on cuts.
+TEST(CreatureCuts, SwingSoundsFollowTheWeaponClass) {
+    struct Case {
+        const char* class_name;
+        uint8_t kind;
+        const char* sound;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"axe", 0, "hatchet_swing"},
+        {"maul", 4, "arsenal_swing_blunt"},
+        {"hammer", 0, "arsenal_swing_blunt"},
+        {"flail", 0, "arsenal_swing_chain"},
+        {"spear", 2, "spear_thrust"},
+        {"throwing", 0, "arsenal_swing_light"},
+        {"rapier", 2, "arsenal_swing_rapier"},
+        {"rapier", 0, nullptr},
+        {"scythe", 2, nullptr},
+        {"scythe", 1, "arsenal_swing_polearm"},
+        {"polearm", 2, "spear_thrust"},
+        {"polearm", 0, "arsenal_swing_polearm"},
+        {"shield", 0, "arsenal_shield_bash"},
+        {"greatsword", 4, "arsenal_swing_heavy"},
+        {"sword", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        ArsenalWeapon w;
+        w.class_name = c.class_name;
+        const auto got = swing_sound_name(w, c.kind);
+        if (c.sound)
+            EXPECT_EQ(got, std::optional<std::string_view>(c.sound)) << c.class_name << " " << int(c.kind);
+        else
+            EXPECT_FALSE(got) << c.class_name << " " << int(c.kind);
+    }
+}
+
+// Blows land with the sound of the arsenal weapon's damage type; the built-in weapons keep theirs.
+TEST(CreatureCuts, HitSoundsFollowTheDamageType) {
+    EXPECT_EQ(hit_sound_name(item::Sword), "weapon_hit");
+    EXPECT_EQ(hit_sound_name(kEmptyHand), "weapon_hit");
+    const char* by_type[3] = {"arsenal_hit_slash", "arsenal_hit_pierce", "arsenal_hit_blunt"};
+    bool seen[3] = {};
+    for (const ArsenalWeapon& w : arsenal_weapons()) {
+        const auto t = static_cast<size_t>(w.damage_type);
+        EXPECT_EQ(hit_sound_name(w.slot), by_type[t]) << w.id;
+        seen[t] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+// The fallen player leaves one body "Ranger" per death, 1.58 s into the fall, in the Normal mode.
+TEST_F(CreatureFights, TheFallenPlayerLeavesOneBodyPerDeath) {
+    struct Case {
+        const char* what;
+        float fall_time;
+        GameMode mode;
+        size_t bodies;
+    };
+    const Case cases[] = {
+        {"still falling", 1.5f, GameMode::Normal, 0},
+        {"fallen", 1.58f, GameMode::Normal, 1},
+        {"dreaming", 3.0f, GameMode::Dreamer, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g.creatures.remains = {};
+        g.avatar.health = 0.0f;
+        g.avatar.mode = c.mode;
+        g.avatar.fallen = PlayerFall{};
+        g.avatar.fallen->time = c.fall_time;
+        player_corpse_step(g);
+        player_corpse_step(g);
+        ASSERT_EQ(g.creatures.remains.bodies.size(), c.bodies);
+        if (c.bodies == 0) continue;
+        const Body& b = g.creatures.remains.bodies[0];
+        EXPECT_TRUE(b.player);
+        EXPECT_EQ(b.name, "Ranger");
+        EXPECT_EQ(b.model, "ranger");
+        EXPECT_EQ(b.id, g.creatures.next_body_id);
+        EXPECT_LT(glm::length(b.position - feet()), 2.0f);
+        // Back on its feet, the player may leave a body again at its next death.
+        g.avatar.health = 1.0f;
+        player_corpse_step(g);
+        g.avatar.health = 0.0f;
+        player_corpse_step(g);
+        EXPECT_EQ(g.creatures.remains.bodies.size(), 2u);
+    }
+}
+
 TEST_F(CreatureFights, GoreCyclesItsColours) {
     g.effects = {};
     spray_gore(g.effects, feet(), glm::vec3(0.0f), true, 7, 0);

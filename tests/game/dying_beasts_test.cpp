@@ -44,14 +44,14 @@ TEST(DyingBeasts, ABodyOnLandStaysWhereItFellFor168Ticks) {
     age_dying_beasts(beasts, w, std::nullopt);
     ASSERT_EQ(beasts.size(), 1u);
     EXPECT_EQ(beasts[0].id, 2u);
-    EXPECT_EQ(beasts[0].death_time, 0.0f) << "the living do not age";
+    EXPECT_EQ(beasts[0].fall.time, 0.0f) << "the living do not age";
 }
 
 // The victim of a paired finish stays however long it has been dead.
 TEST(DyingBeasts, TheFinishVictimStaysWhileTheFinishLasts) {
     world::World w = testing::make_test_world();
     std::vector<HostileCreature> beasts{dead_beast(9, {X + 0.5f, Y + 1.0f, Z + 0.5f})};
-    beasts[0].death_time = 100.0f;
+    beasts[0].fall.time = 100.0f;
     Finish finish;
     finish.creature_id = 9;
     age_dying_beasts(beasts, w, finish);
@@ -67,11 +67,11 @@ TEST(DyingBeasts, ABodyInDeepWaterSinks) {
     fill(w, X - 2, X + 2, Y - 19, Y + 4, Z - 2, Z + 2, Block::Water);
     HostileCreature b = dead_beast(3, {X + 0.5f, Y + 1.0f, Z + 0.5f});
     sink_dying_beast(b, w);
-    EXPECT_FLOAT_EQ(b.velocity.y, -0.0708333f);
+    EXPECT_FLOAT_EQ(b.fall_speed, -0.0708333f);
     EXPECT_LT(b.position.y, Y + 1.0f);
-    b.velocity.y = -20.0f;
+    b.fall_speed = -20.0f;
     sink_dying_beast(b, w);
-    EXPECT_FLOAT_EQ(b.velocity.y, -16.0f);
+    EXPECT_FLOAT_EQ(b.fall_speed, -16.0f);
 }
 
 }  // namespace dying_cases

@@ -193,12 +193,12 @@ TEST(GameTick, QueuesKeepTheirCaps) {
     hound.kind = CreatureKind::Thornhound;
     hound.position = g.avatar.position + glm::vec3(25.0f, 0.0f, 0.0f);
     hound.health = 0;
-    hound.splashes.push_back({1, 0.0f, g.avatar.position + glm::vec3(1.0f, 0.0f, 0.0f)});
+    hound.water.events.push_back({1, 0.0f, g.avatar.position + glm::vec3(1.0f, 0.0f, 0.0f)});
     g.creatures.hostiles.push_back(hound);
     FrameInput input;
     game_tick(g, w, input);
     EXPECT_EQ(g.sounds.size(), 128u);
-    EXPECT_TRUE(g.creatures.hostiles[0].splashes.empty());
+    EXPECT_TRUE(g.creatures.hostiles[0].water.events.empty());
     EXPECT_FALSE(g.effects.splash.droplets.empty());
 
     for (int i = 1; i <= 17; ++i)

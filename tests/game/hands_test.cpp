@@ -26,6 +26,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/stages.h"
 #include "game/tick.h"
@@ -501,7 +502,7 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     EXPECT_EQ(g.hands.aim.target_kind, 1);
     EXPECT_EQ(g.hands.aim.hit_slot, std::optional<uint16_t>{12});
     EXPECT_EQ(g.hands.aim.target_id, 77u);
-    EXPECT_EQ(g.hands.aim.text, world_thing_name("Mountain boulder"));
+    EXPECT_EQ(g.hands.aim.text, world_thing_text("Mountain boulder"));
     fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Stone);
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.target_kind, 2) << "the wall is the label";
@@ -525,8 +526,8 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     EXPECT_EQ(g.hands.aim.state, 0u);
     // Named by its species.
     ASSERT_NE(world::tree_species_row(tree.species), nullptr);
-    EXPECT_EQ(g.hands.aim.text, world_thing_name(world::tree_species_row(tree.species)->display_name));
-    EXPECT_NE(g.hands.aim.text, world_thing_name("Tree"));
+    EXPECT_EQ(g.hands.aim.text, world_thing_text(world::tree_species_row(tree.species)->display_name));
+    EXPECT_NE(g.hands.aim.text, world_thing_text("Tree"));
     ASSERT_TRUE(world::take_tree(w, tree.cell_x, tree.cell_z));
     update_aim(g, w);
     EXPECT_EQ(g.hands.aim.tree.flag, 0u);
@@ -890,7 +891,7 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
     for (int i = 0; i < 40; ++i) {
         FrameInput none;
         hands_actions(g, w, none);
-        hunt_player(g, w);
+        step_hostile_creatures(g, w);
     }
     EXPECT_EQ(g.creatures.hostiles[0].health, 18);
     EXPECT_FALSE(g.hands.paired_finish);

@@ -300,13 +300,13 @@ TEST_F(Melee, KilledBeastsFallToTheSweepSideAndOneStrikeOpensOneFinish) {
     beast(4, CreatureKind::Rirarod, {PX, PY, PZ - 1.5f}, 5);
     run(SwingKind::Backcut);
     EXPECT_EQ(g.creatures.hostiles[0].health, 0);
-    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].fall_side, 1.0f);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].fall.side, 1.0f);
     EXPECT_EQ(cues("rirarod_death"), 1u);
     EXPECT_EQ(cues("death_slash"), 1u);
     g.creatures.hostiles.clear();
     beast(6, CreatureKind::Rirarod, {PX, PY, PZ - 1.5f}, 5);
     run(SwingKind::Thrust);
-    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].fall_side, -1.0f);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].fall.side, -1.0f);
 
     // Two beasts killed by one strike with finishes on: the first in list order opens the finish
     // (keeping its health), the other dies with its sounds and loot, and the swing ends at once.

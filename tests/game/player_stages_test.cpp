@@ -79,77 +79,10 @@ TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
 // ---- Hunting beasts ----
 
 HostileCreature hound_at(glm::vec3 p) {
-    HostileCreature c;
-    c.id = 7;
-    c.kind = CreatureKind::Thornhound;
-    c.position = p;
-    c.anchor = p;
-    c.think_state = 2;
+    // Facing the player west of it, ready to attack.
+    HostileCreature c = new_hostile_creature(7, CreatureKind::Thornhound, {}, p, -kStagesPi / 2, 1.0f);
+    c.cooldown = 0.0f;
     return c;
-}
-
-// A beast sees a standing player within 7.4 blocks (12 once it chases), not through a wall and
-// not when it has strayed 22 blocks from its home.
-TEST_F(Fixture, BeastsSeeThePlayerOnlyWithinTheirSightAndLeash) {
-    fill(w, kAreaX - 30, kAreaX + 30, kAreaY - 1, kAreaY - 1, kAreaZ - 30, kAreaZ + 30, world::Block::Stone);
-    struct Case {
-        const char* what;
-        CreatureKind kind;
-        float distance;
-        bool engaged;
-        float home_offset;  // how far beyond the beast its home lies
-        bool wall;
-        bool sees;
-    };
-    const Case cases[] = {
-        {"hound at 7", CreatureKind::Thornhound, 7.0f, false, 0.0f, false, true},
-        {"hound at 8", CreatureKind::Thornhound, 8.0f, false, 0.0f, false, false},
-        {"rirarod at 10", CreatureKind::Rirarod, 10.0f, false, 0.0f, false, false},
-        {"chasing hound at 11.5", CreatureKind::Thornhound, 11.5f, true, 0.0f, false, true},
-        {"chasing hound at 12.5", CreatureKind::Thornhound, 12.5f, true, 0.0f, false, false},
-        {"hound 21 from home", CreatureKind::Thornhound, 5.0f, false, 21.0f, false, true},
-        {"hound 23 from home", CreatureKind::Thornhound, 5.0f, true, 23.0f, false, false},
-        {"hound behind a wall", CreatureKind::Thornhound, 5.0f, false, 0.0f, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fill(w, kAreaX + 3, kAreaX + 3, kAreaY, kAreaY + 3, kAreaZ - 2, kAreaZ + 2,
-             c.wall ? world::Block::Stone : world::Block::Air);
-        HostileCreature beast = hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f));
-        beast.kind = c.kind;
-        beast.think_state = c.engaged ? 2 : 0;
-        beast.alert = c.engaged ? 1 : 0;
-        beast.anchor = beast.position + glm::vec3(c.home_offset, 0.0f, 0.0f);
-        update_creature_motion(beast, w, CreatureTarget{true, feet()}, kPlayerHeight);
-        EXPECT_EQ(beast.alert != 0, c.sees);
-        EXPECT_EQ(beast.think_state == 2, c.sees);
-    }
-}
-
-// A chasing beast runs at its kind's speed and starts a bite from its kind's reach.
-TEST_F(Fixture, ChasingBeastsRunAndBiteByTheirKind) {
-    struct Case {
-        CreatureKind kind;
-        float distance;
-        float moved;  // in one tick
-        bool biting;
-    };
-    const Case cases[] = {
-        {CreatureKind::Thornhound, 5.0f, 3.75f / 60.0f, false},
-        {CreatureKind::Rirarod, 5.0f, 2.4f / 60.0f, false},
-        {CreatureKind::Thornhound, 1.7f, 0.0f, true},
-        {CreatureKind::Rirarod, 1.7f, 2.4f / 60.0f, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " at " << c.distance);
-        HostileCreature beast = hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f));
-        beast.kind = c.kind;
-        beast.alert = 1;
-        const glm::vec3 before = beast.position;
-        update_creature_motion(beast, w, CreatureTarget{true, feet()}, kPlayerHeight);
-        EXPECT_NEAR(before.x - beast.position.x, c.moved, 1e-4f);
-        EXPECT_EQ(beast.think_state == 3, c.biting);
-    }
 }
 
 // The two beasts waiting by the spawn point leave a player who stays there alone.
@@ -158,19 +91,17 @@ TEST_F(Fixture, SpawnBeastsLeaveAPlayerStandingAtTheSpawnAlone) {
     HostileCreature rirarod = hound_at(feet() + glm::vec3(6.0f, 0.0f, -8.0f));
     rirarod.id = 1;
     rirarod.kind = CreatureKind::Rirarod;
-    rirarod.think_state = 2;
     HostileCreature hound = hound_at(feet() + glm::vec3(11.0f, 0.0f, 9.0f));
     hound.id = 2;
-    hound.think_state = 2;
     g.creatures.hostiles = {rirarod, hound};
     g.avatar.health = 1.0f;
     for (int i = 0; i < 20 * 60; ++i) {
         g.clock += kTick;
-        hunt_player(g, w);
+        step_hostile_creatures(g, w);
     }
     EXPECT_EQ(g.avatar.health, 1.0f);
     for (const HostileCreature& c : g.creatures.hostiles)
-        EXPECT_EQ(c.alert, 0) << c.id;
+        EXPECT_EQ(c.engaged, 0) << c.id;
 }
 
 TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
@@ -208,7 +139,7 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
             g.hands.guard_time = c.guard_time;
             g.avatar.stamina = c.stamina;
             g.clock += kTick;
-            hunt_player(g, w);
+            step_hostile_creatures(g, w);
         }
         EXPECT_EQ(g.avatar.health < 1.0f, c.hurt);
         EXPECT_EQ(g.hands.parry_flash > 0.0f, c.parried);
@@ -226,12 +157,12 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
 TEST_F(Fixture, WaterCuesTurnSplashesIntoDropletsAndNearCues) {
     HostileCreature big;
     big.kind = CreatureKind::Rirarod;
-    big.splashes = {{0, 0.0f, feet() + glm::vec3(2.0f, 0.0f, 0.0f)},
-                    {1, 0.0f, feet() + glm::vec3(40.0f, 0.0f, 0.0f)},
-                    {2, 0.0f, feet() + glm::vec3(0.0f, 0.0f, 3.0f)}};
+    big.water.events = {{0, 0.0f, feet() + glm::vec3(2.0f, 0.0f, 0.0f)},
+                        {1, 0.0f, feet() + glm::vec3(40.0f, 0.0f, 0.0f)},
+                        {2, 0.0f, feet() + glm::vec3(0.0f, 0.0f, 3.0f)}};
     g.creatures.hostiles = {big};
     water_cues(g, w);
-    EXPECT_TRUE(g.creatures.hostiles[0].splashes.empty());
+    EXPECT_TRUE(g.creatures.hostiles[0].water.events.empty());
     ASSERT_EQ(g.sounds.size(), 2u);  // the panic splash 40 away stays silent
     EXPECT_EQ(g.sounds[0].name, "creature_splash_fall");
     EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.35f);  // strength 0: intensity 0

@@ -266,7 +266,7 @@ TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
         EXPECT_EQ(c.position.x, 1.5f);
         EXPECT_EQ(c.yaw, -1.0f);
         EXPECT_EQ(c.health, 30);
-        EXPECT_EQ(c.variation[1], static_cast<float>(9 % 89) * 0.37f);
+        EXPECT_EQ(c.distance_walked, static_cast<float>(9 % 89) * 0.37f);
         EXPECT_EQ(held.avatar.body_yaw, 2.5f);
         EXPECT_NEAR(held.avatar.yaw, 0.3f, 1e-6f);
     }

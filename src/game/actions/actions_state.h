@@ -82,7 +82,18 @@ struct HandsState {
     float guard_weight = 0.0f;
     MeleeSwing melee_swing;
     uint8_t queued_swing = 255;
-    uint8_t strike_flag = 0;  // 1 on the tick a swing or a work stroke strikes
+    uint8_t strike_flag = 0;  // 1 on the tick a swing, a punch or a work stroke strikes
+    // Bare-fist punches: the running punch (state 0 swinging, 1 after its whoosh, 2 none), the
+    // chain of four and how far the fists are raised.
+    float punch_cooldown = 0.0f;  // 0.5 after a punch, counting down; the fists stay up meanwhile
+    float fist_raise = 0.0f;
+    float punch_time = 0.0f;
+    float punch_yaw = 0.0f;
+    uint8_t punch_index = 0;  // 3 the heavy punch
+    uint8_t punch_struck = 0;
+    uint8_t punch_state = 2;
+    uint8_t punch_combo = 0;
+    uint8_t punch_queued = 0;
     float rustle_cooldown = 0.0f;  // seconds until foliage may rustle again
     uint8_t combo_step = 0;
     int16_t use_target = -1;

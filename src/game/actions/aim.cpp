@@ -30,28 +30,6 @@ namespace {
 constexpr float kReach2 = 29.16f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::string slug(std::string_view name) {
-    std::string out;
-    bool gap = false;
-    for (char c : name) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!keep) {
-            gap = !out.empty();
-            continue;
-        }
-        if (gap) out += '_';
-        gap = false;
-        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return out;
-}
-
-// The translation of the key, or `fallback` when no table holds it.
-std::string translated_or(const std::string& key, std::string_view fallback) {
-    std::string text = translate_key(key);
-    return text == key ? std::string(fallback) : text;
-}
-
 // Whether the eye sees the point (a distance under 0.0005 needs no test).
 bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point) {
     const glm::vec3 d = point - eye;
@@ -221,10 +199,6 @@ std::string_view intern_text(std::string text) {
     return *texts.insert(std::move(text)).first;
 }
 
-std::string world_thing_name(std::string_view english) {
-    return translated_or("world.thing." + slug(english), english);
-}
-
 glm::vec3 look_direction(const Game& game) {
     const float cp = std::cos(game.avatar.pitch);
     return {std::sin(game.avatar.yaw) * cp, std::sin(game.avatar.pitch), -std::cos(game.avatar.yaw) * cp};
@@ -372,17 +346,17 @@ void update_aim(Game& game, const world::World& world) {
     if (prop_label) {
         aim.target_kind = -1;
         aim.state = 0;
-        aim.text = intern_text(world_thing_name(prop_label->name));
+        aim.text = intern_text(world_thing_text(prop_label->name));
     } else if (aim.tree.flag == 1) {
         aim.target_kind = -1;
         aim.state = 0;
-        aim.text = intern_text(world_thing_name(tree_model_info(world, aim.tree.id)));
+        aim.text = intern_text(world_thing_text(tree_model_info(world, aim.tree.id)));
     } else if (wild) {
         aim.target_kind = 1;
         aim.state = 0;
         aim.hit_slot = wild->kind;
         aim.target_id = wild->id;
-        aim.text = intern_text(world_thing_name(kCatchNames[wild->kind]));
+        aim.text = intern_text(world_thing_text(kCatchNames[wild->kind]));
     } else if (creature) {
         aim.target_kind = 0;
         aim.state = 1;
@@ -404,8 +378,7 @@ void update_aim(Game& game, const world::World& world) {
             aim.normal = block->normal;
             aim.distance = block->distance;
             const world::Block b = world::block_at(world, block->cell);
-            aim.text = intern_text(
-                translated_or("blocks." + slug(world::block_name(b)), world::block_display_name(b)));
+            aim.text = intern_text(block_text(b));
         }
     }
 }

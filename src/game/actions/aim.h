@@ -31,7 +31,5 @@ void update_aim(Game& game, const world::World& world);
 
 // A text with process lifetime; equal texts share one copy.
 std::string_view intern_text(std::string text);
-// The translation of "world.thing." and the name's slug, else the English name.
-std::string world_thing_name(std::string_view english);
 
 }  // namespace mf::game

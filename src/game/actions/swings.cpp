@@ -88,7 +88,8 @@ void launch_thrown(Game& game, const world::World& world, Slot item) {
         const glm::vec3 unit = vl > 0.0f && std::isfinite(vl) ? v / vl : d;
         if (!blocked(h, h + 0.9f * unit)) start = h + 0.9f * unit;
     }
-    throw_held_item(game.hands.thrown, game.hands.loose_blocks, game.avatar.mode, game.clock, item, 1, start, v);
+    throw_held_item(game.hands.thrown, game.hands.loose_blocks, game.avatar.mode, game.clock, item, 1, start,
+                    v);
     const float b = game.avatar.body_yaw;
     const glm::vec3 cue = game.avatar.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
                           0.31f * glm::vec3(std::sin(b), 0.0f, -std::cos(b)) + glm::vec3(0.0f, 1.02f, 0.0f);
@@ -191,6 +192,30 @@ bool is_melee_weapon(Slot item) {
         return true;
     const ArsenalWeapon* w = arsenal_weapon(item);
     return w && w->rig != Rig::Bow;
+}
+
+void start_punch(Game& game) {
+    HandsState& h = game.hands;
+    if (h.punch_state != 2) {
+        h.punch_queued = 1;
+        return;
+    }
+    if (!(h.punch_cooldown > 0.0f)) h.punch_combo = 0;
+    const uint8_t c = h.punch_combo & 3;
+    if (game.avatar.mode == GameMode::Normal) {
+        constexpr float kStartCost[4] = {0.055f, 0.065f, 0.08f, 0.11f};
+        if (kStartCost[c] > game.avatar.stamina + 0.0001f) return;
+        game.avatar.stamina = std::max(0.0f, game.avatar.stamina - kStartCost[c]);
+        game.avatar.stamina_pause = 0.55f;
+    }
+    h.punch_combo = static_cast<uint8_t>((c + 1) % 4);
+    h.punch_cooldown = 0.0f;
+    h.punch_queued = 0;
+    h.punch_time = 0.0f;
+    h.punch_yaw = game.avatar.yaw;
+    h.punch_index = c;
+    h.punch_struck = 0;
+    h.punch_state = 0;
 }
 
 void attack_step(Game& game, const FrameInput& input) {

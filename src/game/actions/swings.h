@@ -43,5 +43,8 @@ bool is_melee_weapon(Slot item);
 // The attack input of a tick: chooses the kind, then starts it or queues it; the queued swing
 // starts once the running one allows (the melee step, game/melee.h).
 void attack_step(Game& game, const FrameInput& input);
+// A press with bare fists: starts the first punch of a chain (its stamina paid in the Normal
+// mode), or queues the next one while a punch runs.
+void start_punch(Game& game);
 
 }  // namespace mf::game

@@ -28,36 +28,15 @@ int32_t floor_div(int32_t a, int32_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-struct BeastKindRow {
-    float half_width;
-    float height;
-    uint16_t health;
-};
-
-constexpr BeastKindRow kBeastRows[2] = {{0.32f, 1.84f, 54}, {0.31f, 1.08f, 36}};
-
 bool place_home_world(world::WorldKind kind) {
     return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes ||
            kind == world::WorldKind::Hell;
 }
 
-void add_beast(Game& game, uint64_t id, CreatureKind kind, int32_t home_x, int32_t home_z, glm::vec3 at,
-               float heading, float turn_sign) {
-    const BeastKindRow& row = kBeastRows[static_cast<size_t>(kind)];
-    HostileCreature c;
-    c.id = id;
-    c.kind = kind;
-    c.think_state = 2;
-    c.home_x = home_x;
-    c.home_z = home_z;
-    c.position = at;
-    c.anchor = at;
-    c.yaw = heading;
-    c.turn_sign = turn_sign;
-    c.variation = {static_cast<float>(id % 97) / 97.0f, static_cast<float>(id % 89) * 0.37f,
-                   static_cast<float>(id % 31) * 0.2f};
-    c.health = row.health;
-    game.creatures.hostiles.push_back(std::move(c));
+void add_beast(Game& game, uint64_t id, CreatureKind kind, int32_t region_x, int32_t region_z, glm::vec3 at,
+               float heading, float swing_side) {
+    game.creatures.hostiles.push_back(
+        new_hostile_creature(id, kind, {region_x, region_z}, at, heading, swing_side));
 }
 
 bool has_beast(const Game& game, uint64_t id) {
@@ -98,7 +77,8 @@ void renew_feet_water(Game& game, const WaterSurface& water, bool eye_under) {
     w.in_water = water.in_water != 0;
     w.surface_found = water.found != 0;
     w.surface = water.height;
-    w.submersion = !water.in_water ? 0.0f : (eye_under || !water.found ? 1.7f : water.height - game.avatar.position.y);
+    w.submersion =
+        !water.in_water ? 0.0f : (eye_under || !water.found ? 1.7f : water.height - game.avatar.position.y);
     w.submersion_weight = std::clamp(w.submersion / 1.43f, 0.0f, 1.0f);
 }
 
@@ -149,7 +129,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
     game.creatures.populated_cell_x = cx;
     game.creatures.populated_cell_z = cz;
     std::erase_if(game.creatures.hostiles, [&](const HostileCreature& c) {
-        return std::max(std::abs(c.home_x - cx), std::abs(c.home_z - cz)) > 1;
+        return std::max(std::abs(c.region[0] - cx), std::abs(c.region[1] - cz)) > 1;
     });
     if (!home) {
         game.creatures.hostiles.clear();
@@ -168,9 +148,8 @@ void populate_beasts_around(Game& game, const world::World& world) {
         for (const SpawnBeast& s : {SpawnBeast{1, CreatureKind::Rirarod, 6, -8, -1.2f},
                                     SpawnBeast{2, CreatureKind::Thornhound, 11, 9, -2.2f}}) {
             if (game.creatures.defeated.contains(s.id) || has_beast(game, s.id)) continue;
-            const BeastKindRow& row = kBeastRows[static_cast<size_t>(s.kind)];
-            const auto at = find_free_cell_near(world, row.half_width, row.height, place_cell(spawn.x) + s.dx,
-                                                place_cell(spawn.z) + s.dz);
+            const auto at = find_free_cell_near(world, creature_half_width(s.kind), creature_height(s.kind),
+                                                place_cell(spawn.x) + s.dx, place_cell(spawn.z) + s.dz);
             if (at) add_beast(game, s.id, s.kind, scx, scz, *at, s.heading, 1.0f);
         }
     }
@@ -180,7 +159,7 @@ void populate_beasts_around(Game& game, const world::World& world) {
             const int32_t j = cz + dz;
             if (i == scx && j == scz) continue;
             if (std::any_of(game.creatures.hostiles.begin(), game.creatures.hostiles.end(),
-                            [&](const HostileCreature& c) { return c.home_x == i && c.home_z == j; }))
+                            [&](const HostileCreature& c) { return c.region[0] == i && c.region[1] == j; }))
                 continue;
             const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(j)) << 32) |
                                  static_cast<uint64_t>(static_cast<uint32_t>(i));
@@ -189,8 +168,8 @@ void populate_beasts_around(Game& game, const world::World& world) {
             const CreatureKind kind = (h & 3) == 0 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
             const int32_t x = 48 * i + 6 + static_cast<int32_t>((id >> 8) % 36);
             const int32_t z = 48 * j + 6 + static_cast<int32_t>((id >> 24) % 36);
-            const BeastKindRow& row = kBeastRows[static_cast<size_t>(kind)];
-            const auto at = find_free_cell_near(world, row.half_width, row.height, x, z);
+            const auto at =
+                find_free_cell_near(world, creature_half_width(kind), creature_height(kind), x, z);
             if (!at) continue;
             const glm::vec3 d = *at - spawn;
             if (glm::dot(d, d) < 196.0f || game.creatures.defeated.contains(id)) continue;

@@ -30,6 +30,13 @@ float limit_one(float v) {
 
 }  // namespace
 
+glm::vec4 capture_tint(std::span<const models::PosedPart> capture, uint32_t layer) {
+    for (const models::PosedPart& part : capture)
+        if (part.packed_material == layer && part.shape != 0)
+            return {limit_one(part.tint.r), limit_one(part.tint.g), limit_one(part.tint.b), part.tint.a};
+    return glm::vec4(1.0f);
+}
+
 std::vector<BonePose> remains_pose_from_rig(const models::Model& model,
                                             std::span<const models::PosedPart> capture, uint32_t layer) {
     std::vector<BonePose> bones(model.bones.size());
@@ -113,12 +120,7 @@ void make_creature_corpses(CreaturesState& state, glm::vec3 viewer) {
         const models::Model& model = *rig_of_kind(c.kind).model;
         const uint32_t layer = model.material;
         std::vector<BonePose> bones = remains_pose_from_rig(model, capture, layer);
-        glm::vec4 tint{1.0f};
-        for (const models::PosedPart& part : capture)
-            if (part.packed_material == layer && part.shape != 0) {
-                tint = {limit_one(part.tint.r), limit_one(part.tint.g), limit_one(part.tint.b), part.tint.a};
-                break;
-            }
+        const glm::vec4 tint = capture_tint(capture, layer);
         const SpeciesRecord& sp = species_of(c.kind);
         state.next_body_id += 1;
         std::optional<Body> body =

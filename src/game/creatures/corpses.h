@@ -24,6 +24,8 @@ struct CreaturesState;
 // first bone, in bone order, that is still absent and carries the part's shape.
 std::vector<BonePose> remains_pose_from_rig(const models::Model& model,
                                             std::span<const models::PosedPart> capture, uint32_t layer);
+// The colour of the capture's first shaped part of the layer, at most 1 in each channel.
+glm::vec4 capture_tint(std::span<const models::PosedPart> capture, uint32_t layer);
 // A body of the present bones, centred on their mean and turned by −yaw; none when no bone is
 // present.
 std::optional<Body> make_corpse(uint64_t id, const models::Model& model, std::string name,

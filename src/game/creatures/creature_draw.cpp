@@ -200,6 +200,15 @@ void draw_creatures(const CreaturesState& state, const glm::vec3& v, float detai
         if (glm::dot(off, off) < 784.0f)
             draw_breath_bar(p, v, std::clamp(c.water.air / cap, 0.0f, 1.0f), parts);
     }
+    for (const HostileCreature& c : state.hostiles) {
+        const float cap = breath_capacity(c.water.swim_class);
+        if (c.health == 0 || cap <= 0.0f || c.water.air >= cap - 0.05f) continue;
+        const float over = c.kind == CreatureKind::Rirarod ? 2.14f : 1.38f;
+        const glm::vec3 p = c.position + glm::vec3(0.0f, over, 0.0f);
+        const glm::vec3 off = p - v;
+        if (glm::dot(off, off) < 784.0f)
+            draw_breath_bar(p, v, std::clamp(c.water.air / cap, 0.0f, 1.0f), parts);
+    }
     for (const CreatureArrow& a : state.arrows) {
         const glm::vec3 off = a.position - v;
         if (glm::dot(off, off) >= 3600.0f) continue;

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing the living world's creatures: each one posed by its rig, placed by its root transform,
 // tinted by its latest hit or its burning death, and handed to the model pass as one part per
-// shaped bone; breath bars over the creatures running out of air.
+// shaped bone; breath bars over the creatures and beasts running out of air.
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

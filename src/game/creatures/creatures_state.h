@@ -1,6 +1,6 @@
 #pragma once
-// The creatures' state: the creature list, the hostile beasts, the bodies of the dead, the wild catches and the
-// populated cell around the player.
+// The creatures' state: the creature list, the hostile beasts, the bodies of the dead, the wild catches and
+// the populated cell around the player.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,7 +19,7 @@ struct CreaturesState {
     bool populated_cell_set = false;
     int32_t populated_cell_x = 0;
     int32_t populated_cell_z = 0;
-    std::set<uint64_t> defeated;      // beasts that never come back
+    std::set<uint64_t> defeated;            // beasts that never come back
     std::vector<HostileCreature> hostiles;  // the encounter beasts (Rirarod, Thornhound)
     // The living world: every animal and monster around the player, in spawn order.
     uint8_t bestiary = 1;  // the creature tick runs only while this is 1
@@ -28,8 +28,9 @@ struct CreaturesState {
     float next_spawn_time = 0.0f;
     std::optional<uint16_t> remembered_minutes;  // time of day at the last creature tick
     std::vector<CreatureArrow> arrows;
-    Remains remains;  // bodies of dead creatures, oldest first
-    uint64_t next_body_id = 0;  // the last body id handed out
+    Remains remains;                          // bodies of dead creatures, oldest first
+    uint64_t next_body_id = 0;                // the last body id handed out
+    bool player_corpse_made = false;          // the body of this death of the player lies among the remains
     std::vector<uint64_t> corpsed_creatures;  // dying creatures already drawn as remains
     // Per creature, the bones cut off it (one flag per bone of its model); one entry per id.
     std::vector<std::pair<uint64_t, std::vector<bool>>> severed_bones;

@@ -1,11 +1,10 @@
 #pragma once
-// Stand-in for the hostile beasts (Rirarod, Thornhound): their record and a chase-and-bite think
-// step, as much as the tick's own stages need.
+// The hostile beasts (Rirarod, Thornhound): their record, the per-tick motion step (sight and
+// chase, wandering round home, shore seeking, the attack clip and its strike, gravity, buoyancy,
+// step-ups) and the attack pose shared by the strike, the drawing and the encounter shots.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
-#include <string>
-#include <vector>
 
 #include "game/creatures/water_state.h"
 #include "game/records/creature_kind.h"
@@ -16,58 +15,90 @@ class World;
 
 namespace mf::game {
 
-// One beast of the creature list.
-struct HostileCreature {
-    uint64_t id = 0;
-    CreatureKind kind = CreatureKind::Rirarod;
-    uint8_t think_state = 0;  // 2 chasing
-    glm::vec3 position{0.0f};
-    glm::vec3 velocity{0.0f};
-    float yaw = 0.0f;
-    float gait_phase = 0.0f;
-    uint8_t alert = 0;
-    uint16_t health = 100;  // 0 dead
-    float growl_time = 0.0f;
-    float recoil_a = 0.0f;
-    float recoil_b = 0.0f;
-    float attack_timer = 0.0f;
-    float attack_cooldown = 0.0f;
-    float stagger = 0.0f;
-    // Dying: seconds since the death blow, and the side the body falls to. A finish mark of 1
-    // holds a partner of a paired finish that has taken its killing blow.
-    float death_time = 0.0f;
-    float fall_side = 1.0f;
-    uint8_t finish_mark = 0;
-    std::vector<WaterEvent> splashes;
-    // Placement of a wild beast: its 48-block home cell, turn sign, id-seeded variation, anchor.
-    int32_t home_x = 0;
-    int32_t home_z = 0;
-    float turn_sign = 1.0f;
-    std::array<float, 3> variation{};
-    glm::vec3 anchor{0.0f};
+// A clip of a beast: the attack (state 0 striking, 1 struck, 2 idle) or the death fall (state 0
+// running, 2 none).
+struct BeastClip {
+    float time = 0.0f;
+    float side = 1.0f;
+    uint8_t state = 2;
+    std::array<uint8_t, 3> spare{};
 };
 
-// Body box of a kind: half width and height.
+// One beast of the hostile list.
+struct HostileCreature {
+    WaterState water;
+    uint64_t id = 0;
+    std::array<int32_t, 2> region{};  // the 48-block region the spawner made it for
+    BeastClip attack;
+    BeastClip fall;
+    glm::vec3 position{0.0f};  // feet
+    float yaw = 0.0f;          // forward is (sin yaw, -cos yaw)
+    float swing_side = 1.0f;
+    float stun = 0.0f;
+    float hurt_flash = 0.0f;
+    float stride_phase = 0.0f;
+    float gait = 0.0f;
+    float distance_walked = 0.0f;
+    float next_growl = 0.0f;
+    glm::vec3 home{0.0f};
+    float cooldown = 0.7f;
+    float fall_speed = 0.0f;
+    float age = 0.0f;
+    uint16_t health = 54;  // 0 dead
+    CreatureKind kind = CreatureKind::Rirarod;
+    uint8_t engaged = 0;
+    // A finish mark of 1 holds a partner of a paired finish that has taken its killing blow.
+    uint8_t finish_mark = 0;
+};
+
+// Per-kind numbers of the body and the attack.
 float creature_half_width(CreatureKind kind);
 float creature_height(CreatureKind kind);
+float creature_chest_height(CreatureKind kind);
+uint16_t creature_spawn_health(CreatureKind kind);
+float attack_clip_length(CreatureKind kind);
+// When the strike window of the attack clip opens, seconds into the clip.
+float strike_window_start(CreatureKind kind);
+
+// A fresh beast as the region spawner makes it, standing at `at` with home there.
+HostileCreature new_hostile_creature(uint64_t id, CreatureKind kind, std::array<int32_t, 2> region,
+                                     glm::vec3 at, float yaw, float swing_side);
+// Sets the death fall going: time 0, side by the parity of the id.
+void start_death_fall(HostileCreature& creature);
 
 struct CreatureTarget {
     bool present = false;
-    glm::vec3 point{0.0f};
+    glm::vec3 point{0.0f};  // the player's feet
+};
+struct MotionResult {
+    bool struck = false;
+    float strength = 0.0f;
 };
 
-// The think and motion step; the result's lowest bit is set when a bite lands this tick.
-uint32_t update_creature_motion(HostileCreature& creature, const world::World& world, CreatureTarget target,
-                                float body_height);
-// The damage of a landed bite.
-float bite_damage(const HostileCreature& creature);
-// How far the bite has gone, as a share of its wind-up: 0 when it begins, 1 when the bite lands,
-// then on through the recovery; negative while no bite shows.
-float creature_bite_progress(const HostileCreature& creature);
-// The creature's head point for the bite.
-glm::vec3 creature_head_pose(const HostileCreature& creature);
-// A creature chasing the fallen player halts by the body; any other one moves with no target.
-void creature_wait_by_body(HostileCreature& creature, const world::World& world, float player_x, float player_z,
-                           float player_height);
+// One 1/60 s tick of a living beast; `viewer_height` is the player's height (1.25 crouching).
+MotionResult update_creature_motion(HostileCreature& creature, const world::World& world,
+                                    CreatureTarget target, float viewer_height);
+
+// The attack clip as a pose. The hand is the Rirarod's striking hand from its feet (x to the
+// side, y up, z along the body, negative ahead).
+struct BeastPose {
+    float wind = 0.0f;
+    float hit = 0.0f;
+    float rise = 0.0f;
+    float lunge = 0.0f;
+    glm::vec3 hand{0.0f};
+};
+BeastPose creature_body_pose(const BeastClip& attack, CreatureKind kind);
+// The striking point of the pose in the world: the Rirarod's hand, the Thornhound's jaws.
+glm::vec3 strike_point(CreatureKind kind, const BeastClip& attack, glm::vec3 feet, float yaw);
+// Whether a strike swept from `from` to `to` touches the player's upright body with no block
+// in the way.
+bool strike_reaches_player(const world::World& world, glm::vec3 from, glm::vec3 to, float player_radius,
+                           float player_height, glm::vec3 player_feet, CreatureKind kind);
+
+// The step on the tick's other paths: an idle beast on the ground within 5 blocks of the player
+// holds still and turns to face the player; any other living one roams with no target.
+void hold_or_roam_step(HostileCreature& creature, const world::World& world, float player_x, float player_z,
+                       float player_height);
 
 }  // namespace mf::game

@@ -1,5 +1,6 @@
 #include "game/records/text.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace mf::game {
@@ -39,6 +40,15 @@ std::string creature_text(std::string_view key, std::string_view fallback) {
     return text == full ? std::string(fallback) : text;
 }
 
+namespace {
+
+std::string translated_else(const std::string& key, std::string_view fallback) {
+    std::string text = translate_key(key);
+    return text == key ? std::string(fallback) : text;
+}
+
+}  // namespace
+
 std::string fill_key(std::string_view key,
                      std::initializer_list<std::pair<std::string_view, std::string>> args) {
     std::string text = translate_key(key);
@@ -59,8 +69,41 @@ std::string text_key(std::string_view text) {
         else if (!out.empty() && out.back() != '_')
             out += '_';
     }
-    while (!out.empty() && out.back() == '_') out.pop_back();
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
     return out;
+}
+
+std::string snake_key(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            if (i > 0) out += '_';
+            out += char(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string biome_text(std::string_view key) {
+    if (key.empty()) return {};
+    std::string k = "world.biome." + std::string(key);
+    std::replace(k.begin() + 12, k.end(), '-', '_');
+    std::string plain(key);
+    std::replace(plain.begin(), plain.end(), '-', ' ');
+    if (plain[0] >= 'a' && plain[0] <= 'z') plain[0] = char(plain[0] - 'a' + 'A');
+    return translated_else(k, plain);
+}
+
+std::string block_text(world::Block block) {
+    return translated_else("blocks." + snake_key(world::block_name(block)), world::block_display_name(block));
+}
+
+std::string world_thing_text(std::string_view name) {
+    return translated_else("world.thing." + text_key(name), name);
 }
 
 }  // namespace mf::game

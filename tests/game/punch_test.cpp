@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/actions/swings.h"
+#include "game/creature_hits.h"
+#include "game/creatures/corpses.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/creature_draw.h"
+#include "game/creatures/remains.h"
+#include "game/creatures/rig.h"
+#include "game/creatures/species.h"
+#include "game/game.h"
+#include "game_test_world.h"
+
+namespace mf::game {
+namespace {
+namespace punch_cases {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+// The player on a stone floor looking toward -z, bare-handed; targets go in front.
+struct Punches : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g;
+
+    void SetUp() override {
+        g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 8, kAreaZ + 8);
+        g.creatures.remains = {};
+        g.avatar.yaw = g.avatar.body_yaw = 0.0f;
+        g.avatar.stamina = 1.0f;
+        g.sounds.clear();
+    }
+    glm::vec3 feet() const { return g.avatar.position; }
+    HostileCreature& beast(glm::vec3 offset, uint64_t id = 40, uint16_t health = 54) {
+        HostileCreature c = new_hostile_creature(id, CreatureKind::Rirarod, {},
+                                                 feet() + offset - glm::vec3(0.0f, 0.001f, 0.0f), 0.0f, 1.0f);
+        c.health = health;
+        g.creatures.hostiles.push_back(c);
+        return g.creatures.hostiles.back();
+    }
+    size_t cues(std::string_view name) const {
+        return size_t(std::count_if(g.sounds.begin(), g.sounds.end(),
+                                    [&](const SoundCue& c) { return c.name == name; }));
+    }
+    // Ticks until the punch ends; answers the ticks on which it struck.
+    std::vector<int> run_punch(int limit = 60) {
+        std::vector<int> strikes;
+        for (int i = 1; i <= limit && g.hands.punch_state != 2; ++i) {
+            const uint8_t before = g.hands.punch_struck;
+            const uint8_t index = g.hands.punch_index;
+            tick_creature_hits(g, w);
+            if (!before && (g.hands.punch_struck || g.hands.punch_index != index)) strikes.push_back(i);
+        }
+        return strikes;
+    }
+};
+
+// A zombie's body lying at `at`.
+Body punch_zombie_body(glm::vec3 at, uint64_t id) {
+    const uint16_t kind = *builtin_kind_of_key("zombie");
+    const Creature c = new_creature(id, kind, at, 0.0f);
+    std::vector<models::PosedPart> capture;
+    draw_creature(c, capture, [](uint32_t tile) { return models::TileAnswer{true, tile}; });
+    const models::Model& m = *rig_of_kind(kind).model;
+    auto body =
+        make_corpse(id, m, "Zombie", remains_pose_from_rig(m, capture, m.material), 0.0f, glm::vec4(1.0f));
+    EXPECT_TRUE(body.has_value());
+    prepare_joints(*body);
+    return *body;
+}
+
+// The first punch: its whoosh at 0.03 s, one strike at 0.1 s, its end at 0.3 s; the fists then
+// stay raised for half a second.
+TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
+    start_punch(g);
+    EXPECT_FLOAT_EQ(g.avatar.stamina, 1.0f - 0.055f);
+    EXPECT_EQ(g.hands.punch_state, 0);
+    const std::vector<int> strikes = run_punch();
+    ASSERT_EQ(strikes.size(), 1u);
+    EXPECT_EQ(strikes[0], 6);  // 6/60 s reaches 0.1
+    EXPECT_EQ(cues("punch_whoosh"), 1u);
+    EXPECT_NEAR(g.hands.punch_time, 0.3f, 0.5f / 60.0f);
+    EXPECT_EQ(g.hands.punch_cooldown, 0.5f);
+    EXPECT_GT(g.hands.fist_raise, 0.9f);
+    EXPECT_EQ(g.hands.strike_flag, 1) << "the strike swings through the plants in front";
+    // The next press within the half second continues the chain with the second punch.
+    tick_creature_hits(g, w);
+    start_punch(g);
+    EXPECT_EQ(g.hands.punch_index, 1);
+    EXPECT_FLOAT_EQ(g.avatar.stamina, 1.0f - 0.055f - 0.065f);
+}
+
+// A queued punch follows at the follow time once the strike is resolved; a chain that cannot be
+// paid stays queued.
+TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
+    struct Case {
+        const char* what;
+        float stamina;
+        GameMode mode;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"rested", 1.0f, GameMode::Normal, true},
+        {"tired", 0.055f + 0.06f, GameMode::Normal, false},
+        {"dreaming", 0.055f, GameMode::Dreamer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g.avatar.mode = c.mode;
+        g.avatar.stamina = c.stamina;
+        start_punch(g);
+        start_punch(g);
+        EXPECT_EQ(g.hands.punch_queued, 1);
+        int ticks = 0;
+        while (g.hands.punch_index == 0 && g.hands.punch_state != 2 && ticks < 60) {
+            tick_creature_hits(g, w);
+            ++ticks;
+        }
+        // Either way the punch ends at the follow time, 11/60 s reaching 0.18.
+        EXPECT_EQ(ticks, 11);
+        if (c.follows) {
+            EXPECT_EQ(g.hands.punch_index, 1);
+            EXPECT_EQ(g.hands.punch_state, 0);
+            EXPECT_EQ(g.hands.punch_queued, 0);
+        } else {
+            EXPECT_EQ(g.hands.punch_state, 2);
+            EXPECT_EQ(g.hands.punch_queued, 1);
+        }
+    }
+}
+
+// Starting a chain costs stamina in the Normal mode; a press during a punch only queues.
+TEST_F(Punches, StartingAPunchNeedsItsStamina) {
+    g.avatar.stamina = 0.06f;
+    start_punch(g);
+    EXPECT_EQ(g.hands.punch_state, 0);
+    EXPECT_NEAR(g.avatar.stamina, 0.005f, 1e-6f);
+    EXPECT_FLOAT_EQ(g.avatar.stamina_pause, 0.55f);
+    start_punch(g);
+    EXPECT_EQ(g.hands.punch_queued, 1);
+    EXPECT_EQ(g.hands.punch_index, 0);
+    SetUp();
+    g.avatar.stamina = 0.05f;
+    start_punch(g);
+    EXPECT_EQ(g.hands.punch_state, 2);
+}
+
+// Damage scales with stamina from 55 % to all of the base, rounded, never below 1.
+TEST_F(Punches, DamageFollowsStaminaAndThePunch) {
+    struct Case {
+        uint8_t index;
+        float stamina;
+        uint16_t damage;
+    };
+    const Case cases[] = {{0, 0.0f, 1}, {0, 1.0f, 2}, {3, 0.0f, 3}, {3, 0.35f, 5}, {1, 0.175f, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        HostileCreature& b = beast({0.0f, 0.0f, -1.2f});
+        g.hands.punch_state = 0;
+        g.hands.punch_index = c.index;
+        g.avatar.stamina = c.stamina;
+        run_punch();
+        EXPECT_EQ(54 - g.creatures.hostiles[0].health, c.damage) << int(c.index) << " " << c.stamina;
+        EXPECT_FLOAT_EQ(g.creatures.hostiles[0].stun, c.index == 3 ? 0.5f : 0.18f);
+        (void)b;
+    }
+}
+
+// One strike hits every target in front: a beast, a creature and a body; what stands behind, out
+// of reach or steps in after the strike is left alone.
+TEST_F(Punches, OneStrikeHitsEveryTargetInFront) {
+    beast({0.3f, 0.0f, -1.3f}, 40);
+    beast({0.0f, 0.0f, 1.3f}, 41);   // behind
+    beast({0.0f, 0.0f, -2.4f}, 42);  // beyond 2.05
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    g.creatures.creatures.push_back(
+        new_creature(77, zombie, feet() + glm::vec3(-0.4f, -0.001f, -1.2f), 0.0f));
+    const uint16_t zombie_health = g.creatures.creatures[0].health;
+    add_remains(g.creatures.remains, punch_zombie_body(feet() + glm::vec3(0.0f, 0.0f, -0.8f), 5), feet());
+    ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
+    const glm::vec3 body_speed = g.creatures.remains.bodies[0].velocity;
+    start_punch(g);
+    for (int i = 0; i < 6; ++i)
+        tick_creature_hits(g, w);
+    ASSERT_EQ(g.hands.punch_struck, 1);
+    beast({0.0f, 0.0f, -1.0f}, 43);  // too late for this strike
+    run_punch();
+    EXPECT_LT(g.creatures.hostiles[0].health, 54);
+    EXPECT_EQ(g.creatures.hostiles[1].health, 54);
+    EXPECT_EQ(g.creatures.hostiles[2].health, 54);
+    EXPECT_EQ(g.creatures.hostiles[3].health, 54);
+    EXPECT_LT(g.creatures.creatures[0].health, zombie_health);
+    EXPECT_NE(g.creatures.remains.bodies[0].velocity, body_speed);
+    EXPECT_TRUE(g.creatures.remains.bodies[0].awake);
+    EXPECT_EQ(cues("corpse_thud"), 1u);
+    EXPECT_EQ(cues("punch_hit"), 2u);
+    EXPECT_EQ(cues("rirarod_hurt"), 1u);
+}
+
+// A beast a punch kills makes its death cry, falls to the side of the punch's parity and is
+// rewarded; the impact's pitch and debris follow its id.
+TEST_F(Punches, APunchThatKillsABeastFellsItToThePunchesSide) {
+    for (const uint8_t index : {0, 1, 2, 3}) {
+        SCOPED_TRACE(int(index));
+        SetUp();
+        beast({0.0f, 0.0f, -1.2f}, 53, 1);
+        g.hands.punch_state = 0;
+        g.hands.punch_index = index;
+        run_punch();
+        const HostileCreature& b = g.creatures.hostiles[0];
+        EXPECT_EQ(b.health, 0);
+        EXPECT_EQ(b.fall.state, 0);
+        EXPECT_EQ(b.fall.side, index % 2 == 0 ? 1.0f : -1.0f);
+        EXPECT_EQ(cues("rirarod_death"), 1u);
+        EXPECT_EQ(cues("rirarod_hurt"), 0u);
+        EXPECT_TRUE(g.creatures.defeated.contains(53));
+        const auto hit = std::find_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) {
+            return c.name == (index == 3 ? "punch_hit_heavy" : "punch_hit");
+        });
+        ASSERT_NE(hit, g.sounds.end());
+        EXPECT_FLOAT_EQ(hit->pitch, index == 3 ? 1.0f : 0.94f + 3 * 0.03f);
+    }
+}
+
+}  // namespace punch_cases
+}  // namespace
+}  // namespace mf::game
