@@ -148,6 +148,7 @@ TEST(TreeMeshPieces, QuadSamplesOfTrunkAndLowRootQuads) {
          false,
          false},
         {"below 0.76", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.7f, 0.0f}, 0.7f, false, false},
+        {"just past 0.76", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.78f, 0.0f}, 0.7f, false, true},
     };
     for (const Case& c : cases) {
         const OrganicShape posed = quad(c.p0, c.u, c.v, {0, 0, 1});
