@@ -1,10 +1,11 @@
 // The images and blocks the fragment modules sample (each module uses a subset).
 layout(set = 0, binding = 1) uniform sampler2DArray tiles;
-layout(set = 0, binding = 2) uniform sampler2D shadow_map;
+// The shadow maps are read through the comparing shadow sampler: a lookup gives the lit share.
+layout(set = 0, binding = 2) uniform sampler2DShadow shadow_map;
 layout(set = 0, binding = 3) uniform sampler2D scene_color;
 layout(set = 0, binding = 4) uniform sampler2D scene_depth;
 layout(set = 0, binding = 5) uniform sampler2DArray figure_color;
-layout(set = 0, binding = 6) uniform sampler2D far_shadow_map;
+layout(set = 0, binding = 6) uniform sampler2DShadow far_shadow_map;
 layout(set = 0, binding = 7) uniform sampler2DArray figure_detail;
 layout(std430, set = 0, binding = 8) readonly buffer SkyCells {
     uint samples[];
@@ -62,13 +63,14 @@ int light_field_at(vec3 p) { return frame.globe.w > 0.0 ? light_field_index(p) :
 
 vec4 light_cell(vec3 p) { return light_cell_at(light_field_at(p)); }
 
-// Forward-depth shadow map lookup: 1 lit, 0 shadowed.
-float shadow_lookup(sampler2D map, mat4 projection, vec3 p, float bias) {
+// Forward-depth shadow map lookup: 1 lit, 0 shadowed. The sampler compares (less or equal) and
+// filters, so a lookup gives the lit share of the texels around the point.
+float shadow_lookup(sampler2DShadow map, mat4 projection, vec3 p, float bias) {
     vec4 s = projection * vec4(p, 1.0);
     vec3 ndc = s.xyz / s.w;
     vec2 uv = ndc.xy * 0.5 + 0.5;
     if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
-    return ndc.z - bias <= textureLod(map, uv, 0.0).r ? 1.0 : 0.0;
+    return textureLod(map, vec3(uv, ndc.z - bias), 0.0);
 }
 
 float sun_shadow(vec3 p, vec3 n) {

@@ -57,16 +57,8 @@ float felling_root_reach(const world::PlacedTree& tree) {
     return world::tree_ground_profile(tree).root_reach;
 }
 
-// Lifts a point out of solid blocks, resting a small cube on the block it is in; four lifts at
-// most.
-glm::vec3 lift_small_body(const world::World& world, glm::vec3 p) {
-    for (int i = 0; i < 4 && cube_hits_solid(world, p, 0.125f); ++i)
-        p.y = std::floor(p.y - 0.125f) + 1.0f + 0.125f + 0.001f;
-    return p;
-}
-
 void felling_root_drop(Game& game, const world::World& world, glm::vec3 p, uint64_t key) {
-    p = lift_small_body(world, p);
+    p = lift_out_of_blocks(world, p);
     const auto s = static_cast<uint32_t>(base::splitmix64(key + kGoldenStep));
     const glm::vec3 u = unit_triple(s);
     LooseBlock piece;
@@ -121,12 +113,7 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
         }
     }
     // Only the points well above the pivot and not already inside a solid block can land.
-    std::erase_if(out.points, [&](const glm::vec3& c) {
-        const glm::vec3 at = pivot + c;
-        return !(c.y > 1.5f) || world::is_solid(world::block_at(
-                                    world, {base::floor_to<int32_t>(at.x), base::floor_to<int32_t>(at.y),
-                                            base::floor_to<int32_t>(at.z)}));
-    });
+    world::keep_open_points(world, out.points, pivot);
     out.mass_height = moment / std::max(mass, 0.0001f);
     return out;
 }
@@ -155,6 +142,12 @@ void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& 
 }
 
 }  // namespace
+
+glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 p) {
+    for (int i = 0; i < 4 && cube_hits_solid(world, p, 0.125f); ++i)
+        p.y = std::floor(p.y - 0.125f) + 1.0f + 0.125f + 0.001f;
+    return p;
+}
 
 void advance_tree_felling(Game& game, world::World& world, bool acting) {
     TreeFelling& f = game.hands.felling;
@@ -328,7 +321,7 @@ void advance_falling_trees(Game& game, const world::World& world) {
         if (!f.settled || !f.drops) continue;
         for (const TreePiece& piece : felled_tree_pieces(f)) {
             LooseBlock drop;
-            drop.position = lift_small_body(world, piece.position);
+            drop.position = lift_out_of_blocks(world, piece.position);
             float spin = std::fmod(3.3f * drop.position.z + 7.1f * drop.position.x, kFellingTwoPi);
             drop.spin = spin < 0.0f ? spin + kFellingTwoPi : spin;
             drop.amount = 1;

@@ -4,6 +4,7 @@
 // its roots burst from the ground and it falls away from the player, to lie still and leave its
 // pieces as drops. In the Dreamer mode a struck tree topples at once and leaves nothing.
 #include <cstdint>
+#include <glm/vec3.hpp>
 
 namespace mf::world {
 class World;
@@ -23,6 +24,10 @@ bool break_tree_leaves(Game& game, world::World& world);
 
 // Takes the standing tree at that cell out of the world, bursts its roots and sets it falling.
 void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z);
+
+// Lifts a small body (a cube 0.25 on a side) out of solid blocks by resting it on the top of the
+// block it is in, four times at most.
+glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 position);
 
 // One tick of every falling tree: it turns under gravity until a contact point meets solid
 // ground, rebounds a little and settles; a settled tree leaves its pieces as drops.

@@ -70,6 +70,22 @@ float tree_near_radius(float detail_scale) {
     return ((detail_scale - 1.0f) * 0.5f + 1.0f) * 38.0f;
 }
 
+TreeBandCounts count_trees_by_band(std::span<const world::PlacedTree> trees, const glm::vec3& point,
+                                   float reach, float detail_scale) {
+    const float near = tree_near_radius(detail_scale), mid = 82.0f * detail_scale;
+    const float r = std::max(reach, near);
+    TreeBandCounts out;
+    for (const world::PlacedTree& t : trees) {
+        const float d = glm::length(glm::vec3(t.x, t.y, t.z) - point);
+        // The crown radius is taken without the width factor here.
+        const float limit = world::tree_dimensions(t.species).crown_radius * t.scale + r +
+                            0.5f * world::placed_tree_height(t);
+        if (!(d <= limit)) continue;
+        ++(d < near ? out.near : d < mid ? out.mid : out.far);
+    }
+    return out;
+}
+
 std::optional<world::TreeFootingShape> tree_footing_shape(const world::PlacedTree& tree) {
     namespace ff = world::footing_field;
     const world::FootingData& d = tree.footing;

@@ -59,6 +59,16 @@ struct TreeStageCounts {
 // The near radius: ((detail_scale − 1) × 0.5 + 1) × 38 m.
 float tree_near_radius(float detail_scale);
 
+// The trees the stage would reach from `point`, counted by the full distance in three bands: near
+// (below the near radius), mid (below 82 m × detail) and far. A tree counts while its distance is
+// at most its crown radius × scale + the reach (at least the near radius) + half its height.
+struct TreeBandCounts {
+    uint64_t near = 0, mid = 0, far = 0;
+    bool operator==(const TreeBandCounts&) const = default;
+};
+TreeBandCounts count_trees_by_band(std::span<const world::PlacedTree> trees, const glm::vec3& point,
+                                   float reach, float detail_scale);
+
 // The ground a tree's footing record describes for its root cut: one rectangle per footing cell
 // whose ground stands at the foot's level or above; none without a footing record.
 std::optional<world::TreeFootingShape> tree_footing_shape(const world::PlacedTree& tree);

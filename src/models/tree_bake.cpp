@@ -641,6 +641,43 @@ OrganicShape tessellate_shape(const OrganicShape& shape, float step) {
     return out;
 }
 
+std::vector<QuadSample> quad_samples(std::span<const glm::vec3> positions,
+                                     const std::vector<ShapeVertex>& source,
+                                     const std::vector<uint32_t>& indices, size_t quad_count, float radius,
+                                     float c) {
+    std::vector<QuadSample> out;
+    out.reserve(quad_count);
+    for (size_t q = 0; q < quad_count; ++q) {
+        if (4 * q + 3 >= source.size() || 4 * q + 3 >= positions.size() || 6 * q + 5 >= indices.size())
+            panic("a tree quad whose vertices are missing");
+        OrganicShape quad;
+        float lo = kInf, hi = -kInf, mx = 0.0f, mz = 0.0f;
+        bool inside = true;
+        for (size_t k = 0; k < 4; ++k) {
+            ShapeVertex v = source[4 * q + k];
+            const glm::vec3 p = positions[4 * q + k];
+            v.position = {p.x, p.y, p.z};
+            quad.vertices.push_back(v);
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+            mx += p.x;
+            mz += p.z;
+            inside = inside && std::sqrt(p.x * p.x + p.z * p.z) <= radius;
+        }
+        for (size_t k = 0; k < 6; ++k)
+            quad.indices.push_back(indices[6 * q + k] - uint32_t(4 * q));
+        QuadSample sample;
+        sample.quads = tessellate_shape(quad, 0.16f).indices.size() / 6;
+        for (const ShapeVertex& v : tessellate_shape(quad, 0.08f).vertices)
+            sample.points.push_back(pos(v));
+        sample.angle = std::atan2(mz / 4.0f, mx / 4.0f);
+        sample.trunk = inside;
+        sample.low = !inside && c + 0.1f > 0.76f && hi > 0.76f && c + 0.1f > lo;
+        out.push_back(std::move(sample));
+    }
+    return out;
+}
+
 OrganicShape split_shape_quads(const std::vector<ShapeVertex>& vertices, const std::vector<uint32_t>& indices,
                                float c, float d) {
     OrganicShape in{vertices, indices};

@@ -34,6 +34,22 @@ OrganicShape tessellate_shape(const OrganicShape& shape, float step);
 // height `c`), so that a cut finds edges there; `d` is the trunk radius.
 OrganicShape split_shape_quads(const std::vector<ShapeVertex>& vertices, const std::vector<uint32_t>& indices,
                                float c, float d);
+// What the cut pieces are built from, one per quad of a root shape: the quad's points at a 0.08
+// step, its sub-quad count at 0.16, its direction round the trunk (atan2 of its mean z and x),
+// whether all its corners lie within the trunk radius, and whether it is a low quad outside it.
+struct QuadSample {
+    std::vector<glm::vec3> points;
+    uint64_t quads = 0;
+    float angle = 0.0f;
+    bool trunk = false;
+    bool low = false;
+};
+// The samples of the first `quad_count` quads of (`source`, `indices`), with the vertex positions
+// replaced by `positions`; `radius` is the trunk radius and `c` the stump height.
+std::vector<QuadSample> quad_samples(std::span<const glm::vec3> positions,
+                                     const std::vector<ShapeVertex>& source,
+                                     const std::vector<uint32_t>& indices, size_t quad_count, float radius,
+                                     float c);
 // Drops the root shape's quads that lie below 0.05 and do not face up; a shape that would be
 // left empty stays as it was.
 void strip_ground_underside(OrganicShape& shape);

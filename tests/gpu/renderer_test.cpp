@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
 #include <thread>
 
 #include "../rendu/lavapipe.h"
+#include "gpu/frame.h"
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -407,6 +409,85 @@ TEST_F(RendererTest, PlanetPictureFollowsTheBakes) {
     EXPECT_TRUE(p.retired.empty());
     for (const rendu::Tampon& b : release)
         rendu::destroy_buffer(b, ctx());
+    destroy_renderer(r, ctx());
+}
+
+// A slab floating over a floor in the afternoon sun: the floor where the slab's shadow falls is
+// darker than the floor as far off on the sun's side.
+TEST_F(RendererTest, APartShadesTheFloorWhereItsShadowFalls) {
+    constexpr uint32_t kW = 160, kH = 160;
+    auto made =
+        create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value()) << target.error().chain();
+    const uint64_t color_bytes = uint64_t(kW) * kH * target->bytes_per_pixel;
+    auto readback =
+        rendu::create_buffer(ctx(), color_bytes + uint64_t(kW) * kH * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    ASSERT_TRUE(readback.has_value()) << readback.error().chain();
+
+    // Unit-cube parts, far from any chunk: a floor 30 x 30 at y 0 and a 3 x 3 slab 4 above it.
+    const auto box = [](glm::vec3 centre, glm::vec3 size) {
+        models::PosedPart p;
+        p.model = glm::scale(glm::translate(glm::mat4(1.0f), centre), size);
+        p.packed_material = 1;
+        p.shape = 0;
+        return p;
+    };
+    SceneInput scene;
+    scene.parts = {box({0.0f, -0.1f, 0.0f}, {30.0f, 0.2f, 30.0f}),
+                   box({0.0f, 4.0f, 0.0f}, {3.0f, 0.2f, 3.0f})};
+    scene.day_clock = 300.0f;
+    const glm::vec3 sun = raw_sun_direction(scene.day_clock);
+    ASSERT_GT(sun.y, 0.5f);
+    // The slab's shadow on the floor, and a floor point as far off toward the sun.
+    const glm::vec3 reach = 3.9f / sun.y * glm::vec3(sun.x, 0.0f, sun.z);
+    const glm::vec3 shaded = -reach, lit = reach;
+    scene.eye = glm::vec3(0.0f, 9.0f, 0.0f) + 0.8f * glm::vec3(-sun.z, 0.0f, sun.x);
+    scene.target = glm::vec3(0.0f, 0.0f, 0.0f);
+    scene.fov_y = 1.4f;
+    StreamingUpdate none;
+    for (int frame = 0; frame < 4; ++frame) {
+        scene.now = frame * 0.016;
+        auto stats = render_offscreen(r, ctx(), *target, &*readback, none, scene);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+    }
+    auto bytes = rendu::read_buffer_bytes(*readback, ctx(), color_bytes);
+    ASSERT_TRUE(bytes.has_value());
+    const std::vector<uint8_t> px(bytes->begin(), bytes->begin() + color_bytes);
+    const auto dir = std::filesystem::temp_directory_path() / "mf_renderer_test";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(write_png(dir / "part_shadow.png", kW, kH, px.data()));
+
+    // The mean red of the 5 x 5 pixels around a floor point's place on the screen: the shade takes
+    // the sun's warm light away and leaves the bluish sky.
+    const glm::mat4 view_projection =
+        camera_projection(scene.fov_y, kW, kH) * camera_view(scene.eye, scene.target);
+    const auto brightness = [&](glm::vec3 p) {
+        const glm::vec4 c = view_projection * glm::vec4(p, 1.0f);
+        const int32_t x = int32_t((c.x / c.w * 0.5f + 0.5f) * float(kW));
+        const int32_t y = int32_t((c.y / c.w * 0.5f + 0.5f) * float(kH));
+        EXPECT_TRUE(x >= 2 && x < int32_t(kW) - 2 && y >= 2 && y < int32_t(kH) - 2) << x << ", " << y;
+        double sum = 0.0;
+        for (int32_t dy = -2; dy <= 2; ++dy)
+            for (int32_t dx = -2; dx <= 2; ++dx) {
+                const size_t i = (size_t(std::clamp(y + dy, 0, int32_t(kH) - 1)) * kW +
+                                  size_t(std::clamp(x + dx, 0, int32_t(kW) - 1))) *
+                                 4;
+                sum += double(px[i]);
+            }
+        return sum / 25.0;
+    };
+    const double in_shadow = brightness(shaded), in_sun = brightness(lit);
+    EXPECT_GT(in_sun, 60.0);
+    EXPECT_LT(in_shadow, 0.9 * in_sun) << "shadow " << in_shadow << ", sun " << in_sun;
+
+    rendu::destroy_buffer(*readback, ctx());
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
     destroy_renderer(r, ctx());
 }
 

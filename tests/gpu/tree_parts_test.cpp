@@ -272,6 +272,41 @@ uint64_t roots_band(const base::json::Value& report, const char* key, size_t i) 
     return a && i < a->size() ? roots_number((*a)[i]) : ~uint64_t{0};
 }
 
+TEST(TreeBands, CountedTreesFallInNearMidAndFarByDetail) {
+    // The old oak of size class 6 at scale 1: crown 9.141, height 13, so a tree counts out to
+    // 9.141 + reach + 6.5 from the point.
+    const glm::vec3 eye{0.0f, 30.0f, 0.0f};
+    struct Case {
+        float detail;
+        float reach;
+        std::vector<float> distances;  // along +x at the eye's height
+        TreeBandCounts counts;
+    };
+    const Case cases[] = {
+        // Normal: near below 49.4, mid below 131.2; the reach 200 counts all four.
+        {1.6f, 200.0f, {40.0f, 49.5f, 100.0f, 140.0f}, {1, 2, 1}},
+        // Low: near 38, mid 82; a reach below the near radius is raised to it, so 38 + 15.64 is the
+        // last distance counted.
+        {1.0f, 10.0f, {37.9f, 38.1f, 53.6f, 53.7f}, {1, 2, 0}},
+        // Max: near 114, mid 410.
+        {5.0f, 500.0f, {113.0f, 115.0f, 409.0f, 411.0f}, {1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<world::PlacedTree> trees;
+        for (float d : c.distances) {
+            world::PlacedTree t = tree_at(d, 0.0f);
+            t.y = eye.y;
+            trees.push_back(t);
+        }
+        EXPECT_EQ(count_trees_by_band(trees, eye, c.reach, c.detail), c.counts) << c.detail;
+    }
+    // The full distance counts: a tree straight below the point by 60 m is mid at Low.
+    world::PlacedTree below = tree_at(0.0f, 0.0f);
+    below.y = eye.y - 60.0f;
+    const world::PlacedTree one[] = {below};
+    EXPECT_EQ(count_trees_by_band(one, eye, 300.0f, 1.0f), (TreeBandCounts{0, 1, 0}));
+}
+
 TEST(TreeRoots, FarTreesFallInBandsByDetail) {
     // One oak 100 m away; the viewer stands at its foot's level.
     const world::PlacedTree oak[] = {tree_at(100.0f, 0.0f)};

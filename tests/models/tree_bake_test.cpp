@@ -122,6 +122,64 @@ TEST(TreeMeshPieces, BandSplitCutsLowTrunkQuadsAtTheHeights) {
     EXPECT_EQ(split_shape_quads(low.vertices, low.indices, 0.3f, 0.5f).indices.size(), 6u);
 }
 
+TEST(TreeMeshPieces, QuadSamplesOfTrunkAndLowRootQuads) {
+    // Two quads laid end to end in one shape; their positions are replaced by the posed ones.
+    OrganicShape shape = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const OrganicShape second = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    for (const ShapeVertex& v : second.vertices)
+        shape.vertices.push_back(v);
+    for (uint32_t i : second.indices)
+        shape.indices.push_back(i + 4);
+    struct Case {
+        const char* what;
+        glm::vec3 p0, u, v;
+        float c;
+        bool trunk, low;
+    };
+    const Case cases[] = {
+        {"on the trunk", {0.1f, 0.0f, 0.1f}, {0.2f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f}, 0.7f, true, false},
+        {"low and outside", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.7f, false, true},
+        {"a short stump", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.6f, false, false},
+        {"starting above the stump",
+         {1.0f, 0.85f, 1.0f},
+         {1.0f, 0.0f, 0.0f},
+         {0.0f, 0.15f, 0.0f},
+         0.7f,
+         false,
+         false},
+        {"below 0.76", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.7f, 0.0f}, 0.7f, false, false},
+        {"just past 0.76", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.78f, 0.0f}, 0.7f, false, true},
+    };
+    for (const Case& c : cases) {
+        const OrganicShape posed = quad(c.p0, c.u, c.v, {0, 0, 1});
+        std::vector<glm::vec3> positions(8, glm::vec3(9.0f));
+        for (size_t k = 0; k < 4; ++k)
+            positions[4 + k] = {posed.vertices[k].position[0], posed.vertices[k].position[1],
+                                posed.vertices[k].position[2]};
+        const auto samples = quad_samples(positions, shape.vertices, shape.indices, 2, 0.5f, c.c);
+        ASSERT_EQ(samples.size(), 2u) << c.what;
+        const QuadSample& q = samples[1];
+        EXPECT_EQ(q.trunk, c.trunk) << c.what;
+        EXPECT_EQ(q.low, c.low) << c.what;
+        const glm::vec3 centre = c.p0 + 0.5f * (c.u + c.v);
+        EXPECT_NEAR(q.angle, std::atan2(centre.z, centre.x), 1e-5f) << c.what;
+        // The points lie on the posed quad.
+        for (const glm::vec3& p : q.points) {
+            EXPECT_GE(p.x, c.p0.x - 1e-5f);
+            EXPECT_LE(p.y, c.p0.y + c.u.y + c.v.y + 1e-5f);
+        }
+    }
+    // A unit quad: 7 × 7 sub-quads at 0.16, points of 13 × 13 at 0.08.
+    std::vector<glm::vec3> unit(8);
+    for (size_t k = 0; k < 8; ++k)
+        unit[k] = {shape.vertices[k].position[0], shape.vertices[k].position[1],
+                   shape.vertices[k].position[2]};
+    const auto samples = quad_samples(unit, shape.vertices, shape.indices, 1, 0.5f, 0.7f);
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].quads, 49u);
+    EXPECT_EQ(samples[0].points.size(), 13u * 13u * 4u);
+}
+
 TEST(TreeLevels, EmptyMeshAndSingleBox) {
     const TreeLod empty = build_tree_lod({}, 0, 10.0f);
     for (int i = 0; i < 3; ++i) {

@@ -160,6 +160,28 @@ TEST(TreeFeed, BaseChecksReadTheBlocksBelowAndAtTheBase) {
     EXPECT_EQ(tree_base_ok(w, std::nanf(""), std::nanf(""), 50), tree_base_ok(w, 0.0f, 0.0f, 50));
 }
 
+TEST(TreeFeed, OpenPointsAreHighAndOutOfSolidBlocks) {
+    World w = test_world();
+    const glm::vec3 origin{4800.25f, 60.0f, 4800.75f};
+    state_of(w).loaded.try_emplace(chunk_key_of(4800, 4800), chunk_key_of(4800, 4800));
+    put_block(w, {4801, 63, 4800}, Block::Stone, 0);
+    put_block(w, {4802, 63, 4800}, Block::Leaves, 0);
+    put_block(w, {4803, 63, 4800}, Block::Water, 0);
+    // The offsets name their cells: x + 0.25 over the origin's column, z − 0.25.
+    std::vector<glm::vec3> points{
+        {0.0f, 1.5f, 0.0f},    // exactly 1.5 up: dropped
+        {0.75f, 3.0f, 0.0f},   // in the stone
+        {1.75f, 3.0f, 0.0f},   // in the leaves
+        {2.75f, 3.0f, 0.0f},   // in the water: kept
+        {0.0f, 3.0f, 0.0f},    // in the air: kept
+        {0.75f, 1.52f, 0.0f},  // in the air just above 1.5: kept
+        {-1.0f, 0.5f, 0.0f},   // low: dropped
+    };
+    keep_open_points(w, points, origin);
+    const std::vector<glm::vec3> kept{{2.75f, 3.0f, 0.0f}, {0.0f, 3.0f, 0.0f}, {0.75f, 1.52f, 0.0f}};
+    EXPECT_EQ(points, kept);
+}
+
 TEST(TreeFeed, SaplingsGrowByStage) {
     struct Case {
         float growth;

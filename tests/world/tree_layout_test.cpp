@@ -288,6 +288,53 @@ TEST(TreeLayout, NoFillerTreesWithTheDeepForestOff) {
     EXPECT_GT(tiles, 20u);
 }
 
+TEST(TreeSlots, FillerAndAlpineSlotsResolveToTheLayoutsTrees) {
+    register_world_kind(kForestSeed, WorldKind::Biomes);
+    EXPECT_FALSE(resolve_tile_slot(kForestSeed, std::nullopt));
+    EXPECT_FALSE(resolve_layout_slot(kForestSeed, std::nullopt));
+    std::size_t fillers = 0;
+    for (int32_t tz = -6; tz < 6; ++tz)
+        for (int32_t tx = -6; tx < 6; ++tx) {
+            const TreeTileLayout layout = tree_tile_layout(kForestSeed, tx, tz);
+            const TreeSpots filler = tree_spots_in_tile(kForestSeed, tx, tz);
+            const TreeSpots alpine = alpine_tree_spots(kForestSeed, tx, tz);
+            for (std::size_t i = 0; i < 3; ++i) {
+                const auto t = resolve_tile_slot(kForestSeed, filler[i]);
+                EXPECT_EQ(t, layout.filler[i]) << tx << ", " << tz;
+                EXPECT_EQ(resolve_layout_slot(kForestSeed, alpine[i]), layout.alpine[i]) << tx << ", " << tz;
+                if (!t) continue;
+                ++fillers;
+                // The filler's scale, or the smaller fallback of 0.85.
+                EXPECT_TRUE((t->scale >= 0.7f && t->scale <= 1.25f) || t->scale == 0.85f) << t->scale;
+            }
+        }
+    EXPECT_GT(fillers, 0u);
+}
+
+TEST(TreeSlots, TheTreeLineCellsEmptyPastTheirLimit) {
+    std::thread([] {
+        const uint64_t seed = 0x5107;
+        for (int32_t i = 0; i < 16384; ++i)
+            alpine_cache_put(seed, i, -1, TreeLine{i, 0.5f});
+        EXPECT_EQ(alpine_cache_size(), 16384u);
+        // A put into exactly 16,384 cells adds one; the next new cell empties them first.
+        alpine_cache_put(seed, 20000, 7, TreeLine{70, 0.25f});
+        EXPECT_EQ(alpine_cache_size(), 16385u);
+        alpine_cache_put(seed, 20001, 7, TreeLine{71, 0.75f});
+        EXPECT_EQ(alpine_cache_size(), 1u);
+        EXPECT_FALSE(alpine_cache_get(seed, 20000, 7));
+        const auto got = alpine_cache_get(seed, 20001, 7);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->above, 71);
+        EXPECT_FLOAT_EQ(got->climate, 0.75f);
+        // Another seed is another cell; a put replaces the earlier value.
+        EXPECT_FALSE(alpine_cache_get(seed + 1, 20001, 7));
+        alpine_cache_put(seed, 20001, 7, TreeLine{72, 0.5f});
+        EXPECT_EQ(alpine_cache_get(seed, 20001, 7)->above, 72);
+        EXPECT_EQ(alpine_cache_size(), 1u);
+    }).join();
+}
+
 TEST(TreeFooting, GroundReadsTheHigherNeighbourWithinItsEdge) {
     // Level ground (nibble 8) with one column two blocks higher at grid cell (7, 6).
     FootingData d{};

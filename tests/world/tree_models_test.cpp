@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "models/shapes.h"
+#include "models/tree_bake.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -76,6 +77,40 @@ TEST(TreeModelTable, RestMatricesFollowTheInstanceTransform) {
 
 // The lookups over the baked shapes of the atlas: which ids have stand-ins, and which stand-in a
 // detail factor allows.
+TEST(TreeModelTable, VariantSummariesSampleEveryRootQuad) {
+    const auto& rows = tree_models();
+    const auto& summaries = variant_summaries();
+    ASSERT_EQ(summaries.size(), rows.size());
+    size_t shaped = 0;
+    for (size_t s = 0; s < rows.size(); ++s) {
+        const TreeModel& row = rows[s];
+        const auto id = row.root_has_shape ? models::bone_shape_id(*row.model, row.root_bone) : std::nullopt;
+        const auto root = id ? models::untessellated_root(*id) : std::nullopt;
+        for (uint8_t v = 0; v < 3; ++v) {
+            const auto& samples = summaries[s][v];
+            if (!root) {
+                EXPECT_TRUE(samples.empty()) << row.model->id;
+                continue;
+            }
+            ASSERT_EQ(samples.size(), root->indices.size() / 6) << row.model->id;
+            // The trunk core is sampled on the trunk, and every sample is cut at least once.
+            size_t trunk = 0;
+            for (const models::QuadSample& q : samples) {
+                trunk += q.trunk ? 1 : 0;
+                EXPECT_GE(q.quads, 1u);
+                EXPECT_GE(q.points.size(), 4u * q.quads);
+                EXPECT_TRUE(std::isfinite(q.angle));
+            }
+            EXPECT_GT(trunk, 0u) << row.model->id << " variant " << int(v);
+        }
+        shaped += root ? 1 : 0;
+        // Species that draw one model sample it alike.
+        for (size_t o = 0; o < s; ++o)
+            if (rows[o].model == row.model) EXPECT_EQ(summaries[o][0].size(), summaries[s][0].size());
+    }
+    EXPECT_GT(shaped, 0u);
+}
+
 TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     const TreeModel& oak = tree_model(0);
     const uint8_t v = 1;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "world/gen/tree_layout.h"
 #include "world/stream/changed_chunks.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -117,6 +118,44 @@ TEST(WeatherMap, CellsWordsPuddlesAndUpkeep) {
     update_weather_map(map, other, kX, 0.0f, kZ);
     EXPECT_EQ(map.seed, 7004u);
     EXPECT_LE(map.surveys.size(), 6u);
+}
+
+TEST(WeatherMap, ModelTreeCrownsShelterTheColumnsUnderThem) {
+    World w = empty_world();
+    fill(w, kX - 16, kX + 16, 60, 60, kZ - 16, kZ + 16, Block::Stone);
+    // A stone pillar under the crown that rises past the crown's top (74).
+    fill(w, kX + 3, kX + 3, 61, 80, kZ, kZ, Block::Stone);
+    // An old oak of size class 6: crown radius 9.141 × 0.92 = 8.41, top 61 + 13.
+    PlacedTree oak;
+    oak.species = 0;
+    oak.size_class = 6;
+    oak.cell_x = kX;
+    oak.cell_z = kZ;
+    oak.x = kX + 0.5f;
+    oak.y = 61.0f;
+    oak.z = kZ + 0.5f;
+    state_of(w).trees.standing.push_back(oak);
+    WeatherMap map;
+    settle(map, w, kX, kZ);
+    struct Case {
+        const char* what;
+        int32_t dx, dz;
+        float canopy, density;
+    };
+    const float r = 9.141f * 0.92f;
+    const Case cases[] = {
+        {"at the trunk", 0, 0, 74.0f, 0.85f},
+        {"four out", 0, 4, 74.0f, (1.0f - 0.55f * 16.0f / (r * r)) * 0.85f},
+        {"eight out", -8, 0, 74.0f, (1.0f - 0.55f * 64.0f / (r * r)) * 0.85f},
+        {"past the crown", 9, 0, 61.0f, 0.0f},
+        {"the pillar", 3, 0, 81.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const WeatherCell* cell = weather_cell_at(map, float(kX + c.dx) + 0.5f, float(kZ + c.dz) + 0.5f);
+        ASSERT_TRUE(cell && cell->valid) << c.what;
+        EXPECT_FLOAT_EQ(cell->canopy, c.canopy) << c.what;
+        EXPECT_NEAR(cell->density, c.density, 1e-5f) << c.what;
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "models/tree_bake.h"
 #include "png_write.h"
 #include "world/towns/block_shape.h"
+#include "world/trees/tree_models.h"
 
 namespace mf::tools {
 
@@ -339,6 +340,21 @@ int run_tree_bake_view(const models::Model& model, const ModelViewRequest& reque
         model.id.c_str(), unsigned(v), baked.whole.indices.size() / 3, baked.lods[0].indices.size() / 3,
         baked.lods[1].indices.size() / 3, baked.lods[2].indices.size() / 3, double(errors[0]),
         double(errors[1]), double(errors[2]));
+    // The root's cut samples of the species drawn with this model, as the game keeps them.
+    for (const world::TreeModel& row : world::tree_models()) {
+        if (row.model->id != model.id) continue;
+        const std::vector<models::QuadSample>& samples =
+            world::variant_summaries()[size_t(&row - world::tree_models().data())][v];
+        size_t trunk = 0, low = 0, quads = 0;
+        for (const models::QuadSample& q : samples) {
+            trunk += q.trunk ? 1 : 0;
+            low += q.low ? 1 : 0;
+            quads += q.quads;
+        }
+        std::printf("root samples: %zu quads (%zu on the trunk, %zu low outside it), %zu sub-quads\n",
+                    samples.size(), trunk, low, quads);
+        break;
+    }
     return write_groups(groups, request, out);
 }
 

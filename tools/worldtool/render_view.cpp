@@ -214,9 +214,12 @@ int run_render(const RenderRequest& given, const std::string& out) {
     // Let the upload queue drain first, so the picture shows every streamed chunk.
     int settle = 0;
     const double settle_cpu_start = thread_cpu_ms();
+    uint32_t shadow_casters = 0;
     for (gpu::StreamingUpdate* next = &update; settle < kMaxSettleFrames; ++settle, next = &none) {
         auto stats = gpu::render_offscreen(*renderer, ctx, *targets.colour, nullptr, *next, scene);
         if (!stats) return failed(stats.error().chain());
+        // The casters are listed only on frames that redraw the near shadow map.
+        if (stats->shadow_chunks > 0) shadow_casters = stats->shadow_actor_instances;
         if (stats->upload.queued == 0) break;
     }
 
@@ -237,6 +240,7 @@ int run_render(const RenderRequest& given, const std::string& out) {
         const auto start = Clock::now();
         auto stats = gpu::render_offscreen(*renderer, ctx, *targets.colour, &*targets.readback, none, scene);
         if (!stats) return failed(stats.error().chain());
+        if (stats->shadow_chunks > 0) shadow_casters = stats->shadow_actor_instances;
         total_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         last = *stats;
     }
@@ -279,9 +283,11 @@ int run_render(const RenderRequest& given, const std::string& out) {
                 last.active_lanterns, last.detailed_lanterns, last.far_lights,
                 last.handheld_lantern ? "yes" : "no",
                 gpu::renderer_light_report(*renderer, scene.eye).c_str());
-    std::printf("model parts %zu, instances %u, shadow casters %u, batches %u, model triangles %llu\n",
-                scene.parts.size(), last.actor_instances, last.shadow_actor_instances, last.actor_batches,
-                static_cast<unsigned long long>(last.actor_triangles));
+    std::printf(
+        "model parts %zu, instances %u, shadow casters %u (at the last near shadow redraw), batches %u, "
+        "model triangles %llu\n",
+        scene.parts.size(), last.actor_instances, shadow_casters, last.actor_batches,
+        static_cast<unsigned long long>(last.actor_triangles));
     return 0;
 }
 

@@ -187,19 +187,42 @@ uint8_t pick_tree_species(uint64_t seed, int32_t x, int32_t z, uint8_t zone, int
     return walk(fallback_species(biome.kind, wet), h);
 }
 
+namespace {
+
+absl::flat_hash_map<LineKey, TreeLine>& tree_line_cells() {
+    thread_local absl::flat_hash_map<LineKey, TreeLine> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::optional<TreeLine> alpine_cache_get(uint64_t seed, int32_t cell_x, int32_t cell_z) {
+    const auto& cache = tree_line_cells();
+    if (const auto it = cache.find(LineKey{seed, cell_x, cell_z}); it != cache.end()) return it->second;
+    return std::nullopt;
+}
+
+void alpine_cache_put(uint64_t seed, int32_t cell_x, int32_t cell_z, TreeLine value) {
+    auto& cache = tree_line_cells();
+    if (cache.size() > 16384) cache.erase(cache.begin(), cache.end());
+    cache.insert_or_assign(LineKey{seed, cell_x, cell_z}, value);
+}
+
+std::size_t alpine_cache_size() {
+    return tree_line_cells().size();
+}
+
 std::optional<TreeLine> tree_line_at(uint64_t seed, int32_t x, int32_t z, int32_t surface_height,
                                      Biome biome) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes || !tree_line_biome(biome.kind) || surface_height < 11)
         return std::nullopt;
-    thread_local absl::flat_hash_map<LineKey, TreeLine> cache;
-    const LineKey key{seed, x >> 3, z >> 3};
+    const int32_t cx = x >> 3, cz = z >> 3;
     TreeLine line;  // `above` holds the line itself here
-    if (const auto it = cache.find(key); it != cache.end()) {
-        line = it->second;
+    if (const auto cached = alpine_cache_get(seed, cx, cz)) {
+        line = *cached;
     } else {
         line = compute_tree_line(seed, x, z);
-        if (cache.size() > 16384) cache.erase(cache.begin(), cache.end());
-        cache.emplace(key, line);
+        alpine_cache_put(seed, cx, cz, line);
     }
     return TreeLine{surface_height - line.above, line.climate};
 }

@@ -2,6 +2,7 @@
 // What grows at a tree candidate: the species by forest zone on Classic ground or from the
 // biome's weighted list elsewhere, and, in the mountains of Biomes worlds, the tree line with the
 // snow conifers and krummholz around it. Pure functions of the seed and the position.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,12 @@ struct TreeLine {
     int32_t above = 0;  // surface height minus the tree line; negative below it
     float climate = 0.0f;
 };
+
+// This thread's tree line cells, keyed by (seed, x >> 3, z >> 3): the line's height (in `above`)
+// and climate. A put into more than 16,384 cells empties them first.
+std::optional<TreeLine> alpine_cache_get(uint64_t seed, int32_t cell_x, int32_t cell_z);
+void alpine_cache_put(uint64_t seed, int32_t cell_x, int32_t cell_z, TreeLine value);
+std::size_t alpine_cache_size();
 
 // The tree line at column (x, z) of a Biomes world, for the mountain biomes from surface height 11
 // up; none elsewhere. Cached per thread and 8 × 8-block cell.

@@ -179,21 +179,8 @@ ThreadCache<Slots, kTileCacheEntries>& alpine_cache() {
 Slots alpine_trees_of_tile(uint64_t seed, int32_t tx, int32_t tz) {
     Slots out;
     const TreeSpots spots = alpine_tree_spots(seed, tx, tz);
-    for (std::size_t i = 0; i < spots.size(); ++i) {
-        if (!spots[i]) continue;
-        const auto [x, z, n] = *spots[i];
-        const Column c = sample_column_cached(seed, x, z);
-        const AlpineChoice a = alpine_tree_choice(seed, x, z, c, n);
-        if (a.kind == AlpineChoice::Kind::Alpine) {
-            out[i] = alpine_tree(seed, x, z, c, a, n);
-            continue;
-        }
-        if (a.kind == AlpineChoice::Kind::NoTree) continue;
-        if (c.height >= 3 && under_water(c)) continue;
-        if (!tree_ground_ok(c.biome, c.surface)) continue;
-        const uint8_t species = pick_tree_species(seed, x, z, 1, c.height, c.terrain_class, c.biome);
-        out[i] = place_tree(seed, x, z, species, 0.75f + 0.3f * u24(std::rotl(n, 5)), n);
-    }
+    for (std::size_t i = 0; i < spots.size(); ++i)
+        out[i] = resolve_layout_slot(seed, spots[i]);
     return out;
 }
 
@@ -385,17 +372,34 @@ uint8_t filler_species(uint64_t seed, int32_t x, int32_t z, const Column& c, uin
 
 }  // namespace
 
+std::optional<PlacedTree> resolve_tile_slot(uint64_t seed, const std::optional<TreeSpot>& slot) {
+    if (!slot) return std::nullopt;
+    const auto [x, z, n] = *slot;
+    const Column c = sample_column_cached(seed, x, z);
+    if (c.height < 4 || under_water(c) || !tree_ground_ok(c.biome, c.surface)) return std::nullopt;
+    return place_tree(seed, x, z, filler_species(seed, x, z, c, n), 0.7f + 0.55f * unit(n, 11), n);
+}
+
+std::optional<PlacedTree> resolve_layout_slot(uint64_t seed, const std::optional<TreeSpot>& slot) {
+    if (!slot) return std::nullopt;
+    const auto [x, z, n] = *slot;
+    const Column c = sample_column_cached(seed, x, z);
+    const AlpineChoice a = alpine_tree_choice(seed, x, z, c, n);
+    if (a.kind == AlpineChoice::Kind::Alpine) return alpine_tree(seed, x, z, c, a, n);
+    if (a.kind == AlpineChoice::Kind::NoTree) return std::nullopt;
+    // Land under water: a column below 3 is not tested.
+    if (c.height >= 3 && under_water(c)) return std::nullopt;
+    if (!tree_ground_ok(c.biome, c.surface)) return std::nullopt;
+    const uint8_t species = pick_tree_species(seed, x, z, 1, c.height, c.terrain_class, c.biome);
+    return place_tree(seed, x, z, species, 0.75f + 0.3f * u24(std::rotl(n, 5)), n);
+}
+
 std::array<std::optional<PlacedTree>, 3> filler_trees_of_tile(uint64_t seed, int32_t tx, int32_t tz) {
     return filler_cache().get({seed, tx, tz}, [&] {
         Slots out;
         const TreeSpots spots = tree_spots_in_tile(seed, tx, tz);
-        for (std::size_t i = 0; i < spots.size(); ++i) {
-            if (!spots[i]) continue;
-            const auto [x, z, n] = *spots[i];
-            const Column c = sample_column_cached(seed, x, z);
-            if (c.height < 4 || under_water(c) || !tree_ground_ok(c.biome, c.surface)) continue;
-            out[i] = place_tree(seed, x, z, filler_species(seed, x, z, c, n), 0.7f + 0.55f * unit(n, 11), n);
-        }
+        for (std::size_t i = 0; i < spots.size(); ++i)
+            out[i] = resolve_tile_slot(seed, spots[i]);
         return out;
     });
 }
@@ -606,6 +610,126 @@ std::optional<std::vector<HorizonSample>> far_horizon_samples(uint64_t seed,
 
 float placed_tree_height(const PlacedTree& tree) {
     return tree_dimensions(tree.species).model_height * tree_size_row(tree.size_class).height * tree.scale;
+}
+
+std::optional<TreeCrown> tree_crown(const PlacedTree& tree, std::array<float, 3> p) {
+    const TreeDimensions& dims = tree_dimensions(tree.species);
+    if (!(dims.leaf_radius > 0.0f)) return std::nullopt;
+    const auto [s, w] = sizes_of(tree);
+    const float hf = height_of(tree.size_class);
+    const float ex = tree.x - p[0], ez = tree.z - p[2];
+    float radius = dims.leaf_radius * s * w;
+    if (!(radius > 0.8f)) radius = 0.8f;
+    return TreeCrown{ex * ex + ez * ez,
+                     tree.x,
+                     tree.y + dims.leaf_bottom * hf * s,
+                     tree.z,
+                     tree.y + hf * s * dims.leaf_top,
+                     radius};
+}
+
+float foliage_at(const PlacedTree& tree, std::array<float, 3> p) {
+    const float height = placed_tree_height(tree);
+    const bool low = std::clamp((height - 4.0f) / 5.0f, 0.0f, 1.0f) < 1.0f;
+    if (p[1] > tree.y + height) return 0.0f;
+    if (tree.y + height * (low ? 0.05f : 0.32f) > p[1] + 1.9f) return 0.0f;
+    const float ex = tree.x - p[0], ez = tree.z - p[2];
+    const float d = std::sqrt(ex * ex + ez * ez);
+    const float spread = height * (low ? 1.0f : 0.8f) + 0.35f;
+    if (d >= spread) return 0.0f;
+    const float trunk = tree_dimensions(tree.species).trunk_half * tree.scale;
+    if (d <= trunk) return 0.0f;
+    return std::pow(1.0f - (d - trunk) / (spread - trunk), 0.7f);
+}
+
+std::vector<TreeCrown> trees_within_radius(std::span<const PlacedTree> trees, std::array<float, 3> point,
+                                           float radius) {
+    std::vector<TreeCrown> out;
+    for (const PlacedTree& t : trees) {
+        const float ex = t.x - point[0], ez = t.z - point[2];
+        if (!(ex * ex + ez * ez <= radius * radius)) continue;
+        if (const auto crown = tree_crown(t, point)) out.push_back(*crown);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TreeCrown& a, const TreeCrown& b) { return a.distance2 < b.distance2; });
+    if (out.size() > 96) out.resize(96);
+    return out;
+}
+
+void crown_cylinders(std::vector<PlacedTree>& gathered, std::vector<CrownCylinder>& out) {
+    for (const PlacedTree& t : gathered) {
+        const TreeDimensions& dims = tree_dimensions(t.species);
+        const auto [s, w] = sizes_of(t);
+        const float hf = height_of(t.size_class);
+        out.push_back({t.x, t.z, dims.crown_radius * s * w, t.y + dims.trunk_height * s * hf * 0.8f,
+                       t.y + placed_tree_height(t)});
+    }
+    gathered.clear();
+}
+
+namespace {
+
+constexpr std::array<std::pair<float, float>, 3> kLeafSegments{
+    {{0.15f, 0.0f}, {0.45f, 0.27f}, {0.75f, 0.54f}}};
+
+bool within_listener(std::array<float, 3> p, std::array<float, 3> listener) {
+    const float dx = p[0] - listener[0], dy = p[1] - listener[1], dz = p[2] - listener[2];
+    return dx * dx + dy * dy + dz * dz < kLeafListenerRange2;
+}
+
+float fraction_size(float v) {
+    return std::abs(v - std::trunc(v));
+}
+
+}  // namespace
+
+std::optional<LeafEmitter> leaf_emitter_of_tree(LeafSpotCursor& cursor, std::span<const LeafSpot> spots,
+                                                std::span<const PlacedTree> trees,
+                                                std::array<float, 3> listener) {
+    for (; cursor.entry < spots.size(); ++cursor.entry, cursor.segment = 0) {
+        const LeafSpot& e = spots[cursor.entry];
+        const auto tree = std::find_if(trees.begin(), trees.end(), [&](const PlacedTree& t) {
+            return t.cell_x == e.block_x && t.cell_z == e.block_z;
+        });
+        const float height = tree == trees.end() ? 6.0f : placed_tree_height(*tree);
+        const float f = std::min(e.size / 9.0f, 1.0f);
+        const float leafiness =
+            (1.0f - 0.6f * std::clamp((f - 0.7f) / 0.3f, 0.0f, 1.0f)) * std::min(3.0f * f, 1.0f);
+        while (cursor.segment < int(kLeafSegments.size())) {
+            const auto [k, offset] = kLeafSegments[std::size_t(cursor.segment++)];
+            const std::array<float, 3> p{e.x, e.y + k * height, e.z};
+            if (!within_listener(p, listener)) continue;
+            return LeafEmitter{
+                p[0], p[1], p[2], 0.5f * leafiness + 1.4f, leafiness, fraction_size(0.31f * e.x + offset)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LeafEmitter> leaf_emitter_of_block(std::size_t& next,
+                                                 std::span<const std::array<int32_t, 3>> blocks, float n,
+                                                 float m, std::array<float, 3> listener) {
+    while (next < blocks.size()) {
+        const auto [bx, by, bz] = blocks[next++];
+        const std::array<float, 3> p{float(bx) + 0.5f, float(by) + 0.85f, float(bz) + 0.5f};
+        if (!within_listener(p, listener)) continue;
+        const float r = std::min(n / m, 1.0f);
+        const float leafiness =
+            std::min(5.0f * r, 1.0f) * (1.0f - 0.75f * std::clamp((r - 0.6f) / 0.4f, 0.0f, 1.0f));
+        // The sum wraps as 32-bit integers do.
+        const auto sum = static_cast<int32_t>(73u * uint32_t(bx) + 19u * uint32_t(by) + 37u * uint32_t(bz));
+        return LeafEmitter{p[0],      p[1],
+                           p[2],      0.35f * leafiness + 0.75f,
+                           leafiness, fraction_size(0.0137f * static_cast<float>(sum))};
+    }
+    return std::nullopt;
+}
+
+TreeWorkMarker tree_work_marker(const PlacedTree& tree, float progress) {
+    const auto [s, w] = sizes_of(tree);
+    const float n = std::round(100.0f * s * w * tree_dimensions(tree.species).trunk_half);
+    return {{tree.x, tree.y + 0.45f * s + 0.12f, tree.z},
+            -(std::clamp(n, 5.0f, 400.0f) + std::clamp(progress, 0.0f, 0.999f))};
 }
 
 }  // namespace mf::world

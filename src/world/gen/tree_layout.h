@@ -110,6 +110,13 @@ std::array<std::optional<PlacedTree>, 3> filler_trees_of_tile(uint64_t seed, int
 // The alpine spots of a tile near a mountain's tree line (Biomes worlds only).
 TreeSpots alpine_tree_spots(uint64_t seed, int32_t tx, int32_t tz);
 
+// The tree a filler spot grows, from the column under it: none on low or drowned land or ground
+// no tree takes; some kinds come young; scale 0.7..1.25.
+std::optional<PlacedTree> resolve_tile_slot(uint64_t seed, const std::optional<TreeSpot>& slot);
+// The tree an alpine spot grows: the tree line's own choice near it, else a tree of the conifer
+// zone where the ground takes one (land under water from height 3 up does not); scale 0.75..1.05.
+std::optional<PlacedTree> resolve_layout_slot(uint64_t seed, const std::optional<TreeSpot>& slot);
+
 // Size class, fit and footing of one tree of species `species` and scale `scale`, falling back to
 // a smaller scale and the smaller species when it does not fit.
 std::optional<PlacedTree> place_tree(uint64_t seed, int32_t x, int32_t z, uint8_t species, float scale,
@@ -182,5 +189,86 @@ struct TreeCover {
 };
 // Whether column (x, z) lies inside a tree's footprint and under its crown.
 TreeCover tree_cover_at(uint64_t seed, int32_t x, int32_t z);
+
+// ---- Queries on one placed tree ----
+
+// A tree's crown as a vertical capsule: the squared horizontal distance from the asking point, the
+// trunk's x and z, the crown's bottom and top and its radius (at least 0.8).
+struct TreeCrown {
+    float distance2 = 0.0f;
+    float x = 0.0f;
+    float bottom = 0.0f;
+    float z = 0.0f;
+    float top = 0.0f;
+    float radius = 0.0f;
+    bool operator==(const TreeCrown&) const = default;
+};
+// The crown of `tree` seen from `point`; none for a species without leaves.
+std::optional<TreeCrown> tree_crown(const PlacedTree& tree, std::array<float, 3> point);
+
+// How deep `point` sits in the tree's foliage, 0..1: 0 above the tree, below its crown, outside
+// its spread and inside the trunk, rising to 1 just outside the bark.
+float foliage_at(const PlacedTree& tree, std::array<float, 3> point);
+
+// The crowns of the trees within `radius` (horizontally) of `point`, nearest first (equal
+// distances keep the list's order), at most 96; leafless species give none.
+std::vector<TreeCrown> trees_within_radius(std::span<const PlacedTree> trees, std::array<float, 3> point,
+                                           float radius);
+
+// A crown as the weather's canopy takes it: trunk x and z, radius, bottom and top.
+struct CrownCylinder {
+    float x = 0.0f;
+    float z = 0.0f;
+    float radius = 0.0f;
+    float bottom = 0.0f;
+    float top = 0.0f;
+};
+// Appends one cylinder per gathered tree, in order, and empties the gathered list.
+void crown_cylinders(std::vector<PlacedTree>& gathered, std::vector<CrownCylinder>& out);
+
+// ---- Falling leaves near the listener ----
+
+inline constexpr float kLeafListenerRange2 = 14400.0f;  // 120 blocks
+
+struct LeafEmitter {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float pitch = 0.0f;
+    float leafiness = 0.0f;
+    float phase = 0.0f;
+    bool operator==(const LeafEmitter&) const = default;
+};
+
+// A leafy spot of the loaded area: the tree column it belongs to, its foot and its size.
+struct LeafSpot {
+    int32_t block_x = 0, block_z = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float size = 0.0f;
+};
+
+// Where the walk over the spots stands: the spot and its next trunk segment.
+struct LeafSpotCursor {
+    std::size_t entry = 0;
+    int segment = 0;
+};
+// The next emitter along the spots' trunks (at 0.15, 0.45 and 0.75 of the tree's height, each
+// within the listener's range), advancing `cursor`; none once the spots are done. A spot whose
+// column holds none of `trees` counts as a 6 m tree.
+std::optional<LeafEmitter> leaf_emitter_of_tree(LeafSpotCursor& cursor, std::span<const LeafSpot> spots,
+                                                std::span<const PlacedTree> trees,
+                                                std::array<float, 3> listener);
+
+// The emitter of the first leaf block from `next` (index into `blocks`, advanced past it) within
+// the listener's range; `n` of `m` is the leafy share that sets its leafiness.
+std::optional<LeafEmitter> leaf_emitter_of_block(std::size_t& next,
+                                                 std::span<const std::array<int32_t, 3>> blocks, float n,
+                                                 float m, std::array<float, 3> listener);
+
+// The marker over a tree being chopped: where it floats and its packed value, whose integer part
+// is the trunk's strength (5..400) and whose fraction is the progress (below 1), negated.
+struct TreeWorkMarker {
+    std::array<float, 3> position{};
+    float value = 0.0f;
+};
+TreeWorkMarker tree_work_marker(const PlacedTree& tree, float progress);
 
 }  // namespace mf::world

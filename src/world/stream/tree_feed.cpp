@@ -276,4 +276,17 @@ const TreeFeed& tree_feed_of(const World& world) {
     return state_of(world).trees;
 }
 
+std::vector<TreeCrown> trees_within_radius(const World& world, std::array<float, 3> point, float radius) {
+    return trees_within_radius(state_of(world).trees.standing, point, radius);
+}
+
+void keep_open_points(const World& world, std::vector<glm::vec3>& points, glm::vec3 origin) {
+    std::erase_if(points, [&](const glm::vec3& p) {
+        const glm::vec3 at = origin + p;
+        const BlockPos cell{base::floor_to<int32_t>(at.x), base::floor_to<int32_t>(at.y),
+                            base::floor_to<int32_t>(at.z)};
+        return !(p.y > 1.5f) || is_solid(block_at(world, cell));
+    });
+}
+
 }  // namespace mf::world

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -89,5 +90,11 @@ const TreeFeed& tree_feed_of(const World& world);
 // Takes the standing tree with that key out of the world: a tree grown from a sapling takes its
 // sapling with it, any other is remembered as felled. None when no such tree stands.
 std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z);
+
+// The crowns of the live trees within `radius` (horizontally) of `point`, nearest first, at most 96.
+std::vector<TreeCrown> trees_within_radius(const World& world, std::array<float, 3> point, float radius);
+
+// Keeps, in order, the offsets from `origin` higher than 1.5 whose cell holds no solid block.
+void keep_open_points(const World& world, std::vector<glm::vec3>& points, glm::vec3 origin);
 
 }  // namespace mf::world

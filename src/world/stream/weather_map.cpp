@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "world/core/block.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/changed_chunks.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -174,7 +175,6 @@ float update_weather_map(WeatherMap& map, const World& world, float x, float, fl
             --budget;
         }
     if (map.dirty) {
-        // Model tree crowns join the canopy with the tree feed; the voxel leaves are surveyed.
         for (int32_t row = 0; row < kWeatherMapSide; ++row)
             for (int32_t col = 0; col < kWeatherMapSide; ++col) {
                 const int32_t wx = ox + col, wz = oz + row;
@@ -196,6 +196,31 @@ float update_weather_map(WeatherMap& map, const World& world, float x, float, fl
                 c.fluid = s.fluid;
                 c.valid = 1;
             }
+        // The crowns of the model trees within 96 blocks shelter the columns under them.
+        std::vector<PlacedTree> gathered;
+        for (const PlacedTree& t : ws.trees.standing) {
+            const float ex = t.x - x, ez = t.z - z;
+            if (ex * ex + ez * ez <= 96.0f * 96.0f) gathered.push_back(t);
+        }
+        std::vector<CrownCylinder> crowns;
+        crown_cylinders(gathered, crowns);
+        for (const CrownCylinder& crown : crowns) {
+            const float r = std::max(crown.radius, 0.5f);
+            const int32_t r0 = std::max(base::floor_to<int32_t>(crown.z - r) - oz, 0);
+            const int32_t r1 = std::min(base::saturating_cast<int32_t>(std::ceil(crown.z + r)) - oz, 127);
+            const int32_t c0 = std::max(base::floor_to<int32_t>(crown.x - r) - ox, 0);
+            const int32_t c1 = std::min(base::saturating_cast<int32_t>(std::ceil(crown.x + r)) - ox, 127);
+            for (int32_t row = r0; row <= r1; ++row)
+                for (int32_t col = c0; col <= c1; ++col) {
+                    const float dx = float(ox + col) + 0.5f - crown.x, dz = float(oz + row) + 0.5f - crown.z;
+                    const float d = std::sqrt(dx * dx + dz * dz) / r;
+                    WeatherCell& c = map.cells[size_t(row * kWeatherMapSide + col)];
+                    if (!(d <= 1.0f) || !c.valid || !(c.roof < crown.top)) continue;
+                    c.canopy = std::max(c.canopy, crown.top);
+                    const float density = (1.0f - 0.55f * d * d) * 0.85f;
+                    if (!std::isnan(density)) c.density = std::max(c.density, density);
+                }
+        }
         std::vector<float> roofs(map.cells.size());
         for (size_t i = 0; i < roofs.size(); ++i)
             roofs[i] = map.cells[i].roof;

@@ -181,6 +181,44 @@ const models::RootSectors& tree_root_sectors(uint8_t species, uint8_t variant) {
     return sectors[size_t(species) * 3 + variant];
 }
 
+std::vector<models::QuadSample> variant_root_samples(const TreeModel& row, uint8_t variant) {
+    const models::Model& m = *row.model;
+    const auto root =
+        std::find_if(m.bones.begin(), m.bones.end(), [](const auto& b) { return b.name == "root"; });
+    if (root == m.bones.end() || !root->shape) return {};
+    const auto bone = size_t(root - m.bones.begin());
+    const auto id = models::bone_shape_id(m, bone);
+    if (!id) return {};
+    const std::optional<models::OrganicShape> shape = models::untessellated_root(*id);
+    if (!shape) return {};
+    if (variant >= row.variants.size()) panic("index out of bounds: a tree variant");
+    const glm::mat4 b = models::pose_world_matrices(m, models::tree_variant_pose(m, row.variants[variant]),
+                                                    glm::mat4(1.0f))[bone];
+    std::vector<glm::vec3> posed;
+    float lo = 3.4028235e38f, hi = -3.4028235e38f;
+    for (const models::ShapeVertex& v : shape->vertices) {
+        posed.emplace_back(b * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f));
+        lo = std::min(lo, posed.back().y);
+        hi = std::max(hi, posed.back().y);
+    }
+    const float c = posed.empty() ? 0.2f : std::max(hi - std::min(std::max(lo, -0.05f), 0.0f), 0.2f);
+    const float r = row.trunk_half + 0.26923078f - 0.02f;
+    return models::quad_samples(posed, shape->vertices, shape->indices, shape->indices.size() / 6, r, c);
+}
+
+const std::vector<std::array<std::vector<models::QuadSample>, 3>>& variant_summaries() {
+    static const std::vector<std::array<std::vector<models::QuadSample>, 3>> summaries = [] {
+        // The kept roots are complete once the atlas is built.
+        (void)models::shape_atlas();
+        std::vector<std::array<std::vector<models::QuadSample>, 3>> out;
+        for (const TreeModel& row : tree_models())
+            out.push_back(
+                {variant_root_samples(row, 0), variant_root_samples(row, 1), variant_root_samples(row, 2)});
+        return out;
+    }();
+    return summaries;
+}
+
 uint32_t tree_shape_cost(uint16_t id) {
     const auto& shapes = models::shape_atlas().shapes;
     if (id == 0 || size_t(id) > shapes.size())

@@ -74,6 +74,12 @@ const std::array<float, 3>& tree_detail_errors(uint8_t species, uint8_t variant)
 // taken once the atlas is built, that the far trees read every frame without a lock.
 const models::RootSectors& tree_root_sectors(uint8_t species, uint8_t variant);
 
+// The samples of each quad of the model's root shape, as kept before tessellation, posed by the
+// variant: empty without a shaped root or a kept root shape.
+std::vector<models::QuadSample> variant_root_samples(const TreeModel& row, uint8_t variant);
+// Per tree model row, the root samples of its variants 0, 1 and 2; built once the atlas is.
+const std::vector<std::array<std::vector<models::QuadSample>, 3>>& variant_summaries();
+
 // The number of indices of atlas shape `id` (three per triangle); an id past the atlas panics.
 uint32_t tree_shape_cost(uint16_t id);
 
