@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "world/biomes/flora_catalogue.h"
 #include "world/gen/flora_tiles.h"
@@ -138,6 +139,34 @@ TEST(PlantSpot, FloraFootprintsCoverTheirColumns) {
         }
     }
     EXPECT_GT(checked, 50);
+    // The covered columns of a tile are those of its props' footprints: the centre's column, and
+    // those whose centres lie inside 0.85 of a prop's half size along its own turned axes.
+    int beyond_centre = 0;
+    for (int32_t tz = -4; tz < 4; ++tz) {
+        for (int32_t tx = -4; tx < 4; ++tx) {
+            const auto props = flora_props_in_tile(kSpotSeed, tx, tz);
+            for (int32_t z = 12 * tz; z < 12 * tz + 12; ++z) {
+                for (int32_t x = 12 * tx; x < 12 * tx + 12; ++x) {
+                    bool inside = false, by_size = false;
+                    for (const FloraProp& p : *props) {
+                        const FloraPropEntry& e = catalogue[p.entry];
+                        if (p.tree_key || e.layer == FloraLayer::Float) continue;
+                        const float dx = float(x) + 0.5f - p.x, dz = float(z) + 0.5f - p.z;
+                        const float along = dx * std::cos(p.yaw) - dz * std::sin(p.yaw);
+                        const float across = dz * std::cos(p.yaw) + dx * std::sin(p.yaw);
+                        const bool centre = std::fabs(dx) <= 0.5f && std::fabs(dz) <= 0.5f;
+                        const bool size = std::fabs(along) <= 0.85f * p.scale * e.half_x &&
+                                          std::fabs(across) <= 0.85f * p.scale * e.half_z;
+                        inside = inside || centre || size;
+                        by_size = by_size || (size && !centre);
+                    }
+                    beyond_centre += by_size;
+                    ASSERT_EQ(flora_prop_covers(kSpotSeed, x, z), inside) << x << ", " << z;
+                }
+            }
+        }
+    }
+    EXPECT_GT(beyond_centre, 20) << "props cover columns beyond their centre's";
     // The footprints are the props' own ground, not the whole tile.
     int covered = 0;
     for (int32_t z = -48; z < 48; ++z)
