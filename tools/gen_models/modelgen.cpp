@@ -2597,8 +2597,60 @@ std::vector<uint8_t> encode_png_rgba(const std::vector<uint8_t>& rgba, uint32_t 
     return out;
 }
 
+// The cave prop drawn for a catalogue record: dripstone, crystals, fungi or a boulder, by the
+// words of its name. A ceiling prop hangs: its shape is turned upside down within its height, so
+// that it stands from y = 0 up to the ceiling it hangs from.
+Mesh cave_prop_shape(Rng& r, const CaveRecord& record) {
+    const auto has = [&](std::initializer_list<std::string_view> words) {
+        for (std::string_view w : words)
+            if (record.name.find(w) != std::string::npos) return true;
+        return false;
+    };
+    Mesh m;
+    if (has({"Stalagmite", "Stalactite", "Dripstone", "Soda Straws", "Drapery", "Spike", "Icicle", "Seracs",
+             "Column"})) {
+        const float size = has({"Tiny", "Straws"})  ? 0.3f
+                           : has({"Small"})         ? 0.45f
+                           : has({"Large", "Tall"}) ? 1.0f
+                                                    : 0.7f;
+        const int n = has({"Cluster", "Twin", "Straws", "Seracs", "Drapery"}) ? 3 : 1;
+        for (int k = 0; k < n; ++k) {
+            Mesh one = stalagmite(r, size * (k == 0 ? 1.0f : r.range(0.5f, 0.8f)));
+            const glm::vec3 at{k == 0 ? 0.0f : r.range(-0.4f, 0.4f) * size, 0.0f,
+                               k == 0 ? 0.0f : r.range(-0.4f, 0.4f) * size};
+            const auto base = uint32_t(m.v.size());
+            for (Vert v : one.v) {
+                v.p += at;
+                m.v.push_back(v);
+            }
+            for (uint32_t i : one.i)
+                m.i.push_back(base + i);
+        }
+    } else if (has({"Crystal", "Amethyst", "Quartz", "Geode", "Shard", "Obsidian"})) {
+        m = crystal(r, has({"Small", "Scattered"}) ? 0.45f : has({"Large", "Spire"}) ? 1.2f : 0.8f);
+    } else if (has({"Mushroom", "Glowcap", "Toadstool", "Fung", "Puffball", "Spore", "Mycelium"})) {
+        m = mushroom(r, has({"Giant", "Tower"}) ? 1.6f : 0.6f, hsv(r.range(0.0f, 1.0f), 0.7f, 0.9f));
+    } else {
+        m = rock(r, has({"Small", "Scattered", "Puddle", "Pearls"}) ? 0.25f
+                    : has({"Large", "Boulder"})                     ? 0.6f
+                                                                    : 0.4f);
+    }
+    if (record.ceiling && !m.v.empty()) {
+        float top = 0.0f;
+        for (const Vert& v : m.v)
+            top = std::max(top, v.p.y);
+        for (Vert& v : m.v) {
+            v.p.y = top - v.p.y;
+            v.n.y = -v.n.y;
+        }
+        for (size_t t = 0; t + 2 < m.i.size(); t += 3)
+            std::swap(m.i[t + 1], m.i[t + 2]);
+    }
+    return m;
+}
+
 Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
-                     std::span<const std::string> flora_layers) {
+                     std::span<const std::string> flora_layers, std::span<const CaveRecord> cave_records) {
     Outputs out;
     out.archives.resize(11);
     std::vector<std::vector<Mesh>> shapes(11);
@@ -2621,20 +2673,11 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         Rng r(0xA5000ull + uint64_t(k));
         shapes[4].push_back(rock(r, 0.2f + 0.04f * float(k % 27)));
     }
-    // Archive 6: cave decoration.
+    // Archive 6: cave decoration, one shape a record of the cave catalogue, after its name.
     for (int k = 0; k < archive_shape_counts[5]; ++k) {
         Rng r(0xA6000ull + uint64_t(k));
-        switch (k % 3) {
-            case 0:
-                shapes[5].push_back(mushroom(r, r.range(0.4f, 1.6f), hsv(r.range(0.0f, 1.0f), 0.7f, 0.9f)));
-                break;
-            case 1:
-                shapes[5].push_back(crystal(r, r.range(0.4f, 1.5f)));
-                break;
-            default:
-                shapes[5].push_back(stalagmite(r, r.range(0.3f, 1.0f)));
-                break;
-        }
+        const CaveRecord record = size_t(k) < cave_records.size() ? cave_records[size_t(k)] : CaveRecord{};
+        shapes[5].push_back(cave_prop_shape(r, record));
     }
     // Archive 7: wheat stages, the distant gull, the held lantern, the swinging lamp, the torch.
     shapes[6] = {wheat(0), wheat(1), wheat(2), distant_gull(), held_lantern()};
