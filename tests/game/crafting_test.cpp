@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game/game_test_world.h"
+#include "game/items/item_names.h"
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
 #include "game/stacks.h"
@@ -334,4 +335,36 @@ TEST(RecipeRows, IngredientsCountedStandInsAndCategories) {
         {Brick, 7}, {IronIngot, 7},  {SignalFlare, 7}};
     for (const auto& [out, category] : categories)
         EXPECT_EQ(recipe_category(out), category) << slot_name(out);
+}
+
+// The book's furnace entries: every input that makes the product, in item order, and the fuels
+// that burn longest first (equal burn times in item order).
+TEST(RecipeCatalogue, SmeltingInputsAndFuelOrder) {
+    using namespace mf::game;
+    using namespace mf::game::item;
+    const auto book = recipe_catalogue();
+    const auto smelt = [&](Slot out) {
+        return std::find_if(book.begin(), book.end(), [&](const CatalogueRecipe& r) {
+            return r.kind == RecipeKind::Smelt && r.output == out;
+        });
+    };
+    const std::pair<Slot, std::vector<Slot>> inputs[] = {
+        {Charcoal, {Log, Timber, Birch, Crimson, Driftwood}},
+        {IronNugget, {Scrap, GoblinDagger}},
+    };
+    for (const auto& [out, want] : inputs) {
+        const auto it = smelt(out);
+        ASSERT_NE(it, book.end()) << slot_name(out);
+        ASSERT_EQ(it->ingredients.size(), 2u);
+        EXPECT_EQ(it->ingredients[0].items, want) << slot_name(out);
+        EXPECT_EQ(it->station, 2);
+    }
+    const std::vector<Slot>& fuels = smelt(Glass)->ingredients[1].items;
+    ASSERT_GT(fuels.size(), 2u);
+    for (size_t i = 1; i < fuels.size(); ++i) {
+        const float before = item_fuel(fuels[i - 1])->seconds, now = item_fuel(fuels[i])->seconds;
+        EXPECT_GE(before, now) << slot_name(fuels[i - 1]) << " before " << slot_name(fuels[i]);
+        if (before == now) EXPECT_LT(fuels[i - 1], fuels[i]);
+    }
+    EXPECT_GT(item_fuel(fuels.front())->seconds, item_fuel(fuels.back())->seconds);
 }

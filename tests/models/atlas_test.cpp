@@ -79,10 +79,13 @@ TEST(ShapeAtlas, EmbeddedGroupsHaveTheirSizesAndFirstIds) {
         for (uint32_t i : s.indices)
             ASSERT_LT(i, s.vertices.size()) << "shape id " << k + 1;
     }
-    // Flora entries hold between 6 and 520 quads.
-    for (uint32_t id = f.first_flora_prop_shape; id < f.first_sea_life_shape; ++id) {
+    // Flora entries come three to a record: the full plant of 6 to 520 quads, then every second
+    // and every fourth of its quads.
+    for (uint32_t id = f.first_flora_prop_shape; id < f.first_sea_life_shape; id += 3) {
         const size_t quads = atlas.shapes[id - 1].vertices.size() / 4;
         ASSERT_TRUE(quads >= 6 && quads <= 520) << id;
+        EXPECT_EQ(atlas.shapes[id].vertices.size() / 4, (quads + 1) / 2) << id + 1;
+        EXPECT_EQ(atlas.shapes[id + 1].vertices.size() / 4, (quads + 3) / 4) << id + 2;
     }
     const auto& bounds = shape_bounds();
     ASSERT_EQ(bounds.size(), atlas.shapes.size() + 1);
@@ -125,7 +128,9 @@ TEST(ShapeAtlas, ReleasingTreeVerticesEmptiesOnlyTheTreeShapes) {
     for (int i = 0; i < 11; ++i)
         src.archives.push_back(triangle_archive(2));
     TreeBakes trees;
-    trees.bake_tree_shapes = [](std::span<const OrganicShape> s) { return std::vector<OrganicShape>(4, s[0]); };
+    trees.bake_tree_shapes = [](std::span<const OrganicShape> s) {
+        return std::vector<OrganicShape>(4, s[0]);
+    };
     ShapeAtlas atlas = assemble_shape_atlas(src.view(), trees);
     const ShapeAtlas before = atlas;
     EXPECT_EQ(release_tree_shape_vertices(atlas), (4u + 2) * 3 * sizeof(ShapeVertex));
@@ -133,7 +138,8 @@ TEST(ShapeAtlas, ReleasingTreeVerticesEmptiesOnlyTheTreeShapes) {
     for (size_t id = 1; id <= atlas.shapes.size(); ++id) {
         const bool tree = (id >= f.first_tree_shape && id < f.first_cave_prop_shape) ||
                           (id >= f.first_creature_shape && id < f.first_energy_shape);
-        EXPECT_EQ(atlas.shapes[id - 1].vertices.size(), tree ? 0u : before.shapes[id - 1].vertices.size()) << id;
+        EXPECT_EQ(atlas.shapes[id - 1].vertices.size(), tree ? 0u : before.shapes[id - 1].vertices.size())
+            << id;
         EXPECT_EQ(atlas.shapes[id - 1].indices, before.shapes[id - 1].indices) << id;
     }
 }

@@ -143,6 +143,17 @@ TEST(FloraCatalogue, EntriesCodesAndIndex) {
     const auto& shapes = models::shape_atlas().shapes;
     for (int lod = 0; lod < 3; ++lod)
         EXPECT_EQ(entries[0].triangles[lod], shapes[b - 1 + lod].indices.size() / 3);
+    // Each entry's three levels are one plant, lighter with each step away, and a far level
+    // still draws something.
+    for (const FloraPropEntry& e : entries) {
+        EXPECT_GT(e.triangles[0], e.triangles[1]) << e.id;
+        EXPECT_GE(e.triangles[1], e.triangles[2]) << e.id;
+        EXPECT_GT(e.triangles[2], 0u) << e.id;
+        const auto& full = shapes[e.shape - 1].vertices;
+        const auto& far = shapes[e.shape + 1].vertices;
+        ASSERT_FALSE(far.empty());
+        EXPECT_EQ(far[0].position, full[0].position) << e.id << ": the far level is the full plant thinned";
+    }
 
     EXPECT_EQ(flora_layer_of("float"), FloraLayer::Float);
     EXPECT_EQ(flora_layer_of("tree"), FloraLayer::Float);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "models/shapes.h"
 #include "world/caves/caves.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
@@ -31,6 +34,46 @@ TEST(CaveProps, CatalogueSizesFromShapes) {
     for (const CavePropEntry& e : catalogue) {
         EXPECT_GT(e.height, 0.0f) << e.id;
         EXPECT_GT(e.half_x, 0.0f) << e.id;
+    }
+}
+
+// Each prop is drawn after its record: dripstone tapers to a point, up from the floor or down
+// from the ceiling (a hanging shape stands from y = 0 up to the ceiling), and every entry of one
+// name is drawn alike.
+TEST(CaveProps, ShapesFollowTheirRecords) {
+    const auto& catalogue = cave_prop_catalogue();
+    const auto& shapes = models::shape_atlas().shapes;
+    // The widest point of a shape below and above its middle height.
+    const auto widths = [&](const CavePropEntry& e) {
+        std::array<float, 2> w{0.0f, 0.0f};
+        for (const models::ShapeVertex& v : shapes.at(e.shape - 1u).vertices) {
+            const float r = std::hypot(v.position[0], v.position[2]);
+            float& slot = w[v.position[1] > 0.5f * e.height ? 1 : 0];
+            slot = std::max(slot, r);
+        }
+        return w;
+    };
+    struct Case {
+        const char* id;
+        bool ceiling;
+    } const cases[] = {
+        {"cave_stalagmite_tiny", false},
+        {"cave_stalagmite_large", false},
+        {"cave_stalactite_small", true},
+        {"cave_stalactite_large", true},
+    };
+    for (const Case& c : cases) {
+        const auto it = std::find_if(catalogue.begin(), catalogue.end(),
+                                     [&](const CavePropEntry& e) { return e.id == c.id; });
+        ASSERT_NE(it, catalogue.end()) << c.id;
+        EXPECT_EQ(it->ceiling, c.ceiling) << c.id;
+        const auto [low, high] = widths(*it);
+        // The wide base sits on the floor, or against the ceiling.
+        if (c.ceiling)
+            EXPECT_GT(high, low) << c.id;
+        else
+            EXPECT_GT(low, high) << c.id;
+        EXPECT_GT(it->height, 2.0f * it->half_x) << c.id << ": dripstone is taller than it is wide";
     }
 }
 

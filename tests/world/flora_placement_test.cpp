@@ -12,6 +12,7 @@
 #include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/ground_prop_placement.h"
+#include "world/gen/settlements.h"
 #include "world/gen/tree_layout.h"
 #include "world/hell/hell_flora.h"
 #include "world/seeds/world_kind.h"
@@ -125,6 +126,43 @@ TEST(FloraPlacement, WorldKinds) {
         EXPECT_TRUE(generate_flora_tile(islands, t, -t).empty());
         EXPECT_EQ(generate_flora_tile(hell, t, t).size(), hell_flora_at(hell, t, t).size());
     }
+}
+
+// A town's square and streets read as stone columns: no flora stands on them, while the town's
+// soil and the land around it keep their plants.
+TEST(FloraPlacement, NothingGrowsOnTownPaving) {
+    constexpr uint64_t seed = 0xC171'E500'F10Aull;
+    GeneratorOptions options;
+    options.cities = true;
+    if (!(*world_settings_of_seed(seed) == options)) register_world_settings(seed, options);
+    ASSERT_TRUE(settlements_enabled(seed));
+    const auto town = *settlement_info(seed);  // origin x, origin z, width, depth
+    ASSERT_FALSE(town_paved_at(seed, town[0] - 1, town[1])) << "outside the footprint";
+    ASSERT_FALSE(town_paved_at(seed, town[0], town[1] + town[3]));
+    int paved = 0, stone_paved = 0, props = 0;
+    for (int32_t z = town[1]; z < town[1] + town[3]; ++z) {
+        for (int32_t x = town[0]; x < town[0] + town[2]; ++x) {
+            if (!town_paved_at(seed, x, z)) continue;
+            ++paved;
+            stone_paved += sample_column_cached(seed, x, z).surface == Block::Limestone;
+        }
+    }
+    EXPECT_GT(stone_paved, 0) << "the square is paved with Limestone, a natural ground block";
+    const int32_t tx0 = base::floor_div(town[0], 12), tz0 = base::floor_div(town[1], 12);
+    const int32_t tx1 = base::floor_div(town[0] + town[2] - 1, 12),
+                  tz1 = base::floor_div(town[1] + town[3] - 1, 12);
+    for (int32_t tz = tz0; tz <= tz1; ++tz) {
+        for (int32_t tx = tx0; tx <= tx1; ++tx) {
+            for (const FloraProp& p : generate_flora_tile(seed, tx, tz)) {
+                ++props;
+                for (const SupportCell& c : p.supports)
+                    ASSERT_FALSE(town_paved_at(seed, c.x, c.z))
+                        << "a prop on paving at " << c.x << ", " << c.z;
+            }
+        }
+    }
+    EXPECT_GT(paved, 1000);
+    EXPECT_GT(props, 0) << "the town's gardens and edges keep their plants";
 }
 
 }  // namespace

@@ -1,16 +1,28 @@
-// The woodland density survey: which tiles the two grids sample, the ecozone keys and layers,
-// and the rates against the counts they come from.
+// The woodland survey: which tiles the density grids sample, the ecozone keys and layers, the
+// rates against the counts they come from, the deep-forest core search and the flora checks at
+// the viewer.
 #include "surveys/woodland_survey.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "base/panic.h"
+#include "models/shapes.h"
 #include "world/biomes/flora_catalogue.h"
+#include "world/gen/column_cache.h"
 #include "world/gen/ground_prop_placement.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/flora_feed.h"
+#include "world/stream/plant_cells.h"
+#include "world/stream/world.h"
+#include "world/stream/world_state.h"
+#include "world/water/column.h"
 #include "world/water/forest_density.h"
 
 namespace mf::world {
@@ -155,6 +167,162 @@ TEST(WoodlandFlora, PlacementSurveyAgreesWithItself) {
     const std::array<double, 3> reversed = mean_species_triangles({2, 1, 0}, double(catalogue.size()));
     EXPECT_EQ(reversed[0], means[2]);
     EXPECT_EQ(reversed[2], means[0]);
+}
+
+bool woodland_core_column(uint64_t seed, int32_t x, int32_t z) {
+    const Column c = sample_column_cached(seed, x, z);
+    return c.height > 4 && tree_spot_weight(seed, float(x) + 0.5f, float(z) + 0.5f,
+                                            static_cast<uint8_t>(c.biome.kind), c.biome.ext) >= 0.9f;
+}
+
+// The core search walks rings of 16 blocks outward: a qualifying spot is its own core, and a spot
+// one ring step west (or south) of a core finds it at the ring's first (or third) point.
+TEST(WoodlandScene, CoreSearchWalksRingsOutward) {
+    register_world_kind(kWoodlandSurveySeed, WorldKind::Biomes);
+    const auto core = deep_forest_core(kWoodlandSurveySeed, 0, 0);
+    ASSERT_TRUE(core) << "seed 12345 has deep forest within 1.5 km of the origin";
+    const auto [cx, cz] = *core;
+    EXPECT_TRUE(woodland_core_column(kWoodlandSurveySeed, cx, cz));
+    EXPECT_EQ(deep_forest_core(kWoodlandSurveySeed, cx, cz), core);
+    struct Case {
+        int32_t dx, dz;                              // the spot, from the core
+        std::vector<std::array<int32_t, 2>> before;  // ring points visited before the core
+    } const cases[] = {
+        {-16, 0, {{0, 0}}},
+        {0, -16, {{0, 0}, {16, 0}, {11, 11}}},
+    };
+    for (const Case& c : cases) {
+        const int32_t sx = cx + c.dx, sz = cz + c.dz;
+        bool earlier = false;
+        for (const auto& [ox, oz] : c.before)
+            earlier = earlier || woodland_core_column(kWoodlandSurveySeed, sx + ox, sz + oz);
+        if (earlier) continue;  // an earlier point is a core of its own
+        EXPECT_EQ(deep_forest_core(kWoodlandSurveySeed, sx, sz), core) << c.dx << ", " << c.dz;
+    }
+    // Every ring point visited before the core fails the test, and the core is a ring point.
+    bool found = false;
+    for (int32_t ring = 0; ring <= 94 && !found; ++ring) {
+        const int32_t n = std::max(8 * ring, 1);
+        for (int32_t m = 0; m < n && !found; ++m) {
+            const float a = (float(m) / float(n)) * 6.2831855f;
+            const auto x = static_cast<int32_t>(std::round(std::cos(a) * float(16 * ring)));
+            const auto z = static_cast<int32_t>(std::round(std::sin(a) * float(16 * ring)));
+            found = x == cx && z == cz;
+            if (!found) ASSERT_FALSE(woodland_core_column(kWoodlandSurveySeed, x, z)) << x << ", " << z;
+        }
+    }
+    EXPECT_TRUE(found) << "the core lies on a ring point";
+}
+
+// Flora parts by level: a shape's place among the three of its catalogue entry; the triangles of a
+// part list come from the atlas, and a shape the atlas lacks stops the thread.
+TEST(WoodlandScene, FloraLevelsAndTriangles) {
+    const uint16_t b = static_cast<uint16_t>(models::first_shape_ids().first_flora_prop_shape);
+    const auto& shapes = models::shape_atlas().shapes;
+    std::vector<models::PosedPart> parts(4);
+    const uint16_t ids[] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 4)};
+    uint64_t triangles = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        parts[i].shape = ids[i];
+        triangles += shapes[ids[i] - 1u].indices.size() / 3;
+    }
+    EXPECT_EQ(flora_level_counts(parts), (std::array<uint64_t, 3>{1, 2, 1}));
+    EXPECT_EQ(part_triangles(parts), triangles);
+    EXPECT_EQ(part_triangles({}), 0u);
+    parts[1].shape = 0;
+    EXPECT_THROW(part_triangles(parts), Panic);
+    parts[1].shape = static_cast<uint16_t>(std::min<std::size_t>(shapes.size() + 1, 65535));
+    EXPECT_THROW(part_triangles(parts), Panic);
+}
+
+// The flora near the viewer: standing props within 30 blocks in three dimensions, counted by
+// layer and species; grass is looked for under every centre but a floating plant's, and only
+// where the prop's base is within a block of the ground.
+TEST(WoodlandScene, FloraNearTheViewer) {
+    constexpr uint64_t seed = 0xf10a'3150;
+    World w = World::create(seed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    constexpr int32_t X = 4800, Z = 4800;
+    const ChunkKey lo = chunk_key_of(X - 60, Z - 60), hi = chunk_key_of(X + 60, Z + 60);
+    for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+        for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+            state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+    // A grass column where a plant grows.
+    std::optional<std::array<int32_t, 3>> grassy;
+    for (int32_t dx = 0; dx < 200 && !grassy; ++dx) {
+        put_block(w, {X + dx, world_height_at(w, X + dx, Z) - 1, Z}, Block::Grass, 0);
+        const int32_t h = world_height_at(w, X + dx, Z);
+        if (plant_cell_ok(w, {X + dx, h, Z}).kind != 2) grassy = std::array<int32_t, 3>{X + dx, h, Z};
+    }
+    ASSERT_TRUE(grassy) << "a plant grows on one of 200 grass columns";
+    const auto [gx, gy, gz] = *grassy;
+
+    const auto& catalogue = flora_catalogue();
+    const auto of_layer = [&](FloraLayer layer) {
+        for (std::size_t i = 0; i < catalogue.size(); ++i)
+            if (catalogue[i].layer == layer) return uint64_t(i);
+        ADD_FAILURE() << "no entry of the layer";
+        return uint64_t{0};
+    };
+    const uint64_t flower = of_layer(FloraLayer::Flower), fern = of_layer(FloraLayer::Fern),
+                   floating = of_layer(FloraLayer::Float);
+    struct Case {
+        uint64_t entry;
+        float dx, dy, dz;  // from the grass cell's centre, at its ground
+        bool present;
+        bool near;
+        bool grass;
+    } const cases[] = {
+        {flower, 0.0f, 0.0f, 0.0f, true, true, true},
+        {fern, 0.2f, 1.0f, 0.2f, true, true, true},        // one block above the ground
+        {fern, 0.0f, 2.0f, 0.0f, true, true, false},       // two blocks above: not tested
+        {floating, 0.0f, 0.0f, 0.0f, true, true, false},   // a floating plant never is
+        {flower, 0.0f, 0.0f, 0.0f, false, false, false},   // not standing
+        {flower, 0.0f, 29.0f, 5.0f, true, true, false},    // within 30 blocks, far above
+        {flower, 21.3f, 0.0f, 21.3f, true, false, false},  // 30.1 blocks away
+    };
+    const glm::vec3 eye{float(gx) + 0.5f, float(gy), float(gz) + 0.5f};
+    FloraTile tile;
+    uint64_t near = 0, grass = 0;
+    std::set<uint64_t> species;
+    std::map<std::string, uint64_t> layers;
+    for (const Case& c : cases) {
+        FloraProp p;
+        p.entry = c.entry;
+        p.serial = static_cast<int32_t>(tile.size());
+        p.x = eye.x + c.dx;
+        p.y = eye.y + c.dy;
+        p.z = eye.z + c.dz;
+        p.present = c.present;
+        tile.push_back(p);
+        near += c.near;
+        grass += c.grass;
+        if (c.near) {
+            species.insert(c.entry);
+            ++layers[std::string(flora_layer_text(catalogue[c.entry].layer))];
+        }
+    }
+    state_of(w).flora_props.cells[CellKey{gx / 12, gz / 12}] = tile;
+
+    std::vector<models::PosedPart> draw(3);
+    draw[0].packed_material = 320;
+    draw[1].packed_material = 383;
+    draw[2].packed_material = 384;
+    const Value::Object checks = flora_near_checks(w, eye, draw);
+    EXPECT_EQ(checks.at("within_30m"), Value(near));
+    EXPECT_EQ(checks.at("species_within_30m"), Value(uint64_t(species.size())));
+    EXPECT_EQ(checks.at("grass_at_flora_centres"), Value(grass));
+    EXPECT_EQ(checks.at("parts_drawn"), Value(uint64_t{2}));
+    Value::Object want_layers;
+    for (const auto& [layer, n] : layers)
+        want_layers[layer] = Value(n);
+    EXPECT_EQ(checks.at("within_30m_per_layer"), Value(want_layers));
+    // Every preset, in byte order of its name.
+    const Value::Object* presets = checks.at("per_detail_preset").as_object();
+    ASSERT_NE(presets, nullptr);
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : *presets)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Extreme", "High", "Low", "Max", "Normal", "Ultra"}));
 }
 
 }  // namespace

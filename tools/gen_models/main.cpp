@@ -1,7 +1,7 @@
 // gen_models: writes the model data the game embeds: eleven "MFO2" shape archives, the flora quad
 // table, the animated and creature model archives (JSON) and the "MFLT" creature tiles, each
 // zstd-compressed ("<name>.zst"; the game decompresses them on first use).
-//   gen_models <output folder> <tree physics document>
+//   gen_models <output folder> <tree physics document> <flora catalogue> <cave catalogue>
 #include <zstd.h>
 
 #include <chrono>
@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "base/files.h"
+#include "base/json.h"
 #include "modelgen.h"
 
 namespace {
@@ -31,11 +33,50 @@ bool write_file(const std::filesystem::path& dir, const std::string& name, const
     return written.has_value();
 }
 
+// The "layer" text of every record of the flora catalogue, in record order.
+mf::Result<std::vector<std::string>> flora_layers(std::string_view text) {
+    auto doc = mf::base::json::parse(text);
+    if (!doc) return std::unexpected(doc.error());
+    const auto* records = doc->as_array();
+    if (!records) return std::unexpected(mf::Error("the flora catalogue is not a list"));
+    std::vector<std::string> out;
+    for (const auto& r : *records) {
+        const auto* layer = r.find("layer");
+        const auto* text = layer ? std::get_if<std::string>(&layer->data) : nullptr;
+        if (!text)
+            return std::unexpected(mf::Error("flora record " + std::to_string(out.size()) + " has no layer"));
+        out.push_back(*text);
+    }
+    return out;
+}
+
+// The name and mount of every record of the cave catalogue, in record order.
+mf::Result<std::vector<mf::modelgen::CaveRecord>> cave_records(std::string_view text) {
+    auto doc = mf::base::json::parse(text);
+    if (!doc) return std::unexpected(doc.error());
+    const auto* records = doc->as_array();
+    if (!records) return std::unexpected(mf::Error("the cave catalogue is not a list"));
+    std::vector<mf::modelgen::CaveRecord> out;
+    for (const auto& r : *records) {
+        const auto* name = r.find("name");
+        const auto* mount = r.find("mount");
+        const auto* name_text = name ? std::get_if<std::string>(&name->data) : nullptr;
+        const auto* mount_text = mount ? std::get_if<std::string>(&mount->data) : nullptr;
+        if (!name_text || !mount_text)
+            return std::unexpected(
+                mf::Error("cave record " + std::to_string(out.size()) + " lacks a name or mount"));
+        out.push_back({*name_text, *mount_text == "ceiling"});
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: gen_models <output folder> <tree physics document>\n");
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: gen_models <output folder> <tree physics document> <flora catalogue> <cave "
+                     "catalogue>\n");
         return 2;
     }
     // The document is our own asset; 64 KiB is far above its size.
@@ -44,12 +85,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_models: cannot read %s\n", argv[2]);
         return 1;
     }
+    // The flora catalogue is our own generated document of about 210 KB.
+    auto flora = mf::base::read_file_text(argv[3], 4 * 1024 * 1024);
+    if (!flora || !*flora) {
+        std::fprintf(stderr, "gen_models: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    const auto layers = flora_layers(**flora);
+    if (!layers) {
+        std::fprintf(stderr, "gen_models: %s: %s\n", argv[3], layers.error().chain().c_str());
+        return 1;
+    }
+    // The cave catalogue is our own typed-in document of about 30 KB.
+    auto cave = mf::base::read_file_text(argv[4], 4 * 1024 * 1024);
+    if (!cave || !*cave) {
+        std::fprintf(stderr, "gen_models: cannot read %s\n", argv[4]);
+        return 1;
+    }
+    const auto caves = cave_records(**cave);
+    if (!caves) {
+        std::fprintf(stderr, "gen_models: %s: %s\n", argv[4], caves.error().chain().c_str());
+        return 1;
+    }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     mf::base::sweep_dead_temporaries(dir);
     const auto start = std::chrono::steady_clock::now();
     const unsigned threads = std::min(2u, std::max(1u, std::thread::hardware_concurrency()));
-    const mf::modelgen::Outputs out = mf::modelgen::generate_all(threads, **physics);
+    const mf::modelgen::Outputs out = mf::modelgen::generate_all(threads, **physics, *layers, *caves);
     bool ok = true;
     size_t total = 0;
     for (size_t a = 0; a < out.archives.size(); ++a) {

@@ -516,10 +516,23 @@ void quad_pair(std::vector<Quad>& q, const glm::vec3& a, const glm::vec3& b, con
     q.push_back({n, {a, b, c, d}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}});
 }
 
-std::vector<Quad> flora_entry(int e) {
-    Rng r(0xF10A0000ull + uint64_t(e));
+// The plant kind drawn for a flora layer: 0 grass tuft, 1 flower, 2 fern, 3 mushroom, 4 bush,
+// 5 reeds, 6 lump (a low box: rocks, logs, stumps, floating pads).
+int flora_kind_of_layer(std::string_view layer) {
+    if (layer == "grass" || layer == "ground") return 0;
+    if (layer == "flower" || layer == "herb") return 1;
+    if (layer == "fern") return 2;
+    if (layer == "fungus") return 3;
+    if (layer == "sapling" || layer == "shrub") return 4;
+    if (layer == "vine" || layer == "epiphyte" || layer == "liana") return 5;
+    if (layer == "log" || layer == "stump" || layer == "rock" || layer == "float") return 6;
+    return int(layer.size() % 6);
+}
+
+// The full model of flora record p of the given kind.
+std::vector<Quad> flora_model(int p, int kind, bool flat) {
+    Rng r(0xF10A0000ull + uint64_t(p));
     std::vector<Quad> q;
-    const int kind = e % 6;
     const float size = r.range(0.4f, 1.4f);
     auto blade = [&](float a, float h, float w, float lean) {
         const glm::vec3 s{std::cos(a) * w, 0, std::sin(a) * w};
@@ -588,7 +601,7 @@ std::vector<Quad> flora_entry(int e) {
             break;
         }
         case 4: {  // bush: many leaf cards in a ball
-            const int n = 40 + r.below(e % 50 == 4 ? 470 : 160);
+            const int n = 40 + r.below(p % 50 == 4 ? 470 : 160);
             for (int k = 0; k < n; ++k) {
                 glm::vec3 c{r.range(-1, 1), r.range(0, 1), r.range(-1, 1)};
                 c *= size * 0.6f;
@@ -598,6 +611,19 @@ std::vector<Quad> flora_entry(int e) {
                 const glm::vec3 uu = glm::normalize(u) * 0.12f, vv = v * 0.12f;
                 quad_pair(q, c - uu - vv, c + uu - vv, c + uu + vv, c - uu + vv);
             }
+            break;
+        }
+        case 6: {  // lump: a low box, flatter for a floating pad
+            const float hx = size * 0.45f, hz = size * r.range(0.3f, 0.45f);
+            const float h = flat ? 0.04f : size * r.range(0.25f, 0.5f);
+            const glm::vec3 c[8] = {{-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz},
+                                    {-hx, h, -hz}, {hx, h, -hz}, {hx, h, hz}, {-hx, h, hz}};
+            quad_pair(q, c[4], c[7], c[6], c[5]);  // top
+            quad_pair(q, c[0], c[1], c[5], c[4]);
+            quad_pair(q, c[1], c[2], c[6], c[5]);
+            quad_pair(q, c[2], c[3], c[7], c[6]);
+            quad_pair(q, c[3], c[0], c[4], c[7]);
+            quad_pair(q, c[4], c[5], c[6], c[7]);  // the top seen from below the water
             break;
         }
         default: {  // reeds
@@ -617,12 +643,25 @@ std::vector<Quad> flora_entry(int e) {
     return q;
 }
 
-std::vector<uint8_t> write_quad_table() {
+// Entry e is level e mod 3 of record e / 3: the full model, then every second and every fourth
+// of its quads, so that a farther level is never heavier than a nearer one.
+std::vector<Quad> flora_entry(int e, std::span<const std::string> layers) {
+    const int p = e / 3;
+    const std::string_view layer = size_t(p) < layers.size() ? std::string_view(layers[size_t(p)]) : "";
+    const std::vector<Quad> full = flora_model(p, flora_kind_of_layer(layer), layer == "float");
+    const size_t stride = size_t(1) << (e % 3);
+    std::vector<Quad> q;
+    for (size_t k = 0; k < full.size(); k += stride)
+        q.push_back(full[k]);
+    return q;
+}
+
+std::vector<uint8_t> write_quad_table(std::span<const std::string> layers) {
     std::vector<uint8_t> out;
     auto i16 = [](float v) { return int16_t(std::clamp(std::lround(v * 2048.0f), -32768L, 32767L)); };
     auto u16 = [](float v) { return uint16_t(std::clamp(std::lround(v * 65535.0f), 0L, 65535L)); };
     for (int e = 0; e < quad_table_entries; ++e) {
-        const auto q = flora_entry(e);
+        const auto q = flora_entry(e, layers);
         put_u32(out, uint32_t(q.size()));
         for (const Quad& x : q) {
             for (int a = 0; a < 3; ++a)
@@ -2565,7 +2604,60 @@ std::vector<uint8_t> encode_png_rgba(const std::vector<uint8_t>& rgba, uint32_t 
     return out;
 }
 
-Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
+// The cave prop drawn for a catalogue record: dripstone, crystals, fungi or a boulder, by the
+// words of its name. A ceiling prop hangs: its shape is turned upside down within its height, so
+// that it stands from y = 0 up to the ceiling it hangs from.
+Mesh cave_prop_shape(Rng& r, const CaveRecord& record) {
+    const auto has = [&](std::initializer_list<std::string_view> words) {
+        for (std::string_view w : words)
+            if (record.name.find(w) != std::string::npos) return true;
+        return false;
+    };
+    Mesh m;
+    if (has({"Stalagmite", "Stalactite", "Dripstone", "Soda Straws", "Drapery", "Spike", "Icicle", "Seracs",
+             "Column"})) {
+        const float size = has({"Tiny", "Straws"})  ? 0.3f
+                           : has({"Small"})         ? 0.45f
+                           : has({"Large", "Tall"}) ? 1.0f
+                                                    : 0.7f;
+        const int n = has({"Cluster", "Twin", "Straws", "Seracs", "Drapery"}) ? 3 : 1;
+        for (int k = 0; k < n; ++k) {
+            Mesh one = stalagmite(r, size * (k == 0 ? 1.0f : r.range(0.5f, 0.8f)));
+            const glm::vec3 at{k == 0 ? 0.0f : r.range(-0.4f, 0.4f) * size, 0.0f,
+                               k == 0 ? 0.0f : r.range(-0.4f, 0.4f) * size};
+            const auto base = uint32_t(m.v.size());
+            for (Vert v : one.v) {
+                v.p += at;
+                m.v.push_back(v);
+            }
+            for (uint32_t i : one.i)
+                m.i.push_back(base + i);
+        }
+    } else if (has({"Crystal", "Amethyst", "Quartz", "Geode", "Shard", "Obsidian"})) {
+        m = crystal(r, has({"Small", "Scattered"}) ? 0.45f : has({"Large", "Spire"}) ? 1.2f : 0.8f);
+    } else if (has({"Mushroom", "Glowcap", "Toadstool", "Fung", "Puffball", "Spore", "Mycelium"})) {
+        m = mushroom(r, has({"Giant", "Tower"}) ? 1.6f : 0.6f, hsv(r.range(0.0f, 1.0f), 0.7f, 0.9f));
+    } else {
+        m = rock(r, has({"Small", "Scattered", "Puddle", "Pearls"}) ? 0.25f
+                    : has({"Large", "Boulder"})                     ? 0.6f
+                                                                    : 0.4f);
+    }
+    if (record.ceiling && !m.v.empty()) {
+        float top = 0.0f;
+        for (const Vert& v : m.v)
+            top = std::max(top, v.p.y);
+        for (Vert& v : m.v) {
+            v.p.y = top - v.p.y;
+            v.n.y = -v.n.y;
+        }
+        for (size_t t = 0; t + 2 < m.i.size(); t += 3)
+            std::swap(m.i[t + 1], m.i[t + 2]);
+    }
+    return m;
+}
+
+Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
+                     std::span<const std::string> flora_layers, std::span<const CaveRecord> cave_records) {
     Outputs out;
     out.archives.resize(11);
     std::vector<std::vector<Mesh>> shapes(11);
@@ -2588,20 +2680,11 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
         Rng r(0xA5000ull + uint64_t(k));
         shapes[4].push_back(rock(r, 0.2f + 0.04f * float(k % 27)));
     }
-    // Archive 6: cave decoration.
+    // Archive 6: cave decoration, one shape a record of the cave catalogue, after its name.
     for (int k = 0; k < archive_shape_counts[5]; ++k) {
         Rng r(0xA6000ull + uint64_t(k));
-        switch (k % 3) {
-            case 0:
-                shapes[5].push_back(mushroom(r, r.range(0.4f, 1.6f), hsv(r.range(0.0f, 1.0f), 0.7f, 0.9f)));
-                break;
-            case 1:
-                shapes[5].push_back(crystal(r, r.range(0.4f, 1.5f)));
-                break;
-            default:
-                shapes[5].push_back(stalagmite(r, r.range(0.3f, 1.0f)));
-                break;
-        }
+        const CaveRecord record = size_t(k) < cave_records.size() ? cave_records[size_t(k)] : CaveRecord{};
+        shapes[5].push_back(cave_prop_shape(r, record));
     }
     // Archive 7: wheat stages, the distant gull, the held lantern, the swinging lamp, the torch.
     shapes[6] = {wheat(0), wheat(1), wheat(2), distant_gull(), held_lantern()};
@@ -2772,7 +2855,7 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json) {
                                      std::to_string(shapes[size_t(a)].size()) + " shapes");
         out.archives[size_t(a)] = write_archive(shapes[size_t(a)]);
     }
-    out.quad_table = write_quad_table();
+    out.quad_table = write_quad_table(flora_layers);
 
     // Tiles, painted and compressed on worker threads.
     std::vector<std::vector<uint8_t>> pngs(legion_count);

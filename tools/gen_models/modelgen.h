@@ -3,6 +3,7 @@
 // archives and creature tiles, in the formats the game reads, with the counts it relies on.
 // Deterministic: the same code gives the same bytes on every machine.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,17 @@ struct Outputs {
     std::vector<uint8_t> tiles;  // "MFLT"
 };
 
+// What the generator reads of a cave catalogue record: its name and whether it hangs.
+struct CaveRecord {
+    std::string name;
+    bool ceiling = false;
+};
+
 // Everything; `threads` workers paint and compress the tiles. The tree models are sized by the
-// tree physics document (its text).
-Outputs generate_all(unsigned threads, std::string_view tree_physics_json);
+// tree physics document (its text); each flora record is drawn as a plant of its layer (the
+// layer texts of the flora catalogue, in record order) and each cave prop after its record.
+Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
+                     std::span<const std::string> flora_layers, std::span<const CaveRecord> cave_records);
 
 // One creature tile as RGBA (512 x 512) and as PNG.
 std::vector<uint8_t> paint_tile(int creature);

@@ -7,7 +7,10 @@
 #include <set>
 
 #include "base/num.h"
+#include "base/panic.h"
+#include "models/shapes.h"
 #include "world/biomes/flora_catalogue.h"
+#include "world/biomes/ground_props.h"
 #include "world/climate/biome.h"
 #include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
@@ -15,6 +18,11 @@
 #include "world/gen/ground_prop_placement.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/tree_layout.h"
+#include "world/stream/flora_feed.h"
+#include "world/stream/ground_decor.h"
+#include "world/stream/ground_prop_cells.h"
+#include "world/stream/plant_cells.h"
+#include "world/stream/world.h"
 #include "world/water/forest_density.h"
 
 namespace mf::world {
@@ -208,6 +216,148 @@ Value survey_flora_placement(uint64_t seed, float core_x, float core_z) {
         {"props_per_layer", counts(per_layer)},
         {"per_biome", flora_props_entries(tallies)},
         {"ms_per_cell", Value(std::round(100.0 * ms / double(std::max<uint64_t>(tiles, 1))) / 100.0)}});
+}
+
+std::optional<std::array<int32_t, 2>> deep_forest_core(uint64_t seed, int32_t x, int32_t z) {
+    for (int32_t l = 0; l <= 94; ++l) {
+        const int32_t n = std::max(8 * l, 1);
+        const float radius = float(16 * l);
+        for (int32_t m = 0; m < n; ++m) {
+            const float a = (float(m) / float(n)) * 6.2831855f;
+            const int32_t cx = x + base::saturating_cast<int32_t>(std::round(std::cos(a) * radius));
+            const int32_t cz = z + base::saturating_cast<int32_t>(std::round(std::sin(a) * radius));
+            const Column c = sample_column_cached(seed, cx, cz);
+            if (c.height <= 4) continue;
+            const float w = tree_spot_weight(seed, float(cx) + 0.5f, float(cz) + 0.5f,
+                                             static_cast<uint8_t>(c.biome.kind), c.biome.ext);
+            if (w >= 0.9f) return std::array<int32_t, 2>{cx, cz};
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The cells of a feed in key order, so that lists are walked the same way on every run.
+template <class Map>
+std::vector<const typename Map::value_type*> woodland_key_order(const Map& cells) {
+    std::vector<const typename Map::value_type*> out;
+    out.reserve(cells.size());
+    for (const auto& kv : cells)
+        out.push_back(&kv);
+    std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) {
+        return std::pair(a->first.x, a->first.z) < std::pair(b->first.x, b->first.z);
+    });
+    return out;
+}
+
+float squared_distance(const glm::vec3& a, float x, float y, float z) {
+    const float dx = x - a.x, dy = y - a.y, dz = z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+bool plant_grows(const World& world, int32_t x, int32_t z) {
+    const int32_t h = world_height_at(world, x, z);
+    return plant_cell_ok(world, {x, h, z}).kind != 2;
+}
+
+}  // namespace
+
+std::vector<GroundProp> standing_ground_props_within(const World& world, const glm::vec3& eye, float radius) {
+    std::vector<GroundProp> out;
+    for (const auto* cell : woodland_key_order(ground_prop_cells_of(world).cells))
+        for (const GroundProp& p : cell->second)
+            if (p.standing == 1 && squared_distance(eye, p.x, p.y, p.z) <= radius * radius) out.push_back(p);
+    return out;
+}
+
+uint64_t grass_in_prop_footprints(const World& world, std::span<const GroundProp> props) {
+    const auto& sizes = ground_prop_sizes();
+    constexpr std::array<std::array<float, 2>, 5> kPoints{{{0, 0}, {-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+    uint64_t count = 0;
+    for (const GroundProp& p : props) {
+        const float s = std::sin(p.yaw), c = std::cos(p.yaw);
+        const GroundPropSize& size = sizes.at(p.kind);
+        const float hx = size.half_x * p.scale * 0.7f, hz = size.half_z * p.scale * 0.7f;
+        for (const auto& [u, v] : kPoints) {
+            const float px = p.x + u * c * hx + v * s * hz;
+            const float pz = p.z - u * s * hx + v * c * hz;
+            count += plant_grows(world, base::saturating_cast<int32_t>(std::floor(px)),
+                                 base::saturating_cast<int32_t>(std::floor(pz)));
+        }
+    }
+    return count;
+}
+
+uint64_t part_triangles(std::span<const models::PosedPart> parts) {
+    const auto& shapes = models::shape_atlas().shapes;
+    uint64_t sum = 0;
+    for (const models::PosedPart& p : parts) {
+        if (p.shape == 0 || p.shape > shapes.size())
+            panic("index out of bounds: the shape atlas has " + std::to_string(shapes.size()) +
+                  " shapes but the shape id is " + std::to_string(p.shape));
+        sum += shapes[p.shape - 1u].indices.size() / 3;
+    }
+    return sum;
+}
+
+std::array<uint64_t, 3> flora_level_counts(std::span<const models::PosedPart> parts) {
+    const uint64_t b = models::first_shape_ids().first_flora_prop_shape;
+    std::array<uint64_t, 3> out{};
+    for (const models::PosedPart& p : parts)
+        ++out[(uint64_t{p.shape} - b) % 3];
+    return out;
+}
+
+Value::Object flora_near_checks(const World& world, const glm::vec3& eye,
+                                std::span<const models::PosedPart> draw) {
+    const auto& catalogue = flora_catalogue();
+    const FloraFeed& feed = flora_feed_of(world);
+    constexpr std::array<std::pair<std::string_view, float>, 6> kPresets{
+        {{"Low", 1.0f}, {"Normal", 1.6f}, {"High", 2.2f}, {"Ultra", 3.0f}, {"Extreme", 4.0f}, {"Max", 5.0f}}};
+    Value::Object presets;
+    for (const auto& [name, detail] : kPresets) {
+        std::vector<models::PosedPart> parts;
+        flora_draw_instances(feed, eye, detail, parts);
+        const std::array<uint64_t, 3> levels = flora_level_counts(parts);
+        presets[std::string(name)] =
+            Value(Value::Object{{"parts", Value(uint64_t(parts.size()))},
+                                {"full_reduced_far_parts",
+                                 Value(Value::Array{Value(levels[0]), Value(levels[1]), Value(levels[2])})},
+                                {"triangles", Value(part_triangles(parts))}});
+    }
+
+    std::vector<const FloraProp*> near;
+    for (const auto* cell : woodland_key_order(feed.cells))
+        for (const FloraProp& p : cell->second)
+            if (p.present && squared_distance(eye, p.x, p.y, p.z) <= 900.0f) near.push_back(&p);
+
+    uint64_t grass = 0;
+    std::map<std::string, uint64_t> per_layer;
+    std::set<uint64_t> species;
+    for (const FloraProp* p : near) {
+        const FloraPropEntry& e = catalogue.at(p->entry);
+        ++per_layer[std::string(flora_layer_text(e.layer))];
+        species.insert(p->entry);
+        if (e.layer == FloraLayer::Float) continue;
+        const int32_t x = base::saturating_cast<int32_t>(std::floor(p->x));
+        const int32_t z = base::saturating_cast<int32_t>(std::floor(p->z));
+        const int32_t h = world_height_at(world, x, z);
+        const int32_t y = base::saturating_cast<int32_t>(std::round(p->y));
+        if (std::abs(int64_t{h} - y) <= 1 && plant_cell_ok(world, {x, h, z}).kind != 2) ++grass;
+    }
+    Value::Object layers;
+    for (const auto& [layer, n] : per_layer)
+        layers[layer] = Value(n);
+    const auto drawn = std::count_if(draw.begin(), draw.end(), [](const models::PosedPart& p) {
+        return (p.packed_material & ~63u) == 320u;
+    });
+    return Value::Object{{"parts_drawn", Value(uint64_t(drawn))},
+                         {"within_30m", Value(uint64_t(near.size()))},
+                         {"species_within_30m", Value(uint64_t(species.size()))},
+                         {"within_30m_per_layer", Value(std::move(layers))},
+                         {"grass_at_flora_centres", Value(grass)},
+                         {"per_detail_preset", Value(std::move(presets))}};
 }
 
 }  // namespace mf::world

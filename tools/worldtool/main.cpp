@@ -26,6 +26,8 @@
 //   worldtool towns --seed S [--cities] [--radius R]                     (town plan and structure sites)
 //   worldtool woodland --seed S [--x X --z Z] [--flora]                  (woodland density or flora
 //                                                                       placement survey, JSON)
+//   worldtool woodland --seed S [--x X --z Z] --scene [--out view.png]   (the woodland scene: core,
+//                                                                       frame, flora checks, JSON)
 //   worldtool sea-decor --seed S                                         (sea decoration survey, JSON)
 //   worldtool hell-flora --seed S [--x X --z Z] [--radius R]             (Hell flora survey, JSON)
 //   worldtool islands --seed S                                           (island survey, JSON)
@@ -300,7 +302,8 @@ int run_tool(int argc, char** argv) {
     relief->add_option("--out", out, "PNG file to write")->required();
 
     uint64_t planet_seed = 0;
-    CLI::App* planet = app.add_subcommand("planet", "PNG of the home world's globe map (512 x 512, 32 blocks a texel)");
+    CLI::App* planet =
+        app.add_subcommand("planet", "PNG of the home world's globe map (512 x 512, 32 blocks a texel)");
     planet->add_option("--seed", planet_seed, "World seed")->required();
     planet->add_option("--out", out, "PNG file to write")->required();
 
@@ -328,11 +331,14 @@ int run_tool(int argc, char** argv) {
     model->add_option("--arrow", model_request.arrow_bone, "With --dead: an arrow stuck at this bone");
     model->add_flag("--pet", model_request.pet,
                     "Draw the model as a pet following its owner, who walks from --at for --time seconds");
-    model->add_option("--tree-variant", model_request.tree_variant,
-                      "Bake a tree model in variant 0..2: the whole tree and its three levels side by side")
+    model
+        ->add_option("--tree-variant", model_request.tree_variant,
+                     "Bake a tree model in variant 0..2: the whole tree and its three levels side by side")
         ->check(CLI::Range(0, 2))
         ->needs(model_creature);
-    model->add_option("--frames", model_request.frames, "Pose strip of N frames across the clip (--out is a PNG)")
+    model
+        ->add_option("--frames", model_request.frames,
+                     "Pose strip of N frames across the clip (--out is a PNG)")
         ->check(CLI::Range(1, 64))
         ->needs(model_creature);
     model->add_option("--out", out, "OBJ file to write (PNG with --frames)")->required();
@@ -387,7 +393,8 @@ int run_tool(int argc, char** argv) {
     trees->add_option("--list", tree_list, "Trees to list one a line")->check(CLI::Range(0, 100000));
     trees->add_option("--kind", biome_kind, "World kind of the seed")->check(CLI::IsMember(kKinds));
     bool tree_lod = false, tree_anchors = false;
-    trees->add_flag("--anchors", tree_anchors, "Where flora hangs from, climbs up and grows on each listed tree");
+    trees->add_flag("--anchors", tree_anchors,
+                    "Where flora hangs from, climbs up and grows on each listed tree");
     float lod_seconds = 10.0f, lod_speed = 30.0f;
     trees->add_flag("--lod", tree_lod, "Stream the trees, then their detail levels as a viewer walks east");
     trees->add_option("--seconds", lod_seconds, "Seconds of the walk")->check(CLI::Range(0.0f, 600.0f));
@@ -511,6 +518,15 @@ int run_tool(int argc, char** argv) {
     woodland->add_option("--z", prop_z, "Spot z")->check(CLI::Range(-1000000, 1000000));
     bool woodland_flora = false;
     woodland->add_flag("--flora", woodland_flora, "The flora placement survey around the spot instead");
+    bool woodland_scene = false;
+    std::string woodland_out;
+    uint32_t woodland_width = 960, woodland_height = 540;
+    woodland->add_flag("--scene", woodland_scene,
+                       "The whole woodland scene: the surveys, the deep-forest core and a measured frame");
+    woodland->add_option("--out", woodland_out, "With --scene: a PNG of the measured frame");
+    woodland->add_option("--width", woodland_width, "With --scene: frame width")->check(CLI::Range(64, 4096));
+    woodland->add_option("--height", woodland_height, "With --scene: frame height")
+        ->check(CLI::Range(64, 4096));
     CLI::App* sea_decor =
         app.add_subcommand("sea-decor", "The sea decoration survey of a Biomes world, as JSON");
     sea_decor->add_option("--seed", prop_seed, "Biomes world seed")->required();
@@ -530,7 +546,8 @@ int run_tool(int argc, char** argv) {
     seaside->add_option("--seed", prop_seed, "Biomes world seed")->required();
     seaside->add_option("--x", prop_x, "Centre x")->check(CLI::Range(-1000000, 1000000));
     seaside->add_option("--z", prop_z, "Centre z")->check(CLI::Range(-1000000, 1000000));
-    CLI::App* props = app.add_subcommand("props", "The ground props, cave props and sea decoration streaming keeps around a point");
+    CLI::App* props = app.add_subcommand(
+        "props", "The ground props, cave props and sea decoration streaming keeps around a point");
     props->add_option("--seed", prop_seed, "World seed")->required();
     props->add_option("--x", prop_x, "Point x")->check(CLI::Range(-1000000, 1000000));
     props->add_option("--y", prop_y, "Point y")->check(CLI::Range(-60.0f, 1000.0f));
@@ -568,6 +585,9 @@ int run_tool(int argc, char** argv) {
         return 0;
     }
     if (towns->parsed()) return mf::tools::run_towns(town_seed, town_cities, town_radius);
+    if (woodland->parsed() && woodland_scene)
+        return mf::tools::run_deep_forest(prop_seed, prop_x, prop_z, woodland_width, woodland_height, false,
+                                          woodland_out);
     if (woodland->parsed()) return mf::tools::run_woodland(prop_seed, prop_x, prop_z, woodland_flora);
     if (sea_decor->parsed()) return mf::tools::run_sea_decor(prop_seed);
     if (hell_flora->parsed()) return mf::tools::run_hell_flora(prop_seed, prop_x, prop_z, hell_radius);

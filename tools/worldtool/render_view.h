@@ -13,7 +13,7 @@ struct RenderRequest {
     float x = 0.0f;
     float y = 100.0f;
     float z = 0.0f;
-    bool at_spawn = false;  // no position given: the camera stands above the spawn point
+    bool at_spawn = false;       // no position given: the camera stands above the spawn point
     float yaw_degrees = 0.0f;    // 0 looks toward −z, 90 toward +x
     float pitch_degrees = 0.0f;  // positive looks up
     uint32_t width = 1280;
@@ -38,5 +38,14 @@ struct RenderRequest {
 
 // Writes the PNG and prints what was drawn; the process exit code.
 int run_render(const RenderRequest& request, const std::string& out);
+
+// The woodland scene around the spot (x, z) of a Biomes world: the density survey, the nearest
+// deep-forest core, what a viewer standing in it draws (trees, ground props, flora) with one
+// measured offscreen frame, the footprint check of the props near the viewer and the flora
+// checks, printed as one JSON object. A PNG of the measured frame goes to `out` when it is not
+// empty. Fails (exit code 1, the reason on stderr) without a core within 1.5 km or when grass
+// grows through the footprints of the props near the viewer.
+int run_deep_forest(uint64_t seed, int32_t x, int32_t z, uint32_t width, uint32_t height, bool software,
+                    const std::string& out);
 
 }  // namespace mf::tools

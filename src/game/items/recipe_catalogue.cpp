@@ -119,9 +119,12 @@ std::vector<CatalogueRecipe> build() {
     repair.kind = RecipeKind::Repair;
     list.push_back(std::move(repair));
     // Furnace recipes: one per product, every input that makes it accepted, any fuel burning it.
+    // Fuels that burn longest first; equal burn times keep item order.
     std::vector<Slot> fuels;
     for (Slot i = 0; i < kItemKinds; ++i)
         if (item_fuel(i)) fuels.push_back(i);
+    std::stable_sort(fuels.begin(), fuels.end(),
+                     [](Slot a, Slot b) { return item_fuel(a)->seconds > item_fuel(b)->seconds; });
     std::vector<Slot> products;
     for (Slot i = 0; i < kItemKinds; ++i) {
         const Slot out = smelt_output(i);

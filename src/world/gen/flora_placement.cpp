@@ -12,6 +12,7 @@
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/ground_prop_placement.h"
+#include "world/gen/settlements.h"
 #include "world/gen/tree_layout.h"
 #include "world/hell/hell_flora.h"
 #include "world/seeds/world_kind.h"
@@ -227,21 +228,34 @@ public:
         const auto kind = static_cast<uint8_t>(world_kind_of_seed(seed));
         if (kind < 8) planet_ = Biome::extended(static_cast<uint8_t>(200 + kind));
     }
-    const Column& at(int32_t x, int32_t z) {
+    const Column& at(int32_t x, int32_t z) { return entry(x, z).column; }
+    // Natural ground that no town has paved over: a town's square and roads read as stone
+    // columns but carry no plants.
+    bool ground(int32_t x, int32_t z) {
+        const Entry& e = entry(x, z);
+        return natural_ground(e.column) && !e.paved;
+    }
+
+private:
+    struct Entry {
+        Column column;
+        bool paved = false;
+    };
+    const Entry& entry(int32_t x, int32_t z) {
         const uint64_t key =
             (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
         auto [it, fresh] = columns_.try_emplace(key);
         if (fresh) {
-            it->second = sample_column_cached(seed_, x, z);
-            if (planet_) it->second.biome = *planet_;
+            it->second.column = sample_column_cached(seed_, x, z);
+            if (planet_) it->second.column.biome = *planet_;
+            it->second.paved = town_paved_at(seed_, x, z);
         }
         return it->second;
     }
 
-private:
     uint64_t seed_;
     std::optional<Biome> planet_;
-    absl::flat_hash_map<uint64_t, Column> columns_;
+    absl::flat_hash_map<uint64_t, Entry> columns_;
 };
 
 int32_t floor_i(float v) {
@@ -378,7 +392,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
             const float px = lo_x + 12.0f * unit(hf, 29), pz = lo_z + 12.0f * unit(hf, 11);
             const Column C = memo.at(floor_i(px), floor_i(pz));
             const bool floating = group == G::Floating;
-            if (floating ? !shallow_water(C) : !natural_ground(C)) continue;
+            if (floating ? !shallow_water(C) : !memo.ground(floor_i(px), floor_i(pz))) continue;
 
             const bool canopy = tree_cover_at(seed, floor_i(px), floor_i(pz)).shaded;
             float dmin2 = std::numeric_limits<float>::infinity();
@@ -458,7 +472,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
                         }
                         cells.push_back({x, z, Block::Water});
                     } else {
-                        if (!natural_ground(f) || std::abs(f.height - C.height) > flex) {
+                        if (!memo.ground(x, z) || std::abs(f.height - C.height) > flex) {
                             fits = false;
                             break;
                         }

@@ -2,13 +2,17 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <array>
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
+#include "base/num.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/flora_placement.h"
 #include "world/seeds/seed_caches.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
@@ -72,6 +76,42 @@ std::size_t flora_tile_cache_size() {
     TileCache& cache = tile_cache();
     std::lock_guard lock(cache.mutex);
     return cache.tiles.size();
+}
+
+namespace {
+
+// Centre x, z, cos(yaw), −sin(yaw) and the half extents 0.85·scale·half_x, 0.85·scale·half_z.
+using Footprint = std::array<float, 6>;
+
+const std::vector<Footprint>& tile_footprints(uint64_t seed, int32_t tx, int32_t tz) {
+    thread_local absl::flat_hash_map<TileCacheKey, std::vector<Footprint>> cache;
+    if (cache.size() > 2048) cache.clear();
+    const TileCacheKey key{seed, tx, tz};
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    std::vector<Footprint> out;
+    const auto& catalogue = flora_catalogue();
+    for (const FloraProp& p : *flora_props_in_tile(seed, tx, tz)) {
+        const FloraPropEntry& e = catalogue[p.entry];
+        if (p.tree_key || e.layer == FloraLayer::Float) continue;
+        out.push_back({p.x, p.z, std::cos(p.yaw), -std::sin(p.yaw), 0.85f * p.scale * e.half_x,
+                       0.85f * p.scale * e.half_z});
+    }
+    return cache.emplace(key, std::move(out)).first->second;
+}
+
+}  // namespace
+
+bool flora_prop_covers(uint64_t seed, int32_t x, int32_t z) {
+    if (flora_catalogue().empty() || !flora_enabled() || world_kind_of_seed(seed) != WorldKind::Biomes)
+        return false;
+    const int32_t tx = base::floor_div(x, 12), tz = base::floor_div(z, 12);
+    for (const Footprint& f : tile_footprints(seed, tx, tz)) {
+        const float dx = float(x) + 0.5f - f[0], dz = float(z) + 0.5f - f[1];
+        if (std::fabs(dx) <= 0.5f && std::fabs(dz) <= 0.5f) return true;
+        // f[3] is −sin(yaw).
+        if (std::fabs(dx * f[2] + dz * f[3]) <= f[4] && std::fabs(dz * f[2] - dx * f[3]) <= f[5]) return true;
+    }
+    return false;
 }
 
 }  // namespace mf::world

@@ -19,4 +19,9 @@ FloraTileList flora_props_in_tile(uint64_t seed, int32_t tx, int32_t tz);
 // Tiles the cache holds now.
 std::size_t flora_tile_cache_size();
 
+// Whether block column (x, z) of a Biomes world lies under a ground flora prop (floating plants
+// aside): within half a block of its centre, or inside 0.85 of its turned half size. Footprints
+// are kept per thread, emptied past 2048 tiles.
+bool flora_prop_covers(uint64_t seed, int32_t x, int32_t z);
+
 }  // namespace mf::world

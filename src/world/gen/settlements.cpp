@@ -635,6 +635,30 @@ std::optional<std::pair<int32_t, int32_t>> settlement_centre(uint64_t seed) {
     return std::pair{(*info)[0] + (*info)[2] / 2, (*info)[1] + (*info)[3] / 2};
 }
 
+bool town_paved_at(uint64_t seed, int32_t x, int32_t z) {
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    if (!plan) return false;
+    const Template& town = plan_town(*plan);
+    const int64_t rx = int64_t{x} - plan->origin_x;
+    const int64_t rz = int64_t{z} - plan->origin_z;
+    if (rx < 0 || rx >= town.width || rz < 0 || rz >= town.depth) return false;
+    const size_t i = static_cast<size_t>(rz * town.width + rx);
+    if (i >= town.ground.size()) return false;
+    switch (town.ground[i].block) {
+        case Block::Grass:
+        case Block::Dirt:
+        case Block::Moss:
+        case Block::Mud:
+        case Block::CoarseDirt:
+        case Block::Podzol:
+        case Block::Sand:
+        case Block::Snow:
+            return false;
+        default:
+            return true;
+    }
+}
+
 std::optional<std::array<float, 3>> settlement_spawn_point(uint64_t seed) {
     const SharedPlan plan = settlement_plan_of_seed(seed);
     if (!plan) return std::nullopt;

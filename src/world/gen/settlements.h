@@ -79,6 +79,10 @@ bool near_settlement_wide(uint64_t seed, int32_t x, int32_t z);
 std::optional<std::array<int32_t, 4>> settlement_info(uint64_t seed);
 std::optional<std::pair<int32_t, int32_t>> settlement_centre(uint64_t seed);
 std::optional<std::array<float, 3>> settlement_spawn_point(uint64_t seed);
+// Whether (x, z) lies on the town's built ground: inside the town footprint, where the ground
+// is paving, floor or road rather than soil (Grass, Dirt, Moss, Mud, CoarseDirt, Podzol, Sand,
+// Snow). The column there reads its stone as the surface, so plant life must ask.
+bool town_paved_at(uint64_t seed, int32_t x, int32_t z);
 
 struct SiteSummary {
     int32_t x = 0;

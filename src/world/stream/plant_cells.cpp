@@ -5,6 +5,7 @@
 
 #include "world/biomes/plant_spots.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/plant_spot.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -18,10 +19,12 @@ bool surface_plant_ground(Block b) {
 }
 
 PlantSpot spot_of(const World& world, const BlockPos& cell) {
-    return check_plant_spot(state_of(world).seed, cell, block_at(world, {cell.x, cell.y - 1, cell.z}),
-                            block_at(world, cell), block_at(world, {cell.x, cell.y + 1, cell.z}),
-                            sample_column_cached);
+    return check_plant_spot(state_of(world).seed, cell,
+                            [&](const BlockPos& p) { return block_at(world, p); });
 }
+
+// The grown height of a single plant before its own variation.
+constexpr float kPlantBaseHeight = 0.5f;
 
 }  // namespace
 
@@ -38,17 +41,17 @@ PlantAtCell plant_cell_ok(const World& world, const BlockPos& cell) {
     if (spot.kind == 2) return {};
     float height;
     if (spot.kind == 1) {
-        height = spot.tall_height;
+        height = spot.size;
     } else if (spot.shore) {
-        height = spot.base_height * 1.2f;
+        height = kPlantBaseHeight * 1.2f;
     } else {
         const float r = static_cast<float>(spot.hash >> 40) / 16777216.0f;
         float extra = 0.0f;
-        if (!spot.shade) {
-            const float t = std::clamp((0.3f * spot.a + 0.7f * spot.b - 0.56f) / 0.26f, 0.0f, 1.0f);
+        if (!spot.shaded) {
+            const float t = std::clamp((0.3f * spot.bloom + 0.7f * spot.spread - 0.56f) / 0.26f, 0.0f, 1.0f);
             extra = 0.45f * t * t * (3.0f - 2.0f * t);
         }
-        height = spot.base_height * (0.72f + 0.22f * r) + extra;
+        height = kPlantBaseHeight * (0.72f + 0.22f * r) + extra;
     }
     return {static_cast<uint8_t>(spot.kind == 1 ? 1 : 0), height};
 }
@@ -65,7 +68,7 @@ bool add_plant_cell(World& world, const BlockPos& cell) {
 uint8_t plant_patch_kind(const World& world, const BlockPos& cell) {
     if (plant_cell_ok(world, cell).kind == 2) return 0;
     const PlantSpot spot = spot_of(world, cell);
-    if (spot.shore || spot.shade) return 0;
+    if (spot.shore || spot.shaded) return 0;
     if (block_at(world, {cell.x, cell.y - 1, cell.z}) != Block::Grass) return 0;
     return surface_patch_at(state_of(world).seed, cell.x, cell.z, spot.hash);
 }
