@@ -16,6 +16,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/column_generator.h"
+#include "world/gen/thread_caches.h"
 #include "world/hell/hell_regions.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
@@ -442,6 +443,28 @@ void expect_single_blocks_agree(uint64_t seed, const Chunk& c, int& checked) {
                 ++checked;
             }
         }
+}
+
+// A pre-generation worker empties its terrain caches when it falls idle: what the thread then
+// generates is what it generated with them full.
+TEST(CaveCarving, ChunksAreTheSameAfterTheThreadsTerrainCachesEmpty) {
+    const auto blocks = [](const Chunk& c) {
+        std::vector<Block> out;
+        for (int32_t z = c.z0; z < c.z0 + kChunkSide; ++z)
+            for (int32_t x = c.x0; x < c.x0 + kChunkSide; ++x)
+                for (int32_t y = kMinY; y < *c.height_at(x, z) + 2; ++y)
+                    out.push_back(c.block_at({x, y, z}));
+        return out;
+    };
+    std::vector<std::vector<Block>> first;
+    for (int32_t cx = 0; cx < 3; ++cx)
+        first.push_back(blocks(generate_chunk(kCavesSeed, ForestGenerator::Grovemark, cx, 3)));
+    EXPECT_GT(cave_cell_cache_size(), 0u);
+    release_thread_terrain_caches();
+    EXPECT_EQ(cave_cell_cache_size(), 0u);
+    for (int32_t cx = 2; cx >= 0; --cx)
+        EXPECT_EQ(blocks(generate_chunk(kCavesSeed, ForestGenerator::Grovemark, cx, 3)), first[size_t(cx)])
+            << "chunk " << cx;
 }
 
 TEST(CaveCarving, SingleBlocksAgreeWithTheChunkFill) {

@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr float kFar = 672.0f;                        // view radius 4
-constexpr float kLoaded = (4.0f - 0.17f) * 24.0f;    // 91.92
+constexpr float kFar = 672.0f;                     // view radius 4
+constexpr float kLoaded = (4.0f - 0.17f) * 24.0f;  // 91.92
 
 uint64_t islands_seed() {
     constexpr uint64_t seed = 0x15A4'0000'0047ull;
@@ -48,7 +48,8 @@ struct FakePool {
         (void)take_far_handoff();
     }
 
-    void update(float x, float z, float far_radius = kFar, float loaded = kLoaded, const FarEditMap& edits = {}) {
+    void update(float x, float z, float far_radius = kFar, float loaded = kLoaded,
+                const FarEditMap& edits = {}) {
         far_voxel_workers(state, x, 0.0f, z, far_radius, loaded, edits);
     }
     FarVoxelHandoff frame(float x, float z, float far_radius = kFar, float loaded = kLoaded,
@@ -320,8 +321,19 @@ std::vector<std::string> thread_names() {
 }
 std::size_t far_voxel_threads() {
     const auto names = thread_names();
-    return static_cast<std::size_t>(
-        std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.starts_with("morrowfen-far-v"); }));
+    return static_cast<std::size_t>(std::count_if(
+        names.begin(), names.end(), [](const std::string& n) { return n.starts_with("morrowfen-far-v"); }));
+}
+// The far-voxel thread count once it settles at `expected`, or what it is after a minute: a
+// joined thread can still be listed in /proc for a moment after the join returns.
+std::size_t far_voxel_threads_settled(std::size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::size_t n = far_voxel_threads();
+    while (n != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        n = far_voxel_threads();
+    }
+    return n;
 }
 
 TEST(FarVoxelWorkers, WorkersThatShutDownLeaveWaitingJobs) {
@@ -330,9 +342,10 @@ TEST(FarVoxelWorkers, WorkersThatShutDownLeaveWaitingJobs) {
     auto channel = base::unbounded<FarVoxelMesh>();
     // A job whose key is not wanted is dropped unbuilt.
     queue->jobs.push_back(FarVoxelJob{{}, {0, 0, 0}, true, false});
-    auto worker = spawn_named("far-voxel-test", [tx = channel.tx, queue, wanted, seed = islands_seed()]() mutable {
-        voxel_lod_worker(std::move(tx), queue, wanted, seed);
-    });
+    auto worker =
+        spawn_named("far-voxel-test", [tx = channel.tx, queue, wanted, seed = islands_seed()]() mutable {
+            voxel_lod_worker(std::move(tx), queue, wanted, seed);
+        });
     ASSERT_TRUE(worker);
     channel.tx = {};
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -398,7 +411,7 @@ TEST(FarVoxelWorkers, HeadlessFramesOverAnIslandsWorld) {
     EXPECT_GT(state.workers.size(), 0u);
     frames_to_final = run_until([](const FarVoxelHandoff& b) { return b.final; }, 0.0f, 0.0f);
     // The workers have named themselves by now.
-    EXPECT_EQ(far_voxel_threads(), state.workers.size());
+    EXPECT_EQ(far_voxel_threads_settled(state.workers.size()), state.workers.size());
     EXPECT_GT(frames_to_final, 1u);
     EXPECT_EQ(shown, key_set(plan_keys(0.0f, 0.0f, radius)));
     EXPECT_GT(state.stats.quads, 0u);
@@ -428,7 +441,7 @@ TEST(FarVoxelWorkers, HeadlessFramesOverAnIslandsWorld) {
     EXPECT_TRUE(shown.contains(k));
 
     state.shut_down();
-    EXPECT_EQ(far_voxel_threads(), 0u);
+    EXPECT_EQ(far_voxel_threads_settled(0), 0u);
 }
 
 // Run with MORROWFEN_FAR_VOXELS=0 (its own CTest entry): no plan, no thread, no batch.

@@ -167,6 +167,10 @@ std::size_t cave_cell_cache_size() {
     return t_cells.size();
 }
 
+void clear_cave_cell_cache() {
+    t_cells = CellCache{};
+}
+
 float cave_density(const CaveColumn& r, int32_t y) {
     if (!r.corners[0]) return -9.0f;
     const int32_t k = base::floor_div(y, 4);

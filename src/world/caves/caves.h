@@ -80,6 +80,8 @@ CaveCell build_cave_cell(uint64_t seed, int32_t cx, int32_t cz);
 SharedCaveCell cave_cell_closure(uint64_t seed, int32_t cx, int32_t cz);
 // Cells in the calling thread's cache.
 std::size_t cave_cell_cache_size();
+// Empties the calling thread's cell cache and hands back its memory.
+void clear_cave_cell_cache();
 
 // The cave density of level y of the record's column, positive inside a cave; −9 without
 // corners or above the lattice.

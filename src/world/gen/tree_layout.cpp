@@ -197,6 +197,13 @@ TreeSizes sizes_of(const PlacedTree& t) {
     return {t.scale, width_of(t.size_class)};
 }
 
+using FootprintCache = absl::flat_hash_map<TileKey, std::vector<Footprint>>;
+
+FootprintCache& footprint_cache() {
+    thread_local FootprintCache cache;
+    return cache;
+}
+
 }  // namespace
 
 uint8_t smaller_species(uint8_t species) {
@@ -447,9 +454,10 @@ TreeTileLayout tree_tile_layout(uint64_t seed, int32_t tx, int32_t tz) {
 }
 
 void clear_tree_layout_caches() {
-    tile_cache().map.clear();
-    filler_cache().map.clear();
-    alpine_cache().map.clear();
+    tile_cache().map = {};
+    filler_cache().map = {};
+    alpine_cache().map = {};
+    footprint_cache() = {};
 }
 
 std::vector<PlacedTree> layout_instances(const TreeTileLayout& layout, std::array<float, 3> spawn) {
@@ -491,7 +499,7 @@ bool clear_of_trees(uint64_t seed, float x, float z, float reach) {
 }
 
 TreeCover tree_cover_at(uint64_t seed, int32_t x, int32_t z) {
-    thread_local absl::flat_hash_map<TileKey, std::vector<Footprint>> cache;
+    FootprintCache& cache = footprint_cache();
     if (cache.size() > 4096) cache.clear();
     const int32_t tx = base::floor_div(x, kTreeCellSide), tz = base::floor_div(z, kTreeCellSide);
     const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
@@ -549,7 +557,8 @@ void far_tile_trees(uint64_t seed, int32_t tx, int32_t tz, std::vector<FarTileTr
                 if (const auto species = alpine_species(c, a)) append(x, z, c, *species, a.scale, h);
             } else if (a.kind == AlpineChoice::Kind::NotAlpine && !under_water(c) &&
                        tree_ground_ok(c.biome, c.surface)) {
-                const uint8_t species = pick_tree_species(seed, x, z, zone, c.height, c.terrain_class, c.biome);
+                const uint8_t species =
+                    pick_tree_species(seed, x, z, zone, c.height, c.terrain_class, c.biome);
                 append(x, z, c, species, 0.85f + 0.3f * unit(h, 11), h);
             }
         }
@@ -583,7 +592,8 @@ uint8_t far_tree_class(uint8_t model) {
     return model >= 2 && model <= 21 ? kClasses[model - 2] : 0;
 }
 
-std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed, std::span<const std::array<int32_t, 2>> tiles,
+std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed,
+                                                     std::span<const std::array<int32_t, 2>> tiles,
                                                      const std::atomic<bool>* cancel) {
     std::vector<uint8_t> out;
     out.reserve(tiles.size());
@@ -597,7 +607,8 @@ std::optional<std::vector<uint8_t>> far_tree_classes(uint64_t seed, std::span<co
 
 std::optional<std::vector<HorizonSample>> far_horizon_samples(uint64_t seed,
                                                               std::span<const std::array<int32_t, 2>> tiles,
-                                                              const std::atomic<bool>* cancel, HorizonSampler sample) {
+                                                              const std::atomic<bool>* cancel,
+                                                              HorizonSampler sample) {
     if (!sample) panic("far horizon samples without a sampler");
     std::vector<HorizonSample> out;
     out.reserve(tiles.size());

@@ -19,6 +19,7 @@
 #include "base/num.h"
 #include "base/thread.h"
 #include "world/core/smooth_mode.h"
+#include "world/gen/thread_caches.h"
 #include "world/lod/far_cache.h"
 #include "world/lod/far_plan.h"
 #include "world/lod/far_voxel_tiles.h"
@@ -333,8 +334,17 @@ PregenPool& pregen_pool() {
 void pregen_worker(unsigned index) {
     start_pregen_workers();
     PregenPool& pool = pregen_pool();
-    for (;;)
-        (void)pool.run_next(index, kIdlePoll);
+    // After a world's creation most of the pool idles for the rest of the session: a worker that
+    // finds nothing to do empties the terrain caches its jobs filled.
+    bool holding = false;
+    for (;;) {
+        if (pool.run_next(index, kIdlePoll)) {
+            holding = true;
+        } else if (holding) {
+            release_thread_terrain_caches();
+            holding = false;
+        }
+    }
 }
 
 void start_pregen_workers() {

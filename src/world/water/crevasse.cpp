@@ -426,6 +426,10 @@ std::optional<NeighbourColumn> crevasse_cache_get(uint64_t seed, int32_t x, int3
     return it->second;
 }
 
+void clear_crevasse_caches() {
+    t_caches = Caches{};
+}
+
 void crevasse_cache_put(uint64_t seed, int32_t x, int32_t z, const NeighbourColumn& column) {
     Caches& c = caches();
     if (c.neighbours.size() > 65536) c.neighbours.clear();

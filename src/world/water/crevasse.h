@@ -86,5 +86,7 @@ struct NeighbourColumn {
 };
 std::optional<NeighbourColumn> crevasse_cache_get(uint64_t seed, int32_t x, int32_t z);
 void crevasse_cache_put(uint64_t seed, int32_t x, int32_t z, const NeighbourColumn& column);
+// Empties the calling thread's crevasse caches and hands back their memory.
+void clear_crevasse_caches();
 
 }  // namespace mf::world
