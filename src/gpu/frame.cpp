@@ -278,6 +278,20 @@ bool near_surface_is_quiet(const Frame& block, float farthest) {
     return !(block.far_map.z > 0.0f) || farthest + 1.0f < 0.8f * block.camera_light.x;
 }
 
+bool near_surface_is_dry(std::span<const std::byte> weather) {
+    if (weather.size() < sizeof(WeatherBlock)) return false;
+    float rain = 0.0f;
+    std::memcpy(&rain, weather.data() + offsetof(WeatherBlock, rain), sizeof rain);
+    if (!(rain <= 0.0f)) return false;
+    const std::byte* cols = weather.data() + offsetof(WeatherBlock, cols);
+    for (size_t i = 0; i < sizeof(WeatherBlock::cols) / sizeof(uint32_t); ++i) {
+        uint32_t col = 0;
+        std::memcpy(&col, cols + i * sizeof col, sizeof col);
+        if ((col & 0xFFu) != 0) return false;
+    }
+    return true;
+}
+
 glm::vec4 frame_tone(const ToneInputs& in) {
     const float x = (in.renderer_value == 43 || in.renderer_value == 50) ? 0.0f : 1.0f;
     const float y = in.renderer_flag ? 2.0f : static_cast<float>(in.state_byte);

@@ -260,6 +260,11 @@ bool display_view_is_calm(std::span<const std::byte> weather, float underwater);
 // far distance in camera_light x).
 bool near_surface_is_quiet(const Frame& block, float farthest);
 
+// Whether the terrain and plants may skip the wetness and rain-ripple steps of the world surface,
+// which then add nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x
+// at most 0) and no wet column in its puddle map (the low byte of every column 0).
+bool near_surface_is_dry(std::span<const std::byte> weather);
+
 struct ToneInputs {
     uint32_t renderer_value;  // the renderer's 32-bit value; 43 and 50 turn x off
     uint8_t state_byte;       // the scene input's state byte (0 or 1)

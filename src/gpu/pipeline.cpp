@@ -365,15 +365,19 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // pipelines drop the model branches (a software rasteriser runs every branch of a shader for
     // every fragment, sampling the figure arrays for nothing).
     // Constant 2 of the world surface: the model page path kept (0: all). Constant 3 of the
-    // display conversion: a calm view. Constant 4 of the world surface: a quiet frame.
-    const std::array<uint32_t, 5> fragment_constants{
+    // display conversion: a calm view. Constants 4 and 5 of the world surface: a quiet frame, a
+    // dry frame.
+    const std::array<uint32_t, 6> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
-        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE, desc.model_pages,
-        desc.calm_view ? VK_TRUE : VK_FALSE, desc.quiet_surface ? VK_TRUE : VK_FALSE};
-    const std::array<VkSpecializationMapEntry, 5> fragment_entries{
-        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {4, 16, 4}}};
-    const VkSpecializationInfo specialization{5, fragment_entries.data(), sizeof(fragment_constants),
-                                              fragment_constants.data()};
+        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
+        desc.model_pages,
+        desc.calm_view ? VK_TRUE : VK_FALSE,
+        desc.quiet_surface ? VK_TRUE : VK_FALSE,
+        desc.dry_surface ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 6> fragment_entries{
+        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {4, 16, 4}, {5, 20, 4}}};
+    const VkSpecializationInfo specialization{uint32_t(fragment_entries.size()), fragment_entries.data(),
+                                              sizeof(fragment_constants), fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
     const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
     const VkSpecializationMapEntry water_entry{1, 0, sizeof(VkBool32)};
@@ -478,7 +482,7 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     // The driver compiles each pipeline on the thread that asks (a software device compiles its
     // shaders to machine code there), so the pipelines are built side by side: the table's rows,
     // then the model pipeline's page variants, the open far-voxel pipeline, the calm display and
-    // the quiet terrain and plants.
+    // the terrain and plant variants.
     struct Job {
         PipelineDesc desc;
         VkPipeline* slot;
@@ -499,11 +503,13 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
     jobs.push_back({desc_of(&PipelineSet::display), &set.display_calm});
     jobs.back().desc.calm_view = true;
-    for (auto [slot, quiet] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_quiet},
-                               std::pair{&PipelineSet::plants, &PipelineSet::plants_quiet}}) {
-        jobs.push_back({desc_of(slot), &(set.*quiet)});
-        jobs.back().desc.quiet_surface = true;
-    }
+    for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_variants},
+                                  std::pair{&PipelineSet::plants, &PipelineSet::plants_variants}})
+        for (uint32_t v = 1; v < kSurfaceVariants; ++v) {
+            jobs.push_back({desc_of(slot), &(set.*variants)[v]});
+            jobs.back().desc.quiet_surface = (v & surface_variant(true, false)) != 0;
+            jobs.back().desc.dry_surface = (v & surface_variant(false, true)) != 0;
+        }
     std::vector<std::optional<rendu::Error>> errors(jobs.size());
     base::parallel_for("pipelines", jobs.size(), [&](size_t i) {
         auto pipeline = build_pipeline(contexte, set.layout, jobs[i].desc);
@@ -531,8 +537,9 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
         destroy(p);
     destroy(set.far_voxels_open);
     destroy(set.display_calm);
-    destroy(set.terrain_quiet);
-    destroy(set.plants_quiet);
+    for (auto* variants : {&set.terrain_variants, &set.plants_variants})
+        for (VkPipeline& p : *variants)
+            destroy(p);
     destroy(set.exposure);
     if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
     if (set.set_layout != VK_NULL_HANDLE)

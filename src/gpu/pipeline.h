@@ -63,6 +63,13 @@ enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
 // values).
 bool format_encodes_srgb(VkFormat format);
 
+// The terrain and plant pipelines come in variants that leave out the steps a frame does not need:
+// bit 0 a quiet frame (`near_surface_is_quiet`), bit 1 a dry one (`near_surface_is_dry`).
+inline constexpr size_t kSurfaceVariants = 4;
+constexpr uint32_t surface_variant(bool quiet, bool dry) {
+    return (quiet ? 1u : 0u) | (dry ? 2u : 0u);
+}
+
 struct PipelineDesc {
     uint32_t color_count = 1;  // 0: depth only
     VkFormat color_format = VK_FORMAT_UNDEFINED;
@@ -83,6 +90,9 @@ struct PipelineDesc {
     // Fragment constant 4: the world surface of a quiet frame (`near_surface_is_quiet`), without
     // the lantern, mining-crack and far-map steps.
     bool quiet_surface = false;
+    // Fragment constant 5: the world surface of a dry frame (`near_surface_is_dry`), without the
+    // wetness and rain-ripple steps.
+    bool dry_surface = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -145,9 +155,10 @@ struct PipelineSet {
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
     // The display pipeline of a calm view (`display_view_is_calm`).
     VkPipeline display_calm = VK_NULL_HANDLE;
-    // The terrain and plant pipelines of a quiet frame.
-    VkPipeline terrain_quiet = VK_NULL_HANDLE;
-    VkPipeline plants_quiet = VK_NULL_HANDLE;
+    // The terrain and plant pipelines without the steps a frame does not need, by
+    // `surface_variant` (entry 0 unused: the whole surface is `terrain` and `plants`).
+    std::array<VkPipeline, kSurfaceVariants> terrain_variants{};
+    std::array<VkPipeline, kSurfaceVariants> plants_variants{};
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };

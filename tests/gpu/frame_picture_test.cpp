@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "gpu/frame.h"
+#include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/texture.h"
 #include "gpu/timings.h"
@@ -163,22 +167,51 @@ TEST_F(FramePicture, FarSurfaceGivesWayOnlyToResidentChunks) {
     EXPECT_GT(bytes_off(bare, render({}, nullptr, &beyond)), bare.size() / 100);
 }
 
-// The ground of a quiet frame (no lantern, nothing mined, no far map) comes out the same through
-// the quiet terrain and plant pipelines as through the whole world surface.
+// Swaps the terrain and plant pipelines the renderer takes for the picture's frame (`taken`) with
+// variant `v` of each (0: the whole surface). The teardown destroys the set's pipelines: swapped
+// rather than dropped, each is still destroyed once.
+void draw_ground_through(Renderer& r, uint32_t taken, uint32_t v) {
+    for (auto [whole, variants] : {std::pair{&r.pipelines.terrain, &r.pipelines.terrain_variants},
+                                   std::pair{&r.pipelines.plants, &r.pipelines.plants_variants}}) {
+        VkPipeline& into = (*variants)[taken];
+        EXPECT_NE(into, VK_NULL_HANDLE);
+        if (v != taken) std::swap(into, v == 0 ? *whole : (*variants)[v]);
+    }
+}
+
+// The ground of a quiet, dry frame (no lantern, nothing mined, no far map, no rain or puddle)
+// comes out the same through every terrain and plant variant as through the whole world surface.
 TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
-    const std::vector<uint8_t> quiet = render({});
-    const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [](Renderer& r) {
-        VkPipeline& terrain = r.pipelines.terrain_quiet;
-        VkPipeline& plants = r.pipelines.plants_quiet;
-        EXPECT_NE(terrain, VK_NULL_HANDLE);
-        // The renderer's teardown destroys the set's pipelines: the quiet ones are swapped with
-        // the whole ones rather than dropped, so each is still destroyed once.
-        std::swap(terrain, r.pipelines.terrain);
-        std::swap(plants, r.pipelines.plants);
-    });
-    ASSERT_EQ(quiet.size(), size_t(kFrameW) * kFrameH * 4);
-    EXPECT_EQ(bytes_off(quiet, whole), 0u);
-    EXPECT_EQ(quiet, whole);
+    const uint32_t taken = surface_variant(true, true);
+    auto through = [&](uint32_t v) {
+        return render({}, nullptr, nullptr, [&](Renderer& r) { draw_ground_through(r, taken, v); });
+    };
+    const std::vector<uint8_t> whole = through(0);
+    ASSERT_EQ(whole.size(), size_t(kFrameW) * kFrameH * 4);
+    for (uint32_t v = 1; v < kSurfaceVariants; ++v) {
+        const std::vector<uint8_t> part = through(v);
+        EXPECT_EQ(bytes_off(part, whole), 0u) << "variant " << v;
+        EXPECT_EQ(part, whole) << "variant " << v;
+    }
+}
+
+// In the rain the ground darkens, so the renderer keeps the wetness steps: its picture is the whole
+// surface's, and the dry variant's is not.
+TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
+    WeatherBlock wet{};
+    wet.rain.x = 1.0f;
+    const auto bytes = std::as_bytes(std::span(&wet, 1));
+    const uint32_t taken = surface_variant(true, false);
+    auto through = [&](std::optional<uint32_t> v) {
+        return render({}, nullptr, nullptr, [&](Renderer& r) {
+            set_renderer_block(r, bytes);
+            if (v) draw_ground_through(r, taken, *v);
+        });
+    };
+    const std::vector<uint8_t> rainy = through(std::nullopt);
+    ASSERT_EQ(rainy.size(), size_t(kFrameW) * kFrameH * 4);
+    EXPECT_EQ(bytes_off(rainy, through(0)), 0u);
+    EXPECT_GT(bytes_off(rainy, through(surface_variant(true, true))), rainy.size() / 20);
 }
 
 }  // namespace
