@@ -272,6 +272,11 @@ bool display_view_is_calm(std::span<const std::byte> weather, float underwater) 
     return rain == 0.0f && flash == 0.0f;
 }
 
+bool display_view_is_bare(const Frame& block) {
+    const glm::vec4 first = block.far_lights[1];
+    return block.tone.w < 1.0f && first.x == 0.0f && first.y == 0.0f && first.z == 0.0f;
+}
+
 bool near_surface_is_quiet(const Frame& block, float farthest) {
     if (!(block.tone.w < 1.0f) || !(block.mining.w <= 0.0f)) return false;
     // A block's margin for the plants' sway and rounding.

@@ -253,6 +253,11 @@ std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepar
 // (flash x 0), and the eye is not under water (scene w at most 0.5).
 bool display_view_is_calm(std::span<const std::byte> weather, float underwater);
 
+// Whether the display conversion may skip its flame and far-light halos, which then add nothing:
+// the frame `block` has no lantern (tone w below 1) and its far-light list is empty (the first
+// slot's colour, far_lights[1] rgb, is 0: the list ends at the first colourless slot).
+bool display_view_is_bare(const Frame& block);
+
 // Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world
 // surface, which then add nothing: the frame `block` has no lantern (tone w below 1) and no block
 // being mined (mining w at most 0), and either no far map or every near fragment lies nearer to

@@ -471,9 +471,11 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
 
-    const bool calm = display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w);
-    bind(f,
-         calm && r.pipelines.display_calm != VK_NULL_HANDLE ? r.pipelines.display_calm : r.pipelines.display);
+    const uint32_t variant =
+        display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w),
+                        display_view_is_bare(*f.data.block));
+    const VkPipeline display = r.pipelines.display_variants[variant];
+    bind(f, display != VK_NULL_HANDLE ? display : r.pipelines.display);
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

@@ -70,6 +70,13 @@ constexpr uint32_t surface_variant(bool quiet, bool dry) {
     return (quiet ? 1u : 0u) | (dry ? 2u : 0u);
 }
 
+// The display pipeline comes in variants the same way: bit 0 a calm view (`display_view_is_calm`),
+// bit 1 a view without halos (`display_view_is_bare`).
+inline constexpr size_t kDisplayVariants = 4;
+constexpr uint32_t display_variant(bool calm, bool bare) {
+    return (calm ? 1u : 0u) | (bare ? 2u : 0u);
+}
+
 struct PipelineDesc {
     uint32_t color_count = 1;  // 0: depth only
     VkFormat color_format = VK_FORMAT_UNDEFINED;
@@ -93,6 +100,9 @@ struct PipelineDesc {
     // Fragment constant 5: the world surface of a dry frame (`near_surface_is_dry`), without the
     // wetness and rain-ripple steps.
     bool dry_surface = false;
+    // Fragment constant 6: the display conversion of a view without halos
+    // (`display_view_is_bare`), without the flame and far-light halo steps.
+    bool bare_view = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -153,8 +163,9 @@ struct PipelineSet {
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
-    // The display pipeline of a calm view (`display_view_is_calm`).
-    VkPipeline display_calm = VK_NULL_HANDLE;
+    // The display pipeline without the steps a view does not need, by `display_variant` (entry 0
+    // unused: the whole conversion is `display`).
+    std::array<VkPipeline, kDisplayVariants> display_variants{};
     // The terrain and plant pipelines without the steps a frame does not need, by
     // `surface_variant` (entry 0 unused: the whole surface is `terrain` and `plants`).
     std::array<VkPipeline, kSurfaceVariants> terrain_variants{};

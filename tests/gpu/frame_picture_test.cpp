@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
-#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
@@ -195,23 +195,31 @@ TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
     }
 }
 
-// In the rain the ground darkens, so the renderer keeps the wetness steps: its picture is the whole
-// surface's, and the dry variant's is not.
+// In the rain the ground darkens, so the renderer keeps the wetness steps: its picture is the one
+// of a renderer without variants (the whole surface), and the dry variant's is not.
 TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
     WeatherBlock wet{};
     wet.rain.x = 1.0f;
     const auto bytes = std::as_bytes(std::span(&wet, 1));
-    const uint32_t taken = surface_variant(true, false);
-    auto through = [&](std::optional<uint32_t> v) {
-        return render({}, nullptr, nullptr, [&](Renderer& r) {
-            set_renderer_block(r, bytes);
-            if (v) draw_ground_through(r, taken, *v);
-        });
-    };
-    const std::vector<uint8_t> rainy = through(std::nullopt);
+    const std::vector<uint8_t> rainy =
+        render({}, nullptr, nullptr, [&](Renderer& r) { set_renderer_block(r, bytes); });
     ASSERT_EQ(rainy.size(), size_t(kFrameW) * kFrameH * 4);
-    EXPECT_EQ(bytes_off(rainy, through(0)), 0u);
-    EXPECT_GT(bytes_off(rainy, through(surface_variant(true, true))), rainy.size() / 20);
+    // The variants taken out of the set fall back to the whole surface; they are destroyed here.
+    std::vector<VkPipeline> taken_out;
+    const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [&](Renderer& r) {
+        set_renderer_block(r, bytes);
+        for (auto* variants : {&r.pipelines.terrain_variants, &r.pipelines.plants_variants})
+            for (VkPipeline& p : *variants)
+                if (p != VK_NULL_HANDLE) taken_out.push_back(std::exchange(p, VK_NULL_HANDLE));
+    });
+    for (VkPipeline p : taken_out)
+        vkDestroyPipeline(ctx().device, p, nullptr);
+    EXPECT_EQ(bytes_off(rainy, whole), 0u);
+    const std::vector<uint8_t> dry = render({}, nullptr, nullptr, [&](Renderer& r) {
+        set_renderer_block(r, bytes);
+        draw_ground_through(r, surface_variant(true, false), surface_variant(true, true));
+    });
+    EXPECT_GT(bytes_off(rainy, dry), rainy.size() / 20);
 }
 
 }  // namespace

@@ -299,6 +299,39 @@ TEST(FrameValues, OnlyAViewWithoutRainFlashOrWaterIsCalm) {
     EXPECT_TRUE(display_view_is_calm(weather_block_bytes({}), 0.0f));
 }
 
+// The bare display skips the flame and far-light halos: only a view without a lantern and with an
+// empty far-light list is bare. Pools past the first colourless slot are never read.
+TEST(FrameValues, OnlyAViewWithoutLanternsOrFarLightsIsBare) {
+    struct Case {
+        float lanterns;
+        glm::vec4 first_colour, second_colour;
+        bool bare;
+    };
+    const glm::vec4 none(0.0f), ember(0.8f, 0.3f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {0.0f, none, none, true},
+        {0.9f, none, none, true},
+        {1.0f, none, none, false},
+        {std::nanf(""), none, none, false},
+        {0.0f, ember, none, false},
+        {0.0f, {0.0f, 0.0f, 1e-6f, 0.0f}, none, false},
+        {0.0f, {0.0f, 0.0f, 0.0f, 5.0f}, none, true},
+        {0.0f, none, ember, true},
+        {0.0f, {std::nanf(""), 0.0f, 0.0f, 0.0f}, none, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->tone.w = c.lanterns;
+        // The pool's place and size do not matter.
+        block->far_lights[0] = glm::vec4(10.0f, 20.0f, 30.0f, 4.0f);
+        block->far_lights[1] = c.first_colour;
+        block->far_lights[3] = c.second_colour;
+        EXPECT_EQ(display_view_is_bare(*block), c.bare)
+            << "lanterns " << c.lanterns << " first colour " << c.first_colour.x << "," << c.first_colour.y
+            << "," << c.first_colour.z;
+    }
+}
+
 // The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
 // to any near fragment is quiet.
 TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
