@@ -323,6 +323,9 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     desc.vertex_kind = row.vertex_kind;
     // The water fragment module draws exactly the water sub-meshes.
     desc.water_mesh = row.fragment == ShaderModule::WaterFragment;
+    // Chunks, plants, glass and water are never drawn as far geometry (far-voxel tiles have a
+    // vertex module of their own).
+    desc.far_geometry = row.slot == &PipelineSet::horizon;
     return desc;
 }
 
@@ -380,9 +383,13 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     const VkSpecializationInfo specialization{uint32_t(fragment_entries.size()), fragment_entries.data(),
                                               sizeof(fragment_constants), fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
-    const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
-    const VkSpecializationMapEntry water_entry{1, 0, sizeof(VkBool32)};
-    const VkSpecializationInfo vertex_specialization{1, &water_entry, sizeof(VkBool32), &water_mesh};
+    // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry.
+    const std::array<VkBool32, 2> vertex_constants{desc.water_mesh ? VK_TRUE : VK_FALSE,
+                                                   desc.far_geometry ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 2> vertex_entries{
+        {{1, 0, sizeof(VkBool32)}, {2, sizeof(VkBool32), sizeof(VkBool32)}}};
+    const VkSpecializationInfo vertex_specialization{uint32_t(vertex_entries.size()), vertex_entries.data(),
+                                                     sizeof(vertex_constants), vertex_constants.data()};
     stages[0].pSpecializationInfo = &vertex_specialization;
 
     const VertexInput input = vertex_input(desc.vertex_kind);

@@ -88,6 +88,9 @@ struct PipelineDesc {
     VertexKind vertex_kind = VertexKind::None;
     // Vertex constant 1: the geometry is the water sub-mesh, whose tile codes carry water data.
     bool water_mesh = false;
+    // Vertex constant 2: the geometry may be far geometry (`draw_far_voxels` in the draw word),
+    // which blends toward the far map's height. Only the horizon mesh keeps that step.
+    bool far_geometry = false;
     // Fragment constant 2: the one page path of the model surface kept (a `ModelPages` value; 0
     // keeps every path).
     uint32_t model_pages = 0;
@@ -201,7 +204,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the thirty-two objects (null ones are skipped) and clears the set.
+// Destroys the thirty-eight objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu

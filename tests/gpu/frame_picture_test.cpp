@@ -222,5 +222,37 @@ TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
     EXPECT_GT(bytes_off(rainy, dry), rainy.size() / 20);
 }
 
+// Chunk and plant vertices leave out the far geometry's height blend: pipelines built with it
+// draw the same picture.
+TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheFarGeometryStep) {
+    const std::vector<uint8_t> lean = render({});
+    ASSERT_EQ(lean.size(), size_t(kFrameW) * kFrameH * 4);
+    const uint32_t taken = surface_variant(true, true);
+    std::vector<VkPipeline> replaced;
+    const std::vector<uint8_t> morphing = render({}, nullptr, nullptr, [&](Renderer& r) {
+        for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &r.pipelines.terrain_variants},
+                                      std::pair{&PipelineSet::plants, &r.pipelines.plants_variants}}) {
+            const auto rows = graphics_pipeline_table();
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [slot](const GraphicsPipelineRow& g) { return g.slot == slot; });
+            ASSERT_NE(row, rows.end());
+            PipelineDesc desc = pipeline_desc(*row, offscreen_display_format);
+            EXPECT_FALSE(desc.far_geometry);
+            desc.far_geometry = true;
+            desc.quiet_surface = true;
+            desc.dry_surface = true;
+            auto built = build_pipeline(ctx(), r.pipelines.layout, desc);
+            ASSERT_TRUE(built.has_value()) << built.error().chain();
+            // The renderer destroys what its set holds; the pipelines taken out are destroyed here.
+            replaced.push_back(std::exchange((*variants)[taken], *built));
+        }
+    });
+    for (VkPipeline p : replaced)
+        vkDestroyPipeline(ctx().device, p, nullptr);
+    ASSERT_EQ(morphing.size(), lean.size());
+    EXPECT_EQ(bytes_off(morphing, lean), 0u);
+    EXPECT_EQ(morphing, lean);
+}
+
 }  // namespace
 }  // namespace mf::gpu
