@@ -14,6 +14,11 @@ layout(location = 0) out vec4 out_color;
 // run them for every pixel whatever the weather).
 layout(constant_id = 3) const bool calm_view = false;
 
+// Set on the display pipeline the renderer takes for a view without halos: no lantern and no far
+// light. The halo steps then add nothing, and drop out (a software rasteriser runs each loop body
+// at least once for every pixel).
+layout(constant_id = 6) const bool bare_view = false;
+
 bool underwater() { return !calm_view && frame.scene.w > 0.5; }
 
 vec2 lens_drops(vec2 p) {
@@ -99,7 +104,7 @@ void main() {
     vec2 p = lens_drops(uv);
     vec3 hdr = textureLod(scene_color, p, 0.0).rgb;
     float depth = textureLod(scene_depth, p, 0.0).r;
-    hdr += flame_halos(p) + far_light_halos(p, depth);
+    if (!bare_view) hdr += flame_halos(p) + far_light_halos(p, depth);
     if (underwater()) {
         hdr += underwater_shafts(p) + vec3(underwater_motes(p));
         hdr = mix(hdr, vec3(0.01, 0.05, 0.06) * sky_diffuse(), clamp(0.043 / max(depth, 1e-6) / 40.0, 0.0, 0.9));

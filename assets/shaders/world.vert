@@ -10,6 +10,10 @@ layout(set = 0, binding = 13) uniform sampler2DArray far_map;
 // Set on the pipelines that draw the water sub-mesh. The water codes are also block tiles (iron
 // ore, slate), so only the pipeline can tell a water face from a block face.
 layout(constant_id = 1) const bool water_mesh = false;
+// Set on the pipelines whose draws may be far geometry (the draw word's far bit). Chunks, plants,
+// glass and water never are: their vertices skip the far map's height read, which a software
+// rasteriser would otherwise run for every vertex.
+layout(constant_id = 2) const bool far_geometry = true;
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 normal;
@@ -34,7 +38,7 @@ float far_vertex_height(vec3 p) {
 
 // Far geometry blends toward the baked height as it recedes, hiding the seam between levels.
 vec3 far_morph(vec3 p) {
-    if ((draw.shadow & 4u) == 0u || frame.far_map.z <= 0.0) return p;
+    if (!far_geometry || (draw.shadow & 4u) == 0u || frame.far_map.z <= 0.0) return p;
     float d = distance(p.xz, frame.eye_time.xz);
     float t = clamp(d / max(frame.camera_light.x, 1.0), 0.0, 1.0);
     return vec3(p.x, mix(p.y, far_vertex_height(p), t * t), p.z);
@@ -104,6 +108,6 @@ void main() {
         wnormal = normal.xyz;
         shade = 1.0;
     }
-    far_fade = (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
+    far_fade = far_geometry && (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
     gl_Position = draw_matrix() * vec4(p, 1.0);
 }

@@ -168,7 +168,12 @@ float wx_puddle(vec3 p, vec3 n) {
     return wet * smoothstep(0.7, 0.95, n.y);
 }
 
+// Set on the terrain and plant pipelines the renderer takes for a dry frame: no rain and no wet
+// column in the weather map. The wetness then is 0 and its steps drop out.
+layout(constant_id = 5) const bool dry_surface = false;
+
 vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
+    if (dry_surface) return color;
     float wet = clamp(max(wx.rain.x, wx_puddle(p, n)), 0.0, 1.0);
     return color * mix(1.0, 0.6, wet) + vec3(rain_ripples(p.xz) * wet * 0.05);
 }

@@ -272,10 +272,29 @@ bool display_view_is_calm(std::span<const std::byte> weather, float underwater) 
     return rain == 0.0f && flash == 0.0f;
 }
 
+bool display_view_is_bare(const Frame& block) {
+    const glm::vec4 first = block.far_lights[1];
+    return block.tone.w < 1.0f && first.x == 0.0f && first.y == 0.0f && first.z == 0.0f;
+}
+
 bool near_surface_is_quiet(const Frame& block, float farthest) {
     if (!(block.tone.w < 1.0f) || !(block.mining.w <= 0.0f)) return false;
     // A block's margin for the plants' sway and rounding.
     return !(block.far_map.z > 0.0f) || farthest + 1.0f < 0.8f * block.camera_light.x;
+}
+
+bool near_surface_is_dry(std::span<const std::byte> weather) {
+    if (weather.size() < sizeof(WeatherBlock)) return false;
+    float rain = 0.0f;
+    std::memcpy(&rain, weather.data() + offsetof(WeatherBlock, rain), sizeof rain);
+    if (!(rain <= 0.0f)) return false;
+    const std::byte* cols = weather.data() + offsetof(WeatherBlock, cols);
+    for (size_t i = 0; i < sizeof(WeatherBlock::cols) / sizeof(uint32_t); ++i) {
+        uint32_t col = 0;
+        std::memcpy(&col, cols + i * sizeof col, sizeof col);
+        if ((col & 0xFFu) != 0) return false;
+    }
+    return true;
 }
 
 glm::vec4 frame_tone(const ToneInputs& in) {

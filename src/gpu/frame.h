@@ -254,12 +254,22 @@ std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepar
 // (flash x 0), and the eye is not under water (scene w at most 0.5).
 bool display_view_is_calm(std::span<const std::byte> weather, float underwater);
 
+// Whether the display conversion may skip its flame and far-light halos, which then add nothing:
+// the frame `block` has no lantern (tone w below 1) and its far-light list is empty (the first
+// slot's colour, far_lights[1] rgb, is 0: the list ends at the first colourless slot).
+bool display_view_is_bare(const Frame& block);
+
 // Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world
 // surface, which then add nothing: the frame `block` has no lantern (tone w below 1) and no block
 // being mined (mining w at most 0), and either no far map or every near fragment lies nearer to
 // the eye, by at most `farthest` blocks across, than where the far map's colour begins (0.8 × the
 // far distance in camera_light x).
 bool near_surface_is_quiet(const Frame& block, float farthest);
+
+// Whether the terrain and plants may skip the wetness and rain-ripple steps of the world surface,
+// which then add nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x
+// at most 0) and no wet column in its puddle map (the low byte of every column 0).
+bool near_surface_is_dry(std::span<const std::byte> weather);
 
 struct ToneInputs {
     uint32_t renderer_value;  // the renderer's 32-bit value; 43 and 50 turn x off

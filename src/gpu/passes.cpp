@@ -299,9 +299,12 @@ void record_scene_pass(PassFrame& f) {
     // Terrain, front to back.
     push_draw(f, draw_view_camera);
     const DrawLists& draws = f.data.draws;
-    const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
-    bind(f, quiet && r.pipelines.terrain_quiet != VK_NULL_HANDLE ? r.pipelines.terrain_quiet
-                                                                 : r.pipelines.terrain);
+    const uint32_t variant = surface_variant(near_surface_is_quiet(*f.data.block, farthest_near_geometry(f)),
+                                             near_surface_is_dry(weather_block_bytes(r.sky_effects)));
+    auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants) {
+        return variants[variant] != VK_NULL_HANDLE ? variants[variant] : whole;
+    };
+    bind(f, surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants));
     uint64_t terrain_drawn = 0;
     for (const FaceDraw& d : draws.terrain)
         terrain_drawn +=
@@ -380,8 +383,7 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 6);
 
     // Plants, up to the plant distance.
-    bind(f,
-         quiet && r.pipelines.plants_quiet != VK_NULL_HANDLE ? r.pipelines.plants_quiet : r.pipelines.plants);
+    bind(f, surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants));
     for (uint32_t i = 0; i < draws.plant_chunks; ++i)
         f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
     write_timestamp(f, 7);
@@ -471,9 +473,11 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
 
-    const bool calm = display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w);
-    bind(f,
-         calm && r.pipelines.display_calm != VK_NULL_HANDLE ? r.pipelines.display_calm : r.pipelines.display);
+    const uint32_t variant =
+        display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w),
+                        display_view_is_bare(*f.data.block));
+    const VkPipeline display = r.pipelines.display_variants[variant];
+    bind(f, display != VK_NULL_HANDLE ? display : r.pipelines.display);
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

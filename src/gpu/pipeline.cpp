@@ -323,6 +323,9 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     desc.vertex_kind = row.vertex_kind;
     // The water fragment module draws exactly the water sub-meshes.
     desc.water_mesh = row.fragment == ShaderModule::WaterFragment;
+    // Chunks, plants, glass and water are never drawn as far geometry (far-voxel tiles have a
+    // vertex module of their own).
+    desc.far_geometry = row.slot == &PipelineSet::horizon;
     return desc;
 }
 
@@ -365,19 +368,28 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // pipelines drop the model branches (a software rasteriser runs every branch of a shader for
     // every fragment, sampling the figure arrays for nothing).
     // Constant 2 of the world surface: the model page path kept (0: all). Constant 3 of the
-    // display conversion: a calm view. Constant 4 of the world surface: a quiet frame.
-    const std::array<uint32_t, 5> fragment_constants{
+    // display conversion: a calm view. Constants 4 and 5 of the world surface: a quiet frame, a
+    // dry frame. Constant 6 of the display conversion: a view without halos.
+    const std::array<uint32_t, 7> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
-        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE, desc.model_pages,
-        desc.calm_view ? VK_TRUE : VK_FALSE, desc.quiet_surface ? VK_TRUE : VK_FALSE};
-    const std::array<VkSpecializationMapEntry, 5> fragment_entries{
-        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {4, 16, 4}}};
-    const VkSpecializationInfo specialization{5, fragment_entries.data(), sizeof(fragment_constants),
-                                              fragment_constants.data()};
+        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
+        desc.model_pages,
+        desc.calm_view ? VK_TRUE : VK_FALSE,
+        desc.quiet_surface ? VK_TRUE : VK_FALSE,
+        desc.dry_surface ? VK_TRUE : VK_FALSE,
+        desc.bare_view ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 7> fragment_entries{
+        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {4, 16, 4}, {5, 20, 4}, {6, 24, 4}}};
+    const VkSpecializationInfo specialization{uint32_t(fragment_entries.size()), fragment_entries.data(),
+                                              sizeof(fragment_constants), fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
-    const VkBool32 water_mesh = desc.water_mesh ? VK_TRUE : VK_FALSE;
-    const VkSpecializationMapEntry water_entry{1, 0, sizeof(VkBool32)};
-    const VkSpecializationInfo vertex_specialization{1, &water_entry, sizeof(VkBool32), &water_mesh};
+    // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry.
+    const std::array<VkBool32, 2> vertex_constants{desc.water_mesh ? VK_TRUE : VK_FALSE,
+                                                   desc.far_geometry ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 2> vertex_entries{
+        {{1, 0, sizeof(VkBool32)}, {2, sizeof(VkBool32), sizeof(VkBool32)}}};
+    const VkSpecializationInfo vertex_specialization{uint32_t(vertex_entries.size()), vertex_entries.data(),
+                                                     sizeof(vertex_constants), vertex_constants.data()};
     stages[0].pSpecializationInfo = &vertex_specialization;
 
     const VertexInput input = vertex_input(desc.vertex_kind);
@@ -477,8 +489,8 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
 
     // The driver compiles each pipeline on the thread that asks (a software device compiles its
     // shaders to machine code there), so the pipelines are built side by side: the table's rows,
-    // then the model pipeline's page variants, the open far-voxel pipeline, the calm display and
-    // the quiet terrain and plants.
+    // then the model pipeline's page variants, the open far-voxel pipeline, the display variants
+    // and the terrain and plant variants.
     struct Job {
         PipelineDesc desc;
         VkPipeline* slot;
@@ -497,13 +509,18 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     }
     jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
-    jobs.push_back({desc_of(&PipelineSet::display), &set.display_calm});
-    jobs.back().desc.calm_view = true;
-    for (auto [slot, quiet] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_quiet},
-                               std::pair{&PipelineSet::plants, &PipelineSet::plants_quiet}}) {
-        jobs.push_back({desc_of(slot), &(set.*quiet)});
-        jobs.back().desc.quiet_surface = true;
+    for (uint32_t v = 1; v < kDisplayVariants; ++v) {
+        jobs.push_back({desc_of(&PipelineSet::display), &set.display_variants[v]});
+        jobs.back().desc.calm_view = (v & display_variant(true, false)) != 0;
+        jobs.back().desc.bare_view = (v & display_variant(false, true)) != 0;
     }
+    for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_variants},
+                                  std::pair{&PipelineSet::plants, &PipelineSet::plants_variants}})
+        for (uint32_t v = 1; v < kSurfaceVariants; ++v) {
+            jobs.push_back({desc_of(slot), &(set.*variants)[v]});
+            jobs.back().desc.quiet_surface = (v & surface_variant(true, false)) != 0;
+            jobs.back().desc.dry_surface = (v & surface_variant(false, true)) != 0;
+        }
     std::vector<std::optional<rendu::Error>> errors(jobs.size());
     base::parallel_for("pipelines", jobs.size(), [&](size_t i) {
         auto pipeline = build_pipeline(contexte, set.layout, jobs[i].desc);
@@ -530,9 +547,11 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     for (VkPipeline& p : set.model_pages)
         destroy(p);
     destroy(set.far_voxels_open);
-    destroy(set.display_calm);
-    destroy(set.terrain_quiet);
-    destroy(set.plants_quiet);
+    for (VkPipeline& p : set.display_variants)
+        destroy(p);
+    for (auto* variants : {&set.terrain_variants, &set.plants_variants})
+        for (VkPipeline& p : *variants)
+            destroy(p);
     destroy(set.exposure);
     if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
     if (set.set_layout != VK_NULL_HANDLE)

@@ -63,6 +63,20 @@ enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
 // values).
 bool format_encodes_srgb(VkFormat format);
 
+// The terrain and plant pipelines come in variants that leave out the steps a frame does not need:
+// bit 0 a quiet frame (`near_surface_is_quiet`), bit 1 a dry one (`near_surface_is_dry`).
+inline constexpr size_t kSurfaceVariants = 4;
+constexpr uint32_t surface_variant(bool quiet, bool dry) {
+    return (quiet ? 1u : 0u) | (dry ? 2u : 0u);
+}
+
+// The display pipeline comes in variants the same way: bit 0 a calm view (`display_view_is_calm`),
+// bit 1 a view without halos (`display_view_is_bare`).
+inline constexpr size_t kDisplayVariants = 4;
+constexpr uint32_t display_variant(bool calm, bool bare) {
+    return (calm ? 1u : 0u) | (bare ? 2u : 0u);
+}
+
 struct PipelineDesc {
     uint32_t color_count = 1;  // 0: depth only
     VkFormat color_format = VK_FORMAT_UNDEFINED;
@@ -74,6 +88,9 @@ struct PipelineDesc {
     VertexKind vertex_kind = VertexKind::None;
     // Vertex constant 1: the geometry is the water sub-mesh, whose tile codes carry water data.
     bool water_mesh = false;
+    // Vertex constant 2: the geometry may be far geometry (`draw_far_voxels` in the draw word),
+    // which blends toward the far map's height. Only the horizon mesh keeps that step.
+    bool far_geometry = false;
     // Fragment constant 2: the one page path of the model surface kept (a `ModelPages` value; 0
     // keeps every path).
     uint32_t model_pages = 0;
@@ -83,6 +100,12 @@ struct PipelineDesc {
     // Fragment constant 4: the world surface of a quiet frame (`near_surface_is_quiet`), without
     // the lantern, mining-crack and far-map steps.
     bool quiet_surface = false;
+    // Fragment constant 5: the world surface of a dry frame (`near_surface_is_dry`), without the
+    // wetness and rain-ripple steps.
+    bool dry_surface = false;
+    // Fragment constant 6: the display conversion of a view without halos
+    // (`display_view_is_bare`), without the flame and far-light halo steps.
+    bool bare_view = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -143,11 +166,13 @@ struct PipelineSet {
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
-    // The display pipeline of a calm view (`display_view_is_calm`).
-    VkPipeline display_calm = VK_NULL_HANDLE;
-    // The terrain and plant pipelines of a quiet frame.
-    VkPipeline terrain_quiet = VK_NULL_HANDLE;
-    VkPipeline plants_quiet = VK_NULL_HANDLE;
+    // The display pipeline without the steps a view does not need, by `display_variant` (entry 0
+    // unused: the whole conversion is `display`).
+    std::array<VkPipeline, kDisplayVariants> display_variants{};
+    // The terrain and plant pipelines without the steps a frame does not need, by
+    // `surface_variant` (entry 0 unused: the whole surface is `terrain` and `plants`).
+    std::array<VkPipeline, kSurfaceVariants> terrain_variants{};
+    std::array<VkPipeline, kSurfaceVariants> plants_variants{};
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };
@@ -179,7 +204,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the thirty-two objects (null ones are skipped) and clears the set.
+// Destroys the thirty-eight objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu

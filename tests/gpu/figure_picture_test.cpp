@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "models/animated.h"
@@ -187,25 +188,35 @@ TEST_F(FigurePicture, EachPagePathsPipelineDrawsWhatTheWholeSurfaceDraws) {
     }
 }
 
-// A calm daylight view comes out the same through the calm display pipeline as through the
-// whole display conversion.
+// A calm daylight view without lanterns or far lights comes out the same through every display
+// variant as through the whole display conversion.
 TEST_F(FigurePicture, TheCalmDisplayDrawsWhatTheWholeDisplayDraws) {
     models::PosedPart cube;
     cube.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.3f, -0.4f, -2.0f));
     cube.packed_material = 200;
     cube.tint = {0.9f, 0.7f, 0.5f, 1.0f};
-    ASSERT_NE(r_->pipelines.display_calm, VK_NULL_HANDLE);
-    const std::vector<uint8_t> calm = draw({cube});
-    const VkPipeline kept = r_->pipelines.display_calm;
-    r_->pipelines.display_calm = VK_NULL_HANDLE;
-    const std::vector<uint8_t> whole = draw({cube});
-    r_->pipelines.display_calm = kept;
-    ASSERT_EQ(calm.size(), whole.size());
-    ASSERT_FALSE(calm.empty());
-    int gap = 0;
-    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
-        gap = std::max(gap, channel_gap(calm, whole, k));
-    EXPECT_EQ(gap, 0);
+    // The view is calm and bare, so the renderer takes the last variant; each other variant, and
+    // the whole conversion, is swapped into its place (and back, so each is destroyed once).
+    const uint32_t taken = display_variant(true, true);
+    VkPipeline& into = r_->pipelines.display_variants[taken];
+    ASSERT_NE(into, VK_NULL_HANDLE);
+    auto through = [&](uint32_t v) {
+        VkPipeline& other = v == 0 ? r_->pipelines.display : r_->pipelines.display_variants[v];
+        if (v != taken) std::swap(into, other);
+        std::vector<uint8_t> px = draw({cube});
+        if (v != taken) std::swap(into, other);
+        return px;
+    };
+    const std::vector<uint8_t> whole = through(0);
+    ASSERT_FALSE(whole.empty());
+    for (uint32_t v = 1; v < kDisplayVariants; ++v) {
+        const std::vector<uint8_t> part = through(v);
+        ASSERT_EQ(part.size(), whole.size());
+        int gap = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+            gap = std::max(gap, channel_gap(part, whole, k));
+        EXPECT_EQ(gap, 0) << "variant " << v;
+    }
 }
 
 }  // namespace

@@ -11,9 +11,13 @@
 #include <cstdlib>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "gpu/frame.h"
+#include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/texture.h"
 #include "gpu/timings.h"
@@ -192,22 +196,91 @@ TEST_F(FramePicture, HorizonTreeCardsAreWidenedAcrossTheView) {
     EXPECT_EQ(bytes_off(bare, render({}, nullptr, &inside)), 0u);
 }
 
-// The ground of a quiet frame (no lantern, nothing mined, no far map) comes out the same through
-// the quiet terrain and plant pipelines as through the whole world surface.
+// Swaps the terrain and plant pipelines the renderer takes for the picture's frame (`taken`) with
+// variant `v` of each (0: the whole surface). The teardown destroys the set's pipelines: swapped
+// rather than dropped, each is still destroyed once.
+void draw_ground_through(Renderer& r, uint32_t taken, uint32_t v) {
+    for (auto [whole, variants] : {std::pair{&r.pipelines.terrain, &r.pipelines.terrain_variants},
+                                   std::pair{&r.pipelines.plants, &r.pipelines.plants_variants}}) {
+        VkPipeline& into = (*variants)[taken];
+        EXPECT_NE(into, VK_NULL_HANDLE);
+        if (v != taken) std::swap(into, v == 0 ? *whole : (*variants)[v]);
+    }
+}
+
+// The ground of a quiet, dry frame (no lantern, nothing mined, no far map, no rain or puddle)
+// comes out the same through every terrain and plant variant as through the whole world surface.
 TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
-    const std::vector<uint8_t> quiet = render({});
-    const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [](Renderer& r) {
-        VkPipeline& terrain = r.pipelines.terrain_quiet;
-        VkPipeline& plants = r.pipelines.plants_quiet;
-        EXPECT_NE(terrain, VK_NULL_HANDLE);
-        // The renderer's teardown destroys the set's pipelines: the quiet ones are swapped with
-        // the whole ones rather than dropped, so each is still destroyed once.
-        std::swap(terrain, r.pipelines.terrain);
-        std::swap(plants, r.pipelines.plants);
+    const uint32_t taken = surface_variant(true, true);
+    auto through = [&](uint32_t v) {
+        return render({}, nullptr, nullptr, [&](Renderer& r) { draw_ground_through(r, taken, v); });
+    };
+    const std::vector<uint8_t> whole = through(0);
+    ASSERT_EQ(whole.size(), size_t(kFrameW) * kFrameH * 4);
+    for (uint32_t v = 1; v < kSurfaceVariants; ++v) {
+        const std::vector<uint8_t> part = through(v);
+        EXPECT_EQ(bytes_off(part, whole), 0u) << "variant " << v;
+        EXPECT_EQ(part, whole) << "variant " << v;
+    }
+}
+
+// In the rain the ground darkens, so the renderer keeps the wetness steps: its picture is the one
+// of a renderer without variants (the whole surface), and the dry variant's is not.
+TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
+    WeatherBlock wet{};
+    wet.rain.x = 1.0f;
+    const auto bytes = std::as_bytes(std::span(&wet, 1));
+    const std::vector<uint8_t> rainy =
+        render({}, nullptr, nullptr, [&](Renderer& r) { set_renderer_block(r, bytes); });
+    ASSERT_EQ(rainy.size(), size_t(kFrameW) * kFrameH * 4);
+    // The variants taken out of the set fall back to the whole surface; they are destroyed here.
+    std::vector<VkPipeline> taken_out;
+    const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [&](Renderer& r) {
+        set_renderer_block(r, bytes);
+        for (auto* variants : {&r.pipelines.terrain_variants, &r.pipelines.plants_variants})
+            for (VkPipeline& p : *variants)
+                if (p != VK_NULL_HANDLE) taken_out.push_back(std::exchange(p, VK_NULL_HANDLE));
     });
-    ASSERT_EQ(quiet.size(), size_t(kFrameW) * kFrameH * 4);
-    EXPECT_EQ(bytes_off(quiet, whole), 0u);
-    EXPECT_EQ(quiet, whole);
+    for (VkPipeline p : taken_out)
+        vkDestroyPipeline(ctx().device, p, nullptr);
+    EXPECT_EQ(bytes_off(rainy, whole), 0u);
+    const std::vector<uint8_t> dry = render({}, nullptr, nullptr, [&](Renderer& r) {
+        set_renderer_block(r, bytes);
+        draw_ground_through(r, surface_variant(true, false), surface_variant(true, true));
+    });
+    EXPECT_GT(bytes_off(rainy, dry), rainy.size() / 20);
+}
+
+// Chunk and plant vertices leave out the far geometry's height blend: pipelines built with it
+// draw the same picture.
+TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheFarGeometryStep) {
+    const std::vector<uint8_t> lean = render({});
+    ASSERT_EQ(lean.size(), size_t(kFrameW) * kFrameH * 4);
+    const uint32_t taken = surface_variant(true, true);
+    std::vector<VkPipeline> replaced;
+    const std::vector<uint8_t> morphing = render({}, nullptr, nullptr, [&](Renderer& r) {
+        for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &r.pipelines.terrain_variants},
+                                      std::pair{&PipelineSet::plants, &r.pipelines.plants_variants}}) {
+            const auto rows = graphics_pipeline_table();
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [slot](const GraphicsPipelineRow& g) { return g.slot == slot; });
+            ASSERT_NE(row, rows.end());
+            PipelineDesc desc = pipeline_desc(*row, offscreen_display_format);
+            EXPECT_FALSE(desc.far_geometry);
+            desc.far_geometry = true;
+            desc.quiet_surface = true;
+            desc.dry_surface = true;
+            auto built = build_pipeline(ctx(), r.pipelines.layout, desc);
+            ASSERT_TRUE(built.has_value()) << built.error().chain();
+            // The renderer destroys what its set holds; the pipelines taken out are destroyed here.
+            replaced.push_back(std::exchange((*variants)[taken], *built));
+        }
+    });
+    for (VkPipeline p : replaced)
+        vkDestroyPipeline(ctx().device, p, nullptr);
+    ASSERT_EQ(morphing.size(), lean.size());
+    EXPECT_EQ(bytes_off(morphing, lean), 0u);
+    EXPECT_EQ(morphing, lean);
 }
 
 }  // namespace

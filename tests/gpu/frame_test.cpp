@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -298,6 +299,39 @@ TEST(FrameValues, OnlyAViewWithoutRainFlashOrWaterIsCalm) {
     EXPECT_TRUE(display_view_is_calm(weather_block_bytes({}), 0.0f));
 }
 
+// The bare display skips the flame and far-light halos: only a view without a lantern and with an
+// empty far-light list is bare. Pools past the first colourless slot are never read.
+TEST(FrameValues, OnlyAViewWithoutLanternsOrFarLightsIsBare) {
+    struct Case {
+        float lanterns;
+        glm::vec4 first_colour, second_colour;
+        bool bare;
+    };
+    const glm::vec4 none(0.0f), ember(0.8f, 0.3f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {0.0f, none, none, true},
+        {0.9f, none, none, true},
+        {1.0f, none, none, false},
+        {std::nanf(""), none, none, false},
+        {0.0f, ember, none, false},
+        {0.0f, {0.0f, 0.0f, 1e-6f, 0.0f}, none, false},
+        {0.0f, {0.0f, 0.0f, 0.0f, 5.0f}, none, true},
+        {0.0f, none, ember, true},
+        {0.0f, {std::nanf(""), 0.0f, 0.0f, 0.0f}, none, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->tone.w = c.lanterns;
+        // The pool's place and size do not matter.
+        block->far_lights[0] = glm::vec4(10.0f, 20.0f, 30.0f, 4.0f);
+        block->far_lights[1] = c.first_colour;
+        block->far_lights[3] = c.second_colour;
+        EXPECT_EQ(display_view_is_bare(*block), c.bare)
+            << "lanterns " << c.lanterns << " first colour " << c.first_colour.x << "," << c.first_colour.y
+            << "," << c.first_colour.z;
+    }
+}
+
 // The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
 // to any near fragment is quiet.
 TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
@@ -323,6 +357,38 @@ TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
             << "lanterns " << c.lanterns << " mining " << c.mining << " far map " << c.far_map << " farthest "
             << c.farthest;
     }
+}
+
+// The dry ground skips the wetness and ripple steps: only a frame without rain and without a wet
+// column anywhere in the puddle map is dry. The column's upper bytes are not its wetness.
+TEST(FrameValues, OnlyAFrameWithoutRainOrPuddlesIsDry) {
+    struct Case {
+        float rain;
+        size_t column;  // the column given `wet`; past the map's end for none
+        uint32_t wet;
+        bool dry;
+    };
+    const size_t none = 16384;
+    const Case cases[] = {
+        {0.0f, none, 0u, true},           {-0.5f, none, 0u, true},        {0.001f, none, 0u, false},
+        {std::nanf(""), none, 0u, false}, {0.0f, 0, 1u, false},           {0.0f, 8191, 1u, false},
+        {0.0f, 16383, 255u, false},       {0.0f, 300, 0xFFFFFF00u, true},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain.x = c.rain;
+        // The flash, wind and bolt do not matter.
+        block->flash = glm::vec4(1.0f);
+        block->wind = glm::vec4(3.0f);
+        if (c.column < none) block->cols[c.column] = c.wet;
+        const auto bytes = std::as_bytes(std::span(block.get(), 1));
+        EXPECT_EQ(near_surface_is_dry(bytes), c.dry)
+            << "rain " << c.rain << " column " << c.column << " wet " << c.wet;
+    }
+    // No weather block prepared: the zeros uploaded are dry; a short block is not read.
+    EXPECT_TRUE(near_surface_is_dry(weather_block_bytes({})));
+    const std::array<std::byte, 16> short_block{};
+    EXPECT_FALSE(near_surface_is_dry(short_block));
 }
 
 // Six planes where only the first one, x ≥ 0 scaled by `scale`, can turn a box away.
