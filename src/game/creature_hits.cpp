@@ -11,6 +11,7 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
+#include "game/actions/swings.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_loot.h"
@@ -307,14 +308,7 @@ void tick_creature_hits(Game& game, const world::World& world) {
         game.avatar.stamina = std::max(0.0f, game.avatar.stamina - cost);
         game.avatar.stamina_pause = 0.55f;
     }
-    h.punch_combo = static_cast<uint8_t>((h.punch_combo + 1) % 4);
-    h.punch_cooldown = 0.0f;
-    h.punch_queued = 0;
-    h.punch_time = 0.0f;
-    h.punch_yaw = game.avatar.yaw;
-    h.punch_index = next;
-    h.punch_struck = 0;
-    h.punch_state = 0;
+    begin_punch(h, next, game.avatar.yaw);
 }
 
 }  // namespace mf::game

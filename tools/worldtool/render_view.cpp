@@ -33,6 +33,16 @@
 namespace mf::tools {
 namespace {
 
+// Waits for the device and destroys the renderer when a view ends, however it ends.
+struct RendererGuard {
+    gpu::Renderer& r;
+    const rendu::Contexte& ctx;
+    ~RendererGuard() {
+        vkDeviceWaitIdle(ctx.device);
+        gpu::destroy_renderer(r, ctx);
+    }
+};
+
 constexpr int32_t kViewRadius = 5;
 // Frames drawn only to let the renderer's upload queue drain before the picture.
 constexpr int kMaxSettleFrames = 64;
@@ -153,14 +163,7 @@ int run_render(const RenderRequest& given, const std::string& out) {
     if (!renderer) return failed(renderer.error().chain());
     renderer->view = world::view_range_of(kViewRadius);
     const double build_s = std::chrono::duration<double>(Clock::now() - built).count();
-    struct RendererGuard {
-        gpu::Renderer& r;
-        const rendu::Contexte& ctx;
-        ~RendererGuard() {
-            vkDeviceWaitIdle(ctx.device);
-            gpu::destroy_renderer(r, ctx);
-        }
-    } renderer_guard{*renderer, ctx};
+    const RendererGuard renderer_guard{*renderer, ctx};
 
     Targets targets{ctx, {}, {}};
     auto colour =
@@ -333,14 +336,7 @@ int run_deep_forest(uint64_t seed, int32_t x, int32_t z, uint32_t width, uint32_
     auto renderer = gpu::create_renderer(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
     if (!renderer) return failed(renderer.error().chain());
     renderer->view = world::view_range_of(kViewRadius);
-    struct RendererGuard {
-        gpu::Renderer& r;
-        const rendu::Contexte& ctx;
-        ~RendererGuard() {
-            vkDeviceWaitIdle(ctx.device);
-            gpu::destroy_renderer(r, ctx);
-        }
-    } renderer_guard{*renderer, ctx};
+    const RendererGuard renderer_guard{*renderer, ctx};
     Targets targets{ctx, {}, {}};
     auto colour = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
     if (!colour) return failed(colour.error().chain());

@@ -208,12 +208,16 @@ void start_punch(Game& game) {
         game.avatar.stamina = std::max(0.0f, game.avatar.stamina - kStartCost[c]);
         game.avatar.stamina_pause = 0.55f;
     }
-    h.punch_combo = static_cast<uint8_t>((c + 1) % 4);
+    begin_punch(h, c, game.avatar.yaw);
+}
+
+void begin_punch(HandsState& h, uint8_t index, float yaw) {
+    h.punch_combo = static_cast<uint8_t>((index + 1) % 4);
     h.punch_cooldown = 0.0f;
     h.punch_queued = 0;
     h.punch_time = 0.0f;
-    h.punch_yaw = game.avatar.yaw;
-    h.punch_index = c;
+    h.punch_yaw = yaw;
+    h.punch_index = index;
     h.punch_struck = 0;
     h.punch_state = 0;
 }

@@ -13,6 +13,7 @@ namespace mf::game {
 
 struct Game;
 struct FrameInput;
+struct HandsState;
 
 enum class SwingKind : uint8_t {
     Crosscut = 0,
@@ -46,5 +47,8 @@ void attack_step(Game& game, const FrameInput& input);
 // A press with bare fists: starts the first punch of a chain (its stamina paid in the Normal
 // mode), or queues the next one while a punch runs.
 void start_punch(Game& game);
+// Sets the hands going on punch `index` of a chain (0–3) facing `yaw`: its clock and strike
+// restart and the next press takes the punch after it.
+void begin_punch(HandsState& hands, uint8_t index, float yaw);
 
 }  // namespace mf::game
