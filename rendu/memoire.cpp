@@ -1,5 +1,8 @@
 #include "rendu/memoire.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -9,9 +12,6 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "rendu/contexte.h"
 
@@ -72,9 +72,11 @@ struct AllocationRegistry {
     std::unordered_map<VkDeviceMemory, LiveAllocation> live;
 };
 
+// The registries are never destroyed: a context held by a static object is torn down at exit,
+// perhaps after statics made later than it, and still frees its memory through them.
 AllocationRegistry& allocation_registry() {
-    static AllocationRegistry registry;
-    return registry;
+    static auto* const registry = new AllocationRegistry;
+    return *registry;
 }
 
 struct SharedBlock {
@@ -102,8 +104,8 @@ struct SharedBlockRegistry {
 };
 
 SharedBlockRegistry& block_registry() {
-    static SharedBlockRegistry registry;
-    return registry;
+    static auto* const registry = new SharedBlockRegistry;
+    return *registry;
 }
 
 struct HeapList {
@@ -112,8 +114,8 @@ struct HeapList {
 };
 
 HeapList& heap_list() {
-    static HeapList list;
-    return list;
+    static auto* const list = new HeapList;
+    return *list;
 }
 
 // Origins ordered by allocation count, most first, ties by text.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "lavapipe.h"
@@ -537,6 +538,24 @@ TEST(MemoryStats, FreshProcessReportsNothing) {
     const int status = pclose(child);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+// A context held by a static made before the memory registries' first use is torn down at exit
+// after them: it still frees its blocks through them. (Under the sanitizer build a registry
+// destroyed first shows as a use after free.)
+TEST(MemoireAtExit, AContextHeldByAStaticFreesItsBlocksAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<rendu::Contexte> held;
+            auto made = rendu::create_vulkan_context(true, {}, {});
+            if (!made) std::_Exit(2);
+            held = std::move(*made);
+            auto slice = rendu::allocate_shared_slice(*held, 100, 16, 0, "t");
+            if (!slice) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
