@@ -14,6 +14,7 @@
 #include "gpu/light_report.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
+#include "gpu/tree_parts.h"
 #include "gpu/world_parts.h"
 #include "models/wildlife.h"
 #include "png_write.h"
@@ -23,6 +24,7 @@
 #include "rendu/ressources.h"
 #include "surveys/woodland_survey.h"
 #include "world/biomes/ground_props.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/ground_decor.h"
 #include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
@@ -365,6 +367,8 @@ int run_deep_forest(uint64_t seed, int32_t x, int32_t z, uint32_t width, uint32_
     // What the viewer draws: the trees, then the ground decoration.
     const world::SceneView view = world::scene_view_of(world);
     std::vector<models::PosedPart> trees, ground;
+    const gpu::TreeBandCounts bands =
+        gpu::count_trees_by_band(view.trees, eye, view.tree_reach, world::detail_factor());
     gpu::gather_tree_parts(view, eye, look, kFov, width, height, 2.5f, trees);
     world::update_ground_props(world, eye, ground);
     const auto surf_parts = std::count_if(ground.begin(), ground.end(), [](const models::PosedPart& p) {
@@ -420,6 +424,7 @@ int run_deep_forest(uint64_t seed, int32_t x, int32_t z, uint32_t width, uint32_
     report["deep_forest_enabled"] = Value(enabled);
     report["viewpoint"] =
         Value(Value::Array{Value(double(eye.x)), Value(double(eye.y)), Value(double(eye.z))});
+    report["trees_near_mid_far"] = Value(Value::Array{Value(bands.near), Value(bands.mid), Value(bands.far)});
     report["tree_parts"] = Value(uint64_t(trees.size()));
     report["tree_triangles"] = Value(world::part_triangles(trees));
     report["ground_prop_parts"] = Value(uint64_t(ground.size()));

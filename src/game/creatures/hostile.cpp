@@ -87,14 +87,6 @@ float creature_chest_height(CreatureKind kind) {
     return hostile_row(kind).chest;
 }
 
-uint16_t creature_spawn_health(CreatureKind kind) {
-    return hostile_row(kind).health;
-}
-
-float attack_clip_length(CreatureKind kind) {
-    return hostile_row(kind).clip_length;
-}
-
 float strike_window_start(CreatureKind kind) {
     return hostile_row(kind).strike_from;
 }

@@ -55,8 +55,6 @@ struct HostileCreature {
 float creature_half_width(CreatureKind kind);
 float creature_height(CreatureKind kind);
 float creature_chest_height(CreatureKind kind);
-uint16_t creature_spawn_health(CreatureKind kind);
-float attack_clip_length(CreatureKind kind);
 // When the strike window of the attack clip opens, seconds into the clip.
 float strike_window_start(CreatureKind kind);
 
