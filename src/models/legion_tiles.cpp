@@ -161,9 +161,10 @@ std::optional<std::vector<uint8_t>> tile_chain(std::span<const std::byte> payloa
     return build_tile_mip_chain(*rgba);
 }
 
-// The count and index of the embedded archive, read once.
+// The count and index of the embedded archive, read once. Never destroyed: the loader thread may
+// still read it while the process exits.
 const std::vector<std::byte>& embedded_tile_index() {
-    static const std::vector<std::byte> index = [] {
+    static const std::vector<std::byte>* index = new std::vector<std::byte>([] {
         const uint64_t size = embedded_legion_tiles_size();
         auto head = embedded_legion_tiles_range(0, std::min<uint64_t>(8, size));
         if (!head || head->size() < 8) return std::vector<std::byte>();
@@ -171,8 +172,8 @@ const std::vector<std::byte>& embedded_tile_index() {
         std::memcpy(&count, head->data() + 4, 4);
         return embedded_legion_tiles_range(0, std::min<uint64_t>(8 + uint64_t(8) * count, size))
             .value_or(std::vector<std::byte>());
-    }();
-    return index;
+    }());
+    return *index;
 }
 
 }  // namespace

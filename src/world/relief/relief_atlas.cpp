@@ -207,6 +207,8 @@ struct TilePacker {
     }
 
     void take_row(uint64_t row, const uint8_t* pixels, uint64_t width) {
+        // A manifest without tiles or columns is refused later; its rows carry nothing to keep.
+        if (tile == 0 || columns == 0) return;
         const uint64_t band_index = row / tile, band_row = row % tile;
         if (band_index * columns >= tile_count || width < columns * tile) return;  // refused later
         const uint64_t band_width = columns * tile;
