@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/hash.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/noise.h"
 #include "world/gen/flora_tiles.h"
@@ -241,6 +242,18 @@ TEST(PlantTufts, VariantsGatherInPatches) {
     EXPECT_GT(same, pairs * 3 / 4);
     EXPECT_LT(same, pairs * 19 / 20) << "patches much larger than six blocks";
     EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 0; }), 5);
+    // The patch cell: the column moved by up to six blocks of noise, on a 6.5-block grid.
+    for (const auto [x, z] : {std::pair{-29, 13}, std::pair{0, 0}, std::pair{17, -8}, std::pair{250, 301}}) {
+        const float fx = float(x), fz = float(z);
+        const auto cx = static_cast<int64_t>(
+            std::floor((6.0f * value_noise(kSpotSeed ^ 0x3b1f, 0.13f * fx, 0.13f * fz) + fx) / 6.5f));
+        const auto cz = static_cast<int64_t>(
+            std::floor((6.0f * value_noise(kSpotSeed ^ 0x9e02, 0.13f * fx, 0.13f * fz) + fz) / 6.5f));
+        const uint64_t k = base::splitmix64((static_cast<uint64_t>(cx) * 0x517cc1b727220a95ull) ^
+                                            (static_cast<uint64_t>(cz) * 0x9e3779b97f4a7c15ull) ^ kSpotSeed ^
+                                            0x4e6c2dfa4f9135f7ull);
+        EXPECT_EQ(main_variant(x, z, 0), k & 7) << x << ", " << z;
+    }
 
     // The second variant is the patch's too; only past 0.92 does the column pick its own.
     const auto r24 = [](double r) { return static_cast<uint64_t>(std::ceil(r * 16777216.0)); };
