@@ -143,7 +143,7 @@ void add_tuft(MeshBuffers& mesh, int32_t x, int32_t y, int32_t z, uint64_t h, ui
         const PlantPoint at = {static_cast<float>(x) + 0.5f + spread * o[0], static_cast<float>(y) - 0.02f,
                                static_cast<float>(z) + 0.5f + spread * o[1]};
         const float height = tall * (0.7f + 0.6f * static_cast<float>((g >> 8) & 255) / 255.0f);
-        const float width = 0.05f + 0.03f * static_cast<float>((g >> 16) & 255) / 255.0f;
+        const float width = 0.07f + 0.05f * static_cast<float>((g >> 16) & 255) / 255.0f;
         const float lean = height * (0.15f + 0.35f * static_cast<float>((g >> 24) & 255) / 255.0f);
         add_plant_blade(mesh, at, {d[0], 0.0f, d[1]}, height, width, lean, material);
     }
