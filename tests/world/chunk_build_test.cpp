@@ -252,7 +252,7 @@ TEST(SurfaceDecoration, TuftsStandOnOpenGroundOnly) {
              c.set_block({x, 11, z}, Block::Water);
          },
          0},
-        {"a slab of stone just above",
+        {"stone just above (the ground is then the stone)",
          [](Chunk& c, int32_t x, int32_t z) {
              c.set_block({x, 12, z}, Block::Stone);
          },

@@ -117,7 +117,7 @@ bool tuft_ground(Block b) {
 // higher the biome record's decoration class (bare records carry high classes).
 float tuft_fertility(uint64_t seed, int32_t x, int32_t z, Block ground) {
     float f = 0.25f + 0.45f * value_noise(seed ^ 0x2f3e'11a5, static_cast<float>(x) / 41.0f,
-                                        static_cast<float>(z) / 41.0f);
+                                          static_cast<float>(z) / 41.0f);
     if (ground == Block::Moss) f *= 0.8f;
     if (ground == Block::Podzol) f *= 0.6f;
     const Biome biome = sample_column_cached(seed, x, z).biome;
@@ -171,7 +171,6 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
             const BlockPos cell{x, y + 1, z};
             const Block ground = chunk.block_at({x, cell.y - 1, z});
             if (!tuft_ground(ground) || chunk.block_at(cell) != Block::Air) continue;
-            if (is_solid(chunk.block_at({x, cell.y + 1, z}))) continue;
             if (std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell)) continue;
             const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
             const float fertility = tuft_fertility(seed, x, z, ground);
