@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "base/json.h"
 #include "base/log.h"
@@ -17,6 +18,7 @@
 #include "probe/caves.h"
 #include "probe/character_views.h"
 #include "probe/context.h"
+#include "probe/deep_forest.h"
 #include "probe/figure_views.h"
 #include "probe/geography.h"
 #include "probe/island_survey.h"
@@ -61,7 +63,6 @@ constexpr Missing kNotBuilt[] = {
     {"wildlife", "the wilds scene"},
     {"blocks", "the blocks scene"},
     {"forest", "the forest scene"},
-    {"deep_forest", "the tree band counts and the woodland density and flora surveys in the game"},
     {"distance", "the distance scene"},
     {"lighting", "the renderer's lighting control"},
     {"waters", "the water survey"},
@@ -144,35 +145,30 @@ Result<Value> timed_frames(ProbeContext& ctx, const ProbeCamera& overview) {
     return frame_time_summary(std::move(samples));
 }
 
-// The seaside report at the spawn, worked out on a thread of its own; `take` waits for it. A
-// survey still running when the run ends early is waited for too.
-class SideSurvey {
+// A survey worked out on a thread of its own beside the run; `take` waits for it (or works it
+// out here when the thread could not start). One still running when the run ends early is
+// waited for too.
+template <typename T>
+class SideJob {
 public:
-    SideSurvey(uint64_t seed, const std::array<float, 3>& spawn)
-        : seed_(seed),
-          x_(base::saturating_cast<int32_t>(spawn[0])),
-          z_(base::saturating_cast<int32_t>(spawn[2])) {
-        const uint64_t seed_copy = seed_;
-        const int32_t x = x_, z = z_;
-        if (auto h = spawn_named("probe-seaside", [=] { return world::seaside_report(seed_copy, x, z); }))
-            handle_ = std::move(*h);
+    SideJob(const char* name, std::function<T()> job) : job_(std::move(job)) {
+        if (auto h = spawn_named(name, job_)) handle_ = std::move(*h);
     }
-    SideSurvey(const SideSurvey&) = delete;
-    SideSurvey& operator=(const SideSurvey&) = delete;
-    ~SideSurvey() {
+    SideJob(const SideJob&) = delete;
+    SideJob& operator=(const SideJob&) = delete;
+    ~SideJob() {
         if (handle_) (void)handle_->join();
     }
-    Result<Value> take() {
-        if (!handle_) return world::seaside_report(seed_, x_, z_);
+    Result<T> take() {
+        if (!handle_) return job_();
         auto out = handle_->join();
         handle_.reset();
         return out;
     }
 
 private:
-    uint64_t seed_;
-    int32_t x_, z_;
-    std::optional<JoinHandle<Value>> handle_;
+    std::function<T()> job_;
+    std::optional<JoinHandle<T>> handle_;
 };
 
 }  // namespace
@@ -182,7 +178,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return fail("The default probe run needs the GPU context and the probe world");
     const ProbeCamera overview = overview_camera(*ctx.world);
     // The seaside survey reads only the generator: it runs beside the biome survey.
-    SideSurvey seaside(ctx.seed, ctx.spawn);
+    const uint64_t seed = ctx.seed;
+    const int32_t spawn_x = base::saturating_cast<int32_t>(ctx.spawn[0]);
+    const int32_t spawn_z = base::saturating_cast<int32_t>(ctx.spawn[2]);
+    SideJob<Value> seaside("probe-seaside", [=] { return world::seaside_report(seed, spawn_x, spawn_z); });
 
     // The biome survey of the world seed and two fixed seeds, written before its checks so that
     // the file survives a failed check.
@@ -196,6 +195,11 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // The named places of the later scenes, and their plan "island-survey.png".
     auto wilderness = find_geography_spots(ctx.out_dir, *ctx.world);
     if (!wilderness) return fail(std::move(wilderness.error()));
+    // The woodland's density and placement surveys read only the generator: they run beside the
+    // scenes before the deep-forest one.
+    const std::array<int32_t, 3> wood = wilderness->wood;
+    SideJob<WoodlandSurveys> woodland("probe-woodland",
+                                      [=] { return survey_woodland(seed, wood[0], wood[2]); });
     if (scene_selected("ships"))
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"ships", not_yet("the ships scene")}}));
@@ -258,6 +262,11 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return fail(std::move(survey.error()));
     auto texels = run_tree_texels_probe(ctx, *wilderness);
     if (!texels) return fail(std::move(texels.error()));
+    auto surveys = woodland.take();
+    if (!surveys) return fail(std::move(surveys.error()));
+    auto deep_forest =
+        deep_forest_at({ctx.gpu, ctx.renderer, ctx.target, nullptr}, *ctx.world, std::move(*surveys));
+    if (!deep_forest) return fail(std::move(deep_forest.error()));
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);
@@ -275,6 +284,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["biomes"] = biomes;
     report["ambiance"] = std::move(ambiance);
     report["tree_texels"] = std::move(*texels);
+    report["deep_forest"] = std::move(*deep_forest);
     report["wilderness"] = write_probe_world_report(*wilderness);
     report["river"] = std::move(*river);
     report["seed"] = Value(ctx.seed);

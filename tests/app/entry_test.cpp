@@ -211,30 +211,11 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
-         {"atmosphere",
-          "bestiary",
-          "caves",
-          "device",
-          "equipped_gear",
-          "executions",
-          "fluids",
-          "generate_ms",
-          "image",
-          "late_pipelines",
-          "mining",
-          "pipeline_count",
-          "player_rig",
-          "river",
-          "seed",
-          "sword_poses",
-          "tree_texels",
-          "tripo",
-          "upload_warmup_and_draw_ms",
-          "uploaded_bytes",
-          "uploaded_chunks",
-          "warm_gpu_ms",
-          "wilderness",
-          "world"},
+         {"atmosphere",     "bestiary",        "caves",          "deep_forest", "device",
+          "equipped_gear",  "executions",      "fluids",         "generate_ms", "image",
+          "late_pipelines", "mining",          "pipeline_count", "player_rig",  "river",
+          "seed",           "sword_poses",     "tree_texels",    "tripo",       "upload_warmup_and_draw_ms",
+          "uploaded_bytes", "uploaded_chunks", "warm_gpu_ms",    "wilderness",  "world"},
          {"hydrology-plan", "overview", "daylight", "sunset", "equipped-lantern", "equipped-cloudberry",
           "ranger", "dreamer-flight", "ranger-face", "ranger-profile", "equipped-hatchet", "sword-swing-side",
           "rirarod", "island-survey", "river", "ocean-beach", "mountain-range", "coastal-seagrass"}},
@@ -273,6 +254,17 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
             ASSERT_TRUE(uploaded && loaded);
             EXPECT_EQ(mf::base::json::to_compact(*uploaded), mf::base::json::to_compact(*loaded));
             EXPECT_NE(*uploaded, mf::base::json::Value(0));
+            // The viewer in the deep forest stands among trees and draws them.
+            const auto* woods = doc->find("deep_forest");
+            ASSERT_TRUE(woods);
+            const auto* bands = woods->find("trees_near_mid_far");
+            const auto* near = bands ? std::get_if<mf::base::json::Value::Array>(&bands->data) : nullptr;
+            ASSERT_TRUE(near && near->size() == 3) << mf::base::json::to_compact(*woods);
+            EXPECT_NE((*near)[0], mf::base::json::Value(0)) << mf::base::json::to_compact(*bands);
+            const auto* seen =
+                woods->find("render") ? woods->find("render")->find("visible_actor_instances") : nullptr;
+            ASSERT_TRUE(seen);
+            EXPECT_NE(*seen, mf::base::json::Value(0));
         }
         for (const std::string& shot : c.shots) {
             EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
