@@ -53,7 +53,6 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"grips", "the grip and sword-phase figure views and the right-fist finder"},
     {"encounters", "the beasts' attack strike points and body poses, and the figure stage"},
     {"flowers", "the world's flower rule (the plant spots are a stand-in)"},
     {"sea", "the seascape scene"},
