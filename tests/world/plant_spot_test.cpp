@@ -1,9 +1,11 @@
 // The flower spots: the ground and headroom a flower needs, the columns it keeps out of (tree
-// trunks, ground props, flora props) and the flora footprints that cover columns.
+// trunks, ground props, flora props) and the flora footprints that cover columns; the grass
+// tufts of surface columns and the blades they are made of.
 #include "world/gen/plant_spot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "world/biomes/flora_catalogue.h"
+#include "world/core/noise.h"
 #include "world/gen/flora_tiles.h"
 #include "world/gen/ground_prop_placement.h"
 #include "world/gen/tree_layout.h"
@@ -178,6 +181,158 @@ TEST(PlantSpot, FloraFootprintsCoverTheirColumns) {
     register_world_kind(islands, WorldKind::Islands);
     for (int32_t x = 0; x < 48; ++x)
         EXPECT_FALSE(flora_prop_covers(islands, x, 0)) << "flora covers only Biomes ground";
+}
+
+// A column hash with (h >> 10) mod 20 == b, own variant bits `own` and tuft fraction r24 / 2^24.
+uint64_t tuft_hash(uint64_t b, uint64_t own, uint64_t r24) {
+    const uint64_t high = (r24 << 33) | (own << 19);
+    const uint64_t m = (high >> 10) % 20;
+    return high | (((b + 20 - m) % 20) << 10);
+}
+
+TEST(PlantTufts, WhichColumnsStand) {
+    // Columns where the tuft noise is above and below one half.
+    std::optional<int32_t> rich, poor;
+    for (int32_t x = 0; x < 400 && !(rich && poor); ++x) {
+        const float n = value_noise(kSpotSeed ^ 0x7f1a, 0.21f * float(x), 0.21f * 7.0f);
+        if (n > 0.55f && !rich) rich = x;
+        if (n < 0.45f && !poor) poor = x;
+    }
+    ASSERT_TRUE(rich && poor);
+    struct Case {
+        uint64_t b;
+        float fertility;
+        bool forced;
+        bool on_rich, on_poor;
+    };
+    const Case cases[] = {
+        {3, 0.0f, true, true, true},                                     // forced, whatever the noise
+        {4, 0.0f, true, true, true},     {5, 0.0f, true, false, false},  // forced only below 5
+        {6, 0.56f, false, true, true},                                   // fertile enough without the noise
+        {7, 0.56f, false, true, false},                                  // past 7 the noise must agree
+        {14, 0.48f, false, true, false}, {15, 0.48f, false, false, false},  // the noise rule stops at 14
+        {0, 0.47f, false, false, false},                                    // fertility must pass 0.47
+        {0, 0.55f, false, true, false},  // ... and 0.55 for the second rule
+    };
+    for (const Case& c : cases) {
+        const uint64_t h = tuft_hash(c.b, 0, 0);
+        EXPECT_EQ(plant_patch_at(kSpotSeed, *rich, 7, h, c.fertility, c.forced).has_value(), c.on_rich)
+            << "b " << c.b << " f " << c.fertility;
+        EXPECT_EQ(plant_patch_at(kSpotSeed, *poor, 7, h, c.fertility, c.forced).has_value(), c.on_poor)
+            << "b " << c.b << " f " << c.fertility;
+    }
+}
+
+TEST(PlantTufts, VariantsGatherInPatches) {
+    // With r = 0 every column takes its patch's main variant; the patches are about six
+    // blocks across, so most neighbours agree and a 60-block square holds several patches.
+    const auto main_variant = [](int32_t x, int32_t z, uint64_t r24) {
+        return *plant_patch_at(kSpotSeed, x, z, tuft_hash(0, 5, r24), 1.0f, false);
+    };
+    int same = 0, pairs = 0;
+    std::array<int, 8> seen{};
+    for (int32_t z = -30; z < 30; ++z)
+        for (int32_t x = -30; x < 30; ++x) {
+            const uint8_t v = main_variant(x, z, 0);
+            ++seen[v];
+            ++pairs;
+            same += v == main_variant(x + 1, z, 0) ? 1 : 0;
+        }
+    EXPECT_GT(same, pairs * 3 / 4);
+    EXPECT_LT(same, pairs * 19 / 20) << "patches much larger than six blocks";
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 0; }), 5);
+
+    // The second variant is the patch's too; only past 0.92 does the column pick its own.
+    const auto r24 = [](double r) { return static_cast<uint64_t>(std::ceil(r * 16777216.0)); };
+    int second_differs = 0;
+    for (int32_t x = -30; x < 30; ++x) {
+        const uint8_t first = main_variant(x, 4, r24(0.7399));
+        const uint8_t second = main_variant(x, 4, r24(0.74));
+        EXPECT_EQ(second, main_variant(x, 4, r24(0.9199)));
+        second_differs += first != second ? 1 : 0;
+        for (uint64_t own : {0u, 3u, 7u})
+            EXPECT_EQ(*plant_patch_at(kSpotSeed, x, 4, tuft_hash(0, own, r24(0.92)), 1.0f, false), own);
+    }
+    EXPECT_GT(second_differs, 30);
+}
+
+TEST(PlantBlades, ShapeOfAStraightAndALeaningBlade) {
+    MeshBuffers mesh;
+    mesh.vertices.resize(3);  // a blade appends after what is there
+    const PlantPoint b = {10.0f, 64.0f, -5.0f};
+    add_plant_blade(mesh, b, {0.0f, 0.0f, 1.0f}, 0.8f, 0.1f, 0.0f, 3);
+    ASSERT_EQ(mesh.vertices.size(), 10u);
+    ASSERT_EQ(mesh.indices.size(), 15u);
+    const std::array<uint32_t, 15> tris = {3, 4, 5, 4, 6, 5, 5, 6, 7, 6, 8, 7, 7, 8, 9};
+    EXPECT_TRUE(std::equal(tris.begin(), tris.end(), mesh.indices.begin()));
+    // Lean 0: rows straight above the base, tapering; side vector (-D.z, 0, D.x) = (-1, 0, 0).
+    struct Row {
+        float t, half, weight, u;
+    };
+    const Row rows[] = {{0.0f, 0.88f, 0.51f, 0.0f},    {0.0f, -0.88f, 0.51f, 1.0f},
+                        {0.43f, 0.77f, 0.7035f, 0.0f}, {0.43f, -0.77f, 0.7035f, 1.0f},
+                        {0.74f, 0.46f, 0.843f, 0.0f},  {0.74f, -0.46f, 0.843f, 1.0f},
+                        {1.0f, 0.0f, 1.0f, 0.5f}};
+    for (std::size_t i = 0; i < 7; ++i) {
+        const MeshVertex& v = mesh.vertices[3 + i];
+        EXPECT_FLOAT_EQ(v.x, 10.0f - rows[i].half * 0.1f) << i;
+        EXPECT_FLOAT_EQ(v.y, 64.0f + rows[i].t * 0.8f) << i;
+        EXPECT_FLOAT_EQ(v.z, -5.0f) << i;
+        EXPECT_FLOAT_EQ(v.u, rows[i].u) << i;
+        EXPECT_FLOAT_EQ(v.v, rows[i].t) << i;
+        EXPECT_FLOAT_EQ(v.value, rows[i].weight) << i;
+        EXPECT_EQ(v.tile, 3u);
+        EXPECT_FLOAT_EQ(v.nx, 0.0f);
+        EXPECT_FLOAT_EQ(v.ny, 0.25f / std::sqrt(1.0625f));
+        EXPECT_FLOAT_EQ(v.nz, 1.0f / std::sqrt(1.0625f));
+    }
+    // A lean bends along D with the square of the height fraction.
+    MeshBuffers lean;
+    add_plant_blade(lean, b, {0.6f, 0.0f, 0.8f}, 1.0f, 0.2f, 0.5f, 3);
+    EXPECT_FLOAT_EQ(lean.vertices[6].x, 10.0f + 0.3f);
+    EXPECT_FLOAT_EQ(lean.vertices[6].y, 65.0f);
+    EXPECT_FLOAT_EQ(lean.vertices[6].z, -5.0f + 0.4f);
+    const float bend = 0.5f * 0.43f * 0.43f;
+    EXPECT_NEAR(lean.vertices[2].x, 10.0f + 0.6f * bend - 0.77f * 0.2f * 0.8f, 1e-5f);
+    EXPECT_NEAR(lean.vertices[2].z, -5.0f + 0.8f * bend + 0.77f * 0.2f * 0.6f, 1e-5f);
+}
+
+TEST(PlantBlades, SwayingMaterialsPackTheirOffsetAndWeight) {
+    struct Decoded {
+        int qx, qz, e;
+    };
+    const auto decode = [](float value) {
+        const auto p = static_cast<uint32_t>(value - 2.0f);
+        return Decoded{static_cast<int>(p / 512 / 128), static_cast<int>(p / 512 % 128),
+                       static_cast<int>(p % 512)};
+    };
+    for (const uint32_t m : {20u, 21u, 23u, 25u, 26u, 43u, 44u, 45u}) {
+        const bool sways = (m >= 21 && m <= 25) || m == 44;
+        EXPECT_EQ(is_swaying_plant_material(m), sways) << m;
+        MeshBuffers mesh;
+        add_plant_blade(mesh, {0.5f, 10.0f, 0.5f}, {1.0f, 0.0f, 0.0f}, 1.0f, 0.25f, 0.0f, m);
+        if (!sways) {
+            EXPECT_FLOAT_EQ(mesh.vertices[0].value, 0.51f) << m;
+            continue;
+        }
+        // Vertex 0 sits 0.88 * 0.25 to the side (+z): qz = 64 + round(14.08) = 78.
+        const Decoded foot = decode(mesh.vertices[0].value);
+        EXPECT_EQ(foot.qx, 64) << m;
+        EXPECT_EQ(foot.qz, 78) << m;
+        EXPECT_EQ(foot.e, 261) << m;  // round(511 * 0.51)
+        const Decoded tip = decode(mesh.vertices[6].value);
+        EXPECT_EQ(tip.qx, 64);
+        EXPECT_EQ(tip.qz, 64);
+        EXPECT_EQ(tip.e, 511);
+    }
+    // A tip three blocks out along x is clamped to 127, not wrapped; one three blocks back to 0.
+    for (const float dir : {1.0f, -1.0f}) {
+        MeshBuffers far;
+        add_plant_blade(far, {0.0f, 0.0f, 0.0f}, {dir, 0.0f, 0.0f}, 1.0f, 0.1f, 3.0f, 22);
+        EXPECT_EQ(decode(far.vertices[6].value).qx, dir > 0 ? 127 : 0);
+        EXPECT_EQ(decode(far.vertices[6].value).qz, 64);
+        EXPECT_EQ(decode(far.vertices[6].value).e, 511);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "world/gen/plant_spot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "world/biomes/plant_patches.h"
 #include "world/core/noise.h"
 #include "world/gen/column_cache.h"
@@ -16,6 +18,22 @@ namespace {
 // The top 24 bits of h shifted down by `shift`, as a fraction.
 float spot_fraction(uint64_t h, int shift) {
     return static_cast<float>((h >> shift) & 0xFFFFFFu) / 16777216.0f;
+}
+
+constexpr uint64_t kPatchK1 = 0x517cc1b727220a95ull;
+constexpr uint64_t kPatchK2 = 0x9e3779b97f4a7c15ull;
+
+// The sway value of a vertex at `at` of a plant based at `base`, from its weight.
+float packed_sway(float weight, const PlantPoint& at, const PlantPoint& base) {
+    float e = weight;
+    if (e >= 2.0f) e = std::fmod(e - 2.0f, 512.0f) / 511.0f;
+    e = std::clamp(e, 0.0f, 1.0f);
+    const auto offset = [](float a, float b) {
+        return std::clamp(base::saturating_cast<int32_t>(std::round(64.0f * (a - b))) + 64, 0, 127);
+    };
+    const int32_t qx = offset(at[0], base[0]);
+    const int32_t qz = offset(at[2], base[2]);
+    return 2.0f + 512.0f * static_cast<float>(128 * qx + qz) + std::round(511.0f * e);
 }
 
 }  // namespace
@@ -76,6 +94,77 @@ PlantSpot check_plant_spot(uint64_t seed, const BlockPos& cell, const PlantBlock
     spot.kind = patch.patch ? 1 : 0;
     spot.size = patch.size;
     return spot;
+}
+
+std::optional<uint8_t> plant_patch_at(uint64_t seed, int32_t x, int32_t z, uint64_t column_hash,
+                                      float fertility, bool forced) {
+    const float fx = static_cast<float>(x);
+    const float fz = static_cast<float>(z);
+    const float n = value_noise(seed ^ 0x7f1a, 0.21f * fx, 0.21f * fz);
+    const uint64_t b = (column_hash >> 10) % 20;
+    const bool stands =
+        (b <= 14 && fertility > 0.47f && n > 0.5f) || (fertility > 0.55f && b < 7) || (b < 5 && forced);
+    if (!stands) return std::nullopt;
+    const int32_t cx =
+        base::floor_to<int32_t>((6.0f * value_noise(seed ^ 0x3b1f, 0.13f * fx, 0.13f * fz) + fx) / 6.5f);
+    const int32_t cz =
+        base::floor_to<int32_t>((6.0f * value_noise(seed ^ 0x9e02, 0.13f * fx, 0.13f * fz) + fz) / 6.5f);
+    const uint64_t k =
+        base::splitmix64((static_cast<uint64_t>(int64_t{cx}) * kPatchK1) ^
+                         (static_cast<uint64_t>(int64_t{cz}) * kPatchK2) ^ seed ^ 0x4e6c2dfa4f9135f7ull);
+    const float r = spot_fraction(column_hash, 33);
+    if (r < 0.74f) return static_cast<uint8_t>(k & 7);
+    if (r < 0.92f) return static_cast<uint8_t>((k >> 45) & 7);
+    return static_cast<uint8_t>((column_hash >> 19) & 7);
+}
+
+bool is_swaying_plant_material(uint32_t material) {
+    return (material >= 21 && material <= 25) || material == 44;
+}
+
+void add_plant_blade(MeshBuffers& mesh, const PlantPoint& base, const PlantPoint& direction, float height,
+                     float width, float lean, uint32_t material) {
+    const PlantPoint side = {-direction[2], 0.0f, direction[0]};
+    const float nx = direction[0], ny = direction[1] + 0.25f, nz = direction[2];
+    const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const float inv = len > 0.0f ? 1.0f / len : 0.0f;
+    struct Row {
+        float t;
+        float half;  // of the width, to either side
+        float weight;
+    };
+    static constexpr std::array<Row, 3> kRows = {
+        {{0.0f, 0.88f, 0.51f}, {0.43f, 0.77f, 0.7035f}, {0.74f, 0.46f, 0.843f}}};
+    const auto centre = [&](float t) {
+        const float bend = lean * (t * t);
+        return PlantPoint{base[0] + direction[0] * bend, base[1] + t * height + direction[1] * bend,
+                          base[2] + direction[2] * bend};
+    };
+    const auto push = [&](const PlantPoint& p, float u, float v, float weight) {
+        MeshVertex vert;
+        vert.x = p[0];
+        vert.y = p[1];
+        vert.z = p[2];
+        vert.nx = nx * inv;
+        vert.ny = ny * inv;
+        vert.nz = nz * inv;
+        vert.u = u;
+        vert.v = v;
+        vert.tile = material;
+        vert.value = is_swaying_plant_material(material) ? packed_sway(weight, p, base) : weight;
+        mesh.vertices.push_back(vert);
+    };
+    const auto first = static_cast<uint32_t>(mesh.vertices.size());
+    for (const Row& row : kRows) {
+        const PlantPoint c = centre(row.t);
+        const float s = row.half * width;
+        push({c[0] + s * side[0], c[1] + s * side[1], c[2] + s * side[2]}, 0.0f, row.t, row.weight);
+        push({c[0] - s * side[0], c[1] - s * side[1], c[2] - s * side[2]}, 1.0f, row.t, row.weight);
+    }
+    push(centre(1.0f), 0.5f, 1.0f, 1.0f);
+    static constexpr std::array<uint32_t, 15> kTriangles = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4, 4, 5, 6};
+    for (const uint32_t i : kTriangles)
+        mesh.indices.push_back(first + i);
 }
 
 }  // namespace mf::world

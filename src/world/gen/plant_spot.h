@@ -1,12 +1,15 @@
 #pragma once
 // Whether a small flower may stand on a block cell, and with which look: the ground and the
 // headroom it needs, clear of tree trunks, ground props and flora props, thinned on Podzol and
-// on the shore.
+// on the shore. Also the grass tufts of surface columns and the curved blade they are made of.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
+#include "world/core/vertex.h"
 
 namespace mf::world {
 
@@ -26,5 +29,25 @@ struct PlantSpot {
 using PlantBlocks = std::function<Block(const BlockPos&)>;
 
 PlantSpot check_plant_spot(uint64_t seed, const BlockPos& cell, const PlantBlocks& blocks);
+
+// The tuft variant 0..7 of surface column (x, z), or none. `column_hash`, `fertility` and
+// `forced` come from the surface decoration; a forced column takes a tuft on about one hash in
+// four whatever its fertility. Tufts of one variant gather in patches of about six blocks.
+std::optional<uint8_t> plant_patch_at(uint64_t seed, int32_t x, int32_t z, uint64_t column_hash,
+                                      float fertility, bool forced);
+
+using PlantPoint = std::array<float, 3>;
+
+// Materials whose vertices sway in the wind; their weight carries a packed offset from the
+// plant's base (see add_plant_blade).
+bool is_swaying_plant_material(uint32_t material);
+
+// Appends one curved blade (7 vertices, 15 indices) rising from `base` by `height`, `width`
+// wide at the foot, bent along the horizontal `direction` by `lean` at the tip. The vertex
+// value is the sway weight (0.51 at the foot to 1 at the tip); for swaying materials it is
+// packed as 2 + 512 * (128 * qx + qz) + round(511 * weight), qx and qz the vertex's offset
+// from the base in 1/64 block plus 64, clamped to 0..127.
+void add_plant_blade(MeshBuffers& mesh, const PlantPoint& base, const PlantPoint& direction, float height,
+                     float width, float lean, uint32_t material);
 
 }  // namespace mf::world

@@ -70,7 +70,7 @@ uint8_t plant_patch_kind(const World& world, const BlockPos& cell) {
     const PlantSpot spot = spot_of(world, cell);
     if (spot.shore || spot.shaded) return 0;
     if (block_at(world, {cell.x, cell.y - 1, cell.z}) != Block::Grass) return 0;
-    return surface_patch_at(state_of(world).seed, cell.x, cell.z, spot.hash);
+    return surface_patch_at(state_of(world).seed, cell.x, cell.z, spot.hash, 0.0f).kind;
 }
 
 float sapling_light(const World& world, const BlockPos& cell) {
