@@ -20,6 +20,7 @@
 #include "probe/context.h"
 #include "probe/deep_forest.h"
 #include "probe/figure_views.h"
+#include "probe/flowers.h"
 #include "probe/geography.h"
 #include "probe/island_survey.h"
 #include "probe/pixels.h"
@@ -54,7 +55,6 @@ constexpr Missing kNotBuilt[] = {
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
     {"encounters", "the beasts' attack strike points and body poses, and the figure stage"},
-    {"flowers", "the world's flower rule (the plant spots are a stand-in)"},
     {"sea", "the seascape scene"},
     {"ships", "the ships scene"},
     {"underwater", "the underwater scene"},
@@ -203,17 +203,12 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"ships", not_yet("the ships scene")}}));
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
-    // The coast around the spawn: its cliffs, islets, arches and fields. The fields read the
-    // ground-cover patches, which answer grass everywhere until the flora lands, so no seed has
-    // wheat yet: a failed check is the key's skip reason rather than the run's end, and the
-    // figures stay in the log.
+    // The coast around the spawn: its cliffs, islets, arches and fields.
     auto coast = seaside.take();
     if (!coast) return fail(std::move(coast.error()));
     Value ambiance = std::move(*coast);
-    if (auto c = check_seaside_report(ctx.world->kind() == world::WorldKind::Biomes, ambiance); !c) {
-        base::log("[probe] {}", c.error().chain());
-        ambiance = skipped(c.error().chain());
-    }
+    if (auto c = check_seaside_report(ctx.world->kind() == world::WorldKind::Biomes, ambiance); !c)
+        return fail(std::move(c.error()));
 
     // Warm-up: the generation's chunks go up, then frames until nothing is queued.
     const auto warm_start = std::chrono::steady_clock::now();
@@ -251,6 +246,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     Value meadow = ctx.meadow_view
                        ? not_yet("the meadow frames")
                        : not_yet("grass stands in the built chunks and the renderer's meadow grass");
+    auto flowers = run_flowers_probe(ctx);
+    if (!flowers) return fail(std::move(flowers.error()));
     auto atmo = atmosphere(ctx, overview);
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
@@ -299,6 +296,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["warm_gpu_ms"] = std::move(*warm_gpu);
     report["executions"] = Value("retired");
     report["meadow"] = std::move(meadow);
+    report["flowers"] = std::move(*flowers);
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);
     report["audio"] = std::move(*sound);
