@@ -31,7 +31,6 @@ using base::json::Value;
 constexpr float kWoodlandFov = 1.047198f;  // π/3
 constexpr float kWoodlandTime = 2.5f;
 constexpr float kWoodlandWarmTime = 24.0f;
-constexpr uint32_t kWoodlandWarmFrames = 96;
 constexpr float kNearPropRadius = 30.0f;
 
 Value gpu_ms_or_null(const std::optional<float>& ms) {
@@ -132,7 +131,7 @@ Result<Value> deep_forest_at(const WoodlandHandles& handles, world::World& world
             if (!stats) return fail(gpu_error(stats.error()));
             return *stats;
         },
-        kWoodlandWarmFrames);
+        kWoodlandWarmUpFrames);
     if (!warm) return fail(std::move(warm.error()));
     scene.day_clock = kWoodlandTime;
     scene.parts = draw;

@@ -39,6 +39,8 @@ WoodlandSurveys survey_woodland(uint64_t seed, int32_t x, int32_t z);
 // off only when `MORROWFEN_DEEP_FOREST` is exactly "0".
 bool deep_forest_switch_now();
 
+// The scene's warm-up frames at most before it measures.
+inline constexpr uint32_t kWoodlandWarmUpFrames = 96;
 // Renders warm-up frames while the last one still reports uploads waiting, `limit` frames at
 // most; a frame's error ends the loop with it. Returns the number of frames rendered.
 Result<uint32_t> warm_up_uploads(const std::function<Result<gpu::RenderStats>()>& frame, uint32_t limit);

@@ -258,11 +258,15 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return fail(std::move(survey.error()));
     auto texels = run_tree_texels_probe(ctx, *wilderness);
     if (!texels) return fail(std::move(texels.error()));
+    const auto woods_start = std::chrono::steady_clock::now();
     auto surveys = woodland.take();
     if (!surveys) return fail(std::move(surveys.error()));
     auto deep_forest =
         deep_forest_at({ctx.gpu, ctx.renderer, ctx.target, nullptr}, *ctx.world, std::move(*surveys));
     if (!deep_forest) return fail(std::move(deep_forest.error()));
+    base::log(
+        "[probe] deep forest in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);

@@ -35,7 +35,7 @@ TEST(WoodlandWarmUp, RendersWhileUploadsWaitWithinItsFrameBudget) {
                 ++rendered;
                 return stats;
             },
-            96);
+            kWoodlandWarmUpFrames);
         ASSERT_TRUE(frames.has_value()) << c.what;
         EXPECT_EQ(*frames, c.frames) << c.what;
         EXPECT_EQ(rendered, c.frames) << c.what;
