@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "base/json.h"
 #include "base/log.h"
@@ -17,7 +18,9 @@
 #include "probe/caves.h"
 #include "probe/character_views.h"
 #include "probe/context.h"
+#include "probe/deep_forest.h"
 #include "probe/figure_views.h"
+#include "probe/flowers.h"
 #include "probe/geography.h"
 #include "probe/island_survey.h"
 #include "probe/pixels.h"
@@ -51,9 +54,7 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"grips", "the grip and sword-phase figure views and the right-fist finder"},
     {"encounters", "the beasts' attack strike points and body poses, and the figure stage"},
-    {"flowers", "the world's flower rule (the plant spots are a stand-in)"},
     {"sea", "the seascape scene"},
     {"ships", "the ships scene"},
     {"underwater", "the underwater scene"},
@@ -61,7 +62,6 @@ constexpr Missing kNotBuilt[] = {
     {"wildlife", "the wilds scene"},
     {"blocks", "the blocks scene"},
     {"forest", "the forest scene"},
-    {"deep_forest", "the tree band counts and the woodland density and flora surveys in the game"},
     {"distance", "the distance scene"},
     {"lighting", "the renderer's lighting control"},
     {"waters", "the water survey"},
@@ -144,35 +144,30 @@ Result<Value> timed_frames(ProbeContext& ctx, const ProbeCamera& overview) {
     return frame_time_summary(std::move(samples));
 }
 
-// The seaside report at the spawn, worked out on a thread of its own; `take` waits for it. A
-// survey still running when the run ends early is waited for too.
-class SideSurvey {
+// A survey worked out on a thread of its own beside the run; `take` waits for it (or works it
+// out here when the thread could not start). One still running when the run ends early is
+// waited for too.
+template <typename T>
+class SideJob {
 public:
-    SideSurvey(uint64_t seed, const std::array<float, 3>& spawn)
-        : seed_(seed),
-          x_(base::saturating_cast<int32_t>(spawn[0])),
-          z_(base::saturating_cast<int32_t>(spawn[2])) {
-        const uint64_t seed_copy = seed_;
-        const int32_t x = x_, z = z_;
-        if (auto h = spawn_named("probe-seaside", [=] { return world::seaside_report(seed_copy, x, z); }))
-            handle_ = std::move(*h);
+    SideJob(const char* name, std::function<T()> job) : job_(std::move(job)) {
+        if (auto h = spawn_named(name, job_)) handle_ = std::move(*h);
     }
-    SideSurvey(const SideSurvey&) = delete;
-    SideSurvey& operator=(const SideSurvey&) = delete;
-    ~SideSurvey() {
+    SideJob(const SideJob&) = delete;
+    SideJob& operator=(const SideJob&) = delete;
+    ~SideJob() {
         if (handle_) (void)handle_->join();
     }
-    Result<Value> take() {
-        if (!handle_) return world::seaside_report(seed_, x_, z_);
+    Result<T> take() {
+        if (!handle_) return job_();
         auto out = handle_->join();
         handle_.reset();
         return out;
     }
 
 private:
-    uint64_t seed_;
-    int32_t x_, z_;
-    std::optional<JoinHandle<Value>> handle_;
+    std::function<T()> job_;
+    std::optional<JoinHandle<T>> handle_;
 };
 
 }  // namespace
@@ -182,7 +177,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return fail("The default probe run needs the GPU context and the probe world");
     const ProbeCamera overview = overview_camera(*ctx.world);
     // The seaside survey reads only the generator: it runs beside the biome survey.
-    SideSurvey seaside(ctx.seed, ctx.spawn);
+    const uint64_t seed = ctx.seed;
+    const int32_t spawn_x = base::saturating_cast<int32_t>(ctx.spawn[0]);
+    const int32_t spawn_z = base::saturating_cast<int32_t>(ctx.spawn[2]);
+    SideJob<Value> seaside("probe-seaside", [=] { return world::seaside_report(seed, spawn_x, spawn_z); });
 
     // The biome survey of the world seed and two fixed seeds, written before its checks so that
     // the file survives a failed check.
@@ -196,21 +194,21 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // The named places of the later scenes, and their plan "island-survey.png".
     auto wilderness = find_geography_spots(ctx.out_dir, *ctx.world);
     if (!wilderness) return fail(std::move(wilderness.error()));
+    // The woodland's density and placement surveys read only the generator: they run beside the
+    // scenes before the deep-forest one.
+    const std::array<int32_t, 3> wood = wilderness->wood;
+    SideJob<WoodlandSurveys> woodland("probe-woodland",
+                                      [=] { return survey_woodland(seed, wood[0], wood[2]); });
     if (scene_selected("ships"))
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"ships", not_yet("the ships scene")}}));
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
-    // The coast around the spawn: its cliffs, islets, arches and fields. The fields read the
-    // ground-cover patches, which answer grass everywhere until the flora lands, so no seed has
-    // wheat yet: a failed check is the key's skip reason rather than the run's end, and the
-    // figures stay in the log.
+    // The coast around the spawn: its cliffs, islets, arches and fields.
     auto coast = seaside.take();
     if (!coast) return fail(std::move(coast.error()));
     Value ambiance = std::move(*coast);
-    if (auto c = check_seaside_report(ctx.world->kind() == world::WorldKind::Biomes, ambiance); !c) {
-        base::log("[probe] {}", c.error().chain());
-        ambiance = skipped(c.error().chain());
-    }
+    if (auto c = check_seaside_report(ctx.world->kind() == world::WorldKind::Biomes, ambiance); !c)
+        return fail(std::move(c.error()));
 
     // Warm-up: the generation's chunks go up, then frames until nothing is queued.
     const auto warm_start = std::chrono::steady_clock::now();
@@ -248,6 +246,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     Value meadow = ctx.meadow_view
                        ? not_yet("the meadow frames")
                        : not_yet("grass stands in the built chunks and the renderer's meadow grass");
+    auto flowers = run_flowers_probe(ctx);
+    if (!flowers) return fail(std::move(flowers.error()));
     auto atmo = atmosphere(ctx, overview);
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
@@ -258,6 +258,15 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return fail(std::move(survey.error()));
     auto texels = run_tree_texels_probe(ctx, *wilderness);
     if (!texels) return fail(std::move(texels.error()));
+    const auto woods_start = std::chrono::steady_clock::now();
+    auto surveys = woodland.take();
+    if (!surveys) return fail(std::move(surveys.error()));
+    auto deep_forest =
+        deep_forest_at({ctx.gpu, ctx.renderer, ctx.target, nullptr}, *ctx.world, std::move(*surveys));
+    if (!deep_forest) return fail(std::move(deep_forest.error()));
+    base::log(
+        "[probe] deep forest in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
     auto sound = run_audio_probe(ctx.out_dir);
@@ -275,6 +284,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["biomes"] = biomes;
     report["ambiance"] = std::move(ambiance);
     report["tree_texels"] = std::move(*texels);
+    report["deep_forest"] = std::move(*deep_forest);
     report["wilderness"] = write_probe_world_report(*wilderness);
     report["river"] = std::move(*river);
     report["seed"] = Value(ctx.seed);
@@ -290,6 +300,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["warm_gpu_ms"] = std::move(*warm_gpu);
     report["executions"] = Value("retired");
     report["meadow"] = std::move(meadow);
+    report["flowers"] = std::move(*flowers);
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);
     report["audio"] = std::move(*sound);

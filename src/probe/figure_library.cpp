@@ -3,7 +3,9 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/panic.h"
 #include "game/actions/actions_state.h"
+#include "game/avatar/figure.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
@@ -69,6 +71,34 @@ constexpr GearRow kGear[] = {{"hatchet", game::item::Hatchet, "hatchet"},
                              {"spear", game::item::Spear, "spear"},
                              {"shovel", game::item::Shovel, "shovel"}};
 
+struct GripRow {
+    const char* name;
+    game::Slot item;
+    float guard;
+};
+constexpr GripRow kGrips[] = {{"sword", game::item::Sword, 1.0f},
+                              {"lantern", game::item::Lantern, 0.0f},
+                              {"block", game::item::Stone, 0.0f},
+                              {"berries", game::item::Berries, 0.0f},
+                              {"fish", game::item::Fish, 0.0f}};
+
+struct SwingPhase {
+    const char* name;
+    float time;
+};
+constexpr SwingPhase kSwingPhases[] = {
+    {"wind", 0.1098f}, {"contact", 0.18f}, {"follow", 0.2976f}, {"recover", 0.4232f}};
+
+void clear_creatures(game::Game& game) {
+    game.creatures.creatures.clear();
+    game.creatures.hostiles.clear();
+    game.creatures.wilds.clear();
+}
+
+ProbeCamera camera_of(const glm::vec3& eye, const glm::vec3& target, float fov) {
+    return {{eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, fov};
+}
+
 }  // namespace
 
 ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing) {
@@ -124,6 +154,64 @@ std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw) {
             out.push_back(draw_figure(game, world, draw,
                                       std::string(swing ? "sword-swing-" : "sword-ready-") + camera,
                                       figure_camera(feet_of(game), facing)));
+        }
+    }
+    return out;
+}
+
+std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
+    std::vector<Figure> out;
+    for (const GripRow& row : kGrips) {
+        game::Game game = figure_game(world, row.item);
+        clear_creatures(game);
+        game.avatar.body_yaw = game.avatar.yaw;
+        game.hands.guard_weight = row.guard;
+        game.hands.guarding = row.guard > 0.0f ? 1 : 0;
+        Figure f = draw_figure(game, world, draw, std::string("grip-") + row.name, {});
+        const std::optional<glm::mat4> fist = game::right_hand_anchor(f.actors.parts);
+        if (!fist) panic("visible right fist");
+        const glm::vec3 F((*fist)[3]);
+        const float phi = game.avatar.body_yaw;
+        const glm::vec3 fwd(std::sin(phi), 0.0f, -std::cos(phi)), side(std::cos(phi), 0.0f, std::sin(phi));
+        const std::string_view name(row.name);
+        glm::vec3 focus = F + 0.07f * fwd + glm::vec3(0.0f, 0.05f, 0.0f);
+        if (name == "sword") focus = F + glm::vec3(0.0f, 0.035f, 0.0f);
+        if (name == "lantern") focus = F - glm::vec3(0.0f, 0.114f, 0.0f);
+        if (name == "berries") focus = F + 0.047f * fwd;
+        if (name == "sword" || name == "lantern") {
+            Figure fingers = f;
+            fingers.name += "-fingers";
+            const glm::vec3 eye(F.x + 0.6f * std::sin(phi) - 0.32f * std::cos(phi), F.y - 0.065f,
+                                F.z - 0.6f * std::cos(phi) - 0.32f * std::sin(phi));
+            fingers.camera = camera_of(eye, F, 0.5236f);
+            fingers.actors.camera = fingers.camera;
+            out.push_back(std::move(fingers));
+        }
+        const float g = name == "lantern" ? 0.032f : 0.115f;
+        f.camera = camera_of(focus + 0.57f * fwd + 0.38f * side + glm::vec3(0.0f, g, 0.0f), focus,
+                             name == "sword" ? 0.803f : 0.698f);
+        f.actors.camera = f.camera;
+        out.push_back(std::move(f));
+    }
+    for (const SwingPhase& phase : kSwingPhases) {
+        for (const auto& [view, mode] : {std::pair{"first", uint8_t{0}}, std::pair{"front", uint8_t{2}}}) {
+            game::Game game = figure_game(world, game::item::Sword);
+            clear_creatures(game);
+            game.avatar.body_yaw = game.avatar.yaw;
+            game.avatar.camera_mode = mode;
+            game::MeleeSwing& s = game.hands.melee_swing;
+            s.item = game::item::Sword;
+            s.kind = 0;
+            s.time = phase.time;
+            s.yaw = game.avatar.body_yaw;
+            s.hit = phase.time >= 0.18f ? 1 : 0;
+            s.chained = 0;
+            game.hands.combo_step = 0;
+            Figure f;
+            f.name = std::string("cut-") + phase.name + "-" + view;
+            if (draw) f.actors = draw(game, world);
+            f.camera = f.actors.camera;
+            out.push_back(std::move(f));
         }
     }
     return out;

@@ -35,6 +35,11 @@ std::vector<Figure> gear_figures(world::World& world, PlayerActorsFn draw);
 // The sword held ready and in mid-swing, seen from the front and the side: "sword-ready-front",
 // "sword-swing-front", "sword-ready-side", "sword-swing-side".
 std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw);
+// The items of the bar held in the fist, each seen close ("grip-sword-fingers", "grip-sword",
+// "grip-lantern-fingers", "grip-lantern", "grip-block", "grip-berries", "grip-fish"), then the
+// sword's swing at four phases from the first-person and the front views ("cut-wind-first",
+// "cut-wind-front", … "cut-recover-front"). No creature is near the figure.
+std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw);
 // "rirarod" and "thornhound" posed at rest beside the spawn.
 std::vector<Figure> library_lineup(const world::World& world);
 

@@ -13,6 +13,7 @@
 #include "probe/character_views.h"
 #include "probe/figure_library.h"
 #include "probe/figures.h"
+#include "probe/grips.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -275,6 +276,9 @@ Result<Value::Object> figure_views(ProbeContext& ctx, Value::Object& tripo) {
     auto gear = gear_views(ctx);
     if (!gear) return fail(std::move(gear.error()));
     out.emplace("equipped_gear", std::move(*gear));
+    auto grips = run_grips_probe(ctx);
+    if (!grips) return fail(std::move(grips.error()));
+    out.emplace("grips", std::move(*grips));
     auto swords = sword_pose_views(ctx);
     if (!swords) return fail(std::move(swords.error()));
     out.emplace("sword_poses", std::move(*swords));

@@ -211,14 +211,18 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
-         {"atmosphere",
+         {"ambiance",
+          "atmosphere",
           "bestiary",
           "caves",
+          "deep_forest",
           "device",
           "equipped_gear",
           "executions",
+          "flowers",
           "fluids",
           "generate_ms",
+          "grips",
           "image",
           "late_pipelines",
           "mining",
@@ -235,9 +239,29 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
           "warm_gpu_ms",
           "wilderness",
           "world"},
-         {"hydrology-plan", "overview", "daylight", "sunset", "equipped-lantern", "equipped-cloudberry",
-          "ranger", "dreamer-flight", "ranger-face", "ranger-profile", "equipped-hatchet", "sword-swing-side",
-          "rirarod", "island-survey", "river", "ocean-beach", "mountain-range", "coastal-seagrass"}},
+         {"hydrology-plan",
+          "overview",
+          "daylight",
+          "sunset",
+          "equipped-lantern",
+          "equipped-cloudberry",
+          "ranger",
+          "dreamer-flight",
+          "ranger-face",
+          "ranger-profile",
+          "equipped-hatchet",
+          "sword-swing-side",
+          "rirarod",
+          "island-survey",
+          "river",
+          "ocean-beach",
+          "mountain-range",
+          "coastal-seagrass",
+          "grip-sword",
+          "grip-lantern-fingers",
+          "cut-recover-front",
+          "flowers",
+          "flowers-golden"}},
         // Two scenes with checks of their own: the truck and blast in a town, the creature lineups.
         {"destruction", {"destruction"}, {}},
         {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},
@@ -273,6 +297,17 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
             ASSERT_TRUE(uploaded && loaded);
             EXPECT_EQ(mf::base::json::to_compact(*uploaded), mf::base::json::to_compact(*loaded));
             EXPECT_NE(*uploaded, mf::base::json::Value(0));
+            // The viewer in the deep forest stands among trees and draws them.
+            const auto* woods = doc->find("deep_forest");
+            ASSERT_TRUE(woods);
+            const auto* bands = woods->find("trees_near_mid_far");
+            const auto* near = bands ? std::get_if<mf::base::json::Value::Array>(&bands->data) : nullptr;
+            ASSERT_TRUE(near && near->size() == 3) << mf::base::json::to_compact(*woods);
+            EXPECT_NE((*near)[0], mf::base::json::Value(0)) << mf::base::json::to_compact(*bands);
+            const auto* seen =
+                woods->find("render") ? woods->find("render")->find("visible_actor_instances") : nullptr;
+            ASSERT_TRUE(seen);
+            EXPECT_NE(*seen, mf::base::json::Value(0));
         }
         for (const std::string& shot : c.shots) {
             EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;

@@ -1,7 +1,7 @@
 // The woodland survey: which tiles the density grids sample, the ecozone keys and layers, the
 // rates against the counts they come from, the deep-forest core search and the flora checks at
 // the viewer.
-#include "surveys/woodland_survey.h"
+#include "world/stream/woodland_survey.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "surveys/woodland_survey.h"
+#include "world/stream/woodland_survey.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/cave_props.h"
 #include "world/stream/cave_prop_feed.h"

@@ -18,17 +18,18 @@
 #include "gpu/world_parts.h"
 #include "models/wildlife.h"
 #include "png_write.h"
+#include "probe/deep_forest.h"
 #include "probe/settle.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "surveys/woodland_survey.h"
 #include "world/biomes/ground_props.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/ground_decor.h"
 #include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
+#include "world/stream/woodland_survey.h"
 #include "world/stream/world.h"
 #include "world/water/forest_density.h"
 
@@ -302,35 +303,13 @@ int run_render(const RenderRequest& given, const std::string& out) {
     return 0;
 }
 
-namespace {
-
-// The deep-forest switch as the environment holds it now: off only for exactly "0".
-bool deep_forest_switch_now() {
-    const char* v = std::getenv("MORROWFEN_DEEP_FOREST");
-    return !(v && std::string_view(v) == "0");
-}
-
-base::json::Value finite_or_null(std::optional<float> v) {
-    if (!v || !std::isfinite(*v)) return base::json::Value(nullptr);
-    return base::json::Value(double(*v));
-}
-
-}  // namespace
-
 int run_deep_forest(uint64_t seed, int32_t x, int32_t z, uint32_t width, uint32_t height, bool software,
                     const std::string& out) {
-    using base::json::Value;
-    using Clock = std::chrono::steady_clock;
     world::register_world_kind(seed, world::WorldKind::Biomes);
 
-    const auto started = Clock::now();
-    Value density = world::survey_woodland_density(seed, x, z);
-    const auto survey_ms = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
-
-    const auto core = world::deep_forest_core(seed, x, z);
-    if (!core) return failed("No deep forest core within 1.5 km of the woodland probe");
-    const auto [cx, cz] = *core;
+    // The generator's surveys first: without a core there is nothing to draw.
+    probe::WoodlandSurveys surveys = probe::survey_woodland(seed, x, z);
+    if (!surveys.core) return failed("No deep forest core within 1.5 km of the woodland probe");
 
     auto context = rendu::create_vulkan_context(software, {}, {});
     if (!context) return failed(context.error().chain());
@@ -352,61 +331,9 @@ int run_deep_forest(uint64_t seed, int32_t x, int32_t z, uint32_t width, uint32_
 
     world::World world = world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes,
                                               kViewRadius, worker_count(), &gpu::pack_built_chunk);
-    const int32_t h = world::world_height_at(world, cx, cz);
-    const glm::vec3 eye{float(cx) + 0.5f, float(h) + 1.7f, float(cz) + 0.5f};
-    const glm::vec3 look{eye.x + 10.0f, eye.y - 1.5f, eye.z + 4.0f};
-    constexpr float kFov = 1.047198f;
-
-    auto settled = probe::settle_habitat_streaming(world, {eye.x, eye.y, eye.z});
-    if (!settled) return failed(settled.error().chain());
-    gpu::StreamingUpdate update = std::move(*settled);
-    for (int i = 0; i < 8; ++i)
-        gpu::merge_streaming_update(
-            update, gpu::streaming_update_from(world::stream_world(world, eye.x, eye.y, eye.z)));
-
-    // What the viewer draws: the trees, then the ground decoration.
-    const world::SceneView view = world::scene_view_of(world);
-    std::vector<models::PosedPart> trees, ground;
-    const gpu::TreeBandCounts bands =
-        gpu::count_trees_by_band(view.trees, eye, view.tree_reach, world::detail_factor());
-    gpu::gather_tree_parts(view, eye, look, kFov, width, height, 2.5f, trees);
-    world::update_ground_props(world, eye, ground);
-    const auto surf_parts = std::count_if(ground.begin(), ground.end(), [](const models::PosedPart& p) {
-        return (p.packed_material & ~7u) == 240u;
-    });
-
-    const std::vector<world::GroundProp> near = world::standing_ground_props_within(world, eye, 30.0f);
-    uint64_t surf_near = 0, berry_near = 0;
-    for (const world::GroundProp& p : near) {
-        if (p.kind < 41) continue;
-        ++surf_near;
-        if (const auto spec = world::surface_prop_spec(p.kind); spec && spec->berries > 0) ++berry_near;
-    }
-    const uint64_t grass = world::grass_in_prop_footprints(world, near);
-    if (grass != 0)
-        return failed("Grass grows through " + std::to_string(grass) +
-                      " surface prop footprint columns in the deep forest");
-
-    std::vector<models::PosedPart> draw = trees;
-    draw.insert(draw.end(), ground.begin(), ground.end());
-
-    gpu::SceneInput scene;
-    scene.eye = eye;
-    scene.target = look;
-    scene.fov_y = kFov;
-    scene.world = gpu::scene_world_of(view, eye);
-    scene.day_clock = 24.0f;
-    gpu::StreamingUpdate none;
-    gpu::StreamingUpdate* next = &update;
-    for (int frame = 0; frame < 96; ++frame, next = &none) {
-        auto stats = gpu::render_offscreen(*renderer, ctx, *targets.colour, nullptr, *next, scene);
-        if (!stats) return failed(stats.error().chain());
-        if (stats->upload.queued == 0) break;
-    }
-    scene.day_clock = 2.5f;
-    scene.parts = draw;
-    auto measured = gpu::render_offscreen(*renderer, ctx, *targets.colour, &*targets.readback, none, scene);
-    if (!measured) return failed(measured.error().chain());
+    auto report = probe::deep_forest_at({&ctx, &*renderer, &*targets.colour, &*targets.readback}, world,
+                                        std::move(surveys));
+    if (!report) return failed(report.error().chain());
     if (!out.empty()) {
         auto bytes = rendu::read_buffer_bytes(*targets.readback, ctx, pixels * 4);
         if (!bytes) return failed(bytes.error().chain());
@@ -417,41 +344,7 @@ int run_deep_forest(uint64_t seed, int32_t x, int32_t z, uint32_t width, uint32_
                                 bytes->begin() + static_cast<std::ptrdiff_t>(p * 4 + 3));
         if (auto written = write_png(image, out); !written) return failed(written.error().chain());
     }
-
-    const bool enabled = deep_forest_switch_now();
-    Value::Object flora = world::flora_near_checks(world, eye, draw);
-    Value::Object report;
-    report["deep_forest_enabled"] = Value(enabled);
-    report["viewpoint"] =
-        Value(Value::Array{Value(double(eye.x)), Value(double(eye.y)), Value(double(eye.z))});
-    report["trees_near_mid_far"] = Value(Value::Array{Value(bands.near), Value(bands.mid), Value(bands.far)});
-    report["tree_parts"] = Value(uint64_t(trees.size()));
-    report["tree_triangles"] = Value(world::part_triangles(trees));
-    report["ground_prop_parts"] = Value(uint64_t(ground.size()));
-    report["ground_prop_triangles"] = Value(world::part_triangles(ground));
-    report["surf_prop_parts"] = Value(uint64_t(surf_parts));
-    report["props_within_30m"] = Value(uint64_t(near.size()));
-    report["surf_props_within_30m"] = Value(surf_near);
-    report["berry_props_within_30m"] = Value(berry_near);
-    report["grass_in_prop_footprints"] = Value(grass);
-    const world::Column column = world::sample_column_cached(seed, cx, cz);
-    report["deepness_at_viewpoint"] =
-        Value(world::deep_forest_enabled()
-                  ? double(world::tree_spot_weight(seed, float(cx) + 0.5f, float(cz) + 0.5f,
-                                                   static_cast<uint8_t>(column.biome.kind), column.biome.ext))
-                  : 0.0);
-    flora["survey"] = world::survey_flora_placement(seed, float(cx), float(cz));
-    report["flora"] = Value(std::move(flora));
-    report["render"] =
-        Value(Value::Object{{"visible_actor_instances", Value(uint64_t(measured->visible_actor_instances))},
-                            {"actor_instances", Value(uint64_t(measured->actor_instances))},
-                            {"actor_triangles", Value(measured->actor_triangles)},
-                            {"triangles", Value(measured->triangles)},
-                            {"actor_batches", Value(uint64_t(measured->actor_batches))},
-                            {"gpu_ms", finite_or_null(measured->gpu_ms)}});
-    report["density_survey"] = std::move(density);
-    report["survey_ms"] = Value(survey_ms);
-    std::printf("%s\n", base::json::to_pretty(Value(std::move(report))).c_str());
+    std::printf("%s\n", base::json::to_pretty(*report).c_str());
     return 0;
 }
 

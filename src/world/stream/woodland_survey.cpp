@@ -1,4 +1,4 @@
-#include "surveys/woodland_survey.h"
+#include "world/stream/woodland_survey.h"
 
 #include <algorithm>
 #include <chrono>
