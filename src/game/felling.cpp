@@ -90,8 +90,8 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
         glm::vec3 centre, half;
     };
     const float trunk_top = std::clamp(d.trunk_height, 1.2f, 6.0f) * h;
-    const float crown_bottom = std::min(d.leaf_bottom * h, d.model_height * h);
-    const float crown_top = d.model_height * h;
+    const float crown_bottom = std::min(d.leaf_bottom * h, d.height * h);
+    const float crown_top = d.height * h;
     const float crown = std::max(d.leaf_radius, d.trunk_half) * w;
     const Box boxes[] = {
         {base + glm::vec3(0.0f, 0.5f * trunk_top, 0.0f),

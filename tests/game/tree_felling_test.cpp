@@ -52,7 +52,7 @@ world::PlacedTree of_height(uint8_t species, float h, int32_t x = 3, int32_t z =
     t.cell_z = z;
     t.species = species;
     t.size_class = kMiddleClass;
-    t.scale = h / (world::tree_dimensions(species).model_height * world::tree_size_row(kMiddleClass).height);
+    t.scale = h / (world::tree_dimensions(species).height * world::tree_size_row(kMiddleClass).height);
     return t;
 }
 

@@ -35,7 +35,7 @@ PlacedTree tree_of_height(float metres, uint8_t species = 1) {
     t.z = kZ + 0.5f;
     t.species = species;
     t.size_class = 6;  // size row 2
-    t.scale = metres / (tree_dimensions(species).model_height * tree_size_row(t.size_class).height);
+    t.scale = metres / (tree_dimensions(species).height * tree_size_row(t.size_class).height);
     return t;
 }
 
