@@ -12,6 +12,7 @@
 #include "app/open_world.h"
 #include "app/saves.h"
 #include "app/scene.h"
+#include "app/tree_parts.h"
 #include "base/log.h"
 #include "gpu/passes.h"
 #include "gpu/timings.h"
@@ -98,6 +99,7 @@ Result<void> draw_world_frame(App& app) {
         gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);
         const double scene_start = monotonic_seconds();
         const gpu::SceneInput scene = build_scene(*app.world);
+        hand_tree_crowns(app.world->world, scene.eye, g.renderer->light_field.occluders);
         note_shell_time(app, diag::CpuSystem::Prepare, scene_start);
         auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
                                        frame.command_buffer, frame.image, frame.view, scene, update);

@@ -6,6 +6,7 @@
 #include "app/i18n.h"
 #include "game/actions/pack_access.h"
 #include "game/creatures/species.h"
+#include "game/felling.h"
 #include "game/game.h"
 #include "game/guns.h"
 #include "game/items/pack.h"
@@ -153,6 +154,8 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     const game::Mining& m = game.hands.mining;
     if (m.item != game::kEmptyCell && m.needed > 0.0f)
         h.mining.fraction = std::clamp(m.elapsed / m.needed, 0.0f, 1.0f);
+    // A tree under the axe shows its felling on the same bar, through the marker's packed value.
+    if (const auto marker = game::tree_hud_marker(game)) h.mining.value = marker->value;
 
     // The clock keeps the game's time of day; the day count joins with the sky's calendar.
     const uint16_t minute = uint16_t(game.clock_minutes % 1440);

@@ -1,6 +1,7 @@
 #include "app/tree_parts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -10,8 +11,10 @@
 #include "game/actions/tree_felling.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
+#include "gpu/lights.h"
 #include "gpu/tree_parts.h"
 #include "world/core/block.h"
+#include "world/stream/tree_feed.h"
 
 namespace mf::app {
 namespace {
@@ -31,6 +34,31 @@ models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, cons
 }
 
 }  // namespace
+
+void gather_falling_leaf_parts(const game::Game& game, float t, std::vector<models::PosedPart>& parts) {
+    constexpr float kDrop = 2.4f;
+    constexpr float kTurn = 2.0f * 3.14159265f;
+    for (const world::LeafEmitter& e : game.hands.leaf_emitters) {
+        const float fall = kDrop / std::max(e.pitch, 0.1f);  // seconds of one fall
+        const float u = std::fmod(t / fall + e.phase, 1.0f);
+        const float sway = std::sin(kTurn * (1.5f * u + e.phase));
+        const glm::vec3 at{e.x + 0.45f * sway, e.y - kDrop * u, e.z + 0.3f * std::cos(kTurn * (u + e.phase))};
+        glm::mat4 frame = glm::translate(glm::mat4(1.0f), at);
+        frame = glm::rotate(frame, kTurn * (u + e.phase), glm::vec3(0.0f, 1.0f, 0.0f));
+        frame = glm::rotate(frame, 0.6f * sway, glm::vec3(1.0f, 0.0f, 0.0f));
+        // Sparse foliage drops smaller leaves.
+        const float size = 0.08f + 0.1f * std::clamp(e.leafiness, 0.0f, 1.0f);
+        parts.push_back(tree_box(frame, glm::vec3(0.0f), glm::vec3(size, 0.012f, 0.7f * size),
+                                 world::Block::Leaves, glm::vec4(1.0f)));
+    }
+}
+
+void hand_tree_crowns(const world::World& world, const glm::vec3& eye, gpu::LightFieldRequest& occluders) {
+    std::vector<std::array<float, 5>> crowns;
+    for (const world::TreeCrown& c : world::trees_within_radius(world, {eye.x, eye.y, eye.z}, 36.0f))
+        crowns.push_back({c.x, c.bottom, c.z, c.top, c.radius});
+    gpu::light_field_key(occluders, std::move(crowns));
+}
 
 void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedPart>& parts) {
     // The notch in the trunk being felled.

@@ -10,9 +10,24 @@
 namespace mf::game {
 struct Game;
 }
+namespace mf::gpu {
+struct LightFieldRequest;
+}
+namespace mf::world {
+class World;
+}
 
 namespace mf::app {
 
 void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedPart>& parts);
+
+// A leaf drifting down under each of the game's leaf emitters at the clock `t` (seconds): it falls
+// from the emitter for 2.4 m at the emitter's pitch in metres a second, swaying and turning, then
+// starts again; its phase staggers the leaves.
+void gather_falling_leaf_parts(const game::Game& game, float t, std::vector<models::PosedPart>& parts);
+
+// Hands the light field the foliage of the standing trees within 36 m of the eye (x, crown bottom,
+// z, crown top, radius each), nearest first; a changed set of crowns asks for a new bake.
+void hand_tree_crowns(const world::World& world, const glm::vec3& eye, gpu::LightFieldRequest& occluders);
 
 }  // namespace mf::app

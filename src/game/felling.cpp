@@ -7,19 +7,19 @@
 #include <numbers>
 
 #include "base/num.h"
+#include "game/actions/aim.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/actions/aim.h"
 #include "game/actions/tree_felling.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
 #include "game/axe_help.h"
 #include "game/game.h"
 #include "game/records/tick_step.h"
-#include "world/gen/tree_ground.h"
 #include "world/core/block.h"
+#include "world/gen/tree_ground.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/tree_leaves.h"
@@ -90,8 +90,8 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
         glm::vec3 centre, half;
     };
     const float trunk_top = std::clamp(d.trunk_height, 1.2f, 6.0f) * h;
-    const float crown_bottom = std::min(d.leaf_bottom * h, d.model_height * h);
-    const float crown_top = d.model_height * h;
+    const float crown_bottom = std::min(d.leaf_bottom * h, d.height * h);
+    const float crown_top = d.height * h;
     const float crown = std::max(d.leaf_radius, d.trunk_half) * w;
     const Box boxes[] = {
         {base + glm::vec3(0.0f, 0.5f * trunk_top, 0.0f),
@@ -142,6 +142,12 @@ void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& 
 }
 
 }  // namespace
+
+std::optional<world::TreeWorkMarker> tree_hud_marker(const Game& game) {
+    const TreeFelling& f = game.hands.felling;
+    if (!f.active) return std::nullopt;
+    return world::tree_work_marker(f.tree, f.progress);
+}
 
 glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 p) {
     for (int i = 0; i < 4 && cube_hits_solid(world, p, 0.125f); ++i)
@@ -253,7 +259,8 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
     push_sound_at(game, "uproot_roots", {tree.x, tree.y + 0.15f, tree.z}, 0.8f, 1.0f);
     if (normal) felling_root_drop(game, world, {tree.x + r_in, tree.y + 0.45f, tree.z}, m);
     // The surface roots around the stump come up with it.
-    for (const world::GroundPropRecord& root : world::exposed_roots_near(world, {tree.x, tree.y, tree.z}, r_out + 0.3f)) {
+    for (const world::GroundPropRecord& root :
+         world::exposed_roots_near(world, {tree.x, tree.y, tree.z}, r_out + 0.3f)) {
         const auto taken_root = world::take_ground_prop(world, root.cell);
         if (!taken_root) continue;
         const glm::vec3 p{taken_root->position[0], taken_root->position[1] + 0.2f, taken_root->position[2]};

@@ -5,6 +5,9 @@
 // pieces as drops. In the Dreamer mode a struck tree topples at once and leaves nothing.
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <optional>
+
+#include "world/gen/tree_layout.h"
 
 namespace mf::world {
 class World;
@@ -28,6 +31,10 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
 // Lifts a small body (a cube 0.25 on a side) out of solid blocks by resting it on the top of the
 // block it is in, four times at most.
 glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 position);
+
+// The HUD's marker of the tree the player is felling (its packed value carries the trunk's strength
+// and the felling progress); none while no tree is under work.
+std::optional<world::TreeWorkMarker> tree_hud_marker(const Game& game);
 
 // One tick of every falling tree: it turns under gravity until a contact point meets solid
 // ground, rebounds a little and settles; a settled tree leaves its pieces as drops.

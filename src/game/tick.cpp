@@ -29,6 +29,7 @@
 #include "game/felling.h"
 #include "game/finish.h"
 #include "game/fluids/fluids_stage.h"
+#include "game/falling_leaves.h"
 #include "game/game.h"
 #include "game/gun_shots.h"
 #include "game/hands.h"
@@ -133,6 +134,7 @@ Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
     blaze(world, game.avatar.position, game.effects, game.sounds);
+    gather_leaf_emitters(game, world);
     return Flow::Next;
 }
 

@@ -52,7 +52,7 @@ world::PlacedTree of_height(uint8_t species, float h, int32_t x = 3, int32_t z =
     t.cell_z = z;
     t.species = species;
     t.size_class = kMiddleClass;
-    t.scale = h / (world::tree_dimensions(species).model_height * world::tree_size_row(kMiddleClass).height);
+    t.scale = h / (world::tree_dimensions(species).height * world::tree_size_row(kMiddleClass).height);
     return t;
 }
 
@@ -162,6 +162,35 @@ TEST(TreeFelling, AHatchetChopsThriceAndTopplesTheTreeOnTheEightiethTick) {
     EXPECT_NEAR(falling.axis.x, 0.0f, 1e-6f);
     EXPECT_NEAR(falling.axis.z, 1.0f, 1e-6f);
     EXPECT_NEAR(falling.pivot.x, f.tree.x - 0.16f, 1e-5f);
+}
+
+// The HUD's marker floats over the foot of the tree under the axe; its value's integer part is the
+// trunk's strength (100 × trunk radius, 5..400) and its fraction the felling progress, negated.
+TEST(TreeFelling, TheHudMarkerCarriesTheTrunksStrengthAndTheFellingProgress) {
+    struct Case {
+        float rt;
+        float strength;
+    };
+    const Case cases[] = {{0.5f, 50.0f}, {0.03f, 5.0f}, {5.0f, 400.0f}, {0.1249f, 12.0f}};
+    for (const Case& c : cases) {
+        Felling f(c.rt, Pickaxe);
+        EXPECT_FALSE(tree_hud_marker(f.g)) << c.rt;
+        for (int i = 0; i < 20; ++i)
+            advance_tree_felling(f.g, f.w, true);
+        const auto marker = tree_hud_marker(f.g);
+        ASSERT_TRUE(marker) << c.rt;
+        const float p = f.g.hands.felling.progress;
+        ASSERT_GT(p, 0.0f);
+        EXPECT_NEAR(marker->value, -(c.strength + p), 1e-4f) << c.rt;
+        EXPECT_FLOAT_EQ(marker->position[0], f.tree.x);
+        EXPECT_FLOAT_EQ(marker->position[1], f.tree.y + 0.45f * f.tree.scale + 0.12f) << c.rt;
+    }
+    // Once the tree topples no tree is under work.
+    Felling f(0.16f, Hatchet);
+    for (int i = 0; i < 90; ++i)
+        advance_tree_felling(f.g, f.w, true);
+    ASSERT_FALSE(f.g.hands.falling_trees.empty());
+    EXPECT_FALSE(tree_hud_marker(f.g));
 }
 
 TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {

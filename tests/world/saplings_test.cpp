@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
@@ -34,7 +35,7 @@ PlacedTree tree_of_height(float metres, uint8_t species = 1) {
     t.z = kZ + 0.5f;
     t.species = species;
     t.size_class = 6;  // size row 2
-    t.scale = metres / (tree_dimensions(species).model_height * tree_size_row(t.size_class).height);
+    t.scale = metres / (tree_dimensions(species).height * tree_size_row(t.size_class).height);
     return t;
 }
 
@@ -52,7 +53,10 @@ TEST(Saplings, GrowthStepsStagesAndTheLightRefresh) {
         float growth;
         float light;
         bool changes;
-    } cases[] = {{0.249998f, 1.0f, true}, {0.2499f, 1.0f, false}, {1.0f, 1.0f, false}, {0.749997f, 0.25f, false},
+    } cases[] = {{0.249998f, 1.0f, true},
+                 {0.2499f, 1.0f, false},
+                 {1.0f, 1.0f, false},
+                 {0.749997f, 0.25f, false},
                  {0.749997f, 1.0f, true}};
     for (const auto& c : cases) {
         ws.saplings = {{{kX + 3, kY, kZ + 3}, c.growth, c.light}};
@@ -79,17 +83,6 @@ TEST(Saplings, GrowthStepsStagesAndTheLightRefresh) {
     EXPECT_NEAR(ws.saplings[1].growth, 2 * (0.3f * 0.55f + 0.45f) / 5040.0f * kStep, 1e-11f);
 }
 
-TEST(TreeCrowns, ContactFallsFromTheTrunkToTheCrownEdgeAndStopsAtTheTop) {
-    const PlacedTree t = tree_of_height(6.0f);
-    const float r = tree_dimensions(t.species).crown_radius * tree_scale(t.scale, t.size_class).sx;
-    ASSERT_GT(r, 0.5f);
-    EXPECT_FLOAT_EQ(crown_contact(t, {t.x, t.y, t.z}), 1.0f);
-    EXPECT_NEAR(crown_contact(t, {t.x + 0.5f * r, t.y + 1.0f, t.z}), 0.5f, 1e-3f);
-    EXPECT_EQ(crown_contact(t, {t.x, t.y, t.z + r * 1.01f}), 0.0f);
-    EXPECT_EQ(crown_contact(t, {t.x, t.y + 6.01f, t.z}), 0.0f);
-    EXPECT_GT(crown_contact(t, {t.x, t.y + 5.99f, t.z}), 0.0f);
-}
-
 TEST(TreeCrowns, ThePlayerPushesACrownWhichSpringsBackAndComesToRest) {
     World w = small_world();
     WorldState& ws = state_of(w);
@@ -97,19 +90,33 @@ TEST(TreeCrowns, ThePlayerPushesACrownWhichSpringsBackAndComesToRest) {
     ws.trees.standing = {small};
     const TreeKey key{small.cell_x, small.cell_z};
 
-    // Standing on the trunk's axis pushes along (-1, 0) with full contact; a step of 0.2 s is
-    // integrated as 0.05 s.
-    EXPECT_FLOAT_EQ(advance_saplings_and_foliage(w, {small.x, small.y, small.z}, 0.2f), 1.0f);
+    // The contact is the point's depth in the foliage: none inside the trunk, so standing on its
+    // axis bends nothing.
+    EXPECT_EQ(advance_saplings_and_foliage(w, {small.x, small.y, small.z}, kStep), 0.0f);
+    EXPECT_EQ(tree_bend(w, key), nullptr);
+
+    // Half a metre west of the trunk the crown is pushed west by its foliage depth; a step of
+    // 0.2 s is integrated as 0.05 s.
+    const std::array<float, 3> west{small.x - 0.5f, small.y, small.z};
+    const float near = foliage_at(small, west);
+    ASSERT_GT(near, 0.5f);
+    EXPECT_FLOAT_EQ(advance_saplings_and_foliage(w, west, 0.2f), near);
     ASSERT_NE(tree_bend(w, key), nullptr);
-    EXPECT_FLOAT_EQ(tree_bend(w, key)->velocity[0], -0.42f * 46.0f * 0.05f);
-    EXPECT_FLOAT_EQ(tree_bend(w, key)->offset[0], -0.42f * 46.0f * 0.05f * 0.05f);
+    EXPECT_FLOAT_EQ(tree_bend(w, key)->velocity[0], -0.42f * near * 46.0f * 0.05f);
+    EXPECT_FLOAT_EQ(tree_bend(w, key)->offset[0], -0.42f * near * 46.0f * 0.05f * 0.05f);
     EXPECT_EQ(tree_bend(w, key)->offset[1], 0.0f);
 
-    // A stiff tree (9 m or more) is pushed at 0.35 × 0.42, away from the player.
+    // A stiff tree (9 m or more) is pushed at 0.35 × 0.42, away from the player, once the player
+    // is within 1.9 m below its crown.
     ws.bends.clear();
     ws.trees.standing = {tree_of_height(12.0f)};
-    advance_saplings_and_foliage(w, {small.x, small.y, small.z + 0.5f}, kStep);
-    const float c = crown_contact(ws.trees.standing[0], {small.x, small.y, small.z + 0.5f});
+    const std::array<float, 3> under{small.x, small.y, small.z + 2.0f};
+    EXPECT_EQ(advance_saplings_and_foliage(w, under, kStep), 0.0f);
+    const std::array<float, 3> inside{small.x, small.y + 3.0f, small.z + 2.0f};
+    const float c = foliage_at(ws.trees.standing[0], inside);
+    ASSERT_GT(c, 0.0f);
+    advance_saplings_and_foliage(w, inside, kStep);
+    ASSERT_NE(tree_bend(w, key), nullptr);
     EXPECT_FLOAT_EQ(tree_bend(w, key)->velocity[1], 0.35f * 0.42f * c * 46.0f * kStep);
     EXPECT_EQ(tree_bend(w, key)->velocity[0], 0.0f);
 

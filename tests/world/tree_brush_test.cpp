@@ -27,7 +27,7 @@ PlacedTree tree_of_height(float blocks, float yaw = 0.0f) {
     t.species = 2;
     t.size_class = 3;
     t.yaw = yaw;
-    t.scale = blocks / (tree_dimensions(t.species).model_height * tree_size_row(t.size_class).height);
+    t.scale = blocks / (tree_dimensions(t.species).height * tree_size_row(t.size_class).height);
     return t;
 }
 

@@ -387,7 +387,9 @@ TEST(TreeQueries, ClearOfTreesAndCoverAroundATrunk) {
     const float edge = trunk + reach + 0.35f;
     EXPECT_FALSE(clear_of_trees(kForestSeed, lone->x + edge - 0.01f, lone->z, reach));
     EXPECT_TRUE(clear_of_trees(kForestSeed, lone->x + edge + 0.01f, lone->z, reach));
-    const TreeCover at = tree_cover_at(kForestSeed, lone->cell_x, lone->cell_z);
+    // The column under the trunk (the footing may move it off its cell).
+    const TreeCover at =
+        tree_cover_at(kForestSeed, int32_t(std::floor(lone->x)), int32_t(std::floor(lone->z)));
     EXPECT_TRUE(at.blocked);
     EXPECT_EQ(at.shaded, tree_dimensions(lone->species).crown_radius > 0.0f);
     const TreeCover away = tree_cover_at(kForestSeed, lone->cell_x + 12, lone->cell_z);

@@ -56,7 +56,7 @@ TEST(TreeCrowns, CapsuleOfEachKindOfTree) {
 TEST(TreeCrowns, FoliageDepthAroundATallAndALowTree) {
     // The old oak stands 13 m: crown from 4.16 m, spread 10.75 m, bark at 1.422 m.
     const PlacedTree oak = query_tree(kOldOak, 0.0f, 0.0f, 0.0f);
-    // The low krummholz (3.05 m): crown from 0.1525 m, spread 3.4 m, bark at 0.15 m.
+    // The low krummholz (3.2 m): crown from 0.16 m, spread 3.55 m, bark at 0.15 m.
     const PlacedTree low = query_tree(kKrummholz, 0.0f, 0.0f, 0.0f);
     struct Case {
         const char* what;
@@ -73,8 +73,8 @@ TEST(TreeCrowns, FoliageDepthAroundATallAndALowTree) {
         {"above the tree", &oak, {3.0f, 13.01f, 0.0f}, 0.0f},
         {"more than 1.9 below the crown", &oak, {3.0f, 2.25f, 0.0f}, 0.0f},
         {"within 1.9 below the crown", &oak, {0.5f * (1.422f + 10.75f), 2.27f, 0.0f}, mid},
-        {"half way out of a low tree", &low, {0.0f, 1.0f, 0.5f * (0.15f + 3.4f)}, mid},
-        {"past a low tree's spread", &low, {3.41f, 1.0f, 0.0f}, 0.0f},
+        {"half way out of a low tree", &low, {0.0f, 1.0f, 0.5f * (0.15f + 3.55f)}, mid},
+        {"past a low tree's spread", &low, {3.56f, 1.0f, 0.0f}, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(foliage_at(*c.tree, c.p), c.depth, 2e-3f) << c.what;
@@ -116,7 +116,7 @@ TEST(TreeCrowns, CrownCylindersConsumeTheGatheredTrees) {
     EXPECT_FLOAT_EQ(out[0].x, 3.0f);
     EXPECT_FLOAT_EQ(out[0].z, 4.0f);
     EXPECT_NEAR(out[0].radius, 9.141f * 0.92f, 1e-4f);
-    EXPECT_NEAR(out[0].bottom, 40.0f + 7.8f * 0.8f, 1e-4f);
+    EXPECT_NEAR(out[0].bottom, 40.0f + 6.0f * 0.8f, 1e-4f);  // the trunk height 7.8 held at 6
     EXPECT_NEAR(out[0].top, 40.0f + placed_tree_height(query_tree(kOldOak, 0, 0, 0)), 1e-4f);
     // A leafless tree keeps its crown cylinder: its branches still stand there.
     EXPECT_NEAR(out[1].radius, 3.558f * 0.92f, 1e-4f);

@@ -133,6 +133,7 @@ struct HandsState {
     std::vector<ThrownItem> thrown;    // at most 64, oldest first
     TreeFelling felling;
     TreeStrike tree_strike;
+    std::vector<world::LeafEmitter> leaf_emitters;  // where leaves fall this tick, nearest first, at most 64
     MinedRocks mined_rocks;  // the worked rocks of this world
 };
 

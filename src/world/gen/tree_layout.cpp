@@ -620,7 +620,7 @@ std::optional<std::vector<HorizonSample>> far_horizon_samples(uint64_t seed,
 }
 
 float placed_tree_height(const PlacedTree& tree) {
-    return tree_dimensions(tree.species).model_height * tree_size_row(tree.size_class).height * tree.scale;
+    return tree_dimensions(tree.species).height * tree_size_row(tree.size_class).height * tree.scale;
 }
 
 std::optional<TreeCrown> tree_crown(const PlacedTree& tree, std::array<float, 3> p) {

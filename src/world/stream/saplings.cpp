@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
@@ -53,14 +54,6 @@ uint32_t sapling_stage(const Sapling& sapling) {
     return std::min(base::saturating_cast<uint32_t>(std::floor(sapling.growth * 4.0f)), 4u);
 }
 
-float crown_contact(const PlacedTree& tree, std::array<float, 3> point) {
-    if (point[1] > tree.y + placed_tree_height(tree)) return 0.0f;
-    const float radius = tree_dimensions(tree.species).crown_radius * tree_scale(tree.scale, tree.size_class).sx;
-    if (!(radius > 0.0f)) return 0.0f;
-    const float d = length2(point[0] - tree.x, point[2] - tree.z);
-    return d < radius ? 1.0f - d / radius : 0.0f;
-}
-
 float advance_saplings_and_foliage(World& world, std::array<float, 3> position, float dt) {
     grow_saplings(world, dt);
 
@@ -69,7 +62,7 @@ float advance_saplings_and_foliage(World& world, std::array<float, 3> position, 
     float strongest = 0.0f;
     for (const PlacedTree& tree : ws.trees.standing) {
         if (length2(tree.x - position[0], tree.z - position[2]) > kBendReach) continue;
-        const float c = crown_contact(tree, position);
+        const float c = foliage_at(tree, position);
         if (!(c > 0.0f)) continue;
         const float s = std::clamp((placed_tree_height(tree) - 4.0f) / 5.0f, 0.0f, 1.0f);
         const float k = ((1.0f - s) * 0.65f + 0.35f) * 0.42f;
@@ -100,8 +93,10 @@ float advance_saplings_and_foliage(World& world, std::array<float, 3> position, 
         }
         const bool resting = t[0] == 0.0f && t[1] == 0.0f && length2(b.offset[0], b.offset[1]) <= kRest &&
                              length2(b.velocity[0], b.velocity[1]) <= kRest;
-        if (resting) ws.bends.erase(it++);
-        else ++it;
+        if (resting)
+            ws.bends.erase(it++);
+        else
+            ++it;
     }
     return strongest;
 }

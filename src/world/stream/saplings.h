@@ -20,14 +20,11 @@ struct TreeBend {
 // The growth stage of a sapling: floor(growth × 4), 0..4 (0 for a negative growth).
 uint32_t sapling_stage(const Sapling& sapling);
 
-// How deep a point is in a tree's crown: 0 above the tree's top or beyond its crown radius,
-// rising to 1 at the trunk's axis.
-float crown_contact(const PlacedTree& tree, std::array<float, 3> point);
-
 // One game step of the saplings and the crowns: saplings gain growth by their light (refreshed
 // every 5 s where their chunk is loaded) and raise the world's saplings-changed flag when one
-// reaches its next quarter; every crown the point touches is pushed away from it and each bent
-// crown moves on its damped spring. Gives the strongest crown contact of the call.
+// reaches its next quarter; every crown the point touches (its depth in the tree's foliage,
+// `foliage_at`) is pushed away from it and each bent crown moves on its damped spring. Gives the
+// strongest crown contact of the call.
 float advance_saplings_and_foliage(World& world, std::array<float, 3> position, float dt);
 
 // The bend of the tree of key (x, z), when its crown is bent.

@@ -9,6 +9,7 @@
 #include "base/panic.h"
 #include "base/switches.h"
 #include "world/climate/biome.h"
+#include "world/trees/tree_models.h"
 
 namespace mf::world {
 
@@ -71,10 +72,13 @@ const TreeDimensions& tree_dimensions(uint8_t species) {
     static const std::array<TreeDimensions, kTreeSpeciesCount> table = [] {
         std::array<TreeDimensions, kTreeSpeciesCount> t;
         for (std::size_t i = 0; i < t.size(); ++i) {
-            const Physics* p = find_tree_physics(tree_model_id(static_cast<uint8_t>(i)));
+            // The model table's row: its physics values (the trunk clamped) and the radius and
+            // height measured from the model itself.
+            const TreeModel& row = tree_model(static_cast<uint8_t>(i));
+            const Physics* p = find_tree_physics(tree_model_name(tree_model_id(static_cast<uint8_t>(i))));
             if (p == nullptr) panic(fmt::format("tree model data: no physics record for species {}", i));
-            t[i] = {p->trunk_half,  p->trunk_height, p->crown_radius, p->stump,   p->leaf_radius,
-                    p->leaf_bottom, p->leaf_top,     p->crown_radius, p->leaf_top};
+            t[i] = {row.trunk_half,  row.trunk_height, row.crown_radius, p->stump,         row.leaf_radius,
+                    row.leaf_bottom, row.leaf_top,     row.model_radius, row.model_height, row.model->height};
         }
         return t;
     }();

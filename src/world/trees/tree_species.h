@@ -39,9 +39,9 @@ std::span<const TreeSpecies> tree_species();
 // The species row of a tree's model byte, or null past the table.
 const TreeSpecies* tree_species_row(uint8_t model);
 
-// The measures of a species that placement, the tree queries and felling read. The model radius
-// and height belong to the species' animated model; until the tree models are measured from
-// their shapes they are taken from the physics record (crown radius and leaf top).
+// The measures of a species that placement, the tree queries and felling read, from its row of
+// the tree model table: the physics values (the trunk clamped) and the model radius and height
+// measured from the species' animated model.
 struct TreeDimensions {
     float trunk_half = 0.0f;
     float trunk_height = 0.0f;
@@ -50,8 +50,9 @@ struct TreeDimensions {
     float leaf_radius = 0.0f;
     float leaf_bottom = 0.0f;
     float leaf_top = 0.0f;
-    float model_radius = 1.0f;
+    float model_radius = 1.0f;  // the root shape's spread and height, which the footing fits
     float model_height = 0.4f;
+    float height = 0.0f;  // the whole animated model's height, metres before scaling
 };
 
 // The measures of species `species`; a species past the table is a panic.

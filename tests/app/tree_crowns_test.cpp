@@ -1,0 +1,62 @@
+// The frame hands the light field the foliage of the trees around the eye.
+#include <gtest/gtest.h>
+
+#include "app/tree_parts.h"
+#include "gpu/lights.h"
+#include "world/gen/tree_layout.h"
+#include "world/stream/world.h"
+#include "world/stream/world_state.h"
+
+namespace mf::app {
+namespace {
+
+world::PlacedTree crown_test_tree(uint8_t species, float x, float z) {
+    world::PlacedTree t;
+    t.cell_x = int32_t(x);
+    t.cell_z = int32_t(z);
+    t.x = x;
+    t.y = 70.0f;
+    t.z = z;
+    t.species = species;
+    t.size_class = 6;
+    t.scale = 1.0f;
+    return t;
+}
+
+TEST(TreeLightField, TheCrownsWithin36MetresKeyTheLightFieldNearestFirst) {
+    world::World w =
+        world::World::create(5150, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    auto& standing = world::state_of(w).trees.standing;
+    standing = {crown_test_tree(1, 130.0f, 100.0f), crown_test_tree(1, 110.0f, 100.0f),
+                crown_test_tree(1, 137.0f, 100.0f)};
+    const glm::vec3 eye{100.0f, 72.0f, 100.0f};
+    gpu::LightFieldRequest field;
+    hand_tree_crowns(w, eye, field);
+
+    const auto crowns = world::trees_within_radius(w, {eye.x, eye.y, eye.z}, 36.0f);
+    ASSERT_EQ(crowns.size(), 2u);  // the one 37 m away is left out
+    ASSERT_EQ(field.lights.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::array<float, 5> want{crowns[i].x, crowns[i].bottom, crowns[i].z, crowns[i].top,
+                                        crowns[i].radius};
+        EXPECT_EQ(field.lights[i], want) << i;
+    }
+    EXPECT_FLOAT_EQ(field.lights[0][0], 110.0f);
+    EXPECT_EQ(field.key, gpu::light_list_key(field.lights));
+
+    // The same trees keep the key; a tree moved by a metre asks for a new bake.
+    const uint64_t key = field.key;
+    hand_tree_crowns(w, eye, field);
+    EXPECT_EQ(field.key, key);
+    standing[1].x += 1.0f;
+    hand_tree_crowns(w, eye, field);
+    EXPECT_NE(field.key, key);
+    // Without trees the list empties.
+    standing.clear();
+    hand_tree_crowns(w, eye, field);
+    EXPECT_TRUE(field.lights.empty());
+    EXPECT_EQ(field.key, gpu::empty_light_key);
+}
+
+}  // namespace
+}  // namespace mf::app
