@@ -134,7 +134,7 @@ TEST(FarMapRecentre, ShiftsWindowsAndRotatesRings) {
     for (size_t l = 0; l < 2; ++l)
         for (size_t i = 0; i < 16; ++i)
             map.level_cells[l][i].height = static_cast<int16_t>(i);
-    map.shown_cells = map.level_cells;
+    map.shown_tiles.assign(2, std::vector<uint64_t>(1, 7));
     // −3 blocks: level 0 (cell 2) moves by −1 (truncation), level 1 (cell 4) not at all.
     recentre_far_map(map, -3, 0);
     EXPECT_EQ(map.level_windows[0].origin_x, -1);
@@ -143,7 +143,7 @@ TEST(FarMapRecentre, ShiftsWindowsAndRotatesRings) {
     // Rotated by grid − 1 columns: what sat at column i now sits at column i + 3 (mod 4).
     EXPECT_EQ(map.level_cells[0][3].height, 0);
     EXPECT_EQ(map.level_cells[0][0].height, 1);
-    EXPECT_EQ(map.shown_cells[0][3].height, 0);
+    EXPECT_TRUE(map.shown_tiles.empty());  // their hashes no longer match their places
     EXPECT_EQ(map.level_cells[1][0].height, 0);
     EXPECT_TRUE(map.force_full);
     // A whole period of the ring: the windows move, the cells stay.

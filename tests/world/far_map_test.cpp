@@ -381,7 +381,7 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
 
     // The kept ground matches a build made from scratch at the new centre.
     FarMap fresh;
-    build_far_map(fresh, seed, 48 + 96, 48, view, 0.0f, 0.0f);
+    const FarBake fresh_bake = build_far_map(fresh, seed, 48 + 96, 48, view, 0.0f, 0.0f);
     for (size_t l = 0; l < 2; ++l)
         for (size_t i = 0; i < map.level_cells[l].size(); ++i) {
             const auto& w = map.level_windows[l];
@@ -393,9 +393,57 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
             ASSERT_EQ(map.level_cells[l][i].height16, fresh.level_cells[l][i].height16) << l << " " << i;
             ASSERT_EQ(map.level_cells[l][i].sea, fresh.level_cells[l][i].sea);
         }
+    // The images kept and rewritten where tiles changed are those of a build from scratch, and the
+    // upload list carries every changed texel: laid over the images before the move, it gives them.
+    ASSERT_TRUE(moved.far_layer && fresh_bake.far_layer && again.far_layer);
+    EXPECT_TRUE(*moved.far_layer == *fresh_bake.far_layer);
+    FarLayer patched = *again.far_layer;
+    const uint64_t chunk = far_layer_chunk_bytes(512);
+    const auto chain = mip_chain(512);
+    for (const FarUploadRegion& r : moved.uploads->regions) {
+        uint64_t at = r.layer * chunk;
+        for (uint32_t m = 0; m < r.mip; ++m)
+            at += chain[m] * chain[m] * 8;
+        const uint64_t side = chain[r.mip];
+        for (uint32_t row = 0; row < r.height; ++row)
+            std::copy_n(moved.uploads->bytes.begin() + static_cast<ptrdiff_t>(r.offset + row * r.width * 8),
+                        r.width * 8,
+                        patched.begin() + static_cast<ptrdiff_t>(at + ((r.y + row) * side + r.x) * 8));
+    }
+    EXPECT_TRUE(patched == *moved.far_layer);
+
     // The far height follows the sampled ground.
     const auto& c = map.level_cells[0][far_ring_index(512, 10, 10)];
     EXPECT_NEAR(far_map_height_at(moved, 0, 48 + 21, 48 + 21), static_cast<float>(c.height16) / 16.0f, 4.3f);
+}
+
+// A cell changed between two builds at one centre, in the last row and column of its 16-cell
+// tile: the next build rebakes what a full rebake of the same cells gives, whatever field changed,
+// in the fine level and in the coarse level's inner half that is derived from it.
+TEST(FarMapBuild, AChangedCellRebakesItsTile) {
+    const uint64_t seed = 4243;
+    register_world_kind(seed, WorldKind::Islands);
+    const float view = 500.0f;  // grid 512, two levels
+    const std::vector<std::pair<const char*, void (*)(FarCell&)>> changes = {
+        {"height", [](FarCell& c) { c.height16 = static_cast<int16_t>(c.height16 + 64); }},
+        {"surface colour", [](FarCell& c) { c.surface_colour[0] ^= 0x55; }},
+        {"strata colour", [](FarCell& c) { c.strata_colour[2] ^= 0x55; }},
+        {"tree cover", [](FarCell& c) { c.tree_cover ^= 0x80; }},
+        {"sea", [](FarCell& c) { c.sea = !c.sea; }},
+        {"material tile", [](FarCell& c) { c.far_tile ^= 1; }},
+    };
+    FarMap map;
+    build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
+    const size_t at = far_ring_index(512, 47, 31);
+    for (const auto& [name, change] : changes) {
+        change(map.level_cells[0][at]);
+        const FarBake kept = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
+        ASSERT_TRUE(kept.uploads.has_value()) << name;
+        EXPECT_FALSE(kept.uploads->regions.empty()) << name;
+        map.force_full = true;
+        const FarBake full = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
+        EXPECT_TRUE(*kept.far_layer == *full.far_layer) << name;
+    }
 }
 
 TEST(FarMapThread, BuildsAroundTheBuildCellAndStopsWhenCancelled) {

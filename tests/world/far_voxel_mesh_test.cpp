@@ -13,6 +13,7 @@
 #include "world/core/block.h"
 #include "world/far/far_shade.h"
 #include "world/lod/far_cache.h"
+#include "world/mesh/waterfall_mesh.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/waterfall_sites.h"
 
@@ -466,11 +467,13 @@ TEST(FarVoxelMesh, RealTilesMeshTheSameOnEveryThreadAndFromTheirFiles) {
 // their brinks at levels 0..2, moved with the key's origin, and none at level 3 or in Islands worlds.
 TEST(FarVoxelMesh, WaterfallCurtainsOfTheTileSquare) {
     constexpr uint64_t kFallSeed = 0xC7E'0001;  // a Biomes world with rivers and wet crevasses
+    constexpr uint32_t kPoolTile = 28;          // the plunge pool's surface
     const WaterfallSite river = water_site_query(kFallSeed, 0.5f, 0.5f);
     const WaterfallProbe probe = waterfall_probe_sample(kFallSeed, 0.5f, 0.5f, 2600);
     ASSERT_TRUE(river.found);
     ASSERT_EQ(probe.crevasse.state, 1);
-    for (const Waterfall& fall : {river.fall, probe.crevasse.fall}) {
+    for (const Waterfall* f : {&river.fall, &probe.crevasse.fall}) {
+        const Waterfall& fall = *f;
         for (uint8_t lod : {0, 2, 3}) {
             const int32_t size = far_tile_size(lod);
             const FarVoxelKey key{lod, base::floor_div(static_cast<int32_t>(std::floor(fall.top_x)), size),
@@ -502,8 +505,26 @@ TEST(FarVoxelMesh, WaterfallCurtainsOfTheTileSquare) {
             EXPECT_EQ(next, m.waterfall_indices.size());
             for (uint32_t i : m.waterfall_indices)
                 ASSERT_LT(i, m.waterfall_vertices.size());
-            for (const WaterfallVertex& v : m.waterfall_vertices)
-                EXPECT_EQ(v.tile, kStreamTile);
+            // The brink's piece is the fall's curtain followed by the water at its foot, exactly
+            // as the near chunks build them.
+            MeshBuffers near;
+            waterfall_sheet_mesh(near, fall);
+            waterfall_section_fill(kFallSeed, near, fall, fall.half_width + 0.6f, fall.top_x, fall.top_z);
+            ASSERT_EQ(brink->index_count, near.indices.size()) << int{lod};
+            const uint32_t base_vertex = m.waterfall_indices[brink->first_index];
+            for (size_t k = 0; k < near.indices.size(); ++k)
+                ASSERT_EQ(m.waterfall_indices[brink->first_index + k], base_vertex + near.indices[k]);
+            size_t pool_vertices = 0;
+            for (size_t k = 0; k < near.vertices.size(); ++k) {
+                const WaterfallVertex& v = m.waterfall_vertices[base_vertex + k];
+                EXPECT_EQ(v.tile, near.vertices[k].tile);
+                EXPECT_EQ(v.x, near.vertices[k].x);
+                EXPECT_EQ(v.y, near.vertices[k].y);
+                EXPECT_EQ(v.value, near.vertices[k].value);
+                pool_vertices += v.tile == kPoolTile ? 1 : 0;
+            }
+            // The river fall lands in its pool: the whole disc (319 vertices) comes along.
+            if (&fall == &river.fall) EXPECT_GE(pool_vertices, 319u) << int{lod};
             // The curtain hangs below its brink.
             for (uint32_t k = brink->first_index; k < brink->first_index + brink->index_count; ++k)
                 EXPECT_LE(m.waterfall_vertices[m.waterfall_indices[k]].y, brink->y + 0.5f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -49,6 +50,35 @@ std::vector<Sample> sample_square(uint64_t seed) {
         }
     }
     return out;
+}
+
+// The cuts along a length: 0 and the length at the ends, each inner cut moved from its even place
+// by 0.3 · (u − 0.5) of a step, u the top 24 bits of the hash turned left by the cut's salted index.
+TEST(IslandLayout, CutPositionsAreJitteredEvenSteps) {
+    struct Case {
+        uint64_t h;
+        int32_t salt;
+        float length;
+        int32_t n;
+    };
+    for (const Case& c :
+         {Case{0x0123'4567'89ab'cdefull, 10, 6400.0f, 4}, Case{0xfedc'ba98'7654'3210ull, 20, 4100.0f, 3},
+          Case{0x9e37'79b9'7f4a'7c15ull, 60, 100.0f, 7}, Case{42, 0, 55.5f, 1}}) {
+        const std::vector<float> cuts = island_cut_positions(c.h, c.salt, c.length, c.n);
+        ASSERT_EQ(cuts.size(), static_cast<size_t>(c.n) + 1);
+        EXPECT_EQ(cuts.front(), 0.0f);
+        EXPECT_EQ(cuts.back(), c.length);
+        const float step = c.length / static_cast<float>(c.n);
+        for (int32_t i = 1; i < c.n; ++i) {
+            const float u =
+                static_cast<float>(std::rotl(c.h, (c.salt + i) % 64) >> 40) / static_cast<float>(1u << 24);
+            EXPECT_FLOAT_EQ(cuts[i],
+                            c.length * (static_cast<float>(i) + 0.3f * (u - 0.5f)) / static_cast<float>(c.n))
+                << c.h << " " << i;
+            EXPECT_LE(std::fabs(cuts[i] - step * static_cast<float>(i)), 0.15f * step + 1e-3f);
+            EXPECT_LT(cuts[i - 1], cuts[i]);
+        }
+    }
 }
 
 TEST(IslandLayout, IslandsAndFinishedColumnsAreTheSameOnEveryThread) {

@@ -33,13 +33,13 @@ RgbImage level_colour_image(const world::FarMap& map, const world::FarBake& bake
     return image;
 }
 
-// Bytes held by the map's sampled and shown cells.
+// Bytes held by the map's cells and its shown tiles' hashes.
 size_t cell_bytes(const world::FarMap& map) {
     size_t n = 0;
     for (const auto& level : map.level_cells)
         n += level.capacity() * sizeof(world::FarCell);
-    for (const auto& level : map.shown_cells)
-        n += level.capacity() * sizeof(world::FarCell);
+    for (const auto& level : map.shown_tiles)
+        n += level.capacity() * sizeof(uint64_t);
     return n;
 }
 

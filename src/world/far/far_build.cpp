@@ -1,13 +1,16 @@
 #include "world/far/far_build.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <tuple>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/thread.h"
@@ -158,26 +161,43 @@ void paint_trees(FarMap& map, size_t level, const FarLevelWindow& win, const std
         }
 }
 
-std::vector<uint8_t> diff_far_level(const std::vector<FarCell>& old_cells,
-                                    const std::vector<FarCell>& new_cells, uint64_t grid, size_t threads) {
+// One hash per 16 × 16 tile of a level's shown cells, over every field of every cell.
+std::vector<uint64_t> hash_far_tiles(const std::vector<FarCell>& cells, uint64_t grid, size_t threads) {
     const uint64_t tiles = far_tiles_per_row(grid);
     const size_t rows = std::max<size_t>((tiles + threads - 1) / threads, 1);
     const size_t chunks = (tiles + rows - 1) / rows;
-    std::vector<uint8_t> dirty(tiles * tiles, 0);
+    std::vector<uint64_t> hashes(tiles * tiles, 0);
     run_scoped(chunks, "far map diff", [&](size_t k) {
         for (size_t r = k * rows; r < std::min<size_t>((k + 1) * rows, tiles); ++r)
             for (size_t t = 0; t < tiles; ++t) {
-                bool changed = false;
-                for (size_t z = 16 * r; z < std::min<size_t>(16 * r + 16, grid) && !changed; ++z)
-                    for (size_t x = 16 * t; x < std::min<size_t>(16 * t + 16, grid); ++x)
-                        if (!(old_cells[z * grid + x] == new_cells[z * grid + x])) {
-                            changed = true;
-                            break;
-                        }
-                dirty[r * tiles + t] = changed;
+                uint64_t h = base::kFnvOffset;
+                for (size_t z = 16 * r; z < std::min<size_t>(16 * r + 16, grid); ++z)
+                    for (size_t x = 16 * t; x < std::min<size_t>(16 * t + 16, grid); ++x) {
+                        const FarCell& c = cells[z * grid + x];
+                        const std::array<uint8_t, 17> bytes{
+                            static_cast<uint8_t>(c.height16),
+                            static_cast<uint8_t>(static_cast<uint16_t>(c.height16) >> 8),
+                            static_cast<uint8_t>(c.height),
+                            static_cast<uint8_t>(static_cast<uint16_t>(c.height) >> 8),
+                            c.biome,
+                            c.surface_colour[0],
+                            c.surface_colour[1],
+                            c.surface_colour[2],
+                            c.tree_cover,
+                            c.canopy,
+                            c.strata_colour[0],
+                            c.strata_colour[1],
+                            c.strata_colour[2],
+                            c.far_tile,
+                            static_cast<uint8_t>(c.sea),
+                            static_cast<uint8_t>(c.lake),
+                            static_cast<uint8_t>(c.tree_ground)};
+                        h = base::fnv1a64(std::as_bytes(std::span(bytes)), h);
+                    }
+                hashes[r * tiles + t] = h;
             }
     });
-    return dirty;
+    return hashes;
 }
 
 }  // namespace
@@ -283,17 +303,28 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     }
     bake.cells_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
-    // Shown cells: the coarse levels' inner halves filled from the finer level; dirty tiles.
+    // The texture buffer: reused in place when nobody else holds it, else copied.
     const bool full = force_full || !reusable;
-    if (!reusable) map.shown_cells.assign(n, {});
-    map.shown_cells.resize(n);
+    const uint64_t chunk = far_layer_chunk_bytes(grid);
+    std::shared_ptr<FarLayer> layer = std::move(map.far_layer);
+    if (layer && !full) {
+        if (layer.use_count() > 1) layer = std::make_shared<FarLayer>(*layer);
+    } else {
+        layer = std::make_shared<FarLayer>(2 * n * chunk, uint8_t{0});
+    }
+
+    // Level by level, finest first: the shown cells (the coarse levels' inner halves filled from
+    // the finer level's shown cells), their changed tiles, and the level's two images. Only the
+    // finer level's shown cells are kept while the next is made.
+    if (!reusable) map.shown_tiles.clear();
+    map.shown_tiles.resize(n);
     const uint64_t tiles = far_tiles_per_row(grid);
-    std::vector<std::vector<uint8_t>> dirty(n);
+    std::vector<std::vector<std::vector<uint8_t>>> rewritten(2 * n);
+    std::vector<FarCell> finer;
     for (size_t level = 0; level < n; ++level) {
         std::vector<FarCell> copy = map.level_cells[level];
         if (level > 0) {
             const FarLevelWindow& win = map.level_windows[level];
-            const auto& finer = map.shown_cells[level - 1];
             const size_t band = (grid + threads - 1) / threads;
             run_scoped((grid + band - 1) / band, "far map fill", [&](size_t b) {
                 for (size_t row = b * band; row < std::min<size_t>(b * band + band, grid); ++row)
@@ -309,32 +340,22 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
                     }
             });
         }
-        if (!full && map.shown_cells[level].size() == copy.size())
-            dirty[level] = diff_far_level(map.shown_cells[level], copy, grid, threads);
-        else
-            dirty[level].assign(tiles * tiles, 1);
-        map.shown_cells[level] = std::move(copy);
+        std::vector<uint64_t> hashes = hash_far_tiles(copy, grid, threads);
+        std::vector<uint8_t> dirty(tiles * tiles, 1);
+        if (!full && map.shown_tiles[level].size() == hashes.size())
+            for (size_t t = 0; t < hashes.size(); ++t)
+                dirty[t] = hashes[t] != map.shown_tiles[level][t];
+        map.shown_tiles[level] = std::move(hashes);
+        const std::vector<uint8_t> dilated = dilate_tile_mask(dirty, tiles);
+        run_scoped(2, "far map layer", [&](size_t image) {
+            const size_t k = 2 * level + image;
+            std::span<uint8_t> slice(layer->data() + k * chunk, chunk);
+            rewritten[k] =
+                bake_far_level_image(copy, static_cast<int>(image), dilated, slice, grid, kFarHeightOffset,
+                                     kFarHeightScale, static_cast<float>(far_cell_size(level)));
+        });
+        finer = std::move(copy);
     }
-
-    // The texture buffer: reused in place when nobody else holds it, else copied.
-    const uint64_t chunk = far_layer_chunk_bytes(grid);
-    std::shared_ptr<FarLayer> layer = std::move(map.far_layer);
-    if (layer && !full) {
-        if (layer.use_count() > 1) layer = std::make_shared<FarLayer>(*layer);
-    } else {
-        layer = std::make_shared<FarLayer>(2 * n * chunk, uint8_t{0});
-    }
-    std::vector<std::vector<std::vector<uint8_t>>> rewritten(2 * n);
-    std::vector<std::vector<uint8_t>> dilated(n);
-    for (size_t level = 0; level < n; ++level)
-        dilated[level] = dilate_tile_mask(dirty[level], tiles);
-    run_scoped(2 * n, "far map layer", [&](size_t k) {
-        const size_t level = k / 2;
-        std::span<uint8_t> slice(layer->data() + k * chunk, chunk);
-        rewritten[k] =
-            bake_far_level_image(map.shown_cells[level], static_cast<int>(k % 2), dilated[level], slice, grid,
-                                 kFarHeightOffset, kFarHeightScale, static_cast<float>(far_cell_size(level)));
-    });
 
     if (!full) {
         FarUploads uploads;

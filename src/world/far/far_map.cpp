@@ -134,16 +134,17 @@ void recentre_far_map(FarMap& map, int32_t dx, int32_t dz) {
         w.origin_z += ez, w.min_z += ez, w.max_z += ez;
         const int64_t rx = ((ex % g) + g) % g, rz = ((ez % g) + g) % g;
         if (rx == 0 && rz == 0) continue;
-        for (auto* list : {&map.level_cells, &map.shown_cells}) {
-            if (level >= list->size() || (*list)[level].size() != static_cast<size_t>(g * g)) continue;
-            const std::vector<FarCell> copy = (*list)[level];
-            auto& cells = (*list)[level];
-            for (int64_t j = 0; j < g; ++j)
-                for (int64_t i = 0; i < g; ++i)
-                    cells[static_cast<size_t>(((j + rz) % g) * g + (i + rx) % g)] =
-                        copy[static_cast<size_t>(j * g + i)];
-        }
+        if (level >= map.level_cells.size() || map.level_cells[level].size() != static_cast<size_t>(g * g))
+            continue;
+        const std::vector<FarCell> copy = map.level_cells[level];
+        auto& cells = map.level_cells[level];
+        for (int64_t j = 0; j < g; ++j)
+            for (int64_t i = 0; i < g; ++i)
+                cells[static_cast<size_t>(((j + rz) % g) * g + (i + rx) % g)] =
+                    copy[static_cast<size_t>(j * g + i)];
     }
+    // The next build rebakes every tile: the shown tiles' hashes no longer match their places.
+    map.shown_tiles.clear();
     map.force_full = true;
 }
 

@@ -68,7 +68,10 @@ struct FarMap {
     uint64_t level_count = 0;
     std::vector<FarLevelWindow> level_windows;
     std::vector<std::vector<FarCell>> level_cells;
-    std::vector<std::vector<FarCell>> shown_cells;
+    // The cells as last shown (the level's cells with the inner half filled from the finer level)
+    // are kept as one hash per 16 × 16 tile: the next build finds its changed tiles by them, and
+    // the map holds a single copy of its cells.
+    std::vector<std::vector<uint64_t>> shown_tiles;
     std::shared_ptr<FarLayer> far_layer;
     bool force_full = false;
     bool coarse_request = false;

@@ -409,6 +409,9 @@ void add_far_waterfalls(FarVoxelMesh& m, uint64_t seed, uint8_t lod, int32_t tx,
         curtain.indices.clear();
         waterfall_sheet_mesh(curtain, fall);
         if (curtain.indices.empty()) continue;
+        // The pool, spray and foam at the foot travel with the curtain, so a fall seen from afar
+        // keeps the white water the near chunks give it.
+        waterfall_section_fill(seed, curtain, fall, fall.half_width + 0.6f, fall.top_x, fall.top_z);
         const auto base = static_cast<uint32_t>(m.waterfall_vertices.size());
         const auto first = static_cast<uint32_t>(m.waterfall_indices.size());
         for (MeshVertex v : curtain.vertices) {
