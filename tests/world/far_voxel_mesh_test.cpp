@@ -466,7 +466,7 @@ TEST(FarVoxelMesh, RealTilesMeshTheSameOnEveryThreadAndFromTheirFiles) {
 // their brinks at levels 0..2, moved with the key's origin, and none at level 3 or in Islands worlds.
 TEST(FarVoxelMesh, WaterfallCurtainsOfTheTileSquare) {
     constexpr uint64_t kFallSeed = 0xC7E'0001;  // a Biomes world with rivers and wet crevasses
-    const WaterfallSite river = water_site_query(kFallSeed, 0.5f, 0.5f);
+    const WaterfallSite river = nearest_river_node(kFallSeed, 0.5f, 0.5f);
     const WaterfallProbe probe = waterfall_probe_sample(kFallSeed, 0.5f, 0.5f, 2600);
     ASSERT_TRUE(river.found);
     ASSERT_EQ(probe.crevasse.state, 1);
