@@ -123,9 +123,9 @@ SiteLevels sound_site_levels(uint64_t seed, bool biomes_world, float x, float y,
     world::WaterfallSite water;
     if (world::fluids_enabled()) {
         const world::ScopedThreadMode lookup_only(world::ThreadMode::NoWaitRivers);
-        water = world::water_site_query(seed, x, z);
+        water = world::nearest_river_node(seed, x, z);
     } else {
-        water = world::water_site_query(seed, x, z);
+        water = world::nearest_river_node(seed, x, z);
     }
     if (water.found) add_site_entry(levels, water.fall, water.fall, x, y, z);
     if (const auto relief = relief_entry(seed, x, z))

@@ -128,15 +128,30 @@ TEST(BiomeCatalogue, ExtendedProfilesCarryTheCatalogueRows) {
     EXPECT_EQ(biome_slug(extended_profiles()[71].biome), "pine-barrens");
 }
 
-// The terrain weights the catalogue names biome by biome: where the mesa and salt-flat weights
-// are set (and nowhere else), and which biomes are the flattest and the most rugged.
+// The terrain weights the catalogue names biome by biome: where the mesa, crag and salt-flat
+// weights are set (and nowhere else), and which biomes are the flattest and the most rugged.
 TEST(BiomeCatalogue, ExtendedProfilesHoldTheNamedTerrainWeights) {
     struct Weight {
-        size_t w;  // the profile weight: 2 relief, 5 mesa, 10 salt flat
+        size_t w;  // the profile weight: 2 relief, 5 mesa, 6 crag and spire, 10 salt flat
         std::map<uint8_t, float> set;
     };
     const Weight weights[] = {
         {5, {{35, 0.3f}, {55, 0.8f}, {56, 0.5f}, {64, 0.2f}, {65, 0.4f}}},
+        // The spires, the karst towers, the scorched and howling lands and the canyons, then seven
+        // other rocky biomes: no meadow among them.
+        {6,
+         {{19, 0.6f},
+          {49, 0.5f},
+          {13, 0.4f},
+          {33, 0.4f},
+          {55, 0.4f},
+          {11, 0.2f},
+          {21, 0.3f},
+          {42, 0.3f},
+          {45, 0.2f},
+          {54, 0.2f},
+          {66, 0.3f},
+          {69, 0.2f}}},
         {10, {{48, 1.0f}}},
     };
     const auto profiles = extended_profiles();

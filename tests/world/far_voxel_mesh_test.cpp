@@ -468,7 +468,7 @@ TEST(FarVoxelMesh, RealTilesMeshTheSameOnEveryThreadAndFromTheirFiles) {
 TEST(FarVoxelMesh, WaterfallCurtainsOfTheTileSquare) {
     constexpr uint64_t kFallSeed = 0xC7E'0001;  // a Biomes world with rivers and wet crevasses
     constexpr uint32_t kPoolTile = 28;          // the plunge pool's surface
-    const WaterfallSite river = water_site_query(kFallSeed, 0.5f, 0.5f);
+    const WaterfallSite river = nearest_river_node(kFallSeed, 0.5f, 0.5f);
     const WaterfallProbe probe = waterfall_probe_sample(kFallSeed, 0.5f, 0.5f, 2600);
     ASSERT_TRUE(river.found);
     ASSERT_EQ(probe.crevasse.state, 1);

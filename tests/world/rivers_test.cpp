@@ -16,7 +16,9 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "surveys/waterfall_probe.h"
+#include "world/climate/islands.h"
 #include "world/core/noise.h"
+#include "world/core/thread_modes.h"
 #include "world/core/vertex.h"
 #include "world/gen/crevasse_falls.h"
 #include "world/gen/river_survey.h"
@@ -429,6 +431,92 @@ TEST(WaterfallProbe, HighestCrevasseFallAroundTheNearestCrossing) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(waterfall_probe_sample(kCrevasseSeed, 0.5f, 0.5f, -5).crevasse.state, 2);
     EXPECT_TRUE(probe.river.state == 0 || probe.river.state == 2);
+}
+
+// The nearest node of a list: the first of the list to start, replaced only by a strictly nearer
+// one, so of two equally near nodes the earlier wins; the distance is horizontal.
+TEST(NearestRiverNode, FirstOfTheNearestWinsOverHorizontalDistance) {
+    auto node = [](float x, float z, int32_t top) {
+        Waterfall f = fall_of(1.0f, top, top - 5);
+        f.top_x = x;
+        f.top_z = z;
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Waterfall> nodes;
+        int32_t top;  // of the node expected
+        float distance;
+    };
+    const Case cases[] = {
+        {"one node", {node(3, 4, 10)}, 10, 5.0f},
+        {"a nearer one later", {node(30, 40, 10), node(-3, -4, 11), node(6, 8, 12)}, 11, 5.0f},
+        {"equally near: the first", {node(0, 5, 10), node(5, 0, 11), node(-5, 0, 12)}, 10, 5.0f},
+        {"nearest last", {node(0, 9, 10), node(0, 7, 11), node(0, -1, 12)}, 12, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const WaterfallSite site = nearest_node_of(c.nodes, 0.0f, 0.0f);
+        ASSERT_TRUE(site.found) << c.what;
+        EXPECT_EQ(site.fall.top_level, c.top) << c.what;
+        EXPECT_FLOAT_EQ(site.distance, c.distance) << c.what;
+    }
+    EXPECT_FALSE(nearest_node_of({}, 0.0f, 0.0f).found);
+}
+
+// The query over a world: the nearest fall of the island's own network, nothing at sea, and on a
+// thread that never waits nothing until the background build of the network is done.
+TEST(NearestRiverNode, TheIslandsNetworkAtSeaAndWithoutWaiting) {
+    constexpr uint64_t kFallSeed = 0xC7E'0001;  // a Biomes world with river falls near the origin
+    const auto home = river_region_at(kFallSeed, 0.5f, 0.5f);
+    ASSERT_TRUE(home);
+    const SharedRiverNetwork net = river_network(kFallSeed, *home);
+    ASSERT_TRUE(net && !net->waterfalls.empty());
+    const Waterfall& some = net->waterfalls[net->waterfalls.size() / 2];
+    const float qx = some.top_x + 7.0f, qz = some.top_z - 3.0f;
+    ASSERT_EQ(river_region_at(kFallSeed, qx, qz)->key, home->key);
+    const WaterfallSite site = nearest_river_node(kFallSeed, qx, qz);
+    ASSERT_TRUE(site.found);
+    for (const Waterfall& f : net->waterfalls)
+        EXPECT_GE(std::hypot(f.top_x - qx, f.top_z - qz) + 1e-3f, site.distance);
+    EXPECT_NEAR(site.distance, std::hypot(site.fall.top_x - qx, site.fall.top_z - qz), 1e-3f);
+
+    // Out at sea: no island, no node, and no plan is asked for.
+    std::optional<std::pair<float, float>> sea;
+    for (int i = 0; i < 400 && !sea; ++i) {
+        const float x = 700.0f * float(i % 17 - 8), z = 700.0f * float(i / 17 - 8);
+        if (!river_region_at(kFallSeed, x, z)) sea = {x, z};
+    }
+    ASSERT_TRUE(sea);
+    const uint64_t plans = river_cache_counters().plans;
+    EXPECT_FALSE(nearest_river_node(kFallSeed, sea->first, sea->second).found);
+    EXPECT_EQ(river_cache_counters().plans, plans);
+
+    // An island of a seed no other test plans: the no-wait query starts one build and finds
+    // nothing yet; once the build is joined it answers as the waiting query does.
+    constexpr uint64_t kFreshSeed = 0x5EA0003;
+    std::optional<std::pair<float, float>> island;
+    for (int i = 0; i < 400 && !island; ++i) {
+        const float x = 700.0f * float(i % 17 - 8), z = 700.0f * float(i / 17 - 8);
+        if (river_region_at(kFreshSeed, x, z)) island = {x, z};
+    }
+    ASSERT_TRUE(island);
+    const auto [fx, fz] = *island;
+    const uint64_t threads = river_cache_counters().rivers_threads;
+    {
+        const ScopedThreadMode no_wait(ThreadMode::NoWaitRivers);
+        EXPECT_FALSE(nearest_river_node(kFreshSeed, fx, fz).found);
+        EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);
+    }
+    wait_for_river_builds();
+    const uint64_t built = river_cache_counters().plans;
+    const WaterfallSite waited = nearest_river_node(kFreshSeed, fx, fz);
+    EXPECT_EQ(river_cache_counters().plans, built);
+    ASSERT_TRUE(waited.found);
+    const ScopedThreadMode no_wait(ThreadMode::NoWaitRivers);
+    const WaterfallSite cached = nearest_river_node(kFreshSeed, fx, fz);
+    EXPECT_EQ(cached.found, waited.found);
+    EXPECT_EQ(cached.distance, waited.distance);
+    EXPECT_EQ(river_cache_counters().rivers_threads, threads + 1);
 }
 
 TEST(WaterfallLoudness, NearFarAndSize) {

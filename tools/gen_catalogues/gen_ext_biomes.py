@@ -269,6 +269,10 @@ TERRAIN = {
     71: (0.15, [0.5, 0.7, 0, 0, 0, 0.3, 0.55, 0]),
 }
 
+# The crag and spire weight (shape weight 3) where it is not the vegetation biome's: the flower
+# meadows borrow the alpine meadow's terrain but are not rocky; the boulder fields are.
+CRAG = {58: 0, 68: 0, 69: 0.2}
+
 
 def unit(slug, salt):
     """A stable fraction in [0, 1) from a record's slug."""
@@ -323,6 +327,9 @@ def record(row):
     rec.update(full)
     if n in TERRAIN:
         rec["profile_weight2"], rec["profile_weights"] = TERRAIN[n][0], list(TERRAIN[n][1])
+    if n in CRAG:
+        rec["profile_weights"] = list(rec["profile_weights"])
+        rec["profile_weights"][3] = CRAG[n]
     if rows is not None:
         rec["ground_props"] = (rec["ground_props"] + [list(x) for x in PALETTES["rock"]])[:rows]
     return rec

@@ -23,7 +23,7 @@ ProbedFall probed(uint8_t state, const Waterfall& f) {
 
 WaterfallProbe waterfall_probe_sample(uint64_t seed, float x, float z, int32_t half) {
     WaterfallProbe out;
-    if (const WaterfallSite river = water_site_query(seed, x, z); river.found)
+    if (const WaterfallSite river = nearest_river_node(seed, x, z); river.found)
         out.river = probed(0, river.fall);
     const auto crossings = crevasse_river_crossings(seed, base::saturating_cast<int32_t>(std::floor(x)),
                                                     base::saturating_cast<int32_t>(std::floor(z)), half);

@@ -10,18 +10,23 @@
 
 namespace mf::world {
 
-WaterfallSite water_site_query(uint64_t seed, float x, float z) {
+WaterfallSite nearest_node_of(std::span<const Waterfall> nodes, float x, float z) {
     WaterfallSite site;
-    const auto region = river_region_at(seed, x, z);
-    if (!region) return site;
-    const SharedRiverNetwork net =
-        no_wait_rivers() ? try_river_network(seed, *region) : river_network(seed, *region);
-    if (!net) return site;
-    for (const Waterfall& f : net->waterfalls) {
-        const float d = std::hypot(f.top_x - x, f.top_z - z);
+    for (const Waterfall& f : nodes) {
+        const float dx = x - f.top_x, dz = z - f.top_z;
+        const float d = std::sqrt(dx * dx + dz * dz);
         if (!site.found || d < site.distance) site = {true, f, d};
     }
     return site;
+}
+
+WaterfallSite nearest_river_node(uint64_t seed, float x, float z) {
+    const auto region = river_region_at(seed, x, z);
+    if (!region) return {};
+    const SharedRiverNetwork net =
+        no_wait_rivers() ? try_river_network(seed, *region) : river_network(seed, *region);
+    if (!net) return {};
+    return nearest_node_of(net->waterfalls, x, z);
 }
 
 float waterfall_loudness_of(const WaterfallSite& site, float x, float y, float z) {
@@ -46,9 +51,9 @@ float waterfall_loudness(uint64_t seed, float x, float y, float z) {
     WaterfallSite site;
     if (fluids_enabled()) {
         const ScopedThreadMode no_wait(ThreadMode::NoWaitRivers);
-        site = water_site_query(seed, x, z);
+        site = nearest_river_node(seed, x, z);
     } else {
-        site = water_site_query(seed, x, z);
+        site = nearest_river_node(seed, x, z);
     }
     // Relief falls join the choice once the relief code offers its nearest fall.
     return waterfall_loudness_of(site, x, y, z);
