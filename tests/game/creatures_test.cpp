@@ -342,6 +342,36 @@ TEST_F(Creatures, WanderersStopAtDeepWaterButHuntersWadeIn) {
     }
 }
 
+// A nonswimmer afloat in a pool swims for its bank cell and, held back by the pool's edge where it
+// floats, hops out onto the bank.
+TEST_F(Creatures, NonswimmerHopsOntoTheBank) {
+    // Water 3 deep over [x − 4, x + 4] × [z − 4, z + 4], its surface level with the ground round it.
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 4, kAreaY - 4, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 3, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Water);
+    Creature c = make("zombie", {kAreaX + 2.5f, float(kAreaY - 2), kAreaZ + 0.5f});
+    c.yaw = kCreaturePi / 2.0f;  // facing +x, the nearest bank
+    // The bank cell it makes for, a cell beyond the edge (the shore search reads the generated ground, which
+    // this test world does not have).
+    c.water.shore_found = 1;
+    c.water.shore_target = {kAreaX + 6.5f, float(kAreaY), kAreaZ + 0.5f};  // 1.8 from the pool edge
+    c.water.next_shore_search = 1e9f;
+    StepInputs in = far_player();
+    CreatureEvents ev;
+    bool sought = false, hopped = false;
+    for (int i = 0; i < 60 * 30; ++i) {
+        in.now = float(i) / 60.0f;
+        walker_step(c, g.creatures, w, in, ev);
+        sought = sought || c.water.seeking_shore;
+        hopped = hopped || c.velocity.y >= 4.0f;
+    }
+    EXPECT_TRUE(sought);
+    EXPECT_TRUE(hopped);
+    EXPECT_GT(c.health, 0);
+    EXPECT_NEAR(c.position.y, float(kAreaY), 0.05f) << "on the bank";
+    EXPECT_TRUE(std::abs(c.position.x - kAreaX - 0.5f) > 4.4f ||
+                std::abs(c.position.z - kAreaZ - 0.5f) > 4.4f);
+}
+
 // ---- Birds and fish ----
 
 TEST_F(Creatures, CruisingBirdsHoldTheirAltitudeBand) {
