@@ -7,7 +7,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <random>
 
 #include "base/panic.h"
 #include "cosmetics/worn.h"
@@ -19,7 +18,6 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/spacecraft_commands.h"
 #include "game/vehicle_commands.h"
-#include "models/legion.h"
 #include "sky/planets.h"
 
 namespace mf::game {
@@ -272,29 +270,6 @@ std::optional<ChatRequest> time_weather(const std::vector<std::string>& lw, bool
     if (a == "auto" || a == "cycle" || a == "natural") return chat::TimeWeather{K::WeatherAuto, 0};
     if (a == "query") return chat::TimeWeather{K::ShowWeather, 0};
     out.push_back({std::string(kWeatherUsage), ChatTone::Usage});
-    return std::nullopt;
-}
-
-std::optional<uint16_t> creature_kind_by_name(std::string_view text) {
-    const std::string want = lower(trim(text));
-    if (want.empty()) return std::nullopt;
-    // A word may stand for a group of roster species; one of them is called at random.
-    if (const std::string word = bestiary_word(text); !word.empty()) {
-        const auto& roster = models::legion_species();
-        std::vector<size_t> accepted;
-        for (size_t i = 0; i < roster.size(); ++i)
-            if (roster_name_filter(word, roster[i])) accepted.push_back(i);
-        if (!accepted.empty()) {
-            thread_local std::mt19937_64 draw{std::random_device{}()};
-            return static_cast<uint16_t>(kBuiltinSpecies + accepted[draw() % accepted.size()]);
-        }
-    }
-    if (const auto kind = species_from_key(want)) return kind;
-    for (uint16_t kind = 0; kind < 1024; ++kind) {
-        const std::string_view key = species_key(kind);
-        if (key.empty()) break;
-        if (lower(species_of(kind).name) == want) return kind;
-    }
     return std::nullopt;
 }
 
@@ -575,7 +550,7 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
         return std::nullopt;
     }
     if (first == "/summon") {
-        if (const auto kind = creature_kind_by_name(args)) return chat::Summon{*kind};
+        if (const auto kind = species_from_text(args)) return chat::Summon{*kind};
         out.push_back({fill_key("chat.summon.usage", {{"ids", species_list()}}), ChatTone::Usage});
         return std::nullopt;
     }

@@ -309,7 +309,7 @@ TEST(CreatureDraw, StuckArrowRidesItsBone) {
     Creature c = new_creature(5, kind, {2.0f, 70.0f, 1.0f}, 0.6f);
     const models::Model& m = *rig_of_kind(kind).model;
     size_t bone = 0;
-    while (m.bones[bone].name != "body")
+    while (m.bones[bone].name != "torso" && m.bones[bone].name != "body")
         ++bone;
     c.state = kDying;
     c.death_motion.tag = 1;
@@ -328,10 +328,11 @@ TEST(CreatureDraw, StuckArrowRidesItsBone) {
     // The arrow model's point sits 0.12 inside, its shaft back out along the way it came.
     EXPECT_NEAR(glm::length(glm::vec3(parts[body].model[3]) - (point - 0.12f * d)), 0.0f, 1e-4f);
     EXPECT_NEAR(glm::dot(glm::vec3(parts[body].model[2]), d), 1.0f, 1e-4f);
-    // Not resident: the body is left out, the arrow still shows.
+    // Not resident: a tiled body is left out, the arrow still shows; a model of the animated
+    // archive needs no tile.
     std::vector<models::PosedPart> hidden;
     draw_creature(c, hidden, missing);
-    EXPECT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden.size(), m.legion ? 1u : body + 1);
     for (const uint64_t tag : {0ull, 2ull}) {
         c.death_motion.tag = tag;
         std::vector<models::PosedPart> plain;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <glm/geometric.hpp>
 
+#include "game/creature_tick.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
-#include "game/creature_tick.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/spawn_table.h"
@@ -40,7 +40,8 @@ struct Creatures : ::testing::Test {
 
     void SetUp() override {
         // A stone floor over the whole loaded area, its top at kAreaY.
-        fill(w, kAreaX - 48, kAreaX + 95, kAreaY - 1, kAreaY - 1, kAreaZ - 48, kAreaZ + 47, world::Block::Stone);
+        fill(w, kAreaX - 48, kAreaX + 95, kAreaY - 1, kAreaY - 1, kAreaZ - 48, kAreaZ + 47,
+             world::Block::Stone);
         g = new_game(w, true);
         g.avatar.position = g.avatar.prev_position = player();
         g.creatures.creatures.clear();
@@ -69,10 +70,20 @@ TEST(SpawnTable, ListsByBiomeGroupAndTime) {
         std::vector<std::pair<std::string_view, uint32_t>> entries;  // the whole list, in order
     };
     const std::vector<Case> cases = {
-        {"Snowy_Peaks", 0, true, true, {{"yeti", 2}, {"ice_golem", 2}, {"skeleton", 3}, {"ice_wolf", 3}, {"ghost", 2}}},
-        {"  plains ", 1, false, true,
+        {"Snowy_Peaks",
+         0,
+         true,
+         true,
+         {{"yeti", 2}, {"ice_golem", 2}, {"skeleton", 3}, {"ice_wolf", 3}, {"ghost", 2}}},
+        {"  plains ",
+         1,
+         false,
+         true,
          {{"deer", 3}, {"rabbit", 4}, {"sheep", 4}, {"fox", 2}, {"boar", 1}, {"horse", 3}, {"tovalin", 4}}},
-        {"plains", 1, true, true,
+        {"plains",
+         1,
+         true,
+         true,
          {{"deer", 3}, {"rabbit", 4}, {"sheep", 4}, {"fox", 2}, {"boar", 1}, {"horse", 3}, {"tovalin", 4}}},
         {"plains", 2, true, false, {}},  // birds by day only
         {"desert", 2, true, true, {}},   // exists and is empty
@@ -86,7 +97,11 @@ TEST(SpawnTable, ListsByBiomeGroupAndTime) {
         {"crystal-forest", 1, true, true, {}},  // animals by day only
         {"crystal-forest", 1, false, true, {{"rabbit", 1}, {"lizard", 1}}},
         {"crystal-forest", 0, false, true, {{"goat", 2}}},  // not passive: filed with the hostile
-        {"lava-fields", 0, true, true, {{"magma_cube", 4}, {"lava_hound", 3}, {"fire_spirit", 3}, {"lava_golem", 1}}},
+        {"lava-fields",
+         0,
+         true,
+         true,
+         {{"magma_cube", 4}, {"lava_hound", 3}, {"fire_spirit", 3}, {"lava_golem", 1}}},
         {"lava-fields", 0, false, true, {{"lava_hound", 1}}},
         {"flower-meadow", 2, false, true, {{"sparrow", 4}, {"robin", 3}}},
         {"Rainforest_Falls", 3, false, true, {{"trout", 3}, {"salmon", 2}}},
@@ -113,7 +128,8 @@ TEST(SpawnTable, FallbacksBySpawnClassZoneAndDepth) {
         std::string_view keys;
     };
     const std::vector<Case> cases = {
-        {{0, false, true, 3, 0}, "cave_spider 5 spider 2 skeleton 3 zombie 3 ghoul 2 slime 2 skeleton_archer 1"},
+        {{0, false, true, 3, 0},
+         "cave_spider 5 spider 2 skeleton 3 zombie 3 ghoul 2 slime 2 skeleton_archer 1"},
         {{0, true, false, 6, 0}, "skeleton 3 ghost 3 wolf 3"},
         {{0, false, false, 3, 0}, ""},
         {{1, false, false, 6, 0}, "goat 5"},
@@ -124,7 +140,8 @@ TEST(SpawnTable, FallbacksBySpawnClassZoneAndDepth) {
         {{3, false, false, 3, 5}, "herring 4 cod 3 octopus 1"},
         {{3, false, false, 2, 9}, "trout 4 salmon 3"},
     };
-    for (const Case& c : cases) EXPECT_EQ(fallback_keys(c.spot), c.keys);
+    for (const Case& c : cases)
+        EXPECT_EQ(fallback_keys(c.spot), c.keys);
     EXPECT_EQ(surface_biome_name(3, 0), "river");
     EXPECT_EQ(surface_biome_name(27, 0), "dune-sea");
     EXPECT_EQ(surface_biome_name(29, 0), "");
@@ -134,7 +151,8 @@ TEST(SpawnTable, CandidatesLoseDeepWaterKindsAndFavourRareOnes) {
     std::vector<Creature> list;
     for (uint64_t i = 0; i < 3; ++i)
         list.push_back(new_creature((1ull << 62) + i, kind_of("herring"), {0, 0, 0}, 0.0f));
-    SpawnList c = {{kind_of("dolphin"), 3}, {kind_of("herring"), 5}, {kind_of("cod"), 3}, {kind_of("walrus"), 0}};
+    SpawnList c = {
+        {kind_of("dolphin"), 3}, {kind_of("herring"), 5}, {kind_of("cod"), 3}, {kind_of("walrus"), 0}};
     weigh_spawn_candidates(c, 4, list);
     ASSERT_EQ(c.size(), 3u);  // the dolphin needs 5 blocks of water
     EXPECT_EQ(c[0].kind, kind_of("herring"));
@@ -155,7 +173,8 @@ TEST(CreatureRecord, BirthValuesAndIds) {
         std::string_view key;
         uint8_t state;
     };
-    for (const Case& c : {Case{"crow", kPerched}, Case{"cod", kSwim}, Case{"zombie", kIdle}, Case{"ghost", kIdle}}) {
+    for (const Case& c :
+         {Case{"crow", kPerched}, Case{"cod", kSwim}, Case{"zombie", kIdle}, Case{"ghost", kIdle}}) {
         const uint16_t k = kind_of(c.key);
         const Creature cr = new_creature(a.id, k, {1, 2, 3}, 0.5f);
         EXPECT_EQ(cr.state, c.state) << c.key;
@@ -177,11 +196,55 @@ TEST(CreatureRecord, EveryBuiltInKindHasARigWithItsRoles) {
         EXPECT_LT(r.walk, r.model->clips.size());
         EXPECT_LT(r.hurt, r.model->clips.size());
         EXPECT_GT(r.walk_stride, 0.0f);
-        for (const RigAttack& a : r.attacks) EXPECT_FALSE(a.hit_times.empty());
+        for (const RigAttack& a : r.attacks)
+            EXPECT_FALSE(a.hit_times.empty());
     }
     const CreatureRig& gull = rig_of_kind(kind_of("seagull"));
     EXPECT_EQ(gull.model->id, "seagull");
     EXPECT_TRUE(gull.fly && gull.glide);
+}
+
+// Every built-in kind is drawn with a model of its own, named by its key and of its height, that
+// plays each attack its species names; the body plans differ by the parts they carry.
+TEST(CreatureRecord, EveryBuiltInKindHasItsOwnModelOfItsBodyPlan) {
+    struct Plan {
+        uint8_t family;
+        std::vector<std::string_view> bones;  // shaped bones every model of the plan carries
+    };
+    const std::vector<Plan> plans = {
+        {0, {"torso", "head", "left_arm", "right_forearm", "left_leg", "right_shin"}},
+        {1, {"body", "neck", "head", "front_left_leg", "back_right_shin"}},
+        {2, {"body", "head", "left_leg_0", "right_leg_2_tip"}},
+        {3, {"body", "head", "left_eye", "pod_0"}},
+        {4, {"body", "head", "left_arm", "wisp_0"}},
+        {5, {"body", "head", "left_wing", "right_wing_tip", "tail"}},
+        {6, {"body", "tail", "left_fin"}},
+        {7, {"body", "head", "segment_0"}},
+    };
+    auto has_shaped_bone = [](const models::Model& m, std::string_view name) {
+        return std::any_of(m.bones.begin(), m.bones.end(),
+                           [&](const models::Bone& b) { return b.name == name && b.shape; });
+    };
+    for (uint16_t k = 0; k < kBuiltinSpecies; ++k) {
+        const SpeciesRecord& s = species_of(k);
+        SCOPED_TRACE(s.key);
+        const CreatureRig& r = rig_of_kind(k);
+        EXPECT_EQ(r.model->id, s.key);
+        if (s.key == "seagull") continue;  // the gull's model keeps its own proportions
+        EXPECT_NEAR(r.model->height, s.height, 1e-3f);
+        EXPECT_EQ(r.attacks.size(), s.attacks.size());
+        const auto plan =
+            std::find_if(plans.begin(), plans.end(), [&](const Plan& p) { return p.family == s.family; });
+        ASSERT_NE(plan, plans.end());
+        for (std::string_view bone : plan->bones)
+            EXPECT_TRUE(has_shaped_bone(*r.model, bone)) << bone;
+        for (const Plan& other : plans)
+            if (other.family != s.family)
+                EXPECT_FALSE(std::all_of(other.bones.begin(), other.bones.end(),
+                                         [&](std::string_view b) { return has_shaped_bone(*r.model, b); }))
+                    << "looks like family " << int(other.family);
+        if (s.family == 5) EXPECT_TRUE(r.fly && r.glide);
+    }
 }
 
 TEST(CreatureRecord, DeathStylesForWalkersBirdsAndFalls) {
@@ -208,7 +271,8 @@ TEST(WaterState, NonswimmerTiresThenDrowns) {
     s.in_water = 1;
     s.swimming = 1;
     uint32_t damage = 0;
-    for (int i = 0; i < 60 * 60 + 2; ++i) damage += breath_step(s, 36);
+    for (int i = 0; i < 60 * 60 + 2; ++i)
+        damage += breath_step(s, 36);
     EXPECT_TRUE(s.exhausted);
     EXPECT_EQ(damage, 0u);  // air was refilled while the head stayed up
     int first = -1;
@@ -216,11 +280,12 @@ TEST(WaterState, NonswimmerTiresThenDrowns) {
         damage += breath_step(s, 36);
         if (damage) first = i;
     }
-    EXPECT_EQ(damage, 12u);  // a third of the spawn health
+    EXPECT_EQ(damage, 12u);      // a third of the spawn health
     EXPECT_NEAR(first, 118, 3);  // 12 s of air at 6 per second, then the first blow
     WaterState fish = new_water_state(0);
     fish.in_water = fish.swimming = fish.head_under = 1;
-    for (int i = 0; i < 60 * 100; ++i) EXPECT_EQ(breath_step(fish, 5), 0);
+    for (int i = 0; i < 60 * 100; ++i)
+        EXPECT_EQ(breath_step(fish, 5), 0);
 }
 
 // ---- Walkers ----
@@ -277,6 +342,36 @@ TEST_F(Creatures, WanderersStopAtDeepWaterButHuntersWadeIn) {
     }
 }
 
+// A nonswimmer afloat in a pool swims for its bank cell and, held back by the pool's edge where it
+// floats, hops out onto the bank.
+TEST_F(Creatures, NonswimmerHopsOntoTheBank) {
+    // Water 3 deep over [x − 4, x + 4] × [z − 4, z + 4], its surface level with the ground round it.
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 4, kAreaY - 4, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 3, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Water);
+    Creature c = make("zombie", {kAreaX + 2.5f, float(kAreaY - 2), kAreaZ + 0.5f});
+    c.yaw = kCreaturePi / 2.0f;  // facing +x, the nearest bank
+    // The bank cell it makes for, a cell beyond the edge (the shore search reads the generated ground, which
+    // this test world does not have).
+    c.water.shore_found = 1;
+    c.water.shore_target = {kAreaX + 6.5f, float(kAreaY), kAreaZ + 0.5f};  // 1.8 from the pool edge
+    c.water.next_shore_search = 1e9f;
+    StepInputs in = far_player();
+    CreatureEvents ev;
+    bool sought = false, hopped = false;
+    for (int i = 0; i < 60 * 30; ++i) {
+        in.now = float(i) / 60.0f;
+        walker_step(c, g.creatures, w, in, ev);
+        sought = sought || c.water.seeking_shore;
+        hopped = hopped || c.velocity.y >= 4.0f;
+    }
+    EXPECT_TRUE(sought);
+    EXPECT_TRUE(hopped);
+    EXPECT_GT(c.health, 0);
+    EXPECT_NEAR(c.position.y, float(kAreaY), 0.05f) << "on the bank";
+    EXPECT_TRUE(std::abs(c.position.x - kAreaX - 0.5f) > 4.4f ||
+                std::abs(c.position.z - kAreaZ - 0.5f) > 4.4f);
+}
+
 // ---- Birds and fish ----
 
 TEST_F(Creatures, CruisingBirdsHoldTheirAltitudeBand) {
@@ -284,14 +379,16 @@ TEST_F(Creatures, CruisingBirdsHoldTheirAltitudeBand) {
         std::string_view key;
         float low, high;  // the band above the ground
     };
-    for (const Case& k : {Case{"crow", 4.5f, 9.5f}, Case{"seagull", 7.0f, 12.0f}, Case{"eagle", 16.0f, 26.0f}}) {
+    for (const Case& k :
+         {Case{"crow", 4.5f, 9.5f}, Case{"seagull", 7.0f, 12.0f}, Case{"eagle", 16.0f, 26.0f}}) {
         SCOPED_TRACE(std::string(k.key));
         // A flock: each bird holds its own height within the kind's band, and the flock spans it.
         float lowest = 1e9f, highest = -1e9f;
         for (uint64_t b = 0; b < 12; ++b) {
             // Over open sea (the test floor hides nothing from the column heights): the band
             // counts from the sea level.
-            Creature c = make(k.key, glm::vec3(player().x, 8.0f + float(b), player().z), (1ull << 62) + 77 + b * 131);
+            Creature c =
+                make(k.key, glm::vec3(player().x, 8.0f + float(b), player().z), (1ull << 62) + 77 + b * 131);
             c.home = c.position;
             c.state = kCruise;
             c.state_time = 1e9f;  // no landing
@@ -300,8 +397,8 @@ TEST_F(Creatures, CruisingBirdsHoldTheirAltitudeBand) {
             for (int i = 0; i < 60 * 40; ++i) {
                 bird_step(c, w, float(i) / 60.0f, far, ev);
                 if (i < 60 * 20) continue;  // the climb
-                const float ground =
-                    std::max(float(world::world_height_at(w, cell_of(c.position.x), cell_of(c.position.z))), 3.0f);
+                const float ground = std::max(
+                    float(world::world_height_at(w, cell_of(c.position.x), cell_of(c.position.z))), 3.0f);
                 lowest = std::min(lowest, c.position.y - ground);
                 highest = std::max(highest, c.position.y - ground);
             }
@@ -319,7 +416,8 @@ TEST_F(Creatures, PerchedBirdTakesOffWhenThePlayerComesNear) {
     bird_step(c, w, 0.0f, player(), ev);
     EXPECT_EQ(c.state, kTakeOff);
     ASSERT_EQ(ev.voices.size(), 1u);
-    for (int i = 0; i < 60; ++i) bird_step(c, w, float(i) / 60.0f, player(), ev);
+    for (int i = 0; i < 60; ++i)
+        bird_step(c, w, float(i) / 60.0f, player(), ev);
     EXPECT_GT(c.position.y, float(kAreaY) + 2.0f);
 }
 
@@ -355,14 +453,14 @@ TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
         bool stays;
     };
     const std::vector<Case> cases = {
-        {"deer", {0, 0, 60}, kIdle, 30, false},    // behind, past 54
-        {"deer", {52, 0, 30}, kIdle, 30, false},   // behind and to the side (facing · direction −0.5)
-        {"deer", {58, 0, 10}, kIdle, 30, true},    // beside (facing · direction −0.17)
-        {"deer", {0, 0, -60}, kIdle, 30, true},    // in front
-        {"deer", {0, 0, -77}, kIdle, 30, false},   // past 76
-        {"deer", {10, 0, 0}, kIdle, 0, false},     // dead outside the dying state
-        {"zombie", {0, 0, -30}, kIdle, 40, false}, // daylight under the open sky
-        {"zombie", {0, 0, -20}, kIdle, 40, true},  // close enough
+        {"deer", {0, 0, 60}, kIdle, 30, false},     // behind, past 54
+        {"deer", {52, 0, 30}, kIdle, 30, false},    // behind and to the side (facing · direction −0.5)
+        {"deer", {58, 0, 10}, kIdle, 30, true},     // beside (facing · direction −0.17)
+        {"deer", {0, 0, -60}, kIdle, 30, true},     // in front
+        {"deer", {0, 0, -77}, kIdle, 30, false},    // past 76
+        {"deer", {10, 0, 0}, kIdle, 0, false},      // dead outside the dying state
+        {"zombie", {0, 0, -30}, kIdle, 40, false},  // daylight under the open sky
+        {"zombie", {0, 0, -20}, kIdle, 40, true},   // close enough
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         Creature c = make(cases[i].key, p + cases[i].offset, (1ull << 62) + 100 + i);
@@ -373,7 +471,8 @@ TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
     g.creatures.next_spawn_time = 1e9f;
     tick_creatures(g, w);
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(find_creature(g.creatures.creatures, (1ull << 62) + 100 + i).has_value(), cases[i].stays) << i;
+        EXPECT_EQ(find_creature(g.creatures.creatures, (1ull << 62) + 100 + i).has_value(), cases[i].stays)
+            << i;
 
     g.creatures.bestiary = 0;
     Creature gone = make("deer", p + glm::vec3(0, 0, 90), 5);
@@ -389,7 +488,8 @@ TEST_F(Creatures, FarCreaturesOnlyCycleTheirClips) {
         c.state = kWalk;
         c.goal = c.position + glm::vec3(5, 0, 0);
         g.creatures.creatures = {c};
-        for (int i = 0; i < 30; ++i) tick_creatures(g, w);
+        for (int i = 0; i < 30; ++i)
+            tick_creatures(g, w);
         const Creature& after = g.creatures.creatures.at(0);
         EXPECT_NE(after.clip_time, c.clip_time);
         EXPECT_EQ(after.position.x != c.position.x, distance < 48.0f) << distance;
@@ -455,7 +555,8 @@ TEST_F(Creatures, FallsFromBlowsAndArrowsNameTheCreature) {
 
 // On generated ground: a land column near the origin of a fresh world.
 TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
-    world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    world::World w =
+        world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
     glm::vec3 at{0.0f};
     for (int32_t x = 0; x < 2000 && at.y == 0.0f; x += 37) {
         const int32_t h = world::world_height_at(w, x, 0);
@@ -480,11 +581,13 @@ TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
             for (const Creature& c : g.creatures.creatures) {
                 if (c.health) ++n[spawn_class_of(c.kind)];
                 if (c.state == kSwim) {
-                    ASSERT_EQ(world::block_at(w, {cell_of(c.position.x), cell_of(c.position.y), cell_of(c.position.z)}),
+                    ASSERT_EQ(world::block_at(
+                                  w, {cell_of(c.position.x), cell_of(c.position.y), cell_of(c.position.z)}),
                               world::Block::Water);
                 }
             }
-            for (int j = 0; j < 4; ++j) peak[j] = std::max(peak[j], n[j]);
+            for (int j = 0; j < 4; ++j)
+                peak[j] = std::max(peak[j], n[j]);
         }
         EXPECT_LE(peak[0], k.hostile_cap);
         EXPECT_LE(peak[1], 14);
@@ -492,8 +595,10 @@ TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
         EXPECT_LE(peak[3], 16);
         EXPECT_GT(peak[0] + peak[1] + peak[2] + peak[3], 0) << "something spawned";
         if (k.minutes == 60) EXPECT_GT(peak[0], 4) << "the night cap is higher";
-        for (const Creature& c : g.creatures.creatures) EXPECT_LT(glm::length(c.position - at), 76.0f);
-        std::printf("minutes %d: peak hostile %d animal %d bird %d fish %d\n", k.minutes, peak[0], peak[1], peak[2], peak[3]);
+        for (const Creature& c : g.creatures.creatures)
+            EXPECT_LT(glm::length(c.position - at), 76.0f);
+        std::printf("minutes %d: peak hostile %d animal %d bird %d fish %d\n", k.minutes, peak[0], peak[1],
+                    peak[2], peak[3]);
     }
 }
 

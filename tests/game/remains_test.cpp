@@ -450,7 +450,7 @@ TEST(Remains, SkeletonRulesAndCrumbling) {
             want = 0;
         else if (name == "head")
             want = 4;
-        else if (name == "body") {
+        else if (name == "body" || name == "torso") {
             const int q = std::min(std::max(int(std::floor(L / 0.11f)), 2), 6);
             want = 1 + 3 * size_t(q);
         } else {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <set>
 
 #include "base/panic.h"
 #include "game/creatures/species_keys.h"
@@ -181,6 +183,42 @@ TEST(BestiaryFilter, GroupAlienArchetypeAndWorldWords) {
     EXPECT_EQ(bestiary_word("--"), "");
 }
 
+// A typed name finds its kind by key or name, then by the end of a name, then of a key; a group
+// word picks one of its roster rows by the clock.
+TEST(SpeciesFromText, KeysNamesEndingsAndGroupWords) {
+    struct Case {
+        const char* text;
+        std::optional<uint16_t> kind;
+    };
+    const Case cases[] = {
+        {"Skeleton-Archer", 4},
+        {"skeleton_archer", 4},
+        {"archer", 4},
+        {"GREY WOLF", 9},
+        {"wolf", 9},
+        {"ld rabbit", 17},  // the end of "Wild Rabbit", not of its key
+        {"ice wolf", species_from_key("ice_wolf")},
+        {"", std::nullopt},
+        {"--", std::nullopt},
+        {"unicorn", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(species_from_text(c.text, 123), c.kind) << c.text;
+    // A roster row's id finds its own kind.
+    const uint16_t row_kind = kBuiltinSpecies + 40;
+    EXPECT_EQ(species_from_text(species_of(row_kind).key, 5), row_kind);
+
+    std::set<uint16_t> giants;
+    for (uint64_t ns : {0ull, 1ull, 777ull, 123456789ull, 999999999ull}) {
+        const auto kind = species_from_text("Giant", ns);
+        ASSERT_TRUE(kind);
+        ASSERT_GE(*kind, kBuiltinSpecies);
+        EXPECT_EQ(models::legion_species()[*kind - kBuiltinSpecies].archetype, "giant");
+        giants.insert(*kind);
+    }
+    EXPECT_GT(giants.size(), 1u) << "the clock picks among the giants";
+}
+
 }  // namespace
 }  // namespace mf::game
 
@@ -202,8 +240,8 @@ TEST(SpeciesTexts, DeathLinesFallBack) {
     EXPECT_EQ(kind_death_text(*builtin_kind_of_key("wolf"), "fr"), "Mangé par un loup.");
     EXPECT_FALSE(roster_death_line(3, "fr"));
     uint16_t roster = kBuiltinSpecies;
-    while (death_verb(models::legion_species()[roster - kBuiltinSpecies].archetype, species_of(roster).family) !=
-           "killed")
+    while (death_verb(models::legion_species()[roster - kBuiltinSpecies].archetype,
+                      species_of(roster).family) != "killed")
         ++roster;
     EXPECT_EQ(kind_death_text(roster, "en"), species_of(roster).death_line);
     EXPECT_EQ(kind_death_text(roster, "fr"), "Tué par " + species_name(roster) + ".");

@@ -21,6 +21,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "models/animated.h"
+#include "models/builtin_species.h"
 
 namespace mf::modelgen {
 
@@ -2330,6 +2331,219 @@ Rig seagull() {
     return m;
 }
 
+// ------------------------------------------------------------------------------------------
+// The built-in creature kinds: one model each, named by the kind's key, shaped by its body plan and
+// sized and coloured after it.
+
+// Colours picked by eye: coat and markings (display values).
+struct KindColours {
+    std::string_view key;
+    glm::vec3 base, accent;
+};
+
+constexpr KindColours kKindColours[] = {
+    {"zombie", {0.36f, 0.5f, 0.34f}, {0.22f, 0.26f, 0.4f}},
+    {"husk", {0.62f, 0.52f, 0.34f}, {0.4f, 0.3f, 0.2f}},
+    {"drowned", {0.26f, 0.48f, 0.5f}, {0.16f, 0.3f, 0.28f}},
+    {"ghoul", {0.5f, 0.5f, 0.44f}, {0.3f, 0.12f, 0.12f}},
+    {"skeleton_archer", {0.86f, 0.84f, 0.76f}, {0.36f, 0.3f, 0.24f}},
+    {"skeleton", {0.9f, 0.88f, 0.8f}, {0.5f, 0.48f, 0.44f}},
+    {"goblin", {0.42f, 0.6f, 0.22f}, {0.46f, 0.3f, 0.16f}},
+    {"spider", {0.2f, 0.18f, 0.17f}, {0.55f, 0.12f, 0.1f}},
+    {"cave_spider", {0.16f, 0.24f, 0.3f}, {0.1f, 0.45f, 0.5f}},
+    {"wolf", {0.5f, 0.5f, 0.5f}, {0.3f, 0.3f, 0.32f}},
+    {"ghost", {0.82f, 0.88f, 0.94f}, {0.5f, 0.6f, 0.75f}},
+    {"slime", {0.4f, 0.78f, 0.34f}, {0.2f, 0.5f, 0.18f}},
+    {"moss_slime", {0.3f, 0.46f, 0.2f}, {0.5f, 0.38f, 0.2f}},
+    {"boar", {0.38f, 0.28f, 0.22f}, {0.85f, 0.8f, 0.7f}},
+    {"bear", {0.4f, 0.26f, 0.16f}, {0.25f, 0.16f, 0.1f}},
+    {"goat", {0.86f, 0.84f, 0.78f}, {0.4f, 0.36f, 0.3f}},
+    {"deer", {0.6f, 0.38f, 0.22f}, {0.36f, 0.24f, 0.14f}},
+    {"rabbit", {0.62f, 0.54f, 0.44f}, {0.9f, 0.88f, 0.84f}},
+    {"fox", {0.85f, 0.42f, 0.14f}, {0.2f, 0.14f, 0.12f}},
+    {"sheep", {0.92f, 0.9f, 0.84f}, {0.22f, 0.2f, 0.2f}},
+    {"frog", {0.34f, 0.6f, 0.24f}, {0.2f, 0.3f, 0.12f}},
+    {"crow", {0.12f, 0.12f, 0.14f}, {0.22f, 0.22f, 0.28f}},
+    {"seagull", {0.95f, 0.95f, 0.93f}, {0.4f, 0.42f, 0.45f}},
+    {"sparrow", {0.55f, 0.42f, 0.3f}, {0.3f, 0.22f, 0.16f}},
+    {"robin", {0.42f, 0.36f, 0.3f}, {0.9f, 0.42f, 0.16f}},
+    {"eagle", {0.42f, 0.3f, 0.18f}, {0.92f, 0.9f, 0.86f}},
+    {"cod", {0.56f, 0.54f, 0.4f}, {0.36f, 0.34f, 0.26f}},
+    {"salmon", {0.6f, 0.62f, 0.66f}, {0.9f, 0.5f, 0.4f}},
+    {"trout", {0.5f, 0.56f, 0.4f}, {0.8f, 0.44f, 0.5f}},
+    {"herring", {0.6f, 0.7f, 0.78f}, {0.3f, 0.4f, 0.55f}},
+    {"octopus", {0.8f, 0.36f, 0.3f}, {0.55f, 0.2f, 0.2f}},
+    {"camel", {0.78f, 0.62f, 0.4f}, {0.55f, 0.42f, 0.26f}},
+    {"vulture", {0.25f, 0.2f, 0.18f}, {0.85f, 0.62f, 0.56f}},
+    {"mummy", {0.82f, 0.76f, 0.6f}, {0.5f, 0.44f, 0.32f}},
+    {"lion", {0.82f, 0.64f, 0.36f}, {0.5f, 0.3f, 0.14f}},
+    {"zebra", {0.92f, 0.92f, 0.9f}, {0.1f, 0.1f, 0.1f}},
+    {"giraffe", {0.88f, 0.7f, 0.4f}, {0.5f, 0.3f, 0.14f}},
+    {"elephant", {0.5f, 0.48f, 0.48f}, {0.9f, 0.88f, 0.8f}},
+    {"hyena", {0.66f, 0.56f, 0.4f}, {0.3f, 0.24f, 0.18f}},
+    {"rhino", {0.54f, 0.52f, 0.5f}, {0.84f, 0.8f, 0.72f}},
+    {"ostrich", {0.16f, 0.14f, 0.14f}, {0.9f, 0.74f, 0.66f}},
+    {"jaguar", {0.86f, 0.66f, 0.3f}, {0.18f, 0.14f, 0.1f}},
+    {"tiger", {0.92f, 0.52f, 0.16f}, {0.1f, 0.08f, 0.08f}},
+    {"gorilla", {0.2f, 0.2f, 0.22f}, {0.45f, 0.44f, 0.46f}},
+    {"chimpanzee", {0.26f, 0.2f, 0.16f}, {0.74f, 0.6f, 0.5f}},
+    {"macaw", {0.86f, 0.16f, 0.14f}, {0.16f, 0.36f, 0.82f}},
+    {"cobra", {0.46f, 0.4f, 0.2f}, {0.9f, 0.8f, 0.5f}},
+    {"crocodile", {0.3f, 0.4f, 0.22f}, {0.7f, 0.68f, 0.46f}},
+    {"toad", {0.5f, 0.44f, 0.28f}, {0.34f, 0.28f, 0.16f}},
+    {"swamp_hag", {0.4f, 0.46f, 0.3f}, {0.3f, 0.16f, 0.3f}},
+    {"flamingo", {0.95f, 0.55f, 0.62f}, {0.2f, 0.16f, 0.16f}},
+    {"ice_wolf", {0.86f, 0.92f, 0.96f}, {0.4f, 0.6f, 0.8f}},
+    {"yeti", {0.94f, 0.94f, 0.96f}, {0.45f, 0.55f, 0.65f}},
+    {"reindeer", {0.5f, 0.4f, 0.3f}, {0.9f, 0.88f, 0.82f}},
+    {"snowy_owl", {0.96f, 0.96f, 0.95f}, {0.3f, 0.3f, 0.3f}},
+    {"ice_golem", {0.62f, 0.82f, 0.92f}, {0.3f, 0.5f, 0.7f}},
+    {"walrus", {0.56f, 0.42f, 0.34f}, {0.92f, 0.88f, 0.8f}},
+    {"magma_cube", {0.3f, 0.12f, 0.1f}, {1.0f, 0.5f, 0.1f}},
+    {"lava_golem", {0.3f, 0.24f, 0.22f}, {1.0f, 0.42f, 0.08f}},
+    {"fire_spirit", {1.0f, 0.6f, 0.2f}, {1.0f, 0.9f, 0.4f}},
+    {"lava_hound", {0.28f, 0.16f, 0.14f}, {1.0f, 0.46f, 0.1f}},
+    {"dolphin", {0.46f, 0.52f, 0.6f}, {0.86f, 0.88f, 0.9f}},
+    {"bison", {0.34f, 0.24f, 0.16f}, {0.2f, 0.14f, 0.1f}},
+    {"horse", {0.5f, 0.32f, 0.2f}, {0.16f, 0.12f, 0.1f}},
+    {"moose", {0.32f, 0.24f, 0.18f}, {0.7f, 0.62f, 0.5f}},
+    {"demon_knight", {0.22f, 0.12f, 0.14f}, {0.9f, 0.2f, 0.12f}},
+    {"hellhound", {0.16f, 0.1f, 0.1f}, {0.95f, 0.3f, 0.1f}},
+    {"blaze", {1.0f, 0.78f, 0.2f}, {0.9f, 0.36f, 0.08f}},
+    {"tovalin", {0.62f, 0.74f, 0.86f}, {0.95f, 0.86f, 0.5f}},
+};
+
+// The generator's body plans, by the kinds' family codes (biped, quadruped, arthropod, blob,
+// specter, bird, fish, serpent).
+constexpr int kPlanOfFamily[8] = {0, 1, 5, 4, 7, 2, 3, 6};
+// Half width over height of a plan's usual build, so a kind's own box gives its build.
+constexpr float kPlanSlimness[8] = {0.17f, 0.33f, 0.5f, 0.46f, 0.17f, 0.4f, 1.0f, 0.8f};
+// Shaped bones of a plan: its natural count, and for the plans that grow parts to a count, that.
+constexpr int kPlanShapes[8] = {0, 0, 0, 9, 9, 0, 0, 9};
+
+// The bow the archer holds in its left hand, its long axis along the item bone's z (upright once
+// the arm is raised forward), and the nocked arrow along the arm.
+void add_held_bow(Rig& m, float h) {
+    const int item = [&] {
+        for (size_t b = 0; b < m.model.bones.size(); ++b)
+            if (m.model.bones[b].name == "left_item") return int(b);
+        throw std::runtime_error(m.model.id + " has no left_item");
+    }();
+    const glm::vec3 at = pivot_of(m, item);
+    const float s = h / 1.85f;
+    const glm::vec3 wood{0.42f, 0.27f, 0.14f}, cord{0.8f, 0.76f, 0.66f};
+    Mesh bow;
+    limb(bow, {0, 0, 0}, {0, -0.12f * s, 0.32f * s}, 0.022f * s, 0.014f * s, 6, wood, {});
+    limb(bow, {0, -0.12f * s, 0.32f * s}, {0, -0.04f * s, 0.52f * s}, 0.014f * s, 0.008f * s, 6, wood, {});
+    limb(bow, {0, 0, 0}, {0, -0.12f * s, -0.32f * s}, 0.022f * s, 0.014f * s, 6, wood, {});
+    limb(bow, {0, -0.12f * s, -0.32f * s}, {0, -0.04f * s, -0.52f * s}, 0.014f * s, 0.008f * s, 6, wood, {});
+    box(bow, {-0.004f * s, -0.045f * s, -0.52f * s}, {0.004f * s, -0.035f * s, 0.52f * s}, cord);
+    const int b = add_bone(m, "left_item_bow", item, at, std::move(bow));
+    Mesh arrow;
+    box(arrow, {-0.008f * s, -0.2f * s, -0.008f * s}, {0.008f * s, 0.45f * s, 0.008f * s},
+        {0.55f, 0.4f, 0.22f});
+    cone(arrow, {0, -0.2f * s, 0}, {0, -0.28f * s, 0}, 0.02f * s, 5, {0.45f, 0.46f, 0.48f}, {});
+    box(arrow, {-0.002f * s, 0.36f * s, -0.03f * s}, {0.002f * s, 0.45f * s, 0.03f * s},
+        {0.85f, 0.82f, 0.74f});
+    add_bone(m, "left_item_bow_arrow", b, at, std::move(arrow));
+}
+
+int bone_index(const Rig& m, std::string_view name) {
+    for (size_t b = 0; b < m.model.bones.size(); ++b)
+        if (m.model.bones[b].name == name) return int(b);
+    throw std::runtime_error(m.model.id + " has no bone " + std::string(name));
+}
+
+// The bow clips: held ready ("bow_idle"), and a quick draw and loose ("bow_quick_shot", the
+// release marked by its "slash" event on the arrow), the arms raised forward.
+void add_bow_clips(Rig& m) {
+    const int la = bone_index(m, "left_arm"), ra = bone_index(m, "right_arm");
+    const int lf = bone_index(m, "left_forearm"), rf = bone_index(m, "right_forearm");
+    const int torso = bone_index(m, "torso"), arrow = bone_index(m, "left_item_bow_arrow");
+    {
+        models::Clip c{"bow_idle", 2.0f, 0, {}, {}};
+        wave(c, la, kRotation, {0.04f, 0, 0}, 0.0f, {1.45f, 0, 0.1f});
+        wave(c, ra, kRotation, {0.04f, 0, 0}, 0.25f, {1.2f, 0, -0.25f});
+        keys(c, rf, kRotation, {{0.0f, {0.5f, 0, 0}}, {2.0f, {0.5f, 0, 0}}});
+        keys(c, torso, kRotation, {{0.0f, {0, 0.35f, 0}}, {2.0f, {0, 0.35f, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    models::Clip c{"bow_quick_shot", 1.0f, 1, {}, {}};
+    keys(c, la, kRotation, {{0.0f, {1.45f, 0, 0.1f}}, {0.2f, {1.55f, 0, 0.1f}}, {1.0f, {1.45f, 0, 0.1f}}});
+    keys(c, lf, kRotation, {{0.0f, {0, 0, 0}}, {1.0f, {0, 0, 0}}});
+    keys(c, ra, kRotation,
+         {{0.0f, {1.2f, 0, -0.25f}},
+          {0.3f, {1.55f, 0, -0.35f}},
+          {0.55f, {1.5f, 0, -0.5f}},
+          {1.0f, {1.2f, 0, -0.25f}}});
+    keys(c, rf, kRotation,
+         {{0.0f, {0.5f, 0, 0}}, {0.5f, {2.1f, 0, 0}}, {0.58f, {0.3f, 0, 0}}, {1.0f, {0.5f, 0, 0}}});
+    keys(c, torso, kRotation, {{0.0f, {0, 0.35f, 0}}, {0.5f, {0, 0.45f, 0}}, {1.0f, {0, 0.35f, 0}}});
+    c.events.emplace_back(0.55f, "slash", m.model.bones[size_t(arrow)].name);
+    m.model.clips.push_back(c);
+    c.name = "bow_shoot";
+    m.model.clips.push_back(std::move(c));
+}
+
+Rig builtin_creature(size_t kind) {
+    const models::BuiltinSpeciesRow& row = models::builtin_species_rows[kind];
+    const int plan = kPlanOfFamily[row.family & 7];
+    const float h = row.height;
+    const float build = std::clamp(row.half / (h * kPlanSlimness[row.family & 7]), 0.7f, 1.5f);
+    glm::vec3 base{0.5f}, accent{0.25f};
+    for (const KindColours& k : kKindColours)
+        if (k.key == row.key) {
+            base = k.base;
+            accent = k.accent;
+        }
+    const glm::vec3 belly = glm::mix(base, glm::vec3(0.95f, 0.9f, 0.8f), 0.45f);
+    Roles roles;
+    std::vector<std::string> plan_attacks;
+    Rig m = build_creature(plan, h, build, base, belly, accent, false, kPlanShapes[row.family & 7],
+                           0xB0117000ull + kind, roles, plan_attacks);
+    m.model.id = std::string(row.key);
+    m.model.height = h;
+    if (plan == 0) m.model.bones[size_t(roles.body)].name = "torso";
+    std::vector<std::string> attacks;
+    for (std::string_view a : models::builtin_species_attacks[kind])
+        if (!a.empty() && a != "attack") attacks.emplace_back(a);
+    make_clips(m, roles, attacks, h);
+    if (row.family == 5) {
+        // Flying flaps the wings; gliding holds them out.
+        for (const char* name : {"fly", "glide"}) {
+            models::Clip c = *std::find_if(m.model.clips.begin(), m.model.clips.end(),
+                                           [](const models::Clip& x) { return x.name == "walk"; });
+            c.name = name;
+            for (auto& ch : c.channels)
+                for (auto& k : ch.keys)
+                    if (ch.kind == kRotation)
+                        scale_key(k, std::string_view(name) == "fly" ? glm::vec3(1, 1, 2.5f)
+                                                                     : glm::vec3(0.15f, 0.15f, 1));
+            m.model.clips.push_back(std::move(c));
+        }
+    }
+    if (row.key == "skeleton_archer") {
+        add_held_bow(m, h);
+        add_bow_clips(m);
+    }
+    if (row.key == "goblin") {
+        // A short blade in the right hand and a cape down the back.
+        const int item = bone_index(m, "right_item");
+        Mesh knife;
+        box(knife, {-0.012f, -0.06f, -0.02f}, {0.012f, 0.02f, 0.02f}, {0.3f, 0.2f, 0.12f});
+        box(knife, {-0.006f, -0.3f, -0.018f}, {0.006f, -0.06f, 0.018f}, {0.7f, 0.72f, 0.74f});
+        add_bone(m, "right_item_blade", item, pivot_of(m, item), std::move(knife));
+        const glm::vec3 t = pivot_of(m, roles.body);
+        const float torso = h * 0.34f;
+        Mesh cape;
+        card(cape, {-h * 0.14f, torso * 0.95f, h * 0.07f}, {h * 0.14f, torso * 0.95f, h * 0.07f},
+             {h * 0.17f, -torso * 0.5f, h * 0.12f}, {-h * 0.17f, -torso * 0.5f, h * 0.12f},
+             {0.5f, 0.16f, 0.12f});
+        add_bone(m, "cape", roles.body, t, std::move(cape));
+    }
+    return m;
+}
+
 Rig sea_creature(int kind) {
     const std::string names[8] = {"sea-mackerel", "sea-wrasse", "sea-sunfish", "sea-manta",
                                   "sea-turtle",   "sea-shark",  "sea-jelly",   "sea-crab"};
@@ -2742,6 +2956,9 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)
             models.push_back(loose_stone(k));
+        // Every built-in creature kind but the seagull, which has its own model above.
+        for (size_t k = 0; k < models::builtin_species_count; ++k)
+            if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);
@@ -2758,10 +2975,13 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         // The tree models close the archive, in species order.
         const int fillers = 552 - int(models.size()) - int(trees.size());
         const int left = archive_shape_counts[1] - used;
+        // A serpent can be made of two shapes, a blob of four.
+        if (fillers < 0 || left < 2 * fillers)
+            throw std::runtime_error("the animated archive is over its shape count");
         for (int k = 0; k < fillers; ++k) {
             const int n = left / fillers + (k < left % fillers ? 1 : 0);
             static const int families[2] = {4, 6};
-            const int family = families[k % 2];
+            const int family = n >= 4 ? families[k % 2] : 6;
             Rng r(0xF1110ull + uint64_t(k));
             const float h = r.range(0.3f, 1.5f);
             Roles roles;

@@ -10,6 +10,7 @@
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"
+#include "game/creatures/goblin_archery.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/water_state.h"
@@ -122,20 +123,24 @@ void draw_creature(const Creature& c, std::vector<models::PosedPart>& parts, mod
     if (c.growth < 1.0f && rig.life.head_bone)
         pose.bones[*rig.life.head_bone].scale *= 1.0f + 0.42f * (1.0f - c.growth);
     if (look) creature_life_pose(c, rig.life, pose, *look);
+    const std::optional<GoblinBow> bow = goblin_bow_pose(c, pose);
     const std::vector<glm::mat4> world = models::pose_world_matrices(model, pose, creature_root_transform(c));
     const glm::vec4 tint = creature_colour(c);
     const bool headless = c.headless && rig.head_mask;
-    if (!headless && !severed) {
+    if (!headless && !severed && !bow) {
         models::push_bone_instances(model, world, parts, tint, models::BoneFilter::all(), tile_slot);
     } else {
         models::BoneMask kept(model.bones.size(), 1);
         for (size_t j = 0; j < kept.size(); ++j) {
             if (headless && j < rig.head_mask->size() && (*rig.head_mask)[j]) kept[j] = 0;
             if (severed && j < severed->size() && (*severed)[j]) kept[j] = 0;
+            // The goblin's own blade is put away while its bow is out.
+            if (bow && goblin_archery().hand_item_mask.at(j)) kept[j] = 0;
         }
         models::push_bone_instances(model, world, parts, tint,
                                     models::BoneFilter::mask_and_exclusion_list(kept, {}), tile_slot);
     }
+    if (bow) push_bow_instances(*bow, world, parts);
     if (c.state == kDying) push_stuck_arrow(c, world, parts);
 }
 

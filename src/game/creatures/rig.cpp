@@ -82,7 +82,8 @@ RigLife build_life(const Model& m) {
         if (n.starts_with("eye_")) life.eye_bones.push_back(i);
         if (n.starts_with("eyeglow_")) life.eyeglow_bones.push_back(i);
         if (n.starts_with("pupil_")) life.pupil_bones.push_back(i);
-        if (m.bones[i].shape && (name_has_part(n, "ear") || name_has_part(n, "ears"))) life.ear_bones.push_back(i);
+        if (m.bones[i].shape && (name_has_part(n, "ear") || name_has_part(n, "ears")))
+            life.ear_bones.push_back(i);
     }
     life.pupil_travel = m.pupil_travel;
     return life;
@@ -96,9 +97,6 @@ const Model* find_creature_model(std::string_view name) {
     return nullptr;
 }
 
-constexpr std::array<std::string_view, 8> kFamilyText{"biped",  "quadruped", "arthropod", "blob",
-                                                      "specter", "bird",     "fish",      "serpent"};
-
 }  // namespace
 
 const models::Clip& CreatureRig::clip(uint16_t index) const {
@@ -109,28 +107,15 @@ const models::Clip& CreatureRig::clip(uint16_t index) const {
 const models::Model& creature_model(uint16_t kind) {
     const SpeciesRecord& s = species_of(kind);
     if (const Model* m = find_creature_model(s.key)) return *m;
-    // Stand-in until the built-in kinds have models of their own: the roster model of the same
-    // body plan whose height is nearest.
-    const auto& archive = models::load_legion_archive();
-    const Model* best = nullptr;
-    float gap = 0.0f;
-    for (size_t i = 0; i < archive.species.size() && i < archive.models.size(); ++i) {
-        if (archive.species[i].family != kFamilyText[std::min<uint8_t>(s.family, 7)]) continue;
-        const float g = std::abs(archive.species[i].height - s.height);
-        if (!best || g < gap) {
-            best = &archive.models[i];
-            gap = g;
-        }
-    }
-    if (!best) mf::panic("no creature model for " + s.key);
-    return *best;
+    mf::panic("no creature model for " + s.key);
 }
 
 std::vector<float> attack_hit_times(const Model& model, uint16_t clip) {
     const models::Clip& c = model.clips.at(clip);
     std::vector<float> times;
     for (const auto& [time, effect, bone] : c.events)
-        if (effect == "hit" || effect == "slash" || effect == "blood" || effect == "impact" || effect == "shockwave")
+        if (effect == "hit" || effect == "slash" || effect == "blood" || effect == "impact" ||
+            effect == "shockwave")
             times.push_back(time);
     std::sort(times.begin(), times.end());
     std::vector<float> kept;
@@ -157,7 +142,8 @@ CreatureRig build_rig_clip_table(uint16_t kind) {
     CreatureRig r;
     r.model = &m;
     const bool undead_gait = rig_clip_named(m, "zombie_walk") && kind != 4 && s.undead;
-    r.idle = rig_required(undead_gait ? rig_first_clip(m, {"zombie_idle", "idle"}) : rig_clip_named(m, "idle"), m, "idle");
+    r.idle = rig_required(
+        undead_gait ? rig_first_clip(m, {"zombie_idle", "idle"}) : rig_clip_named(m, "idle"), m, "idle");
     std::optional<uint16_t> walk;
     if (s.family == 5)
         walk = rig_first_clip(m, {"walk", "hop"});
@@ -172,20 +158,37 @@ CreatureRig build_rig_clip_table(uint16_t kind) {
                      : undead_gait ? rig_first_clip(m, {"zombie_run", "run"})
                                    : rig_first_clip(m, {"run", "trot", "run_flap"});
     r.run = run.value_or(r.walk);
-    for (std::string_view n :
-         {"idle_look_around", "idle_sniff", "ear_twitch", "eat", "groom", "leg_tap", "preen", "head_bob",
-          "scratch_ground", "zombie_twitch", "haunt", "bounce_idle", "wobble", "tail_wag", "drink", "call",
-          "school_wiggle", "circle", "tongue", "head_shake"})
+    for (std::string_view n : {"idle_look_around",
+                               "idle_sniff",
+                               "ear_twitch",
+                               "eat",
+                               "groom",
+                               "leg_tap",
+                               "preen",
+                               "head_bob",
+                               "scratch_ground",
+                               "zombie_twitch",
+                               "haunt",
+                               "bounce_idle",
+                               "wobble",
+                               "tail_wag",
+                               "drink",
+                               "call",
+                               "school_wiggle",
+                               "circle",
+                               "tongue",
+                               "head_shake"})
         if (auto c = rig_clip_named(m, n)) r.idle_variants.push_back(*c);
     for (const std::string& name : s.attacks)
-        if (auto c = rig_clip_named(m, name)) r.attacks.push_back({attack_hit_times(m, *c), lunge_of(name), *c});
+        if (auto c = rig_clip_named(m, name))
+            r.attacks.push_back({attack_hit_times(m, *c), lunge_of(name), *c});
     r.hurt = rig_required(rig_first_clip(m, {"hurt", "hit_front"}), m, "hurt");
-    r.heavy_hurt = rig_required(
-        rig_first_clip(m, {"hit_knockdown", "knockback", "hurt_heavy", "hit_heavy_front", "hit_front", "hurt"}), m,
-        "heavy hurt");
-    r.threat = rig_first_clip(m, {"zombie_scream", "growl", "threat", "taunt", "scream", "idle_alert", "alert",
-                              "rear_up", "roar", "rattle", "hood_sway", "rear_threat", "hiss", "troll_roar",
-                              "war_cry"});
+    r.heavy_hurt = rig_required(rig_first_clip(m, {"hit_knockdown", "knockback", "hurt_heavy",
+                                                   "hit_heavy_front", "hit_front", "hurt"}),
+                                m, "heavy hurt");
+    r.threat = rig_first_clip(
+        m, {"zombie_scream", "growl", "threat", "taunt", "scream", "idle_alert", "alert", "rear_up", "roar",
+            "rattle", "hood_sway", "rear_threat", "hiss", "troll_roar", "war_cry"});
     for (std::string_view n : {"death_fall_front", "death_forward", "death"})
         if (auto c = rig_clip_named(m, n)) r.front_deaths.push_back(*c);
     for (std::string_view n : {"death_fall_back", "death_backward", "death"})
@@ -257,7 +260,8 @@ models::Pose rig_pose(const Creature& c, const CreatureRig& rig) {
     return pose;
 }
 
-glm::vec3 creature_bone_position(const CreatureRig& rig, const models::Pose& pose, const Creature& c, size_t bone) {
+glm::vec3 creature_bone_position(const CreatureRig& rig, const models::Pose& pose, const Creature& c,
+                                 size_t bone) {
     const glm::quat q(std::cos(-c.yaw / 2.0f), 0.0f, std::sin(-c.yaw / 2.0f), 0.0f);
     const glm::mat4 root = glm::translate(glm::mat4(1.0f), c.position) * glm::mat4_cast(q) *
                            glm::scale(glm::mat4(1.0f), glm::vec3(c.size));

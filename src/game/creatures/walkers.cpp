@@ -10,11 +10,12 @@
 #include "game/avatar/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creatures_state.h"
+#include "game/creatures/goblin_archery.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
-#include "game/creatures/creatures_state.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -101,7 +102,8 @@ void walker_dying_step(Creature& c, CreatureEvents& ev, const world::World& worl
     m.ground_y = std::min(g1, std::max(g2, g1 - 1.0f));
     if (impact) {
         const float w = std::clamp(s.height * s.half * c.size, 0.05f, 0.9f);
-        ev.thuds.push_back({kept, std::min(0.3f + 0.55f * w, 2.0f), std::clamp(1.25f - 0.4f * w, 0.45f, 2.4f)});
+        ev.thuds.push_back(
+            {kept, std::min(0.3f + 0.55f * w, 2.0f), std::clamp(1.25f - 0.4f * w, 0.45f, 2.4f)});
     }
 }
 
@@ -232,7 +234,8 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
     }
 
     // The pet follows berries.
-    if (c.kind == 76 && d < 10.0f && c.alarm == 0.0f && (c.state <= kWalk || c.state == kFlee) && in.berries) {
+    if (c.kind == 76 && d < 10.0f && c.alarm == 0.0f && (c.state <= kWalk || c.state == kFlee) &&
+        in.berries) {
         if (d < 2.2f) {
             if (c.state == kWalk || c.state == kFlee) {
                 c.state = kIdle;
@@ -345,8 +348,8 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             D = dir;
             if (archer && d > 4.5f && d < 18.0f) break;
             const float reach = s.reach * c.size;
-            if (std::abs(in.player.y - c.position.y) < 1.3f && glm::dot(fwd, dir) > 0.8f && d <= reach + 0.2f &&
-                c.attack_cooldown == 0.0f && !rig.attacks.empty()) {
+            if (std::abs(in.player.y - c.position.y) < 1.3f && glm::dot(fwd, dir) > 0.8f &&
+                d <= reach + 0.2f && c.attack_cooldown == 0.0f && !rig.attacks.empty()) {
                 const size_t index = size_t(c.rng % rig.attacks.size());
                 cross_fade(c, rig.attacks[index].clip);
                 c.state = kAttack;
@@ -407,10 +410,15 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
         case kShoot: {
             const float t1 = c.state_time + kCreatureStep;
             c.state_time = t1;
-            // Goblins borrow a plain bow timing until their archery record lands.
-            const float release = c.kind == 6 ? 0.5f : rig.shoot ? rig.shoot->release_time : 0.5f;
-            const float length = c.kind == 6 ? 1.0f : rig.shoot ? rig.length(rig.shoot->clip) : 1.0f;
-            const float aim_yaw = c.kind == 6 ? 0.0f : rig.aim_yaw;
+            // Goblins shoot with the skeleton archer's bow and its timing.
+            const bool goblin = c.kind == 6;
+            const float release = goblin      ? goblin_archery().release_time
+                                  : rig.shoot ? rig.shoot->release_time
+                                              : 0.5f;
+            const float length = goblin      ? goblin_archery().shot_length
+                                 : rig.shoot ? rig.length(rig.shoot->clip)
+                                             : 1.0f;
+            const float aim_yaw = goblin ? goblin_archery().aim_yaw : rig.aim_yaw;
             if (d > 0.0f) {
                 const float want = std::atan2(dir.x, -dir.y) - aim_yaw;
                 c.yaw += std::clamp(wrap_pi(want - c.yaw), -0.1f, 0.1f);
@@ -420,8 +428,11 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
                 voice(7);
                 if (in.target) {
                     glm::vec3 origin = C + glm::vec3(0.0f, 0.3f, 0.0f);
-                    if (c.kind != 6 && rig.arrow_bone)
+                    if (goblin) {
+                        if (const auto nock = goblin_arrow_origin(c)) origin = *nock;
+                    } else if (rig.arrow_bone) {
                         origin = creature_bone_position(rig, rig_pose(c, rig), c, *rig.arrow_bone);
+                    }
                     const glm::vec3 q = in.player + glm::vec3(0.0f, 1.15f, 0.0f);
                     const float T = std::max(glm::length(q - origin) / 24.0f, 0.05f);
                     const glm::vec3 v = (q - origin) / T + glm::vec3(0.0f, 4.9f * T, 0.0f);
@@ -460,13 +471,16 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             if (c.state_time >= 2.5f || walker_clip_ended(c, rig)) c.state = kChase;
             break;
         }
-        default: c.state = kIdle; break;
+        default:
+            c.state = kIdle;
+            break;
     }
 
     // Movement.
     if (speed > 0.0f) {
         const glm::vec3 probe = c.position + glm::vec3(D.x, 0.0f, D.y) * (s.half + 0.45f);
-        if (water_ahead_blocks(c.water, world, probe, s.height * c.size, c.state == kChase || c.state == kFlee)) {
+        if (water_ahead_blocks(c.water, world, probe, s.height * c.size,
+                               c.state == kChase || c.state == kFlee)) {
             if (c.state == kWalk) {
                 c.state = kIdle;
                 c.state_time = now + 1.0f;
@@ -483,7 +497,8 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
     c.push *= 0.86f;
     const glm::vec2 fwd = heading_of(c.yaw);
     const float along = speed > 0.0f ? speed * std::max(glm::dot(fwd, D), 0.2f) : 0.0f;
-    const float m = move_creature_body(c, world, {fwd.x * along + c.push.x, c.push.y, fwd.y * along + c.push.z}, now);
+    const float m =
+        move_creature_body(c, world, {fwd.x * along + c.push.x, c.push.y, fwd.y * along + c.push.z}, now);
     if (c.landing_speed > 0.0f) {
         const float dmg = std::max(std::round(float(s.health) * (c.landing_speed - 13.0f) * 0.09f), 0.0f);
         c.landing_speed = 0.0f;
