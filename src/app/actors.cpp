@@ -11,6 +11,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
+#include "game/avatar/finish_curves.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/remains_draw.h"
@@ -240,15 +241,25 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
 }
 
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
-                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
+                        bool whole_avatar) {
     if (game.avatar.fallen)
         draw_fallen_avatar(game, instances, parts);
-    else if (game.avatar.camera_mode != 0 && !game.vehicles.vehicle_seat && !game.spacecraft.craft_piloted)
+    else if ((game.avatar.camera_mode != 0 || whole_avatar) && !game.vehicles.vehicle_seat &&
+             !game.spacecraft.craft_piloted)
         draw_player_avatar(game, instances, parts);
     for (const game::HostileCreature& c : game.creatures.hostiles) {
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;
-        models::draw_animated_actor(beast_of(c), game.clock, finish_of(game, c), parts);
+        models::Beast beast = beast_of(c);
+        // The partner of a finish lurches at the first blow and at the contact.
+        if (const auto& f = game.hands.paired_finish; f && !f->beast && f->creature_id == c.id) {
+            const game::VictimOffsets o = game::finish_victim_offsets(*f);
+            beast.position += glm::vec3(std::sin(beast.yaw), 0.0f, -std::cos(beast.yaw)) * o.forward;
+            beast.position.y += o.lift;
+            beast.yaw += o.turn;
+        }
+        models::draw_animated_actor(beast, game.clock, finish_of(game, c), parts);
     }
     // The living world's creatures keep their own draw distances by kind.
     const game::LookTarget look{game.clock, game.avatar.position + glm::vec3(0.0f, 1.6f, 0.0f)};

@@ -41,9 +41,11 @@ void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance
                         std::vector<models::PosedPart>& parts);
 // The fallen body whatever the camera; else the avatar when the camera is behind or in front of the player,
 // every hunting beast within `range` of `viewer`, the creatures of the living world within their kind's draw
-// distance, and every swimming wild animal within `range`.
+// distance, and every swimming wild animal within `range`. `whole_avatar` draws the avatar whatever the
+// camera mode (a finisher camera standing off the body).
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
-                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
+                        bool whole_avatar = false);
 
 // The view model's values from the game's records.
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye);

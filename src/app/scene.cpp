@@ -3,9 +3,9 @@
 #include "app/actors.h"
 #include "app/open_world.h"
 #include "app/tree_parts.h"
+#include "game/actions/actions_state.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/effect_draw.h"
-#include "game/actions/actions_state.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/view.h"
@@ -40,9 +40,9 @@ gpu::SceneInput camera_scene(const FreeCamera& camera, double now, const gpu::Sc
     return scene;
 }
 
-gpu::SceneInput player_scene(const OpenWorld& open) {
+gpu::SceneInput player_scene(const OpenWorld& open, game::Camera& view) {
     gpu::SceneInput scene = base_scene(open.clock, open.scene_world);
-    const game::Camera view = game::frame_camera(*open.game, open.world, scene.fov_y);
+    view = game::frame_camera(*open.game, open.world, scene.fov_y);
     scene.eye = view.eye;
     scene.target = view.target;
     scene.fov_y = view.fov;
@@ -51,7 +51,7 @@ gpu::SceneInput player_scene(const OpenWorld& open) {
     // The camera's state byte: whether the eye is inside lava.
     scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
     // In first person the arms and the item in hand are drawn; a torch or lantern lights the frame.
-    if (open.game->avatar.camera_mode == 0 && !open.game->avatar.fallen)
+    if (open.game->avatar.camera_mode == 0 && !open.game->avatar.fallen && !view.outside_body)
         draw_first_person(*open.game, view.eye, static_cast<float>(open.clock), scene.instances, scene.parts);
     return scene;
 }
@@ -72,9 +72,11 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
 }
 
 gpu::SceneInput build_scene(const OpenWorld& open) {
+    game::Camera view_camera;
     gpu::SceneInput scene =
-        open.game ? player_scene(open) : camera_scene(open.camera, open.clock, open.scene_world);
-    for (const world::BlockPos& c : world::extra_lights(open.world)) scene.extra_lights.emplace_back(c.x, c.y, c.z);
+        open.game ? player_scene(open, view_camera) : camera_scene(open.camera, open.clock, open.scene_world);
+    for (const world::BlockPos& c : world::extra_lights(open.world))
+        scene.extra_lights.emplace_back(c.x, c.y, c.z);
     const world::SceneView view = world::scene_view_of(open.world);
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
     // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
@@ -91,9 +93,11 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     if ((kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes) && scene.eye.y > 10000.0f)
         sky::asteroid_instances(scene.eye, static_cast<float>(open.clock), scene.parts);
     // Embers rise and ash falls around the eye in Hell.
-    if (open.world.kind() == world::WorldKind::Hell) sky::hell_motes(scene.eye, static_cast<float>(open.clock), scene.parts);
+    if (open.world.kind() == world::WorldKind::Hell)
+        sky::hell_motes(scene.eye, static_cast<float>(open.clock), scene.parts);
     if (open.game) {
-        gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts);
+        gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts,
+                           view_camera.outside_body);
         gather_object_parts(*open.game, scene.eye, scene.parts);
         gather_felled_tree_parts(*open.game, scene.parts);
         gather_falling_leaf_parts(*open.game, static_cast<float>(open.clock), scene.parts);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace mf::cosmetics {
@@ -117,6 +118,14 @@ constexpr std::array<Entry, 100> kItems = {{
     {"title_living_legend", "titre"},
 }};
 
+// The emotes' looks, each the avatar clip of its own name.
+constexpr std::array<std::pair<std::string_view, uint32_t>, 4> kEmoteLoops = {{
+    {"emote_wave", 2},
+    {"emote_facepalm", 1},
+    {"emote_dab", 1},
+    {"emote_floss", 3},
+}};
+
 }  // namespace
 
 LookKind look_kind_of_slot(std::string_view emplacement) {
@@ -134,8 +143,12 @@ std::span<const CatalogueItem> cosmetics_catalogue() {
     static const std::vector<CatalogueItem> list = [] {
         std::vector<CatalogueItem> items;
         items.reserve(kItems.size());
-        for (const Entry& e : kItems)
-            items.push_back({e.id, e.emplacement, look_kind_of_slot(e.emplacement)});
+        for (const Entry& e : kItems) {
+            CatalogueItem item{e.id, e.emplacement, look_kind_of_slot(e.emplacement), {}};
+            for (const auto& [clip, loops] : kEmoteLoops)
+                if (clip == e.id) item.emote = {clip, loops};
+            items.push_back(item);
+        }
         return items;
     }();
     return list;

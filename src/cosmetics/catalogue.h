@@ -2,6 +2,7 @@
 // The cosmetics catalogue: every item the avatar can wear, in catalogue order, with its slot and
 // the kind of its look. Built on first use, then unchanged for the life of the process; searched
 // from the front.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -11,10 +12,17 @@ namespace mf::cosmetics {
 // The kind of an item's look, chosen by its slot; profile-only slots have none.
 enum class LookKind : uint8_t { Skin, Attached, Trail, Pet, Aura, Emote, None };
 
+// An emote's look: the avatar model's clip it plays and how many times ("boucles", at least 1).
+struct EmoteLook {
+    std::string_view clip;
+    uint32_t boucles = 1;
+};
+
 struct CatalogueItem {
     std::string_view id;
     std::string_view emplacement;  // the slot name, as written in the catalogue
     LookKind look = LookKind::None;
+    EmoteLook emote{};  // set for items of slot "emote" only
 };
 
 // The look kind of a slot name (compared exactly): "skin", "chapeau", "dos", "trainee", "aura",

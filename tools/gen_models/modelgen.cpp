@@ -2095,6 +2095,66 @@ Rig ranger() {
         keys(c, hd, kRotation, {{0.0f, {-0.4f, 0, 0}}, {0.4f, {-0.1f, 0, 0}}, {1.0f, {0, 0, 0}}});
         m.model.clips.push_back(std::move(c));
     }
+    // The emotes: looping clips the worn emote plays while the player stands still.
+    {  // wave: the right arm held high to the side, the hand swinging over the head
+        models::Clip c{"emote_wave", 1.2f, 0, {}, {}};
+        wave(c, ra, kRotation, {0.05f, 0, 0.12f}, 0.0f, {2.7f, 0, 0.55f});
+        wave(c, rf, kRotation, {0, 0, 0.55f}, 0.0f, {0.35f, 0, 0.1f});
+        wave(c, hd, kRotation, {0, 0, 0.06f}, 0.25f, {-0.08f, 0.25f, 0});
+        wave(c, chest, kRotation, {0, 0, 0.04f}, 0.0f, {0, 0.1f, -0.05f});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // facepalm: the right hand comes up to the brow, the head drops into it and shakes
+        models::Clip c{"emote_facepalm", 1.8f, 0, {}, {}};
+        keys(c, ra, kRotation,
+             {{0.0f, {0.2f, 0, 0.1f}},
+              {0.35f, {1.05f, 0, 0.15f}},
+              {1.5f, {1.05f, 0, 0.15f}},
+              {1.8f, {0.2f, 0, 0.1f}}});
+        keys(c, rf, kRotation,
+             {{0.0f, {0.3f, 0, 0}},
+              {0.35f, {2.35f, 0, -0.2f}},
+              {1.5f, {2.35f, 0, -0.2f}},
+              {1.8f, {0.3f, 0, 0}}});
+        keys(c, hd, kRotation,
+             {{0.0f, {0, 0, 0}},
+              {0.35f, {0.35f, 0, 0}},
+              {0.7f, {0.38f, 0.18f, 0}},
+              {1.0f, {0.38f, -0.18f, 0}},
+              {1.3f, {0.38f, 0.12f, 0}},
+              {1.5f, {0.35f, 0, 0}},
+              {1.8f, {0, 0, 0}}});
+        keys(c, chest, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.35f, {0.2f, 0, 0}}, {1.5f, {0.2f, 0, 0}}, {1.8f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // dab: the face buried in the crook of the left elbow, the right arm flung up and out
+        models::Clip c{"emote_dab", 1.0f, 0, {}, {}};
+        keys(c, la, kRotation,
+             {{0.0f, {0, 0, 0}},
+              {0.2f, {1.55f, 0.4f, -0.35f}},
+              {0.8f, {1.55f, 0.4f, -0.35f}},
+              {1.0f, {0, 0, 0}}});
+        keys(c, lf, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.2f, {2.1f, 0, 0}}, {0.8f, {2.1f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, ra, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.2f, {2.3f, 0, 1.2f}}, {0.8f, {2.3f, 0, 1.2f}}, {1.0f, {0, 0, 0}}});
+        keys(c, rf, kRotation, {{0.0f, {0, 0, 0}}, {0.2f, {0.05f, 0, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, hd, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.2f, {0.55f, -0.45f, 0}}, {0.8f, {0.55f, -0.45f, 0}}, {1.0f, {0, 0, 0}}});
+        keys(c, chest, kRotation,
+             {{0.0f, {0, 0, 0}}, {0.2f, {0.2f, -0.2f, 0}}, {0.8f, {0.2f, -0.2f, 0}}, {1.0f, {0, 0, 0}}});
+        m.model.clips.push_back(std::move(c));
+    }
+    {  // floss: straight arms swung side to side, before and behind the hips, which sway against them
+        models::Clip c{"emote_floss", 0.8f, 0, {}, {}};
+        wave(c, ra, kRotation, {0.45f, 0, 0.35f}, 0.0f, {0.1f, 0, 0.25f});
+        wave(c, la, kRotation, {-0.45f, 0, 0.35f}, 0.0f, {0.1f, 0, -0.25f});
+        wave(c, body, kPosition, {0.06f, 0, 0}, 0.5f);
+        wave(c, chest, kRotation, {0, 0, 0.08f}, 0.0f);
+        wave(c, hd, kRotation, {0, 0.12f, 0}, 0.25f);
+        m.model.clips.push_back(std::move(c));
+    }
     return m;
 }
 

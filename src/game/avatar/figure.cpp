@@ -11,6 +11,8 @@
 #include "base/panic.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/emote.h"
+#include "game/avatar/limb_clearance.h"
 #include "game/avatar/weapon_poses.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
@@ -204,6 +206,13 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
         hang_pose({avatar.hang->time, avatar.hang->shimmy, avatar.hang->shimmy_phase, avatar.hang->strain},
                   clock, pose);
     pose_arms(arms, pose, 1.0f);
+    // Swimming, in the air and landing, the clips can swing a limb into the trunk.
+    if (avatar.swim_weight > 0.01f || avatar.air_weight > 0.01f || avatar.land_timer > 0.0f) {
+        const Slot held = shown_item(arms).item;
+        // A gun held ready or an energy weapon (374..473) keeps the arms where the hold put them.
+        clear_limbs(pose, arms.gun.has_value() || (held >= 374 && held <= 473));
+    }
+    play_equipped_emote({clock, avatar.velocity, avatar.grounded != 0}, model, pose);
     // Climbing, the hands reach for the ledge the climb goes over (its approach point on top),
     // a little apart, the elbows down and back.
     if (const auto& climb = avatar.climb) {

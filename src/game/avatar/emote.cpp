@@ -1,0 +1,63 @@
+#include "game/avatar/emote.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "cosmetics/worn.h"
+
+namespace mf::game {
+namespace {
+
+struct PlayingEmote {
+    std::optional<std::string> clip;
+    float start = 0.0f;
+    uint32_t loops = 1;
+};
+
+PlayingEmote& playing_emote() {
+    thread_local PlayingEmote p;
+    return p;
+}
+
+}  // namespace
+
+float emote_blend_weight(float elapsed, float total) {
+    const float o = std::clamp(std::min(4.0f * (total - elapsed), elapsed / 0.2f), 0.0f, 1.0f);
+    return o * o * (3.0f - 2.0f * o);
+}
+
+void play_equipped_emote(const EmoteSample& sample, const models::Model& model, models::Pose& pose) {
+    PlayingEmote& p = playing_emote();
+    if (cosmetics::take_emote_request()) {
+        const auto worn = cosmetics::worn_look("emote");
+        if (worn && worn->look == cosmetics::LookKind::Emote) {
+            p.clip = std::string(worn->emote.clip);
+            p.start = sample.clock;
+            p.loops = std::max<uint32_t>(worn->emote.boucles, 1);
+        }
+    }
+    if (!p.clip) return;
+    const models::Clip* clip = models::find_clip(model, *p.clip);
+    const float e = sample.clock - p.start;
+    const float total = clip ? float(p.loops) * clip->length : 0.0f;
+    const bool moving =
+        std::sqrt(sample.velocity.x * sample.velocity.x + sample.velocity.z * sample.velocity.z) > 0.6f;
+    if (!clip || e < 0.0f || e > total || (e > 0.15f && (moving || !sample.on_ground))) {
+        p.clip.reset();
+        return;
+    }
+    const models::Pose layer =
+        models::sample_clip(model, *clip, std::fmod(e, std::max(clip->length, 0.001f)));
+    models::blend_poses(pose, layer, emote_blend_weight(e, total));
+}
+
+std::optional<std::string> current_emote_clip() {
+    return playing_emote().clip;
+}
+
+void stop_emote() {
+    playing_emote().clip.reset();
+}
+
+}  // namespace mf::game

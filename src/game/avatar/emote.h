@@ -1,0 +1,31 @@
+#pragma once
+// The worn emote played on the avatar: started by a request (the chat command), it blends its
+// clip into the body pose while the player stands still on the ground.
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string>
+
+#include "models/animated.h"
+
+namespace mf::game {
+
+// What the emote reads of the avatar at a pose build.
+struct EmoteSample {
+    float clock = 0.0f;  // animation seconds
+    glm::vec3 velocity{0.0f};
+    bool on_ground = true;
+};
+
+// Takes a pending emote request (starting the worn emote from the beginning), ends the playing
+// emote when its loops are over, its clip is missing, or 0.15 s after its start the avatar moves
+// faster than 0.6 m/s or leaves the ground; otherwise blends the clip into `pose` (0.2 s in,
+// 0.25 s out). The playing emote is kept per thread.
+void play_equipped_emote(const EmoteSample& sample, const models::Model& model, models::Pose& pose);
+// The weight the emote's clip has `elapsed` seconds into `total` seconds of play.
+float emote_blend_weight(float elapsed, float total);
+// The clip of the playing emote on this thread, or none.
+std::optional<std::string> current_emote_clip();
+// Ends the playing emote on this thread (a new world, a test).
+void stop_emote();
+
+}  // namespace mf::game

@@ -1,0 +1,20 @@
+#pragma once
+// Keeping the avatar's limbs out of its own trunk: the swimming, jumping, falling and landing
+// clips can swing an arm or a leg into the torso; the limb's joints are turned by small steps
+// until it is clear.
+#include <glm/mat4x4.hpp>
+#include <span>
+
+#include "models/animated.h"
+
+namespace mf::game {
+
+// How deep the shape box of bone `mover` sinks into the box of bone `obstacle` (shrunk by 0.025 a
+// side), over 27 points of the mover's box away from its joint; 0 when either has no shape.
+float bone_penetration(std::span<const glm::mat4> world, size_t mover, size_t obstacle);
+
+// Turns the arms (unless `arms_exempt`: a gun held ready, an energy weapon) and then the legs of
+// the player's pose until none sinks more than 0.002 into the trunk or their budgets are spent.
+void clear_limbs(models::Pose& pose, bool arms_exempt);
+
+}  // namespace mf::game
