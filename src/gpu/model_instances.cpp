@@ -7,6 +7,7 @@
 #include <compare>
 
 #include "gpu/frame.h"
+#include "gpu/model_geometry.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::gpu {
@@ -77,6 +78,21 @@ models::PoseView pose_view_of(const ActorPose& pose) {
     v.shape = static_cast<uint16_t>(pose.tags.y & 0xFFFFu);
     v.last = pose.neighbours[2][3][3];
     return v;
+}
+
+uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool foot_down) {
+    const uint32_t code = pose.tags.x & 0xFFFFu;
+    uint32_t steps = 0;
+    if (code >= 168 && code <= 199 && (shape_weights & shape_weighs_leaves)) steps |= draw_model_leaves;
+    if (std::bit_cast<float>(pose.tags.z) > 0.0f) steps |= draw_model_sway;
+    if (foot_down && (shape_weights & shape_weighs_brush)) steps |= draw_model_brush;
+    // The vertex module compares the whole matrix with the identity, as here.
+    bool identity = true;
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k)
+            identity = identity && pose.neighbours[0][c][k] == (c == k ? 1.0f : 0.0f);
+    if (!identity && (shape_weights & shape_weighs_drape)) steps |= draw_model_drape;
+    return steps;
 }
 
 bool on_animated_pages(uint32_t packed_material) {

@@ -4,6 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "gpu/frame.h"
+#include "gpu/model_geometry.h"
 #include "models/shapes.h"
 #include "world/trees/tree_models.h"
 
@@ -157,6 +159,55 @@ TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
 }  // namespace mf::gpu
 
 namespace mf::gpu {
+// A model draw takes a vertex step only when one of its instances can be moved by it: each case
+// is one instance (surface, sway, first neighbour) on a shape with the given weights.
+TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
+    const glm::mat4 hung = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, 0.0f));
+    glm::mat4 negative_zero(1.0f);
+    negative_zero[3][0] = -0.0f;
+    constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
+    struct Case {
+        uint32_t material;
+        float sway;
+        glm::mat4 neighbour;
+        uint8_t weights;
+        bool foot_down;
+        uint32_t steps;
+    };
+    const Case cases[] = {
+        {120, 0.0f, glm::mat4(1.0f), all, false, 0},
+        {168, 0.0f, glm::mat4(1.0f), shape_weighs_leaves, false, draw_model_leaves},
+        {199 | (3u << 16), 0.0f, glm::mat4(1.0f), shape_weighs_leaves, false, draw_model_leaves},
+        {167, 0.0f, glm::mat4(1.0f), all, false, 0},
+        {200, 0.0f, glm::mat4(1.0f), all, false, 0},
+        {176, 0.0f, glm::mat4(1.0f), shape_weighs_brush | shape_weighs_drape, false, 0},
+        {120, 0.25f, glm::mat4(1.0f), 0, false, draw_model_sway},
+        {120, -1.0f, glm::mat4(1.0f), all, false, 0},
+        {120, 0.0f, glm::mat4(1.0f), shape_weighs_brush, true, draw_model_brush},
+        {120, 0.0f, glm::mat4(1.0f), shape_weighs_leaves | shape_weighs_drape, true, 0},
+        {120, 0.0f, hung, shape_weighs_drape, false, draw_model_drape},
+        {120, 0.0f, hung, shape_weighs_brush | shape_weighs_leaves, false, 0},
+        {120, 0.0f, negative_zero, all, false, 0},
+        {180, 2.0f, hung, all, true, draw_model_steps},
+    };
+    for (const Case& c : cases) {
+        PosedPart part = part_at(1, {0.0f, 0.0f, 0.0f}, c.material);
+        part.sway = c.sway;
+        part.neighbours[0] = c.neighbour;
+        EXPECT_EQ(model_vertex_steps(actor_pose_of(part), c.weights, c.foot_down), c.steps)
+            << "material " << c.material << " sway " << c.sway << " weights " << int(c.weights);
+    }
+    // A shape's weights are the steps its vertices can take.
+    ModelVertex v;
+    v.vertex_color = {10, 20, 30, 255};
+    EXPECT_EQ(vertex_weights(v), 0);
+    v.detail_in = {1, 0};
+    EXPECT_EQ(vertex_weights(v), shape_weighs_brush);
+    v.detail_in = {0, 65535};
+    v.vertex_color[3] = 254;
+    EXPECT_EQ(vertex_weights(v), shape_weighs_leaves | shape_weighs_drape);
+}
+
 namespace {
 
 struct LateProbe {
