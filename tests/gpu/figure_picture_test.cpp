@@ -224,8 +224,8 @@ TEST_F(FigurePicture, TheCalmDisplayDrawsWhatTheWholeDisplayDraws) {
 }
 
 // A model draw takes only the vertex steps some part of it needs. Parts that need each step (a
-// leafy part by the avatar's foot, a part hung from a neighbour, a swaying cube) and parts that
-// need none come out the same as when every draw takes every step, and each step moves pixels:
+// leafy part by the avatar's foot, a part hung from a neighbour, a swaying cube and a still one
+// in the same draw) come out the same as when every draw takes every step, and each step moves pixels:
 // a draw that left it out would show.
 TEST_F(FigurePicture, ModelDrawsTakeOnlyTheVertexStepsTheirPartsNeed) {
     constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
@@ -251,7 +251,8 @@ TEST_F(FigurePicture, ModelDrawsTakeOnlyTheVertexStepsTheirPartsNeed) {
     models::PosedPart swaying = placed(0, 200, {1.0f, -0.3f, -2.5f});
     swaying.sway = 6.0f;
     parts.push_back(swaying);
-    parts.push_back(placed(0, 41, {-1.2f, 0.4f, -2.8f}));
+    // A still cube nearer the eye starts the swaying cube's draw: the draw takes the sway all the same.
+    parts.push_back(placed(0, 200, {-1.0f, 0.4f, -2.2f}));
     const std::optional<glm::vec3> foot = kEye + glm::vec3(-0.6f, -1.5f, -3.0f);
 
     const std::vector<uint8_t> own = draw(parts, foot);
