@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
@@ -129,6 +130,49 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
     const ModelInstances none =
         prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt, unit_bounds());
     EXPECT_EQ(none.d, none.e);
+}
+
+// From the camera only the part records that can show are drawn: a box in the frustum, widened by
+// what the sway and the drape can move a vertex, and lowered on a curved world; the outline and the
+// shadow casters stay whatever the camera sees.
+TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
+    // Looking down -z from the origin, 90° across: at 5 m ahead the view ends 5 m to each side.
+    const glm::mat4 view =
+        glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f) *
+        glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    struct Case {
+        glm::vec3 at;
+        float sway;
+        std::optional<glm::vec3> hung_at;
+        float k;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, true},
+        {{0.0f, 0.0f, 5.0f}, 0.0f, {}, 0.0f, false},     // behind the eye
+        {{7.0f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // right of the view
+        {{5.8f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, true},     // its edge within the brush bend's reach
+        {{7.0f, 0.0f, -5.0f}, 40.0f, {}, 0.0f, true},    // swaying 1.2 m toward the view
+        {{7.0f, 0.0f, -5.0f}, -40.0f, {}, 0.0f, false},  // no sway below zero
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // above the view
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.15f, true},    // bent down into it on a round world
+        {{0.0f, 0.0f, 5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, -5.0f), 0.0f, true},  // hung in view
+        {{0.0f, 0.0f, -5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        PosedPart p = part_at(1, c.at);
+        p.sway = c.sway;
+        p.neighbours[1] = glm::mat4(1.0f);
+        if (c.hung_at) p.neighbours[0] = glm::translate(glm::mat4(1.0f), *c.hung_at);
+        const std::vector<PosedPart> parts{p};
+        const glm::mat4 sun = glm::ortho(-20.0f, 20.0f, -20.0f, 20.0f, -20.0f, 20.0f);
+        const ModelInstances m = prepare_model_instances(parts, glm::ivec3(0, 0, 0), glm::vec3(0.0f), sun,
+                                                         unit_bounds(), 0, view, c.k);
+        EXPECT_EQ(m.c, (c.drawn ? 1u : 0u) + 12u)
+            << c.at.x << " " << c.at.y << " " << c.at.z << " sway " << c.sway;
+        EXPECT_EQ(m.e - m.d, 1u);
+        EXPECT_EQ(m.moving_actors, 1u);
+    }
 }
 
 TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
