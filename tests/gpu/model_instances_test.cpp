@@ -151,9 +151,9 @@ TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
         {{0.0f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, true},
         {{0.0f, 0.0f, 5.0f}, 0.0f, {}, 0.0f, false},     // behind the eye
         {{7.0f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // right of the view
-        {{5.8f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, true},     // its edge within the brush bend's reach
-        {{7.0f, 0.0f, -5.0f}, 40.0f, {}, 0.0f, true},    // swaying 1.2 m toward the view
-        {{7.0f, 0.0f, -5.0f}, -40.0f, {}, 0.0f, false},  // no sway below zero
+        {{6.4f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, true},     // its edge within the brush bend's reach
+        {{8.5f, 0.0f, -5.0f}, 40.0f, {}, 0.0f, true},    // swaying 1.2 m toward the view
+        {{8.5f, 0.0f, -5.0f}, -40.0f, {}, 0.0f, false},  // no sway below zero
         {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // above the view
         {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.15f, true},    // bent down into it on a round world
         {{0.0f, 0.0f, 5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, -5.0f), 0.0f, true},  // hung in view
