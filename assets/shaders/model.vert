@@ -72,17 +72,27 @@ vec2 leaf_tile(vec2 t) { return t; }
 
 bool is_leafy(uint code) { return code >= 168u && code <= 199u; }
 
+// Bits 20-23 of the draw word name the steps some instance of the draw needs; a step left out
+// would not have moved any of its vertices.
+bool draw_takes(uint step) { return (draw.shadow & step) != 0u; }
+const uint LEAF_STEP = 1u << 20;
+const uint SWAY_STEP = 1u << 21;
+const uint BRUSH_STEP = 1u << 22;
+const uint DRAPE_STEP = 1u << 23;
+
 void main() {
     vec4 world = model * vec4(position, 1.0);
     uint code = packed_material & 65535u;
     vec3 p = world.xyz;
-    if (is_leafy(code)) {
+    if (draw_takes(LEAF_STEP) && is_leafy(code)) {
         p = leaf_push(p, detail_in.y);
     }
-    float sway = uintBitsToFloat(actor_poses[gl_InstanceIndex].tags.z);
-    if (sway > 0.0) p = sway_bend(p, position.y, sway);
-    p = brush_bend(p, detail_in.x);
-    p = drape(position, p, 1.0 - vertex_color.a);
+    if (draw_takes(SWAY_STEP)) {
+        float sway = uintBitsToFloat(actor_poses[gl_InstanceIndex].tags.z);
+        if (sway > 0.0) p = sway_bend(p, position.y, sway);
+    }
+    if (draw_takes(BRUSH_STEP)) p = brush_bend(p, detail_in.x);
+    if (draw_takes(DRAPE_STEP)) p = drape(position, p, 1.0 - vertex_color.a);
     p = planet_bend(p);
 
     wpos = p;

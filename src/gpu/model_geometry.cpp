@@ -109,6 +109,12 @@ models::OrganicShape unit_cube_shape() {
     return cube;
 }
 
+uint8_t vertex_weights(const ModelVertex& v) {
+    return uint8_t((v.detail_in[0] != 0 ? shape_weighs_brush : 0) |
+                   (v.detail_in[1] != 0 ? shape_weighs_leaves : 0) |
+                   (v.vertex_color[3] != 255 ? shape_weighs_drape : 0));
+}
+
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes) {
     const models::OrganicShape cube = unit_cube_shape();
     auto shape_at = [&](size_t n) -> const models::OrganicShape& { return n == 0 ? cube : shapes[n - 1]; };
@@ -135,6 +141,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
     image.marks.assign(shapes.size() + 1, ShapeMarks::Figure);
+    image.weights.assign(shapes.size() + 1, 0);
     image.bytes.resize(image.index_offset + index_total * sizeof(uint32_t));
     // Each shape writes only its own span, so the shapes are packed side by side.
     constexpr size_t kShapesPerTask = 512;
@@ -147,14 +154,17 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 const ShapeRange& range = image.ranges[n];
                 uint8_t* vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
                 std::optional<ShapeMarks> marks;
+                uint8_t weights = 0;
                 for (const models::ShapeVertex& v : s.vertices) {
                     const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
                     const ShapeMarks m = vertex_marks(packed.normal[3]);
                     marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
+                    weights |= vertex_weights(packed);
                     std::memcpy(vertex_at, &packed, sizeof packed);
                     vertex_at += sizeof packed;
                 }
                 image.marks[n] = marks.value_or(ShapeMarks::Figure);
+                image.weights[n] = weights;
                 if (!s.indices.empty())
                     std::memcpy(out + image.index_offset + size_t(range.first_index) * sizeof(uint32_t),
                                 s.indices.data(), s.indices.size() * sizeof(uint32_t));
@@ -212,7 +222,8 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
     if (ctx.logiciel) {
         auto buffer = host_buffer_spending(ctx, packed.bytes, kDrawn);
         if (!buffer) return rendu::fail(buffer.error());
-        return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks)};
+        return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks),
+                             std::move(packed.weights)};
     }
     auto staging = host_buffer_spending(ctx, packed.bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     if (!staging) return rendu::fail(staging.error());
@@ -234,7 +245,8 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
         rendu::destroy_buffer(*buffer, ctx);
         return rendu::fail(ran.error());
     }
-    return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks)};
+    return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks),
+                         std::move(packed.weights)};
 }
 
 void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx) {

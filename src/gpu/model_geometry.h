@@ -40,12 +40,19 @@ ModelVertex pack_shape_vertex(const std::array<float, 3>& position, const std::a
 // The unit cube of edge 1 centred on the origin: 24 vertices, 36 indices.
 models::OrganicShape unit_cube_shape();
 
+// Which per-vertex weights of a shape are anywhere not zero: the brush weight (detail x), the leaf
+// weight (detail y), the drape weight (1 − colour alpha). A step whose weight is zero on every
+// vertex leaves the shape where it is.
+inline constexpr uint8_t shape_weighs_brush = 1, shape_weighs_leaves = 2, shape_weighs_drape = 4;
+uint8_t vertex_weights(const ModelVertex& v);
+
 // The buffer's image on the CPU: the vertex bytes then the index bytes, and the range table.
 struct ModelGeometryImage {
     std::vector<uint8_t> bytes;
     std::vector<ShapeRange> ranges;  // entry n is shape n (0 the unit cube)
     uint64_t index_offset = 0;       // where the indices begin: the vertex count × 32
     std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
+    std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices
 };
 
 // Packs the unit cube and then `shapes` in order; a shape whose triangle list is empty, not a
@@ -58,6 +65,7 @@ struct ModelGeometry {
     std::vector<ShapeRange> ranges;
     uint64_t index_offset = 0;
     std::vector<ShapeMarks> marks;
+    std::vector<uint8_t> weights;
 };
 
 // Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <compare>
 
 #include "gpu/frame.h"
+#include "gpu/model_geometry.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::gpu {
@@ -52,6 +54,15 @@ void append_outline(const glm::ivec3& block, std::vector<ActorPose>& out) {
     }
 }
 
+// Compared entry by entry, as the vertex module compares it.
+bool is_identity(const glm::mat4& m) {
+    bool identity = true;
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k)
+            identity = identity && m[c][k] == (c == k ? 1.0f : 0.0f);
+    return identity;
+}
+
 bool box_meets(const Frustum& planes, const models::WorldBox& w) {
     return frustum_has_box(planes, Box3{w.min, w.max});
 }
@@ -77,6 +88,16 @@ models::PoseView pose_view_of(const ActorPose& pose) {
     v.shape = static_cast<uint16_t>(pose.tags.y & 0xFFFFu);
     v.last = pose.neighbours[2][3][3];
     return v;
+}
+
+uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool foot_down) {
+    const uint32_t code = pose.tags.x & 0xFFFFu;
+    uint32_t steps = 0;
+    if (code >= 168 && code <= 199 && (shape_weights & shape_weighs_leaves)) steps |= draw_model_leaves;
+    if (std::bit_cast<float>(pose.tags.z) > 0.0f) steps |= draw_model_sway;
+    if (foot_down && (shape_weights & shape_weighs_brush)) steps |= draw_model_brush;
+    if (!is_identity(pose.neighbours[0]) && (shape_weights & shape_weighs_drape)) steps |= draw_model_drape;
+    return steps;
 }
 
 bool on_animated_pages(uint32_t packed_material) {
@@ -112,10 +133,40 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
     });
 }
 
+bool pose_meets_view(const ActorPose& pose, const Frustum& planes, const glm::vec3& camera, float k,
+                     const std::vector<models::ShapeBox>& bounds) {
+    const models::PoseView view = pose_view_of(pose);
+    // A shape without a box is always drawn.
+    if (view.shape >= bounds.size()) return true;
+    const models::ShapeBox& shape = bounds[view.shape];
+    models::WorldBox b = models::actor_pose_bounds(view, bounds);
+    // A draped vertex moves toward its place under the first neighbour's matrix.
+    const models::WorldBox hung =
+        is_identity(pose.neighbours[0]) ? b : models::box_under(shape, pose.neighbours[0]);
+    // The leaf push moves a vertex up to 0.04 m, the brush bend 0.3 m, the sway 0.06 × sway × the
+    // vertex's height in the shape.
+    const float sway = std::max(std::bit_cast<float>(pose.tags.z), 0.0f);
+    const float top = std::max(shape.centre[1] + shape.half[1], 0.0f);
+    const float reach = 0.04f + 0.3f + 0.06f * sway * top + 0.01f;
+    for (int i = 0; i < 3; ++i) {
+        b.min[i] = std::min(b.min[i], hung.min[i]) - reach;
+        b.max[i] = std::max(b.max[i], hung.max[i]) + reach;
+    }
+    // On a curved world the far points drop below the box: lower it to match.
+    if (k > 0.0f) {
+        const float dx = std::max(std::abs(camera.x - b.min[0]), std::abs(camera.x - b.max[0]));
+        const float dz = std::max(std::abs(camera.z - b.min[2]), std::abs(camera.z - b.max[2]));
+        b.min[1] -= k * (dx * dx + dz * dz);
+    }
+    if (!(b.min[0] <= b.max[0] && b.min[1] <= b.max[1] && b.min[2] <= b.max[2])) return true;
+    return frustum_has_box(planes, Box3{b.min, b.max});
+}
+
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
-                                       const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height) {
+                                       const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height,
+                                       const std::optional<glm::mat4>& view_matrix, float k) {
     ModelInstances m;
     std::vector<ActorPose>& list = m.list;
     build_part_instances(parts, selection, list);
@@ -148,6 +199,16 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
             }
             casters.push_back(p);
         }
+    }
+
+    // Parts outside the camera's view cost their vertices for nothing.
+    if (view_matrix) {
+        const Frustum planes = frustum_planes(*view_matrix);
+        const auto parts_end = list.begin() + std::ptrdiff_t(std::min(parts.size(), list.size()));
+        const auto kept = std::stable_partition(list.begin(), parts_end, [&](const ActorPose& p) {
+            return pose_meets_view(p, planes, camera, k, bounds);
+        });
+        list.erase(kept, parts_end);
     }
 
     order_model_instances(list, camera);

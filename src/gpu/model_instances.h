@@ -3,9 +3,11 @@
 // selected block, and the order the model passes draw them in (one instanced draw per run of
 // equal shape), cut into the ranges those passes walk.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,6 +31,13 @@ uint32_t build_part_instances(std::span<const PosedPart> parts, const std::optio
 // Sorts stably by (the nearest instance of the record's shape, shape, the record's own distance).
 void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera);
 
+// The optional model vertex steps (draw_model_* bits) that can move a vertex of this instance: the
+// leaf push for a leafy surface (168..199) on a shape with leaf weights, the sway for a sway above
+// zero, the brush bend while the avatar's foot is down (`foot_down`) on a shape with brush weights,
+// the drape for a first neighbour other than the identity on a shape with drape weights.
+// `shape_weights` holds the shape_weighs bits of the instance's shape.
+uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool foot_down);
+
 // Whether a packed material's surface lies on the animated model pages.
 bool on_animated_pages(uint32_t packed_material);
 
@@ -46,12 +55,18 @@ struct ModelInstances {
 // (the near shadow map is redrawn this frame) the shadow casters are the part records whose box
 // meets its frustum; `bounds` is the shape box table (normally models::shape_bounds()). With a
 // shadow map `shadow_height` texels tall, tree casters draw the lightest stand-in whose error
-// stays below a texel.
-ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
-                                       const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
-                                       const std::optional<glm::mat4>& shadow_matrix,
-                                       const std::vector<models::ShapeBox>& bounds,
-                                       uint32_t shadow_height = 0);
+// stays below a texel. When `view_matrix` is given (the camera's view-projection, on a world of
+// curvature `k`) the part records drawn from the camera are those whose box, widened by what the
+// vertex steps can move a vertex, meets its frustum.
+ModelInstances prepare_model_instances(
+    std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
+    const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
+    uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f);
+
+// Whether a part record can show in the camera frustum `planes` (a Frustum: see
+// prepare_model_instances).
+bool pose_meets_view(const ActorPose& pose, const std::array<glm::vec4, 6>& planes, const glm::vec3& camera,
+                     float k, const std::vector<models::ShapeBox>& bounds);
 
 // Whether an instance draws after all others: |sort_weight| > 1.5 with a draw group in 168..199,
 // 256..319 or 430..493.

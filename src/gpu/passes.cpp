@@ -101,10 +101,12 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
         f.stats.triangles += draw_body(f, *it->chunk, 2);
 }
 
-// Instances [i, j) of the frame's list, one instanced draw per run of equal shape. With
-// `by_pages` each run also keeps to one page path of the model surface and draws through that
-// path's own pipeline.
-void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j, bool by_pages = false) {
+// Instances [i, j) of the frame's list, one instanced draw per run of equal shape, seen from
+// `view` (a draw_view_* value). With `by_pages` each run also keeps to one page path of the model
+// surface and draws through that path's own pipeline. Each run's vertices take only the optional
+// steps some instance of the run needs; the view's word is pushed again at the end.
+void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t i, uint32_t j,
+                      bool by_pages = false) {
     if (i >= j) return;
     const ModelGeometry& g = f.renderer.model_geometry;
     const std::vector<ActorPose>& list = f.data.models.list;
@@ -120,6 +122,8 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j,
         bound = p;
     };
     if (!by_pages) bind_once(pipeline);
+    const bool foot_down = f.data.block->footprint[0].w > 0.0f;
+    uint32_t pushed = view;
     const std::array<VkBuffer, 2> buffers{g.buffer.buffer, f.slot.poses.buffer};
     const std::array<VkDeviceSize, 2> offsets{0, 0};
     vkCmdBindVertexBuffers(f.cmd, 0, 2, buffers.data(), offsets.data());
@@ -136,6 +140,18 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j,
             const VkPipeline variant = variants[size_t(pages)];
             bind_once(variant != VK_NULL_HANDLE ? variant : pipeline);
         }
+        uint32_t steps = 0;
+        if (f.renderer.model_steps) {
+            steps = *f.renderer.model_steps & draw_model_steps;
+        } else {
+            const uint8_t weights = shape < g.weights.size() ? g.weights[shape] : 0xFF;
+            for (uint32_t k = start; k < end; ++k)
+                steps |= model_vertex_steps(list[k], weights, foot_down);
+        }
+        if ((view | steps) != pushed) {
+            pushed = view | steps;
+            push_draw(f, pushed);
+        }
         const ShapeRange& range = g.ranges[shape];
         vkCmdDrawIndexed(f.cmd, range.index_count, end - start, range.first_index, range.vertex_offset,
                          start);
@@ -146,6 +162,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t i, uint32_t j,
         f.stats.triangles += triangles;
         start = end;
     }
+    if (pushed != view) push_draw(f, view);
 }
 
 // The farthest horizontal distance from the eye of any terrain or plant geometry drawn this frame,
@@ -188,7 +205,7 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     for (const FaceDraw& d : casters)
         record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
     if (view == draw_view_near_shadow)
-        draw_model_range(f, f.renderer.pipelines.shadow_models, f.data.models.d, f.data.models.e);
+        draw_model_range(f, f.renderer.pipelines.shadow_models, view, f.data.models.d, f.data.models.e);
     vkCmdEndRendering(cmd);
     image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
@@ -376,9 +393,9 @@ void record_scene_pass(PassFrame& f) {
     }
     write_timestamp(f, 5);
     const ModelInstances& models = f.data.models;
-    draw_model_range(f, r.pipelines.models, 0, models.a, true);
-    draw_model_range(f, r.pipelines.models_fading, models.a, models.b, true);
-    draw_model_range(f, r.pipelines.models, models.c, models.d, true);
+    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true);
+    draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b, true);
+    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
 
@@ -397,7 +414,7 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 9);
 
     draw_glass(f, r.pipelines.glass);
-    draw_model_range(f, r.pipelines.glass_models, models.b, models.c);
+    draw_model_range(f, r.pipelines.glass_models, draw_view_camera, models.b, models.c);
     write_timestamp(f, 10);
     vkCmdEndRendering(cmd);
 }

@@ -215,6 +215,9 @@ struct Renderer {
     // The sky-effects block and its generation, bumped on every replacement.
     std::vector<std::byte> sky_effects;
     uint64_t sky_effects_generation = 0;
+    // The optional model vertex steps (draw_model_* bits) every model draw takes instead of the
+    // ones its instances need; none: each draw takes its own (tests compare the pictures).
+    std::optional<uint32_t> model_steps;
 };
 
 // Turns the sky override on with `clock` and the four weather values, each clamped to 0..1.

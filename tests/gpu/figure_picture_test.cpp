@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "gpu/frame.h"
+#include "gpu/model_geometry.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
@@ -32,9 +34,11 @@ protected:
         make_offscreen(kFigW, kFigH, RendererOptions{});
     }
 
-    // A daylight picture looking level toward -z from (0.5, 80, 0.5), with `parts`.
-    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts) {
+    // A daylight picture looking level toward -z from (0.5, 80, 0.5), with `parts` (and the
+    // avatar's foot at `foot`, when given).
+    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts, std::optional<glm::vec3> foot = {}) {
         SceneInput scene;
+        scene.foot = foot;
         scene.eye = kEye;
         scene.target = kEye + glm::vec3(0.0f, 0.0f, -1.0f);
         scene.day_clock = 300.0f;
@@ -217,6 +221,59 @@ TEST_F(FigurePicture, TheCalmDisplayDrawsWhatTheWholeDisplayDraws) {
             gap = std::max(gap, channel_gap(part, whole, k));
         EXPECT_EQ(gap, 0) << "variant " << v;
     }
+}
+
+// A model draw takes only the vertex steps some part of it needs. Parts that need each step (a
+// leafy part by the avatar's foot, a part hung from a neighbour, a swaying cube and a still one
+// in the same draw) come out the same as when every draw takes every step, and each step moves pixels:
+// a draw that left it out would show.
+TEST_F(FigurePicture, ModelDrawsTakeOnlyTheVertexStepsTheirPartsNeed) {
+    constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
+    const std::vector<uint8_t>& weights = r_->model_geometry.weights;
+    const std::vector<ShapeMarks>& marks = r_->model_geometry.marks;
+    uint16_t leafy = 0;
+    for (size_t n = 1; n < weights.size() && leafy == 0; ++n)
+        if ((weights[n] & all) == all && marks[n] == ShapeMarks::TreePage) leafy = uint16_t(n);
+    ASSERT_NE(leafy, 0) << "the atlas has no foliage shape";
+    auto placed = [](uint16_t shape, uint32_t material, glm::vec3 at) {
+        models::PosedPart p;
+        p.model = glm::translate(glm::mat4(1.0f), kEye + at);
+        p.shape = shape;
+        p.packed_material = material;
+        p.tint = {0.8f, 0.6f, 0.4f, 1.0f};
+        return p;
+    };
+    std::vector<models::PosedPart> parts;
+    parts.push_back(placed(leafy, 176, {-0.6f, -0.8f, -3.0f}));
+    models::PosedPart hung = placed(leafy, 80, {0.7f, -0.6f, -3.5f});
+    hung.neighbours[0] = glm::translate(hung.model, glm::vec3(0.0f, 0.6f, 0.0f));
+    parts.push_back(hung);
+    models::PosedPart swaying = placed(0, 200, {1.0f, -0.3f, -2.5f});
+    swaying.sway = 6.0f;
+    parts.push_back(swaying);
+    // A still cube nearer the eye starts the swaying cube's draw: the draw takes the sway all the same.
+    parts.push_back(placed(0, 200, {-1.0f, 0.4f, -2.2f}));
+    const std::optional<glm::vec3> foot = kEye + glm::vec3(-0.6f, -1.5f, -3.0f);
+
+    const std::vector<uint8_t> own = draw(parts, foot);
+    r_->model_steps = draw_model_steps;
+    const std::vector<uint8_t> every = draw(parts, foot);
+    ASSERT_FALSE(own.empty());
+    ASSERT_EQ(own.size(), every.size());
+    int gap = 0;
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+        gap = std::max(gap, channel_gap(own, every, k));
+    EXPECT_EQ(gap, 0);
+    for (const uint32_t step : {draw_model_leaves, draw_model_sway, draw_model_brush, draw_model_drape}) {
+        r_->model_steps = draw_model_steps & ~step;
+        const std::vector<uint8_t> without = draw(parts, foot);
+        ASSERT_EQ(without.size(), own.size());
+        size_t moved = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+            moved += channel_gap(without, own, k) > 0;
+        EXPECT_GT(moved, 10u) << "step " << std::hex << step;
+    }
+    r_->model_steps.reset();
 }
 
 }  // namespace

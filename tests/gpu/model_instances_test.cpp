@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 
+#include "gpu/frame.h"
+#include "gpu/model_geometry.h"
 #include "models/shapes.h"
 #include "world/trees/tree_models.h"
 
@@ -129,6 +132,49 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
     EXPECT_EQ(none.d, none.e);
 }
 
+// From the camera only the part records that can show are drawn: a box in the frustum, widened by
+// what the sway and the drape can move a vertex, and lowered on a curved world; the outline and the
+// shadow casters stay whatever the camera sees.
+TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
+    // Looking down -z from the origin, 90° across: at 5 m ahead the view ends 5 m to each side.
+    const glm::mat4 view =
+        glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f) *
+        glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    struct Case {
+        glm::vec3 at;
+        float sway;
+        std::optional<glm::vec3> hung_at;
+        float k;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, true},
+        {{0.0f, 0.0f, 5.0f}, 0.0f, {}, 0.0f, false},     // behind the eye
+        {{7.0f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // right of the view
+        {{6.4f, 0.0f, -5.0f}, 0.0f, {}, 0.0f, true},     // its edge within the brush bend's reach
+        {{8.5f, 0.0f, -5.0f}, 40.0f, {}, 0.0f, true},    // swaying 1.2 m toward the view
+        {{8.5f, 0.0f, -5.0f}, -40.0f, {}, 0.0f, false},  // no sway below zero
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // above the view
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.15f, true},    // bent down into it on a round world
+        {{0.0f, 0.0f, 5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, -5.0f), 0.0f, true},  // hung in view
+        {{0.0f, 0.0f, -5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        PosedPart p = part_at(1, c.at);
+        p.sway = c.sway;
+        p.neighbours[1] = glm::mat4(1.0f);
+        if (c.hung_at) p.neighbours[0] = glm::translate(glm::mat4(1.0f), *c.hung_at);
+        const std::vector<PosedPart> parts{p};
+        const glm::mat4 sun = glm::ortho(-20.0f, 20.0f, -20.0f, 20.0f, -20.0f, 20.0f);
+        const ModelInstances m = prepare_model_instances(parts, glm::ivec3(0, 0, 0), glm::vec3(0.0f), sun,
+                                                         unit_bounds(), 0, view, c.k);
+        EXPECT_EQ(m.c, (c.drawn ? 1u : 0u) + 12u)
+            << c.at.x << " " << c.at.y << " " << c.at.z << " sway " << c.sway;
+        EXPECT_EQ(m.e - m.d, 1u);
+        EXPECT_EQ(m.moving_actors, 1u);
+    }
+}
+
 TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
     const world::TreeModel& oak = world::tree_model(0);
     PosedPart p = part_at(oak.shape_base, {0, 0, 0}, oak.model->material);
@@ -157,6 +203,55 @@ TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
 }  // namespace mf::gpu
 
 namespace mf::gpu {
+// A model draw takes a vertex step only when one of its instances can be moved by it: each case
+// is one instance (surface, sway, first neighbour) on a shape with the given weights.
+TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
+    const glm::mat4 hung = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, 0.0f));
+    glm::mat4 negative_zero(1.0f);
+    negative_zero[3][0] = -0.0f;
+    constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
+    struct Case {
+        uint32_t material;
+        float sway;
+        glm::mat4 neighbour;
+        uint8_t weights;
+        bool foot_down;
+        uint32_t steps;
+    };
+    const Case cases[] = {
+        {120, 0.0f, glm::mat4(1.0f), all, false, 0},
+        {168, 0.0f, glm::mat4(1.0f), shape_weighs_leaves, false, draw_model_leaves},
+        {199 | (3u << 16), 0.0f, glm::mat4(1.0f), shape_weighs_leaves, false, draw_model_leaves},
+        {167, 0.0f, glm::mat4(1.0f), all, false, 0},
+        {200, 0.0f, glm::mat4(1.0f), all, false, 0},
+        {176, 0.0f, glm::mat4(1.0f), shape_weighs_brush | shape_weighs_drape, false, 0},
+        {120, 0.25f, glm::mat4(1.0f), 0, false, draw_model_sway},
+        {120, -1.0f, glm::mat4(1.0f), all, false, 0},
+        {120, 0.0f, glm::mat4(1.0f), shape_weighs_brush, true, draw_model_brush},
+        {120, 0.0f, glm::mat4(1.0f), shape_weighs_leaves | shape_weighs_drape, true, 0},
+        {120, 0.0f, hung, shape_weighs_drape, false, draw_model_drape},
+        {120, 0.0f, hung, shape_weighs_brush | shape_weighs_leaves, false, 0},
+        {120, 0.0f, negative_zero, all, false, 0},
+        {180, 2.0f, hung, all, true, draw_model_steps},
+    };
+    for (const Case& c : cases) {
+        PosedPart part = part_at(1, {0.0f, 0.0f, 0.0f}, c.material);
+        part.sway = c.sway;
+        part.neighbours[0] = c.neighbour;
+        EXPECT_EQ(model_vertex_steps(actor_pose_of(part), c.weights, c.foot_down), c.steps)
+            << "material " << c.material << " sway " << c.sway << " weights " << int(c.weights);
+    }
+    // A shape's weights are the steps its vertices can take.
+    ModelVertex v;
+    v.vertex_color = {10, 20, 30, 255};
+    EXPECT_EQ(vertex_weights(v), 0);
+    v.detail_in = {1, 0};
+    EXPECT_EQ(vertex_weights(v), shape_weighs_brush);
+    v.detail_in = {0, 65535};
+    v.vertex_color[3] = 254;
+    EXPECT_EQ(vertex_weights(v), shape_weighs_leaves | shape_weighs_drape);
+}
+
 namespace {
 
 struct LateProbe {
