@@ -68,9 +68,10 @@ protected:
     // `painted`, when given, gets how many figure layers the frames painted on demand.
     // `horizon`, when given, is handed over with the chunk.
     // `adjust`, when given, changes the renderer before the first frame.
+    // `plants` false leaves the chunk's decoration (its grass tufts) out.
     std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr,
                                 const world::HorizonMesh* horizon = nullptr,
-                                const std::function<void(Renderer&)>& adjust = {}) {
+                                const std::function<void(Renderer&)>& adjust = {}, bool plants = true) {
         auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
@@ -85,6 +86,7 @@ protected:
         EXPECT_TRUE(readback.has_value());
 
         world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
+        if (!plants) built.decoration = {};
         pack_built_chunk(built);
         StreamingUpdate update;
         update.meshes.push_back({{0, 0}, std::move(built), {}});
@@ -141,6 +143,32 @@ TEST_F(FramePicture, DecodedFigurePagesKeepThePicture) {
 }
 
 // A flat sheet of the far surface at height y over x0..x1 × z0..z1, seen from either side.
+// The grass tufts on the picture's Grass steps read as green as the grass they stand on, not as
+// a pale wash: their colour is a linear value like every other surface's.
+TEST_F(FramePicture, GrassTuftsAreGreen) {
+    const std::vector<uint8_t> with = render({}, nullptr, nullptr, {}, true);
+    const std::vector<uint8_t> without = render({}, nullptr, nullptr, {}, false);
+    ASSERT_EQ(with.size(), without.size());
+    ASSERT_FALSE(with.empty());
+    double sum[3] = {0, 0, 0};
+    size_t tuft_pixels = 0;
+    for (size_t i = 0; i + 3 < with.size(); i += 4) {
+        if (std::equal(&with[i], &with[i] + 3, &without[i])) continue;
+        for (int c = 0; c < 3; ++c)
+            sum[c] += with[i + size_t(c)];
+        ++tuft_pixels;
+    }
+    ASSERT_GT(tuft_pixels, 100u) << "the picture chunk's Grass grows no tufts in view";
+    const double r = sum[0] / double(tuft_pixels), g = sum[1] / double(tuft_pixels),
+                 b = sum[2] / double(tuft_pixels);
+    // Saturation of the mean tuft colour: a lit grass green is well above a third; the display
+    // value drawn as linear came out a pale mint near a tenth.
+    const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    EXPECT_GT(g, r) << r << " " << g << " " << b;
+    EXPECT_GT(g, b) << r << " " << g << " " << b;
+    EXPECT_GT((hi - lo) / hi, 0.35) << r << " " << g << " " << b;
+}
+
 world::HorizonMesh horizon_sheet(float x0, float z0, float x1, float z1, float y) {
     world::HorizonMesh mesh;
     for (auto [x, z] : {std::pair{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}})
