@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/tree_parts.h"
+#include "game/game.h"
 #include "gpu/lights.h"
+#include "world/core/block.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -56,6 +58,35 @@ TEST(TreeLightField, TheCrownsWithin36MetresKeyTheLightFieldNearestFirst) {
     hand_tree_crowns(w, eye, field);
     EXPECT_TRUE(field.lights.empty());
     EXPECT_EQ(field.key, gpu::empty_light_key);
+}
+
+// A leaf under each emitter falls 2.4 m at the emitter's pitch (metres a second) and starts again;
+// its phase staggers it.
+TEST(TreeLightField, FallingLeavesDriftDownUnderTheirEmitters) {
+    game::Game g;
+    g.hands.leaf_emitters = {{10.0f, 80.0f, 5.0f, 1.2f, 1.0f, 0.0f}, {0.0f, 70.0f, 0.0f, 0.8f, 0.2f, 0.5f}};
+    const auto heights = [&](float t) {
+        std::vector<models::PosedPart> parts;
+        gather_falling_leaf_parts(g, t, parts);
+        EXPECT_EQ(parts.size(), 2u);
+        for (const auto& p : parts)
+            EXPECT_EQ(p.packed_material, world::block_face_tile(world::Block::Leaves, 1, 1));
+        return std::array<float, 2>{parts[0].model[3].y, parts[1].model[3].y};
+    };
+    // At 1.2 m/s the first leaf falls 2.4 m in 2 s: 1.2 m down after one second.
+    EXPECT_NEAR(heights(0.0f)[0], 80.0f, 1e-4f);
+    EXPECT_NEAR(heights(1.0f)[0], 78.8f, 1e-4f);
+    EXPECT_NEAR(heights(2.5f)[0], 79.4f, 1e-4f);  // starting again
+    // The second, half a fall ahead, starts 1.2 m down and falls at 0.8 m/s.
+    EXPECT_NEAR(heights(0.0f)[1], 68.8f, 1e-4f);
+    EXPECT_NEAR(heights(1.0f)[1], 68.0f, 1e-4f);
+    // Each stays within a metre of its emitter sideways.
+    for (float t = 0.0f; t < 6.0f; t += 0.37f) {
+        std::vector<models::PosedPart> parts;
+        gather_falling_leaf_parts(g, t, parts);
+        EXPECT_LE(std::abs(parts[0].model[3].x - 10.0f), 0.5f) << t;
+        EXPECT_LE(std::abs(parts[0].model[3].z - 5.0f), 0.5f) << t;
+    }
 }
 
 }  // namespace

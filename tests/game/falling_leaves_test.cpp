@@ -33,7 +33,7 @@ TEST(FallingLeaves, TheNearestSixtyFourOfTreesAndBlocksNearestFirst) {
     for (int32_t i = 0; i < 80; ++i)
         blocks.push_back({1 + i, -1, 0});
     const auto out = nearest_leaf_emitters(spots, {}, blocks, 20.0f, 100.0f, listener);
-    ASSERT_EQ(out.size(), kMostLeafEmitters);
+    ASSERT_EQ(out.size(), 64u);
     for (size_t i = 1; i < out.size(); ++i)
         EXPECT_LE(leaves_distance2(out[i - 1], listener), leaves_distance2(out[i], listener)) << i;
     size_t from_tree = 0;

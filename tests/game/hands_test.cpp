@@ -31,6 +31,7 @@
 #include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/gen/column_cache.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
@@ -594,6 +595,25 @@ TEST_F(Hands, GameEditsTurnCoveredGrassToDirt) {
     EXPECT_FALSE(world::set_block_by_game(w, {X, 1024, Z}, Block::Stone));
     EXPECT_FALSE(world::set_block_by_game(w, {X, -61, Z}, Block::Stone));
     EXPECT_FALSE(world::set_block_by_game(w, {1048577, Y, Z}, Block::Stone));
+
+    // Breaking sea ice over water below the column's water level (at least 3) lets the water in;
+    // at the level or over anything but water it leaves air.
+    const int32_t level = world::sample_column_cached(w.seed(), X + 5, Z).water_level;
+    const int32_t top = level >= 4 ? level : 3;
+    const struct {
+        int32_t y;
+        Block below;
+        Block left;
+    } ice[] = {{top - 1, Block::Water, Block::Water},
+               {top, Block::Water, Block::Air},
+               {top - 1, Block::Stone, Block::Air}};
+    for (const auto& c : ice) {
+        world::put_block(w, {X + 5, c.y - 1, Z}, c.below, 0);
+        world::put_block(w, {X + 5, c.y, Z}, Block::PackedIce, 0);
+        EXPECT_TRUE(world::set_block_by_game(w, {X + 5, c.y, Z}, Block::Air)) << c.y;
+        EXPECT_EQ(world::block_at(w, {X + 5, c.y, Z}), c.left)
+            << c.y << " over " << world::block_name(c.below);
+    }
 }
 
 TEST_F(Hands, SlabsStairsAndTorches) {

@@ -50,6 +50,29 @@ TEST(TreeModelTable, RowsJoinSpeciesModelsAndPhysics) {
     EXPECT_EQ(tree_model_name("tree-unknown"), "tree-unknown");
 }
 
+// What placement, the queries and felling read of a species is its model table row: the trunk as
+// clamped there, the root spread and height measured from the model, the model's full height.
+TEST(TreeModelTable, SpeciesMeasuresAreTheRowsOfTheTable) {
+    for (uint8_t s = 0; s < kTreeSpeciesCount; ++s) {
+        const TreeModel& row = tree_model(s);
+        const TreeDimensions& d = tree_dimensions(s);
+        EXPECT_EQ(d.trunk_half, row.trunk_half) << int(s);
+        EXPECT_EQ(d.trunk_height, row.trunk_height) << int(s);
+        EXPECT_EQ(d.model_radius, row.model_radius) << int(s);
+        EXPECT_EQ(d.model_height, row.model_height) << int(s);
+        EXPECT_EQ(d.height, row.model->height) << int(s);
+        EXPECT_EQ(d.leaf_top, row.leaf_top) << int(s);
+    }
+    // The baobab's trunk of 2.25 is held at 1.5; the old oak's bare trunk of 7.8 at 6; the dead tree
+    // has no leaves but stands its model's height.
+    EXPECT_EQ(tree_dimensions(16).trunk_half, 1.5f);
+    EXPECT_EQ(tree_dimensions(0).trunk_height, 6.0f);
+    EXPECT_EQ(tree_dimensions(11).leaf_top, 0.0f);
+    EXPECT_GT(tree_dimensions(11).height, 5.0f);
+    // The measured root is far lower than the tree.
+    EXPECT_LT(tree_dimensions(0).model_height, 0.1f * tree_dimensions(0).height);
+}
+
 TEST(TreeModelTable, TrunkProfileWithoutARootShape) {
     const TrunkProfile p = tree_trunk_profile(*tree_model(0).model, 0, 0);
     EXPECT_TRUE(p.entries.empty());
