@@ -13,6 +13,13 @@ namespace {
 
 constexpr float kClear = 0.002f;
 
+size_t upper_arm_of(int side) {
+    return side == 0 ? models::player_rig().right_arm : models::player_rig().left_arm;
+}
+size_t forearm_of(int side) {
+    return side == 0 ? models::player_rig().right_forearm : models::player_rig().left_forearm;
+}
+
 std::vector<glm::mat4> limb_world(const models::Pose& pose) {
     return models::pose_world_matrices(*models::player_rig().model, pose, glm::mat4(1.0f));
 }
@@ -144,6 +151,21 @@ float bone_penetration(std::span<const glm::mat4> world, size_t mover, size_t ob
         deepest = std::max(deepest, depth);
     }
     return deepest;
+}
+
+float arm_trunk_depth(std::span<const glm::mat4> world, int side) {
+    const models::PlayerRig& rig = models::player_rig();
+    const size_t upper = upper_arm_of(side), fore = forearm_of(side);
+    return std::max({bone_penetration(world, upper, rig.torso), bone_penetration(world, upper, rig.body),
+                     bone_penetration(world, fore, rig.torso), bone_penetration(world, fore, rig.body)});
+}
+
+float leg_trunk_depth(std::span<const glm::mat4> world, int side) {
+    const models::PlayerRig& rig = models::player_rig();
+    const size_t thigh = side == 0 ? rig.right_leg : rig.left_leg,
+                 shin = side == 0 ? rig.right_shin : rig.left_shin;
+    return std::max(
+        {0.0f, bone_penetration(world, thigh, rig.torso), bone_penetration(world, shin, rig.torso)});
 }
 
 void clear_limbs(models::Pose& pose, bool arms_exempt) {
