@@ -5,15 +5,16 @@
 #include "app/app.h"
 #include "app/frame_clock.h"
 #include "app/saves.h"
-#include "game/records/sound_cues.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "base/num.h"
 #include "base/switches.h"
-#include "base/json.h"
+#include "cosmetics/worn.h"
 #include "game/items/pack.h"
-#include "game/records/slot.h"
 #include "game/map_wrap.h"
 #include "game/new_game.h"
+#include "game/records/slot.h"
+#include "game/records/sound_cues.h"
 #include "game/tick.h"
 #include "game/view.h"
 #include "sky/dimension_report.h"
@@ -124,6 +125,8 @@ void begin_game_frame(App& app) {
     const bool control =
         app.focused && !app.ui.menu_open && !app.ui.inventory_open && !app.ui.chat_open && !app.ui.map_open;
     open.input = take_frame_input(open.play, control);
+    // G is the emote key as well as the vehicles' drive key.
+    if (open.input.drive_key) (void)cosmetics::request_worn_emote();
     apply_mouse_look(*open.game, open.input);
     if (const auto shift = game::wrap_game_world(*open.game, open.world))
         world::adopt_far_map_bake(open.world, base::saturating_cast<int32_t>(std::round(shift->first)),
@@ -133,7 +136,8 @@ void begin_game_frame(App& app) {
     const game::Slot held = game::held_item(*open.game);
     if (held == game::item::Torch || held == game::item::Lantern) {
         const glm::vec3 eye = game::player_view(*open.game, open.world).eye;
-        carried.push_back({base::floor_to<int32_t>(eye.x), base::floor_to<int32_t>(eye.y), base::floor_to<int32_t>(eye.z)});
+        carried.push_back(
+            {base::floor_to<int32_t>(eye.x), base::floor_to<int32_t>(eye.y), base::floor_to<int32_t>(eye.z)});
     }
     world::set_extra_lights(open.world, std::move(carried));
 }

@@ -104,6 +104,12 @@ void raise_emote_request() {
     emote_request.store(true, std::memory_order_release);
 }
 
+bool request_worn_emote() {
+    if (!worn_look("emote")) return false;
+    raise_emote_request();
+    return true;
+}
+
 bool take_emote_request() {
     return emote_request.exchange(false, std::memory_order_acq_rel);
 }

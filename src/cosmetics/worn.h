@@ -14,8 +14,8 @@
 namespace mf::cosmetics {
 
 // The seven slots that can be worn, in the order of `Equipped`.
-inline constexpr std::array<std::string_view, 7> kWornSlots = {"skin", "chapeau", "trainee", "dos",
-                                                                "familier", "aura", "emote"};
+inline constexpr std::array<std::string_view, 7> kWornSlots = {"skin",     "chapeau", "trainee", "dos",
+                                                               "familier", "aura",    "emote"};
 
 struct Equipped {
     std::optional<std::string> skin, chapeau, trainee, dos, familier, aura, emote;
@@ -42,8 +42,11 @@ std::array<std::string, 7> worn_slot_texts(const Equipped& set);
 // The text form: Equipped { skin: None, chapeau: Some("hat_red_cap"), … }.
 std::string equipped_text(const Equipped& set);
 
-// The request to play the worn emote: raised by the chat command, taken by the avatar's frame.
+// The request to play the worn emote: raised by the chat command and the emote key, taken by the
+// avatar's frame.
 void raise_emote_request();
 bool take_emote_request();
+// Raises the request when an emote is worn; with none worn nothing is left pending. True when raised.
+bool request_worn_emote();
 
 }  // namespace mf::cosmetics

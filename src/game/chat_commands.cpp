@@ -280,15 +280,17 @@ std::optional<ChatRequest> time_weather(const std::vector<std::string>& lw, bool
 void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& out) {
     if (lw.size() < 2) {
         const auto texts = cosmetics::worn_slot_texts(cosmetics::current_equipped());
-        out.push_back({fill_key("chat.cosmetics.wearing_list", {{"worn", fmt::format("{}", fmt::join(texts, " "))}}),
-                       ChatTone::Info});
+        out.push_back(
+            {fill_key("chat.cosmetics.wearing_list", {{"worn", fmt::format("{}", fmt::join(texts, " "))}}),
+             ChatTone::Info});
         return;
     }
     if (lw[1] == "none") {
         cosmetics::Equipped set = cosmetics::current_equipped();
         auto* slot = lw.size() > 2 ? cosmetics::equipped_slot(set, lw[2]) : nullptr;
         if (!slot) {
-            out.push_back({fill_key("chat.cosmetics.slots", {{"slots", fmt::format("{}", fmt::join(cosmetics::kWornSlots, ", "))}}),
+            out.push_back({fill_key("chat.cosmetics.slots",
+                                    {{"slots", fmt::format("{}", fmt::join(cosmetics::kWornSlots, ", "))}}),
                            ChatTone::Info});
             return;
         }
@@ -305,12 +307,14 @@ void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& ou
     cosmetics::Equipped set = cosmetics::current_equipped();
     auto* slot = cosmetics::equipped_slot(set, item->emplacement);
     if (!slot) {
-        out.push_back({fill_key("chat.cosmetics.profile_only", {{"id", std::string(item->id)}}), ChatTone::Info});
+        out.push_back(
+            {fill_key("chat.cosmetics.profile_only", {{"id", std::string(item->id)}}), ChatTone::Info});
         return;
     }
     *slot = std::string(item->id);
     cosmetics::cosmetic_slot_list(std::move(set));
-    out.push_back({fill_key("chat.cosmetics.wearing", {{"id", std::string(item->id)}, {"slot", std::string(item->emplacement)}}),
+    out.push_back({fill_key("chat.cosmetics.wearing",
+                            {{"id", std::string(item->id)}, {"slot", std::string(item->emplacement)}}),
                    ChatTone::Info});
 }
 
@@ -318,7 +322,8 @@ std::optional<ChatRequest> weapon_answer(std::string_view args, std::vector<Chat
     const std::span<const ArsenalWeapon> arsenal = arsenal_weapons();
     const std::string want = lower(args);
     if (want.empty()) {
-        out.push_back({fill_key("chat.weapon.summary", {{"n", std::to_string(arsenal.size())}}), ChatTone::Info});
+        out.push_back(
+            {fill_key("chat.weapon.summary", {{"n", std::to_string(arsenal.size())}}), ChatTone::Info});
         std::string line;
         for (const std::string_view c : kChatClasses) {
             const auto n = std::count_if(arsenal.begin(), arsenal.end(),
@@ -487,9 +492,9 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
         return std::nullopt;
     }
     if (first == "/emote") {
-        const auto emote = cosmetics::worn_look("emote");
-        if (emote) cosmetics::raise_emote_request();
-        out.push_back({translate_key(emote ? "chat.cosmetics.emote" : "chat.cosmetics.no_emote"), ChatTone::Info});
+        const bool emote = cosmetics::request_worn_emote();
+        out.push_back(
+            {translate_key(emote ? "chat.cosmetics.emote" : "chat.cosmetics.no_emote"), ChatTone::Info});
         return std::nullopt;
     }
     if (first == "/tp" || first == "/repro") {
@@ -504,8 +509,9 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
     }
     if (first == "/dim") {
         if (const auto target = lw.size() >= 2 ? parse_dim_target(lw[1]) : std::nullopt) {
-            out.push_back({fill_key("chat.dim.travelling", {{"place", std::string(sky::place_display_name(*target))}}),
-                           ChatTone::Info});
+            out.push_back(
+                {fill_key("chat.dim.travelling", {{"place", std::string(sky::place_display_name(*target))}}),
+                 ChatTone::Info});
             return chat::Trip{*target};
         }
         usage(out, "/dim tovaland|depths|moon|<planet>");

@@ -171,10 +171,8 @@ void near_orbit_band(const glm::vec3& p, float m, std::vector<OrbitRock>& out) {
             }
 }
 
-std::optional<RockHit> orbit_rock_ray(const glm::vec3& o, const glm::vec3& d, float max_distance) {
-    std::vector<OrbitRock> rocks;
-    near_orbit_band(o, 10.0f + max_distance, rocks);
-    std::optional<RockHit> best;
+std::optional<RockHit> nearest_asteroid_hit(std::span<const OrbitRock> rocks, const glm::vec3& o,
+                                            const glm::vec3& d, float reach, std::optional<RockHit> best) {
     for (const OrbitRock& r : rocks) {
         const float radius = 0.92f * r.radius + 0.4f;
         const glm::vec3 oc = o - r.center;
@@ -183,10 +181,16 @@ std::optional<RockHit> orbit_rock_ray(const glm::vec3& o, const glm::vec3& d, fl
         if (b * b - q < 0.0f) continue;
         float t = -b - std::sqrt(b * b - q);
         if (q < 0.0f && t < 0.0f) t = 0.0f;
-        if (!(t >= 0.0f && t <= max_distance)) continue;
+        if (!(t >= 0.0f && t <= reach)) continue;
         if (!best || t < best->t) best = RockHit{r, t};
     }
     return best;
+}
+
+std::optional<RockHit> orbit_rock_ray(const glm::vec3& o, const glm::vec3& d, float max_distance) {
+    std::vector<OrbitRock> rocks;
+    near_orbit_band(o, 10.0f + max_distance, rocks);
+    return nearest_asteroid_hit(rocks, o, d, max_distance, std::nullopt);
 }
 
 void asteroid_instances(const glm::vec3& camera, float time, std::vector<models::PosedPart>& out) {

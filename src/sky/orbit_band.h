@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct RockHit {
     float t = 0.0f;
 };
 std::optional<RockHit> orbit_rock_ray(const glm::vec3& origin, const glm::vec3& dir, float max_distance);
+// The pick's last step over the candidate rocks: each is a ball of 0.92 its radius + 0.4; a ray from
+// inside one meets it at 0; a hit within `reach` replaces `best` only when strictly nearer.
+std::optional<RockHit> nearest_asteroid_hit(std::span<const OrbitRock> rocks, const glm::vec3& origin,
+                                            const glm::vec3& dir, float reach, std::optional<RockHit> best);
 
 // Appends the cube clusters that draw the rocks near the camera.
 void asteroid_instances(const glm::vec3& camera, float time, std::vector<models::PosedPart>& out);

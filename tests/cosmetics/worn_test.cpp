@@ -39,11 +39,13 @@ TEST(WornSet, OnlyItemsOfTheirOwnSlotAreKept) {
     EXPECT_FALSE(kept.dos);
     EXPECT_FALSE(kept.aura);
     EXPECT_EQ(kept.chapeau, "hat_red_cap");
-    EXPECT_EQ(worn_slot_texts(kept), (std::array<std::string, 7>{"skin=-", "chapeau=hat_red_cap", "trainee=-",
-                                                                  "dos=-", "familier=-", "aura=-", "emote=-"}));
-    EXPECT_EQ(equipped_text(kept),
-              "Equipped { skin: None, chapeau: Some(\"hat_red_cap\"), trainee: None, dos: None, familier: None, "
-              "aura: None, emote: None }");
+    EXPECT_EQ(worn_slot_texts(kept),
+              (std::array<std::string, 7>{"skin=-", "chapeau=hat_red_cap", "trainee=-", "dos=-", "familier=-",
+                                          "aura=-", "emote=-"}));
+    EXPECT_EQ(
+        equipped_text(kept),
+        "Equipped { skin: None, chapeau: Some(\"hat_red_cap\"), trainee: None, dos: None, familier: None, "
+        "aura: None, emote: None }");
     EXPECT_EQ(worn_look("chapeau")->id, "hat_red_cap");
     EXPECT_FALSE(worn_look("cadre"));
     EXPECT_FALSE(worn_look("Chapeau"));
@@ -61,6 +63,20 @@ TEST(WornSet, TheEmoteRequestIsTakenOnce) {
     raise_emote_request();
     EXPECT_TRUE(take_emote_request());
     EXPECT_FALSE(take_emote_request());
+    // The emote key asks only when an emote is worn, and leaves nothing pending otherwise.
+    const struct {
+        const char* emote;
+        bool raised;
+    } cases[] = {{nullptr, false}, {"emote_dab", true}, {"hat_red_cap", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emote ? c.emote : "none");
+        Equipped set;
+        if (c.emote) set.emote = c.emote;
+        cosmetic_slot_list(set);
+        EXPECT_EQ(request_worn_emote(), c.raised);
+        EXPECT_EQ(take_emote_request(), c.raised);
+    }
+    cosmetic_slot_list({});
 }
 
 }  // namespace

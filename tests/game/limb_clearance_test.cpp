@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/avatar/gun_body.h"
 #include "models/posing.h"
 
 namespace mf::game {
@@ -18,11 +19,11 @@ LimbDepths limb_depths(const models::Pose& pose) {
     const models::PlayerRig& rig = models::player_rig();
     const auto w = models::pose_world_matrices(*rig.model, pose, glm::mat4(1.0f));
     const auto arm = [&](size_t upper, size_t fore) {
-        return std::max({bone_penetration(w, upper, rig.torso), bone_penetration(w, upper, rig.body),
-                         bone_penetration(w, fore, rig.torso), bone_penetration(w, fore, rig.body)});
+        return std::max({bone_overlap(w, upper, rig.torso), bone_overlap(w, upper, rig.body),
+                         bone_overlap(w, fore, rig.torso), bone_overlap(w, fore, rig.body)});
     };
     const auto leg = [&](size_t thigh, size_t shin) {
-        return std::max(bone_penetration(w, thigh, rig.torso), bone_penetration(w, shin, rig.torso));
+        return std::max(bone_overlap(w, thigh, rig.torso), bone_overlap(w, shin, rig.torso));
     };
     return {arm(rig.right_arm, rig.right_forearm), arm(rig.left_arm, rig.left_forearm),
             leg(rig.right_leg, rig.right_shin), leg(rig.left_leg, rig.left_shin)};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace mf::sky {
 namespace {
@@ -44,7 +46,8 @@ TEST(OrbitBand, RocksLieInTheRing) {
                 EXPECT_LE(r->radius, 80.0f);
                 seen[s] = true;
             }
-    for (bool s : seen) EXPECT_TRUE(s);
+    for (bool s : seen)
+        EXPECT_TRUE(s);
 }
 
 TEST(OrbitBand, WearShrinksAndSpendsRocks) {
@@ -59,12 +62,14 @@ TEST(OrbitBand, WearShrinksAndSpendsRocks) {
             if (const auto r = orbit_rock({cx, kLargeRockSlot, cz})) boulder = r;
     ASSERT_TRUE(pebble && boulder);
     const int capacity = int(std::clamp(2.0f * pebble->radius, 6.0f, 600.0f));
-    for (int i = 0; i < capacity; ++i) ASSERT_TRUE(wear_orbit_rock(*pebble)) << i;
+    for (int i = 0; i < capacity; ++i)
+        ASSERT_TRUE(wear_orbit_rock(*pebble)) << i;
     EXPECT_FALSE(worn_orbit_rock(pebble->id));  // a small rock at capacity is gone
     EXPECT_FALSE(wear_orbit_rock(*pebble));
     // A large rock keeps cbrt(0.4) of its radius once spent.
     const int big = int(std::clamp(2.0f * boulder->radius, 6.0f, 600.0f));
-    for (int i = 0; i < big; ++i) wear_orbit_rock(*boulder);
+    for (int i = 0; i < big; ++i)
+        wear_orbit_rock(*boulder);
     EXPECT_FALSE(wear_orbit_rock(*boulder));
     ASSERT_TRUE(worn_orbit_rock(boulder->id));
     EXPECT_NEAR(worn_orbit_rock(boulder->id)->radius, boulder->radius * std::cbrt(0.4f), 1e-3f);
@@ -83,12 +88,14 @@ TEST(OrbitBand, NearQueryAndRay) {
     const glm::vec3 p = boulder->center + glm::vec3(0.0f, boulder->radius + 3.0f, 0.0f);
     std::vector<OrbitRock> near;
     near_orbit_band(p, 5.0f, near);
-    EXPECT_TRUE(std::any_of(near.begin(), near.end(), [&](const OrbitRock& r) { return r.id == boulder->id; }));
+    EXPECT_TRUE(
+        std::any_of(near.begin(), near.end(), [&](const OrbitRock& r) { return r.id == boulder->id; }));
     // Small rocks never overlap a large one.
     std::vector<OrbitRock> around;
     near_orbit_band(boulder->center, 400.0f, around);
     for (const OrbitRock& r : around)
-        if (r.id.slot != kLargeRockSlot) EXPECT_GE(length(r.center - boulder->center), boulder->radius + r.radius + 4.0f);
+        if (r.id.slot != kLargeRockSlot)
+            EXPECT_GE(length(r.center - boulder->center), boulder->radius + r.radius + 4.0f);
     const auto hit = orbit_rock_ray(p, glm::vec3(0.0f, -1.0f, 0.0f), 100.0f);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->rock.id, boulder->id);
@@ -104,6 +111,52 @@ TEST(OrbitBand, NearQueryAndRay) {
     EXPECT_FALSE(parts.empty());
 }
 
+// The pick over candidate rocks: balls of 0.92 r + 0.4, the nearest wins, a tie keeps the first,
+// a ray from inside a ball meets it at 0, nothing beyond the reach or behind the eye counts.
+TEST(OrbitBand, NearestAsteroidHitOverCandidates) {
+    const auto rock = [](int32_t id, glm::vec3 c, float r) {
+        OrbitRock k;
+        k.id = {id, 0, 0};
+        k.center = c;
+        k.radius = r;
+        return k;
+    };
+    // Radius 10 gives a ball of 9.6.
+    const struct {
+        const char* what;
+        std::vector<OrbitRock> rocks;
+        float reach;
+        std::optional<RockHit> best;
+        int32_t id;  // -1: no hit
+        float t;
+    } cases[] = {
+        {"one ahead", {rock(1, {0, 0, -20}, 10)}, 50, {}, 1, 10.4f},
+        {"the nearer of two", {rock(1, {0, 0, -40}, 10), rock(2, {0, 0, -20}, 10)}, 50, {}, 2, 10.4f},
+        {"a tie keeps the first", {rock(3, {0, 0, -20}, 10), rock(4, {0, 0, -20}, 10)}, 50, {}, 3, 10.4f},
+        {"from inside", {rock(5, {0, 0, -2}, 10)}, 50, {}, 5, 0.0f},
+        {"beyond the reach", {rock(6, {0, 0, -20}, 10)}, 10, {}, -1, 0.0f},
+        {"behind the eye", {rock(7, {0, 0, 20}, 10)}, 50, {}, -1, 0.0f},
+        {"beside the ray", {rock(8, {12, 0, -20}, 10)}, 50, {}, -1, 0.0f},
+        {"a nearer earlier hit stays",
+         {rock(9, {0, 0, -20}, 10)},
+         50,
+         RockHit{rock(10, {}, 1), 5.0f},
+         10,
+         5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto hit = nearest_asteroid_hit(c.rocks, {0, 0, 0}, {0, 0, -1}, c.reach, c.best);
+        if (c.id < 0) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->rock.id.cx, c.id);
+        EXPECT_NEAR(hit->t, c.t, 1e-4f);
+    }
+}
+
 TEST(OrbitBand, PlanetsPull) {
     const auto v = near_body(glm::vec3(-9000.0f, 23000.0f, 9000.0f));
     ASSERT_TRUE(v);
@@ -115,7 +168,8 @@ TEST(OrbitBand, PlanetsPull) {
     EXPECT_TRUE(near_body(c + glm::vec3(2823.0f, 0.0f, 0.0f)));
     EXPECT_FALSE(near_body(c + glm::vec3(2825.0f, 0.0f, 0.0f)));
     const SolarBody& tharros = PLANETS[6];
-    const auto inside = near_body(glm::vec3(tharros.center[0] + 2900.0f, tharros.center[1], tharros.center[2]));
+    const auto inside =
+        near_body(glm::vec3(tharros.center[0] + 2900.0f, tharros.center[1], tharros.center[2]));
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->first, 6);
     EXPECT_NEAR(length(inside->second), tharros.gravity * 18.4f, 1e-3f);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/panic.h"
+#include "game/avatar/arm_clearance.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/posing.h"
 
@@ -201,8 +202,8 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
             chain[b] = 1;
         const auto guard_pole = [](int side) { return mirrored({0.5f, -1.0f, 0.2f}, side_sign(side)); };
         if (!in.punch) {
-            for (int side : {0, 1})
-                models::reach_fist(copy, side, fist_guard_point(side), guard_pole(side));
+            place_both_fists(
+                copy, {{{0, fist_guard_point(0), guard_pole(0)}, {1, fist_guard_point(1), guard_pole(1)}}});
             models::blend_poses_masked(pose, copy, in.fists_raised, chain);
         } else {
             const Punch& p = *in.punch;
@@ -217,8 +218,8 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
             torso.rotation.x -= r.lean * g;
             if (p.kind == 3) torso.rotation.x -= 0.12f * b;
             const int other = 1 - r.side;
-            models::reach_fist(copy, other, fist_guard_point(other), guard_pole(other));
-            models::reach_fist(copy, r.side, punch_fist_point(p), mirrored(r.pole, sp));
+            place_both_fists(copy, {{{uint64_t(other), fist_guard_point(other), guard_pole(other)},
+                                     {uint64_t(r.side), punch_fist_point(p), mirrored(r.pole, sp)}}});
             models::blend_poses_masked(pose, copy, 1.0f, chain);
         }
     }

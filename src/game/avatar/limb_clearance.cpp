@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
 
+#include "game/avatar/gun_body.h"
 #include "models/player_pose.h"
 #include "models/posing.h"
 
@@ -13,23 +14,20 @@ namespace {
 
 constexpr float kClear = 0.002f;
 
+size_t upper_arm_of(int side) {
+    return side == 0 ? models::player_rig().right_arm : models::player_rig().left_arm;
+}
+size_t forearm_of(int side) {
+    return side == 0 ? models::player_rig().right_forearm : models::player_rig().left_forearm;
+}
+
 std::vector<glm::mat4> limb_world(const models::Pose& pose) {
     return models::pose_world_matrices(*models::player_rig().model, pose, glm::mat4(1.0f));
 }
 
-float arm_depth(const models::Pose& pose, size_t upper, size_t fore) {
-    const models::PlayerRig& rig = models::player_rig();
-    const auto world = limb_world(pose);
-    return std::max({bone_penetration(world, upper, rig.torso), bone_penetration(world, upper, rig.body),
-                     bone_penetration(world, fore, rig.torso), bone_penetration(world, fore, rig.body)});
-}
-
-float leg_depth(const models::Pose& pose, size_t thigh, size_t shin) {
-    const models::PlayerRig& rig = models::player_rig();
-    const auto world = limb_world(pose);
-    return std::max(
-        {0.0f, bone_penetration(world, thigh, rig.torso), bone_penetration(world, shin, rig.torso)});
-}
+// Forward declarations: the depths are defined with the public functions below.
+float arm_depth(const models::Pose& pose, int side);
+float leg_depth(const models::Pose& pose, int side);
 
 glm::quat turn_towards_rest(const glm::quat& from, float g) {
     const glm::quat to(1.0f, 0.0f, 0.0f, 0.0f);
@@ -43,8 +41,9 @@ glm::quat turn_towards_rest(const glm::quat& from, float g) {
     return glm::slerp(a, to, g);
 }
 
-void clear_arm(models::Pose& pose, size_t upper, size_t fore) {
-    float d = arm_depth(pose, upper, fore);
+void clear_arm(models::Pose& pose, int side) {
+    const size_t upper = upper_arm_of(side), fore = forearm_of(side);
+    float d = arm_depth(pose, side);
     // Small turns of the shoulder, the elbow straightening when none helps.
     static constexpr glm::vec3 kNudges[4] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
     float budget = 0.0f;
@@ -54,7 +53,7 @@ void clear_arm(models::Pose& pose, size_t upper, size_t fore) {
         for (const glm::vec3& n : kNudges) {
             models::Pose c = pose;
             c.bones[upper].rotation += 0.08f * n;
-            const float a = arm_depth(c, upper, fore);
+            const float a = arm_depth(c, side);
             if (a < best_depth) {
                 best_depth = a;
                 best = std::move(c);
@@ -65,7 +64,7 @@ void clear_arm(models::Pose& pose, size_t upper, size_t fore) {
             d = best_depth;
         } else {
             pose.bones[fore].rotation.x *= 0.8f;
-            d = arm_depth(pose, upper, fore);
+            d = arm_depth(pose, side);
         }
         budget += 0.08f;
     }
@@ -81,7 +80,7 @@ void clear_arm(models::Pose& pose, size_t upper, size_t fore) {
             c.bones[upper].rotation = {x, 0.0f, z};
             c.bones[fore].rotation = glm::vec3(0.0f);
             c.bones[upper].aim = c.bones[fore].aim = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-            const float score = std::max(arm_depth(c, upper, fore) - kClear, 0.0f);
+            const float score = std::max(arm_depth(c, side) - kClear, 0.0f);
             const float distance = std::sqrt((x - u.x) * (x - u.x) + u.y * u.y + (z - u.z) * (z - u.z));
             if (score < best_score || (score == best_score && distance < best_distance)) {
                 best_score = score;
@@ -96,12 +95,13 @@ void clear_arm(models::Pose& pose, size_t upper, size_t fore) {
         pose.bones[fore].rotation = current.bones[fore].rotation * (1.0f - g);
         pose.bones[upper].aim = turn_towards_rest(current.bones[upper].aim, g);
         pose.bones[fore].aim = turn_towards_rest(current.bones[fore].aim, g);
-        if (arm_depth(pose, upper, fore) <= kClear) break;
+        if (arm_depth(pose, side) <= kClear) break;
     }
 }
 
-void clear_leg(models::Pose& pose, size_t thigh, size_t shin) {
-    float d = leg_depth(pose, thigh, shin);
+void clear_leg(models::Pose& pose, int side) {
+    const size_t thigh = side == 0 ? models::player_rig().right_leg : models::player_rig().left_leg;
+    float d = leg_depth(pose, side);
     float budget = 0.0f;
     while (d > kClear && budget < 3.0f) {
         models::Pose best;
@@ -109,7 +109,7 @@ void clear_leg(models::Pose& pose, size_t thigh, size_t shin) {
         for (const float step : {0.08f, -0.08f}) {
             models::Pose c = pose;
             c.bones[thigh].rotation.x += step;
-            const float l = leg_depth(c, thigh, shin);
+            const float l = leg_depth(c, side);
             if (l < best_depth) {
                 best_depth = l;
                 best = std::move(c);
@@ -124,36 +124,38 @@ void clear_leg(models::Pose& pose, size_t thigh, size_t shin) {
 
 }  // namespace
 
-float bone_penetration(std::span<const glm::mat4> world, size_t mover, size_t obstacle) {
-    const auto m = models::player_bone_shape(mover);
-    const auto o = models::player_bone_shape(obstacle);
-    if (!m || !o) return 0.0f;
-    const glm::vec3 oc(o->centre[0], o->centre[1], o->centre[2]);
-    const glm::vec3 oh(std::max(o->half[0] - 0.025f, 0.01f), std::max(o->half[1] - 0.025f, 0.01f),
-                       std::max(o->half[2] - 0.025f, 0.01f));
-    const glm::mat4 into = glm::inverse(world[obstacle]) * world[mover];
-    float deepest = 0.0f;
-    for (int i = 0; i < 27; ++i) {
-        const float dx = float(i / 9 - 1), dy = float((i / 3) % 3 - 1), dz = float(i % 3 - 1);
-        const glm::vec3 p(m->centre[0] + 0.97f * dx * m->half[0], m->centre[1] + 0.97f * dy * m->half[1],
-                          m->centre[2] + 0.97f * dz * m->half[2]);
-        // Points by the joint always touch the bone it hangs from.
-        if (glm::dot(p, p) < 0.09f * 0.09f) continue;
-        const glm::vec3 q = glm::vec3(into * glm::vec4(p, 1.0f)) - oc;
-        const float depth = std::min({oh.x - std::abs(q.x), oh.y - std::abs(q.y), oh.z - std::abs(q.z)});
-        deepest = std::max(deepest, depth);
-    }
-    return deepest;
+float arm_trunk_depth(std::span<const glm::mat4> world, int side) {
+    const models::PlayerRig& rig = models::player_rig();
+    const size_t upper = upper_arm_of(side), fore = forearm_of(side);
+    return std::max({bone_overlap(world, upper, rig.torso), bone_overlap(world, upper, rig.body),
+                     bone_overlap(world, fore, rig.torso), bone_overlap(world, fore, rig.body)});
 }
 
-void clear_limbs(models::Pose& pose, bool arms_exempt) {
+float leg_trunk_depth(std::span<const glm::mat4> world, int side) {
     const models::PlayerRig& rig = models::player_rig();
+    const size_t thigh = side == 0 ? rig.right_leg : rig.left_leg,
+                 shin = side == 0 ? rig.right_shin : rig.left_shin;
+    return std::max({0.0f, bone_overlap(world, thigh, rig.torso), bone_overlap(world, shin, rig.torso)});
+}
+
+namespace {
+
+float arm_depth(const models::Pose& pose, int side) {
+    return arm_trunk_depth(limb_world(pose), side);
+}
+float leg_depth(const models::Pose& pose, int side) {
+    return leg_trunk_depth(limb_world(pose), side);
+}
+
+}  // namespace
+
+void clear_limbs(models::Pose& pose, bool arms_exempt) {
     if (!arms_exempt) {
-        clear_arm(pose, rig.right_arm, rig.right_forearm);
-        clear_arm(pose, rig.left_arm, rig.left_forearm);
+        clear_arm(pose, 0);
+        clear_arm(pose, 1);
     }
-    clear_leg(pose, rig.right_leg, rig.right_shin);
-    clear_leg(pose, rig.left_leg, rig.left_shin);
+    clear_leg(pose, 0);
+    clear_leg(pose, 1);
 }
 
 }  // namespace mf::game

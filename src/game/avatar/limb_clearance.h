@@ -9,9 +9,10 @@
 
 namespace mf::game {
 
-// How deep the shape box of bone `mover` sinks into the box of bone `obstacle` (shrunk by 0.025 a
-// side), over 27 points of the mover's box away from its joint; 0 when either has no shape.
-float bone_penetration(std::span<const glm::mat4> world, size_t mover, size_t obstacle);
+// How deep an arm (side 0 right, 1 left: upper arm and forearm) sinks into the torso or the body,
+// and a leg (thigh and shin) into the torso, at least 0.
+float arm_trunk_depth(std::span<const glm::mat4> world, int side);
+float leg_trunk_depth(std::span<const glm::mat4> world, int side);
 
 // Turns the arms (unless `arms_exempt`: a gun held ready, an energy weapon) and then the legs of
 // the player's pose until none sinks more than 0.002 into the trunk or their budgets are spent.
