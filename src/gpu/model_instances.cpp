@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <compare>
+#include <limits>
+#include <optional>
 
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
@@ -133,11 +135,14 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
     });
 }
 
-bool pose_meets_view(const ActorPose& pose, const Frustum& planes, const glm::vec3& camera, float k,
-                     const std::vector<models::ShapeBox>& bounds) {
+namespace {
+
+// The box a part record's vertices can reach; none for a shape without a box or a box that is not
+// a number.
+std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm::vec3& camera, float k,
+                                               const std::vector<models::ShapeBox>& bounds) {
     const models::PoseView view = pose_view_of(pose);
-    // A shape without a box is always drawn.
-    if (view.shape >= bounds.size()) return true;
+    if (view.shape >= bounds.size()) return std::nullopt;
     const models::ShapeBox& shape = bounds[view.shape];
     models::WorldBox b = models::actor_pose_bounds(view, bounds);
     // A draped vertex moves toward its place under the first neighbour's matrix.
@@ -158,9 +163,11 @@ bool pose_meets_view(const ActorPose& pose, const Frustum& planes, const glm::ve
         const float dz = std::max(std::abs(camera.z - b.min[2]), std::abs(camera.z - b.max[2]));
         b.min[1] -= k * (dx * dx + dz * dz);
     }
-    if (!(b.min[0] <= b.max[0] && b.min[1] <= b.max[1] && b.min[2] <= b.max[2])) return true;
-    return frustum_has_box(planes, Box3{b.min, b.max});
+    if (!(b.min[0] <= b.max[0] && b.min[1] <= b.max[1] && b.min[2] <= b.max[2])) return std::nullopt;
+    return b;
 }
+
+}  // namespace
 
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
@@ -205,10 +212,28 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
     if (view_matrix) {
         const Frustum planes = frustum_planes(*view_matrix);
         const auto parts_end = list.begin() + std::ptrdiff_t(std::min(parts.size(), list.size()));
+        float farthest = 0.0f;
         const auto kept = std::stable_partition(list.begin(), parts_end, [&](const ActorPose& p) {
-            return pose_meets_view(p, planes, camera, k, bounds);
+            const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
+            if (b && !frustum_has_box(planes, Box3{b->min, b->max})) return false;
+            const float inf = std::numeric_limits<float>::infinity();
+            const float dx =
+                b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
+            const float dz =
+                b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
+            farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
+            return true;
         });
         list.erase(kept, parts_end);
+        // The outline's boxes hug the selected block.
+        if (selection) {
+            const float dx = std::max(std::abs(camera.x - float(selection->x)),
+                                      std::abs(camera.x - float(selection->x + 1)));
+            const float dz = std::max(std::abs(camera.z - float(selection->z)),
+                                      std::abs(camera.z - float(selection->z + 1)));
+            farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz) + 0.1f);
+        }
+        m.farthest = farthest;
     }
 
     order_model_instances(list, camera);
