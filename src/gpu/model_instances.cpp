@@ -167,6 +167,24 @@ std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm:
     return b;
 }
 
+// Appends, in order, the records whose reach box meets the frustum `planes` (a shape without a box
+// always does); answers the farthest horizontal distance from `camera` their boxes reach.
+float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum& planes,
+                             const glm::vec3& camera, float k, const std::vector<models::ShapeBox>& bounds,
+                             std::vector<ActorPose>& out) {
+    float farthest = 0.0f;
+    for (const ActorPose& p : instances) {
+        const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
+        if (b && !frustum_has_box(planes, Box3{b->min, b->max})) continue;
+        const float inf = std::numeric_limits<float>::infinity();
+        const float dx = b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
+        const float dz = b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
+        farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
+        out.push_back(p);
+    }
+    return farthest;
+}
+
 }  // namespace
 
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
@@ -210,21 +228,13 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
 
     // Parts outside the camera's view cost their vertices for nothing.
     if (view_matrix) {
-        const Frustum planes = frustum_planes(*view_matrix);
-        const auto parts_end = list.begin() + std::ptrdiff_t(std::min(parts.size(), list.size()));
-        float farthest = 0.0f;
-        const auto kept = std::stable_partition(list.begin(), parts_end, [&](const ActorPose& p) {
-            const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
-            if (b && !frustum_has_box(planes, Box3{b->min, b->max})) return false;
-            const float inf = std::numeric_limits<float>::infinity();
-            const float dx =
-                b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
-            const float dz =
-                b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
-            farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
-            return true;
-        });
-        list.erase(kept, parts_end);
+        const size_t part_count = std::min(parts.size(), list.size());
+        std::vector<ActorPose> shown;
+        shown.reserve(list.size());
+        float farthest = collect_frustum_shapes(std::span(list).first(part_count),
+                                                frustum_planes(*view_matrix), camera, k, bounds, shown);
+        shown.insert(shown.end(), list.begin() + std::ptrdiff_t(part_count), list.end());
+        list = std::move(shown);
         // The outline's boxes hug the selected block.
         if (selection) {
             const float dx = std::max(std::abs(camera.x - float(selection->x)),
