@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <compare>
+#include <limits>
+#include <optional>
 
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
@@ -133,11 +135,14 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
     });
 }
 
-bool pose_meets_view(const ActorPose& pose, const Frustum& planes, const glm::vec3& camera, float k,
-                     const std::vector<models::ShapeBox>& bounds) {
+namespace {
+
+// The box a part record's vertices can reach; none for a shape without a box or a box that is not
+// a number.
+std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm::vec3& camera, float k,
+                                               const std::vector<models::ShapeBox>& bounds) {
     const models::PoseView view = pose_view_of(pose);
-    // A shape without a box is always drawn.
-    if (view.shape >= bounds.size()) return true;
+    if (view.shape >= bounds.size()) return std::nullopt;
     const models::ShapeBox& shape = bounds[view.shape];
     models::WorldBox b = models::actor_pose_bounds(view, bounds);
     // A draped vertex moves toward its place under the first neighbour's matrix.
@@ -158,9 +163,29 @@ bool pose_meets_view(const ActorPose& pose, const Frustum& planes, const glm::ve
         const float dz = std::max(std::abs(camera.z - b.min[2]), std::abs(camera.z - b.max[2]));
         b.min[1] -= k * (dx * dx + dz * dz);
     }
-    if (!(b.min[0] <= b.max[0] && b.min[1] <= b.max[1] && b.min[2] <= b.max[2])) return true;
-    return frustum_has_box(planes, Box3{b.min, b.max});
+    if (!(b.min[0] <= b.max[0] && b.min[1] <= b.max[1] && b.min[2] <= b.max[2])) return std::nullopt;
+    return b;
 }
+
+// Appends, in order, the records whose reach box meets the frustum `planes` (a shape without a box
+// always does); answers the farthest horizontal distance from `camera` their boxes reach.
+float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum& planes,
+                             const glm::vec3& camera, float k, const std::vector<models::ShapeBox>& bounds,
+                             std::vector<ActorPose>& out) {
+    float farthest = 0.0f;
+    for (const ActorPose& p : instances) {
+        const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
+        if (b && !frustum_has_box(planes, Box3{b->min, b->max})) continue;
+        const float inf = std::numeric_limits<float>::infinity();
+        const float dx = b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
+        const float dz = b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
+        farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
+        out.push_back(p);
+    }
+    return farthest;
+}
+
+}  // namespace
 
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
@@ -203,12 +228,22 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
 
     // Parts outside the camera's view cost their vertices for nothing.
     if (view_matrix) {
-        const Frustum planes = frustum_planes(*view_matrix);
-        const auto parts_end = list.begin() + std::ptrdiff_t(std::min(parts.size(), list.size()));
-        const auto kept = std::stable_partition(list.begin(), parts_end, [&](const ActorPose& p) {
-            return pose_meets_view(p, planes, camera, k, bounds);
-        });
-        list.erase(kept, parts_end);
+        const size_t part_count = std::min(parts.size(), list.size());
+        std::vector<ActorPose> shown;
+        shown.reserve(list.size());
+        float farthest = collect_frustum_shapes(std::span(list).first(part_count),
+                                                frustum_planes(*view_matrix), camera, k, bounds, shown);
+        shown.insert(shown.end(), list.begin() + std::ptrdiff_t(part_count), list.end());
+        list = std::move(shown);
+        // The outline's boxes hug the selected block.
+        if (selection) {
+            const float dx = std::max(std::abs(camera.x - float(selection->x)),
+                                      std::abs(camera.x - float(selection->x + 1)));
+            const float dz = std::max(std::abs(camera.z - float(selection->z)),
+                                      std::abs(camera.z - float(selection->z + 1)));
+            farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz) + 0.1f);
+        }
+        m.farthest = farthest;
     }
 
     order_model_instances(list, camera);

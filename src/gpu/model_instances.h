@@ -8,6 +8,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -49,6 +50,9 @@ struct ModelInstances {
     uint32_t a = 0, b = 0, c = 0, d = 0, e = 0;
     // Part records (the outline aside) not on the static material 63: a key of the near shadow.
     uint32_t moving_actors = 0;
+    // The farthest horizontal distance from the eye that a vertex drawn from the camera can reach
+    // (infinite when the list was not culled against the camera's view).
+    float farthest = std::numeric_limits<float>::infinity();
 };
 
 // Builds the frame's list from the scene's parts and selection. When `shadow_matrix` is given
@@ -62,11 +66,6 @@ ModelInstances prepare_model_instances(
     std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
     const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
     uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f);
-
-// Whether a part record can show in the camera frustum `planes` (a Frustum: see
-// prepare_model_instances).
-bool pose_meets_view(const ActorPose& pose, const std::array<glm::vec4, 6>& planes, const glm::vec3& camera,
-                     float k, const std::vector<models::ShapeBox>& bounds);
 
 // Whether an instance draws after all others: |sort_weight| > 1.5 with a draw group in 168..199,
 // 256..319 or 430..493.

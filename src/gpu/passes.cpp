@@ -103,10 +103,11 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
 
 // Instances [i, j) of the frame's list, one instanced draw per run of equal shape, seen from
 // `view` (a draw_view_* value). With `by_pages` each run also keeps to one page path of the model
-// surface and draws through that path's own pipeline. Each run's vertices take only the optional
-// steps some instance of the run needs; the view's word is pushed again at the end.
+// surface and draws through that path's own pipeline, taken from `still` (the quiet, dry
+// pipelines) when given. Each run's vertices take only the optional steps some instance of the run
+// needs; the view's word is pushed again at the end.
 void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t i, uint32_t j,
-                      bool by_pages = false) {
+                      bool by_pages = false, const std::array<VkPipeline, kModelPageKinds>* still = nullptr) {
     if (i >= j) return;
     const ModelGeometry& g = f.renderer.model_geometry;
     const std::vector<ActorPose>& list = f.data.models.list;
@@ -137,8 +138,9 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
         if (by_pages) {
+            const VkPipeline quiet = still ? (*still)[size_t(pages)] : VK_NULL_HANDLE;
             const VkPipeline variant = variants[size_t(pages)];
-            bind_once(variant != VK_NULL_HANDLE ? variant : pipeline);
+            bind_once(quiet != VK_NULL_HANDLE ? quiet : variant != VK_NULL_HANDLE ? variant : pipeline);
         }
         uint32_t steps = 0;
         if (f.renderer.model_steps) {
@@ -393,9 +395,14 @@ void record_scene_pass(PassFrame& f) {
     }
     write_timestamp(f, 5);
     const ModelInstances& models = f.data.models;
-    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true);
+    // The model parts take the quiet, dry pipelines when the terrain's rule holds for them too.
+    const bool models_still =
+        variant == surface_variant(true, true) &&
+        near_surface_is_quiet(*f.data.block, std::max(farthest_near_geometry(f), models.farthest));
+    const auto* still = models_still ? &r.pipelines.model_pages_still : nullptr;
+    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still);
     draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b, true);
-    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true);
+    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
 

@@ -507,6 +507,12 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages[pages]});
         jobs.back().desc.model_pages = pages;
     }
+    for (uint32_t pages = 0; pages < kModelPageKinds; ++pages) {
+        jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages_still[pages]});
+        jobs.back().desc.model_pages = pages;
+        jobs.back().desc.quiet_surface = true;
+        jobs.back().desc.dry_surface = true;
+    }
     jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
     for (uint32_t v = 1; v < kDisplayVariants; ++v) {
@@ -544,8 +550,9 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     };
     for (const GraphicsPipelineRow& row : graphics_rows)
         destroy(set.*row.slot);
-    for (VkPipeline& p : set.model_pages)
-        destroy(p);
+    for (auto* pages : {&set.model_pages, &set.model_pages_still})
+        for (VkPipeline& p : *pages)
+            destroy(p);
     destroy(set.far_voxels_open);
     for (VkPipeline& p : set.display_variants)
         destroy(p);

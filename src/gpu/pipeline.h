@@ -163,6 +163,10 @@ struct PipelineSet {
     // unused): a software rasteriser runs every path of a shader for every fragment, so each run
     // of instances on one path draws through the pipeline holding that path alone.
     std::array<VkPipeline, kModelPageKinds> model_pages{};
+    // The model pipeline for each page path (entry 0: every path) without the lantern, crack,
+    // far-map and wetness steps, for frames whose model parts are quiet and dry as the terrain's
+    // `surface_variant(true, true)` is.
+    std::array<VkPipeline, kModelPageKinds> model_pages_still{};
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
@@ -168,6 +171,8 @@ TEST_F(FigurePicture, EachPagePathsPipelineDrawsWhatTheWholeSurfaceDraws) {
     }
     ASSERT_GE(cases.size(), 7u) << "the atlas has no shape on tree pages";
     const auto variants = r_->pipelines.model_pages;
+    // The quiet, dry pipelines stand aside: each path's own pipeline is compared with the whole.
+    const auto still = std::exchange(r_->pipelines.model_pages_still, {});
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "material " << c.material << " shape " << c.shape);
         models::PosedPart part;
@@ -190,6 +195,57 @@ TEST_F(FigurePicture, EachPagePathsPipelineDrawsWhatTheWholeSurfaceDraws) {
         EXPECT_GT(drawn, 50u);
         EXPECT_EQ(gap, 0);
     }
+    r_->pipelines.model_pages_still = still;
+}
+
+// In a quiet, dry frame the model parts draw through the pipelines without the lantern, crack,
+// far-map and wetness steps and come out as through the whole surface; in the rain they keep
+// their wetness (the quiet pipelines would not darken them).
+TEST_F(FigurePicture, QuietDryModelPartsDrawWhatTheWholeSurfaceDraws) {
+    std::vector<models::PosedPart> parts;
+    for (const auto& [material, x] : {std::pair{80u, -0.7f}, std::pair{200u, 0.0f}, std::pair{176u, 0.7f}}) {
+        models::PosedPart part;
+        part.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(x, -0.6f, -2.5f));
+        part.packed_material = material;
+        part.tint = {0.8f, 0.6f, 0.4f, 1.0f};
+        parts.push_back(part);
+    }
+    const auto still = r_->pipelines.model_pages_still;
+    ASSERT_NE(still[0], VK_NULL_HANDLE);
+    auto through = [&](bool with_still) {
+        r_->pipelines.model_pages_still = with_still ? still : decltype(still){};
+        std::vector<uint8_t> px = draw(parts);
+        r_->pipelines.model_pages_still = still;
+        return px;
+    };
+    auto gap_of = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int gap = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+            gap = std::max(gap, channel_gap(a, b, k));
+        return gap;
+    };
+    const std::vector<uint8_t> quiet = through(true);
+    const std::vector<uint8_t> whole = through(false);
+    ASSERT_FALSE(quiet.empty());
+    ASSERT_EQ(quiet.size(), whole.size());
+    EXPECT_EQ(gap_of(quiet, whole), 0);
+    // Every draw through the quiet pipelines shows what they leave out: rain darkens the whole.
+    auto wet = std::make_unique<WeatherBlock>();
+    wet->rain.x = 1.0f;
+    set_renderer_block(*r_, std::as_bytes(std::span(wet.get(), 1)));
+    const std::vector<uint8_t> rainy = through(true);
+    const std::vector<uint8_t> rainy_whole = through(false);
+    // The quiet pipelines, made to draw in the rain in place of each path's own (swapped back after,
+    // so each is destroyed once).
+    std::swap(r_->pipelines.model_pages, r_->pipelines.model_pages_still);
+    const std::vector<uint8_t> rainy_quiet = draw(parts);
+    std::swap(r_->pipelines.model_pages, r_->pipelines.model_pages_still);
+    set_renderer_block(*r_, {});
+    EXPECT_EQ(gap_of(rainy, rainy_whole), 0);
+    size_t darker = 0;
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+        darker += channel_gap(rainy, rainy_quiet, k) > 4;
+    EXPECT_GT(darker, 100u);
 }
 
 // A calm daylight view without lanterns or far lights comes out the same through every display

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <optional>
 
 #include "gpu/frame.h"
@@ -173,6 +175,18 @@ TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
         EXPECT_EQ(m.e - m.d, 1u);
         EXPECT_EQ(m.moving_actors, 1u);
     }
+    // The farthest a drawn vertex can reach across the ground: the widened box's far corner, or
+    // the outline's when no part is drawn; unknown without the camera's view.
+    const std::vector<PosedPart> ahead{part_at(1, {0.0f, 0.0f, -5.0f})},
+        behind{part_at(1, {0.0f, 0.0f, 5.0f})};
+    const auto farthest = [&](const std::vector<PosedPart>& parts, std::optional<glm::mat4> camera) {
+        return prepare_model_instances(parts, glm::ivec3(0, 0, 0), glm::vec3(0.0f), std::nullopt,
+                                       unit_bounds(), 0, camera)
+            .farthest;
+    };
+    EXPECT_NEAR(farthest(ahead, view), std::hypot(0.85f, 5.85f), 1e-3f);
+    EXPECT_NEAR(farthest(behind, view), std::sqrt(2.0f) + 0.1f, 1e-3f);
+    EXPECT_EQ(farthest(ahead, std::nullopt), std::numeric_limits<float>::infinity());
 }
 
 TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
