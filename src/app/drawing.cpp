@@ -18,7 +18,6 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/ressources.h"
-#include "ui/map_screen.h"
 #include "world/gen/planet_bake.h"
 
 namespace mf::app {
@@ -51,11 +50,10 @@ void to_present_layout(VkCommandBuffer cmd, VkImage image) {
                        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE);
 }
 
-// The home world's map picture for its globe in the sky, once its bake is done.
+// The home world's map picture for its globe in the sky, once its bake is done. Every home world
+// has one, wrapping or not: the Moon's sky shows the home world whatever its kind.
 void hand_home_map(App& app, gpu::Renderer& renderer) {
-    const uint64_t seed = home_world_seed(app);
-    if (ui::world_wraps(seed))
-        gpu::offer_planet_bake(renderer.planet_images, world::shared_view_snapshot(seed));
+    gpu::offer_planet_bake(renderer.planet_images, world::shared_view_snapshot(home_world_seed(app)));
 }
 
 }  // namespace

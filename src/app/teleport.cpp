@@ -20,6 +20,9 @@ diag::SkyClock repro_clock(const sky::Stored& sky) {
     clock.t = sky.solar;
     clock.weather = static_cast<uint8_t>(sky.weather);
     clock.paused = sky.paused;
+    clock.next_weather_s = sky.meteo.left;
+    clock.wetness = sky.meteo.wet;
+    clock.puddles = sky.meteo.puddles;
     return clock;
 }
 

@@ -10,7 +10,8 @@
 
 namespace mf::diag {
 
-// Stand-in for the sky's clock record until src/sky lands; only the fields repro codes read.
+// The sky record's fields that repro codes and the overlay read. The sky lies above this layer,
+// so the app copies them in from its sky record.
 struct SkyClock {
     double t = 0.0;  // day clock, 1440 per day
     float next_weather_s = 0.0f;

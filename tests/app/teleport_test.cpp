@@ -1,5 +1,5 @@
 // A repro code carries the sky: the time of day, the weather and the pause come back from a code
-// made of the sky they were read from.
+// made of the sky they were read from; the debug overlay's copy of the sky holds its ground too.
 #include "app/teleport.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,19 @@ TEST(ReproSky, TimeWeatherAndPauseSurviveACode) {
         EXPECT_EQ(dry.weather, sky::Stored{}.weather);
         EXPECT_NEAR(dry.solar, r.solar, 0.03);
     }
+}
+
+// The debug overlay reads the ground's wetness, its puddles and the time to the next weather roll
+// from the same copy of the sky.
+TEST(ReproSky, TheOverlaysCopyCarriesTheGroundAndTheNextRoll) {
+    sky::Stored sky;
+    sky.meteo.wet = 0.75f;
+    sky.meteo.puddles = 0.25f;
+    sky.meteo.left = 93.5f;
+    const diag::SkyClock clock = repro_clock(sky);
+    EXPECT_EQ(clock.wetness, 0.75f);
+    EXPECT_EQ(clock.puddles, 0.25f);
+    EXPECT_EQ(clock.next_weather_s, 93.5f);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "base/json.h"
 #include "game/game.h"
 #include "game/new_game.h"
@@ -24,6 +26,36 @@ WorldSnapshot snapshot_of(uint64_t seed, world::WorldKind kind) {
     s.terrain = kind;
     s.edits = {{{1, 2, 3}, world::Block::Brick}};
     return s;
+}
+
+// A place never visited gets a seed derived from the overworld's, and never the overworld's own
+// nor (for the Moon) Hell's: the rare overworld seeds whose first derivation would repeat them take
+// the second one.
+TEST(PlaceRegister, FreshPlacesDeriveTheirSeedsFromTheOverworlds) {
+    struct Case {
+        const char* what;
+        Dimension place;
+        uint64_t home;
+        uint64_t seed;
+        world::WorldKind kind;
+    };
+    const Case cases[] = {
+        {"overworld", Overworld{}, kHome, kHome, world::WorldKind::Biomes},
+        {"hell", HellPlace{}, kHome, std::rotl(kHome, 23) ^ 0x48454c4c68656c6cull, world::WorldKind::Hell},
+        {"hell of a seed it would repeat", HellPlace{}, 0x62bea655f7d4333full,
+         std::rotl(0x62bea655f7d4333full, 23) ^ 0x48454c4c68656c6dull, world::WorldKind::Hell},
+        {"moon", MoonPlace{}, kHome, std::rotl(kHome, 41) ^ 0x4d4f4f4e6c756e61ull, world::WorldKind::Moon},
+        {"dunmar", PlanetId::Dunmar, kHome,
+         std::rotl(kHome, 26) ^ (4 * 0x9e3779b97f4a7c15ull) ^ 0x504c414e45540000ull, world::WorldKind(3)},
+        {"nereon of a seed it would repeat", PlanetId::Nereon, 0x19b79b83d2e1005cull,
+         std::rotl(0x19b79b83d2e1005cull, 38) ^ (8 * 0x9e3779b97f4a7c15ull) ^ 0x504c414e45540005ull,
+         world::WorldKind(7)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(place_seed(c.place, c.home), c.seed) << c.what;
+        EXPECT_EQ(place_world_kind(c.place, world::WorldKind::Biomes), c.kind) << c.what;
+        if (!std::holds_alternative<Overworld>(c.place)) EXPECT_NE(c.seed, c.home) << c.what;
+    }
 }
 
 TEST(PlaceRegister, TripsSwapTheSnapshotsOfThePlaces) {
