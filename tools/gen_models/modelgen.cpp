@@ -2413,6 +2413,9 @@ constexpr KindColours kKindColours[] = {
     {"tovalin", {0.62f, 0.74f, 0.86f}, {0.95f, 0.86f, 0.5f}},
 };
 
+// Animated surface codes 168 onward that read a near-white page.
+constexpr uint32_t kNeutralAnimatedPages = 22;
+
 // The generator's body plans, by the kinds' family codes (biped, quadruped, arthropod, blob,
 // specter, bird, fish, serpent).
 constexpr int kPlanOfFamily[8] = {0, 1, 5, 4, 7, 2, 3, 6};
@@ -2957,8 +2960,12 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         for (int k = 0; k < 12; ++k)
             models.push_back(loose_stone(k));
         // Every built-in creature kind but the seagull, which has its own model above.
+        std::set<std::string> builtin_keys;
         for (size_t k = 0; k < models::builtin_species_count; ++k)
-            if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
+            if (models::builtin_species_rows[k].key != "seagull") {
+                models.push_back(builtin_creature(k));
+                builtin_keys.insert(models.back().model.id);
+            }
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);
@@ -3003,6 +3010,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             // a page draws nothing); the tree models keep their own.
             if (!m.model.id.starts_with("tree-")) {
                 m.model.material = 168 + uint32_t(archive.models.size() % 32);
+                // The creature kinds show their own colours: only the first 22 of those codes read
+                // the near-white animated pages; the later ones fall on the prop and cave pages.
+                if (builtin_keys.contains(m.model.id))
+                    m.model.material = 168 + uint32_t(archive.models.size() % kNeutralAnimatedPages);
                 for (auto& mesh : m.meshes)
                     if (mesh)
                         for (Vert& v : mesh->v)
