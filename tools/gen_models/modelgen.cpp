@@ -2413,8 +2413,12 @@ constexpr KindColours kKindColours[] = {
     {"tovalin", {0.62f, 0.74f, 0.86f}, {0.95f, 0.86f, 0.5f}},
 };
 
-// Animated surface codes 168 onward that read a near-white page.
-constexpr uint32_t kNeutralAnimatedPages = 22;
+// The surface code of animated page n (of the 138 near-white ones): the first 22 pages sit under
+// codes 168-189 (190-199 read the prop and cave pages), the rest under 256-319, then 430 on.
+constexpr uint32_t animated_page_code(size_t n) {
+    const uint32_t page = uint32_t(n % 138);
+    return page < 22 ? 168 + page : page < 86 ? 256 + (page - 22) : 430 + (page - 86);
+}
 
 // The generator's body plans, by the kinds' family codes (biped, quadruped, arthropod, blob,
 // specter, bird, fish, serpent).
@@ -2960,12 +2964,8 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         for (int k = 0; k < 12; ++k)
             models.push_back(loose_stone(k));
         // Every built-in creature kind but the seagull, which has its own model above.
-        std::set<std::string> builtin_keys;
         for (size_t k = 0; k < models::builtin_species_count; ++k)
-            if (models::builtin_species_rows[k].key != "seagull") {
-                models.push_back(builtin_creature(k));
-                builtin_keys.insert(models.back().model.id);
-            }
+            if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);
@@ -3006,14 +3006,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         models::AnimatedArchive archive;
         uint32_t first = 0;
         for (auto& m : models) {
-            // Each model draws from one of the 32 first animated figure pages (a material without
-            // a page draws nothing); the tree models keep their own.
+            // Each model draws from one of the near-white animated figure pages and shows its own
+            // vertex colours (a material without a page draws nothing); the tree models keep their own.
             if (!m.model.id.starts_with("tree-")) {
-                m.model.material = 168 + uint32_t(archive.models.size() % 32);
-                // The creature kinds show their own colours: only the first 22 of those codes read
-                // the near-white animated pages; the later ones fall on the prop and cave pages.
-                if (builtin_keys.contains(m.model.id))
-                    m.model.material = 168 + uint32_t(archive.models.size() % kNeutralAnimatedPages);
+                m.model.material = animated_page_code(archive.models.size());
                 for (auto& mesh : m.meshes)
                     if (mesh)
                         for (Vert& v : mesh->v)
