@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <glm/geometric.hpp>
 
+#include "game/avatar/world_probes.h"
 #include "game/creature_tick.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
@@ -599,6 +600,55 @@ TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
             EXPECT_LT(glm::length(c.position - at), 76.0f);
         std::printf("minutes %d: peak hostile %d animal %d bird %d fish %d\n", k.minutes, peak[0], peak[1],
                     peak[2], peak[3]);
+    }
+}
+
+// Where herds appear round an idle player on the open surface: never nearer than 0.8 of the
+// ring's inner edge, and a leader in front of the player within 36 blocks only where
+// the line from the eye is blocked.
+TEST(Spawning, HerdsAppearOutOfSightAndNotTooNear) {
+    world::World w =
+        world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    glm::vec3 at{0.0f};
+    for (int32_t x = 0; x < 2000 && at.y == 0.0f; x += 37) {
+        const int32_t h = world::world_height_at(w, x, 0);
+        if (h > 8) at = {x + 0.5f, float(h), 0.5f};
+    }
+    ASSERT_GT(at.y, 0.0f);
+    for (const uint16_t minutes : {uint16_t(720), uint16_t(60)}) {
+        SCOPED_TRACE(minutes);
+        Game g;
+        g.avatar.position = g.avatar.prev_position = at;
+        g.avatar.health = 1.0f;
+        g.avatar.yaw = 0.7f;
+        g.clock_minutes = minutes;
+        const glm::vec2 F{std::sin(0.7f), -std::cos(0.7f)};
+        const glm::vec3 eye = at + glm::vec3(0.0f, 1.6f, 0.0f);
+        size_t herds = 0;
+        for (int i = 0; i < 60 * 60; ++i) {
+            g.clock += 1.0f / 60.0f;
+            // Every herd is taken away once looked at, so the caps never stop the passes.
+            g.creatures.creatures.clear();
+            tick_creatures(g, w);
+            if (g.creatures.creatures.empty()) continue;
+            ++herds;
+            for (const Creature& c : g.creatures.creatures) {
+                if (spawn_class_of(c.kind) == 2) continue;  // birds: perches and flights above the ring
+                // The ring starts at 8 for water creatures, 14 for the rest; a herd spreads 1.7 about its
+                // leader.
+                const float inner = spawn_class_of(c.kind) == 3 ? 8.0f : 14.0f;
+                EXPECT_GT(glm::length(c.position - at), 0.8f * inner - 1.8f) << species_of(c.kind).key;
+            }
+            const Creature& leader = g.creatures.creatures.front();
+            const glm::vec3 L = leader.position;
+            if (spawn_class_of(leader.kind) == 2 || glm::length(L - at) >= 36.0f) continue;
+            const glm::vec2 flat = glm::normalize(glm::vec2(L.x - eye.x, L.z - eye.z));
+            if (glm::dot(F, flat) <= 0.42f) continue;
+            const glm::vec3 seg = L + glm::vec3(0.0f, 0.6f, 0.0f) - eye;
+            EXPECT_TRUE(cast_block_ray(w, eye, glm::normalize(seg), glm::length(seg)).hit)
+                << species_of(leader.kind).key << " in plain sight";
+        }
+        EXPECT_GT(herds, 100u);
     }
 }
 

@@ -2473,6 +2473,13 @@ constexpr KindColours kKindColours[] = {
     {"tovalin", {0.62f, 0.74f, 0.86f}, {0.95f, 0.86f, 0.5f}},
 };
 
+// The surface code of animated page n (of the 138 near-white ones): the first 22 pages sit under
+// codes 168-189 (190-199 read the prop and cave pages), the rest under 256-319, then 430 on.
+constexpr uint32_t animated_page_code(size_t n) {
+    const uint32_t page = uint32_t(n % 138);
+    return page < 22 ? 168 + page : page < 86 ? 256 + (page - 22) : 430 + (page - 86);
+}
+
 // The generator's body plans, by the kinds' family codes (biped, quadruped, arthropod, blob,
 // specter, bird, fish, serpent).
 constexpr int kPlanOfFamily[8] = {0, 1, 5, 4, 7, 2, 3, 6};
@@ -3059,10 +3066,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         models::AnimatedArchive archive;
         uint32_t first = 0;
         for (auto& m : models) {
-            // Each model draws from one of the 32 first animated figure pages (a material without
-            // a page draws nothing); the tree models keep their own.
+            // Each model draws from one of the near-white animated figure pages and shows its own
+            // vertex colours (a material without a page draws nothing); the tree models keep their own.
             if (!m.model.id.starts_with("tree-")) {
-                m.model.material = 168 + uint32_t(archive.models.size() % 32);
+                m.model.material = animated_page_code(archive.models.size());
                 for (auto& mesh : m.meshes)
                     if (mesh)
                         for (Vert& v : mesh->v)
