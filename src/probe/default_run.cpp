@@ -54,7 +54,6 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"encounters", "the beasts' attack strike points and body poses, and the figure stage"},
     {"sea", "the seascape scene"},
     {"ships", "the ships scene"},
     {"underwater", "the underwater scene"},
