@@ -8,6 +8,7 @@
 
 #include "base/num.h"
 #include "rendu/contexte.h"
+#include "world/gen/plant_spot.h"
 
 namespace mf::gpu {
 namespace {
@@ -121,6 +122,13 @@ TerrainVertex pack_terrain_vertex(const world::MeshVertex& v) {
     t.normal = {snorm_byte(v.nx), snorm_byte(v.ny), snorm_byte(v.nz), static_cast<int8_t>(material_of(v))};
     t.uv = {uv_unit(v.u), uv_unit(v.v)};
     t.ao = v.value;
+    if (world::is_swaying_plant_material(v.tile) && v.value >= 2.0f) {
+        // A packed sway weight: the plant pipeline reads a plain shade, darker at the foot, and
+        // sways the vertices whose v lies in the upper half of a page, here the upper blade.
+        const float e = std::fmod(v.value - 2.0f, 512.0f) / 511.0f;
+        t.ao = 0.6f + 0.4f * e;
+        t.uv[1] = uv_unit(e >= 0.8f ? 0.25f : 0.75f);
+    }
     return t;
 }
 

@@ -152,7 +152,9 @@ inline constexpr uint8_t kSplitMaterial = 28;
 // Sub-meshes of up to this many vertices get 16-bit indices.
 inline constexpr std::size_t kMaxShortIndexVertices = 65'536;
 
-// The terrain vertex of a chunk-mesh vertex.
+// The terrain vertex of a chunk-mesh vertex. A swaying plant vertex's packed weight becomes a
+// shade of 0.6 at the foot to 1 at the tip, and its v marks the upper blade (weight 0.8 and
+// more) as the part that sways.
 TerrainVertex pack_terrain_vertex(const world::MeshVertex& v);
 
 // Bytes of one sub-mesh's image: 24 per vertex plus its indices (16-bit padded to 4, or 32-bit).

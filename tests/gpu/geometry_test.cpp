@@ -10,6 +10,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "world/gen/chunk_gen.h"
+#include "world/gen/plant_spot.h"
 #include "world/mesh/chunk_build.h"
 #include "world/stream/world.h"
 
@@ -79,6 +80,29 @@ TEST(TerrainVertexPacking, EveryFieldQuantisedAsTheShadersReadIt) {
     EXPECT_EQ(w.uv[0] & 1023, 1023);
     EXPECT_EQ(w.uv[1] >> 10, 40);
     EXPECT_EQ(w.uv[1] & 1023, 700);
+}
+
+TEST(TerrainVertexPacking, SwayingBladesGiveAShadeAndASwayingTop) {
+    world::MeshBuffers blade;
+    world::add_plant_blade(blade, {4.5f, 20.0f, 4.5f}, {0.0f, 0.0f, 1.0f}, 0.6f, 0.08f, 0.2f, 23);
+    world::add_plant_blade(blade, {4.5f, 20.0f, 4.5f}, {0.0f, 0.0f, 1.0f}, 0.6f, 0.08f, 0.2f, 30);
+    ASSERT_EQ(blade.vertices.size(), 14u);
+    // Rows of 0.51, 0.7035, 0.843 and 1: the foot darkest, the two upper rows swaying.
+    const float shades[] = {0.6f + 0.4f * 261 / 511, 0.6f + 0.4f * 359 / 511, 0.6f + 0.4f * 431 / 511, 1.0f};
+    const bool sways[] = {false, false, true, true};
+    for (std::size_t i = 0; i < 7; ++i) {
+        const TerrainVertex t = pack_terrain_vertex(blade.vertices[i]);
+        const std::size_t row = i / 2;
+        EXPECT_NEAR(t.ao, shades[row], 1e-5f) << i;
+        // The shader sways a vertex when fract(v) < 0.5.
+        const float v = static_cast<float>(t.uv[1]) / 512.0f;
+        EXPECT_EQ(v - std::floor(v) < 0.5f, sways[row]) << i;
+        EXPECT_EQ(t.position[1], blade.vertices[i].y);
+    }
+    // A material that does not sway keeps its weight and its v as they are.
+    const TerrainVertex still = pack_terrain_vertex(blade.vertices[7]);
+    EXPECT_FLOAT_EQ(still.ao, 0.51f);
+    EXPECT_EQ(still.uv[1], 0);
 }
 
 TEST(TerrainVertexPacking, PackedLightPassesBitExact) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <thread>
 
+#include "base/num.h"
 #include "world/gen/chunk_gen.h"
+#include "world/gen/flora_tiles.h"
+#include "world/gen/ground_prop_placement.h"
 #include "world/mesh/forms_survey.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
@@ -160,6 +164,135 @@ TEST(ChunkBuild, FormStatsCountGeneratedChunks) {
     const FormStats b = count_block_forms(kIslandsSeed, keys);
     EXPECT_EQ(a.rock_forms + a.ramps + a.snow_layers + a.other,
               b.rock_forms + b.ramps + b.snow_layers + b.other);
+}
+
+constexpr uint64_t kMeadowSeed = 0x3ead'0a11;
+
+// Stone up to 9 with Grass at 10 over the whole bordered chunk (0, 0).
+Chunk meadow_chunk() {
+    Chunk c = rock_chunk(9);
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            c.set_block({x, 10, z}, Block::Grass);
+    return c;
+}
+
+using TuftColumns = std::map<std::pair<int32_t, int32_t>, DecorationItem>;
+
+// The decoration's items by column, after checking that the mesh holds whole blades (7
+// vertices, 15 indices), 2 or 3 of them a tuft, with their feet in the tuft's column.
+TuftColumns tufts_of(const Chunk& chunk) {
+    const auto [mesh, items] =
+        decorate_surface_section(kMeadowSeed, {0, lowest_meshed_level(chunk), 0}, chunk);
+    EXPECT_EQ(mesh.vertices.size() % 7, 0u);
+    EXPECT_EQ(mesh.indices.size() / 15, mesh.vertices.size() / 7);
+    TuftColumns out;
+    std::map<std::pair<int32_t, int32_t>, int> blades;
+    for (std::size_t v = 0; v < mesh.vertices.size(); v += 7) {
+        const MeshVertex& foot = mesh.vertices[v];
+        const MeshVertex& tip = mesh.vertices[v + 6];
+        EXPECT_GE(foot.tile, 21u);
+        EXPECT_LE(foot.tile, 25u);
+        EXPECT_GE(foot.value, 2.0f) << "swaying blades carry packed weights";
+        EXPECT_GT(tip.y, foot.y + 0.1f);
+        EXPECT_LT(tip.y, foot.y + 1.2f);
+        ++blades[{base::floor_to<int32_t>(foot.x), base::floor_to<int32_t>(foot.z)}];
+    }
+    for (const DecorationItem& it : items) {
+        EXPECT_LT(it.kind, 8u);
+        const int n = blades[{it.x, it.z}];
+        EXPECT_GE(n, 2) << it.x << ", " << it.z;
+        EXPECT_LE(n, 3) << it.x << ", " << it.z;
+        out[{it.x, it.z}] = it;
+    }
+    int feet = 0;
+    for (const auto& [column, n] : blades)
+        feet += n;
+    EXPECT_EQ(static_cast<std::size_t>(feet), mesh.vertices.size() / 7)
+        << "a blade outside its tuft's column";
+    return out;
+}
+
+TEST(SurfaceDecoration, TuftsStandOnOpenGroundOnly) {
+    register_world_kind(kMeadowSeed, WorldKind::Biomes);
+    const Chunk meadow = meadow_chunk();
+    const TuftColumns plain = tufts_of(meadow);
+    ASSERT_GT(plain.size(), 20u) << "a meadow chunk carries tufts";
+    ASSERT_LT(plain.size(), 576u / 2);
+    for (const auto& [column, it] : plain) {
+        EXPECT_EQ(it.y, 11);
+        EXPECT_FALSE(ground_props_near(kMeadowSeed, it.x, it.z)) << it.x << ", " << it.z;
+        EXPECT_FALSE(flora_prop_covers(kMeadowSeed, it.x, it.z)) << it.x << ", " << it.z;
+    }
+
+    // Each change takes the tuft of one column that had one; the others keep theirs.
+    struct Change {
+        const char* what;
+        void (*apply)(Chunk&, int32_t x, int32_t z);
+        int32_t keeps_at;  // the level of the tuft left in the column, 0 for none
+    };
+    const Change changes[] = {
+        {"stone ground",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 10, z}, Block::Stone);
+         },
+         0},
+        {"sand ground",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 10, z}, Block::Sand);
+         },
+         0},
+        {"a block on the cell",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 11, z}, Block::Planks);
+         },
+         0},
+        {"water on the cell",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 11, z}, Block::Water);
+         },
+         0},
+        {"stone just above (the ground is then the stone)",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 12, z}, Block::Stone);
+         },
+         0},
+        {"a cut plant",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.no_decoration = {{x, 11, z}};
+         },
+         0},
+        {"a cut plant elsewhere",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.no_decoration = {{x, 12, z}};
+         },
+         11},
+        {"leaves high above",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 14, z}, Block::Leaves);
+         },
+         11},
+        {"dug one lower",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 10, z}, Block::Air);
+             c.set_block({x, 9, z}, Block::Grass);
+         },
+         10},
+    };
+    auto it = plain.begin();
+    for (const Change& change : changes) {
+        const auto [x, z] = it->first;
+        ++it;
+        Chunk changed = meadow;
+        change.apply(changed, x, z);
+        TuftColumns after = tufts_of(changed);
+        const auto left = after.find({x, z});
+        EXPECT_EQ(left == after.end() ? 0 : left->second.y, change.keeps_at) << change.what;
+        after.erase({x, z});
+        TuftColumns others = plain;
+        others.erase({x, z});
+        EXPECT_EQ(after.size(), others.size()) << change.what;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/hash.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/noise.h"
 #include "world/gen/flora_tiles.h"
@@ -191,36 +192,39 @@ uint64_t tuft_hash(uint64_t b, uint64_t own, uint64_t r24) {
 }
 
 TEST(PlantTufts, WhichColumnsStand) {
-    // Columns where the tuft noise is above and below one half.
-    std::optional<int32_t> rich, poor;
-    for (int32_t x = 0; x < 400 && !(rich && poor); ++x) {
-        const float n = value_noise(kSpotSeed ^ 0x7f1a, 0.21f * float(x), 0.21f * 7.0f);
-        if (n > 0.55f && !rich) rich = x;
-        if (n < 0.45f && !poor) poor = x;
-    }
-    ASSERT_TRUE(rich && poor);
+    // Along a row the tuft noise crosses one half many times: columns above it are "rich".
     struct Case {
         uint64_t b;
         float fertility;
         bool forced;
         bool on_rich, on_poor;
     };
+    // clang-format off
     const Case cases[] = {
-        {3, 0.0f, true, true, true},                                     // forced, whatever the noise
-        {4, 0.0f, true, true, true},     {5, 0.0f, true, false, false},  // forced only below 5
-        {6, 0.56f, false, true, true},                                   // fertile enough without the noise
-        {7, 0.56f, false, true, false},                                  // past 7 the noise must agree
-        {14, 0.48f, false, true, false}, {15, 0.48f, false, false, false},  // the noise rule stops at 14
-        {0, 0.47f, false, false, false},                                    // fertility must pass 0.47
-        {0, 0.55f, false, true, false},  // ... and 0.55 for the second rule
+        {3, 0.0f, true, true, true},        // forced, whatever the noise
+        {4, 0.0f, true, true, true},
+        {5, 0.0f, true, false, false},      // forced only below 5
+        {6, 0.56f, false, true, true},      // fertile enough without the noise
+        {7, 0.56f, false, true, false},     // past 7 the noise must agree
+        {14, 0.48f, false, true, false},
+        {15, 0.48f, false, false, false},   // the noise rule stops at 14
+        {0, 0.47f, false, false, false},    // fertility must pass 0.47
+        {0, 0.55f, false, true, false},     // ... and 0.55 for the second rule
     };
-    for (const Case& c : cases) {
-        const uint64_t h = tuft_hash(c.b, 0, 0);
-        EXPECT_EQ(plant_patch_at(kSpotSeed, *rich, 7, h, c.fertility, c.forced).has_value(), c.on_rich)
-            << "b " << c.b << " f " << c.fertility;
-        EXPECT_EQ(plant_patch_at(kSpotSeed, *poor, 7, h, c.fertility, c.forced).has_value(), c.on_poor)
-            << "b " << c.b << " f " << c.fertility;
+    // clang-format on
+    int rich = 0;
+    for (int32_t x = 0; x < 300; ++x) {
+        const bool is_rich = value_noise(kSpotSeed ^ 0x7f1a, 0.21f * float(x), 0.21f * 7.0f) > 0.5f;
+        rich += is_rich ? 1 : 0;
+        for (const Case& c : cases) {
+            const uint64_t h = tuft_hash(c.b, 0, 0);
+            EXPECT_EQ(plant_patch_at(kSpotSeed, x, 7, h, c.fertility, c.forced).has_value(),
+                      is_rich ? c.on_rich : c.on_poor)
+                << "x " << x << " b " << c.b << " f " << c.fertility;
+        }
     }
+    EXPECT_GT(rich, 60);
+    EXPECT_LT(rich, 240);
 }
 
 TEST(PlantTufts, VariantsGatherInPatches) {
@@ -241,6 +245,18 @@ TEST(PlantTufts, VariantsGatherInPatches) {
     EXPECT_GT(same, pairs * 3 / 4);
     EXPECT_LT(same, pairs * 19 / 20) << "patches much larger than six blocks";
     EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 0; }), 5);
+    // The patch cell: the column moved by up to six blocks of noise, on a 6.5-block grid.
+    for (const auto [x, z] : {std::pair{-29, 13}, std::pair{0, 0}, std::pair{17, -8}, std::pair{250, 301}}) {
+        const float fx = float(x), fz = float(z);
+        const auto cx = static_cast<int64_t>(
+            std::floor((6.0f * value_noise(kSpotSeed ^ 0x3b1f, 0.13f * fx, 0.13f * fz) + fx) / 6.5f));
+        const auto cz = static_cast<int64_t>(
+            std::floor((6.0f * value_noise(kSpotSeed ^ 0x9e02, 0.13f * fx, 0.13f * fz) + fz) / 6.5f));
+        const uint64_t k = base::splitmix64((static_cast<uint64_t>(cx) * 0x517cc1b727220a95ull) ^
+                                            (static_cast<uint64_t>(cz) * 0x9e3779b97f4a7c15ull) ^ kSpotSeed ^
+                                            0x4e6c2dfa4f9135f7ull);
+        EXPECT_EQ(main_variant(x, z, 0), k & 7) << x << ", " << z;
+    }
 
     // The second variant is the patch's too; only past 0.92 does the column pick its own.
     const auto r24 = [](double r) { return static_cast<uint64_t>(std::ceil(r * 16777216.0)); };

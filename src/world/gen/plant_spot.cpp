@@ -29,7 +29,7 @@ float packed_sway(float weight, const PlantPoint& at, const PlantPoint& base) {
     if (e >= 2.0f) e = std::fmod(e - 2.0f, 512.0f) / 511.0f;
     e = std::clamp(e, 0.0f, 1.0f);
     const auto offset = [](float a, float b) {
-        return std::clamp(base::saturating_cast<int32_t>(std::round(64.0f * (a - b))) + 64, 0, 127);
+        return base::saturating_cast<int32_t>(std::clamp(std::round(64.0f * (a - b)) + 64.0f, 0.0f, 127.0f));
     };
     const int32_t qx = offset(at[0], base[0]);
     const int32_t qz = offset(at[2], base[2]);

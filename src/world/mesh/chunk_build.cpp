@@ -4,6 +4,14 @@
 #include <array>
 #include <memory>
 
+#include "base/hash.h"
+#include "world/biomes/plant_spots.h"
+#include "world/climate/ext_biomes.h"
+#include "world/core/noise.h"
+#include "world/gen/column_cache.h"
+#include "world/gen/flora_tiles.h"
+#include "world/gen/ground_prop_placement.h"
+#include "world/gen/plant_spot.h"
 #include "world/hell/hell_map.h"
 #include "world/mesh/lighting.h"
 #include "world/mesh/mesh.h"
@@ -76,10 +84,109 @@ int32_t lowest_meshed_level(const Chunk& chunk) {
     return lowest_unsealed_level(chunk, sealed);
 }
 
-std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t, const BlockPos&,
-                                                                             const Chunk&) {
-    // Stand-in until the surface decoration lands: no plants or props yet.
-    return {};
+namespace {
+
+// Sixteen horizontal directions a blade can lean toward, as exact constants (no libm).
+constexpr std::array<std::array<float, 2>, 16> kBladeDirections = {{
+    {1.0f, 0.0f},
+    {0.923879504f, 0.382683426f},
+    {0.707106769f, 0.707106769f},
+    {0.382683426f, 0.923879504f},
+    {0.0f, 1.0f},
+    {-0.382683426f, 0.923879504f},
+    {-0.707106769f, 0.707106769f},
+    {-0.923879504f, 0.382683426f},
+    {-1.0f, 0.0f},
+    {-0.923879504f, -0.382683426f},
+    {-0.707106769f, -0.707106769f},
+    {-0.382683426f, -0.923879504f},
+    {0.0f, -1.0f},
+    {0.382683426f, -0.923879504f},
+    {0.707106769f, -0.707106769f},
+    {0.923879504f, -0.382683426f},
+}};
+
+// The salt of the column hash; the same hash check_plant_spot gives its spots.
+constexpr uint64_t kTuftColumnSalt = 0xc4ceb9fe1a856d2cull;
+
+bool tuft_ground(Block b) {
+    return b == Block::Grass || b == Block::Moss || b == Block::Podzol;
+}
+
+// How readily a column grows tufts: broad noise, less on moss and podzol, and less again the
+// higher the biome record's decoration class (bare records carry high classes).
+float tuft_fertility(uint64_t seed, int32_t x, int32_t z, Block ground) {
+    float f = 0.2f + 0.45f * value_noise(seed ^ 0x2f3e'11a5, static_cast<float>(x) / 41.0f,
+                                         static_cast<float>(z) / 41.0f);
+    if (ground == Block::Moss) f *= 0.8f;
+    if (ground == Block::Podzol) f *= 0.6f;
+    const Biome biome = sample_column_cached(seed, x, z).biome;
+    if (biome.kind == BiomeKind::Ext && biome.ext < 200) {
+        const float bare = static_cast<float>(extended_biome(biome.ext).decoration_class) / 16.0f;
+        f *= std::max(1.0f - bare, 0.0f);
+    }
+    return f;
+}
+
+// The blades of one tuft standing on (x, y, z): variant v picks the count (2 or 3) and the
+// material (the five swaying plant materials); the ground-cover patch the height.
+void add_tuft(MeshBuffers& mesh, int32_t x, int32_t y, int32_t z, uint64_t h, uint8_t v, uint8_t patch) {
+    static constexpr std::array<float, 4> kPatchHeight = {0.42f, 0.68f, 0.58f, 0.3f};
+    const float tall = kPatchHeight[patch & 3] * (0.85f + 0.05f * static_cast<float>(v));
+    const int blades = 2 + v % 2;
+    const uint32_t material = 21u + v % 5u;
+    for (int i = 0; i < blades; ++i) {
+        const uint64_t g = base::splitmix64(h + static_cast<uint64_t>(i + 1) * 0x9e3779b97f4a7c15ull);
+        const auto& d = kBladeDirections[g & 15];
+        const float spread = 0.3f * base::unit_float(g);
+        const auto& o = kBladeDirections[(g >> 4) & 15];
+        const PlantPoint at = {static_cast<float>(x) + 0.5f + spread * o[0], static_cast<float>(y) - 0.02f,
+                               static_cast<float>(z) + 0.5f + spread * o[1]};
+        const float height = tall * (0.7f + 0.6f * static_cast<float>((g >> 8) & 255) / 255.0f);
+        const float width = 0.07f + 0.05f * static_cast<float>((g >> 16) & 255) / 255.0f;
+        const float lean = height * (0.15f + 0.35f * static_cast<float>((g >> 24) & 255) / 255.0f);
+        add_plant_blade(mesh, at, {d[0], 0.0f, d[1]}, height, width, lean, material);
+    }
+}
+
+}  // namespace
+
+std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t seed,
+                                                                             const BlockPos& origin,
+                                                                             const Chunk& chunk) {
+    MeshBuffers mesh;
+    std::vector<DecorationItem> items;
+    const PlantBlocks blocks = [&chunk](const BlockPos& p) { return chunk.block_at(p); };
+    for (int32_t z = origin.z; z < origin.z + kChunkSize; ++z) {
+        for (int32_t x = origin.x; x < origin.x + kChunkSize; ++x) {
+            // The ground is the first block down from the top that is not Air or leaves, so that
+            // edits count and tufts grow under tree crowns too.
+            int32_t y = std::min(chunk.top_y, kMaxY);
+            while (y >= origin.y) {
+                const Block b = chunk.block_at({x, y, z});
+                if (b != Block::Air && b != Block::Leaves && b != Block::GoldLeaves) break;
+                --y;
+            }
+            if (y < origin.y) continue;
+            const BlockPos cell{x, y + 1, z};
+            const Block ground = chunk.block_at({x, cell.y - 1, z});
+            if (!tuft_ground(ground) || chunk.block_at(cell) != Block::Air) continue;
+            if (std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell)) continue;
+            const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
+            const float fertility = tuft_fertility(seed, x, z, ground);
+            // A flower patch's tall plants are forced to keep tufts about them even on poor ground;
+            // only a low hash can use that, so the plant spot is asked only then.
+            const bool may_force = (h >> 10) % 20 < 5;
+            const bool forced = may_force && check_plant_spot(seed, cell, blocks).kind == 1;
+            const auto variant = plant_patch_at(seed, x, z, h, fertility, forced);
+            if (!variant) continue;
+            if (ground_props_near(seed, x, z) || flora_prop_covers(seed, x, z)) continue;
+            const SurfacePatch patch = surface_patch_at(seed, x, z, h, 0.0f);
+            add_tuft(mesh, x, cell.y, z, h, *variant, patch.kind);
+            items.push_back({x, cell.y, z, *variant});
+        }
+    }
+    return {std::move(mesh), std::move(items)};
 }
 
 namespace {
