@@ -1,20 +1,25 @@
 #include "probe/lumiere.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "base/log.h"
 #include "base/num.h"
+#include "gpu/frame.h"
 #include "gpu/light_field.h"
 #include "gpu/light_report.h"
 #include "gpu/lights.h"
+#include "gpu/world_parts.h"
 #include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
 #include "probe/tree_texels.h"
 #include "world/gen/settlements.h"
 #include "world/gen/tree_layout.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
@@ -38,10 +43,11 @@ constexpr int32_t kLightViewRadius = 6;
 // Frames at a still sky time with the renderer's clock running, so that a changed crown list is
 // baked again.
 Result<gpu::RenderStats> lumiere_frame(ProbeContext& ctx, const ProbeCamera& camera,
-                                       gpu::StreamingUpdate& update) {
+                                       gpu::StreamingUpdate& update,
+                                       std::span<const models::PosedPart> trees = {}) {
     static const auto start = std::chrono::steady_clock::now();
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return render_probe_frame(ctx, camera, kSkyTime, update, {}, {}, false, now);
+    return render_probe_frame(ctx, camera, kSkyTime, update, trees, {}, false, now);
 }
 
 Value rounded3(float v) {
@@ -160,6 +166,105 @@ Result<void> settle_place(ProbeContext& ctx, const std::array<float, 3>& p) {
     return {};
 }
 
+Value rounded_to(float v, float scale) {
+    const float r = std::round(v * scale) / scale;
+    return std::isfinite(r) ? Value(double(r)) : Value(nullptr);
+}
+
+float pixel_luma(std::span<const uint8_t> rgba, size_t i) {
+    return 0.2126f * float(rgba[4 * i]) + 0.7152f * float(rgba[4 * i + 1]) + 0.0722f * float(rgba[4 * i + 2]);
+}
+
+// The sun's direction at the scene's sky time.
+constexpr glm::vec3 kSun{0.7162886f, 0.5536210f, -0.4247758f};
+
+struct LightingCase {
+    const char* name;
+    std::optional<float> blend;
+    bool crowns;
+};
+// The fourth case asks for the renderer's fallback tints, which it does not have yet: it renders
+// as the empty field does.
+constexpr std::array<LightingCase, 4> kCases{{{"field", std::nullopt, true},
+                                              {"field_without_crowns", std::nullopt, false},
+                                              {"field_empty_fallback", 0.0f, true},
+                                              {"fallback_with_0_1_8_tints", 0.0f, true}}};
+constexpr std::array<const char*, 5> kRegionNames{"open_ground_sunlit", "under_crowns", "trees", "sky",
+                                                  "open_ground_crown_shadow"};
+
+Result<Value> compare_light_field_views(ProbeContext& ctx, const std::array<float, 3>& p) {
+    const ProbeCamera view = camera_at(p, {1.0f, -0.25f, 0.3f});
+    const glm::vec3 eye{p[0], p[1], p[2]}, target{view.target[0], view.target[1], view.target[2]};
+    std::vector<models::PosedPart> trees;
+    gpu::gather_tree_parts(world::scene_view_of(*ctx.world), eye, target, kFov, ctx.width, ctx.height,
+                           kSkyTime, trees);
+    const std::vector<std::array<float, 5>> crowns = crown_list(*ctx.world, p, 200.0f);
+    gpu::LightField& field = ctx.renderer->light_field;
+    std::vector<std::vector<uint8_t>> frames;
+    for (const LightingCase& c : kCases) {
+        gpu::light_field_key(field.occluders, c.crowns ? crown_list(*ctx.world, p, kCrownReach)
+                                                       : std::vector<std::array<float, 5>>{});
+        field.blend_override = c.blend;
+        for (int i = 0; i < 7; ++i) {
+            gpu::StreamingUpdate none;
+            auto f = lumiere_frame(ctx, view, none, trees);
+            if (!f) {
+                field.blend_override.reset();
+                return fail(std::move(f.error()));
+            }
+            if (i < 6) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        auto back = read_back(ctx, true);
+        if (!back) {
+            field.blend_override.reset();
+            return fail(std::move(back.error()));
+        }
+        frames.push_back(std::move(*back));
+    }
+    field.blend_override.reset();
+    gpu::light_field_key(field.occluders, crown_list(*ctx.world, p, kCrownReach));
+    gpu::StreamingUpdate none;
+    if (auto f = lumiere_frame(ctx, view, none); !f) return fail(std::move(f.error()));
+    auto ground = read_back(ctx, true);
+    if (!ground) return fail(std::move(ground.error()));
+
+    const size_t n = size_t(ctx.width) * ctx.height;
+    auto depth = [n](const std::vector<uint8_t>& image) {
+        std::vector<float> d(n, 0.0f);
+        if (image.size() >= n * 8) std::memcpy(d.data(), image.data() + n * 4, n * 4);
+        return d;
+    };
+    auto colour = [n](const std::vector<uint8_t>& image) {
+        return std::span<const uint8_t>(image.data(), std::min(image.size(), n * 4));
+    };
+    const glm::mat4 inverse = gpu::camera_matrices(gpu::camera_projection(kFov, ctx.width, ctx.height),
+                                                   gpu::camera_view(eye, target), glm::mat4(1.0f))
+                                  .inverse_view_projection;
+    const std::vector<ViewRegion> classes =
+        classify_view_pixels(depth(frames[0]), depth(*ground), ctx.width, ctx.height, inverse, crowns, kSun);
+    Value::Object witness;
+    for (size_t r = 0; r < kRegionNames.size(); ++r) {
+        std::vector<size_t> indices;
+        for (size_t i = 0; i < classes.size(); ++i)
+            if (size_t(classes[i]) == r) indices.push_back(i);
+        Value::Object region;
+        region.emplace("share", rounded_to(n ? float(indices.size()) / float(n) : 0.0f, 1000.0f));
+        for (size_t c = 0; c < kCases.size(); ++c)
+            region.emplace(kCases[c].name, luma_statistics(colour(frames[c]), indices, Value(0)));
+        witness.emplace(kRegionNames[r], Value(std::move(region)));
+    }
+    std::vector<size_t> every(n);
+    for (size_t i = 0; i < n; ++i)
+        every[i] = i;
+    Value::Object all;
+    for (size_t c = 0; c < kCases.size(); ++c)
+        all.emplace(kCases[c].name, luma_statistics(colour(frames[c]), every, Value(nullptr)));
+    witness.emplace("all", Value(std::move(all)));
+    Value out(std::move(witness));
+    if (auto c = check_empty_field(out); !c) return fail(std::move(c.error()));
+    return out;
+}
+
 Value field_statistics(const gpu::FieldStats& s) {
     return Value(Value::Object{{"open", Value(s.open_cells)},
                                {"sky_open", Value(s.sky_cells)},
@@ -247,6 +352,72 @@ Value measure_light_field(const gpu::Renderer& renderer, const world::World& wor
                                {"open_ground", sample_statistics(open)}});
 }
 
+std::vector<ViewRegion> classify_view_pixels(std::span<const float> with_trees,
+                                             std::span<const float> ground_only, uint32_t width,
+                                             uint32_t height, const glm::mat4& inverse_view_projection,
+                                             std::span<const std::array<float, 5>> crowns,
+                                             const glm::vec3& sun) {
+    const size_t n = std::min({with_trees.size(), ground_only.size(), size_t(width) * height});
+    std::vector<ViewRegion> out(n, ViewRegion::Sky);
+    for (size_t i = 0; i < n; ++i) {
+        const float a = with_trees[i], b = ground_only[i];
+        if (std::fabs(a) <= 0.000002f) continue;
+        if (a > b + 0.000001f) {
+            out[i] = ViewRegion::Trees;
+            continue;
+        }
+        const float col = float(i % width), row = float(i / width);
+        const glm::vec4 ndc{(col + 0.5f) * 2.0f / float(width) - 1.0f,
+                            (row + 0.5f) * 2.0f / float(height) - 1.0f, a, 1.0f};
+        const glm::vec4 h = inverse_view_projection * ndc;
+        const glm::vec3 w{h.x / h.w, h.y / h.w, h.z / h.w};
+        ViewRegion region = ViewRegion::OpenGroundSunlit;
+        for (const auto& c : crowns)
+            if (std::hypot(c[0] - w.x, c[2] - w.z) < c[4] && c[3] > w.y) {
+                region = ViewRegion::UnderCrowns;
+                break;
+            }
+        if (region == ViewRegion::OpenGroundSunlit) {
+            for (const auto& c : crowns) {
+                const float vr = std::max((c[3] - c[1]) / 2.0f, 0.5f);
+                const glm::vec3 radii{c[4], vr, c[4]};
+                const glm::vec3 q = (w - glm::vec3{c[0], (c[1] + c[3]) / 2.0f, c[2]}) / radii;
+                const glm::vec3 d = sun / radii;
+                const float beta = 2.0f * glm::dot(d, q);
+                const float delta = beta * beta - 4.0f * glm::dot(d, d) * (glm::dot(q, q) - 1.0f);
+                if (delta >= 0.0f && std::sqrt(delta) > beta) {
+                    region = ViewRegion::OpenGroundCrownShadow;
+                    break;
+                }
+            }
+        }
+        out[i] = region;
+    }
+    return out;
+}
+
+Value luma_statistics(std::span<const uint8_t> rgba, std::span<const size_t> pixels, const Value& empty) {
+    if (pixels.empty()) return Value(Value::Object{{"mean_luma", empty}, {"near_black_share", empty}});
+    float sum = 0.0f;
+    for (size_t i : pixels)
+        sum += 4 * i + 2 < rgba.size() ? pixel_luma(rgba, i) : 0.0f;
+    float dark = 0.0f;
+    for (size_t i : pixels)
+        if (4 * i + 2 < rgba.size() && pixel_luma(rgba, i) < 8.0f) dark += 1.0f;
+    const float count = float(pixels.size());
+    return Value(Value::Object{{"mean_luma", rounded_to(sum / count, 10.0f)},
+                               {"near_black_share", rounded_to(dark / count, 10000.0f)}});
+}
+
+Result<void> check_empty_field(const Value& witness) {
+    const double e = number_at(witness, {"all", "field_empty_fallback", "near_black_share"}).value_or(1.0);
+    const double t =
+        number_at(witness, {"all", "fallback_with_0_1_8_tints", "near_black_share"}).value_or(1.0);
+    if (!(t + 0.005 >= e))
+        return fail("An empty light field shows black areas: " + base::json::to_compact(witness));
+    return {};
+}
+
 std::vector<LumierePlace> lumiere_places(const ProbeWorldReport& spots, const std::array<float, 3>& spawn,
                                          const std::optional<std::array<int32_t, 4>>& settlement) {
     const int32_t mx = base::saturating_cast<int32_t>(spawn[0]);
@@ -306,8 +477,9 @@ Result<Value> run_lumiere_probe(ProbeContext& ctx) {
         }
         o.emplace("debug", light_report(ctx, p));
         Value with = measure_light_field(*ctx.renderer, *ctx.world, p);
-        // The rendered comparison of the lighting cases needs the renderer's fallback tints switch.
-        o.emplace("witness", skipped("the renderer's fallback tints switch"));
+        auto witness = compare_light_field_views(ctx, p);
+        if (!witness) return fail(std::move(witness.error()));
+        o.emplace("witness", std::move(*witness));
         gpu::light_field_key(ctx.renderer->light_field.occluders, {});
         const ProbeCamera control = camera_at({p[0], p[1] + 0.01f, p[2]}, {1.0f, -0.3f - 0.01f, 0.2f});
         for (int i = 0; i < 3; ++i) {

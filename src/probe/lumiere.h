@@ -3,6 +3,7 @@
 // the sky light beneath them and whether sunlit open ground gets bounce light.
 #include <array>
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <optional>
@@ -45,6 +46,27 @@ std::vector<LumierePlace> lumiere_places(const ProbeWorldReport& spots, const st
 // place order, forest first): the forest's crowns must lower the sky under them by more than
 // 0.08, and the best open-ground bounce must exceed 0.01.
 Result<void> check_light_field_places(std::span<const base::json::Value> places);
+
+// The region of a pixel of the view comparison.
+enum class ViewRegion : uint8_t { OpenGroundSunlit, UnderCrowns, Trees, Sky, OpenGroundCrownShadow };
+
+// One region a pixel from the depth of the frame with trees and of the frame without them (both
+// reversed, 0 where nothing was drawn), the inverse view-projection, the crowns (x, bottom y, z,
+// top y, radius) and the direction toward the sun.
+std::vector<ViewRegion> classify_view_pixels(std::span<const float> with_trees,
+                                             std::span<const float> ground_only, uint32_t width,
+                                             uint32_t height, const glm::mat4& inverse_view_projection,
+                                             std::span<const std::array<float, 5>> crowns,
+                                             const glm::vec3& sun);
+
+// {"mean_luma" (1 decimal), "near_black_share" (4 decimals; luma below 8)} of the given pixels of
+// an RGBA8 image; `empty` is written for both when there are none.
+base::json::Value luma_statistics(std::span<const uint8_t> rgba, std::span<const size_t> pixels,
+                                  const base::json::Value& empty);
+
+// Fails with "An empty light field shows black areas: " and the witness when the empty field's
+// near-black share exceeds the tinted fallback's by more than 0.005 (a missing share counts 1).
+Result<void> check_empty_field(const base::json::Value& witness);
 
 // The scene ("lumiere"): {"light_field", "tree_texels"}; writes "lumiere-field.json".
 Result<base::json::Value> run_lumiere_probe(ProbeContext& ctx);

@@ -127,5 +127,105 @@ TEST(LumiereField, CrownAndBounceChecks) {
     }
 }
 
+TEST(LumiereView, PixelsFallIntoRegions) {
+    // With the identity as the inverse view-projection, the one pixel of a 1 x 1 frame lies at
+    // (0, 0, depth).
+    const glm::mat4 identity(1.0f);
+    const glm::vec3 up{0.0f, 1.0f, 0.0f};
+    const glm::vec3 toward_x = glm::normalize(glm::vec3{1.0f, 1.0f, 0.0f});
+    const glm::vec3 away_x = glm::normalize(glm::vec3{-1.0f, 1.0f, 0.0f});
+    using Crowns = std::vector<std::array<float, 5>>;
+    struct Case {
+        const char* what;
+        float with_trees, ground;
+        Crowns crowns;
+        glm::vec3 sun;
+        ViewRegion region;
+    };
+    const Case cases[] = {
+        {"nothing drawn", 0.000002f, 0.0f, {}, up, ViewRegion::Sky},
+        {"just past the far value", 0.0000025f, 0.0000025f, {}, up, ViewRegion::OpenGroundSunlit},
+        {"nearer with the trees", 0.5f, 0.4989f, {}, up, ViewRegion::Trees},
+        {"below a crown", 0.5f, 0.5f, {{0.0f, 3.0f, 0.5f, 5.0f, 2.0f}}, up, ViewRegion::UnderCrowns},
+        {"inside the radius, above the top",
+         0.5f,
+         0.5f,
+         {{0.0f, -5.0f, 0.5f, -0.1f, 2.0f}},
+         up,
+         ViewRegion::OpenGroundSunlit},
+        {"beside a crown, the sun behind it",
+         0.5f,
+         0.5f,
+         {{3.0f, 3.0f, 0.5f, 5.0f, 2.0f}},
+         toward_x,
+         ViewRegion::OpenGroundCrownShadow},
+        {"beside a crown, the sun elsewhere",
+         0.5f,
+         0.5f,
+         {{3.0f, 3.0f, 0.5f, 5.0f, 2.0f}},
+         away_x,
+         ViewRegion::OpenGroundSunlit},
+        // A flat crown still has half a block of height: a low sun's ray passing 0.1 to 0.5 below
+        // it is in its shadow.
+        {"under a flat crown's edge",
+         0.5f,
+         0.5f,
+         {{3.0f, 0.6f, 0.5f, 0.6f, 2.0f}},
+         glm::normalize(glm::vec3{1.0f, 0.1f, 0.0f}),
+         ViewRegion::OpenGroundCrownShadow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float a[] = {c.with_trees}, b[] = {c.ground};
+        const auto classes = classify_view_pixels(a, b, 1, 1, identity, c.crowns, c.sun);
+        ASSERT_EQ(classes.size(), 1u);
+        EXPECT_EQ(int(classes[0]), int(c.region));
+    }
+    // Pixel centres: the second pixel of a 2 x 1 frame sits at NDC x 0.5.
+    const float a[] = {0.5f, 0.5f}, b[] = {0.5f, 0.5f};
+    const Crowns crown{{0.5f, -5.0f, 0.5f, 5.0f, 0.1f}};
+    const auto classes = classify_view_pixels(a, b, 2, 1, identity, crown, up);
+    EXPECT_EQ(int(classes[0]), int(ViewRegion::OpenGroundSunlit));
+    EXPECT_EQ(int(classes[1]), int(ViewRegion::UnderCrowns));
+}
+
+TEST(LumiereView, LumaStatisticsAndTheEmptyFieldCheck) {
+    // Pixels 0 and 2 black, 1 and 3 at grey 100.
+    const std::vector<uint8_t> rgba{0, 0, 0, 255, 100, 100, 100, 255, 0, 0, 0, 255, 100, 100, 100, 255};
+    const std::vector<size_t> all{0, 1, 2, 3}, greys{1, 3};
+    EXPECT_EQ(luma_statistics(rgba, all, Value(nullptr)),
+              Value(Value::Object{{"mean_luma", Value(50.0)}, {"near_black_share", Value(0.5)}}));
+    EXPECT_EQ(luma_statistics(rgba, greys, Value(nullptr)),
+              Value(Value::Object{{"mean_luma", Value(100.0)}, {"near_black_share", Value(0.0)}}));
+    EXPECT_EQ(luma_statistics(rgba, {}, Value(0)),
+              Value(Value::Object{{"mean_luma", Value(0)}, {"near_black_share", Value(0)}}));
+
+    auto witness = [](std::optional<double> empty, std::optional<double> tinted) {
+        Value::Object all;
+        if (empty)
+            all.emplace("field_empty_fallback", Value(Value::Object{{"near_black_share", Value(*empty)}}));
+        if (tinted)
+            all.emplace("fallback_with_0_1_8_tints",
+                        Value(Value::Object{{"near_black_share", Value(*tinted)}}));
+        return Value(Value::Object{{"all", Value(std::move(all))}});
+    };
+    struct Case {
+        std::optional<double> empty, tinted;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0.255, 0.25, true}, {0.2551, 0.25, false}, {0.1, 0.25, true},
+        {{}, {}, true},      {0.5, {}, true},       {{}, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        const Value w = witness(c.empty, c.tinted);
+        const auto r = check_empty_field(w);
+        EXPECT_EQ(bool(r), c.passes) << base::json::to_compact(w);
+        if (!r)
+            EXPECT_EQ(r.error().message(),
+                      "An empty light field shows black areas: " + base::json::to_compact(w));
+    }
+}
+
 }  // namespace
 }  // namespace mf::probe
