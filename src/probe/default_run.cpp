@@ -54,7 +54,6 @@ constexpr Missing kNotBuilt[] = {
     {"sky_weather", "the weather scene"},
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
-    {"encounters", "the beasts' attack strike points and body poses, and the figure stage"},
     {"sea", "the seascape scene"},
     {"ships", "the ships scene"},
     {"underwater", "the underwater scene"},
@@ -242,10 +241,15 @@ Result<void> run_default_probe(ProbeContext& ctx) {
 
     auto river = river_view(ctx, *wilderness);
     if (!river) return fail(std::move(river.error()));
-    // The grass views need the stands of the built chunks, which the chunks do not carry yet.
-    Value meadow = ctx.meadow_view
-                       ? not_yet("the meadow frames")
-                       : not_yet("grass stands in the built chunks and the renderer's meadow grass");
+    // The grass views need the meadow patches of the built chunks (a position and a stand height
+    // each); the chunks' tufts are drawn in their plant mesh and carry neither. The frames need
+    // the renderer's meadow grass: its thinning switch, its patch and blade counts and the push
+    // point at the player's feet.
+    Value meadow = ctx.meadow_view ? not_yet("the meadow frames")
+                                   : not_yet(
+                                         "meadow patches with stand heights in the built chunks, and the "
+                                         "renderer's meadow grass (thinning switch, patch and blade counts, "
+                                         "push point)");
     auto flowers = run_flowers_probe(ctx);
     if (!flowers) return fail(std::move(flowers.error()));
     auto atmo = atmosphere(ctx, overview);

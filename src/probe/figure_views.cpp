@@ -11,6 +11,7 @@
 #include "models/player_pose.h"
 #include "models/tool_models.h"
 #include "probe/character_views.h"
+#include "probe/encounters.h"
 #include "probe/figure_library.h"
 #include "probe/figures.h"
 #include "probe/grips.h"
@@ -293,6 +294,9 @@ Result<Value::Object> figure_views(ProbeContext& ctx, Value::Object& tripo) {
     if (auto s = render_and_save(ctx, profile, ranger.actors, "ranger-profile"); !s)
         return fail(std::move(s.error()));
 
+    auto encounters = encounter_views(ctx);
+    if (!encounters) return fail(std::move(encounters.error()));
+    out.emplace("encounters", std::move(*encounters));
     auto lineup = lineup_views(ctx, tripo);
     if (!lineup) return fail(std::move(lineup.error()));
     out.emplace("bestiary", std::move(*lineup));

@@ -38,7 +38,7 @@ uint32_t species_near(const FloweringCells& cells, int32_t x, int32_t z, int32_t
     return static_cast<uint32_t>(seen.size());
 }
 
-bool solid_at(const SolidAt& solid, const glm::vec3& p) {
+bool blocked_at(const SolidAt& solid, const glm::vec3& p) {
     return solid(base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z));
 }
 
@@ -100,15 +100,15 @@ std::optional<FlowerViewChoice> choose_flower_view(const FloweringCells& cells, 
         const glm::vec3 from(float(c.x) + 0.5f, float(c.y) + 0.6f, float(c.z) + 0.5f);
         bool lit = true;
         for (int i = 2; i <= 159 && lit; ++i)
-            lit = !solid_at(solid, from + sun * (0.25f * float(i)));
+            lit = !blocked_at(solid, from + sun * (0.25f * float(i)));
         if (!lit) continue;
         const glm::vec3 eye = view_eye(c), target = view_target(c);
         bool clear = true;
         for (int i = 0; i < 12 && clear; ++i) {
             const float t = float(i) / 12.0f;
-            clear = !solid_at(solid, eye * (1.0f - t) + target * t);
+            clear = !blocked_at(solid, eye * (1.0f - t) + target * t);
         }
-        if (!clear || solid_at(solid, target)) continue;
+        if (!clear || blocked_at(solid, target)) continue;
         const uint32_t wide = species_near(cells, c.x, c.z, 3);
         const uint32_t score = 100 * wide + species_near(cells, c.x, c.z, 1);
         if (!best || score > best_score) {

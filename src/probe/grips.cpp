@@ -39,7 +39,7 @@ float shape_distance(const glm::mat4& model, uint16_t shape, const glm::vec3& fi
     return std::isnan(d1) ? d0 : std::min(d0, d1);
 }
 
-bool all_finite(const glm::mat4& m) {
+bool pose_is_finite(const glm::mat4& m) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
             if (!std::isfinite(m[c][r])) return false;
@@ -81,9 +81,9 @@ Result<Value> run_grips_probe(ProbeContext& ctx) {
     Value::Object out;
     for (const Figure& f : grip_figures(*ctx.world, ctx.options.player_actors)) {
         for (const models::PosedPart& p : f.actors.parts)
-            if (!all_finite(p.model)) return fail("Invalid articulated pose in " + f.name);
+            if (!pose_is_finite(p.model)) return fail("Invalid articulated pose in " + f.name);
         for (const world::ShapeInstance& i : f.actors.instances)
-            if (!all_finite(i.transform)) return fail("Invalid articulated pose in " + f.name);
+            if (!pose_is_finite(i.transform)) return fail("Invalid articulated pose in " + f.name);
         gpu::StreamingUpdate none;
         if (auto frame = render_probe_frame(ctx, f.camera, 1.2f, none, f.actors.parts, f.actors.instances);
             !frame)

@@ -8,6 +8,7 @@
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
 #include "probe/lineups.h"
+#include "probe/lumiere.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/tovalin.h"
@@ -45,7 +46,6 @@ constexpr char kFarVoxels[] = "the far voxel survey";
 constexpr char kHorizon[] = "the horizon scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
-constexpr char kLumiere[] = "the light scene";
 constexpr char kPaysage[] = "the landscape scene";
 constexpr char kPerf[] = "the performance scene";
 constexpr char kFlight[] = "the flight views";
@@ -124,7 +124,7 @@ constexpr SceneRow kTable[] = {
     {"horizon", "horizon", not_built<kHorizon>, "report.json", check_horizon_holes},
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
     {"vert", "vert", not_built<kVert>},
-    {"lumiere", "lumiere", not_built<kLumiere>},
+    {"lumiere", "lumiere", run_lumiere_probe},
     {"paysage", "paysage", not_built<kPaysage>},
     {"arbres_lod", "arbres_lod", arbres_lod_scene},
     {"perf", "perf", not_built<kPerf>},

@@ -136,8 +136,8 @@ Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name) {
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts,
-                                            std::span<const world::ShapeInstance> instances,
-                                            bool under_water) {
+                                            std::span<const world::ShapeInstance> instances, bool under_water,
+                                            std::optional<double> now) {
     if (!ctx.has_gpu() || !ctx.world) return fail("Probe frames need the GPU context and the probe world");
     // The first frame of the run takes in what the world's generation built.
     if (!ctx.harvest.meshes.empty() || !ctx.harvest.evicted.empty() || ctx.harvest.horizon) {
@@ -150,7 +150,7 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     scene.target = {camera.target[0], camera.target[1], camera.target[2]};
     scene.fov_y = camera.fov;
     scene.day_clock = time;
-    scene.now = time;
+    scene.now = now.value_or(time);
     scene.camera_w = under_water ? 1.0f : 0.0f;
     const world::SceneView view = world::scene_view_of(*ctx.world);
     scene.world = gpu::scene_world_of(view, scene.eye);

@@ -3,6 +3,7 @@
 // pixels covered by geometry.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -36,12 +37,14 @@ Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
 // (and, on the run's first frame, the context's harvest before it).
 // `time` is the day clock of the frame; `parts` are extra model parts (actors) to draw, and
 // `instances` burning or lit items (drawn, and lighting the frame). `under_water` draws the view
-// as seen from under the surface.
+// as seen from under the surface. `now` is the renderer's clock in seconds (its exposure and the
+// light field's rebake pacing); without it the frame's clock stands at `time`, so a scene that
+// holds the day still also holds the light field to the bakes it has.
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts = {},
                                             std::span<const world::ShapeInstance> instances = {},
-                                            bool under_water = false);
+                                            bool under_water = false, std::optional<double> now = {});
 
 // A GPU error as the game's error.
 Error gpu_error(const rendu::Error& error);

@@ -234,8 +234,9 @@ TEST(EmbeddedArchives, AnimatedArchiveIsTheRecordsWrittenBack) {
     }
 }
 
-// The props drawn on the plain prop surface show their vertex colours as linear values: a colour
-// picked by eye must reach the vertices converted, or the prop shows pale and washed out.
+// The props drawn on the plain prop surface show their vertex colours as linear values, and the
+// cave, sea and sea-life shapes multiply their pages by theirs: a colour picked by eye must reach
+// the vertices converted, or the prop shows pale and washed out.
 TEST(EmbeddedArchives, PlainPropsCarryTheirColoursAsLinearValues) {
     const ShapeAtlas& atlas = shape_atlas();
     const uint32_t fixture = atlas.first.first_fixture_shape;
@@ -253,6 +254,7 @@ TEST(EmbeddedArchives, PlainPropsCarryTheirColoursAsLinearValues) {
         {"held lantern glass", fixture + 4, {1.0f, 0.85f, 0.5f}},
         {"swinging lamp ring", fixture + 5, {0.2f, 0.2f, 0.22f}},
         {"torch wood", fixture + 6, {0.5f, 0.35f, 0.2f}},
+        {"kelp", atlas.first.first_sea_decor_shape + 1, {0.25f, 0.45f, 0.18f}},
     };
     for (const Case& c : cases) {
         const OrganicShape& shape = atlas.shapes.at(c.shape - 1);
@@ -269,6 +271,27 @@ TEST(EmbeddedArchives, PlainPropsCarryTheirColoursAsLinearValues) {
             shown[k] = std::pow(c.picked[k], 2.2f);
         EXPECT_TRUE(has(shown)) << c.what << ": the picked colour in linear light";
         EXPECT_FALSE(has(c.picked)) << c.what << ": the picked colour as it was";
+    }
+    // The cave props, the sea decoration and the sea life tint their pages in the same linear
+    // shading: their eye-picked colours (values up to 0.95) arrive converted, none brighter than
+    // 0.95^2.2 = 0.89 in any channel.
+    struct Range {
+        const char* what;
+        uint32_t first, end;
+    };
+    const Range ranges[] = {
+        {"cave props", atlas.first.first_cave_prop_shape, atlas.first.first_fixture_shape},
+        {"sea decoration", atlas.first.first_sea_decor_shape, atlas.first.first_flora_prop_shape},
+        {"sea life", atlas.first.first_sea_life_shape, atlas.first.first_creature_shape},
+    };
+    for (const Range& r : ranges) {
+        ASSERT_LT(r.first, r.end) << r.what;
+        float brightest = 0.0f;
+        for (uint32_t id = r.first; id < r.end; ++id)
+            for (const ShapeVertex& v : atlas.shapes.at(id - 1).vertices)
+                brightest = std::max({brightest, v.shade[0], v.shade[1], v.shade[2]});
+        EXPECT_GT(brightest, 0.3f) << r.what;
+        EXPECT_LT(brightest, 0.9f) << r.what;
     }
     // The energy weapons' bodies are mid-dark metal, not pale.
     float darkest = 1.0f;

@@ -15,7 +15,7 @@ namespace {
 
 using base::json::Value;
 
-double number(const Value& v) {
+double flower_number(const Value& v) {
     if (const auto* d = std::get_if<double>(&v.data)) return *d;
     if (const auto* u = std::get_if<uint64_t>(&v.data)) return double(*u);
     if (const auto* i = std::get_if<int64_t>(&v.data)) return double(*i);
@@ -23,7 +23,7 @@ double number(const Value& v) {
     return 0.0;
 }
 
-struct Image {
+struct FlowerImage {
     std::vector<uint8_t> rgba;
     std::vector<float> depth;
     void add(uint8_t r, uint8_t g, uint8_t b, size_t n = 1, float d = 0.5f) {
@@ -35,18 +35,18 @@ struct Image {
 };
 
 TEST(FlowerView, ASkyOnlyShotMeasuresNothing) {
-    Image sky;
+    FlowerImage sky;
     sky.add(120, 170, 230, 64, 0.0f);  // cleared depth: no geometry, whatever the colour
     const Value m = measure_flower_view(sky.rgba, sky.depth);
     EXPECT_EQ(base::json::to_compact(*m.find("geometry_mean_rgb")), "[0.0,0.0,0.0]");
     EXPECT_EQ(base::json::to_compact(*m.find("luma_p10_p50_p90")), "[0.0,0.0,0.0]");
-    EXPECT_EQ(number(*m.find("light_shade_ratio_p90_p10")), 0.0);
-    EXPECT_EQ(number(*m.find("grass_pixels")), 0.0);
-    EXPECT_NEAR(number(*m.find("grass_hue_spread_deg")), 368.864, 1e-3);
-    EXPECT_EQ(number(*m.find("grass_mean_luma")), 0.0);
-    EXPECT_EQ(number(*m.find("grass_luma_cv")), 0.0);
+    EXPECT_EQ(flower_number(*m.find("light_shade_ratio_p90_p10")), 0.0);
+    EXPECT_EQ(flower_number(*m.find("grass_pixels")), 0.0);
+    EXPECT_NEAR(flower_number(*m.find("grass_hue_spread_deg")), 368.864, 1e-3);
+    EXPECT_EQ(flower_number(*m.find("grass_mean_luma")), 0.0);
+    EXPECT_EQ(flower_number(*m.find("grass_luma_cv")), 0.0);
     EXPECT_EQ(base::json::to_compact(*m.find("petal_colour_pixels")), "{}");
-    EXPECT_EQ(number(*m.find("petal_colours_over_40_pixels")), 0.0);
+    EXPECT_EQ(flower_number(*m.find("petal_colours_over_40_pixels")), 0.0);
 }
 
 TEST(FlowerView, PetalColoursByValueSaturationAndHue) {
@@ -64,39 +64,39 @@ TEST(FlowerView, PetalColoursByValueSaturationAndHue) {
         {{40, 8, 8}, nullptr, false},      // red hue but too dark
     };
     for (const Case& c : cases) {
-        Image one;
+        FlowerImage one;
         one.add(c.rgb[0], c.rgb[1], c.rgb[2]);
         const Value m = measure_flower_view(one.rgba, one.depth);
         const std::string petals = base::json::to_compact(*m.find("petal_colour_pixels"));
         EXPECT_EQ(petals, c.colour ? std::string("{\"") + c.colour + "\":1}" : "{}")
             << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]);
-        EXPECT_EQ(number(*m.find("grass_pixels")), c.grass ? 1.0 : 0.0) << petals;
+        EXPECT_EQ(flower_number(*m.find("grass_pixels")), c.grass ? 1.0 : 0.0) << petals;
     }
 }
 
 TEST(FlowerView, ColoursOfFortyPixelsCountAndLumasArePercentiles) {
-    Image img;
+    FlowerImage img;
     img.add(200, 30, 30, 40);    // red: exactly 40 pixels
     img.add(40, 80, 200, 39);    // blue: one short
     img.add(255, 255, 255, 21);  // white
     img.add(0, 0, 0, 5, 0.0f);   // sky, left out
     const Value m = measure_flower_view(img.rgba, img.depth);
-    EXPECT_EQ(number(*m.find("petal_colours_over_40_pixels")), 1.0);
+    EXPECT_EQ(flower_number(*m.find("petal_colours_over_40_pixels")), 1.0);
     EXPECT_EQ(base::json::to_compact(*m.find("petal_colour_pixels")),
               "{\"blue\":39,\"red\":40,\"white\":21}");
 
     // Ten greys, sorted: the 10 % percentile is the first, the median the fifth, 90 % the ninth.
-    Image greys;
+    FlowerImage greys;
     for (uint8_t g : {90, 10, 50, 30, 70, 20, 80, 40, 60, 100})
         greys.add(g, g, g);
     const Value p = measure_flower_view(greys.rgba, greys.depth);
     const Value::Array* q = std::get_if<Value::Array>(&p.find("luma_p10_p50_p90")->data);
     ASSERT_TRUE(q && q->size() == 3);
-    EXPECT_NEAR(number((*q)[0]), 10.0, 1e-6);
-    EXPECT_NEAR(number((*q)[1]), 50.0, 1e-6);
-    EXPECT_NEAR(number((*q)[2]), 90.0, 1e-6);
-    EXPECT_NEAR(number(*p.find("light_shade_ratio_p90_p10")), 9.0, 1e-6);
-    EXPECT_NEAR(number(p.find("geometry_mean_rgb")->as_array()->at(0)), 55.0, 1e-6);
+    EXPECT_NEAR(flower_number((*q)[0]), 10.0, 1e-6);
+    EXPECT_NEAR(flower_number((*q)[1]), 50.0, 1e-6);
+    EXPECT_NEAR(flower_number((*q)[2]), 90.0, 1e-6);
+    EXPECT_NEAR(flower_number(*p.find("light_shade_ratio_p90_p10")), 9.0, 1e-6);
+    EXPECT_NEAR(flower_number(p.find("geometry_mean_rgb")->as_array()->at(0)), 55.0, 1e-6);
 }
 
 // Cells on flat open ground (height 10) unless a test puts blocks in the way.

@@ -7,15 +7,15 @@ namespace {
 
 using base::json::Value;
 
-struct Image {
+struct TexelImage {
     uint32_t w, h;
     std::vector<uint8_t> rgba;
     std::vector<uint8_t> mask;
 };
 
 // A w × h image whose pixel (x, y) has red, green and blue `grey(x, y)`, all in the mask.
-Image grey_image(uint32_t w, uint32_t h, uint8_t (*grey)(uint32_t x, uint32_t y)) {
-    Image im{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 255), std::vector<uint8_t>(size_t(w) * h, 1)};
+TexelImage grey_image(uint32_t w, uint32_t h, uint8_t (*grey)(uint32_t x, uint32_t y)) {
+    TexelImage im{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 255), std::vector<uint8_t>(size_t(w) * h, 1)};
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
@@ -33,18 +33,18 @@ Value metrics(uint64_t pixels, double luma, double contrast, double run) {
 TEST(TreeTexels, MetricsOfTheInteriorPixels) {
     struct Case {
         const char* what;
-        Image image;
+        TexelImage image;
         Value expected;
     };
-    Image empty = grey_image(5, 5, [](uint32_t, uint32_t) -> uint8_t { return 90; });
+    TexelImage empty = grey_image(5, 5, [](uint32_t, uint32_t) -> uint8_t { return 90; });
     std::fill(empty.mask.begin(), empty.mask.end(), 0);
     // A 3 × 3 block of the mask in the middle of a 7 × 7 image: only its centre is interior.
-    Image block = grey_image(7, 7, [](uint32_t, uint32_t) -> uint8_t { return 100; });
+    TexelImage block = grey_image(7, 7, [](uint32_t, uint32_t) -> uint8_t { return 100; });
     for (uint32_t y = 0; y < 7; ++y)
         for (uint32_t x = 0; x < 7; ++x)
             block.mask[y * 7 + x] = (x >= 2 && x <= 4 && y >= 2 && y <= 4) ? 1 : 0;
     // A step of 3 in red alone breaks a run too: flat grey 12 but for the red of column 3.
-    Image red_step = grey_image(5, 5, [](uint32_t, uint32_t) -> uint8_t { return 12; });
+    TexelImage red_step = grey_image(5, 5, [](uint32_t, uint32_t) -> uint8_t { return 12; });
     for (uint32_t y = 0; y < 5; ++y)
         red_step.rgba[(size_t(y) * 5 + 3) * 4] = 15;
     const Case cases[] = {

@@ -180,7 +180,7 @@ Chunk meadow_chunk() {
 using TuftColumns = std::map<std::pair<int32_t, int32_t>, DecorationItem>;
 
 // The decoration's items by column, after checking that the mesh holds whole blades (7
-// vertices, 15 indices), 2 to 4 of them a tuft, with their feet in the tuft's column.
+// vertices, 15 indices), 2 or 3 of them a tuft, with their feet in the tuft's column.
 TuftColumns tufts_of(const Chunk& chunk) {
     const auto [mesh, items] =
         decorate_surface_section(kMeadowSeed, {0, lowest_meshed_level(chunk), 0}, chunk);
@@ -202,7 +202,7 @@ TuftColumns tufts_of(const Chunk& chunk) {
         EXPECT_LT(it.kind, 8u);
         const int n = blades[{it.x, it.z}];
         EXPECT_GE(n, 2) << it.x << ", " << it.z;
-        EXPECT_LE(n, 4) << it.x << ", " << it.z;
+        EXPECT_LE(n, 3) << it.x << ", " << it.z;
         out[{it.x, it.z}] = it;
     }
     int feet = 0;

@@ -3000,8 +3000,9 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
 
     // The loose props, stones, fixtures and energy weapons are drawn on the plain prop surface,
     // which shows their vertex colours as linear values: those picked by eye are converted once
-    // here. The cave, sea and sea-life shapes tint their own pages and keep their values.
-    for (const int a : {0, 2, 3, 4, 6, 10})
+    // here. The cave, sea and sea-life shapes multiply their pages by their vertex colours in
+    // the same linear shading, so theirs are converted too (they showed pale and washed out).
+    for (const int a : {0, 2, 3, 4, 5, 6, 7, 8, 10})
         for (Mesh& m : shapes[size_t(a)])
             to_linear(m);
 

@@ -116,8 +116,8 @@ bool tuft_ground(Block b) {
 // How readily a column grows tufts: broad noise, less on moss and podzol, and less again the
 // higher the biome record's decoration class (bare records carry high classes).
 float tuft_fertility(uint64_t seed, int32_t x, int32_t z, Block ground) {
-    float f = 0.25f + 0.45f * value_noise(seed ^ 0x2f3e'11a5, static_cast<float>(x) / 41.0f,
-                                          static_cast<float>(z) / 41.0f);
+    float f = 0.2f + 0.45f * value_noise(seed ^ 0x2f3e'11a5, static_cast<float>(x) / 41.0f,
+                                         static_cast<float>(z) / 41.0f);
     if (ground == Block::Moss) f *= 0.8f;
     if (ground == Block::Podzol) f *= 0.6f;
     const Biome biome = sample_column_cached(seed, x, z).biome;
@@ -128,12 +128,12 @@ float tuft_fertility(uint64_t seed, int32_t x, int32_t z, Block ground) {
     return f;
 }
 
-// The blades of one tuft standing on (x, y, z): variant v picks the count (2 to 4) and the
+// The blades of one tuft standing on (x, y, z): variant v picks the count (2 or 3) and the
 // material (the five swaying plant materials); the ground-cover patch the height.
 void add_tuft(MeshBuffers& mesh, int32_t x, int32_t y, int32_t z, uint64_t h, uint8_t v, uint8_t patch) {
     static constexpr std::array<float, 4> kPatchHeight = {0.42f, 0.68f, 0.58f, 0.3f};
     const float tall = kPatchHeight[patch & 3] * (0.85f + 0.05f * static_cast<float>(v));
-    const int blades = 2 + v % 3;
+    const int blades = 2 + v % 2;
     const uint32_t material = 21u + v % 5u;
     for (int i = 0; i < blades; ++i) {
         const uint64_t g = base::splitmix64(h + static_cast<uint64_t>(i + 1) * 0x9e3779b97f4a7c15ull);
@@ -174,10 +174,10 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
             if (std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell)) continue;
             const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
             const float fertility = tuft_fertility(seed, x, z, ground);
-            // Only a forced column with a low hash can stand on poor ground: ask the plant spot
-            // (and its trunk, prop and footprint tests) only then.
+            // A flower patch's tall plants are forced to keep tufts about them even on poor ground;
+            // only a low hash can use that, so the plant spot is asked only then.
             const bool may_force = (h >> 10) % 20 < 5;
-            const bool forced = may_force && check_plant_spot(seed, cell, blocks).kind != 2;
+            const bool forced = may_force && check_plant_spot(seed, cell, blocks).kind == 1;
             const auto variant = plant_patch_at(seed, x, z, h, fertility, forced);
             if (!variant) continue;
             if (ground_props_near(seed, x, z) || flora_prop_covers(seed, x, z)) continue;
