@@ -149,6 +149,25 @@ void add_tuft(MeshBuffers& mesh, int32_t x, int32_t y, int32_t z, uint64_t h, ui
     }
 }
 
+// A flower: a stiff stem as tall as a single plant before its noise extra, times the species'
+// size, and a ring of five petals spread nearly flat at its top, whose tips sway.
+void add_flower(MeshBuffers& mesh, const PlantSpot& spot, const FlowerSpecies& species) {
+    constexpr uint32_t kStemMaterial = 45;
+    const float r = static_cast<float>(spot.hash >> 40) / 16777216.0f;
+    const float height = 0.5f * (0.72f + 0.22f * r) * species.size;
+    const auto& lean = kBladeDirections[(spot.hash >> 3) & 15];
+    const PlantPoint foot = {spot.x, spot.y, spot.z};
+    add_plant_blade(mesh, foot, {lean[0], 0.0f, lean[1]}, height, 0.025f, 0.04f, kStemMaterial);
+    const PlantPoint top = {spot.x + lean[0] * 0.04f, spot.y + height, spot.z + lean[1] * 0.04f};
+    const float petal = 0.07f + 0.05f * species.size;
+    const auto first = static_cast<std::size_t>((spot.hash >> 52) & 15);
+    for (std::size_t i = 0; i < 5; ++i) {
+        // Five petals about a turn: steps of three sixteenths, the last gap four.
+        const auto& d = kBladeDirections[(first + 3 * i) & 15];
+        add_plant_blade(mesh, top, {d[0], 0.0f, d[1]}, 0.025f, 0.45f * petal, petal, species.material);
+    }
+}
+
 }  // namespace
 
 std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t seed,
@@ -173,11 +192,29 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
             if (!tuft_ground(ground) || chunk.block_at(cell) != Block::Air) continue;
             if (std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell)) continue;
             const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
-            const float fertility = tuft_fertility(seed, x, z, ground);
+            // The spot is dear (trees, props, patches): ask for it only where a flower could stand
+            // by the cheap noise rule, or where a low hash may force a tuft.
+            PlantSpot likely;
+            likely.kind = 0;
+            likely.hash = h;
+            likely.bloom =
+                value_noise(seed ^ 0x6bd4, 0.19f * static_cast<float>(x), 0.19f * static_cast<float>(z));
+            likely.spread =
+                value_noise(seed ^ 0x611e, 0.09f * static_cast<float>(x), 0.09f * static_cast<float>(z));
+            const bool may_flower = spot_flower(seed, x, z, likely).has_value();
             // A flower patch's tall plants are forced to keep tufts about them even on poor ground;
-            // only a low hash can use that, so the plant spot is asked only then.
+            // only a low hash can use that.
             const bool may_force = (h >> 10) % 20 < 5;
-            const bool forced = may_force && check_plant_spot(seed, cell, blocks).kind == 1;
+            std::optional<PlantSpot> spot;
+            if (may_flower || may_force) spot = check_plant_spot(seed, cell, blocks);
+            if (spot) {
+                if (const auto species = spot_flower(seed, x, z, *spot)) {
+                    add_flower(mesh, *spot, kFlowerSpecies[*species]);
+                    items.push_back({x, cell.y, z, kFlowerDecoration + *species});
+                }
+            }
+            const bool forced = spot && spot->kind == 1;
+            const float fertility = tuft_fertility(seed, x, z, ground);
             const auto variant = plant_patch_at(seed, x, z, h, fertility, forced);
             if (!variant) continue;
             if (ground_props_near(seed, x, z) || flora_prop_covers(seed, x, z)) continue;
