@@ -258,6 +258,25 @@ TEST(SurfaceDecoration, TuftsStandOnOpenGroundOnly) {
         EXPECT_FALSE(flora_prop_covers(kMeadowSeed, it.x, it.z)) << it.x << ", " << it.z;
     }
 
+    // Every tuft stands on a plant spot, the cell the player's cut finds; on Podzol most columns
+    // have none.
+    Chunk podzol = meadow;
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            podzol.set_block({x, 10, z}, Block::Podzol);
+    for (const Chunk* c : {&meadow, static_cast<const Chunk*>(&podzol)}) {
+        const TuftColumns tufts = tufts_of(*c);
+        for (const auto& [column, it] : tufts) {
+            const PlantSpot spot = check_plant_spot(kMeadowSeed, {it.x, it.y, it.z},
+                                                    [c](const BlockPos& p) { return c->block_at(p); });
+            EXPECT_NE(spot.kind, 2u) << it.x << ", " << it.z;
+        }
+        if (c == &podzol) {
+            EXPECT_GT(tufts.size(), 0u);
+            EXPECT_LT(tufts.size(), plain.size() / 2);
+        }
+    }
+
     // Each change takes the tuft of one column that had one; the others keep theirs.
     struct Change {
         const char* what;

@@ -9,8 +9,6 @@
 #include "world/climate/ext_biomes.h"
 #include "world/core/noise.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/flora_tiles.h"
-#include "world/gen/ground_prop_placement.h"
 #include "world/gen/plant_spot.h"
 #include "world/hell/hell_map.h"
 #include "world/mesh/lighting.h"
@@ -192,8 +190,9 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
             if (!tuft_ground(ground) || chunk.block_at(cell) != Block::Air) continue;
             if (std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell)) continue;
             const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
-            // The spot is dear (trees, props, patches): ask for it only where a flower could stand
-            // by the cheap noise rule, or where a low hash may force a tuft.
+            // Flowers and tufts stand only on plant spots, so that the player can cut each one. The
+            // spot is dear (trees, props, patches): ask for it only where a flower could stand by
+            // the cheap noise rule, or where a tuft could stand if its column were forced.
             PlantSpot likely;
             likely.kind = 0;
             likely.hash = h;
@@ -202,22 +201,17 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
             likely.spread =
                 value_noise(seed ^ 0x611e, 0.09f * static_cast<float>(x), 0.09f * static_cast<float>(z));
             const bool may_flower = spot_flower(seed, x, z, likely).has_value();
-            // A flower patch's tall plants are forced to keep tufts about them even on poor ground;
-            // only a low hash can use that.
-            const bool may_force = (h >> 10) % 20 < 5;
-            std::optional<PlantSpot> spot;
-            if (may_flower || may_force) spot = check_plant_spot(seed, cell, blocks);
-            if (spot) {
-                if (const auto species = spot_flower(seed, x, z, *spot)) {
-                    add_flower(mesh, *spot, kFlowerSpecies[*species]);
-                    items.push_back({x, cell.y, z, kFlowerDecoration + *species});
-                }
-            }
-            const bool forced = spot && spot->kind == 1;
             const float fertility = tuft_fertility(seed, x, z, ground);
-            const auto variant = plant_patch_at(seed, x, z, h, fertility, forced);
+            if (!may_flower && !plant_patch_at(seed, x, z, h, fertility, true)) continue;
+            const PlantSpot spot = check_plant_spot(seed, cell, blocks);
+            if (spot.kind == 2) continue;
+            if (const auto species = spot_flower(seed, x, z, spot)) {
+                add_flower(mesh, spot, kFlowerSpecies[*species]);
+                items.push_back({x, cell.y, z, kFlowerDecoration + *species});
+            }
+            // A flower patch's tall plants are forced to keep tufts about them even on poor ground.
+            const auto variant = plant_patch_at(seed, x, z, h, fertility, spot.kind == 1);
             if (!variant) continue;
-            if (ground_props_near(seed, x, z) || flora_prop_covers(seed, x, z)) continue;
             const SurfacePatch patch = surface_patch_at(seed, x, z, h, 0.0f);
             add_tuft(mesh, x, cell.y, z, h, *variant, patch.kind);
             items.push_back({x, cell.y, z, *variant});
