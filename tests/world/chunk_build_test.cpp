@@ -10,6 +10,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/flora_tiles.h"
 #include "world/gen/ground_prop_placement.h"
+#include "world/gen/plant_spot.h"
 #include "world/mesh/forms_survey.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
@@ -179,38 +180,70 @@ Chunk meadow_chunk() {
 
 using TuftColumns = std::map<std::pair<int32_t, int32_t>, DecorationItem>;
 
+struct SurfaceDecor {
+    TuftColumns tufts;
+    TuftColumns flowers;
+};
+
+std::pair<int32_t, int32_t> column_of(const MeshVertex& v) {
+    return {base::floor_to<int32_t>(v.x), base::floor_to<int32_t>(v.z)};
+}
+
 // The decoration's items by column, after checking that the mesh holds whole blades (7
-// vertices, 15 indices), 2 or 3 of them a tuft, with their feet in the tuft's column.
-TuftColumns tufts_of(const Chunk& chunk) {
+// vertices, 15 indices) in item order: a flower's stem and five petals, a tuft's 2 or 3 swaying
+// blades, with their feet in the item's column.
+SurfaceDecor decor_of(const Chunk& chunk) {
     const auto [mesh, items] =
         decorate_surface_section(kMeadowSeed, {0, lowest_meshed_level(chunk), 0}, chunk);
     EXPECT_EQ(mesh.vertices.size() % 7, 0u);
     EXPECT_EQ(mesh.indices.size() / 15, mesh.vertices.size() / 7);
-    TuftColumns out;
-    std::map<std::pair<int32_t, int32_t>, int> blades;
-    for (std::size_t v = 0; v < mesh.vertices.size(); v += 7) {
-        const MeshVertex& foot = mesh.vertices[v];
-        const MeshVertex& tip = mesh.vertices[v + 6];
-        EXPECT_GE(foot.tile, 21u);
-        EXPECT_LE(foot.tile, 25u);
-        EXPECT_GE(foot.value, 2.0f) << "swaying blades carry packed weights";
-        EXPECT_GT(tip.y, foot.y + 0.1f);
-        EXPECT_LT(tip.y, foot.y + 1.2f);
-        ++blades[{base::floor_to<int32_t>(foot.x), base::floor_to<int32_t>(foot.z)}];
-    }
+    SurfaceDecor out;
+    std::size_t v = 0;
+    const auto blade_in = [&](const DecorationItem& it) {
+        return v < mesh.vertices.size() && column_of(mesh.vertices[v]) == std::pair{it.x, it.z};
+    };
     for (const DecorationItem& it : items) {
+        if (it.kind >= kFlowerDecoration) {
+            out.flowers[{it.x, it.z}] = it;
+            EXPECT_LT(it.kind, kFlowerDecoration + 8);
+            if (it.kind >= kFlowerDecoration + 8 || v + 6 * 7 > mesh.vertices.size()) {
+                ADD_FAILURE() << "a flower item without its blades at " << it.x << ", " << it.z;
+                return out;
+            }
+            const MeshVertex& foot = mesh.vertices[v];
+            const MeshVertex& top = mesh.vertices[v + 6];
+            EXPECT_EQ(foot.tile, 45u) << "a stiff stem";
+            EXPECT_EQ(column_of(foot), std::pair(it.x, it.z));
+            for (std::size_t p = 1; p <= 5; ++p) {
+                const MeshVertex& base = mesh.vertices[v + 7 * p];
+                EXPECT_EQ(base.tile, kFlowerSpecies[it.kind - kFlowerDecoration].material);
+                EXPECT_GE(base.value, 2.0f);
+                EXPECT_NEAR(base.y, top.y, 1e-4f) << "petals spread from the stem's top";
+            }
+            v += 6 * 7;
+            continue;
+        }
         EXPECT_LT(it.kind, 8u);
-        const int n = blades[{it.x, it.z}];
-        EXPECT_GE(n, 2) << it.x << ", " << it.z;
-        EXPECT_LE(n, 3) << it.x << ", " << it.z;
-        out[{it.x, it.z}] = it;
+        out.tufts[{it.x, it.z}] = it;
+        int blades = 0;
+        for (; blade_in(it); v += 7, ++blades) {
+            const MeshVertex& foot = mesh.vertices[v];
+            const MeshVertex& tip = mesh.vertices[v + 6];
+            EXPECT_GE(foot.tile, 21u);
+            EXPECT_LE(foot.tile, 25u);
+            EXPECT_GE(foot.value, 2.0f) << "swaying blades carry packed weights";
+            EXPECT_GT(tip.y, foot.y + 0.1f);
+            EXPECT_LT(tip.y, foot.y + 1.2f);
+        }
+        EXPECT_GE(blades, 2) << it.x << ", " << it.z;
+        EXPECT_LE(blades, 3) << it.x << ", " << it.z;
     }
-    int feet = 0;
-    for (const auto& [column, n] : blades)
-        feet += n;
-    EXPECT_EQ(static_cast<std::size_t>(feet), mesh.vertices.size() / 7)
-        << "a blade outside its tuft's column";
+    EXPECT_EQ(v, mesh.vertices.size()) << "a blade outside its item's column";
     return out;
+}
+
+TuftColumns tufts_of(const Chunk& chunk) {
+    return decor_of(chunk).tufts;
 }
 
 TEST(SurfaceDecoration, TuftsStandOnOpenGroundOnly) {
@@ -223,6 +256,25 @@ TEST(SurfaceDecoration, TuftsStandOnOpenGroundOnly) {
         EXPECT_EQ(it.y, 11);
         EXPECT_FALSE(ground_props_near(kMeadowSeed, it.x, it.z)) << it.x << ", " << it.z;
         EXPECT_FALSE(flora_prop_covers(kMeadowSeed, it.x, it.z)) << it.x << ", " << it.z;
+    }
+
+    // Every tuft stands on a plant spot, the cell the player's cut finds; on Podzol most columns
+    // have none.
+    Chunk podzol = meadow;
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            podzol.set_block({x, 10, z}, Block::Podzol);
+    for (const Chunk* c : {&meadow, static_cast<const Chunk*>(&podzol)}) {
+        const TuftColumns tufts = tufts_of(*c);
+        for (const auto& [column, it] : tufts) {
+            const PlantSpot spot = check_plant_spot(kMeadowSeed, {it.x, it.y, it.z},
+                                                    [c](const BlockPos& p) { return c->block_at(p); });
+            EXPECT_NE(spot.kind, 2u) << it.x << ", " << it.z;
+        }
+        if (c == &podzol) {
+            EXPECT_GT(tufts.size(), 0u);
+            EXPECT_LT(tufts.size(), plain.size() / 2);
+        }
     }
 
     // Each change takes the tuft of one column that had one; the others keep theirs.
@@ -292,6 +344,87 @@ TEST(SurfaceDecoration, TuftsStandOnOpenGroundOnly) {
         TuftColumns others = plain;
         others.erase({x, z});
         EXPECT_EQ(after.size(), others.size()) << change.what;
+    }
+}
+
+TEST(SurfaceDecoration, FlowersStandWhereTheirSpotsFlower) {
+    register_world_kind(kMeadowSeed, WorldKind::Biomes);
+    const Chunk meadow = meadow_chunk();
+    const auto spot_of = [](const Chunk& c, int32_t x, int32_t y, int32_t z) {
+        return check_plant_spot(kMeadowSeed, {x, y, z}, [&c](const BlockPos& p) { return c.block_at(p); });
+    };
+    const TuftColumns flowers = decor_of(meadow).flowers;
+    int expected = 0;
+    for (int32_t z = 0; z < 24; ++z) {
+        for (int32_t x = 0; x < 24; ++x) {
+            const PlantSpot spot = spot_of(meadow, x, 11, z);
+            const auto species = spot_flower(kMeadowSeed, x, z, spot);
+            const auto found = flowers.find({x, z});
+            ASSERT_EQ(found != flowers.end(), species.has_value()) << x << ", " << z;
+            if (!species) continue;
+            ++expected;
+            EXPECT_EQ(found->second.y, 11);
+            EXPECT_EQ(found->second.kind, kFlowerDecoration + *species);
+        }
+    }
+    ASSERT_GT(expected, 3) << "a meadow chunk carries flowers";
+
+    // The stem stands at the spot and is as tall as a single plant times the species' size.
+    const auto [mesh, items] =
+        decorate_surface_section(kMeadowSeed, {0, lowest_meshed_level(meadow), 0}, meadow);
+    std::size_t v = 0;
+    for (const DecorationItem& it : items) {
+        if (it.kind < kFlowerDecoration) {
+            while (v < mesh.vertices.size() && column_of(mesh.vertices[v]) == std::pair{it.x, it.z})
+                v += 7;
+            continue;
+        }
+        const PlantSpot spot = spot_of(meadow, it.x, it.y, it.z);
+        const float r = static_cast<float>(spot.hash >> 40) / 16777216.0f;
+        const float height = 0.5f * (0.72f + 0.22f * r) * kFlowerSpecies[it.kind - kFlowerDecoration].size;
+        EXPECT_NEAR(mesh.vertices[v].x + mesh.vertices[v + 1].x, 2.0f * spot.x, 1e-4f);
+        EXPECT_NEAR(mesh.vertices[v].z + mesh.vertices[v + 1].z, 2.0f * spot.z, 1e-4f);
+        EXPECT_NEAR(mesh.vertices[v + 6].y - spot.y, height, 1e-4f) << it.x << ", " << it.z;
+        v += 6 * 7;
+    }
+
+    // Each change takes the flower of one column that had one, or leaves it.
+    struct Change {
+        const char* what;
+        void (*apply)(Chunk&, int32_t x, int32_t z);
+        bool keeps;
+    };
+    const Change changes[] = {
+        {"a cut plant",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.no_decoration = {{x, 11, z}};
+         },
+         false},
+        {"a cut plant elsewhere",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.no_decoration = {{x, 12, z}};
+         },
+         true},
+        {"leaves above shade it",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 15, z}, Block::Leaves);
+         },
+         false},
+        {"a slab on its cell",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 11, z}, Block::Planks);
+         },
+         false},
+    };
+    auto it = flowers.begin();
+    for (const Change& change : changes) {
+        const auto [x, z] = it->first;
+        if (std::next(it) != flowers.end()) ++it;
+        Chunk changed = meadow;
+        change.apply(changed, x, z);
+        const TuftColumns after = decor_of(changed).flowers;
+        EXPECT_EQ(after.contains({x, z}), change.keeps) << change.what;
+        EXPECT_EQ(after.size(), flowers.size() - (change.keeps ? 0 : 1)) << change.what;
     }
 }
 

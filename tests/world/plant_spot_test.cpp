@@ -227,6 +227,46 @@ TEST(PlantTufts, WhichColumnsStand) {
     EXPECT_LT(rich, 240);
 }
 
+TEST(PlantFlowers, OpenSpotsFlowerByTheirSpreadAndBloom) {
+    // Spreads of 0.47 or less, or above 0.55, leave the tuft noise no say: only the hash, the
+    // spread, the bloom and the flags decide.
+    struct Case {
+        const char* what;
+        uint64_t b;
+        float spread, bloom;
+        bool shore, shaded;
+        uint32_t kind;
+        bool flowers;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"forced: middling spread, high bloom", 3, 0.40f, 0.70f, false, false, 0, true},
+        {"forced at the lowest spread",         4, 0.32f, 0.65f, false, false, 0, true},
+        {"spread too low to force",             3, 0.31f, 0.70f, false, false, 0, false},
+        {"bloom too low to force",              3, 0.40f, 0.64f, false, false, 0, false},
+        {"forcing needs a hash below 5",        5, 0.40f, 0.70f, false, false, 0, false},
+        {"rich spread on a hash below 7",       6, 0.56f, 0.00f, false, false, 0, true},
+        {"shore spots grow no flower",          3, 0.40f, 0.70f, true,  false, 0, false},
+        {"shaded spots grow no flower",         3, 0.40f, 0.70f, false, true,  0, false},
+        {"patch plants are not flowers",        3, 0.40f, 0.70f, false, false, 1, false},
+    };
+    // clang-format on
+    for (int32_t x = 0; x < 40; ++x) {
+        for (const Case& c : cases) {
+            PlantSpot spot;
+            spot.kind = c.kind;
+            spot.hash = tuft_hash(c.b, 0, 0);
+            spot.spread = c.spread;
+            spot.bloom = c.bloom;
+            spot.shore = c.shore;
+            spot.shaded = c.shaded;
+            const auto species = spot_flower(kSpotSeed, x, 7, spot);
+            EXPECT_EQ(species.has_value(), c.flowers) << c.what << " at x " << x;
+            if (species) EXPECT_EQ(species, plant_patch_at(kSpotSeed, x, 7, spot.hash, 1.0f, true));
+        }
+    }
+}
+
 TEST(PlantTufts, VariantsGatherInPatches) {
     // With r = 0 every column takes its patch's main variant; the patches are about six
     // blocks across, so most neighbours agree and a 60-block square holds several patches.

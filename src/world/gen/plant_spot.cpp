@@ -118,6 +118,13 @@ std::optional<uint8_t> plant_patch_at(uint64_t seed, int32_t x, int32_t z, uint6
     return static_cast<uint8_t>((column_hash >> 19) & 7);
 }
 
+std::optional<uint8_t> spot_flower(uint64_t seed, int32_t x, int32_t z, const PlantSpot& spot) {
+    if (spot.kind != 0 || spot.shore || spot.shaded) return std::nullopt;
+    const float v = spot.spread;
+    const bool forced = v >= 0.32f && v < 0.49f && spot.bloom > 0.64f;
+    return plant_patch_at(seed, x, z, spot.hash, v, forced);
+}
+
 bool is_swaying_plant_material(uint32_t material) {
     return (material >= 21 && material <= 25) || material == 44;
 }

@@ -36,6 +36,29 @@ PlantSpot check_plant_spot(uint64_t seed, const BlockPos& cell, const PlantBlock
 std::optional<uint8_t> plant_patch_at(uint64_t seed, int32_t x, int32_t z, uint64_t column_hash,
                                       float fertility, bool forced);
 
+// The wild flowers of open meadows: which species a plain spot (neither shore nor shaded)
+// grows, through plant_patch_at with the spot's hash and its spread noise as the fertility;
+// ground that is middling in spread and high in bloom forces a flower on a low hash.
+struct FlowerSpecies {
+    const char* name;
+    uint32_t material;  // the swaying plant material of its petals
+    float size;         // of the plant's height
+};
+inline constexpr std::array<FlowerSpecies, 8> kFlowerSpecies = {{
+    {"ox-eye daisy", 23, 1.06f},
+    {"dyer's chamomile", 23, 1.0f},
+    {"corn poppy", 25, 1.12f},
+    {"meadow buttercup", 25, 0.96f},
+    {"cornflower", 25, 1.04f},
+    {"foxglove", 24, 1.45f},
+    {"blue lupin", 24, 1.26f},
+    {"pink lupin", 24, 1.22f},
+}};
+
+// The species row of the flower at spot (x, z), or none; `spot` is check_plant_spot's answer
+// for the column's cell.
+std::optional<uint8_t> spot_flower(uint64_t seed, int32_t x, int32_t z, const PlantSpot& spot);
+
 using PlantPoint = std::array<float, 3>;
 
 // Materials whose vertices sway in the wind; their weight carries a packed offset from the

@@ -9,8 +9,6 @@
 #include "world/climate/ext_biomes.h"
 #include "world/core/noise.h"
 #include "world/gen/column_cache.h"
-#include "world/gen/flora_tiles.h"
-#include "world/gen/ground_prop_placement.h"
 #include "world/gen/plant_spot.h"
 #include "world/hell/hell_map.h"
 #include "world/mesh/lighting.h"
@@ -149,6 +147,25 @@ void add_tuft(MeshBuffers& mesh, int32_t x, int32_t y, int32_t z, uint64_t h, ui
     }
 }
 
+// A flower: a stiff stem as tall as a single plant before its noise extra, times the species'
+// size, and a ring of five petals spread nearly flat at its top, whose tips sway.
+void add_flower(MeshBuffers& mesh, const PlantSpot& spot, const FlowerSpecies& species) {
+    constexpr uint32_t kStemMaterial = 45;
+    const float r = static_cast<float>(spot.hash >> 40) / 16777216.0f;
+    const float height = 0.5f * (0.72f + 0.22f * r) * species.size;
+    const auto& lean = kBladeDirections[(spot.hash >> 3) & 15];
+    const PlantPoint foot = {spot.x, spot.y, spot.z};
+    add_plant_blade(mesh, foot, {lean[0], 0.0f, lean[1]}, height, 0.025f, 0.04f, kStemMaterial);
+    const PlantPoint top = {spot.x + lean[0] * 0.04f, spot.y + height, spot.z + lean[1] * 0.04f};
+    const float petal = 0.07f + 0.05f * species.size;
+    const auto first = static_cast<std::size_t>((spot.hash >> 52) & 15);
+    for (std::size_t i = 0; i < 5; ++i) {
+        // Five petals about a turn: steps of three sixteenths, the last gap four.
+        const auto& d = kBladeDirections[(first + 3 * i) & 15];
+        add_plant_blade(mesh, top, {d[0], 0.0f, d[1]}, 0.025f, 0.45f * petal, petal, species.material);
+    }
+}
+
 }  // namespace
 
 std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t seed,
@@ -173,14 +190,28 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
             if (!tuft_ground(ground) || chunk.block_at(cell) != Block::Air) continue;
             if (std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell)) continue;
             const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
+            // Flowers and tufts stand only on plant spots, so that the player can cut each one. The
+            // spot is dear (trees, props, patches): ask for it only where a flower could stand by
+            // the cheap noise rule, or where a tuft could stand if its column were forced.
+            PlantSpot likely;
+            likely.kind = 0;
+            likely.hash = h;
+            likely.bloom =
+                value_noise(seed ^ 0x6bd4, 0.19f * static_cast<float>(x), 0.19f * static_cast<float>(z));
+            likely.spread =
+                value_noise(seed ^ 0x611e, 0.09f * static_cast<float>(x), 0.09f * static_cast<float>(z));
+            const bool may_flower = spot_flower(seed, x, z, likely).has_value();
             const float fertility = tuft_fertility(seed, x, z, ground);
-            // A flower patch's tall plants are forced to keep tufts about them even on poor ground;
-            // only a low hash can use that, so the plant spot is asked only then.
-            const bool may_force = (h >> 10) % 20 < 5;
-            const bool forced = may_force && check_plant_spot(seed, cell, blocks).kind == 1;
-            const auto variant = plant_patch_at(seed, x, z, h, fertility, forced);
+            if (!may_flower && !plant_patch_at(seed, x, z, h, fertility, true)) continue;
+            const PlantSpot spot = check_plant_spot(seed, cell, blocks);
+            if (spot.kind == 2) continue;
+            if (const auto species = spot_flower(seed, x, z, spot)) {
+                add_flower(mesh, spot, kFlowerSpecies[*species]);
+                items.push_back({x, cell.y, z, kFlowerDecoration + *species});
+            }
+            // A flower patch's tall plants are forced to keep tufts about them even on poor ground.
+            const auto variant = plant_patch_at(seed, x, z, h, fertility, spot.kind == 1);
             if (!variant) continue;
-            if (ground_props_near(seed, x, z) || flora_prop_covers(seed, x, z)) continue;
             const SurfacePatch patch = surface_patch_at(seed, x, z, h, 0.0f);
             add_tuft(mesh, x, cell.y, z, h, *variant, patch.kind);
             items.push_back({x, cell.y, z, *variant});

@@ -18,9 +18,10 @@ struct DecorationItem {
     int32_t x = 0;
     int32_t y = 0;
     int32_t z = 0;
-    uint32_t kind = 0;
+    uint32_t kind = 0;  // a tuft's variant 0..7, or kFlowerDecoration + a flower's species row
 };
 static_assert(sizeof(DecorationItem) == 16);
+inline constexpr uint32_t kFlowerDecoration = 8;
 
 // What a world or remesh worker hands back for one chunk.
 struct BuiltChunk {
