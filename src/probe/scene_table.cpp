@@ -12,6 +12,7 @@
 #include "probe/showcase.h"
 #include "probe/tovalin.h"
 #include "probe/view.h"
+#include "world/lod/far_survey.h"
 
 namespace mf::probe {
 namespace {
@@ -41,7 +42,6 @@ constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
 constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
-constexpr char kFarVoxels[] = "the far voxel survey";
 constexpr char kHorizon[] = "the horizon scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
@@ -55,6 +55,11 @@ constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
 constexpr char kTreeLevels[] = "the tree level-of-detail scene";
+
+// The far-voxel tiles against the terrain they stand for, out to 8192 blocks from the spawn.
+Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
+    return world::survey_far_voxels(ctx.seed, ctx.spawn, 8192.0f);
+}
 
 Result<Value> destruction_scene(ProbeContext&) {
     return run_destruction_probe();
@@ -120,7 +125,7 @@ constexpr SceneRow kTable[] = {
     {"torch", "", torch_scenes},
     {"abimes", "", abimes_scenes},
     {"hell", "hell", not_built<kHell>},
-    {"far_voxels", "far_voxels", not_built<kFarVoxels>},
+    {"far_voxels", "far_voxels", far_voxel_survey_scene},
     {"horizon", "horizon", not_built<kHorizon>, "report.json", check_horizon_holes},
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
     {"vert", "vert", not_built<kVert>},
