@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "world/core/block.h"
+#include "world/lod/far_light.h"
 #include "world/lod/far_plan.h"
 #include "world/lod/far_samples.h"
 #include "world/lod/far_voxel_tiles.h"
@@ -13,48 +14,6 @@ namespace mf::world {
 namespace {
 
 using base::json::Value;
-
-// The blocks a far column's top tile is matched against, in this order, for its colour.
-constexpr std::array<Block, 40> kSurveyTopBlocks{Block::Grass,
-                                                 Block::Dirt,
-                                                 Block::Stone,
-                                                 Block::Sand,
-                                                 Block::Leaves,
-                                                 Block::Snow,
-                                                 Block::Gravel,
-                                                 Block::Granite,
-                                                 Block::Sandstone,
-                                                 Block::Clay,
-                                                 Block::Mud,
-                                                 Block::PackedIce,
-                                                 Block::Podzol,
-                                                 Block::CoarseDirt,
-                                                 Block::Moss,
-                                                 Block::Andesite,
-                                                 Block::Tuff,
-                                                 Block::Deepslate,
-                                                 Block::Calcite,
-                                                 Block::RedSandstone,
-                                                 Block::RedSand,
-                                                 Block::Terracotta,
-                                                 Block::OrangeTerracotta,
-                                                 Block::PaleTerracotta,
-                                                 Block::YellowTerracotta,
-                                                 Block::MossyStone,
-                                                 Block::Basalt,
-                                                 Block::Limestone,
-                                                 Block::Salt,
-                                                 Block::Marble,
-                                                 Block::DarkStone,
-                                                 Block::Slate,
-                                                 Block::Ash,
-                                                 Block::Planks,
-                                                 Block::Brick,
-                                                 Block::Plaster,
-                                                 Block::Tiles,
-                                                 Block::Timber,
-                                                 Block::Log,
-                                                 Block::Magma};
 
 constexpr std::array<uint8_t, 3> kSurveyWater{40, 60, 70};
 
@@ -143,7 +102,7 @@ void survey_one_tile(uint64_t seed, const std::array<float, 3>& eye, const FarVo
         std::array<uint8_t, 3> far_rgb = kSurveyWater;
         if (!(col.water > col.height)) {
             std::array<uint8_t, 3> base{128, 128, 128};
-            for (Block b : kSurveyTopBlocks)
+            for (Block b : kReferenceBlocks)
                 if (static_cast<uint8_t>(block_face_tile(b, 1, 1)) == col.top_tile) {
                     base = survey_colour_bytes(block_color(b));
                     break;
