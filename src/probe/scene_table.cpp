@@ -1,7 +1,5 @@
 // The scene table. A row's scene is a function taking the context; a subsystem whose scene is
 // not built yet answers {"skipped": why} through `not_built`.
-#include <cmath>
-
 #include "base/env.h"
 #include "base/json.h"
 #include "probe/context.h"
@@ -9,14 +7,13 @@
 #include "probe/destruction_probe.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
+#include "probe/horizon_light.h"
 #include "probe/lineups.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/tovalin.h"
 #include "probe/view.h"
-#include "world/lod/far_light.h"
 #include "world/lod/far_survey.h"
-#include "world/lod/far_voxel_mesh.h"
 
 namespace mf::probe {
 namespace {
@@ -46,7 +43,6 @@ constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
 constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
-constexpr char kHorizon[] = "the horizon scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
 constexpr char kLumiere[] = "the light scene";
@@ -65,35 +61,12 @@ Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
     return world::survey_far_voxels(ctx.seed, ctx.spawn, 8192.0f);
 }
 
-// The shade and colour of far-voxel levels 0..3 against the real chunks of the 8 × 8 chunks around
-// the spawn, under each far shade rule in turn (the rule in force is put back afterwards).
-Result<Value> far_light_scene(ProbeContext& ctx) {
-    constexpr int32_t kRadius = 4;
-    constexpr std::array<uint8_t, 4> kLevels{0, 1, 2, 3};
-    const auto cx = static_cast<int32_t>(std::floor(ctx.spawn[0] / 24.0f));
-    const auto cz = static_cast<int32_t>(std::floor(ctx.spawn[2] / 24.0f));
-    const world::LightStats near = world::near_light_stats(ctx.seed, cx, cz, kRadius);
-    const world::FarShadeVariant in_force = world::far_shade_variant();
-    Value::Object variants;
-    constexpr std::array<std::pair<world::FarShadeVariant, const char*>, 3> kVariants{
-        {{world::FarShadeVariant::Construction, "construction"},
-         {world::FarShadeVariant::Fitted, "fitted"},
-         {world::FarShadeVariant::Legacy, "legacy"}}};
-    for (const auto& [variant, name] : kVariants) {
-        world::set_far_shade_variant(variant);
-        const std::vector<world::LightStats> far =
-            world::far_light_tile_stats(ctx.seed, cx, cz, kRadius, kLevels);
-        Value::Object colours;
-        for (const auto& [biome, stats] : near.biome_colours) {
-            const auto found = far.front().biome_colours.find(biome);
-            colours[std::string(world::biome_slug(biome))] = world::far_light_colour_report(
-                stats, found == far.front().biome_colours.end() ? world::ColourStats{} : found->second);
-        }
-        variants[name] = Value::Object{{"faces", world::far_light_face_stats(cx, cz, kRadius, near, far)},
-                                       {"colours_far0", std::move(colours)}};
-    }
-    world::set_far_shade_variant(in_force);
-    return Value(Value::Object{{"variants", std::move(variants)}});
+// The horizon scene: its light stage around the spawn; the views are not built yet.
+Result<Value> horizon_scene(ProbeContext& ctx) {
+    Value light = measure_horizon_light(ctx.seed, ctx.spawn[0], ctx.spawn[2]);
+    if (base::env_now("MORROWFEN_HORIZON_LIGHT_ONLY")) return light;
+    return Value(
+        Value::Object{{"light", std::move(light)}, {"skipped", Value("not built yet: the horizon views")}});
 }
 
 Result<Value> destruction_scene(ProbeContext&) {
@@ -161,8 +134,7 @@ constexpr SceneRow kTable[] = {
     {"abimes", "", abimes_scenes},
     {"hell", "hell", not_built<kHell>},
     {"far_voxels", "far_voxels", far_voxel_survey_scene},
-    {"far_light", "far_light", far_light_scene},
-    {"horizon", "horizon", not_built<kHorizon>, "report.json", check_horizon_holes},
+    {"horizon", "horizon", horizon_scene, "report.json", check_horizon_holes},
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
     {"vert", "vert", not_built<kVert>},
     {"lumiere", "lumiere", not_built<kLumiere>},
