@@ -7,12 +7,14 @@
 #include "probe/destruction_probe.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
+#include "probe/horizon_light.h"
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/tovalin.h"
 #include "probe/view.h"
+#include "world/lod/far_survey.h"
 
 namespace mf::probe {
 namespace {
@@ -42,8 +44,6 @@ constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
 constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
-constexpr char kFarVoxels[] = "the far voxel survey";
-constexpr char kHorizon[] = "the horizon scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
 constexpr char kPaysage[] = "the landscape scene";
@@ -55,6 +55,19 @@ constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
 constexpr char kTreeLevels[] = "the tree level-of-detail scene";
+
+// The far-voxel tiles against the terrain they stand for, out to 8192 blocks from the spawn.
+Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
+    return world::survey_far_voxels(ctx.seed, ctx.spawn, 8192.0f);
+}
+
+// The horizon scene: its light stage around the spawn; the views are not built yet.
+Result<Value> horizon_scene(ProbeContext& ctx) {
+    Value light = measure_horizon_light(ctx.seed, ctx.spawn[0], ctx.spawn[2]);
+    if (base::env_now("MORROWFEN_HORIZON_LIGHT_ONLY")) return light;
+    return Value(
+        Value::Object{{"light", std::move(light)}, {"skipped", Value("not built yet: the horizon views")}});
+}
 
 Result<Value> destruction_scene(ProbeContext&) {
     return run_destruction_probe();
@@ -120,8 +133,8 @@ constexpr SceneRow kTable[] = {
     {"torch", "", torch_scenes},
     {"abimes", "", abimes_scenes},
     {"hell", "hell", not_built<kHell>},
-    {"far_voxels", "far_voxels", not_built<kFarVoxels>},
-    {"horizon", "horizon", not_built<kHorizon>, "report.json", check_horizon_holes},
+    {"far_voxels", "far_voxels", far_voxel_survey_scene},
+    {"horizon", "horizon", horizon_scene, "report.json", check_horizon_holes},
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
     {"vert", "vert", not_built<kVert>},
     {"lumiere", "lumiere", run_lumiere_probe},
