@@ -27,41 +27,9 @@ bool solid_at(const LodSample& s, int32_t y) {
     return y == s.height && s.form != 0;
 }
 
-// The barycentric weights of 16 fixed points inside a triangle: the centres of its 16 sub-triangles
-// when each edge is cut in four.
-const std::array<std::array<float, 3>, 16>& triangle_points() {
-    static const auto points = [] {
-        std::array<std::array<float, 3>, 16> out{};
-        std::size_t k = 0;
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; i + j < 4; ++j) {
-                // Upward sub-triangle (i, j), (i + 1, j), (i, j + 1).
-                const float u = (3.0f * static_cast<float>(i) + 1.0f) / 12.0f;
-                const float v = (3.0f * static_cast<float>(j) + 1.0f) / 12.0f;
-                out[k++] = {u, v, 1.0f - u - v};
-                if (i + j < 3) {
-                    // Downward sub-triangle (i + 1, j), (i, j + 1), (i + 1, j + 1).
-                    const float du = (3.0f * static_cast<float>(i) + 2.0f) / 12.0f;
-                    const float dv = (3.0f * static_cast<float>(j) + 2.0f) / 12.0f;
-                    out[k++] = {du, dv, 1.0f - du - dv};
-                }
-            }
-        }
-        return out;
-    }();
-    return points;
-}
-
-float ambient_term(float v) {
-    return 1.0f - 0.72f * (1.0f - std::min(1.0f, std::max(v, 0.34f)));
-}
-float sky_term(float f) {
-    return f >= 1.0f ? 1.0f : std::sqrt(std::max(f, 0.0f)) * 0.85f + 0.15f;
-}
-
 // Splits a quad along the diagonal that keeps the darker corners apart and averages the shade
 // of its two triangles; none for a buried face.
-std::optional<ShadeTerms> quad_shade(const std::array<float, 4>& a, const std::array<float, 4>& e) {
+std::optional<FarAmbient> quad_shade(const std::array<float, 4>& a, const std::array<float, 4>& e) {
     if ((e[0] + e[1] + e[2] + e[3]) / 4.0f < 0.05f) return std::nullopt;
     std::array<int, 3> t1, t2;
     if (a[1] + a[3] < a[0] + a[2]) {
@@ -74,18 +42,19 @@ std::optional<ShadeTerms> quad_shade(const std::array<float, 4>& a, const std::a
     const auto shade = [&](const std::array<int, 3>& t) {
         return far_ambient_shade({a[t[0]], a[t[1]], a[t[2]]}, {e[t[0]], e[t[1]], e[t[2]]});
     };
-    const ShadeTerms s1 = shade(t1), s2 = shade(t2);
-    return ShadeTerms{(s1.a + s2.a) / 2.0f, (s1.b + s2.b) / 2.0f, (s1.exposure + s2.exposure) / 2.0f};
+    const FarAmbient s1 = shade(t1), s2 = shade(t2);
+    return FarAmbient{(s1.shade + s2.shade) / 2.0f, (s1.occlusion + s2.occlusion) / 2.0f,
+                      (s1.sky + s2.sky) / 2.0f};
 }
 
-void add(FaceLight& f, const ShadeTerms& s) {
+void add(FaceLight& f, const FarAmbient& s) {
     f.count += 1.0f;
-    f.sum_a += s.a;
-    f.sum_b += s.b;
-    f.sum_exposure += s.exposure;
+    f.sum_a += s.shade;
+    f.sum_b += s.occlusion;
+    f.sum_exposure += s.sky;
 }
 
-std::optional<ShadeTerms> light_top_face(const Context& c, int32_t x, int32_t z, int32_t y) {
+std::optional<FarAmbient> light_top_face(const Context& c, int32_t x, int32_t z, int32_t y) {
     static constexpr std::array<std::pair<int32_t, int32_t>, 4> kOffsets = {
         {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
     const auto solid = [&](int32_t dx, int32_t dz) { return solid_at(occluded(c, x + dx, z + dz), y); };
@@ -203,26 +172,6 @@ float sample_lod_column(const OccluderMap& occluders, const LodHeightGrid& grid,
                         int32_t dx, int32_t dz, int32_t y, int32_t b, int32_t a) {
     const Context c{occluders, grid};
     return wall_corner(c, x, z, dx, dz, occluded(c, x + dx, z + dz), y, b, a);
-}
-
-ShadeTerms far_ambient_shade(std::array<float, 3> v, std::array<float, 3> f) {
-    ShadeTerms out;
-    out.exposure = (f[0] + f[1] + f[2]) / 3.0f;
-    if (f[0] == f[1] && f[1] == f[2] && v[0] >= 0.34f && v[1] >= 0.34f && v[2] >= 0.34f) {
-        out.b = (ambient_term(v[0]) + ambient_term(v[1]) + ambient_term(v[2])) / 3.0f;
-        out.a = sky_term(f[0]) * out.b;
-        return out;
-    }
-    float sum_a = 0.0f, sum_v = 0.0f;
-    for (const auto& w : triangle_points()) {
-        const float vv = w[0] * v[0] + w[1] * v[1] + w[2] * v[2];
-        const float ff = w[0] * f[0] + w[1] * f[1] + w[2] * f[2];
-        sum_v += ambient_term(vv);
-        sum_a += sky_term(ff) * ambient_term(vv);
-    }
-    out.a = sum_a / 16.0f;
-    out.b = sum_v / 16.0f;
-    return out;
 }
 
 float sky_exposure(std::array<float, 3> p, std::array<float, 3> d, const OccluderMap& occluders,

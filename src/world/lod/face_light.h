@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "world/far/far_shade.h"
 #include "world/lod/far_samples.h"
 
 namespace mf::world {
@@ -26,16 +27,6 @@ using ColumnFaces = std::array<FaceLight, 5>;
 
 // World column → the top level of an occluder (a tree trunk) that stands there.
 using OccluderMap = absl::flat_hash_map<std::pair<int32_t, int32_t>, int32_t>;
-
-struct ShadeTerms {
-    float a = 0.0f;
-    float b = 0.0f;
-    float exposure = 0.0f;
-};
-
-// The far-terrain shade of a triangle with vertex shades va, vb, vc and face shades fa, fb, fc:
-// (ambient, vertex occlusion, mean sky).
-ShadeTerms far_ambient_shade(std::array<float, 3> v, std::array<float, 3> f);
 
 // Vertex occlusion: 0.62 when both sides are solid, else [0.62, 0.75, 0.88, 1.0][3 − s1 − s2 − c].
 float occlusion_value(bool side1, bool side2, bool corner);

@@ -57,8 +57,8 @@ TriangleShade shade_triangle(const std::array<uint32_t, 3>& packed) {
         v[i] = static_cast<float>(packed[i] & 255u) / 255.0f;
         f[i] = static_cast<float>((packed[i] >> 8) & 255u) / 255.0f;
     }
-    const ShadeTerms t = far_ambient_shade(v, f);
-    return {t.a, t.b, std::sqrt(std::clamp(t.exposure, 0.0f, 1.0f)) * 0.85f + 0.15f};
+    const FarAmbient t = far_ambient_shade(v, f);
+    return {t.shade, t.occlusion, std::sqrt(std::clamp(t.sky, 0.0f, 1.0f)) * 0.85f + 0.15f};
 }
 
 float triangle_area(const std::array<std::array<float, 3>, 3>& p) {
