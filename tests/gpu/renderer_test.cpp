@@ -16,6 +16,7 @@
 #include "../rendu/lavapipe.h"
 #include "gpu/frame.h"
 #include "gpu/timings.h"
+#include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "sky/sky_record.h"
@@ -147,7 +148,8 @@ Rgb mean_rows(const std::vector<uint8_t>& px, uint32_t w, uint32_t y0, uint32_t 
     return {m.r / n, m.g / n, m.b / n};
 }
 
-class RendererTest : public rendu_test::LavapipeTest {};
+// The tests that need one fixed-size offscreen renderer make it with make_offscreen.
+class RendererTest : public testing::OffscreenPicture {};
 
 // A streamed Islands world seen from above its spawn: sky over land, on lavapipe with validation.
 TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
@@ -416,17 +418,10 @@ TEST_F(RendererTest, PlanetPictureFollowsTheBakes) {
 // darker than the floor as far off on the sun's side.
 TEST_F(RendererTest, APartShadesTheFloorWhereItsShadowFalls) {
     constexpr uint32_t kW = 160, kH = 160;
-    auto made =
-        create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
-    ASSERT_TRUE(made.has_value()) << made.error().chain();
-    Renderer& r = *made;
-    auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
-    ASSERT_TRUE(target.has_value()) << target.error().chain();
-    const uint64_t color_bytes = uint64_t(kW) * kH * target->bytes_per_pixel;
-    auto readback =
-        rendu::create_buffer(ctx(), color_bytes + uint64_t(kW) * kH * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    ASSERT_TRUE(readback.has_value()) << readback.error().chain();
+    make_offscreen(kW, kH, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(ready_);
+    Renderer& r = *r_;
+    const uint64_t color_bytes = uint64_t(kW) * kH * target_.bytes_per_pixel;
 
     // Unit-cube parts, far from any chunk: a floor 30 x 30 at y 0 and a 3 x 3 slab 4 above it.
     const auto box = [](glm::vec3 centre, glm::vec3 size) {
@@ -451,10 +446,10 @@ TEST_F(RendererTest, APartShadesTheFloorWhereItsShadowFalls) {
     StreamingUpdate none;
     for (int frame = 0; frame < 4; ++frame) {
         scene.now = frame * 0.016;
-        auto stats = render_offscreen(r, ctx(), *target, &*readback, none, scene);
+        auto stats = render_offscreen(r, ctx(), target_, &readback_, none, scene);
         ASSERT_TRUE(stats.has_value()) << stats.error().chain();
     }
-    auto bytes = rendu::read_buffer_bytes(*readback, ctx(), color_bytes);
+    auto bytes = rendu::read_buffer_bytes(readback_, ctx(), color_bytes);
     ASSERT_TRUE(bytes.has_value());
     const std::vector<uint8_t> px(bytes->begin(), bytes->begin() + color_bytes);
     const auto dir = std::filesystem::temp_directory_path() / "mf_renderer_test";
@@ -483,12 +478,6 @@ TEST_F(RendererTest, APartShadesTheFloorWhereItsShadowFalls) {
     const double in_shadow = brightness(shaded), in_sun = brightness(lit);
     EXPECT_GT(in_sun, 60.0);
     EXPECT_LT(in_shadow, 0.9 * in_sun) << "shadow " << in_shadow << ", sun " << in_sun;
-
-    rendu::destroy_buffer(*readback, ctx());
-    vkDestroyImageView(ctx().device, target->view, nullptr);
-    vkDestroyImage(ctx().device, target->image, nullptr);
-    rendu::free_device_memory(ctx(), target->memory);
-    destroy_renderer(r, ctx());
 }
 
 TEST(FarMapSampler, AnisotropyOnlyOnAGpuThatOffersIt) {
