@@ -17,7 +17,9 @@
 #include "world/gen/plant_spot.h"
 #include "world/mesh/forms_survey.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/plant_cells.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
@@ -173,12 +175,13 @@ TEST(ChunkBuild, FormStatsCountGeneratedChunks) {
 
 constexpr uint64_t kMeadowSeed = 0x3ead'0a11;
 
-// Stone up to 9 with Grass at 10 over the whole bordered chunk (0, 0).
+// Stone up to 9 with Grass at 10 over the whole bordered chunk (0, 0), its ground height 11.
 Chunk meadow_chunk() {
     Chunk c = rock_chunk(9);
     for (int32_t z = -1; z <= 24; ++z)
         for (int32_t x = -1; x <= 24; ++x)
             c.set_block({x, 10, z}, Block::Grass);
+    c.heights.fill(11);
     return c;
 }
 
@@ -430,6 +433,38 @@ TEST(SurfaceDecoration, FlowersStandWhereTheirSpotsFlower) {
         EXPECT_EQ(after.contains({x, z}), change.keeps) << change.what;
         EXPECT_EQ(after.size(), flowers.size() - (change.keeps ? 0 : 1)) << change.what;
     }
+}
+
+// Every tuft and flower on moss or podzol can be cut, after edits too: a plant cell off Grass
+// must be the column's ground height, so moss raised or sunk by edits grows nothing, while raised
+// Grass keeps its tuft.
+TEST(SurfaceDecoration, EveryPlantOnMossCanBeCut) {
+    register_world_kind(kMeadowSeed, WorldKind::Biomes);
+    Chunk moss = meadow_chunk();
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            moss.set_block({x, 10, z}, Block::Moss);
+    const TuftColumns before = tufts_of(moss);
+    ASSERT_GE(before.size(), 3u) << "moss ground carries tufts";
+    auto it = before.begin();
+    const auto raised = (it++)->first, sunk = (it++)->first, grass = (it++)->first;
+    Chunk edited = moss;
+    edited.set_block({raised.first, 11, raised.second}, Block::Moss);
+    edited.set_block({sunk.first, 10, sunk.second}, Block::Air);
+    edited.set_block({sunk.first, 9, sunk.second}, Block::Moss);
+    edited.set_block({grass.first, 11, grass.second}, Block::Grass);
+
+    World w = World::create(kMeadowSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    state_of(w).loaded.try_emplace(ChunkKey{0, 0}, edited);
+    const SurfaceDecor after = decor_of(edited);
+    for (const auto* items : {&after.tufts, &after.flowers})
+        for (const auto& [column, item] : *items)
+            EXPECT_NE(plant_cell_ok(w, {item.x, item.y, item.z}).kind, 2u) << item.x << ", " << item.z;
+    EXPECT_FALSE(after.tufts.contains(raised));
+    EXPECT_FALSE(after.tufts.contains(sunk));
+    ASSERT_TRUE(after.tufts.contains(grass));
+    EXPECT_EQ(after.tufts.at(grass).y, 12);
+    EXPECT_EQ(after.tufts.size(), before.size() - 2);
 }
 
 // Meadow grass stands on open Grass plant spots in the long-grass patches and their fringe, one

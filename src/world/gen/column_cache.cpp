@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "world/core/sections.h"
 #include "world/core/smooth_mode.h"
 #include "world/gen/settlements.h"
 #include "world/seeds/world_kind.h"
@@ -76,6 +77,14 @@ bool far_sampling_active() {
 
 bool plain_ground() {
     return thread_mode(ThreadMode::PlainGround);
+}
+
+int32_t column_ground_height(uint64_t seed, const Chunk* chunk, int32_t x, int32_t z) {
+    if (chunk && world_kind_of_seed(seed) == WorldKind::Biomes && fluids_enabled()) {
+        if (const auto h = chunk->height_at(x, z); h && *h != kHeightMissingHigh && *h != kHeightMissingLow)
+            return *h;
+    }
+    return sample_column_cached(seed, x, z).height;
 }
 
 }  // namespace mf::world

@@ -10,6 +10,8 @@
 
 namespace mf::world {
 
+struct Chunk;
+
 inline constexpr uint32_t kColumnCacheSlots = 4096;
 
 // The slot of (x, z): the products wrap modulo 2^32, the shift is logical. The seed does not
@@ -21,6 +23,11 @@ constexpr uint32_t column_cache_slot(int32_t x, int32_t z) {
 // The standard way to read the ground: the settlement-aware column of (x, z), cached per thread.
 // Under ThreadMode::NoWaitRivers a miss is computed but not kept (it may lack its river carve).
 Column sample_column_cached(uint64_t seed, int32_t x, int32_t z);
+
+// The ground height of column (x, z) as the world gives it (the level of the cell over the
+// ground): on a Biomes world in smooth mode the entry of `chunk`'s heights when it holds one,
+// else the terrain column's. `chunk` may be null.
+int32_t column_ground_height(uint64_t seed, const Chunk* chunk, int32_t x, int32_t z);
 
 // The cached column when `slot` holds exactly this seed, x and z.
 std::optional<Column> column_cache_lookup(uint32_t slot, uint64_t seed, int32_t x, int32_t z);

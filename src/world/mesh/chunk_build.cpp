@@ -241,6 +241,9 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
             const Block ground = chunk.block_at({x, cell.y - 1, z});
             if (!tuft_ground(ground) || chunk.block_at(cell) != Block::Air) continue;
             if (decoration_removed(chunk, cell)) continue;
+            // A plant the player can cut stands on Grass, or on the ground's own surface: moss or
+            // podzol that edits raised or sank grows nothing.
+            if (ground != Block::Grass && cell.y != column_ground_height(seed, &chunk, x, z)) continue;
             const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
             // Flowers and tufts stand only on plant spots, so that the player can cut each one. The
             // spot is dear (trees, props, patches): ask for it only where a flower could stand by

@@ -526,15 +526,8 @@ uint8_t block_reader_at(BlockReader& reader, const BlockPos& pos) {
 
 int32_t world_height_at(const World& world, int32_t x, int32_t z) {
     const WorldState& ws = state_of(world);
-    if (ws.kind == WorldKind::Biomes && world_kind_of_seed(ws.seed) == WorldKind::Biomes &&
-        fluids_enabled()) {
-        if (const Chunk* chunk = loaded_chunk(world, chunk_key_of(x, z))) {
-            if (const auto h = chunk->height_at(x, z);
-                h && *h != kHeightMissingHigh && *h != kHeightMissingLow)
-                return *h;
-        }
-    }
-    return sample_column_cached(ws.seed, x, z).height;
+    const Chunk* chunk = ws.kind == WorldKind::Biomes ? loaded_chunk(world, chunk_key_of(x, z)) : nullptr;
+    return column_ground_height(ws.seed, chunk, x, z);
 }
 
 std::vector<BlockEvent> World::drain_block_events() {
