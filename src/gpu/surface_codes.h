@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "world/gen/plant_spot.h"
+
 namespace mf::gpu {
 
 enum class SurfaceArray : uint8_t { None, Figure, Legion };
@@ -84,13 +86,18 @@ inline constexpr TerrainRule kTerrainRules[] = {
     {167, 167, 126},
 };
 
-// Plant codes are drawn flat green; stalk codes sway in the wind, roots fixed.
+// Plant codes are drawn flat green, the flowers' petals in their species' colours; stalk codes
+// sway in the wind, roots fixed.
 struct PlantRun {
     uint16_t first;
     uint16_t last;
     bool stalk;
 };
-inline constexpr PlantRun kPlantRuns[] = {{21, 25, true}, {44, 46, false}};
+inline constexpr PlantRun kPlantRuns[] = {
+    {21, 25, true},
+    {44, 46, false},
+    {world::kPetalMaterial, world::kPetalMaterial + world::kFlowerSpecies.size() - 1, true},
+};
 // The code the grass blades are shaded with.
 inline constexpr uint32_t kGrassBladeCode = 21;
 

@@ -1,6 +1,6 @@
 // Writes the shaders' copy of the tables they share with the C++ side: the surface-code rules
 // of gpu/surface_codes.h, the world's tile codes and sea level, the flame surface code and the
-// lantern colours of gpu/light_kinds.h.
+// lantern colours of gpu/light_kinds.h and the petal colours of the wild flowers.
 //
 //   gen_shader_tables <output file>   writes surface_codes.glsl
 //
@@ -18,6 +18,7 @@
 #include "gpu/surface_codes.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
+#include "world/gen/plant_spot.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/water/column.h"
 
@@ -104,6 +105,16 @@ std::string lantern_colour() {
     return s + "    return vec3(0.0);\n}\n";
 }
 
+// The flat colour of a plant code: a flower's petals take their species' colour, the other plant
+// codes a linear grass green.
+std::string plant_colour() {
+    std::string s = "vec3 plant_colour(uint code) {\n";
+    for (const auto& f : mf::world::kFlowerSpecies)
+        s += fmt::format("    if (code == {}u) return vec3({}, {}, {});\n", f.material, f.petal[0],
+                         f.petal[1], f.petal[2]);
+    return s + "    return vec3(0.084, 0.263, 0.033);\n}\n";
+}
+
 std::string shader_tables() {
     using namespace mf::world;
     std::string s =
@@ -126,7 +137,7 @@ std::string shader_tables() {
          any_run(mf::gpu::kPlantRuns, [](const auto&) { return true; }) + ";\n}\n\n";
     s += "bool is_stalk_code(uint code) {\n    return " +
          any_run(mf::gpu::kPlantRuns, [](const auto& r) { return r.stalk; }) + ";\n}\n\n";
-    s += "#ifndef __cplusplus\n" + lantern_colour() + "#endif\n\n";
+    s += "#ifndef __cplusplus\n" + lantern_colour() + "\n" + plant_colour() + "#endif\n\n";
     return s + "#endif\n";
 }
 

@@ -126,7 +126,8 @@ std::optional<uint8_t> spot_flower(uint64_t seed, int32_t x, int32_t z, const Pl
 }
 
 bool is_swaying_plant_material(uint32_t material) {
-    return (material >= 21 && material <= 25) || material == 44;
+    return (material >= 21 && material <= 25) || material == 44 ||
+           (material >= kPetalMaterial && material < kPetalMaterial + kFlowerSpecies.size());
 }
 
 void add_plant_blade(MeshBuffers& mesh, const PlantPoint& base, const PlantPoint& direction, float height,

@@ -41,18 +41,21 @@ std::optional<uint8_t> plant_patch_at(uint64_t seed, int32_t x, int32_t z, uint6
 // ground that is middling in spread and high in bloom forces a flower on a low hash.
 struct FlowerSpecies {
     const char* name;
-    uint32_t material;  // the swaying plant material of its petals
-    float size;         // of the plant's height
+    uint32_t material;           // the swaying material of its petals, its own
+    float size;                  // of the plant's height
+    std::array<float, 3> petal;  // the petals' colour, linear
 };
+// Petal materials: one to a species from here on, drawn flat in the species' petal colour.
+inline constexpr uint32_t kPetalMaterial = 70;
 inline constexpr std::array<FlowerSpecies, 8> kFlowerSpecies = {{
-    {"ox-eye daisy", 23, 1.06f},
-    {"dyer's chamomile", 23, 1.0f},
-    {"corn poppy", 25, 1.12f},
-    {"meadow buttercup", 25, 0.96f},
-    {"cornflower", 25, 1.04f},
-    {"foxglove", 24, 1.45f},
-    {"blue lupin", 24, 1.26f},
-    {"pink lupin", 24, 1.22f},
+    {"ox-eye daisy", kPetalMaterial + 0, 1.06f, {0.82f, 0.82f, 0.76f}},
+    {"dyer's chamomile", kPetalMaterial + 1, 1.0f, {0.86f, 0.56f, 0.02f}},
+    {"corn poppy", kPetalMaterial + 2, 1.12f, {0.72f, 0.03f, 0.02f}},
+    {"meadow buttercup", kPetalMaterial + 3, 0.96f, {0.9f, 0.68f, 0.0f}},
+    {"cornflower", kPetalMaterial + 4, 1.04f, {0.06f, 0.16f, 0.78f}},
+    {"foxglove", kPetalMaterial + 5, 1.45f, {0.5f, 0.09f, 0.42f}},
+    {"blue lupin", kPetalMaterial + 6, 1.26f, {0.14f, 0.12f, 0.66f}},
+    {"pink lupin", kPetalMaterial + 7, 1.22f, {0.82f, 0.22f, 0.42f}},
 }};
 
 // The species row of the flower at spot (x, z), or none; `spot` is check_plant_spot's answer
