@@ -27,7 +27,7 @@ void terrain_surface(vec3 n, out vec4 color, out vec4 detail) {
     int body = int(round(frame.space.w));
     int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
     if (is_plant_code(surface) || page < 0) {
-        color = vec4(0.084, 0.263, 0.033, 1.0);  // a linear grass green
+        color = vec4(plant_colour(surface), 1.0);  // flat: grass green, or a flower's petals
         return;
     }
     color = texture(tiles, vec3(texuv, float(page)));

@@ -8,6 +8,7 @@
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "offscreen_picture.h"
+#include "world/gen/plant_spot.h"
 #include "world/mesh/chunk_build.h"
 
 namespace mf::gpu {
@@ -53,11 +54,11 @@ protected:
         make_offscreen(kMeadowW, kMeadowH, RendererOptions{.stand_in_figures = true});
     }
 
-    // Uploads the chunk (with `patches` as its meadow), waits for the queue to empty and lets the
-    // exposure settle (the first frames after an upload measure the picture before it).
-    void upload(std::vector<world::MeadowPatch> patches) {
+    // Uploads the chunk (with `patches` as its meadow and `plants` as its decoration), waits for the queue to
+    // empty and lets the exposure settle (the first frames after an upload measure the picture before it).
+    void upload(std::vector<world::MeadowPatch> patches, world::MeshBuffers plants = {}) {
         world::BuiltChunk built = world::build_chunk(5, 0, 0, flat_grass_chunk());
-        built.decoration = {};
+        built.decoration = std::move(plants);
         built.meadow = std::move(patches);
         pack_built_chunk(built);
         StreamingUpdate update;
@@ -141,6 +142,44 @@ TEST_F(MeadowPicture, FeetPushTheGrassAside) {
     EXPECT_GT(meadow_samples_off(dense.colour, passage.colour), kMeadowW / 4 * 20);
     // The same frame again without the feet: the grass stands back up.
     EXPECT_EQ(meadow_samples_off(dense.colour, draw(close_up()).colour), 0u);
+}
+
+// A flower's petals are drawn in its species' colour, a tuft's blades green: the same broad blade
+// just before the close-up's eye, in each material.
+TEST_F(MeadowPicture, PetalsTakeTheirSpeciesColour) {
+    upload({});
+    const MeadowFrame bare = draw(close_up());
+    struct Case {
+        const char* what;
+        uint32_t material;
+        int strongest;  // the channel that leads the mean colour
+    };
+    const Case cases[] = {
+        {"corn poppy", world::kFlowerSpecies[2].material, 0},
+        {"cornflower", world::kFlowerSpecies[4].material, 2},
+        {"a tuft", 22, 1},
+    };
+    for (const Case& c : cases) {
+        world::MeshBuffers blade;
+        world::add_plant_blade(blade, {kMeadowRoot.x - 0.9f, 11.0f, kMeadowRoot.z + 1.0f}, {1.0f, 0.0f, 0.0f},
+                               0.5f, 0.5f, 0.1f, c.material);
+        upload({}, std::move(blade));
+        const MeadowFrame shown = draw(close_up());
+        ASSERT_EQ(shown.colour.size(), kMeadowBytes);
+        double sum[3] = {0, 0, 0};
+        uint64_t pixels = 0;
+        for (size_t i = 0; i < kMeadowBytes; i += 4) {
+            if (std::memcmp(&shown.colour[i], &bare.colour[i], 3) == 0) continue;
+            for (int k = 0; k < 3; ++k)
+                sum[k] += shown.colour[i + size_t(k)];
+            ++pixels;
+        }
+        ASSERT_GT(pixels, 400u) << c.what << ": the blade is in view";
+        for (int k = 0; k < 3; ++k)
+            if (k != c.strongest) {
+                EXPECT_GT(sum[c.strongest], 1.3 * sum[k]) << c.what << " channel " << k;
+            }
+    }
 }
 
 }  // namespace
