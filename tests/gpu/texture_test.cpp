@@ -155,13 +155,16 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
 }
 
 // Wheat, gulls, torches and lanterns read the ambiance page, the player's figure and the beasts
-// the animated pages, and all carry their colours in their vertex shades: the page must not tint
-// them (a torch stick turned green, the player's coat and face blue on a coloured page).
-TEST(TextureGenerator, TheAmbianceAndAnimatedPagesAreNearWhite) {
-    // The first and last animated pages, and the one ambiance page.
-    const std::pair<texgen::FigurePiece, uint32_t> pages[] = {{texgen::FigurePiece::Ambiance, 0},
-                                                              {texgen::FigurePiece::Animated, 0},
-                                                              {texgen::FigurePiece::Animated, 137}};
+// the animated pages, the surface props (bushes, logs, rocks) the surface-prop pages, and all
+// carry their colours in their vertex shades: the page must not tint them (a torch stick turned
+// green, the player's coat and face blue on a coloured page).
+TEST(TextureGenerator, TheAmbianceAnimatedAndSurfacePropPagesAreNearWhite) {
+    // The first and last animated and surface-prop pages, and the one ambiance page.
+    const std::pair<texgen::FigurePiece, uint32_t> pages[] = {
+        {texgen::FigurePiece::Ambiance, 0},   {texgen::FigurePiece::Animated, 0},
+        {texgen::FigurePiece::Animated, 137}, {texgen::FigurePiece::SurfaceProps, 0},
+        {texgen::FigurePiece::SurfaceProps, 5},
+    };
     for (const auto& [piece, page] : pages) {
         std::vector<uint8_t> p(texgen::bc7_page_bytes(kFigureDetailEdge));
         texgen::paint_figure_page(piece, page, kFigureDetailEdge, texgen::FigureSheet::Colour, p.data());

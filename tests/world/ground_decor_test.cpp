@@ -87,6 +87,15 @@ TEST(GroundDecor, GroundPropModelPlacesTheKindsShape) {
     EXPECT_NEAR(out[1].model[1].y, 1.2f, 1e-5f);
 }
 
+// Surface props read the surface-prop pages, nine table rows to a page; the loose props and
+// stones the shared surface page.
+TEST(GroundDecor, GroundPropMaterialsByKind) {
+    const std::pair<uint16_t, uint32_t> cases[] = {{0, 251},  {28, 251}, {40, 251}, {41, 240}, {49, 240},
+                                                   {50, 241}, {85, 244}, {86, 245}, {94, 245}};
+    for (const auto& [kind, material] : cases)
+        EXPECT_EQ(ground_prop_model(kind, glm::mat4(1.0f)).packed_material, material) << kind;
+}
+
 // A struck prop shakes by its wobble; at wobble 0 it is drawn exactly like the others.
 TEST(GroundDecor, StruckPropShakesAroundItsBase) {
     const GroundProp p = ground_prop(2, {4.0f, 9.0f, 4.0f});

@@ -391,7 +391,8 @@ constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6
 // One pixel of a figure page at level edge t: a grid of 32 × 32 patches, hue by piece and page.
 // Neutral pages are near white: the models that read them carry their colours in their vertex
 // shades (wheat, gulls, torches and lanterns on the ambiance page; the player's figure, beasts and
-// the other animated models on the animated pages).
+// the other animated models on the animated pages; bushes, logs and rocks on the surface-prop
+// pages).
 std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, uint32_t t, uint32_t x,
                                     uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
@@ -459,7 +460,8 @@ uint64_t bc7_page_bytes(uint32_t edge) {
 
 void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet sheet, uint8_t* out) {
     const bool detail = sheet == FigureSheet::Detail;
-    const bool neutral = piece == FigurePiece::Ambiance || piece == FigurePiece::Animated;
+    const bool neutral = piece == FigurePiece::Ambiance || piece == FigurePiece::Animated ||
+                         piece == FigurePiece::SurfaceProps;
     std::array<uint8_t, 64> tile{};
     uint64_t at = 0;
     {
@@ -511,7 +513,8 @@ std::vector<uint8_t> paint_figure_piece(FigurePiece piece, uint32_t edge, Figure
     // Pages of a thread that could not start are painted here.
     for (uint32_t k = 0; k < pages; ++k) {
         const uint32_t w = k % threads;
-        if (w == 0 || w > workers.size()) paint_figure_page(piece, k, edge, sheet, out.data() + k * page_bytes);
+        if (w == 0 || w > workers.size())
+            paint_figure_page(piece, k, edge, sheet, out.data() + k * page_bytes);
     }
     for (auto& h : workers) {
         if (!h.join()) panic("texture page painter failed");

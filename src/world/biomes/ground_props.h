@@ -13,6 +13,8 @@
 namespace mf::world {
 
 inline constexpr uint16_t kGroundPropKinds = 95;
+// The first surface-prop kind (row 0 of the surface prop table).
+inline constexpr uint16_t kFirstSurfacePropKind = 41;
 
 struct SurfacePropSpec {
     std::string_view id;

@@ -55,7 +55,10 @@ models::PosedPart ground_prop_model(uint16_t kind, const glm::mat4& transform) {
     models::PosedPart p;
     p.model = transform;
     p.shape = stone_shape(kind);
-    p.packed_material = kShapeSurface;
+    // Surface props read the surface-prop pages, nine rows to a page; those pages are near white,
+    // so the shapes keep their own colours as on the shared surface page the others read.
+    p.packed_material =
+        kind >= kFirstSurfacePropKind ? 240u + uint32_t(kind - kFirstSurfacePropKind) / 9u : kShapeSurface;
     return p;
 }
 
