@@ -29,6 +29,7 @@
 //   worldtool woodland --seed S [--x X --z Z] --scene [--out view.png]   (the woodland scene: core,
 //                                                                       frame, flora checks, JSON)
 //   worldtool sea-decor --seed S                                         (sea decoration survey, JSON)
+//   worldtool locate --seed S [--x X --z Z --radius R]                   (nearest reef, river bank, meadow)
 //   worldtool hell-flora --seed S [--x X --z Z] [--radius R]             (Hell flora survey, JSON)
 //   worldtool islands --seed S                                           (island survey, JSON)
 //   worldtool seaside --seed S [--x X --z Z]                             (seaside survey, JSON)
@@ -546,6 +547,13 @@ int run_tool(int argc, char** argv) {
     seaside->add_option("--seed", prop_seed, "Biomes world seed")->required();
     seaside->add_option("--x", prop_x, "Centre x")->check(CLI::Range(-1000000, 1000000));
     seaside->add_option("--z", prop_z, "Centre z")->check(CLI::Range(-1000000, 1000000));
+    int32_t locate_radius = 3000;
+    CLI::App* locate = app.add_subcommand(
+        "locate", "The sea-decoration cell, river bank and meadow nearest a point of a Biomes seed, as JSON");
+    locate->add_option("--seed", prop_seed, "Biomes world seed")->required();
+    locate->add_option("--x", prop_x, "Point x")->check(CLI::Range(-1000000, 1000000));
+    locate->add_option("--z", prop_z, "Point z")->check(CLI::Range(-1000000, 1000000));
+    locate->add_option("--radius", locate_radius, "Search radius in blocks")->check(CLI::Range(10, 20000));
     CLI::App* props = app.add_subcommand(
         "props", "The ground props, cave props and sea decoration streaming keeps around a point");
     props->add_option("--seed", prop_seed, "World seed")->required();
@@ -593,6 +601,7 @@ int run_tool(int argc, char** argv) {
     if (hell_flora->parsed()) return mf::tools::run_hell_flora(prop_seed, prop_x, prop_z, hell_radius);
     if (islands->parsed()) return mf::tools::run_islands(prop_seed);
     if (seaside->parsed()) return mf::tools::run_seaside(prop_seed, prop_x, prop_z);
+    if (locate->parsed()) return mf::tools::run_locate(prop_seed, prop_x, prop_z, locate_radius);
     if (props->parsed())
         return mf::tools::run_props(prop_seed, kind_named(prop_kind), static_cast<float>(prop_x), prop_y,
                                     static_cast<float>(prop_z), prop_list);

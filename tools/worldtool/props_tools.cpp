@@ -8,15 +8,21 @@
 #include <vector>
 
 #include "base/json.h"
-#include "world/stream/woodland_survey.h"
+#include "base/num.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/cave_props.h"
+#include "world/gen/chunk_gen.h"
+#include "world/gen/river_life.h"
+#include "world/gen/sea_decor.h"
+#include "world/mesh/chunk_build.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/ground_prop_cells.h"
 #include "world/stream/readiness.h"
 #include "world/stream/sea_decor_feed.h"
 #include "world/stream/streaming.h"
+#include "world/stream/woodland_survey.h"
 #include "world/stream/world.h"
 
 namespace mf::tools {
@@ -109,6 +115,119 @@ int run_props(uint64_t seed, world::WorldKind kind, float x, float y, float z, i
         std::printf("  nearest: %s (%s) at (%.1f, %.2f, %.1f) scale %.2f\n",
                     world::sea_decor_catalogue()[nearest->entry].id.c_str(), nearest->habitat.c_str(),
                     nearest->x, nearest->y, nearest->z, nearest->scale);
+    return 0;
+}
+
+namespace {
+
+// Walks the cells of square rings about (cx, cz), nearest ring first, until `visit` answers true
+// or the ring passes `rings`; each ring in a fixed order.
+template <class Visit>
+bool walk_rings(int32_t cx, int32_t cz, int32_t rings, Visit visit) {
+    if (visit(cx, cz)) return true;
+    for (int32_t r = 1; r <= rings; ++r) {
+        for (int32_t i = -r; i < r; ++i) {
+            if (visit(cx + i, cz - r) || visit(cx + r, cz + i) || visit(cx - i, cz + r) ||
+                visit(cx - r, cz - i))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A render camera 5 blocks south of a point and `up` above it, looking down at it toward -z.
+base::json::Value camera_over(float x, float y, float z, float up) {
+    using base::json::Value;
+    const float pitch = -std::atan2(up, 5.0f) * 57.29578f;
+    return Value(Value::Object{{"x", Value(double(x))},
+                               {"y", Value(double(y + up))},
+                               {"z", Value(double(z + 5.0f))},
+                               {"yaw", Value(0.0)},
+                               {"pitch", Value(double(pitch))}});
+}
+
+}  // namespace
+
+int run_locate(uint64_t seed, int32_t x, int32_t z, int32_t radius) {
+    using base::json::Value;
+    world::register_world_kind(seed, world::WorldKind::Biomes);
+    Value::Object report;
+    report["seed"] = Value(seed);
+
+    Value reef;
+    const auto& decor = world::sea_decor_catalogue();
+    walk_rings(
+        base::floor_div<int32_t>(x, world::kSeaDecorCell), base::floor_div<int32_t>(z, world::kSeaDecorCell),
+        radius / world::kSeaDecorCell, [&](int32_t cx, int32_t cz) {
+            const std::vector<world::SeaDecor> props = world::sea_decor_of_cell(seed, cx, cz);
+            if (props.empty()) return false;
+            const world::SeaDecor& d = props.front();
+            Value::Array ids;
+            for (const world::SeaDecor& p : props)
+                ids.push_back(Value(decor[p.entry].id));
+            reef = Value(Value::Object{
+                {"cell", Value(Value::Array{Value(int64_t(cx)), Value(int64_t(cz))})},
+                {"at", Value(Value::Array{Value(double(d.x)), Value(double(d.y)), Value(double(d.z))})},
+                {"habitat", Value(d.habitat)},
+                {"props", Value(std::move(ids))},
+                {"camera", camera_over(d.x, d.y, d.z, 3.0f)}});
+            return true;
+        });
+    report["sea_decoration"] = reef;
+
+    Value bank;
+    const auto& life = world::river_life_catalogue();
+    walk_rings(base::floor_div<int32_t>(x, 8), base::floor_div<int32_t>(z, 8), radius / 8,
+               [&](int32_t tx, int32_t tz) {
+                   const std::vector<world::RiverLifePlacement> pieces =
+                       world::river_life_of_tile(seed, tx, tz);
+                   const auto on_bank =
+                       std::find_if(pieces.begin(), pieces.end(), [&](const world::RiverLifePlacement& p) {
+                           return p.kind < life.size() && life[p.kind].bank;
+                       });
+                   if (on_bank == pieces.end()) return false;
+                   Value::Array ids;
+                   for (const world::RiverLifePlacement& p : pieces)
+                       if (p.kind < life.size()) ids.push_back(Value(life[p.kind].id));
+                   const auto& [px, py, pz] = on_bank->position;
+                   bank = Value(Value::Object{
+                       {"tile", Value(Value::Array{Value(int64_t(tx)), Value(int64_t(tz))})},
+                       {"at", Value(Value::Array{Value(double(px)), Value(double(py)), Value(double(pz))})},
+                       {"pieces", Value(std::move(ids))},
+                       {"camera", camera_over(px, py, pz, 2.5f)}});
+                   return true;
+               });
+    report["river_bank"] = bank;
+
+    // Meadow grass: the first chunk, ring by ring out to 8 chunks, whose build grows at least 48
+    // patches; its tallest stand, seen from the meadow close-up (1.5 back, 0.74 up).
+    Value meadow;
+    walk_rings(
+        base::floor_div<int32_t>(x, world::kChunkSize), base::floor_div<int32_t>(z, world::kChunkSize),
+        std::min(radius / world::kChunkSize, 8), [&](int32_t cx, int32_t cz) {
+            const world::Chunk chunk = world::generate_chunk(seed, world::ForestGenerator::Models, cx, cz);
+            const std::vector<world::MeadowPatch> patches = world::meadow_patches(
+                seed, {cx * world::kChunkSize, world::lowest_meshed_level(chunk), cz * world::kChunkSize},
+                chunk);
+            if (patches.size() < 48) return false;
+            const auto tallest =
+                std::max_element(patches.begin(), patches.end(),
+                                 [](const auto& a, const auto& b) { return a.stand < b.stand; });
+            meadow = Value(
+                Value::Object{{"chunk", Value(Value::Array{Value(int64_t(cx)), Value(int64_t(cz))})},
+                              {"patches", Value(uint64_t(patches.size()))},
+                              {"at", Value(Value::Array{Value(double(tallest->x)), Value(double(tallest->y)),
+                                                        Value(double(tallest->z))})},
+                              {"stand_m", Value(double(tallest->stand))},
+                              {"camera", Value(Value::Object{{"x", Value(double(tallest->x - 1.5f))},
+                                                             {"y", Value(double(tallest->y + 0.74f))},
+                                                             {"z", Value(double(tallest->z + 1.62f))},
+                                                             {"yaw", Value(42.8)},
+                                                             {"pitch", Value(-12.8)}})}});
+            return true;
+        });
+    report["meadow"] = meadow;
+    std::printf("%s\n", base::json::to_pretty(Value(std::move(report))).c_str());
     return 0;
 }
 
