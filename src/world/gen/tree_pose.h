@@ -1,0 +1,25 @@
+#pragma once
+// What several parts of the game ask of one placed tree: its bones at rest with its variant, the
+// half width of its trunk at its size, and its species' display name.
+#include <glm/mat4x4.hpp>
+#include <string_view>
+#include <vector>
+
+namespace mf::world {
+
+struct PlacedTree;
+
+// The tree's own placement: its foot, its yaw and its size's width and height factors.
+glm::mat4 tree_instance_transform(const PlacedTree& tree);
+
+// The world matrix of every bone of the tree's model, in bone order, in the rest pose turned and
+// scaled by the tree's variant (its size byte mod 3) and placed by `transform`.
+std::vector<glm::mat4> tree_instance_pose(const PlacedTree& tree, const glm::mat4& transform);
+
+// Metres: scale × the size class's width factor × the species' trunk half (0.12..1.5).
+float trunk_half_width(const PlacedTree& tree);
+
+// "Old oak", "Silver birch" and so on; a species past the model table panics.
+std::string_view tree_species_name(const PlacedTree& tree);
+
+}  // namespace mf::world
