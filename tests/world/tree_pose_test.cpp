@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string_view>
 
 #include "base/panic.h"
+#include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
@@ -71,6 +73,42 @@ TEST(TreePose, TheTrunkHalfWidthScalesTheSpeciesTrunkBySizeAndScale) {
         EXPECT_FLOAT_EQ(trunk_half_width(posed_tree(c.species, c.size, c.scale)), want) << int(c.species);
     }
     EXPECT_FLOAT_EQ(trunk_half_width(posed_tree(16, 20, 0.8f)), 0.8f * 1.04f * 1.5f);
+}
+
+// A footing record of level ground around (x, z) at block height `base`, the foot 0.06 into it.
+PlacedTree tree_on_flat_ground(float x, float z, int32_t base) {
+    namespace ff = footing_field;
+    PlacedTree t = posed_tree(0, 6);
+    t.x = x;
+    t.z = z;
+    t.y = float(base) - 0.06f;
+    for (int i = 0; i < ff::kHeightValues; ++i)
+        t.footing[size_t(i)] = 559240.0f;  // five nibbles of 8: every column at the foot's level
+    t.footing[ff::kOriginX] = std::floor(x) - 6.0f;
+    t.footing[ff::kOriginZ] = std::floor(z) - 6.0f;
+    t.footing[ff::kBaseY] = t.y;
+    t.footing[ff::kMark] = kFootingMark;
+    return t;
+}
+
+TEST(TreePose, TheFootingCheckMeasuresTheRootBaseAgainstItsGround) {
+    PlacedTree t = tree_on_flat_ground(100.3f, 200.7f, 70);
+    const auto flat = tree_footing_check(t);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_LT(flat->hang, 0.03f) << "on level ground no root hangs";
+    EXPECT_GT(flat->sink, 0.0f) << "the foot stands in its ground";
+    // Lifted off its record's ground the root hangs by the lift, lowered it sinks by it.
+    const auto at = [&](float dy) {
+        PlacedTree moved = t;
+        moved.y += dy;
+        return *tree_footing_check(moved);
+    };
+    EXPECT_NEAR(at(0.5f).hang - at(0.3f).hang, 0.2f, 1e-4f);
+    EXPECT_NEAR(at(-0.5f).sink - at(-0.3f).sink, 0.2f, 1e-4f);
+    EXPECT_FLOAT_EQ(at(0.5f).sink, 0.0f);
+    // Without a footing record there is nothing to measure.
+    t.footing[footing_field::kMark] = 0.0f;
+    EXPECT_FALSE(tree_footing_check(t).has_value());
 }
 
 TEST(TreePose, SpeciesNamesFollowTheModelTable) {

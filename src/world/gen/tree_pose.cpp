@@ -1,7 +1,12 @@
 #include "world/gen/tree_pose.h"
 
+#include <algorithm>
+#include <glm/vec4.hpp>
+
+#include "base/panic.h"
 #include "models/animated.h"
 #include "models/tree_bake.h"
+#include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
@@ -25,6 +30,25 @@ float trunk_half_width(const PlacedTree& tree) {
 
 std::string_view tree_species_name(const PlacedTree& tree) {
     return tree_model(tree.species).display_name;
+}
+
+std::optional<TreeFootingCheck> tree_footing_check(const PlacedTree& tree) {
+    namespace ff = footing_field;
+    const FootingData& f = tree.footing;
+    if (f[ff::kMark] != kFootingMark) return std::nullopt;
+    const TreeModel& row = tree_model(tree.species);
+    const std::vector<glm::mat4> bones = tree_instance_pose(tree, tree_instance_transform(tree));
+    // The foot stands 0.06 into the ground of its column; the record keeps the others relative to it.
+    const float level = f[ff::kBaseY] + 0.06f;
+    TreeFootingCheck check;
+    for (const TrunkProfileEntry& e : row.trunk_profile) {
+        if (e.bone >= bones.size()) panic("a root base vertex past the tree's bones");
+        const glm::vec4 p = bones[e.bone] * glm::vec4(e.x, e.y, e.z, 1.0f);
+        const float above = p.y - (level + footing_ground_at(f, p.x, p.z));
+        check.hang = std::max(check.hang, above);
+        check.sink = std::max(check.sink, -above);
+    }
+    return check;
 }
 
 }  // namespace mf::world
