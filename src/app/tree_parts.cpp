@@ -22,13 +22,12 @@ namespace {
 // Plain bark colour for thrown items that have no model of their own.
 constexpr glm::vec4 kBark{0.42f, 0.29f, 0.17f, 1.0f};
 
-// A box of `size` at `centre` in `frame`, textured with the block's side.
-models::PosedPart tree_box(const glm::mat4& frame, const glm::vec3& centre, const glm::vec3& size,
-                           world::Block block, const glm::vec4& tint) {
+// A thrown item's rod of `size` at `centre` in `frame`, bark coloured (its tile has no model page).
+models::PosedPart rod_box(const glm::mat4& frame, const glm::vec3& centre, const glm::vec3& size) {
     models::PosedPart p;
     p.model = glm::scale(glm::translate(frame, centre), size);
-    p.tint = tint;
-    p.packed_material = world::block_face_tile(block, 1, 1);
+    p.tint = kBark;
+    p.packed_material = world::block_face_tile(world::Block::Planks, 1, 1);
     p.shape = 0;
     return p;
 }
@@ -48,8 +47,8 @@ void gather_falling_leaf_parts(const game::Game& game, float t, std::vector<mode
         frame = glm::rotate(frame, 0.6f * sway, glm::vec3(1.0f, 0.0f, 0.0f));
         // Sparse foliage drops smaller leaves.
         const float size = 0.08f + 0.1f * std::clamp(e.leafiness, 0.0f, 1.0f);
-        parts.push_back(tree_box(frame, glm::vec3(0.0f), glm::vec3(size, 0.012f, 0.7f * size),
-                                 world::Block::Leaves, glm::vec4(1.0f)));
+        gpu::append_block_cube(glm::scale(frame, glm::vec3(size, 0.012f, 0.7f * size)),
+                               uint8_t(world::Block::Leaves), parts);
     }
 }
 
@@ -74,8 +73,7 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *
                                glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
         for (const game::ToppleBlock& b : body.blocks)
-            parts.push_back(tree_box(turn, b.offset, glm::vec3(1.0f), static_cast<world::Block>(b.block),
-                                     glm::vec4(1.0f)));
+            gpu::append_block_cube(glm::translate(turn, b.offset), b.block, parts);
     }
     // Thrown items: a block item as a small cube of its block, anything else as a slim rod along
     // its long axis (the items have no models of their own yet).
@@ -84,23 +82,17 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
         const glm::mat4 frame = glm::translate(glm::mat4(1.0f), t.position) * glm::mat4_cast(q);
         const uint8_t placed = game::item_block(t.item);
         if (placed != game::kNoBlock)
-            parts.push_back(tree_box(frame, glm::vec3(0.0f), glm::vec3(0.25f),
-                                     static_cast<world::Block>(placed), glm::vec4(1.0f)));
+            gpu::append_block_cube(glm::scale(frame, glm::vec3(0.25f)), placed, parts);
         else
-            parts.push_back(tree_box(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f},
-                                     world::Block::Planks, kBark));
+            parts.push_back(
+                rod_box(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f}));
     }
     // The pieces it left: small blocks of their own kind.
     for (const game::LooseBlock& b : game.hands.loose_blocks) {
         if (b.item != game::kNoItem) continue;
         const glm::mat4 frame =
             glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});
-        models::PosedPart p;
-        p.model = glm::scale(frame, glm::vec3(0.25f));
-        p.tint = glm::vec4(1.0f);
-        p.packed_material = world::block_face_tile(static_cast<world::Block>(b.block), 1, 1);
-        p.shape = 0;
-        parts.push_back(p);
+        gpu::append_block_cube(glm::scale(frame, glm::vec3(0.25f)), b.block, parts);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "game/records/tick_step.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -113,7 +114,7 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
         glm::vec2 toward{p.x - tree->x, p.z - tree->z};
         const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y);
         toward = length > 0.0f && std::isfinite(length) ? toward / length : glm::vec2{0.0f, 1.0f};
-        const float rt = trunk_radius(*tree);
+        const float rt = world::trunk_half_width(*tree);
         push_sound_at(game, "mine_wood", {tree->x + toward.x * rt, tree->y + 1.1f, tree->z + toward.y * rt},
                       0.2f, 0.55f);
     }

@@ -20,6 +20,7 @@
 #include "game/records/tick_step.h"
 #include "world/core/block.h"
 #include "world/gen/tree_ground.h"
+#include "world/gen/tree_pose.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/tree_leaves.h"
@@ -119,7 +120,7 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
 }
 
 void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& f) {
-    const float rt = trunk_radius(tree);
+    const float rt = world::trunk_half_width(tree);
     const glm::vec3 eye = view_bob_offset(game);
     glm::vec3 n = glm::vec3(tree.x, tree.y + 1.05f, tree.z) - eye;
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -236,7 +237,7 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
     if (!taken) return;
     const world::PlacedTree& tree = *taken;
     const bool normal = game.avatar.mode == GameMode::Normal;
-    const float rt = trunk_radius(tree);
+    const float rt = world::trunk_half_width(tree);
     const float r_in = rt + 0.35f;
     const float reach = felling_root_reach(tree);
     const float r_out = std::isnan(reach) ? r_in + 0.5f : std::max(reach, r_in + 0.5f);

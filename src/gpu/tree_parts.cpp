@@ -10,11 +10,14 @@
 #include "gpu/geometry.h"
 #include "models/animated.h"
 #include "models/tree_bake.h"
+#include "world/core/block.h"
+#include "world/core/srgb.h"
 #include "world/core/switches.h"
 #include "world/gen/tree_brush.h"
 #include "world/gen/tree_footing.h"
 #include "world/gen/tree_ground.h"
 #include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 #include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
@@ -124,13 +127,24 @@ void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn,
                          std::vector<models::PosedPart>& out) {
     const world::TreeModel& row = world::tree_model(t.species);
     const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
-    const glm::mat4 transform = turn * world::tree_instance_transform(
-                                           {t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
+    const glm::mat4 transform = turn * world::tree_instance_transform(t);
     const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
     // The root bone stays behind as the stump.
     const uint64_t root[] = {row.root_bone};
     push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
-                    world::tree_rest_matrices(row, t.size_class, transform), tint, std::nullopt, root, out);
+                    world::tree_instance_pose(t, transform), tint, std::nullopt, root, out);
+}
+
+void append_block_cube(const glm::mat4& frame, uint8_t block, std::vector<models::PosedPart>& out) {
+    const auto b = static_cast<world::Block>(block);
+    const uint32_t rgb = world::block_color(b);
+    const auto& linear = world::srgb_to_linear();
+    models::PosedPart p;
+    p.model = frame;
+    p.tint = {linear[rgb & 0xFFu], linear[(rgb >> 8) & 0xFFu], linear[(rgb >> 16) & 0xFFu], 1.0f};
+    p.packed_material = world::block_face_tile(b, 1, 1);
+    p.shape = 0;
+    out.push_back(p);
 }
 
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
@@ -240,12 +254,10 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
         const world::TreeModel& row = world::tree_model(t.species);
         if (!row.root_has_shape) continue;
         const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
-        const glm::mat4 transform =
-            world::tree_instance_transform({t.x, t.y, t.z}, t.yaw, world::tree_scale(t.scale, t.size_class));
+        const glm::mat4 transform = world::tree_instance_transform(t);
         const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
         push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
-                        world::tree_rest_matrices(row, t.size_class, transform), tint, size_t(row.root_bone),
-                        {}, out);
+                        world::tree_instance_pose(t, transform), tint, size_t(row.root_bone), {}, out);
         ++counts.stumps;
     }
     counts.parts = uint32_t(out.size() - first);

@@ -5,14 +5,19 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/num.h"
@@ -171,36 +176,6 @@ absl::flat_hash_set<PositionKey> positions_under(const OrganicShape& s, const gl
         set.insert(key_of({p.x, p.y, p.z}));
     }
     return set;
-}
-
-// A polygon cut at a height: the part below and the part above, or itself when it does not
-// straddle the plane by more than 0.0001.
-void split_polygon_at_height(const std::vector<ShapeVertex>& poly, float h,
-                             std::vector<std::vector<ShapeVertex>>& out) {
-    float lo = kInf, hi = -kInf;
-    for (const ShapeVertex& v : poly) {
-        lo = std::min(lo, v.position[1]);
-        hi = std::max(hi, v.position[1]);
-    }
-    if (!(lo < h - 0.0001f && hi > h + 0.0001f)) {
-        out.push_back(poly);
-        return;
-    }
-    std::vector<ShapeVertex> below, above;
-    for (size_t i = 0; i < poly.size(); ++i) {
-        const ShapeVertex& a = poly[i];
-        const ShapeVertex& b = poly[(i + 1) % poly.size()];
-        const float ya = a.position[1], yb = b.position[1];
-        if (ya <= h) below.push_back(a);
-        if (ya >= h) above.push_back(a);
-        if ((ya < h && yb > h) || (ya > h && yb < h)) {
-            const ShapeVertex c = lerp_vertex(a, b, (h - ya) / (yb - ya));
-            below.push_back(c);
-            above.push_back(c);
-        }
-    }
-    out.push_back(std::move(below));
-    out.push_back(std::move(above));
 }
 
 // ---- Registries the bake leaves behind ----
@@ -678,6 +653,188 @@ std::vector<QuadSample> quad_samples(std::span<const glm::vec3> positions,
     return out;
 }
 
+std::vector<ShapeVertex> clip_polygon_at_height(std::span<const ShapeVertex> polygon, float h,
+                                                PolygonSide side) {
+    const bool below = side == PolygonSide::Below;
+    const auto kept = [&](float y) { return below ? y <= h : y >= h; };
+    std::vector<ShapeVertex> out;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const ShapeVertex& p = polygon[i];
+        const ShapeVertex& q = polygon[(i + 1) % polygon.size()];
+        if (kept(p.position[1])) out.push_back(p);
+        if (kept(p.position[1]) != kept(q.position[1]))
+            out.push_back(lerp_vertex(p, q, (h - p.position[1]) / (q.position[1] - p.position[1])));
+    }
+    return out;
+}
+
+std::optional<std::vector<ShapeVertex>> PolygonSlices::next() {
+    while (true) {
+        if (pending < waiting.size()) {
+            std::vector<ShapeVertex> p = std::move(waiting[pending++]);
+            if (p.size() > 2) return p;
+            continue;
+        }
+        if (at == polygons.size()) return std::nullopt;
+        const std::vector<ShapeVertex>& poly = polygons[at++];
+        float lo = kInf, hi = -kInf;
+        for (const ShapeVertex& v : poly) {
+            lo = std::min(lo, v.position[1]);
+            hi = std::max(hi, v.position[1]);
+        }
+        waiting.clear();
+        pending = 0;
+        // A polygon that only touches the plane, within a tenth of a millimetre, stays whole.
+        if (lo < h - 0.0001f && hi > h + 0.0001f) {
+            waiting.push_back(clip_polygon_at_height(poly, h, PolygonSide::Below));
+            waiting.push_back(clip_polygon_at_height(poly, h, PolygonSide::Above));
+        } else {
+            waiting.push_back(poly);
+        }
+    }
+}
+
+PolygonSlices slice_polygons_at_height(std::span<const std::vector<ShapeVertex>> polygons, float h) {
+    return PolygonSlices{polygons, h};
+}
+
+namespace {
+
+// A box found among a mesh's quads: six in a row that close a parallelepiped.
+struct MeshBox {
+    size_t first_quad = 0;
+    glm::vec3 origin{0.0f};
+    glm::mat3 inverse{1.0f};  // (point − origin) → box coordinates, the box being the unit cube
+    glm::vec3 margins{0.0f};  // 0.01 blocks in box coordinates, per axis
+    glm::vec3 min{0.0f}, max{0.0f};
+};
+
+glm::vec3 quad_corner(const OrganicShape& mesh, size_t q, int k) {
+    return pos(mesh.vertices[4 * q + size_t(k)]);
+}
+
+std::optional<glm::vec3> quad_normal(const OrganicShape& mesh, size_t q) {
+    const glm::vec3 c0 = quad_corner(mesh, q, 0);
+    const glm::vec3 n = glm::cross(quad_corner(mesh, q, 1) - c0, quad_corner(mesh, q, 3) - c0);
+    const float len = glm::length(n);
+    if (!(len > 0.0f) || !std::isfinite(len)) return std::nullopt;
+    return n / len;
+}
+
+glm::vec3 quad_mean(const OrganicShape& mesh, size_t q) {
+    glm::vec3 m(0.0f);
+    for (int k = 0; k < 4; ++k)
+        m += quad_corner(mesh, q, k);
+    return m * 0.25f;
+}
+
+// The box made of quads i..i + 5, if they make one.
+std::optional<MeshBox> mesh_box_at(const OrganicShape& mesh, size_t i) {
+    const std::optional<glm::vec3> nf = quad_normal(mesh, i);
+    if (!nf) return std::nullopt;
+    std::array<std::optional<glm::vec3>, 6> normals;
+    std::optional<size_t> opposite;
+    for (size_t j = 0; j < 6; ++j) {
+        normals[j] = quad_normal(mesh, i + j);
+        if (!opposite && normals[j] && glm::dot(*normals[j], *nf) < -0.999f) opposite = i + j;
+    }
+    if (!opposite) return std::nullopt;
+    MeshBox box;
+    box.first_quad = i;
+    box.origin = quad_corner(mesh, i, 0);
+    const glm::vec3 e1 = quad_corner(mesh, i, 1) - box.origin, e2 = quad_corner(mesh, i, 3) - box.origin;
+    const glm::vec3 e3 = quad_mean(mesh, *opposite) - quad_mean(mesh, i);
+    const glm::mat3 frame(e1, e2, e3);
+    if (std::abs(glm::determinant(frame)) < 1e-9f) return std::nullopt;
+    box.inverse = glm::inverse(frame);
+    box.margins = {0.01f / glm::length(e1), 0.01f / glm::length(e2), 0.01f / glm::length(e3)};
+    box.min = glm::vec3(kInf);
+    box.max = glm::vec3(-kInf);
+    uint32_t named = 0;
+    for (size_t j = i; j < i + 6; ++j)
+        for (int k = 0; k < 4; ++k) {
+            const glm::vec3 p = quad_corner(mesh, j, k);
+            box.min = glm::min(box.min, p);
+            box.max = glm::max(box.max, p);
+            const glm::vec3 b = box.inverse * (p - box.origin);
+            uint32_t corner = 0;
+            for (int a = 0; a < 3; ++a) {
+                if (std::abs(b[a]) <= box.margins[a]) continue;
+                if (!(std::abs(b[a] - 1.0f) <= box.margins[a])) return std::nullopt;
+                corner |= 1u << a;
+            }
+            named |= 1u << corner;
+        }
+    if (named != 0xFFu) return std::nullopt;
+    for (size_t a = 0; a < 6; ++a)
+        for (size_t b = a + 1; b < 6; ++b)
+            if (!normals[a] || !normals[b] || !(glm::dot(*normals[a], *normals[b]) < 0.999f))
+                return std::nullopt;
+    return box;
+}
+
+bool box_encloses(const MeshBox& box, const OrganicShape& mesh, size_t q) {
+    glm::vec3 lo(kInf), hi(-kInf);
+    for (int k = 0; k < 4; ++k) {
+        lo = glm::min(lo, quad_corner(mesh, q, k));
+        hi = glm::max(hi, quad_corner(mesh, q, k));
+    }
+    for (int a = 0; a < 3; ++a)
+        if (!(lo[a] >= box.min[a] && hi[a] <= box.max[a])) return false;
+    for (int k = 0; k < 4; ++k) {
+        const glm::vec3 b = box.inverse * (quad_corner(mesh, q, k) - box.origin);
+        for (int a = 0; a < 3; ++a)
+            if (!(b[a] > box.margins[a] && b[a] < 1.0f - box.margins[a])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+size_t cull_hidden_quads(OrganicShape& mesh) {
+    const size_t quads = mesh.indices.size() / 6;
+    if (mesh.indices.size() != 6 * quads || mesh.vertices.size() != 4 * quads) return 0;
+    for (size_t q = 0; q < quads; ++q)
+        for (size_t k = 0; k < 6; ++k) {
+            const uint32_t i = mesh.indices[6 * q + k];
+            if (i < 4 * q || i > 4 * q + 3) return 0;
+        }
+    std::vector<MeshBox> boxes;
+    for (size_t i = 0; i + 6 <= quads;) {
+        if (std::optional<MeshBox> box = mesh_box_at(mesh, i)) {
+            boxes.push_back(*box);
+            i += 6;
+        } else {
+            i += 1;
+        }
+    }
+    std::vector<bool> hidden(quads, false);
+    size_t count = 0;
+    for (size_t q = 0; q < quads; ++q)
+        for (const MeshBox& box : boxes) {
+            if (q >= box.first_quad && q < box.first_quad + 6) continue;
+            if (box_encloses(box, mesh, q)) {
+                hidden[q] = true;
+                ++count;
+                break;
+            }
+        }
+    if (count == 0) return 0;
+    OrganicShape kept;
+    kept.vertices.reserve(4 * (quads - count));
+    kept.indices.reserve(6 * (quads - count));
+    for (size_t q = 0; q < quads; ++q) {
+        if (hidden[q]) continue;
+        const uint32_t base = uint32_t(kept.vertices.size());
+        kept.vertices.insert(kept.vertices.end(), mesh.vertices.begin() + std::ptrdiff_t(4 * q),
+                             mesh.vertices.begin() + std::ptrdiff_t(4 * q + 4));
+        for (size_t k = 0; k < 6; ++k)
+            kept.indices.push_back(base + (mesh.indices[6 * q + k] - uint32_t(4 * q)));
+    }
+    mesh = std::move(kept);
+    return count;
+}
+
 OrganicShape split_shape_quads(const std::vector<ShapeVertex>& vertices, const std::vector<uint32_t>& indices,
                                float c, float d) {
     OrganicShape in{vertices, indices};
@@ -714,8 +871,9 @@ OrganicShape split_shape_quads(const std::vector<ShapeVertex>& vertices, const s
         std::vector<std::vector<ShapeVertex>> polys = {{q[0], q[1], q[2], q[3]}};
         for (float h : heights) {
             std::vector<std::vector<ShapeVertex>> next;
-            for (const auto& p : polys)
-                split_polygon_at_height(p, h, next);
+            PolygonSlices slices = slice_polygons_at_height(polys, h);
+            while (std::optional<std::vector<ShapeVertex>> p = slices.next())
+                next.push_back(std::move(*p));
             polys = std::move(next);
         }
         for (const auto& p : polys) {
@@ -1043,7 +1201,7 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
             b.hi = glm::max(b.hi, pos(level.vertices[i]));
         }
         const LodCell a = hash_cell(b.lo - glm::vec3(0.01f * V), V),
-                       z = hash_cell(b.hi + glm::vec3(0.01f * V), V);
+                      z = hash_cell(b.hi + glm::vec3(0.01f * V), V);
         for (int32_t x = a.x; x <= z.x; ++x)
             for (int32_t y = a.y; y <= z.y; ++y)
                 for (int32_t w = a.z; w <= z.z; ++w)
@@ -1220,6 +1378,13 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
     }
     if (out.whole.indices.empty()) out.whole = placeholder();
     if (out.whole_coarse.indices.empty()) out.whole_coarse = placeholder();
+    // Quads buried inside another box of the same mesh are never seen.
+    cull_hidden_quads(out.whole);
+    cull_hidden_quads(out.whole_coarse);
+    for (OrganicShape& m : out.lods)
+        cull_hidden_quads(m);
+    for (OrganicShape& m : out.parts)
+        cull_hidden_quads(m);
     return out;
 }
 

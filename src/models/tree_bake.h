@@ -30,6 +30,28 @@ namespace mf::models {
 // Each quad (four own vertices, six indices) cut into sub-quads no longer than `step` (1..64 per
 // side); other index groups are copied.
 OrganicShape tessellate_shape(const OrganicShape& shape, float step);
+// A convex polygon (closed, in vertex order) clipped by the plane y = h: the part at or below
+// it, or at or above it. A point on an edge that crosses the plane takes the edge's first vertex's
+// normal and the rest interpolated.
+enum class PolygonSide { Below, Above };
+std::vector<ShapeVertex> clip_polygon_at_height(std::span<const ShapeVertex> polygon, float h,
+                                                PolygonSide side);
+// The polygons cut by the plane y = h, one at a time and in order: a polygon reaching more than
+// 0.0001 past the plane on both sides gives its part below, then its part above; any other stays
+// whole. Results of fewer than three vertices are left out.
+struct PolygonSlices {
+    std::span<const std::vector<ShapeVertex>> polygons;
+    float h = 0.0f;
+    size_t at = 0;
+    std::vector<std::vector<ShapeVertex>> waiting;
+    size_t pending = 0;
+    std::optional<std::vector<ShapeVertex>> next();
+};
+PolygonSlices slice_polygons_at_height(std::span<const std::vector<ShapeVertex>> polygons, float h);
+// Removes the quads of a mesh that lie wholly inside one of its boxes (six quads in a row that
+// close a box), keeping the others in order; returns how many went. A mesh that is not a clean
+// quad list (four own vertices and six indices a quad) is left as it is and 0 returned.
+size_t cull_hidden_quads(OrganicShape& mesh);
 // Low trunk quads cut into horizontal bands at the split heights (the last one is the stump
 // height `c`), so that a cut finds edges there; `d` is the trunk radius.
 OrganicShape split_shape_quads(const std::vector<ShapeVertex>& vertices, const std::vector<uint32_t>& indices,

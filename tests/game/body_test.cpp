@@ -20,6 +20,8 @@
 #include "game/records/text.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/biomes/ground_props.h"
+#include "world/gen/sea_decor.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/floor.h"
 #include "world/stream/world_state.h"
@@ -228,6 +230,102 @@ TEST(BodyCollision, TreeTrunksBlockTheBody) {
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(1.0f, 0.0f), 90);
     EXPECT_NEAR(g.avatar.position.x, t.x - r - kPlayerHalfWidth, 0.01f);
+}
+
+// The decoration blocks bodies by its own rules: ground props by their turned footprint at 0.85
+// and 0.92 of their height, sea props by the bounding square of theirs at 0.75.
+TEST(BodyCollision, GroundAndSeaPropsBlockTheBoxByTheirFootprints) {
+    world::World w = make_test_world();
+    const auto& sizes = world::ground_prop_sizes();
+    uint16_t kind = 0;
+    while (!(sizes[kind].half_x > 0.2f && sizes[kind].half_z > 0.2f && sizes[kind].top > 0.3f))
+        ++kind;
+    const world::GroundPropSize& size = sizes[kind];
+    world::GroundProp prop;
+    prop.x = 10.0f;
+    prop.y = 50.0f;
+    prop.z = 20.0f;
+    prop.scale = 1.2f;
+    prop.kind = kind;
+    const float ex = size.half_x * 1.2f * 0.85f, ez = size.half_z * 1.2f * 0.85f;
+    const float top = 50.0f + size.top * 1.2f * 0.92f;
+    // A 0.4-wide box of height 1 beside the prop on +x, `gap` from its side.
+    const auto beside = [&](float gap, float y0, float y1, float dz = 0.0f) {
+        return std::pair{std::array<float, 3>{10.0f + ex + gap, y0, 20.0f - 0.2f + dz},
+                         std::array<float, 3>{10.0f + ex + gap + 0.4f, y1, 20.0f + 0.2f + dz}};
+    };
+    EXPECT_FALSE(
+        box_hits_props_or_trees(w, beside(-0.01f, 50.0f, 51.0f).first, beside(-0.01f, 50.0f, 51.0f).second))
+        << "no props listed";
+    state_of(w).ground_prop_cells.solid_props = {prop};
+    struct Case {
+        const char* what;
+        std::pair<std::array<float, 3>, std::array<float, 3>> box;
+        bool hits;
+    } cases[] = {
+        {"overlapping the side by 0.01", beside(-0.01f, 50.0f, 51.0f), true},
+        {"edge to edge", beside(0.0f, 50.0f, 51.0f), false},
+        {"resting on its top", beside(-0.01f, top, top + 1.0f), false},
+        {"just under its top", beside(-0.01f, top - 0.01f, top + 1.0f), true},
+        {"its top 0.02 over the base", beside(-0.01f, 49.0f, 50.02f), false},
+        {"its top 0.03 over the base", beside(-0.01f, 49.0f, 50.03f), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box_hits_props_or_trees(w, c.box.first, c.box.second), c.hits) << c.what;
+    // A box over the footprint's corner hits; turned by 45°, the footprint leaves that corner free.
+    const auto corner = beside(-0.05f, 50.0f, 51.0f, ez - 0.05f + 0.2f);
+    EXPECT_TRUE(box_hits_props_or_trees(w, corner.first, corner.second));
+    state_of(w).ground_prop_cells.solid_props.front().yaw = 0.7853982f;
+    ASSERT_GE((ex + ez - 0.1f) * 0.70710677f, ez) << "the corner must lie past the turned footprint";
+    EXPECT_FALSE(box_hits_props_or_trees(w, corner.first, corner.second));
+    // The longest prop turned by 45° lies along its own axis, x turned to (cos, −sin) and z
+    // to (sin, cos): a small box near its far end hits, the same point for the opposite turn does not.
+    uint16_t longest = 0;
+    const auto ratio = [&](uint16_t k) {
+        const float lo = std::min(sizes[k].half_x, sizes[k].half_z),
+                    hi = std::max(sizes[k].half_x, sizes[k].half_z);
+        return sizes[k].top > 0.1f && lo > 0.0f ? hi / lo : 0.0f;
+    };
+    for (uint16_t k = 0; k < sizes.size(); ++k)
+        if (ratio(k) > ratio(longest)) longest = k;
+    ASSERT_GE(ratio(longest), 1.5f);
+    const bool along_x = sizes[longest].half_x > sizes[longest].half_z;
+    world::GroundProp log = prop;
+    log.kind = longest;
+    log.scale = 1.0f;
+    log.yaw = 0.7853982f;
+    state_of(w).ground_prop_cells.solid_props = {log};
+    const float reach = 0.9f * 0.85f * std::max(sizes[longest].half_x, sizes[longest].half_z);
+    for (const float turn : {0.7853982f, -0.7853982f}) {
+        const float x = 10.0f + reach * (along_x ? std::cos(turn) : std::sin(turn));
+        const float z = 20.0f + reach * (along_x ? -std::sin(turn) : std::cos(turn));
+        EXPECT_EQ(box_hits_props_or_trees(w, {x - 0.02f, 50.0f, z - 0.02f}, {x + 0.02f, 50.5f, z + 0.02f}),
+                  turn > 0.0f)
+            << turn;
+    }
+    state_of(w).ground_prop_cells.solid_props.clear();
+
+    // A sea prop turned by 45° blocks over its bounding square: a box at the square's corner hits.
+    const auto& catalogue = world::sea_decor_catalogue();
+    uint32_t entry = 0;
+    while (!(catalogue[entry].half_x > 0.2f && catalogue[entry].top > 0.3f))
+        ++entry;
+    world::SeaDecor sea;
+    sea.entry = entry;
+    sea.x = 30.0f;
+    sea.y = 10.0f;
+    sea.z = 30.0f;
+    sea.yaw = 0.7853982f;
+    state_of(w).sea_decor.solid_props = {sea};
+    const world::SeaDecorEntry& e = catalogue[entry];
+    const float a = (e.half_x + e.half_z) * 0.75f * 0.70710677f;  // the square's half side
+    const std::array<float, 3> lo{30.0f + a - 0.05f, 10.0f, 30.0f + a - 0.05f};
+    EXPECT_TRUE(box_hits_props_or_trees(w, lo, {lo[0] + 0.3f, 11.0f, lo[2] + 0.3f}));
+    const std::array<float, 3> out{30.0f + a + 0.01f, 10.0f, 30.0f};
+    EXPECT_FALSE(box_hits_props_or_trees(w, out, {out[0] + 0.3f, 11.0f, out[2] + 0.3f}));
+    EXPECT_FALSE(box_hits_props_or_trees(w, {lo[0], 10.0f + e.top * 0.9f, lo[2]},
+                                         {lo[0] + 0.3f, 12.0f + e.top, lo[2] + 0.3f}))
+        << "above the prop";
 }
 
 TEST(BodyCollision, BlockRayCasesAsATable) {

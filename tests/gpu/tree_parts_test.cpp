@@ -6,6 +6,8 @@
 #include <glm/vec4.hpp>
 
 #include "gpu/frame.h"
+#include "world/core/block.h"
+#include "world/core/srgb.h"
 #include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_lod.h"
@@ -412,6 +414,44 @@ TEST(TreeRoots, HeldRootPiecesKeepTheirSectorsFromTheCut) {
     EXPECT_EQ(roots_number(roots_member(hs, "whole_tree")), 0u);
     // Not on level ground: most of the grid lies below the tree.
     EXPECT_EQ(roots_band(held, "on_level_ground", 1), 0u);
+}
+
+// A block cube is drawn in its block's map colour, turned to linear light: block tiles have no
+// model page, so a cube tinted white would show white whatever its block.
+TEST(BlockCubes, ABlockCubeTakesItsBlocksColour) {
+    struct Case {
+        world::Block block;
+        std::array<float, 3> linear;  // of the map colour's bytes
+    };
+    const auto& lin = world::srgb_to_linear();
+    const auto of = [&](world::Block b) {
+        const uint32_t c = world::block_color(b);
+        return std::array<float, 3>{lin[c & 0xFFu], lin[(c >> 8) & 0xFFu], lin[(c >> 16) & 0xFFu]};
+    };
+    const Case cases[] = {{world::Block::Log, of(world::Block::Log)},
+                          {world::Block::Birch, of(world::Block::Birch)},
+                          {world::Block::Leaves, of(world::Block::Leaves)},
+                          {world::Block::Stone, of(world::Block::Stone)}};
+    const glm::mat4 frame =
+        glm::scale(glm::translate(glm::mat4(1.0f), {3.0f, 10.0f, -2.0f}), glm::vec3(0.25f));
+    for (const Case& c : cases) {
+        std::vector<models::PosedPart> parts;
+        append_block_cube(frame, uint8_t(c.block), parts);
+        ASSERT_EQ(parts.size(), 1u);
+        const models::PosedPart& p = parts[0];
+        EXPECT_EQ(p.model, frame);
+        EXPECT_EQ(p.shape, 0u);
+        EXPECT_EQ(p.packed_material, world::block_face_tile(c.block, 1, 1));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(p.tint[k], c.linear[k]) << int(c.block) << " " << k;
+        EXPECT_EQ(p.tint.w, 1.0f);
+    }
+    // A log is bark brown: red above green above blue, none of them near white.
+    std::vector<models::PosedPart> log;
+    append_block_cube(frame, uint8_t(world::Block::Log), log);
+    EXPECT_GT(log[0].tint.r, log[0].tint.g);
+    EXPECT_GT(log[0].tint.g, log[0].tint.b);
+    EXPECT_LT(log[0].tint.r, 0.5f);
 }
 
 }  // namespace

@@ -122,6 +122,179 @@ TEST(TreeMeshPieces, BandSplitCutsLowTrunkQuadsAtTheHeights) {
     EXPECT_EQ(split_shape_quads(low.vertices, low.indices, 0.3f, 0.5f).indices.size(), 6u);
 }
 
+// A polygon through the given (x, y) corners at z = 0, each with its own normal (0, 0, k + 1) and
+// shade k, so a new vertex shows which edge start it copies and what it interpolates.
+std::vector<ShapeVertex> slice_polygon(std::initializer_list<std::array<float, 2>> corners) {
+    std::vector<ShapeVertex> poly;
+    float k = 0.0f;
+    for (const auto& [x, y] : corners) {
+        ShapeVertex v;
+        v.position = {x, y, 0.0f};
+        v.normal = {0.0f, 0.0f, k + 1.0f};
+        v.uv = {x, y};
+        v.shade = {k, k, k};
+        poly.push_back(v);
+        k += 1.0f;
+    }
+    return poly;
+}
+
+std::vector<std::vector<ShapeVertex>> all_slices(const std::vector<std::vector<ShapeVertex>>& in, float h) {
+    std::vector<std::vector<ShapeVertex>> out;
+    PolygonSlices slices = slice_polygons_at_height(in, h);
+    while (auto p = slices.next())
+        out.push_back(std::move(*p));
+    return out;
+}
+
+TEST(PolygonSlicing, APolygonAcrossThePlaneGivesItsPartBelowThenAbove) {
+    // The unit square at h = 0.5: two quadrilaterals, the lower one first.
+    const auto square = slice_polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    const auto cut = all_slices({square}, 0.5f);
+    ASSERT_EQ(cut.size(), 2u);
+    ASSERT_EQ(cut[0].size(), 4u);
+    ASSERT_EQ(cut[1].size(), 4u);
+    for (const ShapeVertex& v : cut[0])
+        EXPECT_LE(v.position[1], 0.5f);
+    for (const ShapeVertex& v : cut[1])
+        EXPECT_GE(v.position[1], 0.5f);
+    // Below: (0,0), (1,0), then the edge (1,0)→(1,1) crosses and the walk back (0,1)→(0,0) crosses:
+    // each new vertex lies on the plane with the normal of the vertex its edge starts from.
+    EXPECT_EQ(cut[0][2].position, (std::array<float, 3>{1.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(cut[0][2].normal[2], 2.0f);  // edge from corner 1
+    EXPECT_FLOAT_EQ(cut[0][2].shade[0], 1.5f);
+    EXPECT_FLOAT_EQ(cut[0][2].uv[1], 0.5f);
+    EXPECT_EQ(cut[0][3].position, (std::array<float, 3>{0.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(cut[0][3].normal[2], 4.0f);  // edge from corner 3
+    EXPECT_FLOAT_EQ(cut[0][3].shade[0], 1.5f);
+    // Above keeps the order: the crossing out of corner 1, corners 2 and 3, the crossing out of 3.
+    EXPECT_EQ(cut[1][0].position, (std::array<float, 3>{1.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(cut[1][1].position, square[2].position);
+    EXPECT_EQ(cut[1][2].position, square[3].position);
+    EXPECT_EQ(cut[1][3].position, (std::array<float, 3>{0.0f, 0.5f, 0.0f}));
+}
+
+TEST(PolygonSlicing, PolygonsThatDoNotStraddleThePlanePassWhole) {
+    struct Case {
+        const char* what;
+        std::vector<ShapeVertex> poly;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"lowest y 0.00005 under the plane", slice_polygon({{0, 0.49995f}, {1, 0.49995f}, {1, 1}, {0, 1}}),
+         1},
+        {"wholly above", slice_polygon({{0, 0.6f}, {1, 0.6f}, {1, 1}}), 1},
+        {"wholly below", slice_polygon({{0, 0}, {1, 0}, {1, 0.4f}, {0, 0.4f}}), 1},
+        {"lowest y 0.0002 under the plane", slice_polygon({{0, 0.4998f}, {1, 0.4998f}, {1, 1}, {0, 1}}), 2},
+    };
+    for (const Case& c : cases) {
+        const auto out = all_slices({c.poly}, 0.5f);
+        ASSERT_EQ(out.size(), c.pieces) << c.what;
+        if (c.pieces == 1) {
+            ASSERT_EQ(out[0].size(), c.poly.size()) << c.what;
+            for (size_t i = 0; i < c.poly.size(); ++i)
+                EXPECT_EQ(out[0][i].position, c.poly[i].position) << c.what;
+        }
+    }
+}
+
+TEST(PolygonSlicing, ATriangleWithOneCornerBelowGivesATriangleAndAQuadrilateral) {
+    const auto tri = slice_polygon({{0, 0}, {1, 1}, {-1, 1}});
+    const auto cut = all_slices({tri}, 0.5f);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].size(), 3u);
+    EXPECT_EQ(cut[1].size(), 4u);
+    // Clipping on its own keeps the side asked for.
+    EXPECT_EQ(clip_polygon_at_height(tri, 0.5f, PolygonSide::Below).size(), 3u);
+    EXPECT_EQ(clip_polygon_at_height(tri, 0.5f, PolygonSide::Above).size(), 4u);
+    EXPECT_TRUE(clip_polygon_at_height({}, 0.5f, PolygonSide::Above).empty());
+}
+
+TEST(PolygonSlicing, DegeneratePolygonsNeverComeOut) {
+    // A point and a segment among whole polygons: only the square (cut in two) and the triangle
+    // above the plane come out, in order.
+    const auto square = slice_polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    const auto tri = slice_polygon({{0, 2}, {1, 2}, {1, 3}});
+    const auto out =
+        all_slices({slice_polygon({{0, 0}}), square, slice_polygon({{0, 0}, {0, 0.2f}}), tri}, 0.5f);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].size(), 4u);
+    EXPECT_EQ(out[1].size(), 4u);
+    EXPECT_EQ(out[2][0].position, tri[0].position);
+}
+
+OrganicShape joined(std::initializer_list<OrganicShape> parts) {
+    OrganicShape s;
+    for (const OrganicShape& p : parts) {
+        const uint32_t b = uint32_t(s.vertices.size());
+        s.vertices.insert(s.vertices.end(), p.vertices.begin(), p.vertices.end());
+        for (uint32_t i : p.indices)
+            s.indices.push_back(i + b);
+    }
+    return s;
+}
+
+TEST(HiddenQuads, ABoxInsideAnotherLosesItsQuads) {
+    // The inner box comes first and a loose quad inside the outer box last: both go, in order.
+    const OrganicShape inner = box({1, 1, 1}, {2, 2.5f, 2});
+    const OrganicShape outer = box({0, 0, 0}, {4, 4, 4});
+    const OrganicShape loose = quad({1, 3, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    OrganicShape mesh = joined({inner, outer, loose});
+    EXPECT_EQ(cull_hidden_quads(mesh), 7u);
+    ASSERT_EQ(mesh.vertices.size(), 24u);
+    ASSERT_EQ(mesh.indices.size(), 36u);
+    for (size_t i = 0; i < 24; ++i)
+        EXPECT_EQ(mesh.vertices[i].position, outer.vertices[i].position) << i;
+    EXPECT_EQ(mesh.indices, outer.indices);
+
+    // Inside means more than 0.01 blocks in from each face: an inner box whose far face lies
+    // 0.005 short of the outer face keeps every quad that reaches it, only its near face goes;
+    // 0.02 short, all six go; poking out, again only the near face.
+    struct Depth {
+        float far_face;
+        size_t hidden;
+    } depths[] = {{3.995f, 1}, {3.98f, 6}, {4.1f, 1}};
+    for (int axis = 0; axis < 3; ++axis)
+        for (const Depth& d : depths) {
+            glm::vec3 hi(2.0f);
+            hi[axis] = d.far_face;
+            OrganicShape m = joined({box({0, 0, 0}, {4, 4, 4}), box({1, 1, 1}, hi)});
+            EXPECT_EQ(cull_hidden_quads(m), d.hidden) << "axis " << axis << " at " << d.far_face;
+        }
+}
+
+TEST(HiddenQuads, TouchingBoxesAndBadMeshesStayAsTheyAre) {
+    struct Case {
+        const char* what;
+        OrganicShape mesh;
+    };
+    OrganicShape bad_index = joined({box({1, 1, 1}, {2, 2, 2}), box({0, 0, 0}, {4, 4, 4})});
+    bad_index.indices[7] = 0;  // quad 1 points at quad 0's vertex
+    OrganicShape triangles = joined({box({1, 1, 1}, {2, 2, 2}), box({0, 0, 0}, {4, 4, 4})});
+    triangles.indices.resize(triangles.indices.size() - 3);
+    Case cases[] = {
+        {"two boxes that only touch", joined({box({0, 0, 0}, {1, 1, 1}), box({1, 0, 0}, {2, 1, 1})})},
+        {"an index outside its quad", bad_index},
+        {"not six indices a quad", triangles},
+    };
+    for (Case& c : cases) {
+        const OrganicShape before = c.mesh;
+        EXPECT_EQ(cull_hidden_quads(c.mesh), 0u) << c.what;
+        EXPECT_EQ(c.mesh.indices, before.indices) << c.what;
+        EXPECT_EQ(c.mesh.vertices.size(), before.vertices.size()) << c.what;
+    }
+}
+
+TEST(HiddenQuads, AZeroAreaQuadMovesTheSearchOnByOne) {
+    // A degenerate quad ahead of the inner box shifts the boxes off the six-quad grid: the search
+    // steps past it and still finds both boxes.
+    const OrganicShape flat = quad({1.5f, 1.5f, 1.5f}, {0, 0, 0}, {0, 0, 0}, {0, 1, 0});
+    OrganicShape mesh = joined({flat, box({1, 1, 1}, {2, 2, 2}), box({0, 0, 0}, {4, 4, 4})});
+    // The flat quad's corners lie inside the inner box too: it goes with the inner box's six.
+    EXPECT_EQ(cull_hidden_quads(mesh), 7u);
+    EXPECT_EQ(mesh.indices.size(), 36u);
+}
+
 TEST(TreeMeshPieces, QuadSamplesOfTrunkAndLowRootQuads) {
     // Two quads laid end to end in one shape; their positions are replaced by the posed ones.
     OrganicShape shape = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});

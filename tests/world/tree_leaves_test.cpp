@@ -7,6 +7,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "models/shapes.h"
+#include "world/gen/tree_pose.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_models.h"
@@ -46,8 +47,7 @@ size_t bone_named(const TreeModel& row, std::string_view name) {
 // The world centre of a bone's shape box on the tree at rest.
 glm::vec3 bone_centre(const PlacedTree& t, uint64_t bone) {
     const TreeModel& row = tree_model(t.species);
-    const auto m = tree_rest_matrices(row, t.size_class,
-                                      tree_instance_transform({t.x, t.y, t.z}, t.yaw, tree_scale(t.scale, t.size_class)));
+    const auto m = tree_instance_pose(t, tree_instance_transform(t));
     const models::ShapeBox& box = models::shape_bounds()[*models::bone_shape_id(*row.model, bone)];
     return glm::vec3(m[bone] * glm::vec4(box.centre[0], box.centre[1], box.centre[2], 1.0f));
 }

@@ -80,24 +80,6 @@ TEST(TreeModelTable, TrunkProfileWithoutARootShape) {
     EXPECT_FLOAT_EQ(p.model_height, 0.4f);
 }
 
-TEST(TreeModelTable, RestMatricesFollowTheInstanceTransform) {
-    // Yaw 0 and unit scales give a diagonal transform: the root bone sits at the tree's foot.
-    const glm::mat4 t = tree_instance_transform({3.0f, 4.0f, 5.0f}, 0.0f, {1.0f, 1.0f});
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            EXPECT_FLOAT_EQ(t[c][r], c == r ? 1.0f : 0.0f);
-    const TreeModel& oak = tree_model(0);
-    const auto m = tree_rest_matrices(oak, 0, t);
-    EXPECT_FLOAT_EQ(m[oak.root_bone][3].x, 3.0f);
-    EXPECT_FLOAT_EQ(m[oak.root_bone][3].z, 5.0f);
-    // Variant 1 (size byte 1) turns the body about z: its matrix differs from variant 0's.
-    const auto v1 = tree_rest_matrices(oak, 1, t);
-    size_t body = 0;
-    while (oak.model->bones[body].name != "body")
-        ++body;
-    EXPECT_NE(v1[body][0].y, m[body][0].y);
-}
-
 // The lookups over the baked shapes of the atlas: which ids have stand-ins, and which stand-in a
 // detail factor allows.
 TEST(TreeModelTable, VariantSummariesSampleEveryRootQuad) {

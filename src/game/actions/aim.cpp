@@ -16,6 +16,7 @@
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
@@ -156,7 +157,7 @@ std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, 
     for (const world::PlacedTree& tree : trees) {
         const world::TreeDimensions& dims = world::tree_dimensions(tree.species);
         const world::TreeSizeRow& row = world::tree_size_row(tree.size_class);
-        const float r = std::clamp(dims.trunk_half, 0.12f, 1.5f) * tree.scale * row.width + 0.08f;
+        const float r = world::trunk_half_width(tree) + 0.08f;
         const float ex = o.x - tree.x, ez = o.z - tree.z;
         const float b = dir.x * ex + dir.z * ez, c = ex * ex + ez * ez - r * r;
         const float disc = b * b - d * c;
@@ -181,7 +182,7 @@ std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, g
 std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id) {
     for (const world::PlacedTree& tree : world::tree_feed_of(world).standing) {
         if (tree.cell_x != id[0] || tree.cell_z != id[1]) continue;
-        if (const world::TreeSpecies* row = world::tree_species_row(tree.species)) return row->display_name;
+        return world::tree_species_name(tree);
     }
     return "Tree";
 }

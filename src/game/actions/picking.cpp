@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "world/biomes/block_items.h"
+#include "world/gen/tree_pose.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
@@ -47,8 +48,8 @@ Slot aimed_item(const Game& game, const world::World& world) {
     if (aim.tree.flag == 1) {
         for (const world::PlacedTree& tree : world::tree_feed_of(world).standing) {
             if (tree.cell_x != aim.tree.id[0] || tree.cell_z != aim.tree.id[1]) continue;
-            const world::TreeSpecies* row = world::tree_species_row(tree.species);
-            return row && row->display_name.find("irch") != std::string_view::npos ? item::Birch : item::Log;
+            return world::tree_species_name(tree).find("irch") != std::string_view::npos ? item::Birch
+                                                                                         : item::Log;
         }
         return kEmptyCell;
     }

@@ -6,18 +6,14 @@
 
 #include "game/records/slot.h"
 #include "world/core/block.h"
+#include "world/gen/tree_pose.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
 namespace mf::game {
 
-float trunk_radius(const world::PlacedTree& tree) {
-    return world::tree_dimensions(tree.species).trunk_half * world::tree_size_row(tree.size_class).width *
-           tree.scale;
-}
-
 float fell_time(uint16_t item, const world::PlacedTree& tree) {
-    const float base = std::min(2.2f, std::max(0.55f, trunk_radius(tree) / 0.32f));
+    const float base = std::min(2.2f, std::max(0.55f, world::trunk_half_width(tree) / 0.32f));
     switch (item) {
         case item::Hatchet:
             return base * 2.4f;
@@ -38,7 +34,7 @@ void push_chop_marks(const TreeFelling& felling, std::vector<models::PosedPart>&
     const world::PlacedTree& t = felling.tree;
     const float p = std::clamp(felling.progress, 0.0f, 1.0f);
     const glm::vec3 d = felling.toward_player;
-    const float s = trunk_radius(t);
+    const float s = world::trunk_half_width(t);
     const float depth = std::max(0.04f, 1.7f * p * s);
     const float m = 0.12f + 0.34f * p;
     const glm::vec3 c{t.x, t.y + 0.45f * t.scale, t.z};

@@ -33,9 +33,6 @@ struct TreeStrike {
     float weight = 0.0f;
 };
 
-// The tree's trunk radius: trunk half width × width factor × scale.
-float trunk_radius(const world::PlacedTree& tree);
-
 // Seconds a whole felling takes with `item` in hand: the trunk's thickness, clamped, times 2.4 for
 // a Hatchet, 6.5 for the other felling tools and 13.5 for anything else.
 float fell_time(uint16_t item, const world::PlacedTree& tree);

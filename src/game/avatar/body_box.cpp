@@ -2,9 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "base/num.h"
+#include "base/panic.h"
+#include "world/biomes/ground_props.h"
+#include "world/gen/sea_decor.h"
+#include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
+#include "world/stream/ground_prop_cells.h"
+#include "world/stream/sea_decor_feed.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
@@ -35,21 +44,61 @@ bool cave_prop_blocks_box(const world::World& world, std::array<float, 3> lo, st
     return false;
 }
 
-// Whether a standing tree's trunk meets the box: an upright cylinder from 0.2 below the foot to the
-// trunk's height, as wide as the trunk.
-bool tree_trunk_blocks_box(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi) {
+// Whether the two rectangles are apart along the unit axis (ax, az): the distance between their
+// projected centres is at least the sum of their projected half widths.
+bool apart_along(float ax, float az, float dx, float dz, float hx, float hz,
+                 const std::array<float, 4>& prop) {
+    const auto [c, s, ex, ez] = prop;
+    const float box_half = hx * std::abs(ax) + hz * std::abs(az);
+    const float prop_half = ex * std::abs(c * ax - s * az) + ez * std::abs(s * ax + c * az);
+    return std::abs(dx * ax + dz * az) >= box_half + prop_half;
+}
+
+}  // namespace
+
+bool box_hits_props_or_trees(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi) {
+    const float cx = (lo[0] + hi[0]) / 2.0f, cz = (lo[2] + hi[2]) / 2.0f;
+    const float hx = (hi[0] - lo[0]) / 2.0f, hz = (hi[2] - lo[2]) / 2.0f;
+    // Ground props: their footprint turned by their yaw, at 0.85 of its size and 0.92 of its height.
+    const auto& sizes = world::ground_prop_sizes();
+    for (const world::GroundProp& p : world::ground_prop_cells_of(world).solid_props) {
+        if (p.kind >= sizes.size()) panic("index out of range: a ground prop kind past the size table");
+        const world::GroundPropSize& size = sizes[p.kind];
+        if (p.y + 0.02f >= hi[1] || lo[1] >= p.y + size.top * p.scale * 0.92f) continue;
+        const std::array<float, 4> prop{std::cos(p.yaw), std::sin(p.yaw), size.half_x * p.scale * 0.85f,
+                                        size.half_z * p.scale * 0.85f};
+        const float dx = p.x - cx, dz = p.z - cz;
+        if (apart_along(1.0f, 0.0f, dx, dz, hx, hz, prop) || apart_along(0.0f, 1.0f, dx, dz, hx, hz, prop) ||
+            apart_along(prop[0], -prop[1], dx, dz, hx, hz, prop) ||
+            apart_along(prop[1], prop[0], dx, dz, hx, hz, prop))
+            continue;
+        return true;
+    }
+    // Tree trunks: an upright cylinder from 0.2 below the foot to the trunk's height.
     for (const world::PlacedTree& t : world::tree_feed_of(world).standing) {
         const world::TreeModel& row = world::tree_model(t.species);
         const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
         if (t.y - 0.2f >= hi[1] || lo[1] >= t.y + row.trunk_height * t.scale * size.height) continue;
-        const float r = row.trunk_half * t.scale * size.width;
+        const float r = world::trunk_half_width(t);
         const float dx = t.x - std::clamp(t.x, lo[0], hi[0]), dz = t.z - std::clamp(t.z, lo[2], hi[2]);
         if (dx * dx + dz * dz < r * r) return true;
     }
+    if (cave_prop_blocks_box(world, lo, hi)) return true;
+    // Sea props: the bounding square of their turned footprint at 0.75, up to 0.9 of their height.
+    const auto& catalogue = world::sea_decor_catalogue();
+    for (const world::SeaDecor& p : world::sea_decor_of(world).solid_props) {
+        if (p.entry >= catalogue.size()) panic("index out of range: a sea prop entry past the catalogue");
+        const world::SeaDecorEntry& entry = catalogue[p.entry];
+        if (p.y + 0.02f >= hi[1] || lo[1] >= p.y + entry.top * 0.9f * p.scale) continue;
+        const float ex = entry.half_x * p.scale * 0.75f, ez = entry.half_z * p.scale * 0.75f;
+        const float c = std::abs(std::cos(p.yaw)), s = std::abs(std::sin(p.yaw));
+        const float ax = ex * c + ez * s, az = ex * s + ez * c;
+        if (p.x + ax > lo[0] && p.z + az > lo[2] && p.x - ax < hi[0] && p.z - az < hi[2]) return true;
+    }
+    for (const world::FloraProp& p : world::flora_feed_of(world).solid_props)
+        if (world::flora_prop_overlaps_box(p, lo, hi, 0.8f)) return true;
     return false;
 }
-
-}  // namespace
 
 bool box_hits_solid(float half_width, float height, const world::World& world, glm::vec3 feet) {
     const std::array<float, 3> lo{feet.x - half_width + kMargin, feet.y + kMargin,
@@ -75,7 +124,7 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
             }
     const std::array<float, 3> box_lo{feet.x - half_width, feet.y, feet.z - half_width};
     const std::array<float, 3> box_hi{feet.x + half_width, feet.y + height, feet.z + half_width};
-    return tree_trunk_blocks_box(world, box_lo, box_hi) || cave_prop_blocks_box(world, box_lo, box_hi);
+    return box_hits_props_or_trees(world, box_lo, box_hi);
 }
 
 bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet) {

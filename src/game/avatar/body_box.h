@@ -1,5 +1,6 @@
 #pragma once
 // The body box test every moving body shares: the player's, a creature's, a thrown body's.
+#include <array>
 #include <glm/vec3.hpp>
 
 namespace mf::world {
@@ -13,8 +14,12 @@ inline constexpr float kPlayerHalfWidth = 0.28f;
 inline constexpr float kPlayerHeight = 1.78f;
 inline constexpr float kPlayerCrouchHeight = 1.25f;
 
-// Whether an upright box (shrunk by 0.0005 on every face) overlaps anything solid: blocks, tree
-// trunks and the taller cave props.
+// Whether the box from `lo` to `hi` overlaps a solid prop or a tree trunk near the player, in this
+// order: the solid ground props, the standing trees, the taller cave props, the solid sea props and
+// the solid flora props; the first overlap answers.
+bool box_hits_props_or_trees(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi);
+// Whether an upright box (shrunk by 0.0005 on every face) overlaps a block, then whether the
+// whole box meets a solid prop or trunk.
 bool box_hits_solid(float half_width, float height, const world::World& world, glm::vec3 feet);
 // Whether a body of this box stands on ground: the box lowered by 0.025 hits.
 bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet);

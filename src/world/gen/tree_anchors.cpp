@@ -11,6 +11,7 @@
 #include "models/animated.h"
 #include "models/shapes.h"
 #include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
@@ -108,7 +109,10 @@ TreeAnchors build_tree_anchors(uint8_t species, uint8_t variant) {
     if (variant >= m.variants.size()) panic("index out of bounds: a tree variant");
     const models::Model& model = *m.model;
     const models::TreeVariant& tv = m.variants[variant];
-    const std::vector<glm::mat4> bones = tree_rest_matrices(m, variant, glm::mat4(1.0f));
+    PlacedTree at_rest;
+    at_rest.species = species;
+    at_rest.size_class = variant;
+    const std::vector<glm::mat4> bones = tree_instance_pose(at_rest, glm::mat4(1.0f));
     const auto& atlas = models::shape_atlas().shapes;
     std::vector<AnchorTriangle> soup;
     for (size_t b = 0; b < model.bones.size(); ++b) {

@@ -6,6 +6,7 @@
 #include "base/panic.h"
 #include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -36,7 +37,7 @@ TreeGroundProfile tree_ground_profile(const PlacedTree& tree) {
     }
     const TreeDimensions& d = tree_dimensions(tree.species);
     const TreeSizeRow& row = tree_size_row(tree.size_class);
-    p.trunk_radius = tree.scale * row.width * d.trunk_half;
+    p.trunk_radius = trunk_half_width(tree);
     p.root_reach = tree.scale * row.width * d.model_radius;
     p.root_height = tree.scale * row.height * d.model_height;
     return p;

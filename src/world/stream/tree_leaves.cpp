@@ -8,6 +8,7 @@
 
 #include "base/panic.h"
 #include "models/shapes.h"
+#include "world/gen/tree_pose.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_models.h"
@@ -18,10 +19,6 @@ namespace {
 
 constexpr float kGatherReach = 12.0f;
 constexpr float kBig = 3.4028235e38f;
-
-glm::mat4 tree_transform(const PlacedTree& t) {
-    return tree_instance_transform({t.x, t.y, t.z}, t.yaw, tree_scale(t.scale, t.size_class));
-}
 
 const models::ShapeBox& bone_box(const TreeModel& row, uint64_t bone) {
     const auto id = models::bone_shape_id(*row.model, bone);
@@ -80,7 +77,7 @@ std::optional<LeafHit> tree_leaves_ray_hit(const World& world, std::array<float,
         if (!(dx * dx + dz * dz <= gather * gather)) continue;
         const TreeModel& row = tree_model(t.species);
         const std::span<const uint64_t> removed = removed_tree_bones(world, {t.cell_x, t.cell_z});
-        const std::vector<glm::mat4> bones = tree_rest_matrices(row, t.size_class, tree_transform(t));
+        const std::vector<glm::mat4> bones = tree_instance_pose(t, tree_instance_transform(t));
         const models::TreeVariant& variant = row.variants[tree_variant(t.size_class)];
         for (const uint64_t b : leaf_bones_of_tree(t)) {
             if (b >= variant.present.size() || variant.present[b] == 0) continue;
@@ -111,7 +108,7 @@ std::optional<std::array<float, 3>> remove_tree_bone(World& world, int32_t x, in
     if (bone >= row.model->bones.size()) panic("a removed tree bone past its model's bones");
     if (!models::bone_shape_id(*row.model, bone)) return std::nullopt;
     const models::ShapeBox& box = bone_box(row, bone);
-    const std::vector<glm::mat4> bones = tree_rest_matrices(row, it->size_class, tree_transform(*it));
+    const std::vector<glm::mat4> bones = tree_instance_pose(*it, tree_instance_transform(*it));
     const glm::vec4 c = bones[bone] * glm::vec4(box.centre[0], box.centre[1], box.centre[2], 1.0f);
     return std::array<float, 3>{c.x, c.y, c.z};
 }

@@ -123,11 +123,6 @@ const TreeModel& tree_model(uint8_t species) {
     return t[species];
 }
 
-std::vector<glm::mat4> tree_rest_matrices(const TreeModel& row, uint8_t size, const glm::mat4& transform) {
-    const models::TreeVariant& v = row.variants[tree_variant(size)];
-    return models::pose_world_matrices(*row.model, models::tree_variant_pose(*row.model, v), transform);
-}
-
 namespace {
 
 const absl::flat_hash_map<uint16_t, TreeShapeEntry>& tree_shape_index() {

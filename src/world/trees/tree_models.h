@@ -98,8 +98,4 @@ TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale
 std::vector<uint16_t> tree_lod_shapes(uint8_t level, std::span<const uint16_t> full, const TreeModel& row,
                                       uint8_t variant);
 
-// The bone matrices of a tree of this model and size byte in its rest pose with its variant,
-// placed by `transform`.
-std::vector<glm::mat4> tree_rest_matrices(const TreeModel& row, uint8_t size, const glm::mat4& transform);
-
 }  // namespace mf::world

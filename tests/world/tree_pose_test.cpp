@@ -1,0 +1,143 @@
+#include "world/gen/tree_pose.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string_view>
+
+#include "base/panic.h"
+#include "world/gen/tree_footing.h"
+#include "world/gen/tree_layout.h"
+#include "world/trees/tree_models.h"
+#include "world/trees/tree_size.h"
+
+namespace mf::world {
+namespace {
+
+PlacedTree posed_tree(uint8_t species, uint8_t size, float scale = 1.0f) {
+    PlacedTree t;
+    t.x = 3.0f;
+    t.y = 4.0f;
+    t.z = 5.0f;
+    t.species = species;
+    t.size_class = size;
+    t.scale = scale;
+    return t;
+}
+
+size_t pose_bone_named(const TreeModel& row, std::string_view name) {
+    for (size_t b = 0; b < row.model->bones.size(); ++b)
+        if (row.model->bones[b].name == name) return b;
+    ADD_FAILURE() << "no bone " << name;
+    return 0;
+}
+
+TEST(TreePose, TheRestPoseFollowsTheTransformAndTheSizeBytesVariant) {
+    // Yaw 0 and unit scales give a diagonal transform: the root bone sits at the tree's foot.
+    const glm::mat4 t = tree_instance_transform({3.0f, 4.0f, 5.0f}, 0.0f, {1.0f, 1.0f});
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_FLOAT_EQ(t[c][r], c == r ? 1.0f : 0.0f);
+    const TreeModel& oak = tree_model(0);
+    const auto v0 = tree_instance_pose(posed_tree(0, 0), t);
+    ASSERT_EQ(v0.size(), oak.model->bones.size());
+    EXPECT_FLOAT_EQ(v0[oak.root_bone][3].x, 3.0f);
+    EXPECT_FLOAT_EQ(v0[oak.root_bone][3].z, 5.0f);
+    // Variant 1 turns the body about z. Size bytes 1, 7 and 16 all take it (the size class
+    // saturates at 4, the variant stays the byte mod 3); 15 takes variant 0 again.
+    const size_t body = pose_bone_named(oak, "body");
+    const auto v1 = tree_instance_pose(posed_tree(0, 1), t);
+    EXPECT_NE(v1[body][0].y, v0[body][0].y);
+    for (const uint8_t size : {7, 16})
+        EXPECT_EQ(tree_instance_pose(posed_tree(0, size), t)[body], v1[body]) << int(size);
+    EXPECT_EQ(tree_instance_pose(posed_tree(0, 15), t)[body], v0[body]);
+    // The tree's own transform carries its size class: byte 7 is class 2, width 0.92, height 1.
+    const glm::mat4 own = tree_instance_transform(posed_tree(0, 7, 1.5f));
+    EXPECT_FLOAT_EQ(own[0][0], 1.5f * 0.92f);
+    EXPECT_FLOAT_EQ(own[1][1], 1.5f);
+    EXPECT_FLOAT_EQ(own[3][1], 4.0f);
+}
+
+TEST(TreePose, TheTrunkHalfWidthScalesTheSpeciesTrunkBySizeAndScale) {
+    struct Case {
+        uint8_t species, size;
+        float scale, width;
+    } cases[] = {
+        {0, 0, 1.0f, 0.82f},    // class 0
+        {0, 7, 1.5f, 0.92f},    // class 2
+        {16, 20, 0.8f, 1.04f},  // class 4 (saturated); the baobab's trunk is held at 1.5
+        {21, 4, 1.0f, 1.03f},   // class 1, the krummholz's thin trunk
+    };
+    for (const Case& c : cases) {
+        const float want = c.scale * c.width * tree_model(c.species).trunk_half;
+        EXPECT_FLOAT_EQ(trunk_half_width(posed_tree(c.species, c.size, c.scale)), want) << int(c.species);
+    }
+    EXPECT_FLOAT_EQ(trunk_half_width(posed_tree(16, 20, 0.8f)), 0.8f * 1.04f * 1.5f);
+}
+
+// A footing record of level ground around (x, z) at block height `base`, the foot 0.06 into it.
+PlacedTree tree_on_flat_ground(float x, float z, int32_t base) {
+    namespace ff = footing_field;
+    PlacedTree t = posed_tree(0, 6);
+    t.x = x;
+    t.z = z;
+    t.y = float(base) - 0.06f;
+    for (int i = 0; i < ff::kHeightValues; ++i)
+        t.footing[size_t(i)] = 559240.0f;  // five nibbles of 8: every column at the foot's level
+    t.footing[ff::kOriginX] = std::floor(x) - 6.0f;
+    t.footing[ff::kOriginZ] = std::floor(z) - 6.0f;
+    t.footing[ff::kBaseY] = t.y;
+    t.footing[ff::kMark] = kFootingMark;
+    return t;
+}
+
+TEST(TreePose, TheFootingCheckMeasuresTheRootBaseAgainstItsGround) {
+    PlacedTree t = tree_on_flat_ground(100.3f, 200.7f, 70);
+    const auto flat = tree_footing_check(t);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_LT(flat->hang, 0.03f) << "on level ground no root hangs";
+    EXPECT_GT(flat->sink, 0.0f) << "the foot stands in its ground";
+    // Lifted off its record's ground the root hangs by the lift, lowered it sinks by it.
+    const auto at = [&](float dy) {
+        PlacedTree moved = t;
+        moved.y += dy;
+        return *tree_footing_check(moved);
+    };
+    EXPECT_NEAR(at(0.5f).hang - at(0.3f).hang, 0.2f, 1e-4f);
+    EXPECT_NEAR(at(-0.5f).sink - at(-0.3f).sink, 0.2f, 1e-4f);
+    EXPECT_FLOAT_EQ(at(0.5f).sink, 0.0f);
+    // Without a footing record there is nothing to measure.
+    t.footing[footing_field::kMark] = 0.0f;
+    EXPECT_FALSE(tree_footing_check(t).has_value());
+}
+
+TEST(TreePose, SpeciesNamesFollowTheModelTable) {
+    constexpr std::string_view names[22] = {"Old oak",
+                                            "Young oak",
+                                            "Silver birch",
+                                            "Twin birch",
+                                            "Scots pine",
+                                            "Norway spruce",
+                                            "Young spruce",
+                                            "Silver fir",
+                                            "Weeping willow",
+                                            "Beech",
+                                            "Field maple",
+                                            "Dead tree",
+                                            "Coconut palm",
+                                            "Savanna acacia",
+                                            "Rainforest giant",
+                                            "Cherry blossom",
+                                            "Baobab",
+                                            "Red mangrove",
+                                            "Snow-laden spruce",
+                                            "Snow-covered fir",
+                                            "Young snowy spruce",
+                                            "Krummholz spruce"};
+    for (uint8_t s = 0; s < 22; ++s)
+        EXPECT_EQ(tree_species_name(posed_tree(s, 0)), names[s]) << int(s);
+    EXPECT_THROW((void)tree_species_name(posed_tree(22, 0)), Panic);
+}
+
+}  // namespace
+}  // namespace mf::world
