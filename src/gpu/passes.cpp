@@ -206,6 +206,17 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     bind(f, f.renderer.pipelines.shadow_terrain);
     for (const FaceDraw& d : casters)
         record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
+    // The shown far-voxel tiles cast into the far map beyond the near chunks.
+    if (view == draw_view_far_shadow && f.far_plan) {
+        bind(f, f.renderer.pipelines.shadow_far_voxels);
+        push_draw(f, view | draw_far_voxels);
+        const glm::vec4 e = f.data.block->eye_time;
+        const auto [triangles, draws] = draw_far_voxel_shadows(
+            cmd, f.renderer.far_swap, {e.x, e.y, e.z}, f.data.k, frustum_planes(f.data.camera.view_projection));
+        for (uint64_t i = 0; i < draws; ++i) count_draw();
+        f.stats.triangles += triangles;
+        push_draw(f, view);
+    }
     if (view == draw_view_near_shadow)
         draw_model_range(f, f.renderer.pipelines.shadow_models, view, f.data.models.d, f.data.models.e);
     vkCmdEndRendering(cmd);
@@ -278,6 +289,12 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
 
 void record_shadow_passes(PassFrame& f) {
     const FrameData& d = f.data;
+    Renderer& r = f.renderer;
+    if (!d.in_space && !r.far_swap.resident.empty()) {
+        const glm::vec4 e = d.block->eye_time;
+        f.far_plan = plan_far_voxel_pass(r.far_swap, {e.x, e.y, e.z}, d.k, near_cover_distance(r.near_cover),
+                                         frustum_planes(d.camera.view_projection));
+    }
     if (d.far_shadow_rebuilt)
         record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
     write_timestamp(f, 2);
@@ -331,13 +348,12 @@ void record_scene_pass(PassFrame& f) {
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
     // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.
-    if (!f.data.in_space && !r.far_swap.resident.empty()) {
+    if (f.far_plan) {
         bind(f, r.pipelines.far_voxels);
         const glm::vec4 e = f.data.block->eye_time;
         const std::array<float, 3> eye{e.x, e.y, e.z};
         FarSwap& swap = r.far_swap;
-        const FarPassPlan plan = plan_far_voxel_pass(swap, eye, f.data.k, near_cover_distance(r.near_cover),
-                                                     frustum_planes(f.data.camera.view_projection));
+        const FarPassPlan& plan = *f.far_plan;
         uint64_t main = 0;
         uint64_t skirts = 0;
         uint64_t water = 0;
