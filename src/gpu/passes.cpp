@@ -186,6 +186,16 @@ float farthest_near_geometry(const PassFrame& f) {
     return farthest;
 }
 
+// The far-voxel block test of a pass through `view_projection`: its frustum, the curvature and
+// the near chunks' cover around the focus (the player's footprint, else the eye).
+FarBlockView far_block_view(const PassFrame& f, const glm::mat4& view_projection) {
+    const glm::vec4 e = f.data.block->eye_time;
+    const glm::vec4 foot = f.data.block->footprint[0];
+    const glm::vec4 focus = foot.w > 0.5f ? foot : e;
+    return {frustum_planes(view_projection), f.data.k, int32_t(std::floor(focus.x / 24.0f)),
+            int32_t(std::floor(focus.z / 24.0f)), f.renderer.near_cover};
+}
+
 void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
                        std::span<const FaceDraw> casters) {
     const VkCommandBuffer cmd = f.cmd;
@@ -211,9 +221,11 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
         bind(f, f.renderer.pipelines.shadow_far_voxels);
         push_draw(f, view | draw_far_voxels);
         const glm::vec4 e = f.data.block->eye_time;
+        // Tested against the map's own box: tiles wholly outside it would only be clipped away.
         const auto [triangles, draws] = draw_far_voxel_shadows(
-            cmd, f.renderer.far_swap, {e.x, e.y, e.z}, f.data.k, frustum_planes(f.data.camera.view_projection));
-        for (uint64_t i = 0; i < draws; ++i) count_draw();
+            cmd, f.renderer.far_swap, {e.x, e.y, e.z}, far_block_view(f, f.data.history.far_shadow.matrix));
+        for (uint64_t i = 0; i < draws; ++i)
+            count_draw();
         f.stats.triangles += triangles;
         push_draw(f, view);
     }
@@ -357,12 +369,8 @@ void record_scene_pass(PassFrame& f) {
         uint64_t main = 0;
         uint64_t skirts = 0;
         uint64_t water = 0;
-        const glm::vec4 foot = f.data.block->footprint[0];
-        const glm::vec4 focus = foot.w > 0.5f ? foot : e;
-        const auto focus_cx = int32_t(std::floor(focus.x / 24.0f)),
-                   focus_cz = int32_t(std::floor(focus.z / 24.0f));
-        const FarBlockView blocks{frustum_planes(f.data.camera.view_projection), f.data.k, focus_cx, focus_cz,
-                                  r.near_cover};
+        const FarBlockView blocks = far_block_view(f, f.data.camera.view_projection);
+        const int32_t focus_cx = blocks.focus_cx, focus_cz = blocks.focus_cz;
         auto draw_tile = [&](const world::FarVoxelKey& key) {
             const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye, &blocks);
             main += m;
