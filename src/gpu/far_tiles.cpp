@@ -1,5 +1,7 @@
 #include "gpu/far_tiles.h"
 
+#include <absl/hash/hash.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -448,6 +450,60 @@ bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key
     };
     const int64_t dx = nearest(x0, x1, focus_cx), dz = nearest(z0, z1, focus_cz);
     return dx * dx + dz * dz > int64_t(cover_radius) * (cover_radius + 1);
+}
+
+std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
+                                                     const std::array<float, 3>& eye,
+                                                     const FarBlockView& view) {
+    uint64_t triangles = 0, draws = 0;
+    for (const world::FarVoxelKey& key : swap.front) {
+        if (swap.occluded.contains(key)) continue;
+        auto it = swap.resident.find(key);
+        if (it == swap.resident.end()) continue;
+        const FarTileGpu& t = it->second;
+        if (t.face_starts[6] == t.face_starts[0] || !far_tile_in_view(t, eye, view.curvature, view.frustum))
+            continue;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        if (t.blocks.present) {
+            std::array<std::array<bool, far_block_count>, 7> shows{};
+            for (size_t g = 0; g < 6; ++g)
+                for (size_t k = 0; k < far_block_count; ++k) {
+                    const Box3& box = t.blocks.boxes[g][k];
+                    shows[g][k] = t.blocks.starts[g][k + 1] != t.blocks.starts[g][k] &&
+                                  frustum_has_box(view.frustum, far_dropped_box(box, eye, view.curvature)) &&
+                                  !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
+                }
+            ranges = far_block_draws(t.blocks, 0, 5, shows);
+        } else {
+            ranges.emplace_back(t.face_starts[0], t.face_starts[6] - t.face_starts[0]);
+        }
+        if (ranges.empty()) continue;
+        const VkBuffer buffer = t.buffer.buffer;
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
+        vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
+        for (const auto& [first, count] : ranges) {
+            vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
+            triangles += count / 3;
+            ++draws;
+        }
+    }
+    return {triangles, draws};
+}
+
+uint64_t far_casters_near(const FarSwap& swap, float x, float z, float reach) {
+    // Order-free: a sum of the keys' hashes.
+    uint64_t sum = 0;
+    for (const world::FarVoxelKey& key : swap.front) {
+        if (!swap.resident.contains(key)) continue;
+        const auto sq = far_key_square(key);
+        const float dx = std::max({float(sq[0]) - x, 0.0f, x - float(sq[2])});
+        const float dz = std::max({float(sq[1]) - z, 0.0f, z - float(sq[3])});
+        // The buffer tells a tile rebuilt under the same key.
+        const auto buffer = reinterpret_cast<uintptr_t>(swap.resident.at(key).buffer.buffer);
+        if (dx * dx + dz * dz <= reach * reach) sum += absl::HashOf(key, buffer) | 1u;
+    }
+    return sum;
 }
 
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,

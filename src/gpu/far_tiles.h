@@ -163,6 +163,20 @@ uint32_t far_fade_bits(uint16_t frames_left, bool fade_out);
 bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
                            int32_t focus_cz, int32_t cover_radius);
 
+// Records the shadow casting of the shown tiles into the bound far shadow map: the face meshes of
+// every front tile that is resident, inside the view's frustum (the map's) after the curvature
+// drop and not marked occluded by this frame's far-voxel plan (which marks the tiles under the
+// near chunks and those the horizon hides). Of a tile drawn by blocks, the blocks wholly under
+// the near chunks' cover are left out, as the camera pass cuts them away. Returns (triangles,
+// draws).
+std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
+                                                     const std::array<float, 3>& eye,
+                                                     const FarBlockView& view);
+
+// A value that changes whenever the shown tiles whose square comes within `reach` of (x, z)
+// change: the far shadow map is redrawn when it does.
+uint64_t far_casters_near(const FarSwap& swap, float x, float z, float reach);
+
 // What the far-voxel pass draws this frame, each list in drawing order.
 struct FarPassPlan {
     std::vector<world::FarVoxelKey> plain;                        // drawn whole

@@ -186,6 +186,16 @@ float farthest_near_geometry(const PassFrame& f) {
     return farthest;
 }
 
+// The far-voxel block test of a pass through `view_projection`: its frustum, the curvature and
+// the near chunks' cover around the focus (the player's footprint, else the eye).
+FarBlockView far_block_view(const PassFrame& f, const glm::mat4& view_projection) {
+    const glm::vec4 e = f.data.block->eye_time;
+    const glm::vec4 foot = f.data.block->footprint[0];
+    const glm::vec4 focus = foot.w > 0.5f ? foot : e;
+    return {frustum_planes(view_projection), f.data.k, int32_t(std::floor(focus.x / 24.0f)),
+            int32_t(std::floor(focus.z / 24.0f)), f.renderer.near_cover};
+}
+
 void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
                        std::span<const FaceDraw> casters) {
     const VkCommandBuffer cmd = f.cmd;
@@ -206,6 +216,19 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     bind(f, f.renderer.pipelines.shadow_terrain);
     for (const FaceDraw& d : casters)
         record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
+    // The shown far-voxel tiles cast into the far map beyond the near chunks.
+    if (view == draw_view_far_shadow && f.far_plan) {
+        bind(f, f.renderer.pipelines.shadow_far_voxels);
+        push_draw(f, view | draw_far_voxels);
+        const glm::vec4 e = f.data.block->eye_time;
+        // Tested against the map's own box: tiles wholly outside it would only be clipped away.
+        const auto [triangles, draws] = draw_far_voxel_shadows(
+            cmd, f.renderer.far_swap, {e.x, e.y, e.z}, far_block_view(f, f.data.history.far_shadow.matrix));
+        for (uint64_t i = 0; i < draws; ++i)
+            count_draw();
+        f.stats.triangles += triangles;
+        push_draw(f, view);
+    }
     if (view == draw_view_near_shadow)
         draw_model_range(f, f.renderer.pipelines.shadow_models, view, f.data.models.d, f.data.models.e);
     vkCmdEndRendering(cmd);
@@ -278,6 +301,12 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
 
 void record_shadow_passes(PassFrame& f) {
     const FrameData& d = f.data;
+    Renderer& r = f.renderer;
+    if (!d.in_space && !r.far_swap.resident.empty()) {
+        const glm::vec4 e = d.block->eye_time;
+        f.far_plan = plan_far_voxel_pass(r.far_swap, {e.x, e.y, e.z}, d.k, near_cover_distance(r.near_cover),
+                                         frustum_planes(d.camera.view_projection));
+    }
     if (d.far_shadow_rebuilt)
         record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
     write_timestamp(f, 2);
@@ -331,22 +360,17 @@ void record_scene_pass(PassFrame& f) {
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
     // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.
-    if (!f.data.in_space && !r.far_swap.resident.empty()) {
+    if (f.far_plan) {
         bind(f, r.pipelines.far_voxels);
         const glm::vec4 e = f.data.block->eye_time;
         const std::array<float, 3> eye{e.x, e.y, e.z};
         FarSwap& swap = r.far_swap;
-        const FarPassPlan plan = plan_far_voxel_pass(swap, eye, f.data.k, near_cover_distance(r.near_cover),
-                                                     frustum_planes(f.data.camera.view_projection));
+        const FarPassPlan& plan = *f.far_plan;
         uint64_t main = 0;
         uint64_t skirts = 0;
         uint64_t water = 0;
-        const glm::vec4 foot = f.data.block->footprint[0];
-        const glm::vec4 focus = foot.w > 0.5f ? foot : e;
-        const auto focus_cx = int32_t(std::floor(focus.x / 24.0f)),
-                   focus_cz = int32_t(std::floor(focus.z / 24.0f));
-        const FarBlockView blocks{frustum_planes(f.data.camera.view_projection), f.data.k, focus_cx, focus_cz,
-                                  r.near_cover};
+        const FarBlockView blocks = far_block_view(f, f.data.camera.view_projection);
+        const int32_t focus_cx = blocks.focus_cx, focus_cz = blocks.focus_cz;
         auto draw_tile = [&](const world::FarVoxelKey& key) {
             const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye, &blocks);
             main += m;

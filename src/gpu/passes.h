@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -25,6 +26,9 @@ struct PassFrame {
     VkCommandBuffer cmd = VK_NULL_HANDLE;
     const FrameData& data;
     RenderStats& stats;
+    // The far-voxel tiles of this frame, planned before the shadow passes: the far shadow map and
+    // the camera pass skip the same tiles.
+    std::optional<FarPassPlan> far_plan;
 };
 
 // Pipeline binds of the current frame; the frame recording resets it.

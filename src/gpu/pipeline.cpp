@@ -156,7 +156,7 @@ using enum DepthMode;
 using enum VertexKind;
 
 // name, slot, vertex, fragment, display target, colour count, two-sided, blend, depth, vertex kind
-const std::array<GraphicsPipelineRow, 18> graphics_rows{{
+const std::array<GraphicsPipelineRow, 19> graphics_rows{{
     {"horizon", &PipelineSet::horizon, SM::WorldVertex, SM::HorizonFragment, false, 1, true, false, TestWrite,
      Terrain},
     {"terrain", &PipelineSet::terrain, SM::WorldVertex, SM::WorldFragment, false, 1, false, false, TestWrite,
@@ -192,6 +192,8 @@ const std::array<GraphicsPipelineRow, 18> graphics_rows{{
      None},
     {"far_voxels", &PipelineSet::far_voxels, SM::FarVoxelVertex, SM::FarVoxelFragment, false, 1, true, false,
      TestWrite, FarVoxel},
+    {"shadow_far_voxels", &PipelineSet::shadow_far_voxels, SM::FarVoxelVertex, std::nullopt, false, 0, false,
+     false, TestWrite, FarVoxel},
 }};
 
 // Owns a shader module for the length of one pipeline creation.

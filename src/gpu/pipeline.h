@@ -158,6 +158,8 @@ struct PipelineSet {
     VkPipeline water_blended = VK_NULL_HANDLE;
     VkPipeline display = VK_NULL_HANDLE;
     VkPipeline far_voxels = VK_NULL_HANDLE;
+    // Far-voxel face meshes into the far shadow map (depth only).
+    VkPipeline shadow_far_voxels = VK_NULL_HANDLE;
     VkPipeline exposure = VK_NULL_HANDLE;
     // The model pipeline once more for each page path but the first (`ModelPages` order, entry 0
     // unused): a software rasteriser runs every path of a shader for every fragment, so each run
@@ -195,7 +197,7 @@ struct GraphicsPipelineRow {
     DepthMode depth;
     VertexKind vertex_kind;
 };
-// The eighteen rows, in build order.
+// The nineteen rows, in build order.
 std::span<const GraphicsPipelineRow> graphics_pipeline_table();
 // The description built for a row and a display format.
 PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format);
@@ -208,7 +210,7 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again.
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the thirty-eight objects (null ones are skipped) and clears the set.
+// Destroys the thirty-nine objects (null ones are skipped) and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 }  // namespace mf::gpu

@@ -729,6 +729,12 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     if (r.horizon_buffer) stats.upload.horizon_bytes = r.horizon_buffer->size;
     if (auto far = swap_far_buffers(r.far_swap, ctx, cmd, slot.release_list, eye.x, eye.y, eye.z); !far)
         return far;
+    // Shown tiles changing under the far shadow map redraw it.
+    const uint64_t casters = far_casters_near(r.far_swap, eye.x, eye.z, 1.5f * far_shadow_extent);
+    if (casters != r.far_casters) {
+        r.far_casters = casters;
+        ++r.near_uploads;
+    }
     // The shown tiles' lava glows in the far lights.
     r.far_light_clusters = far_light_clusters(r.far_swap);
     if (update.far_bake) {

@@ -202,6 +202,7 @@ struct Renderer {
     CameraSample camera_sample;
     FootprintHistory footprints;
     uint64_t near_uploads = 0;
+    uint64_t far_casters = 0;  // far_casters_near at the last frame
     uint64_t close_uploads = 0;
     // How far the frame shows: handed by the owner from the player's setting (or the tool's
     // radius); the offscreen pictures' radius until then.

@@ -7,7 +7,7 @@
 #include "probe/destruction_probe.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
-#include "probe/horizon_light.h"
+#include "probe/horizon_probe.h"
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
 #include "probe/scenes.h"
@@ -61,12 +61,10 @@ Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
     return world::survey_far_voxels(ctx.seed, ctx.spawn, 8192.0f);
 }
 
-// The horizon scene: its light stage around the spawn; the views are not built yet.
+// The horizon scene: far-voxel light against the chunks, then the eye passes.
 Result<Value> horizon_scene(ProbeContext& ctx) {
-    Value light = measure_horizon_light(ctx.seed, ctx.spawn[0], ctx.spawn[2]);
-    if (base::env_now("MORROWFEN_HORIZON_LIGHT_ONLY")) return light;
-    return Value(
-        Value::Object{{"light", std::move(light)}, {"skipped", Value("not built yet: the horizon views")}});
+    if (!ctx.world) return fail("The horizon scene needs the probe world");
+    return run_horizon_probe(*ctx.world);
 }
 
 Result<Value> destruction_scene(ProbeContext&) {

@@ -24,6 +24,7 @@ constexpr float kPriorityShare = 0.9f;
 constexpr float kUrgent = -1'000'000.0f;
 
 std::atomic<bool> g_fixed_plan{false};
+std::atomic<uint8_t> g_legacy_rings{0};
 
 struct HandoffSlot {
     std::mutex mutex;
@@ -279,9 +280,9 @@ void far_voxel_workers(FarVoxelState& state, float px, float /*y*/, float pz, fl
     const auto start = std::chrono::steady_clock::now();
 
     // Plan.
-    std::vector<PlannedTile> plan = g_fixed_plan.load(std::memory_order_relaxed)
-                                        ? plan_far_tiles_fresh(px, pz, far_radius, loaded_radius)
-                                        : plan_far_tiles(px, pz, far_radius, loaded_radius, state.anchors);
+    const bool fixed = g_fixed_plan.load(std::memory_order_relaxed) || far_voxel_legacy_rings() != 0;
+    std::vector<PlannedTile> plan = fixed ? plan_far_tiles_fresh(px, pz, far_radius, loaded_radius)
+                                          : plan_far_tiles(px, pz, far_radius, loaded_radius, state.anchors);
     absl::flat_hash_set<FarVoxelKey> wanted, inside;
     wanted.reserve(plan.size());
     for (const PlannedTile& t : plan) {
@@ -444,6 +445,14 @@ void report_evicted_far_tiles(uint64_t generation, const std::vector<FarVoxelKey
 
 void set_far_plan_fixed(bool on) {
     g_fixed_plan.store(on, std::memory_order_relaxed);
+}
+
+uint8_t far_voxel_legacy_rings() {
+    return g_legacy_rings.load(std::memory_order_relaxed);
+}
+
+void set_far_voxel_legacy_rings(uint8_t value) {
+    g_legacy_rings.store(value, std::memory_order_relaxed);
 }
 
 }  // namespace mf::world

@@ -133,4 +133,10 @@ void report_evicted_far_tiles(uint64_t generation, const std::vector<FarVoxelKey
 // When on, plans depend on the position alone (no hysteresis, no inside tiles).
 void set_far_plan_fixed(bool on);
 
+// The older ring plan, switched on by the horizon probe around some of its passes: while the byte
+// is non-zero the workers plan like the fixed plan above, rings following the viewer without
+// hysteresis.
+uint8_t far_voxel_legacy_rings();
+void set_far_voxel_legacy_rings(uint8_t value);
+
 }  // namespace mf::world
