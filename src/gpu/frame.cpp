@@ -90,6 +90,14 @@ glm::vec3 moon_direction(const glm::vec3& sun) {
     return glm::normalize(glm::vec3(sun.x + 0.06f, -0.82f * sun.y + 0.12f, -sun.z + 0.18f));
 }
 
+float moon_relief_id(const glm::vec3& moon, const glm::vec3& eye) {
+    // The Moon's globe hangs where its disc subtends 0.03 rad.
+    constexpr float period = 6288.0f;
+    const float radius = period / (2.0f * std::numbers::pi_v<float>);
+    const BodySphere sphere{eye + moon * (radius / std::sin(0.03f)), radius, int32_t(period), 10};
+    return body_direction(sphere, eye, eye).packed_id;
+}
+
 glm::vec3 shadow_light_direction(const glm::vec3& sun) {
     return sun.y < -0.05f ? moon_direction(sun) : sun;
 }
@@ -475,6 +483,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         fill_airless_daylight(frame, d.sun);
     else
         fill_daylight(frame, d.sun);
+    if (settings.moon_relief && !world.moon)
+        frame.solar_transmittance.w = moon_relief_id(moon_direction(d.sun), eye);
     std::vector<glm::vec3> translations;
     translations.reserve(scene.parts.size());
     for (const PosedPart& p : scene.parts)
