@@ -491,7 +491,10 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         translations.emplace_back(p.model[3]);
     const auto occluders = build_occluders(translations, eye);
     std::copy(occluders.begin(), occluders.end(), frame.occluders);
-    frame.space = frame_space(0.0f, 0, false, world.moon, 0);
+    // A planet's ground blocks share their tiles with the Moon's; its body byte (the planet kind
+    // + 2) picks the planet's own pages.
+    const uint8_t planet_body = world.dimension < 8 ? uint8_t(world.dimension + 2) : 0;
+    frame.space = frame_space(0.0f, 0, false, world.moon || planet_body != 0, planet_body);
     std::copy(scene.hulls.begin(), scene.hulls.end(), frame.hulls);
     frame.globe = glm::vec4(globe_curvature(world.moon, world.circumference), 0.0f, 0.0f);
     BodyInputs body_in;
