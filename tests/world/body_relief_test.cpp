@@ -253,6 +253,13 @@ TEST(BodyReliefCache, APanickedBakeLeavesNothingAndIsStartedAgain) {
     EXPECT_EQ(g.started, 2);
 }
 
+TEST(BodyRelief, AStoppedBakeGivesNoMap) {
+    const std::atomic<bool> stop{true};
+    const auto map = bake_body_relief(1, kMoonBodyKind, &stop);
+    ASSERT_FALSE(map);
+    EXPECT_NE(map.error().chain().find("stopped"), std::string::npos) << map.error().chain();
+}
+
 TEST(BodyRelief, BakeFillsEveryTexelOfTheMoonAndItsMips) {
     const uint64_t seed = 4242;
     auto map = bake_body_relief(seed, kMoonBodyKind);

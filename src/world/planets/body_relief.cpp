@@ -36,8 +36,9 @@ uint8_t gamma_mean(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 }
 
 // Fills rows [first, first + count) of the map.
-void fill_relief_rows(uint64_t seed, uint8_t kind, uint32_t first, uint32_t count, uint8_t* pixels) {
-    for (uint32_t r = first; r < first + count; ++r)
+void fill_relief_rows(uint64_t seed, uint8_t kind, uint32_t first, uint32_t count, uint8_t* pixels,
+                      const std::atomic<bool>* stop) {
+    for (uint32_t r = first; r < first + count && !(stop && stop->load()); ++r)
         for (uint32_t i = 0; i < kBodyReliefSize; ++i) {
             const std::array<uint8_t, 4> t = body_relief_texel(seed, kind, i, r);
             std::memcpy(pixels + (size_t(r) * kBodyReliefSize + i) * kTexelBytes, t.data(), kTexelBytes);
@@ -115,7 +116,7 @@ std::vector<uint8_t> body_relief_mips(const std::vector<uint8_t>& pixels, uint32
     return mips;
 }
 
-Result<BodyRelief> bake_body_relief(uint64_t seed, uint8_t kind) {
+Result<BodyRelief> bake_body_relief(uint64_t seed, uint8_t kind, const std::atomic<bool>* stop) {
     lower_current_thread_priority();
     const uint32_t rows = relief_band_rows(std::thread::hardware_concurrency());
     BodyRelief map;
@@ -127,8 +128,8 @@ Result<BodyRelief> bake_body_relief(uint64_t seed, uint8_t kind) {
         const uint32_t count = std::min(rows, kBodyReliefSize - first);
         auto started = spawn_named(
             "tovalin-body-relief-" + std::to_string(workers.size()),
-            [seed, kind, first, count, pixels = map.pixels.data()] {
-                fill_relief_rows(seed, kind, first, count, pixels);
+            [seed, kind, first, count, stop, pixels = map.pixels.data()] {
+                fill_relief_rows(seed, kind, first, count, pixels, stop);
             },
             SpawnOptions{.below_normal_priority = true});
         if (!started) {
@@ -140,6 +141,7 @@ Result<BodyRelief> bake_body_relief(uint64_t seed, uint8_t kind) {
     // Every worker writes into the map's pixels, so each is joined before any failure returns.
     for (JoinHandle<void>& w : workers)
         if (auto joined = w.join(); !joined && !failure) failure = std::move(joined.error());
+    if (!failure && stop && stop->load()) failure = Error("stopped before its rows were done");
     if (failure) return fail(std::move(*failure).context("baking a body relief map"));
     map.mips = body_relief_mips(map.pixels, kBodyReliefSize);
     return map;
@@ -180,7 +182,13 @@ BodyReliefCache::BodyReliefCache(Bake bake, size_t keep) : state_(std::make_uniq
 
 BodyReliefCache::~BodyReliefCache() {
     // A bake still running writes into nothing of ours once it ends; wait for it.
+    join_bake();
+}
+
+void BodyReliefCache::join_bake() {
+    std::lock_guard guard(state_->pending_lock);
     if (state_->pending) (void)state_->pending->thread.join();
+    state_->pending.reset();
 }
 
 bool BodyReliefCache::bake_pending() const {
@@ -241,11 +249,26 @@ std::shared_ptr<const BodyRelief> BodyReliefCache::get(uint8_t kind, uint64_t se
     return nullptr;
 }
 
+namespace {
+std::atomic<bool> process_bakes_stopped{false};
+
+BodyReliefCache& process_cache() {
+    // Never destroyed: the exit path stops its bake first.
+    static BodyReliefCache* cache = new BodyReliefCache([](uint8_t k, uint64_t s) -> Result<BodyRelief> {
+        if (process_bakes_stopped) return fail("the process is ending");
+        return bake_body_relief(s, k, &process_bakes_stopped);
+    });
+    return *cache;
+}
+}  // namespace
+
 std::shared_ptr<const BodyRelief> body_relief_cached(uint8_t kind, uint64_t seed) {
-    // Never destroyed: a bake may still run while the process ends.
-    static BodyReliefCache* cache =
-        new BodyReliefCache([](uint8_t k, uint64_t s) { return bake_body_relief(s, k); });
-    return cache->get(kind, seed);
+    return process_cache().get(kind, seed);
+}
+
+void stop_body_relief_bakes() {
+    process_bakes_stopped = true;
+    process_cache().join_bake();
 }
 
 }  // namespace mf::world

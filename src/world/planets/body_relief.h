@@ -5,6 +5,7 @@
 // background thread "tovalin-body-relief" (fanned out to at most 8 workers below normal
 // priority) and the three most recently asked for stay cached.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,8 +43,8 @@ std::array<uint8_t, 4> body_relief_texel(uint64_t seed, uint8_t kind, uint32_t c
 std::vector<uint8_t> body_relief_mips(const std::vector<uint8_t>& pixels, uint32_t side);
 
 // Bakes the map of a body on the calling thread, blocking until its mips are done. Fails when a
-// worker cannot be started or fails.
-Result<BodyRelief> bake_body_relief(uint64_t seed, uint8_t kind);
+// worker cannot be started or fails, or when `stop` is raised before the rows are done.
+Result<BodyRelief> bake_body_relief(uint64_t seed, uint8_t kind, const std::atomic<bool>* stop = nullptr);
 // The height at (x, z) in blocks, bilinear between texel centres, wrapping at the map's edges.
 float relief_tile_texel(const BodyRelief& map, float x, float z, float s);
 
@@ -64,6 +65,8 @@ public:
     // still working.
     bool bake_pending() const;
     bool bake_running() const;
+    // Waits for a bake under way (its thread is joined, its map dropped).
+    void join_bake();
 
 private:
     struct State;
@@ -72,5 +75,8 @@ private:
 
 // The process-wide cache's answer for a body: its map once baked, else none (starting the bake).
 std::shared_ptr<const BodyRelief> body_relief_cached(uint8_t kind, uint64_t seed);
+// Stops the process-wide cache's bake under way after its current rows and waits for it: the bake
+// reads the generator's tables, which the process takes down as it ends. Later asks bake nothing.
+void stop_body_relief_bakes();
 
 }  // namespace mf::world
