@@ -18,6 +18,7 @@
 #include "diag/codes.h"
 #include "diag/start.h"
 #include "world/gen/planet_bake.h"
+#include "world/planets/body_relief.h"
 #include "world/water/rivers.h"
 
 namespace {
@@ -54,6 +55,7 @@ int run_entry(int argc, char** argv) {
     // the process takes those tables down.
     mf::world::wait_for_river_builds();
     mf::world::stop_planet_bakes();
+    mf::world::stop_body_relief_bakes();
 
     // Run classification: a clean end or a recorded error.
     mf::diag::finish_run_report(outcome);

@@ -62,11 +62,40 @@ vec4 planet_surface(vec3 dir, vec3 centre, float radius, float layer) {
     vec2 p = vec2(dot(dir, side), dot(dir, up)) / sin(radius) * 0.5 + 0.5;
     // Only the home world (layer 0) has a picture; the other bodies stay dark.
     vec3 albedo = layer < 0.5 ? texture(planet_image, vec3(p, layer)).rgb : vec3(0.0);
-    float relief = texture(body_relief, vec3(p, layer)).r;
-    return vec4(albedo * (0.6 + 0.4 * relief) * moon_craters(p), 1.0);
+    return vec4(albedo * moon_craters(p), 1.0);
 }
 
-// The Moon: grey cratered rock lit on the side that faces the sun, so that it shows its phase.
+float relief_height(vec2 uv) { return texture(body_relief, vec3(uv, 0.0)).a * 255.0 - 64.0; }
+
+// A body's ground at globe normal n, from its relief map (`packed`: the body's packed id, whose
+// low 16 bits are the period of its wrapped surface): the normal's place on the flat world is its
+// bearing from the pole with its arc as distance, the map covers one period. Answers the albedo
+// and the normal tilted by the relief's slope.
+vec3 relief_ground(vec3 n, float packed, out vec3 tilted) {
+    float period = mod(abs(packed), 65536.0);
+    float r = period / 6.28318531;
+    float theta = acos(clamp(n.y, -1.0, 1.0));
+    float m = length(n.xz);
+    vec2 bearing = m < 1e-6 ? vec2(1.0, 0.0) : n.xz / m;
+    vec2 w = m < 1e-6 ? (n.y > 0.0 ? vec2(0.0) : vec2(3.14159265 * r, 0.0)) : bearing * theta * r;
+    vec2 uv = w / period;
+    vec4 texel = texture(body_relief, vec3(uv, 0.0));
+    // Slope in blocks per block over about one drawn texel, raised so that the small globe shows it.
+    float e = clamp(max(fwidth(uv.x), fwidth(uv.y)), 1.0 / 2048.0, 1.0 / 64.0);
+    vec2 slope = vec2(relief_height(uv + vec2(e, 0.0)) - relief_height(uv - vec2(e, 0.0)),
+                      relief_height(uv + vec2(0.0, e)) - relief_height(uv - vec2(0.0, e))) /
+                 (2.0 * e * period) * 6.0;
+    // The flat x and z run along the bearing (away from the pole) and across it.
+    vec3 along = vec3(bearing.x * n.y, -m, bearing.y * n.y);
+    vec3 across = vec3(-bearing.y, 0.0, bearing.x);
+    float s_along = dot(slope, bearing), s_across = dot(slope, vec2(-bearing.y, bearing.x));
+    tilted = normalize(n - s_along * along - s_across * across);
+    return pow(texel.rgb, vec3(2.2));
+}
+
+// The Moon: its relief map wrapped on the globe once the map is baked (frame.solar_transmittance.w
+// its packed id), grey cratered rock before; lit on the side that faces the sun, so that it shows
+// its phase.
 vec4 moon_body(vec3 dir, vec3 centre, float radius) {
     float c = dot(dir, centre);
     if (c < cos(radius)) return vec4(0.0);
@@ -74,8 +103,10 @@ vec4 moon_body(vec3 dir, vec3 centre, float radius) {
     vec3 up = cross(side, centre);
     vec2 p = vec2(dot(dir, side), dot(dir, up)) / sin(radius);
     vec3 n = normalize(p.x * side + p.y * up - sqrt(max(1.0 - dot(p, p), 0.0)) * centre);
-    float lit = max(dot(n, frame.sun.xyz), 0.0);
+    float packed = frame.solar_transmittance.w;
     vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(p * 0.5 + 0.5);
+    if (packed != 0.0) rock = relief_ground(n, packed, n);
+    float lit = max(dot(n, frame.sun.xyz), 0.0);
     return vec4(rock * (0.015 + 1.6 * lit), 1.0);
 }
 

@@ -19,6 +19,8 @@
 #include "rendu/contexte.h"
 #include "rendu/ressources.h"
 #include "world/gen/planet_bake.h"
+#include "world/planets/body_relief.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::app {
 namespace {
@@ -54,6 +56,16 @@ void to_present_layout(VkCommandBuffer cmd, VkImage image) {
 // has one, wrapping or not: the Moon's sky shows the home world whatever its kind.
 void hand_home_map(App& app, gpu::Renderer& renderer) {
     gpu::offer_planet_bake(renderer.planet_images, world::shared_view_snapshot(home_world_seed(app)));
+}
+
+// The Moon's relief map for its globe in the sky, baked in the background on first ask. Every
+// world but the Moon itself and Hell shows the Moon overhead.
+void hand_moon_relief(App& app, gpu::Renderer& renderer) {
+    const world::WorldKind kind = app.world->world.kind();
+    if (kind == world::WorldKind::Moon || kind == world::WorldKind::Hell) return;
+    gpu::offer_body_relief(
+        renderer.body_relief,
+        world::body_relief_cached(world::kMoonBodyKind, world::moon_seed(home_world_seed(app))));
 }
 
 }  // namespace
@@ -92,6 +104,7 @@ Result<void> draw_world_frame(App& app) {
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
         hand_view_setting(app, *g.renderer);
         hand_home_map(app, *g.renderer);
+        hand_moon_relief(app, *g.renderer);
         update_open_weather(app, *g.renderer);
         const gpu::SkyOverride sky = open_world_sky(app);
         gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);
@@ -122,11 +135,13 @@ Result<void> draw_world_frame(App& app) {
         const bool four_bytes = is_bgr(g.screen.format) || g.screen.format == VK_FORMAT_R8G8B8A8_UNORM ||
                                 g.screen.format == VK_FORMAT_R8G8B8A8_SRGB;
         if (g.screen.copyable && four_bytes) {
-            auto buffer = rendu::create_buffer(ctx, still_bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            auto buffer = rendu::create_buffer(
+                ctx, still_bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
             if (buffer) {
                 still = *buffer;
-                copy_drawn_image(frame.command_buffer, frame.image, g.screen.width, g.screen.height, still->buffer);
+                copy_drawn_image(frame.command_buffer, frame.image, g.screen.width, g.screen.height,
+                                 still->buffer);
             } else {
                 base::log("[app] dimension-crossfade: {}", from_rendu(buffer.error()).chain());
             }

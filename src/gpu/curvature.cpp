@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -245,8 +246,20 @@ BodyView body_direction(const BodySphere& body, const glm::vec3& anchor, const g
     out.rotation = q;
     const int64_t id =
         body.place < 8 ? int64_t(body.period) + (int64_t(body.place) + 1) * 65536 : body.period;
-    out.packed_id = static_cast<float>(id);
+    out.packed_id = probe_switch() ? -static_cast<float>(id) : static_cast<float>(id);
     return out;
+}
+
+namespace {
+std::atomic<uint8_t> probe_switch_byte{0};
+}
+
+void set_probe_switch(bool on) {
+    probe_switch_byte.store(on ? 1 : 0);
+}
+
+bool probe_switch() {
+    return probe_switch_byte.load() != 0;
 }
 
 }  // namespace mf::gpu

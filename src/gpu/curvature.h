@@ -83,8 +83,12 @@ struct BodyView {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 // The view of a body's surface: the anchor picks the point of the surface under it, the eye is
-// then placed in the flat frame there.
+// then placed in the flat frame there. While the probe switch is on, the packed id comes negated.
 BodyView body_direction(const BodySphere& body, const glm::vec3& anchor, const glm::vec3& eye);
+
+// A process-wide byte the space and Moon probes set around a capture of a body seen from space.
+void set_probe_switch(bool on);
+bool probe_switch();
 
 // The sky body whose surroundings contain a space position; none while on a round world.
 struct BodyNear {

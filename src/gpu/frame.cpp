@@ -90,6 +90,14 @@ glm::vec3 moon_direction(const glm::vec3& sun) {
     return glm::normalize(glm::vec3(sun.x + 0.06f, -0.82f * sun.y + 0.12f, -sun.z + 0.18f));
 }
 
+float moon_relief_id(const glm::vec3& moon, const glm::vec3& eye) {
+    // The Moon's globe hangs where its disc subtends 0.03 rad.
+    constexpr float period = 6288.0f;
+    const float radius = period / (2.0f * std::numbers::pi_v<float>);
+    const BodySphere sphere{eye + moon * (radius / std::sin(0.03f)), radius, int32_t(period), 10};
+    return body_direction(sphere, eye, eye).packed_id;
+}
+
 glm::vec3 shadow_light_direction(const glm::vec3& sun) {
     return sun.y < -0.05f ? moon_direction(sun) : sun;
 }
@@ -512,13 +520,18 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         fill_airless_daylight(frame, d.sun);
     else
         fill_daylight(frame, d.sun);
+    if (settings.moon_relief && !world.moon)
+        frame.solar_transmittance.w = moon_relief_id(moon_direction(d.sun), eye);
     std::vector<glm::vec3> translations;
     translations.reserve(scene.parts.size());
     for (const PosedPart& p : scene.parts)
         translations.emplace_back(p.model[3]);
     const auto occluders = build_occluders(translations, eye);
     std::copy(occluders.begin(), occluders.end(), frame.occluders);
-    frame.space = frame_space(0.0f, 0, false, world.moon, 0);
+    // A planet's ground blocks share their tiles with the Moon's; its body byte (the planet kind
+    // + 2) picks the planet's own pages.
+    const uint8_t planet_body = world.dimension < 8 ? uint8_t(world.dimension + 2) : 0;
+    frame.space = frame_space(0.0f, 0, false, world.moon || planet_body != 0, planet_body);
     std::copy(scene.hulls.begin(), scene.hulls.end(), frame.hulls);
     frame.globe = glm::vec4(globe_curvature(world.moon, world.circumference), 0.0f, 0.0f);
     BodyInputs body_in;

@@ -168,6 +168,10 @@ CameraMatrices camera_matrices(const glm::mat4& projection, const glm::mat4& vie
 glm::vec3 raw_sun_direction(float t);
 // Direction toward the moon, derived from the (bent) sun direction.
 glm::vec3 moon_direction(const glm::vec3& sun);
+// The packed body id of the Moon's globe in the sky seen from `eye` (its period, 6288; negated
+// while the probe switch is on): the frame's `solar_transmittance` w once the Moon's relief map
+// is on the device, telling the sky to draw the globe from it.
+float moon_relief_id(const glm::vec3& moon, const glm::vec3& eye);
 // The direction the shadow maps are lit from: the moon's while the sun is below −0.05.
 glm::vec3 shadow_light_direction(const glm::vec3& sun);
 
@@ -393,6 +397,8 @@ struct FrameSettings {
     // the renderer's switch.
     float detail = 1.0f;
     bool reduced_grass = false;
+    // Whether the Moon's relief map is on the device (binding 17).
+    bool moon_relief = false;
 };
 
 // What a frame hands on to the next: the camera sample and footprints of the renderer, and the

@@ -1,5 +1,6 @@
 #include "gpu/planet_images.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/panic.h"
@@ -8,6 +9,7 @@
 #include "rendu/memoire.h"
 #include "world/far/far_map.h"
 #include "world/gen/planet_bake.h"
+#include "world/planets/body_relief.h"
 
 namespace mf::gpu {
 
@@ -63,35 +65,49 @@ rendu::Result<PlanetImages> create_planet_images(const rendu::Contexte& ctx, uin
     return out;
 }
 
+namespace {
+void offer_mips(PlanetImages& images, std::shared_ptr<const void> owner, const std::vector<uint8_t>& mips,
+                uint64_t size) {
+    if (!owner || owner == images.offered) return;
+    images.offered = owner;
+    images.pending = {std::move(owner), &mips, size};
+}
+}  // namespace
+
 void offer_planet_bake(PlanetImages& images, std::shared_ptr<const world::PlanetBake> bake) {
-    if (!bake || bake == images.offered) return;
-    images.offered = bake;
-    images.pending = std::move(bake);
+    if (bake) offer_mips(images, bake, bake->mips, bake->size);
+}
+
+void offer_body_relief(PlanetImages& images, std::shared_ptr<const world::BodyRelief> relief) {
+    if (relief) offer_mips(images, relief, relief->mips, relief->size);
 }
 
 rendu::Result<void> upload_planet_textures(PlanetImages& images, const rendu::Contexte& ctx,
                                            VkCommandBuffer cmd, uint32_t frame_slot, VkDescriptorSet set,
                                            std::vector<rendu::Tampon>& release) {
     if (frame_slot >= images.bound.size()) panic("planet images: frame slot out of range");
-    const std::shared_ptr<const world::PlanetBake> bake = std::move(images.pending);
-    images.pending.reset();
+    const MipChainBake bake = std::move(images.pending);
+    images.pending = {};
+    // The largest side a device image may have here.
+    constexpr uint64_t largest = 16384;
+    const auto size = static_cast<uint32_t>(std::min(bake.size, largest));
     uint64_t chain_bytes = 0;
-    if (bake)
-        for (const uint64_t edge : world::mip_chain(bake->size))
+    if (bake.owner && bake.size <= largest)
+        for (const uint64_t edge : world::mip_chain(size))
             chain_bytes += edge * edge * 4;
     // A bake whose levels do not add up to its size is left out rather than read past its end.
-    if (bake && bake->size > 0 && bake->mips.size() == chain_bytes) {
+    if (bake.owner && size > 0 && bake.mips->size() == chain_bytes) {
         ++images.bakes_taken;
-        const auto mips = static_cast<uint32_t>(world::mip_chain(bake->size).size());
-        auto image = create_far_map_image(ctx, bake->size, mips, 1, 0, true);
+        const auto mips = static_cast<uint32_t>(world::mip_chain(size).size());
+        auto image = create_far_map_image(ctx, size, mips, 1, 0, true);
         if (!image) return rendu::fail(image.error());
-        auto staging = staging_buffer_with_bytes(ctx, bake->mips, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        auto staging = staging_buffer_with_bytes(ctx, *bake.mips, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
         if (!staging) {
             release_planet_image(ctx, *image);
             return rendu::fail(staging.error());
         }
         release.push_back(*staging);
-        upload_texture_mips(ctx, cmd, staging->buffer, *image, bake->size, 1);
+        upload_texture_mips(ctx, cmd, staging->buffer, *image, size, 1);
         images.retired.push_back({images.image, {true, true}});
         images.image = *image;
         images.mip_count = mips;

@@ -130,14 +130,14 @@ VkDescriptorImageInfo image_info(VkSampler sampler, VkImageView view, VkImageLay
     return {sampler, view, layout};
 }
 
-// The images whose owners are not built yet (far map, creature tiles, body relief) point at the
-// stand-in so that every binding of the set is written; the planet picture writes its own.
+// The images whose owners are not built yet (far map, creature tiles) point at the stand-in so
+// that every binding of the set is written; the planet pictures write their own.
 void bind_stand_in_images(Renderer& r, const rendu::Contexte& ctx) {
     const VkDescriptorImageInfo info =
         image_info(r.stand_in.sampler, r.stand_in.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     for (FrameResources& f : r.frames) {
-        std::array<VkWriteDescriptorSet, 3> writes{};
-        const uint32_t bindings[] = {far_map_binding, legion_color_binding, body_relief_binding};
+        std::array<VkWriteDescriptorSet, 2> writes{};
+        const uint32_t bindings[] = {far_map_binding, legion_color_binding};
         for (size_t i = 0; i < writes.size(); ++i) {
             writes[i] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[i].dstSet = f.descriptor_set;
@@ -487,6 +487,9 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     auto planets = create_planet_images(ctx, planet_image_binding);
     if (!planets) return rendu::fail(planets.error());
     r.planet_images = std::move(*planets);
+    auto relief = create_planet_images(ctx, body_relief_binding);
+    if (!relief) return rendu::fail(relief.error());
+    r.body_relief = std::move(*relief);
 
     r.width = width;
     r.height = height;
@@ -638,6 +641,7 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     destroy_far_map_gpu(ctx, r.far_map);
     destroy_legion_tile_image(r.legion_tiles, ctx);
     destroy_planet_images(ctx, r.planet_images);
+    destroy_planet_images(ctx, r.body_relief);
     destroy_model_geometry(r.model_geometry, ctx);
     destroy_pipelines(ctx, r.pipelines);
 }
@@ -676,6 +680,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.sky = r.sky_override;
     s.detail = world::detail_factor();
     s.reduced_grass = r.reduced_grass;
+    s.moon_relief = r.body_relief.generation > 0;
     return s;
 }
 
@@ -745,10 +750,11 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         if (!taken) return rendu::fail(taken.error());
     }
     bind_far_map(r.far_map, ctx, slot_index, slot.descriptor_set);
-    if (auto p = upload_planet_textures(r.planet_images, ctx, cmd, slot_index, slot.descriptor_set,
-                                        slot.release_list);
-        !p)
-        return rendu::fail(p.error());
+    for (PlanetImages* images : {&r.planet_images, &r.body_relief})
+        if (auto p =
+                upload_planet_textures(*images, ctx, cmd, slot_index, slot.descriptor_set, slot.release_list);
+            !p)
+            return rendu::fail(p.error());
     if (auto t =
             upload_legion_tiles(r.legion_tiles, ctx, cmd, slot_index, slot.descriptor_set, slot.release_list);
         !t)

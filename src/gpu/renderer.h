@@ -170,6 +170,8 @@ struct Renderer {
     LegionTileImage legion_tiles;
     // The home world's map picture at binding 14.
     PlanetImages planet_images;
+    // The relief map of the Moon, whose globe the sky draws, at binding 17.
+    PlanetImages body_relief;
     FarMapGpu far_map;
     // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
     std::optional<rendu::Tampon> horizon_buffer;

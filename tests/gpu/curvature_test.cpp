@@ -176,6 +176,18 @@ TEST(Curvature, BodyDirection) {
     const BodySphere moon{{2600.0f, 6000.0f, -3400.0f}, 6288.0f / (2.0f * pi), 6288, 10};
     EXPECT_EQ(body_direction(moon, moon.centre + glm::vec3(0.0f, 2000.0f, 0.0f), moon.centre).packed_id,
               6288.0f);
+    // While the probe switch is on, only the id changes: it comes negated.
+    const BodyView plain =
+        body_direction(dunmar, dunmar.centre + glm::vec3(300.0f, 1400.0f, 0.0f), dunmar.centre);
+    set_probe_switch(true);
+    const BodyView probed =
+        body_direction(dunmar, dunmar.centre + glm::vec3(300.0f, 1400.0f, 0.0f), dunmar.centre);
+    set_probe_switch(false);
+    EXPECT_EQ(probed.packed_id, -269056.0f);
+    EXPECT_EQ(probed.position, plain.position);
+    EXPECT_EQ(probed.rotation, plain.rotation);
+    EXPECT_EQ(body_direction(moon, moon.centre + glm::vec3(0.0f, 2000.0f, 0.0f), moon.centre).packed_id,
+              6288.0f);
 }
 
 TEST(Curvature, FrameBody) {

@@ -8,6 +8,7 @@
 
 #include "gpu/curvature.h"
 #include "gpu/frame.h"
+#include "gpu/surface_codes.h"
 
 namespace mf::gpu {
 namespace {
@@ -309,6 +310,45 @@ TEST(FrameFront, DimensionByteAndFarClustersReachTheLights) {
         const glm::vec3 colour = std::pow(4.0f, 0.75f) * glm::vec3(11.197757f, 3.5832822f, 0.7838429f);
         EXPECT_EQ(f.far_lights[1], glm::vec4(colour, 0.25f));
     }
+}
+
+// Planet ground blocks share the Moon's tile numbers (a Glowbulb is tile 35, like Moon rock): the
+// body byte of the frame sends each place to its own pages, so Verdance's hanging bulbs are not
+// drawn as grey Moon rock.
+TEST(FrameFront, EachPlanetsGroundReadsItsOwnPages) {
+    struct Case {
+        uint8_t dimension;
+        bool moon;
+        float body;
+        uint32_t glowbulb_page;  // the page tile 35 reads there
+    };
+    for (const Case c : {Case{0, false, 2.0f, 89}, Case{1, false, 3.0f, 94}, Case{4, false, 6.0f, 109},
+                         Case{5, false, 7.0f, 114}, Case{10, true, 1.0f, 84}, Case{8, false, 0.0f, 84}}) {
+        SceneInput s = scene();
+        s.world.dimension = c.dimension;
+        s.world.moon = c.moon;
+        const FrameData d = build_frame(s, settings(), {}, {});
+        EXPECT_EQ(d.block->space.w, c.body) << int(c.dimension);
+        EXPECT_EQ(material_page(35, true, int(std::round(d.block->space.w)), false), c.glowbulb_page)
+            << int(c.dimension);
+    }
+}
+
+// Once the Moon's relief map is on the device, the frame names it by the Moon's packed body id,
+// which comes negated while the probe switch is on; before, and on the Moon itself, it is 0.
+TEST(FrameFront, TheMoonsReliefIsNamedByItsBodyId) {
+    SceneInput s = scene();
+    FrameSettings set = settings();
+    EXPECT_EQ(build_frame(s, set, {}, {}).block->solar_transmittance.w, 0.0f);
+    set.moon_relief = true;
+    EXPECT_EQ(build_frame(s, set, {}, {}).block->solar_transmittance.w, 6288.0f);
+    set_probe_switch(true);
+    EXPECT_EQ(build_frame(s, set, {}, {}).block->solar_transmittance.w, -6288.0f);
+    set_probe_switch(false);
+    EXPECT_EQ(moon_relief_id(glm::vec3(0.0f, 1.0f, 0.0f), s.eye), 6288.0f);
+    s.world.moon = true;
+    s.world.dimension = 10;
+    EXPECT_EQ(build_frame(s, set, {}, {}).block->solar_transmittance.w, 0.0f);
 }
 
 TEST(FrameFront, DimensionOfWorldKind) {

@@ -21,6 +21,7 @@
 #include "rendu/memoire.h"
 #include "sky/sky_record.h"
 #include "world/gen/planet_bake.h"
+#include "world/planets/body_relief.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
@@ -478,6 +479,65 @@ TEST_F(RendererTest, APartShadesTheFloorWhereItsShadowFalls) {
     const double in_shadow = brightness(shaded), in_sun = brightness(lit);
     EXPECT_GT(in_sun, 60.0);
     EXPECT_LT(in_shadow, 0.9 * in_sun) << "shadow " << in_shadow << ", sun " << in_sun;
+}
+
+// The Moon at night through a narrow view: grey cratered rock until its relief map is on the
+// device, then the map's colours; a map with a slope facing away from the sun shades the globe.
+TEST_F(RendererTest, TheMoonWearsItsReliefMapOnceItIsUploaded) {
+    constexpr uint32_t kW = 96, kH = 96;
+    make_offscreen(kW, kH, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(ready_);
+    Renderer& r = *r_;
+    SceneInput scene;
+    scene.day_clock = 0.0f;
+    while (raw_sun_direction(scene.day_clock).y > -0.6f && scene.day_clock < 2000.0f)
+        scene.day_clock += 5.0f;
+    ASSERT_LT(raw_sun_direction(scene.day_clock).y, -0.6f);
+    const glm::vec3 moon = moon_direction(raw_sun_direction(scene.day_clock));
+    scene.eye = {0.0f, 200.0f, 0.0f};
+    scene.target = scene.eye + moon;
+    scene.fov_y = 0.2f;  // the disc (0.06 rad across) fills about a third of the view
+    const auto picture = [&] {
+        StreamingUpdate none;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(r, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), uint64_t(kW) * kH * 4);
+        EXPECT_TRUE(bytes.has_value());
+        // The mean colour of the 9 x 9 pixels at the disc's centre.
+        std::array<double, 3> mean{};
+        for (uint32_t y = kH / 2 - 4; y <= kH / 2 + 4; ++y)
+            for (uint32_t x = kW / 2 - 4; x <= kW / 2 + 4; ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    mean[c] += double((*bytes)[(size_t(y) * kW + x) * 4 + c]) / 81.0;
+        return mean;
+    };
+    // A 4 x 4 map of one colour; `slope` raises the heights along x by that many levels a texel.
+    const auto relief = [](int slope) {
+        auto m = std::make_shared<world::BodyRelief>();
+        m->size = 4;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                for (const int v : {200, 70, 40, 64 + slope * c})
+                    m->pixels.push_back(uint8_t(v));
+        m->mips = world::body_relief_mips(m->pixels, 4);
+        return std::shared_ptr<const world::BodyRelief>(m);
+    };
+    const auto rock = picture();
+    EXPECT_NEAR(rock[0], rock[2], 0.2 * rock[0] + 2.0) << "grey rock before the map";
+    EXPECT_GT(rock[0], 20.0);
+    offer_body_relief(r.body_relief, relief(0));
+    const auto flat = picture();
+    EXPECT_EQ(r.body_relief.generation, 1u);
+    EXPECT_GT(flat[0], 2.0 * flat[2]) << flat[0] << " " << flat[1] << " " << flat[2];
+    EXPECT_GT(flat[0], 20.0);
+    // Slopes change the light the globe takes.
+    offer_body_relief(r.body_relief, relief(20));
+    const auto sloped = picture();
+    EXPECT_EQ(r.body_relief.generation, 2u);
+    EXPECT_GT(std::abs(sloped[0] - flat[0]), 3.0) << flat[0] << " " << sloped[0];
 }
 
 TEST(FarMapSampler, AnisotropyOnlyOnAGpuThatOffersIt) {

@@ -1,8 +1,10 @@
 // Test executables that generate worlds end only after the background river plans and planet
-// pictures they started: those read the generator's process-wide tables, which the process takes down as it ends.
+// pictures they started: those read the generator's process-wide tables, which the process takes down as it
+// ends.
 #include <gtest/gtest.h>
 
 #include "world/gen/planet_bake.h"
+#include "world/planets/body_relief.h"
 #include "world/water/rivers.h"
 
 namespace {
@@ -12,6 +14,7 @@ public:
     void TearDown() override {
         mf::world::wait_for_river_builds();
         mf::world::stop_planet_bakes();
+        mf::world::stop_body_relief_bakes();
     }
 };
 

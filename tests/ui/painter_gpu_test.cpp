@@ -9,6 +9,7 @@
 #include "gpu/ui_painter.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "ui/dimension_veil.h"
 #include "ui/fonts.h"
 #include "ui/painter.h"
 
@@ -107,6 +108,62 @@ TEST_F(UiPainterLavapipe, ShapesPicturesAndTextLandWhereTheyWereDrawn) {
             if (at(px, x, y)[0] < 40 && at(px, x, y)[2] < 80) ink = true;
     EXPECT_TRUE(ink);
     expect_near(at(px, 58, 60), {254, 242, 211, 255}, 0);
+}
+
+// The trip veil over a white screen: half strength halves it toward black; toward Hell, at full
+// strength, a deep red whose lower part glows with bands that brighten toward the bottom edge,
+// and the destination's name at the middle. No strength paints nothing.
+TEST_F(UiPainterLavapipe, TheTripVeilDarkensTheScreenAndGlowsTowardHell) {
+    auto veiled = [&](float strength, uint8_t place) {
+        return render([&](UiContext& ui, const Painter& p) {
+            p.fill_rect({0, 0, float(kSide), float(kSide)}, {}, opaque(255, 255, 255));
+            draw_veil(ui, strength, place);
+        });
+    };
+    const auto none = veiled(0.0f, 8);
+    ASSERT_EQ(none.size(), size_t(kSide) * kSide * 4);
+    expect_near(at(none, 10, 10), {255, 255, 255, 255}, 0);
+    const auto half = veiled(0.5f, 10);
+    expect_near(at(half, 10, 10), {127, 127, 127, 255}, 1);
+    expect_near(at(half, 60, 60), {127, 127, 127, 255}, 1);
+
+    const auto hell = veiled(1.0f, 9);
+    expect_near(at(hell, 2, 2), {22, 3, 1, 255}, 1);
+    // At the bottom edge all ten glow bands lie over the red.
+    const Pixel low = at(hell, 2, kSide - 2);
+    expect_near(low, {128, 32, 6, 255}, 3);
+    // The glow rises from the bottom: brighter at the edge than a third of the way up.
+    EXPECT_GT(low[0], at(hell, 2, kSide * 2 / 3)[0]);
+    bool name = false;
+    for (uint32_t y = kSide / 2 - 6; y < kSide / 2 + 6; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            if (at(hell, x, y)[0] > 120) name = true;
+    EXPECT_TRUE(name) << "the destination's name at the veil's thickest";
+}
+
+// The still picture of the view left lies over the whole screen at the crossfade's strength.
+TEST_F(UiPainterLavapipe, TheCrossfadeLaysTheLastViewOverTheScreen) {
+    auto faded = [&](float strength) {
+        return render([&](UiContext& ui, const Painter& p) {
+            p.fill_rect({0, 0, float(kSide), float(kSide)}, {}, opaque(0, 0, 255));
+            const std::array<uint8_t, 16> still{0, 255, 0, 255, 0, 255, 0, 255,
+                                                0, 255, 0, 255, 0, 255, 0, 255};
+            draw_crossfade(ui, ui.upload("last view", 2, 2, still), strength);
+        });
+    };
+    struct Case {
+        float strength;
+        Pixel want;
+    };
+    for (const Case c : {Case{0.0f, {0, 0, 255, 255}}, Case{0.25f, {0, 64, 191, 255}},
+                         Case{0.75f, {0, 191, 64, 255}}, Case{1.0f, {0, 255, 0, 255}}}) {
+        SCOPED_TRACE(c.strength);
+        const auto px = faded(c.strength);
+        ASSERT_EQ(px.size(), size_t(kSide) * kSide * 4);
+        for (const auto [x, y] :
+             {std::pair{0u, 0u}, std::pair{kSide / 2, kSide / 2}, std::pair{kSide - 1, kSide - 1}})
+            expect_near(at(px, x, y), c.want, 2);
+    }
 }
 
 }  // namespace
