@@ -26,10 +26,15 @@ struct EnergyField {
 struct EnergySpark {
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
+    std::array<float, 3> rgb{};
     float age = 0.0f;
     float life = 0.0f;
+    float size = 0.0f;
 };
 
+inline constexpr size_t kMaxEnergySparks = 260;
+
+// One leg of an energy shot, drawn until its age reaches its life.
 struct EnergyBeam {
     glm::vec3 start{0.0f};
     glm::vec3 end{0.0f};
@@ -37,6 +42,8 @@ struct EnergyBeam {
     float width = 0.0f;
     float age = 0.0f;
     float life = 0.0f;
+    uint32_t seed = 0;
+    uint8_t live = 1;
 };
 
 struct EnergyRing {
