@@ -47,8 +47,8 @@ void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon&
 // Appends `count` sparks thrown off a hit at `point` along `normal`; the newest 260 are kept.
 void energy_sparks(Game& game, glm::vec3 point, glm::vec3 normal, std::array<float, 3> rgb, uint32_t count);
 
-// The held energy weapon's trigger for one tick: the aim button raises it, the fire button fires
-// at the weapon's rate. True when an energy weapon is in hand (its buttons are then its own).
+// The held energy weapon's trigger for one tick: while aiming it is raised to the sights; the fire
+// button fires at the weapon's rate. True when an energy weapon is in hand (its buttons are then its own).
 bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held);
 
 // The energy stage: the weapon's aim, kick and timers move on; sparks fall; sparks, beams, rings
