@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
@@ -15,10 +16,13 @@
 #include "game/avatar/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_loot.h"
+#include "game/creatures/hostile.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
+#include "game/guns.h"
+#include "game/records/energy_catalogue.h"
 #include "game/records/text.h"
 
 namespace mf::game {
@@ -60,6 +64,67 @@ bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, b
         push_sound_at(game, voice->name, centre + glm::vec3(0.0f, 0.2f, 0.0f), voice->volume, voice->pitch);
     spawn_debris_burst(game.effects, centre, id, kCreatureHitDust, 4);
     return true;
+}
+
+void segment_hits_creature(SegmentQuery& q, uint32_t kind, uint64_t target, glm::vec3 feet, float radius,
+                           float height) {
+    const glm::vec3 middle = feet + glm::vec3(0.0f, height * 0.5f, 0.0f);
+    const float t = std::clamp(glm::dot(q.direction, middle - q.origin), 0.0f, q.length);
+    const glm::vec3 p = q.origin + t * q.direction;
+    if (p.y < feet.y - q.margin || p.y > feet.y + height + q.margin) return;
+    if (std::hypot(p.x - feet.x, p.z - feet.z) >= radius + q.margin) return;
+    q.hits.push_back({kind, target, p, q.length > 0.0f ? t / q.length : 0.0f});
+}
+
+std::vector<SegmentHit> creatures_near(const Game& game, glm::vec3 origin, glm::vec3 end, float margin) {
+    const float length = std::max(glm::length(end - origin), 0.0001f);
+    SegmentQuery q{origin, (end - origin) / length, length, margin, {}};
+    for (const Creature& c : game.creatures.creatures) {
+        if (c.health == 0) continue;
+        const SpeciesRecord& sp = species_of(c.kind);
+        segment_hits_creature(q, 0, c.id, c.position, std::max(sp.half * c.size, 0.15f) + 0.05f,
+                              std::max(sp.height * c.size, 0.3f));
+    }
+    const auto& beasts = game.creatures.hostiles;
+    for (size_t i = 0; i < beasts.size(); ++i) {
+        if (beasts[i].health == 0) continue;
+        const bool rirarod = beasts[i].kind == CreatureKind::Rirarod;
+        segment_hits_creature(q, 1, i, beasts[i].position, rirarod ? 0.37f : 0.36f, rirarod ? 1.84f : 1.08f);
+    }
+    // The fractions are finite, so a plain comparison is the total order here.
+    std::stable_sort(q.hits.begin(), q.hits.end(),
+                     [](const SegmentHit& a, const SegmentHit& b) { return a.fraction < b.fraction; });
+    return std::move(q.hits);
+}
+
+BeamResult trace_beam(const Game& game, const world::World& world, glm::vec3 origin, glm::vec3 direction,
+                      float range) {
+    const BlockRayHit ray = cast_block_ray(world, origin, direction, range);
+    const float length = ray.hit ? ray.distance : range;
+    const glm::vec3 end = origin + length * direction;
+    const std::vector<SegmentHit> hits = creatures_near(game, origin, end, 0.0f);
+    if (!hits.empty()) return {hits.front().kind, hits.front().target, {}, hits.front().point};
+    return {2, 0, ray, end};
+}
+
+void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume) {
+    using namespace std::string_view_literals;
+    static constexpr std::array kShotSounds = {
+        "energy_beam"sv,          "energy_pulse"sv,       "energy_plasma"sv,        "energy_rail"sv,
+        "energy_arc"sv,           "energy_charge_shot"sv, "energy_disintegrator"sv, "energy_cryo"sv,
+        "energy_graviton_shot"sv, "energy_scatter"sv};
+    WeaponsState& w = game.weapons;
+    w.energy_timer_a = 0.06f;  // the recoil timer
+    w.energy_timer_b = 0.0f;   // the recoil phase
+    w.energy_kick = std::min(w.energy_kick + 0.35f + std::min(weapon.damage, 60.0f) * 0.1f / 20.0f, 1.0f);
+    const glm::vec3 muzzle = energy_muzzle_point(game);
+    // The tick count stands for the game's step counter: the clock grows by one tick each step.
+    const auto steps = static_cast<uint64_t>(std::llround(static_cast<double>(game.clock) * 60.0));
+    const uint64_t h = base::splitmix64(steps + 0x9e3779b97f4a7c15ull);
+    const float wobble = std::abs(static_cast<float>(h & 0x3FF) / 511.5f - 1.0f);
+    const auto family = static_cast<size_t>(weapon.family);
+    push_sound_at(game, kShotSounds[family < kShotSounds.size() ? family : 0], muzzle, volume,
+                  (wobble * 0.06f + 0.97f) * weapon.pitch);
 }
 
 void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse) {

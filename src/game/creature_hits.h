@@ -4,6 +4,9 @@
 // kill to the reward step.
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <vector>
+
+#include "game/avatar/world_probes.h"
 
 namespace mf::world {
 class World;
@@ -12,6 +15,7 @@ class World;
 namespace mf::game {
 
 struct Game;
+struct EnergyWeapon;
 
 // How a creature died: the death motion and the sounds follow it.
 enum DeathStyle : uint8_t {
@@ -33,6 +37,48 @@ void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse);
 void creature_death_sounds(Game& game, uint16_t kind, uint8_t style, glm::vec3 centre);
 // A kill's chat line, loot and, for a fish, the catch into the pack.
 void on_creature_killed(Game& game, uint16_t kind, uint64_t id);
+
+// A body a segment passes through: kind 0 a creature (target its id), 1 a beast of the hostile
+// list (target its index), with the point on the segment and its fraction of the length.
+struct SegmentHit {
+    uint32_t kind = 0;
+    uint64_t target = 0;
+    glm::vec3 point{0.0f};
+    float fraction = 0.0f;
+};
+
+// A segment query: from `origin` along the unit `direction` for `length`, bodies widened by
+// `margin`; `hits` in the order found.
+struct SegmentQuery {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f, 0.0f, -1.0f};
+    float length = 0.0f;
+    float margin = 0.0f;
+    std::vector<SegmentHit> hits;
+};
+
+// Adds the body (an upright cylinder standing on `feet`) to the query's hits when the segment's
+// point nearest the body's middle lies inside it.
+void segment_hits_creature(SegmentQuery& query, uint32_t kind, uint64_t target, glm::vec3 feet, float radius,
+                           float height);
+// Every living creature, then every living beast, whose body the segment passes through,
+// nearest first (equal fractions keep that order).
+std::vector<SegmentHit> creatures_near(const Game& game, glm::vec3 origin, glm::vec3 end, float margin);
+
+// What a beam meets: tag 0 a creature, 1 a beast, 2 nothing (then `block` is the block ray's
+// answer); `end` is where the beam stops.
+struct BeamResult {
+    uint32_t tag = 2;
+    uint64_t target = 0;
+    BlockRayHit block;
+    glm::vec3 end{0.0f};
+};
+// The first creature or beast on the line of fire, never one behind the first solid block.
+BeamResult trace_beam(const Game& game, const world::World& world, glm::vec3 origin, glm::vec3 direction,
+                      float range);
+
+// The firing feedback of one energy shot: the recoil, the family's firing sound at the muzzle.
+void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume);
 
 // One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch

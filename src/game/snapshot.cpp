@@ -20,9 +20,11 @@
 #include "game/creatures/remains.h"
 #include "game/finish.h"
 #include "game/game.h"
+#include "game/guns.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/record_helpers.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "game/ship_commands.h"
 #include "game/ships/ships.h"
@@ -254,6 +256,10 @@ saved::GameSave snapshot_player(const Game& game) {
     out.craft_cells.assign(game.spacecraft.craft_cells.begin(), game.spacecraft.craft_cells.end());
     out.gadgets = {game.gadgets.pads, game.gadgets.portals};
     out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
+    for (const auto& [item, rounds] : game.weapons.gun.rounds)
+        out.gun_rounds.emplace_back(static_cast<SavedSlot>(item), rounds);
+    std::sort(out.gun_rounds.begin(), out.gun_rounds.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
 
@@ -269,6 +275,22 @@ bool keep_loose_block(const saved::LooseBlock& b) {
 
 // Restoring never fails: a broken saved value is dropped or replaced by a default.
 namespace {
+
+// Magazines come back for the items that are guns, holding no more than the gun can, with a fire
+// mode the gun has.
+void restore_gun_rounds(Game& game, const std::vector<std::pair<SavedSlot, GunRounds>>& saved) {
+    auto& rounds = game.weapons.gun.rounds;
+    rounds.clear();
+    for (const auto& [slot, r] : saved) {
+        const auto item = static_cast<Slot>(slot);
+        const GunSpec* gun = gun_spec(item);
+        if (!gun) continue;
+        GunRounds kept = r;
+        kept.rounds = std::min(kept.rounds, gun_capacity(*gun, kept.rounds));
+        if (kept.mode_index >= gun->modes.size()) kept.mode_index = 0;
+        rounds[item] = kept;
+    }
+}
 
 // A saved fall is taken back only while its numbers hold: its times, sides and room are finite;
 // the collapse time and the room are clamped, and ground offsets of 18 blocks or more (or not
@@ -455,6 +477,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.creatures.populated_cell_set = false;
     game.creatures.spawn_counter = 0;
     game.effects.debris.clear();
+    restore_gun_rounds(game, save.gun_rounds);
     game.hands.finish_counts = save.finish_counts;
     game.hands.paired_finish.reset();
     game.hands.finish_pending = 0;

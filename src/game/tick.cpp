@@ -26,10 +26,11 @@
 #include "game/dying_beasts.h"
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
+#include "game/energy_fire.h"
+#include "game/falling_leaves.h"
 #include "game/felling.h"
 #include "game/finish.h"
 #include "game/fluids/fluids_stage.h"
-#include "game/falling_leaves.h"
 #include "game/game.h"
 #include "game/gun_shots.h"
 #include "game/hands.h"
@@ -158,6 +159,11 @@ Flow throw_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+Flow energy_stage(Game& game, world::World&, FrameInput&) {
+    advance_energy(game);
+    return Flow::Next;
+}
+
 // Stand-in for the gadget stage: the shield's hit flash fades.
 Flow gadgets_stage(Game& game, world::World&, FrameInput&) {
     game.hands.shield_hit_flash = std::max(0.0f, game.hands.shield_hit_flash - kTick);
@@ -208,6 +214,12 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
     if (!game.hands.paired_finish && game.avatar.health > 0.0f) step_hostile_creatures(game, world);
+    // A held energy weapon takes both buttons, as a gun does: the left aims, the right fires.
+    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    if (!riding &&
+        energy_trigger(game, world, input.use_key != 0, input.use_held != 0, input.attack_held != 0))
+        input.use_key = input.use_held = input.place_key = input.attack_key = input.attack_held =
+            input.mine_held = 0;
     hands_actions(game, world, input);
     tick_creature_hits(game, world);
     return Flow::Next;
@@ -275,7 +287,7 @@ constexpr std::array<Stage, 39> kStages{{
          destruction_tick(g, w);
          return Flow::Next;
      }},
-    {"advance_energy", kNotBuilt, "weapons"},
+    {"advance_energy", energy_stage},
     {"advance_gadgets", gadgets_stage},
     {"water_cues", water_cues_stage},
     {"helm_input", helm_stage},

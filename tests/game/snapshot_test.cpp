@@ -9,6 +9,8 @@
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
+#include "game/guns.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/items/pack.h"
 #include "game/creatures/hostile.h"
 #include "game/avatar/placement.h"
@@ -113,6 +115,49 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(pack_count(b, Stone), 2);
     EXPECT_EQ(rebuilt.items.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
     EXPECT_EQ(rebuilt.items.selected, 8u);  // clamped
+}
+
+TEST(Snapshot, AmmunitionInThePackAndInEachMagazineComesBack) {
+    world::World w = testing::make_test_world();
+    const Slot kalash = *slot_from_name("GunKalash");
+    const Slot pistol = *slot_from_name("GunServicePistol");
+    const GunSpec& rifle = *gun_spec(kalash);
+    ASSERT_GE(rifle.modes.size(), 2u);
+    Game g;
+    Pockets& n = g.items.pocket_sets.pockets[0];
+    n.bar[0] = {kalash, 1};
+    n.bag[0] = {gun_ammo_item(rifle), 45};
+    g.weapons.gun.rounds[kalash] = {17, 1};
+    g.weapons.gun.rounds[pistol] = {0, 0};
+
+    const saved::GameSave snap = snapshot_player(g);
+    ASSERT_EQ(snap.gun_rounds.size(), 2u);
+    EXPECT_LT(snap.gun_rounds[0].first, snap.gun_rounds[1].first);  // by item, whatever the map's order
+    const std::string text = saved::game_save_to_text(snap);
+    Game fresh;
+    restore_game(fresh, saved::game_save_from_text(text).value(), w);
+    EXPECT_EQ(pack_ammo_count(fresh, rifle), std::optional<uint16_t>(45));
+    EXPECT_EQ(fresh.weapons.gun.rounds, g.weapons.gun.rounds);
+    EXPECT_EQ(gun_rounds(fresh, rifle), 17);
+
+    // What a save cannot hold comes back sound: a magazine above the gun's capacity is full, a fire
+    // mode the gun lacks is its first, and an item that is no gun is dropped.
+    saved::GameSave broken = snap;
+    broken.gun_rounds = {{static_cast<SavedSlot>(item::Sword), {5, 0}},
+                         {static_cast<SavedSlot>(kalash), {60000, static_cast<uint8_t>(rifle.modes.size())}}};
+    Game mended;
+    restore_game(mended, broken, w);
+    ASSERT_EQ(mended.weapons.gun.rounds.size(), 1u);
+    EXPECT_EQ(mended.weapons.gun.rounds.at(kalash).rounds, gun_capacity(rifle, 1));
+    EXPECT_EQ(mended.weapons.gun.rounds.at(kalash).mode_index, 0);
+
+    // A player who never drew a gun writes no magazines, and a save without them loads empty ones.
+    const std::string plain = saved::game_save_to_text(snapshot_player(Game{}));
+    EXPECT_EQ(plain.find("gun_rounds"), std::string::npos);
+    Game older;
+    older.weapons.gun.rounds[kalash] = {3, 0};
+    restore_game(older, saved::game_save_from_text(plain).value(), w);
+    EXPECT_TRUE(older.weapons.gun.rounds.empty());
 }
 
 TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {

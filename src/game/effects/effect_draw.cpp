@@ -156,8 +156,25 @@ void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models:
     }
 }
 
+void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts) {
+    for (const EnergyBeam& b : weapons.energy_beams) {
+        if (!b.live || !(b.life > 0.0f)) continue;
+        const glm::vec3 d = b.end - b.start;
+        const float fade = std::clamp(1.0f - b.age / b.life, 0.0f, 1.0f);
+        const glm::vec3 rgb(b.colour[0], b.colour[1], b.colour[2]);
+        push_streak_instance(parts, 0.5f * (b.start + b.end), d, glm::length(d),
+                             b.width * (0.5f + 0.5f * fade), glow_tint(rgb * fade, 4.0f), kGlowParticle);
+    }
+    for (const EnergySpark& s : weapons.energy_sparks) {
+        const float fade = s.life > 0.0f ? std::clamp(1.0f - s.age / s.life, 0.0f, 1.0f) : 0.0f;
+        parts.push_back(box_part(upright_cube(s.position, 0.0f, 2.0f * s.size * (0.4f + 0.6f * fade)),
+                                 glow_tint(glm::vec3(s.rgb[0], s.rgb[1], s.rgb[2]), 2.0f), kGlowSurface));
+    }
+}
+
 void gun_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts) {
     trail_vertices(weapons.gun_effects.list.particles, parts);
+    energy_shot_parts(weapons, parts);
     const GunCatalog& catalogue = gun_catalog();
     for (const Shot& shot : weapons.gun.shots)
         if (shot.gun < catalogue.guns.size())

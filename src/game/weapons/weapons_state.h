@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/destruction/destruction_state.h"
+#include "game/records/gun_rounds.h"
 
 namespace mf::game {
 
@@ -26,10 +27,15 @@ struct EnergyField {
 struct EnergySpark {
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
+    std::array<float, 3> rgb{};
     float age = 0.0f;
     float life = 0.0f;
+    float size = 0.0f;
 };
 
+inline constexpr size_t kMaxEnergySparks = 260;
+
+// One leg of an energy shot, drawn until its age reaches its life.
 struct EnergyBeam {
     glm::vec3 start{0.0f};
     glm::vec3 end{0.0f};
@@ -37,6 +43,8 @@ struct EnergyBeam {
     float width = 0.0f;
     float age = 0.0f;
     float life = 0.0f;
+    uint32_t seed = 0;
+    uint8_t live = 1;
 };
 
 struct EnergyRing {
@@ -55,13 +63,6 @@ struct EnergyChargeState {
     uint8_t tag = 0;
     uint32_t index = 0;
     uint8_t phase = 2;
-};
-
-// A gun's rounds in the magazine and its chosen fire mode; every gun remembers them while the
-// game runs.
-struct GunRounds {
-    uint16_t rounds = 0;
-    uint8_t mode_index = 0;
 };
 
 // The reload in progress of the gun in hand.
@@ -148,7 +149,7 @@ struct GunState {
     bool eject_pending = false;
     float eject_delay = 0.0f;
     std::optional<ReloadState> reload;
-    std::unordered_map<uint16_t, GunRounds> rounds;  // by gun item; not saved
+    std::unordered_map<uint16_t, GunRounds> rounds;  // by gun item; saved with the player
     // The gun stage.
     std::vector<Shot> shots;  // the newest 400, in firing order
     uint32_t gunshot_fired = 0;

@@ -1,0 +1,224 @@
+#include "game/energy_fire.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/avatar/avatar.h"
+#include "game/creature_hits.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
+#include "game/creatures/rig.h"
+#include "game/creatures/species.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/records/energy_catalogue.h"
+#include "game_test_world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+int cues_named(const Game& g, std::string_view name) {
+    return static_cast<int>(
+        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+}
+
+// The player on a stone floor looking toward −z; zombies (40 health) are placed by the tests.
+struct EnergyShots : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g;
+    uint16_t zombie = *builtin_kind_of_key("zombie");
+
+    void SetUp() override {
+        g = testing::player_on_floor(w, kAreaX - 16, kAreaX + 16, kAreaZ - 40, kAreaZ + 16);
+        g.avatar.yaw = g.avatar.body_yaw = 0.0f;
+        g.avatar.pitch = 0.0f;
+    }
+    glm::vec3 feet() const { return {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}; }
+    // A zombie whose feet stand at the player's feet plus the offset.
+    void put(uint64_t id, glm::vec3 offset) {
+        g.creatures.creatures.push_back(new_creature(id, zombie, feet() + offset, 0.0f));
+    }
+    uint16_t health(uint64_t id) const {
+        for (const Creature& c : g.creatures.creatures)
+            if (c.id == id) return c.health;
+        return 0xFFFF;
+    }
+    EnergyWeapon weapon(float damage, uint8_t chain) const {
+        EnergyWeapon e = energy_weapon(kFirstEnergy + 10);  // a pulse pistol
+        e.damage = damage;
+        e.chain = chain;
+        e.range = 40.0f;
+        return e;
+    }
+};
+
+TEST_F(EnergyShots, TheLineOfFireComesBeforeTheConeAndChainsLoseAFifthPerJump) {
+    struct Case {
+        std::string what;
+        std::vector<std::pair<uint64_t, glm::vec3>> zombies;
+        uint8_t chain;
+        std::vector<std::pair<uint64_t, int>> lost;  // health lost per id
+        size_t beams;
+    };
+    const std::vector<Case> cases = {
+        // Straight ahead at 10 m; a nearer one 2 m aside at 6 m sits inside the cone but is not taken.
+        {"line before cone", {{1, {0, 0, -10}}, {2, {1.0f, 0, -6}}}, 0, {{1, 20}, {2, 0}}, 1},
+        // Nothing on the line: the nearest inside the cone is struck, not the farther one.
+        {"cone nearest", {{1, {1.6f, 0, -12}}, {2, {-1.2f, 0, -9}}}, 0, {{1, 0}, {2, 20}}, 1},
+        // Outside the cone (about 27 degrees off the aim) nothing is struck.
+        {"outside cone", {{1, {5.0f, 0, -10}}}, 0, {{1, 0}}, 1},
+        // Chain 2 strikes three in turn for 20, 16 and 12.8 rounded; the fourth is never reached.
+        {"chain of three",
+         {{1, {0, 0, -10}}, {2, {3, 0, -10}}, {3, {6, 0, -10}}, {4, {9, 0, -10}}},
+         2,
+         {{1, 20}, {2, 16}, {3, 13}, {4, 0}},
+         3},
+        // A jump needs the next centre within 6.5 of the last target, however near the player.
+        {"jump reach", {{1, {0, 0, -10}}, {2, {6.6f, 0, -10}}}, 3, {{1, 20}, {2, 0}}, 1},
+        {"jump just inside", {{1, {0, 0, -10}}, {2, {6.4f, 0, -10}}}, 3, {{1, 20}, {2, 16}}, 2},
+        // No creature is struck twice, even with chain left over.
+        {"no second strike", {{1, {0, 0, -10}}, {2, {2, 0, -10}}}, 5, {{1, 20}, {2, 16}}, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g.creatures.creatures.clear();
+        for (const auto& [id, at] : c.zombies)
+            put(id, at);
+        fire_energy_shot(g, w, weapon(20.0f, c.chain));
+        for (const auto& [id, lost] : c.lost)
+            EXPECT_EQ(40 - health(id), lost) << c.what << " id " << id;
+        EXPECT_EQ(g.weapons.energy_beams.size(), c.beams) << c.what;
+        EXPECT_EQ(cues_named(g, "energy_pulse"), 1) << c.what;
+    }
+}
+
+TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
+    // A miss: one beam of 0.12 s from the muzzle to the end of the range.
+    fire_energy_shot(g, w, weapon(20.0f, 0));
+    ASSERT_EQ(g.weapons.energy_beams.size(), 1u);
+    EXPECT_FLOAT_EQ(g.weapons.energy_beams[0].life, 0.12f);
+    EXPECT_NEAR(glm::length(g.weapons.energy_beams[0].end - view_bob_offset(g)), 40.0f, 1e-3f);
+    EXPECT_EQ(cues_named(g, "energy_pulse"), 1);
+
+    // A strike of 30 is heavy: the heavy hurt clip, then held hurt for 0.15 s with no velocity.
+    g.weapons.energy_beams.clear();
+    put(1, {0, 0, -8});
+    g.creatures.creatures[0].velocity = {1.0f, 0.0f, 0.0f};
+    fire_energy_shot(g, w, weapon(30.0f, 0));
+    const Creature& z = g.creatures.creatures[0];
+    EXPECT_EQ(z.health, 10);
+    EXPECT_EQ(z.clip, rig_of_kind(zombie).heavy_hurt);
+    EXPECT_EQ(z.state, kHurt);
+    EXPECT_FLOAT_EQ(z.state_length, 0.15f);
+    EXPECT_EQ(z.velocity, glm::vec3(0.0f));
+    ASSERT_EQ(g.weapons.energy_beams.size(), 1u);
+    EXPECT_FLOAT_EQ(g.weapons.energy_beams[0].life, 0.16f);
+    EXPECT_NEAR(g.weapons.energy_beams[0].end.y, creature_centre(z).y, 1e-4f);
+
+    // A wall in front stops the line at its face; nothing behind it is reported.
+    testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 4, kAreaZ - 4,
+                  world::Block::Stone);
+    const BeamResult blocked = trace_beam(g, w, view_bob_offset(g), {0, 0, -1}, 40.0f);
+    EXPECT_EQ(blocked.tag, 2u);
+    EXPECT_EQ(blocked.block.hit, 1u);
+    EXPECT_NEAR(blocked.end.z, kAreaZ - 3.0f, 1e-3f);
+}
+
+TEST_F(EnergyShots, BeastsAreStruckByTheirBodyCylinders) {
+    // The line passes the beast's feet at a sideways distance just inside or outside its radius.
+    struct Case {
+        CreatureKind kind;
+        float side;
+        bool struck;
+    };
+    for (const Case& c :
+         {Case{CreatureKind::Rirarod, 0.36f, true}, Case{CreatureKind::Rirarod, 0.38f, false},
+          Case{CreatureKind::Thornhound, 0.35f, true}, Case{CreatureKind::Thornhound, 0.37f, false}}) {
+        g.creatures.hostiles.clear();
+        const glm::vec3 at = feet() + glm::vec3(c.side, 0.0f, -6.0f);
+        g.creatures.hostiles.push_back(new_hostile_creature(9, c.kind, {0, 0}, at, 0.0f, 1.0f));
+        const glm::vec3 from = feet() + glm::vec3(0.0f, 0.5f, 0.0f);
+        const auto hits = creatures_near(g, from, from + glm::vec3(0, 0, -12), 0.0f);
+        EXPECT_EQ(hits.size(), c.struck ? 1u : 0u) << c.side;
+        if (!hits.empty()) {
+            EXPECT_EQ(hits[0].kind, 1u);
+            EXPECT_NEAR(hits[0].fraction, 0.5f, 1e-4f);
+        }
+    }
+    // A shot at a beast takes its health, stuns it and nudges it along the shot.
+    g.creatures.hostiles.clear();
+    g.creatures.hostiles.push_back(
+        new_hostile_creature(9, CreatureKind::Rirarod, {0, 0}, feet() + glm::vec3(0, 0, -6), 0.0f, 1.0f));
+    g.creatures.hostiles[0].stun = 0.0f;
+    fire_energy_shot(g, w, weapon(20.0f, 0));
+    const HostileCreature& b = g.creatures.hostiles[0];
+    EXPECT_EQ(b.health, 34);
+    EXPECT_GE(b.stun, 0.15f);
+    EXPECT_LT(b.position.z, feet().z - 6.0f);
+}
+
+TEST_F(EnergyShots, CreaturesNearSortsByFractionAndSkipsTheDead) {
+    put(1, {0, 0, -9});
+    put(2, {0, 0, -3});
+    put(3, {0, 0, -6});
+    g.creatures.creatures[2].health = 0;
+    const glm::vec3 from = view_bob_offset(g);
+    const auto hits = creatures_near(g, from, from + glm::vec3(0, 0, -12), 0.0f);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].target, 2u);
+    EXPECT_EQ(hits[1].target, 1u);
+    EXPECT_LT(hits[0].fraction, hits[1].fraction);
+}
+
+TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
+    put(1, {0, 0, -10});
+    const Slot pulse = kFirstEnergy + 10;
+    set_pack_slot(g, 0, pulse, 1);
+    const EnergyWeapon& e = energy_weapon(pulse);
+    ASSERT_GT(e.rate, 1.0f);
+    // Taking it in hand holds fire a quarter second; then one shot every ceil(60 / rate) ticks.
+    std::vector<int> shots;
+    for (int tick = 0; tick < 60; ++tick) {
+        const size_t before = g.weapons.energy_beams.size();
+        EXPECT_TRUE(energy_trigger(g, w, false, true, false));
+        if (g.weapons.energy_beams.size() > before) shots.push_back(tick);
+        advance_energy(g);
+    }
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_TRUE(shots[0] == 15 || shots[0] == 16) << shots[0];
+    const int gap = static_cast<int>(std::ceil(60.0f / e.rate));
+    for (size_t i = 1; i < shots.size(); ++i)
+        EXPECT_EQ(shots[i] - shots[i - 1], gap);
+    EXPECT_LT(health(1), 40);
+    // Anything else in hand is not the trigger's.
+    set_pack_slot(g, 0, 0, 0);
+    EXPECT_FALSE(energy_trigger(g, w, true, true, false));
+}
+
+TEST_F(EnergyShots, TheStageAgesBeamsAndSparksAndFeedbackCapsTheKick) {
+    energy_sparks(g, feet(), {0, 1, 0}, {1, 0, 0}, 300);
+    EXPECT_EQ(g.weapons.energy_sparks.size(), 260u);
+    fire_energy_shot(g, w, weapon(20.0f, 0));  // a 0.12 s beam
+    for (int i = 0; i < 7; ++i)
+        advance_energy(g);
+    EXPECT_EQ(g.weapons.energy_beams.size(), 1u);
+    advance_energy(g);
+    EXPECT_TRUE(g.weapons.energy_beams.empty());
+    for (int i = 0; i < 40; ++i)
+        advance_energy(g);
+    EXPECT_TRUE(g.weapons.energy_sparks.empty());
+    for (int i = 0; i < 5; ++i)
+        energy_shot_feedback(g, weapon(100.0f, 0), 0.55f);
+    EXPECT_FLOAT_EQ(g.weapons.energy_kick, 1.0f);
+}
+
+}  // namespace
+}  // namespace mf::game
