@@ -309,4 +309,20 @@ std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fa
             base + 0.9f * f - 0.4f * r};
 }
 
+glm::vec3 interpolate_player_position(Game& game, const world::World&, float alpha) {
+    const glm::vec3 p = game.avatar.position;
+    if (game.ships.riding_boat) return p;
+    // The ship's helm, the rocket's helm, a piloted craft and a vehicle seat each keep their own
+    // view of the player.
+    if (game.ships.at_helm || game.spacecraft.rocket || game.spacecraft.craft_piloted ||
+        game.vehicles.vehicle_seat)
+        return p;
+    const glm::vec3 s = game.avatar.prev_position;
+    const glm::vec3 d = p - s;
+    if (!(glm::dot(d, d) < 64.0f)) return p;
+    const float f = alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
+    game.avatar.position = f * p + (1.0f - f) * s;
+    return p;
+}
+
 }  // namespace mf::game
