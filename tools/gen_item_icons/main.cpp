@@ -115,6 +115,8 @@ enum class Shape : uint8_t {
     Hull,
     Rocket,
     Device,
+    Torch,
+    Lantern,
 };
 
 // What an icon shows: its shape, the colour of its main part and of its second part (the head of a
@@ -153,6 +155,9 @@ Look look_of(uint32_t cell) {
     namespace it = mf::game::item;
     if (cell >= 500) return {Shape::Hull, own_colour(cell)};
     const auto item = mf::game::Slot(cell);
+    // The torch and the lantern place blocks but are carried as what they are.
+    if (item == it::Torch) return {Shape::Torch, kWood, {250, 170, 40}};
+    if (item == it::Lantern) return {Shape::Lantern, kDarkSteel, {250, 200, 90}};
     if (mf::game::item_block(item) != 0xFF) return {Shape::Cube, {}};
     switch (item) {
         case it::Sword:
@@ -388,15 +393,39 @@ bool shape_pixel(const Look& look, float x, float y, Rgb& out) {
             }
             return false;
         case Shape::Bucket: {
-            // A pail narrowing to its foot, the contents showing at the rim, and a bail.
-            const float half = 24.0f - (p.y + 14.0f) * 0.2f;
-            if (p.y >= -14 && p.y <= 26 && std::abs(p.x) <= half) {
-                if (p.y <= -8 && look.second != kIron) return set(scaled(look.second, 1.1f));
-                return set(scaled(base, 0.85f + 0.25f * (1.0f - std::abs(p.x) / half)));
+            // A pail seen a little from above, narrowing to its foot, with a bail; its open top
+            // shows what it carries (dark inside when empty).
+            const float top = -14.0f;
+            const float rim = ((p.x * p.x) / (24.0f * 24.0f) + (p.y - top) * (p.y - top) / (8.0f * 8.0f));
+            if (rim <= 1.0f) {
+                if (rim <= 0.62f)
+                    return set(look.second != kIron ? scaled(look.second, 1.1f - 0.2f * rim)
+                                                    : scaled(base, 0.35f));
+                return set(scaled(base, 1.15f));
             }
-            const float d = std::hypot(p.x, p.y + 14);
-            return d >= 22 && d <= 25 && p.y < -14 && set(scaled(base, 0.7f));
+            const float half = 24.0f - (p.y - top) * 0.2f;
+            if (p.y >= top && p.y <= 26 && std::abs(p.x) <= half)
+                return set(scaled(base, 0.8f + 0.25f * (1.0f - std::abs(p.x) / half)));
+            const float d = std::hypot(p.x, p.y - top);
+            return d >= 22 && d <= 25 && p.y < top - 6 && set(scaled(base, 0.7f));
         }
+        case Shape::Torch:
+            // A stick with a burning head.
+            if (p.disc(6, -20, 10) || (p.line(6, -30, 6, -20, 6.0f) && p.y > -34)) {
+                const float heat = std::clamp(1.0f - std::hypot(p.x - 6, p.y + 18) / 12.0f, 0.0f, 1.0f);
+                return set({look.second.r, look.second.g + 60.0f * heat, look.second.b + 80.0f * heat});
+            }
+            if (p.box(0, -12, 12, -6)) return set({60, 50, 44});
+            return handle(-10, 32, 6, -8, 4.0f);
+        case Shape::Lantern:
+            // A cage with a glowing glass and a ring on top.
+            if (p.box(-14, -16, 14, 24) && (std::abs(p.x) >= 10 || p.y <= -12 || p.y >= 20))
+                return set(lit(base, p));
+            if (p.box(-10, -12, 10, 20)) return set(scaled(look.second, 1.0f - 0.3f * std::abs(p.x) / 10.0f));
+            {
+                const float d = std::hypot(p.x, p.y + 22);
+                return d >= 5 && d <= 8.5f && set(scaled(base, 0.8f));
+            }
         case Shape::Ingot:
             // A bar seen from above: a lighter top face over a darker front.
             if (p.y >= -10 && p.y <= 2 && std::abs(p.x) <= 26.0f - (p.y + 10) * 0.0f &&
