@@ -12,6 +12,7 @@
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
 #include "game/avatar/finish_curves.h"
+#include "game/beast_parts.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/remains_draw.h"
@@ -32,49 +33,6 @@ namespace mf::app {
 
 models::PlayerMotion player_motion_of(const game::Game& game) {
     return game::player_motion_of(game.avatar, game.clock);
-}
-
-models::Beast beast_of(const game::HostileCreature& c) {
-    models::Beast b;
-    b.id = c.id;
-    b.kind =
-        c.kind == game::CreatureKind::Rirarod ? models::BeastKind::Rirarod : models::BeastKind::Thornhound;
-    b.position = c.position;
-    b.yaw = c.yaw;
-    // A partner of a paired finish dies at the killing blow, before its health runs out.
-    b.state = c.health != 0 && c.finish_mark != 1 ? 2 : 3;
-    // A beast on the chase runs; a wandering one ambles.
-    b.gait = c.engaged ? 1 : 0;
-    b.move_weight = std::clamp(c.gait, 0.0f, 1.0f);
-    const auto& rig = models::beast_rigs()[b.kind == models::BeastKind::Rirarod ? 0 : 1];
-    // One stride cycle of the creature is one cycle of the clip, so the loop has no seam.
-    b.move_distance = c.stride_phase * (b.gait == 1 ? rig.run_stride : rig.walk_stride);
-    b.hurt_time = c.hurt_flash;
-    // The clip's hit is stretched to meet the opening of the strike window.
-    if (c.health != 0 && c.attack.state != 2) {
-        b.attack_flag = 0;
-        b.attack_item = 1;
-        b.attack_side = 1.0f;
-        b.attack_time = c.attack.time * models::beast_windup(b.kind) / game::strike_window_start(c.kind);
-    }
-    if (b.state != 2) {
-        b.death_time = c.fall.time;
-        b.fall_side = c.fall.side;
-    }
-    return b;
-}
-
-std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::HostileCreature& c) {
-    const auto& f = game.hands.paired_finish;
-    if (!f || f->beast || f->creature_id != c.id) return std::nullopt;
-    const models::FinishScript& script = models::finish_script(static_cast<uint8_t>(f->sequence));
-    models::BeastFinish out;
-    out.time = f->time;
-    out.side = f->side;
-    out.kill = script.kill;
-    for (const models::FinishEvent& e : script.events)
-        out.events.emplace_back(e.time, e.reaction);
-    return out;
 }
 
 namespace {
@@ -251,15 +209,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     for (const game::HostileCreature& c : game.creatures.hostiles) {
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;
-        models::Beast beast = beast_of(c);
-        // The partner of a finish lurches at the first blow and at the contact.
-        if (const auto& f = game.hands.paired_finish; f && !f->beast && f->creature_id == c.id) {
-            const game::VictimOffsets o = game::finish_victim_offsets(*f);
-            beast.position += glm::vec3(std::sin(beast.yaw), 0.0f, -std::cos(beast.yaw)) * o.forward;
-            beast.position.y += o.lift;
-            beast.yaw += o.turn;
-        }
-        models::draw_animated_actor(beast, game.clock, finish_of(game, c), parts);
+        game::posed_beast_parts(game, c, parts);
     }
     // The living world's creatures keep their own draw distances by kind.
     const game::LookTarget look{game.clock, game.avatar.position + glm::vec3(0.0f, 1.6f, 0.0f)};

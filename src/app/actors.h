@@ -26,12 +26,6 @@ namespace mf::app {
 
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const game::Game& game);
-// A hunting beast as its drawing reads it.
-models::Beast beast_of(const game::HostileCreature& creature);
-
-// The paired finish a beast plays its part of, if any.
-std::optional<models::BeastFinish> finish_of(const game::Game& game, const game::HostileCreature& c);
-
 // The player's posed body (locomotion, air and swing layers) at its place, with the item in hand
 // (a burning one to `instances`).
 void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,

@@ -119,7 +119,7 @@ std::string death_cause_text(const game::Game& game) {
     return {};
 }
 
-void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World& world) {
+void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World&) {
     const game::AvatarState& a = game.avatar;
     snapshot.health = a.health;
     snapshot.stamina = a.stamina;
@@ -146,8 +146,8 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
 
     const game::AimRecord& aim = game.hands.aim;
     if (aim.target_kind == 2) {
-        const world::BlockPos cell{aim.cell[0], aim.cell[1], aim.cell[2]};
-        h.target = ui::HudTarget{0, 0.0f, std::string(world::block_name(world::block_at(world, cell)))};
+        // The aim names its block in the interface language ("Scorched earth", not the variant).
+        h.target = ui::HudTarget{0, 0.0f, std::string(aim.text)};
     } else if (aim.target_kind == 0 || aim.target_kind == 1) {
         h.target = ui::HudTarget{1, aim.state == 1 ? aim.bar : 1.0f, std::string(aim.text)};
     }

@@ -606,6 +606,10 @@ bool interface_chat_key(App& app, bool with_slash) {
     return true;
 }
 
+void interface_focus_lost(App& app) {
+    if (app.interface) ui::pause_on_focus_loss(app.interface->state);
+}
+
 void interface_inventory_key(App& app) {
     if (!app.interface || app.interface->load || !open_game(app)) return;
     // While a search field has the keyboard the key is a letter like any other: its text event

@@ -20,6 +20,8 @@ void interface_enter_play(App& app);
 bool interface_event(App& app, const SDL_Event& event);
 // The Escape key: closes what is open, pauses, resumes or goes back a page.
 void interface_escape(App& app);
+// The window lost its focus: in play, the panels close and the pause menu opens.
+void interface_focus_lost(App& app);
 // T, "/" or Enter while playing: opens the chat line (with "/" typed for the slash); true when it
 // opened.
 bool interface_chat_key(App& app, bool with_slash);

@@ -20,6 +20,9 @@
 #include "base/log.h"
 #include "base/switches.h"
 #include "base/thread.h"
+#include "game/avatar/avatar.h"
+#include "game/game.h"
+#include "game/items/inventory.h"
 #include "game/records/text.h"
 #include "gpu/renderer.h"
 #include "platform/folders.h"
@@ -46,6 +49,9 @@ void on_close_request(App& app) {
 
 void on_focus_lost(App& app) {
     app.focused = false;
+    // Play stops with the focus: the furnace panel shuts, then the in-play panels and the pause menu.
+    if (game::Game* game = open_game(app)) game::close_furnace(*game);
+    interface_focus_lost(app);
     if (auto saved = save_settings_if_changed(app); !saved) base::log("[settings] {}", saved.error().chain());
     update_cursor_grab(app);
 }
@@ -191,8 +197,16 @@ void app_frame(App& app) {
     update_debug_view(app, monotonic_seconds());
     if (app.minimised) {
         SDL_Delay(16);  // nothing to draw; do not spin
-    } else if (auto drawn = render_frame(app); !drawn) {
-        fail_run(app, std::move(drawn.error()));
+    } else {
+        // The player is drawn between the last two ticks, then stands where the tick left it.
+        game::Game* game = app.ui.playing && app.world ? open_game(app) : nullptr;
+        const std::optional<glm::vec3> feet =
+            game ? std::optional(game::interpolate_player_position(
+                       *game, app.world->world, static_cast<float>(app.ticks.held / kTickSeconds)))
+                 : std::nullopt;
+        auto drawn = render_frame(app);
+        if (game && feet && open_game(app) == game) game->avatar.position = *feet;
+        if (!drawn) fail_run(app, std::move(drawn.error()));
     }
     apply_interface_requests(app);
     ++app.frames;

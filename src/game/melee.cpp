@@ -346,7 +346,8 @@ void melee_step(Game& game, const world::World& world) {
                         hands.use_target = -1;
                         hands.use_progress = 0;
                         hands.prop_hit.active = 0;
-                        hands.paired_finish = r.opened;
+                        hands.paired_finish = choose_finish_side(
+                            world, *r.opened, game.avatar.position + glm::vec3(0.0f, 1.26f, 0.0f));
                     }
                 }
                 if (hands.paired_finish) {

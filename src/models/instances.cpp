@@ -69,21 +69,26 @@ bool is_glass_material(uint32_t m) {
     return m == 14 || m == 500;
 }
 
-WorldBox actor_pose_bounds(const PoseView& pose, const std::vector<ShapeBox>& bounds) {
-    if (pose.shape >= bounds.size())
-        panic("shape id " + std::to_string(pose.shape) + " past the shape bounds");
-    const ShapeBox& box = bounds[pose.shape];
-    switch (pose.packed_material) {
+bool is_neighbour_bent(uint32_t packed_material) {
+    switch (packed_material) {
         case 80:
         case 81:
         case 82:
         case 86:
         case 87:
         case 88:
-            return shape_instance_bounds(box, pose.model, pose.neighbours);
+            return true;
         default:
-            break;
+            return false;
     }
+}
+
+WorldBox actor_pose_bounds(const PoseView& pose, const std::vector<ShapeBox>& bounds) {
+    if (pose.shape >= bounds.size())
+        panic("shape id " + std::to_string(pose.shape) + " past the shape bounds");
+    const ShapeBox& box = bounds[pose.shape];
+    if (is_neighbour_bent(pose.packed_material))
+        return shape_instance_bounds(box, pose.model, pose.neighbours);
     WorldBox b = box_under(box, pose.model);
     if (pose.last == 4242.0f) {
         b.min[0] -= 1.0f;

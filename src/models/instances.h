@@ -31,6 +31,8 @@ PoseView pose_view(const PosedPart& part);
 
 WorldBox box_under(const ShapeBox& box, const glm::mat4& m);
 WorldBox shape_instance_bounds(const ShapeBox& box, const glm::mat4& model, const glm::mat4 (&neighbours)[3]);
+// Whether parts of that material are drawn between their neighbour matrices.
+bool is_neighbour_bent(uint32_t packed_material);
 // Uses `bounds` (normally shape_bounds()); an id past its end panics.
 WorldBox actor_pose_bounds(const PoseView& pose, const std::vector<ShapeBox>& bounds);
 WorldBox actor_pose_bounds(const PoseView& pose);

@@ -59,6 +59,17 @@ void resume(UiState& ui) {
     ui.menus_opened_at.reset();
 }
 
+void pause_on_focus_loss(UiState& ui) {
+    if (ui.mode != UiMode::Playing) return;
+    // Closed without a sound: the player did not ask for it.
+    ui.chat_open = false;
+    ui.chat_input = ChatInput{};
+    ui.inventory_open = false;
+    ui.map.marker_dialog.reset();
+    ui.map_open = false;
+    ui.mode = UiMode::Paused;
+}
+
 void go_back(UiState& ui) {
     // The settings' back step waits out the page's click guard.
     if (ui.page == MenuPage::SettingsPage && ui.now - ui.page_changed_at < 0.05) return;

@@ -231,6 +231,8 @@ struct FrameSnapshot {
 void go_back(UiState& ui);
 // Closes the inventory, map and chat input, and returns to play.
 void resume(UiState& ui);
+// On losing the window's focus in play: the in-play panels close and the pause menu opens.
+void pause_on_focus_loss(UiState& ui);
 // The Escape key: closes the first open of the quit question, inventory, chat input, marker
 // editor, map; else go_back.
 void escape(UiState& ui);

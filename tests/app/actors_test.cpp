@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/avatar/avatar.h"
+#include "game/beast_parts.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -18,6 +19,9 @@
 
 namespace mf::app {
 namespace {
+
+using game::beast_of;
+using game::finish_of;
 
 size_t shaped_bones(const models::Model& m) {
     size_t n = 0;

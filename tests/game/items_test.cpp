@@ -285,6 +285,13 @@ TEST(Items, NameOrderFuelAndShapes) {
     EXPECT_EQ(item_block(item::GraniteStairs), world::block_id(world::Block::Granite));
     EXPECT_EQ(item_block(item::Berries), 0xFF);
     EXPECT_EQ(item_block(item::Planks), world::block_id(world::Block::Planks));
+    EXPECT_EQ(item_block(item::Brimstone), world::block_id(world::Block::HellBrimstone));
+    // 78 items place the block of their name, 12 the stone of their slab or stairs, and Soil and
+    // Brimstone theirs: every other of the 501 places nothing.
+    size_t placing = 0;
+    for (Slot s = 0; s <= item::Empty; ++s)
+        placing += item_block(s) != 0xFF;
+    EXPECT_EQ(placing, 92u);
 }
 
 TEST(Weapons, ToolsAndWeapons) {

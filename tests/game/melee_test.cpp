@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/actions/finish_open.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
@@ -329,6 +330,36 @@ TEST_F(Melee, KilledBeastsFallToTheSweepSideAndOneStrikeOpensOneFinish) {
     EXPECT_EQ(cues("rirarod_death"), 0u);
     EXPECT_TRUE(g.creatures.defeated.contains(11));
     EXPECT_EQ(g.hands.queued_swing, 255);
+}
+
+TEST_F(Melee, AFinishTurnsToTheSideWhereItsCameraHasRoom) {
+    // The finish opens on the right (+x for a player looking toward -z); a wall three blocks to a
+    // side shuts that side's camera in.
+    Finish opened = open_paired_finish(10, 0, 0, item::Sword, {PX, PY + 1.0f, PZ - 1.5f}, 0.0f, 0.0f, 5, 1.5f,
+                                       0.32f, std::nullopt);
+    ASSERT_FLOAT_EQ(opened.side, 1.0f);
+    const glm::vec3 eye{PX, PY + 1.26f, PZ};
+    const struct {
+        const char* what;
+        bool right_wall, left_wall;
+        float side;
+    } cases[] = {{"open ground", false, false, 1.0f},
+                 {"a wall on the right", true, false, -1.0f},
+                 {"a wall on the left", false, true, 1.0f},
+                 {"walls on both sides", true, true, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::fill(w, kAreaX + 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3,
+                      c.right_wall ? world::Block::Stone : world::Block::Air);
+        testing::fill(w, kAreaX - 2, kAreaX - 2, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3,
+                      c.left_wall ? world::Block::Stone : world::Block::Air);
+        EXPECT_FLOAT_EQ(choose_finish_side(w, opened, eye).side, c.side);
+    }
+    // A walled-in side scores lower than open ground.
+    EXPECT_LT(finish_room_score(w, opened, eye), 4.0f);
+    testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3,
+                  world::Block::Air);
+    EXPECT_FLOAT_EQ(finish_room_score(w, opened, eye), 5.0f);
 }
 
 TEST_F(Melee, CreaturesStaggerAndArePushedBackOrDie) {

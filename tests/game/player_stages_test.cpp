@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
 #include "game/body.h"
 #include "game/game.h"
@@ -45,6 +46,36 @@ struct Fixture : ::testing::Test {
 };
 
 // ---- Body box ----
+
+TEST_F(Fixture, ThePlayerIsDrawnBetweenTheLastTwoTicks) {
+    const glm::vec3 s = feet(), p = s + glm::vec3(0.4f, 0.0f, -0.2f);
+    const struct {
+        const char* what;
+        glm::vec3 to;
+        float alpha;
+        bool boat, seat;
+        glm::vec3 drawn;
+    } cases[] = {
+        {"a quarter of the way", p, 0.25f, false, false, s + 0.25f * (p - s)},
+        {"past the tick: held at the end", p, 1.7f, false, false, p},
+        {"before it: held at the start", p, -0.5f, false, false, s},
+        {"a jump of 8 blocks is drawn where it ends", s + glm::vec3(8.0f, 0.0f, 0.0f), 0.5f, false, false,
+         s + glm::vec3(8.0f, 0.0f, 0.0f)},
+        {"just under 8 blocks is still smoothed", s + glm::vec3(7.9f, 0.0f, 0.0f), 0.5f, false, false,
+         s + glm::vec3(3.95f, 0.0f, 0.0f)},
+        {"rowing a boat", p, 0.25f, true, false, p},
+        {"in a vehicle seat", p, 0.25f, false, true, p},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.avatar.prev_position = s;
+        g.avatar.position = c.to;
+        g.ships.riding_boat = c.boat ? std::optional<uint64_t>(0) : std::nullopt;
+        g.vehicles.vehicle_seat = c.seat ? std::optional(std::pair<uint32_t, uint32_t>{0, 0}) : std::nullopt;
+        EXPECT_EQ(interpolate_player_position(g, w, c.alpha), c.to);
+        EXPECT_LT(glm::distance(g.avatar.position, c.drawn), 1e-5f);
+    }
+}
 
 TEST_F(Fixture, BodyBoxRestsOnABlockTopWithoutHittingIt) {
     EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, feet()));

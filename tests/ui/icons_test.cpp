@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "game/records/slot.h"
+
 namespace mf::ui {
 namespace {
 
@@ -81,6 +83,61 @@ TEST(ItemIconImage, BlockIconsShowTheirBlocksMaterial) {
     EXPECT_GT(planks.size(), 20u);
     EXPECT_GT(stone.size(), 20u);
     EXPECT_NE(planks, stone);
+}
+
+// The opaque pixels of an icon's cell, by kind of colour.
+struct IconColours {
+    size_t opaque = 0, grey = 0, orange = 0, blue = 0;
+    std::vector<bool> mask;
+};
+IconColours icon_colours(const std::vector<uint8_t>& sheet, uint32_t cell) {
+    IconColours c;
+    const uint32_t x0 = (cell % 6) * kIconCell, y0 = (cell / 6) * kIconCell;
+    for (uint32_t y = y0; y < y0 + kIconCell; ++y)
+        for (uint32_t x = x0; x < x0 + kIconCell; ++x) {
+            const auto p = get(sheet, x, y);
+            const bool solid = p[3] == 255;
+            c.mask.push_back(solid);
+            if (!solid) continue;
+            ++c.opaque;
+            const int r = p[0], g = p[1], b = p[2];
+            c.grey += std::max({r, g, b}) - std::min({r, g, b}) < 24 && r > 90;
+            c.orange += r > 200 && g > 70 && g < 170 && b < 80;
+            c.blue += b > 160 && r < 110;
+        }
+    return c;
+}
+
+TEST(ItemIconImage, ItemsShowWhatTheyAre) {
+    // Metals are grey, a bucket shows what it carries, and the tools, guns, ammunition and buckets
+    // each have a picture of their own.
+    const std::vector<uint8_t> sheet = item_icon_sheet();
+    namespace it = game::item;
+    const struct {
+        game::Slot item;
+        bool grey, orange, blue;
+    } cases[] = {
+        {it::IronIngot, true, false, false}, {it::IronNugget, true, false, false},
+        {it::Bucket, true, false, false},    {it::WaterBucket, true, false, false},
+        {it::LavaBucket, true, true, false}, {it::WaterBucket, true, false, true},
+        {it::Diamond, false, false, false},  {it::EmberShard, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const IconColours k = icon_colours(sheet, c.item);
+        ASSERT_GT(k.opaque, 400u);
+        if (c.grey) EXPECT_GT(k.grey, k.opaque / 3);
+        if (c.orange) EXPECT_GT(k.orange, 60u);
+        if (c.blue) EXPECT_GT(k.blue, 60u);
+    }
+    EXPECT_LT(icon_colours(sheet, it::Bucket).orange + icon_colours(sheet, it::Bucket).blue, 10u);
+    const game::Slot apart[] = {it::Sword,   it::Pickaxe,     it::Hatchet,      it::Shovel,  it::Warhammer,
+                                it::Spear,   it::Bow,         it::Arrow,        it::Bucket,  it::IronIngot,
+                                it::Diamond, game::kFirstGun, game::kFirstAmmo, it::RawPork, it::Bone};
+    for (size_t i = 0; i < std::size(apart); ++i)
+        for (size_t j = i + 1; j < std::size(apart); ++j)
+            EXPECT_NE(icon_colours(sheet, apart[i]).mask, icon_colours(sheet, apart[j]).mask)
+                << apart[i] << " and " << apart[j] << " draw the same outline";
 }
 
 TEST(ItemIconImage, UploadsTwoTexturesWithinTheImageLimit) {

@@ -106,6 +106,28 @@ TEST(Escape, ClosesOneThingPerPressBeforeGoingBack) {
     EXPECT_EQ(ui.ui_sounds, (std::vector<std::string>{"ui_close", "ui_close", "ui_close", "ui_open"}));
 }
 
+TEST(FocusLoss, PausesPlayAndClosesItsPanelsSilently) {
+    const struct {
+        UiMode mode;
+        UiMode after;
+    } cases[] = {
+        {UiMode::Playing, UiMode::Paused}, {UiMode::Paused, UiMode::Paused}, {UiMode::Menus, UiMode::Menus}};
+    for (const auto& c : cases) {
+        UiState ui;
+        ui.mode = c.mode;
+        ui.chat_open = ui.inventory_open = ui.map_open = true;
+        ui.chat_input.text = "/ti";
+        pause_on_focus_loss(ui);
+        EXPECT_EQ(ui.mode, c.after);
+        const bool closed = c.mode == UiMode::Playing;
+        EXPECT_EQ(ui.chat_open, !closed);
+        EXPECT_EQ(ui.inventory_open, !closed);
+        EXPECT_EQ(ui.map_open, !closed);
+        EXPECT_EQ(ui.chat_input.text.empty(), closed);
+        EXPECT_TRUE(ui.ui_sounds.empty());
+    }
+}
+
 TEST(Escape, OnTheTitleAsksToQuitAndAgainTakesTheQuestionBack) {
     UiState ui;
     escape(ui);

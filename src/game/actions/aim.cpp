@@ -10,10 +10,13 @@
 #include "game/actions/aim_lookups.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/props_in_hand.h"
+#include "game/actions/shape_pick.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
+#include "game/beast_parts.h"
 #include "game/game.h"
 #include "game/records/text.h"
+#include "models/posed_part.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
 #include "world/gen/tree_pose.h"
@@ -242,9 +245,9 @@ void update_aim(Game& game, const world::World& world) {
     if (glm::dot(d, d) >= 0.9f && reach > 0.0f) block = walk_blocks(world, o, d, reach, bucket);
     float best = block ? block->distance : reach;
 
-    // Beasts: cheap culls first, then the body (stand-in for the posed shapes, issue 51: a ball of
-    // the body's half width).
+    // Beasts: cheap culls first, then the triangles of the body as it is drawn.
     const HostileCreature* beast = nullptr;
+    std::vector<models::PosedPart> beast_parts;
     for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.health == 0) continue;
         const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
@@ -253,15 +256,13 @@ void update_aim(Game& game, const world::World& world) {
         const float tc = std::clamp(glm::dot(c - o, d), 0.0f, best);
         const glm::vec3 near = o + d * tc - c;
         if (glm::dot(near, near) > 7.84f) continue;
-        const float r = creature_half_width(b.kind) + 0.1f;
-        const float t0 = glm::dot(c - o, d);
-        const float m2 = glm::dot(o + d * t0 - c, o + d * t0 - c);
-        if (m2 > r * r) continue;
-        const float t = std::max(t0 - std::sqrt(r * r - m2), 0.0f);
-        if (t > best) continue;
-        const glm::vec3 p = o + d * t;
+        beast_parts.clear();
+        posed_beast_parts(game, b, beast_parts);
+        const ShapePick pick = pick_creature_shape(beast_parts, o, d, best);
+        if (!pick.hit) continue;
+        const glm::vec3 p = o + d * pick.distance;
         if (glm::dot(p - eye, p - eye) > kReach2 || !visible_from(world, eye, p)) continue;
-        best = t;
+        best = pick.distance;
         beast = &b;
     }
 

@@ -3,9 +3,8 @@
 // the cave and flora prop tests and records, the wild catches, the tree trunks and their names,
 // and the check that keeps a block hit only when the eye sees it within reach.
 //
-// Stand-ins, each until its own area lands:
-// - `wild_ray_hit`: each wild is a ball of radius 0.35 (the wildlife's own shapes: issue 44);
-// - the beasts' posed shapes (`pick_creature_shape`): a ball of the body's half width (issue 51).
+// Stand-in until its own area lands: `wild_ray_hit` takes each wild as a ball of radius 0.35 (the
+// wildlife's own shapes: issue 44).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>

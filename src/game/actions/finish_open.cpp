@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 
+#include "game/avatar/finish_curves.h"
+#include "game/avatar/world_probes.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
@@ -13,8 +16,8 @@ float finish_blade_reach(uint16_t weapon) {
     if (weapon == item::Hatchet || weapon == item::Warhammer) return 0.42f;
     if (weapon == item::Sword) return 0.62f;
     if (weapon == item::Spear) return 0.95f;
-    // The arsenal does not yet give its blades' lengths: they reach like the sword.
-    if (arsenal_weapon(static_cast<Slot>(weapon))) return 0.62f;
+    if (const ArsenalWeapon* w = arsenal_weapon(static_cast<Slot>(weapon)))
+        return std::clamp((1.0f - w->fist) * w->length * 0.65f, 0.2f, 1.2f);
     return 0.25f;
 }
 
@@ -49,6 +52,34 @@ Finish open_paired_finish(uint64_t creature_id, uint8_t kind, uint32_t counter, 
     f.lunge = std::clamp(distance - keep, -0.8f, 1.9f);
     f.beast = beast;
     return f;
+}
+
+float finish_room_score(const world::World& world, const Finish& finish, glm::vec3 eye) {
+    // The finish camera's line of sight from the eye at five moments of the script, each adding
+    // the share of it that is clear.
+    const glm::vec3 feet = eye - glm::vec3(0.0f, 1.26f, 0.0f);
+    const float length = finish_length(finish);
+    float score = 0.0f;
+    for (int k = 0; k <= 4; ++k) {
+        Finish at = finish;
+        at.time = length * static_cast<float>(k) / 4.0f;
+        const glm::vec3 d = finish_camera(at, feet).eye - eye;
+        const float l = glm::length(d);
+        if (!(l > 1e-4f)) {
+            score += 1.0f;
+            continue;
+        }
+        const BlockRayHit hit = cast_block_ray(world, eye, d / l, l);
+        score += hit.hit ? std::clamp(hit.distance / l, 0.0f, 1.0f) : 1.0f;
+    }
+    return score;
+}
+
+Finish choose_finish_side(const world::World& world, const Finish& opened, glm::vec3 eye) {
+    Finish mirrored = opened;
+    mirrored.side = -opened.side;
+    return finish_room_score(world, mirrored, eye) > finish_room_score(world, opened, eye) + 0.64f ? mirrored
+                                                                                                   : opened;
 }
 
 }  // namespace mf::game

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
+#include "game/arms_reading.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"
@@ -306,6 +307,22 @@ std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fa
     const glm::vec3 base = game.avatar.position + glm::vec3(0.0f, 0.15f, 0.0f);
     return {base + 1.45f * f, base + 0.9f * f, base + 0.55f * f, base + 0.9f * f + 0.4f * r,
             base + 0.9f * f - 0.4f * r};
+}
+
+glm::vec3 interpolate_player_position(Game& game, const world::World&, float alpha) {
+    const glm::vec3 p = game.avatar.position;
+    if (game.ships.riding_boat) return p;
+    // The ship's helm, the rocket's helm, a piloted craft and a vehicle seat each keep their own
+    // view of the player.
+    if (game.ships.at_helm || game.spacecraft.rocket || game.spacecraft.craft_piloted ||
+        game.vehicles.vehicle_seat)
+        return p;
+    const glm::vec3 s = game.avatar.prev_position;
+    const glm::vec3 d = p - s;
+    if (!(glm::dot(d, d) < 64.0f)) return p;
+    const float f = alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
+    game.avatar.position = f * p + (1.0f - f) * s;
+    return p;
 }
 
 }  // namespace mf::game

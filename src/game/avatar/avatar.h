@@ -53,5 +53,9 @@ std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fa
 float place_gravity(const world::World& world);
 // A free standing spot stepping upward from the world's spawn point.
 glm::vec3 find_free_spot(const world::World& world);
+// Moves the player's feet for drawing to `alpha` (the share of a tick past the last one) of the
+// way from the tick's start, unless a boat, helm, craft or seat holds the view or the last tick
+// moved 8 blocks or more. Answers the true position, which the caller puts back after drawing.
+glm::vec3 interpolate_player_position(Game& game, const world::World& world, float alpha);
 
 }  // namespace mf::game

@@ -32,6 +32,10 @@ const FinishRow& finish_row(const Finish& f) {
 
 }  // namespace
 
+float finish_length(const Finish& f) {
+    return finish_row(f).f;
+}
+
 VictimOffsets finish_victim_offsets(const Finish& f) {
     const FinishRow& r = finish_row(f);
     const float t = f.time;

@@ -12,6 +12,8 @@ struct VictimOffsets {
     float forward = 0.0f, turn = 0.0f, lift = 0.0f;
 };
 VictimOffsets finish_victim_offsets(const Finish& finish);
+// The length of the finish's script, seconds.
+float finish_length(const Finish& finish);
 
 struct FinishCamera {
     glm::vec3 eye{0.0f}, look_at{0.0f};

@@ -227,12 +227,14 @@ uint8_t slab_kind(Slot item) {
 }
 
 uint8_t item_block(Slot item) {
-    // Stand-in for the actions subsystem's item table: an item places the block of its own name,
-    // with Soil as Dirt, the slabs and stairs as their stone, and the plants, foods and materials
-    // that share a block's name placing none.
+    // An item places the block of its own name, with Soil as Dirt, Brimstone as the Hell's
+    // brimstone, the slabs and stairs as their stone, and the plants, foods and materials that
+    // share a block's name placing none.
     switch (item) {
         case item::Soil:
             return world::block_id(world::Block::Dirt);
+        case item::Brimstone:
+            return world::block_id(world::Block::HellBrimstone);
         case item::Berries:
         case item::Flower:
         case item::Mushroom:
