@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
@@ -403,6 +404,42 @@ void BM_prop_stages(benchmark::State& state) {
     state.counters["parts"] = static_cast<double>(parts.size());
 }
 BENCHMARK(BM_prop_stages)->Unit(benchmark::kMicrosecond);
+
+// Renderer creation as the game starts it: every pipeline of the set ("pipelines" of them, through
+// the context's pipeline cache, warm after the first run), then the whole renderer (pages, model
+// geometry, images and pipelines) with the load of the machine beside it.
+void BM_create_pipelines(benchmark::State& state) {
+    Scene& s = scene();
+    const rendu::Contexte& ctx = *s.ctx;
+    uint64_t made = 0;
+    for (auto _ : state) {
+        const uint64_t before = ctx.pipeline_store.stats->created.load();
+        auto set = gpu::create_pipelines(ctx, VK_FORMAT_R8G8B8A8_UNORM);
+        if (!set) {
+            state.SkipWithError(set.error().chain().c_str());
+            break;
+        }
+        made = ctx.pipeline_store.stats->created.load() - before;
+        gpu::destroy_pipelines(ctx, *set);
+    }
+    state.counters["pipelines"] = double(made);
+}
+BENCHMARK(BM_create_pipelines)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_create_renderer(benchmark::State& state) {
+    Scene& s = scene();
+    const rendu::Contexte& ctx = *s.ctx;
+    for (auto _ : state) {
+        auto renderer = gpu::create_renderer(ctx, 1280, 720, VK_FORMAT_R8G8B8A8_UNORM);
+        if (!renderer) {
+            state.SkipWithError(renderer.error().chain().c_str());
+            break;
+        }
+        vkDeviceWaitIdle(ctx.device);
+        gpu::destroy_renderer(*renderer, ctx);
+    }
+}
+BENCHMARK(BM_create_renderer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

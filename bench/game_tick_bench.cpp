@@ -14,11 +14,13 @@
 
 #include "game/avatar/placement.h"
 #include "game/creatures/creature.h"
+#include "game/falling_leaves.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
 
 namespace {
@@ -101,6 +103,41 @@ void BM_GameTickCreatures(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GameTickCreatures)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The tick's falling-leaves pass alone (the trees within reach and the block box around the
+// player), as the tick runs it once, at the spawn point of the Islands seed and at a spot among
+// trees: the loaded tree nearest the spawn. "emitters" is the count the pass kept.
+void BM_LeafEmitters(benchmark::State& state) {
+    auto [world, game] = load_game();
+    {
+        // The tree feed arrives after the chunks.
+        const glm::vec3 p = game.avatar.position;
+        for (int i = 0; i < 20000; ++i) {
+            const mf::world::TreeFeed& trees = mf::world::tree_feed_of(*world);
+            if (trees.built && !trees.busy) break;
+            mf::world::stream_world(*world, p.x, p.y, p.z);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (state.range(0) != 0) {
+        const glm::vec3 p = game.avatar.position;
+        float best = 1e30f;
+        for (const mf::world::PlacedTree& t : mf::world::tree_feed_of(*world).standing) {
+            const float d = (t.x - p.x) * (t.x - p.x) + (t.z - p.z) * (t.z - p.z);
+            if (d < best && d < 60.0f * 60.0f) {
+                best = d;
+                game.avatar.position = {t.x + 2.0f, t.y, t.z};
+            }
+        }
+    }
+    for (auto _ : state) {
+        mf::game::gather_leaf_emitters(game, *world);
+        benchmark::DoNotOptimize(game.hands.leaf_emitters.data());
+    }
+    state.counters["emitters"] = double(game.hands.leaf_emitters.size());
+}
+
+BENCHMARK(BM_LeafEmitters)->ArgName("among_trees")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -82,9 +82,10 @@ void main() {
         u -= 2.0 * floor(u * 0.5);
         p = widen_card(p, u, ao);
         coords = vec2(u, uv.y / 512.0) * 512.0;
-    } else if (is_stalk_code(code)) {
-        // The upper half of a plant's page is the top of the stalk, which sways; the root stays.
-        p = deform_stalk(p, fract(uv.y / 512.0) < 0.5 ? 1.0 : 0.0);
+    } else if (is_stalk_code(code) && fract(uv.y / 512.0) < 0.5) {
+        // The upper half of a plant's page is the top of the stalk, which sways; the root stays
+        // (its sway would be zero), so only top vertices run the sway.
+        p = deform_stalk(p, 1.0);
     }
     p = planet_bend(p);
 

@@ -8,8 +8,11 @@
 layout(location = 7) in float far_fade;
 
 void main() {
-    float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-    if (far_fade > 0.0 && threshold > far_fade) discard;
+    // Model vertices never fade in this way.
+    if (!is_model_part()) {
+        float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+        if (far_fade > 0.0 && threshold > far_fade) discard;
+    }
     vec3 n;
     vec4 color;
     vec4 detail;

@@ -19,6 +19,12 @@ layout(constant_id = 1) const bool model_vertices = true;
 
 bool is_model_part() { return model_vertices; }
 
+// Only model vertices carry a tint, and only terrain, plant and grass vertices a shade: the other
+// side's value is a constant, and reading it there would make the rasteriser set up and
+// interpolate it for every triangle and pixel.
+vec4 vertex_tint() { return is_model_part() ? tint : vec4(1.0); }
+float vertex_shade() { return is_model_part() ? 1.0 : shade; }
+
 layout(location = 0) out vec4 out_color;
 
 // Colour (rgb, alpha) and detail of a terrain surface.
@@ -224,7 +230,7 @@ vec4 flame_tongue(vec4 color, vec3 n) {
 bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
     n = normalize(gl_FrontFacing ? wnormal : -wnormal);
     block_surface(n, color, detail);
-    color *= tint;
+    color *= vertex_tint();
     if (may_be_flame() && surface == FLAME_CODE) color = flame_tongue(color, wnormal);
     return color.a >= 0.5;
 }
@@ -246,6 +252,7 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // Terrain carries its own sky exposure in tree_detail.x, models none: the field takes over.
     float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
     float lamp = lamp_cell_at(field_cell) * field;
+    float shade = vertex_shade();
     vec3 light = frame.solar_transmittance.rgb * (sun_light + 0.35 * field * cell.rgb) +
                  sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
                  vec3(0.02) * shade;

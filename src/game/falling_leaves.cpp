@@ -65,10 +65,14 @@ void gather_leaf_emitters(Game& game, const world::World& world) {
     float searched = 0.0f;
     const int32_t fx = base::floor_to<int32_t>(feet.x), fy = base::floor_to<int32_t>(feet.y),
                   fz = base::floor_to<int32_t>(feet.z);
+    std::vector<uint8_t> box;
+    world::world_cell_blocks(world, {fx - kLeafBlockReach, fy - 2, fz - kLeafBlockReach},
+                             {fx + kLeafBlockReach, fy + kLeafBlockRise, fz + kLeafBlockReach}, box);
+    size_t cell = 0;
     for (int32_t y = fy - 2; y <= fy + kLeafBlockRise; ++y)
         for (int32_t z = fz - kLeafBlockReach; z <= fz + kLeafBlockReach; ++z)
             for (int32_t x = fx - kLeafBlockReach; x <= fx + kLeafBlockReach; ++x) {
-                const uint8_t b = world::world_cell_block(world, {x, y, z});
+                const uint8_t b = box[cell++];
                 if (b == world::kNotLoaded) continue;
                 searched += 1.0f;
                 if (leafy_block(b)) blocks.push_back({x, y, z});

@@ -359,6 +359,26 @@ void record_scene_pass(PassFrame& f) {
             record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
+    write_timestamp(f, 4);
+    // Models and plants before the far terrain (timestamp_write_order): the far-voxel pipelines
+    // test depth before shading, so what the near trees and plants hide costs no shading.
+    const ModelInstances& models = f.data.models;
+    // The model parts take the quiet, dry pipelines when the terrain's rule holds for them too.
+    const bool models_still =
+        variant == surface_variant(true, true) &&
+        near_surface_is_quiet(*f.data.block, std::max(farthest_near_geometry(f), models.farthest));
+    const auto* still = models_still ? &r.pipelines.model_pages_still : nullptr;
+    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still);
+    draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b, true);
+    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still);
+    f.stats.visible_actor_instances = models.b + (models.d - models.c);
+    write_timestamp(f, 6);
+
+    // Plants, up to the plant distance.
+    bind(f, surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants));
+    for (uint32_t i = 0; i < draws.plant_chunks; ++i)
+        f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
+    write_timestamp(f, 7);
     // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.
     if (f.far_plan) {
         bind(f, r.pipelines.far_voxels);
@@ -407,7 +427,6 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += main + skirts + water;
         push_draw(f, draw_view_camera);
     }
-    write_timestamp(f, 4);
     // Horizon: the far-terrain mesh.
     if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
         bind(f, r.pipelines.horizon);
@@ -418,23 +437,6 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += drawn;
     }
     write_timestamp(f, 5);
-    const ModelInstances& models = f.data.models;
-    // The model parts take the quiet, dry pipelines when the terrain's rule holds for them too.
-    const bool models_still =
-        variant == surface_variant(true, true) &&
-        near_surface_is_quiet(*f.data.block, std::max(farthest_near_geometry(f), models.farthest));
-    const auto* still = models_still ? &r.pipelines.model_pages_still : nullptr;
-    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still);
-    draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b, true);
-    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still);
-    f.stats.visible_actor_instances = models.b + (models.d - models.c);
-    write_timestamp(f, 6);
-
-    // Plants, up to the plant distance.
-    bind(f, surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants));
-    for (uint32_t i = 0; i < draws.plant_chunks; ++i)
-        f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
-    write_timestamp(f, 7);
     // Grass: each cell's patches as instances, nine vertices (three triangles) a blade.
     if (!draws.grass.empty()) {
         bind(f, r.pipelines.grass);

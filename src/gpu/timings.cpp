@@ -85,8 +85,8 @@ void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& t, float p
     stats.gpu_ms = d(0, 14);
     stats.gpu_pass_ms = std::array<float, 3>{d(0, 3), d(3, 10), d(10, 14)};
     std::array<float, 14> passes{};
-    for (size_t k = 1; k < kTimestampsPerSlot; ++k)
-        passes[k - 1] = d(k - 1, k);
+    for (size_t i = 1; i < kTimestampsPerSlot; ++i)
+        passes[timestamp_write_order[i] - 1] = d(timestamp_write_order[i - 1], timestamp_write_order[i]);
     stats.gpu_passes = passes;
 }
 

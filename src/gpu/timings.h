@@ -13,6 +13,13 @@ namespace mf::gpu {
 // The pass ending at timestamp k (1..14) is pass_names()[k - 1].
 const std::array<std::string_view, 14>& pass_names();
 
+// The order in which a frame writes its timestamps. The model and plant draws go before the far
+// terrain, whose fragments the trees and plants in front then hide before they are shaded, so
+// timestamp 5 (after the horizon) is written after 6 and 7; each pass runs from the timestamp
+// written before its own.
+inline constexpr std::array<uint8_t, kTimestampsPerSlot> timestamp_write_order{0, 1, 2,  3,  4,  6,  7, 5,
+                                                                               8, 9, 10, 11, 12, 13, 14};
+
 // Fills the GPU fields of `stats` from raw ticks 0..14 and the period (ns per tick).
 void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& ticks, float period,
                       RenderStats& stats);

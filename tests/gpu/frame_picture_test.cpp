@@ -69,9 +69,11 @@ protected:
     // `horizon`, when given, is handed over with the chunk.
     // `adjust`, when given, changes the renderer before the first frame.
     // `plants` false leaves the chunk's decoration (its grass tufts) out.
+    // `edit`, when given, changes the built chunk before it is packed.
     std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr,
                                 const world::HorizonMesh* horizon = nullptr,
-                                const std::function<void(Renderer&)>& adjust = {}, bool plants = true) {
+                                const std::function<void(Renderer&)>& adjust = {}, bool plants = true,
+                                const std::function<void(world::BuiltChunk&)>& edit = {}) {
         auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
@@ -87,6 +89,7 @@ protected:
 
         world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
         if (!plants) built.decoration = {};
+        if (edit) edit(built);
         pack_built_chunk(built);
         StreamingUpdate update;
         update.meshes.push_back({{0, 0}, std::move(built)});
@@ -167,6 +170,35 @@ TEST_F(FramePicture, GrassTuftsAreGreen) {
     EXPECT_GT(g, r) << r << " " << g << " " << b;
     EXPECT_GT(g, b) << r << " " << g << " " << b;
     EXPECT_GT((hi - lo) / hi, 0.35) << r << " " << g << " " << b;
+}
+
+// The terrain's packed vertex shade (its corner occlusion) darkens the ground: with every terrain
+// vertex's shade byte raised to full, the pixels that change get brighter.
+TEST_F(FramePicture, CornerShadeDarkensTheGround) {
+    auto unshaded = [](world::BuiltChunk& built) {
+        for (world::MeshVertex& v : built.terrain.vertices) {
+            if (!(v.value < 0.0f)) continue;
+            // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
+            const uint32_t w = uint32_t(-v.value) - 1u;
+            v.value = -float(1u + (w & ~255u) + 255u);
+        }
+    };
+    const std::vector<uint8_t> shaded = render({}, nullptr, nullptr, {}, false);
+    const std::vector<uint8_t> open = render({}, nullptr, nullptr, {}, false, unshaded);
+    ASSERT_EQ(shaded.size(), open.size());
+    ASSERT_FALSE(shaded.empty());
+    size_t changed = 0;
+    double darker = 0.0;
+    for (size_t i = 0; i + 3 < shaded.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d += int(open[i + size_t(c)]) - int(shaded[i + size_t(c)]);
+        if (std::abs(d) <= 3) continue;
+        ++changed;
+        darker += d;
+    }
+    EXPECT_GT(changed, 200u) << "the corner shade changes no pixel";
+    EXPECT_GT(darker / double(std::max<size_t>(changed, 1)), 6.0);
 }
 
 world::HorizonMesh horizon_sheet(float x0, float z0, float x1, float z1, float y) {

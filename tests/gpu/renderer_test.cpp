@@ -42,9 +42,11 @@ TEST(EnvIsZero, OnlyATrimmedZero) {
 }
 
 TEST(GpuTimings, TicksBecomeMillisecondsPerPass) {
+    // The ticks as a frame writes them: one millisecond apart in the write order, in which the
+    // horizon's stamp follows the models' and the plants'.
     std::array<uint64_t, kTimestampsPerSlot> ticks{};
     for (size_t i = 0; i < ticks.size(); ++i)
-        ticks[i] = i * 1'000'000;
+        ticks[timestamp_write_order[i]] = i * 1'000'000;
     RenderStats stats;
     fill_gpu_timings(ticks, 1.0f, stats);
     ASSERT_TRUE(stats.gpu_ms && stats.gpu_pass_ms && stats.gpu_passes);
@@ -55,11 +57,19 @@ TEST(GpuTimings, TicksBecomeMillisecondsPerPass) {
     EXPECT_EQ(pass_names()[0], "uploads");
     EXPECT_EQ(pass_names()[13], "front_glass");
 
-    // A stretch that ends before it starts reads 0, and the whole frame stays non-negative.
-    ticks[5] = ticks[4] - 10;
+    // Each pass runs from the stamp written before its own: the horizon from the plants' stamp.
+    ticks[5] += 500'000;
     fill_gpu_timings(ticks, 1.0f, stats);
-    EXPECT_EQ((*stats.gpu_passes)[4], 0.0f);
-    EXPECT_GT((*stats.gpu_passes)[5], 1.0f);
+    EXPECT_FLOAT_EQ((*stats.gpu_passes)[4], 1.5f);  // horizon: stamp 7 to stamp 5
+    EXPECT_FLOAT_EQ((*stats.gpu_passes)[5], 1.0f);  // models: stamp 4 to stamp 6
+    EXPECT_FLOAT_EQ((*stats.gpu_passes)[7], 0.5f);  // grass: stamp 5 to stamp 8
+    ticks[5] -= 500'000;
+
+    // A stretch that ends before it starts reads 0, and the whole frame stays non-negative.
+    ticks[7] = ticks[6] - 10;
+    fill_gpu_timings(ticks, 1.0f, stats);
+    EXPECT_EQ((*stats.gpu_passes)[6], 0.0f);
+    EXPECT_GT((*stats.gpu_passes)[4], 1.0f);
     EXPECT_FLOAT_EQ(*stats.gpu_ms, 14.0f);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <variant>
 
@@ -212,6 +213,40 @@ TEST(BlockQuery, LimitsOfTheWorld) {
     EXPECT_EQ(block_at(w, {1, -59, 1}), Block::Sand);
     EXPECT_EQ(block_at(w, {1, -60, 1}), Block::Stone);
     EXPECT_EQ(world_cell_block(w, {1, -60, 1}), block_id(Block::Stone));
+}
+
+// The box read answers what world_cell_block answers for each of its cells, in x, z, y order:
+// edits, loaded and unloaded chunks, the floor rule and the top of the world.
+TEST(BlockQuery, ABoxReadsWhatEachCellReads) {
+    World w = world_moon_world(972);
+    Chunk& c = load_air_chunk(w, {0, 0});
+    c.set_block({1, -59, 1}, Block::Sand);
+    c.set_block({2, 3, 0}, Block::Granite);
+    c.set_block({0, 4, 2}, Block::Leaves);
+    put_block(w, {2, 3, 1}, Block::Glass, 0);
+    put_block(w, {-2, 3, 0}, Block::Planks, 0);  // an edit in an unloaded chunk
+    put_block(w, {3, 1023, 3}, Block::Brick, 0);
+    const std::pair<BlockPos, BlockPos> boxes[] = {
+        {{-3, -62, -2}, {4, -57, 3}},  // below and above the floor rule, across an unloaded chunk
+        {{-3, 1, -2}, {4, 6, 3}},
+        {{1, 1021, 1}, {4, 1026, 4}},  // past the top
+        {{5, 0, 0}, {4, 0, 0}},        // empty
+    };
+    std::vector<uint8_t> got;
+    for (const auto& [lo, hi] : boxes) {
+        world_cell_blocks(w, lo, hi, got);
+        std::vector<uint8_t> want;
+        for (int32_t y = lo.y; y <= hi.y; ++y)
+            for (int32_t z = lo.z; z <= hi.z; ++z)
+                for (int32_t x = lo.x; x <= hi.x; ++x)
+                    want.push_back(world_cell_block(w, {x, y, z}));
+        EXPECT_EQ(got, want) << "box from y " << lo.y;
+    }
+    // The cells this test placed are among them, so the comparison is not of two empty boxes.
+    world_cell_blocks(w, {-3, 1, -2}, {4, 6, 3}, got);
+    EXPECT_EQ(std::count(got.begin(), got.end(), block_id(Block::Glass)), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), block_id(Block::Planks)), 1);
+    EXPECT_GT(std::count(got.begin(), got.end(), kNotLoaded), 0);
 }
 
 TEST(BlockQuery, EditsWinOverLoadedAndGeneratedBlocks) {

@@ -505,6 +505,18 @@ uint8_t world_cell_block(const World& world, const BlockPos& pos) {
     return block_id(chunk->block_at(pos));
 }
 
+void world_cell_blocks(const World& world, const BlockPos& lo, const BlockPos& hi,
+                       std::vector<uint8_t>& out) {
+    out.clear();
+    if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return;
+    out.reserve(size_t(hi.x - lo.x + 1) * size_t(hi.y - lo.y + 1) * size_t(hi.z - lo.z + 1));
+    BlockReader reader(world);
+    for (int32_t y = lo.y; y <= hi.y; ++y)
+        for (int32_t z = lo.z; z <= hi.z; ++z)
+            for (int32_t x = lo.x; x <= hi.x; ++x)
+                out.push_back(block_reader_at(reader, {x, y, z}));
+}
+
 uint8_t block_reader_at(BlockReader& reader, const BlockPos& pos) {
     if (!in_horizontal_limits(pos.x, pos.z) || pos.y < kMinY + 1 || pos.y > kMaxY)
         return world_cell_block(*reader.world, pos);

@@ -115,6 +115,9 @@ inline constexpr uint8_t kNotLoaded = 0xFF;
 Block block_at(const World& world, const BlockPos& pos);
 // The same lookup restricted to loaded chunks: kNotLoaded where block_at would generate.
 uint8_t world_cell_block(const World& world, const BlockPos& pos);
+// world_cell_block over the box from lo to hi (both included), x fastest, then z, then y; each
+// chunk's map is looked up once per run of cells in it.
+void world_cell_blocks(const World& world, const BlockPos& lo, const BlockPos& hi, std::vector<uint8_t>& out);
 // Whether pos holds a block edit.
 bool is_edited(const World& world, const BlockPos& pos);
 // The block at pos ignoring edits; (cx, cz) is the chunk key of pos.
