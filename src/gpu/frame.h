@@ -285,9 +285,9 @@ struct ToneInputs {
     uint8_t state_byte;       // the scene input's state byte (0 or 1)
     bool renderer_flag;       // gives y = 2
     bool software_device;
-    uint32_t light_diag;   // light_diag_mode()
-    uint32_t light_count;  // answered by the light gathering
-    uint8_t dimension;     // the renderer's dimension byte
+    uint32_t light_diag;       // light_diag_mode()
+    uint32_t light_count;      // answered by the light gathering
+    uint8_t lighting_control;  // the renderer's lighting control byte
 };
 glm::vec4 frame_tone(const ToneInputs& in);
 
@@ -324,8 +324,6 @@ struct SceneWorld {
     int32_t circumference = 0;
     // The world session's curvature, eased before the frame.
     CurvatureState curvature;
-    // The renderer's dimension byte: 0–7 a planet, 8 the overworld, 9 Hell, 10 the Moon.
-    uint8_t dimension = 8;
 };
 
 // The dimension byte of a world kind (0–7 planets, 8 Islands, 9 Biomes, 10 Hell, 11 Moon).
@@ -376,6 +374,9 @@ struct FrameSettings {
     bool software = false;  // CPU device
     float sun_w = 0.32f;
     float wave_mode = 0.0f;
+    // The renderer's lighting control: 0 normal; 1 no solar disc; 2 no lamp light or lamp bounce;
+    // 3 as 2 and no light field; 4 no close relief; 5 no light in hand. Depth never changes.
+    uint8_t lighting_control = 0;
     // The player's view range: the fog at its view distance, the far fade and haze at its far
     // distance.
     world::ViewRange view = world::view_range_of(5);

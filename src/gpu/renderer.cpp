@@ -297,7 +297,6 @@ StreamingUpdate streaming_update_from(world::StreamResult&& result) {
 SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arrival) {
     SceneWorld out;
     out.moon = world.kind == world::WorldKind::Moon;
-    out.dimension = dimension_of_world_kind(static_cast<uint8_t>(world.kind));
     out.circumference = world::world_circumferences().planet;
     out.curvature.world = round_world_of_kind(static_cast<uint8_t>(world.kind));
     record_curvature_arrival(out.curvature, arrival);
@@ -665,6 +664,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.software = software;
     s.sun_w = r.sun_w;
     s.wave_mode = r.wave_mode;
+    s.lighting_control = r.lighting_control;
     s.view = r.view;
     s.light_diag = r.light_diag;
     s.near_shadow_texels = slot.near_shadow.width;
