@@ -82,20 +82,20 @@ void append_pod(std::vector<uint8_t>& bytes, const T& value) {
     std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
-void fill_grass_cells(std::span<const GrassPatch> grass, PackedChunkMesh& packed) {
+void fill_grass_cells(std::span<const world::MeadowPatch> grass, PackedChunkMesh& packed) {
     for (auto& cell : packed.grass_cells) {
         cell.min = empty_box().min;
         cell.max = empty_box().max;
     }
     for (std::size_t i = 0; i < grass.size(); ++i) {
-        const GrassPatch& p = grass[i];
+        const world::MeadowPatch& p = grass[i];
         const int32_t column = base::floor_mod(base::floor_to<int32_t>(p.x), world::kChunkSize) / 8;
         const int32_t row = base::floor_mod(base::floor_to<int32_t>(p.z), world::kChunkSize) / 8;
         GrassCell& cell = packed.grass_cells[static_cast<std::size_t>(row * 3 + column)];
         if (cell.count == 0) cell.first = static_cast<uint32_t>(i);
         ++cell.count;
-        const float r = 2.02f * p.size + 0.54f;
-        const Box3 patch{{p.x - r, p.y, p.z - r}, {p.x + r, p.y + 1.36f * p.size, p.z + r}};
+        const float r = 2.02f * grass_patch_size(p) + 0.54f;
+        const Box3 patch{{p.x - r, p.y, p.z - r}, {p.x + r, p.y + p.stand, p.z + r}};
         Box3 cell_box{cell.min, cell.max};
         widen(cell_box, patch);
         cell.min = cell_box.min;
@@ -145,7 +145,7 @@ uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
            sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
            sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
-           16 * uint64_t{mesh.grass.size()};
+           16 * uint64_t{mesh.mesh.meadow.size()};
 }
 
 DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
@@ -208,9 +208,9 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     packed.ranges[3] = relative_to(
         pack_vertex_range(m.decoration.vertices, m.decoration.indices, 0, bytes, packed.box), base);
     packed.patch_offset = bytes.size() - base;
-    for (const GrassPatch& p : mesh.grass)
+    for (const world::MeadowPatch& p : m.meadow)
         append_pod(bytes, p);
-    fill_grass_cells(mesh.grass, packed);
+    fill_grass_cells(m.meadow, packed);
     return packed;
 }
 

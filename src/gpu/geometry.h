@@ -127,25 +127,20 @@ struct PackedChunkMesh {
     Box3 box = empty_box();
 };
 
-// One grass patch: root position and size.
-struct GrassPatch {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float size = 0.0f;
-};
-static_assert(sizeof(GrassPatch) == 16);
-
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
 
-// A built chunk waiting for upload, with what the chunk build does not carry itself. When the
-// worker packed the chunk (`mesh.packed` not empty), its image is uploaded as it is and `grass`
-// is not read: the worker's image holds the patches it was given.
+// A built chunk waiting for upload. When the worker packed the chunk (`mesh.packed` not empty),
+// its image is uploaded as it is.
 struct QueuedChunkMesh {
     world::ChunkKey key;
     world::BuiltChunk mesh;
-    std::vector<GrassPatch> grass;
 };
+
+// The size s of a meadow patch's tuft, which the grass cells and blades are laid out by: the
+// tallest blade stands 1.36 s, the stand height.
+inline float grass_patch_size(const world::MeadowPatch& p) {
+    return p.stand / 1.36f;
+}
 
 // Water triangles whose first vertex has this material go after the others.
 inline constexpr uint8_t kSplitMaterial = 28;
@@ -171,8 +166,8 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes);
 
 // The packer the World's workers run after each build: `chunk.packed` becomes the chunk's image
-// (without grass) behind its PackedChunkMesh record, and the mesh lists the image replaces are
-// dropped.
+// (with its meadow patches, which the chunk keeps too) behind its PackedChunkMesh record, and the mesh lists
+// the image replaces are dropped.
 void pack_built_chunk(world::BuiltChunk& chunk);
 
 // A worker-packed chunk's record and image; none when the chunk was not packed.

@@ -289,7 +289,7 @@ StreamingUpdate streaming_update_from(world::StreamResult&& result) {
     u.meshes.reserve(result.built.size());
     for (world::BuiltChunk& b : result.built) {
         const world::ChunkKey key{b.cx, b.cz};
-        u.meshes.push_back(QueuedChunkMesh{key, std::move(b), {}});
+        u.meshes.push_back(QueuedChunkMesh{key, std::move(b)});
     }
     return u;
 }

@@ -89,7 +89,7 @@ protected:
         if (!plants) built.decoration = {};
         pack_built_chunk(built);
         StreamingUpdate update;
-        update.meshes.push_back({{0, 0}, std::move(built), {}});
+        update.meshes.push_back({{0, 0}, std::move(built)});
         if (horizon) update.horizon = *horizon;
         StreamingUpdate none;
         const SceneInput scene = picture_scene();

@@ -179,7 +179,11 @@ QueuedChunkMesh sample_mesh() {
     m.water.indices.push_back(0);
     m.glass.vertices = {vertex(5), vertex(6), vertex(7)};
     m.glass.indices = {0, 1, 2};
-    q.grass = {{1.5f, 64, 2.5f, 1}, {-0.5f, 70, 17.0f, 0.5f}, {-0.25f, 71, 17.5f, 1}, {47.9f, 60, -24.1f, 2}};
+    // Stand heights of tufts of size 1, 0.5, 1 and 2.
+    m.meadow = {{1.5f, 64, 2.5f, 1.36f},
+                {-0.5f, 70, 17.0f, 0.68f},
+                {-0.25f, 71, 17.5f, 1.36f},
+                {47.9f, 60, -24.1f, 2.72f}};
     return q;
 }
 
@@ -208,7 +212,7 @@ TEST(ChunkPacking, ImageLayoutOffsetsAndBox) {
         EXPECT_EQ(read_at<uint16_t>(bytes, 12 + p.ranges[1].index_offset + 2 * i), want[i]) << i;
 
     // Grass patches are copied as they are.
-    EXPECT_EQ(std::memcmp(bytes.data() + 12 + p.patch_offset, q.grass.data(), 64), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + 12 + p.patch_offset, q.mesh.meadow.data(), 64), 0);
 
     // Cells: patch 0 -> (col 0, row 0); 1, 2 -> x -1 mod 24 = 23 (col 2), z 17 (row 2);
     // 3 -> x 47 mod 24 = 23 (col 2), z -25 mod 24 = 23 (row 2).
@@ -578,7 +582,7 @@ TEST_F(ChunkUpload, BudgetSpreadsMeshesOverFrames) {
     EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({0, 3}).buffer, expected.size()), expected);
 
     // An empty mesh gets an entry but no buffer.
-    meshes.queue.push_back(QueuedChunkMesh{{5, 5}, {}, {}});
+    meshes.queue.push_back(QueuedChunkMesh{{5, 5}, {}});
     run_step(ctx(), meshes, slot);
     EXPECT_FALSE(meshes.chunks.at({5, 5}).buffer.has_value());
 

@@ -4,9 +4,13 @@
 
 #include <cstring>
 #include <map>
+#include <set>
+#include <string>
 #include <thread>
 
+#include "base/hash.h"
 #include "base/num.h"
+#include "world/biomes/plant_spots.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/flora_tiles.h"
 #include "world/gen/ground_prop_placement.h"
@@ -426,6 +430,113 @@ TEST(SurfaceDecoration, FlowersStandWhereTheirSpotsFlower) {
         EXPECT_EQ(after.contains({x, z}), change.keeps) << change.what;
         EXPECT_EQ(after.size(), flowers.size() - (change.keeps ? 0 : 1)) << change.what;
     }
+}
+
+// Meadow grass stands on open Grass plant spots in the long-grass patches and their fringe, one
+// patch to a 2 x 2 group of blocks at most, listed cell by cell; wheat stands reach past 0.7 m.
+TEST(MeadowGrass, PatchesStandOnOpenGrassCellByCell) {
+    register_world_kind(kMeadowSeed, WorldKind::Biomes);
+    const Chunk meadow = meadow_chunk();
+    const BlockPos origin{0, lowest_meshed_level(meadow), 0};
+    const std::vector<MeadowPatch> patches = meadow_patches(kMeadowSeed, origin, meadow);
+    ASSERT_GT(patches.size(), 10u) << "a meadow chunk carries meadow grass";
+    ASSERT_LT(patches.size(), 144u) << "some of it is plain grass or heather";
+    int last_cell = -1;
+    std::set<std::pair<int32_t, int32_t>> groups;
+    float tallest = 0.0f;
+    for (const MeadowPatch& p : patches) {
+        const int32_t x = base::floor_to<int32_t>(p.x), z = base::floor_to<int32_t>(p.z);
+        const std::string at = std::to_string(p.x) + ", " + std::to_string(p.z);
+        EXPECT_EQ(p.y, 11.0f) << at;
+        EXPECT_TRUE(groups.insert({x / 2, z / 2}).second) << "two patches in one group at " << at;
+        const int cell = (z / 8) * 3 + x / 8;
+        EXPECT_GE(cell, last_cell) << "cells in order at " << at;
+        last_cell = cell;
+        const PlantSpot spot =
+            check_plant_spot(kMeadowSeed, {x, 11, z}, [&](const BlockPos& q) { return meadow.block_at(q); });
+        EXPECT_NE(spot.kind, 2u) << at;
+        const SurfacePatch cover = surface_patch_at(
+            kMeadowSeed, x, z, base::hash64(kMeadowSeed ^ 0xc4ceb9fe1a856d2cull, x, z), 0.0f);
+        EXPECT_LT(cover.kind, 3) << "no meadow in heather at " << at;
+        EXPECT_GT(cover.coverage, 0.42f) << "meadow only in and about the long grass at " << at;
+        EXPECT_GE(p.stand, 0.3f) << at;
+        EXPECT_LE(p.stand, 0.95f) << at;
+        tallest = std::max(tallest, p.stand);
+    }
+    EXPECT_GE(tallest, 0.7f);
+
+    // Each change takes the patch of one group that had one; the others keep theirs.
+    struct Change {
+        const char* what;
+        void (*apply)(Chunk&, int32_t x, int32_t z);
+        float keeps_at;  // the level of the patch left in the group, 0 for none
+    };
+    const Change changes[] = {
+        {"stone ground",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 10, z}, Block::Stone);
+         },
+         0},
+        {"moss ground",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 10, z}, Block::Moss);
+         },
+         0},
+        {"a block on the cell",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 11, z}, Block::Planks);
+         },
+         0},
+        {"a cut plant",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.no_decoration = {{x, 11, z}};
+         },
+         0},
+        {"leaves above",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 15, z}, Block::Leaves);
+         },
+         0},
+        {"a cut plant elsewhere",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.no_decoration = {{x, 12, z}};
+         },
+         11},
+        {"dug one lower",
+         [](Chunk& c, int32_t x, int32_t z) {
+             c.set_block({x, 10, z}, Block::Air);
+             c.set_block({x, 9, z}, Block::Grass);
+         },
+         10},
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        const Change& change = changes[i];
+        const MeadowPatch& p = patches[i * patches.size() / std::size(changes)];
+        const int32_t x = base::floor_to<int32_t>(p.x), z = base::floor_to<int32_t>(p.z);
+        Chunk changed = meadow;
+        change.apply(changed, x, z);
+        const std::vector<MeadowPatch> after = meadow_patches(kMeadowSeed, origin, changed);
+        const auto left = std::find_if(after.begin(), after.end(), [&](const MeadowPatch& q) {
+            return base::floor_to<int32_t>(q.x) / 2 == x / 2 && base::floor_to<int32_t>(q.z) / 2 == z / 2;
+        });
+        EXPECT_EQ(left == after.end() ? 0.0f : left->y, change.keeps_at) << change.what;
+        EXPECT_EQ(after.size(), patches.size() - (change.keeps_at == 0.0f ? 1 : 0)) << change.what;
+    }
+}
+
+// The build hands the patches on with the chunk, the same on any thread.
+TEST(MeadowGrass, TheBuiltChunkCarriesThem) {
+    register_world_kind(kMeadowSeed, WorldKind::Biomes);
+    const Chunk meadow = meadow_chunk();
+    const BuiltChunk a = build_chunk(kMeadowSeed, 0, 0, meadow);
+    std::optional<BuiltChunk> b;
+    std::thread([&] { b = build_chunk(kMeadowSeed, 0, 0, meadow); }).join();
+    const std::vector<MeadowPatch> want =
+        meadow_patches(kMeadowSeed, {0, lowest_meshed_level(meadow), 0}, meadow);
+    ASSERT_EQ(a.meadow.size(), want.size());
+    ASSERT_EQ(b->meadow.size(), want.size());
+    EXPECT_EQ(std::memcmp(a.meadow.data(), want.data(), want.size() * sizeof(MeadowPatch)), 0);
+    EXPECT_EQ(std::memcmp(b->meadow.data(), want.data(), want.size() * sizeof(MeadowPatch)), 0);
 }
 
 }  // namespace

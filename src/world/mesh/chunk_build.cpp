@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "base/hash.h"
 #include "world/biomes/plant_spots.h"
@@ -166,7 +167,65 @@ void add_flower(MeshBuffers& mesh, const PlantSpot& spot, const FlowerSpecies& s
     }
 }
 
+// The cell over column (x, z)'s ground: the first block down from the top that is not Air or
+// leaves, so that edits count and plants grow under tree crowns too; none below `floor`.
+std::optional<BlockPos> surface_cell(const Chunk& chunk, int32_t x, int32_t z, int32_t floor) {
+    int32_t y = std::min(chunk.top_y, kMaxY);
+    while (y >= floor) {
+        const Block b = chunk.block_at({x, y, z});
+        if (b != Block::Air && b != Block::Leaves && b != Block::GoldLeaves) break;
+        --y;
+    }
+    if (y < floor) return std::nullopt;
+    return BlockPos{x, y + 1, z};
+}
+
+bool decoration_removed(const Chunk& chunk, const BlockPos& cell) {
+    return std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell);
+}
+
+// Meadow grass: the salt of the hash that picks a patch's block in its 2 x 2 group.
+constexpr uint64_t kMeadowSalt = 0x5e1d'0a7f'93c2'64b1ull;
+// Stand heights by ground-cover patch (grass, wheat, golden grass); heather grows none.
+constexpr std::array<float, 3> kMeadowStand = {0.38f, 0.82f, 0.64f};
+// Plain grass grows a meadow only in the fringe about the long-grass patches.
+constexpr float kMeadowFringe = 0.42f;
+
 }  // namespace
+
+std::vector<MeadowPatch> meadow_patches(uint64_t seed, const BlockPos& origin, const Chunk& chunk) {
+    std::vector<MeadowPatch> out;
+    const PlantBlocks blocks = [&chunk](const BlockPos& p) { return chunk.block_at(p); };
+    for (int32_t row = 0; row < 3; ++row) {
+        for (int32_t column = 0; column < 3; ++column) {
+            for (int32_t gz = 0; gz < 8; gz += 2) {
+                for (int32_t gx = 0; gx < 8; gx += 2) {
+                    const int32_t x0 = origin.x + 8 * column + gx, z0 = origin.z + 8 * row + gz;
+                    const uint64_t g = base::hash64(seed ^ kMeadowSalt, x0, z0);
+                    const int32_t x = x0 + static_cast<int32_t>(g & 1),
+                                  z = z0 + static_cast<int32_t>((g >> 1) & 1);
+                    const auto cell = surface_cell(chunk, x, z, origin.y);
+                    if (!cell || chunk.block_at({x, cell->y - 1, z}) != Block::Grass) continue;
+                    if (chunk.block_at(*cell) != Block::Air || decoration_removed(chunk, *cell)) continue;
+                    // The same column hash as the tufts, so patch edges fray alike.
+                    const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
+                    const SurfacePatch patch = surface_patch_at(seed, x, z, h, 0.0f);
+                    if (patch.kind >= kMeadowStand.size()) continue;
+                    if (patch.kind == 0 && !(patch.coverage > kMeadowFringe)) continue;
+                    const PlantSpot spot = check_plant_spot(seed, *cell, blocks);
+                    if (spot.kind == 2 || spot.shaded) continue;
+                    const float jx = 0.7f * (base::unit_float(base::splitmix64(g ^ 1)) - 0.5f);
+                    const float jz = 0.7f * (base::unit_float(base::splitmix64(g ^ 2)) - 0.5f);
+                    const float stand =
+                        kMeadowStand[patch.kind] * (0.85f + 0.3f * base::unit_float(base::splitmix64(g ^ 3)));
+                    out.push_back({static_cast<float>(x) + 0.5f + jx, static_cast<float>(cell->y),
+                                   static_cast<float>(z) + 0.5f + jz, stand});
+                }
+            }
+        }
+    }
+    return out;
+}
 
 std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t seed,
                                                                              const BlockPos& origin,
@@ -176,19 +235,12 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
     const PlantBlocks blocks = [&chunk](const BlockPos& p) { return chunk.block_at(p); };
     for (int32_t z = origin.z; z < origin.z + kChunkSize; ++z) {
         for (int32_t x = origin.x; x < origin.x + kChunkSize; ++x) {
-            // The ground is the first block down from the top that is not Air or leaves, so that
-            // edits count and tufts grow under tree crowns too.
-            int32_t y = std::min(chunk.top_y, kMaxY);
-            while (y >= origin.y) {
-                const Block b = chunk.block_at({x, y, z});
-                if (b != Block::Air && b != Block::Leaves && b != Block::GoldLeaves) break;
-                --y;
-            }
-            if (y < origin.y) continue;
-            const BlockPos cell{x, y + 1, z};
+            const auto found = surface_cell(chunk, x, z, origin.y);
+            if (!found) continue;
+            const BlockPos cell = *found;
             const Block ground = chunk.block_at({x, cell.y - 1, z});
             if (!tuft_ground(ground) || chunk.block_at(cell) != Block::Air) continue;
-            if (std::binary_search(chunk.no_decoration.begin(), chunk.no_decoration.end(), cell)) continue;
+            if (decoration_removed(chunk, cell)) continue;
             const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
             // Flowers and tufts stand only on plant spots, so that the player can cut each one. The
             // spot is dear (trees, props, patches): ask for it only where a flower could stand by
@@ -276,6 +328,7 @@ BuiltChunk build_into_scratch(BuildScratch& scratch, uint64_t seed, int32_t cx, 
         decorate_surface_section(seed, {cx * kChunkSize, start, cz * kChunkSize}, chunk);
     out.decoration = std::move(decoration);
     out.decoration_items = std::move(items);
+    out.meadow = meadow_patches(seed, {cx * kChunkSize, start, cz * kChunkSize}, chunk);
 
     // Falling water and landmark pieces keep the values their makers give them: they come after
     // the light pass.

@@ -23,6 +23,17 @@ struct DecorationItem {
 static_assert(sizeof(DecorationItem) == 16);
 inline constexpr uint32_t kFlowerDecoration = 8;
 
+// One patch of meadow grass: where its blades root (on top of its ground block) and the height of
+// its stand in metres. The renderer draws a tuft of blades about each patch; the tallest reaches
+// the stand height.
+struct MeadowPatch {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float stand = 0.0f;
+};
+static_assert(sizeof(MeadowPatch) == 16);
+
 // What a world or remesh worker hands back for one chunk.
 struct BuiltChunk {
     ChunkLight light;
@@ -34,6 +45,9 @@ struct BuiltChunk {
     MeshBuffers glass;
     MeshBuffers decoration;
     std::vector<DecorationItem> decoration_items;
+    // Grouped by the chunk's 8 x 8-block cells (row by row along z, then x), kept when the
+    // meshes are packed.
+    std::vector<MeadowPatch> meadow;
     int32_t cx = 0;
     int32_t cz = 0;
     // Left to the receiver; the build writes zero.
@@ -64,5 +78,10 @@ int32_t lowest_meshed_level(const Chunk& chunk);
 std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uint64_t seed,
                                                                              const BlockPos& origin,
                                                                              const Chunk& chunk);
+
+// The meadow grass of a chunk: at most one patch to each 2 x 2 blocks of open Grass plant spots
+// in the long-grass patches and their fringes, none at the chunk's no_decoration positions;
+// grouped by 8 x 8-block cell as MeadowPatch lists are. `origin` as for the decoration.
+std::vector<MeadowPatch> meadow_patches(uint64_t seed, const BlockPos& origin, const Chunk& chunk);
 
 }  // namespace mf::world
