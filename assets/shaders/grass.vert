@@ -1,5 +1,6 @@
 #version 450
-// Grass blades built from one patch record per instance and the vertex index.
+// Grass blades built from one patch record per instance and the vertex index: nine vertices, three
+// triangles, a blade. The record is the patch's root and its stand height, the tallest blade.
 #include "frame.glsl"
 #include "vertex_common.glsl"
 #include "surface_codes.glsl"
@@ -14,35 +15,66 @@ layout(location = 4) out float shade;
 layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 
-const int BLADES = 16;  // blades per patch, 3 vertices each
+// Height along the blade (0 foot, 0.55 the joint, 1 tip) and side (-1, 1; 0 at the tip) of each
+// of the nine corners: two triangles from the foot to the joint, one to the tip.
+const vec2 CORNERS[9] = vec2[9](vec2(0.0, -1.0), vec2(0.0, 1.0), vec2(0.55, 1.0),
+                                vec2(0.0, -1.0), vec2(0.55, 1.0), vec2(0.55, -1.0),
+                                vec2(0.55, -1.0), vec2(0.55, 1.0), vec2(1.0, 0.0));
 
 float hash(float n) { return fract(sin(n) * 43758.5453); }
 
-void main() {
-    int blade = gl_VertexIndex / 3;
-    int corner = gl_VertexIndex % 3;
-    float seed = patch_root.x * 12.9898 + patch_root.z * 78.233 + float(blade) * 3.17;
-    float size = patch_root.w;
-    float r = (2.02 * size + 0.54) * sqrt(hash(seed));
-    float a = 6.2831853 * hash(seed + 1.0);
-    vec3 root = patch_root.xyz + vec3(cos(a) * r, 0.0, sin(a) * r);
-    float turn = 6.2831853 * hash(seed + 2.0);
-    vec3 side = vec3(cos(turn), 0.0, sin(turn)) * 0.05;
-    float height = 1.36 * size * (0.6 + 0.4 * hash(seed + 3.0));
+// Blades give way to the feet: the current foot and the fading marks of the last steps push the
+// upper blade outward and press it down, the more the nearer the foot.
+vec3 trample(vec3 root, vec3 p, float along, float height) {
+    vec2 push = vec2(0.0);
+    float press = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        vec4 m = frame.footprint[i];
+        if (m.w <= 0.0) continue;
+        vec2 d = root.xz - m.xz;
+        float len = length(d);
+        float near = clamp(1.0 - len / 1.3, 0.0, 1.0) * m.w;
+        if (near <= 0.0) continue;
+        vec2 away = len > 1e-4 ? d / len : vec2(1.0, 0.0);
+        push += away * near;
+        press = max(press, near);
+    }
+    float bend = along * along;
+    p.xz += push * height * 0.85 * bend;
+    p.y -= (p.y - root.y) * 0.65 * press * along;
+    return p;
+}
 
-    vec3 p = root;
-    float up = 0.0;
-    if (corner == 0) p -= side;
-    else if (corner == 1) p += side;
-    else { p.y += height; up = 1.0; }
-    p = deform_stalk(p, up);
+void main() {
+    int blade = gl_VertexIndex / 9;
+    vec2 corner = CORNERS[gl_VertexIndex % 9];
+    float seed = patch_root.x * 12.9898 + patch_root.z * 78.233 + float(blade) * 3.17;
+    float stand = patch_root.w;
+    float size = stand / 1.36;
+    // Blades stay within the patch's block group, well inside its cell box.
+    float spread = min(2.02 * size + 0.54, 1.05) * sqrt(hash(seed));
+    float a = 6.2831853 * hash(seed + 1.0);
+    vec3 root = patch_root.xyz + vec3(cos(a) * spread, -0.02, sin(a) * spread);
+    float turn = 6.2831853 * hash(seed + 2.0);
+    vec2 face = vec2(cos(turn), sin(turn));
+    float height = stand * (0.55 + 0.45 * hash(seed + 3.0));
+    float width = 0.035 + 0.03 * hash(seed + 4.0);
+    float lean_turn = 6.2831853 * hash(seed + 5.0);
+    vec2 lean = vec2(cos(lean_turn), sin(lean_turn)) * height * (0.12 + 0.26 * hash(seed + 6.0));
+
+    float along = corner.x;
+    float half_width = width * (1.0 - along * 0.75) * 0.5;
+    vec3 p = root + vec3(face.x * corner.y * half_width, height * along, face.y * corner.y * half_width);
+    p.xz += lean * along * along;
+    p = trample(root, p, along, height);
+    p = deform_stalk(p, along);
     p = planet_bend(p);
 
     wpos = p;
     wnormal = vec3(0.0, 1.0, 0.0);
-    texuv = vec2(corner == 1 ? 1.0 : 0.0, up);
+    texuv = vec2(corner.y > 0.0 ? 1.0 : 0.0, along);
     surface = GRASS_CODE;
-    shade = mix(0.55, 1.0, up);
+    shade = mix(0.55, 1.0, along) * (0.85 + 0.3 * hash(seed + 7.0));
     tint = vec4(1.0);
     tree_detail = vec3(0.0);
     gl_Position = draw_matrix() * vec4(p, 1.0);
