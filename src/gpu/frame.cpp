@@ -355,6 +355,43 @@ bool frustum_has_box(const Frustum& f, const Box3& box) {
     return true;
 }
 
+uint32_t grass_blades(float d2, float s, bool reduced) {
+    static constexpr std::array<float, 4> kReach = {6.0f, 13.0f, 29.0f, 58.0f};
+    static constexpr std::array<uint32_t, 4> kDense = {176, 72, 22, 5};
+    static constexpr std::array<uint32_t, 4> kThinned = {92, 44, 16, 5};
+    for (std::size_t i = 0; i < kReach.size(); ++i) {
+        const float r = kReach[i] * s;
+        if (d2 < r * r) return reduced ? kThinned[i] : kDense[i];
+    }
+    return 0;
+}
+
+std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
+                                   const glm::vec3& eye, float k, float s, bool reduced) {
+    std::vector<GrassDraw> out;
+    const float reach = 58.0f * s;
+    for (const VisibleChunk& v : visible) {
+        if (!(v.distance2 < reach * reach)) break;
+        for (const GrassCell& cell : v.chunk->packed.grass_cells) {
+            if (cell.count == 0) continue;
+            Box3 box{cell.min, cell.max};
+            if (k > 0.0f) {
+                const float dx = std::max(std::abs(eye.x - box.min[0]), std::abs(eye.x - box.max[0]));
+                const float dz = std::max(std::abs(eye.z - box.min[2]), std::abs(eye.z - box.max[2]));
+                box.min[1] -= k * (dx * dx + dz * dz);
+            }
+            if (!frustum_has_box(frustum, box)) continue;
+            const glm::vec3 lo(cell.min[0], cell.min[1], cell.min[2]),
+                hi(cell.max[0], cell.max[1], cell.max[2]);
+            const glm::vec3 d = glm::max(glm::max(lo - eye, eye - hi), glm::vec3(0.0f));
+            const uint32_t blades = grass_blades(glm::dot(d, d), s, reduced);
+            if (blades == 0) continue;
+            out.push_back({v.chunk, cell.first, cell.count, blades});
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // Horizontal squared distance from p to a box.
@@ -531,6 +568,9 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     while (draws.plant_chunks < draws.visible.size() &&
            draws.visible[draws.plant_chunks].distance2 < limit * limit)
         ++draws.plant_chunks;
+    if (!d.in_space)
+        draws.grass = grass_draws(draws.visible, frustum_planes(d.camera.view_projection), eye, d.k,
+                                  settings.detail, settings.reduced_grass);
     return d;
 }
 

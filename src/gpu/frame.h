@@ -342,6 +342,8 @@ struct SceneInput {
     std::vector<world::ShapeInstance> instances;
     // The block whose outline is drawn, if any.
     std::optional<glm::ivec3> selection;
+    // The avatar's feet: footprints in water and snow, and the point the meadow grass and low
+    // bushes give way around (none: nothing is pushed).
     std::optional<glm::vec3> foot;
     uint8_t state_byte = 0;  // `tone` y
     float camera_w = 0.0f;   // `scene` w, read by the underwater and water shaders
@@ -388,6 +390,10 @@ struct FrameSettings {
     // The far terrain's light clusters.
     std::span<const FarLightCluster> far_light_clusters;
     SkyOverride sky;
+    // The detail scale of the grass distances (1 at the lowest detail), and the thinned grass of
+    // the renderer's switch.
+    float detail = 1.0f;
+    bool reduced_grass = false;
 };
 
 // What a frame hands on to the next: the camera sample and footprints of the renderer, and the
@@ -419,6 +425,24 @@ struct FaceDraw {
     FaceRanges ranges;
 };
 
+// One instanced grass draw: the patches [first, first + count) of a chunk's cell, each with
+// `blades` blades.
+struct GrassDraw {
+    const ChunkGpu* chunk = nullptr;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t blades = 0;
+};
+
+// Blades a grass patch takes at squared distance d2 from the camera with detail scale s: 176,
+// 72, 22, 5 within 6 s, 13 s, 29 s, 58 s (92, 44, 16, 5 thinned); 0 beyond.
+uint32_t grass_blades(float d2, float s, bool reduced);
+
+// The grass cells of the visible chunks (near to far, up to 58 s away) that meet the frustum
+// once lowered by the curvature k, with their blade counts.
+std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
+                                   const glm::vec3& eye, float k, float s, bool reduced);
+
 struct DrawLists {
     std::vector<VisibleChunk> visible;  // camera view, near to far
     std::vector<FaceDraw> terrain;      // visible chunks with terrain to draw, near to far
@@ -427,6 +451,7 @@ struct DrawLists {
     std::vector<FaceDraw> near_shadow;
     std::vector<FaceDraw> far_shadow;
     uint32_t plant_chunks = 0;  // the first visible chunks, within the plant distance
+    std::vector<GrassDraw> grass;
 };
 
 struct FrameData {

@@ -411,7 +411,23 @@ void record_scene_pass(PassFrame& f) {
     for (uint32_t i = 0; i < draws.plant_chunks; ++i)
         f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
     write_timestamp(f, 7);
-    // Grass: the streamed meshes carry no grass patches yet.
+    // Grass: each cell's patches as instances, nine vertices (three triangles) a blade.
+    if (!draws.grass.empty()) {
+        bind(f, r.pipelines.grass);
+        const ChunkGpu* bound = nullptr;
+        for (const GrassDraw& g : draws.grass) {
+            if (!g.chunk->buffer) continue;
+            if (g.chunk != bound) {
+                const VkDeviceSize offset = g.chunk->packed.patch_offset;
+                vkCmdBindVertexBuffers(cmd, 0, 1, &g.chunk->buffer->buffer, &offset);
+                bound = g.chunk;
+            }
+            vkCmdDraw(cmd, 9 * g.blades, g.count, 0, g.first);
+            count_draw();
+            f.stats.meadow_patches += g.count;
+            f.stats.meadow_blades += uint64_t{g.blades} * g.count;
+        }
+    }
     write_timestamp(f, 8);
 
     bind(f, r.pipelines.sky);

@@ -18,6 +18,7 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 
@@ -673,6 +674,8 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.known_lanterns = r.known_lanterns.all;
     s.far_light_clusters = r.far_light_clusters;
     s.sky = r.sky_override;
+    s.detail = world::detail_factor();
+    s.reduced_grass = r.reduced_grass;
     return s;
 }
 

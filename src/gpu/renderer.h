@@ -68,7 +68,7 @@ struct StreamingUpdate {
     bool far_whole = false;
 };
 
-// The pump's result as a streaming update (meshes in the pump's order, no grass patches).
+// The pump's result as a streaming update (meshes in the pump's order).
 StreamingUpdate streaming_update_from(world::StreamResult&& result);
 // Folds a later update into an earlier one not yet taken in: an eviction drops the chunk's queued
 // mesh, a later mesh replaces an earlier one.
@@ -220,6 +220,8 @@ struct Renderer {
     // The optional model vertex steps (draw_model_* bits) every model draw takes instead of the
     // ones its instances need; none: each draw takes its own (tests compare the pictures).
     std::optional<uint32_t> model_steps;
+    // The grass-thinning switch: while on, meadow grass is drawn with fewer blades.
+    bool reduced_grass = false;
 };
 
 // Turns the sky override on with `clock` and the four weather values, each clamped to 0..1.

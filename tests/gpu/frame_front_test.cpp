@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <tuple>
 
 #include "gpu/curvature.h"
 #include "gpu/frame.h"
@@ -335,5 +336,103 @@ TEST(FrameFront, SkyOverrideGivesTheClockAndWeather) {
     EXPECT_EQ(build_frame(sc, set, chunks, {}).sun, held.sun);
 }
 
+// Grass density falls with the distance to a cell's nearest point in four steps of the detail
+// scale s; the thinning switch lowers the nearer three.
+TEST(FrameFront, GrassBladesFallWithDistance) {
+    struct Case {
+        float distance;
+        float s;
+        uint32_t dense;
+        uint32_t thinned;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 176, 92}, {5.9f, 1.0f, 176, 92},  {6.0f, 1.0f, 72, 44},  {12.9f, 1.0f, 72, 44},
+        {13.0f, 1.0f, 22, 16}, {28.9f, 1.0f, 22, 16},  {29.0f, 1.0f, 5, 5},   {57.9f, 1.0f, 5, 5},
+        {58.0f, 1.0f, 0, 0},   {11.9f, 2.0f, 176, 92}, {12.1f, 2.0f, 72, 44}, {115.0f, 2.0f, 5, 5},
+        {116.5f, 2.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const float d2 = c.distance * c.distance;
+        EXPECT_EQ(grass_blades(d2, c.s, false), c.dense) << c.distance << " at " << c.s;
+        EXPECT_EQ(grass_blades(d2, c.s, true), c.thinned) << c.distance << " at " << c.s;
+    }
+}
+
+// A resident chunk of chunk row 0 at column cx with one grass cell per given (cell index, first,
+// count, cell box) and the chunk box around them.
+ChunkGpu grassy(int32_t cx, std::initializer_list<std::tuple<int, uint32_t, uint32_t, Box3>> cells) {
+    ChunkGpu c = resident(cx, 0, 60, 70);
+    for (const auto& [i, first, count, box] : cells) {
+        c.packed.grass_cells[size_t(i)] = {box.min, box.max, first, count};
+    }
+    return c;
+}
+
+Box3 cell_box(float x0, float z0, float y0 = 70.0f) {
+    return {{x0, y0, z0}, {x0 + 8.0f, y0 + 0.8f, z0 + 8.0f}};
+}
+
+// The grass pass draws the non-empty cells of the visible chunks that meet the view, each with
+// the blades of its nearest point's distance (in all three axes), near chunk to far, and stops at
+// 58 s.
+TEST(FrameFront, GrassDrawsTakeTheCellsInView) {
+    Chunks chunks;
+    // Eye at (12, 72, 12) looking along +x: the cell under the eye, one 2 blocks ahead (and 0.2
+    // below eye height), one behind, an empty one; then a chunk 27 blocks out and one 60 out.
+    chunks[{0, 0}] = grassy(0, {{4, 0, 3, cell_box(8.0f, 8.0f)},
+                                {5, 3, 2, cell_box(14.0f, 8.0f, 71.0f)},
+                                {3, 5, 4, cell_box(-20.0f, 8.0f)},
+                                {0, 9, 0, cell_box(0.0f, 0.0f)}});
+    chunks[{1, 0}] = grassy(1, {{4, 0, 7, cell_box(39.0f, 8.0f)}});
+    chunks[{3, 0}] = grassy(3, {{4, 0, 1, cell_box(80.0f, 8.0f)}});
+    FrameSettings set = settings();
+    const FrameData d = build_frame(scene(), set, chunks, {});
+    ASSERT_EQ(d.draws.grass.size(), 3u);
+    const ChunkGpu* near = &chunks.at({0, 0});
+    EXPECT_EQ(d.draws.grass[0].chunk, near);
+    EXPECT_EQ(std::tuple(d.draws.grass[0].first, d.draws.grass[0].count, d.draws.grass[0].blades),
+              std::tuple(0u, 3u, 176u));
+    // 2 blocks ahead, its top 0.2 below the eye: within 6.
+    EXPECT_EQ(std::tuple(d.draws.grass[1].first, d.draws.grass[1].count, d.draws.grass[1].blades),
+              std::tuple(3u, 2u, 176u));
+    EXPECT_EQ(d.draws.grass[2].chunk, &chunks.at({1, 0}));
+    EXPECT_EQ(d.draws.grass[2].blades, 22u);  // 27 blocks out
+
+    // Thinned, and at twice the detail scale (which reaches the chunk 60 blocks out).
+    set.reduced_grass = true;
+    EXPECT_EQ(build_frame(scene(), set, chunks, {}).draws.grass[2].blades, 16u);
+    set.reduced_grass = false;
+    set.detail = 2.0f;
+    const FrameData wide = build_frame(scene(), set, chunks, {});
+    ASSERT_EQ(wide.draws.grass.size(), 4u);
+    EXPECT_EQ(wide.draws.grass[1].blades, 176u);
+    EXPECT_EQ(wide.draws.grass[2].blades, 22u);  // 27 blocks out is past 13 s
+    EXPECT_EQ(wide.draws.grass[3].chunk, &chunks.at({3, 0}));
+    EXPECT_EQ(wide.draws.grass[3].blades, 5u);
+
+    // In space no grass is drawn.
+    SceneInput space = scene();
+    space.eye.y = space.target.y = 2700.0f;
+    EXPECT_TRUE(build_frame(space, settings(), chunks, {}).draws.grass.empty());
+}
+
+// On a round world a far cell's box is lowered before the view test, as the chunks' are: a cell
+// 116 blocks out just above the top of the view is drawn once the world curves.
+TEST(FrameFront, CurvedGrassCellsAreLoweredForTheViewTest) {
+    Chunks chunks;
+    chunks[{5, 0}] = grassy(5, {{4, 0, 2, cell_box(128.0f, 8.0f, 150.5f)}});
+    SceneInput s = scene();
+    s.target = {13.0f, 72.0f - std::tan(0.05f), 12.0f};
+    FrameSettings set = settings();
+    set.detail = 3.0f;
+    const FrameData flat = build_frame(s, set, chunks, {});
+    ASSERT_EQ(flat.draws.visible.size(), 1u) << "the chunk's own box is in view";
+    EXPECT_TRUE(flat.draws.grass.empty());
+    s.world.moon = true;
+    s.world.circumference = 6288;
+    const FrameData curved = build_frame(s, set, chunks, {});
+    ASSERT_GT(curved.k, 0.0f);
+    EXPECT_EQ(curved.draws.grass.size(), 1u);
+}
 }  // namespace
 }  // namespace mf::gpu

@@ -1,0 +1,147 @@
+// Meadow grass on screen: a flat Grass chunk whose build carries a patch to every 2 x 2 blocks,
+// seen from a close-up just over the grass, rendered offscreen on lavapipe.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gpu/renderer.h"
+#include "gpu/timings.h"
+#include "offscreen_picture.h"
+#include "world/mesh/chunk_build.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr uint32_t kMeadowW = 320, kMeadowH = 200;
+constexpr uint64_t kMeadowBytes = uint64_t(kMeadowW) * kMeadowH * 4;
+constexpr glm::vec3 kMeadowRoot{12.3f, 11.0f, 12.3f};
+
+// Dirt up to 9 and Grass at 10 over the bordered chunk (0, 0).
+world::Chunk flat_grass_chunk() {
+    world::Chunk chunk{world::ChunkKey{0, 0}};
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            for (int32_t y = 0; y <= 10; ++y)
+                chunk.set_block({x, y, z}, y == 10 ? world::Block::Grass : world::Block::Dirt);
+    return chunk;
+}
+
+// A patch to every 2 x 2 blocks, listed cell by cell, with stands of 0.5 to 0.7 m.
+std::vector<world::MeadowPatch> patch_field() {
+    std::vector<world::MeadowPatch> out;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int z = 0; z < 8; z += 2)
+                for (int x = 0; x < 8; x += 2)
+                    out.push_back({float(8 * column + x) + 1.0f, 11.0f, float(8 * row + z) + 1.0f,
+                                   0.5f + 0.05f * float((x + z) % 5)});
+    return out;
+}
+
+struct MeadowFrame {
+    RenderStats stats;
+    std::vector<uint8_t> colour;
+    std::vector<uint8_t> depth;
+};
+
+class MeadowPicture : public testing::OffscreenPicture {
+protected:
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_offscreen(kMeadowW, kMeadowH, RendererOptions{.stand_in_figures = true});
+    }
+
+    // Uploads the chunk (with `patches` as its meadow), waits for the queue to empty and lets the
+    // exposure settle (the first frames after an upload measure the picture before it).
+    void upload(std::vector<world::MeadowPatch> patches) {
+        world::BuiltChunk built = world::build_chunk(5, 0, 0, flat_grass_chunk());
+        built.decoration = {};
+        built.meadow = std::move(patches);
+        pack_built_chunk(built);
+        StreamingUpdate update;
+        update.meshes.push_back({{0, 0}, std::move(built)});
+        for (int frame = 0; frame < 4; ++frame) {
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, update, close_up());
+            ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+            if (stats->upload.queued == 0) break;
+        }
+        StreamingUpdate none;
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(render_offscreen(*r_, ctx(), target_, &readback_, none, close_up()).has_value());
+    }
+
+    // The meadow close-up of the root: 1.5 back, 0.74 up, looking at the grass 0.24 over it.
+    static SceneInput close_up() {
+        SceneInput scene;
+        scene.eye = kMeadowRoot + glm::vec3(-1.5f, 0.74f, 1.62f);
+        scene.target = kMeadowRoot + glm::vec3(0.0f, 0.24f, 0.0f);
+        scene.fov_y = 0.97738439f;
+        scene.day_clock = 158.0f;
+        scene.now = 4.0;
+        return scene;
+    }
+
+    MeadowFrame draw(const SceneInput& scene) {
+        MeadowFrame out;
+        StreamingUpdate none;
+        auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+        EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        if (!stats) return out;
+        out.stats = *stats;
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), 2 * kMeadowBytes);
+        EXPECT_TRUE(bytes.has_value());
+        if (!bytes) return out;
+        out.colour.assign(bytes->begin(), bytes->begin() + kMeadowBytes);
+        out.depth.assign(bytes->begin() + kMeadowBytes, bytes->end());
+        return out;
+    }
+};
+
+// Pixels (or depth samples) of four bytes that differ.
+uint64_t meadow_samples_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    uint64_t off = 0;
+    for (size_t i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4)
+        off += std::memcmp(&a[i], &b[i], 4) != 0;
+    return off;
+}
+
+// The patches show as grass over the bare ground; thinned, the same camera draws fewer blades and
+// leaves more of the ground uncovered.
+TEST_F(MeadowPicture, DenseGrassCoversMoreThanThinnedGrass) {
+    upload({});
+    const MeadowFrame bare = draw(close_up());
+    EXPECT_EQ(bare.stats.meadow_patches, 0u);
+    EXPECT_EQ(bare.stats.meadow_blades, 0u);
+
+    upload(patch_field());
+    r_->reduced_grass = true;
+    const MeadowFrame thin = draw(close_up());
+    r_->reduced_grass = false;
+    const MeadowFrame dense = draw(close_up());
+    ASSERT_EQ(dense.depth.size(), kMeadowBytes);
+    EXPECT_GT(dense.stats.meadow_patches, 0u);
+    EXPECT_EQ(thin.stats.meadow_patches, dense.stats.meadow_patches);
+    EXPECT_GT(dense.stats.meadow_blades, thin.stats.meadow_blades);
+    // The nearest cells take 176 blades a patch, 92 thinned.
+    EXPECT_GE(dense.stats.meadow_blades, 176u * 16);
+    EXPECT_GT(meadow_samples_off(bare.colour, dense.colour), kMeadowW * kMeadowH / 4) << "grass in view";
+    EXPECT_GT(meadow_samples_off(thin.depth, dense.depth), kMeadowBytes / 1200);
+}
+
+// Feet in the grass push the blades about them aside and press them down.
+TEST_F(MeadowPicture, FeetPushTheGrassAside) {
+    upload(patch_field());
+    const MeadowFrame dense = draw(close_up());
+    SceneInput pushed = close_up();
+    pushed.foot = kMeadowRoot;
+    const MeadowFrame passage = draw(pushed);
+    ASSERT_EQ(passage.colour.size(), kMeadowBytes);
+    EXPECT_GT(meadow_samples_off(dense.colour, passage.colour), kMeadowW / 4 * 20);
+    // The same frame again without the feet: the grass stands back up.
+    EXPECT_EQ(meadow_samples_off(dense.colour, draw(close_up()).colour), 0u);
+}
+
+}  // namespace
+}  // namespace mf::gpu
