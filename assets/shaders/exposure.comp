@@ -72,9 +72,9 @@ void main() {
 
     vec4 m = measured;
     bool measured_before = m.w > 0.0;
-    // Other dimensions and the lighting diagnostics keep the exposure once it exists; the
-    // overworld's own light follows the day.
-    bool hold = frame.camera_light.w != OVERWORLD_DIMENSION || (int(frame.tone.z + 0.5) & 4) != 0;
+    // A lighting control frame and the lighting diagnostics keep the exposure once it exists, so
+    // the two renders of a probe pair see one exposure.
+    bool hold = frame.camera_light.w != 0.0 || (int(frame.tone.z + 0.5) & 4) != 0;
     if (measured_before && hold) return;
 
     float n;

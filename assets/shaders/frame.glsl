@@ -28,8 +28,9 @@ layout(std140, set = 0, binding = 0) uniform Frame {
     layout(offset = 16352) vec4 body[2];
 } frame;
 
-// The dimension byte in camera_light.w of the overworld (the place code of the sky tables).
-const float OVERWORLD_DIMENSION = 8.0;
+// The renderer's lighting control in camera_light.w: 0 normal; 1 no solar disc; 2 no lamp light
+// or lamp bounce; 3 as 2 and no light-field term; 4 no close relief; 5 no light in hand.
+int lighting_control() { return int(frame.camera_light.w + 0.5); }
 
 // The world codes carried in sky_origin.w.
 bool in_hell() { return frame.sky_origin.w > -1.5 && frame.sky_origin.w < -0.5; }

@@ -148,7 +148,7 @@ void main() {
     // Without air the stars shine by day too.
     float night = on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     color += night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir)) + aurora(dir);
-    float sun_disc = smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
+    float sun_disc = lighting_control() == 1 ? 0.0 : smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
     // From the Moon the body in that place of the sky is the home world.
     vec4 moon_disc = on_moon() ? home_world_body(dir, frame.moon.xyz, 0.06) : moon_body(dir, frame.moon.xyz, 0.03);

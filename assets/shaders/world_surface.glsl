@@ -225,11 +225,22 @@ vec4 flame_tongue(vec4 color, vec3 n) {
     return vec4(color.rgb * heat, color.a);
 }
 
+// A block face's normal bent by its page's normal map (x = 2r - 1, y = 2g - 1 across the face):
+// the bevels and cracks of the close relief. The flat value (0.5, 0.5) leaves it unchanged.
+vec3 close_relief(vec3 n, vec2 rg) {
+    vec2 m = rg * 2.0 - 1.0;
+    float z = sqrt(max(0.15, 1.0 - dot(m, m)));
+    vec3 t = abs(n.y) > 0.5 ? vec3(1.0, 0.0, 0.0) : normalize(vec3(-n.z, 0.0, n.x));
+    vec3 b = abs(n.y) > 0.5 ? vec3(0.0, 0.0, 1.0) : vec3(0.0, -1.0, 0.0);
+    return normalize(t * m.x + b * m.y + n * z);
+}
+
 // The surface's colour and detail; false where it is cut away (alpha-cut model parts, leaves).
 // Terrain, plants and grass are opaque everywhere.
 bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
     n = normalize(gl_FrontFacing ? wnormal : -wnormal);
     block_surface(n, color, detail);
+    if (!is_model_part() && lighting_control() != 4) n = close_relief(n, detail.rg);
     color *= vertex_tint();
     if (may_be_flame() && surface == FLAME_CODE) color = flame_tongue(color, wnormal);
     return color.a >= 0.5;
@@ -247,11 +258,14 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // The light field's cell in front of the face: its sky, bounced sunlight and lamp glow.
     int field_cell = light_field_at(wpos + n * 0.5);
     vec4 cell = light_cell_at(field_cell);
-    float field = frame.globe.w;
+    int control = lighting_control();
+    // Control 3 leaves the light field out: no daylight reaches covered places.
+    float field = control == 3 ? 0.0 : frame.globe.w;
     float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
     // Terrain carries its own sky exposure in tree_detail.x, models none: the field takes over.
     float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
-    float lamp = lamp_cell_at(field_cell) * field;
+    // Controls 2 and 3 leave the lamps' bounce out with their light.
+    float lamp = (control & 6) == 2 ? 0.0 : lamp_cell_at(field_cell) * field;
     float shade = vertex_shade();
     vec3 light = frame.solar_transmittance.rgb * (sun_light + 0.35 * field * cell.rgb) +
                  sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +

@@ -309,7 +309,7 @@ glm::vec4 frame_tone(const ToneInputs& in) {
     const float x = (in.renderer_value == 43 || in.renderer_value == 50) ? 0.0f : 1.0f;
     const float y = in.renderer_flag ? 2.0f : static_cast<float>(in.state_byte);
     const float z = (in.software_device ? 1.0f : 0.0f) + 2.0f * static_cast<float>(in.light_diag);
-    const float w = (in.dimension & 6) == 2 ? 0.0f : static_cast<float>(in.light_count);
+    const float w = (in.lighting_control & 6) == 2 ? 0.0f : static_cast<float>(in.light_count);
     return {x, y, z, w};
 }
 
@@ -498,17 +498,17 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         resident.chunks.emplace_back(key, &chunk.light);
     const FrameLights lights =
         frame_lights({&resident, scene.instances, settings.known_lanterns, settings.far_light_clusters, eye,
-                      settings.view.view_distance, world.dimension});
+                      settings.view.view_distance, settings.lighting_control});
     std::copy(lights.lanterns.begin(), lights.lanterns.end(), frame.lanterns);
     std::copy(lights.far.slots.begin(), lights.far.slots.end(), frame.far_lights);
     d.active_lanterns = lights.active_lanterns;
     d.far_lights = lights.far.count;
     d.handheld_lantern = lights.handheld_lantern;
     frame.tone = frame_tone({0, scene.state_byte, false, settings.software, settings.light_diag,
-                             lights.active_lanterns, world.dimension});
-    frame.camera_light =
-        glm::vec4(settings.view.far_distance, settings.wave_mode,
-                  exposure_step(d.history.camera_sample, eye, direction, scene.now), float(world.dimension));
+                             lights.active_lanterns, settings.lighting_control});
+    frame.camera_light = glm::vec4(settings.view.far_distance, settings.wave_mode,
+                                   exposure_step(d.history.camera_sample, eye, direction, scene.now),
+                                   float(settings.lighting_control));
     frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, world.moon, 0.0f));
     frame.weather = settings.sky.enabled ? glm::vec4(settings.sky.weather[0], settings.sky.weather[1],
                                                      settings.sky.weather[2], settings.sky.weather[3])

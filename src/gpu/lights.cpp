@@ -100,8 +100,9 @@ ChosenLights choose_frame_lights(std::span<const LightPoint> points, const glm::
     return out;
 }
 
-void adjust_lantern_header(std::span<glm::vec4> lanterns, uint8_t handheld_lantern, uint8_t dimension) {
-    if (handheld_lantern != 0 && dimension == 5 && !lanterns.empty()) lanterns[0].w = 0.0f;
+void adjust_lantern_header(std::span<glm::vec4> lanterns, uint8_t handheld_lantern,
+                           uint8_t lighting_control) {
+    if (handheld_lantern != 0 && lighting_control == 5 && !lanterns.empty()) lanterns[0].w = 0.0f;
 }
 
 std::vector<LightSource> gather_light_records(const LightGathering& in) {
@@ -164,8 +165,9 @@ FarLightPools build_far_light_pools(const glm::vec3& camera, std::vector<LightSo
     return out;
 }
 
-FarLightPools frame_far_lights(uint8_t dimension, const glm::vec3& camera, std::vector<LightSource> lights) {
-    if ((dimension & 6) == 2) return {};
+FarLightPools frame_far_lights(uint8_t lighting_control, const glm::vec3& camera,
+                               std::vector<LightSource> lights) {
+    if ((lighting_control & 6) == 2) return {};
     return build_far_light_pools(camera, std::move(lights));
 }
 
@@ -215,7 +217,7 @@ FrameLights frame_lights(const FrameLightInput& in) {
     FrameLights out;
     static_assert(sizeof(lanterns.entries) == sizeof(out.lanterns));
     std::memcpy(out.lanterns.data(), lanterns.entries.data(), sizeof(out.lanterns));
-    adjust_lantern_header(out.lanterns, chosen.handheld_lantern, in.dimension);
+    adjust_lantern_header(out.lanterns, chosen.handheld_lantern, in.lighting_control);
     out.active_lanterns = static_cast<uint32_t>(lanterns.count);
     out.handheld_lantern = chosen.handheld_lantern;
 
@@ -233,7 +235,7 @@ FrameLights frame_lights(const FrameLightInput& in) {
                            f.radius,
                            f.weight});
     }
-    out.far = frame_far_lights(in.dimension, in.camera, std::move(records));
+    out.far = frame_far_lights(in.lighting_control, in.camera, std::move(records));
     return out;
 }
 

@@ -76,8 +76,8 @@ struct ChosenLights {
 // Picks the moving lights the block lighting gets.
 ChosenLights choose_frame_lights(std::span<const LightPoint> points, const glm::vec3& camera);
 
-// With a hand-held light in dimension 5 the packed near-light block's header w is cleared.
-void adjust_lantern_header(std::span<glm::vec4> lanterns, uint8_t handheld_lantern, uint8_t dimension);
+// With a hand-held light and lighting control 5 the packed near-light block's header w is cleared.
+void adjust_lantern_header(std::span<glm::vec4> lanterns, uint8_t handheld_lantern, uint8_t lighting_control);
 
 struct LightGathering {
     std::span<const LightPoint> chosen;
@@ -113,8 +113,9 @@ FarPoolKey far_light_pool_key(const glm::vec3& p, const glm::vec3& camera);
 // Merges the lights into at most 32 pools, coarser with distance, the brightest first.
 FarLightPools build_far_light_pools(const glm::vec3& camera, std::vector<LightSource> lights);
 
-// The far-light block of a frame: no pools in the dimensions whose byte d has (d & 6) == 2.
-FarLightPools frame_far_lights(uint8_t dimension, const glm::vec3& camera, std::vector<LightSource> lights);
+// The far-light block of a frame: no pools while the lighting control c has (c & 6) == 2.
+FarLightPools frame_far_lights(uint8_t lighting_control, const glm::vec3& camera,
+                               std::vector<LightSource> lights);
 
 // The light list a light-field bake uses (five floats per light) and its key.
 struct LightFieldRequest {
@@ -136,7 +137,7 @@ struct FrameLightInput {
     std::span<const FarLightCluster> clusters;
     glm::vec3 camera{0.0f};
     float view_distance = 0.0f;
-    uint8_t dimension = 0;
+    uint8_t lighting_control = 0;
 };
 
 struct FrameLights {

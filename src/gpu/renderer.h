@@ -197,6 +197,8 @@ struct Renderer {
     uint32_t width = 0;
     uint32_t height = 0;
     float wave_mode = 0.0f;
+    // Set by probe scenes around their second render of a view (FrameSettings::lighting_control).
+    uint8_t lighting_control = 0;
     uint32_t light_diag = 0;
     float sun_w = 0.32f;
     VkFormat format = VK_FORMAT_UNDEFINED;

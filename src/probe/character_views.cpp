@@ -8,6 +8,7 @@
 #include "game/tick.h"
 #include "models/tool_models.h"
 #include "probe/figures.h"
+#include "probe/lighting.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/view.h"
@@ -100,7 +101,7 @@ Result<void> check_source_extinguished(bool handheld_lantern) {
     return {};
 }
 
-Result<Value::Object> held_item_views(ProbeContext& ctx) {
+Result<Value::Object> held_item_views(ProbeContext& ctx, std::optional<Value>& equipped_lantern) {
     Value::Object tripo;
     if (!ctx.game || !ctx.world || !ctx.options.player_actors) {
         tripo.emplace("sword", skipped("no player drawing in this run"));
@@ -138,7 +139,12 @@ Result<Value::Object> held_item_views(ProbeContext& ctx) {
         if (!frame) return fail(std::move(frame.error()));
         if (auto shot = save_probe_shot(ctx, std::string("equipped-") + row.name); !shot)
             return fail(std::move(shot.error()));
-        if (std::string_view(row.name) == "lantern") continue;
+        if (std::string_view(row.name) == "lantern") {
+            auto lamp = run_handheld_lamp_probe(ctx, actors.camera, actors.parts, actors.instances);
+            if (!lamp) return fail(std::move(lamp.error()));
+            equipped_lantern = std::move(*lamp);
+            continue;
+        }
         auto late = render_probe_frame(ctx, actors.camera, 690.0f, none, actors.parts, actors.instances);
         if (!late) return fail(std::move(late.error()));
         if (auto c = check_source_extinguished(late->handheld_lantern); !c) return fail(std::move(c.error()));

@@ -2,6 +2,7 @@
 // The character views of the default run: the valley seen with no actors, then the view toggle
 // cycled through its three cameras with the player drawn as the game draws it.
 #include <cstdint>
+#include <optional>
 
 #include "base/error.h"
 #include "base/json.h"
@@ -37,7 +38,9 @@ Result<void> check_source_extinguished(bool handheld_lantern);
 
 // Each held-item row on a fresh game: the slot selected in one tick, the figure report of its
 // surface ("tripo".<name>), the shot "equipped-<name>", and for an item other than the lantern a
-// frame at time 690 without the hand-held light.
-Result<base::json::Value::Object> held_item_views(ProbeContext& ctx);
+// frame at time 690 without the hand-held light; with the lantern, the lamp in hand at night
+// (`equipped_lantern`).
+Result<base::json::Value::Object> held_item_views(ProbeContext& ctx,
+                                                  std::optional<base::json::Value>& equipped_lantern);
 
 }  // namespace mf::probe

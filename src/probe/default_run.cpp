@@ -23,6 +23,7 @@
 #include "probe/flowers.h"
 #include "probe/geography.h"
 #include "probe/island_survey.h"
+#include "probe/lighting.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -62,7 +63,6 @@ constexpr Missing kNotBuilt[] = {
     {"blocks", "the blocks scene"},
     {"forest", "the forest scene"},
     {"distance", "the distance scene"},
-    {"lighting", "the renderer's lighting control"},
     {"waters", "the water survey"},
     {"finite_map", "the finite-map survey"},
     {"extreme_reliefs", "the extreme-relief survey"},
@@ -227,7 +227,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
 
     auto characters = character_views(ctx, overview);
     if (!characters) return fail(std::move(characters.error()));
-    auto tripo = held_item_views(ctx);
+    std::optional<Value> equipped_lantern;
+    auto tripo = held_item_views(ctx, equipped_lantern);
     if (!tripo) return fail(std::move(tripo.error()));
     auto figures = figure_views(ctx, *tripo);
     if (!figures) return fail(std::move(figures.error()));
@@ -273,6 +274,14 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
+    // The lighting fixtures build worlds of their own; the renderer is left without the probe
+    // world's chunks, so nothing after them draws it.
+    auto lighting = run_lighting_probe(ctx);
+    if (!lighting) return fail(std::move(lighting.error()));
+    if (auto* o = lighting->as_object()) {
+        o->emplace("equipped-lantern", equipped_lantern ? std::move(*equipped_lantern) : Value(nullptr));
+        o->emplace("torch-cave", not_yet("the torch light scene"));
+    }
     auto sound = run_audio_probe(ctx.out_dir);
     if (!sound) return fail(std::move(sound.error()));
     auto mining = game::run_mining_audit();
@@ -307,6 +316,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["flowers"] = std::move(*flowers);
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);
+    report["lighting"] = std::move(*lighting);
     report["audio"] = std::move(*sound);
     report["mining"] = std::move(*mining);
     // The fluid statistics pour and settle water on a world of the seed of their own.

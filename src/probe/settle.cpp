@@ -27,6 +27,8 @@ std::string eye_text(const std::array<float, 3>& eye) {
     return s + "]";
 }
 
+}  // namespace
+
 bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera) {
     auto status = base::json::parse(
         gpu::renderer_light_report(*ctx.renderer, {camera.eye[0], camera.eye[1], camera.eye[2]}));
@@ -37,8 +39,6 @@ bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera) {
     };
     return flag("field_current") && flag("grid_at_eye");
 }
-
-}  // namespace
 
 Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, uint32_t limit_seconds) {
     if (!ctx.has_gpu() || !ctx.world)

@@ -10,6 +10,9 @@
 
 namespace mf::probe {
 
+// Whether the renderer's light field is current and its grid holds the camera's eye.
+bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera);
+
 // Pumps streaming and renders until nothing is outstanding (failing with "streaming timed out
 // at [x, y, z]" after `limit_seconds`), then up to 40 more frames until the light field is
 // current and covers the eye.

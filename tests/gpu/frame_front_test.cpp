@@ -165,9 +165,9 @@ TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     EXPECT_EQ(f.moon, glm::vec4(moon_direction(raw_sun_direction(120.0f)), 0.0f));
     EXPECT_EQ(f.scene, glm::vec4(world::view_distance_of(5), 640.0f, 360.0f, 0.75f));
     EXPECT_EQ(f.tone, glm::vec4(1.0f, 1.0f, 6.0f, 0.0f));
-    // Far distance of view radius 5, the wave mode, no exposure step on the first frame, the
-    // overworld's dimension byte.
-    EXPECT_EQ(f.camera_light, glm::vec4(784.0f, 2.0f, 0.0f, 8.0f));
+    // Far distance of view radius 5, the wave mode, no exposure step on the first frame, lighting
+    // control 0.
+    EXPECT_EQ(f.camera_light, glm::vec4(784.0f, 2.0f, 0.0f, 0.0f));
     EXPECT_EQ(f.footprint[0], glm::vec4(*s.foot, 1.0f));
     EXPECT_EQ(f.footprint[1], glm::vec4(*s.foot, 1.0f));
     EXPECT_EQ(f.hulls[5], s.hulls[5]);
@@ -261,10 +261,10 @@ TEST(FrameFront, CurvedCullingLowersFarBoxes) {
     EXPECT_EQ(d.draws.visible.size(), 1u);
 }
 
-// The dimension byte and the far terrain's light clusters reach the frame's lights: clusters
-// beyond 0.93 x the view distance become far pools; on the Moon and on planets 2 and 3 there are
-// no far lights and no lantern count; `camera_light` w carries the byte.
-TEST(FrameFront, DimensionByteAndFarClustersReachTheLights) {
+// The lighting control and the far terrain's light clusters reach the frame's lights: clusters
+// beyond 0.93 x the view distance become far pools; controls 2 and 3 leave no far lights and no
+// lantern count; `camera_light` w carries the byte.
+TEST(FrameFront, LightingControlAndFarClustersReachTheLights) {
     SceneInput s = scene();
     // A torch 28 blocks ahead in a held chunk: a lantern, too far away to be posed.
     Chunks chunks;
@@ -286,26 +286,26 @@ TEST(FrameFront, DimensionByteAndFarClustersReachTheLights) {
     set.far_light_clusters = clusters;
 
     struct Case {
-        uint8_t dimension;
+        uint8_t control;
         bool lights;
     };
     for (const Case c :
-         {Case{8, true}, Case{9, true}, Case{0, true}, Case{10, false}, Case{2, false}, Case{3, false}}) {
-        s.world.dimension = c.dimension;
+         {Case{0, true}, Case{1, true}, Case{4, true}, Case{5, true}, Case{2, false}, Case{3, false}}) {
+        set.lighting_control = c.control;
         const FrameData d = build_frame(s, set, chunks, {});
         const Frame& f = *d.block;
-        EXPECT_EQ(f.camera_light.w, float(c.dimension));
-        EXPECT_EQ(d.active_lanterns, 1u) << int(c.dimension);
-        EXPECT_EQ(f.tone.w, c.lights ? 1.0f : 0.0f) << int(c.dimension);
+        EXPECT_EQ(f.camera_light.w, float(c.control));
+        EXPECT_EQ(d.active_lanterns, 1u) << int(c.control);
+        EXPECT_EQ(f.tone.w, c.lights ? 1.0f : 0.0f) << int(c.control);
         if (!c.lights) {
-            EXPECT_EQ(d.far_lights, 0u) << int(c.dimension);
+            EXPECT_EQ(d.far_lights, 0u) << int(c.control);
             for (const glm::vec4& v : f.far_lights)
-                EXPECT_EQ(v, glm::vec4(0.0f)) << int(c.dimension);
+                EXPECT_EQ(v, glm::vec4(0.0f)) << int(c.control);
             continue;
         }
         // The torch shines as a lantern, so its far light has faded out: the far cluster alone
         // (reach radius + 10, weight 0.25).
-        ASSERT_EQ(d.far_lights, 1u) << int(c.dimension);
+        ASSERT_EQ(d.far_lights, 1u) << int(c.control);
         EXPECT_EQ(f.far_lights[0], glm::vec4(clusters[1].position, 13.0f));
         const glm::vec3 colour = std::pow(4.0f, 0.75f) * glm::vec3(11.197757f, 3.5832822f, 0.7838429f);
         EXPECT_EQ(f.far_lights[1], glm::vec4(colour, 0.25f));

@@ -844,8 +844,8 @@ TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
 
 // The exposure pass from a given meter state: the first measurement and camera cuts jump to the goal,
 // darkening and brightening close half the gap in ln 2 / 2.5 and ln 2 / 1.05 seconds in the
-// overworld (dimension byte 8), and other dimensions and the lighting diagnostics keep an existing
-// measurement.
+// normal frame (lighting control 0), and lighting control frames and the lighting diagnostics keep
+// an existing measurement.
 TEST_F(PipelineDraw, ExposureAdaptsTowardTheGoal) {
     const float ln2 = std::log(2.0f);
     const glm::vec4 clear{0.25f, 0.0f, 0.0f, 0.0f};
@@ -854,7 +854,7 @@ TEST_F(PipelineDraw, ExposureAdaptsTowardTheGoal) {
         const char* name;
         float sun_y;
         glm::vec4 weather;
-        glm::vec4 camera_light;  // z: time step, w: dimension byte (8 the overworld)
+        glm::vec4 camera_light;  // z: time step, w: lighting control (0 normal)
         float tone_z;
         float grey_level;
         float scene_depth;
@@ -864,17 +864,17 @@ TEST_F(PipelineDraw, ExposureAdaptsTowardTheGoal) {
         bool held;
     };
     const Case cases[] = {
-        {"first measurement", 1.0f, clear, {0, 0, 0.5f, 8}, 1.0f, 0.18f, 0.5f, 3.0f, 0.0f, 0.0f, false},
-        {"camera cut", 1.0f, clear, {0, 0, 0.0f, 8}, 1.0f, 0.18f, 0.5f, 2.0f, 100.0f, 0.0f, false},
-        {"darkening", 1.0f, clear, {0, 0, ln2 / 2.5f, 8}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 0.5f, false},
-        {"brightening", 1.0f, clear, {0, 0, ln2 / 1.05f, 8}, 1.0f, 0.18f, 0.5f, -1.0f, 100.0f, -0.5f, false},
-        {"dark scene in a storm", 1.0f, storm, {0, 0, 0.0f, 8}, 1.0f, 0.002f, 0.5f, 0.0f, 0.0f, 0.0f, false},
-        {"night sky", -1.0f, clear, {0, 0, 0.0f, 8}, 1.0f, 0.01f, 0.0f, 0.0f, 0.0f, 0.0f, false},
-        {"other dimension holds", 1.0f, clear, {0, 0, 0.0f, 2}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
-        {"the Moon holds", 1.0f, clear, {0, 0, 0.5f, 10}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
-        {"other dimension, first", 1.0f, clear, {0, 0, 0.0f, 2}, 1.0f, 0.18f, 0.5f, 1.0f, 0.0f, 0.0f, false},
-        {"light diag 2 holds", 1.0f, clear, {0, 0, 0.0f, 8}, 5.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
-        {"light diag 1 measures", 1.0f, clear, {0, 0, 0.0f, 8}, 3.0f, 0.18f, 0.5f, 1.0f, 100.0f, 0.0f, false},
+        {"first measurement", 1.0f, clear, {0, 0, 0.5f, 0}, 1.0f, 0.18f, 0.5f, 3.0f, 0.0f, 0.0f, false},
+        {"camera cut", 1.0f, clear, {0, 0, 0.0f, 0}, 1.0f, 0.18f, 0.5f, 2.0f, 100.0f, 0.0f, false},
+        {"darkening", 1.0f, clear, {0, 0, ln2 / 2.5f, 0}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 0.5f, false},
+        {"brightening", 1.0f, clear, {0, 0, ln2 / 1.05f, 0}, 1.0f, 0.18f, 0.5f, -1.0f, 100.0f, -0.5f, false},
+        {"dark scene in a storm", 1.0f, storm, {0, 0, 0.0f, 0}, 1.0f, 0.002f, 0.5f, 0.0f, 0.0f, 0.0f, false},
+        {"night sky", -1.0f, clear, {0, 0, 0.0f, 0}, 1.0f, 0.01f, 0.0f, 0.0f, 0.0f, 0.0f, false},
+        {"control 2 holds", 1.0f, clear, {0, 0, 0.0f, 2}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
+        {"control 5 holds", 1.0f, clear, {0, 0, 0.5f, 5}, 1.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
+        {"control 2, first", 1.0f, clear, {0, 0, 0.0f, 2}, 1.0f, 0.18f, 0.5f, 1.0f, 0.0f, 0.0f, false},
+        {"light diag 2 holds", 1.0f, clear, {0, 0, 0.0f, 0}, 5.0f, 0.18f, 0.5f, 1.0f, 100.0f, 1.0f, true},
+        {"light diag 1 measures", 1.0f, clear, {0, 0, 0.0f, 0}, 3.0f, 0.18f, 0.5f, 1.0f, 100.0f, 0.0f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
