@@ -289,9 +289,9 @@ struct ToneInputs {
     uint8_t state_byte;       // the scene input's state byte (0 or 1)
     bool renderer_flag;       // gives y = 2
     bool software_device;
-    uint32_t light_diag;   // light_diag_mode()
-    uint32_t light_count;  // answered by the light gathering
-    uint8_t dimension;     // the renderer's dimension byte
+    uint32_t light_diag;       // light_diag_mode()
+    uint32_t light_count;      // answered by the light gathering
+    uint8_t lighting_control;  // the renderer's lighting control byte
 };
 glm::vec4 frame_tone(const ToneInputs& in);
 
@@ -382,6 +382,9 @@ struct FrameSettings {
     bool software = false;  // CPU device
     float sun_w = 0.32f;
     float wave_mode = 0.0f;
+    // The renderer's lighting control: 0 normal; 1 no solar disc; 2 no lamp light or lamp bounce;
+    // 3 as 2 and no light field; 4 no close relief; 5 no light in hand. Depth never changes.
+    uint8_t lighting_control = 0;
     // The player's view range: the fog at its view distance, the far fade and haze at its far
     // distance.
     world::ViewRange view = world::view_range_of(5);

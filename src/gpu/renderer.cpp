@@ -670,6 +670,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.software = software;
     s.sun_w = r.sun_w;
     s.wave_mode = r.wave_mode;
+    s.lighting_control = r.lighting_control;
     s.view = r.view;
     s.light_diag = r.light_diag;
     s.near_shadow_texels = slot.near_shadow.width;
