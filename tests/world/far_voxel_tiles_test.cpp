@@ -426,6 +426,16 @@ TEST(FarVoxelFaceLight, PlainsPillarsAndTrunks) {
         light_far_column(none, 0, 0, flat_grid(kOutsideHeight, {}), outside);
         EXPECT_FLOAT_EQ(outside[0].count, 0.0f);
     }
+    {
+        // A column on the map's edge, every neighbour beyond it: its walls reach down to the
+        // world's floor, lit all the way (nothing stands beside them).
+        ColumnFaces edge{};
+        light_far_column(none, 0, 0, flat_grid(kOutsideHeight, {{{0, 0}, 10}}), edge);
+        for (int k = 1; k < 5; ++k) {
+            EXPECT_FLOAT_EQ(edge[k].count, float(10 - kMinY)) << k;
+            EXPECT_GE(edge[k].sum_exposure, 0.9f * float(10 - kMinY)) << k;
+        }
+    }
 }
 
 // One wall corner between column (0, 0) and its lower neighbour (1, 0), at level 7: the column

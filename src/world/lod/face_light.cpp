@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "world/core/pos.h"
+
 namespace mf::world {
 namespace {
 
@@ -140,7 +142,9 @@ void light_column_wall(const Context& c, int32_t x, int32_t z, int32_t dx, int32
         const LodSample s = occluded(c, nx, nz);
         H = std::max<int64_t>(H, int64_t{s.height} + (s.form == 1 ? 1 : 0));
     }
-    const int64_t h0 = w.s0.height, h1 = w.s1.height;
+    // A neighbour beyond a finite map's edge stands at kOutsideHeight: the wall beside it reaches
+    // down to the world's floor, not half a billion levels below it.
+    const int64_t h0 = w.s0.height, h1 = std::max<int64_t>(w.s1.height, kMinY);
     const int64_t top = std::min(H, h0);
     const int64_t L = std::max(top, h1);
     if (L < h0) {
