@@ -47,6 +47,20 @@ struct EnergyBeam {
     uint8_t live = 1;
 };
 
+// An energy shot's burn on a block face: it glows while fresh and cools to its base colour.
+struct ScorchMark {
+    glm::vec3 position{0.0f};  // in the plane of the face
+    std::array<int32_t, 3> normal{};
+    std::array<int32_t, 3> cell{};
+    std::array<float, 3> base{};
+    std::array<float, 3> glow{};
+    float size = 0.0f;  // radius
+    float age = 0.0f;
+    float life = 0.0f;
+};
+
+inline constexpr size_t kMaxScorches = 220;
+
 struct EnergyRing {
     float age = 0.0f;
     float life = 0.0f;
@@ -206,6 +220,7 @@ struct WeaponsState {
     std::vector<EnergyField> energy_fields;
     std::vector<EnergySpark> energy_sparks;
     std::vector<EnergyBeam> energy_beams;
+    std::vector<ScorchMark> energy_scorches;  // at most 220, oldest first
     std::vector<EnergyRing> energy_rings;
     GunState gun;
     GunEffects gun_effects;
