@@ -8,6 +8,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/creature_hits.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
@@ -129,8 +130,9 @@ void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon&
     if (!target) {
         const std::vector<ShotTarget> none;
         const ConeSearch cone{eye, aim, range, &none};
+        // The aim assist does not reach through a wall: the creature must be in plain sight.
         for (const ShotTarget& t : living_targets(game))
-            target = nearest_in_cone(target, cone, t);
+            if (line_is_clear(world, eye, t.centre)) target = nearest_in_cone(target, cone, t);
     }
     if (!target) {
         push_beam(game, muzzle, beam.end, weapon, 0.12f, seed);

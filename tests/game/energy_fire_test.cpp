@@ -130,6 +130,11 @@ TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     EXPECT_EQ(blocked.tag, 2u);
     EXPECT_EQ(blocked.block.hit, 1u);
     EXPECT_NEAR(blocked.end.z, kAreaZ - 3.0f, 1e-3f);
+    // Nor does the aim assist: a creature inside the cone but behind the wall is spared.
+    g.creatures.creatures.clear();
+    put(2, {1.0f, 0, -8});
+    fire_energy_shot(g, w, weapon(20.0f, 0));
+    EXPECT_EQ(health(2), 40);
 }
 
 TEST_F(EnergyShots, BeastsAreStruckByTheirBodyCylinders) {
