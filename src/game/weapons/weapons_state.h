@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/destruction/destruction_state.h"
-#include "game/records/gun_rounds.h"
 
 namespace mf::game {
 
@@ -77,6 +76,14 @@ struct EnergyChargeState {
     uint8_t tag = 0;
     uint32_t index = 0;
     uint8_t phase = 2;
+};
+
+// A gun's rounds in the magazine and its chosen fire mode; every gun remembers them while the
+// game runs.
+struct GunRounds {
+    uint16_t rounds = 0;
+    uint8_t mode_index = 0;
+    friend bool operator==(const GunRounds&, const GunRounds&) = default;
 };
 
 // The reload in progress of the gun in hand.
@@ -163,7 +170,8 @@ struct GunState {
     bool eject_pending = false;
     float eject_delay = 0.0f;
     std::optional<ReloadState> reload;
-    std::unordered_map<uint16_t, GunRounds> rounds;  // by gun item; saved with the player
+    // By gun item. Not saved: a save puts the rounds back into the pack.
+    std::unordered_map<uint16_t, GunRounds> rounds;
     // The gun stage.
     std::vector<Shot> shots;  // the newest 400, in firing order
     uint32_t gunshot_fired = 0;
