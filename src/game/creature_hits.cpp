@@ -174,9 +174,6 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
     if (game.hands.kills < std::numeric_limits<uint32_t>::max()) ++game.hands.kills;
     game.creatures.ready_pose_timer = 2.55f;
     const bool fish = s.family == 6;
-    const std::string_view key = fish            ? "chat.kill.caught"
-                                 : s.temper == 2 ? "chat.kill.hunted"
-                                                 : "chat.kill.defeated";
 
     const Creature* c = creature_with_id(game, id);
     const float yaw = game.avatar.yaw;
@@ -191,7 +188,8 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
     const std::string plain = species_name(kind);
     std::string name = plain;
     if (c && !(c->growth >= 1.0f))
-        name = fill_key(c->growth >= 0.35f ? "creatures.age.young" : "creatures.age.baby", {{"name", plain}});
+        name = c->growth >= 0.35f ? fill_key("creatures.age.young", {{"name", plain}})
+                                  : fill_key("creatures.age.baby", {{"name", plain}});
 
     const std::span<const LootEntry> table = creature_loot(kind);
     std::string suffix;
@@ -213,7 +211,10 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
         }
         if (!suffix.empty()) push_sound(game, "pickup");
     }
-    push_chat_line(game, fill_key(key, {{"name", name}}) + suffix);
+    const std::string line = fish            ? fill_key("chat.kill.caught", {{"name", name}})
+                             : s.temper == 2 ? fill_key("chat.kill.hunted", {{"name", name}})
+                                             : fill_key("chat.kill.defeated", {{"name", name}});
+    push_chat_line(game, line + suffix);
 }
 
 namespace {

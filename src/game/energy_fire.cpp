@@ -8,6 +8,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
 #include "game/creature_hits.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
@@ -16,6 +17,8 @@
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
 #include "game/thrown.h"
+#include "world/core/block.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -23,6 +26,7 @@ namespace {
 constexpr float kConeCosine = 0.978f;  // about 12 degrees round the aim
 constexpr float kChainReach = 6.5f;
 constexpr float kChainFalloff = 0.8f;
+constexpr float kHitScorch = 0.22f;  // the mark of an instant shot on a block
 
 float squared(glm::vec3 v) {
     return glm::dot(v, v);
@@ -126,14 +130,16 @@ void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon&
     if (!target) {
         const std::vector<ShotTarget> none;
         const ConeSearch cone{eye, aim, range, &none};
+        // The aim assist does not reach through a wall: the creature must be in plain sight.
         for (const ShotTarget& t : living_targets(game))
-            target = nearest_in_cone(target, cone, t);
+            if (line_is_clear(world, eye, t.centre)) target = nearest_in_cone(target, cone, t);
     }
     if (!target) {
         push_beam(game, muzzle, beam.end, weapon, 0.12f, seed);
         if (beam.block.hit) {
             const auto& n = beam.block.normal;
             energy_sparks(game, beam.end, glm::vec3(n[0], n[1], n[2]), weapon.rgb, 5);
+            energy_scorch(game, beam.block.cell, n, beam.end, weapon, kHitScorch);
         }
         energy_shot_feedback(game, weapon, 0.55f);
         return;
@@ -182,6 +188,43 @@ void energy_sparks(Game& game, glm::vec3 point, glm::vec3 normal, std::array<flo
                      sparks.begin() + static_cast<std::ptrdiff_t>(sparks.size() - kMaxEnergySparks));
 }
 
+void energy_scorch(Game& game, std::array<int32_t, 3> cell, std::array<int32_t, 3> normal, glm::vec3 point,
+                   const EnergyWeapon& weapon, float size) {
+    const glm::vec3 n(normal[0], normal[1], normal[2]);
+    const glm::vec3 face = glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f) + 0.5f * n;
+    const glm::vec3 at = point - glm::dot(point - face, n) * n;
+    auto& marks = game.weapons.energy_scorches;
+    for (ScorchMark& m : marks)
+        if (m.cell == cell && m.normal == normal && glm::length(m.position - at) < 0.4f * size) {
+            m.size = std::min(m.size + 0.02f, 1.8f * size);
+            m.age = std::min(m.age, 0.2f);
+            return;
+        }
+    const auto [r, g, b] = weapon.rgb;
+    ScorchMark m{
+        at,   normal, cell, {0.025f, 0.02f, 0.018f}, {1.5f * r + 0.9f, 1.5f * g + 0.35f, 1.5f * b + 0.05f},
+        size, 0.0f,   24.0f};
+    switch (weapon.effect) {
+        case EnergyEffect::Acid:
+            m.base = {0.05f, 0.08f, 0.02f};
+            m.glow = {0.4f, 1.6f, 0.2f};
+            break;
+        case EnergyEffect::Erase:
+            m.base = {0.03f, 0.03f, 0.04f};
+            m.glow = {1.8f * r, 1.8f * g, 1.8f * b};
+            break;
+        case EnergyEffect::Freeze:
+            m.base = {0.55f, 0.75f, 0.95f};
+            m.glow = {0.75f, 0.92f, 1.2f};
+            m.life = 14.0f;
+            break;
+        default:
+            break;
+    }
+    marks.push_back(m);
+    if (marks.size() > kMaxScorches) marks.erase(marks.begin());
+}
+
 bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
     WeaponsState& w = game.weapons;
     const Slot held = held_item(game);
@@ -215,7 +258,7 @@ bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bo
     return true;
 }
 
-void advance_energy(Game& game) {
+void advance_energy(Game& game, const world::World& world) {
     WeaponsState& w = game.weapons;
     w.energy_aim += ((w.energy_aiming ? 1.0f : 0.0f) - w.energy_aim) * 0.22f;
     count_down(w.energy_timer_a);
@@ -233,6 +276,12 @@ void advance_energy(Game& game) {
     }
     std::erase_if(w.energy_sparks, [](const EnergySpark& s) { return s.age >= s.life; });
     age_records(w.energy_beams);
+    age_records(w.energy_scorches);
+    // A mark does not outlive the block it was burned on (one in an unloaded chunk stays).
+    std::erase_if(w.energy_scorches, [&](const ScorchMark& m) {
+        const uint8_t b = world::world_cell_block(world, {m.cell[0], m.cell[1], m.cell[2]});
+        return b != world::kNotLoaded && !world::is_solid(static_cast<world::Block>(b));
+    });
     age_records(w.energy_rings);
     age_records(w.energy_fields);
 }

@@ -47,12 +47,17 @@ void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon&
 // Appends `count` sparks thrown off a hit at `point` along `normal`; the newest 260 are kept.
 void energy_sparks(Game& game, glm::vec3 point, glm::vec3 normal, std::array<float, 3> rgb, uint32_t count);
 
+// Burns a mark of radius `size` where `point` lies on the face of `cell` along `normal`, or grows a
+// mark already there; the oldest of more than 220 marks goes.
+void energy_scorch(Game& game, std::array<int32_t, 3> cell, std::array<int32_t, 3> normal, glm::vec3 point,
+                   const EnergyWeapon& weapon, float size);
+
 // The held energy weapon's trigger for one tick: while aiming it is raised to the sights; the fire
 // button fires at the weapon's rate. True when an energy weapon is in hand (its buttons are then its own).
 bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held);
 
-// The energy stage: the weapon's aim, kick and timers move on; sparks fall; sparks, beams, rings
-// and fields age and go once their life is over.
-void advance_energy(Game& game);
+// The energy stage: the weapon's aim, kick and timers move on; sparks fall; sparks, beams, marks,
+// rings and fields age and go once their life is over, and a mark goes with its block.
+void advance_energy(Game& game, const world::World& world);
 
 }  // namespace mf::game

@@ -174,6 +174,24 @@ PackTotals pack_totals(const Storage& storage) {
     return out;
 }
 
+namespace {
+
+void unload_magazines(Storage& storage, const std::unordered_map<uint16_t, GunRounds>& rounds) {
+    std::vector<std::pair<uint16_t, uint16_t>> loaded;  // by gun item, for the same bytes every time
+    for (const auto& [item, r] : rounds)
+        if (r.rounds > 0) loaded.emplace_back(item, r.rounds);
+    std::sort(loaded.begin(), loaded.end());
+    for (const auto& [item, n] : loaded) {
+        const GunSpec* gun = gun_spec(static_cast<Slot>(item));
+        const Slot ammo = gun ? gun_ammo_item(*gun) : kEmptyHand;
+        if (ammo == kEmptyHand) continue;
+        const uint16_t left = add_to_pack(storage.pockets[0], ammo, n);
+        if (left > 0) storage.reserve.push_back({ammo, left});
+    }
+}
+
+}  // namespace
+
 saved::GameSave snapshot_player(const Game& game) {
     saved::GameSave out;
     out.position = saved_position(game);
@@ -185,14 +203,18 @@ saved::GameSave snapshot_player(const Game& game) {
     out.remains = game.creatures.remains;
     out.stamina = game.avatar.stamina;
     out.mode = game.avatar.mode;
-    const PackTotals totals = pack_totals(game.items.pocket_sets);
+    // The save keeps no magazines: in Normal mode their rounds go back into the pack (the reserve
+    // takes what does not fit), so no ammunition is lost. A Dreamer's rounds cost nothing.
+    Storage storage = game.items.pocket_sets;
+    if (game.avatar.mode == GameMode::Normal) unload_magazines(storage, game.weapons.gun.rounds);
+    const PackTotals totals = pack_totals(storage);
     out.counts = totals.counts;
     out.wood = totals.wood;
     out.pack.clear();
     for (const Stack& s : totals.pack)
         out.pack.emplace_back(static_cast<SavedSlot>(s.item), s.amount);
     out.bars = {saved_bar(totals.bars[0]), saved_bar(totals.bars[1])};
-    out.inventory = game.items.pocket_sets;
+    out.inventory = std::move(storage);
     out.kills = game.hands.kills;
     out.paired_finish = game.hands.paired_finish;
     out.finish_counts = game.hands.finish_counts;
@@ -256,10 +278,6 @@ saved::GameSave snapshot_player(const Game& game) {
     out.craft_cells.assign(game.spacecraft.craft_cells.begin(), game.spacecraft.craft_cells.end());
     out.gadgets = {game.gadgets.pads, game.gadgets.portals};
     out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
-    for (const auto& [item, rounds] : game.weapons.gun.rounds)
-        out.gun_rounds.emplace_back(static_cast<SavedSlot>(item), rounds);
-    std::sort(out.gun_rounds.begin(), out.gun_rounds.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
 
@@ -275,22 +293,6 @@ bool keep_loose_block(const saved::LooseBlock& b) {
 
 // Restoring never fails: a broken saved value is dropped or replaced by a default.
 namespace {
-
-// Magazines come back for the items that are guns, holding no more than the gun can, with a fire
-// mode the gun has.
-void restore_gun_rounds(Game& game, const std::vector<std::pair<SavedSlot, GunRounds>>& saved) {
-    auto& rounds = game.weapons.gun.rounds;
-    rounds.clear();
-    for (const auto& [slot, r] : saved) {
-        const auto item = static_cast<Slot>(slot);
-        const GunSpec* gun = gun_spec(item);
-        if (!gun) continue;
-        GunRounds kept = r;
-        kept.rounds = std::min(kept.rounds, gun_capacity(*gun, kept.rounds));
-        if (kept.mode_index >= gun->modes.size()) kept.mode_index = 0;
-        rounds[item] = kept;
-    }
-}
 
 // A saved fall is taken back only while its numbers hold: its times, sides and room are finite;
 // the collapse time and the room are clamped, and ground offsets of 18 blocks or more (or not
@@ -477,7 +479,6 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.creatures.populated_cell_set = false;
     game.creatures.spawn_counter = 0;
     game.effects.debris.clear();
-    restore_gun_rounds(game, save.gun_rounds);
     game.hands.finish_counts = save.finish_counts;
     game.hands.paired_finish.reset();
     game.hands.finish_pending = 0;

@@ -159,8 +159,8 @@ Flow throw_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow energy_stage(Game& game, world::World&, FrameInput&) {
-    advance_energy(game);
+Flow energy_stage(Game& game, world::World& world, FrameInput&) {
+    advance_energy(game, world);
     return Flow::Next;
 }
 

@@ -225,7 +225,7 @@ TEST(Translation, CountsTakeTheLanguagesPluralForm) {
 TEST(Translation, EveryKeyTheCodeAsksForHasAnEnglishText) {
     const std::filesystem::path root = std::filesystem::path(MF_TEST_DATA).parent_path().parent_path();
     const std::regex call(
-        R"re(\b(translate_key|translate|tr_args|tr_arg|tr_count|translated_or)\(\s*"([a-z0-9_.]+)")re");
+        R"re(\b(translate_key|translate|tr_args|tr_arg|tr_count|translated_or|fill_key)\(\s*"([a-z0-9_.]+)")re");
     std::vector<std::string> missing;
     std::size_t seen = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src")) {

@@ -130,6 +130,11 @@ TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     EXPECT_EQ(blocked.tag, 2u);
     EXPECT_EQ(blocked.block.hit, 1u);
     EXPECT_NEAR(blocked.end.z, kAreaZ - 3.0f, 1e-3f);
+    // Nor does the aim assist: a creature inside the cone but behind the wall is spared.
+    g.creatures.creatures.clear();
+    put(2, {1.0f, 0, -8});
+    fire_energy_shot(g, w, weapon(20.0f, 0));
+    EXPECT_EQ(health(2), 40);
 }
 
 TEST_F(EnergyShots, BeastsAreStruckByTheirBodyCylinders) {
@@ -190,7 +195,7 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
         const size_t before = g.weapons.energy_beams.size();
         EXPECT_TRUE(energy_trigger(g, w, false, true, false));
         if (g.weapons.energy_beams.size() > before) shots.push_back(tick);
-        advance_energy(g);
+        advance_energy(g, w);
     }
     ASSERT_GE(shots.size(), 3u);
     EXPECT_TRUE(shots[0] == 15 || shots[0] == 16) << shots[0];
@@ -203,17 +208,63 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
     EXPECT_FALSE(energy_trigger(g, w, true, true, false));
 }
 
+TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheBlock) {
+    testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 4, kAreaZ - 4,
+                  world::Block::Stone);
+    const EnergyWeapon e = weapon(20.0f, 0);
+    fire_energy_shot(g, w, e);
+    ASSERT_EQ(g.weapons.energy_scorches.size(), 1u);
+    const ScorchMark first = g.weapons.energy_scorches[0];
+    EXPECT_EQ(first.cell, (std::array<int32_t, 3>{kAreaX, kAreaY + 2, kAreaZ - 4}));
+    EXPECT_EQ(first.normal, (std::array<int32_t, 3>{0, 0, 1}));
+    EXPECT_FLOAT_EQ(first.position.z, kAreaZ - 3.0f);
+    EXPECT_FLOAT_EQ(first.size, 0.22f);
+    EXPECT_FLOAT_EQ(first.glow[0], 1.5f * e.rgb[0] + 0.9f);
+    EXPECT_FLOAT_EQ(first.life, 24.0f);
+    // A burn within 0.4 of the mark's size grows it; one farther off is a mark of its own.
+    energy_scorch(g, first.cell, first.normal, first.position + glm::vec3(0.05f, 0, 0), e, 0.22f);
+    ASSERT_EQ(g.weapons.energy_scorches.size(), 1u);
+    EXPECT_FLOAT_EQ(g.weapons.energy_scorches[0].size, 0.24f);
+    energy_scorch(g, first.cell, first.normal, first.position + glm::vec3(0.1f, 0, 0), e, 0.22f);
+    EXPECT_EQ(g.weapons.energy_scorches.size(), 2u);
+    g.weapons.energy_scorches.pop_back();
+    // Shots on the same spot grow the one mark, up to 1.8 times its size.
+    for (int i = 0; i < 40; ++i)
+        fire_energy_shot(g, w, e);
+    ASSERT_EQ(g.weapons.energy_scorches.size(), 1u);
+    EXPECT_FLOAT_EQ(g.weapons.energy_scorches[0].size, 1.8f * 0.22f);
+    // A freeze mark is pale and lives 14 s; past 220 marks the oldest goes.
+    EnergyWeapon cold = e;
+    cold.effect = EnergyEffect::Freeze;
+    for (int i = 0; i < 220; ++i)
+        energy_scorch(g, {kAreaX + 2, kAreaY + 1 + i % 4, kAreaZ - 4}, {0, 0, 1},
+                      glm::vec3(kAreaX + 2.5f, kAreaY + 1.5f, kAreaZ - 3.0f) + glm::vec3(0, 0.001f * i, 0),
+                      cold, 0.001f);
+    ASSERT_EQ(g.weapons.energy_scorches.size(), 220u);
+    EXPECT_NE(g.weapons.energy_scorches[0].cell, first.cell);
+    EXPECT_FLOAT_EQ(g.weapons.energy_scorches.back().life, 14.0f);
+    EXPECT_FLOAT_EQ(g.weapons.energy_scorches.back().base[2], 0.95f);
+    // A mark goes with its block.
+    g.weapons.energy_scorches.clear();
+    fire_energy_shot(g, w, e);
+    advance_energy(g, w);
+    EXPECT_EQ(g.weapons.energy_scorches.size(), 1u);
+    world::put_block(w, {kAreaX, kAreaY + 2, kAreaZ - 4}, world::Block::Air, 0);
+    advance_energy(g, w);
+    EXPECT_TRUE(g.weapons.energy_scorches.empty());
+}
+
 TEST_F(EnergyShots, TheStageAgesBeamsAndSparksAndFeedbackCapsTheKick) {
     energy_sparks(g, feet(), {0, 1, 0}, {1, 0, 0}, 300);
     EXPECT_EQ(g.weapons.energy_sparks.size(), 260u);
     fire_energy_shot(g, w, weapon(20.0f, 0));  // a 0.12 s beam
     for (int i = 0; i < 7; ++i)
-        advance_energy(g);
+        advance_energy(g, w);
     EXPECT_EQ(g.weapons.energy_beams.size(), 1u);
-    advance_energy(g);
+    advance_energy(g, w);
     EXPECT_TRUE(g.weapons.energy_beams.empty());
     for (int i = 0; i < 40; ++i)
-        advance_energy(g);
+        advance_energy(g, w);
     EXPECT_TRUE(g.weapons.energy_sparks.empty());
     for (int i = 0; i < 5; ++i)
         energy_shot_feedback(g, weapon(100.0f, 0), 0.55f);

@@ -538,7 +538,7 @@ TEST(Shots, WaterStopsBulletsButNotRockets) {
     }
 }
 
-TEST(HeldGun, AmmunitionLeftInThePackSurvivesASave) {
+TEST(HeldGun, AmmunitionInThePackAndTheMagazineSurvivesASave) {
     const GunSpec& gun = gun_named("kalash");  // 30 rounds
     GunGame t(gun);
     const Slot ammo = gun_ammo_item(gun);
@@ -551,7 +551,9 @@ TEST(HeldGun, AmmunitionLeftInThePackSurvivesASave) {
     const auto text = saved::game_save_to_text(snapshot_player(t.g));
     Game fresh;
     restore_game(fresh, saved::game_save_from_text(text).value(), t.w);
-    EXPECT_EQ(pack_count(pack_in_use(fresh), ammo), 20);
+    // The magazine's 30 rounds come back in the pack beside the 20, and the gun comes back empty.
+    EXPECT_EQ(pack_count(pack_in_use(fresh), ammo), 50);
+    EXPECT_EQ(gun_rounds(fresh, gun), 0);
     EXPECT_EQ(pack_count(pack_in_use(fresh), item_of(gun)), 1);
 }
 

@@ -7,13 +7,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/avatar/avatar.h"
+#include "game/avatar/placement.h"
+#include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/guns.h"
-#include "game/records/weapon_catalogue.h"
 #include "game/items/pack.h"
-#include "game/creatures/hostile.h"
-#include "game/avatar/placement.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
 
@@ -117,47 +117,54 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(rebuilt.items.selected, 8u);  // clamped
 }
 
-TEST(Snapshot, AmmunitionInThePackAndInEachMagazineComesBack) {
+TEST(Snapshot, RoundsInTheMagazinesGoBackIntoThePackSoASaveLosesNoAmmunition) {
     world::World w = testing::make_test_world();
     const Slot kalash = *slot_from_name("GunKalash");
     const Slot pistol = *slot_from_name("GunServicePistol");
     const GunSpec& rifle = *gun_spec(kalash);
-    ASSERT_GE(rifle.modes.size(), 2u);
+    const GunSpec& handgun = *gun_spec(pistol);
+    ASSERT_NE(gun_ammo_item(rifle), gun_ammo_item(handgun));
     Game g;
     Pockets& n = g.items.pocket_sets.pockets[0];
     n.bar[0] = {kalash, 1};
     n.bag[0] = {gun_ammo_item(rifle), 45};
     g.weapons.gun.rounds[kalash] = {17, 1};
-    g.weapons.gun.rounds[pistol] = {0, 0};
+    g.weapons.gun.rounds[pistol] = {5, 0};
 
     const saved::GameSave snap = snapshot_player(g);
-    ASSERT_EQ(snap.gun_rounds.size(), 2u);
-    EXPECT_LT(snap.gun_rounds[0].first, snap.gun_rounds[1].first);  // by item, whatever the map's order
-    const std::string text = saved::game_save_to_text(snap);
+    // The game itself is not changed.
+    EXPECT_EQ(g.weapons.gun.rounds.at(kalash).rounds, 17);
+    EXPECT_EQ(pack_ammo_count(g, rifle), std::optional<uint16_t>(45));
     Game fresh;
-    restore_game(fresh, saved::game_save_from_text(text).value(), w);
-    EXPECT_EQ(pack_ammo_count(fresh, rifle), std::optional<uint16_t>(45));
-    EXPECT_EQ(fresh.weapons.gun.rounds, g.weapons.gun.rounds);
-    EXPECT_EQ(gun_rounds(fresh, rifle), 17);
+    restore_game(fresh, saved::game_save_from_text(saved::game_save_to_text(snap)).value(), w);
+    EXPECT_EQ(pack_ammo_count(fresh, rifle), std::optional<uint16_t>(62));
+    EXPECT_EQ(pack_ammo_count(fresh, handgun), std::optional<uint16_t>(5));
+    EXPECT_TRUE(fresh.weapons.gun.rounds.empty());
+    // The older totals carry them too.
+    saved::GameSave totals_only = snap;
+    totals_only.inventory.reset();
+    Game rebuilt;
+    restore_game(rebuilt, totals_only, w);
+    EXPECT_EQ(pack_ammo_count(rebuilt, rifle), std::optional<uint16_t>(62));
 
-    // What a save cannot hold comes back sound: a magazine above the gun's capacity is full, a fire
-    // mode the gun lacks is its first, and an item that is no gun is dropped.
-    saved::GameSave broken = snap;
-    broken.gun_rounds = {{static_cast<SavedSlot>(item::Sword), {5, 0}},
-                         {static_cast<SavedSlot>(kalash), {60000, static_cast<uint8_t>(rifle.modes.size())}}};
-    Game mended;
-    restore_game(mended, broken, w);
-    ASSERT_EQ(mended.weapons.gun.rounds.size(), 1u);
-    EXPECT_EQ(mended.weapons.gun.rounds.at(kalash).rounds, gun_capacity(rifle, 1));
-    EXPECT_EQ(mended.weapons.gun.rounds.at(kalash).mode_index, 0);
+    // A full pack leaves the rounds in the reserve rather than losing them.
+    Game full = g;
+    for (auto& s : full.items.pocket_sets.pockets[0].bag)
+        s = {item::Stone, 64};
+    for (size_t i = 1; i < full.items.pocket_sets.pockets[0].bar.size(); ++i)
+        full.items.pocket_sets.pockets[0].bar[i] = {item::Stone, 64};
+    const saved::GameSave packed = snapshot_player(full);
+    ASSERT_TRUE(packed.inventory);
+    uint32_t reserved = 0;
+    for (const Stack& s : packed.inventory->reserve)
+        if (s.item == gun_ammo_item(rifle)) reserved += s.amount;
+    EXPECT_EQ(reserved, 17u);
 
-    // A player who never drew a gun writes no magazines, and a save without them loads empty ones.
-    const std::string plain = saved::game_save_to_text(snapshot_player(Game{}));
-    EXPECT_EQ(plain.find("gun_rounds"), std::string::npos);
-    Game older;
-    older.weapons.gun.rounds[kalash] = {3, 0};
-    restore_game(older, saved::game_save_from_text(plain).value(), w);
-    EXPECT_TRUE(older.weapons.gun.rounds.empty());
+    // A Dreamer's magazines cost nothing and give nothing back.
+    Game dreamer = g;
+    dreamer.avatar.mode = GameMode::Dreamer;
+    const saved::GameSave dreamt = snapshot_player(dreamer);
+    EXPECT_EQ(dreamt.inventory->pockets[0].bag[0], (Stack{gun_ammo_item(rifle), 45}));
 }
 
 TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {

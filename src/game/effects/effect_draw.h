@@ -39,7 +39,8 @@ void push_streak_instance(std::vector<models::PosedPart>& parts, glm::vec3 centr
 void ballistics_draw_instances(const Shot& shot, const GunSpec& gun, std::vector<models::PosedPart>& parts);
 // Every mark shots left on block faces.
 void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models::PosedPart>& parts);
-// The energy shots' beams, as glowing rods fading with their age, and their sparks.
+// The energy shots' beams, as glowing rods fading with their age, their marks on blocks and their
+// sparks.
 void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts);
 // What gunfire shows: the gun effects list, the energy beams and sparks, the live shots and the
 // marks.

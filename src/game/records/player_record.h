@@ -15,7 +15,6 @@
 #include "base/json.h"
 #include "game/records/conditions.h"
 #include "game/records/crafts.h"
-#include "game/records/gun_rounds.h"
 #include "game/records/objects.h"
 #include "game/records/player_values.h"
 #include "game/records/pockets_json.h"
@@ -72,9 +71,6 @@ struct GameSave {
     std::vector<std::array<int32_t, 3>> craft_cells;
     GadgetSave gadgets;
     std::vector<std::array<int32_t, 4>> mined_rocks;  // [x, y, z, count], ascending (x, y, z)
-    // Each drawn gun's magazine and fire mode, by gun item ascending; left out when no gun was
-    // drawn, and an older save without it loads with every magazine empty.
-    std::vector<std::pair<game::SavedSlot, game::GunRounds>> gun_rounds;
     friend bool operator==(const GameSave&, const GameSave&) = default;
 };
 
@@ -110,8 +106,7 @@ constexpr auto json_record(base::json::Tag<GameSave>) {
         j::field<&G::craft_berth>("craft_berth").or_default().omit_when_none(),
         j::field<&G::craft_cells>("craft_cells").or_default().omit_when_empty(),
         j::field<&G::gadgets>("gadgets").or_default().omit_when_empty(),
-        j::field<&G::mined_rocks>("mined_rocks").or_default().omit_when_empty(),
-        j::field<&G::gun_rounds>("gun_rounds").or_default().omit_when_empty());
+        j::field<&G::mined_rocks>("mined_rocks").or_default().omit_when_empty());
 }
 
 // The record as pretty text at depth 0 (the world save writes it nested under "player").

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/destruction/destruction_state.h"
-#include "game/records/gun_rounds.h"
 
 namespace mf::game {
 
@@ -47,6 +46,20 @@ struct EnergyBeam {
     uint8_t live = 1;
 };
 
+// An energy shot's burn on a block face: it glows while fresh and cools to its base colour.
+struct ScorchMark {
+    glm::vec3 position{0.0f};  // in the plane of the face
+    std::array<int32_t, 3> normal{};
+    std::array<int32_t, 3> cell{};
+    std::array<float, 3> base{};
+    std::array<float, 3> glow{};
+    float size = 0.0f;  // radius
+    float age = 0.0f;
+    float life = 0.0f;
+};
+
+inline constexpr size_t kMaxScorches = 220;
+
 struct EnergyRing {
     float age = 0.0f;
     float life = 0.0f;
@@ -63,6 +76,14 @@ struct EnergyChargeState {
     uint8_t tag = 0;
     uint32_t index = 0;
     uint8_t phase = 2;
+};
+
+// A gun's rounds in the magazine and its chosen fire mode; every gun remembers them while the
+// game runs.
+struct GunRounds {
+    uint16_t rounds = 0;
+    uint8_t mode_index = 0;
+    friend bool operator==(const GunRounds&, const GunRounds&) = default;
 };
 
 // The reload in progress of the gun in hand.
@@ -149,7 +170,8 @@ struct GunState {
     bool eject_pending = false;
     float eject_delay = 0.0f;
     std::optional<ReloadState> reload;
-    std::unordered_map<uint16_t, GunRounds> rounds;  // by gun item; saved with the player
+    // By gun item. Not saved: a save puts the rounds back into the pack.
+    std::unordered_map<uint16_t, GunRounds> rounds;
     // The gun stage.
     std::vector<Shot> shots;  // the newest 400, in firing order
     uint32_t gunshot_fired = 0;
@@ -206,6 +228,7 @@ struct WeaponsState {
     std::vector<EnergyField> energy_fields;
     std::vector<EnergySpark> energy_sparks;
     std::vector<EnergyBeam> energy_beams;
+    std::vector<ScorchMark> energy_scorches;  // at most 220, oldest first
     std::vector<EnergyRing> energy_rings;
     GunState gun;
     GunEffects gun_effects;
