@@ -24,6 +24,7 @@
 #include "probe/geography.h"
 #include "probe/island_survey.h"
 #include "probe/lighting.h"
+#include "probe/meadow.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -242,15 +243,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
 
     auto river = river_view(ctx, *wilderness);
     if (!river) return fail(std::move(river.error()));
-    // The grass views need the meadow patches of the built chunks (a position and a stand height
-    // each); the chunks' tufts are drawn in their plant mesh and carry neither. The frames need
-    // the renderer's meadow grass: its thinning switch, its patch and blade counts and the push
-    // point at the player's feet.
-    Value meadow = ctx.meadow_view ? not_yet("the meadow frames")
-                                   : not_yet(
-                                         "meadow patches with stand heights in the built chunks, and the "
-                                         "renderer's meadow grass (thinning switch, patch and blade counts, "
-                                         "push point)");
+    auto meadow = run_meadow_probe(ctx);
+    if (!meadow) return fail(std::move(meadow.error()));
     auto flowers = run_flowers_probe(ctx);
     if (!flowers) return fail(std::move(flowers.error()));
     auto atmo = atmosphere(ctx, overview);
@@ -312,7 +306,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["uploaded_bytes"] = Value(warm->uploaded_bytes);
     report["warm_gpu_ms"] = std::move(*warm_gpu);
     report["executions"] = Value("retired");
-    report["meadow"] = std::move(meadow);
+    report["meadow"] = std::move(*meadow);
     report["flowers"] = std::move(*flowers);
     report["atmosphere"] = std::move(*atmo);
     report["caves"] = std::move(*caves);

@@ -14,6 +14,7 @@
 #include "game/new_game.h"
 #include "game/view.h"
 #include "models/player_pose.h"
+#include "probe/figure_library.h"
 #include "probe/shots.h"
 #include "probe/view.h"
 #include "world/stream/world.h"
@@ -143,10 +144,9 @@ EncounterStage find_encounter_stage(const world::World& world) {
                 const glm::vec3 A(float(c.x) + 0.5f, float(c.h), float(c.z) + 0.5f);
                 return {A, {A.x + 3.45f * s, A.y + 1.22f, A.z - 3.45f * k}};
             }
-    // No stage fits: the spawn column, seen from 3.7 blocks toward −z.
-    const int32_t h = world::world_height_at(world, cx, cz);
-    const glm::vec3 A(float(cx) + 0.5f, float(h), float(cz) + 0.5f);
-    return {A, A + glm::vec3(0.0f, 0.86f, -3.7f)};
+    // No stage fits: the figure scenes' stage, its focus 0.86 up, its camera 3.7 away.
+    const FigureStage stage = find_figure_stage(world, 0.86f, 3.7f);
+    return {stage.feet, stage.camera};
 }
 
 bool encounter_phase_active(uint8_t kind, float phase) {

@@ -36,8 +36,8 @@ std::optional<int32_t> stage_ground_cost(world::Block ground);
 void sort_stage_candidates(std::vector<StageCandidate>& candidates);
 
 // The first candidate and turn at which five people fit across the stage on level ground, the
-// camera sees their feet and heads, and the sky above the stage is open; the spawn column with the
-// camera 3.7 blocks toward −z when none does.
+// camera sees their feet and heads, and the sky above the stage is open; the figure scenes' stage
+// (focus 0.86, camera distance 3.7) when none does.
 EncounterStage find_encounter_stage(const world::World& world);
 
 // Whether an attack phase lies in the kind's strike window: Rirarod [0.51, 0.73), Thornhound

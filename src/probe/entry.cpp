@@ -100,9 +100,11 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    // Grass stands: the built chunks carry no stand list yet, so both grass views stay absent and
-    // the grass measures are empty.
-    const std::vector<GrassStand> stands;
+    // Grass stands: the meadow patches of the chunks built, in arrival order.
+    std::vector<GrassStand> stands;
+    for (const gpu::QueuedChunkMesh& m : ctx.harvest.meshes)
+        for (const world::MeadowPatch& p : m.mesh.meadow)
+            stands.push_back({{p.x, p.y, p.z}, p.stand});
     for (const GrassStand& s : stands)
         ctx.grass_heights.push_back(s.height);
     std::stable_sort(ctx.grass_heights.begin(), ctx.grass_heights.end(),

@@ -2,10 +2,15 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "game/actions/actions_state.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"
+#include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
@@ -99,7 +104,67 @@ ProbeCamera camera_of(const glm::vec3& eye, const glm::vec3& target, float fov) 
     return {{eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, fov};
 }
 
+// The ground kinds a stage scores for: bare earth, rock, sand and gravel.
+bool bare_ground(world::Block b) {
+    return b == world::Block::Dirt || b == world::Block::Stone || b == world::Block::Sand ||
+           b == world::Block::Gravel;
+}
+
+world::Block block_under(const world::World& world, glm::vec3 p) {
+    return world::block_at(
+        world, {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)});
+}
+
 }  // namespace
+
+FigureStage find_figure_stage(const world::World& world, float lift, float distance) {
+    const glm::vec3 s = game::find_free_spot(world);
+    FigureStage best{s, {s.x, s.y + lift + 0.35f, s.z - distance}, 0.0f};
+    float best_score = -std::numeric_limits<float>::infinity();
+    constexpr float kRadii[] = {0.0f, 8.0f, 15.0f, 23.0f, 31.0f};
+    constexpr float kYaws[] = {-2.1f, -1.52f, -2.78f, 0.78f, 0.0f};
+    for (const float r : kRadii) {
+        for (int i = 0; i < (r == 0.0f ? 1 : 12); ++i) {
+            const float a = float(i) * 2.0f * 3.14159265f / 12.0f;
+            glm::vec3 feet = s;
+            if (r > 0.0f) {
+                const int32_t x = base::floor_to<int32_t>(s.x + r * std::sin(a));
+                const int32_t z = base::floor_to<int32_t>(s.z - r * std::cos(a));
+                feet = {float(x) + 0.5f, float(world::world_height_at(world, x, z)), float(z) + 0.5f};
+            }
+            const world::Block ground = block_under(world, feet - glm::vec3(0.0f, 0.07f, 0.0f));
+            if (!world::is_solid(ground) || block_under(world, feet) == world::Block::Water ||
+                game::box_hits_solid(0.28f, 1.78f, world, feet))
+                continue;
+            const glm::vec3 focus = feet + glm::vec3(0.0f, lift, 0.0f);
+            const bool sunlit = game::line_is_clear(world, focus, focus + glm::vec3(-10.3f, 4.85f, 6.1f));
+            const bool good_ground = bare_ground(ground);
+            for (const float t : kYaws) {
+                const glm::vec3 aim(focus.x + distance * std::sin(t), focus.y + 0.37f,
+                                    focus.z - distance * std::cos(t));
+                const glm::vec3 camera = game::approach_point(world, focus, aim);
+                if (block_under(world, camera) == world::Block::Water) continue;
+                const glm::vec3 side = 0.55f * glm::vec3(std::cos(t), 0.0f, std::sin(t));
+                const glm::vec3 low = feet + glm::vec3(0.0f, 0.2f, 0.0f);
+                const bool clear = game::line_is_clear(world, camera, low - side) ||
+                                   game::line_is_clear(world, camera, low + side);
+                const glm::vec3 up(-13.5f * std::sin(t), 3.4f, 13.5f * std::cos(t));
+                int sky = 0;
+                for (const float k : {-0.67f, 0.0f, 0.67f})
+                    sky += game::line_is_clear(world, focus + k * side, focus + k * side + up) ? 1 : 0;
+                const float score = 4.0f * float(clear) + 1.4f * float(sky) + glm::length(camera - focus) +
+                                    3.0f * float(sunlit) + 3.8f * float(good_ground) - 0.007f * r;
+                if (score > best_score) {
+                    best_score = score;
+                    best = {feet, camera, t};
+                }
+                if (clear && sky == 3 && sunlit && good_ground && glm::length(camera - aim) < 0.12f)
+                    return best;
+            }
+        }
+    }
+    return best;
+}
 
 ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing) {
     ProbeCamera c;

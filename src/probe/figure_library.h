@@ -3,6 +3,7 @@
 // "ranger" seen from the front, the same figure gliding, the tools it holds, its sword poses, and
 // a lineup of library models posed at rest. Building them never fails.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,20 @@ struct Figure {
     PlayerActors actors;
     uint32_t surface = 0;  // the gear's figure id; 0 for the other figures
 };
+
+// Where a figure scene takes place: the figure's feet, the camera point, and the stage yaw (the
+// direction from the figure to the camera is (sin yaw, 0, −cos yaw)).
+struct FigureStage {
+    glm::vec3 feet{0.0f};
+    glm::vec3 camera{0.0f};
+    float yaw = 0.0f;
+};
+
+// The best stage within 31 blocks of the free spot by the spawn: firm dry ground the body fits
+// on, a camera `distance` from the focus `lift` above the feet that sees the feet and open sky
+// past the figure, sunlight on the focus and bare ground scoring; the first stage that has all of
+// them wins at once. With no candidate, the free spot seen from `distance` toward −z.
+FigureStage find_figure_stage(const world::World& world, float lift, float distance);
 
 // A camera 2.8 m in front of feet standing at `feet` and facing along the horizontal `facing`,
 // looking at a point 1.1 m above the feet.

@@ -222,7 +222,10 @@ Result<void> run_first_views(ProbeContext& fx, Value::Object& result) {
         if (photosphere && result.contains("sun-photosphere")) continue;
         if (photosphere) --remaining;
         const ProbeCamera camera = camera_of(v.eye, v.look, v.fov_degrees * kDegree);
-        if (auto w = wait_for_light_field(fx, camera, kHallTime); !w) return fail(std::move(w.error()));
+        // The sun views look at open sky high above the hall, which the light field never covers.
+        const bool sky_view = photosphere || std::string_view(v.name) == "sun-cloud";
+        if (!sky_view)
+            if (auto w = wait_for_light_field(fx, camera, kHallTime); !w) return fail(std::move(w.error()));
         const double now = fixture_clock();
         // Frames at the pair's clock first: the light field's share rises by a quarter a frame
         // after a new bake, and the exposure settles on this view.

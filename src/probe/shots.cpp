@@ -137,7 +137,8 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts,
                                             std::span<const world::ShapeInstance> instances, bool under_water,
-                                            std::optional<double> now) {
+                                            std::optional<double> now,
+                                            std::optional<std::array<float, 3>> push) {
     if (!ctx.has_gpu() || !ctx.world) return fail("Probe frames need the GPU context and the probe world");
     // The first frame of the run takes in what the world's generation built.
     if (!ctx.harvest.meshes.empty() || !ctx.harvest.evicted.empty() || ctx.harvest.horizon) {
@@ -152,6 +153,7 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     scene.day_clock = time;
     scene.now = now.value_or(time);
     scene.camera_w = under_water ? 1.0f : 0.0f;
+    if (push) scene.foot = glm::vec3((*push)[0], (*push)[1], (*push)[2]);
     const world::SceneView view = world::scene_view_of(*ctx.world);
     scene.world = gpu::scene_world_of(view, scene.eye);
     gpu::gather_world_parts(view, scene.eye, time, scene.parts);

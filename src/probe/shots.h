@@ -39,12 +39,14 @@ Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
 // `instances` burning or lit items (drawn, and lighting the frame). `under_water` draws the view
 // as seen from under the surface. `now` is the renderer's clock in seconds (its exposure and the
 // light field's rebake pacing); without it the frame's clock stands at `time`, so a scene that
-// holds the day still also holds the light field to the bakes it has.
+// holds the day still also holds the light field to the bakes it has. `push` places the player's
+// feet in the grass (the point the meadow grass gives way around).
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts = {},
                                             std::span<const world::ShapeInstance> instances = {},
-                                            bool under_water = false, std::optional<double> now = {});
+                                            bool under_water = false, std::optional<double> now = {},
+                                            std::optional<std::array<float, 3>> push = {});
 
 // A GPU error as the game's error.
 Error gpu_error(const rendu::Error& error);

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/num.h"
+#include "game/avatar/body_box.h"
+#include "probe/figure_library.h"
+#include "world/core/block.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -77,6 +84,39 @@ TEST(EncounterStage, TwelveShotsWithTheirMeasures) {
     EXPECT_GE(std::get<double>(room->data), 0.0);
     EXPECT_LE(std::get<double>(room->data), 1.0);
     EXPECT_EQ(*field(11, "phase"), Value(1.0));
+}
+
+}  // namespace
+}  // namespace mf::probe
+
+namespace mf::probe {
+namespace {
+
+// The figure stage for each caller's lift and distance: feet on dry solid ground with room for the
+// body, the camera on the stage yaw's line from the focus and no farther than the aim.
+TEST(FigureStageSearch, StagesStandOnFirmGroundFacingTheirYaw) {
+    const world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const std::vector<float> yaws = {-2.1f, -1.52f, -2.78f, 0.78f, 0.0f};
+    for (const auto& [lift, distance] : {std::pair{0.91f, 3.65f}, {0.86f, 3.7f}, {1.02f, 3.6f}}) {
+        SCOPED_TRACE(std::to_string(lift));
+        const FigureStage s = find_figure_stage(w, lift, distance);
+        const auto under =
+            world::block_at(w, {base::floor_to<int32_t>(s.feet.x), base::floor_to<int32_t>(s.feet.y - 0.07f),
+                                base::floor_to<int32_t>(s.feet.z)});
+        EXPECT_TRUE(world::is_solid(under));
+        EXPECT_FALSE(game::box_hits_solid(0.28f, 1.78f, w, s.feet));
+        EXPECT_NE(std::find(yaws.begin(), yaws.end(), s.yaw), yaws.end()) << s.yaw;
+        const glm::vec3 focus = s.feet + glm::vec3(0.0f, lift, 0.0f);
+        const glm::vec3 to = s.camera - focus;
+        const float along = to.x * std::sin(s.yaw) - to.z * std::cos(s.yaw);
+        const float across = to.x * std::cos(s.yaw) + to.z * std::sin(s.yaw);
+        EXPECT_GT(along, 0.0f);
+        EXPECT_NEAR(across, 0.0f, 1e-3f);
+        EXPECT_LE(glm::length(to), std::hypot(distance, 0.37f) + 1e-3f);
+        // The height rises 0.37 over the whole distance: the camera keeps that slope.
+        EXPECT_NEAR(to.y / along, 0.37f / distance, 1e-3f);
+    }
 }
 
 }  // namespace
