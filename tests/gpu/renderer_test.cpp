@@ -584,7 +584,11 @@ TEST_F(RendererTest, HellShowsNoNightSky) {
     const Sky home_up = picture(8, up, 1.2f);
     EXPECT_GT(home_moon.mean[0], 20.0) << "the Moon fills the narrow view at home";
     EXPECT_GT(home_up.brightest, 3 * int(home_up.mean[1]) + 20) << "stars at home";
-    for (const Sky& hell : {picture(9, moon, 0.2f), picture(9, up, 1.2f)}) {
+    // The haze glows red toward the horizon and darkens overhead.
+    const Sky hell_up = picture(9, up, 1.2f);
+    const Sky hell_level = picture(9, glm::vec3(1.0f, 0.0f, 0.0f), 0.4f);
+    EXPECT_GT(hell_level.mean[0], hell_up.mean[0] + 5.0) << hell_level.mean[0] << " " << hell_up.mean[0];
+    for (const Sky& hell : {picture(9, moon, 0.2f), hell_up, hell_level}) {
         // Nothing stands out of the haze: no star, no lit disc.
         EXPECT_LT(hell.brightest, 1.3 * hell.mean[0] + 8.0) << hell.brightest << " " << hell.mean[0];
         EXPECT_GT(hell.mean[0], 1.5 * hell.mean[2] + 0.5) << hell.mean[0] << " " << hell.mean[2];
