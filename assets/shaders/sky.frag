@@ -141,8 +141,19 @@ vec3 rainbow(vec3 dir) {
     return clamp(vec3(1.0 - t * 2.0, 1.0 - abs(t - 0.5) * 2.0, t * 2.0 - 1.0), 0.0, 1.0) * wx.rain.x * 0.1;
 }
 
+// Hell is roofed: where the roof is out of sight the sky is the ember haze of its lava, glowing
+// low and darkening overhead, with no stars, sun, moon or clouds.
+vec3 hell_haze(vec3 dir) {
+    float low = 1.0 - smoothstep(-0.2, 0.6, dir.y);
+    return mix(vec3(0.010, 0.0016, 0.0007), vec3(0.060, 0.011, 0.003), low);
+}
+
 void main() {
     vec3 dir = view_ray();
+    if (in_hell()) {
+        out_color = vec4(hell_haze(dir), 1.0);
+        return;
+    }
     // The airless Moon's sky is black: its table carries only the light bounced off the ground.
     vec3 color = on_moon() ? frame.sky_view[0].rgb : sky_radiance(dir);
     // Without air the stars shine by day too.
@@ -163,6 +174,5 @@ void main() {
     color += rainbow(dir);
     vec4 cell = light_cell(frame.eye_time.xyz);
     color *= mix(1.0, cell.a, 0.1);
-    if (in_hell()) color *= 0.2;
     out_color = vec4(color, 1.0);
 }

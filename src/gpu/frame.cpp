@@ -16,6 +16,7 @@
 #include "gpu/renderer.h"
 #include "gpu/world_parts.h"
 #include "sky/daylight.h"
+#include "sky/planets.h"
 #include "world/core/switches.h"
 
 namespace mf::gpu {
@@ -458,7 +459,9 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     const SceneWorld& world = scene.world;
     d.eye = eye;
     d.in_space = eye.y > 2600.0f;
-    d.k = cpu_curvature_coefficient(world.moon, world.circumference, false, 0.0f, eye.y);
+    // The Hell flag follows the open world: Hell's own lighting and its roofed sky.
+    const bool hell = world.dimension == sky::kHell;
+    d.k = cpu_curvature_coefficient(world.moon, world.circumference, hell, 0.0f, eye.y);
 
     d.block = std::make_unique<Frame>();
     std::memset(static_cast<void*>(d.block.get()), 0, sizeof(Frame));
@@ -509,7 +512,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.camera_light = glm::vec4(settings.view.far_distance, settings.wave_mode,
                                    exposure_step(d.history.camera_sample, eye, direction, scene.now),
                                    float(settings.lighting_control));
-    frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(false, world.moon, 0.0f));
+    frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(hell, world.moon, 0.0f));
     frame.weather = settings.sky.enabled ? glm::vec4(settings.sky.weather[0], settings.sky.weather[1],
                                                      settings.sky.weather[2], settings.sky.weather[3])
                                          : glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);

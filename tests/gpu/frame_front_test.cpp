@@ -351,6 +351,24 @@ TEST(FrameFront, TheMoonsReliefIsNamedByItsBodyId) {
     EXPECT_EQ(build_frame(s, set, {}, {}).block->solar_transmittance.w, 0.0f);
 }
 
+// The shaders tell the places apart by the sky origin's world code: Hell is roofed and lit by its
+// lava, whatever the sky clock says, so an open Hell world must carry Hell's code.
+TEST(FrameFront, TheOpenWorldsPlaceReachesTheSkyOrigin) {
+    struct Case {
+        uint8_t dimension;
+        bool moon;
+        float code;
+    };
+    for (const Case c :
+         {Case{8, false, 0.0f}, Case{9, false, -1.0f}, Case{10, true, -2.0f}, Case{3, false, 0.0f}}) {
+        SceneInput s = scene();
+        s.world.dimension = c.dimension;
+        s.world.moon = c.moon;
+        const FrameData d = build_frame(s, settings(), {}, {});
+        EXPECT_EQ(d.block->sky_origin.w, c.code) << int(c.dimension);
+    }
+}
+
 TEST(FrameFront, DimensionOfWorldKind) {
     const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {5, 5}, {7, 7}, {8, 8}, {9, 8}, {10, 9}, {11, 10}};
     for (const auto& [kind, dimension] : cases)

@@ -550,6 +550,61 @@ TEST_F(RendererTest, TheMoonWearsItsReliefMapOnceItIsUploaded) {
     EXPECT_GT(std::abs(sloped[0] - flat[0]), 3.0) << flat[0] << " " << sloped[0];
 }
 
+// Hell's sky clock stands at midnight, yet Hell has no night sky: where the roof is out of sight
+// the sky is a dark red haze with no stars and no Moon, while the overworld at the same clock
+// shows both.
+TEST_F(RendererTest, HellShowsNoNightSky) {
+    constexpr uint32_t kW = 96, kH = 96;
+    make_offscreen(kW, kH, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(ready_);
+    Renderer& r = *r_;
+    const float midnight = played_world_sky(10, 0.0, {}).clock;
+    ASSERT_LT(raw_sun_direction(midnight).y, -0.6f);
+    struct Sky {
+        std::array<double, 3> mean{};
+        int brightest = 0;
+    };
+    const auto picture = [&](uint8_t dimension, const glm::vec3& look, float fov) {
+        SceneInput scene;
+        scene.day_clock = midnight;
+        scene.world.dimension = dimension;
+        scene.eye = {0.0f, 200.0f, 0.0f};
+        scene.target = scene.eye + look;
+        scene.fov_y = fov;
+        StreamingUpdate none;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(r, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), uint64_t(kW) * kH * 4);
+        EXPECT_TRUE(bytes.has_value());
+        Sky out;
+        for (size_t p = 0; p < size_t(kW) * kH; ++p)
+            for (size_t c = 0; c < 3; ++c) {
+                const int v = int((*bytes)[p * 4 + c]);
+                out.mean[c] += double(v) / double(kW * kH);
+                out.brightest = std::max(out.brightest, v);
+            }
+        return out;
+    };
+    const glm::vec3 moon = moon_direction(raw_sun_direction(midnight));
+    const glm::vec3 up = glm::normalize(glm::vec3(0.1f, 1.0f, 0.05f));
+    const Sky home_moon = picture(8, moon, 0.2f);
+    const Sky home_up = picture(8, up, 1.2f);
+    EXPECT_GT(home_moon.mean[0], 20.0) << "the Moon fills the narrow view at home";
+    EXPECT_GT(home_up.brightest, 3 * int(home_up.mean[1]) + 20) << "stars at home";
+    // The haze glows red toward the horizon and darkens overhead.
+    const Sky hell_up = picture(9, up, 1.2f);
+    const Sky hell_level = picture(9, glm::vec3(1.0f, 0.0f, 0.0f), 0.4f);
+    EXPECT_GT(hell_level.mean[0], hell_up.mean[0] + 5.0) << hell_level.mean[0] << " " << hell_up.mean[0];
+    for (const Sky& hell : {picture(9, moon, 0.2f), hell_up, hell_level}) {
+        // Nothing stands out of the haze: no star, no lit disc.
+        EXPECT_LT(hell.brightest, 1.3 * hell.mean[0] + 8.0) << hell.brightest << " " << hell.mean[0];
+        EXPECT_GT(hell.mean[0], 1.5 * hell.mean[2] + 0.5) << hell.mean[0] << " " << hell.mean[2];
+    }
+}
+
 TEST(FarMapSampler, AnisotropyOnlyOnAGpuThatOffersIt) {
     EXPECT_EQ(far_map_anisotropy(true, false), 8.0f);
     EXPECT_EQ(far_map_anisotropy(true, true), 1.0f);  // a CPU device
