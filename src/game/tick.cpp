@@ -26,10 +26,10 @@
 #include "game/dying_beasts.h"
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
+#include "game/falling_leaves.h"
 #include "game/felling.h"
 #include "game/finish.h"
 #include "game/fluids/fluids_stage.h"
-#include "game/falling_leaves.h"
 #include "game/game.h"
 #include "game/gun_shots.h"
 #include "game/hands.h"
@@ -229,7 +229,11 @@ Flow space_stage(Game& game, world::World&, FrameInput&) {
 constexpr std::array<Stage, 39> kStages{{
     {"move_effects", move_effects},
     {"advance_space", space_stage},
-    {"advance_orbit", kNotBuilt, "space flight"},
+    {"advance_orbit",
+     [](Game& g, world::World& w, FrameInput&) {
+         advance_orbit(g, w);
+         return Flow::Next;
+     }},
     {"advance_rockets", kNotBuilt, "rockets"},
     {"advance_loose_blocks", loose_blocks_stage},
     {"note_recent", note_recent_stage},
