@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/records/text.h"
 #include "game/stages.h"
+#include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
@@ -199,7 +200,9 @@ bool in_lunar_region(glm::vec3 p) {
     return p.y > 5791.84f && p.y < 7440.8f && std::sqrt(dx * dx + dz * dz) < 1301.0f;
 }
 
-void advance_orbit(Game& game, const world::World& world) {
+namespace {
+
+void die_of_vacuum(Game& game, const world::World& world) {
     AvatarState& a = game.avatar;
     if (!(a.health > 0.0f) || game.hands.paired_finish || a.fallen || a.mode != GameMode::Normal) return;
     const world::WorldKind kind = world.kind();
@@ -229,6 +232,23 @@ void advance_orbit(Game& game, const world::World& world) {
     a.fallen->style = FallStyle::Drowned;
     a.fallen->swimming = true;
     push_sound_at(game, "space_gasp", view_bob_offset(game), 0.85f, 1.0f);
+}
+
+}  // namespace
+
+void advance_orbit(Game& game, const world::World& world) {
+    die_of_vacuum(game, world);
+    // Frost creeps over the view of a body frozen by the vacuum; the player's own chill returns
+    // once it is gone.
+    AvatarState& a = game.avatar;
+    if (a.fallen && (a.fallen->cause == FallCause::Vacuum || a.fallen->cause == FallCause::Moon)) {
+        set_frost_intensity(
+            std::clamp(0.85f * world::smooth01((a.fallen->elapsed - 0.8f) / 2.6f), 0.0f, 1.0f));
+        a.chill_latched = 1;
+    } else if (a.chill_latched) {
+        a.chill_latched = 0;
+        set_frost_intensity(std::clamp(a.chill, 0.0f, 1.0f));
+    }
 }
 
 }  // namespace mf::game

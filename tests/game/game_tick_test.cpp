@@ -7,6 +7,7 @@
 
 #include "diag/timing.h"
 #include "game/actions/mining.h"
+#include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
@@ -373,6 +374,34 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
         advance_orbit(g, w);
         EXPECT_EQ(*g.avatar.fallen, fall) << c.what;
     }
+}
+
+TEST(VacuumDeath, FrostCoversTheViewOfTheFrozenBodyAndLeavesWithIt) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    g.avatar.mode = GameMode::Normal;
+    g.avatar.position = {kAreaX, 1200.0f, kAreaZ};
+    g.avatar.chill = 0.2f;
+    advance_orbit(g, w);
+    ASSERT_TRUE(g.avatar.fallen.has_value());
+    struct Case {
+        float elapsed, frost;
+    };
+    // 0.85 of the smooth step from 0.8 s to 3.4 s after the death.
+    for (const Case c :
+         {Case{0.0f, 0.0f}, Case{0.8f, 0.0f}, Case{2.1f, 0.425f}, Case{3.4f, 0.85f}, Case{30.0f, 0.85f}}) {
+        g.avatar.fallen->elapsed = c.elapsed;
+        advance_orbit(g, w);
+        EXPECT_NEAR(frost_intensity(), c.frost, 1e-5f) << "at " << c.elapsed << " s";
+    }
+    // Another death's body leaves the player's own chill on the view, once.
+    g.avatar.fallen->cause = FallCause::Impact;
+    advance_orbit(g, w);
+    EXPECT_NEAR(frost_intensity(), 0.2f, 1e-6f);
+    EXPECT_EQ(g.avatar.chill_latched, 0);
+    set_frost_intensity(0.7f);
+    advance_orbit(g, w);
+    EXPECT_EQ(frost_intensity(), 0.7f);
 }
 
 }  // namespace
