@@ -4,10 +4,4 @@
 // ready with its grip and support point.
 #include "game/avatar/arms_pose.h"
 
-namespace mf::game {
-
-struct Game;
-
-ArmsPoseInput arms_pose_input(const Game& game);
-
-}  // namespace mf::game
+// `arms_pose_input` is declared with the arms' layer (game/avatar/arms_pose.h).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actions/shape_pick.h"
 #include "game/avatar/finish_curves.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
@@ -62,6 +63,13 @@ void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<m
         beast.yaw += o.turn;
     }
     models::draw_animated_actor(beast, game.clock, finish_of(game, c), parts);
+}
+
+ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
+                          float limit) {
+    std::vector<models::PosedPart> parts;
+    posed_beast_parts(game, beast, parts);
+    return pick_creature_shape(parts, origin, dir, limit);
 }
 
 }  // namespace mf::game

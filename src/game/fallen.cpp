@@ -6,7 +6,10 @@
 #include "game/avatar/world_probes.h"
 #include "game/body.h"
 #include "game/game.h"
+#include "game/records/text.h"
 #include "game/stages.h"
+#include "world/core/terrain_hash.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -53,12 +56,6 @@ void probe_ground(Game& game, const world::World& world, PlayerFall& fall) {
     }
 }
 
-bool in_moon_zone(glm::vec3 p) {
-    const float dx = p.x - 2600.0f;
-    const float dz = p.z + 3400.0f;
-    return p.y > 5791.84f && p.y < 7440.8f && std::sqrt(dx * dx + dz * dz) < 1301.0f;
-}
-
 void move_body(Game& game, const world::World& world) {
     const bool space_fall =
         game.avatar.fallen &&
@@ -83,7 +80,7 @@ void move_body(Game& game, const world::World& world) {
         game.avatar.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
         return;
     }
-    if (in_moon_zone(p)) {
+    if (in_lunar_region(p)) {
         v.y -= 0.049066667f;
         p += v / 60.0f;
         if (const auto surface = space_cell_at(p); surface && *surface >= p.y) {
@@ -195,6 +192,63 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     for (HostileCreature& creature : game.creatures.hostiles)
         hold_or_roam_step(creature, world, game.avatar.position.x, game.avatar.position.z, height);
+}
+
+bool in_lunar_region(glm::vec3 p) {
+    const float dx = p.x - 2600.0f;
+    const float dz = p.z + 3400.0f;
+    return p.y > 5791.84f && p.y < 7440.8f && std::sqrt(dx * dx + dz * dz) < 1301.0f;
+}
+
+namespace {
+
+void die_of_vacuum(Game& game, const world::World& world) {
+    AvatarState& a = game.avatar;
+    if (!(a.health > 0.0f) || game.hands.paired_finish || a.fallen || a.mode != GameMode::Normal) return;
+    const world::WorldKind kind = world.kind();
+    const bool on_moon = kind == world::WorldKind::Moon;
+    const bool on_planet = world::is_planet(kind);
+    const auto planet = static_cast<uint8_t>(kind);
+    const bool lunar = in_lunar_region(a.position);
+    // The Belt and the two gas giants are open space too.
+    const bool open_space = lunar || on_moon || (on_planet && planet >= 5);
+    const bool exposed = (a.position.y > 1000.0f && !on_moon && !on_planet) || open_space;
+    // No rocket cabin holds air yet, so nobody exposed is sheltered.
+    if (!exposed) return;
+    glm::vec3 c = a.velocity;
+    if (const float len = glm::length(c); len > 6.0f) c *= 6.0f / len;
+    push_chat_line(game, translate_key(open_space ? "chat.space.vacuum_moon" : "chat.space.vacuum"));
+    begin_player_fall(game, a.velocity.x, a.velocity.z);
+    if (!a.fallen) return;
+    if (open_space) {
+        a.velocity = 0.3f * glm::vec3(a.velocity.x, std::max(a.velocity.y, 0.0f), a.velocity.z);
+        a.fallen->cause = FallCause::Moon;
+    } else {
+        a.velocity = {0.4f * c.x - 0.25f * std::sin(a.body_yaw), 0.4f * c.y + 0.15f,
+                      0.4f * c.z + 0.25f * std::cos(a.body_yaw)};
+        a.fallen->cause = FallCause::Vacuum;
+    }
+    // The body drifts as it does in water.
+    a.fallen->style = FallStyle::Drowned;
+    a.fallen->swimming = true;
+    push_sound_at(game, "space_gasp", view_bob_offset(game), 0.85f, 1.0f);
+}
+
+}  // namespace
+
+void advance_orbit(Game& game, const world::World& world) {
+    die_of_vacuum(game, world);
+    // Frost creeps over the view of a body frozen by the vacuum; the player's own chill returns
+    // once it is gone.
+    AvatarState& a = game.avatar;
+    if (a.fallen && (a.fallen->cause == FallCause::Vacuum || a.fallen->cause == FallCause::Moon)) {
+        set_frost_intensity(
+            std::clamp(0.85f * world::smooth01((a.fallen->elapsed - 0.8f) / 2.6f), 0.0f, 1.0f));
+        a.chill_latched = 1;
+    } else if (a.chill_latched) {
+        a.chill_latched = 0;
+        set_frost_intensity(std::clamp(a.chill, 0.0f, 1.0f));
+    }
 }
 
 }  // namespace mf::game

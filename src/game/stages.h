@@ -1,6 +1,7 @@
 #pragma once
 // The tick's own stages of the player's loop, each called from its place in the stage order.
 #include <cstdint>
+#include <glm/vec3.hpp>
 
 namespace mf::world {
 class World;
@@ -16,6 +17,13 @@ void step_hostile_creatures(Game& game, const world::World& world);
 
 // Creatures' splash events become droplets and cues.
 void water_cues(Game& game, const world::World& world);
+
+// Whether the point lies in the lunar region of the overworld sky.
+bool in_lunar_region(glm::vec3 p);
+// Death in a vacuum: a living, standing player in Normal mode who is above the air (height over
+// 1000 on the home world), in the lunar region, on the Moon or on an airless outer body dies at
+// once and floats (in space) or tips over (on the Moon) as a frozen body.
+void advance_orbit(Game& game, const world::World& world);
 
 // The fallen player's branch: body motion, thud, quicksand pinning, respawn offer.
 void fallen_player(Game& game, world::World& world, FrameInput& input);

@@ -241,7 +241,11 @@ Flow space_stage(Game& game, world::World&, FrameInput&) {
 constexpr std::array<Stage, 39> kStages{{
     {"move_effects", move_effects},
     {"advance_space", space_stage},
-    {"advance_orbit", kNotBuilt, "space flight"},
+    {"advance_orbit",
+     [](Game& g, world::World& w, FrameInput&) {
+         advance_orbit(g, w);
+         return Flow::Next;
+     }},
     {"advance_rockets", kNotBuilt, "rockets"},
     {"advance_loose_blocks", loose_blocks_stage},
     {"note_recent", note_recent_stage},

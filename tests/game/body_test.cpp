@@ -954,8 +954,10 @@ TEST(BodySky, HighFallSpaceFlightAndTheirGravity) {
     Game h = game_at(w, {kX, 400.0f, kZ});
     step(h, w, keys(0, 0), 240);
     EXPECT_LT(h.avatar.velocity.y, -27.0f);
-    // At y = 5000 over the overworld the player is in space flight: weightless, no gravity.
+    // At y = 5000 over the overworld a dreamer is in space flight: weightless, no gravity (a
+    // player in Normal mode dies of the vacuum there).
     Game s = game_at(w, {kX, 5000.0f, kZ});
+    s.avatar.mode = GameMode::Dreamer;
     step(s, w, keys(0, 0), 60);
     EXPECT_TRUE(s.avatar.weightless);
     EXPECT_NEAR(s.avatar.velocity.y, -0.0005f * 60.0f, 1e-4f);

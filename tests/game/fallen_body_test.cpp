@@ -374,6 +374,17 @@ TEST(AvatarReport, CountsThePlayerModelsPartsAndTheirTriangles) {
     EXPECT_EQ(number(whole, "triangles"), triangles);
     parts.back().packed_material = m.material + 1;
     EXPECT_EQ(number(avatar_probe_report(parts), "visible_segments"), parts.size() - 1);
+
+    // A gait clip of no length has no natural speed.
+    models::PlayerRig still = rig;
+    models::Clip instant = *rig.run;
+    instant.length = 0.0f;
+    still.run = &instant;
+    const base::json::Value report = avatar_probe_report({}, still);
+    const auto& still_speeds = std::get<base::json::Value::Array>(report.find("natural_speeds_mps")->data);
+    ASSERT_EQ(still_speeds.size(), 4u);
+    EXPECT_EQ(still_speeds[1], base::json::Value(nullptr));
+    EXPECT_NEAR(std::get<double>(still_speeds[0].data), rig.walk_stride / rig.walk->length, 1e-5);
 }
 
 TEST(HeadClearance, TheShaftsNearestPointToTheHeadsBox) {

@@ -7,8 +7,11 @@
 
 #include "diag/timing.h"
 #include "game/actions/mining.h"
+#include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/new_game.h"
+#include "game/records/text.h"
+#include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
@@ -287,6 +290,118 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     EXPECT_FLOAT_EQ(g.avatar.position.x, w.spawn_point()[0]);
     EXPECT_FLOAT_EQ(g.avatar.position.z, w.spawn_point()[2]);
     EXPECT_FALSE(g.avatar.fallen.has_value());
+}
+
+TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
+    world::World w = make_test_world();
+    // The game tests run without a language table, so a chat line is its key.
+    const std::string in_space = translate_key("chat.space.vacuum");
+    const std::string on_moon = translate_key("chat.space.vacuum_moon");
+    struct Case {
+        const char* what;
+        glm::vec3 position, velocity;
+        GameMode mode;
+        std::optional<FallCause> cause;
+        glm::vec3 drift;  // the velocity after the death
+    };
+    const Case cases[] = {
+        // Above the air: the remembered velocity is clamped to length 6, then 0.4 of it plus a
+        // small push along the body's facing (yaw 0) and upward.
+        {"above the air",
+         {kAreaX, 1000.5f, kAreaZ},
+         {0.0f, 0.0f, 10.0f},
+         GameMode::Normal,
+         FallCause::Vacuum,
+         {0.0f, 0.15f, 2.65f}},
+        {"slow above the air",
+         {kAreaX, 1200.0f, kAreaZ},
+         {1.0f, -2.0f, 0.0f},
+         GameMode::Normal,
+         FallCause::Vacuum,
+         {0.4f, -0.65f, 0.25f}},
+        // The lunar region: the horizontal velocity the fall leaves is 0, a fall downward is stopped.
+        {"lunar region",
+         {2600.0f, 6000.0f, -3400.0f},
+         {3.0f, 2.0f, 0.0f},
+         GameMode::Normal,
+         FallCause::Moon,
+         {0.0f, 0.6f, 0.0f}},
+        {"lunar region falling",
+         {2600.0f, 6000.0f, -3400.0f},
+         {0.0f, -2.0f, 0.0f},
+         GameMode::Normal,
+         FallCause::Moon,
+         {0.0f, 0.0f, 0.0f}},
+        {"just below the air", {kAreaX, 1000.0f, kAreaZ}, {}, GameMode::Normal, std::nullopt, {}},
+        {"beside the lunar region",
+         {2600.0f + 1301.0f, 6000.0f, -3400.0f},
+         {},
+         GameMode::Normal,
+         FallCause::Vacuum,
+         {0.0f, 0.15f, 0.25f}},
+        {"dreaming", {kAreaX, 1200.0f, kAreaZ}, {}, GameMode::Dreamer, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        Game g = standing_game(w);
+        g.avatar.mode = c.mode;
+        g.avatar.position = c.position;
+        g.avatar.velocity = c.velocity;
+        g.avatar.body_yaw = 0.0f;
+        g.chat.clear();
+        g.sounds.clear();
+        advance_orbit(g, w);
+        ASSERT_EQ(g.avatar.fallen.has_value(), c.cause.has_value()) << c.what;
+        if (!c.cause) {
+            EXPECT_GT(g.avatar.health, 0.0f) << c.what;
+            EXPECT_TRUE(g.chat.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(g.avatar.health, 0.0f) << c.what;
+        EXPECT_EQ(g.avatar.fallen->cause, *c.cause) << c.what;
+        EXPECT_EQ(g.avatar.fallen->style, FallStyle::Drowned) << c.what;
+        EXPECT_TRUE(g.avatar.fallen->swimming) << c.what;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(g.avatar.velocity[k], c.drift[k], 1e-5f) << c.what << " axis " << k;
+        ASSERT_FALSE(g.chat.empty()) << c.what;
+        EXPECT_EQ(g.chat.back(), *c.cause == FallCause::Moon ? on_moon : in_space) << c.what;
+        const auto gasp = std::find_if(g.sounds.begin(), g.sounds.end(),
+                                       [](const SoundCue& s) { return s.name == "space_gasp"; });
+        ASSERT_NE(gasp, g.sounds.end()) << c.what;
+        EXPECT_FLOAT_EQ(gasp->volume, 0.85f);
+        EXPECT_NEAR(gasp->position.y, c.position.y + g.avatar.eye_height, 1e-3f) << c.what;
+        // A body already fallen dies only once.
+        const PlayerFall fall = *g.avatar.fallen;
+        advance_orbit(g, w);
+        EXPECT_EQ(*g.avatar.fallen, fall) << c.what;
+    }
+}
+
+TEST(VacuumDeath, FrostCoversTheViewOfTheFrozenBodyAndLeavesWithIt) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    g.avatar.mode = GameMode::Normal;
+    g.avatar.position = {kAreaX, 1200.0f, kAreaZ};
+    g.avatar.chill = 0.2f;
+    advance_orbit(g, w);
+    ASSERT_TRUE(g.avatar.fallen.has_value());
+    struct Case {
+        float elapsed, frost;
+    };
+    // 0.85 of the smooth step from 0.8 s to 3.4 s after the death.
+    for (const Case c :
+         {Case{0.0f, 0.0f}, Case{0.8f, 0.0f}, Case{2.1f, 0.425f}, Case{3.4f, 0.85f}, Case{30.0f, 0.85f}}) {
+        g.avatar.fallen->elapsed = c.elapsed;
+        advance_orbit(g, w);
+        EXPECT_NEAR(frost_intensity(), c.frost, 1e-5f) << "at " << c.elapsed << " s";
+    }
+    // Another death's body leaves the player's own chill on the view, once.
+    g.avatar.fallen->cause = FallCause::Impact;
+    advance_orbit(g, w);
+    EXPECT_NEAR(frost_intensity(), 0.2f, 1e-6f);
+    EXPECT_EQ(g.avatar.chill_latched, 0);
+    set_frost_intensity(0.7f);
+    advance_orbit(g, w);
+    EXPECT_EQ(frost_intensity(), 0.7f);
 }
 
 }  // namespace

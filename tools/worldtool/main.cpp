@@ -279,6 +279,8 @@ int run_tool(int argc, char** argv) {
     render->add_option("--torches", render_request.torches, "Torches placed on the ground around the camera")
         ->check(CLI::Range(0u, 64u));
     render->add_flag("--hollow", render_request.hollow, "Carve a sealed room around the camera first");
+    render->add_option("--wheat", render_request.wheat, "Rows of a square ripe wheat field before the camera")
+        ->check(CLI::Range(0u, 32u));
     render->add_option("--clock", render_request.day_clock, "Day clock (1100 a day; 120 mid-morning)");
     render
         ->add_option("--held", render_request.held, "A fixture in the camera's hand: none, torch or lantern")

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <thread>
 
 #include "base/json.h"
@@ -108,7 +109,16 @@ gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
     return scene;
 }
 
-// The scripted edits of `--hollow` and `--torches`, made before the chunks are built.
+// The first open cell over solid ground at or below `top`, searched 40 cells down.
+std::optional<int32_t> open_ground(const world::World& w, int32_t x, int32_t top, int32_t z) {
+    for (int32_t y = top; y > top - 40; --y)
+        if (!world::is_solid(world::block_at(w, {x, y, z})) &&
+            world::is_solid(world::block_at(w, {x, y - 1, z})))
+            return y;
+    return std::nullopt;
+}
+
+// The scripted edits of `--hollow`, `--torches` and `--wheat`, made before the chunks are built.
 void place_torches(world::World& w, const RenderRequest& r) {
     const int32_t cx = base::floor_to<int32_t>(r.x), cy = base::floor_to<int32_t>(r.y),
                   cz = base::floor_to<int32_t>(r.z);
@@ -122,17 +132,26 @@ void place_torches(world::World& w, const RenderRequest& r) {
                                      shell ? world::Block::Stone : world::Block::Air, 0);
                 }
     }
+    // The field starts two cells ahead of the camera and spreads to either side of its view.
+    const float yaw = r.yaw_degrees * 0.017453292f;
+    const float fx = std::sin(yaw), fz = -std::cos(yaw);
+    for (uint32_t row = 0; row < r.wheat; ++row)
+        for (uint32_t col = 0; col < r.wheat; ++col) {
+            const float ahead = 2.0f + float(row), side = float(col) - float(r.wheat) / 2.0f;
+            const int32_t x = cx + int32_t(std::lround(ahead * fx - side * fz));
+            const int32_t z = cz + int32_t(std::lround(ahead * fz + side * fx));
+            const auto y = open_ground(w, x, cy, z);
+            if (!y) continue;
+            world::put_block(w, {x, *y - 1, z}, world::Block::Farmland, 0);
+            world::put_block(w, {x, *y, z}, world::Block::WheatRipe, 0);
+        }
     for (uint32_t i = 0; i < r.torches; ++i) {
         const float a = 6.2831853f * float(i) / float(r.torches) + 0.3f;
         const int32_t x = cx + int32_t(std::lround(4.5f * std::cos(a)));
         const int32_t z = cz + int32_t(std::lround(4.5f * std::sin(a)));
-        // The first open cell over solid ground at or below the camera.
-        for (int32_t y = cy; y > cy - 40; --y) {
-            if (world::is_solid(world::block_at(w, {x, y, z}))) continue;
-            if (!world::is_solid(world::block_at(w, {x, y - 1, z}))) continue;
-            world::put_block(w, {x, y, z}, world::Block::Torch, 0);
-            std::printf("torch at (%d, %d, %d)\n", x, y, z);
-            break;
+        if (const auto y = open_ground(w, x, cy, z)) {
+            world::put_block(w, {x, *y, z}, world::Block::Torch, 0);
+            std::printf("torch at (%d, %d, %d)\n", x, *y, z);
         }
     }
 }

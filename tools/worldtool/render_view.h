@@ -30,6 +30,8 @@ struct RenderRequest {
     // sealed room carved around the camera (a cave only the torches light).
     uint32_t torches = 0;
     bool hollow = false;
+    // A square wheat field of that many rows, ripe, on farmland in front of the camera.
+    uint32_t wheat = 0;
     // A torch or lantern held in the camera's hand, drawn and lighting the view.
     world::HeldFixture held = world::HeldFixture::None;
     // The day clock of the view (1100 a day; 120 is mid-morning).

@@ -13,10 +13,8 @@
 #include "game/actions/shape_pick.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
-#include "game/beast_parts.h"
 #include "game/game.h"
 #include "game/records/text.h"
-#include "models/posed_part.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
 #include "world/gen/tree_pose.h"
@@ -247,7 +245,6 @@ void update_aim(Game& game, const world::World& world) {
 
     // Beasts: cheap culls first, then the triangles of the body as it is drawn.
     const HostileCreature* beast = nullptr;
-    std::vector<models::PosedPart> beast_parts;
     for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.health == 0) continue;
         const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
@@ -256,9 +253,7 @@ void update_aim(Game& game, const world::World& world) {
         const float tc = std::clamp(glm::dot(c - o, d), 0.0f, best);
         const glm::vec3 near = o + d * tc - c;
         if (glm::dot(near, near) > 7.84f) continue;
-        beast_parts.clear();
-        posed_beast_parts(game, b, beast_parts);
-        const ShapePick pick = pick_creature_shape(beast_parts, o, d, best);
+        const ShapePick pick = pick_beast_body(game, b, o, d, best);
         if (!pick.hit) continue;
         const glm::vec3 p = o + d * pick.distance;
         if (glm::dot(p - eye, p - eye) > kReach2 || !visible_from(world, eye, p)) continue;

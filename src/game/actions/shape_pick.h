@@ -17,6 +17,9 @@ struct ShapeVertex;
 
 namespace mf::game {
 
+struct Game;
+struct HostileCreature;
+
 struct ShapePick {
     bool hit = false;
     float distance = 0.0f;  // the limit when nothing is hit nearer
@@ -38,6 +41,11 @@ ShapePick pick_creature_shape(std::span<const models::PosedPart> parts, glm::vec
                               float limit, const ShapeMeshes& meshes);
 ShapePick pick_creature_shape(std::span<const models::PosedPart> parts, glm::vec3 origin, glm::vec3 dir,
                               float limit);
+
+// The ray against a hunting beast's body as it is drawn at the game clock (built with the beasts'
+// drawn parts).
+ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
+                          float limit);
 
 // The vertices of a mesh posed by the part's three neighbour matrices: each moves by its weights'
 // share of the way to its place under each matrix. A vertex without weights keeps its place.

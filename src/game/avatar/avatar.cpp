@@ -7,7 +7,6 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
-#include "game/arms_reading.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"

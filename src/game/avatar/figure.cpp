@@ -69,8 +69,12 @@ std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float
 }
 
 base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts) {
+    return avatar_probe_report(parts, models::player_rig());
+}
+
+base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts,
+                                      const models::PlayerRig& rig) {
     using base::json::Value;
-    const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
     const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
     uint64_t segments = 0, triangles = 0;

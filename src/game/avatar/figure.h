@@ -15,6 +15,10 @@
 #include "models/player_pose.h"
 #include "models/posed_part.h"
 
+namespace mf::models {
+struct PlayerRig;
+}
+
 namespace mf::game {
 
 struct AvatarState;
@@ -29,6 +33,8 @@ glm::vec4 avatar_tint(const AvatarState& avatar);
 // What a frame's draw list shows of the player model: its name, bones and clips, the parts drawn
 // with its material and their triangles, the four gait strides and natural speeds, its height.
 base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts);
+// The same for a given rig (the player's rig with a clip changed, in tests).
+base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts, const models::PlayerRig& rig);
 // The world transform of the right hand's item point found in a finished draw list: the right
 // forearm's part with its translation moved from the forearm's pivot to the item point; none when
 // the forearm has no mesh or no part of it is in the list.
