@@ -1,13 +1,11 @@
 #include "gpu/texture.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-
-#include <mutex>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "../rendu/lavapipe.h"
@@ -143,8 +141,10 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
     const auto embedded1 = embedded_material_strip(1);
     EXPECT_TRUE(std::equal(png1.begin(), png1.end(), embedded1.begin(), embedded1.end()));
 
-    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge, texgen::FigureSheet::Detail);
-    EXPECT_EQ(p, texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge, texgen::FigureSheet::Detail));
+    const auto p = texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge,
+                                              texgen::FigureSheet::Detail);
+    EXPECT_EQ(p, texgen::paint_figure_piece(texgen::FigurePiece::SeaLife, kFigureDetailEdge,
+                                            texgen::FigureSheet::Detail));
     EXPECT_EQ(p.size(), 4u * 349'552u);
     EXPECT_EQ(bc7_page_size(1024), 1'398'128u);
     EXPECT_EQ(bc7_page_size(512), 349'552u);
@@ -155,15 +155,17 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
 }
 
 // Wheat, gulls, torches and lanterns read the ambiance page, the player's figure and the beasts
-// the animated pages, the surface props (bushes, logs, rocks) the surface-prop pages, and all
+// the animated pages, the surface props (bushes, logs, rocks) the surface-prop pages, the loose
+// props (pebbles, logs, stumps, ruins) the last base pages, and all
 // carry their colours in their vertex shades: the page must not tint them (a torch stick turned
 // green, the player's coat and face blue on a coloured page).
-TEST(TextureGenerator, TheAmbianceAnimatedAndSurfacePropPagesAreNearWhite) {
-    // The first and last animated and surface-prop pages, and the one ambiance page.
+TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
+    // The first and last animated, surface-prop and last base pages, and the one ambiance page.
     const std::pair<texgen::FigurePiece, uint32_t> pages[] = {
-        {texgen::FigurePiece::Ambiance, 0},   {texgen::FigurePiece::Animated, 0},
-        {texgen::FigurePiece::Animated, 137}, {texgen::FigurePiece::SurfaceProps, 0},
-        {texgen::FigurePiece::SurfaceProps, 5},
+        {texgen::FigurePiece::Ambiance, 0},     {texgen::FigurePiece::Animated, 0},
+        {texgen::FigurePiece::Animated, 137},   {texgen::FigurePiece::SurfaceProps, 0},
+        {texgen::FigurePiece::SurfaceProps, 5}, {texgen::FigurePiece::Base2, 0},
+        {texgen::FigurePiece::Base2, 7},
     };
     for (const auto& [piece, page] : pages) {
         std::vector<uint8_t> p(texgen::bc7_page_bytes(kFigureDetailEdge));
@@ -414,15 +416,17 @@ TEST_F(TextureGpu, PaintingWritesEveryAskedLayerOnce) {
             asked.push_back(layer);
         std::mutex lock;
         std::vector<uint32_t> written;
-        auto painted = paint_material_layers(ctx(), *array, 16, decoded, asked, [&](uint32_t layer, uint8_t* out) {
-            for (uint32_t t = 16, at = 0;; t /= 2) {
-                for (uint32_t b = 0; b < std::max<uint32_t>(t / 4, 1) * std::max<uint32_t>(t / 4, 1); ++b, at += 16)
-                    std::memcpy(out + at, block.data(), 16);
-                if (t == 1) break;
-            }
-            std::lock_guard guard(lock);
-            written.push_back(layer);
-        });
+        auto painted =
+            paint_material_layers(ctx(), *array, 16, decoded, asked, [&](uint32_t layer, uint8_t* out) {
+                for (uint32_t t = 16, at = 0;; t /= 2) {
+                    for (uint32_t b = 0; b < std::max<uint32_t>(t / 4, 1) * std::max<uint32_t>(t / 4, 1);
+                         ++b, at += 16)
+                        std::memcpy(out + at, block.data(), 16);
+                    if (t == 1) break;
+                }
+                std::lock_guard guard(lock);
+                written.push_back(layer);
+            });
         ASSERT_TRUE(painted) << decoded << ": " << painted.error().chain();
         std::sort(written.begin(), written.end());
         EXPECT_EQ(written, asked) << decoded;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "models/animated.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/cave_props.h"
@@ -87,13 +88,17 @@ TEST(GroundDecor, GroundPropModelPlacesTheKindsShape) {
     EXPECT_NEAR(out[1].model[1].y, 1.2f, 1e-5f);
 }
 
-// Surface props read the surface-prop pages, nine table rows to a page; the loose props and
-// stones the shared surface page.
+// Loose props read a material each from 136 on, loose stones their own model's material, surface
+// props the surface-prop pages nine table rows to a page.
 TEST(GroundDecor, GroundPropMaterialsByKind) {
-    const std::pair<uint16_t, uint32_t> cases[] = {{0, 251},  {28, 251}, {40, 251}, {41, 240}, {49, 240},
+    const std::pair<uint16_t, uint32_t> cases[] = {{0, 136},  {9, 145},  {28, 164}, {41, 240}, {49, 240},
                                                    {50, 241}, {85, 244}, {86, 245}, {94, 245}};
     for (const auto& [kind, material] : cases)
         EXPECT_EQ(ground_prop_model(kind, glm::mat4(1.0f)).packed_material, material) << kind;
+    for (const uint16_t kind : {uint16_t{29}, uint16_t{34}, uint16_t{40}})
+        EXPECT_EQ(ground_prop_model(kind, glm::mat4(1.0f)).packed_material,
+                  models::animated_model(stone_model_name(kind)).material)
+            << kind;
 }
 
 // A struck prop shakes by its wobble; at wobble 0 it is drawn exactly like the others.

@@ -392,7 +392,7 @@ constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6
 // Neutral pages are near white: the models that read them carry their colours in their vertex
 // shades (wheat, gulls, torches and lanterns on the ambiance page; the player's figure, beasts and
 // the other animated models on the animated pages; bushes, logs and rocks on the surface-prop
-// pages).
+// pages; pebbles, logs, stumps and ruins on the last base pages).
 std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, uint32_t t, uint32_t x,
                                     uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
@@ -461,7 +461,7 @@ uint64_t bc7_page_bytes(uint32_t edge) {
 void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet sheet, uint8_t* out) {
     const bool detail = sheet == FigureSheet::Detail;
     const bool neutral = piece == FigurePiece::Ambiance || piece == FigurePiece::Animated ||
-                         piece == FigurePiece::SurfaceProps;
+                         piece == FigurePiece::SurfaceProps || piece == FigurePiece::Base2;
     std::array<uint8_t, 64> tile{};
     uint64_t at = 0;
     {

@@ -13,6 +13,8 @@
 namespace mf::world {
 
 inline constexpr uint16_t kGroundPropKinds = 95;
+// The last loose prop of the world's prop list; the loose stones follow it.
+inline constexpr uint16_t kLastLoosePropKind = 28;
 // The first surface-prop kind (row 0 of the surface prop table).
 inline constexpr uint16_t kFirstSurfacePropKind = 41;
 

@@ -8,6 +8,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "models/animated.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/cave_props.h"
@@ -55,10 +56,15 @@ models::PosedPart ground_prop_model(uint16_t kind, const glm::mat4& transform) {
     models::PosedPart p;
     p.model = transform;
     p.shape = stone_shape(kind);
-    // Surface props read the surface-prop pages, nine rows to a page; those pages are near white,
-    // so the shapes keep their own colours as on the shared surface page the others read.
-    p.packed_material =
-        kind >= kFirstSurfacePropKind ? 240u + uint32_t(kind - kFirstSurfacePropKind) / 9u : kShapeSurface;
+    // Loose props read a material of their own each, loose stones their model's, surface props the
+    // surface-prop pages nine rows to a page; all those pages are near white, so the shapes keep
+    // their own colours.
+    if (kind <= kLastLoosePropKind)
+        p.packed_material = 136u + kind;
+    else if (kind < kFirstSurfacePropKind)
+        p.packed_material = models::animated_model(stone_model_name(kind)).material;
+    else
+        p.packed_material = 240u + uint32_t(kind - kFirstSurfacePropKind) / 9u;
     return p;
 }
 
