@@ -445,6 +445,25 @@ TEST(FarShade, AmbientShortcutMatchesTheAverage) {
     EXPECT_NEAR(quick.occlusion, full.occlusion, 1e-4f);
 }
 
+// A strip wall measures only its lowest level corner by corner: each level above it is one fully
+// lit face, adding exactly 1 to every lane, for every column of the strip.
+TEST(FarShade, StripWallMeasuresOnlyItsLowestLevel) {
+    for (int32_t z = 0; z < 4; ++z) {
+        FarLightSums lowest{};
+        far_light_accumulate(0, z, -1, 0, 1, lowest);
+        EXPECT_FLOAT_EQ(lowest[0], 1.0f) << z;
+        EXPECT_LT(lowest[1], 1.0f) << "the foot of the wall is occluded, column " << z;
+        for (int32_t h : {2, 3, 17, 96}) {
+            FarLightSums lower{}, taller{};
+            far_light_accumulate(0, z, -1, 0, h - 1, lower);
+            far_light_accumulate(0, z, -1, 0, h, taller);
+            for (size_t lane = 0; lane < 4; ++lane)
+                EXPECT_NEAR(taller[lane] - lower[lane], 1.0f, 1e-4f)
+                    << "column " << z << ", height " << h << ", lane " << lane;
+        }
+    }
+}
+
 TEST(FarShade, TablesAreReproducibleAndBrightenWithHeight) {
     const auto& walls = wall_height_shades();
     EXPECT_EQ(walls[0], walls[1]);
