@@ -13,6 +13,7 @@
 #include "game/items/item_names.h"
 #include "gpu/lights.h"
 #include "gpu/tree_parts.h"
+#include "models/instances.h"
 #include "world/core/block.h"
 #include "world/stream/tree_feed.h"
 
@@ -47,8 +48,8 @@ void gather_falling_leaf_parts(const game::Game& game, float t, std::vector<mode
         frame = glm::rotate(frame, 0.6f * sway, glm::vec3(1.0f, 0.0f, 0.0f));
         // Sparse foliage drops smaller leaves.
         const float size = 0.08f + 0.1f * std::clamp(e.leafiness, 0.0f, 1.0f);
-        gpu::append_block_cube(glm::scale(frame, glm::vec3(size, 0.012f, 0.7f * size)),
-                               uint8_t(world::Block::Leaves), parts);
+        parts.push_back(models::block_cube_part(glm::scale(frame, glm::vec3(size, 0.012f, 0.7f * size)),
+                                                world::Block::Leaves));
     }
 }
 
@@ -73,7 +74,7 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *
                                glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
         for (const game::ToppleBlock& b : body.blocks)
-            gpu::append_block_cube(glm::translate(turn, b.offset), b.block, parts);
+            parts.push_back(models::block_cube_part(glm::translate(turn, b.offset), world::Block(b.block)));
     }
     // Thrown items: a block item as a small cube of its block, anything else as a slim rod along
     // its long axis (the items have no models of their own yet).
@@ -82,7 +83,8 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
         const glm::mat4 frame = glm::translate(glm::mat4(1.0f), t.position) * glm::mat4_cast(q);
         const uint8_t placed = game::item_block(t.item);
         if (placed != game::kNoBlock)
-            gpu::append_block_cube(glm::scale(frame, glm::vec3(0.25f)), placed, parts);
+            parts.push_back(
+                models::block_cube_part(glm::scale(frame, glm::vec3(0.25f)), world::Block(placed)));
         else
             parts.push_back(
                 rod_box(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f}));
@@ -92,7 +94,7 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
         if (b.item != game::kNoItem) continue;
         const glm::mat4 frame =
             glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});
-        gpu::append_block_cube(glm::scale(frame, glm::vec3(0.25f)), b.block, parts);
+        parts.push_back(models::block_cube_part(glm::scale(frame, glm::vec3(0.25f)), world::Block(b.block)));
     }
 }
 

@@ -11,7 +11,6 @@
 #include "models/animated.h"
 #include "models/tree_bake.h"
 #include "world/core/block.h"
-#include "world/core/srgb.h"
 #include "world/core/switches.h"
 #include "world/gen/tree_brush.h"
 #include "world/gen/tree_footing.h"
@@ -133,18 +132,6 @@ void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn,
     const uint64_t root[] = {row.root_bone};
     push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
                     world::tree_instance_pose(t, transform), tint, std::nullopt, root, out);
-}
-
-void append_block_cube(const glm::mat4& frame, uint8_t block, std::vector<models::PosedPart>& out) {
-    const auto b = static_cast<world::Block>(block);
-    const uint32_t rgb = world::block_color(b);
-    const auto& linear = world::srgb_to_linear();
-    models::PosedPart p;
-    p.model = frame;
-    p.tint = {linear[rgb & 0xFFu], linear[(rgb >> 8) & 0xFFu], linear[(rgb >> 16) & 0xFFu], 1.0f};
-    p.packed_material = world::block_face_tile(b, 1, 1);
-    p.shape = 0;
-    out.push_back(p);
 }
 
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,

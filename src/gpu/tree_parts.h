@@ -83,10 +83,6 @@ std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t ma
 void append_falling_tree(const world::PlacedTree& tree, const glm::mat4& turn,
                          std::vector<models::PosedPart>& out);
 
-// Appends a block of kind `block` as the unit cube under `frame`. Block tiles have no model page,
-// so a model cube takes its colour from its tint: the block's map colour in linear light.
-void append_block_cube(const glm::mat4& frame, uint8_t block, std::vector<models::PosedPart>& out);
-
 // Appends the parts of the trees in list order (each tree's parts together), then the stumps.
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
                                    const TreeFrame& frame, std::vector<models::PosedPart>& out);

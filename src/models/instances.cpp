@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "world/core/srgb.h"
 
 namespace mf::models {
 
@@ -161,6 +162,17 @@ void draw_hell_fires(const HellFireWorld& world, const glm::vec3& camera, float 
             }
         }
     }
+}
+
+PosedPart block_cube_part(const glm::mat4& frame, world::Block block) {
+    const uint32_t rgb = world::block_color(block);
+    const auto& linear = world::srgb_to_linear();
+    PosedPart p;
+    p.model = frame;
+    p.tint = {linear[rgb & 0xFFu], linear[(rgb >> 8) & 0xFFu], linear[(rgb >> 16) & 0xFFu], 1.0f};
+    p.packed_material = world::block_face_tile(block, 1, 1);
+    p.shape = 0;
+    return p;
 }
 
 }  // namespace mf::models

@@ -11,6 +11,7 @@
 
 #include "models/posed_part.h"
 #include "models/shapes.h"
+#include "world/core/block.h"
 
 namespace mf::models {
 
@@ -27,6 +28,11 @@ struct PoseView {
     uint16_t shape = 0;
     float last = 0.0f;  // the record's last float: 4242.0 marks a tree footing part
 };
+// A whole block drawn as a unit cube placed by `frame`: loose pieces, toppling and thrown blocks.
+// Block tiles have no model page, so the cube takes the block's map colour, in linear light, as
+// its tint.
+PosedPart block_cube_part(const glm::mat4& frame, world::Block block);
+
 PoseView pose_view(const PosedPart& part);
 
 WorldBox box_under(const ShapeBox& box, const glm::mat4& m);

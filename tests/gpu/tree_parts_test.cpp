@@ -6,6 +6,7 @@
 #include <glm/vec4.hpp>
 
 #include "gpu/frame.h"
+#include "models/instances.h"
 #include "world/core/block.h"
 #include "world/core/srgb.h"
 #include "world/gen/tree_footing.h"
@@ -435,10 +436,7 @@ TEST(BlockCubes, ABlockCubeTakesItsBlocksColour) {
     const glm::mat4 frame =
         glm::scale(glm::translate(glm::mat4(1.0f), {3.0f, 10.0f, -2.0f}), glm::vec3(0.25f));
     for (const Case& c : cases) {
-        std::vector<models::PosedPart> parts;
-        append_block_cube(frame, uint8_t(c.block), parts);
-        ASSERT_EQ(parts.size(), 1u);
-        const models::PosedPart& p = parts[0];
+        const models::PosedPart p = models::block_cube_part(frame, c.block);
         EXPECT_EQ(p.model, frame);
         EXPECT_EQ(p.shape, 0u);
         EXPECT_EQ(p.packed_material, world::block_face_tile(c.block, 1, 1));
@@ -447,11 +445,10 @@ TEST(BlockCubes, ABlockCubeTakesItsBlocksColour) {
         EXPECT_EQ(p.tint.w, 1.0f);
     }
     // A log is bark brown: red above green above blue, none of them near white.
-    std::vector<models::PosedPart> log;
-    append_block_cube(frame, uint8_t(world::Block::Log), log);
-    EXPECT_GT(log[0].tint.r, log[0].tint.g);
-    EXPECT_GT(log[0].tint.g, log[0].tint.b);
-    EXPECT_LT(log[0].tint.r, 0.5f);
+    const glm::vec4 log = models::block_cube_part(frame, world::Block::Log).tint;
+    EXPECT_GT(log.r, log.g);
+    EXPECT_GT(log.g, log.b);
+    EXPECT_LT(log.r, 0.5f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/integrity.h"
 #include "game/destruction/turns.h"
+#include "world/core/srgb.h"
 #include "world/stream/world.h"
 #include "world/stream/world_sim.h"
 
@@ -115,11 +116,8 @@ std::string_view class_sound(world::ImpactClass c) {
 }
 
 std::array<float, 4> srgb_to_linear(uint32_t packed) {
-    auto channel = [](uint32_t byte) {
-        const float c = static_cast<float>(byte & 0xFFu) / 255.0f;
-        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    };
-    return {channel(packed), channel(packed >> 8), channel(packed >> 16), 1.0f};
+    const auto& linear = world::srgb_to_linear();
+    return {linear[packed & 0xFFu], linear[(packed >> 8) & 0xFFu], linear[(packed >> 16) & 0xFFu], 1.0f};
 }
 
 float blast_size(float energy) {

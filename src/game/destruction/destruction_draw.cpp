@@ -8,6 +8,7 @@
 #include "game/destruction/blast.h"
 #include "game/destruction/turns.h"
 #include "game/effects/effect_draw.h"
+#include "models/instances.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -17,14 +18,9 @@ constexpr float kChunkDrawRange = 96.0f;
 constexpr float kRubbleDrawRange = 64.0f;
 
 models::PosedPart cube_part(const Quat& q, glm::vec3 at, float edge, world::Block block) {
-    models::PosedPart p;
     const glm::mat4 turn = glm::mat4_cast(glm::quat(q[3], q[0], q[1], q[2]));
-    p.model = glm::scale(glm::translate(glm::mat4(1.0f), at) * turn, glm::vec3(edge));
-    p.packed_material = world::block_face_tile(block, 0, 1);
-    // The object drawing colours plain boxes by their tint: the block's map colour.
-    const auto c = srgb_to_linear(world::block_color(block));
-    p.tint = glm::vec4(c[0], c[1], c[2], 1.0f);
-    return p;
+    return models::block_cube_part(glm::scale(glm::translate(glm::mat4(1.0f), at) * turn, glm::vec3(edge)),
+                                   block);
 }
 
 }  // namespace
