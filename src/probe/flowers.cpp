@@ -200,7 +200,7 @@ Result<Value> run_flowers_probe(ProbeContext& ctx) {
 
     std::map<std::string, uint32_t> species;
     for (const auto& [key, c] : cells)
-        ++species[kFlowerSpecies[c.species & 7]];
+        ++species[world::kFlowerSpecies[c.species & 7].name];
 
     const glm::vec3 target = view_target(view->cell);
     const float golden = golden_time();

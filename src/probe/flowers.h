@@ -20,11 +20,6 @@ namespace mf::probe {
 
 struct ProbeContext;
 
-// The flower species by index, as the flowers are named in the report.
-inline constexpr std::array<const char*, 8> kFlowerSpecies = {
-    "ox-eye daisy", "dyer's chamomile", "corn poppy", "meadow buttercup",
-    "cornflower",   "foxglove",         "blue lupin", "pink lupin"};
-
 struct FloweringCell {
     int32_t x = 0, y = 0, z = 0;  // the flower stands in this cell
     uint8_t species = 0;
