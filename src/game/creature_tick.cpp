@@ -278,8 +278,9 @@ void player_corpse_step(Game& game) {
     const glm::vec4 tint = capture_tint(capture, model.material);
     cs.next_body_id += 1;
     std::optional<Body> body = make_corpse(cs.next_body_id, model, "Ranger", std::move(bones), av.yaw, tint);
-    cs.player_corpse_made = true;
+    // No body this frame: the next frame tries again with a new id.
     if (!body) return;
+    cs.player_corpse_made = true;
     body->player = true;
     add_remains(cs.remains, std::move(*body), av.position);
 }
