@@ -554,15 +554,21 @@ TEST_F(Creatures, FallsFromBlowsAndArrowsNameTheCreature) {
     EXPECT_EQ(kind_of("skeleton_archer"), 4);
 }
 
+// The first land column above level 8 along +x from the origin, or (0, 0, 0) when none lies
+// within 2000 blocks.
+glm::vec3 land_column_near_origin(const world::World& w) {
+    for (int32_t x = 0; x < 2000; x += 37) {
+        const int32_t h = world::world_height_at(w, x, 0);
+        if (h > 8) return {x + 0.5f, float(h), 0.5f};
+    }
+    return glm::vec3{0.0f};
+}
+
 // On generated ground: a land column near the origin of a fresh world.
 TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
     world::World w =
         world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
-    glm::vec3 at{0.0f};
-    for (int32_t x = 0; x < 2000 && at.y == 0.0f; x += 37) {
-        const int32_t h = world::world_height_at(w, x, 0);
-        if (h > 8) at = {x + 0.5f, float(h), 0.5f};
-    }
+    const glm::vec3 at = land_column_near_origin(w);
     ASSERT_GT(at.y, 0.0f);
     struct Case {
         uint16_t minutes;
@@ -609,11 +615,7 @@ TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
 TEST(Spawning, HerdsAppearOutOfSightAndNotTooNear) {
     world::World w =
         world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
-    glm::vec3 at{0.0f};
-    for (int32_t x = 0; x < 2000 && at.y == 0.0f; x += 37) {
-        const int32_t h = world::world_height_at(w, x, 0);
-        if (h > 8) at = {x + 0.5f, float(h), 0.5f};
-    }
+    const glm::vec3 at = land_column_near_origin(w);
     ASSERT_GT(at.y, 0.0f);
     for (const uint16_t minutes : {uint16_t(720), uint16_t(60)}) {
         SCOPED_TRACE(minutes);
