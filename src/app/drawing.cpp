@@ -58,11 +58,13 @@ void hand_home_map(App& app, gpu::Renderer& renderer) {
     gpu::offer_planet_bake(renderer.planet_images, world::shared_view_snapshot(home_world_seed(app)));
 }
 
-// The Moon's relief map for its globe in the sky, baked in the background on first ask. Every
-// world but the Moon itself and Hell shows the Moon overhead.
-void hand_moon_relief(App& app, gpu::Renderer& renderer) {
+// The Moon's relief map for its globe, asked for once the player is out in space: the first ask
+// starts its bake in the background, so play on the ground pays neither the bake nor the map's
+// memory. Every world but the Moon itself and Hell shows the Moon overhead.
+void hand_moon_relief(App& app, gpu::Renderer& renderer, const glm::vec3& eye) {
     const world::WorldKind kind = app.world->world.kind();
     if (kind == world::WorldKind::Moon || kind == world::WorldKind::Hell) return;
+    if (!gpu::eye_in_space(eye)) return;
     gpu::offer_body_relief(
         renderer.body_relief,
         world::body_relief_cached(world::kMoonBodyKind, world::moon_seed(home_world_seed(app))));
@@ -104,12 +106,12 @@ Result<void> draw_world_frame(App& app) {
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
         hand_view_setting(app, *g.renderer);
         hand_home_map(app, *g.renderer);
-        hand_moon_relief(app, *g.renderer);
         update_open_weather(app, *g.renderer);
         const gpu::SkyOverride sky = open_world_sky(app);
         gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);
         const double scene_start = monotonic_seconds();
         const gpu::SceneInput scene = build_scene(*app.world);
+        hand_moon_relief(app, *g.renderer, scene.eye);
         hand_tree_crowns(app.world->world, scene.eye, g.renderer->light_field.occluders);
         note_shell_time(app, diag::CpuSystem::Prepare, scene_start);
         auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),

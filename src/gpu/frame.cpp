@@ -235,6 +235,8 @@ float cpu_curvature_coefficient(bool moon, int32_t circumference, bool hell, flo
     return 0.0f;
 }
 
+bool eye_in_space(const glm::vec3& eye) { return eye.y > 2600.0f; }
+
 uint8_t dimension_of_world_kind(uint8_t kind) {
     if (kind < 8) return kind;
     if (kind == 10) return 9;
@@ -458,7 +460,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     const float day_clock = settings.sky.enabled ? settings.sky.clock : scene.day_clock;
     const SceneWorld& world = scene.world;
     d.eye = eye;
-    d.in_space = eye.y > 2600.0f;
+    d.in_space = eye_in_space(eye);
     // The Hell flag follows the open world: Hell's own lighting and its roofed sky.
     const bool hell = world.dimension == sky::kHell;
     d.k = cpu_curvature_coefficient(world.moon, world.circumference, hell, 0.0f, eye.y);

@@ -172,6 +172,9 @@ glm::vec3 moon_direction(const glm::vec3& sun);
 // while the probe switch is on): the frame's `solar_transmittance` w once the Moon's relief map
 // is on the device, telling the sky to draw the globe from it.
 float moon_relief_id(const glm::vec3& moon, const glm::vec3& eye);
+
+// Whether an eye at this point is out in space, above the world's streamed ground (2600 blocks up).
+bool eye_in_space(const glm::vec3& eye);
 // The direction the shadow maps are lit from: the moon's while the sun is below −0.05.
 glm::vec3 shadow_light_direction(const glm::vec3& sun);
 
