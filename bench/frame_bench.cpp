@@ -357,6 +357,8 @@ void BM_frame(benchmark::State& state) {
     state.counters["far_water_triangles"] = static_cast<double>(last.far_voxels.water_triangles);
     state.counters["far_tiles_shown"] = static_cast<double>(last.far_voxels.regions);
     state.counters["far_tiles_wanted"] = static_cast<double>(last.far_voxels.wanted);
+    state.counters["meadow_patches"] = static_cast<double>(last.meadow_patches);
+    state.counters["meadow_blades"] = static_cast<double>(last.meadow_blades);
 
     vkDeviceWaitIdle(ctx.device);
     vkDestroyImageView(ctx.device, target->view, nullptr);

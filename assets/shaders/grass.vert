@@ -1,6 +1,7 @@
 #version 450
-// Grass blades built from one patch record per instance and the vertex index: nine vertices, three
-// triangles, a blade. The record is the patch's root and its stand height, the tallest blade.
+// Grass blades built from one patch record per instance and the vertex index: five corners, three
+// triangles through nine indices, a blade. The record is the patch's root and its stand height,
+// the tallest blade.
 #include "frame.glsl"
 #include "vertex_common.glsl"
 #include "surface_codes.glsl"
@@ -16,10 +17,10 @@ layout(location = 5) out vec4 tint;
 layout(location = 6) out vec3 tree_detail;
 
 // Height along the blade (0 foot, 0.55 the joint, 1 tip) and side (-1, 1; 0 at the tip) of each
-// of the nine corners: two triangles from the foot to the joint, one to the tip.
-const vec2 CORNERS[9] = vec2[9](vec2(0.0, -1.0), vec2(0.0, 1.0), vec2(0.55, 1.0),
-                                vec2(0.0, -1.0), vec2(0.55, 1.0), vec2(0.55, -1.0),
-                                vec2(0.55, -1.0), vec2(0.55, 1.0), vec2(1.0, 0.0));
+// of the five corners (gpu::grass_blade_indices makes two triangles from the foot to the joint,
+// one to the tip).
+const vec2 CORNERS[5] = vec2[5](vec2(0.0, -1.0), vec2(0.0, 1.0), vec2(0.55, 1.0), vec2(0.55, -1.0),
+                                vec2(1.0, 0.0));
 
 float hash(float n) { return fract(sin(n) * 43758.5453); }
 
@@ -46,8 +47,8 @@ vec3 trample(vec3 root, vec3 p, float along, float height) {
 }
 
 void main() {
-    int blade = gl_VertexIndex / 9;
-    vec2 corner = CORNERS[gl_VertexIndex % 9];
+    int blade = gl_VertexIndex / 5;
+    vec2 corner = CORNERS[gl_VertexIndex % 5];
     float seed = patch_root.x * 12.9898 + patch_root.z * 78.233 + float(blade) * 3.17;
     float stand = patch_root.w;
     float size = stand / 1.36;

@@ -184,18 +184,23 @@ vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
     return color * mix(1.0, 0.6, wet) + vec3(rain_ripples(p.xz) * wet * 0.05);
 }
 
-// Cloud shadow on the ground: a moving value-noise cover.
+// Cloud shadow on the ground: a moving value-noise cover. A clear sky casts none; the noise then
+// sits in a loop that never runs (a software rasteriser would run a branch for every pixel).
 float cloud_layers(vec2 xz) {
-    vec2 q = xz * 0.004 + frame.eye_time.w * 0.002;
-    vec2 i = floor(q);
-    vec2 f = fract(q);
-    float a = grid_hash(i);
-    float b = grid_hash(i + vec2(1, 0));
-    float c = grid_hash(i + vec2(0, 1));
-    float d = grid_hash(i + vec2(1, 1));
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    float noise = mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
-    return 1.0 - 0.5 * smoothstep(1.0 - frame.weather.x, 1.0, noise);
+    float cover = 1.0;
+    for (int once = 0; once < 1 && frame.weather.x > 0.0; ++once) {
+        vec2 q = xz * 0.004 + frame.eye_time.w * 0.002;
+        vec2 i = floor(q);
+        vec2 f = fract(q);
+        float a = grid_hash(i);
+        float b = grid_hash(i + vec2(1, 0));
+        float c = grid_hash(i + vec2(0, 1));
+        float d = grid_hash(i + vec2(1, 1));
+        vec2 u = f * f * (3.0 - 2.0 * f);
+        float noise = mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+        cover = 1.0 - 0.5 * smoothstep(1.0 - frame.weather.x, 1.0, noise);
+    }
+    return cover;
 }
 
 // Flames, embers and smoke are unit cubes standing upright (turned about the vertical at most,

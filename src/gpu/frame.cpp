@@ -235,7 +235,9 @@ float cpu_curvature_coefficient(bool moon, int32_t circumference, bool hell, flo
     return 0.0f;
 }
 
-bool eye_in_space(const glm::vec3& eye) { return eye.y > 2600.0f; }
+bool eye_in_space(const glm::vec3& eye) {
+    return eye.y > 2600.0f;
+}
 
 uint8_t dimension_of_world_kind(uint8_t kind) {
     if (kind < 8) return kind;
@@ -368,13 +370,24 @@ bool frustum_has_box(const Frustum& f, const Box3& box) {
 
 uint32_t grass_blades(float d2, float s, bool reduced) {
     static constexpr std::array<float, 4> kReach = {6.0f, 13.0f, 29.0f, 58.0f};
-    static constexpr std::array<uint32_t, 4> kDense = {176, 72, 22, 5};
+    static constexpr std::array<uint32_t, 4> kDense = {kGrassMostBlades, 72, 22, 5};
     static constexpr std::array<uint32_t, 4> kThinned = {92, 44, 16, 5};
     for (std::size_t i = 0; i < kReach.size(); ++i) {
         const float r = kReach[i] * s;
         if (d2 < r * r) return reduced ? kThinned[i] : kDense[i];
     }
     return 0;
+}
+
+std::vector<uint16_t> grass_blade_indices(uint32_t blades) {
+    // Foot left, foot right, joint right, joint left, tip: the foot-to-joint pair, then the tip.
+    static constexpr std::array<uint16_t, kGrassBladeIndices> kBlade = {0, 1, 2, 0, 2, 3, 3, 2, 4};
+    std::vector<uint16_t> out;
+    out.reserve(size_t(blades) * kGrassBladeIndices);
+    for (uint32_t b = 0; b < blades; ++b)
+        for (uint16_t i : kBlade)
+            out.push_back(uint16_t(b * kGrassBladeCorners + i));
+    return out;
 }
 
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,

@@ -448,6 +448,16 @@ struct GrassDraw {
 // Blades a grass patch takes at squared distance d2 from the camera with detail scale s: 176,
 // 72, 22, 5 within 6 s, 13 s, 29 s, 58 s (92, 44, 16, 5 thinned); 0 beyond.
 uint32_t grass_blades(float d2, float s, bool reduced);
+// The most blades a patch takes (the nearest cells, dense).
+inline constexpr uint32_t kGrassMostBlades = 176;
+
+// A blade's three triangles share its five corners (two at the foot, two at the joint, the tip):
+// drawn through these indices each corner is shaded once instead of once per triangle.
+inline constexpr uint32_t kGrassBladeCorners = 5;
+inline constexpr uint32_t kGrassBladeIndices = 9;
+// The corner indices of `blades` blades, blade after blade, each triangle's corners in the order
+// the blade's triangles take them.
+std::vector<uint16_t> grass_blade_indices(uint32_t blades);
 
 // The grass cells of the visible chunks (near to far, up to 58 s away) that meet the frustum
 // once lowered by the curvature k, with their blade counts.

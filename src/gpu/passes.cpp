@@ -437,18 +437,22 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += drawn;
     }
     write_timestamp(f, 5);
-    // Grass: each cell's patches as instances, nine vertices (three triangles) a blade.
+    // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a blade.
     if (!draws.grass.empty()) {
-        bind(f, r.pipelines.grass);
+        // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them.
+        bind(f, surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants));
+        vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
         const ChunkGpu* bound = nullptr;
         for (const GrassDraw& g : draws.grass) {
             if (!g.chunk->buffer) continue;
+            if (g.blades > kGrassMostBlades)
+                mf::panic("a grass patch of " + std::to_string(g.blades) + " blades has no indices");
             if (g.chunk != bound) {
                 const VkDeviceSize offset = g.chunk->packed.patch_offset;
                 vkCmdBindVertexBuffers(cmd, 0, 1, &g.chunk->buffer->buffer, &offset);
                 bound = g.chunk;
             }
-            vkCmdDraw(cmd, 9 * g.blades, g.count, 0, g.first);
+            vkCmdDrawIndexed(cmd, kGrassBladeIndices * g.blades, g.count, 0, 0, g.first);
             count_draw();
             f.stats.meadow_patches += g.count;
             f.stats.meadow_blades += uint64_t{g.blades} * g.count;
@@ -525,9 +529,11 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
                   VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                   VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                   VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    // The display's full-screen triangle writes every pixel (no depth test, no blend): a clear
+    // first would only be a pass over the target that nothing sees.
     const VkRenderingAttachmentInfo color =
-        attachment(target_view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
-                   VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
+        attachment(target_view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
+                   VK_ATTACHMENT_STORE_OP_STORE);
     const VkRenderingAttachmentInfo depth =
         attachment(f.slot.depth_copy.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                    VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_NONE);

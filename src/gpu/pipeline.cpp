@@ -523,7 +523,8 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.back().desc.bare_view = (v & display_variant(false, true)) != 0;
     }
     for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_variants},
-                                  std::pair{&PipelineSet::plants, &PipelineSet::plants_variants}})
+                                  std::pair{&PipelineSet::plants, &PipelineSet::plants_variants},
+                                  std::pair{&PipelineSet::grass, &PipelineSet::grass_variants}})
         for (uint32_t v = 1; v < kSurfaceVariants; ++v) {
             jobs.push_back({desc_of(slot), &(set.*variants)[v]});
             jobs.back().desc.quiet_surface = (v & surface_variant(true, false)) != 0;
@@ -558,7 +559,7 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     destroy(set.far_voxels_open);
     for (VkPipeline& p : set.display_variants)
         destroy(p);
-    for (auto* variants : {&set.terrain_variants, &set.plants_variants})
+    for (auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
         for (VkPipeline& p : *variants)
             destroy(p);
     destroy(set.exposure);

@@ -175,10 +175,11 @@ struct PipelineSet {
     // The display pipeline without the steps a view does not need, by `display_variant` (entry 0
     // unused: the whole conversion is `display`).
     std::array<VkPipeline, kDisplayVariants> display_variants{};
-    // The terrain and plant pipelines without the steps a frame does not need, by
-    // `surface_variant` (entry 0 unused: the whole surface is `terrain` and `plants`).
+    // The terrain, plant and grass pipelines without the steps a frame does not need, by
+    // `surface_variant` (entry 0 unused: the whole surface is `terrain`, `plants` and `grass`).
     std::array<VkPipeline, kSurfaceVariants> terrain_variants{};
     std::array<VkPipeline, kSurfaceVariants> plants_variants{};
+    std::array<VkPipeline, kSurfaceVariants> grass_variants{};
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };

@@ -441,6 +441,16 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     if (auto w = rendu::write_buffer_bytes(r.camera_meter, ctx, bytes_of(unmeasured)); !w)
         return rendu::fail(w.error());
 
+    const std::vector<uint16_t> blade_indices = grass_blade_indices(kGrassMostBlades);
+    auto grass = rendu::create_buffer(ctx, blade_indices.size() * sizeof(uint16_t),
+                                      VK_BUFFER_USAGE_INDEX_BUFFER_BIT, kHostVisible);
+    if (!grass) return rendu::fail(grass.error());
+    r.grass_indices = *grass;
+    const std::span<const uint8_t> blade_bytes(reinterpret_cast<const uint8_t*>(blade_indices.data()),
+                                               blade_indices.size() * sizeof(uint16_t));
+    if (auto w = rendu::write_buffer_bytes(r.grass_indices, ctx, blade_bytes); !w)
+        return rendu::fail(w.error());
+
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 8},
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
@@ -604,6 +614,7 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
 
 void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     destroy_if(ctx, r.camera_meter);
+    destroy_if(ctx, r.grass_indices);
     if (r.query_pool) vkDestroyQueryPool(ctx.device, r.query_pool, nullptr);
     r.query_pool = VK_NULL_HANDLE;
     if (r.descriptor_pool) vkDestroyDescriptorPool(ctx.device, r.descriptor_pool, nullptr);

@@ -416,6 +416,20 @@ TEST(FrameFront, GrassBladesFallWithDistance) {
     }
 }
 
+// Each blade's three triangles take its five corners (foot left 0, foot right 1, joint right 2,
+// joint left 3, tip 4) as the nine separate corners did, and the next blade's start five on.
+TEST(FrameFront, GrassBladeIndicesShareEachBladesCorners) {
+    EXPECT_TRUE(grass_blade_indices(0).empty());
+    const std::vector<uint16_t> two = grass_blade_indices(2);
+    const std::vector<uint16_t> expected = {0, 1, 2, 0, 2, 3, 3, 2, 4, 5, 6, 7, 5, 7, 8, 8, 7, 9};
+    EXPECT_EQ(two, expected);
+    const std::vector<uint16_t> most = grass_blade_indices(kGrassMostBlades);
+    ASSERT_EQ(most.size(), size_t(kGrassMostBlades) * kGrassBladeIndices);
+    EXPECT_EQ(most.back(), kGrassMostBlades * kGrassBladeCorners - 1);
+    // The densest patch the distance rule gives fits the index list.
+    EXPECT_EQ(grass_blades(0.0f, 1.0f, false), kGrassMostBlades);
+}
+
 // A resident chunk of chunk row 0 at column cx with one grass cell per given (cell index, first,
 // count, cell box) and the chunk box around them.
 ChunkGpu grassy(int32_t cx, std::initializer_list<std::tuple<int, uint32_t, uint32_t, Box3>> cells) {

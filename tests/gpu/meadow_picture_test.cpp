@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "offscreen_picture.h"
@@ -142,6 +143,29 @@ TEST_F(MeadowPicture, FeetPushTheGrassAside) {
     EXPECT_GT(meadow_samples_off(dense.colour, passage.colour), kMeadowW / 4 * 20);
     // The same frame again without the feet: the grass stands back up.
     EXPECT_EQ(meadow_samples_off(dense.colour, draw(close_up()).colour), 0u);
+}
+
+// The close-up is quiet and dry (no lantern, nothing mined, no rain or puddle): the grass comes
+// out the same through every grass variant as through the whole world surface.
+TEST_F(MeadowPicture, QuietGrassDrawsWhatTheWholeSurfaceDraws) {
+    upload(patch_field());
+    const uint32_t taken = surface_variant(true, true);
+    auto& variants = r_->pipelines.grass_variants;
+    ASSERT_NE(variants[taken], VK_NULL_HANDLE);
+    // Each variant in turn takes the place the renderer draws the frame's grass from; swapped
+    // back after, so the teardown destroys each pipeline once.
+    auto through = [&](uint32_t v) {
+        VkPipeline& other = v == 0 ? r_->pipelines.grass : variants[v];
+        if (v != taken) std::swap(variants[taken], other);
+        MeadowFrame frame = draw(close_up());
+        if (v != taken) std::swap(variants[taken], other);
+        return frame;
+    };
+    const MeadowFrame whole = through(0);
+    ASSERT_EQ(whole.colour.size(), kMeadowBytes);
+    EXPECT_GT(whole.stats.meadow_blades, 0u);
+    for (uint32_t v = 1; v < kSurfaceVariants; ++v)
+        EXPECT_EQ(meadow_samples_off(through(v).colour, whole.colour), 0u) << "variant " << v;
 }
 
 // A flower's petals are drawn in its species' colour, a tuft's blades green: the same broad blade
