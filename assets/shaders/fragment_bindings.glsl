@@ -64,19 +64,26 @@ int light_field_at(vec3 p) { return frame.globe.w > 0.0 ? light_field_index(p) :
 vec4 light_cell(vec3 p) { return light_cell_at(light_field_at(p)); }
 
 // Forward-depth shadow map lookup: 1 lit, 0 shadowed. The sampler compares (less or equal) and
-// filters, so a lookup gives the lit share of the texels around the point.
+// filters, so a lookup gives the lit share of the texels around the point. Points outside the map
+// are lit; the lookup sits in a branch of its own, which a software rasteriser skips for a group of
+// pixels that are all outside.
 float shadow_lookup(sampler2DShadow map, mat4 projection, vec3 p, float bias) {
     vec4 s = projection * vec4(p, 1.0);
     vec3 ndc = s.xyz / s.w;
     vec2 uv = ndc.xy * 0.5 + 0.5;
-    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
-    return textureLod(map, vec3(uv, ndc.z - bias), 0.0);
+    float lit = 1.0;
+    if (!(any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0))
+        lit = textureLod(map, vec3(uv, ndc.z - bias), 0.0);
+    return lit;
 }
 
+// The lit share of the point: the darker of the two maps, so where the near map already shades
+// it fully the far map is not read.
 float sun_shadow(vec3 p, vec3 n) {
     float bias = 0.002 * (1.0 - abs(dot(n, frame.sun.xyz))) + 0.0005;
     float near = shadow_lookup(shadow_map, frame.sun_projection, p, bias);
-    float far = shadow_lookup(far_shadow_map, frame.far_sun_projection, p, bias * 2.0);
+    float far = 1.0;
+    if (near > 0.0) far = shadow_lookup(far_shadow_map, frame.far_sun_projection, p, bias * 2.0);
     return min(near, far);
 }
 

@@ -140,14 +140,17 @@ vec3 lamp_direct(vec3 p, vec3 n) {
         vec4 source = frame.lanterns[3 * i];
         vec4 lo = frame.lanterns[3 * i + 1];
         vec4 hi = frame.lanterns[3 * i + 2];
-        if (any(lessThan(p, lo.xyz - 0.01)) || any(greaterThan(p, hi.xyz + 0.01))) continue;
-        vec3 d = source.xyz - p;
-        float dist2 = max(dot(d, d), 0.25);
-        vec3 l = d * inversesqrt(dist2);
-        float reach = max(lo.w, 1.0);
-        float fall = clamp(1.0 - dist2 / (reach * reach), 0.0, 1.0);
-        sum += lantern_colour(int(hi.w)) * (LAMP_SCALE * source.w) * fall * fall * lamp_shadow(n, l) *
-               lamp_flicker(hi.w, p) * max(dot(n, l), 0.0);
+        // A branch rather than a `continue`: a software rasteriser skips it for a group of pixels
+        // that are all outside the box.
+        if (!(any(lessThan(p, lo.xyz - 0.01)) || any(greaterThan(p, hi.xyz + 0.01)))) {
+            vec3 d = source.xyz - p;
+            float dist2 = max(dot(d, d), 0.25);
+            vec3 l = d * inversesqrt(dist2);
+            float reach = max(lo.w, 1.0);
+            float fall = clamp(1.0 - dist2 / (reach * reach), 0.0, 1.0);
+            sum += lantern_colour(int(hi.w)) * (LAMP_SCALE * source.w) * fall * fall * lamp_shadow(n, l) *
+                   lamp_flicker(hi.w, p) * max(dot(n, l), 0.0);
+        }
     }
     return sum;
 }
@@ -266,7 +269,11 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     int control = lighting_control();
     // Control 3 leaves the light field out: no daylight reaches covered places.
     float field = control == 3 ? 0.0 : frame.globe.w;
-    float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
+    // A face turned from the sun takes no sunlight: its shadow, cloud and gloss steps are skipped
+    // (they would only be multiplied by 0).
+    float facing = max(dot(n, frame.sun.xyz), 0.0);
+    float sun_light = 0.0;
+    if (facing > 0.0) sun_light = facing * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
     // Terrain carries its own sky exposure in tree_detail.x, models none: the field takes over.
     float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
     // Controls 2 and 3 leave the lamps' bounce out with their light.
@@ -276,7 +283,9 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
                  sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
                  vec3(0.02) * shade;
     vec3 base = wet_surface(color.rgb, wpos, n);
-    vec3 lit = base * light + block_specular(n, v, detail.b) * sun_light + lava_layer(base);
+    vec3 gloss = vec3(0.0);
+    if (sun_light > 0.0) gloss = block_specular(n, v, detail.b) * sun_light;
+    vec3 lit = base * light + gloss + lava_layer(base);
     if (!quiet_surface) lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
 
     // Distant far-terrain pixels take the far map's colour.
