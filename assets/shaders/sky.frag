@@ -148,9 +148,9 @@ vec3 hell_haze(vec3 dir) {
     return mix(vec3(0.010, 0.0016, 0.0007), vec3(0.060, 0.011, 0.003), low);
 }
 
-// A software rasteriser runs both sides of a branch for every pixel, but leaves a loop once no
-// pixel of its group is still in it: each step that a frame or most pixels do not need sits in a
-// loop that runs once or never. Each step skipped adds exactly nothing.
+// A software rasteriser passes over a branch that no pixel of its group takes: each step that a
+// frame or most pixels do not need sits in a branch of its own. Each step skipped adds exactly
+// nothing.
 void main() {
     vec3 dir = view_ray();
     if (in_hell()) {
@@ -162,30 +162,30 @@ void main() {
     // Without air the stars shine by day too.
     float night = on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     vec3 above = vec3(0.0);
-    for (int once = 0; once < 1 && night > 0.0; ++once)
+    if (night > 0.0)
         above = night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir));
-    for (int once = 0; once < 1 && wx.magic.x != 0.0; ++once) above += aurora(dir);
+    if (wx.magic.x != 0.0) above += aurora(dir);
     color += above;
     float sun_disc = lighting_control() == 1 ? 0.0 : smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
     // From the Moon the body in that place of the sky is the home world.
     vec3 moon_centre = frame.moon.xyz;
     float moon_radius = on_moon() ? 0.06 : 0.03;
-    for (int once = 0; once < 1 && dot(dir, moon_centre) >= cos(moon_radius); ++once) {
+    if (dot(dir, moon_centre) >= cos(moon_radius)) {
         vec4 moon_disc =
             on_moon() ? home_world_body(dir, moon_centre, moon_radius) : moon_body(dir, moon_centre, moon_radius);
         color = mix(color, color * 0.2 + moon_disc.rgb, moon_disc.a);
     }
     // On the Moon the body is the ground underfoot, not a disc in its sky.
-    for (int once = 0; once < 1 && frame.body[0].w > 0.5 && !on_moon(); ++once) {
+    if (frame.body[0].w > 0.5 && !on_moon()) {
         vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
     }
     // Clear skies and rays below the horizon have no cloud.
-    for (int once = 0; once < 1 && !on_moon() && frame.weather.x > 0.0 && dir.y > 0.0; ++once)
+    if (!on_moon() && frame.weather.x > 0.0 && dir.y > 0.0)
         color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
-    for (int once = 0; once < 1 && wx.rain.x > 0.0; ++once) color += rainbow(dir);
+    if (wx.rain.x > 0.0) color += rainbow(dir);
     vec4 cell = light_cell(frame.eye_time.xyz);
     color *= mix(1.0, cell.a, 0.1);
     out_color = vec4(color, 1.0);

@@ -188,10 +188,10 @@ vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
 }
 
 // Cloud shadow on the ground: a moving value-noise cover. A clear sky casts none; the noise then
-// sits in a loop that never runs (a software rasteriser would run a branch for every pixel).
+// sits in a branch that no pixel takes.
 float cloud_layers(vec2 xz) {
     float cover = 1.0;
-    for (int once = 0; once < 1 && frame.weather.x > 0.0; ++once) {
+    if (frame.weather.x > 0.0) {
         vec2 q = xz * 0.004 + frame.eye_time.w * 0.002;
         vec2 i = floor(q);
         vec2 f = fract(q);
