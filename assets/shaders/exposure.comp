@@ -72,9 +72,9 @@ void main() {
 
     vec4 m = measured;
     bool measured_before = m.w > 0.0;
-    // A lighting control frame and the lighting diagnostics keep the exposure once it exists, so
-    // the two renders of a probe pair see one exposure.
-    bool hold = frame.camera_light.w != 0.0 || (int(frame.tone.z + 0.5) & 4) != 0;
+    // A lighting control frame, a lamp-light mode of 1 and the lighting diagnostics keep the
+    // exposure once it exists, so the two renders of a probe pair see one exposure.
+    bool hold = frame.camera_light.w != 0.0 || int(frame.moon.w + 0.5) == 1 || (int(frame.tone.z + 0.5) & 4) != 0;
     if (measured_before && hold) return;
 
     float n;

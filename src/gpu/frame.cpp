@@ -314,7 +314,8 @@ glm::vec4 frame_tone(const ToneInputs& in) {
     const float x = (in.renderer_value == 43 || in.renderer_value == 50) ? 0.0f : 1.0f;
     const float y = in.renderer_flag ? 2.0f : static_cast<float>(in.state_byte);
     const float z = (in.software_device ? 1.0f : 0.0f) + 2.0f * static_cast<float>(in.light_diag);
-    const float w = (in.lighting_control & 6) == 2 ? 0.0f : static_cast<float>(in.light_count);
+    const bool lamps_off = (in.lighting_control & 6) == 2 || (in.lamp_light_mode & 6) == 2;
+    const float w = lamps_off ? 0.0f : static_cast<float>(in.light_count);
     return {x, y, z, w};
 }
 
@@ -523,7 +524,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     d.far_lights = lights.far.count;
     d.handheld_lantern = lights.handheld_lantern;
     frame.tone = frame_tone({0, scene.state_byte, false, settings.software, settings.light_diag,
-                             lights.active_lanterns, settings.lighting_control});
+                             lights.active_lanterns, settings.lighting_control, settings.lamp_light_mode});
     frame.camera_light = glm::vec4(settings.view.far_distance, settings.wave_mode,
                                    exposure_step(d.history.camera_sample, eye, direction, scene.now),
                                    float(settings.lighting_control));
@@ -531,7 +532,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.weather = settings.sky.enabled ? glm::vec4(settings.sky.weather[0], settings.sky.weather[1],
                                                      settings.sky.weather[2], settings.sky.weather[3])
                                          : glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
-    frame.moon = glm::vec4(moon_direction(d.sun), 0.0f);
+    frame.moon = glm::vec4(moon_direction(d.sun), float(settings.lamp_light_mode));
     const auto feet = update_footprints(d.history.footprints, scene.foot, scene.now);
     std::copy(feet.begin(), feet.end(), frame.footprint);
     if (world.moon)
@@ -581,8 +582,11 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     for (const world::ShapeInstance& i : scene.instances)
         parts.push_back(world::instance_part(i));
     const float projection_scale = float(settings.height) / (2.0f * std::tan(scene.fov_y / 2.0f));
+    const size_t before_lamps = parts.size();
     d.detailed_lanterns = gather_lantern_poses(resident, eye, 16.0f + settings.view.view_distance,
                                                projection_scale, settings.software, float(scene.now), parts);
+    for (size_t i = before_lamps; i < parts.size(); ++i)
+        d.fixture_shapes.push_back(parts[i].shape);
     // Only frames with parts need the shape boxes (and so the atlas).
     static const std::vector<models::ShapeBox> no_bounds;
     const bool any_parts = !parts.empty();

@@ -292,9 +292,10 @@ struct ToneInputs {
     uint8_t state_byte;       // the scene input's state byte (0 or 1)
     bool renderer_flag;       // gives y = 2
     bool software_device;
-    uint32_t light_diag;       // light_diag_mode()
-    uint32_t light_count;      // answered by the light gathering
-    uint8_t lighting_control;  // the renderer's lighting control byte
+    uint32_t light_diag;          // light_diag_mode()
+    uint32_t light_count;         // answered by the light gathering
+    uint8_t lighting_control;     // the renderer's lighting control byte
+    uint8_t lamp_light_mode = 0;  // the renderer's lamp-light mode byte
 };
 glm::vec4 frame_tone(const ToneInputs& in);
 
@@ -388,6 +389,9 @@ struct FrameSettings {
     // The renderer's lighting control: 0 normal; 1 no solar disc; 2 no lamp light or lamp bounce;
     // 3 as 2 and no light field; 4 no close relief; 5 no light in hand. Depth never changes.
     uint8_t lighting_control = 0;
+    // The renderer's lamp-light mode: 1 holds the exposure already measured; bits 1-2 reading 2
+    // leave the lamps without light. Written to the shaders in moon.w.
+    uint8_t lamp_light_mode = 0;
     // The player's view range: the fog at its view distance, the far fade and haze at its far
     // distance.
     world::ViewRange view = world::view_range_of(5);
@@ -491,7 +495,8 @@ struct FrameData {
     uint32_t far_lights = 0;
     uint8_t handheld_lantern = 0;
     uint32_t detailed_lanterns = 0;
-    FrameHistory history;  // to keep for the next frame
+    std::vector<uint16_t> fixture_shapes;  // the shapes of the chunks' torch and lantern parts
+    FrameHistory history;                  // to keep for the next frame
 };
 
 // The front end: a pure function of the scene, the renderer's settings, its resident chunks and

@@ -668,6 +668,16 @@ void clear_sky_override(Renderer& r) {
     r.sky_override.enabled = 0;
 }
 
+void reset_game_scratch(Renderer& r) {
+    r.camera_sample = {};
+    r.footprints = {};
+    r.near_uploads = 0;
+    r.far_casters = 0;
+    r.close_uploads = 0;
+    r.known_lanterns = {};
+    clear_sky_override(r);
+}
+
 void set_renderer_block(Renderer& r, std::span<const std::byte> bytes) {
     r.sky_effects.assign(bytes.begin(), bytes.end());
     ++r.sky_effects_generation;
@@ -682,6 +692,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.sun_w = r.sun_w;
     s.wave_mode = r.wave_mode;
     s.lighting_control = r.lighting_control;
+    s.lamp_light_mode = r.lamp_light_mode;
     s.view = r.view;
     s.light_diag = r.light_diag;
     s.near_shadow_texels = slot.near_shadow.width;
@@ -852,6 +863,9 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
     stats.far_lights = data.far_lights;
     stats.handheld_lantern = data.handheld_lantern != 0;
     stats.detailed_lanterns = data.detailed_lanterns;
+    for (const uint16_t shape : data.fixture_shapes)
+        if (shape < r.model_geometry.ranges.size())
+            stats.fixture_triangles += r.model_geometry.ranges[shape].index_count / 3;
 
     PassFrame pf{r, slot, slot_index, cmd, data, stats};
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipelines.layout, 0, 1,

@@ -201,6 +201,9 @@ struct Renderer {
     float wave_mode = 0.0f;
     // Set by probe scenes around their second render of a view (FrameSettings::lighting_control).
     uint8_t lighting_control = 0;
+    // Set by probe scenes around one render: 1 holds the exposure a frame before measured; a value
+    // whose bits 1-2 read 2 leaves the lamps without light (FrameSettings::lamp_light_mode).
+    uint8_t lamp_light_mode = 0;
     uint32_t light_diag = 0;
     float sun_w = 0.32f;
     VkFormat format = VK_FORMAT_UNDEFINED;
@@ -233,6 +236,10 @@ struct Renderer {
 void set_sky_override(Renderer& renderer, float clock, const std::array<float, 4>& weather);
 // Turns it off: frames use their own clock and the default weather.
 void clear_sky_override(Renderer& renderer);
+// Forgets what earlier frames left for the next one: the camera and footprint history, the
+// upload counters, the lanterns noted from chunk meshes, and the sky override. The chunks and
+// every GPU object stay.
+void reset_game_scratch(Renderer& renderer);
 // Replaces the sky-effects block (empty clears it). Frames upload it when it is exactly 65,648
 // bytes long and the all-zero block otherwise.
 void set_renderer_block(Renderer& renderer, std::span<const std::byte> bytes);

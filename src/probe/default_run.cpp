@@ -20,6 +20,7 @@
 #include "probe/context.h"
 #include "probe/deep_forest.h"
 #include "probe/figure_views.h"
+#include "probe/fixture_world.h"
 #include "probe/flowers.h"
 #include "probe/geography.h"
 #include "probe/island_survey.h"
@@ -29,6 +30,7 @@
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/survey_checks.h"
+#include "probe/torch_light.h"
 #include "probe/tree_texels.h"
 #include "probe/view.h"
 #include "rendu/contexte.h"
@@ -268,13 +270,20 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
-    // The lighting fixtures build worlds of their own; the renderer is left without the probe
-    // world's chunks, so nothing after them draws it.
-    auto lighting = run_lighting_probe(ctx);
-    if (!lighting) return fail(std::move(lighting.error()));
-    if (auto* o = lighting->as_object()) {
-        o->emplace("equipped-lantern", equipped_lantern ? std::move(*equipped_lantern) : Value(nullptr));
-        o->emplace("torch-cave", not_yet("the torch light scene"));
+    // The lighting fixtures build worlds of their own; the run world's chunks wait aside on the
+    // renderer meanwhile and come back after them.
+    std::optional<Value> lighting;
+    {
+        const ChunksSetAside aside(*ctx.renderer);
+        auto hall = run_lighting_probe(ctx);
+        if (!hall) return fail(std::move(hall.error()));
+        auto tunnel = run_torch_light_probe(ctx);
+        if (!tunnel) return fail(std::move(tunnel.error()));
+        lighting = std::move(*hall);
+        if (auto* o = lighting->as_object()) {
+            o->emplace("equipped-lantern", equipped_lantern ? std::move(*equipped_lantern) : Value(nullptr));
+            o->emplace("torch-cave", std::move(*tunnel));
+        }
     }
     auto sound = run_audio_probe(ctx.out_dir);
     if (!sound) return fail(std::move(sound.error()));

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "gpu/renderer.h"
+#include "probe/fixture_world.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/settle.h"
@@ -66,31 +67,6 @@ Result<gpu::RenderStats> render_with_control(ProbeContext& fx, const ProbeCamera
     auto stats = render_probe_frame(fx, camera, time, none, {}, {}, false, now);
     fx.renderer->lighting_control = 0;
     return stats;
-}
-
-// A context for a fixture world: the run's GPU objects with the fixture's world.
-ProbeContext fixture_context(const ProbeContext& ctx, world::World& world) {
-    ProbeContext fx;
-    fx.out_dir = ctx.out_dir;
-    fx.gpu = ctx.gpu;
-    fx.renderer = ctx.renderer;
-    fx.target = ctx.target;
-    fx.readback = ctx.readback;
-    fx.world = &world;
-    fx.options = ctx.options;
-    fx.seed = world.seed();
-    fx.width = ctx.width;
-    fx.height = ctx.height;
-    fx.spawn = world.spawn_point();
-    return fx;
-}
-
-// Every chunk the renderer holds, to be dropped before another world's chunks go up.
-gpu::StreamingUpdate drop_all_chunks(const gpu::Renderer& r) {
-    gpu::StreamingUpdate drop;
-    for (const auto& [key, chunk] : r.meshes.chunks)
-        drop.evicted.push_back(key);
-    return drop;
 }
 
 // Streams the fixture world around `focus` and renders `camera` until the world is loaded and
@@ -553,6 +529,7 @@ Result<Value> run_soil_fixture(ProbeContext& ctx) {
     ProbeContext fx = fixture_context(ctx, world);
     const ProbeCamera seams{{0.02f, 86.9f, -0.2f}, {0.02f, 86.9f, -5.0f}, 0.9773844f};
     const ProbeCamera ground{{0.01f, 83.2f, 1.4f}, {0.01f, 80.0f, -3.4f}, 1.0471976f};
+    gpu::reset_game_scratch(*fx.renderer);
     gpu::set_sky_override(*fx.renderer, kSoilTime, {0.19f, 0.0f, 0.0f, 0.0f});
     auto measured = [&]() -> Result<Value> {
         if (auto w = wait_for_fixture(fx, seams, kSoilTime, seams.eye, "Soil fixture generation timed out");
@@ -578,6 +555,7 @@ Result<Value> run_soil_fixture(ProbeContext& ctx) {
         return soil_measures(points[0], points[1]);
     }();
     gpu::clear_sky_override(*fx.renderer);
+    gpu::reset_game_scratch(*fx.renderer);
     return measured;
 }
 
@@ -590,8 +568,8 @@ Result<Value> run_lighting_probe(ProbeContext& ctx) {
             world::World::create(194, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 2);
         world.replace_edits(hall_edits());
         ProbeContext fx = fixture_context(ctx, world);
-        // The hall's sky follows its own sky time.
-        gpu::clear_sky_override(*fx.renderer);
+        // The hall starts from no earlier frame's history; its sky follows its own sky time.
+        gpu::reset_game_scratch(*fx.renderer);
         const ProbeCamera wait_camera{{-1.0f, 83.8f, 1.0f}, {-1.0f, 83.8f, 0.0f}, 0.9948377f};
         if (auto w = wait_for_fixture(fx, wait_camera, kHallTime, wait_camera.eye,
                                       "Lighting fixture generation timed out");
@@ -604,8 +582,6 @@ Result<Value> run_lighting_probe(ProbeContext& ctx) {
     auto soil = run_soil_fixture(ctx);
     if (!soil) return fail(std::move(soil.error()));
     result["soil-seams"] = std::move(*soil);
-    // The next frame of the run's own world drops the fixtures' chunks.
-    ctx.harvest.evicted = drop_all_chunks(*ctx.renderer).evicted;
     base::log("[probe] lighting fixtures in {:.0f} ms",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     return Value(std::move(result));

@@ -5,6 +5,7 @@
 #include "probe/context.h"
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
+#include "probe/fixture_world.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
 #include "probe/horizon_probe.h"
@@ -12,6 +13,7 @@
 #include "probe/lumiere.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
+#include "probe/torch_light.h"
 #include "probe/tovalin.h"
 #include "probe/view.h"
 #include "world/lod/far_survey.h"
@@ -49,7 +51,6 @@ constexpr char kVert[] = "the vert walks";
 constexpr char kPaysage[] = "the landscape scene";
 constexpr char kPerf[] = "the performance scene";
 constexpr char kFlight[] = "the flight views";
-constexpr char kTorchLight[] = "the torch light scene";
 constexpr char kFarLights[] = "the far lights scene";
 constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
@@ -86,8 +87,14 @@ Result<Value> tovalin_scene(ProbeContext& ctx) {
     return biome_creature_probe(*ctx.world);
 }
 
+Result<Value> torch_tunnel_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_torch_light_probe(ctx);
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_torch_light_probe(ctx);
+}
+
 Result<Value> torch_scenes(ProbeContext& ctx) {
-    return run_torch_pair(ctx, not_built<kTorchLight>, not_built<kFarLights>);
+    return run_torch_pair(ctx, torch_tunnel_scene, not_built<kFarLights>);
 }
 
 Result<Value> abimes_scenes(ProbeContext& ctx) {
