@@ -65,6 +65,12 @@ bool is_identity(const glm::mat4& m) {
     return identity;
 }
 
+// A standing tree's part carries its footing record, marked in the record's last float, where
+// other parts keep their neighbour matrices.
+bool holds_footing(const ActorPose& p) {
+    return p.neighbours[2][3][3] == 4242.0f;
+}
+
 bool box_meets(const Frustum& planes, const models::WorldBox& w) {
     return frustum_has_box(planes, Box3{w.min, w.max});
 }
@@ -98,7 +104,10 @@ uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool f
     if (code >= 168 && code <= 199 && (shape_weights & shape_weighs_leaves)) steps |= draw_model_leaves;
     if (std::bit_cast<float>(pose.tags.z) > 0.0f) steps |= draw_model_sway;
     if (foot_down && (shape_weights & shape_weighs_brush)) steps |= draw_model_brush;
-    if (!is_identity(pose.neighbours[0]) && (shape_weights & shape_weighs_drape)) steps |= draw_model_drape;
+    if (holds_footing(pose))
+        steps |= draw_model_footing;
+    else if (!is_identity(pose.neighbours[0]) && (shape_weights & shape_weighs_drape))
+        steps |= draw_model_drape;
     return steps;
 }
 
@@ -146,8 +155,9 @@ std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm:
     const models::ShapeBox& shape = bounds[view.shape];
     models::WorldBox b = models::actor_pose_bounds(view, bounds);
     // A draped vertex moves toward its place under the first neighbour's matrix.
-    const models::WorldBox hung =
-        is_identity(pose.neighbours[0]) ? b : models::box_under(shape, pose.neighbours[0]);
+    const models::WorldBox hung = is_identity(pose.neighbours[0]) || holds_footing(pose)
+                                      ? b
+                                      : models::box_under(shape, pose.neighbours[0]);
     // The leaf push moves a vertex up to 0.04 m, the brush bend 0.3 m, the sway 0.06 × sway × the
     // vertex's height in the shape.
     const float sway = std::max(std::bit_cast<float>(pose.tags.z), 0.0f);

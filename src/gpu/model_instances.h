@@ -35,7 +35,8 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
 // The optional model vertex steps (draw_model_* bits) that can move a vertex of this instance: the
 // leaf push for a leafy surface (168..199) on a shape with leaf weights, the sway for a sway above
 // zero, the brush bend while the avatar's foot is down (`foot_down`) on a shape with brush weights,
-// the drape for a first neighbour other than the identity on a shape with drape weights.
+// the drape for a first neighbour other than the identity on a shape with drape weights; the
+// footing for a tree part that carries its tree's footing record.
 // `shape_weights` holds the shape_weighs bits of the instance's shape.
 uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool foot_down);
 

@@ -246,7 +246,7 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
         {120, 0.0f, hung, shape_weighs_drape, false, draw_model_drape},
         {120, 0.0f, hung, shape_weighs_brush | shape_weighs_leaves, false, 0},
         {120, 0.0f, negative_zero, all, false, 0},
-        {180, 2.0f, hung, all, true, draw_model_steps},
+        {180, 2.0f, hung, all, true, draw_model_steps & ~draw_model_footing},
     };
     for (const Case& c : cases) {
         PosedPart part = part_at(1, {0.0f, 0.0f, 0.0f}, c.material);
@@ -255,6 +255,15 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
         EXPECT_EQ(model_vertex_steps(actor_pose_of(part), c.weights, c.foot_down), c.steps)
             << "material " << c.material << " sway " << c.sway << " weights " << int(c.weights);
     }
+    // A standing tree's part carries its footing record instead of neighbours: it takes the
+    // footing step and never the drape, whatever its first matrix holds.
+    PosedPart tree_part = part_at(1, {0.0f, 0.0f, 0.0f}, 170);
+    tree_part.neighbours[0] = hung;
+    tree_part.neighbours[2][3][3] = 4242.0f;
+    EXPECT_EQ(model_vertex_steps(actor_pose_of(tree_part), all, false),
+              draw_model_footing | draw_model_leaves);
+    tree_part.neighbours[2][3][3] = 4241.0f;
+    EXPECT_EQ(model_vertex_steps(actor_pose_of(tree_part), all, false), draw_model_drape | draw_model_leaves);
     // A shape's weights are the steps its vertices can take.
     ModelVertex v;
     v.vertex_color = {10, 20, 30, 255};
