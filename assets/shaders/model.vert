@@ -103,7 +103,8 @@ void main() {
     wnormal = normalize(mat3(model) * normal.xyz + vec3(0.0, 1e-6, 0.0));
     texuv = leaf_tile(uv);
     surface = code;
-    shade = 1.0;
+    // The frame stamps the sky light at the part's box centre into bits 16-23.
+    shade = float((packed_material >> 16u) & 255u) / 255.0;
     // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
     vec4 own = vertex_color;
     if (code >= 320u && code <= 371u) own = vec4(vec3(0.6 + 0.4 * vertex_color.y), vertex_color.a);

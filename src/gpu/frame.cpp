@@ -235,7 +235,9 @@ float cpu_curvature_coefficient(bool moon, int32_t circumference, bool hell, flo
     return 0.0f;
 }
 
-bool eye_in_space(const glm::vec3& eye) { return eye.y > 2600.0f; }
+bool eye_in_space(const glm::vec3& eye) {
+    return eye.y > 2600.0f;
+}
 
 uint8_t dimension_of_world_kind(uint8_t kind) {
     if (kind < 8) return kind;
@@ -573,12 +575,12 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     // Only frames with parts need the shape boxes (and so the atlas).
     static const std::vector<models::ShapeBox> no_bounds;
     const bool any_parts = !parts.empty();
-    d.models = prepare_model_instances(parts, scene.selection, eye,
-                                       d.near_shadow_rebuilt && any_parts
-                                           ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
+    d.models = prepare_model_instances(
+        parts, scene.selection, eye,
+        d.near_shadow_rebuilt && any_parts ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
                                            : std::nullopt,
-                                       any_parts ? models::shape_bounds() : no_bounds,
-                                       near_shadow_size(settings.software), d.camera.view_projection, d.k);
+        any_parts ? models::shape_bounds() : no_bounds, near_shadow_size(settings.software),
+        d.camera.view_projection, d.k, &chunks);
 
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;
