@@ -2,6 +2,7 @@
 // Instanced models (creatures, props, figures); also the model shadow pass.
 #include "frame.glsl"
 #include "vertex_common.glsl"
+#include "tree_footing.glsl"
 
 struct ActorPose {
     mat4 model;
@@ -47,8 +48,8 @@ vec3 brush_bend(vec3 p, float weight) {
 vec3 drape(vec3 local, vec3 world, float weight) {
     if (weight <= 0.0) return world;
     mat4 neighbour = actor_poses[gl_InstanceIndex].neighbours[0];
-    // Identity neighbours mean the part has none.
-    if (neighbour == mat4(1.0)) return world;
+    // Identity neighbours mean the part has none; a tree's carry its footing instead.
+    if (neighbour == mat4(1.0) || holds_footing(actor_poses[gl_InstanceIndex].neighbours)) return world;
     vec3 hung = (neighbour * vec4(local, 1.0)).xyz;
     return mix(world, hung, clamp(weight, 0.0, 1.0));
 }
@@ -72,13 +73,14 @@ vec2 leaf_tile(vec2 t) { return t; }
 
 bool is_leafy(uint code) { return code >= 168u && code <= 199u; }
 
-// Bits 20-23 of the draw word name the steps some instance of the draw needs; a step left out
+// Bits 20-24 of the draw word name the steps some instance of the draw needs; a step left out
 // would not have moved any of its vertices.
 bool draw_takes(uint step) { return (draw.shadow & step) != 0u; }
 const uint LEAF_STEP = 1u << 20;
 const uint SWAY_STEP = 1u << 21;
 const uint BRUSH_STEP = 1u << 22;
 const uint DRAPE_STEP = 1u << 23;
+const uint FOOTING_STEP = 1u << 24;
 
 void main() {
     vec4 world = model * vec4(position, 1.0);
@@ -93,13 +95,16 @@ void main() {
     }
     if (draw_takes(BRUSH_STEP)) p = brush_bend(p, detail_in.x);
     if (draw_takes(DRAPE_STEP)) p = drape(position, p, 1.0 - vertex_color.a);
+    if (draw_takes(FOOTING_STEP) && holds_footing(actor_poses[gl_InstanceIndex].neighbours))
+        p.y += footing_drop(actor_poses[gl_InstanceIndex].neighbours, p);
     p = planet_bend(p);
 
     wpos = p;
     wnormal = normalize(mat3(model) * normal.xyz + vec3(0.0, 1e-6, 0.0));
     texuv = leaf_tile(uv);
     surface = code;
-    shade = 1.0;
+    // The frame stamps the sky light at the part's box centre into bits 16-23.
+    shade = float((packed_material >> 16u) & 255u) / 255.0;
     // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
     vec4 own = vertex_color;
     if (code >= 320u && code <= 371u) own = vec4(vec3(0.6 + 0.4 * vertex_color.y), vertex_color.a);

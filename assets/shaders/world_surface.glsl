@@ -19,9 +19,10 @@ layout(constant_id = 1) const bool model_vertices = true;
 
 bool is_model_part() { return model_vertices; }
 
-// Only model vertices carry a tint, and only terrain, plant and grass vertices a shade: the other
-// side's value is a constant, and reading it there would make the rasteriser set up and
-// interpolate it for every triangle and pixel.
+// Only model vertices carry a tint, and only terrain, plant and grass vertices a corner shade (a
+// model's shade is its sky light, read with the light field): the other side's value is a
+// constant, and reading it there would make the rasteriser set up and interpolate it for every
+// triangle and pixel.
 vec4 vertex_tint() { return is_model_part() ? tint : vec4(1.0); }
 float vertex_shade() { return is_model_part() ? 1.0 : shade; }
 
@@ -274,8 +275,9 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     float facing = max(dot(n, frame.sun.xyz), 0.0);
     float sun_light = 0.0;
     if (facing > 0.0) sun_light = facing * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
-    // Terrain carries its own sky exposure in tree_detail.x, models none: the field takes over.
-    float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
+    // Terrain carries its own sky exposure in tree_detail.x, models theirs in shade; the light
+    // field takes over as it fills.
+    float sky = mix(is_model_part() ? shade : tree_detail.x, cell.a, field);
     // Controls 2 and 3 leave the lamps' bounce out with their light.
     float lamp = (control & 6) == 2 ? 0.0 : lamp_cell_at(field_cell) * field;
     float shade = vertex_shade();

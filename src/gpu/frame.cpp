@@ -590,12 +590,12 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     // Only frames with parts need the shape boxes (and so the atlas).
     static const std::vector<models::ShapeBox> no_bounds;
     const bool any_parts = !parts.empty();
-    d.models = prepare_model_instances(parts, scene.selection, eye,
-                                       d.near_shadow_rebuilt && any_parts
-                                           ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
+    d.models = prepare_model_instances(
+        parts, scene.selection, eye,
+        d.near_shadow_rebuilt && any_parts ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
                                            : std::nullopt,
-                                       any_parts ? models::shape_bounds() : no_bounds,
-                                       near_shadow_size(settings.software), d.camera.view_projection, d.k);
+        any_parts ? models::shape_bounds() : no_bounds, near_shadow_size(settings.software),
+        d.camera.view_projection, d.k, &chunks);
 
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;

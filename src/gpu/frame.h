@@ -123,7 +123,7 @@ static_assert(sizeof(CameraMeter) == 16);
 using SkyCellWord = uint32_t;
 
 // Push constant of the vertex stage: bits 0–1 the view, bit 2 far-voxel geometry, bit 3 the
-// horizon mesh, bits 8–15 a level byte, bit 16 a sign flag, bits 20–23 the optional steps of the
+// horizon mesh, bits 8–15 a level byte, bit 16 a sign flag, bits 20–24 the optional steps of the
 // model vertices that some instance of the draw needs.
 struct Draw {
     uint32_t shadow;
@@ -137,12 +137,13 @@ inline constexpr uint32_t draw_far_voxels = 4;
 inline constexpr uint32_t draw_horizon = 8;
 // A software device runs every step of a vertex module for every vertex unless the draw's word
 // rules it out, so a model draw names the steps its instances can move a vertex by.
-inline constexpr uint32_t draw_model_leaves = 1u << 20;  // leaf push
-inline constexpr uint32_t draw_model_sway = 1u << 21;    // wind and current sway
-inline constexpr uint32_t draw_model_brush = 1u << 22;   // bend away from the avatar's foot
-inline constexpr uint32_t draw_model_drape = 1u << 23;   // follow the neighbouring poses
+inline constexpr uint32_t draw_model_leaves = 1u << 20;   // leaf push
+inline constexpr uint32_t draw_model_sway = 1u << 21;     // wind and current sway
+inline constexpr uint32_t draw_model_brush = 1u << 22;    // bend away from the avatar's foot
+inline constexpr uint32_t draw_model_drape = 1u << 23;    // follow the neighbouring poses
+inline constexpr uint32_t draw_model_footing = 1u << 24;  // rest a tree's roots on lower ground
 inline constexpr uint32_t draw_model_steps =
-    draw_model_leaves | draw_model_sway | draw_model_brush | draw_model_drape;
+    draw_model_leaves | draw_model_sway | draw_model_brush | draw_model_drape | draw_model_footing;
 
 // ---- Camera --------------------------------------------------------------------------------
 

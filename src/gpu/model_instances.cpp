@@ -9,8 +9,10 @@
 #include <limits>
 #include <optional>
 
+#include "base/num.h"
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
+#include "world/mesh/lighting.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::gpu {
@@ -65,6 +67,12 @@ bool is_identity(const glm::mat4& m) {
     return identity;
 }
 
+// A standing tree's part carries its footing record, marked in the record's last float, where
+// other parts keep their neighbour matrices.
+bool holds_footing(const ActorPose& p) {
+    return p.neighbours[2][3][3] == 4242.0f;
+}
+
 bool box_meets(const Frustum& planes, const models::WorldBox& w) {
     return frustum_has_box(planes, Box3{w.min, w.max});
 }
@@ -98,7 +106,10 @@ uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool f
     if (code >= 168 && code <= 199 && (shape_weights & shape_weighs_leaves)) steps |= draw_model_leaves;
     if (std::bit_cast<float>(pose.tags.z) > 0.0f) steps |= draw_model_sway;
     if (foot_down && (shape_weights & shape_weighs_brush)) steps |= draw_model_brush;
-    if (!is_identity(pose.neighbours[0]) && (shape_weights & shape_weighs_drape)) steps |= draw_model_drape;
+    if (holds_footing(pose))
+        steps |= draw_model_footing;
+    else if (!is_identity(pose.neighbours[0]) && (shape_weights & shape_weighs_drape))
+        steps |= draw_model_drape;
     return steps;
 }
 
@@ -146,8 +157,9 @@ std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm:
     const models::ShapeBox& shape = bounds[view.shape];
     models::WorldBox b = models::actor_pose_bounds(view, bounds);
     // A draped vertex moves toward its place under the first neighbour's matrix.
-    const models::WorldBox hung =
-        is_identity(pose.neighbours[0]) ? b : models::box_under(shape, pose.neighbours[0]);
+    const models::WorldBox hung = is_identity(pose.neighbours[0]) || holds_footing(pose)
+                                      ? b
+                                      : models::box_under(shape, pose.neighbours[0]);
     // The leaf push moves a vertex up to 0.04 m, the brush bend 0.3 m, the sway 0.06 × sway × the
     // vertex's height in the shape.
     const float sway = std::max(std::bit_cast<float>(pose.tags.z), 0.0f);
@@ -167,31 +179,67 @@ std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm:
     return b;
 }
 
+void stamp_sky_light(ActorPose& pose, const std::vector<models::ShapeBox>& bounds,
+                     const std::map<world::ChunkKey, ChunkGpu>* chunks) {
+    const models::PoseView view = pose_view_of(pose);
+    uint8_t light = 255;
+    if (view.shape < bounds.size()) {
+        const models::WorldBox b = models::actor_pose_bounds(view, bounds);
+        light = sky_light_byte(
+            0.5f * (glm::vec3(b.min[0], b.min[1], b.min[2]) + glm::vec3(b.max[0], b.max[1], b.max[2])),
+            chunks);
+    }
+    pose.tags.x = (pose.tags.x & ~0xFF0000u) | (uint32_t{light} << 16);
+}
+
 // Appends, in order, the records whose reach box meets the frustum `planes` (a shape without a box
-// always does); answers the farthest horizontal distance from `camera` their boxes reach.
+// always does), stamped with their sky light; answers the farthest horizontal distance from
+// `camera` their boxes reach.
 float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum& planes,
                              const glm::vec3& camera, float k, const std::vector<models::ShapeBox>& bounds,
-                             std::vector<ActorPose>& out) {
+                             const std::map<world::ChunkKey, ChunkGpu>* chunks, std::vector<ActorPose>& out) {
     float farthest = 0.0f;
     for (const ActorPose& p : instances) {
+        ActorPose kept = p;
+        if (!keep_visible_lit(kept, planes, camera, k, bounds, chunks)) continue;
         const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
-        if (b && !frustum_has_box(planes, Box3{b->min, b->max})) continue;
         const float inf = std::numeric_limits<float>::infinity();
         const float dx = b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
         const float dz = b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
         farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
-        out.push_back(p);
+        out.push_back(kept);
     }
     return farthest;
 }
 
 }  // namespace
 
+uint8_t sky_light_byte(const glm::vec3& point, const std::map<world::ChunkKey, ChunkGpu>* chunks) {
+    if (!chunks) return 255;
+    const auto cell = [](float v) { return base::saturating_cast<int32_t>(std::floor(v)); };
+    const world::ChunkKey key{base::floor_div(cell(point.x), int32_t{24}),
+                              base::floor_div(cell(point.z), int32_t{24})};
+    const auto it = chunks->find(key);
+    if (it == chunks->end()) return 255;
+    const float s = world::sky_exposure_at(it->second.light, {point.x, point.y, point.z}, {0.0f, 0.0f, 0.0f});
+    return uint8_t(std::clamp(std::lround(s * 255.0f), 0l, 255l));
+}
+
+bool keep_visible_lit(ActorPose& pose, const std::array<glm::vec4, 6>& planes, const glm::vec3& viewer,
+                      float k, const std::vector<models::ShapeBox>& bounds,
+                      const std::map<world::ChunkKey, ChunkGpu>* chunks) {
+    const std::optional<models::WorldBox> b = pose_reach_box(pose, viewer, k, bounds);
+    if (b && !frustum_has_box(planes, Box3{b->min, b->max})) return false;
+    stamp_sky_light(pose, bounds, chunks);
+    return true;
+}
+
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
                                        const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height,
-                                       const std::optional<glm::mat4>& view_matrix, float k) {
+                                       const std::optional<glm::mat4>& view_matrix, float k,
+                                       const std::map<world::ChunkKey, ChunkGpu>* chunks) {
     ModelInstances m;
     std::vector<ActorPose>& list = m.list;
     build_part_instances(parts, selection, list);
@@ -231,8 +279,9 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         const size_t part_count = std::min(parts.size(), list.size());
         std::vector<ActorPose> shown;
         shown.reserve(list.size());
-        float farthest = collect_frustum_shapes(std::span(list).first(part_count),
-                                                frustum_planes(*view_matrix), camera, k, bounds, shown);
+        float farthest =
+            collect_frustum_shapes(std::span(list).first(part_count), frustum_planes(*view_matrix), camera, k,
+                                   bounds, chunks, shown);
         shown.insert(shown.end(), list.begin() + std::ptrdiff_t(part_count), list.end());
         list = std::move(shown);
         // The outline's boxes hug the selected block.
@@ -244,7 +293,13 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
             farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz) + 0.1f);
         }
         m.farthest = farthest;
+    } else {
+        for (size_t i = 0; i < std::min(parts.size(), list.size()); ++i)
+            stamp_sky_light(list[i], bounds, chunks);
     }
+    // The outline stands in the open air of the aimed-at block's face.
+    for (size_t i = list.size() - (selection ? 12 : 0); i < list.size(); ++i)
+        list[i].tags.x |= 0xFF0000u;
 
     order_model_instances(list, camera);
     const bool any_glass = std::any_of(list.begin(), list.end(), [](const ActorPose& p) {

@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,7 +36,8 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
 // The optional model vertex steps (draw_model_* bits) that can move a vertex of this instance: the
 // leaf push for a leafy surface (168..199) on a shape with leaf weights, the sway for a sway above
 // zero, the brush bend while the avatar's foot is down (`foot_down`) on a shape with brush weights,
-// the drape for a first neighbour other than the identity on a shape with drape weights.
+// the drape for a first neighbour other than the identity on a shape with drape weights; the
+// footing for a tree part that carries its tree's footing record.
 // `shape_weights` holds the shape_weighs bits of the instance's shape.
 uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool foot_down);
 
@@ -62,10 +64,24 @@ struct ModelInstances {
 // stays below a texel. When `view_matrix` is given (the camera's view-projection, on a world of
 // curvature `k`) the part records drawn from the camera are those whose box, widened by what the
 // vertex steps can move a vertex, meets its frustum.
+// Every part record drawn carries the sky light at its box's centre in bits 16–23 of its packed
+// material, from the light records of `chunks` (full light where none is held).
 ModelInstances prepare_model_instances(
     std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
     const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
-    uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f);
+    uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f,
+    const std::map<world::ChunkKey, ChunkGpu>* chunks = nullptr);
+
+// The sky light byte of a point: round(sky exposure × 255) from the light record of the chunk
+// that holds it, 255 where `chunks` holds none.
+uint8_t sky_light_byte(const glm::vec3& point, const std::map<world::ChunkKey, ChunkGpu>* chunks);
+
+// Keeps a part record whose box, lowered by the curvature k as seen from `viewer`, meets the
+// frustum, and stamps the sky light byte at its box's centre into bits 16–23 of its packed
+// material; answers false (and leaves it) otherwise.
+bool keep_visible_lit(ActorPose& pose, const std::array<glm::vec4, 6>& planes, const glm::vec3& viewer,
+                      float k, const std::vector<models::ShapeBox>& bounds,
+                      const std::map<world::ChunkKey, ChunkGpu>* chunks);
 
 // Whether an instance draws after all others: |sort_weight| > 1.5 with a draw group in 168..199,
 // 256..319 or 430..493.

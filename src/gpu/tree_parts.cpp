@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <numeric>
 
@@ -27,9 +28,18 @@ namespace {
 
 constexpr size_t kMaxPartMasks = 60000;
 
+// A standing tree's parts carry its footing record in their neighbour matrices, its mark in the
+// last float, so that the model vertices rest its roots on the ground (draw_model_footing).
+void carry_footing(const world::FootingData* footing, models::PosedPart& p) {
+    static_assert(sizeof(p.neighbours) == sizeof(world::FootingData));
+    if (!footing || (*footing)[world::footing_field::kMark] != world::kFootingMark) return;
+    std::memcpy(&p.neighbours[0][0][0], footing->data(), sizeof(world::FootingData));
+}
+
 void push_tree_bones(const world::TreeModel& row, const models::TreeVariant& variant,
                      std::span<const glm::mat4> bones, const glm::vec4& tint, std::optional<size_t> only,
-                     std::span<const uint64_t> removed, std::vector<models::PosedPart>& out) {
+                     std::span<const uint64_t> removed, const world::FootingData* footing,
+                     std::vector<models::PosedPart>& out) {
     const models::Model& m = *row.model;
     for (size_t b = 0; b < m.bones.size(); ++b) {
         if (only && b != *only) continue;
@@ -42,18 +52,20 @@ void push_tree_bones(const world::TreeModel& row, const models::TreeVariant& var
         p.tint = tint;
         p.packed_material = m.material;
         p.shape = *id;
+        carry_footing(footing, p);
         out.push_back(p);
     }
 }
 
 void push_shapes(std::span<const uint16_t> ids, const glm::mat4& transform, const glm::vec4& tint,
-                 uint32_t material, std::vector<models::PosedPart>& out) {
+                 uint32_t material, const world::FootingData* footing, std::vector<models::PosedPart>& out) {
     for (uint16_t id : ids) {
         models::PosedPart p;
         p.model = transform;
         p.tint = tint;
         p.packed_material = material;
         p.shape = id;
+        carry_footing(footing, p);
         out.push_back(p);
     }
 }
@@ -88,26 +100,12 @@ TreeBandCounts count_trees_by_band(std::span<const world::PlacedTree> trees, con
     return out;
 }
 
-std::optional<world::TreeFootingShape> tree_footing_shape(const world::PlacedTree& tree) {
-    namespace ff = world::footing_field;
-    const world::FootingData& d = tree.footing;
-    if (d[ff::kMark] != world::kFootingMark) return std::nullopt;
-    world::TreeFootingShape f;
-    for (int32_t j = 0; j < 13; ++j)
-        for (int32_t i = 0; i < 13; ++i) {
-            if (world::footing_nibble(d, i, j) < 8) continue;
-            const float x = d[ff::kOriginX] + float(i), z = d[ff::kOriginZ] + float(j);
-            f.rects.push_back({x, z, x + 1.0f, z + 1.0f});
-        }
-    return f;
-}
-
 uint16_t tree_cut_mask(const world::PlacedTree& tree) {
     const models::RootSectors& sectors =
         world::tree_root_sectors(tree.species, world::tree_variant(tree.size_class));
     const world::TreeScale s = world::tree_scale(tree.scale, tree.size_class);
-    return world::tree_part_cut_mask(sectors, tree.x, tree.z, tree.yaw, s.sx, tree_footing_shape(tree),
-                                     world::tree_cut_enabled());
+    return world::tree_part_cut_mask(sectors, tree.x, tree.z, tree.yaw, s.sx,
+                                     world::footing_obstacles(tree.footing), world::tree_cut_enabled());
 }
 
 std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t mask, bool whole_only) {
@@ -131,7 +129,7 @@ void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn,
     // The root bone stays behind as the stump.
     const uint64_t root[] = {row.root_bone};
     push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
-                    world::tree_instance_pose(t, transform), tint, std::nullopt, root, out);
+                    world::tree_instance_pose(t, transform), tint, std::nullopt, root, nullptr, out);
 }
 
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,
@@ -200,7 +198,7 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
             }
             std::span<const uint64_t> removed;
             if (f.removed_bones) removed = f.removed_bones(t.cell_x, t.cell_z);
-            push_tree_bones(row, variant, bones, tint, std::nullopt, removed, out);
+            push_tree_bones(row, variant, bones, tint, std::nullopt, removed, &t.footing, out);
             continue;
         }
         ++counts.far;
@@ -221,17 +219,17 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
         const std::vector<uint16_t> full = far_tree_shapes(t, mask, whole_only);
         const std::vector<uint16_t> a = world::tree_lod_shapes(choice.level, full, row, v);
         if (!choice.fading) {
-            push_shapes(a, transform, tint, row.model->material, out);
+            push_shapes(a, transform, tint, row.model->material, &t.footing, out);
             continue;
         }
         const std::vector<uint16_t> b = world::tree_lod_shapes(choice.previous, full, row, v);
         if (a == b) {
-            push_shapes(a, transform, tint, row.model->material, out);
+            push_shapes(a, transform, tint, row.model->material, &t.footing, out);
             continue;
         }
         const float fade = 2.0f + std::min(0.999f, std::max(0.0f, choice.fraction));
-        push_shapes(a, transform, {tint.x, tint.y, tint.z, fade}, row.model->material, out);
-        push_shapes(b, transform, {tint.x, tint.y, tint.z, -fade}, row.model->material, out);
+        push_shapes(a, transform, {tint.x, tint.y, tint.z, fade}, row.model->material, &t.footing, out);
+        push_shapes(b, transform, {tint.x, tint.y, tint.z, -fade}, row.model->material, &t.footing, out);
     }
     // What felled trees leave: their root bone, in the rest pose of their variant.
     const float stump_reach = f.detail_scale * 60.0f;
@@ -243,8 +241,10 @@ TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, wor
         const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
         const glm::mat4 transform = world::tree_instance_transform(t);
         const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
+        const world::FootingData stump = world::hug_footing(t.footing);
         push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
-                        world::tree_instance_pose(t, transform), tint, size_t(row.root_bone), {}, out);
+                        world::tree_instance_pose(t, transform), tint, size_t(row.root_bone), {}, &stump,
+                        out);
         ++counts.stumps;
     }
     counts.parts = uint32_t(out.size() - first);
@@ -301,7 +301,7 @@ base::json::Value tree_roots_report(std::span<const world::PlacedTree> trees, co
         }
         // Root pieces: a footprint lets go when its placed quad stays clear of the footing.
         const models::RootSectors& sectors = world::tree_root_sectors(t.species, v);
-        const std::optional<world::TreeFootingShape> footing = tree_footing_shape(t);
+        const std::optional<world::TreeFootingShape> footing = world::footing_obstacles(t.footing);
         struct Piece {
             uint64_t triangles;
             float angle;

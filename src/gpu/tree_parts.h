@@ -20,7 +20,6 @@
 namespace mf::world {
 struct PlacedTree;
 struct TreeLodState;
-struct TreeFootingShape;
 }  // namespace mf::world
 
 namespace mf::gpu {
@@ -69,9 +68,6 @@ struct TreeBandCounts {
 TreeBandCounts count_trees_by_band(std::span<const world::PlacedTree> trees, const glm::vec3& point,
                                    float reach, float detail_scale);
 
-// The ground a tree's footing record describes for its root cut: one rectangle per footing cell
-// whose ground stands at the foot's level or above; none without a footing record.
-std::optional<world::TreeFootingShape> tree_footing_shape(const world::PlacedTree& tree);
 // The root cut mask of a standing tree (see world::tree_part_cut_mask).
 uint16_t tree_cut_mask(const world::PlacedTree& tree);
 // The baked shapes that draw a far tree whole: the upper tree, then each root sector's intact or

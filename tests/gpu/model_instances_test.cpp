@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "gpu/frame.h"
@@ -213,6 +214,66 @@ TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
     }
 }
 
+// A chunk's light record whose columns are all roofed at `ceiling`.
+ChunkGpu roofed_chunk(world::ChunkKey key, int16_t ceiling) {
+    ChunkGpu c;
+    c.light.x0 = key.cx * 24 - 1;
+    c.light.z0 = key.cz * 24 - 1;
+    c.light.ceilings.fill(ceiling);
+    return c;
+}
+
+TEST(ModelInstances, DrawnPartsCarryTheSkyLightOfTheirChunk) {
+    const glm::mat4 view =
+        glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f) *
+        glm::lookAt(glm::vec3(0.0f, 4.0f, 20.0f), glm::vec3(0.0f, 4.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    std::map<world::ChunkKey, ChunkGpu> chunks;
+    chunks.emplace(world::ChunkKey{0, 0}, roofed_chunk({0, 0}, 10));
+    chunks.emplace(world::ChunkKey{-1, 0}, roofed_chunk({-1, 0}, 0));
+    // In chunk (0, 0) the columns from x = 6 on lie open to the sky.
+    ChunkGpu& half = chunks.at({0, 0});
+    for (int z = 0; z < 26; ++z)
+        for (int x = 7; x < 26; ++x)
+            half.light.ceilings[size_t(z * 26 + x)] = 0;
+    struct Case {
+        glm::vec3 centre;  // of the part's unit box
+        uint32_t light;
+        const char* what;
+    } cases[] = {
+        {{2.5f, 3.0f, 5.5f}, 0, "under the roof"},
+        {{2.5f, 12.0f, 5.5f}, 255, "above the roof"},
+        {{8.5f, 3.0f, 5.5f}, 255, "in the open columns"},
+        {{5.75f, 3.0f, 5.5f}, 64, "a quarter of the way into the open columns"},
+        {{-0.5f, 3.0f, 5.5f}, 255, "west of x = 0 the chunk is (-1, 0), open"},
+        {{26.0f, 3.0f, -10.0f}, 255, "no light record held"},
+    };
+    for (const Case& c : cases) {
+        const PosedPart part = part_at(1, c.centre, 170 | (9u << 16));
+        const std::vector<PosedPart> parts{part};
+        const ModelInstances m = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f, 4.0f, 20.0f),
+                                                         std::nullopt, unit_bounds(), 0, view, 0.0f, &chunks);
+        ASSERT_EQ(m.c, 1u) << c.what;
+        EXPECT_EQ(m.list[0].tags.x, 170u | (c.light << 16)) << c.what;
+        // Without the camera's view every part is kept and stamped all the same.
+        const ModelInstances all = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt,
+                                                           unit_bounds(), 0, std::nullopt, 0.0f, &chunks);
+        EXPECT_EQ(all.list[0].tags.x, 170u | (c.light << 16)) << c.what;
+    }
+    // The test itself keeps or drops, lowering the box on a round world before it looks.
+    const Frustum planes = frustum_planes(view);
+    ActorPose high = actor_pose_of(part_at(1, {0.0f, 40.0f, 0.0f}, 120));
+    EXPECT_FALSE(keep_visible_lit(high, planes, glm::vec3(0.0f, 4.0f, 20.0f), 0.0f, unit_bounds(), &chunks));
+    EXPECT_EQ(high.tags.x, 120u);
+    EXPECT_TRUE(keep_visible_lit(high, planes, glm::vec3(0.0f, 4.0f, 20.0f), 0.2f, unit_bounds(), &chunks));
+    EXPECT_EQ(high.tags.x, 120u | (255u << 16));
+    // The selection outline glows in full light.
+    const ModelInstances outline =
+        prepare_model_instances({}, glm::ivec3(2, 3, 5), glm::vec3(0.0f, 4.0f, 20.0f), std::nullopt,
+                                unit_bounds(), 0, view, 0.0f, &chunks);
+    ASSERT_EQ(outline.c, 12u);
+    EXPECT_EQ(outline.list[0].tags.x, 41u | (255u << 16));
+}
+
 }  // namespace
 }  // namespace mf::gpu
 
@@ -246,7 +307,7 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
         {120, 0.0f, hung, shape_weighs_drape, false, draw_model_drape},
         {120, 0.0f, hung, shape_weighs_brush | shape_weighs_leaves, false, 0},
         {120, 0.0f, negative_zero, all, false, 0},
-        {180, 2.0f, hung, all, true, draw_model_steps},
+        {180, 2.0f, hung, all, true, draw_model_steps & ~draw_model_footing},
     };
     for (const Case& c : cases) {
         PosedPart part = part_at(1, {0.0f, 0.0f, 0.0f}, c.material);
@@ -255,6 +316,15 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
         EXPECT_EQ(model_vertex_steps(actor_pose_of(part), c.weights, c.foot_down), c.steps)
             << "material " << c.material << " sway " << c.sway << " weights " << int(c.weights);
     }
+    // A standing tree's part carries its footing record instead of neighbours: it takes the
+    // footing step and never the drape, whatever its first matrix holds.
+    PosedPart tree_part = part_at(1, {0.0f, 0.0f, 0.0f}, 170);
+    tree_part.neighbours[0] = hung;
+    tree_part.neighbours[2][3][3] = 4242.0f;
+    EXPECT_EQ(model_vertex_steps(actor_pose_of(tree_part), all, false),
+              draw_model_footing | draw_model_leaves);
+    tree_part.neighbours[2][3][3] = 4241.0f;
+    EXPECT_EQ(model_vertex_steps(actor_pose_of(tree_part), all, false), draw_model_drape | draw_model_leaves);
     // A shape's weights are the steps its vertices can take.
     ModelVertex v;
     v.vertex_color = {10, 20, 30, 255};

@@ -354,9 +354,10 @@ TEST(TreeRoots, FarTreesFallInBandsByDetail) {
         EXPECT_FALSE(roots_member(roots_member(high, "plain_shift"), key).is_null()) << key;
 }
 
-// A footing record of the tree whose 13 × 13 grid is centred on its trunk, every cell below the
-// tree's level but for `held` (ground at the tree's level).
-world::FootingData footing_holding(const world::PlacedTree& t, std::vector<std::array<int32_t, 2>> held) {
+// A footing record of the tree whose 13 × 13 grid is centred on its trunk, every cell at
+// nibble `rest` but for `cells` (at `nibble`).
+world::FootingData footing_with(const world::PlacedTree& t, uint32_t rest,
+                                std::vector<std::array<int32_t, 2>> cells, uint32_t nibble) {
     namespace ff = world::footing_field;
     world::FootingData f{};
     f[ff::kOriginX] = std::floor(t.x) - 6.0f;
@@ -364,10 +365,11 @@ world::FootingData footing_holding(const world::PlacedTree& t, std::vector<std::
     f[ff::kTrunkX] = t.x;
     f[ff::kTrunkZ] = t.z;
     f[ff::kMark] = world::kFootingMark;
-    for (const auto& [i, j] : held) {
-        const int32_t k = j * 13 + i;
-        const auto packed = uint32_t(f[size_t(k / 5)]) | (8u << (4 * (k % 5)));
-        f[size_t(k / 5)] = float(packed);
+    for (int32_t k = 0; k < 169; ++k) {
+        uint32_t n = rest;
+        for (const auto& [i, j] : cells)
+            if (j * 13 + i == k) n = nibble;
+        f[size_t(k / 5)] = float(uint32_t(f[size_t(k / 5)]) | (n << (4 * (k % 5))));
     }
     return f;
 }
@@ -386,7 +388,8 @@ TEST(TreeRoots, HeldRootPiecesKeepTheirSectorsFromTheCut) {
     for (const char* key : {"by_face", "by_2_sectors", "by_4_sectors", "by_8_sectors", "whole_tree"})
         EXPECT_EQ(roots_number(roots_member(ls, key)), all) << key;
 
-    // Ground held under the farthest footprint of one quarter holds that piece.
+    // Ground one block lower than the foot's under the farthest footprint of one quarter holds
+    // that piece (the rest of the ground is level with the foot).
     const models::RootFootprint* far = &sectors[1][0];
     auto reach = [](const models::RootFootprint& f) { return std::hypot(f[0] + f[4], f[1] + f[5]); };
     for (const models::RootFootprint& f : sectors[1])
@@ -398,7 +401,7 @@ TEST(TreeRoots, HeldRootPiecesKeepTheirSectorsFromTheCut) {
     const int32_t i = int32_t(std::floor(at.x)) - int32_t(std::floor(t.x)) + 6;
     const int32_t j = int32_t(std::floor(at.z)) - int32_t(std::floor(t.z)) + 6;
     ASSERT_TRUE(i >= 0 && i < 13 && j >= 0 && j < 13);
-    t.footing = footing_holding(t, {{i, j}});
+    t.footing = footing_with(t, 8, {{i, j}}, 7);
     const base::json::Value held = tree_roots_report(std::span(&t, 1), {0.0f, 0.0f, 0.0f}, 300.0f, 1.0f);
     const base::json::Value& hs = roots_member(held, "plain_shift");
     const uint64_t face = roots_number(roots_member(hs, "by_face")),
@@ -413,8 +416,10 @@ TEST(TreeRoots, HeldRootPiecesKeepTheirSectorsFromTheCut) {
     EXPECT_LT(s2, face) << "a held piece keeps its whole half";
     EXPECT_GT(s2, 0u) << "the other half still lets go";
     EXPECT_EQ(roots_number(roots_member(hs, "whole_tree")), 0u);
-    // Not on level ground: most of the grid lies below the tree.
-    EXPECT_EQ(roots_band(held, "on_level_ground", 1), 0u);
+    // Not on level ground when most of the grid lies below the tree.
+    t.footing = footing_with(t, 0, {{i, j}}, 8);
+    const base::json::Value low = tree_roots_report(std::span(&t, 1), {0.0f, 0.0f, 0.0f}, 300.0f, 1.0f);
+    EXPECT_EQ(roots_band(low, "on_level_ground", 1), 0u);
 }
 
 // A block cube is drawn in its block's map colour, turned to linear light: block tiles have no

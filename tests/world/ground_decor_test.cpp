@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "models/animated.h"
@@ -99,6 +100,19 @@ TEST(GroundDecor, GroundPropMaterialsByKind) {
         EXPECT_EQ(ground_prop_model(kind, glm::mat4(1.0f)).packed_material,
                   models::animated_model(stone_model_name(kind)).material)
             << kind;
+}
+
+// Soft props bend with the wind, stiff ones stand: loose bushes, ferns, wildflowers and reeds, and
+// every surface prop but the fourteen wood, stone, bone and bulky ones.
+TEST(GroundDecor, SoftPropsSwayAndStiffOnesStand) {
+    const std::set<uint16_t> stiff_surface = {61, 62, 63, 64, 65, 75, 80, 83, 85, 86, 89, 90, 92, 94};
+    for (uint16_t kind = 0; kind < kGroundPropKinds; ++kind) {
+        bool soft = kind == 9 || kind == 10 || kind == 11 || kind == 25;
+        if (kind >= 41) soft = !stiff_surface.contains(kind);
+        EXPECT_EQ(ground_prop_model(kind, glm::mat4(1.0f)).sway, soft ? 1.0f : 0.0f) << kind;
+    }
+    // The tint stays white and opaque: the shaders read its fourth channel as alpha.
+    EXPECT_EQ(ground_prop_model(9, glm::mat4(1.0f)).tint, glm::vec4(1.0f));
 }
 
 // A struck prop shakes by its wobble; at wobble 0 it is drawn exactly like the others.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
 #include "base/panic.h"
 #include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
+#include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 
@@ -109,6 +112,101 @@ TEST(TreePose, TheFootingCheckMeasuresTheRootBaseAgainstItsGround) {
     // Without a footing record there is nothing to measure.
     t.footing[footing_field::kMark] = 0.0f;
     EXPECT_FALSE(tree_footing_check(t).has_value());
+}
+
+// Sets the relief nibble of grid cell (i, j): 8 is level with the foot.
+void set_footing_nibble(PlacedTree& t, int i, int j, uint32_t nibble) {
+    const int k = j * 13 + i;
+    auto packed = static_cast<uint32_t>(t.footing[size_t(k / 5)]);
+    packed = (packed & ~(0xFu << (4 * (k % 5)))) | (nibble << (4 * (k % 5)));
+    t.footing[size_t(k / 5)] = float(packed);
+}
+
+TEST(TreePose, TheDrawnRootRestsOnLowerGroundBesideTheFoot) {
+    // The foot at (100.5, 200.5) on block 70: every column from x = 101 on lies one lower, and the
+    // two from x = 103 on lie five lower.
+    PlacedTree t = tree_on_flat_ground(100.5f, 200.5f, 70);
+    for (int j = 0; j < 13; ++j)
+        for (int i = 7; i < 13; ++i)
+            set_footing_nibble(t, i, j, i >= 9 ? 3 : 7);
+    const float level = t.footing[footing_field::kBaseY] + 0.06f;
+    struct Case {
+        float x, y_above_level, drop;
+        const char* what;
+    } cases[] = {
+        {100.5f, 0.0f, 0.0f, "over the foot's own column"},
+        {101.1f, 0.0f, 0.0f, "within 0.2 of the foot's column the ground holds"},
+        {101.5f, 0.0f, -1.0f, "over the lower column at the foot's level"},
+        {101.5f, -0.3f, -1.0f, "below the foot's level"},
+        {101.5f, 0.6f, -0.5f, "half way up the fade"},
+        {101.5f, 1.2f, 0.0f, "1.2 above the foot's level nothing moves"},
+        {104.5f, 0.0f, -3.0f, "a drop of five is held to three"},
+        {99.5f, 0.0f, 0.0f, "level ground on the other side"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(footing_root_drop(t.footing, c.x, level + c.y_above_level, 200.5f), c.drop, 1e-5f)
+            << c.what;
+    // Higher ground is left alone (the ground hides what sinks into it).
+    PlacedTree raised = tree_on_flat_ground(100.5f, 200.5f, 70);
+    set_footing_nibble(raised, 7, 6, 11);
+    EXPECT_FLOAT_EQ(footing_root_drop(raised.footing, 101.5f, level, 200.5f), 0.0f);
+    PlacedTree bare = t;
+    bare.footing[footing_field::kMark] = 0.0f;
+    EXPECT_FLOAT_EQ(footing_root_drop(bare.footing, 101.5f, level, 200.5f), 0.0f);
+
+    // The old oak's root reaches over the lower columns, yet drawn it rests on them.
+    const TreeModel& oak = tree_model(0);
+    const auto bones = tree_instance_pose(t, tree_instance_transform(t));
+    float lowest_ground = 0.0f;
+    for (const TrunkProfileEntry& e : oak.trunk_profile) {
+        const glm::vec4 p = bones[e.bone] * glm::vec4(e.x, e.y, e.z, 1.0f);
+        lowest_ground = std::min(lowest_ground, footing_ground_at(t.footing, p.x, p.z));
+    }
+    ASSERT_LT(lowest_ground, -0.5f) << "the fixture puts some of the root over the step";
+    const auto check = tree_footing_check(t);
+    ASSERT_TRUE(check.has_value());
+    EXPECT_LT(check->hang, 0.03f);
+    EXPECT_GT(check->lowered, 0.5f) << "the base over the step is lowered onto it";
+    EXPECT_FLOAT_EQ(tree_footing_check(tree_on_flat_ground(100.5f, 200.5f, 70))->lowered, 0.0f);
+}
+
+TEST(TreePose, TheRootCutKeepsClearOfGroundThatDiffersFromTheFoot) {
+    // The foot at (100.5, 200.5): grid cell (6, 6) is the trunk's; origin (94, 194).
+    PlacedTree t = tree_on_flat_ground(100.5f, 200.5f, 70);
+    t.footing[footing_field::kTrunkX] = 100.5f;
+    t.footing[footing_field::kTrunkZ] = 200.5f;
+    t.footing[footing_field::kClearance] = 0.9f;
+    const auto level = footing_obstacles(t.footing);
+    ASSERT_TRUE(level.has_value());
+    EXPECT_TRUE(level->rects.empty()) << "level ground keeps nothing clear";
+    EXPECT_FALSE(level->circle);
+    set_footing_nibble(t, 8, 6, 10);  // two higher, east of the trunk
+    set_footing_nibble(t, 3, 2, 6);   // two lower
+    t.footing[footing_field::kUneven] = 1.0f;
+    const auto stepped = footing_obstacles(t.footing);
+    ASSERT_TRUE(stepped.has_value());
+    ASSERT_EQ(stepped->rects.size(), 2u);
+    // Rows first: the lower cell (row 2) comes before the higher one (row 6).
+    const std::array<float, 4> lower{97.0f, 196.0f, 98.0f, 197.0f}, higher{101.3f, 199.3f, 103.7f, 201.7f};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(stepped->rects[0][size_t(k)], lower[size_t(k)]) << k;
+        EXPECT_FLOAT_EQ(stepped->rects[1][size_t(k)], higher[size_t(k)]) << k;
+    }
+    EXPECT_TRUE(stepped->circle);
+    EXPECT_FLOAT_EQ(stepped->centre[0], 100.5f);
+    EXPECT_FLOAT_EQ(stepped->radius, 0.9f);
+    // A stump hugs its ground: everything is kept clear.
+    const FootingData hugged = hug_footing(t.footing);
+    EXPECT_EQ(hugged[footing_field::kHug], 1.0f);
+    const auto stump = footing_obstacles(hugged);
+    ASSERT_EQ(stump->rects.size(), 1u);
+    EXPECT_EQ(stump->rects[0][0], -3.4028235e38f);
+    EXPECT_EQ(stump->rects[0][3], 3.4028235e38f);
+    EXPECT_TRUE(stump->circle);
+    // Without a footing there is nothing, hugged or not.
+    t.footing[footing_field::kMark] = 0.0f;
+    EXPECT_FALSE(footing_obstacles(t.footing).has_value());
+    EXPECT_EQ(hug_footing(t.footing)[footing_field::kHug], 0.0f);
 }
 
 TEST(TreePose, SpeciesNamesFollowTheModelTable) {

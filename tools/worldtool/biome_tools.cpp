@@ -63,20 +63,25 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list, bool anch
     }
     std::printf("\n");
     // How well the roots sit on the ground: the highest any root base hangs above it.
-    float worst = 0.0f;
-    size_t checked = 0, hanging = 0;
-    std::array<float, 3> worst_at{};
+    float worst = 0.0f, most_lowered = 0.0f;
+    size_t checked = 0, hanging = 0, lowered = 0;
+    std::array<float, 3> worst_at{}, lowered_at{};
     for (const auto& t : trees)
         if (const auto c = world::tree_footing_check(t)) {
             if (c->hang >= 0.03f) ++hanging;
             if (c->hang > worst) worst_at = {t.x, t.y, t.z};
             worst = std::max(worst, c->hang);
+            if (c->lowered >= 0.03f) ++lowered;
+            if (c->lowered > most_lowered) lowered_at = {t.x, t.y, t.z};
+            most_lowered = std::max(most_lowered, c->lowered);
             ++checked;
         }
     std::printf(
         "root footing of %zu trees: %zu with a root base 0.03 m or more above the ground, the highest "
-        "%.3f m at (%.1f, %.1f, %.1f)\n",
-        checked, hanging, worst, worst_at[0], worst_at[1], worst_at[2]);
+        "%.3f m at (%.1f, %.1f, %.1f); %zu with a root lowered onto lower ground, the most %.3f m at "
+        "(%.1f, %.1f, %.1f)\n",
+        checked, hanging, worst, worst_at[0], worst_at[1], worst_at[2], lowered, most_lowered, lowered_at[0],
+        lowered_at[1], lowered_at[2]);
     for (int i = 0; i < list && i < static_cast<int>(trees.size()); ++i) {
         const auto& t = trees[static_cast<std::size_t>(i)];
         const auto column = world::sample_column_cached(seed, t.cell_x, t.cell_z);
@@ -84,8 +89,8 @@ int run_trees(uint64_t seed, float x, float z, float radius, int list, bool anch
                     std::string(world::tree_model_id(t.species)).c_str(), t.cell_x, t.y, t.cell_z,
                     std::string(world::biome_slug(column.biome)).c_str(), t.scale, t.size_class);
         if (const auto c = world::tree_footing_check(t))
-            std::printf("  %s: root hangs %.3f m, sinks %.3f m\n",
-                        std::string(world::tree_species_name(t)).c_str(), c->hang, c->sink);
+            std::printf("  %s: root hangs %.3f m, sinks %.3f m, lowered %.3f m\n",
+                        std::string(world::tree_species_name(t)).c_str(), c->hang, c->sink, c->lowered);
         if (!anchors) continue;
         // Where flora would hang from, climb up or grow on this tree.
         const world::TreeAnchors& a = world::tree_anchors(t.species, world::tree_variant(t.size_class));

@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "world/gen/column_cache.h"
+#include "world/trees/tree_lod.h"
 #include "world/water/column.h"
 
 namespace mf::world {
@@ -217,6 +218,47 @@ float footing_ground_at(const FootingData& data, float x, float z) {
         }
     }
     return g;
+}
+
+FootingData hug_footing(const FootingData& data) {
+    FootingData out = data;
+    if (out[ff::kMark] == kFootingMark) out[ff::kHug] = 1.0f;
+    return out;
+}
+
+std::optional<TreeFootingShape> footing_obstacles(const FootingData& data) {
+    if (data[ff::kMark] != kFootingMark) return std::nullopt;
+    TreeFootingShape out;
+    out.centre = {data[ff::kTrunkX], data[ff::kTrunkZ]};
+    out.radius = data[ff::kClearance];
+    if (data[ff::kHug] > 0.5f) {
+        constexpr float kMax = 3.4028235e38f;
+        out.rects.push_back({-kMax, -kMax, kMax, kMax});
+        out.circle = true;
+        return out;
+    }
+    const float ox = data[ff::kOriginX], oz = data[ff::kOriginZ];
+    const int32_t h0 = footing_nibble(data, base::floor_to<int32_t>(data[ff::kTrunkX] - ox),
+                                      base::floor_to<int32_t>(data[ff::kTrunkZ] - oz));
+    for (int32_t j = 0; j < kGrid; ++j)
+        for (int32_t i = 0; i < kGrid; ++i) {
+            const int32_t n = footing_nibble(data, i, j);
+            if (n == h0) continue;
+            const float m = n > h0 ? float(n - h0) * 0.25f + 0.2f : 0.0f;
+            const float x = ox + float(i), z = oz + float(j);
+            out.rects.push_back({x - m, z - m, x + 1.0f + m, z + 1.0f + m});
+        }
+    out.circle = data[ff::kUneven] > 0.5f;
+    return out;
+}
+
+float footing_root_drop(const FootingData& data, float x, float y, float z) {
+    if (data[ff::kMark] != kFootingMark) return 0.0f;
+    const float g = footing_ground_at(data, x, z);
+    if (!(g < 0.0f)) return 0.0f;
+    const float t = std::clamp((y - (data[ff::kBaseY] + 0.06f)) / 1.2f, 0.0f, 1.0f);
+    const float s = 1.0f - (3.0f - 2.0f * t) * t * t;
+    return s * std::max(g, -kFootingDrop);
 }
 
 }  // namespace mf::world

@@ -12,6 +12,8 @@
 
 namespace mf::world {
 
+struct TreeFootingShape;
+
 // What the placement asks of the ground: the blocks the tree may stand on, the trunk radius, the
 // reach of the crown and roots, and the tree's height (all in blocks).
 struct FootingParams {
@@ -58,6 +60,24 @@ std::optional<Footing> fit_tree_footing(uint64_t seed, int32_t x, int32_t z, con
 // The height of the ground under (x, z) relative to the foot's level, read from the record; a
 // point close to a higher neighbour column stands on it.
 float footing_ground_at(const FootingData& data, float x, float z);
+
+// The height change (0 or below) the drawn tree gives a vertex at world point (x, y, z) so that a
+// root reaching out over lower ground rests on it: the full drop of the ground under the point (at most
+// kFootingDrop) at and below the foot's level, fading out 1.2 blocks above it; 0 over ground level with the
+// foot or higher (the ground hides what sinks into it) and for a tree without a footing. The model vertex
+// module applies the same rule to every part of a standing tree.
+inline constexpr float kFootingDrop = 3.0f;
+float footing_root_drop(const FootingData& data, float x, float y, float z);
+
+// A copy of the record that hugs the ground (a felled tree's stump): its `hug` value set, when
+// the record holds a footing.
+FootingData hug_footing(const FootingData& data);
+
+// What the root cut must keep clear of: the unit squares of the grid cells whose ground differs
+// from the trunk's cell, a higher one widened by 0.25 a block of rise + 0.2, with the trunk's
+// clearance circle (applied where the ground near the foot is uneven). A hugging record gives one
+// rectangle over everything and its circle. None without a footing.
+std::optional<TreeFootingShape> footing_obstacles(const FootingData& data);
 
 // The stored relief nibble of grid cell (column i, row j), both clamped to the grid.
 int32_t footing_nibble(const FootingData& data, int32_t i, int32_t j);

@@ -44,7 +44,11 @@ std::optional<TreeFootingCheck> tree_footing_check(const PlacedTree& tree) {
     for (const TrunkProfileEntry& e : row.trunk_profile) {
         if (e.bone >= bones.size()) panic("a root base vertex past the tree's bones");
         const glm::vec4 p = bones[e.bone] * glm::vec4(e.x, e.y, e.z, 1.0f);
-        const float above = p.y - (level + footing_ground_at(f, p.x, p.z));
+        // Measured where the root is drawn: lowered onto lower ground as the model vertices are.
+        const float drop = footing_root_drop(f, p.x, p.y, p.z);
+        const float drawn = p.y + drop;
+        check.lowered = std::max(check.lowered, -drop);
+        const float above = drawn - (level + footing_ground_at(f, p.x, p.z));
         check.hang = std::max(check.hang, above);
         check.sink = std::max(check.sink, -above);
     }

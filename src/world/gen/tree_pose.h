@@ -23,12 +23,15 @@ float trunk_half_width(const PlacedTree& tree);
 // "Old oak", "Silver birch" and so on; a species past the model table panics.
 std::string_view tree_species_name(const PlacedTree& tree);
 
-// How the base of the tree's root meets the ground its footing record describes, in metres: how
-// high the highest base vertex hangs above the ground under it (0 when none does), and how deep the
-// deepest one sinks into it (0 when none does). None without a footing record.
+// How the base of the tree's root, as drawn (lowered onto lower ground by footing_root_drop), meets
+// the ground its footing record describes, in metres: how high the highest base vertex hangs above
+// the ground under it (0 when none does), and how deep the deepest one sinks into it (0 when none
+// does; the ground hides it), and how far the drawing lowers the most lowered one. None without a
+// footing record.
 struct TreeFootingCheck {
     float hang = 0.0f;
     float sink = 0.0f;
+    float lowered = 0.0f;
 };
 std::optional<TreeFootingCheck> tree_footing_check(const PlacedTree& tree);
 

@@ -206,7 +206,15 @@ std::vector<MeadowPatch> meadow_patches(uint64_t seed, const BlockPos& origin, c
                                   z = z0 + static_cast<int32_t>((g >> 1) & 1);
                     const auto cell = surface_cell(chunk, x, z, origin.y);
                     if (!cell || chunk.block_at({x, cell->y - 1, z}) != Block::Grass) continue;
-                    if (chunk.block_at(*cell) != Block::Air || decoration_removed(chunk, *cell)) continue;
+                    if (chunk.block_at(*cell) != Block::Air) continue;
+                    // The blades cover the whole 2 x 2 group: cutting any of its plants mows them.
+                    bool cut = false;
+                    for (int32_t dz = 0; dz < 2 && !cut; ++dz)
+                        for (int32_t dx = 0; dx < 2 && !cut; ++dx) {
+                            const auto c = surface_cell(chunk, x0 + dx, z0 + dz, origin.y);
+                            cut = c && decoration_removed(chunk, *c);
+                        }
+                    if (cut) continue;
                     // The same column hash as the tufts, so patch edges fray alike.
                     const uint64_t h = base::hash64(seed ^ kTuftColumnSalt, x, z);
                     const SurfacePatch patch = surface_patch_at(seed, x, z, h, 0.0f);

@@ -80,7 +80,8 @@ std::pair<MeshBuffers, std::vector<DecorationItem>> decorate_surface_section(uin
                                                                              const Chunk& chunk);
 
 // The meadow grass of a chunk: at most one patch to each 2 x 2 blocks of open Grass plant spots
-// in the long-grass patches and their fringes, none at the chunk's no_decoration positions;
+// in the long-grass patches and their fringes, none in a group with a block's surface cell among
+// the chunk's no_decoration positions (a cut plant);
 // grouped by 8 x 8-block cell as MeadowPatch lists are. `origin` as for the decoration.
 std::vector<MeadowPatch> meadow_patches(uint64_t seed, const BlockPos& origin, const Chunk& chunk);
 

@@ -65,6 +65,11 @@ models::PosedPart ground_prop_model(uint16_t kind, const glm::mat4& transform) {
         p.packed_material = models::animated_model(stone_model_name(kind)).material;
     else
         p.packed_material = 240u + uint32_t(kind - kFirstSurfacePropKind) / 9u;
+    // Bushes, ferns, flowers, reeds and the other soft surface props (neither bulky nor wood or
+    // stone) bend fully with the wind, as soft flora does; the rest stand stiff.
+    bool stiff = kind != 9 && kind != 10 && kind != 11 && kind != 25;
+    if (const auto spec = surface_prop_spec(kind)) stiff = spec->bulky != 0 || spec->cover >= 2;
+    p.sway = stiff ? 0.0f : 1.0f;
     return p;
 }
 
