@@ -27,8 +27,10 @@ const std::vector<FarVoxelTile>& tiles() {
                 t.key = key;
                 out.push_back(std::move(t));
             }
-        // One mesh first, so that the shade tables are built before timing.
-        (void)mesh_far_voxel_tile(out[0], kSeed, out[0].key, {});
+        // Every tile meshed once first: the shade tables and the water and river lookups that the
+        // mesher fills on first use are built before timing (else the first run pays them alone).
+        for (const FarVoxelTile& t : out)
+            (void)mesh_far_voxel_tile(t, kSeed, t.key, {});
         return out;
     }();
     return built;

@@ -45,31 +45,28 @@ vec3 far_surface(vec3 n) {
     return albedo * tint.rgb * (frame.solar_transmittance.rgb * lit + sky_diffuse() * shade);
 }
 
-// A far tree's card: a trunk under a crown, round for broadleaf, birch and maple, a spire for
-// conifers; picture row (wnormal.y) 0 broadleaf, 0.125 or 0.5 conifer, 0.25 birch, 0.375 maple.
+// A far tree's card shows a picture of the card atlas, the page after the tree pages: the
+// picture cell's offsets (a quarter wide, an eighth high; the row names the kind of tree) ride in
+// the normal, the place on the card in the coordinates (v = 0 on the ground).
 const uint CARD_CODE = 43u;
-bool card_shape(vec2 c, float row, out vec3 albedo) {
-    bool conifer = abs(row - 0.125) < 0.03 || abs(row - 0.5) < 0.03;
-    float x = c.x - 0.5;
-    bool trunk = abs(x) < 0.05 && c.y < 0.35;
-    bool crown = conifer ? c.y > 0.15 && abs(x) < 0.42 * (1.0 - (c.y - 0.15) / 0.85)
-                         : length(vec2(x / 0.46, (c.y - 0.6) / 0.38)) < 1.0;
-    if (!crown && !trunk) return false;
-    vec3 leaves = conifer ? vec3(0.07, 0.18, 0.08)
-                          : (abs(row - 0.25) < 0.03 ? vec3(0.26, 0.36, 0.12)
-                                                    : (abs(row - 0.375) < 0.03 ? vec3(0.42, 0.22, 0.07)
-                                                                               : vec3(0.13, 0.28, 0.08)));
-    albedo = crown ? leaves : vec3(0.22, 0.15, 0.09);
-    return true;
+const vec2 CARD_CELL = vec2(0.25, 0.125);
+vec4 card_picture(vec2 c, vec2 cell) {
+    vec2 st = cell + vec2(c.x, 1.0 - c.y) * CARD_CELL;
+    // The level from the texels a pixel covers, at most the one where a cell is 8 × 4 texels; the
+    // lookup stays half a texel of that level inside the cell, so no neighbour bleeds in.
+    vec2 texels = vec2(textureSize(tree_tiles, 0).xy);
+    float lod = clamp(log2(max(max(length(dFdx(st) * texels), length(dFdy(st) * texels)), 1.0)), 0.0, 3.0);
+    vec2 inset = 0.5 * exp2(lod) / texels;
+    st = clamp(st, cell + inset, cell + CARD_CELL - inset);
+    return textureLod(tree_tiles, vec3(st, CARD_ATLAS_LAYER), lod);
 }
 
 void main() {
     if (surface == CARD_CODE) {
         if (under_loaded_chunks(wpos)) discard;
-        vec3 albedo;
-        if (!card_shape(texuv, wnormal.y, albedo)) discard;
-        // The picture column varies the shade from tree to tree.
-        albedo *= 0.85 + 0.3 * wnormal.x;
+        vec4 picture = card_picture(clamp(texuv, 0.0, 1.0), wnormal.xy);
+        if (picture.a < 0.5) discard;
+        vec3 albedo = picture.rgb;
         float d = distance(wpos, frame.eye_time.xyz);
         vec3 lit = frame.solar_transmittance.rgb * 0.6 * max(frame.sun.y, 0.0) + sky_diffuse();
         out_color = vec4(sea_air(albedo * lit, d), 1.0);

@@ -17,7 +17,9 @@
 #include "save/session.h"
 #include "ui/dimension_veil.h"
 #include "world/hell/hell.h"
+#include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
+#include "world/stream/streaming.h"
 
 namespace mf::app {
 
@@ -72,6 +74,9 @@ bool carry_out_trip(App& app, uint8_t target) {
     if (app.graphics && app.graphics->renderer)
         for (const auto& [key, chunk] : app.graphics->renderer->meshes.chunks) drop.evicted.push_back(key);
     next->pending = std::move(drop);
+    // The far terrain of the world entered starts now, ahead of its chunks (Hell draws none).
+    if (next->world.kind() != world::WorldKind::Hell)
+        (void)world::start_far_workers(next->world, at.x, at.y, at.z);
     base::log("[app] trip to {} · seed {} · arrival ({:.1f}, {:.1f}, {:.1f})", target, next->world.seed(), at.x,
               at.y, at.z);
     app.world = std::move(next);

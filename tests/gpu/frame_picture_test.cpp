@@ -230,13 +230,15 @@ TEST_F(FramePicture, FarSurfaceGivesWayOnlyToResidentChunks) {
 }
 
 // One tree card of the horizon mesh: four vertices on one ground point, the picture offsets in
-// the normal, the height in the value; `tile` other than the card kind leaves it an upright line.
-world::HorizonMesh horizon_card(float x, float ground, float z, float height, uint32_t tile) {
+// the normal (picture column 1, row `row`), the height in the value; `tile` other than the card
+// kind leaves it an upright line.
+world::HorizonMesh horizon_card(float x, float ground, float z, float height, uint32_t tile,
+                                float row = 0.0f) {
     world::HorizonMesh mesh;
     constexpr std::array<std::array<float, 2>, 4> corners = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
     for (const auto& [u, v] : corners)
-        mesh.vertices.push_back(world::MeshVertex{x, ground + height * v, z, 0.25f, 0.0f, 0.0f,
-                                                  u + 2.0f * 3.0f, v, tile, height});
+        mesh.vertices.push_back(
+            world::MeshVertex{x, ground + height * v, z, 0.25f, row, 0.0f, u + 2.0f * 3.0f, v, tile, height});
     mesh.indices = {0, 1, 2, 0, 2, 3};
     mesh.cards = 1;
     return mesh;
@@ -254,6 +256,42 @@ TEST_F(FramePicture, HorizonTreeCardsAreWidenedAcrossTheView) {
     EXPECT_EQ(bytes_off(bare, render({}, nullptr, &line)), 0u);
     const world::HorizonMesh inside = horizon_card(12.0f, 3.0f, 10.0f, 12.0f, world::kHorizonCardKind);
     EXPECT_EQ(bytes_off(bare, render({}, nullptr, &inside)), 0u);
+}
+
+// A card shows the tree of its atlas cell: a broadleaf crown in green, the snow-laden conifer of
+// the row at 0.5 mostly white, another picture column another tree; a cell of an empty row draws
+// nothing.
+TEST_F(FramePicture, HorizonTreeCardsShowTheirAtlasPicture) {
+    const std::vector<uint8_t> bare = render({});
+    ASSERT_EQ(bare.size(), size_t(kFrameW) * kFrameH * 4);
+    struct Shot {
+        std::vector<uint8_t> px;
+        size_t changed = 0, green = 0;
+    };
+    auto card_shot = [&](float column, float row) {
+        world::HorizonMesh card = horizon_card(12.0f, 8.0f, -8.0f, 12.0f, world::kHorizonCardKind, row);
+        for (world::MeshVertex& v : card.vertices)
+            v.nx = column;
+        Shot shot{render({}, nullptr, &card)};
+        for (size_t i = 0; i + 3 < std::min(shot.px.size(), bare.size()); i += 4) {
+            bool off = false;
+            for (size_t k = 0; k < 3; ++k)
+                off |= std::abs(int(shot.px[i + k]) - int(bare[i + k])) > 2;
+            if (!off) continue;
+            ++shot.changed;
+            const int r = shot.px[i], g = shot.px[i + 1], b = shot.px[i + 2];
+            shot.green += g > r + 6 && g > b + 6;
+        }
+        return shot;
+    };
+    const Shot broadleaf = card_shot(0.25f, 0.0f), other = card_shot(0.5f, 0.0f),
+               snowy = card_shot(0.25f, 0.5f), empty = card_shot(0.25f, 0.625f);
+    EXPECT_GT(broadleaf.changed, 150u);
+    EXPECT_GT(broadleaf.green, broadleaf.changed * 3 / 4);
+    EXPECT_GT(snowy.changed, 150u);
+    EXPECT_LT(snowy.green, snowy.changed / 2);
+    EXPECT_GT(bytes_off(broadleaf.px, other.px), 40u);
+    EXPECT_EQ(empty.changed, 0u);
 }
 
 // Swaps the terrain and plant pipelines the renderer takes for the picture's frame (`taken`) with

@@ -125,8 +125,55 @@ TEST(TextureStrips, EmbeddedStripsHaveTheArrayShapes) {
 
     auto height = png_strip_height(embedded_tree_strip());
     ASSERT_TRUE(height);
-    EXPECT_EQ(*height / kTreePageEdge, 36u);
-    EXPECT_EQ(*height, 9216u);
+    // 36 tree pages and the card atlas.
+    EXPECT_EQ(*height / kTreePageEdge, 37u);
+    EXPECT_EQ(*height, 9472u);
+}
+
+// The far tree cards read their pictures from the atlas page after the tree pages: a tree in each
+// picture cell standing on the cell's lower edge and clear of its other edges (so no neighbour
+// bleeds into a card), the snow-laden conifers white in places, the maple row in its own colours,
+// the empty rows clear; the embedded strip is what the painter paints.
+TEST(TextureGenerator, TheCardAtlasHoldsATreeInEachPictureCell) {
+    const auto strip = texgen::paint_tree_strip();
+    ASSERT_EQ(strip.pages, texgen::kCardAtlasLayer + 1);
+    const auto png = texgen::encode_png_rgba(strip.edge, strip.edge * strip.pages, strip.rgba);
+    const auto embedded = embedded_tree_strip();
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), embedded.begin(), embedded.end()));
+
+    const uint32_t e = texgen::kTreeEdge, cw = e / texgen::kCardColumns, ch = e / texgen::kCardRows;
+    ASSERT_EQ(cw, 64u);
+    ASSERT_EQ(ch, 32u);
+    const uint8_t* page = strip.rgba.data() + size_t(texgen::kCardAtlasLayer) * e * e * 4;
+    for (uint32_t row = 0; row < texgen::kCardRows; ++row) {
+        for (uint32_t column = 0; column < texgen::kCardColumns; ++column) {
+            uint32_t solid = 0, ground = 0, edges = 0, white = 0, warm = 0;
+            for (uint32_t y = 0; y < ch; ++y)
+                for (uint32_t x = 0; x < cw; ++x) {
+                    const uint8_t* p = page + (size_t(row * ch + y) * e + column * cw + x) * 4;
+                    if (p[3] == 0) continue;
+                    EXPECT_EQ(p[3], 255);
+                    ++solid;
+                    ground += y == ch - 1;
+                    edges += x == 0 || x == cw - 1 || y == 0;
+                    // Snow is bluish white; birch bark is a warmer white.
+                    white += p[0] > 200 && p[1] > 200 && p[2] > 200 && p[2] >= p[0];
+                    warm += p[0] > p[1] + 40;
+                }
+            const auto at = ::testing::Message() << "row " << row << " column " << column;
+            if (row >= texgen::kCardPictureRows) {
+                EXPECT_EQ(solid, 0u) << at;
+                continue;
+            }
+            EXPECT_GT(solid, cw * ch / 8) << at;
+            EXPECT_LT(solid, cw * ch * 3 / 4) << at;
+            EXPECT_GT(ground, 0u) << at;
+            EXPECT_EQ(edges, 0u) << at;
+            EXPECT_EQ(white > 20, row == 4) << at << " white " << white;
+            if (row == 3 && column != 2) EXPECT_GT(warm, solid / 2) << at;
+            if (row < 3) EXPECT_EQ(warm, 0u) << at;
+        }
+    }
 }
 
 TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
@@ -366,10 +413,12 @@ TEST_F(TextureGpu, MaterialAndTreeArraysUpload) {
     EXPECT_NE(material->sampler, VK_NULL_HANDLE);
 
     const std::span<const uint8_t> tree[] = {embedded_tree_strip()};
-    auto tree_pages = load_png_page_array(tree, kTreePageEdge, 36);
+    // The tree pages and, after them, the card atlas.
+    constexpr uint32_t tree_layers = texgen::kTreePages + 1;
+    auto tree_pages = load_png_page_array(tree, kTreePageEdge, tree_layers);
     ASSERT_TRUE(tree_pages);
-    auto trees = create_sampled_array(ctx(), kTreePageEdge, 36, VK_FORMAT_R8G8B8A8_SRGB, tree_pages->bytes,
-                                      tree_pages->regions);
+    auto trees = create_sampled_array(ctx(), kTreePageEdge, tree_layers, VK_FORMAT_R8G8B8A8_SRGB,
+                                      tree_pages->bytes, tree_pages->regions);
     ASSERT_TRUE(trees) << trees.error().chain();
     destroy_sampled_array(ctx(), *material);
     destroy_sampled_array(ctx(), *trees);

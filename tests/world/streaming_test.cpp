@@ -15,8 +15,8 @@
 
 #include "base/switches.h"
 #include "no_chunk_cache.h"
-#include "world/stream/far_radius.h"
 #include "world/lod/voxel_lod.h"
+#include "world/stream/far_radius.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -626,6 +626,72 @@ TEST_F(StreamTest, FarVoxelsActiveOnIslandsAndBiomesOnly) {
         set_far_voxel_option(rig.world, false);
         rig.pump(0.0f, 0.0f);
         EXPECT_FALSE(state_of(rig.world).horizon.far_voxels_active);
+    }
+}
+
+// The far half of a pump without its chunks: the first call for a world starts the horizon bake,
+// later calls only poll it and move what is wanted; the viewer's chunk floors toward minus
+// infinity; no chunk is asked for; a non-finite position does nothing.
+TEST_F(StreamTest, StartFarWorkersKeepsTheFarTerrainWithoutChunks) {
+    StreamRig rig(4);
+    const StreamResult nothing =
+        start_far_workers(rig.world, std::numeric_limits<float>::quiet_NaN(), 40.0f, 0.0f);
+    EXPECT_FALSE(nothing.horizon_bake.has_value());
+    EXPECT_EQ(state_of(rig.world).horizon.wanted_present, 0);
+    EXPECT_EQ(state_of(rig.world).horizon.bakes_started, 0u);
+
+    struct Case {
+        float x;
+        int32_t cell;  // the 96-block cell: chunk >> 2
+    };
+    const Case cases[] = {{-1.0f, -1}, {95.9f, 0}, {96.0f, 1}, {-96.0f, -1}, {-96.1f, -2}, {5e9f, 10922}};
+    for (const Case& c : cases) {
+        const StreamResult r = start_far_workers(rig.world, c.x, 40.0f, 0.0f);
+        EXPECT_TRUE(r.built.empty());
+        EXPECT_TRUE(r.removed.empty());
+        const HorizonWorker& h = state_of(rig.world).horizon;
+        EXPECT_EQ(h.wanted_present, 1);
+        EXPECT_EQ(h.wanted_cell_x, c.cell) << c.x;
+        EXPECT_EQ(h.wanted_far, 672u);
+        // R = 4: N = 91.92, the near radius ceil((N + 100) / 8) · 8.
+        EXPECT_EQ(h.wanted_near, 192u);
+        // The first call started the bake; the others poll it (a finished bake for a cell no
+        // longer wanted is baked again, so a slow machine sees one, a fast one a few).
+        EXPECT_GE(h.bakes_started, 1u);
+        EXPECT_LE(h.bakes_started, uint64_t(&c - cases) + 1);
+    }
+    EXPECT_TRUE(state_of(rig.world).wanted.empty());
+    EXPECT_FALSE(rig.fake.jobs.try_recv().has_value());
+
+    // The world stops needing its far bake (a trip leaves it) and is asked again: the cancelled
+    // bake ends silently, nothing stays published and a new bake starts with a fresh flag.
+    const uint64_t before = state_of(rig.world).horizon.bakes_started;
+    rig.world.cancel_far_bake();
+    const auto deadline = Clock::now() + std::chrono::minutes(3);
+    while (state_of(rig.world).horizon.bakes_started == before && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        (void)start_far_workers(rig.world, 0.0f, 40.0f, 0.0f);
+    }
+    const HorizonWorker& h = state_of(rig.world).horizon;
+    EXPECT_EQ(h.bakes_started, before + 1);
+    EXPECT_EQ(h.published, 0);
+    EXPECT_FALSE(h.cancel->cancelled.load());
+}
+
+// Which workers the first call starts: on Islands and Biomes worlds that ask for far voxels the
+// far-voxel pool, with the horizon baking the far map only; in Hell the horizon worker alone,
+// baking in full, and the far-voxel update stops at its gate.
+TEST_F(StreamTest, StartFarWorkersStartsTheWorkersOfTheWorldsKind) {
+    for (const WorldKind kind : {WorldKind::Biomes, WorldKind::Hell}) {
+        StreamRig rig(2, 1, 3110 + static_cast<uint8_t>(kind), kind);
+        set_far_voxel_option(rig.world, true);
+        state_of(rig.world).horizon.far_voxels_active = true;
+        (void)start_far_workers(rig.world, 10.0f, 60.0f, 10.0f);
+        const bool far = kind == WorldKind::Biomes && !far_voxels_switched_off();
+        EXPECT_EQ(state_of(rig.world).horizon.far_voxels_active, far) << int(kind);
+        EXPECT_EQ(static_cast<bool>(state_of(rig.world).far_voxels.queue), far) << int(kind);
+        EXPECT_EQ(state_of(rig.world).horizon.wanted_present, 1) << int(kind);
+        EXPECT_EQ(state_of(rig.world).horizon.bakes_started, 1u) << int(kind);
     }
 }
 

@@ -1,6 +1,7 @@
 // Writes the shaders' copy of the tables they share with the C++ side: the surface-code rules
-// of gpu/surface_codes.h, the world's tile codes and sea level, the flame surface code and the
-// lantern colours of gpu/light_kinds.h and the petal colours of the wild flowers.
+// of gpu/surface_codes.h, the world's tile codes and sea level, the flame surface code, the card
+// atlas layer of the tree pages, the lantern colours of gpu/light_kinds.h and the petal colours
+// of the wild flowers.
 //
 //   gen_shader_tables <output file>   writes surface_codes.glsl
 //
@@ -16,6 +17,7 @@
 #include "base/files.h"
 #include "gpu/light_kinds.h"
 #include "gpu/surface_codes.h"
+#include "gpu/texgen/texgen.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
 #include "world/gen/plant_spot.h"
@@ -128,7 +130,8 @@ std::string shader_tables() {
     s += fmt::format("const uint LAVA_CODE = {}u;\n", block_face_tile(Block::Lava, 1, 1));
     s += fmt::format("const uint GRASS_CODE = {}u;\n", mf::gpu::kGrassBladeCode);
     s += fmt::format("const float SEA_LEVEL = {}.0;\n", kSeaLevel);
-    s += fmt::format("const uint FLAME_CODE = {}u;\n\n", kFlameSurface);
+    s += fmt::format("const uint FLAME_CODE = {}u;\n", kFlameSurface);
+    s += fmt::format("const float CARD_ATLAS_LAYER = {}.0;\n\n", mf::texgen::kCardAtlasLayer);
     s += figure_layer() + "\n";
     s += "bool is_animated_code(uint code) {\n    return " +
          any_run(mf::gpu::kModelRuns, [](const auto& r) { return r.animated; }) + ";\n}\n\n";

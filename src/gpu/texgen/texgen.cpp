@@ -386,6 +386,76 @@ void paint_tree_page(uint32_t page, uint8_t* out) {
     }
 }
 
+// One far tree picture of the card atlas: kind by row, and per column its own crown, lean and
+// colour, so that neighbouring cards differ. (u, v) runs across and up the cell, v = 0 on the
+// ground. Returns the texel's colour, or nothing where the tree leaves the cell clear.
+struct CardTexel {
+    bool solid = false;
+    Rgb colour{};
+};
+
+CardTexel card_texel(uint32_t row, uint32_t column, float u, float v) {
+    const uint64_t seed = base::splitmix64(kSalt ^ 0xca4du ^ (uint64_t(row) << 8) ^ column);
+    const float jitter = hash01(seed, 1, 0) - 0.5f, lean = (hash01(seed, 2, 0) - 0.5f) * 0.08f;
+    const float x = u - 0.5f - lean * v;
+    // Ragged crown edges: value noise over a 16 × 8 lattice of the cell.
+    const float ragged = value_noise(seed ^ 0x51u, u * 16.0f, v * 8.0f, 64);
+    const float speck = hash01(seed ^ 0x77u, int(u * 64.0f), int(v * 32.0f));
+    const bool conifer = row == 1 || row == 4;
+    CardTexel t;
+    if (conifer) {
+        // Stacked tiers narrowing to a spire.
+        const float base = 0.1f + 0.03f * jitter, top = 0.97f;
+        if (v >= base && v <= top) {
+            const float h = (v - base) / (top - base);
+            const float tiers = 4.0f + float(column % 2);
+            const float tier = h * tiers - std::floor(h * tiers);
+            const float half = (0.37f + 0.04f * jitter) * (1.0f - h) * (0.72f + 0.28f * (1.0f - tier));
+            if (std::fabs(x) < half * (0.9f + 0.2f * ragged)) {
+                const Rgb needles = mix(Rgb{52.f, 92.f, 58.f}, Rgb{70.f, 112.f, 62.f}, float(column) / 3.f);
+                t = {true, scale(needles, 0.72f + 0.3f * h + 0.12f * speck)};
+                // Snow lies on the upper side of each tier and on the tip.
+                if (row == 4 && (tier > 0.62f || h > 0.86f) && speck > 0.22f)
+                    t.colour = scale(Rgb{232.f, 238.f, 244.f}, 0.9f + 0.1f * speck);
+                return t;
+            }
+        }
+        if (std::fabs(x) < 0.035f && v < base + 0.05f) return {true, Rgb{96.f, 72.f, 52.f}};
+        return t;
+    }
+    const bool birch = row == 2;
+    // Round crowns: one main ellipse with two side lobes.
+    const float cy = (birch ? 0.62f : 0.58f) + 0.04f * jitter;
+    const float rx = birch ? 0.3f + 0.03f * jitter : 0.36f + 0.03f * jitter, ry = birch ? 0.3f : 0.33f;
+    const float side = 0.14f + 0.04f * hash01(seed, 3, 0);
+    auto lobe = [&](float ox, float oy, float sx, float sy) {
+        const float dx = (x - ox) / sx, dy = (v - oy) / sy;
+        return dx * dx + dy * dy;
+    };
+    const float d = std::min({lobe(0.0f, cy, rx, ry), lobe(-side, cy - 0.1f, rx * 0.55f, ry * 0.7f),
+                              lobe(side, cy - 0.08f, rx * 0.55f, ry * 0.7f)});
+    if (d < 0.78f + 0.3f * ragged) {
+        Rgb leaves = birch ? Rgb{140.f, 166.f, 92.f} : Rgb{92.f, 140.f, 70.f};
+        if (row == 3) {
+            // Maples turn gold and red; the cherries bloom pink.
+            constexpr std::array<Rgb, 4> autumn = {Rgb{206.f, 152.f, 46.f}, Rgb{196.f, 92.f, 38.f},
+                                                   Rgb{232.f, 168.f, 196.f}, Rgb{170.f, 58.f, 40.f}};
+            leaves = autumn[column % 4];
+        } else {
+            leaves = scale(leaves, 0.9f + 0.07f * float(column));
+        }
+        // Lit from above, darker under the crown.
+        const float lit = std::clamp(0.68f + 0.5f * (v - cy + ry) / (2.0f * ry), 0.6f, 1.15f);
+        return {true, scale(leaves, lit * (0.88f + 0.2f * speck))};
+    }
+    const float trunk_top = birch ? 0.58f : 0.45f, trunk_half = birch ? 0.032f : 0.045f;
+    if (std::fabs(x) < trunk_half * (1.2f - 0.4f * v) && v < trunk_top) {
+        if (birch) return {true, speck > 0.8f ? Rgb{60.f, 56.f, 52.f} : Rgb{226.f, 222.f, 210.f}};
+        return {true, Rgb{112.f, 84.f, 58.f}};
+    }
+    return t;
+}
+
 constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6, 15, 8, 1, 47, 4, 7};
 
 // One pixel of a figure page at level edge t: a grid of 32 × 32 patches, hue by piece and page.
@@ -430,11 +500,45 @@ Strip paint_material_strip(int strip) {
 }
 
 Strip paint_tree_strip() {
-    Strip s{kTreeEdge, kTreePages, std::vector<uint8_t>(size_t(kTreeEdge) * kTreeEdge * 4 * kTreePages)};
+    constexpr uint32_t pages = kTreePages + 1;
+    Strip s{kTreeEdge, pages, std::vector<uint8_t>(size_t(kTreeEdge) * kTreeEdge * 4 * pages)};
     const size_t page_bytes = size_t(kTreeEdge) * kTreeEdge * 4;
     for (uint32_t k = 0; k < kTreePages; ++k)
         paint_tree_page(k, s.rgba.data() + k * page_bytes);
+    paint_card_atlas(s.rgba.data() + kCardAtlasLayer * page_bytes);
     return s;
+}
+
+void paint_card_atlas(uint8_t* out) {
+    constexpr uint32_t cw = kTreeEdge / kCardColumns, ch = kTreeEdge / kCardRows;
+    for (uint32_t row = 0; row < kCardRows; ++row) {
+        for (uint32_t column = 0; column < kCardColumns; ++column) {
+            std::vector<CardTexel> cell(size_t(cw) * ch);
+            double sum[3] = {0, 0, 0};
+            uint32_t solid = 0;
+            if (row < kCardPictureRows) {
+                for (uint32_t py = 0; py < ch; ++py)
+                    for (uint32_t px = 0; px < cw; ++px) {
+                        CardTexel& t = cell[py * cw + px];
+                        t = card_texel(row, column, (float(px) + 0.5f) / float(cw),
+                                       1.0f - (float(py) + 0.5f) / float(ch));
+                        if (!t.solid) continue;
+                        sum[0] += t.colour.r, sum[1] += t.colour.g, sum[2] += t.colour.b;
+                        ++solid;
+                    }
+            }
+            const Rgb mean = solid ? Rgb{float(sum[0] / solid), float(sum[1] / solid), float(sum[2] / solid)}
+                                   : Rgb{0.f, 0.f, 0.f};
+            for (uint32_t py = 0; py < ch; ++py)
+                for (uint32_t px = 0; px < cw; ++px) {
+                    const CardTexel& t = cell[py * cw + px];
+                    const Rgb c = t.solid ? t.colour : mean;
+                    uint8_t* p = out + (size_t(row * ch + py) * kTreeEdge + column * cw + px) * 4;
+                    p[0] = byte_of(c.r), p[1] = byte_of(c.g), p[2] = byte_of(c.b);
+                    p[3] = t.solid ? 255 : 0;
+                }
+        }
+    }
 }
 
 std::string material_page_label(uint32_t page) {

@@ -13,6 +13,13 @@ inline constexpr uint32_t kMaterialEdge = 128;
 inline constexpr uint32_t kMaterialPages = 127;  // per strip
 inline constexpr uint32_t kTreeEdge = 256;
 inline constexpr uint32_t kTreePages = 36;
+// The far tree cards' pictures: one more page after the tree pages, a grid of 4 picture columns
+// by 8 rows (cells a quarter wide and an eighth high, 64 × 32 texels). Rows by card kind:
+// 0 broadleaf, 1 conifer, 2 birch, 3 maple and cherry, 4 snow-laden conifer; 5 to 7 stay empty.
+inline constexpr uint32_t kCardAtlasLayer = kTreePages;
+inline constexpr uint32_t kCardColumns = 4;
+inline constexpr uint32_t kCardRows = 8;
+inline constexpr uint32_t kCardPictureRows = 5;
 
 // One strip of pages stacked vertically, RGBA bytes, `edge` wide and edge × pages high.
 struct Strip {
@@ -24,8 +31,12 @@ struct Strip {
 // Material strip 0: colour pages with relief height in alpha. Strip 1: the normal map of each
 // page of strip 0, stored so that the sRGB-decoded value v reads the normal as 2v − 1.
 Strip paint_material_strip(int strip);
-// The tree pages: bark pages first, then leaf sprays with alpha cut-outs.
+// The tree pages: bark pages first, then leaf sprays with alpha cut-outs, then the card atlas.
 Strip paint_tree_strip();
+// The card atlas page, kTreeEdge × kTreeEdge RGBA: a tree on a clear ground in every picture
+// cell, standing on the cell's lower edge; empty texels carry their cell's mean colour so that
+// smaller levels keep the tree's colour at its outline.
+void paint_card_atlas(uint8_t* out);
 
 // What a material page shows: the block name and face it was painted for, or "" when no block
 // face reads the page.

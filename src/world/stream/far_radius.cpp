@@ -85,6 +85,12 @@ void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t c
     far_voxel_workers(ws.far_voxels, x, y, z, far_radius(world), reach, ws.edits);
 }
 
+StreamResult start_far_workers(World& world, float x, float y, float z) {
+    StreamResult out;
+    if (const auto f = clamp_focus(x, y, z)) far_hand_off(world, f->x, f->y, f->z, f->cx, f->cz, out);
+    return out;
+}
+
 void World::cancel_far_bake() {
     // Only the exact text "1" keeps the far work running.
     if (base::switch_is(base::Switch::KeepFarBake, "1")) return;

@@ -30,4 +30,11 @@ void adopt_far_map_bake(World& world, int32_t dx, int32_t dz);
 // (clamped, in chunk (cx, cz)) and puts a finished horizon into `out`.
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out);
 
+// The far half of a pump call and nothing else: keeps the horizon bake and the far voxels of a
+// world going around (x, y, z) while its chunks are not streamed (a trip that leaves the world's
+// chunks behind). The first call for a world starts both workers, later calls poll and move
+// them. The result has no chunks; it carries a finished horizon bake when one came in. A
+// non-finite position does nothing.
+StreamResult start_far_workers(World& world, float x, float y, float z);
+
 }  // namespace mf::world

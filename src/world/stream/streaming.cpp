@@ -330,15 +330,21 @@ WorldJob chunk_edits_with_border(const World& world, ChunkKey key) {
     return job;
 }
 
-StreamResult stream_world(World& world, float x, float y, float z) {
+std::optional<ClampedFocus> clamp_focus(float x, float y, float z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
+    ClampedFocus f{std::clamp(x, -kFocusLimit, kFocusLimit), std::clamp(y, -kFocusLimit, kFocusLimit),
+                   std::clamp(z, -kFocusLimit, kFocusLimit)};
+    f.cx = base::floor_div(base::floor_to<int32_t>(f.x), kChunkSize);
+    f.cz = base::floor_div(base::floor_to<int32_t>(f.z), kChunkSize);
+    return f;
+}
+
+StreamResult stream_world(World& world, float fx, float fy, float fz) {
     WorldState& ws = state_of(world);
     StreamResult out;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return out;
-    x = std::clamp(x, -kFocusLimit, kFocusLimit);
-    y = std::clamp(y, -kFocusLimit, kFocusLimit);
-    z = std::clamp(z, -kFocusLimit, kFocusLimit);
-    const int32_t cx = base::floor_div(base::floor_to<int32_t>(x), kChunkSize);
-    const int32_t cz = base::floor_div(base::floor_to<int32_t>(z), kChunkSize);
+    const auto focus = clamp_focus(fx, fy, fz);
+    if (!focus) return out;
+    const auto [x, y, z, cx, cz] = *focus;
     const auto t0 = now(world);
 
     if (ws.kind != WorldKind::Hell) far_hand_off(world, x, y, z, cx, cz, out);

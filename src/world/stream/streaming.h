@@ -82,6 +82,14 @@ struct StreamResult {
 // The pump's monotonic clock; a World without one uses the steady clock.
 using StreamClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// A pump's focus, clamped to ±1,048,576 blocks on each axis, and its chunk; absent when a
+// coordinate is not finite.
+struct ClampedFocus {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int32_t cx = 0, cz = 0;
+};
+std::optional<ClampedFocus> clamp_focus(float x, float y, float z);
+
 // One pump call for the focus (x, y, z). Never blocks; a non-finite focus does nothing.
 StreamResult stream_world(World& world, float x, float y, float z);
 
