@@ -403,25 +403,27 @@ Mesh shell(Rng& r) {
     return m;
 }
 
-// An energy weapon or gadget built to its muzzle: grip at the origin, body and barrel along −z,
-// a glowing strip and emitter in the weapon's colour. Sizes are those it is held at.
+// An energy weapon or gadget built to its muzzle: the grip from the origin up to the body, the
+// body and barrel along −z at the muzzle's height, a glowing strip and emitter in the weapon's
+// colour. Sizes are those it is held at; colours are linear, as the catalogue gives them.
 Mesh energy_shape(const EnergyRecord& e) {
     Mesh m;
     const std::array<float, 3> muzzle = energy_muzzle(e);
     const glm::vec3 mz{muzzle[0], muzzle[1], muzzle[2]};
     const glm::vec3 glow{e.rgb[0], e.rgb[1], e.rgb[2]};
     const glm::vec3 grip{0.025f, 0.027f, 0.03f}, dark{0.09f, 0.095f, 0.11f}, steel{0.55f, 0.57f, 0.6f};
-    const bool heavy = e.class_name == "heavy";
-    const float h = heavy ? 0.11f : 0.075f;
-    const float front = mz.z * 0.55f;
-    box(m, {-0.0175f, -0.055f, -0.0025f}, {0.0175f, 0.055f, 0.0425f}, grip);
-    box(m, {-0.0275f, 0.055f, front}, {0.0275f, std::max(0.055f + h, mz.y + 0.02f), 0.08f},
-        e.tier == 2 ? steel : dark);
-    limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.02f}, 0.018f, 0.016f, 8, dark);
-    box(m, {0.025f, 0.055f + 0.25f * h, front * 0.8f}, {0.035f, 0.055f + 0.7f * h, 0.0f}, glow);
+    const float h = e.class_name == "heavy" ? 0.11f : 0.075f;
+    const float top = mz.y + 0.025f, bottom = std::max(mz.y - h, 0.03f);
+    const float front = std::min(mz.z * 0.55f, -0.04f);
+    box(m, {-0.0175f, -0.055f, -0.0025f}, {0.0175f, bottom + 0.01f, 0.0425f}, grip);
+    box(m, {-0.0275f, bottom, front}, {0.0275f, top, 0.08f}, e.tier == 2 ? steel : dark);
+    limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.02f}, 0.016f, 0.014f, 8, dark);
+    box(m, {0.0275f, bottom + 0.25f * (top - bottom), front * 0.8f},
+        {0.034f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
     box(m, {-0.02f, mz.y - 0.02f, mz.z}, {0.02f, mz.y + 0.02f, mz.z + 0.02f}, glow);
+    // A short stock on the long classes: held at the hip it must stay clear of the eye.
     if (!e.family.empty() && e.class_name != "pistol")
-        box(m, {-0.02f, 0.05f, 0.08f}, {0.02f, 0.055f + 0.85f * h, 0.26f + 0.12f * e.units / 16.0f}, grip);
+        box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, 0.15f}, grip);
     return m;
 }
 
@@ -2961,10 +2963,11 @@ std::array<float, 3> energy_muzzle(const EnergyRecord& e) {
                                       {"gadget-drone", {0.0f, 0.0565f, -0.18f}}};
     for (const Known& k : known)
         if (k.id == e.id) return k.muzzle;
-    if (e.family.empty()) return {0.0f, 0.12f, -0.22f};
+    // The others sit where a box-built weapon of the same length and class has its muzzle.
+    if (e.family.empty()) return {0.0f, 0.09f, -0.2f};
     const float h = e.class_name == "heavy" ? 0.11f : 0.075f;
-    const float z = std::clamp(0.08f - 0.95f * e.units / 16.0f, -0.82f, -0.07f);
-    return {0.0f, 0.1f + h, z};
+    const float z = std::clamp(0.08f - 0.88f * e.units / 16.0f, -0.82f, -0.07f);
+    return {0.0f, 0.055f + 0.6f * h, z};
 }
 
 std::string energy_model_table(std::span<const EnergyRecord> records) {
@@ -3041,11 +3044,12 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         shapes[10].push_back(energy_shape(e));
     out.energy_models_json = energy_model_table(energy_records);
 
-    // The loose props, stones, fixtures and energy weapons are drawn on the plain prop surface,
+    // The loose props, stones and fixtures are drawn on the plain prop surface,
     // which shows their vertex colours as linear values: those picked by eye are converted once
     // here. The cave, sea and sea-life shapes multiply their pages by their vertex colours in
     // the same linear shading, so theirs are converted too (they showed pale and washed out).
-    for (const int a : {0, 2, 3, 4, 5, 6, 7, 8, 10})
+    // The energy shapes take the catalogue's linear colours as they are.
+    for (const int a : {0, 2, 3, 4, 5, 6, 7, 8})
         for (Mesh& m : shapes[size_t(a)])
             to_linear(m);
 
