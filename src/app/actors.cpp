@@ -180,7 +180,7 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.gun_aim = h.gun_aim;
     in.gun_spin = h.gun_spin;
     if (shown >= game::kFirstEnergy && shown <= game::kLastGadget && in.tool_or_weapon && !in.swinging)
-        in.energy = uint32_t(shown - game::kFirstEnergy);
+        in.energy = energy_look(shown);
     return in;
 }
 

@@ -8,8 +8,10 @@
 #include "game/items/item_names.h"
 #include "game/items/item_sprites.h"
 #include "game/items/pack.h"
+#include "game/records/energy_catalogue.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
+#include "models/energy_models.h"
 #include "models/named_props.h"
 #include "models/tool_models.h"
 #include "models/wildlife.h"
@@ -57,6 +59,31 @@ glm::quat hand_heading(const glm::mat4& hand) {
 }
 
 }  // namespace
+
+models::EnergyLook energy_look(uint16_t item) {
+    models::EnergyLook look;
+    const std::string* id = nullptr;
+    if (item >= game::kFirstGadget) {
+        const game::GadgetSpec& g = game::gadget_spec(item - game::kFirstGadget);
+        look.gadget = static_cast<models::EnergyGadget>(g.index);
+        id = &g.id;
+    } else {
+        const game::EnergyWeapon& w = game::energy_weapon(item);
+        look.family = static_cast<uint8_t>(w.family);
+        look.heavy = w.class_name == "heavy";
+        look.stocked =
+            w.class_name == "smg" || w.class_name == "carbine" || w.class_name == "rifle" || look.heavy;
+        look.tier = w.tier;
+        look.rgb = {w.rgb[0], w.rgb[1], w.rgb[2]};
+        look.units = w.units;
+        id = &w.id;
+    }
+    if (const models::BakedEnergyModel* baked = models::baked_energy_model(*id)) {
+        look.baked_shape = baked->shape;
+        look.baked_material = baked->material;
+    }
+    return look;
+}
 
 models::GunLook gun_look(const game::GunSpec& gun) {
     models::GunLook g;
@@ -159,7 +186,7 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         return;
     }
     if (item >= game::kFirstEnergy && item <= game::kLastGadget) {
-        models::draw_energy_weapon(hand, item - game::kFirstEnergy, parts);
+        models::draw_energy_weapon(energy_look(item), hand, parts);
         return;
     }
     // Tool models run up their y axis with the working edge toward -x: the edge goes down the

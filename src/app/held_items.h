@@ -25,6 +25,8 @@ namespace mf::app {
 
 // The drawing's view of a gun catalogue entry.
 models::GunLook gun_look(const game::GunSpec& gun);
+// How an energy weapon or gadget (items 374–484) is drawn: its baked model, or its boxes.
+models::EnergyLook energy_look(uint16_t item);
 // How a tool or melee weapon looks, or none for anything else.
 std::optional<models::GearLook> gear_look(uint16_t item);
 // The held tool's model from the animated archive at `transform` (its own turn applied first), or

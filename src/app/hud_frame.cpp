@@ -9,6 +9,7 @@
 #include "game/felling.h"
 #include "game/game.h"
 #include "game/guns.h"
+#include "game/hud_prompts.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/view.h"
@@ -186,6 +187,11 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     }
     h.quicksand = quicksand_view(game);
     h.gun = gun_readout(game);
+    // The action prompt comes first; with nothing to prompt, a weapon in hand names its controls.
+    const auto prompt = game::action_prompt(game);
+    const auto weapon = game::held_weapon_hint(game);
+    if (prompt || weapon) h.hint_override = std::string(prompt ? *prompt : *weapon);
+    h.threat = game::threat_flag(game);
 }
 
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,

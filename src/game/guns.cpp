@@ -22,6 +22,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/shot_effects.h"
 #include "game/weapons/reload.h"
+#include "models/energy_models.h"
 #include "models/view_model.h"
 
 namespace mf::game {
@@ -340,10 +341,14 @@ glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
 }
 
 glm::vec3 energy_muzzle_offset(Slot item) {
-    // The baked energy models carry no muzzle points of their own: the front of the weapon stands
-    // for them.
-    const float x =
-        item >= kFirstEnergy && item < kFirstGadget ? energy_weapon(item).units / 16.0f * 0.88f : 0.352f;
+    const bool weapon = item >= kFirstEnergy && item < kFirstGadget;
+    if (weapon || (item >= kFirstGadget && item <= kLastGadget)) {
+        const std::string& id = weapon ? energy_weapon(item).id : gadget_spec(item - kFirstGadget).id;
+        if (const models::BakedEnergyModel* baked = models::baked_energy_model(id); baked && baked->muzzle)
+            return {(*baked->muzzle)[0], (*baked->muzzle)[1], (*baked->muzzle)[2]};
+    }
+    // Without a baked muzzle, the front of the weapon's box model.
+    const float x = weapon ? energy_weapon(item).units / 16.0f * 0.88f : 0.352f;
     return {0.0f, 0.1f, 0.08f - x};
 }
 

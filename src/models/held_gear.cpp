@@ -363,14 +363,192 @@ void draw_gear(const GearLook& look, const glm::mat4& hand, std::vector<PosedPar
     }
 }
 
-void draw_energy_weapon(const glm::mat4& m, uint32_t index, std::vector<PosedPart>& out) {
+namespace {
+
+// One box of an energy recipe: material 0 plain, 41 glowing (tints above 1 allowed).
+void energy_box(const glm::mat4& m, glm::vec3 centre, glm::vec3 size, glm::vec3 tint, uint32_t material,
+                std::vector<PosedPart>& out) {
     PosedPart p;
-    // Our energy shapes are modelled up to a metre long; in the hand they are drawn at 0.6.
-    p.model = glm::scale(m, glm::vec3(0.6f));
-    p.shape = uint16_t(first_shape_ids().first_energy_shape + std::min<uint32_t>(index, 110));
-    // Energy shapes carry their own vertex colours.
-    p.packed_material = 251;
+    p.model = box_matrix(m, centre, size);
+    p.tint = glm::vec4(tint, 1.0f);
+    p.packed_material = material;
+    p.shape = 0;
     out.push_back(p);
+}
+
+const Rgb kGripBlack(0.025f, 0.027f, 0.03f), kGunmetal(0.09f, 0.095f, 0.11f), kSteel(0.55f, 0.57f, 0.6f),
+    kFrost(0.75f, 0.85f, 0.95f), kCopper(0.55f, 0.3f, 0.12f);
+
+void energy_weapon_boxes(const EnergyLook& e, const glm::mat4& T, std::vector<PosedPart>& out) {
+    const float L = e.units / 16.0f, h = e.heavy ? 0.11f : 0.075f;
+    const float yb = 0.055f + h / 2.0f, ya = 0.055f + 0.6f * h, zm = 0.08f - 0.88f * L;
+    const Rgb c = e.rgb;
+    auto box = [&](glm::vec3 at, glm::vec3 size, Rgb tint, uint32_t material) {
+        energy_box(T, at, size, tint, material, out);
+    };
+    box({0.0f, 0.0f, 0.02f}, {0.035f, 0.11f, 0.045f}, kGripBlack, 0);
+    box({0.0f, yb, 0.08f - 0.19f * L}, {0.055f, h, 0.62f * L}, e.tier == 2 ? kSteel : kGunmetal, 0);
+    box({0.0f, ya, 0.08f - 0.69f * L}, {0.03f, 0.03f, 0.38f * L}, kGunmetal, 0);
+    box({0.03f, yb, 0.08f - 0.159f * L}, {0.012f, 0.45f * h, 0.186f * L}, 2.2f * c, 41);
+    switch (e.family) {
+        case 0:  // beam
+            for (int k = 0; k < 4; ++k)
+                box({0.0f, 0.055f + 1.05f * h, 0.11f + 0.035f * float(k) - 0.5f * L}, {0.06f, 0.012f, 0.012f},
+                    1.6f * c, 41);
+            box({0.0f, ya, zm}, {0.04f, 0.04f, 0.04f}, 3.0f * c, 41);
+            break;
+        case 1:  // pulse
+            box({0.0f, ya, 0.08f - 0.728f * L}, {0.045f, 0.045f, 0.228f * L}, kGripBlack, 0);
+            box({0.0f, 0.055f + 1.1f * h, 0.02f + 0.12f * L}, {0.02f, 0.03f, 0.06f}, kGripBlack, 0);
+            box({0.0f, ya, zm}, {0.03f, 0.03f, 0.03f}, 3.0f * c, 41);
+            break;
+        case 2:  // plasma
+            box({0.0f, yb, 0.13f - 0.5f * L}, glm::vec3(1.15f * h), 2.5f * c, 41);
+            box({0.0f, ya, zm}, {0.06f, 0.06f, 0.03f}, kGunmetal, 0);
+            break;
+        case 3:  // rail
+            box({-0.022f, ya, 0.08f - 0.69f * L}, {0.012f, 0.035f, 0.38f * L}, kSteel, 0);
+            box({0.022f, ya, 0.08f - 0.69f * L}, {0.012f, 0.035f, 0.38f * L}, kSteel, 0);
+            box({0.0f, ya, 0.08f - 0.69f * L}, {0.02f, 0.01f, 0.38f * L}, 2.5f * c, 41);
+            box({0.0f, 0.055f + 1.25f * h, 0.08f - 0.128f * L}, {0.025f, 0.025f, 0.31f * L}, kGripBlack, 0);
+            break;
+        case 4:  // arc
+            for (int k = 0; k < 5; ++k)
+                box({0.0f, ya, 0.11f + 0.03f * float(k) - 0.88f * L}, {0.05f, 0.05f, 0.01f}, kCopper, 0);
+            box({0.0f, ya, 0.06f - 0.88f * L}, {0.045f, 0.045f, 0.045f}, 3.0f * c, 41);
+            break;
+        case 5:  // charge
+            box({0.0f, ya, 0.13f - 0.88f * L}, {0.09f, 0.09f, 0.025f}, 2.4f * c, 41);
+            box({0.0f, ya, zm}, {0.05f, 0.05f, 0.04f}, kGripBlack, 0);
+            break;
+        case 6:  // disintegrator
+            box({0.0f, ya, zm}, {0.1f, 0.1f, 0.012f}, kSteel, 0);
+            box({0.0f, ya, 0.07f - 0.88f * L}, {0.03f, 0.03f, 0.03f}, 3.0f * c, 41);
+            box({-0.035f, yb, 0.03f + 0.12f * L}, {0.02f, 0.8f * h, 0.05f}, Rgb(0.3f, 1.4f, 0.2f), 41);
+            break;
+        case 7:  // cryo
+            box({-0.04f, yb - 0.01f, 0.08f - 0.19f * L}, {0.03f, 0.03f, 0.434f * L}, kFrost, 0);
+            box({0.04f, yb - 0.01f, 0.08f - 0.19f * L}, {0.03f, 0.03f, 0.434f * L}, kFrost, 0);
+            box({0.0f, ya, zm}, {0.05f, 0.05f, 0.03f}, 2.0f * c, 41);
+            break;
+        case 8: {  // graviton
+            const float z = 0.1f - 0.88f * L;
+            for (const glm::vec2 o :
+                 {glm::vec2(0.045f, 0.0f), glm::vec2(-0.0225f, 0.03897f), glm::vec2(-0.0225f, -0.03897f)})
+                box({o.x, ya + o.y, z}, {0.015f, 0.015f, 0.07f}, kGripBlack, 0);
+            box({0.0f, ya, 0.06f - 0.88f * L}, glm::vec3(0.035f), Rgb(0.01f, 0.0f, 0.02f), 41);
+            box({0.0f, ya, 0.13f - 0.88f * L}, {0.07f, 0.07f, 0.01f}, 2.0f * c, 41);
+            break;
+        }
+        default:  // scatter
+            box({0.0f, ya, zm}, {0.08f, 0.035f, 0.03f}, kGunmetal, 0);
+            for (const float x : {-0.025f, 0.0f, 0.025f})
+                box({x, ya, 0.064f - 0.88f * L}, glm::vec3(0.012f), 3.0f * c, 41);
+            box({0.0f, 0.015f + 0.6f * h, 0.16f - 0.88f * L}, {0.04f, 0.03f, 0.08f}, kGripBlack, 0);
+            break;
+    }
+    if (e.stocked) box({0.0f, yb - 0.01f, 0.17f + 0.12f * L}, {0.04f, 0.9f * h, 0.18f}, kGripBlack, 0);
+}
+
+void energy_gadget_boxes(EnergyGadget g, const glm::mat4& T, std::vector<PosedPart>& out) {
+    auto box = [&](glm::vec3 at, glm::vec3 size, Rgb tint, uint32_t material) {
+        energy_box(T, at, size, tint, material, out);
+    };
+    auto grip_and_body = [&] {
+        box({0.0f, 0.0f, 0.02f}, {0.035f, 0.11f, 0.045f}, kGripBlack, 0);
+        box({0.0f, 0.09f, -0.06f}, {0.07f, 0.07f, 0.22f}, kGunmetal, 0);
+    };
+    const Rgb magnet(0.75f, 0.05f, 0.04f);
+    switch (g) {
+        case EnergyGadget::GrappleHook:
+            grip_and_body();
+            box({0.0f, 0.09f, -0.18f}, {0.03f, 0.03f, 0.05f}, kSteel, 0);
+            for (const glm::vec2 o :
+                 {glm::vec2(0.03f, 0.09f), glm::vec2(-0.015f, 0.11598f), glm::vec2(-0.015f, 0.06402f)})
+                box({o.x, o.y, -0.21f}, {0.012f, 0.012f, 0.04f}, kSteel, 0);
+            box({0.045f, 0.08f, -0.04f}, {0.02f, 0.06f, 0.06f}, Rgb(0.4f, 0.3f, 0.15f), 0);
+            break;
+        case EnergyGadget::Teleporter:
+            grip_and_body();
+            box({0.0f, 0.09f, -0.18f}, {0.06f, 0.06f, 0.02f}, 3.0f * Rgb(0.55f, 0.15f, 1.0f), 41);
+            break;
+        case EnergyGadget::TeleportPad:
+            box({0.0f, 0.0f, -0.05f}, {0.3f, 0.04f, 0.3f}, kGunmetal, 0);
+            box({0.0f, 0.025f, -0.05f}, {0.22f, 0.012f, 0.22f}, Rgb(0.25f, 2.125f, 2.5f), 41);
+            break;
+        case EnergyGadget::Jetpack:
+        case EnergyGadget::Glider: {
+            const Rgb nozzle = g == EnergyGadget::Jetpack ? Rgb(2.0f, 0.9f, 0.16f) : Rgb(2.0f, 1.2f, 0.3f);
+            box({0.0f, 0.12f, 0.05f}, {0.18f, 0.24f, 0.1f}, kGunmetal, 0);
+            for (const float x : {-0.06f, 0.06f}) {
+                box({x, 0.08f, 0.12f}, {0.06f, 0.2f, 0.06f}, kSteel, 0);
+                box({x, -0.03f, 0.12f}, {0.05f, 0.03f, 0.05f}, nozzle, 41);
+            }
+            if (g == EnergyGadget::Glider)
+                box({0.0f, 0.24f, 0.05f}, {0.5f, 0.02f, 0.12f}, Rgb(0.9f, 0.45f, 0.1f), 0);
+            break;
+        }
+        case EnergyGadget::GravityBoots:
+            for (const float s : {-1.0f, 1.0f}) {
+                box({0.06f * s, 0.05f, 0.0f}, {0.08f, 0.14f, 0.1f}, kGunmetal, 0);
+                box({0.06f * s, 0.0f, -0.04f}, {0.08f, 0.04f, 0.18f}, kGripBlack, 0);
+                box({0.06f * s, -0.025f, -0.04f}, {0.07f, 0.01f, 0.16f}, Rgb(0.5f, 1.25f, 2.5f), 41);
+            }
+            break;
+        case EnergyGadget::ShieldGenerator:
+            grip_and_body();
+            box({0.0f, 0.09f, -0.16f}, {0.16f, 0.16f, 0.02f}, kGunmetal, 0);
+            box({0.0f, 0.09f, -0.18f}, {0.12f, 0.12f, 0.01f}, 2.0f * Rgb(0.25f, 0.65f, 1.0f), 41);
+            break;
+        case EnergyGadget::Scanner:
+            grip_and_body();
+            for (const float x : {-0.03f, 0.03f}) {
+                box({x, 0.09f, -0.14f}, {0.045f, 0.045f, 0.1f}, kGripBlack, 0);
+                box({x, 0.09f, -0.192f}, {0.035f, 0.035f, 0.004f}, 2.0f * Rgb(0.25f, 1.0f, 0.35f), 41);
+            }
+            break;
+        case EnergyGadget::MagnetGun:
+            grip_and_body();
+            box({-0.035f, 0.09f, -0.2f}, {0.025f, 0.06f, 0.06f}, magnet, 0);
+            box({0.035f, 0.09f, -0.2f}, {0.025f, 0.06f, 0.06f}, magnet, 0);
+            box({0.0f, 0.09f, -0.16f}, {0.095f, 0.06f, 0.025f}, magnet, 0);
+            break;
+        case EnergyGadget::PortalGun:
+            grip_and_body();
+            box({0.0f, 0.09f, -0.06f}, {0.075f, 0.075f, 0.22f}, Rgb(0.8f, 0.82f, 0.85f), 0);
+            box({0.0f, 0.09f, -0.18f}, glm::vec3(0.04f), Rgb(0.3f, 1.2f, 3.0f), 41);
+            box({0.0f, 0.09f, 0.06f}, glm::vec3(0.03f), Rgb(3.0f, 1.05f, 0.15f), 41);
+            break;
+        case EnergyGadget::Drone:
+            box({0.0f, 0.08f, -0.05f}, {0.12f, 0.05f, 0.12f}, kSteel, 0);
+            for (const glm::vec2 r : {glm::vec2(-0.1f, -0.15f), glm::vec2(0.1f, -0.15f),
+                                      glm::vec2(-0.1f, 0.05f), glm::vec2(0.1f, 0.05f)})
+                box({r.x, 0.1f, r.y}, {0.08f, 0.01f, 0.08f}, kGripBlack, 0);
+            box({0.0f, 0.06f, -0.115f}, glm::vec3(0.025f), Rgb(0.9f, 2.85f, 3.0f), 41);
+            break;
+    }
+}
+
+}  // namespace
+
+glm::vec3 energy_box_muzzle(const EnergyLook& look) {
+    const float h = look.heavy ? 0.11f : 0.075f;
+    return {0.0f, 0.055f + 0.6f * h, 0.08f - 0.88f * look.units / 16.0f};
+}
+
+void draw_energy_weapon(const EnergyLook& look, const glm::mat4& m, std::vector<PosedPart>& out) {
+    if (look.baked_shape) {
+        PosedPart p;
+        p.model = m;
+        p.shape = uint16_t(first_shape_ids().first_energy_shape + *look.baked_shape);
+        p.packed_material = look.baked_material;
+        out.push_back(p);
+        return;
+    }
+    if (look.gadget)
+        energy_gadget_boxes(*look.gadget, m, out);
+    else
+        energy_weapon_boxes(look, m, out);
 }
 
 void draw_block_in_hand(const glm::mat4& hand, uint32_t rgb, uint32_t material, std::vector<PosedPart>& out) {

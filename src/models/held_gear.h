@@ -88,8 +88,36 @@ struct GearLook {
 };
 void draw_gear(const GearLook& look, const glm::mat4& hand, std::vector<PosedPart>& out);
 
-// An energy weapon or gadget (0 = the first energy weapon, 100 = the first gadget) at `m`.
-void draw_energy_weapon(const glm::mat4& m, uint32_t index, std::vector<PosedPart>& out);
+// What drawing an energy weapon or gadget reads: its baked model when the table has one, else
+// what its boxes are built from.
+enum class EnergyGadget : uint8_t {
+    GrappleHook,
+    Teleporter,
+    TeleportPad,
+    Jetpack,
+    Glider,
+    GravityBoots,
+    ShieldGenerator,
+    Scanner,
+    MagnetGun,
+    PortalGun,
+    Drone
+};
+struct EnergyLook {
+    std::optional<uint16_t> baked_shape;  // among the energy shapes of the atlas
+    uint32_t baked_material = 0;
+    std::optional<EnergyGadget> gadget;  // none: an energy weapon
+    uint8_t family = 0;    // beam, pulse, plasma, rail, arc, charge, disintegrator, cryo, graviton, scatter
+    bool heavy = false;    // the "heavy" class
+    bool stocked = false;  // classes "smg", "carbine", "rifle" and "heavy"
+    uint8_t tier = 1;
+    glm::vec3 rgb{1.0f};
+    float units = 0.0f;  // length in sixteenths of a metre
+};
+// The muzzle of an energy weapon built from boxes, in its own frame.
+glm::vec3 energy_box_muzzle(const EnergyLook& look);
+// Appends the energy weapon or gadget at `m`: one instance of its baked shape, or its boxes.
+void draw_energy_weapon(const EnergyLook& look, const glm::mat4& m, std::vector<PosedPart>& out);
 
 // A block held in the hand: a cube of 0.22 a little ahead of the fist, in the block's colour
 // (`rgb` with red in the low byte).

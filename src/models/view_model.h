@@ -64,8 +64,8 @@ struct ViewModelInput {
     glm::vec3 gun_grip{0.0f};
     std::optional<ReloadProgress> reload;
 
-    // The energy weapon or gadget in hand (0 = the first energy weapon, 100 = the first gadget).
-    std::optional<uint32_t> energy;
+    // The energy weapon or gadget in hand.
+    std::optional<EnergyLook> energy;
     float energy_aim = 0.0f;
     float energy_kick = 0.0f;
 };

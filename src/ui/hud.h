@@ -99,6 +99,8 @@ struct HudFrame {
     uint16_t wood = 0;
     std::optional<QuicksandView> quicksand;
     std::optional<std::string> hint_override;
+    // A beast on the alert or a creature that has noticed the player nearby.
+    bool threat = false;
     // The held item: its name as the hotbar label shows it, its saved name ("Berries") and its
     // melee rig ("sword", "bow" …) when it has one.
     std::string held_name;

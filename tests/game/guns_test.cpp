@@ -762,11 +762,12 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
     g.avatar.speed = 0.0f;
-    const Slot rifle = 374 + 33;
-    const float front = 0.08f - energy_weapon(rifle).units / 16.0f * 0.88f;
-    EXPECT_EQ(energy_muzzle_offset(rifle), glm::vec3(0.0f, 0.1f, front));
-    EXPECT_EQ(energy_muzzle_offset(item::Drone), glm::vec3(0.0f, 0.1f, -0.272f));
+    // The baked models give their muzzles; anything else takes the front of a box model.
+    EXPECT_EQ(energy_muzzle_offset(kFirstEnergy), glm::vec3(0.0f, 0.1763f, -0.2782f));
+    EXPECT_EQ(energy_muzzle_offset(kFirstEnergy + 30), glm::vec3(0.0f, 0.1631f, -0.2827f));
+    EXPECT_EQ(energy_muzzle_offset(item::Drone), glm::vec3(0.0f, 0.0565f, -0.18f));
     EXPECT_EQ(energy_muzzle_offset(item::Sword), glm::vec3(0.0f, 0.1f, -0.272f));
+    const float my = 0.0565f;  // the drone's muzzle
 
     // The view model's scale at the base field of view (68°).
     const float k = std::tan(34.0f * 3.14159265f / 180.0f) / 0.46630767f;
@@ -777,10 +778,10 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
         float yaw, pitch, aim, kick, speed;
         glm::vec3 from_eye;  // for the first person; from the feet for the third
     };
-    const float m = -0.272f;  // a gadget's muzzle
+    const float m = -0.18f;
     const Case cases[] = {
-        {"lowered", 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.2f, -0.26f + 0.1f * k, -0.34f + m}},
-        {"raised", 0, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, {0.0f, -0.11f * k + 0.1f * k, -0.3f + m}},
+        {"lowered", 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.2f, -0.26f + my * k, -0.34f + m}},
+        {"raised", 0, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, {0.0f, -0.11f * k + my * k, -0.3f + m}},
         {"kicked",
          0,
          0.0f,
@@ -788,8 +789,8 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
          1.0f,
          1.0f,
          0.0f,
-         {0.0f, -0.11f * k + 0.1f * k * std::cos(theta) - m * std::sin(theta),
-          -0.3f + 0.05f + 0.1f * k * std::sin(theta) + m * std::cos(theta)}},
+         {0.0f, -0.11f * k + my * k * std::cos(theta) - m * std::sin(theta),
+          -0.3f + 0.05f + my * k * std::sin(theta) + m * std::cos(theta)}},
         {"turned a quarter",
          0,
          3.14159265f / 2.0f,
@@ -797,7 +798,7 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
          0.0f,
          0.0f,
          0.0f,
-         {0.34f - m, -0.26f + 0.1f * k, 0.2f}},
+         {0.34f - m, -0.26f + my * k, 0.2f}},
         // Running at 12.8 m/s widens the view by 7°, and the weapon with it.
         {"running",
          0,
@@ -806,8 +807,8 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
          0.0f,
          0.0f,
          12.8f,
-         {0.2f, -0.26f + 0.1f * std::tan(37.5f * 3.14159265f / 180.0f) / 0.46630767f, -0.34f + m}},
-        {"third person, level", 1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.2f, 1.48f, -(0.62f - m)}},
+         {0.2f, -0.26f + my * std::tan(37.5f * 3.14159265f / 180.0f) / 0.46630767f, -0.34f + m}},
+        {"third person, level", 1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.2f, 1.38f + my, -(0.62f - m)}},
         {"third person, looking down",
          1,
          0.0f,
@@ -815,7 +816,7 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
          0.0f,
          0.0f,
          0.0f,
-         {0.2f, 1.48f - (0.62f - m), 0.0f}},
+         {0.2f, 1.38f + my - (0.62f - m), 0.0f}},
     };
     set_pack_slot(g, 0, item::Drone, 1);
     for (const Case& c : cases) {

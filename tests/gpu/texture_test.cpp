@@ -203,16 +203,21 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
 
 // Wheat, gulls, torches and lanterns read the ambiance page, the player's figure and the beasts
 // the animated pages, the surface props (bushes, logs, rocks) the surface-prop pages, the loose
-// props (pebbles, logs, stumps, ruins) the last base pages, and all
+// props (pebbles, logs, stumps, ruins) the last base pages, the energy weapons the energy pages, and all
 // carry their colours in their vertex shades: the page must not tint them (a torch stick turned
 // green, the player's coat and face blue on a coloured page).
 TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
     // The first and last animated, surface-prop and last base pages, and the one ambiance page.
     const std::pair<texgen::FigurePiece, uint32_t> pages[] = {
-        {texgen::FigurePiece::Ambiance, 0},     {texgen::FigurePiece::Animated, 0},
-        {texgen::FigurePiece::Animated, 137},   {texgen::FigurePiece::SurfaceProps, 0},
-        {texgen::FigurePiece::SurfaceProps, 5}, {texgen::FigurePiece::Base2, 0},
+        {texgen::FigurePiece::Ambiance, 0},
+        {texgen::FigurePiece::Animated, 0},
+        {texgen::FigurePiece::Animated, 137},
+        {texgen::FigurePiece::SurfaceProps, 0},
+        {texgen::FigurePiece::SurfaceProps, 5},
+        {texgen::FigurePiece::Base2, 0},
         {texgen::FigurePiece::Base2, 7},
+        {texgen::FigurePiece::Energy, 0},
+        {texgen::FigurePiece::Energy, texgen::figure_piece_pages(texgen::FigurePiece::Energy) - 1},
     };
     for (const auto& [piece, page] : pages) {
         std::vector<uint8_t> p(texgen::bc7_page_bytes(kFigureDetailEdge));

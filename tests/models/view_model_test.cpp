@@ -5,6 +5,9 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "models/animated.h"
+#include "models/posing.h"
+
 namespace mf::models {
 namespace {
 
@@ -282,7 +285,7 @@ TEST(ViewModel, AimingZoomsAndSpeedWidensTheViewModel) {
 
 TEST(ViewModel, EnergyWeaponsRiseToTheEyeLineWithTheForearmBehind) {
     ViewModelInput in = standing();
-    in.energy = 3;
+    in.energy = EnergyLook{.baked_shape = uint16_t(3)};
     in.tool_or_weapon = true;
     std::vector<PosedPart> parts;
     const ViewModelDraw d = draw_view_model(in, parts);

@@ -1,7 +1,9 @@
 // gen_models: writes the model data the game embeds: eleven "MFO2" shape archives, the flora quad
 // table, the animated and creature model archives (JSON) and the "MFLT" creature tiles, each
-// zstd-compressed ("<name>.zst"; the game decompresses them on first use).
+// zstd-compressed ("<name>.zst"; the game decompresses them on first use), and the baked energy
+// model table (plain JSON).
 //   gen_models <output folder> <tree physics document> <flora catalogue> <cave catalogue>
+//              <energy catalogue>
 #include <zstd.h>
 
 #include <chrono>
@@ -70,13 +72,56 @@ mf::Result<std::vector<mf::modelgen::CaveRecord>> cave_records(std::string_view 
     return out;
 }
 
+// What the model generator reads of the energy catalogue: the weapons, then the gadgets.
+mf::Result<std::vector<mf::modelgen::EnergyRecord>> energy_records(std::string_view text) {
+    auto doc = mf::base::json::parse(text);
+    if (!doc) return std::unexpected(doc.error());
+    std::vector<mf::modelgen::EnergyRecord> out;
+    const auto text_of = [](const mf::base::json::Value& r, std::string_view key) -> std::string {
+        const auto* v = r.find(key);
+        const auto* t = v ? std::get_if<std::string>(&v->data) : nullptr;
+        return t ? *t : std::string();
+    };
+    const auto number_of = [](const mf::base::json::Value& r, std::string_view key) -> double {
+        const auto* v = r.find(key);
+        if (!v) return 0.0;
+        if (const auto* d = std::get_if<double>(&v->data)) return *d;
+        if (const auto* u = std::get_if<uint64_t>(&v->data)) return double(*u);
+        return 0.0;
+    };
+    for (const char* list : {"weapons", "gadgets"}) {
+        const auto* rows = doc->find(list);
+        const auto* array = rows ? rows->as_array() : nullptr;
+        if (!array) return std::unexpected(mf::Error(std::string("the energy catalogue has no ") + list));
+        for (const auto& r : *array) {
+            mf::modelgen::EnergyRecord e;
+            e.id = text_of(r, "id");
+            if (e.id.empty())
+                return std::unexpected(
+                    mf::Error("energy record " + std::to_string(out.size()) + " has no id"));
+            e.family = text_of(r, "family");
+            e.class_name = text_of(r, "class");
+            e.tier = uint8_t(number_of(r, "tier"));
+            e.units = float(number_of(r, "units"));
+            if (const auto* rgb = r.find("rgb"); rgb && rgb->as_array() && rgb->as_array()->size() == 3)
+                for (size_t c = 0; c < 3; ++c) {
+                    const auto& v = (*rgb->as_array())[c];
+                    if (const auto* d = std::get_if<double>(&v.data)) e.rgb[c] = float(*d);
+                    if (const auto* u = std::get_if<uint64_t>(&v.data)) e.rgb[c] = float(*u);
+                }
+            out.push_back(std::move(e));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
+    if (argc != 6) {
         std::fprintf(stderr,
                      "usage: gen_models <output folder> <tree physics document> <flora catalogue> <cave "
-                     "catalogue>\n");
+                     "catalogue> <energy catalogue>\n");
         return 2;
     }
     // The document is our own asset; 64 KiB is far above its size.
@@ -107,12 +152,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_models: %s: %s\n", argv[4], caves.error().chain().c_str());
         return 1;
     }
+    // The energy catalogue is our own generated document of about 62 KB.
+    auto energy = mf::base::read_file_text(argv[5], 4 * 1024 * 1024);
+    if (!energy || !*energy) {
+        std::fprintf(stderr, "gen_models: cannot read %s\n", argv[5]);
+        return 1;
+    }
+    const auto energies = energy_records(**energy);
+    if (!energies) {
+        std::fprintf(stderr, "gen_models: %s: %s\n", argv[5], energies.error().chain().c_str());
+        return 1;
+    }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     mf::base::sweep_dead_temporaries(dir);
     const auto start = std::chrono::steady_clock::now();
     const unsigned threads = std::min(2u, std::max(1u, std::thread::hardware_concurrency()));
-    const mf::modelgen::Outputs out = mf::modelgen::generate_all(threads, **physics, *layers, *caves);
+    const mf::modelgen::Outputs out =
+        mf::modelgen::generate_all(threads, **physics, *layers, *caves, *energies);
     bool ok = true;
     size_t total = 0;
     for (size_t a = 0; a < out.archives.size(); ++a) {
@@ -124,6 +181,13 @@ int main(int argc, char** argv) {
     ok &= write_file(dir, "animated.json", out.animated_json.data(), out.animated_json.size());
     ok &= write_file(dir, "legion.json", out.legion_json.data(), out.legion_json.size());
     ok &= write_file(dir, "tiles.mflt", out.tiles.data(), out.tiles.size());
+    // The energy model table is small text, embedded as it is.
+    if (auto written = mf::base::write_file_atomic(dir / "energy_models.json",
+                                                   mf::base::raw_bytes(out.energy_models_json), false);
+        !written) {
+        std::fprintf(stderr, "gen_models: %s\n", written.error().chain().c_str());
+        ok = false;
+    }
     total += out.quad_table.size() + out.animated_json.size() + out.legion_json.size() + out.tiles.size();
     if (!ok) {
         std::fprintf(stderr, "gen_models: cannot write into %s\n", dir.c_str());

@@ -22,6 +22,7 @@
 #include "base/json.h"
 #include "models/animated.h"
 #include "models/builtin_species.h"
+#include "models/energy_models.h"
 
 namespace mf::modelgen {
 
@@ -402,14 +403,27 @@ Mesh shell(Rng& r) {
     return m;
 }
 
-Mesh blaster(Rng& r) {
+// An energy weapon or gadget built to its muzzle: the grip from the origin up to the body, the
+// body and barrel along −z at the muzzle's height, a glowing strip and emitter in the weapon's
+// colour. Sizes are those it is held at; colours are linear, as the catalogue gives them.
+Mesh energy_shape(const EnergyRecord& e) {
     Mesh m;
-    const glm::vec3 body = hsv(r.range(0.5f, 0.7f), 0.3f, 0.5f);
-    const glm::vec3 glow = hsv(r.range(0.0f, 1.0f), 0.8f, 1.0f);
-    const float len = r.range(0.5f, 1.1f);
-    box(m, {-0.06f, -0.05f, -len * 0.4f}, {0.06f, 0.07f, len * 0.3f}, body);
-    box(m, {-0.04f, -0.25f, len * 0.1f}, {0.04f, -0.05f, len * 0.22f}, body * 0.7f);
-    limb(m, {0.0f, 0.02f, -len * 0.4f}, {0.0f, 0.02f, -len * 0.75f}, 0.035f, 0.03f, 8, glow);
+    const std::array<float, 3> muzzle = energy_muzzle(e);
+    const glm::vec3 mz{muzzle[0], muzzle[1], muzzle[2]};
+    const glm::vec3 glow{e.rgb[0], e.rgb[1], e.rgb[2]};
+    const glm::vec3 grip{0.025f, 0.027f, 0.03f}, dark{0.09f, 0.095f, 0.11f}, steel{0.55f, 0.57f, 0.6f};
+    const float h = e.class_name == "heavy" ? 0.11f : 0.075f;
+    const float top = mz.y + 0.025f, bottom = std::max(mz.y - h, 0.03f);
+    const float front = std::min(mz.z * 0.55f, -0.04f);
+    box(m, {-0.0175f, -0.055f, -0.0025f}, {0.0175f, bottom + 0.01f, 0.0425f}, grip);
+    box(m, {-0.0275f, bottom, front}, {0.0275f, top, 0.08f}, e.tier == 2 ? steel : dark);
+    limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.02f}, 0.016f, 0.014f, 8, dark);
+    box(m, {0.0275f, bottom + 0.25f * (top - bottom), front * 0.8f},
+        {0.034f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
+    box(m, {-0.02f, mz.y - 0.02f, mz.z}, {0.02f, mz.y + 0.02f, mz.z + 0.02f}, glow);
+    // A short stock on the long classes: held at the hip it must stay clear of the eye.
+    if (!e.family.empty() && e.class_name != "pistol")
+        box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, 0.15f}, grip);
     return m;
 }
 
@@ -2937,8 +2951,37 @@ Mesh cave_prop_shape(Rng& r, const CaveRecord& record) {
     return m;
 }
 
+std::array<float, 3> energy_muzzle(const EnergyRecord& e) {
+    // Four models keep the muzzles they are known by; the rest follow their length and class.
+    struct Known {
+        std::string_view id;
+        std::array<float, 3> muzzle;
+    };
+    static constexpr Known known[] = {{"ew-001-lumen-beam", {0.0f, 0.1763f, -0.2782f}},
+                                      {"ew-031-needle-rail", {0.0f, 0.1631f, -0.2827f}},
+                                      {"gadget-grapple", {0.0f, 0.1422f, -0.3212f}},
+                                      {"gadget-drone", {0.0f, 0.0565f, -0.18f}}};
+    for (const Known& k : known)
+        if (k.id == e.id) return k.muzzle;
+    // The others sit where a box-built weapon of the same length and class has its muzzle.
+    if (e.family.empty()) return {0.0f, 0.09f, -0.2f};
+    const float h = e.class_name == "heavy" ? 0.11f : 0.075f;
+    const float z = std::clamp(0.08f - 0.88f * e.units / 16.0f, -0.82f, -0.07f);
+    return {0.0f, 0.055f + 0.6f * h, z};
+}
+
+std::string energy_model_table(std::span<const EnergyRecord> records) {
+    std::vector<models::BakedEnergyModel> rows;
+    for (size_t k = 0; k < records.size(); ++k) {
+        // Sixteen rows a material, in catalogue order: 411, 413, … 423.
+        rows.push_back({records[k].id, uint16_t(k), uint32_t(411 + 2 * (k / 16)), energy_muzzle(records[k])});
+    }
+    return base::json::to_pretty(rows) + "\n";
+}
+
 Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
-                     std::span<const std::string> flora_layers, std::span<const CaveRecord> cave_records) {
+                     std::span<const std::string> flora_layers, std::span<const CaveRecord> cave_records,
+                     std::span<const EnergyRecord> energy_records) {
     Outputs out;
     out.archives.resize(11);
     std::vector<std::vector<Mesh>> shapes(11);
@@ -2992,17 +3035,21 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         Rng r(0xA9000ull + uint64_t(k));
         shapes[8].push_back(k % 4 == 3 ? starfish(r) : fish_small(r));
     }
-    // Archive 11: energy weapons.
-    for (int k = 0; k < archive_shape_counts[10]; ++k) {
-        Rng r(0xAB000ull + uint64_t(k));
-        shapes[10].push_back(blaster(r));
-    }
+    // Archive 11: energy weapons and gadgets, one shape a catalogue row, each built to the muzzle
+    // its table row gives.
+    if (energy_records.size() != size_t(archive_shape_counts[10]))
+        throw std::runtime_error("the energy catalogue has " + std::to_string(energy_records.size()) +
+                                 " rows, not " + std::to_string(archive_shape_counts[10]));
+    for (const EnergyRecord& e : energy_records)
+        shapes[10].push_back(energy_shape(e));
+    out.energy_models_json = energy_model_table(energy_records);
 
-    // The loose props, stones, fixtures and energy weapons are drawn on the plain prop surface,
+    // The loose props, stones and fixtures are drawn on the plain prop surface,
     // which shows their vertex colours as linear values: those picked by eye are converted once
     // here. The cave, sea and sea-life shapes multiply their pages by their vertex colours in
     // the same linear shading, so theirs are converted too (they showed pale and washed out).
-    for (const int a : {0, 2, 3, 4, 5, 6, 7, 8, 10})
+    // The energy shapes take the catalogue's linear colours as they are.
+    for (const int a : {0, 2, 3, 4, 5, 6, 7, 8})
         for (Mesh& m : shapes[size_t(a)])
             to_linear(m);
 

@@ -565,7 +565,8 @@ uint64_t bc7_page_bytes(uint32_t edge) {
 void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet sheet, uint8_t* out) {
     const bool detail = sheet == FigureSheet::Detail;
     const bool neutral = piece == FigurePiece::Ambiance || piece == FigurePiece::Animated ||
-                         piece == FigurePiece::SurfaceProps || piece == FigurePiece::Base2;
+                         piece == FigurePiece::Energy || piece == FigurePiece::SurfaceProps ||
+                         piece == FigurePiece::Base2;
     std::array<uint8_t, 64> tile{};
     uint64_t at = 0;
     {
