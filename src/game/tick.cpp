@@ -31,6 +31,7 @@
 #include "game/felling.h"
 #include "game/finish.h"
 #include "game/fluids/fluids_stage.h"
+#include "game/gadgets_stage.h"
 #include "game/game.h"
 #include "game/gun_shots.h"
 #include "game/hands.h"
@@ -164,9 +165,8 @@ Flow energy_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-// Stand-in for the gadget stage: the shield's hit flash fades.
-Flow gadgets_stage(Game& game, world::World&, FrameInput&) {
-    game.hands.shield_hit_flash = std::max(0.0f, game.hands.shield_hit_flash - kTick);
+Flow gadgets_stage(Game& game, world::World& world, FrameInput& input) {
+    advance_gadgets(game, world, input.use_held != 0);
     return Flow::Next;
 }
 
