@@ -40,6 +40,7 @@
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
+#include "game/spacecraft/craft_wreckage.h"
 #include "game/stages.h"
 #include "game/thrown.h"
 
@@ -68,7 +69,7 @@ using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
 struct Stage {
     std::string_view mark;
     StageStep step;
-    std::string_view owner = {};  // who builds a stage that keeps only its place and mark
+    std::string_view owner = {};  // who builds a stage, or the part of it, still to come
 };
 
 // A stage whose subsystem is not built yet keeps its place and its mark, and names its owner.
@@ -256,7 +257,12 @@ constexpr std::array<Stage, 39> kStages{{
     {"advance_boats", kNotBuilt, "ships"},
     {"advance_ships", ships_stage},
     {"apply_ship_edits", kNotBuilt, "ships"},
-    {"advance_crafts", kNotBuilt, "spacecraft"},
+    {"advance_crafts",
+     [](Game& g, world::World& w, FrameInput&) {
+         advance_craft_wreckage(g.spacecraft.wreckage, w, g.avatar.position);
+         return Flow::Next;
+     },
+     "spacecraft (the crafts near the player)"},
     {"apply_craft_edits", kNotBuilt, "spacecraft"},
     {"advance_vehicles", kNotBuilt, "vehicles"},
     {"apply_vehicle_impacts", kNotBuilt, "vehicles"},

@@ -8,6 +8,7 @@
 
 #include "game/creatures/hostile.h"
 #include "game/gadgets_stage.h"
+#include "game/guns.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -104,6 +105,8 @@ TEST_F(Grapple, AHookThatMissesComesBackAndVanishes) {
     bool turned = false;
     for (int i = 0; i < 400 && line.state != -2; ++i) {
         ticks(1);
+        if (line.retract && !turned)
+            EXPECT_NEAR(glm::length(line.hook - energy_muzzle_point(g)), 38.0f, 0.8f) << "turns back at 38";
         turned = turned || line.retract;
     }
     EXPECT_TRUE(turned);
