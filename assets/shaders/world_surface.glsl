@@ -214,6 +214,8 @@ float cloud_layers(vec2 xz) {
 // same from every side. Drawn whole, the cube would read as a glowing box, and a flame's tint
 // (about 4) alone tone-maps to cream.
 vec4 flame_tongue(vec4 color, vec3 n) {
+    // The face's width in the world, taken before any branch (derivatives need the whole quad).
+    float face = length(fwidth(wpos)) / max(length(fwidth(texuv)), 1e-6);
     vec2 view = wpos.xz - frame.eye_time.xz;
     if (abs(n.y) > 0.5 || dot(n.xz, view) >= 0.0) return vec4(color.rgb, 0.0);
     vec2 outward = normalize(n.xz);
@@ -223,10 +225,25 @@ vec4 flame_tongue(vec4 color, vec3 n) {
     float off_axis = abs(p.x * d.y - p.y * d.x);
     float h = 1.0 - texuv.y;  // 0 at the foot, 1 at the tip
     float half_width = 0.46 * pow(1.0 - h, 0.75) * sqrt(clamp(3.0 * h + 0.1, 0.0, 1.0));
+    // Smoke (grey) keeps its colour; fire (red far above blue) burns yellow to red.
+    bool fire = color.r > 3.0 * color.b;
+    if (fire) {
+        // The tongue licks: its edge ripples upward, faster toward the tip, each flame in its own
+        // phase (the fraction of the emission code).
+        float t = frame.eye_time.w;
+        float phase = 6.2831853 * fract(color.a);
+        half_width *=
+            1.0 + h * (0.16 * sin(11.0 * h - 9.0 * t + phase) + 0.1 * sin(23.0 * h - 14.0 * t + 2.0 * phase));
+        // Fire is light, not a solid: a flame that fills much of the view (its face as wide as 0.7
+        // of its distance and more) burns as a slimmer tongue, down to a third of its width, so a
+        // fire one walks up to leaves the view clear between its tongues, while a small flame near
+        // the eye (a torch) stays whole.
+        float near = smoothstep(0.7, 2.0, face / max(distance(wpos, frame.eye_time.xyz), 1e-3));
+        half_width *= 1.0 - 0.67 * near;
+    }
     float across = off_axis / max(half_width, 1e-3);
     if (across > 1.0) return vec4(color.rgb, 0.0);
-    // Smoke (grey) keeps its colour; fire (red far above blue) burns yellow to red.
-    if (color.r <= 3.0 * color.b) return color;
+    if (!fire) return color;
     // The tone curve turns a dim orange brown: the edges stay bright and red (little green), and
     // the green that makes yellow comes in only near the middle.
     float core = 1.0 - across * across;

@@ -5,6 +5,7 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/body.h"
+#include "game/dying_beasts.h"
 #include "game/game.h"
 #include "game/records/text.h"
 #include "game/stages.h"
@@ -191,7 +192,7 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     // 10. The creatures wait by the body.
     const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     for (HostileCreature& creature : game.creatures.hostiles)
-        hold_or_roam_step(creature, world, game.avatar.position.x, game.avatar.position.z, height);
+        step_beast(creature, world, game.avatar.position.x, game.avatar.position.z, height);
 }
 
 bool in_lunar_region(glm::vec3 p) {

@@ -11,6 +11,7 @@
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/hostile.h"
+#include "game/dying_beasts.h"
 #include "game/game.h"
 #include "game/records/slot.h"
 #include "game/records/tick_step.h"
@@ -130,7 +131,7 @@ void paired_finish_step(Game& game, const world::World& world) {
     HostileCreature* partner = f.beast ? nullptr : finish_partner(game, f.creature_id);
     if (partner) partner->yaw += std::clamp(finish_wrap(f.yaw + kFinishPi - partner->yaw), -0.17f, 0.17f);
     for (HostileCreature& c : game.creatures.hostiles)
-        if (&c != partner && c.health != 0) hold_or_roam_step(c, world, av.position.x, av.position.z, 1.78f);
+        if (&c != partner && c.health != 0) step_beast(c, world, av.position.x, av.position.z, 1.78f);
 
     const bool kill_swing = crossing(script.kill - 0.13f);
     if (crossing(script.hit - 0.1f) || kill_swing) {

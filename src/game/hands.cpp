@@ -17,6 +17,7 @@
 #include "game/buckets.h"
 #include "game/felling.h"
 #include "game/game.h"
+#include "game/grapple.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
@@ -71,6 +72,7 @@ void use_held_item(Game& game, world::World& world) {
     if (till_or_sow(game, world)) return;
     if (use_sapling(game, world)) return;
     if (use_bucket(game, world)) return;
+    if (use_grapple_hook(game)) return;
     const Slot held = held_item_of(game);
     // Melee weapons swing on use instead.
     if (is_melee_weapon(held)) return;

@@ -31,6 +31,7 @@
 #include "game/felling.h"
 #include "game/finish.h"
 #include "game/fluids/fluids_stage.h"
+#include "game/gadgets_stage.h"
 #include "game/game.h"
 #include "game/gun_shots.h"
 #include "game/hands.h"
@@ -39,6 +40,7 @@
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
+#include "game/spacecraft/craft_wreckage.h"
 #include "game/stages.h"
 #include "game/thrown.h"
 
@@ -67,7 +69,7 @@ using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
 struct Stage {
     std::string_view mark;
     StageStep step;
-    std::string_view owner = {};  // who builds a stage that keeps only its place and mark
+    std::string_view owner = {};  // who builds a stage, or the part of it, still to come
 };
 
 // A stage whose subsystem is not built yet keeps its place and its mark, and names its owner.
@@ -164,9 +166,8 @@ Flow energy_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-// Stand-in for the gadget stage: the shield's hit flash fades.
-Flow gadgets_stage(Game& game, world::World&, FrameInput&) {
-    game.hands.shield_hit_flash = std::max(0.0f, game.hands.shield_hit_flash - kTick);
+Flow gadgets_stage(Game& game, world::World& world, FrameInput& input) {
+    advance_gadgets(game, world, input.use_held != 0);
     return Flow::Next;
 }
 
@@ -256,7 +257,12 @@ constexpr std::array<Stage, 39> kStages{{
     {"advance_boats", kNotBuilt, "ships"},
     {"advance_ships", ships_stage},
     {"apply_ship_edits", kNotBuilt, "ships"},
-    {"advance_crafts", kNotBuilt, "spacecraft"},
+    {"advance_crafts",
+     [](Game& g, world::World& w, FrameInput&) {
+         advance_craft_wreckage(g.spacecraft.wreckage, w, g.avatar.position);
+         return Flow::Next;
+     },
+     "spacecraft (the crafts near the player)"},
     {"apply_craft_edits", kNotBuilt, "spacecraft"},
     {"advance_vehicles", kNotBuilt, "vehicles"},
     {"apply_vehicle_impacts", kNotBuilt, "vehicles"},

@@ -921,6 +921,7 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     EXPECT_NEAR(g.avatar.velocity.y, -2.2f, 1e-3f);
     // Gravity boots cancel 60% of gravity in the air.
     Game b = game_at(w, {kX, kY + 30.0f, kZ});
+    set_pack_slot(b, b.items.selected, 479, 1);  // the boots stay on only while they are in the pack
     b.avatar.boots_on = 1;
     b.avatar.grounded = 0;
     step(b, w, keys(0, 0));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/dying_beasts.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 
@@ -369,7 +370,7 @@ TEST_F(Beasts, HoldingBeastsTurnTowardThePlayerByASmallStep) {
     b.gait = 1.0f;
     b.stun = 0.5f;
     const glm::vec3 at = b.position;
-    hold_or_roam_step(b, w, player().x, player().z, kStanding);
+    step_beast(b, w, player().x, player().z, kStanding);
     EXPECT_EQ(b.engaged, 0);
     EXPECT_FLOAT_EQ(b.gait, 0.78f);
     EXPECT_FLOAT_EQ(b.stun, 0.5f - 1.0f / 60.0f);
@@ -378,7 +379,7 @@ TEST_F(Beasts, HoldingBeastsTurnTowardThePlayerByASmallStep) {
     // Beyond 5 blocks it roams with no target.
     HostileCreature far = beast(CreatureKind::Thornhound, 6.0f);
     far.engaged = 1;
-    hold_or_roam_step(far, w, player().x, player().z, kStanding);
+    step_beast(far, w, player().x, player().z, kStanding);
     EXPECT_EQ(far.engaged, 0);
     EXPECT_GT(far.age, beast(CreatureKind::Thornhound, 6.0f).age);
 }

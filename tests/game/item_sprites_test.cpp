@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/records/slot.h"
+#include "world/core/block.h"
 
 namespace mf::game {
 namespace {
@@ -45,6 +46,18 @@ TEST(ItemSprites, RowsBecomeRunsOfEqualPixelsInLinearColour) {
     ASSERT_TRUE(dark);
     EXPECT_NEAR(dark->at(*slot_from_name("Bone"))[0].colour.r, 10.0f / 255.0f / 12.92f, 1e-7f);
     EXPECT_FALSE(read_item_sprites("{\"items\": "));
+
+    // "block:Name" takes that block's map colour; an unknown block is skipped like a bad digit.
+    const auto lava = read_item_sprites(
+        R"({"items": {"Bone": {"rows": ["ab"], "palette": {"a": "block:Lava", "b": "block:Lavva"}}}})");
+    ASSERT_TRUE(lava);
+    const uint32_t c = world::block_color(world::Block::Lava);
+    const auto lin = [](uint32_t v) { return std::pow((float(v & 0xFFu) / 255.0f + 0.055f) / 1.055f, 2.4f); };
+    const std::vector<SpriteRun> poured{{glm::vec4(lin(c), lin(c >> 8), lin(c >> 16), 1.0f), 0, 0, 1}};
+    ASSERT_EQ(lava->at(*slot_from_name("Bone")).size(), 1u);
+    const SpriteRun& run = lava->at(*slot_from_name("Bone"))[0];
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(run.colour[k], poured[0].colour[k], 1e-6f) << k;
 }
 
 TEST(ItemSprites, TheEmbeddedDocumentPicturesItsItems) {

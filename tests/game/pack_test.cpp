@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/grapple.h"
 #include "game/stacks.h"
 
 namespace mf::game {

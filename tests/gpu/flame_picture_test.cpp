@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "offscreen_picture.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
+#include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "world/mesh/fixture_instances.h"
@@ -45,15 +45,15 @@ protected:
         return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
     }
 
-    // A unit flame cube 2 blocks ahead at midnight: its near face covers about 52 x 52 pixels
-    // around the centre of the picture.
-    std::vector<uint8_t> flame_at_midnight() {
+    // A unit flame cube `ahead` blocks ahead at midnight: at 2 its near face covers about 52 x 52
+    // pixels around the centre of the picture.
+    std::vector<uint8_t> flame_at_midnight(float ahead = 2.0f) {
         SceneInput scene;
         scene.day_clock = 700.0f;
         world::ShapeInstance flame;
         flame.kind = world::kFlameInstance;
         flame.params = {1.0f, 1.0f, 1.0f, 0.5f};
-        flame.transform[3] = glm::vec4(kEye + glm::vec3(0.0f, 0.0f, -2.0f), 1.0f);
+        flame.transform[3] = glm::vec4(kEye + glm::vec3(0.0f, 0.0f, -ahead), 1.0f);
         scene.instances.push_back(flame);
         return draw(scene);
     }
@@ -95,6 +95,32 @@ TEST_F(FlamePicture, TheTongueBurnsRedToYellowWithoutBrown) {
         }
     }
     EXPECT_GT(fire, 300);
+}
+
+// Walked into, a flame must not blind the view: with its near face 0.1 or 0.4 blocks from the eye
+// (wider than the picture) it burns as a slim tongue and most of the night sky shows beside it (a
+// whole tongue there fills 47 % and 26 % of the picture); at 2 blocks it is whole.
+TEST_F(FlamePicture, AFlameRightBeforeTheEyeLeavesTheViewClear) {
+    auto fire_share = [&](const std::vector<uint8_t>& px) {
+        int fire = 0;
+        for (int y = 0; y < int(kH); ++y)
+            for (int x = 0; x < int(kW); ++x)
+                if (channel(px, x, y, 0) > 150 && channel(px, x, y, 0) > channel(px, x, y, 2) + 60) ++fire;
+        return double(fire) / double(kW * kH);
+    };
+    for (const auto& [ahead, most] : {std::pair{0.6f, 0.25}, std::pair{0.9f, 0.16}}) {
+        const std::vector<uint8_t> near = flame_at_midnight(ahead);
+        ASSERT_FALSE(near.empty());
+        const double share = fire_share(near);
+        EXPECT_LT(share, most) << ahead << ": the tongue covers the view";
+        EXPECT_GT(share, 0.03) << ahead << ": the flame has vanished";
+    }
+    const std::vector<uint8_t> apart = flame_at_midnight(2.0f);
+    ASSERT_FALSE(apart.empty());
+    int middle = 0;
+    for (int y = 50; y < 70; ++y)
+        middle += channel(apart, 96, y, 0) > 150 ? 1 : 0;
+    EXPECT_EQ(middle, 20);
 }
 
 // Smoke puffs in daylight keep their own colour: dark blast smoke reads dark against the sky,

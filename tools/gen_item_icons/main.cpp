@@ -129,8 +129,14 @@ struct Look {
 
 constexpr Rgb kIron{186, 192, 200}, kStoneHead{140, 138, 132}, kDiamond{110, 226, 236}, kCopper{214, 124, 70},
     kGold{236, 196, 72}, kBrass{214, 170, 84}, kWood{120, 82, 46}, kDarkSteel{86, 90, 98},
-    kWater{60, 110, 220}, kLava{250, 120, 30}, kRaw{196, 70, 70}, kCooked{150, 90, 48}, kCloth{236, 232, 220},
-    kPlant{96, 168, 60};
+    kWater{60, 110, 220}, kRaw{196, 70, 70}, kCooked{150, 90, 48}, kCloth{236, 232, 220}, kPlant{96, 168, 60};
+
+// A block's map colour, so what a bucket carries looks like the block it pours.
+Rgb block_rgb(mf::world::Block block) {
+    const uint32_t c = mf::world::block_color(block);
+    return {float(c & 0xFFu), float((c >> 8) & 0xFFu), float((c >> 16) & 0xFFu)};
+}
+const Rgb kLava = block_rgb(mf::world::Block::Lava);
 
 // The look of an arsenal weapon by its class.
 Look arsenal_look(const mf::game::ArsenalWeapon& w) {

@@ -33,13 +33,17 @@ struct ClimbPlan {
 };
 
 // The grappling hook line. State -2 none, -1 the hook flies, 0 hooked to a point, 1 to a
-// creature, 2 a line that does not pull.
+// species creature, 2 to a beast.
 struct GrappleLine {
     int32_t state = -2;
     uint64_t creature_id = 0;
-    glm::vec3 anchor{0.0f};
+    glm::vec3 anchor{0.0f};  // where the line holds in the world
     float length = 0.0f;
     uint8_t reel = 0;
+    glm::vec3 offset{0.0f};  // from the held body's centre (the anchor itself for a block)
+    glm::vec3 hook{0.0f};
+    glm::vec3 hook_velocity{0.0f};
+    uint8_t retract = 0;
 };
 
 // An axis-aligned box in a deck's own frame.

@@ -359,25 +359,4 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
     return {true, row.strength};
 }
 
-void hold_or_roam_step(HostileCreature& c, const world::World& world, float player_x, float player_z,
-                       float player_height) {
-    if (c.health == 0) return;
-    const float dx = player_x - c.position.x;
-    const float dz = player_z - c.position.z;
-    const float d = std::hypot(dx, dz);
-    if (c.attack.state == 2 && d < 5.0f &&
-        stands_on_ground(creature_half_width(c.kind), creature_height(c.kind), world, c.position)) {
-        c.engaged = 0;
-        c.gait *= 0.78f;
-        c.stun = std::max(0.0f, c.stun - kBeastTick);
-        c.hurt_flash = std::max(0.0f, c.hurt_flash - kBeastTick);
-        if (d > 0.2f) {
-            const float turn = std::remainder(std::atan2(dx, -dz) - c.yaw, 2.0f * kBeastPi);
-            c.yaw += std::clamp(turn, -0.0275f, 0.0275f);
-        }
-        return;
-    }
-    update_creature_motion(c, world, CreatureTarget{}, player_height);
-}
-
 }  // namespace mf::game

@@ -94,9 +94,4 @@ glm::vec3 strike_point(CreatureKind kind, const BeastClip& attack, glm::vec3 fee
 bool strike_reaches_player(const world::World& world, glm::vec3 from, glm::vec3 to, float player_radius,
                            float player_height, glm::vec3 player_feet, CreatureKind kind);
 
-// The step on the tick's other paths: an idle beast on the ground within 5 blocks of the player
-// holds still and turns to face the player; any other living one roams with no target.
-void hold_or_roam_step(HostileCreature& creature, const world::World& world, float player_x, float player_z,
-                       float player_height);
-
 }  // namespace mf::game

@@ -9,6 +9,7 @@
 #include "base/panic.h"
 #include "embedded/item_sprites.h"
 #include "game/records/slot.h"
+#include "world/core/block.h"
 
 namespace mf::game {
 namespace {
@@ -24,8 +25,18 @@ float srgb_to_linear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-// The colour of "#rrggbb" (any number of leading "#"); none when a digit is not hexadecimal.
+// The colour of "#rrggbb" (any number of leading "#"), or of "block:Name", the map colour of that
+// block (a bucket's lava is the lava's colour); none when a digit is not hexadecimal or no block
+// has that name.
 std::optional<glm::vec4> palette_colour(std::string_view text) {
+    if (text.starts_with("block:")) {
+        const auto block = world::block_from_name(text.substr(6));
+        if (!block) return std::nullopt;
+        const uint32_t c = world::block_color(*block);
+        return glm::vec4(srgb_to_linear(float(c & 0xFFu) / 255.0f),
+                         srgb_to_linear(float((c >> 8) & 0xFFu) / 255.0f),
+                         srgb_to_linear(float((c >> 16) & 0xFFu) / 255.0f), 1.0f);
+    }
     while (!text.empty() && text.front() == '#')
         text.remove_prefix(1);
     if (text.size() < 6) panic("item sprites: a palette colour has fewer than six digits");

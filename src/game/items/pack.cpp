@@ -282,17 +282,6 @@ void set_game_mode(Game& game, GameMode mode) {
     }
 }
 
-void release_grapple(Game& game) {
-    if (game.avatar.grapple.state != -2 && held_item(game) != item::GrappleHook) {
-        const int32_t was = game.avatar.grapple.state;
-        game.avatar.grapple.state = -2;
-        if (was != -1) push_sound_at(game, "gadget_grapple_release", hand_point(game), 0.5f, 1.0f);
-    }
-    game.avatar.jetpack_thrust = 0;
-    game.hands.magnet_active = 0;
-    game.hands.teleport_target_ok = 0;
-}
-
 std::optional<size_t> find_furnace(const std::vector<Furnace>& furnaces, const std::array<int32_t, 3>& cell) {
     for (size_t i = 0; i < furnaces.size(); ++i) {
         if (furnaces[i].cell == cell) return i;

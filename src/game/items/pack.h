@@ -58,8 +58,6 @@ void track_held_item(Game& game);
 void set_bar_slot(Game& game, Slot item, uint64_t h);
 // Switches between the Normal (0) and Dreamer (1) packs, settling the one left.
 void set_game_mode(Game& game, GameMode mode);
-// Lets go of the grapple unless the hook is in hand and clears the other gadget effects.
-void release_grapple(Game& game);
 // The index of the furnace at `cell`.
 std::optional<size_t> find_furnace(const std::vector<Furnace>& furnaces, const std::array<int32_t, 3>& cell);
 // 0.31 ahead of and 0.23 beside the player at height 1.02: where the pack's sounds play.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "game/spacecraft/craft_wreckage.h"
 
 namespace mf::game {
 
@@ -38,6 +39,7 @@ struct SpacecraftState {
     // `craft_edits_sent` and `craft_edits_now`.
     std::optional<saved::CraftBerth> craft_berth;
     std::set<std::array<int32_t, 3>> craft_cells;
+    CraftWreckage wreckage;  // the pieces of crafts that came apart, and their smoke
 };
 
 }  // namespace mf::game

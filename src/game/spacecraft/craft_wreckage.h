@@ -1,0 +1,44 @@
+#pragma once
+// The pieces of a spacecraft that came apart: they fly, tumble, bounce on the ground and settle,
+// and young pieces send up columns of smoke.
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <vector>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct WreckPiece {
+    glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    glm::vec3 spin{0.0f};  // radians a second about the piece's own axes
+    glm::vec3 extents{1.0f};
+    float age = 0.0f;
+    float gravity = 0.0f;  // downward, blocks a second²
+    uint8_t settled = 0;
+};
+
+struct SmokeColumn {
+    glm::vec3 position{0.0f};
+    float size = 0.0f;
+    float age = 0.0f;
+    uint8_t rising = 1;
+};
+
+struct CraftWreckage {
+    std::vector<WreckPiece> pieces;
+    std::vector<SmokeColumn> smoke;  // the newest 300 are kept
+};
+
+// One tick of the wreckage: smoke columns rise and fade (6 s rising, 1.6 s otherwise); pieces
+// within 3000 of the player fall with drag, bounce off solid blocks at a fifth of their speed and
+// settle upright below 1.5 a second, tumble by their spin, and smoke in their first four seconds;
+// pieces 70 s old are gone.
+void advance_craft_wreckage(CraftWreckage& wreckage, const world::World& world, glm::vec3 player);
+
+}  // namespace mf::game

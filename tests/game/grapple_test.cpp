@@ -1,0 +1,181 @@
+// The grappling hook's flight, hold, reel and release, and the gadgets' charges over time.
+#include "game/grapple.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+#include "game/creatures/hostile.h"
+#include "game/gadgets_stage.h"
+#include "game/guns.h"
+#include "game_test_world.h"
+
+namespace mf::game {
+namespace {
+namespace grapple_cases {
+
+using testing::fill;
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using world::Block;
+
+size_t cues_named(const Game& g, std::string_view name) {
+    return static_cast<size_t>(
+        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+}
+
+struct Grapple : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 50, kAreaX + 50, kAreaZ - 50, kAreaZ + 50);
+    void SetUp() override {
+        set_pack_slot(g, 0, item::GrappleHook, 1);
+        g.sounds.clear();
+    }
+    glm::vec3 middle() const { return g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f); }
+    void ticks(int n, bool reel = false) {
+        for (int i = 0; i < n; ++i)
+            advance_gadgets(g, w, reel);
+    }
+};
+
+// Letting go: the release sound only when the hook held; a hook in flight is dropped silently.
+TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
+    end_grapple(g);
+    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_TRUE(g.sounds.empty());
+    g.avatar.grapple.state = -1;
+    end_grapple(g);
+    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_TRUE(g.sounds.empty());
+    attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 0.0f, -0.5f));
+    EXPECT_EQ(g.avatar.grapple.length, 1.4f) << "the rope is never shorter than 1.4";
+    EXPECT_TRUE(g.sounds.empty()) << "a block hold makes no flesh sound";
+    end_grapple(g);
+    EXPECT_EQ(g.avatar.grapple.state, -2);
+    ASSERT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+    EXPECT_EQ(g.sounds.back().position, hand_point(g));
+}
+
+// The hook in hand fires on a use press; a second press lets it go.
+TEST_F(Grapple, TheUseKeyFiresTheHookAndAgainLetsGo) {
+    set_pack_slot(g, 0, item::Planks, 1);
+    EXPECT_FALSE(use_grapple_hook(g));
+    set_pack_slot(g, 0, item::GrappleHook, 1);
+    ASSERT_TRUE(use_grapple_hook(g));
+    EXPECT_EQ(g.avatar.grapple.state, -1);
+    EXPECT_NEAR(glm::length(g.avatar.grapple.hook_velocity), 45.0f, 1e-3f);
+    ASSERT_TRUE(use_grapple_hook(g));
+    EXPECT_EQ(g.avatar.grapple.state, -2);
+}
+
+// A hook thrown at a wall stops 0.05 short of it and holds there with the rope from the player.
+TEST_F(Grapple, AHookStrikesAWallAndHoldsJustShortOfIt) {
+    fill(w, kAreaX - 5, kAreaX + 5, kAreaY + 1, kAreaY + 6, kAreaZ - 10, kAreaZ - 10, Block::Stone);
+    GrappleLine& line = g.avatar.grapple;
+    line.state = -1;
+    line.hook = middle() + glm::vec3(0.0f, 0.6f, 0.0f);
+    line.hook_velocity = {0.0f, 0.0f, -45.0f};
+    ticks(30);
+    ASSERT_EQ(line.state, 0);
+    const float face = static_cast<float>(kAreaZ - 9);
+    EXPECT_NEAR(line.anchor.z, face + 0.05f, 1e-4f);
+    EXPECT_EQ(line.hook, line.anchor);
+    EXPECT_NEAR(line.length, glm::length(line.anchor - middle()), 1e-4f);
+    EXPECT_EQ(cues_named(g, "gadget_grapple_hit"), 1u);
+    EXPECT_EQ(cues_named(g, "sword_hit_flesh"), 0u);
+    // Reeling shortens the rope by 0.15 a tick down to 1.4 and sounds the reel.
+    const float before = line.length;
+    ticks(1, true);
+    EXPECT_NEAR(line.length, before - 0.15f, 1e-5f);
+    EXPECT_EQ(cues_named(g, "gadget_grapple_reel"), 1u);
+    EXPECT_FLOAT_EQ(g.avatar.gadget_sound_timer, 0.3f);
+    ticks(200, true);
+    EXPECT_EQ(line.length, 1.4f);
+    EXPECT_EQ(line.state, 0) << "a block hold stays however close";
+}
+
+// A hook that meets nothing turns back beyond 38 of the muzzle and is gone within 1 of it.
+TEST_F(Grapple, AHookThatMissesComesBackAndVanishes) {
+    GrappleLine& line = g.avatar.grapple;
+    line.state = -1;
+    line.hook = middle();
+    line.hook_velocity = {0.0f, 3.0f, -45.0f};
+    bool turned = false;
+    for (int i = 0; i < 400 && line.state != -2; ++i) {
+        ticks(1);
+        if (line.retract && !turned)
+            EXPECT_NEAR(glm::length(line.hook - energy_muzzle_point(g)), 38.0f, 0.8f) << "turns back at 38";
+        turned = turned || line.retract;
+    }
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(line.state, -2);
+    EXPECT_TRUE(g.sounds.empty()) << "a hook that never held lets go silently";
+}
+
+// A hooked beast is dragged toward the player while reeled and let go within 2; a beast that dies
+// on the line lets go at once.
+TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
+    HostileCreature b = new_hostile_creature(41, CreatureKind::Thornhound, {},
+                                             g.avatar.position + glm::vec3(6.0f, -0.001f, 0.0f), 0.0f, 1.0f);
+    g.creatures.hostiles.push_back(b);
+    const glm::vec3 centre = b.position + glm::vec3(0.0f, 0.594f, 0.0f);
+    attach_grapple(g, GrappleAnchor::Beast, 41, centre);
+    EXPECT_EQ(cues_named(g, "sword_hit_flesh"), 1u);
+    ticks(1, true);
+    const HostileCreature& held = g.creatures.hostiles[0];
+    EXPECT_NEAR(held.position.x, b.position.x - 5.0f / 60.0f, 1e-4f);
+    EXPECT_GE(held.stun, 0.2f);
+    EXPECT_EQ(g.avatar.grapple.anchor, centre) << "the anchor is where the beast was at the tick's start";
+    ticks(60, true);
+    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_LT(std::abs(held.position.x - g.avatar.position.x), 2.1f);
+    EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+
+    g.sounds.clear();
+    attach_grapple(g, GrappleAnchor::Beast, 41, centre);
+    g.creatures.hostiles[0].health = 0;
+    ticks(1);
+    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+}
+
+// The shield refills from half in 5 s; the jetpack burns 4 s of fuel from full in Normal mode
+// only; teleport rings fade in 0.8 s.
+TEST_F(Grapple, GadgetChargesRunAtTheirRates) {
+    g.hands.shield_charge = 0.5f;
+    ticks(290);
+    EXPECT_LT(g.hands.shield_charge, 1.0f);
+    ticks(20);
+    EXPECT_EQ(g.hands.shield_charge, 1.0f);
+    g.hands.shield_up = 1;
+    ticks(60);
+    EXPECT_NEAR(g.hands.shield_charge, 1.0f - 60 * 0.00025f, 1e-5f);
+
+    g.avatar.jetpack_fuel = 1.0f;
+    g.avatar.jetpack_thrust = 1;
+    g.avatar.grounded = 0;
+    ticks(120);
+    EXPECT_NEAR(g.avatar.jetpack_fuel, 0.5f, 1e-3f);
+    ticks(130);
+    EXPECT_EQ(g.avatar.jetpack_thrust, 0);
+    EXPECT_EQ(g.avatar.jetpack_fuel, 0.0f) << "in the air an empty jetpack stays empty";
+    g.avatar.grounded = 1;
+    ticks(10);
+    EXPECT_NEAR(g.avatar.jetpack_fuel, 0.055f, 1e-5f);
+    g.avatar.mode = GameMode::Dreamer;
+    g.avatar.jetpack_thrust = 1;
+    ticks(10);
+    EXPECT_NEAR(g.avatar.jetpack_fuel, 0.055f, 1e-5f) << "no fuel is used in Dreamer mode";
+
+    g.gadgets.teleport_rings.assign(1, TeleportRing{});
+    ticks(47);
+    EXPECT_EQ(g.gadgets.teleport_rings.size(), 1u);
+    ticks(2);
+    EXPECT_TRUE(g.gadgets.teleport_rings.empty());
+}
+
+}  // namespace grapple_cases
+}  // namespace
+}  // namespace mf::game
