@@ -6,13 +6,16 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/arms_reading.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/figure.h"
 #include "game/beast_parts.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
+#include "models/player_pose.h"
 #include "models/posing.h"
 #include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
@@ -200,6 +203,48 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
         EXPECT_LT(std::asin(blade.y), 1.07f);
         EXPECT_GT(std::abs(glm::normalize(glm::vec3(parts.back().model[2])).x), 0.9f);
     }
+}
+
+// Flying needs the hands: the sword goes on the back, so the first-person fist is empty (the
+// fist is all that shows), a swing brings the blade back into view, and from outside the sword
+// lies across the back, behind the torso, its grip over the shoulder and its tip low.
+TEST(Actors, AFlyingPlayerCarriesTheSwordOnTheBack) {
+    game::Game g;
+    g.avatar.position = {0, 70, 0};
+    g.items.pocket_sets.pockets[0].bar[0] = {game::item::Sword, 1};
+    g.items.selected = 0;
+    g.items.held_item = game::item::Sword;
+    g.avatar.flying = 1;
+    g.avatar.flight_weight = 1.0f;
+    const glm::vec3 eye = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
+    std::vector<world::ShapeInstance> instances;
+    std::vector<models::PosedPart> parts;
+    EXPECT_EQ(draw_first_person(g, eye, 0.0f, instances, parts), 0u);
+    EXPECT_EQ(parts.size(), 2u) << "the right arm and forearm only";
+    g.hands.melee_swing.item = game::item::Sword;
+    g.hands.melee_swing.time = 0.2f;
+    parts.clear();
+    EXPECT_EQ(draw_first_person(g, eye, 0.0f, instances, parts), 1u) << "the blade during a swing";
+    g.hands.melee_swing = {};
+
+    g.avatar.camera_mode = 1;
+    parts.clear();
+    draw_player_avatar(g, instances, parts);
+    const models::PlayerRig& rig = models::player_rig();
+    std::vector<models::PosedPart> body;
+    const std::vector<glm::mat4> world =
+        game::pose_figure(g.avatar, g.clock, game::arms_pose_input(g), std::nullopt, body, std::nullopt);
+    const glm::mat4& torso = world[rig.torso];
+    const glm::vec3 back = glm::normalize(glm::vec3(torso[2])), up = glm::normalize(glm::vec3(torso[1]));
+    const models::PosedPart& sword = parts.back();
+    const glm::vec3 grip = glm::vec3(sword.model[3]) - glm::vec3(torso[3]);
+    const glm::vec3 blade = glm::normalize(glm::vec3(sword.model[1]));
+    const auto box = models::player_bone_shape(rig.torso);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GT(glm::dot(grip, back), box->centre[2] + box->half[2]) << "outside the back, not in the chest";
+    EXPECT_NEAR(glm::dot(grip, up), 0.33f, 1e-3f);
+    EXPECT_LT(glm::dot(blade, up), -0.7f) << "the tip hangs low";
+    EXPECT_NEAR(glm::dot(blade, back), 0.0f, 1e-3f) << "across the back";
 }
 
 TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
