@@ -35,10 +35,6 @@ BlockPos floor_cell(glm::vec3 p) {
     return {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)};
 }
 
-bool solid_at(const world::World& world, glm::vec3 p) {
-    return world::is_solid(world::block_at(world, floor_cell(p)));
-}
-
 float length_of(glm::vec3 v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
@@ -72,7 +68,8 @@ float block_fraction(const world::World& world, glm::vec3 from, glm::vec3 to, fl
     const auto n = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(speed / 60.0f / 0.2f)));
     for (int64_t i = 1; i <= n; ++i) {
         const float f = static_cast<float>(i) / static_cast<float>(n);
-        if (solid_at(world, from + f * (to - from))) return f;
+        const glm::vec3 p = from + f * (to - from);
+        if (world::solid_at_point(world, p.x, p.y, p.z)) return f;
     }
     return -1.0f;
 }
@@ -268,7 +265,10 @@ bool step_thrown_item(Game& game, const world::World& world, ThrownItem& t) {
         if (picked_up(game, t)) return false;
         if (t.state == 2) return true;
         const glm::vec3 a = long_axis(t);
-        if (solid_at(world, t.position + 0.05f * a) || solid_at(world, t.position)) return true;
+        const glm::vec3 ahead = t.position + 0.05f * a;
+        if (world::solid_at_point(world, ahead.x, ahead.y, ahead.z) ||
+            world::solid_at_point(world, t.position.x, t.position.y, t.position.z))
+            return true;
         // Its block is gone: it falls again, tumbling.
         t.state = 0;
         t.point_first = 0;

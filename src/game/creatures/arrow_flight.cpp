@@ -16,15 +16,10 @@ float squared_distance_to_body(glm::vec3 p, glm::vec3 feet, float low, float hig
     return glm::dot(d, d);
 }
 
-bool solid_at(const world::World& world, glm::vec3 p) {
-    return world::is_solid(world::block_at(
-        world, {int32_t(std::floor(p.x)), int32_t(std::floor(p.y)), int32_t(std::floor(p.z))}));
-}
-
 }  // namespace
 
-ArrowAnswer step_creature_arrow(CreatureArrow& arrow, const world::World& world, std::optional<glm::vec3> target,
-                                float player_radius, float player_height) {
+ArrowAnswer step_creature_arrow(CreatureArrow& arrow, const world::World& world,
+                                std::optional<glm::vec3> target, float player_radius, float player_height) {
     arrow.age += 1.0f / 60.0f;
     if (arrow.flag) return {arrow.age > 6.0f ? ArrowStep::Remove : ArrowStep::Keep};
     if (arrow.age > 5.0f) return {ArrowStep::Remove};
@@ -55,7 +50,7 @@ ArrowAnswer step_creature_arrow(CreatureArrow& arrow, const world::World& world,
     const int n = std::max(int(std::ceil(glm::length(arrow.velocity) / 60.0f / 0.2f)), 1);
     for (int i = 1; i <= n; ++i) {
         const glm::vec3 p = from + (to - from) * (float(i) / float(n));
-        if (solid_at(world, p)) {
+        if (world::solid_at_point(world, p.x, p.y, p.z)) {
             arrow.position = p;
             arrow.flag = 1;
             arrow.age = 0.0f;

@@ -25,19 +25,13 @@ glm::quat upright_heading(const glm::quat& q) {
     return glm::angleAxis(std::atan2(f.x, f.z), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
-bool solid_at(const world::World& world, glm::vec3 p) {
-    const world::BlockPos cell{base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y),
-                               base::floor_to<int32_t>(p.z)};
-    return world::is_solid(world::block_at(world, cell));
-}
-
 void step_piece(WreckPiece& piece, const world::World& world, std::vector<SmokeColumn>& emitted) {
     const float k = piece.gravity <= 0.0f ? 0.99983335f : 0.99666667f;
     piece.velocity.y = (piece.velocity.y - piece.gravity / 60.0f) * k;
     piece.velocity.x *= k;
     piece.velocity.z *= k;
     const glm::vec3 next = piece.position + piece.velocity / 60.0f;
-    if (solid_at(world, next)) {
+    if (world::solid_at_point(world, next.x, next.y, next.z)) {
         piece.velocity *= -0.2f;
         if (glm::length(piece.velocity) < 1.5f) {
             piece.settled = 1;

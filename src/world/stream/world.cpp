@@ -485,6 +485,11 @@ Block block_at(const World& world, const BlockPos& pos) {
     return chunk_block_at(world, key.cx, key.cz, pos);
 }
 
+bool solid_at_point(const World& world, float x, float y, float z) {
+    return is_solid(block_at(
+        world, {base::floor_to<int32_t>(x), base::floor_to<int32_t>(y), base::floor_to<int32_t>(z)}));
+}
+
 Block chunk_block_at(const World& world, int32_t cx, int32_t cz, const BlockPos& pos) {
     const WorldState& ws = state_of(world);
     if (const Chunk* chunk = loaded_chunk(world, {cx, cz})) return chunk->block_at(pos);

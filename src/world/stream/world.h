@@ -113,6 +113,8 @@ inline constexpr uint8_t kNotLoaded = 0xFF;
 // The block at pos as the whole game sees it: limits, the floor rule, edits, the loaded chunk,
 // sampled blocks, then the generator.
 Block block_at(const World& world, const BlockPos& pos);
+// Whether the block holding the point (x, y, z) is solid, by block_at.
+bool solid_at_point(const World& world, float x, float y, float z);
 // The same lookup restricted to loaded chunks: kNotLoaded where block_at would generate.
 uint8_t world_cell_block(const World& world, const BlockPos& pos);
 // world_cell_block over the box from lo to hi (both included), x fastest, then z, then y; each
