@@ -94,6 +94,14 @@ TEST(FrameFront, ChunksBehindTheNearGroundAreNotDrawn) {
     EXPECT_EQ(keys_of(d.draws.visible, chunks), visible);
     const std::vector<world::ChunkKey> terrain = visible;
     EXPECT_EQ(keys_of(d.draws.terrain, chunks), terrain);
+    // A ridge at eye height hides what stays a block below it: the grass, waves and stalks over a
+    // chunk's highest vertex reach up to a block higher.
+    chunks[{1, 0}].opaque_tops.fill(72.0f);
+    for (const auto& [top, drawn] : {std::pair{70.5f, false}, std::pair{71.5f, true}}) {
+        chunks[{3, 0}] = resident(3, 0, 60, top);
+        const auto keys = keys_of(build_frame(scene(), settings(), chunks, {}).draws.visible, chunks);
+        EXPECT_EQ(std::find(keys.begin(), keys.end(), world::ChunkKey{3, 0}) != keys.end(), drawn) << top;
+    }
     // Without the ridge's ground the low chunk is drawn.
     chunks[{1, 0}].opaque_tops = no_opaque_tops();
     const FrameData open = build_frame(scene(), settings(), chunks, {});
