@@ -57,7 +57,50 @@ struct PendingOccluder {
     float slope = 0.0f;
 };
 
+// The occluder of the square x0..x1 × z0..z1 whose ground stands at `top`: it covers only the bins
+// lying wholly inside the square's azimuth span and acts only on tiles at least as far as its
+// farthest corner; none when the eye is inside the square or the span holds no whole bin.
+std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, float z1, float top,
+                                               const std::array<float, 3>& eye, float curvature) {
+    const float px = eye[0], py = eye[1], pz = eye[2];
+    const auto square = angular_span(x0, z0, x1, z1, px, pz);
+    if (!square) return std::nullopt;
+    const float n = std::max(rect_near_distance(x0, z0, x1, z1, px, pz), 1.0f);
+    const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
+    const int64_t first_whole = azimuth_bin(square->first, true);
+    const int64_t last_whole = azimuth_bin(square->second, false);
+    if (first_whole >= last_whole) return std::nullopt;
+    const float height = top - curvature * big_n * big_n - py;
+    const float slope = height > 0.0f ? height / big_n : height / n;
+    return PendingOccluder{static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n,
+                           slope};
+}
+
+// The tiles' test: whether every bin of the box's azimuth span, seen from `eye`, holds a slope
+// above the box's highest point.
+bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, const std::array<float, 3>& min,
+                       const std::array<float, 3>& max, const std::array<float, 3>& eye) {
+    const float px = eye[0], py = eye[1], pz = eye[2];
+    const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
+    const auto span = angular_span(x0, z0, x1, z1, px, pz);
+    if (!span) return false;
+    const float d = rect_near_distance(x0, z0, x1, z1, px, pz);
+    const float h = max[1] - py;
+    const float r = h > 0.0f ? std::max(d, 1.0f) : rect_far_distance(x0, z0, x1, z1, px, pz);
+    const float s = h / r;
+    const int64_t first = azimuth_bin(span->first, false);
+    const int64_t last = azimuth_bin(span->second, false);
+    bool hidden = first <= last;
+    for (int64_t k = first; hidden && k <= last; ++k)
+        hidden = bins[bin_index(k)] > s;
+    return hidden;
+}
+
 }  // namespace
+
+bool FarHorizonView::hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const {
+    return bins && box_under_horizon(*bins, min, max, eye);
+}
 
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
                                                     float pz) {
@@ -77,7 +120,9 @@ std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1
 
 std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
                                                          const std::array<float, 3>& eye, float curvature,
-                                                         float occluder_radius) {
+                                                         float occluder_radius,
+                                                         std::span<const FarGroundSquare> ground,
+                                                         const FarTileVisitor& visit) {
     const float px = eye[0];
     const float py = eye[1];
     const float pz = eye[2];
@@ -96,6 +141,10 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     std::array<float, far_horizon_bins> bins;
     bins.fill(far_no_top);
     std::vector<PendingOccluder> pending;
+    for (const FarGroundSquare& g : ground)
+        if (g.top > far_no_top)
+            if (const auto o = square_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
+                pending.push_back(*o);
     std::vector<FarTileVisibility> out;
     out.reserve(order.size());
     for (const auto& [d, tile] : order) {
@@ -107,22 +156,9 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
             }
             return true;
         });
-        const float x0 = tile.bounds_min[0], z0 = tile.bounds_min[2];
-        const float x1 = tile.bounds_max[0], z1 = tile.bounds_max[2];
-        const auto span = angular_span(x0, z0, x1, z1, px, pz);
-        if (!span) {
-            out.push_back({tile, false});
-            continue;
-        }
-        const float h = tile.bounds_max[1] - py;
-        const float r = h > 0.0f ? std::max(d, 1.0f) : rect_far_distance(x0, z0, x1, z1, px, pz);
-        const float s = h / r;
-        const int64_t first = azimuth_bin(span->first, false);
-        const int64_t last = azimuth_bin(span->second, false);
-        bool hidden = first <= last;
-        for (int64_t k = first; hidden && k <= last; ++k)
-            hidden = bins[bin_index(k)] > s;
+        const bool hidden = box_under_horizon(bins, tile.bounds_min, tile.bounds_max, eye);
         out.push_back({tile, hidden});
+        if (!hidden && visit) visit(tile, FarHorizonView{&bins, eye});
         if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
         // The occluder is the tile's key square at its lowest top.
         const int64_t size = int64_t{64} << tile.key.lod;
@@ -130,17 +166,8 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
         const auto sz0 = static_cast<float>(int64_t{tile.key.z} * size);
         const auto sx1 = static_cast<float>(int64_t{tile.key.x} * size + size);
         const auto sz1 = static_cast<float>(int64_t{tile.key.z} * size + size);
-        const auto square = angular_span(sx0, sz0, sx1, sz1, px, pz);
-        if (!square) continue;
-        const float n = std::max(rect_near_distance(sx0, sz0, sx1, sz1, px, pz), 1.0f);
-        const float big_n = rect_far_distance(sx0, sz0, sx1, sz1, px, pz);
-        const int64_t first_whole = azimuth_bin(square->first, true);
-        const int64_t last_whole = azimuth_bin(square->second, false);
-        if (first_whole >= last_whole) continue;
-        const float height = tile.lowest_top - curvature * big_n * big_n - py;
-        const float slope = height > 0.0f ? height / big_n : height / n;
-        pending.push_back(
-            {static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n, slope});
+        if (const auto o = square_occluder(sx0, sz0, sx1, sz1, tile.lowest_top, eye, curvature))
+            pending.push_back(*o);
     }
     return out;
 }

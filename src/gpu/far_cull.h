@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,12 +36,36 @@ struct FarTileVisibility {
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
                                                     float pz);
 
+// Ground drawn by other means that hides what lies behind it: every column of the square
+// x0..x1 × z0..z1 is opaque from below the view up to `top`.
+struct FarGroundSquare {
+    float x0 = 0.0f, z0 = 0.0f, x1 = 0.0f, z1 = 0.0f;
+    float top = far_no_top;
+};
+
+// The horizon as the walk stands when it reaches a tile: the bins raised by every occluder it
+// has passed. `hides` applies the tiles' own test to any box, so the parts of a tile can be
+// judged at the tile's turn.
+struct FarHorizonView {
+    const std::array<float, far_horizon_bins>* bins = nullptr;
+    std::array<float, 3> eye{};
+    // Whether every bin of the box's azimuth span holds a slope above the box's highest point;
+    // never for a box whose rectangle holds the eye.
+    bool hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const;
+};
+// Called for each visible tile at its turn of the walk.
+using FarTileVisitor = std::function<void(const FarTileCandidate&, const FarHorizonView&)>;
+
 // Every candidate, nearest first, marked hidden or not for a camera at `eye`. `curvature` lowers
 // ground at horizontal distance d by curvature · d²; tiles nearer than `occluder_radius` are tested
-// but never hide others.
+// but never hide others. Each `ground` square raises the horizon like a tile's key square at its
+// lowest top, from the start of the walk (it is never a candidate itself). `visit`, when given, sees
+// each visible tile with the horizon of its turn.
 std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
                                                          const std::array<float, 3>& eye, float curvature,
-                                                         float occluder_radius);
+                                                         float occluder_radius,
+                                                         std::span<const FarGroundSquare> ground = {},
+                                                         const FarTileVisitor& visit = {});
 
 // The near chunks' cover: the radius r, in chunks, of the largest disc dx² + dz² ≤ r(r + 1) around
 // the focus chunk whose chunks are all resident (`resident(cx, cz)`), at most `view_radius`; −1
@@ -50,7 +75,9 @@ int32_t near_cover_radius(const std::function<bool(int32_t, int32_t)>& resident,
                           int32_t focus_cz, int32_t view_radius);
 
 // The frame's encoding of that radius (far_map.y): r + 1, so that 0 covers nothing.
-inline float near_cover_uniform(int32_t radius) { return static_cast<float>(radius + 1); }
+inline float near_cover_uniform(int32_t radius) {
+    return static_cast<float>(radius + 1);
+}
 
 // The distance in blocks from the focus out to which the cover certainly reaches: (r − 0.17) · 24,
 // none below one chunk of radius.

@@ -299,8 +299,21 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
     const Box3& box = blocks.boxes[group][block];
     // Bending lowers the far vertices: a top above the eye may come to face it.
     const Box3 dropped = far_dropped_box(box, eye, view.curvature);
+    if (view.hidden && (((*view.hidden)[group] >> block) & 1u) != 0) return false;
     return far_group_faces(group, dropped, eye) && frustum_has_box(view.frustum, dropped) &&
            !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
+}
+
+std::array<uint16_t, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon) {
+    std::array<uint16_t, 7> out{};
+    if (!blocks.present) return out;
+    for (size_t g = 0; g < 7; ++g)
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const Box3& box = blocks.boxes[g][k];
+            if (blocks.starts[g][k + 1] == blocks.starts[g][k] || !(box.min[0] <= box.max[0])) continue;
+            if (horizon.hides(box.min, box.max)) out[g] = uint16_t(out[g] | (1u << k));
+        }
+    return out;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
@@ -506,8 +519,28 @@ uint64_t far_casters_near(const FarSwap& swap, float x, float z, float reach) {
     return sum;
 }
 
+std::vector<FarGroundSquare> near_ground_squares(const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                                 int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
+    std::vector<FarGroundSquare> out;
+    if (cover_radius < 0) return out;
+    const int64_t reach = int64_t(cover_radius) * (cover_radius + 1);
+    for (const auto& [key, chunk] : chunks) {
+        const int64_t dx = int64_t(key.cx) - focus_cx, dz = int64_t(key.cz) - focus_cz;
+        if (dx * dx + dz * dz > reach) continue;
+        for (size_t c = 0; c < chunk.opaque_tops.size(); ++c) {
+            if (!(chunk.opaque_tops[c] > kNoOpaqueTop)) continue;
+            const float x0 = float(int64_t(key.cx) * world::kChunkSize + int64_t(c % 3) * kOpaqueCellSide);
+            const float z0 = float(int64_t(key.cz) * world::kChunkSize + int64_t(c / 3) * kOpaqueCellSide);
+            out.push_back(
+                {x0, z0, x0 + float(kOpaqueCellSide), z0 + float(kOpaqueCellSide), chunk.opaque_tops[c]});
+        }
+    }
+    return out;
+}
+
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
-                                float near_radius, const std::array<glm::vec4, 6>& frustum) {
+                                float near_radius, const std::array<glm::vec4, 6>& frustum,
+                                std::span<const FarGroundSquare> ground) {
     FarPassPlan plan;
     swap.occluded.clear();
     const float covered = 0.9f * near_radius;
@@ -530,12 +563,24 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
         if (!in_view(t)) continue;
         candidates.push_back({key, t.bounds_min, t.bounds_max, t.lowest_top});
     }
+    // The tiles the near chunks' ground hides are not drawn, but they still cast their shadows:
+    // only the tiles hidden behind other tiles join `occluded`, which the shadow pass skips. The
+    // walk with the ground also names the hidden blocks of the tiles it keeps.
+    absl::flat_hash_set<world::FarVoxelKey> behind_ground;
+    const auto keep_blocks = [&](const FarTileCandidate& tile, const FarHorizonView& horizon) {
+        const FarTileBlocks& blocks = swap.resident.at(tile.key).blocks;
+        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon);
+    };
+    for (const FarTileVisibility& v :
+         cull_far_tiles_by_horizon(candidates, eye, curvature, near_radius, ground, keep_blocks))
+        if (v.occluded) behind_ground.insert(v.tile.key);
     for (const FarTileVisibility& v :
          cull_far_tiles_by_horizon(std::move(candidates), eye, curvature, near_radius)) {
         if (v.occluded) {
             swap.occluded.insert(v.tile.key);
             continue;
         }
+        if (behind_ground.contains(v.tile.key)) continue;
         auto fade = swap.fading.find(v.tile.key);
         if (fade != swap.fading.end() && !fade->second.fade_out)
             plan.fading.emplace_back(v.tile.key, far_fade_bits(fade->second.frames_left, false));

@@ -2,15 +2,18 @@
 // Far-voxel tiles on the GPU: one buffer per tile holding its vertices, indices and waterfall
 // pieces, filled from one staging buffer per frame; the per-frame swap that feeds them from the
 // workers' batches; and the draws of one tile (only the faces that can face the camera).
+#include <absl/container/flat_hash_map.h>
 #include <vulkan/vulkan.h>
 
 #include <array>
 #include <cstdint>
 #include <glm/vec4.hpp>
+#include <map>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "gpu/far_cull.h"
 #include "gpu/far_swap.h"
 #include "gpu/geometry.h"
 #include "gpu/lights.h"
@@ -61,6 +64,9 @@ struct FarBlockView {
     int32_t focus_cx = 0;
     int32_t focus_cz = 0;
     int32_t cover_radius = -1;
+    // The tile's blocks the horizon hides, one bit per block of each group (far_hidden_blocks);
+    // none known when null.
+    const std::array<uint16_t, 7>* hidden = nullptr;
 };
 
 struct FarTileGpu {
@@ -177,19 +183,33 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const 
 // change: the far shadow map is redrawn when it does.
 uint64_t far_casters_near(const FarSwap& swap, float x, float z, float reach);
 
+// The near chunks' ground that hides far tiles behind it: the square of every chunk in the cover
+// disc dx² + dz² ≤ r(r + 1) around the focus chunk that has an opaque top (chunk_opaque_top), in
+// key order. These chunks draw the ground where they stand, so the far terrain they hide never
+// shows.
+std::vector<FarGroundSquare> near_ground_squares(const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                                 int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+
 // What the far-voxel pass draws this frame, each list in drawing order.
 struct FarPassPlan {
     std::vector<world::FarVoxelKey> plain;                        // drawn whole
     std::vector<std::pair<world::FarVoxelKey, uint32_t>> fading;  // with their fade bits
+    // Of the tiles drawn by blocks, the blocks the horizon hides at the tile's turn.
+    absl::flat_hash_map<world::FarVoxelKey, std::array<uint16_t, 7>> hidden_blocks;
 };
+
+// The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g.
+std::array<uint16_t, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon);
 
 // Chooses the far-voxel tiles to draw for a camera at `eye`: the shown tiles with something to
 // draw whose box, lowered by the world's curvature, meets the frustum. A tile wholly within 0.9 ×
 // `near_radius` lies under the loaded chunks; a tile hidden behind nearer tiles is left out too
-// (both kept in `occluded`). Tiles fading in, and fading-out tiles beyond the loaded chunks, go to
-// the fading list.
+// (both kept in `occluded`), and so is a tile the `ground` of the near chunks hides, and of the
+// tiles drawn the blocks hidden behind the ground and the nearer tiles are named. Tiles fading
+// in, and fading-out tiles beyond the loaded chunks, go to the fading list.
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
-                                float near_radius, const std::array<glm::vec4, 6>& frustum);
+                                float near_radius, const std::array<glm::vec4, 6>& frustum,
+                                std::span<const FarGroundSquare> ground = {});
 
 // One waterfall piece to draw: the tile and the piece's index range in its waterfall indices.
 struct FarWaterfallDraw {

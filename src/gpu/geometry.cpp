@@ -1,6 +1,7 @@
 #include "gpu/geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "base/num.h"
 #include "rendu/contexte.h"
+#include "world/core/sections.h"
 #include "world/gen/plant_spot.h"
 
 namespace mf::gpu {
@@ -280,6 +282,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         entry.face_starts = mesh.mesh.face_starts;
         entry.face_slices = std::move(mesh.mesh.face_slices);
         entry.light = std::move(mesh.mesh.light);
+        entry.opaque_tops = chunk_opaque_tops(entry.light);
         std::vector<uint8_t> own_bytes;
         std::span<const uint8_t> own_image;
         const uint64_t staging_offset = meshes.staging.size();
@@ -396,6 +399,32 @@ FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& st
         keep(first, end);
     }
     keep(std::min(starts[6], index_count), index_count);
+    return out;
+}
+
+std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light) {
+    std::array<float, 9> out;
+    out.fill(kNoOpaqueTop);
+    const size_t words = light.words_per_column;
+    if (words == 0 || light.blocking.size() < world::kColumnCells * words) return out;
+    // The run of blocking cells up from the lowest level, column by column; the chunk's own
+    // columns are 1..24 of the bordered 26.
+    std::array<uint64_t, 9> lowest;
+    lowest.fill(std::numeric_limits<uint64_t>::max());
+    for (int32_t dz = 0; dz < world::kChunkSize; ++dz)
+        for (int32_t dx = 0; dx < world::kChunkSize; ++dx) {
+            const size_t column = size_t((dz + 1) * world::kChunkSide + dx + 1) * words;
+            uint64_t run = 0;
+            for (size_t w = 0; w < words; ++w) {
+                const int ones = std::countr_one(light.blocking[column + w]);
+                run += uint64_t(ones);
+                if (ones < 64) break;
+            }
+            uint64_t& cell = lowest[size_t(dz / kOpaqueCellSide * 3 + dx / kOpaqueCellSide)];
+            cell = std::min(cell, run);
+        }
+    for (size_t c = 0; c < 9; ++c)
+        if (lowest[c] > 0) out[c] = float(int64_t{light.y0} + int64_t(lowest[c]));
     return out;
 }
 

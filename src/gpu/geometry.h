@@ -187,6 +187,17 @@ rendu::Result<rendu::Tampon> staging_buffer_with_bytes(
 inline constexpr uint64_t kStagingBytes = 8'388'608;
 inline constexpr uint32_t kUploadsPerFrame = 12;
 
+// The chunk's 8 × 8-column cells, row by row along z: the side of a cell in blocks, and the value
+// of a cell no sight line is sure to meet.
+inline constexpr int32_t kOpaqueCellSide = 8;
+inline constexpr float kNoOpaqueTop = -3.4028235e38f;
+constexpr std::array<float, 9> no_opaque_tops() {
+    std::array<float, 9> a{};
+    for (float& v : a)
+        v = kNoOpaqueTop;
+    return a;
+}
+
 // A chunk resident on the GPU. No buffer when its image is empty.
 struct ChunkGpu {
     std::optional<rendu::Tampon> buffer;
@@ -194,7 +205,15 @@ struct ChunkGpu {
     world::FaceStarts face_starts{};
     world::FaceSlices face_slices;
     world::ChunkLight light;  // the lamps and light-blocking cells the frame's lanterns read
+    // chunk_opaque_tops of that light map: what the chunk hides of the far terrain behind it.
+    std::array<float, 9> opaque_tops = no_opaque_tops();
 };
+
+// For each 8 × 8-column cell of the chunk (row by row along z), the height up to which every one
+// of its columns is opaque all the way from the light map's lowest level: a sight line that
+// crosses the cell's square below it meets ground, caves and overhangs included. kNoOpaqueTop
+// where some column is open at that level.
+std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light);
 
 // The chunk part of the renderer's geometry state.
 struct ChunkMeshes {

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "gpu/far_cull.h"
 #include "gpu/geometry.h"
 #include "models/instances.h"
 #include "models/shapes.h"
@@ -62,10 +63,15 @@ struct ModelInstances {
 // stays below a texel. When `view_matrix` is given (the camera's view-projection, on a world of
 // curvature `k`) the part records drawn from the camera are those whose box, widened by what the
 // vertex steps can move a vertex, meets its frustum.
-ModelInstances prepare_model_instances(
-    std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
-    const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
-    uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f);
+// Of those, a part whose reach box lies wholly behind the `ground` of the near chunks, under the
+// horizon it raises (cull_far_tiles_by_horizon), is not drawn from the camera either.
+ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
+                                       const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
+                                       const std::optional<glm::mat4>& shadow_matrix,
+                                       const std::vector<models::ShapeBox>& bounds,
+                                       uint32_t shadow_height = 0,
+                                       const std::optional<glm::mat4>& view_matrix = std::nullopt,
+                                       float k = 0.0f, std::span<const FarGroundSquare> ground = {});
 
 // Whether an instance draws after all others: |sort_weight| > 1.5 with a draw group in 168..199,
 // 256..319 or 430..493.

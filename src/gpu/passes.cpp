@@ -304,8 +304,11 @@ void record_shadow_passes(PassFrame& f) {
     Renderer& r = f.renderer;
     if (!d.in_space && !r.far_swap.resident.empty()) {
         const glm::vec4 e = d.block->eye_time;
+        const FarBlockView view = far_block_view(f, d.camera.view_projection);
+        const std::vector<FarGroundSquare> ground =
+            near_ground_squares(r.meshes.chunks, view.focus_cx, view.focus_cz, r.near_cover);
         f.far_plan = plan_far_voxel_pass(r.far_swap, {e.x, e.y, e.z}, d.k, near_cover_distance(r.near_cover),
-                                         frustum_planes(d.camera.view_projection));
+                                         view.frustum, ground);
     }
     if (d.far_shadow_rebuilt)
         record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
@@ -392,10 +395,13 @@ void record_scene_pass(PassFrame& f) {
         const FarBlockView blocks = far_block_view(f, f.data.camera.view_projection);
         const int32_t focus_cx = blocks.focus_cx, focus_cz = blocks.focus_cz;
         auto draw_tile = [&](const world::FarVoxelKey& key) {
-            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye, &blocks);
+            FarBlockView tile_blocks = blocks;
+            const auto hidden = plan.hidden_blocks.find(key);
+            if (hidden != plan.hidden_blocks.end()) tile_blocks.hidden = &hidden->second;
+            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye, &tile_blocks);
             main += m;
             skirts += s;
-            water += draw_far_voxel_water(f.cmd, swap, key, eye, &blocks);
+            water += draw_far_voxel_water(f.cmd, swap, key, eye, &tile_blocks);
             count_draw();
         };
         push_draw(f, draw_view_camera | draw_far_voxels);

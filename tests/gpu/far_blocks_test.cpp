@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "gpu/far_cull.h"
 #include "gpu/far_tiles.h"
 #include "gpu/frame.h"
 #include "gpu/timings.h"
@@ -194,6 +197,44 @@ TEST(FarTileBlocks, ABlockShowsOnlyTheFacesThatCanFaceTheEye) {
     FarBlockView none = everything;
     none.frustum[0] = glm::vec4(1.0f, 0.0f, 0.0f, -100.0f);  // x ≥ 100 only
     EXPECT_FALSE(far_block_shows(b, 3, 3, {8, 30, 8}, none));
+}
+
+// The horizon at a tile's turn judges its blocks one by one: a low block behind the near ridge is
+// hidden and left out of the draws, a tall one beside it and the blocks of other groups are not;
+// an empty block is never named.
+TEST(FarTileBlocks, BlocksUnderTheHorizonAtTheirTilesTurnAreLeftOut) {
+    FarTileBlocks b;
+    b.present = true;
+    for (size_t g = 0; g < 7; ++g)
+        for (size_t k = 0; k <= far_block_count; ++k)
+            b.starts[g][k] = uint32_t(6 * std::min<size_t>(k, 2));
+    b.boxes[3][0] = Box3{{192.0f, 0.0f, 0.0f}, {208.0f, 10.0f, 16.0f}};
+    b.boxes[3][1] = Box3{{208.0f, 0.0f, 0.0f}, {224.0f, 300.0f, 16.0f}};
+    b.boxes[0][0] = Box3{{192.0f, 0.0f, 48.0f}, {208.0f, 10.0f, 64.0f}};
+    b.boxes[0][1] = Box3{{-208.0f, 0.0f, 0.0f}, {-192.0f, 10.0f, 16.0f}};  // behind the eye
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    // The ridge x 40..64 over z −100..164, 60 high, in front of the tile x 192..256.
+    const FarGroundSquare ridge{40.0f, -100.0f, 64.0f, 164.0f, 60.0f};
+    const FarTileCandidate tile{{0, 3, 0}, {192.0f, 0.0f, 0.0f}, {256.0f, 300.0f, 64.0f}, far_no_top};
+    std::optional<std::array<uint16_t, 7>> hidden;
+    cull_far_tiles_by_horizon(
+        {tile}, eye, 0.0f, 0.0f, std::span(&ridge, 1),
+        [&](const FarTileCandidate&, const FarHorizonView& h) { hidden = far_hidden_blocks(b, h); });
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(*hidden, (std::array<uint16_t, 7>{1, 0, 0, 1, 0, 0, 0}));
+    FarBlockView view;
+    view.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(far_block_shows(b, 3, 0, eye, view));
+    view.hidden = &*hidden;
+    EXPECT_FALSE(far_block_shows(b, 3, 0, eye, view));
+    EXPECT_TRUE(far_block_shows(b, 3, 1, eye, view));
+    EXPECT_EQ(far_block_draws(b, 3, 3, {{{}, {}, {}, {false, true}, {}, {}, {}}}),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{6, 6}}));
+    // Without a ridge nothing is hidden.
+    cull_far_tiles_by_horizon(
+        {tile}, eye, 0.0f, 0.0f, {},
+        [&](const FarTileCandidate&, const FarHorizonView& h) { hidden = far_hidden_blocks(b, h); });
+    EXPECT_EQ(*hidden, (std::array<uint16_t, 7>{}));
 }
 
 TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/vec4.hpp>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -400,6 +401,35 @@ std::vector<bool> hidden(const std::vector<FarTileCandidate>& tiles, std::array<
 
 }  // namespace
 
+// Ground squares raise the horizon from the start, like tiles already passed, and are never
+// candidates themselves; a square whose ground is unknown adds nothing.
+TEST(FarHorizonCull, GroundSquaresHideWhatLiesWhollyBehindThemBelowTheirTop) {
+    using Ground = mf::gpu::FarGroundSquare;
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    const auto behind = tile_at({0, 3, 0}, 30.0f);  // x 192..256
+    const auto tall = tile_at({0, 3, 0}, 200.0f);
+    const auto reaching = tile_at({0, 2, 0}, 30.0f);  // x 128..192: starts nearer than the ridge's far corner
+    const auto aside = tile_at({0, -3, 0}, 30.0f);
+    auto hidden_by = [&](const std::vector<Ground>& ground, const FarTileCandidate& t) {
+        return mf::gpu::cull_far_tiles_by_horizon({t}, eye, 0.0f, 0.0f, ground).front().occluded;
+    };
+    // The ridge x 40..64 over z −100..164, 60 high: slope 40 / 146.7 at its far corner.
+    const std::vector<Ground> ridge{{40.0f, -100.0f, 64.0f, 164.0f, 60.0f}};
+    EXPECT_TRUE(hidden_by(ridge, behind));
+    EXPECT_FALSE(hidden_by(ridge, tall));
+    EXPECT_FALSE(hidden_by(ridge, reaching));
+    EXPECT_FALSE(hidden_by(ridge, aside));
+    EXPECT_FALSE(hidden_by({{40.0f, -100.0f, 64.0f, 164.0f, mf::gpu::far_no_top}}, behind));
+    // Ground below the eye (slope −5 / 40 at its nearest point) still hides what lies lower still
+    // behind it.
+    EXPECT_TRUE(hidden_by({{40.0f, -100.0f, 64.0f, 164.0f, 15.0f}}, tile_at({0, 3, 0}, -40.0f)));
+    EXPECT_FALSE(hidden_by({{40.0f, -100.0f, 64.0f, 164.0f, 15.0f}}, tile_at({0, 3, 0}, 0.0f)));
+    // With the eye inside the square it hides nothing.
+    EXPECT_FALSE(mf::gpu::cull_far_tiles_by_horizon({behind}, {50.0f, 20.0f, 32.0f}, 0.0f, 0.0f, ridge)
+                     .front()
+                     .occluded);
+}
+
 TEST(FarHorizonCull, ATallNearTileHidesLowTilesBehindItOnceTheWalkHasPassedIt) {
     const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
     // Near: x 64..128, top 100, lowest top 90. Between: x 128..192 starts nearer than the near
@@ -501,6 +531,45 @@ TEST(FarVoxelPass, LoadedChunksCoverWholeTilesAndFadingTilesDissolve) {
     s.resident[shown].face_starts = {};
     const auto empty = mf::gpu::plan_far_voxel_pass(s, {10.0f, 50.0f, 10.0f}, 0.0f, 100.0f, kEverywhere);
     EXPECT_EQ(empty.plain, (std::vector<FarVoxelKey>{straddling}));
+}
+
+// The near chunks' ground hides the far tiles behind it from the camera: such a tile is not drawn,
+// but it is not marked occluded either, so it still casts its far shadow.
+TEST(FarVoxelPass, TilesBehindTheNearGroundAreNotDrawnButStillCastShadows) {
+    mf::gpu::FarSwap s;
+    const FarVoxelKey low{0, 4, 0}, tall{0, 4, 1}, aside{0, -3, 0};
+    s.resident[low] = gpu_tile(low, 30.0f);
+    s.resident[tall] = gpu_tile(tall, 400.0f);
+    s.resident[aside] = gpu_tile(aside, 30.0f);
+    s.front = {low, tall, aside};
+    // A ridge x 120..144 across z −40..140 standing 80 high, between the eye and the +x tiles.
+    const std::vector<mf::gpu::FarGroundSquare> ridge{{120.0f, -40.0f, 144.0f, 140.0f, 80.0f}};
+    const std::array<float, 3> eye{100.0f, 50.0f, 50.0f};
+    const auto plan = mf::gpu::plan_far_voxel_pass(s, eye, 0.0f, 0.0f, kEverywhere, ridge);
+    EXPECT_EQ(std::set<FarVoxelKey>(plan.plain.begin(), plan.plain.end()),
+              (std::set<FarVoxelKey>{tall, aside}));
+    EXPECT_TRUE(s.occluded.empty());
+    // Without the ridge every tile is drawn.
+    EXPECT_EQ(mf::gpu::plan_far_voxel_pass(s, eye, 0.0f, 0.0f, kEverywhere).plain.size(), 3u);
+}
+
+// The ground squares are the cells with a known top of the chunks in the cover disc, in key order.
+TEST(FarVoxelPass, NearGroundSquaresAreTheCoveredChunksCellsWithATop) {
+    std::map<mf::world::ChunkKey, mf::gpu::ChunkGpu> chunks;
+    chunks[{0, 0}].opaque_tops[4] = 30.0f;
+    chunks[{-2, -1}].opaque_tops[0] = 12.0f;
+    chunks[{-2, -1}].opaque_tops[5] = -5.0f;
+    chunks[{5, 0}].opaque_tops[0] = 40.0f;  // beyond the disc of radius 2
+    chunks[{1, 1}];                         // no cell with a top
+    const auto squares = mf::gpu::near_ground_squares(chunks, 0, 0, 2);
+    ASSERT_EQ(squares.size(), 3u);
+    auto same = [](const mf::gpu::FarGroundSquare& a, std::array<float, 5> b) {
+        return a.x0 == b[0] && a.z0 == b[1] && a.x1 == b[2] && a.z1 == b[3] && a.top == b[4];
+    };
+    EXPECT_TRUE(same(squares[0], {-48.0f, -24.0f, -40.0f, -16.0f, 12.0f}));
+    EXPECT_TRUE(same(squares[1], {-32.0f, -16.0f, -24.0f, -8.0f, -5.0f}));
+    EXPECT_TRUE(same(squares[2], {8.0f, 8.0f, 16.0f, 16.0f, 30.0f}));
+    EXPECT_TRUE(mf::gpu::near_ground_squares(chunks, 0, 0, -1).empty());
 }
 
 // Waterfall pieces are drawn from the shown tiles only, each beyond the loaded chunks' radius and

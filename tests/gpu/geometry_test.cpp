@@ -9,6 +9,7 @@
 #include "../rendu/lavapipe.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/plant_spot.h"
 #include "world/mesh/chunk_build.h"
@@ -329,6 +330,46 @@ std::vector<std::pair<uint32_t, uint32_t>> ranges_of(const FaceRanges& f) {
     for (uint32_t i = 0; i < f.count; ++i)
         out.emplace_back(f.ranges[i].first, f.ranges[i].first + f.ranges[i].count);
     return out;
+}
+
+// --- Opaque cells ---
+
+// A light map of the bordered columns with two words a column (levels -60 .. 67): every inner
+// column blocks from level `from` up to `to`, relative to the lowest level.
+world::ChunkLight blocking_light() {
+    world::ChunkLight light;
+    light.y0 = -60;
+    light.words_per_column = 2;
+    light.blocking.assign(world::kColumnCells * 2, 0);
+    return light;
+}
+
+void set_run(world::ChunkLight& light, int dx, int dz, int from, int to, bool on = true) {
+    const size_t column = size_t((dz + 1) * world::kChunkSide + dx + 1) * 2;
+    for (int level = from; level < to; ++level) {
+        uint64_t& word = light.blocking[column + size_t(level / 64)];
+        const uint64_t bit = uint64_t{1} << (level % 64);
+        word = on ? word | bit : word & ~bit;
+    }
+}
+
+// Each cell takes the lowest run up from the floor among its 8 × 8 columns; a run goes on across
+// words, stops at a cave, and a column open at the floor leaves its cell without a top. The
+// bordered ring around the chunk does not count.
+TEST(OpaqueCells, EachCellTakesItsLowestRunFromTheFloor) {
+    world::ChunkLight light = blocking_light();
+    for (int dz = 0; dz < 24; ++dz)
+        for (int dx = 0; dx < 24; ++dx)
+            set_run(light, dx, dz, 0, 70);
+    set_run(light, 10, 3, 20, 70, false);   // cell 1: one column blocks up to level 20 only
+    set_run(light, 20, 2, 63, 64, false);   // cell 2: a gap at the last level of the first word
+    set_run(light, 10, 12, 30, 33, false);  // cell 4: a cave over levels 30..32
+    set_run(light, 20, 17, 0, 1, false);    // cell 8: open at the floor
+    const std::array<float, 9> tops = chunk_opaque_tops(light);
+    const std::array<float, 9> want{10.0f, -40.0f, 3.0f, 10.0f, -30.0f, 10.0f, 10.0f, 10.0f, kNoOpaqueTop};
+    EXPECT_EQ(tops, want);
+    EXPECT_EQ(chunk_opaque_tops(world::ChunkLight{}), no_opaque_tops());
+    EXPECT_EQ(ChunkGpu{}.opaque_tops, no_opaque_tops());
 }
 
 TEST(FaceCull, CutIndexCountsPlanesBelowTheCamera) {
