@@ -17,7 +17,8 @@
 // "pose_ms" counter is the CPU time of posing them (clip layers, matrices and instances). Every
 // case runs the frame's tree stage anew each frame; "tree_stage_ms" is its CPU time. The "weather"
 // case plays a thunderstorm: the weather update runs every frame (its CPU time is "weather_ms")
-// and its block, with rain, wind and lightning flashes, goes to the renderer.
+// and its block, with rain, wind and lightning flashes, goes to the renderer. The "flames" case
+// sets four campfires on the ground ahead, whose light the lit surfaces add up lantern by lantern.
 #include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -43,6 +44,7 @@
 #include "rendu/ressources.h"
 #include "sky/weather.h"
 #include "world/lod/voxel_lod.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/ground_decor.h"
 #include "world/stream/readiness.h"
@@ -211,6 +213,7 @@ void BM_frame(benchmark::State& state) {
     const bool shadows = state.range(2) != 0;
     const int beasts = static_cast<int>(state.range(3));
     const bool weather = state.range(4) != 0;
+    const int flames = static_cast<int>(state.range(5));
     sky::WeatherState wx;
     sky::Stored sky_record;
     sky_record.weather = sky::WeatherKind::Storm;
@@ -232,6 +235,16 @@ void BM_frame(benchmark::State& state) {
     gpu::StreamingUpdate update = s.meshes;
     gpu::StreamingUpdate none;
     gpu::SceneInput input = s.input;
+    // Campfires on the ground ahead: each lights the ground about it through the frame's lanterns.
+    for (int i = 0; i < flames; ++i) {
+        world::ShapeInstance flame;
+        flame.kind = world::kFlameInstance;
+        flame.params = {0.6f, 0.6f, 0.6f, 0.5f};
+        const glm::vec3 at = input.eye + glm::vec3(float(i % 2) * 8.0f - 4.0f, -kEyeHeight + 1.5f,
+                                                   -10.0f - float(i / 2) * 8.0f);
+        flame.transform[3] = glm::vec4(at, 1.0f);
+        input.instances.push_back(flame);
+    }
     // The far tiles built for the scene, as the workers would hand them to a new renderer.
     if (!gpu::far_swap_release(renderer->far_swap, s.far).empty()) std::abort();
     renderer->far_swap.stats.wanted = s.far.wanted_count;
@@ -359,6 +372,7 @@ void BM_frame(benchmark::State& state) {
     state.counters["far_tiles_wanted"] = static_cast<double>(last.far_voxels.wanted);
     state.counters["meadow_patches"] = static_cast<double>(last.meadow_patches);
     state.counters["meadow_blades"] = static_cast<double>(last.meadow_blades);
+    state.counters["lanterns"] = static_cast<double>(last.active_lanterns);
 
     vkDeviceWaitIdle(ctx.device);
     vkDestroyImageView(ctx.device, target->view, nullptr);
@@ -368,13 +382,14 @@ void BM_frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_frame)
-    ->ArgNames({"w", "h", "shadows", "beasts", "weather"})
-    ->Args({640, 360, 0, 0, 0})
-    ->Args({640, 360, 1, 0, 0})
-    ->Args({1280, 720, 0, 0, 0})
-    ->Args({1280, 720, 1, 0, 0})
-    ->Args({1280, 720, 0, 50, 0})
-    ->Args({1280, 720, 0, 0, 1})
+    ->ArgNames({"w", "h", "shadows", "beasts", "weather", "flames"})
+    ->Args({640, 360, 0, 0, 0, 0})
+    ->Args({640, 360, 1, 0, 0, 0})
+    ->Args({640, 360, 0, 0, 0, 4})
+    ->Args({1280, 720, 0, 0, 0, 0})
+    ->Args({1280, 720, 1, 0, 0, 0})
+    ->Args({1280, 720, 0, 50, 0, 0})
+    ->Args({1280, 720, 0, 0, 1, 0})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -9,10 +9,12 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
+#include <limits>
 #include <numbers>
 #include <vector>
 
 #include "base/switches.h"
+#include "gpu/far_tiles.h"
 #include "gpu/renderer.h"
 #include "gpu/world_parts.h"
 #include "sky/daylight.h"
@@ -464,6 +466,29 @@ std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& 
     return out;
 }
 
+// The visible chunks less those wholly behind the `ground`, in their order. A chunk's box reaches
+// a block above its highest vertex, for the grass, waves and swaying stalks drawn over it.
+std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
+                                          std::span<const FarGroundSquare> ground, const glm::vec3& eye,
+                                          float k) {
+    if (ground.empty()) return visible;
+    std::vector<FarTileCandidate> candidates;
+    for (size_t i = 0; i < visible.size(); ++i) {
+        const Box3& b = visible[i].chunk->packed.box;
+        if (!(b.min[0] <= b.max[0])) continue;
+        candidates.push_back({{0, int32_t(i), 0}, b.min, {b.max[0], b.max[1] + 1.0f, b.max[2]}, far_no_top});
+    }
+    std::vector<uint8_t> behind(visible.size(), 0);
+    for (const FarTileVisibility& v : cull_far_tiles_by_horizon(
+             std::move(candidates), {eye.x, eye.y, eye.z}, k, std::numeric_limits<float>::infinity(), ground))
+        behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
+    std::vector<VisibleChunk> out;
+    out.reserve(visible.size());
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (!behind[i]) out.push_back(visible[i]);
+    return out;
+}
+
 }  // namespace
 
 FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
@@ -563,6 +588,17 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
 
     DrawLists& draws = d.draws;
     draws.visible = cull_chunks(chunks, frustum_planes(d.camera.view_projection), eye, d.k, d.in_space);
+    // The ground of the resident disc of chunks around the eye hides the chunks and parts wholly
+    // behind it.
+    const int32_t eye_cx = int32_t(std::floor(eye.x / 24.0f)), eye_cz = int32_t(std::floor(eye.z / 24.0f));
+    const int32_t cover = near_cover_radius(
+        [&](int32_t cx, int32_t cz) {
+            return chunks.contains(world::ChunkKey{cx, cz});
+        },
+        eye_cx, eye_cz, settings.view.radius);
+    const std::vector<FarGroundSquare> ground =
+        d.in_space ? std::vector<FarGroundSquare>{} : near_ground_squares(chunks, eye_cx, eye_cz, cover);
+    draws.visible = chunks_in_sight(std::move(draws.visible), ground, eye, d.k);
     for (const VisibleChunk& v : draws.visible) {
         const ChunkGpu& c = *v.chunk;
         const DrawRange& t = c.packed.ranges[0];
@@ -595,7 +631,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         d.near_shadow_rebuilt && any_parts ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
                                            : std::nullopt,
         any_parts ? models::shape_bounds() : no_bounds, near_shadow_size(settings.software),
-        d.camera.view_projection, d.k, &chunks);
+        d.camera.view_projection, d.k, ground, &chunks);
 
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;

@@ -193,21 +193,36 @@ void stamp_sky_light(ActorPose& pose, const std::vector<models::ShapeBox>& bound
 }
 
 // Appends, in order, the records whose reach box meets the frustum `planes` (a shape without a box
-// always does), stamped with their sky light; answers the farthest horizontal distance from
-// `camera` their boxes reach.
+// always does) and does not lie wholly behind the `ground`, stamped with their sky light; answers
+// the farthest horizontal distance from `camera` the boxes in the frustum reach.
 float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum& planes,
                              const glm::vec3& camera, float k, const std::vector<models::ShapeBox>& bounds,
+                             std::span<const FarGroundSquare> ground,
                              const std::map<world::ChunkKey, ChunkGpu>* chunks, std::vector<ActorPose>& out) {
     float farthest = 0.0f;
-    for (const ActorPose& p : instances) {
-        ActorPose kept = p;
+    // The reach boxes of the parts in view, and which of them the ground hides.
+    std::vector<std::optional<models::WorldBox>> boxes(instances.size());
+    std::vector<FarTileCandidate> candidates;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        boxes[i] = pose_reach_box(instances[i], camera, k, bounds);
+        if (!ground.empty() && boxes[i] && frustum_has_box(planes, Box3{boxes[i]->min, boxes[i]->max}))
+            candidates.push_back({{0, int32_t(i), 0}, boxes[i]->min, boxes[i]->max, far_no_top});
+    }
+    std::vector<uint8_t> behind(instances.size(), 0);
+    if (!candidates.empty())
+        for (const FarTileVisibility& v :
+             cull_far_tiles_by_horizon(std::move(candidates), {camera.x, camera.y, camera.z}, k,
+                                       std::numeric_limits<float>::infinity(), ground))
+            behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        ActorPose kept = instances[i];
         if (!keep_visible_lit(kept, planes, camera, k, bounds, chunks)) continue;
-        const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
+        const std::optional<models::WorldBox>& b = boxes[i];
         const float inf = std::numeric_limits<float>::infinity();
         const float dx = b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
         const float dz = b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
         farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
-        out.push_back(kept);
+        if (!behind[i]) out.push_back(kept);
     }
     return farthest;
 }
@@ -239,6 +254,7 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::mat4>& shadow_matrix,
                                        const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height,
                                        const std::optional<glm::mat4>& view_matrix, float k,
+                                       std::span<const FarGroundSquare> ground,
                                        const std::map<world::ChunkKey, ChunkGpu>* chunks) {
     ModelInstances m;
     std::vector<ActorPose>& list = m.list;
@@ -281,7 +297,7 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         shown.reserve(list.size());
         float farthest =
             collect_frustum_shapes(std::span(list).first(part_count), frustum_planes(*view_matrix), camera, k,
-                                   bounds, chunks, shown);
+                                   bounds, ground, chunks, shown);
         shown.insert(shown.end(), list.begin() + std::ptrdiff_t(part_count), list.end());
         list = std::move(shown);
         // The outline's boxes hug the selected block.

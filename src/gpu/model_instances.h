@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "gpu/far_cull.h"
 #include "gpu/geometry.h"
 #include "models/instances.h"
 #include "models/shapes.h"
@@ -64,13 +65,18 @@ struct ModelInstances {
 // stays below a texel. When `view_matrix` is given (the camera's view-projection, on a world of
 // curvature `k`) the part records drawn from the camera are those whose box, widened by what the
 // vertex steps can move a vertex, meets its frustum.
+// Of those, a part whose reach box lies wholly behind the `ground` of the near chunks, under the
+// horizon it raises (cull_far_tiles_by_horizon), is not drawn from the camera either.
 // Every part record drawn carries the sky light at its box's centre in bits 16–23 of its packed
 // material, from the light records of `chunks` (full light where none is held).
-ModelInstances prepare_model_instances(
-    std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
-    const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
-    uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f,
-    const std::map<world::ChunkKey, ChunkGpu>* chunks = nullptr);
+ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
+                                       const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
+                                       const std::optional<glm::mat4>& shadow_matrix,
+                                       const std::vector<models::ShapeBox>& bounds,
+                                       uint32_t shadow_height = 0,
+                                       const std::optional<glm::mat4>& view_matrix = std::nullopt,
+                                       float k = 0.0f, std::span<const FarGroundSquare> ground = {},
+                                       const std::map<world::ChunkKey, ChunkGpu>* chunks = nullptr);
 
 // The sky light byte of a point: round(sky exposure × 255) from the light record of the chunk
 // that holds it, 255 where `chunks` holds none.

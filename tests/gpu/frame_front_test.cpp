@@ -77,6 +77,37 @@ Chunks row_of_chunks() {
     return c;
 }
 
+// A ridge among the resident chunks around the eye hides the chunks wholly behind it and below its
+// line: they are neither drawn nor counted; taller ones and the ridge itself are. In space there is
+// no ground to hide behind.
+TEST(FrameFront, ChunksBehindTheNearGroundAreNotDrawn) {
+    Chunks chunks;
+    for (int32_t cz = -1; cz <= 1; ++cz)
+        for (int32_t cx = -1; cx <= 1; ++cx)
+            chunks[{cx, cz}] = resident(cx, cz, 60, 70);
+    chunks[{1, 0}] = resident(1, 0, 60, 100);
+    chunks[{1, 0}].opaque_tops.fill(100.0f);   // the ridge, 28 above the eye
+    chunks[{3, 0}] = resident(3, 0, 60, 70);   // low, behind it
+    chunks[{4, 0}] = resident(4, 0, 60, 200);  // rising over it
+    const FrameData d = build_frame(scene(), settings(), chunks, {});
+    const std::vector<world::ChunkKey> visible = {{0, 0}, {0, -1}, {0, 1}, {1, 0}, {1, -1}, {1, 1}, {4, 0}};
+    EXPECT_EQ(keys_of(d.draws.visible, chunks), visible);
+    const std::vector<world::ChunkKey> terrain = visible;
+    EXPECT_EQ(keys_of(d.draws.terrain, chunks), terrain);
+    // A ridge at eye height hides what stays a block below it: the grass, waves and stalks over a
+    // chunk's highest vertex reach up to a block higher.
+    chunks[{1, 0}].opaque_tops.fill(72.0f);
+    for (const auto& [top, drawn] : {std::pair{70.5f, false}, std::pair{71.5f, true}}) {
+        chunks[{3, 0}] = resident(3, 0, 60, top);
+        const auto keys = keys_of(build_frame(scene(), settings(), chunks, {}).draws.visible, chunks);
+        EXPECT_EQ(std::find(keys.begin(), keys.end(), world::ChunkKey{3, 0}) != keys.end(), drawn) << top;
+    }
+    // Without the ridge's ground the low chunk is drawn.
+    chunks[{1, 0}].opaque_tops = no_opaque_tops();
+    const FrameData open = build_frame(scene(), settings(), chunks, {});
+    EXPECT_EQ(keys_of(open.draws.visible, chunks).size(), 8u);
+}
+
 TEST(FrameFront, CullingSortsVisibleChunksAndBuildsDrawLists) {
     const Chunks chunks = row_of_chunks();
     const FrameData d = build_frame(scene(), settings(), chunks, {});

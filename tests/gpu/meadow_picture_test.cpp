@@ -11,6 +11,7 @@
 #include "offscreen_picture.h"
 #include "world/gen/plant_spot.h"
 #include "world/mesh/chunk_build.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::gpu {
 namespace {
@@ -166,6 +167,30 @@ TEST_F(MeadowPicture, QuietGrassDrawsWhatTheWholeSurfaceDraws) {
     EXPECT_GT(whole.stats.meadow_blades, 0u);
     for (uint32_t v = 1; v < kSurfaceVariants; ++v)
         EXPECT_EQ(meadow_samples_off(through(v).colour, whole.colour), 0u) << "variant " << v;
+}
+
+// At midnight a flame just over the bare ground lights the ground about it: far more pixels
+// brighten than the flame and its glow on the screen cover.
+TEST_F(MeadowPicture, AFlameLightsTheGroundAboutItAtNight) {
+    upload({});
+    SceneInput night = close_up();
+    night.day_clock = 700.0f;
+    const MeadowFrame dark = draw(night);
+    world::ShapeInstance flame;
+    flame.kind = world::kFlameInstance;
+    flame.params = {0.3f, 0.3f, 0.3f, 0.5f};
+    flame.transform[3] = glm::vec4(kMeadowRoot + glm::vec3(0.0f, 0.4f, 0.0f), 1.0f);
+    night.instances.push_back(flame);
+    const MeadowFrame lit = draw(night);
+    ASSERT_EQ(lit.colour.size(), kMeadowBytes);
+    EXPECT_GT(lit.stats.active_lanterns, 0u);
+    uint64_t brighter = 0;
+    for (size_t i = 0; i + 4 <= kMeadowBytes; i += 4) {
+        const int a = dark.colour[i] + dark.colour[i + 1] + dark.colour[i + 2];
+        const int b = lit.colour[i] + lit.colour[i + 1] + lit.colour[i + 2];
+        brighter += b > a + 30;
+    }
+    EXPECT_GT(brighter, kMeadowW * kMeadowH / 8) << "the ground about the flame is lit";
 }
 
 // A flower's petals are drawn in its species' colour, a tuft's blades green: the same broad blade

@@ -138,6 +138,40 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
 // From the camera only the part records that can show are drawn: a box in the frustum, widened by
 // what the sway and the drape can move a vertex, and lowered on a curved world; the outline and the
 // shadow casters stay whatever the camera sees.
+// A part wholly behind the near chunks' ground, below the horizon it raises, is not drawn from the
+// camera; one that rises above the ridge, one nearer than the ridge's far side and the near
+// shadow's casters are. The farthest reach still counts every part in view.
+TEST(ModelInstances, CameraLeavesOutPartsBehindTheNearGround) {
+    const glm::mat4 view =
+        glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 300.0f) *
+        glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    // A ridge 10 blocks high across z −28..−20.
+    const std::vector<FarGroundSquare> ridge{{-40.0f, -28.0f, 40.0f, -20.0f, 10.0f}};
+    struct Case {
+        glm::vec3 at;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -80.0f}, false},  // low behind the ridge
+        {{0.0f, 60.0f, -80.0f}, true},  // above its line
+        {{0.0f, 0.0f, -10.0f}, true},   // before it
+        {{0.0f, 0.0f, -30.0f}, true},   // nearer than its far corner
+    };
+    const glm::mat4 sun = glm::ortho(-200.0f, 200.0f, -200.0f, 200.0f, -200.0f, 200.0f);
+    for (const Case& c : cases) {
+        const std::vector<PosedPart> parts{part_at(1, c.at)};
+        const ModelInstances m = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), sun,
+                                                         unit_bounds(), 0, view, 0.0f, ridge);
+        EXPECT_EQ(m.c, c.drawn ? 1u : 0u) << c.at.y << " " << c.at.z;
+        EXPECT_EQ(m.e - m.d, 1u);
+    }
+    const std::vector<PosedPart> hidden{part_at(1, {0.0f, 0.0f, -80.0f})};
+    EXPECT_GT(prepare_model_instances(hidden, std::nullopt, glm::vec3(0.0f), std::nullopt, unit_bounds(), 0,
+                                      view, 0.0f, ridge)
+                  .farthest,
+              79.0f);
+}
+
 TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
     // Looking down -z from the origin, 90° across: at 5 m ahead the view ends 5 m to each side.
     const glm::mat4 view =
@@ -250,13 +284,14 @@ TEST(ModelInstances, DrawnPartsCarryTheSkyLightOfTheirChunk) {
     for (const Case& c : cases) {
         const PosedPart part = part_at(1, c.centre, 170 | (9u << 16));
         const std::vector<PosedPart> parts{part};
-        const ModelInstances m = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f, 4.0f, 20.0f),
-                                                         std::nullopt, unit_bounds(), 0, view, 0.0f, &chunks);
+        const ModelInstances m =
+            prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f, 4.0f, 20.0f), std::nullopt,
+                                    unit_bounds(), 0, view, 0.0f, {}, &chunks);
         ASSERT_EQ(m.c, 1u) << c.what;
         EXPECT_EQ(m.list[0].tags.x, 170u | (c.light << 16)) << c.what;
         // Without the camera's view every part is kept and stamped all the same.
         const ModelInstances all = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt,
-                                                           unit_bounds(), 0, std::nullopt, 0.0f, &chunks);
+                                                           unit_bounds(), 0, std::nullopt, 0.0f, {}, &chunks);
         EXPECT_EQ(all.list[0].tags.x, 170u | (c.light << 16)) << c.what;
     }
     // The test itself keeps or drops, lowering the box on a round world before it looks.
@@ -269,7 +304,7 @@ TEST(ModelInstances, DrawnPartsCarryTheSkyLightOfTheirChunk) {
     // The selection outline glows in full light.
     const ModelInstances outline =
         prepare_model_instances({}, glm::ivec3(2, 3, 5), glm::vec3(0.0f, 4.0f, 20.0f), std::nullopt,
-                                unit_bounds(), 0, view, 0.0f, &chunks);
+                                unit_bounds(), 0, view, 0.0f, {}, &chunks);
     ASSERT_EQ(outline.c, 12u);
     EXPECT_EQ(outline.list[0].tags.x, 41u | (255u << 16));
 }
