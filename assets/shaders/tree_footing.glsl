@@ -35,8 +35,10 @@ bool holds_footing(mat4 record[3]) { return record[2][3][3] == 4242.0; }
 // The height change of a world point: the full drop (at most 3) at and below the foot's level,
 // fading out 1.2 above it.
 float footing_drop(mat4 record[3], vec3 p) {
+    // Most of a tree stands above the fade: those vertices skip the ground lookups.
+    float t = clamp((p.y - (footing_value(record, 42) + 0.06)) / 1.2, 0.0, 1.0);
+    if (t >= 1.0) return 0.0;
     float g = footing_ground(record, p.xz);
     if (!(g < 0.0)) return 0.0;
-    float t = clamp((p.y - (footing_value(record, 42) + 0.06)) / 1.2, 0.0, 1.0);
     return (1.0 - (3.0 - 2.0 * t) * t * t) * max(g, -3.0);
 }

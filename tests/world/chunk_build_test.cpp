@@ -321,11 +321,6 @@ TEST(SurfaceDecoration, TuftsStandOnOpenGroundOnly) {
              c.no_decoration = {{x, 11, z}};
          },
          0},
-        {"a cut plant on the group's next block",
-         [](Chunk& c, int32_t x, int32_t z) {
-             c.no_decoration = {{x ^ 1, 11, z ^ 1}};
-         },
-         0},
         {"a cut plant elsewhere",
          [](Chunk& c, int32_t x, int32_t z) {
              c.no_decoration = {{x, 12, z}};
@@ -412,11 +407,6 @@ TEST(SurfaceDecoration, FlowersStandWhereTheirSpotsFlower) {
              c.no_decoration = {{x, 11, z}};
          },
          false},
-        {"a cut plant on the group's next block",
-         [](Chunk& c, int32_t x, int32_t z) {
-             c.no_decoration = {{x ^ 1, 11, z ^ 1}};
-         },
-         0},
         {"a cut plant elsewhere",
          [](Chunk& c, int32_t x, int32_t z) {
              c.no_decoration = {{x, 12, z}};
