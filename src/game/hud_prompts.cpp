@@ -29,8 +29,8 @@ std::optional<std::string_view> action_prompt(const Game& game) {
     if (const auto p = prop_prompt(aim.cave_prop.tag)) return p;
     if (const auto p = prop_prompt(aim.flora_prop.tag)) return p;
     if (game.avatar.plant_cover >= 0.5f)
-        return game.avatar.crouched ? "Hidden in tall grass · crouching"
-                                    : "Hidden in tall grass · crouch to vanish";
+        return game.avatar.cover_crouched ? "Hidden in tall grass · crouching"
+                                          : "Hidden in tall grass · crouch to vanish";
     return std::nullopt;
 }
 

@@ -22,6 +22,7 @@
 #include "game/creature_hits.h"
 #include "game/creature_tick.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/herds.h"
 #include "game/creatures/hostile.h"
 #include "game/dying_beasts.h"
 #include "game/effects/effects.h"
@@ -84,8 +85,17 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
     return Flow::Next;
 }
 
+// How much of a living Normal-mode player the plants hide, for the prompt and the hunters' sight.
+void track_plant_cover(Game& game, const world::World& world) {
+    AvatarState& av = game.avatar;
+    const bool hidden = av.mode == GameMode::Normal && av.health > 0.0f;
+    av.plant_cover = hidden ? concealment_at(world, av.position) : 0.0f;
+    av.cover_crouched = hidden ? av.crouched : 0;
+}
+
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
+    track_plant_cover(game, world);
     advance_falling_trees(game, world);
     advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.sounds, game.clock,
                      world);

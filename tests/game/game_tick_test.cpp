@@ -8,7 +8,9 @@
 #include "diag/timing.h"
 #include "game/actions/mining.h"
 #include "game/avatar/avatar.h"
+#include "game/creatures/herds.h"
 #include "game/game.h"
+#include "game/hud_prompts.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
 #include "game/stages.h"
@@ -402,6 +404,64 @@ TEST(VacuumDeath, FrostCoversTheViewOfTheFrozenBodyAndLeavesWithIt) {
     set_frost_intensity(0.7f);
     advance_orbit(g, w);
     EXPECT_EQ(frost_intensity(), 0.7f);
+}
+
+// The tick keeps the share of the player that the plants hide, which the tall-grass prompt reads;
+// only a living player in Normal mode can hide.
+TEST(GameTick, TallGrassAroundALivingNormalPlayerHidesItAndShowsThePrompt) {
+    world::World w = make_test_world();
+    fill(w, kAreaX - 20, kAreaX + 20, kAreaY, kAreaY, kAreaZ - 20, kAreaZ + 20, world::Block::Grass);
+    glm::vec3 grassy{}, bare{};
+    float grassy_cover = 0.0f;
+    bool found_bare = false;
+    for (int32_t dx = -18; dx <= 18; ++dx)
+        for (int32_t dz = -18; dz <= 18; ++dz) {
+            const glm::vec3 at{kAreaX + dx + 0.5f, kAreaY + 1.0f, kAreaZ + dz + 0.5f};
+            const float c = concealment_at(w, at);
+            if (c > grassy_cover) grassy = at, grassy_cover = c;
+            if (c == 0.0f && !found_bare) bare = at, found_bare = true;
+        }
+    ASSERT_GE(grassy_cover, 0.5f) << "no tall plants in the test field";
+    ASSERT_TRUE(found_bare);
+
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        GameMode mode;
+        float health;
+        bool crouched;
+        float cover;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"standing in tall grass", grassy, GameMode::Normal, 100.0f, false, grassy_cover,
+         "Hidden in tall grass · crouch to vanish"},
+        {"crouching in tall grass", grassy, GameMode::Normal, 100.0f, true, grassy_cover,
+         "Hidden in tall grass · crouching"},
+        {"on open ground", bare, GameMode::Normal, 100.0f, true, 0.0f, "(none)"},
+        {"in Dreamer mode", grassy, GameMode::Dreamer, 100.0f, true, 0.0f, "(none)"},
+        {"dead in the grass", grassy, GameMode::Normal, 0.0f, true, 0.0f, "(none)"},
+    };
+    for (const Case& c : cases) {
+        Game g = new_game(w, false);
+        g.creatures.hostiles.clear();
+        g.creatures.creatures.clear();
+        g.avatar.mode = c.mode;
+        g.avatar.health = c.health;
+        g.avatar.crouched = c.crouched ? 1 : 0;
+        g.avatar.position = g.avatar.prev_position = c.at;
+        g.avatar.plant_cover = 0.75f;  // a stale value from an earlier tick
+        g.avatar.cover_crouched = 1;
+        FrameInput input;
+        input.look_applied = 1;
+        game_tick(g, w, input);
+        EXPECT_FLOAT_EQ(g.avatar.plant_cover, c.cover) << c.what;
+        EXPECT_EQ(g.avatar.cover_crouched,
+                  c.mode == GameMode::Normal && c.health > 0.0f && c.crouched ? 1 : 0)
+            << c.what;
+        const auto prompt = action_prompt(g);
+        EXPECT_EQ(prompt ? std::string(*prompt) : std::string("(none)"), c.prompt) << c.what;
+    }
 }
 
 }  // namespace

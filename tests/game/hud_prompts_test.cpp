@@ -56,7 +56,7 @@ TEST(ActionPrompt, TheFirstCandidateThatAppliesWins) {
         g.hands.aim.cave_prop.tag = c.cave;
         g.hands.aim.flora_prop.tag = c.flora;
         g.avatar.plant_cover = c.cover;
-        g.avatar.crouched = c.crouched ? 1 : 0;
+        g.avatar.cover_crouched = c.crouched ? 1 : 0;
         EXPECT_EQ(prompt_of(g), c.prompt) << c.what;
     }
 }
