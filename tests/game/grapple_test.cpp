@@ -176,6 +176,80 @@ TEST_F(Grapple, GadgetChargesRunAtTheirRates) {
     EXPECT_TRUE(g.gadgets.teleport_rings.empty());
 }
 
+// Warp pads pair in placing order: standing on one carries the player to its partner's top (or one
+// or two blocks higher when that is blocked), with rings and sounds at both ends and a 1.6 s
+// lockout; an unpaired last pad and a buried partner carry nowhere.
+TEST_F(Grapple, PadsCarryThePlayerToTheirPartner) {
+    const saved::Cell here{kAreaX, kAreaY + 1, kAreaZ};
+    const glm::vec3 feet{kAreaX + 0.5f, kAreaY + 1.06f, kAreaZ + 0.5f};
+    struct Case {
+        const char* what;
+        std::vector<saved::Cell> pads;
+        int buried;  // blocks filled from the partner's cell up
+        bool carried;
+        float lift;  // how much above the partner's top the player lands
+    };
+    const saved::Cell there{kAreaX + 20, kAreaY + 1, kAreaZ + 5};
+    const Case cases[] = {
+        {"a pair", {here, there}, 0, true, 0.0f},
+        {"a partner cell filled", {here, there}, 1, true, 1.0f},
+        {"three cells filled", {here, there}, 3, false, 0.0f},
+        {"an unpaired last pad", {there, {kAreaX + 30, kAreaY + 1, kAreaZ}, here}, 0, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(w, there[0], there[0], there[1], there[1] + 3, there[2], there[2], Block::Air);
+        if (c.buried)
+            fill(w, there[0], there[0], there[1], there[1] + c.buried - 1, there[2], there[2], Block::Stone);
+        g.gadgets = {};
+        g.gadgets.pads = c.pads;
+        g.avatar.position = feet;
+        g.avatar.velocity = {0.0f, -3.0f, 0.0f};
+        g.sounds.clear();
+        ticks(1);
+        if (!c.carried) {
+            EXPECT_EQ(g.avatar.position, feet);
+            EXPECT_TRUE(g.gadgets.teleport_rings.empty());
+            continue;
+        }
+        const glm::vec3 top{there[0] + 0.5f, there[1] + 0.11f + c.lift, there[2] + 0.5f};
+        EXPECT_EQ(g.avatar.position, top);
+        EXPECT_EQ(g.avatar.velocity.y, 0.0f) << "the fall is cancelled";
+        ASSERT_EQ(g.gadgets.teleport_rings.size(), 2u);
+        EXPECT_EQ(g.gadgets.teleport_rings[0].position, feet);
+        EXPECT_EQ(cues_named(g, "gadget_teleport"), 2u);
+        EXPECT_FLOAT_EQ(g.gadgets.pad_cooldown, 1.6f);
+    }
+}
+
+// A wall portal is left along the exit's face at the speed one came, never below 2, plus 1 upward;
+// leaving through a ceiling portal starts 1.9 lower.
+TEST_F(Grapple, PortalsKeepTheSpeedAndPlaceTheExit) {
+    const saved::Cell wall{kAreaX - 1, kAreaY + 2, kAreaZ};      // its face looks toward +x
+    const saved::Cell ceiling{kAreaX + 20, kAreaY + 8, kAreaZ};  // its face looks down
+    g.gadgets.portals = {{wall, {1, 0, 0}, 0}, {ceiling, {0, -1, 0}, 1}};
+    // The player's middle at the wall portal's face.
+    g.avatar.position = {kAreaX - 1 + 0.5f + 0.51f + 0.1f, kAreaY + 2 + 0.5f - 0.9f, kAreaZ + 0.5f};
+    g.avatar.velocity = {-0.5f, 0.0f, 0.0f};
+    ticks(1);
+    const glm::vec3 exit{kAreaX + 20.5f, kAreaY + 8 + 0.5f - 0.51f - 0.6f - 1.9f, kAreaZ + 0.5f};
+    EXPECT_NEAR(glm::length(g.avatar.position - exit), 0.0f, 1e-4f);
+    EXPECT_NEAR(g.avatar.velocity.y, -2.0f, 1e-5f) << "out of the ceiling at the least speed";
+    EXPECT_EQ(cues_named(g, "gadget_portal_pass"), 1u);
+    EXPECT_FLOAT_EQ(g.gadgets.pad_cooldown, 1.0f) << "a second's lockout after a teleport";
+
+    // Back through the ceiling portal (its face 0.51 below the cell) into the wall one.
+    g.gadgets.pad_cooldown = 0.0f;
+    g.avatar.position = {kAreaX + 20.5f, kAreaY + 8 + 0.5f - 0.51f - 0.9f - 0.2f, kAreaZ + 0.5f};
+    g.avatar.velocity = {0.0f, 5.0f, 0.0f};
+    ticks(1);
+    const glm::vec3 out{kAreaX - 1 + 0.5f + 0.51f + 0.6f, kAreaY + 2 + 0.5f - 0.9f, kAreaZ + 0.5f};
+    EXPECT_NEAR(glm::length(g.avatar.position - out), 0.0f, 1e-4f);
+    EXPECT_NEAR(g.avatar.velocity.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(g.avatar.velocity.y, 1.0f, 1e-5f) << "a wall exit adds 1 upward";
+    EXPECT_NEAR(g.avatar.yaw, std::atan2(1.0f, -0.0f), 1e-6f);
+}
+
 }  // namespace grapple_cases
 }  // namespace
 }  // namespace mf::game
