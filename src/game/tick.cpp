@@ -39,6 +39,7 @@
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
+#include "game/rocket_cabin.h"
 #include "game/stages.h"
 #include "game/thrown.h"
 
@@ -226,6 +227,7 @@ Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 Flow aim_stage(Game& game, world::World& world, FrameInput&) {
+    game.spacecraft.rocket_cabin = rocket_cabin_of(game);
     update_aim(game, world);
     return Flow::End;
 }
