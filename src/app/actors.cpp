@@ -22,6 +22,7 @@
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
+#include "game/spacecraft/rocket_pick.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
 #include "models/posing.h"
@@ -231,15 +232,6 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     }
 }
 
-glm::mat4 vessel_frame(const glm::vec3& position, float yaw, const glm::vec2& tilt) {
-    glm::mat4 lean(1.0f);
-    const float angle = glm::length(tilt);
-    if (angle >= 0.00001f)
-        lean = glm::rotate(glm::mat4(1.0f), angle, glm::vec3(tilt.y, 0.0f, -tilt.x) / angle);
-    return glm::translate(glm::mat4(1.0f), position) * lean *
-           glm::rotate(glm::mat4(1.0f), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-}
-
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
                          std::vector<models::PosedPart>& parts) {
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
@@ -260,7 +252,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     // A rocket is seen out to 2500 blocks from its middle, 22 blocks up its axis; its small parts
     // within 90.
     for (const auto& v : game.spacecraft.rockets) {
-        const glm::mat4 frame = vessel_frame(v.position, v.yaw, v.tilt);
+        const glm::mat4 frame = game::rocket_frame(v);
         const float d = glm::length(glm::vec3(frame * glm::vec4(0.0f, 22.0f, 0.0f, 1.0f)) - viewer);
         if (d > 2500.0f) continue;
         models::draw_rocket_vessel(frame, d < 90.0f, parts);

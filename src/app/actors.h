@@ -51,8 +51,6 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
 // The placed workbenches, the free boats and the rocket vessels within sight of `viewer`.
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
                          std::vector<models::PosedPart>& parts);
-// A rocket vessel's frame: at its foot, turned by its yaw, then leaned by its tilt.
-glm::mat4 vessel_frame(const glm::vec3& position, float yaw, const glm::vec2& tilt);
 
 // The block whose outline the frame draws: the block the player aims at, while the player lives.
 std::optional<glm::ivec3> selected_block(const game::Game& game);

@@ -8,6 +8,7 @@
 #include "game/dying_beasts.h"
 #include "game/game.h"
 #include "game/records/text.h"
+#include "game/rocket_cabin.h"
 #include "game/stages.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
@@ -214,8 +215,8 @@ void die_of_vacuum(Game& game, const world::World& world) {
     // The Belt and the two gas giants are open space too.
     const bool open_space = lunar || on_moon || (on_planet && planet >= 5);
     const bool exposed = (a.position.y > 1000.0f && !on_moon && !on_planet) || open_space;
-    // No rocket cabin holds air yet, so nobody exposed is sheltered.
-    if (!exposed) return;
+    // A rocket's cabin holds air, and so does the seat at its helm.
+    if (!exposed || player_in_rocket_cabin(game)) return;
     glm::vec3 c = a.velocity;
     if (const float len = glm::length(c); len > 6.0f) c *= 6.0f / len;
     push_chat_line(game, translate_key(open_space ? "chat.space.vacuum_moon" : "chat.space.vacuum"));

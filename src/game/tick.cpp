@@ -41,6 +41,7 @@
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
+#include "game/rocket_cabin.h"
 #include "game/spacecraft/craft_wreckage.h"
 #include "game/stages.h"
 #include "game/thrown.h"
@@ -237,6 +238,7 @@ Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 Flow aim_stage(Game& game, world::World& world, FrameInput&) {
+    game.spacecraft.rocket_cabin = rocket_cabin_of(game);
     update_aim(game, world);
     return Flow::End;
 }

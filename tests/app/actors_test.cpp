@@ -13,6 +13,7 @@
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/spacecraft/rocket_pick.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
 #include "models/player_pose.h"
@@ -363,10 +364,12 @@ TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {
     EXPECT_EQ(count({0, 86, 2500.1f}), 0u);
     // A leaning vessel: its axis tips toward +x by the tilt.
     g.spacecraft.rockets[0].tilt = {0.3f, 0.0f};
-    const glm::vec3 top = glm::vec3(vessel_frame(v.position, 0.0f, {0.3f, 0.0f}) * glm::vec4(0, 22, 0, 1));
+    const glm::vec3 top = glm::vec3(game::rocket_frame(g.spacecraft.rockets[0]) * glm::vec4(0, 22, 0, 1));
     EXPECT_NEAR(top.x, 22.0f * std::sin(0.3f), 1e-4f);
     EXPECT_NEAR(top.y, 64.0f + 22.0f * std::cos(0.3f), 1e-4f);
-    const glm::vec3 turned = glm::vec3(vessel_frame(v.position, 1.5707964f, {}) * glm::vec4(0, 0, -1, 1));
+    game::saved::Vessel turned_vessel = v;
+    turned_vessel.yaw = 1.5707964f;
+    const glm::vec3 turned = glm::vec3(game::rocket_frame(turned_vessel) * glm::vec4(0, 0, -1, 1));
     EXPECT_NEAR(turned.x, 1.0f, 1e-5f) << "yaw turns the vessel's front (−z) toward +x";
 }
 

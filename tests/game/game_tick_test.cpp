@@ -305,6 +305,7 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
         GameMode mode;
         std::optional<FallCause> cause;
         glm::vec3 drift;  // the velocity after the death
+        int rocket = 0;   // 1: standing in a rocket's cabin, 2: at a rocket's helm
     };
     const Case cases[] = {
         // Above the air: the remembered velocity is clamped to length 6, then 0.4 of it plus a
@@ -342,9 +343,19 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
          FallCause::Vacuum,
          {0.0f, 0.15f, 0.25f}},
         {"dreaming", {kAreaX, 1200.0f, kAreaZ}, {}, GameMode::Dreamer, std::nullopt, {}},
+        // A rocket's cabin holds air, and so does its helm.
+        {"in a rocket's cabin", {kAreaX, 1200.0f, kAreaZ}, {}, GameMode::Normal, std::nullopt, {}, 1},
+        {"at a rocket's helm", {2600.0f, 6000.0f, -3400.0f}, {}, GameMode::Normal, std::nullopt, {}, 2},
     };
     for (const Case& c : cases) {
         Game g = standing_game(w);
+        if (c.rocket) {
+            saved::Vessel v;
+            v.position = c.position - glm::vec3(0.0f, 20.0f, 0.0f);
+            g.spacecraft.rockets = {v};
+            if (c.rocket == 2) g.spacecraft.rockets[0].position.x += 30.0f;
+            if (c.rocket == 2) g.spacecraft.rocket = 0;
+        }
         g.avatar.mode = c.mode;
         g.avatar.position = c.position;
         g.avatar.velocity = c.velocity;

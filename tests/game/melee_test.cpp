@@ -15,6 +15,7 @@
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
+#include "game/creatures/severing.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
@@ -448,6 +449,34 @@ TEST_F(Melee, RemainsAreShovedAndBladesOrTheHammerCutLimbsWhereTheViewMeetsThem)
             EXPECT_GT(bodies[1].velocity.y, 2.2f) << "the cut part is tossed up";
         }
     }
+}
+
+// A cut-off forearm holds nothing below the bone the view meets: hit again it is shoved and
+// thuds, and nothing more comes off it.
+TEST_F(Melee, ACutLimbIsNotCutAgainWhereTheHitBoneHoldsAllOfIt) {
+    hold(item::Sword);
+    Body body = melee_zombie_body({PX, PY, PZ - 1.3f}, 10.0f, 7);
+    const models::Model& m = *body_model(body);
+    size_t forearm = m.bones.size();
+    for (size_t b = 0; b < m.bones.size(); ++b)
+        if (m.bones[b].name.ends_with("_forearm")) forearm = b;
+    ASSERT_LT(forearm, m.bones.size());
+    std::optional<Body> limb = sever_body(body, forearm, 8);
+    ASSERT_TRUE(limb.has_value());
+    limb->limb = 1;
+    limb->position = body.position;
+    g.creatures.remains.bodies = {*limb};
+    g.creatures.next_body_id = 8;
+    const glm::vec3 centre = body_centre(g.creatures.remains.bodies[0]);
+    const glm::vec3 eye = view_bob_offset(g);
+    g.avatar.yaw = std::atan2(centre.x - eye.x, eye.z - centre.z);
+    g.avatar.pitch = std::atan2(centre.y - eye.y, std::hypot(centre.x - eye.x, centre.z - eye.z));
+    g.sounds.clear();
+    run(SwingKind::Crosscut);
+    ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
+    EXPECT_EQ(g.creatures.next_body_id, 8u) << "no new body id was taken";
+    EXPECT_EQ(cues("corpse_thud"), 1u);
+    EXPECT_EQ(cues("limb_sever"), 0u);
 }
 
 TEST_F(Melee, RemainsOutOfReachOrAboveAreNotHitAndNearOnesNeedNoArc) {
