@@ -262,6 +262,9 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // Control 3 leaves the light field out: no daylight reaches covered places.
     float field = control == 3 ? 0.0 : frame.globe.w;
     float sun_light = max(dot(n, frame.sun.xyz), 0.0) * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
+    // A block face no sky light reaches is sealed off from the sky: no sunlight either, whatever
+    // the shadow maps hold.
+    if (!is_model_part()) sun_light *= clamp(tree_detail.x * 15.0, 0.0, 1.0);
     // Terrain carries its own sky exposure in tree_detail.x, models none: the field takes over.
     float sky = mix(is_model_part() ? 1.0 : tree_detail.x, cell.a, field);
     // Controls 2 and 3 leave the lamps' bounce out with their light.
