@@ -577,7 +577,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     const uint8_t planet_body = world.dimension < 8 ? uint8_t(world.dimension + 2) : 0;
     frame.space = frame_space(0.0f, 0, false, world.moon || planet_body != 0, planet_body);
     std::copy(scene.hulls.begin(), scene.hulls.end(), frame.hulls);
-    frame.globe = glm::vec4(globe_curvature(world.moon, world.circumference), 0.0f, 0.0f);
+    frame.globe =
+        glm::vec4(globe_curvature(world.moon, world.circumference), float(settings.fallback_tints), 0.0f);
     BodyInputs body_in;
     body_in.moon = world.moon;
     body_in.foot = scene.foot;

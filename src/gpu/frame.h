@@ -393,6 +393,8 @@ struct FrameSettings {
     // The renderer's lamp-light mode: 1 holds the exposure already measured; bits 1-2 reading 2
     // leave the lamps without light. Written to the shaders in moon.w.
     uint8_t lamp_light_mode = 0;
+    // The renderer's fallback tints switch, written to the shaders in globe.z.
+    uint8_t fallback_tints = 0;
     // The player's view range: the fog at its view distance, the far fade and haze at its far
     // distance.
     world::ViewRange view = world::view_range_of(5);

@@ -693,6 +693,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.wave_mode = r.wave_mode;
     s.lighting_control = r.lighting_control;
     s.lamp_light_mode = r.lamp_light_mode;
+    s.fallback_tints = r.fallback_tints;
     s.view = r.view;
     s.light_diag = r.light_diag;
     s.near_shadow_texels = slot.near_shadow.width;

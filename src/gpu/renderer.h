@@ -204,6 +204,8 @@ struct Renderer {
     // Set by probe scenes around one render: 1 holds the exposure a frame before measured; a value
     // whose bits 1-2 read 2 leaves the lamps without light (FrameSettings::lamp_light_mode).
     uint8_t lamp_light_mode = 0;
+    // The fallback tints switch (0 or 1), handed to the shaders in globe.z; no shader reads it yet.
+    uint8_t fallback_tints = 0;
     uint32_t light_diag = 0;
     float sun_w = 0.32f;
     VkFormat format = VK_FORMAT_UNDEFINED;

@@ -118,7 +118,7 @@ Result<Value> run_destruction_probe() {
     for (;;) {
         world::stream_world(world, (*spawn)[0], (*spawn)[1], (*spawn)[2]);
         const world::StreamCounts c = world.stream_counts();
-        if (c.loaded >= 25 && c.in_flight == 0 && !c.built_waiting) break;
+        if (c.loaded >= 25 && world::streaming_at_rest(c)) break;
         if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(300))
             return fail("chunks never loaded (" + std::to_string(c.loaded) + " loaded)");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

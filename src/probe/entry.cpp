@@ -28,10 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kViewRadius = 5;
 constexpr auto kGenerationLimit = std::chrono::seconds(30);
 
-// The world's streaming is at rest: chunks held, none being built or waiting to be taken in.
+// The world's streaming is at rest with chunks held.
 bool streaming_idle(const world::World& world) {
     const world::StreamCounts c = world.stream_counts();
-    return c.loaded > 0 && c.in_flight == 0 && !c.built_waiting;
+    return c.loaded > 0 && world::streaming_at_rest(c);
 }
 
 // The GPU objects of the run, released in the reverse order of their making.

@@ -28,6 +28,14 @@ namespace {
 // in hand, drawn from the front.
 game::Game figure_game(world::World& world, game::Slot item) {
     game::Game game = game::new_game(world, true);
+    // On the found stage, the body turned a little from the camera and the head less.
+    const FigureStage stage = find_figure_stage(world, 0.91f, 3.65f);
+    game.avatar.position = stage.feet;
+    game.avatar.prev_position = stage.feet;
+    game.avatar.body_yaw = stage.yaw - 0.32f;
+    game.avatar.yaw = stage.yaw - 0.14f;
+    game.avatar.pitch = 0.0f;
+    game.clock = 1.2f;
     game::set_game_mode(game, game::GameMode::Dreamer);
     game::set_bar_slot(game, item, 0);
     game::track_held_item(game);
@@ -179,6 +187,19 @@ Figure ranger_figure(world::World& world, PlayerActorsFn draw) {
     return draw_figure(game, world, draw, "ranger", figure_camera(feet_of(game), facing_of(game, world)));
 }
 
+std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
+                                       std::span<const ExpressionRow> rows) {
+    game::Game game = figure_game(world, game::item::Sword);
+    const ProbeCamera camera = figure_camera(feet_of(game), facing_of(game, world));
+    std::vector<Figure> out;
+    for (const ExpressionRow& row : rows) {
+        game.avatar.expression = row.weights;
+        game.avatar.expression_state = {};
+        out.push_back(draw_figure(game, world, draw, row.name, camera));
+    }
+    return out;
+}
+
 Figure dreamer_flight_figure(world::World& world, PlayerActorsFn draw) {
     game::Game game = figure_game(world, game::kEmptyHand);
     const std::array<float, 2> facing = facing_of(game, world);
@@ -229,7 +250,7 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
     for (const GripRow& row : kGrips) {
         game::Game game = figure_game(world, row.item);
         clear_creatures(game);
-        game.avatar.body_yaw = game.avatar.yaw;
+        game.avatar.yaw = game.avatar.body_yaw;
         game.hands.guard_weight = row.guard;
         game.hands.guarding = row.guard > 0.0f ? 1 : 0;
         Figure f = draw_figure(game, world, draw, std::string("grip-") + row.name, {});
@@ -262,7 +283,7 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
         for (const auto& [view, mode] : {std::pair{"first", uint8_t{0}}, std::pair{"front", uint8_t{2}}}) {
             game::Game game = figure_game(world, game::item::Sword);
             clear_creatures(game);
-            game.avatar.body_yaw = game.avatar.yaw;
+            game.avatar.yaw = game.avatar.body_yaw;
             game.avatar.camera_mode = mode;
             game::MeleeSwing& s = game.hands.melee_swing;
             s.item = game::item::Sword;

@@ -2,8 +2,10 @@
 // The figures the character views look at, each staged on the probe world: the player's figure
 // "ranger" seen from the front, the same figure gliding, the tools it holds, its sword poses, and
 // a lineup of library models posed at rest. Building them never fails.
+#include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,19 @@ ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing
 
 // The player's figure on a fresh game, drawn as the game draws it from the front.
 Figure ranger_figure(world::World& world, PlayerActorsFn draw);
+// A face expression: its name and its four weights (delight, focus, surprise, worry).
+struct ExpressionRow {
+    const char* name;
+    std::array<float, 4> weights;
+};
+inline constexpr ExpressionRow kFigureExpressions[] = {{"delight", {1.0f, 0.0f, 0.0f, 0.0f}},
+                                                       {"focus", {0.0f, 1.0f, 0.0f, 0.0f}},
+                                                       {"surprise", {0.0f, 0.0f, 1.0f, 0.0f}},
+                                                       {"worry", {0.0f, 0.0f, 0.0f, 1.0f}}};
+// The ranger figure wearing each expression in turn, in the rows' order: its weights set and the
+// expression state after them cleared; each figure keeps the ranger's camera.
+std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
+                                       std::span<const ExpressionRow> rows = kFigureExpressions);
 // The same figure gliding in Dreamer mode, seen from the side.
 Figure dreamer_flight_figure(world::World& world, PlayerActorsFn draw);
 // The tools the figure holds in hand: "hatchet", "pickaxe", "spear", "shovel", each with the

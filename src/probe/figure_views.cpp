@@ -210,6 +210,11 @@ Result<std::string> sword_camera_key(std::string_view name) {
     return std::string(name.substr(dash + 1));
 }
 
+Result<void> check_expression(std::string_view name, uint64_t changed, uint64_t colour_bytes) {
+    if (changed > colour_bytes / 1600) return {};
+    return fail("Face pose is frozen: " + std::string(name));
+}
+
 Result<void> check_lineup(std::span<const models::PosedPart> parts, uint32_t id, std::string_view name) {
     const bool all = std::all_of(parts.begin(), parts.end(),
                                  [&](const models::PosedPart& p) { return p.packed_material == id; });
@@ -271,8 +276,19 @@ Result<Value::Object> figure_views(ProbeContext& ctx, Value::Object& tripo) {
         }
     if (auto s = render_and_save(ctx, face, ranger.actors, "ranger-face"); !s)
         return fail(std::move(s.error()));
-    // The figure has no expression weights: the face holds its one neutral pose.
-    out.emplace("expressions", skipped("not built yet: figure expressions"));
+    auto neutral = read_back(ctx, false);
+    if (!neutral) return fail(std::move(neutral.error()));
+    Value::Object expressions;
+    for (const Figure& f : expression_figures(*ctx.world, ctx.options.player_actors)) {
+        auto image = render_colour(ctx, face, f.actors.parts, f.actors.instances);
+        if (!image) return fail(std::move(image.error()));
+        const uint64_t changed = count_changed_pixels(*neutral, *image, 10);
+        if (auto c = check_expression(f.name, changed, neutral->size()); !c)
+            return fail(std::move(c.error()));
+        if (auto s = save_probe_shot(ctx, "ranger-" + f.name); !s) return fail(std::move(s.error()));
+        expressions.emplace(f.name, Value(changed));
+    }
+    out.emplace("expressions", Value(std::move(expressions)));
 
     auto gear = gear_views(ctx);
     if (!gear) return fail(std::move(gear.error()));

@@ -41,6 +41,9 @@ ProbeCamera face_camera(const ProbeCamera& figure);
 // The direction from which the profile camera looks at the face: the face camera's horizontal
 // direction turned by `turn` radians about the vertical.
 std::array<float, 2> face_profile_camera(std::array<float, 2> direction, float turn);
+// An expression's face must differ from the neutral face in more than a 1600th of the colour
+// bytes' count of pixels, else "Face pose is frozen: " + name.
+Result<void> check_expression(std::string_view name, uint64_t changed, uint64_t colour_bytes);
 
 // A gear view must change more than bytes / 25000 pixels; a sword pose at least one.
 bool gear_visible(uint64_t changed, uint64_t bytes);

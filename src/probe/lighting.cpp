@@ -82,7 +82,7 @@ Result<void> wait_for_fixture(ProbeContext& fx, const ProbeCamera& camera, float
         if (!stats) return fail(std::move(stats.error()));
         update = {};
         const world::StreamCounts c = fx.world->stream_counts();
-        if (c.loaded > 0 && c.in_flight == 0 && !c.built_waiting && stats->upload.queued == 0) return {};
+        if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) return {};
         if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(kFixtureWaitSeconds))
             return fail(std::string(timeout));
     }

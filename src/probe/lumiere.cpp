@@ -125,10 +125,7 @@ Result<void> settle_place(ProbeContext& ctx, const std::array<float, 3>& p) {
     auto habitat = settle_habitat_streaming(world, p);
     if (!habitat) return fail(std::move(habitat.error()));
     gpu::merge_streaming_update(record, std::move(*habitat));
-    auto idle = [&] {
-        const world::StreamCounts c = world.stream_counts();
-        return c.in_flight == 0 && !c.built_waiting;
-    };
+    auto idle = [&] { return world::streaming_at_rest(world.stream_counts()); };
     for (int i = 0; i < 200 && !idle(); ++i) {
         gpu::merge_streaming_update(record,
                                     gpu::streaming_update_from(world::stream_world(world, p[0], p[1], p[2])));
@@ -181,14 +178,15 @@ constexpr glm::vec3 kSun{0.7162886f, 0.5536210f, -0.4247758f};
 struct LightingCase {
     const char* name;
     std::optional<float> blend;
+    uint8_t fallback_tints;
     bool crowns;
 };
-// The fourth case asks for the renderer's fallback tints, which it does not have yet: it renders
-// as the empty field does.
-constexpr std::array<LightingCase, 4> kCases{{{"field", std::nullopt, true},
-                                              {"field_without_crowns", std::nullopt, false},
-                                              {"field_empty_fallback", 0.0f, true},
-                                              {"fallback_with_0_1_8_tints", 0.0f, true}}};
+// The fourth case turns the renderer's fallback tints on; no shader reads the switch yet, so it
+// renders as the empty field does.
+constexpr std::array<LightingCase, 4> kCases{{{"field", std::nullopt, 0, true},
+                                              {"field_without_crowns", std::nullopt, 0, false},
+                                              {"field_empty_fallback", 0.0f, 0, true},
+                                              {"fallback_with_0_1_8_tints", 0.0f, 1, true}}};
 constexpr std::array<const char*, 5> kRegionNames{"open_ground_sunlit", "under_crowns", "trees", "sky",
                                                   "open_ground_crown_shadow"};
 
@@ -201,27 +199,34 @@ Result<Value> compare_light_field_views(ProbeContext& ctx, const std::array<floa
     const std::vector<std::array<float, 5>> crowns = crown_list(*ctx.world, p, 200.0f);
     gpu::LightField& field = ctx.renderer->light_field;
     std::vector<std::vector<uint8_t>> frames;
+    Value::Object tints;
+    auto put_back = [&] {
+        field.blend_override.reset();
+        ctx.renderer->fallback_tints = 0;
+    };
     for (const LightingCase& c : kCases) {
         gpu::light_field_key(field.occluders, c.crowns ? crown_list(*ctx.world, p, kCrownReach)
                                                        : std::vector<std::array<float, 5>>{});
         field.blend_override = c.blend;
+        ctx.renderer->fallback_tints = c.fallback_tints;
         for (int i = 0; i < 7; ++i) {
             gpu::StreamingUpdate none;
             auto f = lumiere_frame(ctx, view, none, trees);
             if (!f) {
-                field.blend_override.reset();
+                put_back();
                 return fail(std::move(f.error()));
             }
             if (i < 6) std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
         auto back = read_back(ctx, true);
         if (!back) {
-            field.blend_override.reset();
+            put_back();
             return fail(std::move(back.error()));
         }
         frames.push_back(std::move(*back));
+        tints.emplace(c.name, Value(uint64_t{ctx.renderer->fallback_tints}));
     }
-    field.blend_override.reset();
+    put_back();
     gpu::light_field_key(field.occluders, crown_list(*ctx.world, p, kCrownReach));
     gpu::StreamingUpdate none;
     if (auto f = lumiere_frame(ctx, view, none); !f) return fail(std::move(f.error()));
@@ -260,6 +265,8 @@ Result<Value> compare_light_field_views(ProbeContext& ctx, const std::array<floa
     for (size_t c = 0; c < kCases.size(); ++c)
         all.emplace(kCases[c].name, luma_statistics(colour(frames[c]), every, Value(nullptr)));
     witness.emplace("all", Value(std::move(all)));
+    // The fallback tints switch each case rendered with.
+    witness.emplace("fallback_tints", Value(std::move(tints)));
     Value out(std::move(witness));
     if (auto c = check_empty_field(out); !c) return fail(std::move(c.error()));
     return out;

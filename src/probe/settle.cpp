@@ -55,7 +55,7 @@ Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, ui
         auto frame = pass();
         if (!frame) return fail(std::move(frame.error()));
         const world::StreamCounts c = ctx.world->stream_counts();
-        if (c.loaded > 0 && c.in_flight == 0 && !c.built_waiting && frame->upload.queued == 0) break;
+        if (c.loaded > 0 && world::streaming_at_rest(c) && frame->upload.queued == 0) break;
         if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(limit_seconds))
             return fail("streaming timed out at " + eye_text(camera.eye));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -85,10 +85,7 @@ Result<gpu::StreamingUpdate> settle_habitat_streaming(world::World& world, std::
     steps.pump = [&] {
         return gpu::streaming_update_from(world::stream_world(world, focus[0], focus[1], focus[2]));
     };
-    steps.idle = [&] {
-        const world::StreamCounts c = world.stream_counts();
-        return c.in_flight == 0 && !c.built_waiting;
-    };
+    steps.idle = [&] { return world::streaming_at_rest(world.stream_counts()); };
     steps.elapsed_seconds = [&] {
         return uint64_t(
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -84,7 +85,7 @@ Result<TunnelShot> shoot_tunnel_view(Tunnel& t, const std::vector<world::BlockEd
         auto stats = tunnel_frame(t, update);
         if (!stats) return fail(std::move(stats.error()));
         const world::StreamCounts c = world.stream_counts();
-        if (c.loaded > 0 && c.in_flight == 0 && !c.built_waiting && stats->upload.queued == 0) break;
+        if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) break;
         if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(kStreamSeconds))
             return fail("Torch tunnel streaming timed out");
     }
@@ -210,7 +211,7 @@ Result<void> judge_tunnel_colour(int32_t floor, double coolest) {
     return {};
 }
 
-Result<Value> run_torch_light_probe(ProbeContext& ctx) {
+Result<Value> run_torch_light_probe(ProbeContext& ctx, ColourJudgement judge) {
     if (!ctx.has_gpu()) return fail("The torch tunnel needs the GPU context");
     const auto scene_start = std::chrono::steady_clock::now();
     world::World world = world::World::create(ctx.seed, world::ForestGenerator::Models,
@@ -219,6 +220,8 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
     const int32_t x = base::floor_to<int32_t>(spawn[0]);
     const int32_t z = base::floor_to<int32_t>(spawn[2]);
     const TunnelSite site = tunnel_site(spawn, world::world_height_at(world, x, z));
+    base::log("[probe] torch tunnel floor ({}, {}, {}) under ground {}", site.x, site.floor, site.z,
+              world::world_height_at(world, x, z));
     Tunnel t{fixture_context(ctx, world), tunnel_camera(site), drop_all_chunks(*ctx.renderer)};
     const uint32_t w = ctx.target->width, h = ctx.target->height;
     gpu::reset_game_scratch(*ctx.renderer);
@@ -271,7 +274,8 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
         lamps.emplace(lamp.name, Value(std::move(views)));
     }
     gpu::reset_game_scratch(*ctx.renderer);
-    if (auto c = judge_tunnel_colour(site.floor, coolest); !c) return fail(std::move(c.error()));
+    const Result<void> colour = judge_tunnel_colour(site.floor, coolest);
+    if (!colour && judge == ColourJudgement::EndsTheRun) return fail(colour.error().message());
 
     Value::Object tunnel;
     tunnel.emplace("floor", Value(Value::Array{Value(int64_t{site.x}), Value(int64_t{site.floor}),
@@ -285,6 +289,7 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
     result.emplace("dark_wall_centre_luma", number_or_null(rounded(centre_luma(h, w, d), 1)));
     result.emplace("dark_frame_mean_luma", number_or_null(rounded(frame_mean(d), 1)));
     result.emplace("lamps", Value(std::move(lamps)));
+    if (!colour) result.emplace("colour_check_failed", Value(colour.error().message()));
     base::log(
         "[probe] torch tunnel in {:.0f} ms",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scene_start).count());

@@ -258,7 +258,10 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
           "daylight-at-opening",
           "paving-relief",
           "soil-seams",
-          "ground-junctions"}},
+          "ground-junctions",
+          "ranger-worry",
+          "torch-tunnel-dark",
+          "torch-tunnel-lantern-10m"}},
         // Two scenes with checks of their own: the truck and blast in a town, the creature lineups.
         {"destruction", {"destruction"}, {}},
         {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},

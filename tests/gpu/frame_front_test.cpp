@@ -341,6 +341,24 @@ TEST(FrameFront, LightingControlAndFarClustersReachTheLights) {
         const glm::vec3 colour = std::pow(4.0f, 0.75f) * glm::vec3(11.197757f, 3.5832822f, 0.7838429f);
         EXPECT_EQ(f.far_lights[1], glm::vec4(colour, 0.25f));
     }
+
+    // The lamp-light mode reaches the shaders in moon.w; bits 1-2 reading 2 leave the lamps
+    // without light, whatever the lighting control. The torch's model and its triangles stay.
+    set.lighting_control = 0;
+    set.view.view_distance = 40.0f;
+    struct Mode {
+        uint8_t mode;
+        bool lights;
+    };
+    for (const Mode m : {Mode{0, true}, Mode{1, true}, Mode{6, true}, Mode{2, false}, Mode{3, false}}) {
+        set.lamp_light_mode = m.mode;
+        set.fallback_tints = m.mode & 1;
+        const FrameData d = build_frame(s, set, chunks, {});
+        EXPECT_EQ(d.block->moon.w, float(m.mode));
+        EXPECT_EQ(d.block->globe.z, float(m.mode & 1));
+        EXPECT_EQ(d.block->tone.w, m.lights ? 1.0f : 0.0f) << int(m.mode);
+        EXPECT_FALSE(d.fixture_shapes.empty()) << int(m.mode);
+    }
 }
 
 // Planet ground blocks share the Moon's tile numbers (a Glowbulb is tile 35, like Moon rock): the

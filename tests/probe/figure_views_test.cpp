@@ -117,6 +117,10 @@ TEST(FigureViews, GearSwordAndLineupThresholds) {
               "Missing library character rig for rirarod");
     parts.erase(parts.begin() + 3);
     EXPECT_FALSE(check_lineup(parts, 170, "rirarod").has_value());
+
+    // An expression must change more than 256000 / 1600 = 160 pixels of the face.
+    EXPECT_EQ(check_expression("worry", 160, 256000).error().message(), "Face pose is frozen: worry");
+    EXPECT_TRUE(check_expression("worry", 161, 256000).has_value());
 }
 
 TEST(FigureLibrary, TheLineupModelsAreWholeRigsOfTheirOwnFigureId) {

@@ -720,3 +720,36 @@ TEST(CancelFarBake, StopsTheFarWorkUnlessKept) {
 
 }  // namespace
 }  // namespace mf::world
+
+namespace mf::world {
+namespace {
+
+// A marked chunk counts as queued until it is sent off: a world with nothing building is not at
+// rest while an edit waits for its new mesh.
+TEST_F(StreamTest, AMarkedChunkIsQueuedUntilItsNewMeshIsTakenIn) {
+    StreamRig rig(2, 2);
+    rig.settle(12.0f, 12.0f);
+    EXPECT_TRUE(streaming_at_rest(rig.world.stream_counts()));
+    EXPECT_EQ(rig.world.stream_counts().queued, 0u);
+
+    put_block(rig.world, {10, 30, 10}, Block::Brick, 0);
+    StreamCounts c = rig.world.stream_counts();
+    EXPECT_EQ(c.queued, 1u);
+    EXPECT_EQ(c.in_flight, 0u);
+    EXPECT_FALSE(c.built_waiting);
+    EXPECT_FALSE(streaming_at_rest(c));
+
+    rig.pump(12.0f, 12.0f);
+    c = rig.world.stream_counts();
+    EXPECT_EQ(c.queued, 0u);
+    EXPECT_EQ(c.in_flight, 1u);
+    EXPECT_FALSE(streaming_at_rest(c));
+    auto job = rig.fake.remesh_jobs.try_recv();
+    ASSERT_TRUE(job.has_value());
+    (void)rig.fake.remesh_results.send(ChunkBuild{stream_built({0, 0}), job->chunk, {}});
+    rig.pump(12.0f, 12.0f);
+    EXPECT_TRUE(streaming_at_rest(rig.world.stream_counts()));
+}
+
+}  // namespace
+}  // namespace mf::world

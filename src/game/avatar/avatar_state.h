@@ -87,7 +87,7 @@ struct AvatarState {
     float burn_sound_timer = 0.0f;
     float hurt_flash = 0.0f;
     float reward_flash = 0.0f;  // set by eating; counts down
-    float hurt_timer = 0.0f;  // the second hurt timer
+    float hurt_timer = 0.0f;    // the second hurt timer
     float abyss_time = 0.0f;
     std::array<float, 2> abyss_fog{};
     float abyss_shade = 0.0f;
@@ -137,6 +137,11 @@ struct AvatarState {
     float plant_cover = 0.0f;
     uint8_t cover_crouched = 0;
     uint8_t jetpack_thrust = 0;
+    // The face's expression weights: delight, focus, surprise, worry (0..1 each).
+    std::array<float, 4> expression{};
+    // Then the expression's own state: its fade (0 shows the weights in full, 1 none of them) and
+    // how long the weights have been shown, in seconds.
+    std::array<float, 2> expression_state{};
     std::optional<PlayerFall> fallen;
     std::vector<FallJoint> fall_pose;
     SunkBody sunk_body;

@@ -189,6 +189,15 @@ float climb_reach_weight(const ClimbPlan& climb) {
     return 1.0f - s(std::clamp((g - 0.74f) / 0.18f, 0.0f, 1.0f));
 }
 
+void express_face(const std::array<float, 4>& weights, float fade, models::BonePose& head) {
+    // Nod, turn and tilt (radians) of each expression in full.
+    constexpr std::array<glm::vec3, 4> kFaces{
+        {{-0.15f, 0.0f, 0.12f}, {0.25f, 0.15f, 0.0f}, {-0.30f, 0.0f, 0.0f}, {0.15f, -0.10f, -0.22f}}};
+    const float shown = std::clamp(1.0f - fade, 0.0f, 1.0f);
+    for (size_t i = 0; i < kFaces.size(); ++i)
+        head.rotation += shown * std::clamp(weights[i], 0.0f, 1.0f) * kFaces[i];
+}
+
 std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
                                    const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts,
@@ -217,6 +226,7 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
         clear_limbs(pose, arms.gun.has_value() || (held >= 374 && held <= 473));
     }
     play_equipped_emote({clock, avatar.velocity, avatar.grounded != 0}, model, pose);
+    express_face(avatar.expression, avatar.expression_state[0], pose.bones[rig.head]);
     // Climbing, the hands reach for the ledge the climb goes over (its approach point on top),
     // a little apart, the elbows down and back.
     if (const auto& climb = avatar.climb) {

@@ -58,6 +58,10 @@ float finish_blend_weight(uint8_t sequence, float time);
 // The smallest distance from the held item's shaft (0.174 to 1.142 along the item point's −z) to
 // the head's mesh box, given the posed player model's bone matrices; +inf without a head mesh.
 float held_item_head_clearance(const std::vector<glm::mat4>& world);
+// The face's part of the pose: the head nods, turns and tilts by the four expression weights
+// (delight lifts the chin a little and tilts it, focus lowers it and turns it aside, surprise throws
+// it back, worry lowers and tilts it the other way), scaled by 1 − fade (clamped to 0..1).
+void express_face(const std::array<float, 4>& weights, float fade, models::BonePose& head);
 // Appends the figure's posed parts at the player's current pose: walking, the air, swimming,
 // gliding and climbing, then the arms with the held item, the swing and the flinch; a finishing
 // move, when one plays, poses the whole body instead. A tool or weapon that would pass within 0.04

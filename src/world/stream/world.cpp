@@ -557,7 +557,14 @@ std::vector<BlockPos> World::drain_quenched() {
 
 StreamCounts World::stream_counts() const {
     const WorldState& s = *state_;
-    return {s.loaded.size(), s.in_flight.size(), s.world_workers.size(), !s.built_rx.is_empty()};
+    uint64_t queued = 0;
+    for (const ChunkKey& key : s.wanted_order)
+        if (!s.in_flight.contains(key) && (!s.loaded.contains(key) || s.remesh_dirty.contains(key))) ++queued;
+    return {s.loaded.size(), s.in_flight.size(), s.world_workers.size(), !s.built_rx.is_empty(), queued};
+}
+
+bool streaming_at_rest(const StreamCounts& c) {
+    return c.queued == 0 && c.in_flight == 0 && !c.built_waiting;
 }
 
 bool is_edited(const World& world, const BlockPos& pos) {

@@ -23,14 +23,18 @@ struct Column;
 struct WaveSample;
 struct WorldState;
 
-// The streaming at a glance, for the diagnostics: chunks held, chunks being built, workers, and
-// whether built chunks wait to be taken in.
+// The streaming at a glance, for the diagnostics: chunks held, chunks being built, workers,
+// whether built chunks wait to be taken in, and the wanted chunks still to be sent for building
+// (not held, or held but marked for a new mesh, and not being built).
 struct StreamCounts {
     uint64_t loaded = 0;
     uint64_t in_flight = 0;
     uint64_t workers = 0;
     bool built_waiting = false;
+    uint64_t queued = 0;
 };
+// No chunk work outstanding: nothing queued, being built, or built and not taken in.
+bool streaming_at_rest(const StreamCounts& c);
 
 // Run by the workers on every chunk they build (world/mesh/chunk_build.h).
 using ChunkPacker = std::function<void(BuiltChunk&)>;
