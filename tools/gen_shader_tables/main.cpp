@@ -128,7 +128,8 @@ std::string shader_tables() {
     s += fmt::format("const uint LAVA_CODE = {}u;\n", block_face_tile(Block::Lava, 1, 1));
     s += fmt::format("const uint GRASS_CODE = {}u;\n", mf::gpu::kGrassBladeCode);
     s += fmt::format("const float SEA_LEVEL = {}.0;\n", kSeaLevel);
-    s += fmt::format("const uint FLAME_CODE = {}u;\n\n", kFlameSurface);
+    s += fmt::format("const uint FLAME_CODE = {}u;\n", kFlameSurface);
+    s += fmt::format("const uint SHINE_CODE = {}u;\n\n", kShineSurface);
     s += figure_layer() + "\n";
     s += "bool is_animated_code(uint code) {\n    return " +
          any_run(mf::gpu::kModelRuns, [](const auto& r) { return r.animated; }) + ";\n}\n\n";
